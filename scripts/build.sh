@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Configures and builds the tree. SANITIZE=1 builds with ASan + UBSan in its own folder.
+# Extra arguments are passed to cmake's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${SANITIZE:-0}" = "1" ]; then
+  build=build-asan
+  extra=(-DSANITIZE=ON)
+else
+  build=build
+  extra=()
+fi
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja "${extra[@]}" "$@" >/dev/null
+cmake --build "$build" -j "$jobs"
+echo "$build"

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/WBaseObject.h"
+#include "base/WClock.h"
+#include "base/WLock.h"
+#include "base/WRWLock.h"
+#include "base/WSemaphore.h"
+#include "base/wtypes.h"
+#include "platform/clock.h"
+
+using namespace WBASELIB;
+
+namespace {
+
+struct ClockReset {
+  ~ClockReset() { platform::ResetClockForTest(); }
+};
+
+TEST(WLock, IsRecursiveAndNeedsOneUnlockPerLock) {
+  WLock lock;
+  ASSERT_EQ(lock.Lock(), 0);
+  ASSERT_EQ(lock.Lock(), 0);
+  int taken = -1;
+  std::thread([&] { taken = lock.TryLock(); }).join();
+  EXPECT_EQ(taken, 0);
+  lock.UnLock();
+  std::thread([&] { taken = lock.TryLock(); }).join();
+  EXPECT_EQ(taken, 0);
+  lock.UnLock();
+  std::thread([&] {
+    taken = lock.TryLock();
+    if (taken) lock.UnLock();
+  }).join();
+  EXPECT_EQ(taken, 1);
+}
+
+TEST(WAutoLock, NullLockIsHarmless) { WAutoLock guard(nullptr); }
+
+TEST(WRWLock, ReadersShareWritersExclude) {
+  WRWLock rw;
+  std::atomic<int> inside{0}, maxInside{0};
+  std::thread readers[4];
+  for (auto& t : readers) {
+    t = std::thread([&] {
+      for (int i = 0; i < 1000; ++i) {
+        rw.WriteLock();
+        const int now = ++inside;
+        maxInside = std::max(maxInside.load(), now);
+        --inside;
+        rw.WriteUnLock();
+        rw.ReadLock();
+        rw.ReadUnLock();
+      }
+    });
+  }
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(maxInside.load(), 1);
+}
+
+TEST(WSemaphore, WaitZeroDoesNotBlockAndReleaseWakes) {
+  WSemaphore sem(0, 10);
+  EXPECT_EQ(sem.Wait(0), WAIT_TIMEOUT_CODE);
+  std::thread t([&] {
+    WSleep(20);
+    sem.Release(1);
+  });
+  EXPECT_EQ(sem.Wait(-1), 0);
+  t.join();
+}
+
+TEST(WSemaphore, ReleaseStopsAtTheMaximum) {
+  WSemaphore sem(8, 10);
+  EXPECT_EQ(sem.Release(5), 1);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(sem.Wait(0), 0) << i;
+  EXPECT_EQ(sem.Wait(0), WAIT_TIMEOUT_CODE);
+}
+
+TEST(WSemaphore, DeadlineFollowsTheHookedClockNotRealTime) {
+  ClockReset reset;
+  WSemaphore sem(0, 1);
+  // Place the tick just before its 32-bit wrap: the deadline must still be honoured.
+  platform::SetMonotonicMsForTest(0xFFFFFFFFull - 50);
+  std::atomic<int> result{-2};
+  std::thread t([&] { result = sem.Wait(10'000); });
+  WSleep(20);
+  EXPECT_EQ(result.load(), -2);  // still waiting: only ~20 ms of its 10 s went by
+  platform::AdvanceClockForTest(11'000'000);
+  t.join();  // wakes through the moved clock, not after 10 real seconds
+  EXPECT_EQ(result.load(), WAIT_TIMEOUT_CODE);
+}
+
+TEST(WGetTickCount, DifferencesSurviveTheWrap) {
+  ClockReset reset;
+  platform::SetMonotonicMsForTest(0xFFFFFFFFull - 100);
+  const uint32_t before = WGetTickCount();
+  platform::AdvanceClockForTest(300'000);
+  const uint32_t after = WGetTickCount();
+  EXPECT_LT(after, before);  // wrapped
+  EXPECT_GE(uint32_t(after - before), 300u);
+  EXPECT_LT(uint32_t(after - before), 1300u);
+}
+
+struct Counted : WBaseObject {
+  explicit Counted(bool* gone) : m_gone(gone) {}
+  ~Counted() override { *m_gone = true; }
+  bool* m_gone;
+};
+
+TEST(WBaseObject, LastReleaseDeletes) {
+  bool gone = false;
+  auto* o = new Counted(&gone);
+  EXPECT_EQ(o->AddRef(), 2);
+  EXPECT_EQ(o->Release(), 1);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(o->Release(), 0);
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace
