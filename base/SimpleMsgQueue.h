@@ -1,0 +1,71 @@
+#pragma once
+// Bounded FIFO of T* that never waits. Entries are not owned by the queue.
+#include <cstdint>
+#include <vector>
+
+#include "base/WLock.h"
+
+namespace WBASELIB {
+
+template <typename T>
+class SimpleMsgQueue {
+ public:
+  explicit SimpleMsgQueue(uint32_t capacity) : m_capacity(capacity), m_ring(capacity + 1, nullptr) {}
+  virtual ~SimpleMsgQueue() { SetStop(); }
+  SimpleMsgQueue(const SimpleMsgQueue&) = delete;
+  SimpleMsgQueue& operator=(const SimpleMsgQueue&) = delete;
+
+  bool PushMsg(T* entry, int* count) {
+    WAutoLock guard(&m_lock);
+    if (m_stop || m_count >= m_capacity) return false;
+    m_ring[m_write] = entry;
+    m_write = Next(m_write);
+    ++m_count;
+    if (count) *count = int(m_count);
+    return true;
+  }
+
+  // Never waits; the time is accepted for symmetry with WMsgQueue.
+  T* PopMsg(int /*milliseconds*/, int* count) {
+    WAutoLock guard(&m_lock);
+    if (m_stop || m_count == 0) return nullptr;
+    T* entry = m_ring[m_read];
+    m_read = Next(m_read);
+    --m_count;
+    if (count) *count = int(m_count);
+    return entry;
+  }
+
+  bool PeekMsg(T* copy) {
+    WAutoLock guard(&m_lock);
+    if (m_stop || m_count == 0 || !copy) return false;
+    *copy = *m_ring[m_read];
+    return true;
+  }
+
+  bool IsFull() {
+    WAutoLock guard(&m_lock);
+    return m_count >= m_capacity;
+  }
+  void SetStop() {
+    WAutoLock guard(&m_lock);
+    m_stop = true;
+  }
+  void ClearStop() {
+    WAutoLock guard(&m_lock);
+    m_stop = false;
+  }
+
+ private:
+  uint32_t Next(uint32_t i) const { return i >= m_capacity ? 0 : i + 1; }
+
+  uint32_t m_capacity;
+  bool m_stop = false;
+  uint32_t m_count = 0;
+  std::vector<T*> m_ring;
+  WLock m_lock;
+  uint32_t m_read = 0;
+  uint32_t m_write = 0;
+};
+
+}  // namespace WBASELIB

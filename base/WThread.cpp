@@ -1,0 +1,139 @@
+#include "base/WThread.h"
+
+#include "base/WClock.h"
+
+namespace WBASELIB {
+
+WThread::WThread() { m_queue.SetAllocator(&m_pool); }
+
+WThread::~WThread() {
+  if (!m_running.load()) return;
+  if (pthread_equal(pthread_self(), m_handle)) return;  // auto-delete from its own body
+  m_stop = true;
+  PostMessage(WBASE_MSG_STOP, nullptr, 0);
+  Join();
+}
+
+int WThread::StartThread() {
+  if (m_running.load()) return 1;
+  m_stop = false;
+  m_running = true;
+  if (pthread_create(&m_handle, nullptr, &WThread::ThreadProc, this) != 0) {
+    m_running = false;
+    return 0;
+  }
+  return 1;
+}
+
+void* WThread::ThreadProc(void* self) {
+  auto* t = static_cast<WThread*>(self);
+  t->m_exitCode = t->ThreadProcEx();
+  if (t->m_autoDelete.load()) {
+    pthread_detach(pthread_self());
+    t->m_running = false;
+    delete t;
+  }
+  return nullptr;
+}
+
+void WThread::SetAutoDelete(int flag) { m_autoDelete = flag; }
+
+int WThread::GetExitCode(int* out) {
+  if (out) *out = m_exitCode;
+  return 1;
+}
+
+void WThread::SignalStop() {
+  if (!m_running.load()) return;
+  m_stop = true;
+  PostMessage(WBASE_MSG_STOP, nullptr, 0);
+}
+
+void WThread::Join() {
+  if (!m_running.load()) return;
+  pthread_join(m_handle, nullptr);
+  m_running = false;
+}
+
+void WThread::StopThread() {
+  SignalStop();
+  Join();
+  ClearMessages();
+}
+
+int WThread::PostMessage(uint32_t type, void* data, uint64_t value) {
+  WBASE_MSG* msg = m_pool.Alloc();
+  if (!msg) return 0;
+  msg->type = type;
+  msg->data = data;
+  msg->value = value;
+  if (!m_queue.PushMsg(msg, nullptr)) {
+    m_pool.Free(msg);
+    ++m_refused;
+    return 0;
+  }
+  return 1;
+}
+
+int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
+  const uint32_t start = WGetTickCount();
+  uint32_t elapsed = 0;
+  while (elapsed <= milliseconds) {
+    const uint32_t left = milliseconds - elapsed;
+    WBASE_MSG* msg = m_queue.PopMsg(int(left < 50 ? left : 50), nullptr);
+    if (m_stop.load()) {
+      if (msg) m_pool.Free(msg);
+      return 0;
+    }
+    if (msg) {
+      if (out) *out = *msg;
+      m_pool.Free(msg);
+      return 1;
+    }
+    if (milliseconds == 0) break;
+    if (milliseconds != 0xFFFFFFFFu) elapsed = WGetTickCount() - start;
+  }
+  return 2;
+}
+
+int WThread::PeekMessage(WBASE_MSG* out) {
+  WBASE_MSG* msg = m_queue.PopMsg(0, nullptr);
+  if (!msg) return 0;
+  if (out) *out = *msg;
+  m_pool.Free(msg);
+  return 1;
+}
+
+int WThread::WaitForStop(uint32_t milliseconds) {
+  if (m_stop.load()) return 0;
+  const uint32_t start = WGetTickCount();
+  uint32_t elapsed = 0;
+  for (;;) {
+    const uint32_t left = milliseconds - elapsed;
+    WSleep(int(left < 10 ? left : 10));
+    if (m_stop.load()) return 0;
+    if (milliseconds != 0xFFFFFFFFu) elapsed = WGetTickCount() - start;
+    if (elapsed > milliseconds) return 2;
+  }
+}
+
+void WThread::ClearMessages() {
+  while (WBASE_MSG* msg = m_queue.PopMsg(0, nullptr)) m_pool.Free(msg);
+}
+
+int WThread::PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t, uint64_t user,
+                            const WBASE_NOTIFY*) {
+  auto* t = reinterpret_cast<WThread*>(user);
+  return t ? t->PostMessage(message, reinterpret_cast<void*>(param1), param2) : 0;
+}
+
+WBASE_NOTIFY* WThread::GetThreadNotify(WBASE_NOTIFY* out, uint32_t message) {
+  if (!out) return out;
+  out->nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  out->pCallback = &WThread::PostFromNotify;
+  out->nMessage = message;
+  out->nUserData = reinterpret_cast<uint64_t>(this);
+  return out;
+}
+
+}  // namespace WBASELIB

@@ -1,0 +1,77 @@
+#pragma once
+// Base of every worker thread: a body (ThreadProcEx) that loops on its own bounded
+// queue of WBASE_MSG records. Any thread may post; only the worker calls GetMessage,
+// PeekMessage and WaitForStop; a controlling thread starts and stops it. Destroying a
+// running thread object stops it first (a subclass should still stop it in its own
+// destructor, before its members go).
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/WBaseNotify.h"
+#include "base/WElementAllocator.h"
+#include "base/WMsgQueue.h"
+
+namespace WBASELIB {
+
+class WThread {
+ public:
+  static constexpr uint32_t kQueueCapacity = 10000;
+
+  WThread();
+  virtual ~WThread();
+  WThread(const WThread&) = delete;
+  WThread& operator=(const WThread&) = delete;
+
+  // 0 when the system refused to start a thread; nonzero otherwise (also when running).
+  virtual int StartThread();
+  virtual void SetAutoDelete(int flag);
+  virtual int SuspendThread() { return 0; }
+  virtual int ResumeThread() { return 0; }
+  virtual int SetThreadPriority(int /*priority*/) { return 0; }
+  virtual int GetExitCode(int* out);
+  // Signals stop, joins the thread and empties the queue.
+  virtual void StopThread();
+  // Sets the stop flag and posts message 199 to wake the body.
+  virtual void SignalStop();
+  virtual int ThreadProcEx() { return 0; }
+  virtual pthread_t GetThreadHandle() { return m_handle; }
+  virtual int IsRunning() { return m_running.load() ? 1 : 0; }
+
+  // 1 when queued; 0 when the pool is exhausted, the queue stopped or full.
+  int PostMessage(uint32_t type, void* data, uint64_t value);
+  // 0 stop signalled, 1 message copied to *out, 2 time ran out (0xFFFFFFFF: no limit).
+  int GetMessage(uint32_t milliseconds, WBASE_MSG* out);
+  // 1 and a copy when a message was queued, else 0; ignores the stop flag.
+  int PeekMessage(WBASE_MSG* out);
+  // 0 as soon as stop is signalled, 2 when the time ran out.
+  int WaitForStop(uint32_t milliseconds);
+  void ClearMessages();
+  // A mode 5 record whose deliveries arrive here as {message, param1, param2}.
+  WBASE_NOTIFY* GetThreadNotify(WBASE_NOTIFY* out, uint32_t message);
+
+  // Messages refused because the queue was full or stopped.
+  uint64_t GetRefusedCount() const { return m_refused.load(); }
+
+ protected:
+  bool IsStopSignalled() const { return m_stop.load(); }
+
+ private:
+  static void* ThreadProc(void* self);
+  static int PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
+                            const WBASE_NOTIFY* notify);
+  void Join();
+
+  std::atomic<int> m_autoDelete{0};
+  int m_exitCode = 0;
+  std::atomic<bool> m_stop{false};
+  pthread_t m_handle{};
+  std::atomic<bool> m_running{false};
+  // The pool is declared first so it outlives the queue, which returns entries to it.
+  WElementAllocator<WBASE_MSG> m_pool{100};
+  WMsgQueue<WBASE_MSG> m_queue{kQueueCapacity};
+  std::atomic<uint64_t> m_refused{0};
+};
+
+}  // namespace WBASELIB

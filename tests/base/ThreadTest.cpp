@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/msg.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "base/SimpleMsgQueue.h"
+#include "base/WClock.h"
+#include "base/WMsgQueue.h"
+#include "base/WThread.h"
+#include "platform/clock.h"
+
+using namespace WBASELIB;
+
+namespace {
+
+// A worker that records what its body saw.
+class Recorder : public WThread {
+ public:
+  ~Recorder() override { StopThread(); }
+  int ThreadProcEx() override {
+    WBASE_MSG msg;
+    for (;;) {
+      const int rc = GetMessage(0xFFFFFFFFu, &msg);
+      if (rc == 0) break;
+      if (rc == 1 && msg.type != WBASE_MSG_STOP) {
+        last = msg;
+        ++received;
+      }
+    }
+    return 7;
+  }
+  std::atomic<int> received{0};
+  WBASE_MSG last;
+};
+
+TEST(WThread, StopEndsTheBodyWithinItsSlice) {
+  Recorder t;
+  ASSERT_NE(t.StartThread(), 0);
+  EXPECT_EQ(t.IsRunning(), 1);
+  const uint32_t start = WGetTickCount();
+  t.StopThread();
+  EXPECT_LT(WGetTickCount() - start, 200u);
+  EXPECT_EQ(t.IsRunning(), 0);
+  int code = 0;
+  EXPECT_EQ(t.GetExitCode(&code), 1);
+  EXPECT_EQ(code, 7);
+  // It may run again with a cleared flag.
+  ASSERT_NE(t.StartThread(), 0);
+  ASSERT_EQ(t.PostMessage(5, nullptr, 1), 1);
+  while (t.received.load() == 0) WSleep(1);
+  t.StopThread();
+}
+
+TEST(WThread, FullQueueRefusesAndCounts) {
+  WThread idle;  // never started, never reads
+  for (uint32_t i = 0; i < WThread::kQueueCapacity; ++i) ASSERT_EQ(idle.PostMessage(1, nullptr, i), 1) << i;
+  EXPECT_EQ(idle.PostMessage(1, nullptr, 0), 0);
+  EXPECT_EQ(idle.GetRefusedCount(), 1u);
+  WBASE_MSG m;
+  ASSERT_EQ(idle.PeekMessage(&m), 1);
+  EXPECT_EQ(m.value, 0u);  // first in, first out
+  EXPECT_EQ(idle.PostMessage(1, nullptr, 0), 1);
+}
+
+TEST(WThread, GetMessageTimesOut) {
+  WThread idle;
+  WBASE_MSG m;
+  uint32_t start = WGetTickCount();
+  EXPECT_EQ(idle.GetMessage(0, &m), 2);
+  EXPECT_LT(WGetTickCount() - start, 20u);
+  start = WGetTickCount();
+  EXPECT_EQ(idle.GetMessage(100, &m), 2);
+  EXPECT_GE(WGetTickCount() - start, 100u);
+}
+
+// Calls GetMessage from the thread under test, on behalf of the test body.
+class Prober : public WThread {
+ public:
+  ~Prober() override { StopThread(); }
+  int ThreadProcEx() override {
+    while (!go.load()) WSleep(1);
+    result = GetMessage(0xFFFFFFFFu, &msg);
+    return 0;
+  }
+  std::atomic<bool> go{false};
+  std::atomic<int> result{-1};
+  WBASE_MSG msg;
+};
+
+TEST(WThread, StopWinsOverQueuedMessages) {
+  Prober t;
+  ASSERT_NE(t.StartThread(), 0);
+  for (int i = 0; i < 5; ++i) t.PostMessage(300, nullptr, i);
+  t.SignalStop();
+  t.go = true;
+  t.StopThread();
+  EXPECT_EQ(t.result.load(), 0);
+  EXPECT_EQ(t.PeekMessage(nullptr), 0);  // drained back into the pool
+}
+
+// Its destructor forgets to stop the thread; the base must still stop and join it.
+class Forgetful : public WThread {
+ public:
+  int ThreadProcEx() override {
+    while (GetMessage(0xFFFFFFFFu, nullptr) != 0) {
+    }
+    return 0;
+  }
+};
+
+TEST(WThread, DestroyingARunningThreadStopsIt) {
+  auto t = std::make_unique<Forgetful>();
+  ASSERT_NE(t->StartThread(), 0);
+  t.reset();  // returns only once the body has ended
+}
+
+TEST(WThread, ThreadNotifyPostsIntoTheQueue) {
+  Recorder t;
+  WBASE_NOTIFY n;
+  t.GetThreadNotify(&n, 1200);
+  EXPECT_EQ(n.nNotifyMode, WBASE_NOTIFYMODE_CALLBACK);
+  ASSERT_NE(t.StartThread(), 0);
+  EXPECT_TRUE(WBaseNotifyDeliver(&n, 7, 9, 0));
+  while (t.received.load() == 0) WSleep(1);
+  EXPECT_EQ(t.last.type, 1200u);
+  EXPECT_EQ(reinterpret_cast<uint64_t>(t.last.data), 7u);
+  EXPECT_EQ(t.last.value, 9u);
+}
+
+TEST(WBaseNotify, ModesThatDeliverNothing) {
+  WBASE_NOTIFY none;
+  none.nNotifyMode = WBASE_NOTIFYMODE_MSGQUEUE;
+  none.msgQueue.nQueueId = 0xFFFFFFFFu;
+  EXPECT_FALSE(WBaseNotifyDeliver(&none, 1, 2, 3));
+  WBASE_NOTIFY iface;
+  iface.nNotifyMode = WBASE_NOTIFYMODE_INTERFACE;
+  EXPECT_FALSE(WBaseNotifyDeliver(&iface, 1, 2, 3));
+  WBASE_NOTIFY cb;
+  cb.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;  // no function set
+  EXPECT_FALSE(WBaseNotifyDeliver(&cb, 1, 2, 3));
+  EXPECT_FALSE(WBaseNotifyDeliver(nullptr, 1, 2, 3));
+}
+
+TEST(WBaseNotify, SystemVQueueGetsTheTwentyByteBody) {
+  const int q = msgget(IPC_PRIVATE, IPC_CREAT | 0600);
+  if (q < 0) GTEST_SKIP() << "no System V message queues";
+  WBASE_NOTIFY n;
+  n.nNotifyMode = WBASE_NOTIFYMODE_MSGQUEUE;
+  n.msgQueue.nQueueId = uint32_t(q);
+  n.msgQueue.nQueueMsgType = 42;
+  EXPECT_TRUE(WBaseNotifyDeliver(&n, 0x1122334455667788ull, 9, 77));
+  struct {
+    long mtype;
+    char text[64];
+  } got{};
+  const ssize_t len = msgrcv(q, &got, sizeof got.text, 0, IPC_NOWAIT);
+  msgctl(q, IPC_RMID, nullptr);
+  ASSERT_EQ(len, 20);
+  EXPECT_EQ(got.mtype, 42);
+  uint64_t p1, p2;
+  uint32_t extra;
+  std::memcpy(&p1, got.text, 8);
+  std::memcpy(&p2, got.text + 8, 8);
+  std::memcpy(&extra, got.text + 16, 4);
+  EXPECT_EQ(p1, 0x1122334455667788ull);
+  EXPECT_EQ(p2, 9u);
+  EXPECT_EQ(extra, 77u);
+}
+
+TEST(WMsgQueue, CapacityWrapAndOrder) {
+  WElementAllocator<int> pool(10);
+  WMsgQueue<int> q(3);
+  q.SetAllocator(&pool);
+  int v[5] = {0, 1, 2, 3, 4};
+  EXPECT_TRUE(q.PushMsg(&v[0], nullptr));
+  EXPECT_TRUE(q.PushMsg(&v[1], nullptr));
+  int count = 0;
+  EXPECT_TRUE(q.PushMsg(&v[2], &count));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(q.PushMsg(&v[3], nullptr));
+  EXPECT_EQ(q.PopMsg(0, nullptr), &v[0]);
+  EXPECT_TRUE(q.PushMsg(&v[3], nullptr));
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(q.PopMsg(0, nullptr), &v[i]);
+  EXPECT_EQ(q.PopMsg(0, nullptr), nullptr);
+}
+
+TEST(WMsgQueue, DestructorReturnsEntriesToThePool) {
+  WElementAllocator<int> pool(4);
+  {
+    WMsgQueue<int> q(8);
+    q.SetAllocator(&pool);
+    for (int i = 0; i < 4; ++i) q.PushMsg(pool.Alloc(), nullptr);
+  }
+  // All four came back: four more allocations need no new block.
+  for (int i = 0; i < 4; ++i) ASSERT_NE(pool.Alloc(), nullptr);
+  EXPECT_EQ(pool.GetTotal(), 4);
+}
+
+TEST(SimpleMsgQueue, NeverWaitsPeeksAndStops) {
+  SimpleMsgQueue<int> q(2);
+  int a = 1, b = 2, c = 3;
+  EXPECT_EQ(q.PopMsg(1000, nullptr), nullptr);
+  EXPECT_TRUE(q.PushMsg(&a, nullptr));
+  EXPECT_TRUE(q.PushMsg(&b, nullptr));
+  EXPECT_TRUE(q.IsFull());
+  EXPECT_FALSE(q.PushMsg(&c, nullptr));
+  int peek = 0;
+  EXPECT_TRUE(q.PeekMsg(&peek));
+  EXPECT_EQ(peek, 1);
+  q.SetStop();
+  EXPECT_EQ(q.PopMsg(0, nullptr), nullptr);
+  q.ClearStop();
+  EXPECT_EQ(q.PopMsg(0, nullptr), &a);
+}
+
+TEST(WElementAllocator, GrowsByOneBlockAndReusesOldestFreed) {
+  WElementAllocator<WBASE_MSG> pool(100);
+  WBASE_MSG* first = nullptr;
+  for (int i = 0; i < 100; ++i) {
+    WBASE_MSG* m = pool.Alloc();
+    if (i == 0) first = m;
+  }
+  EXPECT_EQ(pool.GetTotal(), 100);
+  WBASE_MSG* m = pool.Alloc();
+  EXPECT_NE(m, nullptr);
+  EXPECT_EQ(pool.GetTotal(), 200);
+  pool.Free(first);
+  pool.Free(m);
+  // 99 untouched nodes of the second block come first, then the freed ones in order.
+  for (int i = 0; i < 99; ++i) pool.Alloc();
+  EXPECT_EQ(pool.Alloc(), first);
+  EXPECT_EQ(pool.Alloc(), m);
+}
+
+}  // namespace
