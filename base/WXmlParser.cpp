@@ -1,0 +1,135 @@
+#include "base/WXmlParser.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "base/charset.h"
+#include "base/guid_text.h"
+
+namespace {
+
+constexpr char kCommandName[] = "cmd";
+constexpr char kValue[] = "val";
+constexpr int kGuidBufferChars = 64;
+
+// atoi's reading without its undefined behaviour on overflow.
+int ReadDecimal(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+const char* ChildValue(TiXmlElement* element, const char* name) {
+  TiXmlElement* child = element->FirstChildElement(name);
+  return child ? child->Attribute(kValue) : nullptr;
+}
+
+TiXmlElement* AppendChild(TiXmlElement* element, const char* name) {
+  return element->LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
+}  // namespace
+
+const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length) {
+  if (!element || !text || length == 0) return nullptr;
+  const char* end = element->Parse(text, nullptr, TIXML_ENCODING_UTF8);
+  if (!end || std::strcmp(element->Value(), kCommandName) != 0) return nullptr;
+  return end;
+}
+
+const char* WXmlParser_GetCommand(TiXmlElement* element, uint16_t* id) {
+  if (!element || !id) return nullptr;
+  const char* text = element->Attribute("id");
+  if (!text) return nullptr;
+  *id = static_cast<uint16_t>(ReadDecimal(text));
+  return text;
+}
+
+int WXmlParser_SetCommand(TiXmlElement* element, uint32_t id) {
+  if (!element) return 0;
+  element->SetAttribute("id", static_cast<int>(static_cast<uint16_t>(id)));
+  return 1;
+}
+
+const char* WXmlParser_GetVersion(TiXmlElement* element) { return element ? element->Attribute("ver") : nullptr; }
+
+int WXmlParser_SetVersion(TiXmlElement* element, const char* version) {
+  if (!element || !version) return 0;
+  element->SetAttribute("ver", version);
+  return 1;
+}
+
+const char* WXmlParser_GetStringValue(TiXmlElement* element, const char* name, char* buffer, uint32_t size) {
+  if (!element || !name) return nullptr;
+  const char* text = ChildValue(element, name);
+  if (!text || !buffer) return text;
+  const size_t length = std::strlen(text);
+  if (length >= size) return nullptr;
+  std::memcpy(buffer, text, length + 1);
+  return text;
+}
+
+int WXmlParser_SetStringValue(TiXmlElement* element, const char* name, const char* text) {
+  if (!element || !name || !text) return 0;
+  TiXmlElement* child = element->FirstChildElement(name);
+  if (!child) return 0;
+  child->SetAttribute(kValue, text);
+  return 1;
+}
+
+int WXmlParser_AddStringValue(TiXmlElement* element, const char* name, const char* text) {
+  if (!element || !name || !text) return 0;
+  AppendChild(element, name)->SetAttribute(kValue, text);
+  return 1;
+}
+
+const char* WXmlParser_GetWStringValue(TiXmlElement* element, const char* name, wchar_t* buffer, int chars) {
+  if (!element || !name || !buffer || chars <= 0) return nullptr;
+  const char* text = ChildValue(element, name);
+  if (!text) return nullptr;
+  return WBASELIB::Utf8ToWide(text, buffer, static_cast<uint32_t>(chars)) > 0 ? text : nullptr;
+}
+
+int WXmlParser_AddWStringValue(TiXmlElement* element, const char* name, const wchar_t* text) {
+  if (!element || !name || !text) return 0;
+  TiXmlElement* child = AppendChild(element, name);
+  std::vector<char> utf8(4 * std::wcslen(text) + 2);
+  if (WBASELIB::WideToUtf8(text, utf8.data(), static_cast<uint32_t>(utf8.size())) == 0) return 0;
+  child->SetAttribute(kValue, utf8.data());
+  return 1;
+}
+
+const char* WXmlParser_GetIntValue(TiXmlElement* element, const char* name, int* out) {
+  if (!element || !name) return nullptr;
+  TiXmlElement* child = element->FirstChildElement(name);
+  if (!child) return nullptr;
+  const char* text = child->Attribute(kValue);
+  if (out) *out = text ? ReadDecimal(text) : 0;
+  return text;
+}
+
+int WXmlParser_AddIntValue(TiXmlElement* element, const char* name, int value) {
+  if (!element || !name) return 0;
+  AppendChild(element, name)->SetAttribute(kValue, value);
+  return 1;
+}
+
+const char* WXmlParser_GetGuidValue(TiXmlElement* element, const char* name, GUID* out) {
+  if (!element || !name || !out) return nullptr;
+  const char* text = ChildValue(element, name);
+  if (!text) return nullptr;
+  wchar_t wide[kGuidBufferChars] = {};
+  if (WBASELIB::Utf8ToWide(text, wide, kGuidBufferChars) == 0) return nullptr;
+  WBASELIB::WideStringToGuid(wide, out);
+  return text;
+}
+
+int WXmlParser_AddGuidValue(TiXmlElement* element, const char* name, const GUID* guid) {
+  if (!element || !name || !guid) return 0;
+  TiXmlElement* child = AppendChild(element, name);
+  wchar_t wide[kGuidBufferChars] = {};
+  char utf8[kGuidBufferChars] = {};
+  if (WBASELIB::GuidToWideString(guid, wide, kGuidBufferChars) == 0) return 0;
+  if (WBASELIB::WideToUtf8(wide, utf8, sizeof utf8) == 0) return 0;
+  child->SetAttribute(kValue, utf8);
+  return 1;
+}
