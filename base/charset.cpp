@@ -20,8 +20,9 @@ uint32_t ConvertText(const char* from, const char* to, const void* input, uint32
     std::memset(out, 0, unitBytes);
     return 1;
   }
-  const uint32_t bytes = ConvertCharset(from, to, input, inputBytes, out, (outUnits - 1) * unitBytes);
-  return bytes / unitBytes;
+  const uint32_t room = (outUnits - 1) * unitBytes;
+  std::memset(static_cast<char*>(out) + room, 0, unitBytes);  // ConvertCharset clears the rest
+  return ConvertCharset(from, to, input, inputBytes, out, room) / unitBytes;
 }
 
 uint32_t WideBytes(const wchar_t* text) {

@@ -21,7 +21,7 @@ uint32_t IpTextToAddress(const char* text);
 // Sets or clears the non-blocking flag; 1 when the flags were written.
 int SetSocketNonBlocking(int descriptor, bool nonBlocking);
 // Fills up to *count (the capacity on entry) dotted texts of the host's IPv4
-// addresses, newest interface first, skipping 255.255.255.255 and, unless asked,
+// addresses, the kernel's last interface first, skipping 255.255.255.255 and, unless asked,
 // loopback addresses; *count becomes the number stored. False for a null array,
 // a null count or a capacity of 0.
 bool GetLocalIpList(char list[][kIpTextSize], uint32_t* count, bool includeLoopback);
