@@ -14,6 +14,52 @@ namespace {
 constexpr char kCommandName[] = "cmd";
 constexpr char kValue[] = "val";
 constexpr int kGuidBufferChars = 64;
+// TinyXML parses nested elements recursively; text from a peer must not be able to
+// exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+// Skips past `close` (or to the end); the position after it.
+const char* SkipPast(const char* p, const char* close) {
+  const char* end = std::strstr(p, close);
+  return end ? end + std::strlen(close) : p + std::strlen(p);
+}
+
+// False when elements nest deeper than kMaxNesting. Comments, CDATA and quoted
+// attribute values are skipped; anything malformed is left to the parser.
+bool NestingWithinLimit(const char* p) {
+  int depth = 0;
+  while (*p) {
+    if (*p != '<') {
+      ++p;
+      continue;
+    }
+    if (std::strncmp(p, "<!--", 4) == 0) {
+      p = SkipPast(p + 4, "-->");
+      continue;
+    }
+    if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+      p = SkipPast(p + 9, "]]>");
+      continue;
+    }
+    const bool closing = p[1] == '/';
+    const bool markup = p[1] == '!' || p[1] == '?';
+    char quote = 0;
+    char last = 0;
+    for (++p; *p && (quote || *p != '>'); ++p) {
+      if (quote) {
+        if (*p == quote) quote = 0;
+      } else if (*p == '"' || *p == '\'') {
+        quote = *p;
+      }
+      last = *p;
+    }
+    if (*p) ++p;
+    if (markup || last == '/') continue;
+    depth += closing ? -1 : 1;
+    if (depth > kMaxNesting) return false;
+  }
+  return true;
+}
 
 // atoi's reading without its undefined behaviour on overflow.
 int ReadDecimal(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
@@ -31,6 +77,7 @@ TiXmlElement* AppendChild(TiXmlElement* element, const char* name) {
 
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length) {
   if (!element || !text || length == 0) return nullptr;
+  if (!NestingWithinLimit(text)) return nullptr;
   const char* end = element->Parse(text, nullptr, TIXML_ENCODING_UTF8);
   if (!end || std::strcmp(element->Value(), kCommandName) != 0) return nullptr;
   return end;

@@ -11,7 +11,7 @@
 
 // Parses text (up to its terminating zero; length only tested for zero) into the
 // caller's empty element; the parser's end position when it parsed and the element
-// is named "cmd", else null.
+// is named "cmd", else null (also for elements nested more than 256 deep).
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length);
 // "id" as a 16-bit number into *id (untouched when absent); the attribute text or null.
 const char* WXmlParser_GetCommand(TiXmlElement* element, uint16_t* id);
