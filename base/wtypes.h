@@ -20,6 +20,11 @@ typedef const CLSID& REFCLSID;
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 
+namespace WBASELIB {
+// Equal when all 16 bytes are equal.
+inline bool IsEqualGuid(const GUID& a, const GUID& b) { return a == b; }
+}  // namespace WBASELIB
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);

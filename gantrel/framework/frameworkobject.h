@@ -1,0 +1,73 @@
+#pragma once
+// CFrameWorkObject ("FrameWorkObject"): the framework singleton. It is the component
+// factory over the registered modules and embeds the built-in services, each aggregated
+// into it. Only ReleaseFrameWork deletes it: releasing its interfaces never does.
+//
+// Threads: start-up and release run on the application's start-up thread. Any thread
+// may create and enumerate components: the registry lock (recursive) guards the module
+// list and is held across a whole creation, so creations are serialised and a component
+// may create another one on the same thread.
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/WDynamicLibrary.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/componentmodule.h"
+#include "gantrel/framework/memoryallocator.h"
+
+// AB7DA4AA-3107-4347-A257-A4DCEFB66580
+inline constexpr CLSID CLSID_FrameWorkObject = {
+    0xAB7DA4AA, 0x3107, 0x4347, {0xA2, 0x57, 0xA4, 0xDC, 0xEF, 0xB6, 0x65, 0x80}};
+
+// One registered class: its identifier and its category (all zero for none).
+struct CompnentGuid {
+  GUID clsid;
+  GUID category;
+};
+
+// The fill entries of the component modules registered at start-up, in order.
+std::span<const ModuleFillEntry> FrameStartupModules();
+
+class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public IComponentFactory {
+ public:
+  CFrameWorkObject();
+  // Runs the release sequence.
+  ~CFrameWorkObject() override;
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  // Lowers the count but never deletes.
+  uint32_t NonDelegatingRelease() override;
+
+  FRAME_DECLARE_IUNKNOWN()
+
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override;
+  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override;
+
+  // Registers one module after checking its table and version; failures are logged.
+  void TryLoadComponentDll(ModuleFillEntry fill);
+  void FreeAllComponentDlls();
+
+  // Brings up the services that exist, in start-up order; S_OK at once when done before.
+  HRESULT InitFrameWork(bool runServer, const wchar_t* searchPath, const wchar_t* workFolder);
+  void ReleaseFrameWork();
+
+  bool IsInitialized();
+
+ private:
+  class ComponentDllObject : public WBASELIB::WDynamicLibrary {
+   public:
+    ModuleFunctionTable m_table{};
+    std::vector<CompnentGuid> m_classes;
+  };
+
+  // The module that lists clsid first; E_FAIL when none does.
+  HRESULT FindComponentDll(REFCLSID clsid, ComponentDllObject** out);
+
+  WBASELIB::WLock m_registryLock;
+  std::vector<std::unique_ptr<ComponentDllObject>> m_modules;  // guarded by m_registryLock
+  CMemoryAllocator m_memoryAllocator;
+  // Written at start-up and release, read from any thread: under m_lock.
+  bool m_initialized = false;
+  bool m_runServer = false;
+};
