@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "base/WFlexBuffer.h"
+#include "base/WMemoryAllocator.h"
+
+using namespace WBASELIB;
+
+namespace {
+
+struct ClassCase {
+  uint32_t request;
+  uint32_t capacity;  // 0: refused
+};
+
+TEST(WMemoryAllocator, RoundsRequestsUpToTheirClass) {
+  WMemoryAllocator pool;
+  ASSERT_EQ(pool.Init(256, 131072, 10), 1);
+  EXPECT_EQ(pool.GetArraySize(), 10u);
+  const ClassCase cases[] = {{1500, 2048}, {8192, 8192}, {8193, 16384}, {0, 256},
+                             {1, 256},     {256, 256},   {257, 512},    {131072, 131072},
+                             {131073, 0}};
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.request);
+    WBuffer* buffer = pool.Alloc(c.request);
+    if (c.capacity == 0) {
+      EXPECT_EQ(buffer, nullptr);
+      continue;
+    }
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetBufSize(), c.capacity);
+    buffer->Release();
+  }
+}
+
+struct GeometryCase {
+  uint32_t align, maxSize;
+  uint32_t cbAlign, shift, arraySize;
+};
+
+TEST(WMemoryAllocator, DerivesItsClassesFromAlignAndMaximum) {
+  const GeometryCase cases[] = {
+      {256, 131072, 256, 8, 10},      {256, 262144, 256, 8, 11}, {300, 131072, 256, 8, 10},
+      {128, 35389440, 128, 7, 20},    {0, 1, 1, 0, 1},           {1, 0, 1, 0, 1},
+      {256, 0x80000000u, 256, 8, 24},
+  };
+  for (const GeometryCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.align << "/" << c.maxSize);
+    WMemoryAllocator pool;
+    EXPECT_EQ(pool.Init(c.align, c.maxSize, 10), 1);
+    EXPECT_EQ(pool.GetAlign(), c.cbAlign);
+    EXPECT_EQ(pool.GetShift(), c.shift);
+    EXPECT_EQ(pool.GetArraySize(), c.arraySize);
+  }
+  // A largest block past 32 bits cannot be made.
+  WMemoryAllocator pool;
+  EXPECT_EQ(pool.Init(256, 0xFFFFFFFFu, 10), 0);
+  EXPECT_EQ(pool.GetArraySize(), 0u);
+  EXPECT_EQ(pool.Alloc(1), nullptr);
+}
+
+TEST(WMemoryAllocator, RefillsAClassWithOneBlockAndHandsOutItsLastBufferFirst) {
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  std::vector<WBuffer*> held;
+  for (int i = 0; i < 10; ++i) held.push_back(pool.Alloc(1500));
+  const uint8_t* last = held[0]->GetBuffer();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(held[i]->GetBuffer(), last - i * 2048);
+  WBuffer* eleventh = pool.Alloc(1500);
+  const uint8_t* first = held[9]->GetBuffer();
+  EXPECT_TRUE(eleventh->GetBuffer() < first || eleventh->GetBuffer() >= first + 20480);
+  eleventh->Release();
+  for (WBuffer* b : held) b->Release();
+}
+
+TEST(WMemoryAllocator, ReleasedBufferComesBackFirstWithItsContents) {
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  WBuffer* buffer = pool.Alloc(8192);
+  std::memcpy(buffer->GetBuffer(), "kept", 4);
+  buffer->SetDataLen(4);
+  buffer->SetOffset(2);
+  buffer->m_pNext = buffer;
+  EXPECT_EQ(buffer->Release(), 0);
+
+  WBuffer* again = pool.Alloc(5000);
+  EXPECT_EQ(again, buffer);
+  EXPECT_EQ(again->GetDataLen(), 0u);
+  EXPECT_EQ(again->GetOffset(), 0u);
+  EXPECT_EQ(again->m_pNext, nullptr);
+  EXPECT_EQ(std::memcmp(again->GetBuffer(), "kept", 4), 0);
+  again->Release();
+}
+
+TEST(WMemoryAllocator, SharedBufferReturnsAfterItsLastHolder) {
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  WBuffer* buffer = pool.Alloc(100);
+  EXPECT_EQ(buffer->AddRef(), 2);
+  EXPECT_EQ(buffer->Release(), 1);
+  WBuffer* other = pool.Alloc(100);
+  EXPECT_NE(other, buffer);
+  other->Release();
+  EXPECT_EQ(buffer->Release(), 0);
+  WBuffer* again = pool.Alloc(100);
+  EXPECT_EQ(again, buffer);
+  again->Release();
+}
+
+TEST(WMemoryAllocator, BuffersOutliveTheirPool) {
+  // Held across a second Init, a Clear and the pool's destruction: each is released after
+  // its pool let go, and must neither touch freed memory nor leak (the sanitizer build checks).
+  auto pool = std::make_unique<WMemoryAllocator>();
+  pool->Init(256, 131072, 10);
+  WBuffer* beforeReinit = pool->Alloc(1000);
+  WBuffer* shared = pool->Alloc(1000);
+  shared->AddRef();
+  pool->Init(512, 65536, 4);
+  EXPECT_EQ(pool->GetArraySize(), 8u);
+  WBuffer* beforeClear = pool->Alloc(1000);
+  EXPECT_EQ(beforeClear->GetBufSize(), 1024u);
+  pool->Clear();
+  EXPECT_EQ(pool->Alloc(1000), nullptr);
+  pool->Init(256, 131072, 10);
+  WBuffer* beforeDestroy = pool->Alloc(70000);
+  pool.reset();
+
+  std::memset(beforeReinit->GetBuffer(), 0x5A, beforeReinit->GetBufSize());
+  EXPECT_EQ(beforeReinit->Release(), 0);
+  EXPECT_EQ(shared->Release(), 1);
+  EXPECT_EQ(beforeClear->Release(), 0);
+  EXPECT_EQ(beforeDestroy->Release(), 0);
+  EXPECT_EQ(shared->Release(), 0);
+}
+
+TEST(WMemoryAllocator, ReleasesRacingThePoolsDestructionAreSafe) {
+  for (int round = 0; round < 20; ++round) {
+    auto pool = std::make_unique<WMemoryAllocator>();
+    pool->Init(256, 131072, 10);
+    std::vector<std::vector<WBuffer*>> held(4);
+    for (auto& list : held)
+      for (int i = 0; i < 50; ++i) list.push_back(pool->Alloc(256u << (i % 6)));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (auto& list : held) {
+      threads.emplace_back([&go, &list] {
+        while (!go) std::this_thread::yield();
+        for (WBuffer* b : list) b->Release();
+      });
+    }
+    go = true;
+    pool.reset();
+    for (auto& t : threads) t.join();
+  }
+}
+
+TEST(WMemoryAllocator, ManyThreadsAllocateAndReleaseRandomSizes) {
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(t);
+      std::vector<WBuffer*> held;
+      const uint8_t mark = static_cast<uint8_t>(t + 1);
+      while (!stop) {
+        WBuffer* b = pool.Alloc(rng() % 131073);
+        if (!b) {
+          ++failures;
+          continue;
+        }
+        std::memset(b->GetBuffer(), mark, std::min<uint32_t>(b->GetBufSize(), 64));
+        held.push_back(b);
+        if (held.size() > 8 || rng() % 2) {
+          WBuffer* back = held[rng() % held.size()];
+          // Nobody else wrote into a buffer this thread holds.
+          if (back->GetBuffer()[0] != mark || back->GetBuffer()[63] != mark) ++failures;
+          std::erase(held, back);
+          back->Release();
+        }
+      }
+      for (WBuffer* b : held) b->Release();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(WFlexBuffer, GrowsOnlyWhenAskedForMore) {
+  WFlexBuffer empty;
+  EXPECT_EQ(empty.GetBufferSize(), 0u);
+  EXPECT_EQ(empty.GetBuffer(), nullptr);
+
+  WFlexBuffer flex(64);
+  EXPECT_EQ(flex.GetBufferSize(), 64u);
+  uint8_t* array = flex.GetBuffer();
+  ASSERT_TRUE(flex.SetData("hello", 5));
+  EXPECT_TRUE(flex.Reserve(10));
+  EXPECT_EQ(flex.GetBuffer(), array);
+  EXPECT_EQ(std::memcmp(flex.GetBuffer(), "hello", 5), 0);
+
+  EXPECT_TRUE(flex.Reserve(128));
+  EXPECT_EQ(flex.GetBufferSize(), 128u);
+  EXPECT_EQ(flex.GetDataLen(), 5u);  // kept, though the contents are gone
+
+  std::vector<uint8_t> big(300, 0x42);
+  ASSERT_TRUE(flex.SetData(big.data(), 300));
+  EXPECT_EQ(flex.GetBufferSize(), 300u);
+  EXPECT_EQ(flex.GetDataLen(), 300u);
+  EXPECT_EQ(flex.GetBuffer()[299], 0x42);
+  EXPECT_NE(flex.GetBuffer(1000), nullptr);
+  EXPECT_EQ(flex.GetBufferSize(), 1000u);
+}
+
+}  // namespace
