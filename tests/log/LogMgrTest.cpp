@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "base/log/LogMessage.h"
+#include "base/log/LogMgr.h"
+#include "platform/paths.h"
+#include "tests/log/LogTestUtil.h"
+
+using namespace Corvalink;
+namespace fs = std::filesystem;
+
+namespace {
+
+LoggerParam Param(const char* name, uint32_t writers, const std::string& folder = "") {
+  LoggerParam p;
+  strncpy(p.szName, name, sizeof(p.szName) - 1);
+  p.dwWriterTypes = writers;
+  p.szFolder = folder;
+  return p;
+}
+
+// A fresh home and a fresh process-wide manager for each test.
+class LogMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mgr = GetLogMgr(); }
+  void TearDown() override { ReleaseLogMgr(); }
+
+  uint64_t Create(const char* name, LogLevel level, uint32_t writers = 0, const std::string& folder = "") {
+    const LoggerParam p = Param(name, writers, folder);
+    return mgr->CreateLogger(&p, level);
+  }
+
+  logtest::ScopedHome home;
+  ILogMgr* mgr = nullptr;
+};
+
+TEST_F(LogMgrTest, SameNameGivesTheSameLoggerAndKeepsItsLevel) {
+  const uint64_t a = Create("same", LOG_LEVEL_TRACE);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(Create("same", LOG_LEVEL_ERROR), a);
+  EXPECT_EQ(mgr->GetLogLevel(a), LOG_LEVEL_TRACE);
+  const uint64_t b = Create("other", LOG_LEVEL_INFO);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(mgr->GetLogLevel(b), LOG_LEVEL_INFO);
+}
+
+TEST_F(LogMgrTest, LevelsOfUnknownHandlesReadFatal) {
+  EXPECT_EQ(mgr->GetLogLevel(0), LOG_LEVEL_FATAL);
+  const uint64_t h = Create("gone", LOG_LEVEL_INFO);
+  mgr->SetLogLevel(h, LOG_LEVEL_WARNING);
+  EXPECT_EQ(mgr->GetLogLevel(h), LOG_LEVEL_WARNING);
+  mgr->DestroyLogger(h);
+  EXPECT_EQ(mgr->GetLogLevel(h), LOG_LEVEL_FATAL);
+  mgr->SetLogLevel(h, LOG_LEVEL_INFO);  // unknown: not added back
+  EXPECT_EQ(mgr->GetLogLevel(h), LOG_LEVEL_FATAL);
+  EXPECT_EQ(mgr->GetLogLevel(h ^ (1ull << 40)), LOG_LEVEL_FATAL);  // same slot, other handle
+
+  const uint64_t x = Create("x", LOG_LEVEL_INFO);
+  const uint64_t y = Create("y", LOG_LEVEL_TRACE);
+  mgr->SetAllLogLevels(LOG_LEVEL_ERROR);
+  EXPECT_EQ(mgr->GetLogLevel(x), LOG_LEVEL_ERROR);
+  EXPECT_EQ(mgr->GetLogLevel(y), LOG_LEVEL_ERROR);
+}
+
+TEST_F(LogMgrTest, WritersByNameFollowTheLoggerOfThatName) {
+  logtest::RecordingWriter mine, others;
+  ASSERT_TRUE(mgr->AddLogWriterByName("net", &mine));
+  ASSERT_TRUE(mgr->AddLogWriterByName("audio", &others));
+  EXPECT_FALSE(mgr->AddLogWriterByName(nullptr, &mine));
+  EXPECT_FALSE(mgr->AddLogWriterByName("net", nullptr));
+
+  uint64_t h = Create("net", LOG_LEVEL_INFO);
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "first");
+  EXPECT_EQ(mine.Count(), 1u);
+  EXPECT_EQ(others.Count(), 0u);
+
+  mgr->DestroyLogger(h);
+  h = Create("net", LOG_LEVEL_INFO);
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "second");
+  ASSERT_EQ(mine.Count(), 2u);
+  EXPECT_NE(mine.Lines()[1].find("] second\r\n"), std::string::npos);
+
+  EXPECT_TRUE(mgr->RemoveLogWriter(h, &mine));
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "third");
+  EXPECT_EQ(mine.Count(), 2u);
+  EXPECT_FALSE(mgr->AddLogWriter(0, &mine));
+  EXPECT_FALSE(mgr->AddLogWriter(h ^ (1ull << 40), &mine));
+  EXPECT_TRUE(mgr->AddLogWriter(h, &mine));
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "fourth");
+  EXPECT_EQ(mine.Count(), 3u);
+  mgr->RemoveLogWriterByName("net", &mine);
+  mgr->RemoveLogWriterByName("audio", &others);
+}
+
+TEST_F(LogMgrTest, PooledLoggerForgetsWritersOfItsLastOwner) {
+  logtest::RecordingWriter writer;
+  uint64_t h = Create("first-owner", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(h, &writer));
+  mgr->DestroyLogger(h);
+  // The writer is withdrawn by name; its owner may delete it now.
+  ASSERT_TRUE(mgr->RemoveLogWriterByName("first-owner", &writer));
+  // Cycle through a whole pool block so the freed logger object is handed out again.
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "next-" + std::to_string(i);
+    h = Create(name.c_str(), LOG_LEVEL_INFO);
+    ASSERT_NE(h, 0u);
+    CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "line of %s", name.c_str());
+    mgr->DestroyLogger(h);
+  }
+  EXPECT_EQ(writer.Count(), 0u);
+}
+
+TEST_F(LogMgrTest, ErrorReturnsOnlyOnceWrittenToEveryWriter) {
+  logtest::RecordingWriter slow;
+  slow.m_delayMs = 30;
+  const uint64_t h = Create("sync", LOG_LEVEL_INFO, LOG_WRITER_FILE, home.dir().path() + "/");
+  ASSERT_TRUE(mgr->AddLogWriter(h, &slow));
+  for (const LogLevel level : {LOG_LEVEL_ERROR, LOG_LEVEL_FATAL}) {
+    const size_t before = slow.Count();
+    CORVA_LOG(mgr, h, level, "level %d", int(level));
+    EXPECT_EQ(slow.Count(), before + 1);
+    // The file holds the line already: nothing is left in a buffer.
+    const std::vector<std::string> files = logtest::FilesUnder(home.dir().path() + "/log");
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = testsupport::ReadFile(files[0]);
+    EXPECT_NE(text.find("] level " + std::to_string(int(level)) + "\r\n"), std::string::npos);
+  }
+  mgr->RemoveLogWriter(h, &slow);
+}
+
+TEST_F(LogMgrTest, FullQueueDropsLinesWithoutBlocking) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  std::atomic<bool> entered{false};
+  logtest::RecordingWriter blocked;
+  blocked.m_gate = [&] {
+    entered = true;
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return open; });
+  };
+  const uint64_t h = Create("full", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(h, &blocked));
+  CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "held by the writer");
+  ASSERT_TRUE(logtest::WaitFor([&] { return entered.load(); }));
+  for (uint32_t i = 0; i < Logger::kQueueCapacity + 50; ++i) CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "n %u", i);
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "error on a full queue returns at once");
+  {
+    std::lock_guard<std::mutex> lock(m);
+    open = true;
+  }
+  cv.notify_all();
+  mgr->DestroyLogger(h);  // writes what is queued
+  const std::vector<std::string> lines = blocked.Lines();
+  ASSERT_EQ(lines.size(), 1u + Logger::kQueueCapacity);
+  EXPECT_NE(lines.back().find("] n 9999\r\n"), std::string::npos);
+}
+
+TEST_F(LogMgrTest, EightThreadsLoseNothingAndNeverInterleave) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 1000;  // 8,000 in all: below the queue's bound
+  const uint64_t h = Create("busy", LOG_LEVEL_INFO, LOG_WRITER_FILE, home.dir().path() + "/");
+  mgr->SetPrefix("pfx");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, h, t] {
+      for (int i = 0; i < kLines; ++i) {
+        CORVA_LOG(mgr, h, LogLevel(1 + i % 3), "thread %d line %d %s", t, i, std::string(size_t(i % 200), 'z').c_str());
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  mgr->DestroyLogger(h);
+
+  const std::vector<std::string> files = logtest::FilesUnder(home.dir().path() + "/log");
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<std::string> lines = logtest::SplitCrLf(testsupport::ReadFile(files[0]));
+  ASSERT_EQ(lines.size(), size_t(kThreads * kLines));
+  const std::regex text(R"(thread (\d+) line (\d+) (z*))");
+  std::map<int, int> next;
+  std::map<int, std::string> tidOf;
+  for (const std::string& line : lines) {
+    std::smatch h1, t1;
+    ASSERT_TRUE(std::regex_match(line, h1, logtest::HeaderRegex())) << line;
+    EXPECT_EQ(h1[1].str(), "pfx");
+    EXPECT_EQ(h1[8].str(), "LogMgrTest.cpp");
+    const std::string body = h1[10].str();
+    ASSERT_TRUE(std::regex_match(body, t1, text)) << line;
+    const int t = std::stoi(t1[1].str());
+    const int i = std::stoi(t1[2].str());
+    EXPECT_EQ(i, next[t]) << "out of order: " << line;
+    next[t] = i + 1;
+    EXPECT_EQ(t1[3].str().size(), size_t(i % 200));
+    EXPECT_EQ(h1[6].str()[0], "ITW"[i % 3]);
+    if (tidOf.count(t))
+      EXPECT_EQ(tidOf[t], h1[7].str());
+    else
+      tidOf[t] = h1[7].str();
+  }
+  EXPECT_EQ(tidOf.size(), size_t(kThreads));
+}
+
+TEST_F(LogMgrTest, ReleasingTheManagerWritesWhatIsQueued) {
+  logtest::RecordingWriter slow;
+  slow.m_delayMs = 1;
+  const uint64_t h = Create("drain", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(h, &slow));
+  for (int i = 0; i < 200; ++i) CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "q %d", i);
+  ReleaseLogMgr();
+  EXPECT_EQ(slow.Count(), 200u);
+  mgr = GetLogMgr();  // for TearDown
+}
+
+TEST_F(LogMgrTest, ConsoleAndDebugWritersTakeTheirBits) {
+  const uint64_t h = Create("quiet", LOG_LEVEL_INFO, LOG_WRITER_DEBUG, home.dir().path() + "/");
+  CORVA_LOG(mgr, h, LOG_LEVEL_ERROR, "goes nowhere");
+  EXPECT_TRUE(logtest::FilesUnder(home.dir().path()).empty());
+}
+
+TEST_F(LogMgrTest, FilteredStatementAllocatesNothing) {
+  const uint64_t h = Create("cheap", LOG_LEVEL_ERROR);
+  int evaluated = 0;
+  auto arg = [&] { return ++evaluated; };
+  for (int i = 0; i < 1000; ++i) CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "%d", arg());
+  EXPECT_EQ(evaluated, 0);
+}
+
+// Builds a folder aged by both its name and its modification time.
+void MakeDayFolder(const std::string& root, const std::string& name, int ageDays) {
+  fs::create_directories(root + name);
+  testsupport::WriteFile(root + name + "/x.log", "old\r\n");
+  ASSERT_EQ(testsupport::Shell("touch -d '" + std::to_string(ageDays) + " days ago' '" + root + name + "'"), 0);
+}
+
+std::string DateDaysAgo(int days) {
+  return logtest::DayName(time(nullptr) - time_t(days) * 86400);
+}
+
+TEST_F(LogMgrTest, HourlyCleanUpRemovesOnlyOldDayFolders) {
+  const std::string defaultRoot = platform::LogRoot();
+  const std::string ownRoot = home.dir().path() + "/own/log/";
+  Create("own", LOG_LEVEL_INFO, LOG_WRITER_FILE, home.dir().path() + "/own/");
+  struct Case {
+    std::string name;
+    int age;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {DateDaysAgo(40), 40, true},            // past the limit
+      {DateDaysAgo(31), 31, true},
+      {DateDaysAgo(29), 29, false},           // within the limit
+      {DateDaysAgo(0), 0, false},             // today
+      {DateDaysAgo(40) + "-old", 40, false},  // only starts with a date
+      {"backup", 40, false},
+      {"2023-1-05", 900, false},
+      {"2023-13-05", 900, false},
+  };
+  for (const std::string& root : {defaultRoot, ownRoot}) {
+    for (const Case& c : cases) MakeDayFolder(root, c.name, c.age);
+  }
+  // An old name whose folder was written to recently stays.
+  fs::create_directories(ownRoot + DateDaysAgo(50));
+  testsupport::WriteFile(ownRoot + "stray.log", "x");
+
+  mgr->SetLogSaveDays(30);
+  platform::AdvanceClockForTest(int64_t(LogMgr::kCleanupIntervalSeconds + 1) * 1000000);
+  ASSERT_TRUE(logtest::WaitFor([&] {
+    for (const std::string& root : {defaultRoot, ownRoot}) {
+      for (const Case& c : cases) {
+        if (c.removed && fs::exists(root + c.name)) return false;
+      }
+    }
+    return true;
+  }));
+  for (const std::string& root : {defaultRoot, ownRoot}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(!fs::exists(root + c.name), c.removed) << root << c.name;
+    }
+  }
+  EXPECT_TRUE(fs::exists(ownRoot + DateDaysAgo(50)));
+  EXPECT_TRUE(fs::exists(ownRoot + "stray.log"));
+}
+
+TEST_F(LogMgrTest, TodayStaysEvenWithZeroSaveDays) {
+  const std::string root = platform::LogRoot();
+  MakeDayFolder(root, DateDaysAgo(0), 0);
+  MakeDayFolder(root, DateDaysAgo(2), 2);
+  mgr->SetLogSaveDays(0);
+  platform::AdvanceClockForTest(int64_t(LogMgr::kCleanupIntervalSeconds + 1) * 1000000);
+  ASSERT_TRUE(logtest::WaitFor([&] { return !fs::exists(root + DateDaysAgo(2)); }));
+  EXPECT_TRUE(fs::exists(root + DateDaysAgo(0)));
+}
+
+TEST(LogMgrInstance, IsCreatedOnceAndReleased) {
+  logtest::ScopedHome home;
+  ILogMgr* a = GetLogMgr();
+  EXPECT_EQ(GetLogMgr(), a);
+  EXPECT_EQ(LogMgr::GetInstance(), a);
+  ReleaseLogMgr();
+  ReleaseLogMgr();  // twice is harmless
+}
+
+}  // namespace
