@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "base/log/LogWriter.h"
 
@@ -81,16 +82,15 @@ void Logger::WriteLog(const char* data, uint32_t length, LogLevel level) {
   info->length = n;
   info->level = uint32_t(level);
   info->done = nullptr;
-  WBASELIB::WSemaphore done(0, 1);
-  const bool wait = level == LOG_LEVEL_ERROR || level == LOG_LEVEL_FATAL;
-  if (wait) info->done = &done;
+  std::optional<WBASELIB::WSemaphore> done;
+  if (level == LOG_LEVEL_ERROR || level == LOG_LEVEL_FATAL) info->done = &done.emplace(0, 1);
 
   if (!m_queue.PushMsg(info, nullptr)) {
     FreeMessage(info);  // queue full: the line is lost
     return;
   }
   if (!m_running.load() && !IsRunning()) DropMessages();
-  if (wait) done.Wait(-1);
+  if (done) done->Wait(-1);
 }
 
 void Logger::SetHandle(uint64_t handle) { m_handle = handle; }
