@@ -167,7 +167,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration) continue;
       const std::string name = r.benchmark_name();
       m_nsPerOp[name] = r.GetAdjustedRealTime();
-      if (r.threads > 1) m_nsPerOp[name] = r.GetAdjustedRealTime();  // per-thread time of a call
       auto it = r.counters.find("items_per_second");
       if (it != r.counters.end()) m_rate[name] = it->second.value;
     }

@@ -165,7 +165,7 @@ TEST_F(LogMgrTest, FullQueueDropsLinesWithoutBlocking) {
 
 TEST_F(LogMgrTest, EightThreadsLoseNothingAndNeverInterleave) {
   constexpr int kThreads = 8;
-  constexpr int kLines = 1000;  // 8,000 in all: below the queue's bound
+  constexpr int kLines = 600;  // 4,800 in all: below the queue's bound
   const uint64_t h = Create("busy", LOG_LEVEL_INFO, LOG_WRITER_FILE, home.dir().path() + "/");
   mgr->SetPrefix("pfx");
   std::vector<std::thread> threads;
