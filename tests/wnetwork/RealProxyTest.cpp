@@ -1,0 +1,375 @@
+// Connections through real proxy servers started on loopback by the test: dante
+// (SOCKS4, SOCKS5 with and without user name and password, UDP association), tinyproxy
+// (CONNECT with and without Basic authentication) and squid authenticating with NTLM
+// through Samba's ntlm_auth. Each sits in front of a socat echo server that records
+// what reaches it, so the test sees that the target got exactly the application's bytes.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gantrel/wnetwork/proxyconnect.h"
+#include "tests/support/TempDir.h"
+
+using namespace WNET_NETWORK;
+using testsupport::ReadFile;
+using testsupport::Shell;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr uint32_t kStepMs = 3000;
+
+uint16_t FreePort(int type = SOCK_STREAM) {
+  const int fd = socket(AF_INET, type, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+bool PortAccepts(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+// A server process of the test, in a process group of its own so that it and every
+// child it forks are ended together.
+class Daemon {
+ public:
+  Daemon(const std::vector<std::string>& argv, const std::string& outputPath) {
+    m_pid = fork();
+    if (m_pid == 0) {
+      setpgid(0, 0);
+      const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    if (m_pid > 0) setpgid(m_pid, m_pid);
+  }
+  ~Daemon() {
+    if (m_pid <= 0) return;
+    kill(-m_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+        kill(-m_pid, SIGKILL);  // children the leader left behind
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(-m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  Daemon(const Daemon&) = delete;
+  Daemon& operator=(const Daemon&) = delete;
+
+  // Waits until the server accepts connections on the port (bounded).
+  bool WaitListening(uint16_t port) const {
+    for (int i = 0; i < 500; ++i) {
+      if (PortAccepts(port)) return true;
+      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// A TCP and UDP echo server that appends everything it receives to a file.
+class Echo {
+ public:
+  explicit Echo(const TempDir& dir)
+      : m_port(FreePort()),
+        m_log(dir / "echo.log"),
+        m_tcp({"socat", "TCP4-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork",
+               "SYSTEM:tee -a " + m_log},
+              dir / "socat-tcp.out"),
+        m_udpPort(FreePort(SOCK_DGRAM)),
+        m_udp({"socat", "-T2", "UDP4-RECVFROM:" + std::to_string(m_udpPort) + ",bind=127.0.0.1,fork",
+               "SYSTEM:tee -a " + m_log},
+              dir / "socat-udp.out") {}
+
+  bool Ready() const { return m_tcp.WaitListening(m_port); }
+  uint16_t port() const { return m_port; }
+  uint16_t udpPort() const { return m_udpPort; }
+  // What the echo received since the last call, once at least `length` new bytes are
+  // there (bounded).
+  std::string TakeReceived(size_t length) {
+    std::string text;
+    for (int i = 0; i < 200 && (text = ReadFile(m_log)).size() < m_taken + length; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string fresh = text.substr(std::min(m_taken, text.size()));
+    m_taken = text.size();
+    return fresh;
+  }
+
+ private:
+  uint16_t m_port;
+  std::string m_log;
+  size_t m_taken = 0;
+  Daemon m_tcp;
+  uint16_t m_udpPort;
+  Daemon m_udp;
+};
+
+std::string ReadExactly(int fd, size_t n) {
+  std::string data;
+  while (data.size() < n) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 3000) <= 0) break;
+    char buffer[4096];
+    const ssize_t got = recv(fd, buffer, std::min(sizeof buffer, n - data.size()), 0);
+    if (got <= 0) break;
+    data.append(buffer, size_t(got));
+  }
+  return data;
+}
+
+// Sends a message through the tunnel, expects it echoed, and checks that the echo
+// server received exactly that message and nothing else.
+void ExpectTunnel(int fd, Echo& echo, const std::string& message) {
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(send(fd, message.data(), message.size(), MSG_NOSIGNAL), ssize_t(message.size()));
+  EXPECT_EQ(ReadExactly(fd, message.size()), message);
+  close(fd);
+  EXPECT_EQ(echo.TakeReceived(message.size()), message);
+}
+
+class RealProxy : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "starting proxy servers and adding a system user needs root";
+    chmod(m_dir.path().c_str(), 0755);
+    m_echo = std::make_unique<Echo>(m_dir);
+    ASSERT_TRUE(m_echo->Ready()) << "socat echo server did not start";
+  }
+
+  // A folder the proxies may write to after dropping their privileges.
+  std::string WritableDir(const std::string& name) {
+    const std::string path = m_dir / name;
+    mkdir(path.c_str(), 0777);
+    chmod(path.c_str(), 0777);
+    return path;
+  }
+
+  std::unique_ptr<Daemon> StartDante(const std::string& method, uint16_t port) {
+    const std::string config = m_dir / ("danted-" + method + ".conf");
+    WriteFile(config,
+              "logoutput: " + (m_dir / ("danted-" + method + ".log")) + "\n"
+              "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
+              "external: 127.0.0.1\n"
+              "clientmethod: none\n"
+              "socksmethod: " + method + "\n"
+              "user.privileged: root\n"
+              "user.unprivileged: nobody\n"
+              "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
+              "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect udpassociate udpreply\n"
+              "  protocol: tcp udp\n}\n");
+    auto daemon = std::make_unique<Daemon>(std::vector<std::string>{"danted", "-f", config, "-p",
+                                                                     m_dir / ("danted-" + method + ".pid")},
+                                           m_dir / ("danted-" + method + ".out"));
+    EXPECT_TRUE(daemon->WaitListening(port)) << ReadFile(m_dir / ("danted-" + method + ".out"));
+    return daemon;
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<Echo> m_echo;
+};
+
+// A system user for dante's user name authentication, removed again at the end.
+class ThrowawayUser {
+ public:
+  ThrowawayUser() : m_name("corvapx" + std::to_string(getpid())) {
+    m_ok = Shell("useradd -M -N -s /usr/sbin/nologin " + m_name + " 2>/dev/null") == 0 &&
+           Shell("echo '" + m_name + ":" + password() + "' | chpasswd -c SHA512") == 0;
+  }
+  ~ThrowawayUser() { Shell("userdel " + m_name + " 2>/dev/null"); }
+  ThrowawayUser(const ThrowawayUser&) = delete;
+  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+
+  bool ok() const { return m_ok; }
+  const std::string& name() const { return m_name; }
+  static std::string password() { return "Tr4vel-p4ss"; }
+
+ private:
+  std::string m_name;
+  bool m_ok = false;
+};
+
+}  // namespace
+
+TEST_F(RealProxy, DanteSocks4AndSocks5WithoutAuthentication) {
+  const uint16_t port = FreePort();
+  auto dante = StartDante("none", port);
+  const uint16_t echoPort = m_echo->port();
+
+  ExpectTunnel(Socks4Connect("127.0.0.1", port, "127.0.0.1", echoPort, kStepMs), *m_echo, "socks4 payload");
+  ExpectTunnel(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", echoPort, kStepMs), *m_echo,
+               "socks5 payload");
+
+  ProxyConfig config;
+  config.nProxyType = kProxyTypeSocks5;
+  std::strcpy(config.szProxyAddr, "127.0.0.1");
+  config.wProxyPort = port;
+  EXPECT_EQ(TestProxy(&config, "127.0.0.1", echoPort), 0u);
+  // A target nothing listens on is refused by the proxy.
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", FreePort(), kStepMs), -1);
+  EXPECT_EQ(Socks4Connect("127.0.0.1", port, "127.0.0.1", FreePort(), kStepMs), -1);
+}
+
+TEST_F(RealProxy, DanteSocks5WithUserNameAndPassword) {
+  ThrowawayUser user;
+  ASSERT_TRUE(user.ok()) << "useradd/chpasswd failed";
+  const uint16_t port = FreePort();
+  auto dante = StartDante("username", port);
+
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, user.name().c_str(), "wrong", "127.0.0.1", m_echo->port(), kStepMs),
+            -1);
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  ExpectTunnel(Socks5Connect("127.0.0.1", port, user.name().c_str(), ThrowawayUser::password().c_str(),
+                             "127.0.0.1", m_echo->port(), kStepMs),
+               *m_echo, "authenticated payload");
+}
+
+TEST_F(RealProxy, DanteUdpAssociationRelaysDatagrams) {
+  ThrowawayUser user;
+  ASSERT_TRUE(user.ok()) << "useradd/chpasswd failed";
+  const uint16_t openPort = FreePort(), guardedPort = FreePort();
+  auto open = StartDante("none", openPort);
+  auto guarded = StartDante("username", guardedPort);
+
+  for (uint16_t port : {openPort, guardedPort}) {
+    SCOPED_TRACE(port == openPort ? "no authentication" : "user name and password");
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(bind(udp, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    getsockname(udp, reinterpret_cast<sockaddr*>(&local), &length);
+
+    char relay[16] = {};
+    uint16_t relayPort = 0;
+    const int control = Socks5UdpAssociate(ntohs(local.sin_port), "127.0.0.1", port, user.name().c_str(),
+                                           ThrowawayUser::password().c_str(), relay, &relayPort, kStepMs);
+    ASSERT_GE(control, 0);
+
+    // SOCKS5 UDP header: reserved, fragment 0, IPv4, the echo's address and port.
+    const std::string payload = "datagram via " + std::to_string(port);
+    std::string datagram("\0\0\0\x01\x7f\0\0\x01", 8);
+    datagram += char(m_echo->udpPort() >> 8);
+    datagram += char(m_echo->udpPort() & 0xFF);
+    datagram += payload;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(relayPort);
+    inet_pton(AF_INET, relay, &to.sin_addr);
+    ASSERT_EQ(sendto(udp, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              ssize_t(datagram.size()));
+
+    pollfd entry{udp, POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 3000), 1) << "no datagram came back through the relay";
+    char reply[2048];
+    const ssize_t got = recv(udp, reply, sizeof reply, 0);
+    ASSERT_GE(got, 10);
+    EXPECT_EQ(reply[3], 1);  // from an IPv4 sender: the echo
+    EXPECT_EQ(std::string(reply + 10, size_t(got) - 10), payload);
+    EXPECT_EQ(m_echo->TakeReceived(payload.size()), payload);
+    close(udp);
+    close(control);
+  }
+  // Wrong credentials get no association.
+  char relay[16];
+  uint16_t relayPort;
+  EXPECT_EQ(Socks5UdpAssociate(40000, "127.0.0.1", guardedPort, user.name().c_str(), "wrong", relay, &relayPort,
+                               kStepMs),
+            -1);
+}
+
+TEST_F(RealProxy, TinyproxyConnectWithAndWithoutBasicAuthentication) {
+  const std::string run = WritableDir("tinyproxy");
+  auto start = [&](const std::string& name, uint16_t port, const std::string& extra) {
+    const std::string config = run + "/" + name + ".conf";
+    WriteFile(config, "User nobody\nGroup nogroup\nPort " + std::to_string(port) +
+                          "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nLogLevel Info\n"
+                          "LogFile \"" + run + "/" + name + ".log\"\n" + extra);
+    auto daemon = std::make_unique<Daemon>(std::vector<std::string>{"tinyproxy", "-d", "-c", config},
+                                           run + "/" + name + ".out");
+    EXPECT_TRUE(daemon->WaitListening(port)) << ReadFile(run + "/" + name + ".out");
+    return daemon;
+  };
+  const uint16_t open = FreePort(), guarded = FreePort();
+  auto plain = start("open", open, "");
+  auto basic = start("basic", guarded, "BasicAuth traveller s3cret-pass\n");
+
+  ExpectTunnel(HttpProxyConnect("127.0.0.1", open, "", "", "127.0.0.1", m_echo->port(), kStepMs), *m_echo,
+               "through tinyproxy");
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "traveller", "wrong", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "", "", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  ExpectTunnel(HttpProxyConnect("127.0.0.1", guarded, "traveller", "s3cret-pass", "127.0.0.1", m_echo->port(),
+                                kStepMs),
+               *m_echo, "through basic");
+}
+
+TEST_F(RealProxy, SquidWithNtlmAuthentication) {
+  const std::string run = WritableDir("squid");
+  const uint16_t port = FreePort();
+  const std::string config = run + "/squid.conf";
+  WriteFile(config,
+            "http_port 127.0.0.1:" + std::to_string(port) + "\n"
+            "pid_filename " + run + "/squid.pid\n"
+            "cache_log " + run + "/cache.log\n"
+            "access_log " + run + "/access.log\n"
+            "coredump_dir " + run + "\n"
+            "cache deny all\n"
+            "cache_mem 8 MB\n"
+            "cache_effective_user proxy\n"
+            "shutdown_lifetime 0 seconds\n"
+            "dns_nameservers 127.0.0.1\n"
+            "auth_param ntlm program /usr/bin/ntlm_auth --helper-protocol=squid-2.5-ntlmssp --password=Ntlm-s3cret\n"
+            "auth_param ntlm children 2\n"
+            "acl authenticated proxy_auth REQUIRED\n"
+            "http_access allow authenticated\n"
+            "http_access deny all\n");
+  Daemon squid({"squid", "-N", "-f", config}, run + "/squid.out");
+  ASSERT_TRUE(squid.WaitListening(port)) << ReadFile(run + "/squid.out") << ReadFile(run + "/cache.log");
+
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", port, "meeting", "wrong", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  ExpectTunnel(HttpProxyConnect("127.0.0.1", port, "meeting", "Ntlm-s3cret", "127.0.0.1", m_echo->port(), kStepMs),
+               *m_echo, "through squid with NTLMv2");
+}
