@@ -11,9 +11,11 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
-  iproute2 socat
+  iproute2 socat openssl
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)
   dante-server tinyproxy squid winbind
+  # fuzzing (clang with libFuzzer)
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,31 @@
+#include "platform/cpu_features.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+bool ProbeAesNi() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  const bool ssse3 = (ecx & bit_SSSE3) != 0;
+  const bool sse41 = (ecx & bit_SSE4_1) != 0;
+  const bool aes = (ecx & bit_AES) != 0;
+  return ssse3 && sse41 && aes;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool CpuHasAesNi() {
+  static const bool has = ProbeAesNi();
+  return has;
+}
+
+}  // namespace platform

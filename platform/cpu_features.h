@@ -1,0 +1,10 @@
+#pragma once
+// What the processor offers beyond the baseline, probed once per process. Any thread
+// may call these; the answers never change while the process runs.
+
+namespace platform {
+
+// AES-NI together with the SSE4.1/SSSE3 shuffles the AES code path uses.
+bool CpuHasAesNi();
+
+}  // namespace platform
