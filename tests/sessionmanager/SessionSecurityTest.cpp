@@ -38,18 +38,6 @@ std::vector<uint8_t> WithSpareByte(std::vector<uint8_t> v) {
   return v;
 }
 
-// The block layout: r, then the payload zero-padded to whole blocks, enciphered.
-std::vector<uint8_t> ExpectedLayout(const char* cipher, const uint8_t key[16], const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> padded = payload;
-  padded.resize((payload.size() + 15) / 16 * 16, 0);
-  std::vector<uint8_t> out{uint8_t(payload.size() % 16)};
-  if (!padded.empty()) {
-    const auto blocks = OpensslEcb(cipher, key, padded);
-    out.insert(out.end(), blocks.begin(), blocks.end());
-  }
-  return out;
-}
-
 class KeysGuard {
  public:
   ~KeysGuard() { ResetSessionSecurityKeys(); }
@@ -142,6 +130,7 @@ TEST(BlockCipherVectors, AesPathsAgreeWithOpensslOnRandomKeysAndBlocks) {
 }
 
 // Each mode's whole layout against openssl, with the built-in key and a random one.
+// ECB blocks are independent, so one openssl run enciphers every case's padded payload.
 TEST(SessionBlockModes, MatchOpensslOnRandomPayloads) {
   KeysGuard guard;
   std::mt19937 rng(99);
@@ -157,15 +146,28 @@ TEST(SessionBlockModes, MatchOpensslOnRandomPayloads) {
     for (const auto& mode : kBlockModes) {
       ISessionSecurity* sec = GetSessionSecurity(mode.type);
       ASSERT_NE(sec, nullptr);
+      std::vector<std::vector<uint8_t>> payloads;
+      std::vector<uint8_t> allPadded;
       for (uint32_t len : lengths) {
+        payloads.push_back(RandomBytes(rng, len));
+        allPadded.insert(allPadded.end(), payloads.back().begin(), payloads.back().end());
+        allPadded.resize((allPadded.size() + 15) / 16 * 16, 0);
+      }
+      const auto oracle = OpensslEcb(mode.opensslName, key, allPadded);
+      ASSERT_EQ(oracle.size(), allPadded.size());
+      size_t at = 0;
+      for (const auto& payload : payloads) {
+        const uint32_t len = uint32_t(payload.size());
         SCOPED_TRACE(std::string(mode.opensslName) + " len " + std::to_string(len) + " key " + ToHex(key, 16));
-        const auto payload = RandomBytes(rng, len);
         const auto input = WithSpareByte(payload);  // an empty payload still has a non-null pointer
         std::vector<uint8_t> out(SessionBlockCipherTextLen(len));
         uint32_t used = 0;
         ASSERT_TRUE(sec->Encrypt(input.data(), len, nullptr, out.data(), uint32_t(out.size()), &used));
         ASSERT_EQ(used, out.size());
-        EXPECT_EQ(ToHex(out), ToHex(ExpectedLayout(mode.opensslName, key, payload)));
+        std::vector<uint8_t> expected{uint8_t(len % 16)};
+        expected.insert(expected.end(), oracle.begin() + at, oracle.begin() + at + (used - 1));
+        at += used - 1;
+        EXPECT_EQ(ToHex(out), ToHex(expected));
         std::vector<uint8_t> back(out.size());
         uint32_t backLen = 0;
         ASSERT_TRUE(sec->Decrypt(out.data(), used, nullptr, back.data(), uint32_t(back.size()), &backLen));
