@@ -174,10 +174,14 @@ __attribute__((target("aes,sse4.1"))) void EncryptNi(const uint8_t* rkBytes, con
   for (int i = 0; i < 11; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rkBytes + 16 * i));
   while (blocks >= kLanes) {
     __m128i b[kLanes];
+#pragma GCC unroll 8
     for (size_t j = 0; j < kLanes; ++j)
       b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+#pragma GCC unroll 9
     for (int r = 1; r < 10; ++r)
+#pragma GCC unroll 8
       for (size_t j = 0; j < kLanes; ++j) b[j] = _mm_aesenc_si128(b[j], k[r]);
+#pragma GCC unroll 8
     for (size_t j = 0; j < kLanes; ++j)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), _mm_aesenclast_si128(b[j], k[10]));
     in += 16 * kLanes;
@@ -197,10 +201,14 @@ __attribute__((target("aes,sse4.1"))) void DecryptNi(const uint8_t* rkBytes, con
   for (int i = 0; i < 11; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rkBytes + 16 * i));
   while (blocks >= kLanes) {
     __m128i b[kLanes];
+#pragma GCC unroll 8
     for (size_t j = 0; j < kLanes; ++j)
       b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
+#pragma GCC unroll 9
     for (int r = 1; r < 10; ++r)
+#pragma GCC unroll 8
       for (size_t j = 0; j < kLanes; ++j) b[j] = _mm_aesdec_si128(b[j], k[r]);
+#pragma GCC unroll 8
     for (size_t j = 0; j < kLanes; ++j)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), _mm_aesdeclast_si128(b[j], k[10]));
     in += 16 * kLanes;

@@ -92,16 +92,25 @@ inline void StoreBe(uint8_t* p, uint32_t w) {
 template <size_t N>
 void CryptBlocks(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
   uint32_t x[N][4];
+#pragma GCC unroll 4
   for (size_t b = 0; b < N; ++b)
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) x[b][i] = LoadBe(in + 16 * b + 4 * i);
+#pragma GCC unroll 8
   for (int r = 0; r < 32; r += 4) {
+#pragma GCC unroll 4
     for (size_t b = 0; b < N; ++b) x[b][0] ^= T(x[b][1] ^ x[b][2] ^ x[b][3] ^ rk[r]);
+#pragma GCC unroll 4
     for (size_t b = 0; b < N; ++b) x[b][1] ^= T(x[b][2] ^ x[b][3] ^ x[b][0] ^ rk[r + 1]);
+#pragma GCC unroll 4
     for (size_t b = 0; b < N; ++b) x[b][2] ^= T(x[b][3] ^ x[b][0] ^ x[b][1] ^ rk[r + 2]);
+#pragma GCC unroll 4
     for (size_t b = 0; b < N; ++b) x[b][3] ^= T(x[b][0] ^ x[b][1] ^ x[b][2] ^ rk[r + 3]);
   }
   // The result is the last four words in reverse order.
+#pragma GCC unroll 4
   for (size_t b = 0; b < N; ++b)
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) StoreBe(out + 16 * b + 4 * i, x[b][3 - i]);
 }
 
