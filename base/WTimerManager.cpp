@@ -6,8 +6,6 @@
 
 namespace WBASELIB {
 namespace {
-// A difference of ticks this large means the clock went back, not forward.
-constexpr uint32_t kBackwards = 0x80000000u;
 // Past this many missed ticks every level is examined once instead of replaying each tick.
 constexpr uint32_t kMaxReplayTicks = 10000;
 }  // namespace
@@ -55,6 +53,8 @@ uint8_t WTimerManager::Start(uint8_t /*flag*/) {
   if (m_levelCount == 0) return 0;
   m_stop = false;
   m_inCallback = 0;
+  // Ticks count from here, not from whenever the new thread first runs.
+  m_startTick = WGetTickCount();
   const bool ok = StartThread() != 0;
   m_started = ok;
   return ok ? 1 : 0;
@@ -189,10 +189,12 @@ bool WTimerManager::LevelHasTimers(uint32_t level) {
 }
 
 int WTimerManager::ThreadProcEx() {
-  uint32_t base = WGetTickCount();
-  const int waitMs = m_resolution > uint32_t(INT_MAX) ? INT_MAX : int(m_resolution);
+  uint32_t base = m_startTick;
   while (!m_stop.load() && !IsStopSignalled()) {
-    TimerMsg* msg = m_msgQueue.PopMsg(waitMs, nullptr);
+    // Wait no longer than until the next tick is due (at most one resolution).
+    const uint32_t sinceBase = WGetTickCount() - base;
+    const uint32_t waitMs = sinceBase < m_resolution ? m_resolution - sinceBase : 0;
+    TimerMsg* msg = m_msgQueue.PopMsg(waitMs > uint32_t(INT_MAX) ? INT_MAX : int(waitMs), nullptr);
     RunTicks(WGetTickCount(), &base);
     if (!msg) continue;
     switch (msg->type) {
@@ -215,10 +217,6 @@ int WTimerManager::ThreadProcEx() {
 
 void WTimerManager::RunTicks(uint32_t now, uint32_t* base) {
   const uint32_t elapsed = now - *base;  // modulo 2^32: a wrap of the tick costs nothing
-  if (elapsed >= kBackwards) {
-    *base = now;
-    return;
-  }
   const uint32_t due = elapsed / m_resolution;
   if (due == 0) return;
   uint32_t fullTurn = 1;
@@ -268,9 +266,7 @@ void WTimerManager::ExamineLevel(uint32_t index) {
       result = 1;
     } else {
       const uint32_t elapsed = now - node->last;
-      if (elapsed >= kBackwards) {
-        node->last = now;  // the clock went back past the timer's start: count afresh
-      } else if (elapsed >= node->interval || node->interval - elapsed < level.tolerance) {
+      if (elapsed >= node->interval || node->interval - elapsed < level.tolerance) {
         m_inCallback = 1;
         result = node->sink ? node->sink->OnTimer(node->id) : node->function(node->id, node->user);
         m_inCallback = 0;

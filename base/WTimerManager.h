@@ -125,6 +125,7 @@ class WTimerManager : public WThread, public ITimerManager {
   uint32_t m_resolution;
   uint32_t m_span;
   std::atomic<bool> m_stop{false};
+  uint32_t m_startTick = 0;  // written before the thread starts
 };
 
 }  // namespace WBASELIB
