@@ -44,8 +44,8 @@ class RosTimerTest : public ::testing::Test {
 
   void SetUp() override {
     s_self = this;
+    wheel = std::make_unique<Wheel>();  // built first: under a sanitizer it takes a while
     At(kStart);
-    wheel = std::make_unique<Wheel>();
     wheel->Init(&lock, &RosTimerTest::OnExpiry);
   }
   void TearDown() override {
@@ -185,8 +185,8 @@ TEST(RosTimerWrap, ResynchronisesWhenTheTickWraps) {
   count = 0;
   constexpr uint64_t kWrap = uint64_t(1) << 32;
   const uint64_t start = kWrap - 49;  // 1 ms past a 10 ms boundary of the 32-bit tick
-  platform::SetMonotonicMsForTest(start);
   auto wheel = std::make_unique<Wheel>();
+  platform::SetMonotonicMsForTest(start);
   wheel->Init(&lock, [](uint8_t, uint32_t, Note*) { ++count; });
   const int32_t slot = wheel->AllocSlot();
   ASSERT_TRUE(wheel->StartSlot(uint32_t(slot), 1, 10, Note{}));
