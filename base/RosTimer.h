@@ -8,7 +8,7 @@
 // Every operation holds the owner's lock (which must be recursive) for its whole run,
 // the expiry function included, so that function may start, stop or free timers, the
 // expiring one too. Once StopSlot/FreeSlot returns, the slot is not expired again.
-// The object is several megabytes: allocate it on the heap.
+// The wheel and the slot table (a few megabytes) are allocated once, at construction.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,7 +48,9 @@ class RosTimer {
   static constexpr uint8_t kModeOneShot = 0;
   static constexpr uint8_t kModePeriodic = 1;
 
-  RosTimer() {
+  RosTimer()
+      : m_wheel(std::make_unique<std::unique_ptr<std::vector<uint32_t>>[]>(kWheelSize)),
+        m_slots(std::make_unique<Slot[]>(kSlotCount)) {
     for (uint32_t i = 0; i < kSlotCount; ++i) {
       m_slots[i].prev = int32_t(i) - 1;
       m_slots[i].next = i + 1 < kSlotCount ? int32_t(i + 1) : -1;
@@ -378,8 +380,9 @@ class RosTimer {
     if (m_expiry) m_expiry(group, id, &copy);
   }
 
-  std::unique_ptr<std::vector<uint32_t>> m_wheel[kWheelSize];
-  Slot m_slots[kSlotCount];
+  // One list per position, null while the position is empty.
+  std::unique_ptr<std::unique_ptr<std::vector<uint32_t>>[]> m_wheel;
+  std::unique_ptr<Slot[]> m_slots;
   Group m_groups[kGroupCount];
   int32_t m_freeHead = 0;
   int32_t m_usedHead = -1;

@@ -22,7 +22,8 @@ constexpr GUID kNoCategory{};
 std::span<const ModuleFillEntry> FrameStartupModules() { return kStartupModules; }
 
 CFrameWorkObject::CFrameWorkObject()
-    : CFrameUnknown("FrameWorkObject", nullptr, nullptr), m_memoryAllocator(GetOwner(), nullptr) {}
+    : CFrameUnknown("FrameWorkObject", nullptr, nullptr), m_memoryAllocator(GetOwner(), nullptr),
+      m_timerManager(GetOwner(), nullptr) {}
 
 CFrameWorkObject::~CFrameWorkObject() { ReleaseFrameWork(); }
 
@@ -31,6 +32,10 @@ HRESULT CFrameWorkObject::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return FrameGetInterface(static_cast<IComponentFactory*>(this), out);
   if (WBASELIB::IsEqualGuid(iid, IID_IMemoryAllocator))
     return FrameGetInterface(static_cast<IMemoryAllocator*>(&m_memoryAllocator), out);
+  if (WBASELIB::IsEqualGuid(iid, IID_IJwTimerManager))
+    return FrameGetInterface(static_cast<IJwTimerManager*>(&m_timerManager), out);
+  if (WBASELIB::IsEqualGuid(iid, IID_ITimerAllocator))
+    return FrameGetInterface(static_cast<ITimerAllocator*>(&m_timerManager), out);
   return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
@@ -136,6 +141,8 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
   if (!m_memoryAllocator.Init(kMemoryAlign, kMemoryMaxSize, kMemoryIncCount)) return E_OUTOFMEMORY;
   FRAME_LOG("InitFrameWork::Finish init memory allocator.\n");
 
+  if (!m_timerManager.Start()) return E_UNEXPECTED;
+
   {
     WBASELIB::WAutoLock guard(&m_lock);
     m_runServer = runServer;
@@ -150,6 +157,7 @@ void CFrameWorkObject::ReleaseFrameWork() {
     WBASELIB::WAutoLock guard(&m_lock);
     m_initialized = false;
   }
+  m_timerManager.Stop();
   m_memoryAllocator.Clear();
   FRAME_LOG("ReleaseFrameWork::cleared memory.\n");
   FreeAllComponentDlls();

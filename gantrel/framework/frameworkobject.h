@@ -15,6 +15,7 @@
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/componentmodule.h"
 #include "gantrel/framework/memoryallocator.h"
+#include "gantrel/framework/timermanager.h"
 
 // AB7DA4AA-3107-4347-A257-A4DCEFB66580
 inline constexpr CLSID CLSID_FrameWorkObject = {
@@ -67,6 +68,7 @@ class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public ICompo
   WBASELIB::WLock m_registryLock;
   std::vector<std::unique_ptr<ComponentDllObject>> m_modules;  // guarded by m_registryLock
   CMemoryAllocator m_memoryAllocator;
+  TimerManager m_timerManager;
   // Written at start-up and release, read from any thread: under m_lock.
   bool m_initialized = false;
   bool m_runServer = false;
