@@ -9,7 +9,6 @@
 #include "base/RosTimer.h"
 #include "base/WClock.h"
 #include "base/WLock.h"
-#include "platform/clock.h"
 
 using namespace WBASELIB;
 
@@ -19,6 +18,17 @@ struct Note {
   uint64_t tag = 0;
 };
 using Wheel = RosTimer<Note>;
+
+// The wheel's clock is its owner's to supply; here the test moves it. Exact positions
+// matter in these tests, and a clock that also runs in real time could slip into the
+// next 10 ms position whenever a loaded machine preempts a step. (The component built on
+// the wheel is tested on the process clock's test hook.)
+class TestWheel final : public Wheel {
+ public:
+  uint64_t GetCurrentMs() override { return s_nowMs; }
+  static uint64_t s_nowMs;
+};
+uint64_t TestWheel::s_nowMs = 0;
 
 class RecursiveLock final : public RosLock {
  public:
@@ -35,26 +45,23 @@ struct Expiry {
   uint64_t tag;
 };
 
-// The wheel runs on the test's hooked clock; Process is driven straight from the test.
-// Clock values sit 1 ms past a 10 ms boundary so the real time a step takes never moves
-// the wheel position.
+// Process is driven straight from the test, on the test's clock.
 class RosTimerTest : public ::testing::Test {
  protected:
   static constexpr uint64_t kStart = 5000001;
 
   void SetUp() override {
     s_self = this;
-    wheel = std::make_unique<Wheel>();  // built first: under a sanitizer it takes a while
+    wheel = std::make_unique<TestWheel>();
     At(kStart);
     wheel->Init(&lock, &RosTimerTest::OnExpiry);
   }
   void TearDown() override {
     wheel.reset();
     s_self = nullptr;
-    platform::ResetClockForTest();
   }
 
-  static void At(uint64_t ms) { platform::SetMonotonicMsForTest(ms); }
+  static void At(uint64_t ms) { TestWheel::s_nowMs = ms; }
   // Moves the clock to kStart + ms and processes; returns how many timers expired.
   size_t ProcessAt(uint64_t ms) {
     const size_t before = fired.size();
@@ -185,19 +192,18 @@ TEST(RosTimerWrap, ResynchronisesWhenTheTickWraps) {
   count = 0;
   constexpr uint64_t kWrap = uint64_t(1) << 32;
   const uint64_t start = kWrap - 49;  // 1 ms past a 10 ms boundary of the 32-bit tick
-  auto wheel = std::make_unique<Wheel>();
-  platform::SetMonotonicMsForTest(start);
+  auto wheel = std::make_unique<TestWheel>();
+  TestWheel::s_nowMs = start;
   wheel->Init(&lock, [](uint8_t, uint32_t, Note*) { ++count; });
   const int32_t slot = wheel->AllocSlot();
   ASSERT_TRUE(wheel->StartSlot(uint32_t(slot), 1, 10, Note{}));
   std::vector<int> perStep;
   for (uint64_t ms = 10; ms <= 120; ms += 10) {
-    platform::SetMonotonicMsForTest(start + ms);
+    TestWheel::s_nowMs = start + ms;
     const int before = count.load();
     wheel->Process();
     perStep.push_back(count.load() - before);
   }
-  platform::ResetClockForTest();
   // The wrap (between steps 4 and 5) costs one step, never a burst or a stall.
   const std::vector<int> expected = {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_EQ(perStep, expected);

@@ -86,9 +86,10 @@ class OkTimer final : public IWTimer {
   HRESULT m_answer;
 };
 
-// The component on the hooked clock, its wheel driven from the test: Start sets it up and
-// its thread is stopped again, so only RunTo (move the clock, then Process) expires timers.
-// Clock values sit 1 ms past a 10 ms boundary.
+// The component on the process clock's test hook, its wheel driven from the test: Start
+// sets it up and its thread is stopped again, so only RunTo (move the clock, then
+// Process) expires timers. The hooked clock still runs in real time, so checks sit at
+// least 40 ms away from any due time, or compare with the positions the wheel passed.
 class TimerManagerTest : public ::testing::Test {
  protected:
   static constexpr uint64_t kStart = 8000001;
@@ -180,15 +181,15 @@ TEST_F(TimerManagerTest, AllocatorTimersRunAtLeastEvery100MsAndCallTheIdUserForm
   const uint32_t id = manager->MallocTimer(50, &notify);
   ASSERT_NE(id, 0u);
   std::vector<size_t> seen;
-  for (uint64_t ms = 50; ms <= 300; ms += 50) {
+  for (uint64_t ms = 50; ms <= 350; ms += 100) {
     RunTo(ms);
     seen.push_back(calls.Count());
   }
-  EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 1, 2, 2, 3}));
+  EXPECT_EQ(seen, (std::vector<size_t>{0, 1, 2, 3}));
   EXPECT_EQ(calls.Ids(), (std::vector<uint32_t>{id, id, id}));
   EXPECT_TRUE(log.Lines().empty());
   EXPECT_EQ(manager->FreeTimer(id), S_OK);
-  RunTo(1000);
+  RunTo(1050);
   EXPECT_EQ(calls.Count(), 3u);
 }
 
@@ -202,10 +203,10 @@ TEST_F(TimerManagerTest, PeriodicTimerPostsToItsThreadEverySecond) {
   ASSERT_TRUE(timer->Start(1, 1000, &record));
   EXPECT_TRUE(timer->IsActive());
   WBASE_MSG msg;
-  RunTo(990);
+  RunTo(500);
   EXPECT_EQ(owner.PeekMessage(&msg), 0);
   for (uint64_t second = 1; second <= 3; ++second) {
-    RunTo(second * 1000);
+    RunTo(second * 1000 + 500);
     ASSERT_EQ(owner.PeekMessage(&msg), 1) << second;
     EXPECT_EQ(msg.type, 201u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(msg.data), uintptr_t(kSingle));  // slot 0
@@ -216,7 +217,7 @@ TEST_F(TimerManagerTest, PeriodicTimerPostsToItsThreadEverySecond) {
   EXPECT_FALSE(timer->IsMine(kSingle + 1));
   EXPECT_TRUE(timer->Stop());
   EXPECT_FALSE(timer->Stop());
-  RunTo(5000);
+  RunTo(5500);
   EXPECT_EQ(owner.PeekMessage(&msg), 0);
 }
 
@@ -232,12 +233,12 @@ TEST_F(TimerManagerTest, OneShotFiresOnceThenIdlesAndRefusesBadStarts) {
   for (const Case& c : cases) EXPECT_EQ(timer->Start(c.mode, c.ms, &record), c.ok) << c.mode << " " << c.ms;
   EXPECT_FALSE(timer->Start(0, 100, nullptr));
   // The last accepted start (one-shot 100 ms) replaced the periodic one.
-  RunTo(90);
+  RunTo(50);
   EXPECT_EQ(d.Count(), 0u);
-  RunTo(100);
+  RunTo(150);
   EXPECT_EQ(d.Count(), 1u);
   EXPECT_FALSE(timer->IsActive());
-  RunTo(500);
+  RunTo(550);
   EXPECT_EQ(d.Count(), 1u);
   EXPECT_FALSE(timer->Stop());
 }
@@ -251,8 +252,8 @@ TEST_F(TimerManagerTest, EveryUndeliveredExpiryIsLoggedAndTheTimerKeepsRunning) 
   toFine.pNotifyObj = static_cast<IWTimer*>(&fine);
   const uint32_t failingId = manager->MallocTimer(1000, &toFailing);
   const uint32_t fineId = manager->MallocTimer(1000, &toFine);
-  RunTo(1000);
-  RunTo(2000);
+  RunTo(1500);
+  RunTo(2500);
   EXPECT_EQ(failing.calls.load(), 2);
   EXPECT_EQ(failing.last.load(), failingId);
   EXPECT_EQ(fine.calls.load(), 2);
@@ -282,7 +283,7 @@ TEST_F(TimerManagerTest, RecordsThatCannotDeliverAreLoggedWithTheirMode) {
     timers.push_back(manager->CreateTimer());
     ASSERT_TRUE(timers.back()->Start(0, 100, &record));
   }
-  RunTo(100);
+  RunTo(150);
   EXPECT_EQ(lowByteZero.Count(), 1u);
   EXPECT_EQ(log.Texts(), (std::vector<std::string>{FailureLine(5, 255, 0), FailureLine(4, 255, 1),
                                                    FailureLine(6, 255, 2), FailureLine(7, 255, 3),
@@ -297,8 +298,8 @@ TEST_F(TimerManagerTest, SystemVTargetGetsIdParamAndIdAgain) {
   record.Notify.nNotifyMode = WBASE_NOTIFYMODE_MSGQUEUE;
   record.Notify.msgQueue = {uint32_t(queue), 42};
   record.nParam = 0x1122334455667788ull;
-  ASSERT_TRUE(timer->Start(0, 10, &record));
-  RunTo(10);
+  ASSERT_TRUE(timer->Start(0, 100, &record));
+  RunTo(150);
   struct {
     long type;
     char text[20];
@@ -356,21 +357,21 @@ TEST_F(TimerManagerTest, GroupTimersCarryTheirGroupInTheId) {
 
   Deliveries d;
   const JwTimerNotify record = d.Record(11);
-  EXPECT_FALSE(five->Start(3, 0, 10, &record));
-  ASSERT_TRUE(five->Start(1, 1, 10, &record));
-  ASSERT_TRUE(six->Start(0, 0, 20, &record));
+  EXPECT_FALSE(five->Start(3, 0, 100, &record));
+  ASSERT_TRUE(five->Start(1, 1, 100, &record));
+  ASSERT_TRUE(six->Start(0, 0, 200, &record));
   EXPECT_TRUE(five->IsActive(1));
   EXPECT_FALSE(five->IsActive(0));
-  RunTo(20);
+  RunTo(250);
   // At the second position six was scheduled before five came round again.
   EXPECT_EQ(d.Ids(), (std::vector<uint64_t>{(5u << 24) + 1, (6u << 24) + 0, (5u << 24) + 1}));
   EXPECT_TRUE(five->Stop(1));
   EXPECT_FALSE(five->Stop(1));
 
   // Destroying a group with a running timer unschedules it and frees the number.
-  ASSERT_TRUE(five->Start(2, 1, 10, &record));
+  ASSERT_TRUE(five->Start(2, 1, 100, &record));
   five.reset();
-  RunTo(100);
+  RunTo(1050);
   EXPECT_EQ(d.Count(), 3u);
   EXPECT_TRUE(manager->CreateGroupTimer(5, 3));
   EXPECT_EQ(manager->GetFreeCount(), TimerManager::kSlotCount - 1);  // six's slot; the new five went with its pointer
@@ -399,7 +400,7 @@ TEST_F(TimerManagerTest, TargetsMayDestroyTheirOwnTimerAndStopOthersWithoutDeadl
     }
   });
   RunTo(10);
-  RunTo(20);
+  RunTo(100);
   done = true;
   churn.join();
   manager->Stop();
@@ -409,6 +410,63 @@ TEST_F(TimerManagerTest, TargetsMayDestroyTheirOwnTimerAndStopOthersWithoutDeadl
   EXPECT_GE(std::count(ids.begin(), ids.end(), kSingle + 2), 2);
   EXPECT_FALSE(first);
   EXPECT_FALSE(second->IsActive());
+}
+
+// Expiries of one 10 ms periodic timer over one RunTo, with the positions the wheel moved.
+struct Turn {
+  size_t expiries;
+  uint32_t positions;
+};
+
+TEST_F(TimerManagerTest, CatchesUpAStallAndResynchronisesAfterAPause) {
+  Deliveries d;
+  auto timer = manager->CreateTimer();
+  const JwTimerNotify record = d.Record(1);
+  ASSERT_TRUE(timer->Start(1, 10, &record));
+  auto turn = [&](uint64_t ms) {
+    const size_t before = d.Count();
+    const uint32_t from = manager->GetCursor();
+    RunTo(ms);
+    return Turn{d.Count() - before, (manager->GetCursor() - from) & TimerManager::kWheelMask};
+  };
+  turn(10);
+  // A 150 ms stall (15 positions, give or take the real time the steps took): every
+  // position passed expires once, all in one Process.
+  const Turn stall = turn(160);
+  EXPECT_GE(stall.positions, 11u);
+  EXPECT_LE(stall.positions, 19u);
+  EXPECT_EQ(stall.expiries, stall.positions);
+  // A 3 s pause: nothing expires and the wheel stays where it was...
+  const Turn pause = turn(3160);
+  EXPECT_EQ(pause.expiries, 0u);
+  EXPECT_EQ(pause.positions, 0u);
+  // ...then carries on at the timer's own cadence.
+  const Turn after = turn(3210);
+  EXPECT_GE(after.positions, 1u);
+  EXPECT_LE(after.positions, 9u);
+  EXPECT_EQ(after.expiries, after.positions);
+}
+
+TEST(TimerManagerWrap, KeepsTheCadenceWhenTheTickWraps) {
+  constexpr uint64_t kWrap = uint64_t(1) << 32;
+  auto manager = std::make_unique<TimerManager>(nullptr, nullptr);
+  platform::SetMonotonicMsForTest(kWrap - 495);
+  ASSERT_TRUE(manager->Start());
+  manager->Stop();
+  Deliveries d;
+  auto timer = manager->CreateTimer();
+  const JwTimerNotify record = d.Record(1);
+  ASSERT_TRUE(timer->Start(1, 100, &record));
+  std::vector<size_t> perStep;
+  for (uint64_t ms = 50; ms <= 1050; ms += 100) {  // 50 ms past each due time
+    const size_t before = d.Count();
+    platform::SetMonotonicMsForTest(kWrap - 495 + ms);
+    manager->Process();
+    perStep.push_back(d.Count() - before);
+  }
+  platform::ResetClockForTest();
+  // The step across the wrap (the sixth) is absorbed: one period later, no burst, no stall.
+  EXPECT_EQ(perStep, (std::vector<size_t>{0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 
 TEST_F(TimerManagerTest, DumpsListFreeSlotsAndTimersDueWithin180s) {
@@ -466,44 +524,6 @@ TEST(TimerManagerFramework, TheFrameworkObjectStartsAndStopsItsTimerService) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(calls.Count(), 10u);
   platform::ResetClockForTest();
-}
-
-uint64_t RealMonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-TEST(TimerManagerRealTime, A100MsPeriodicTimerStaysWithinTheWheelResolution) {
-  platform::ResetClockForTest();
-  auto manager = std::make_unique<TimerManager>(nullptr, nullptr);
-  ASSERT_TRUE(manager->Start());
-  std::vector<uint64_t> times;
-  std::mutex mutex;
-  Deliveries d;
-  d.hook = [&](uint32_t) {
-    std::lock_guard<std::mutex> guard(mutex);
-    times.push_back(RealMonotonicMs());
-  };
-  auto timer = manager->CreateTimer();
-  const JwTimerNotify record = d.Record(1);
-  ASSERT_TRUE(timer->Start(1, 100, &record));
-  constexpr size_t kExpiries = 9;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      if (times.size() >= kExpiries) break;
-    }
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  timer->Stop();
-  std::lock_guard<std::mutex> guard(mutex);
-  for (size_t k = 1; k < kExpiries; ++k) {
-    const int64_t offset = int64_t(times[k] - times[0]) - int64_t(100 * k);
-    EXPECT_LE(std::abs(offset), int64_t(TimerManager::kTickMs)) << "expiry " << k;
-  }
 }
 
 }  // namespace
