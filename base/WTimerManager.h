@@ -5,7 +5,8 @@
 // comes up and it holds timers. A callback answering 1 removes its timer.
 //
 // Threads: Add/Remove from any thread; callbacks run on the timer thread with their
-// level's lock held. Start/Stop from one controlling thread, never from a callback.
+// level's lock held. Start/Stop from one controlling thread, never from a callback, and
+// not while other threads still add or remove (Stop frees every node).
 // Locks (all recursive): m_mapLock guards m_map and m_nextId; each Level::lock guards
 // that level's list and its nodes' links. A level lock may be held while taking the
 // map lock, never the other way round. The tick counters and node `last` fields belong
