@@ -168,35 +168,23 @@ void DecryptBlockPortable(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
 // that would stop us.
 constexpr size_t kLanes = 8;
 
-__attribute__((target("aes,sse4.1"))) void EncryptNi(const uint8_t* rkBytes, const uint8_t* in, uint8_t* out,
-                                                      size_t blocks) {
-  __m128i k[11];
-  for (int i = 0; i < 11; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rkBytes + 16 * i));
-  while (blocks >= kLanes) {
-    __m128i b[kLanes];
-#pragma GCC unroll 8
-    for (size_t j = 0; j < kLanes; ++j)
-      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j)), k[0]);
-#pragma GCC unroll 9
-    for (int r = 1; r < 10; ++r)
-#pragma GCC unroll 8
-      for (size_t j = 0; j < kLanes; ++j) b[j] = _mm_aesenc_si128(b[j], k[r]);
-#pragma GCC unroll 8
-    for (size_t j = 0; j < kLanes; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), _mm_aesenclast_si128(b[j], k[10]));
-    in += 16 * kLanes;
-    out += 16 * kLanes;
-    blocks -= kLanes;
-  }
-  for (; blocks != 0; --blocks, in += 16, out += 16) {
-    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
-    for (int r = 1; r < 10; ++r) b = _mm_aesenc_si128(b, k[r]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesenclast_si128(b, k[10]));
-  }
+// One round function for both directions: encryption and decryption differ only in
+// the round instructions and the round keys they are given.
+template <bool kDecrypt>
+__attribute__((target("aes,sse4.1"))) inline __m128i Round(__m128i b, __m128i k) {
+  if constexpr (kDecrypt) return _mm_aesdec_si128(b, k);
+  return _mm_aesenc_si128(b, k);
 }
 
-__attribute__((target("aes,sse4.1"))) void DecryptNi(const uint8_t* rkBytes, const uint8_t* in, uint8_t* out,
-                                                      size_t blocks) {
+template <bool kDecrypt>
+__attribute__((target("aes,sse4.1"))) inline __m128i LastRound(__m128i b, __m128i k) {
+  if constexpr (kDecrypt) return _mm_aesdeclast_si128(b, k);
+  return _mm_aesenclast_si128(b, k);
+}
+
+template <bool kDecrypt>
+__attribute__((target("aes,sse4.1"))) void CryptNi(const uint8_t* rkBytes, const uint8_t* in, uint8_t* out,
+                                                    size_t blocks) {
   __m128i k[11];
   for (int i = 0; i < 11; ++i) k[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(rkBytes + 16 * i));
   while (blocks >= kLanes) {
@@ -207,18 +195,18 @@ __attribute__((target("aes,sse4.1"))) void DecryptNi(const uint8_t* rkBytes, con
 #pragma GCC unroll 9
     for (int r = 1; r < 10; ++r)
 #pragma GCC unroll 8
-      for (size_t j = 0; j < kLanes; ++j) b[j] = _mm_aesdec_si128(b[j], k[r]);
+      for (size_t j = 0; j < kLanes; ++j) b[j] = Round<kDecrypt>(b[j], k[r]);
 #pragma GCC unroll 8
     for (size_t j = 0; j < kLanes; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), _mm_aesdeclast_si128(b[j], k[10]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * j), LastRound<kDecrypt>(b[j], k[10]));
     in += 16 * kLanes;
     out += 16 * kLanes;
     blocks -= kLanes;
   }
   for (; blocks != 0; --blocks, in += 16, out += 16) {
     __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), k[0]);
-    for (int r = 1; r < 10; ++r) b = _mm_aesdec_si128(b, k[r]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesdeclast_si128(b, k[10]));
+    for (int r = 1; r < 10; ++r) b = Round<kDecrypt>(b, k[r]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), LastRound<kDecrypt>(b, k[10]));
   }
 }
 
@@ -270,7 +258,7 @@ void Aes128DecryptBlocksPortable(const Aes128Key& key, const uint8_t* in, uint8_
 
 void Aes128EncryptBlocksHardware(const Aes128Key& key, const uint8_t* in, uint8_t* out, size_t blocks) {
 #ifdef CORVA_AES_NI
-  EncryptNi(key.encBytes, in, out, blocks);
+  CryptNi<false>(key.encBytes, in, out, blocks);
 #else
   Aes128EncryptBlocksPortable(key, in, out, blocks);
 #endif
@@ -278,7 +266,7 @@ void Aes128EncryptBlocksHardware(const Aes128Key& key, const uint8_t* in, uint8_
 
 void Aes128DecryptBlocksHardware(const Aes128Key& key, const uint8_t* in, uint8_t* out, size_t blocks) {
 #ifdef CORVA_AES_NI
-  DecryptNi(key.decBytes, in, out, blocks);
+  CryptNi<true>(key.decBytes, in, out, blocks);
 #else
   Aes128DecryptBlocksPortable(key, in, out, blocks);
 #endif
