@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 
@@ -41,8 +42,18 @@ LinkKind InterfaceKind(const std::string& name) {
 
 std::vector<NetInterface> ListIPv4Interfaces() {
   std::vector<NetInterface> out;
+  ReadIPv4Interfaces(&out, nullptr);
+  return out;
+}
+
+bool ReadIPv4Interfaces(std::vector<NetInterface>* out, int* error) {
+  if (!out) return false;
+  out->clear();
   ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return out;
+  if (getifaddrs(&list) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
   for (ifaddrs* a = list; a; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
     NetInterface ni;
@@ -50,10 +61,10 @@ std::vector<NetInterface> ListIPv4Interfaces() {
     ni.ipv4 = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr;
     ni.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
     ni.kind = InterfaceKind(ni.name);
-    out.push_back(std::move(ni));
+    out->push_back(std::move(ni));
   }
   freeifaddrs(list);
-  return out;
+  return true;
 }
 
 }  // namespace platform

@@ -18,6 +18,9 @@ struct NetInterface {
 
 // Every interface address of family IPv4, in the order the kernel lists them.
 std::vector<NetInterface> ListIPv4Interfaces();
+// The same into *out; false (with the system error in *error when given) when the
+// interfaces could not be read.
+bool ReadIPv4Interfaces(std::vector<NetInterface>* out, int* error);
 // The link kind of an interface name, from <sysfs>/class/net/<name>.
 LinkKind InterfaceKind(const std::string& name);
 // "" restores the real "/sys".
