@@ -1,0 +1,171 @@
+#include "gantrel/framework/logcenter.h"
+
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gantrel/framework/framelog.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kDefaultLevel = Corvalink::LOG_LEVEL_TRACE;
+constexpr uint32_t kServerSaveDays = 30;
+constexpr uint32_t kClientSaveDays = 7;
+
+// The folder part of a path: before the last "/", else the last "\", else ".".
+std::string FolderOf(const std::string& path) {
+  size_t cut = path.rfind('/');
+  if (cut == std::string::npos) cut = path.rfind('\\');
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+}  // namespace
+
+LogCenter::LogCenter(IUnknown* outer, IComponentFactory* factory) : CFrameUnknown("LogCenter", outer, factory) {}
+
+LogCenter::~LogCenter() { m_monitor.Stop(); }
+
+std::string LogCenter::DefaultConfigPath() { return platform::DocumentsDir() + "LogConfig.xml"; }
+
+std::string LogCenter::LowerCase(const char* text) {
+  std::string lower(text ? text : "");
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+Corvalink::ILogMgr* LogCenter::GetLogMgr() {
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  return m_pLogMgr;
+}
+
+void LogCenter::Init(const char* configPath, const char* workFolder, bool runServer) {
+  Corvalink::ILogMgr* mgr = Corvalink::GetLogMgr();
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    m_serverMode = runServer;
+    m_pLogMgr = mgr;
+  }
+  if (!mgr || !configPath || !*configPath) return;
+  mgr->SetLogSaveDays(runServer ? kServerSaveDays : kClientSaveDays);
+
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    m_configPath = configPath;
+  }
+  m_monitor.SetWatchFolder(FolderOf(configPath).c_str());
+  m_monitor.AddWatchFile(configPath, this);
+  LoadConfig();
+
+  if (workFolder) {
+    std::string folder(workFolder);
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    m_logFolder = std::move(folder);
+  }
+}
+
+void LogCenter::Uninit() {
+  m_monitor.Stop();
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  m_loggers.clear();
+  m_config.clear();
+  if (m_pLogMgr) Corvalink::ReleaseLogMgr();
+  m_pLogMgr = nullptr;
+}
+
+uint64_t LogCenter::RegisterLogger(const char* name, uint32_t writerMask, int level, LoggerLevelCallback callback) {
+  Corvalink::ILogMgr* mgr = GetLogMgr();
+  if (!name || !mgr) return 0;
+
+  Corvalink::LoggerParam param;
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    param.szFolder = m_logFolder;
+    param.bScramble = m_serverMode ? 0 : 1;
+  }
+  // Names are at most 63 characters; a longer one is cut, never overrun.
+  std::strncpy(param.szName, name, sizeof(param.szName) - 1);
+  param.dwWriterTypes = writerMask;
+
+  const uint64_t handle = mgr->CreateLogger(&param, static_cast<Corvalink::LogLevel>(level));
+  if (handle == 0) {
+    FRAME_LOG("Register logger for %s failed", name);
+    return 0;
+  }
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  m_loggers[LowerCase(name)] = LoggerCallBackInfo{handle, level, callback};
+  ApplyConfig();
+  return handle;
+}
+
+int LogCenter::UnregisterLogger(uint64_t handle) {
+  Corvalink::ILogMgr* mgr = GetLogMgr();
+  if (!mgr || handle == 0) return 0;
+  mgr->DestroyLogger(handle);
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  for (auto it = m_loggers.begin(); it != m_loggers.end(); ++it) {
+    if (it->second.handle == handle) {
+      m_loggers.erase(it);
+      break;
+    }
+  }
+  return 0;
+}
+
+HRESULT LogCenter::AddLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
+  Corvalink::ILogMgr* mgr = GetLogMgr();
+  if (!mgr || !name || !writer) return E_FAIL;
+  return mgr->AddLogWriterByName(name, writer) ? S_OK : E_FAIL;
+}
+
+HRESULT LogCenter::RemoveLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
+  Corvalink::ILogMgr* mgr = GetLogMgr();
+  if (!mgr || !name || !writer) return E_FAIL;
+  return mgr->RemoveLogWriterByName(name, writer) ? S_OK : E_FAIL;
+}
+
+void LogCenter::OnFileUpdate() {
+  if (LoadConfig()) ApplyConfig();
+}
+
+bool LogCenter::LoadConfig() {
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  TiXmlDocument doc;
+  if (m_configPath.empty() || !doc.LoadFile(m_configPath.c_str())) {
+    FrameLog(Corvalink::LOG_LEVEL_FATAL, __FILE__, __LINE__, "Load log config file %s failed.\n", m_configPath.c_str());
+    return false;
+  }
+  m_config.clear();
+  const TiXmlElement* list = doc.FirstChildElement("LogList");
+  if (!list) return false;
+  for (const TiXmlElement* log = list->FirstChildElement("Log"); log; log = log->NextSiblingElement("Log")) {
+    const char* name = log->Attribute("Name");
+    const char* levelText = log->Attribute("Level");
+    if (!name || !levelText) return false;
+    int level = std::atoi(levelText);
+    if (level < Corvalink::LOG_LEVEL_INFO || level > Corvalink::LOG_LEVEL_FATAL) {
+      FrameLog(Corvalink::LOG_LEVEL_ERROR, __FILE__, __LINE__,
+               "Invalid logger level :%d for logger :%s use default level.\n", level, name);
+      level = kDefaultLevel;
+    }
+    m_config.emplace(LowerCase(name), level);  // a name given twice: the first counts
+  }
+  return true;
+}
+
+void LogCenter::ApplyConfig() {
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  for (const auto& [name, level] : m_config) {
+    const auto it = m_loggers.find(name);
+    if (it == m_loggers.end() || it->second.level == level) continue;
+    LoggerCallBackInfo& info = it->second;
+    FRAME_LOG("LogLevel changed %d to %d for %s", info.level, level, name.c_str());
+    if (m_pLogMgr) m_pLogMgr->SetLogLevel(info.handle, static_cast<Corvalink::LogLevel>(level));
+    info.level = level;
+    if (info.callback) info.callback(info.handle, level);
+  }
+}
