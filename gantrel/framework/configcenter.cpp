@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -101,7 +102,8 @@ bool IsDecimalText(const char* text) {
 }
 
 const char* LoggableValue(const char* key, const char* value) {
-  if (!key || !value) return OrNull(value);
+  if (!value) return OrNull(value);
+  if (!key) return "******";  // no key to judge by
   std::string lower(key);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -177,6 +179,9 @@ void CConfigCenter::LoadOverrideFile() {
     }
   }
   m_frozen = true;
+  // The centre is built before the framework's logger opens: say it on the terminal too.
+  std::fprintf(stderr, "WARNING: config override file %s is in force: network and local value changes are ignored.\n",
+               m_overrideFile.c_str());
   FrameLog(kWarningLevel, __FILE__, __LINE__,
            "WARNING: config override file %s is in force: network and local value changes are ignored.\n",
            m_overrideFile.c_str());

@@ -253,6 +253,7 @@ TEST(ConfigCenter, SecretsAreMaskedInLogLines) {
   c->LocalSet("proxyPassword", conditions, 2, "hunter2");
   c->LocalSet("serverKey", nullptr, 0, "k-999");
   c->LocalSet("codec", nullptr, 0, "h264");
+  c->LocalSet(nullptr, nullptr, 0, "no-key-value");
   FakeClient client(Props{{"accessToken", "tok-123"}, {"cpuModel", "A"}});
   c->SetPropInquiryInterface(&client);
   EXPECT_EQ(LocalRead(c, "proxyPassword"), "hunter2");
@@ -261,7 +262,7 @@ TEST(ConfigCenter, SecretsAreMaskedInLogLines) {
 
   std::string all;
   for (const std::string& line : log.Texts()) all += line + "\n";
-  for (const char* secret : {"hunter2", "tok-123", "k-999"}) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"hunter2", "tok-123", "k-999", "no-key-value"}) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
   EXPECT_NE(all.find("LocalSet key = proxyPassword,val = ******"), std::string::npos) << all;
   EXPECT_NE(all.find("LocalSet listCond[0],Property = accessToken,val = ******"), std::string::npos);
   EXPECT_NE(all.find("GetPropertyValue key = accessToken,value = ******"), std::string::npos);
@@ -339,9 +340,12 @@ TEST_F(OverrideFile, LoadsValuesFreezesAndWarns) {
   }
 )");
   frametest::FrameLogCapture log;
+  testing::internal::CaptureStderr();
   Centre c(path);
+  const std::string terminal = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(c.object->IsFrozen());
   EXPECT_TRUE(HasWarningNaming(log, path, "is in force"));
+  EXPECT_NE(terminal.find("WARNING: config override file " + path + " is in force"), std::string::npos);
   EXPECT_EQ(NetRead(c, "video.maxfps"), "15");
   EXPECT_EQ(NetRead(c, "number"), "<none>");
   bool flag = false;
