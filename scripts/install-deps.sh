@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
   iproute2 socat openssl
+  # DNS server for the DNS client and resolver tests
+  dnsmasq-base
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)
   dante-server tinyproxy squid winbind
   # fuzzing (clang with libFuzzer)
