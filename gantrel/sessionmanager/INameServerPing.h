@@ -14,7 +14,8 @@ class INameServerPing {
   // Sends an echo to `ip` (network order). The service copies `notify` and delivers
   // the result through it with param1 = kPingResultEvent and param2 = the address: on
   // its own thread, or at once on the calling thread when it answers from its recent
-  // results. False when the echo could not be sent.
+  // results. The record names the resolver: whoever binds the service must see that no
+  // delivery is made once the resolver is gone. False when the echo could not be sent.
   virtual bool Ping(uint32_t ip, const WBASE_NOTIFY* notify) = 0;
 
  protected:
