@@ -98,17 +98,29 @@ struct Reply {
   double rttMs;
 };
 
-// Sends `count` numbered datagrams through the relay in groups and gathers the echoes
-// until nothing came for `quietMs`.
-std::vector<Reply> UdpRoundTrips(uint16_t relayPort, int count, int quietMs) {
+// Every datagram the relay took in has been passed on or dropped, in both directions,
+// and every echo has reached the client.
+bool Settled(const ImpairmentRelay& relay, const Echo& echo, uint64_t sent, uint64_t replies) {
+  const auto up = relay.toTarget();
+  const auto down = relay.toClient();
+  return up.seen == sent && up.forwarded == up.seen - up.dropped + up.duplicated &&
+         uint64_t(echo.received()) == up.forwarded && down.seen == up.forwarded &&
+         down.forwarded == down.seen - down.dropped + down.duplicated && replies == down.forwarded;
+}
+
+// Sends `count` numbered datagrams through the relay in groups of 50, each group once
+// the previous one has fully gone through, and gathers the echoes.
+std::vector<Reply> UdpRoundTrips(const ImpairmentRelay& relay, const Echo& echo, int count) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in to = Loopback(relayPort);
+  const sockaddr_in to = Loopback(relay.port());
   connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   std::vector<Clock::time_point> sentAt(static_cast<size_t>(count));
   std::vector<Reply> replies;
-  auto gather = [&] {
-    pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, quietMs) > 0) {
+  auto gather = [&](uint64_t sent) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!Settled(relay, echo, sent, replies.size()) && Clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 1) <= 0) continue;
       uint32_t seq = 0;
       if (recv(fd, &seq, sizeof(seq), 0) != sizeof(seq) || seq >= uint32_t(count)) continue;
       replies.push_back({seq, std::chrono::duration<double, std::milli>(Clock::now() - sentAt[seq]).count()});
@@ -117,23 +129,23 @@ std::vector<Reply> UdpRoundTrips(uint16_t relayPort, int count, int quietMs) {
   for (uint32_t seq = 0; seq < uint32_t(count); ++seq) {
     sentAt[seq] = Clock::now();
     send(fd, &seq, sizeof(seq), 0);
-    if (seq % 50 == 49) gather();
+    if (seq % 50 == 49) gather(seq + 1);
   }
-  gather();
+  gather(uint64_t(count));
   close(fd);
   return replies;
 }
 
 TEST(ImpairmentRelay, UdpLossFollowsTheRateAndTheSeed) {
-  Echo echo(SOCK_DGRAM);
   ImpairmentConfig config;
   config.loss = 0.2;
   config.seed = 7;
   std::vector<uint32_t> firstRun;
   for (int run = 0; run < 2; ++run) {
+    Echo echo(SOCK_DGRAM);
     ImpairmentRelay relay(ImpairmentRelay::Proto::Udp, echo.port(), config);
     ASSERT_TRUE(relay.Start());
-    const std::vector<Reply> replies = UdpRoundTrips(relay.port(), 1000, 20);
+    const std::vector<Reply> replies = UdpRoundTrips(relay, echo, 1000);
     relay.Stop();
 
     const auto up = relay.toTarget();
@@ -165,7 +177,7 @@ TEST(ImpairmentRelay, UdpDelayReorderAndDuplicates) {
   config.seed = 11;
   ImpairmentRelay relay(ImpairmentRelay::Proto::Udp, echo.port(), config);
   ASSERT_TRUE(relay.Start());
-  const std::vector<Reply> replies = UdpRoundTrips(relay.port(), 200, 120);
+  const std::vector<Reply> replies = UdpRoundTrips(relay, echo, 200);
   relay.Stop();
 
   const auto up = relay.toTarget();
