@@ -216,17 +216,17 @@ void KcpControlBlock::MoveReadyToRecvQueue() {
 }
 
 void KcpControlBlock::UpdateRtt(int32_t rtt) {
+  // Wide arithmetic: a peer may echo a timestamp from long ago.
   if (m_rxSrtt == 0) {
     m_rxSrtt = rtt;
     m_rxRttVal = rtt / 2;
   } else {
-    const int32_t delta = rtt > m_rxSrtt ? rtt - m_rxSrtt : m_rxSrtt - rtt;
-    m_rxRttVal = (3 * m_rxRttVal + delta) / 4;
-    m_rxSrtt = (7 * m_rxSrtt + rtt) / 8;
-    if (m_rxSrtt < 1) m_rxSrtt = 1;
+    const int64_t delta = rtt > m_rxSrtt ? int64_t(rtt) - m_rxSrtt : int64_t(m_rxSrtt) - rtt;
+    m_rxRttVal = int32_t((3 * int64_t(m_rxRttVal) + delta) / 4);
+    m_rxSrtt = std::max(int32_t((7 * int64_t(m_rxSrtt) + rtt) / 8), int32_t(1));
   }
-  const int32_t rto = m_rxSrtt + std::max(int32_t(m_interval), 4 * m_rxRttVal);
-  m_rxRto = std::clamp(rto, int32_t(m_rxMinRto), kRtoMax);
+  const int64_t rto = int64_t(m_rxSrtt) + std::max(int64_t(m_interval), 4 * int64_t(m_rxRttVal));
+  m_rxRto = int32_t(std::clamp(rto, int64_t(m_rxMinRto), int64_t(kRtoMax)));
 }
 
 void KcpControlBlock::ShrinkSendBuffer() { m_sndUna = m_sndBuf.empty() ? m_sndNxt : m_sndBuf.front().sn; }

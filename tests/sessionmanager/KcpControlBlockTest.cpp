@@ -396,6 +396,26 @@ TEST(KcpChannel, RetransmissionTimeoutGrowsByTheCurrentRto) {
   }
 }
 
+TEST(KcpChannel, AcknowledgementEchoingAnAncientTimestampKeepsTheChannelWorking) {
+  Outbox a, b;
+  auto ka = SessionChannel(&a, 0x80000010u);
+  auto kb = SessionChannel(&b, 0x80000010u);
+  ASSERT_TRUE(ka && kb);
+  // Acknowledges sn 5 (never sent) with ts 0x11: an rtt sample of 2^31 - 1 ms, twice.
+  const Bytes ancient = FromHex("44332211" "52" "00" "8000" "11000000" "05000000" "00000000" "00000000");
+  ASSERT_EQ(ka->Input(ancient.data(), uint32_t(ancient.size())), 0);
+  ASSERT_EQ(ka->Input(ancient.data(), uint32_t(ancient.size())), 0);
+  ASSERT_EQ(SendBytes(*ka, Pattern(50, 1)), 0);
+  uint32_t t = 0x80000020u;
+  std::vector<Bytes> got;
+  Pump(*ka, a, *kb, b, t, [&] {
+    for (Bytes& m : Drain(*kb)) got.push_back(std::move(m));
+    return !got.empty() && ka->WaitSnd() == 0;
+  });
+  EXPECT_EQ(got, std::vector<Bytes>{Pattern(50, 1)});
+  EXPECT_EQ(ka->PendingBytes(), 0u);
+}
+
 TEST(KcpChannel, ReceiveIntoASmallBufferKeepsTheMessage) {
   Outbox a, b;
   auto ka = SessionChannel(&a, 0);
