@@ -20,7 +20,9 @@
 namespace WNET_NETWORK {
 
 namespace {
-// While a test moves the clock, waits are cut to this so the time-out check sees it.
+// Longest wait of the accept loop: bounds how late the time-out check sees a clock that
+// moved (the test hook) while the thread waited. Messages and new slots wake it at once.
+constexpr int kMaxWaitMs = 100;
 constexpr int kHookedWaitMs = 20;
 }  // namespace
 
@@ -210,7 +212,7 @@ int CListenManager::NextWaitMs(uint32_t lastCheck) {
     interval = m_checkInterval;
   }
   const uint32_t elapsed = WBASELIB::WGetTickCount() - lastCheck;
-  int wait = elapsed >= interval ? 0 : int(std::min<uint32_t>(interval - elapsed, 60000));
+  int wait = elapsed >= interval ? 0 : int(std::min<uint32_t>(interval - elapsed, kMaxWaitMs));
   if (platform::ClockWaitSliceMs() > 0) wait = std::min(wait, kHookedWaitMs);
   return wait;
 }

@@ -1,6 +1,5 @@
 #include "gantrel/wnetwork/nettimer.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "base/WClock.h"
@@ -12,7 +11,7 @@ namespace {
 constexpr uint32_t kLookSliceMs = 20;
 }  // namespace
 
-WTimerManager::WTimerManager(uint32_t resolution) : m_resolution(resolution ? resolution : 1) {}
+WTimerManager::WTimerManager(uint32_t) {}
 
 WTimerManager::~WTimerManager() { Stop(); }
 
@@ -54,13 +53,7 @@ void WTimerManager::RemoveTimer(uint32_t id) {
 }
 
 int WTimerManager::ThreadProcEx() {
-  uint32_t lastLook = WBASELIB::WGetTickCount();
-  while (WaitForStop(kLookSliceMs) != 0) {
-    const uint32_t now = WBASELIB::WGetTickCount();
-    if (now - lastLook < m_resolution && m_resolution > kLookSliceMs) continue;
-    lastLook = now;
-    FireDue();
-  }
+  while (WaitForStop(kLookSliceMs) != 0) FireDue();
   return 0;
 }
 

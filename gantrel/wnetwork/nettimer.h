@@ -24,7 +24,7 @@ class ITimer {
 
 class WTimerManager : public WBASELIB::WThread {
  public:
-  // `resolution` ms: how often due timers are looked for.
+  // Due timers are looked for every few milliseconds whatever the resolution.
   explicit WTimerManager(uint32_t resolution);
   ~WTimerManager() override;
 
@@ -44,7 +44,6 @@ class WTimerManager : public WBASELIB::WThread {
   };
   void FireDue();
 
-  uint32_t m_resolution;
   WBASELIB::WLock m_fireLock;  // held while callbacks run; outer to m_lock
   WBASELIB::WLock m_lock;      // guards m_timers, m_nextId, m_started
   std::map<uint32_t, Timer> m_timers;

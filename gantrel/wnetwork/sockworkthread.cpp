@@ -62,8 +62,11 @@ uint32_t CSockWorkThread::AttachSock(uint32_t slot, IWSock* sock) {
 
 uint32_t CSockWorkThread::DetachSock(uint32_t slot, IWSock* sock) {
   if (!sock || slot >= kSocksPerThread) return WNET_INVALID_ARG;
-  WBASELIB::WAutoLock guard(&m_listLock);
-  RemoveLocked(sock);
+  {
+    WBASELIB::WAutoLock guard(&m_listLock);
+    RemoveLocked(sock);
+  }
+  Wake();  // stop waiting on its descriptor
   return 1;
 }
 

@@ -373,18 +373,16 @@ int32_t CTcpSock::OnClose() {
   if (m_bClosed && m_bCloseNotified) return 0;
   const int fd = m_nSock.load();
   if (!m_bClosed && fd >= 0) shutdown(fd, SHUT_RDWR);
-  if (!m_events.IsFull()) {
-    if (m_bAccepting) {
-      PushEvent(WNET_EVENT_TCP_CLOSED, nullptr, nullptr, 0);
-      m_bCloseNotified = NotifyAcceptor(WNET_EVENT_TCP_CLOSED);
-    } else {
-      const uint32_t type = m_bConnected ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
-      PushEvent(type, nullptr, nullptr, 0);
-      m_bCloseNotified = NotifyOwner(type);
-    }
-  }
+  const bool accepting = m_bAccepting;
+  const uint32_t type = (accepting || m_bConnected) ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
+  // The state changes before anyone is told, so an owner reacting to the event already
+  // finds the socket closed (sends answer 16).
   m_bConnected = false;
   m_bClosed = true;
+  if (!m_events.IsFull()) {
+    PushEvent(type, nullptr, nullptr, 0);
+    m_bCloseNotified = accepting ? NotifyAcceptor(type) : NotifyOwner(type);
+  }
   return 0;
 }
 
@@ -498,7 +496,12 @@ uint32_t CTcpSock::Reset() {
   m_bCloseNotified = true;
   m_bConnected = false;
   const int fd = m_nSock.exchange(-1);
-  if (fd >= 0) close(fd);
+  if (fd >= 0) {
+    // A work thread may still hold the descriptor in its wait; shutting down first lets
+    // the peer see the close now rather than when that wait ends.
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+  }
   OnReset();
   {
     WBASELIB::WAutoLock guard(&m_sendLock);
