@@ -99,10 +99,8 @@ uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, b
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = ip;
   addr.sin_port = htons(port);
-  int rc;
-  do {
-    rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-  } while (rc < 0 && errno == EINTR && timeout == kBlockingConnect);
+  // An interrupted connect goes on in the background, as an in-progress one does.
+  const int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   if (rc < 0 && errno != EINPROGRESS && errno != EAGAIN && errno != EINTR) {
     WNET_LOG(kNetLogInfo, "connect failed,sock = %d,remote ip = %s,remote port = %d,error = %d.\n",
              int(m_dwSockID), text.c_str(), int(port), errno);

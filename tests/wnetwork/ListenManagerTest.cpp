@@ -25,8 +25,8 @@ struct ListenLayer {
 };
 
 TEST(ListenManager, AnnouncesAConnectionOnItsFirstDataOnly) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint16_t port = FreePort();
   const uint32_t listenId = layer.listen.AddListen(kLoopback, port, owner.notify());
   ASSERT_EQ(listenId, 1u);
@@ -71,8 +71,8 @@ TEST(ListenManager, AnnouncesAConnectionOnItsFirstDataOnly) {
 }
 
 TEST(ListenManager, SilentConnectionIsClosedAfterTheAcceptTimeout) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint16_t port = FreePort();
   ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
   const int client = ConnectClient(kLoopback, port);
@@ -93,8 +93,8 @@ TEST(ListenManager, SilentConnectionIsClosedAfterTheAcceptTimeout) {
 }
 
 TEST(ListenManager, AcceptTimeoutOptionAndItsChecks) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint32_t id = layer.listen.AddListen(kLoopback, FreePort(), owner.notify());
   ASSERT_EQ(id, 1u);
   uint32_t value = 5000, length = 2;
@@ -122,8 +122,8 @@ TEST(ListenManager, AcceptTimeoutOptionAndItsChecks) {
 }
 
 TEST(ListenManager, SlotsAreTakenLowestFirstUpTo63) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint16_t port = FreePort();
   EXPECT_EQ(layer.listen.AddListen(kLoopback, 0, owner.notify()), 0u);
   EXPECT_EQ(layer.listen.AddListen(kLoopback, port, nullptr), 0u);
@@ -151,8 +151,8 @@ TEST(ListenManager, SlotsAreTakenLowestFirstUpTo63) {
 }
 
 TEST(ListenManager, RemovingAListenSocketClosesItsWaitingConnections) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint16_t port = FreePort();
   ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
   const int announced = ConnectClient(kLoopback, port);
@@ -173,8 +173,8 @@ TEST(ListenManager, RemovingAListenSocketClosesItsWaitingConnections) {
 }
 
 TEST(ListenManager, ConnectionClosedBeforeItsFirstDataIsNeverShown) {
+  Owner owner;  // outlives the sockets that notify it
   ListenLayer layer;
-  Owner owner;
   const uint16_t port = FreePort();
   ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
   const int client = ConnectClient(kLoopback, port);

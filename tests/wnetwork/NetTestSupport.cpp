@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/clock.h"
@@ -27,7 +29,13 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 }
 
 void LogCapture::Write(int, const char*, int, const char* text) {
-  if (getenv("NETTEST_LOG")) fprintf(stderr, "%lld %s", (long long)(std::chrono::steady_clock::now().time_since_epoch().count() / 1000000), text);
+  // NETTEST_LOG=1 shows the lines as they come, stamped in milliseconds.
+  static const bool echo = getenv("NETTEST_LOG") != nullptr;
+  if (echo) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    fprintf(stderr, "%lld %s", static_cast<long long>(ms.count()), text);
+  }
   std::lock_guard<std::mutex> guard(m_mutex);
   m_lines.emplace_back(text);
 }

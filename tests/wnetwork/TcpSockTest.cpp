@@ -49,8 +49,8 @@ struct Listener {
 TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, peer.port(), 0, owner.notify(), 42);
   ASSERT_EQ(id, 256u);
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));
@@ -84,8 +84,8 @@ TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
 TEST(TcpSock, RefusesMessagesAboveTheLimitAndSendsBeforeConnect) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, peer.port(), 2000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   const std::string big(65536, 'x');
@@ -123,8 +123,8 @@ TEST(TcpSock, QueuesUpToTheLimitThenAnswersPendingUnlessForced) {
     close(fd);
     return taken;
   }));
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, port, 2000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   uint32_t small = 4096;
@@ -156,8 +156,8 @@ TEST(TcpSock, QueuesUpToTheLimitThenAnswersPendingUnlessForced) {
 }
 
 TEST(TcpSock, ClosedPortGivesTheFailureEventAndNeverConnected) {
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint16_t port = FreePort();  // nothing listens there
   const uint32_t id = net.tcp().CreateSock(kLoopback, port, 0, owner.notify(), 9);
   ASSERT_NE(id, 0u);
@@ -183,8 +183,8 @@ TEST(TcpSock, ClosedPortGivesTheFailureEventAndNeverConnected) {
 TEST(TcpSock, BlockingConnectSucceedsOnAnOpenPort) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, peer.port(), -1, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   ASSERT_EQ(net.tcp().SendData(id, "ping", 4, false), 0u);
@@ -207,8 +207,8 @@ struct SilentPeer {
 TEST(TcpSock, TimedConnectToASilentPeerTimesOut) {
   SilentPeer silent;
   ASSERT_GE(silent.filler, 0);
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(net.tcp().CreateSock(kLoopback, silent.listener.port, 300, owner.notify(), 0), 0u);
   const auto took = std::chrono::steady_clock::now() - start;
@@ -221,8 +221,8 @@ TEST(TcpSock, TimedConnectToASilentPeerTimesOut) {
 TEST(TcpSock, TimedConnectFollowsTheProcessClock) {
   SilentPeer silent;
   ASSERT_GE(silent.filler, 0);
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   std::thread mover([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     platform::AdvanceClockForTest(int64_t(61) * 1000 * 1000);
@@ -235,8 +235,8 @@ TEST(TcpSock, TimedConnectFollowsTheProcessClock) {
 
 TEST(TcpSock, PeerCloseGivesTheClosedEventOnce) {
   Listener listener;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 5);
   ASSERT_NE(id, 0u);
   const int server = listener.Accept();
@@ -261,9 +261,9 @@ TEST(TcpSock, PeerCloseGivesTheClosedEventOnce) {
 TEST(TcpSock, MoreThan63SocketsAreSpreadOverThreadsAndAllServed) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
+  Owner owner;
   NetLayer net(200);
   EXPECT_EQ(net.tcp().GetWorkThreadCount(), 4u);
-  Owner owner;
   std::vector<uint32_t> ids;
   for (int i = 0; i < 100; ++i) {
     const uint32_t id = net.tcp().CreateSock(kLoopback, peer.port(), 2000, owner.notify(), uint64_t(i));
@@ -289,8 +289,9 @@ TEST(TcpSock, MoreThan63SocketsAreSpreadOverThreadsAndAllServed) {
 
 TEST(TcpSock, DataNotificationsAreCoalescedWhileTheQueueIsNotEmpty) {
   Listener listener;
+  Owner second;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   const int server = listener.Accept();
@@ -312,7 +313,6 @@ TEST(TcpSock, DataNotificationsAreCoalescedWhileTheQueueIsNotEmpty) {
   WriteAll(server, "again");
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_RECV, 2));
   // A new notify is told at once about what is waiting.
-  Owner second;
   ASSERT_TRUE(WaitUntil([&] { return owner.Count(WNET_EVENT_TCP_RECV) == 2; }));
   ASSERT_EQ(net.tcp().SetSockNotify(id, second.notify()), 0u);
   EXPECT_EQ(second.Count(WNET_EVENT_TCP_RECV), 1);
@@ -321,8 +321,8 @@ TEST(TcpSock, DataNotificationsAreCoalescedWhileTheQueueIsNotEmpty) {
 
 TEST(TcpSock, PausedSocketIsNotReadAndItsThreadDoesNotSpin) {
   Listener listener;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   const int server = listener.Accept();
@@ -347,8 +347,8 @@ TEST(TcpSock, PausedSocketIsNotReadAndItsThreadDoesNotSpin) {
 // everything through in order.
 TEST(TcpSock, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
   Listener listener;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   const int server = listener.Accept();
@@ -380,8 +380,8 @@ TEST(TcpSock, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
 
 TEST(TcpSock, OptionsFollowTheTable) {
   Listener listener;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   ASSERT_NE(id, 0u);
   struct Case {
@@ -418,8 +418,8 @@ TEST(TcpSock, OptionsFollowTheTable) {
 
 TEST(TcpSock, IdleSweepClosesSilentSocketsOnTheProcessClock) {
   Listener listener;
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  Owner owner;
   const uint32_t quiet = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   const uint32_t forever = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   ASSERT_NE(quiet, 0u);
@@ -440,9 +440,9 @@ TEST(TcpSock, IdleSweepClosesSilentSocketsOnTheProcessClock) {
 
 TEST(TcpManager, IdsTableRangesAndPoolOrder) {
   Listener listener;
+  Owner owner;
   NetLayer net(64);
   EXPECT_EQ(net.tcp().GetWorkThreadCount(), 2u);
-  Owner owner;
   const uint32_t a = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   const uint32_t b = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   EXPECT_EQ(a, 256u);
@@ -480,8 +480,8 @@ TEST(TcpManager, IdsTableRangesAndPoolOrder) {
 
 TEST(TcpManager, FullTableRefusesSilentlyUntilASocketIsClosed) {
   Listener listener(64);
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net(3);
-  Owner owner;
   uint32_t ids[3];
   for (auto& id : ids) id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
   EXPECT_EQ(ids[2], 258u);
@@ -500,8 +500,8 @@ TEST(TcpManager, FullTableRefusesSilentlyUntilASocketIsClosed) {
 TEST(TcpManager, PopRacingCloseNeverMixesConnections) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
+  Owner owner;  // outlives the sockets that notify it
   NetLayer net(1);
-  Owner owner;
   std::atomic<bool> stop{false};
   std::atomic<int> mismatches{0};
   std::atomic<int> received{0};
