@@ -15,7 +15,7 @@ struct GlobalState {
   bool ignoredSigpipe = false;
   std::unique_ptr<WMemoryAllocator> allocator;
   std::unique_ptr<WBASELIB::WElementAllocator<WNET_EVENT>> events;
-  std::unique_ptr<WTimerManager> timer;
+  std::unique_ptr<WBASELIB::WTimerManager> timer;
   std::mutex configLock;
   WNET_CONFIG config;
 };
@@ -57,10 +57,10 @@ uint32_t CGlobalConfig::Initialized() {
   }
   if (result == WNET_OK) {
     WNET_LOG(kNetLogInfo, "CGlobalConfig::Initialized net event allocator.\n");
-    s.timer.reset(new (std::nothrow) WTimerManager(10000));
+    s.timer.reset(new (std::nothrow) WBASELIB::WTimerManager(10000, 10000, 0));
     if (!s.timer) {
       result = WNET_NO_MEMORY;
-    } else if (!s.timer->Start()) {
+    } else if (!s.timer->Start(0)) {
       result = WNET_FAILED;
     }
   }
@@ -100,7 +100,7 @@ uint32_t CGlobalConfig::Release() {
 
 bool CGlobalConfig::IsStarted() { return State().started; }
 WMemoryAllocator* CGlobalConfig::GetMemoryAllocator() { return State().allocator.get(); }
-WTimerManager* CGlobalConfig::GetTimerManager() { return State().timer.get(); }
+WBASELIB::WTimerManager* CGlobalConfig::GetTimerManager() { return State().timer.get(); }
 
 WNET_EVENT* CGlobalConfig::AllocEvent() {
   auto* pool = State().events.get();

@@ -6,7 +6,7 @@
 // themselves) and read the proxy record (copied under its own lock).
 #include <cstdint>
 
-#include "gantrel/wnetwork/nettimer.h"
+#include "base/WTimerManager.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
 namespace WNET_NETWORK {
@@ -25,7 +25,7 @@ class CGlobalConfig {
 
   // Null while the layer is stopped.
   static WMemoryAllocator* GetMemoryAllocator();
-  static WTimerManager* GetTimerManager();
+  static WBASELIB::WTimerManager* GetTimerManager();
 
   // A zeroed event from the pool, or null when the pool cannot grow.
   static WNET_EVENT* AllocEvent();

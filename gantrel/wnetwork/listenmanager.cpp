@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/WClock.h"
+#include "base/ipaddr.h"
 #include "gantrel/wnetwork/globalconfig.h"
 #include "platform/clock.h"
 
@@ -84,7 +85,7 @@ uint32_t CListenManager::AddListen(uint32_t ip, uint16_t port, const WBASE_NOTIF
   if (port == 0 || !owner) return 0;
   WBASELIB::WAutoLock guard(&m_lock);
   if (!m_slots) return 0;
-  const std::string text = IPv4ToString(ip);
+  const std::string text = IPv4Text(ip);
   WNET_LOG(kNetLogInfo, "AddListen,local ip = %s,port = %d.\n", text.c_str(), int(port));
   uint32_t index = 0;
   while (index < kSlotCount && m_slots[index].nSock >= 0) ++index;
@@ -110,8 +111,9 @@ uint32_t CListenManager::AddListen(uint32_t ip, uint16_t port, const WBASE_NOTIF
   } else if (listen(fd, kBacklog) != 0) {
     failedStep = "listen";
     error = errno;
-  } else if ((error = SetSocketNonBlocking(fd, true)) != 0) {
+  } else if (WBASELIB::SetSocketNonBlocking(fd, true) != 1) {
     failedStep = "ioctlsocket";
+    error = errno;
   }
   if (failedStep) {
     WNET_LOG(kNetLogInfo, "AddListen Failed,local ip = %s,port = %d,%s failed,error = %d.\n", text.c_str(), int(port),
@@ -299,7 +301,7 @@ bool CListenManager::AcceptAll(uint32_t listenId) {
     record.nSock = fd;
     record.dwRemoteIP = remote.sin_addr.s_addr;
     record.wRemotePort = ntohs(remote.sin_port);
-    const std::string text = IPv4ToString(record.dwRemoteIP);
+    const std::string text = IPv4Text(record.dwRemoteIP);
     const uint32_t sockId = m_callback->OnAcceptSock(&record);
     if (sockId == 0) {
       WNET_LOG(kNetLogInfo, "CreateSock sock failed,remoteip = %s,remoteport = %d.\n", text.c_str(),
@@ -343,7 +345,7 @@ void CListenManager::OnAcceptReady(uint32_t sockId) {
   }
   const AcceptedSock record = it->second;
   m_pending.erase(it);
-  const std::string text = IPv4ToString(record.dwRemoteIP);
+  const std::string text = IPv4Text(record.dwRemoteIP);
   ListenSlot* slot = UsedSlot(record.dwListenID);
   WNET_EVENT* event = slot ? CGlobalConfig::AllocEvent() : nullptr;
   if (!event) {
@@ -391,7 +393,7 @@ void CListenManager::CheckAcceptTimeout() {
     }
     m_callback->OnAcceptResult(it->first, false);
     WNET_LOG(kNetLogInfo, "Accept item timeout,sock = %d,sockid = %d,destip = %s,destport = %d.\n", record.nSock,
-             int(it->first), IPv4ToString(record.dwRemoteIP).c_str(), int(record.wRemotePort));
+             int(it->first), IPv4Text(record.dwRemoteIP).c_str(), int(record.wRemotePort));
     it = m_pending.erase(it);
   }
 }

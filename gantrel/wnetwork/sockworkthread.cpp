@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/ipaddr.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
 namespace WNET_NETWORK {
@@ -54,7 +55,7 @@ uint32_t CSockWorkThread::AttachSock(uint32_t slot, IWSock* sock) {
   if (!sock || slot >= kSocksPerThread) return WNET_INVALID_ARG;
   {
     WBASELIB::WAutoLock guard(&m_listLock);
-    if (SetSocketNonBlocking(sock->GetSocket(), true) == 0) m_socks.push_back(sock);
+    if (WBASELIB::SetSocketNonBlocking(sock->GetSocket(), true) == 1) m_socks.push_back(sock);
   }
   Wake();
   return 1;

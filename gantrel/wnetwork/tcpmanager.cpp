@@ -46,7 +46,7 @@ uint32_t CTcpManagerImp<SOCK>::Start(WMemoryAllocator* allocator, uint32_t maxSo
     const uint32_t result = CreateWorkThreads();
     if (result != WNET_OK) return result;
   }
-  if (WTimerManager* timer = CGlobalConfig::GetTimerManager()) m_timerId = timer->AddTimer(this, kSweepIntervalMs);
+  if (WBASELIB::WTimerManager* timer = CGlobalConfig::GetTimerManager()) m_timerId = timer->AddTimer(this, kSweepIntervalMs);
   m_bStarted = true;
   return WNET_OK;
 }
@@ -55,7 +55,7 @@ template <typename SOCK>
 void CTcpManagerImp<SOCK>::Stop() {
   m_bStarted = false;
   if (m_timerId != 0) {
-    if (WTimerManager* timer = CGlobalConfig::GetTimerManager()) timer->RemoveTimer(m_timerId);
+    if (WBASELIB::WTimerManager* timer = CGlobalConfig::GetTimerManager()) timer->RemoveTimer(m_timerId);
     m_timerId = 0;
   }
   {
@@ -121,7 +121,7 @@ uint32_t CTcpManagerImp<SOCK>::CreateSock(uint32_t ip, uint16_t port, int32_t ti
   }
   if (!sock) return 0;
   const uint32_t id = sock->GetSockId();
-  const std::string text = IPv4ToString(ip);
+  const std::string text = IPv4Text(ip);
   WNET_LOG(kNetLogInfo, "start to create connecting sock, ip : %s, port = %d,sock = %d.\n", text.c_str(), int(port),
            int(id));
   bool connectedNow = false;

@@ -17,7 +17,7 @@
 #include "base/WElementAllocator.h"
 #include "base/WRWLock.h"
 #include "gantrel/wnetwork/eventtcpsock.h"
-#include "gantrel/wnetwork/nettimer.h"
+#include "base/WTimerManager.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
 namespace WNET_NETWORK {
@@ -53,7 +53,7 @@ class ITcpManager : public IListenCallback {
 };
 
 template <typename SOCK>
-class CTcpManagerImp : public ITimer, public ITcpManager {
+class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
  public:
   static constexpr uint32_t kFirstId = 256;
   static constexpr uint32_t kSweepIntervalMs = 30000;

@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "base/WClock.h"
+#include "base/ipaddr.h"
 #include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/proxyconnect.h"
 
 namespace WNET_NETWORK {
 
@@ -84,7 +86,7 @@ uint32_t CTcpSock::Connect(uint32_t ip, uint16_t port, uint32_t timeout, const W
 }
 
 uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, bool* connectedNow) {
-  const std::string text = IPv4ToString(ip);
+  const std::string text = IPv4Text(ip);
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   // Descriptor 0 reads as "none" in places; keep it occupied and take the next one.
   if (fd == 0) fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -93,7 +95,7 @@ uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, b
              int(m_dwSockID), text.c_str(), int(port), errno);
     return WNET_FAILED;
   }
-  if (timeout != kBlockingConnect) SetSocketNonBlocking(fd, true);
+  if (timeout != kBlockingConnect) WBASELIB::SetSocketNonBlocking(fd, true);
 
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -128,7 +130,7 @@ uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, b
     ready = poll(&pfd, 1, int(std::min(timeout - elapsed, kConnectWaitSliceMs)));
     if (ready > 0 || (ready < 0 && errno != EINTR)) break;
   }
-  SetSocketNonBlocking(fd, false);
+  WBASELIB::SetSocketNonBlocking(fd, false);
   const int error = PendingError(fd);
   if (ready >= 1 && (pfd.revents & POLLOUT) && !(pfd.revents & POLLERR) && error == 0) {
     WNET_LOG(kNetLogInfo, "connect sucess,sock = %d,remote ip = %s,remote port = %d,result = %d.\n",
@@ -145,7 +147,7 @@ uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t
   if (config.nProxyType != WNET_PROXY_HTTP && config.nProxyType != WNET_PROXY_SOCKS4 &&
       config.nProxyType != WNET_PROXY_SOCKS5)
     return WNET_FAILED;
-  const int32_t fd = RunProxyHandshake(config, IPv4ToString(ip), port);
+  const int32_t fd = RunProxyHandshake(config, IPv4Text(ip), port);
   if (fd < 0) return WNET_FAILED;
   m_nSock = fd;
   *connectedNow = true;
@@ -157,9 +159,22 @@ uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t
   return WNET_OK;
 }
 
-int32_t CTcpSock::RunProxyHandshake(const WNET_CONFIG&, const std::string&, uint16_t) {
-  // The SOCKS4, SOCKS5 and HTTP handshakes are not part of this build yet.
-  return -1;
+int32_t CTcpSock::RunProxyHandshake(const WNET_CONFIG& config, const std::string& target, uint16_t port) {
+  // The record's texts come from callers: never read past their fields.
+  const std::string proxy(config.szProxyAddr, strnlen(config.szProxyAddr, sizeof config.szProxyAddr));
+  const std::string user(config.szUserName, strnlen(config.szUserName, sizeof config.szUserName));
+  const std::string password(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword));
+  switch (config.nProxyType) {
+    case WNET_PROXY_HTTP:
+      return HttpProxyConnect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(),
+                              port);
+    case WNET_PROXY_SOCKS4:
+      return Socks4Connect(proxy.c_str(), config.wProxyPort, target.c_str(), port);
+    case WNET_PROXY_SOCKS5:
+      return Socks5Connect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(), port);
+    default:
+      return -1;
+  }
 }
 
 void CTcpSock::LogLocalAddress() {
@@ -172,7 +187,7 @@ void CTcpSock::LogLocalAddress() {
   m_localIP = addr.sin_addr.s_addr;
   m_localPort = ntohs(addr.sin_port);
   WNET_LOG(kNetLogInfo, "getsockname,sock = %d,local ip = %s,port = %d.\n", int(m_dwSockID),
-           IPv4ToString(m_localIP).c_str(), int(m_localPort.load()));
+           IPv4Text(m_localIP).c_str(), int(m_localPort.load()));
 }
 
 uint32_t CTcpSock::Accept(const AcceptedSock* record) {
@@ -213,7 +228,7 @@ int32_t CTcpSock::OnConnect() {
   OnConnected();
   if (PushEvent(WNET_EVENT_TCP_CONNECTED, nullptr, nullptr, 0)) NotifyOwner(WNET_EVENT_TCP_CONNECTED);
   WNET_LOG(kNetLogInfo, "Connect server success,sock = %d,serverip = %s,serverpot = %d.\n", int(m_dwSockID),
-           IPv4ToString(m_remoteIP).c_str(), int(m_remotePort.load()));
+           IPv4Text(m_remoteIP).c_str(), int(m_remotePort.load()));
   return 0;
 }
 
@@ -253,7 +268,7 @@ int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length) {
   if (m_bAccepting) {
     WNET_LOG(kNetLogInfo,
              "InternalOnRecvedData:accepting sock %d received first packet,datalen = %d,dest ip = %s,dest port = %d.\n",
-             int(m_dwSockID), int(length), IPv4ToString(m_remoteIP).c_str(), int(m_remotePort.load()));
+             int(m_dwSockID), int(length), IPv4Text(m_remoteIP).c_str(), int(m_remotePort.load()));
     NotifyAcceptor(WNET_EVENT_TCP_RECV);
   } else if (m_events.GetCount() == 1 || !m_bDataNotified) {
     m_bDataNotified = NotifyOwner(WNET_EVENT_TCP_RECV);
@@ -338,9 +353,9 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
   std::memcpy(buffer->GetBuffer(), data, rest);
   buffer->SetDataLen(rest);
   buffer->SetOffset(0);
-  buffer->m_pQueueNext = nullptr;
+  buffer->m_pNext = nullptr;
   if (m_sendTail)
-    m_sendTail->m_pQueueNext = buffer;
+    m_sendTail->m_pNext = buffer;
   else
     m_sendHead = buffer;
   m_sendTail = buffer;
@@ -352,7 +367,7 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
 void CTcpSock::OnSendBufferDone() {
   WBuffer* done = m_sendHead;
   if (!done) return;
-  m_sendHead = done->m_pQueueNext;
+  m_sendHead = done->m_pNext;
   if (!m_sendHead) m_sendTail = nullptr;
   m_queuedBytes -= done->GetDataLen();
   done->Release();
@@ -504,7 +519,7 @@ uint32_t CTcpSock::Reset() {
   {
     WBASELIB::WAutoLock guard(&m_sendLock);
     while (WBuffer* b = m_sendHead) {
-      m_sendHead = b->m_pQueueNext;
+      m_sendHead = b->m_pNext;
       b->Release();
     }
     m_sendTail = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // One TCP connection of the socket layer: connects (asynchronously, with a time-out or
-// blocking; a proxy handshake plugs in at RunProxyHandshake), or takes over a descriptor
+// blocking; directly or through the configured proxy), or takes over a descriptor
 // the listen manager accepted; turns every read into a data event and queues what it
 // cannot send at once; reports connect, close and send-complete as events that its owner
 // pops one by one. The reading and writing proper live in CEventTcpSock.

@@ -1,7 +1,6 @@
 #include "gantrel/wnetwork/wnetdefine.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
+#include "base/ipaddr.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,20 +29,10 @@ void NetLog(int level, const char* file, int line, const char* fmt, ...) {
   sink->Write(level, file, line, text);
 }
 
-std::string IPv4ToString(uint32_t ip) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr addr{};
-  addr.s_addr = ip;
-  inet_ntop(AF_INET, &addr, text, sizeof text);
+std::string IPv4Text(uint32_t ip) {
+  char text[WBASELIB::kIpTextSize] = {};
+  WBASELIB::IPv4ToString(ip, text);
   return text;
-}
-
-int SetSocketNonBlocking(int fd, bool nonBlocking) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return errno;
-  const int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-  if (wanted != flags && fcntl(fd, F_SETFL, wanted) < 0) return errno;
-  return 0;
 }
 
 }  // namespace WNET_NETWORK

@@ -8,7 +8,8 @@
 
 #include "base/WBaseNotify.h"
 #include "base/WElementAllocator.h"
-#include "gantrel/wnetwork/netbuffer.h"
+#include "base/WMemoryAllocator.h"
+#include "gantrel/wnetwork/proxyconfig.h"
 
 namespace WNET_NETWORK {
 
@@ -30,10 +31,10 @@ enum : uint32_t {
 }  // namespace WNET_NETWORK
 
 enum : uint32_t {
-  WNET_PROXY_NONE = 0x4000,
-  WNET_PROXY_HTTP = 0x4001,
-  WNET_PROXY_SOCKS4 = 0x4002,
-  WNET_PROXY_SOCKS5 = 0x4003,
+  WNET_PROXY_NONE = WNET_NETWORK::kProxyTypeNone,
+  WNET_PROXY_HTTP = WNET_NETWORK::kProxyTypeHttp,
+  WNET_PROXY_SOCKS4 = WNET_NETWORK::kProxyTypeSocks4,
+  WNET_PROXY_SOCKS5 = WNET_NETWORK::kProxyTypeSocks5,
 };
 
 enum : uint32_t {
@@ -60,13 +61,7 @@ enum : uint32_t {
 };
 
 // Proxy configuration; sockets read it when they are created.
-struct WNET_CONFIG {
-  uint32_t nProxyType = WNET_PROXY_NONE;
-  char szProxyAddr[32] = {};
-  uint16_t wProxyPort = 0;
-  char szUserName[64] = {};
-  char szPassword[64] = {};
-};
+typedef WNET_NETWORK::ProxyConfig WNET_CONFIG;
 
 struct WNET_EVENT {
   uint32_t nEventType;
@@ -79,10 +74,13 @@ struct WNET_EVENT {
   uint16_t wLocalPort;
   uint64_t dwUserData;
   uint64_t dwReserved;
-  WNET_NETWORK::WBuffer* pBuffer;  // owned by the event, released by the free
+  WBASELIB::WBuffer* pBuffer;  // owned by the event, released by the free
 };
 
 namespace WNET_NETWORK {
+
+using WBASELIB::WBuffer;
+using WBASELIB::WMemoryAllocator;
 
 // The pooled form: the event followed by the pool's free-list link.
 using WNET_EVENT2 = WBASELIB::WElementAllocator<WNET_EVENT>::it;
@@ -118,10 +116,8 @@ void NetLog(int level, const char* file, int line, const char* fmt, ...) __attri
 constexpr int kNetLogInfo = 2;
 constexpr int kNetLogError = 4;
 
-// Dotted text of a network-order IPv4 address.
-std::string IPv4ToString(uint32_t ip);
-// 0 on success, else the system error number.
-int SetSocketNonBlocking(int fd, bool nonBlocking);
+// Dotted text of a network-order IPv4 address, for log lines.
+std::string IPv4Text(uint32_t ip);
 
 }  // namespace WNET_NETWORK
 

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
 #include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/support/TempDir.h"
+#include "tests/wnetwork/ScriptedProxy.h"
 #include "tests/wnetwork/NetTestSupport.h"
 
 using namespace WNET_NETWORK;
@@ -417,6 +419,7 @@ TEST(TcpSock, OptionsFollowTheTable) {
 }
 
 TEST(TcpSock, IdleSweepClosesSilentSocketsOnTheProcessClock) {
+  platform::AdvanceClockForTest(0);  // timer waits from now on notice a moved clock
   Listener listener;
   Owner owner;  // outlives the sockets that notify it
   NetLayer net;
@@ -427,7 +430,8 @@ TEST(TcpSock, IdleSweepClosesSilentSocketsOnTheProcessClock) {
   uint32_t timeout = 1000, never = 0xFFFFFFFF, length = 4;
   ASSERT_EQ(net.tcp().SetSockOpt(quiet, WNET_OPT_TIMEOUT, &timeout, &length), 0u);
   ASSERT_EQ(net.tcp().SetSockOpt(forever, WNET_OPT_TIMEOUT, &never, &length), 0u);
-  platform::AdvanceClockForTest(int64_t(31) * 1000 * 1000);
+  // The 30 s sweep runs on a 10 s tick: within 40 s it has run.
+  platform::AdvanceClockForTest(int64_t(40) * 1000 * 1000);
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CLOSED));
   EXPECT_TRUE(net.log().Contains("sock timeout,sock = " + std::to_string(quiet) + ".\n"));
   EXPECT_FALSE(net.log().Contains("sock timeout,sock = " + std::to_string(forever) + ".\n"));
@@ -536,6 +540,37 @@ TEST(TcpManager, PopRacingCloseNeverMixesConnections) {
   EXPECT_EQ(reused, 40);
   EXPECT_GT(received.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// With a proxy configured the socket connects through its handshake; the tunnel then
+// carries the session's bytes both ways.
+TEST(TcpSock, ConnectsThroughTheConfiguredProxy) {
+  std::string request;
+  proxytest::ScriptedProxy proxy([&](proxytest::Peer& peer, int) {
+    request = peer.Read(9);
+    peer.Write(proxytest::Bytes({0x00, 0x5A, 0, 0, 0, 0, 0, 0}));
+    peer.Write(peer.Read(5));  // echo through the tunnel
+  });
+  Owner owner;
+  NetLayer net;
+  WNET_CONFIG config;
+  config.nProxyType = WNET_PROXY_SOCKS4;
+  std::strcpy(config.szProxyAddr, "127.0.0.1");
+  config.wProxyPort = proxy.port();
+  WNET_SetConfig(&config);
+  const uint32_t id = net.tcp().CreateSock(Loopback(9), 4321, 0, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));  // complete on return, announced at once
+  EXPECT_EQ(request, proxytest::Bytes({0x04, 0x01, 0x10, 0xE1, 127, 0, 0, 9, 0x00}));
+  ASSERT_EQ(net.tcp().SendData(id, "hello", 5, false), 0u);
+  std::string echoed;
+  ASSERT_TRUE(net.CollectData(id, 5, &echoed));
+  EXPECT_EQ(echoed, "hello");
+
+  // An unknown kind, or a proxy that refuses, gives no socket.
+  config.nProxyType = 0x4004;
+  WNET_SetConfig(&config);
+  EXPECT_EQ(net.tcp().CreateSock(Loopback(9), 4321, 0, owner.notify(), 0), 0u);
 }
 
 }  // namespace
