@@ -43,6 +43,12 @@ class SimpleMsgQueue {
     return true;
   }
 
+  uint32_t GetCount() {
+    WAutoLock guard(&m_lock);
+    return m_count;
+  }
+  uint32_t GetCapacity() const { return m_capacity; }
+
   bool IsFull() {
     WAutoLock guard(&m_lock);
     return m_count >= m_capacity;

@@ -1,0 +1,80 @@
+#include "gantrel/wnetwork/eventtcpsock.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace WNET_NETWORK {
+
+namespace {
+// One write of at most kWriteChunk bytes: the count, 0 when the system would block, -1
+// on an error (errno kept).
+ssize_t WriteSome(int fd, const uint8_t* data, uint32_t length) {
+  for (;;) {
+    const ssize_t n = send(fd, data, std::min(length, CTcpSock::kWriteChunk), MSG_NOSIGNAL);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+}  // namespace
+
+int32_t CEventTcpSock::SendDirect(const uint8_t* data, uint32_t length) {
+  WBASELIB::WAutoLock guard(&m_sendLock);
+  if (m_sendHead) return 0;
+  const int fd = m_nSock.load();
+  uint32_t written = 0;
+  while (written < length && EventRoomForWrites()) {
+    const ssize_t n = WriteSome(fd, data + written, length - written);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    written += uint32_t(n);
+  }
+  if (written == length && m_bSendCompleteWanted) PostSendComplete();
+  return int32_t(written);
+}
+
+int32_t CEventTcpSock::FlushSendQueue() {
+  WBASELIB::WAutoLock guard(&m_sendLock);
+  const int fd = m_nSock.load();
+  int32_t total = 0;
+  while (m_sendHead && EventRoomForWrites()) {
+    WBuffer* head = m_sendHead;
+    const uint64_t offset = head->GetOffset();
+    const ssize_t n = WriteSome(fd, head->GetBuffer() + offset, uint32_t(head->GetDataLen() - offset));
+    if (n < 0) {
+      WNET_LOG(kNetLogInfo, "sock send error,sock = %d,sockid = %d,error = %d.\n", fd, int(m_dwSockID), errno);
+      return -1;
+    }
+    if (n == 0) break;
+    head->SetOffset(offset + uint64_t(n));
+    total += int32_t(n);
+    if (head->GetOffset() >= head->GetDataLen()) OnSendBufferDone();
+  }
+  return total;
+}
+
+int32_t CEventTcpSock::RecvData() {
+  if (m_bRecvPaused) return 0;
+  WBASELIB::WAutoLock guard(&m_recvLock);
+  const int fd = m_nSock.load();
+  while (m_recvBuffer) {
+    // Leave the rest in the system until the owner makes room (see GetEvents).
+    if (m_events.IsFull()) return 0;
+    const ssize_t n = recv(fd, m_recvBuffer->GetBuffer(), kRecvBufferSize, 0);
+    if (n > 0) {
+      if (InternalOnRecvedData(m_recvBuffer->GetBuffer(), uint32_t(n)) < 0) return -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    WNET_LOG(kNetLogInfo, "sock recv error,sock = %d,sockid = %d,error = %d.\n", fd, int(m_dwSockID),
+             n == 0 ? 0 : errno);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace WNET_NETWORK

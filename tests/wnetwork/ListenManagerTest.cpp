@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "gantrel/wnetwork/listenmanager.h"
+#include "platform/clock.h"
+#include "tests/wnetwork/NetTestSupport.h"
+
+using namespace WNET_NETWORK;
+using namespace nettest;
+
+namespace {
+
+// The layer with a TCP manager and a listen manager that hands connections to it.
+struct ListenLayer {
+  ListenLayer() { EXPECT_EQ(listen.Start(&net.tcp()), 0u); }
+  ~ListenLayer() { listen.Stop(); }
+  std::vector<Event> DrainListen(uint32_t id) {
+    return Drain([&] { return listen.PopupMsg(id, 0); });
+  }
+  NetLayer net;
+  CListenManager listen;
+};
+
+TEST(ListenManager, AnnouncesAConnectionOnItsFirstDataOnly) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  const uint32_t listenId = layer.listen.AddListen(kLoopback, port, owner.notify());
+  ASSERT_EQ(listenId, 1u);
+  EXPECT_TRUE(layer.net.log().Contains("AddListen Success,local ip = 127.0.0.1,port = " + std::to_string(port)));
+
+  const int client = ConnectClient(kLoopback, port);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(WaitUntil([&] { return layer.listen.GetPendingCount() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(owner.Total(), 0);  // silent so far: nothing to announce
+  EXPECT_TRUE(layer.DrainListen(listenId).empty());
+
+  WriteAll(client, "hello");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED));
+  EXPECT_EQ(owner.LastSock(WNET_EVENT_TCP_ACCEPTED), listenId);
+  auto announced = layer.DrainListen(listenId);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced[0].type, uint32_t(WNET_EVENT_TCP_ACCEPTED));
+  const uint32_t sock = announced[0].sock;
+  EXPECT_GE(sock, 256u);
+  EXPECT_EQ(announced[0].remoteIP, kLoopback);
+  EXPECT_TRUE(WaitUntil([&] {
+    return layer.net.log().Contains("Accept sock " + std::to_string(sock) + " successed,remoteip = 127.0.0.1");
+  }));
+
+  // The connection is now an ordinary socket of the owner.
+  std::string data;
+  ASSERT_TRUE(layer.net.CollectData(sock, 5, &data));
+  EXPECT_EQ(data, "hello");
+  ASSERT_EQ(layer.net.tcp().SendData(sock, "world", 5, false), 0u);
+  EXPECT_EQ(ReadSome(client, 5), "world");
+  WriteAll(client, "more");
+  data.clear();
+  ASSERT_TRUE(layer.net.CollectData(sock, 4, &data));
+  EXPECT_EQ(data, "more");
+  close(client);
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CLOSED));
+  auto closing = layer.net.DrainSock(sock);
+  ASSERT_EQ(closing.size(), 1u);
+  EXPECT_EQ(closing[0].type, uint32_t(WNET_EVENT_TCP_CLOSED));
+  EXPECT_EQ(layer.listen.GetPendingCount(), 0u);
+}
+
+TEST(ListenManager, SilentConnectionIsClosedAfterTheAcceptTimeout) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
+  const int client = ConnectClient(kLoopback, port);
+  ASSERT_GE(client, 0);
+  ASSERT_TRUE(WaitUntil([&] { return layer.listen.GetPendingCount() == 1; }));
+  platform::AdvanceClockForTest(int64_t(14) * 1000 * 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(layer.listen.GetPendingCount(), 1u);  // not yet 15 s
+  platform::AdvanceClockForTest(int64_t(2) * 1000 * 1000);
+  const bool gone = WaitUntil([&] { return layer.listen.GetPendingCount() == 0; });
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(layer.net.log().Contains("Accept item timeout,sock = "));
+  EXPECT_EQ(ReadSome(client, 1, 1000), "");  // closed by us
+  EXPECT_EQ(owner.Total(), 0);
+  EXPECT_TRUE(layer.DrainListen(1).empty());
+  EXPECT_EQ(layer.net.tcp().GetLiveCount(), 0u);
+  close(client);
+}
+
+TEST(ListenManager, AcceptTimeoutOptionAndItsChecks) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint32_t id = layer.listen.AddListen(kLoopback, FreePort(), owner.notify());
+  ASSERT_EQ(id, 1u);
+  uint32_t value = 5000, length = 2;
+  EXPECT_EQ(layer.listen.SetSockOpt(id, WNET_OPT_ACCEPT_TIMEOUT, &value, &length), 1u);
+  length = 4;
+  EXPECT_EQ(layer.listen.SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), 1u);
+  EXPECT_EQ(layer.listen.SetSockOpt(2, WNET_OPT_ACCEPT_TIMEOUT, &value, &length), 1u);  // free slot
+  uint32_t read = 0;
+  ASSERT_EQ(layer.listen.GetSockOpt(id, WNET_OPT_ACCEPT_TIMEOUT, &read, &length), 0u);
+  EXPECT_EQ(read, 15000u);
+  // A short time-out closes a silent client without touching the clock.
+  value = 100;
+  ASSERT_EQ(layer.listen.SetSockOpt(id, WNET_OPT_ACCEPT_TIMEOUT, &value, &length), 0u);
+  ASSERT_EQ(layer.listen.GetSockOpt(id, WNET_OPT_ACCEPT_TIMEOUT, &read, &length), 0u);
+  EXPECT_EQ(read, 100u);
+  uint16_t port = 0;
+  for (auto& line : layer.net.log().Lines())
+    if (line.rfind("AddListen Success", 0) == 0) port = uint16_t(std::stoi(line.substr(line.find("port = ") + 7)));
+  const int client = ConnectClient(kLoopback, port);
+  ASSERT_GE(client, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadSome(client, 1, 2000), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  close(client);
+}
+
+TEST(ListenManager, SlotsAreTakenLowestFirstUpTo63) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  EXPECT_EQ(layer.listen.AddListen(kLoopback, 0, owner.notify()), 0u);
+  EXPECT_EQ(layer.listen.AddListen(kLoopback, port, nullptr), 0u);
+  EXPECT_FALSE(layer.net.log().Contains("AddListen,"));
+  // One port on 63 loopback addresses.
+  for (uint32_t i = 1; i <= 63; ++i) ASSERT_EQ(layer.listen.AddListen(Loopback(uint8_t(i)), port, owner.notify()), i);
+  EXPECT_EQ(layer.listen.AddListen(Loopback(64), port, owner.notify()), 0u);
+  EXPECT_TRUE(layer.net.log().Contains("AddListen,local ip = 127.0.0.64,port = " + std::to_string(port) + ".\n"));
+  // The same address twice cannot bind.
+  ASSERT_EQ(layer.listen.RemoveListen(3), 0u);
+  EXPECT_EQ(layer.listen.RemoveListen(3), 1u);
+  EXPECT_EQ(layer.listen.AddListen(Loopback(1), port, owner.notify()), 0u);
+  EXPECT_TRUE(layer.net.log().Contains(",bind failed,error = "));
+  const uint32_t again = layer.listen.AddListen(Loopback(3), port, owner.notify());
+  ASSERT_EQ(again, 3u);
+  uint32_t read = 0, length = 4;
+  ASSERT_EQ(layer.listen.GetSockOpt(3, WNET_OPT_ACCEPT_TIMEOUT, &read, &length), 0u);
+  EXPECT_EQ(read, 15000u);
+  // Its queue is open again: an announced connection lands there.
+  const int client = ConnectClient(Loopback(3), port);
+  WriteAll(client, "x");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED));
+  EXPECT_EQ(layer.DrainListen(3).size(), 1u);
+  close(client);
+}
+
+TEST(ListenManager, RemovingAListenSocketClosesItsWaitingConnections) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
+  const int announced = ConnectClient(kLoopback, port);
+  WriteAll(announced, "first");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED));
+  const int silent = ConnectClient(kLoopback, port);
+  ASSERT_TRUE(WaitUntil([&] { return layer.listen.GetPendingCount() == 1; }));
+  EXPECT_EQ(layer.net.tcp().GetLiveCount(), 2u);
+
+  ASSERT_EQ(layer.listen.RemoveListen(1), 0u);
+  EXPECT_EQ(layer.net.tcp().GetLiveCount(), 0u);  // the unpopped 0x1006 and the pending one
+  EXPECT_EQ(ReadSome(announced, 100, 1000), "");
+  EXPECT_EQ(ReadSome(silent, 1, 1000), "");
+  EXPECT_EQ(layer.listen.PopupMsg(1, 0), nullptr);
+  EXPECT_EQ(ConnectClient(kLoopback, port), -1);
+  close(announced);
+  close(silent);
+}
+
+TEST(ListenManager, ConnectionClosedBeforeItsFirstDataIsNeverShown) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  ASSERT_EQ(layer.listen.AddListen(kLoopback, port, owner.notify()), 1u);
+  const int client = ConnectClient(kLoopback, port);
+  ASSERT_TRUE(WaitUntil([&] { return layer.listen.GetPendingCount() == 1; }));
+  close(client);
+  ASSERT_TRUE(WaitUntil([&] { return layer.net.tcp().GetLiveCount() == 0; }));
+  EXPECT_EQ(layer.listen.GetPendingCount(), 0u);
+  EXPECT_EQ(owner.Total(), 0);
+  EXPECT_TRUE(layer.DrainListen(1).empty());
+}
+
+}  // namespace

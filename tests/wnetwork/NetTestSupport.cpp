@@ -1,0 +1,248 @@
+#include "tests/wnetwork/NetTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace nettest {
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void LogCapture::Write(int, const char*, int, const char* text) {
+  // NETTEST_LOG=1 shows the lines as they come, stamped in milliseconds.
+  static const bool echo = getenv("NETTEST_LOG") != nullptr;
+  if (echo) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    fprintf(stderr, "%lld %s", static_cast<long long>(ms.count()), text);
+  }
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_lines.emplace_back(text);
+}
+
+bool LogCapture::Contains(const std::string& text) { return Count(text) > 0; }
+
+int LogCapture::Count(const std::string& text) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  int n = 0;
+  for (const auto& line : m_lines) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+std::vector<std::string> LogCapture::Lines() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_lines;
+}
+
+Owner::Owner() {
+  m_notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  m_notify.pCallback = &Owner::OnNotify;
+  m_notify.nMessage = 77;
+  m_notify.nUserData = reinterpret_cast<uint64_t>(this);
+}
+
+int Owner::OnNotify(uint32_t, uint64_t param1, uint64_t param2, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
+  auto* self = reinterpret_cast<Owner*>(user);
+  {
+    std::lock_guard<std::mutex> guard(self->m_mutex);
+    ++self->m_counts[uint32_t(param1)];
+    self->m_lastSock[uint32_t(param1)] = param2;
+  }
+  self->m_cond.notify_all();
+  return 1;
+}
+
+int Owner::Count(uint32_t type) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_counts[type];
+}
+
+int Owner::Total() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  int n = 0;
+  for (const auto& [type, count] : m_counts) n += count;
+  return n;
+}
+
+uint64_t Owner::LastSock(uint32_t type) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_lastSock[type];
+}
+
+bool Owner::WaitFor(uint32_t type, int n, int ms) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_counts[type] >= n; });
+}
+
+std::vector<Event> Drain(const std::function<WNET_EVENT*()>& pop) {
+  std::vector<Event> events;
+  while (WNET_EVENT* e = pop()) {
+    Event copy;
+    copy.type = e->nEventType;
+    copy.sock = e->dwSockID;
+    if (e->pData) copy.data.assign(reinterpret_cast<const char*>(e->pData), e->dwDataLen);
+    copy.user = e->dwUserData;
+    copy.remoteIP = e->dwRemoteIP;
+    copy.remotePort = e->wRemotePort;
+    events.push_back(copy);
+    WNET_FreeTcpMsg(e->dwSockID, e);
+  }
+  return events;
+}
+
+NetLayer::NetLayer(uint32_t maxSocks) {
+  WNET_NETWORK::SetNetLogSink(&m_log);
+  WNET_NETWORK::CGlobalConfig::Initialized();
+  m_tcp.Start(WNET_NETWORK::CGlobalConfig::GetMemoryAllocator(), maxSocks);
+}
+
+NetLayer::~NetLayer() {
+  m_tcp.Stop();
+  WNET_NETWORK::CGlobalConfig::Release();
+  WNET_NETWORK::SetNetLogSink(nullptr);
+  platform::ResetClockForTest();
+}
+
+std::vector<Event> NetLayer::DrainSock(uint32_t id) {
+  return Drain([&] { return m_tcp.PopupMsg(id, 0); });
+}
+
+bool NetLayer::CollectData(uint32_t id, size_t bytes, std::string* data, std::vector<Event>* others, int ms) {
+  return WaitUntil(
+      [&] {
+        for (auto& e : DrainSock(id)) {
+          if (e.type == WNET_EVENT_TCP_RECV)
+            data->append(e.data);
+          else if (others)
+            others->push_back(e);
+        }
+        return data->size() >= bytes;
+      },
+      ms);
+}
+
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = kLoopback;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+Socat::Socat(const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  std::string program = "socat";
+  argv.push_back(program.data());
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Never outlive the test, and never hold its output pipes open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp("socat", argv.data());
+    _exit(127);
+  }
+  if (pid > 0) m_pid = pid;
+}
+
+Socat::~Socat() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  waitpid(m_pid, nullptr, 0);
+}
+
+EchoPeer::EchoPeer()
+    : m_port(FreePort()),
+      m_socat({"TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork,backlog=256", "PIPE"}) {
+  m_ok = m_socat.ok() && WaitListening(m_port);
+}
+
+bool WaitListening(uint16_t port, int ms) {
+  return WaitUntil(
+      [&] {
+        const int fd = ConnectClient(kLoopback, port);
+        if (fd < 0) return false;
+        close(fd);
+        return true;
+      },
+      ms);
+}
+
+int ConnectClient(uint32_t ip, uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = ip;
+  addr.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string ReadSome(int fd, size_t n, int ms) {
+  std::string out;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char buf[65536];
+  while (out.size() < n && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    const ssize_t r = read(fd, buf, std::min(sizeof buf, n - out.size()));
+    if (r <= 0) break;
+    out.append(buf, size_t(r));
+  }
+  return out;
+}
+
+void WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+    if (w <= 0) return;
+    done += size_t(w);
+  }
+}
+
+std::string Pattern(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 24);
+  }
+  return s;
+}
+
+}  // namespace nettest

@@ -1,0 +1,136 @@
+#pragma once
+// Helpers of the socket-layer tests: a started layer with a TCP manager, an owner that
+// counts its notifications, a log capture, socat peers on loopback and plain client
+// sockets. Everything is bounded in time.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gantrel/wnetwork/eventtcpmanager.h"
+#include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/wnetdefine.h"
+
+namespace nettest {
+
+constexpr uint32_t kLoopback = 0x0100007F;  // 127.0.0.1 in network order
+
+inline uint32_t Loopback(uint8_t last) { return 0x7F | (uint32_t(last) << 24); }
+
+// Polls `done` every millisecond until it holds or `ms` real milliseconds passed.
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000);
+
+class LogCapture : public WNET_NETWORK::INetLogSink {
+ public:
+  bool Enabled(int) override { return true; }
+  void Write(int level, const char* file, int line, const char* text) override;
+  bool Contains(const std::string& text);
+  int Count(const std::string& text);
+  std::vector<std::string> Lines();
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+// A notify target (mode 5) that counts deliveries per event type.
+class Owner {
+ public:
+  Owner();
+  const WBASE_NOTIFY* notify() const { return &m_notify; }
+  int Count(uint32_t type);
+  int Total();
+  // Waits until at least n notifications of this type arrived.
+  bool WaitFor(uint32_t type, int n = 1, int ms = 3000);
+  uint64_t LastSock(uint32_t type);
+
+ private:
+  static int OnNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
+                      const WBASE_NOTIFY* notify);
+  WBASE_NOTIFY m_notify;
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  std::map<uint32_t, int> m_counts;
+  std::map<uint32_t, uint64_t> m_lastSock;
+};
+
+// A copy of a popped event.
+struct Event {
+  uint32_t type = 0;
+  uint32_t sock = 0;
+  std::string data;
+  uint64_t user = 0;
+  uint32_t remoteIP = 0;
+  uint16_t remotePort = 0;
+};
+
+// Pops every event queued on the socket (through `pop`), freeing each.
+std::vector<Event> Drain(const std::function<WNET_EVENT*()>& pop);
+
+// The layer started with a TCP manager of `maxSocks`; stopped, released and the clock
+// hook undone at the end.
+class NetLayer {
+ public:
+  explicit NetLayer(uint32_t maxSocks = 100);
+  ~NetLayer();
+  NetLayer(const NetLayer&) = delete;
+  NetLayer& operator=(const NetLayer&) = delete;
+
+  WNET_NETWORK::CEventTcpManager& tcp() { return m_tcp; }
+  LogCapture& log() { return m_log; }
+  std::vector<Event> DrainSock(uint32_t id);
+  // Pops events of the socket until `bytes` data bytes arrived (or the time ran out);
+  // data of the RECV events is appended to *data, the other events to *others.
+  bool CollectData(uint32_t id, size_t bytes, std::string* data, std::vector<Event>* others = nullptr,
+                   int ms = 5000);
+
+ private:
+  LogCapture m_log;
+  WNET_NETWORK::CEventTcpManager m_tcp;
+};
+
+// A free TCP port on 127.0.0.1 right now.
+uint16_t FreePort();
+
+// socat started with the given arguments, killed (by its pid) at the end.
+class Socat {
+ public:
+  explicit Socat(const std::vector<std::string>& args);
+  ~Socat();
+  Socat(const Socat&) = delete;
+  Socat& operator=(const Socat&) = delete;
+  bool ok() const { return m_pid > 0; }
+
+ private:
+  int m_pid = -1;
+};
+
+// An echo server on 127.0.0.1 (one process per connection).
+class EchoPeer {
+ public:
+  EchoPeer();
+  uint16_t port() const { return m_port; }
+  bool ok() const { return m_ok; }
+
+ private:
+  uint16_t m_port;
+  Socat m_socat;
+  bool m_ok = false;
+};
+
+// Waits until something accepts connections on 127.0.0.1:port.
+bool WaitListening(uint16_t port, int ms = 3000);
+
+// Plain blocking client socket connected to ip:port (-1 on failure).
+int ConnectClient(uint32_t ip, uint16_t port);
+// Reads until n bytes or EOF/error/time-out; returns what was read.
+std::string ReadSome(int fd, size_t n, int ms = 3000);
+void WriteAll(int fd, const std::string& data);
+
+// A pattern of n bytes whose content depends on the seed.
+std::string Pattern(size_t n, uint32_t seed);
+
+}  // namespace nettest
