@@ -1,6 +1,7 @@
 #include "gantrel/framework/frameworkobject.h"
 
 #include <array>
+#include <atomic>
 #include <cwchar>
 #include <new>
 #include <string>
@@ -24,6 +25,10 @@ constexpr GUID kNoCategory{};
 constexpr int kFrameworkWriterMask = Corvalink::LOG_WRITER_FILE;
 constexpr int kWarningLevel = Corvalink::LOG_LEVEL_WARNING;
 
+std::atomic<FrameStartupStep> g_faultStep{FrameStartupStep::kNone};
+
+bool Refused(FrameStartupStep step) { return g_faultStep.load() == step; }
+
 // A wide path as the UTF-8 bytes the file system takes; "" for null or unconvertible.
 std::string PathText(const wchar_t* path) {
   if (!path || !*path) return {};
@@ -34,6 +39,8 @@ std::string PathText(const wchar_t* path) {
 }
 
 }  // namespace
+
+void SetFrameStartupFaultForTest(FrameStartupStep step) { g_faultStep.store(step); }
 
 std::span<const ModuleFillEntry> FrameStartupModules() { return kStartupModules; }
 
@@ -187,16 +194,18 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
   for (ModuleFillEntry fill : FrameStartupModules()) TryLoadComponentDll(fill);
   FRAME_LOG("InitFrameWork::Finish load components.\n");
 
-  if (!m_memoryAllocator.Init(kMemoryAlign, kMemoryMaxSize, kMemoryIncCount)) return E_OUTOFMEMORY;
+  if (Refused(FrameStartupStep::kMemoryAllocator) || !m_memoryAllocator.Init(kMemoryAlign, kMemoryMaxSize, kMemoryIncCount))
+    return E_OUTOFMEMORY;
   FRAME_LOG("InitFrameWork::Finish init memory allocator.\n");
 
-  if (!m_addrConfig.InitIPList()) return E_UNEXPECTED;
+  if (Refused(FrameStartupStep::kAddressList) || !m_addrConfig.InitIPList()) return E_UNEXPECTED;
   FRAME_LOG("InitFrameWork::Finish init IPList.\n");
 
   // A timer manager that cannot run is a failed start, not a silent one.
-  if (!m_timerManager.Start()) return E_UNEXPECTED;
+  if (Refused(FrameStartupStep::kTimerManager) || !m_timerManager.Start()) return E_UNEXPECTED;
 
-  const HRESULT hr = m_sessionManager.Start(Factory(), runServer ? 1 : 0);
+  const HRESULT hr =
+      Refused(FrameStartupStep::kSessionManager) ? E_NOINTERFACE : m_sessionManager.Start(Factory(), runServer ? 1 : 0);
   if (FAILED(hr)) return hr;
 
   {

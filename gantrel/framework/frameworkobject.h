@@ -39,6 +39,10 @@ struct CompnentGuid {
   GUID category;
 };
 
+// Start-up steps a test may make refuse, as if their service had failed.
+enum class FrameStartupStep { kNone, kMemoryAllocator, kNetwork, kAddressList, kTimerManager, kSessionManager };
+void SetFrameStartupFaultForTest(FrameStartupStep step);
+
 // The fill entries of the component modules registered at start-up, in order.
 std::span<const ModuleFillEntry> FrameStartupModules();
 
