@@ -57,10 +57,10 @@ uint16_t ProtocolBit(std::string_view name) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  if (upper == "TCP") return SESSION_PROTOCOL_TCP;
-  if (upper == "UDP") return SESSION_PROTOCOL_UDP;
-  if (upper == "HTTP") return SESSION_PROTOCOL_HTTP;
-  if (upper == "KCP") return SESSION_PROTOCOL_KCP;
+  if (upper == "TCP") return SERVER_ADDR_TCP;
+  if (upper == "UDP") return SERVER_ADDR_UDP;
+  if (upper == "HTTP") return SERVER_ADDR_HTTP;
+  if (upper == "KCP") return SERVER_ADDR_KCP;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/WBaseNotify.h"
 #include "gantrel/framework/frameunknown.h"
+#include "gantrel/sessionmanager/ServerAddr.h"
 
 struct WNET_EVENT;
 struct RAW_APP_INFO;
@@ -42,14 +43,6 @@ enum : uint32_t {
   SESSION_OPTION_TIMEOUT = 0x1010,
 };
 
-// Protocol bits of an address-link entry, also used as masks.
-enum : uint16_t {
-  SESSION_PROTOCOL_TCP = 1,
-  SESSION_PROTOCOL_UDP = 2,
-  SESSION_PROTOCOL_HTTP = 4,
-  SESSION_PROTOCOL_KCP = 8,
-};
-
 // One event of a session, lent to its owner between GetSessionEvent and FreeSessionEvent.
 struct SESSION_EVENT2 {
   uint32_t type;
@@ -73,14 +66,6 @@ struct SESSION_INFO {
   uint32_t remoteAddr;
   uint16_t remotePort;
   uint32_t state;
-};
-
-// One server of an address link: IPv4 in network order, port in host order, the
-// protocol bit. The form IWNetwork::CreateTcpSock takes.
-struct ServerAddrItem {
-  uint32_t ip;
-  uint16_t port;
-  uint16_t addrType;
 };
 
 class ISessionManager : public IUnknown {
