@@ -40,6 +40,24 @@ std::string PathText(const wchar_t* path) {
 
 }  // namespace
 
+std::span<const FrameServiceInterface> FrameServiceInterfaces() {
+  static const FrameServiceInterface kInterfaces[] = {
+      {"IComponentFactory", IID_IComponentFactory},
+      {"ITimerAllocator", IID_ITimerAllocator},
+      {"IMemoryAllocator", IID_IMemoryAllocator},
+      {"ILogCenter", IID_ILogCenter},
+      {"IWLogAllocator", IID_IWLogAllocator},
+      {"IIPConfig", IID_IIPConfig},
+      {"IAddrConfig", IID_IAddrConfig},
+      {"IConfigCenter", IID_IConfigCenter},
+      {"ISessionManager", IID_ISessionManager},
+      {"ISessionManager2", IID_ISessionManager2},
+      {"IJwTimerManager", IID_IJwTimerManager},
+      {"IUserDataCheckerAgent", IID_IUserDataCheckerAgent},
+  };
+  return kInterfaces;
+}
+
 void SetFrameStartupFaultForTest(FrameStartupStep step) { g_faultStep.store(step); }
 
 std::span<const ModuleFillEntry> FrameStartupModules() { return kStartupModules; }

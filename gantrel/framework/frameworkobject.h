@@ -39,6 +39,14 @@ struct CompnentGuid {
   GUID category;
 };
 
+// The interfaces the framework object answers for its services, in the order its
+// QueryInterface tests them.
+struct FrameServiceInterface {
+  const char* name;
+  IID iid;
+};
+std::span<const FrameServiceInterface> FrameServiceInterfaces();
+
 // Start-up steps a test may make refuse, as if their service had failed.
 enum class FrameStartupStep { kNone, kMemoryAllocator, kNetwork, kAddressList, kTimerManager, kSessionManager };
 void SetFrameStartupFaultForTest(FrameStartupStep step);

@@ -26,26 +26,6 @@ using FRAMEWORKSDK::CFrameBaseObject;
 
 namespace {
 
-struct ServiceIid {
-  const char* name;
-  IID iid;
-};
-
-const ServiceIid kServices[] = {
-    {"IComponentFactory", IID_IComponentFactory},
-    {"ITimerAllocator", IID_ITimerAllocator},
-    {"IMemoryAllocator", IID_IMemoryAllocator},
-    {"ILogCenter", IID_ILogCenter},
-    {"IWLogAllocator", IID_IWLogAllocator},
-    {"IIPConfig", IID_IIPConfig},
-    {"IAddrConfig", IID_IAddrConfig},
-    {"IConfigCenter", IID_IConfigCenter},
-    {"ISessionManager", IID_ISessionManager},
-    {"ISessionManager2", IID_ISessionManager2},
-    {"IJwTimerManager", IID_IJwTimerManager},
-    {"IUserDataCheckerAgent", IID_IUserDataCheckerAgent},
-};
-
 // The clear text of every log file of a logger under a log root, oldest first.
 std::string ReadLoggerFiles(const std::string& root, const std::string& logger, bool scrambled) {
   std::vector<std::string> files;
@@ -100,7 +80,8 @@ TEST_F(StartupTest, StartsAndReleasesFiftyTimesWithoutATrace) {
     ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", WorkFolder().c_str(), &factory), S_OK);
     ASSERT_NE(factory, nullptr);
 
-    for (const ServiceIid& service : kServices) {
+    ASSERT_EQ(FrameServiceInterfaces().size(), 12u);
+    for (const FrameServiceInterface& service : FrameServiceInterfaces()) {
       IUnknown* answer = nullptr;
       EXPECT_EQ(factory->QueryInterface(service.iid, reinterpret_cast<void**>(&answer)), S_OK) << service.name;
       if (answer) answer->Release();
