@@ -24,6 +24,9 @@ constexpr GUID kNoCategory{};
 
 constexpr int kFrameworkWriterMask = Corvalink::LOG_WRITER_FILE;
 constexpr int kWarningLevel = Corvalink::LOG_LEVEL_WARNING;
+constexpr int kNetworkParam = 2;
+constexpr uint32_t kServerSocketCount = 10000;
+constexpr uint32_t kClientSocketCount = 1000;
 
 std::atomic<FrameStartupStep> g_faultStep{FrameStartupStep::kNone};
 
@@ -45,6 +48,7 @@ std::span<const FrameServiceInterface> FrameServiceInterfaces() {
       {"IComponentFactory", IID_IComponentFactory},
       {"ITimerAllocator", IID_ITimerAllocator},
       {"IMemoryAllocator", IID_IMemoryAllocator},
+      {"IWNetwork", IID_IWNetwork},
       {"ILogCenter", IID_ILogCenter},
       {"IWLogAllocator", IID_IWLogAllocator},
       {"IIPConfig", IID_IIPConfig},
@@ -52,6 +56,7 @@ std::span<const FrameServiceInterface> FrameServiceInterfaces() {
       {"IConfigCenter", IID_IConfigCenter},
       {"ISessionManager", IID_ISessionManager},
       {"ISessionManager2", IID_ISessionManager2},
+      {"IMonitorAgent", IID_IMonitorAgent},
       {"IJwTimerManager", IID_IJwTimerManager},
       {"IUserDataCheckerAgent", IID_IUserDataCheckerAgent},
   };
@@ -68,8 +73,10 @@ CFrameWorkObject::CFrameWorkObject()
       m_memoryAllocator(GetOwner(), nullptr),
       m_logCenter(GetOwner(), nullptr),
       m_logAllocator(GetOwner(), nullptr),
+      m_network(GetOwner(), nullptr),
       m_configCenter(GetOwner(), nullptr),
       m_sessionManager(GetOwner(), nullptr),
+      m_monitorAgent(GetOwner(), nullptr),
       m_timerManager(GetOwner(), nullptr),
       m_userDataChecker(GetOwner(), nullptr) {}
 
@@ -82,6 +89,7 @@ HRESULT CFrameWorkObject::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return FrameGetInterface(static_cast<ITimerAllocator*>(&m_timerManager), out);
   if (IsEqualGuid(iid, IID_IMemoryAllocator))
     return FrameGetInterface(static_cast<IMemoryAllocator*>(&m_memoryAllocator), out);
+  if (IsEqualGuid(iid, IID_IWNetwork)) return FrameGetInterface(static_cast<IWNetwork*>(&m_network), out);
   if (IsEqualGuid(iid, IID_ILogCenter)) return FrameGetInterface(static_cast<ILogCenter*>(&m_logCenter), out);
   if (IsEqualGuid(iid, IID_IWLogAllocator))
     return FrameGetInterface(static_cast<IWLogAllocator*>(&m_logAllocator), out);
@@ -93,6 +101,8 @@ HRESULT CFrameWorkObject::NonDelegatingQueryInterface(REFIID iid, void** out) {
     return FrameGetInterface(static_cast<ISessionManager*>(&m_sessionManager), out);
   if (IsEqualGuid(iid, IID_ISessionManager2))
     return FrameGetInterface(static_cast<ISessionManager2*>(&m_sessionManager), out);
+  if (IsEqualGuid(iid, IID_IMonitorAgent))
+    return FrameGetInterface(static_cast<IMonitorAgent*>(&m_monitorAgent), out);
   if (IsEqualGuid(iid, IID_IJwTimerManager))
     return FrameGetInterface(static_cast<IJwTimerManager*>(&m_timerManager), out);
   if (IsEqualGuid(iid, IID_IUserDataCheckerAgent))
@@ -196,7 +206,7 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
   if (IsInitialized()) return S_OK;
   if (!searchPath) return E_INVALIDARG;
 
-  const std::string workFolderText = PathText(workFolder);
+  std::string workFolderText = PathText(workFolder);
   m_logCenter.Init(LogCenter::DefaultConfigPath().c_str(), workFolderText.c_str(), runServer);
   FrameOpenFrameworkLogger(Factory(), "Gantrel", kFrameworkWriterMask);
   if (m_configCenter.IsFrozen()) {
@@ -216,6 +226,16 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
     return E_OUTOFMEMORY;
   FRAME_LOG("InitFrameWork::Finish init memory allocator.\n");
 
+  const uint64_t networkLogger =
+      m_logCenter.RegisterLogger("Network", kFrameworkWriterMask, Corvalink::LOG_LEVEL_TRACE, nullptr);
+  m_network.SetParam(kNetworkParam);
+  m_network.SetLogger(m_logCenter.GetLogMgr(), networkLogger);
+  const uint32_t socketCount = runServer ? kServerSocketCount : kClientSocketCount;
+  if (Refused(FrameStartupStep::kNetwork) ||
+      !m_network.InitNetwork(true, true, socketCount, socketCount, workFolderText.data()))
+    return E_UNEXPECTED;
+  FRAME_LOG("InitFrameWork::Finish init network,runserver = %d.\n", runServer ? 1 : 0);
+
   if (Refused(FrameStartupStep::kAddressList) || !m_addrConfig.InitIPList()) return E_UNEXPECTED;
   FRAME_LOG("InitFrameWork::Finish init IPList.\n");
 
@@ -226,6 +246,7 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
       Refused(FrameStartupStep::kSessionManager) ? E_NOINTERFACE : m_sessionManager.Start(Factory(), runServer ? 1 : 0);
   if (FAILED(hr)) return hr;
 
+  m_monitorAgent.SetOwner(Factory());
   {
     WBASELIB::WAutoLock guard(&m_lock);
     m_runServer = runServer;
@@ -240,7 +261,14 @@ void CFrameWorkObject::ReleaseFrameWork() {
     WBASELIB::WAutoLock guard(&m_lock);
     m_initialized = false;
   }
+  m_monitorAgent.Stop();
   m_sessionManager.Stop();
+
+  const uint64_t networkLogger = m_network.GetLogger();
+  m_network.SetLogger(nullptr, 0);
+  m_logCenter.UnregisterLogger(networkLogger);
+  m_network.ReleaseNetwork();
+  FRAME_LOG("ReleaseFrameWork::Released network.\n");
 
   m_timerManager.Stop();
   m_memoryAllocator.Clear();

@@ -24,10 +24,12 @@
 #include "gantrel/framework/configcenter.h"
 #include "gantrel/framework/logcenter.h"
 #include "gantrel/framework/memoryallocator.h"
+#include "gantrel/framework/monitor_agent.h"
 #include "gantrel/framework/timermanager.h"
 #include "gantrel/framework/userdatachecker.h"
 #include "gantrel/framework/wlogallocator.h"
 #include "gantrel/sessionmanager/SessionManager.h"
+#include "gantrel/wnetwork/wnetwork.h"
 
 // AB7DA4AA-3107-4347-A257-A4DCEFB66580
 inline constexpr CLSID CLSID_FrameWorkObject = {
@@ -99,8 +101,10 @@ class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public ICompo
   CMemoryAllocator m_memoryAllocator;
   LogCenter m_logCenter;
   WLogAllocator m_logAllocator;
+  CFWNetwork m_network;
   CConfigCenter m_configCenter;
   CWSessionManager m_sessionManager;
+  MonitorAgent m_monitorAgent;
   TimerManager m_timerManager;
   CUserDataCheckerAgent m_userDataChecker;
   // Written at start-up and release, read from any thread: under m_lock.

@@ -17,6 +17,8 @@
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/wnetwork/iwnetwork.h"
+#include "gantrel/wnetwork/wnetdefine.h"
 
 namespace {
 
@@ -132,6 +134,12 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
 
   // The services stay held until Stop, also when a later one is missing.
   HRESULT hr = S_OK;
+  if (!m_pNetwork) hr = framework->QueryInterface(IID_IWNetwork, reinterpret_cast<void**>(&m_pNetwork));
+  if (FAILED(hr)) {
+    m_pNetwork = nullptr;
+    SESS_LOG(SESS_LOG_ERROR, "QueryInterface IWNetwork failed.\n");
+    return hr;
+  }
   if (!m_pMemoryAllocator) hr = framework->QueryInterface(IID_IMemoryAllocator, reinterpret_cast<void**>(&m_pMemoryAllocator));
   if (FAILED(hr)) {
     m_pMemoryAllocator = nullptr;
@@ -170,6 +178,8 @@ HRESULT CWSessionManager::Stop() {
 }
 
 void CWSessionManager::ReleaseServices() {
+  if (m_pNetwork) m_pNetwork->Release();
+  m_pNetwork = nullptr;
   if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
   m_pMemoryAllocator = nullptr;
 }
@@ -281,7 +291,8 @@ HRESULT CWSessionManager::FreeServerPingList(ServerAddrItem* list) {
 
 uint32_t CWSessionManager::InitPacedCtr(uint8_t paced, uint32_t bitrate) {
   SESS_LOG(SESS_LOG_TRACE, "InitPacedCtr,bPacedCtr = %d,bitrate = %d.\n", paced, bitrate);
-  return 17;
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_pNetwork ? m_pNetwork->SetUdpPacedSend(paced != 0, bitrate) : WNET_NETWORK::WNET_NO_MANAGER;
 }
 
 uint16_t CWSessionManager::GetNetType() { return 0; }

@@ -80,7 +80,7 @@ TEST_F(StartupTest, StartsAndReleasesFiftyTimesWithoutATrace) {
     ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", WorkFolder().c_str(), &factory), S_OK);
     ASSERT_NE(factory, nullptr);
 
-    ASSERT_EQ(FrameServiceInterfaces().size(), 12u);
+    ASSERT_EQ(FrameServiceInterfaces().size(), 14u);
     for (const FrameServiceInterface& service : FrameServiceInterfaces()) {
       IUnknown* answer = nullptr;
       EXPECT_EQ(factory->QueryInterface(service.iid, reinterpret_cast<void**>(&answer)), S_OK) << service.name;
@@ -116,8 +116,10 @@ TEST_F(StartupTest, EachStepIsLoggedInOrderThroughTheGantrelLogger) {
                              "InitFrameWork::Finish init log allocator.",
                              "InitFrameWork::Finish load components.",
                              "InitFrameWork::Finish init memory allocator.",
+                             "InitFrameWork::Finish init network,runserver = 0.",
                              "InitFrameWork::Finish init IPList.",
                              "InitFrameWork::Framework init success.",
+                             "ReleaseFrameWork::Released network.",
                              "ReleaseFrameWork::cleared memory.",
                              "ReleaseFrameWork::freed all components.",
                              "ReleaseFrameWork::released log center.",
@@ -149,7 +151,8 @@ struct FailedStep {
 TEST_F(StartupTest, AFailedStepLeavesACleanlyReleasedFramework) {
   const FailedStep cases[] = {
       {FrameStartupStep::kMemoryAllocator, E_OUTOFMEMORY, "InitFrameWork::Finish load components."},
-      {FrameStartupStep::kAddressList, E_UNEXPECTED, "InitFrameWork::Finish init memory allocator."},
+      {FrameStartupStep::kNetwork, E_UNEXPECTED, "InitFrameWork::Finish init memory allocator."},
+      {FrameStartupStep::kAddressList, E_UNEXPECTED, "InitFrameWork::Finish init network,runserver = 0."},
       {FrameStartupStep::kTimerManager, E_UNEXPECTED, "InitFrameWork::Finish init IPList."},
       {FrameStartupStep::kSessionManager, E_NOINTERFACE, "InitFrameWork::Finish init IPList."},
   };
