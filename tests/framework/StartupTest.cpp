@@ -127,6 +127,9 @@ TEST_F(StartupTest, EachStepIsLoggedInOrderThroughTheGantrelLogger) {
   // The lines carry the source file they come from.
   EXPECT_NE(gantrel.find("frameworkobject.cpp"), std::string::npos);
 
+  const std::string network = ReadLoggerFiles(root, "Network", true);
+  ExpectInOrder(network, {"Init network library success,tcp = 1,udp = 1,max tcp count = 1000,max udp count = 1000."});
+
   const std::string kqnet = ReadLoggerFiles(root, "KQNet", true);
   ExpectInOrder(kqnet, {"SessionManager Started.", "SessionManager Stoped."});
 }

@@ -1,0 +1,251 @@
+// The socket layer through its framework component: every IWNetwork slot goes to the
+// manager its id range names (listen 1-63, TCP from 256, UDP and ping their own), a
+// missing manager gives the fixed answer, and the layer starts and stops cleanly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/wnetwork.h"
+#include "tests/wnetwork/NetTestSupport.h"
+
+using namespace nettest;
+using WNET_NETWORK::WNET_NO_MANAGER;
+
+namespace {
+
+class NetworkComponentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    component->NonDelegatingAddRef();
+    WNET_NETWORK::SetNetLogSink(&log);
+    ASSERT_TRUE(component->InitNetwork(true, true, 100, 100, nullptr));
+  }
+  void TearDown() override {
+    component->ReleaseNetwork();
+    WNET_NETWORK::SetNetLogSink(nullptr);
+    component->NonDelegatingRelease();
+  }
+  std::vector<Event> DrainTcp(uint32_t id) { return Drain([&] { return net->PopTcpMsg(id, 0); }); }
+  // Pops the socket's events until `bytes` data bytes arrived.
+  bool Collect(uint32_t id, size_t bytes, std::string* data, std::vector<Event>* others) {
+    return WaitUntil([&] {
+      for (const Event& e : DrainTcp(id)) {
+        if (e.type == WNET_EVENT_TCP_RECV) {
+          data->append(e.data);
+        } else {
+          others->push_back(e);
+        }
+      }
+      return data->size() >= bytes;
+    });
+  }
+
+  LogCapture log;
+  CFWNetwork* component = new CFWNetwork(nullptr, nullptr);
+  IWNetwork* net = component;
+};
+
+TEST_F(NetworkComponentTest, EchoesThroughTcpSocketIdsFrom256) {
+  EchoPeer echo;
+  ASSERT_TRUE(echo.ok());
+  Owner owner;
+  const uint32_t id = net->CreateTcpSock(kLoopback, echo.port(), 3000, owner.notify(), 42);
+  ASSERT_GE(id, 256u);
+
+  ASSERT_EQ(net->SendTcpData(id, "hello ", 6), 0u);
+  ASSERT_EQ(net->ForceSendTcpData(id, "world", 5), 0u);
+  std::string data;
+  std::vector<Event> others;
+  ASSERT_TRUE(Collect(id, 11, &data, &others));
+  EXPECT_EQ(data, "hello world");
+
+  ASSERT_EQ(net->SetTcpSockUserData(id, 7), 0u);
+  ASSERT_EQ(net->SendTcpData(id, "!", 1), 0u);
+  std::vector<Event> events;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Event& e : DrainTcp(id)) events.push_back(e);
+    return !events.empty();
+  }));
+  EXPECT_EQ(events.back().data, "!");
+  EXPECT_EQ(events.back().user, 7u);
+
+  uint32_t tcp[4] = {}, udp[4] = {};
+  // Answers 1 while the UDP manager is missing, but counts what the TCP manager saw.
+  EXPECT_EQ(net->GetStatistics(tcp, udp), 1u);
+  EXPECT_EQ(tcp[0], 3u);
+  EXPECT_EQ(tcp[2], 12u);
+  EXPECT_EQ(net->GetStatistics(nullptr, udp), 1u);
+
+  EXPECT_EQ(net->CloseTcpSock(id), 0u);
+  EXPECT_NE(net->SendTcpData(id, "x", 1), 0u);
+}
+
+TEST_F(NetworkComponentTest, ListenIdsRouteToTheListenManager) {
+  Owner listenOwner;
+  const uint16_t port = FreePort();
+  const uint32_t listenId = net->AddTcpListen(kLoopback, port, listenOwner.notify());
+  ASSERT_GE(listenId, 1u);
+  ASSERT_LE(listenId, 63u);
+
+  // Options of ids below 256 are the listen socket's.
+  uint32_t timeout = 5000, length = sizeof timeout;
+  EXPECT_EQ(net->SetTcpSockOpt(listenId, WNET_OPT_ACCEPT_TIMEOUT, &timeout, &length), 0u);
+  uint32_t read = 0;
+  length = sizeof read;
+  EXPECT_EQ(net->GetTcpSockOpt(listenId, WNET_OPT_ACCEPT_TIMEOUT, &read, &length), 0u);
+  EXPECT_EQ(read, 5000u);
+
+  // A client through the same layer; its first data announces it on the listen id.
+  Owner clientOwner;
+  const uint32_t client = net->CreateTcpSock(kLoopback, port, 3000, clientOwner.notify(), 0);
+  ASSERT_GE(client, 256u);
+  ASSERT_EQ(net->SendTcpData(client, "hi", 2), 0u);
+  std::vector<Event> announced;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Event& e : DrainTcp(listenId)) announced.push_back(e);
+    return !announced.empty();
+  }));
+  ASSERT_EQ(announced[0].type, static_cast<uint32_t>(WNET_EVENT_TCP_ACCEPTED));
+  EXPECT_GE(announced[0].sock, 256u);
+  EXPECT_NE(announced[0].sock, client);
+
+  // The TCP slots refuse listen ids, which stay open.
+  EXPECT_EQ(net->CloseTcpSock(listenId), 3u);
+  EXPECT_EQ(net->GetTcpSockOpt(listenId, WNET_OPT_ACCEPT_TIMEOUT, &read, &length), 0u);
+  EXPECT_EQ(net->PopTcpMsg(0, 0), nullptr);
+
+  EXPECT_EQ(net->RemoveTcpListen(listenId), 0u);
+  EXPECT_NE(net->RemoveTcpListen(listenId), 0u);
+}
+
+TEST_F(NetworkComponentTest, UdpAndPingSlotsAnswerThatTheirManagerIsMissing) {
+  Owner owner;
+  uint32_t value = 0, length = sizeof value;
+  uint32_t minimum = 0, maximum = 0, average = 0;
+  struct Slot {
+    const char* name;
+    uint32_t answer;
+  };
+  const Slot slots[] = {
+      {"SetUdpSockNotify", net->SetUdpSockNotify(1, owner.notify())},
+      {"SetUdpSockUserData", net->SetUdpSockUserData(1, 5)},
+      {"JoinUdpGroup", net->JoinUdpGroup(1, 0x010000E0)},
+      {"LeaveUdpGroup", net->LeaveUdpGroup(1, 0x010000E0)},
+      {"SendUdpData", net->SendUdpData(1, "x", 1, kLoopback, 9)},
+      {"SetUdpSockOpt", net->SetUdpSockOpt(1, 1, &value, &length)},
+      {"GetUdpSockOpt", net->GetUdpSockOpt(1, 1, &value, &length)},
+      {"CloseUdpSock", net->CloseUdpSock(1)},
+      {"SetUdpPacedSend", net->SetUdpPacedSend(true, 1000000)},
+      {"Ping", net->Ping(kLoopback, owner.notify())},
+      {"GetPingResult", net->GetPingResult(kLoopback, &minimum, &maximum, &average)},
+      {"CancelPing", net->CancelPing(kLoopback, owner.notify())},
+  };
+  for (const Slot& slot : slots) EXPECT_EQ(slot.answer, WNET_NO_MANAGER) << slot.name;
+  EXPECT_EQ(net->CreateUdpSock(kLoopback, 4000, false, owner.notify(), 0), 0u);
+  EXPECT_EQ(net->PopUdpMsg(1, 0), nullptr);
+
+  // The event pool serves both kinds.
+  WNET_EVENT* event = net->AllocUdpMsg();
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(net->FreeUdpMsg(0, event), 0u);
+}
+
+TEST_F(NetworkComponentTest, ConfigurationAndProxyTrial) {
+  WNET_CONFIG socks;
+  socks.nProxyType = WNET_PROXY_SOCKS5;
+  std::strcpy(socks.szProxyAddr, "127.0.0.1");
+  socks.wProxyPort = 1080;
+  std::strcpy(socks.szUserName, "user");
+  std::strcpy(socks.szPassword, "pass");
+  EXPECT_EQ(net->SetConfig(&socks), 0u);
+  WNET_CONFIG read;
+  ASSERT_EQ(net->GetConfig(&read), 0u);
+  EXPECT_EQ(std::memcmp(&read, &socks, sizeof read), 0);
+
+  // Null resets only the kind.
+  EXPECT_EQ(net->SetConfig(nullptr), 0u);
+  ASSERT_EQ(net->GetConfig(&read), 0u);
+  EXPECT_EQ(read.nProxyType, static_cast<uint32_t>(WNET_PROXY_NONE));
+  EXPECT_STREQ(read.szUserName, "user");
+  EXPECT_EQ(read.wProxyPort, 1080);
+  EXPECT_EQ(net->GetConfig(nullptr), 5u);
+
+  WNET_CONFIG trial;
+  EXPECT_EQ(net->TestProxy(nullptr, "127.0.0.1", 80), 5u);
+  EXPECT_EQ(net->TestProxy(&trial, "127.0.0.1", 80), 0u);  // no proxy: nothing to try
+  trial.nProxyType = 0x4004;
+  EXPECT_EQ(net->TestProxy(&trial, "127.0.0.1", 80), 1u);
+  trial.nProxyType = WNET_PROXY_SOCKS5;
+  std::strcpy(trial.szProxyAddr, "127.0.0.1");
+  trial.wProxyPort = FreePort();  // nobody listens
+  EXPECT_EQ(net->TestProxy(&trial, "127.0.0.1", 80), 1u);
+}
+
+TEST_F(NetworkComponentTest, LocalAddressTowardARemote) {
+  uint32_t ip = 0xDEADBEEF;
+  uint16_t port = 7;
+  const uint32_t none = 0;
+  EXPECT_EQ(net->GetLocalAddress(&ip, &port, &none, &port), 0u);
+  EXPECT_EQ(ip, 0u);
+  EXPECT_EQ(port, 0);
+
+  ip = 0xDEADBEEF;
+  port = 7;
+  const uint32_t broadcast = 0xFFFFFFFF;
+  const uint16_t remotePort = 9;
+  EXPECT_EQ(net->GetLocalAddress(&ip, &port, &broadcast, &remotePort), 1u);
+  EXPECT_EQ(ip, 0xDEADBEEF);
+  EXPECT_EQ(port, 7);
+
+  EXPECT_EQ(net->GetLocalAddress(&ip, &port, &kLoopback, &remotePort), 1u);
+  EXPECT_EQ(ip, kLoopback);
+  EXPECT_NE(port, 0);
+}
+
+TEST_F(NetworkComponentTest, ReleaseStopsEveryManagerAndLeavesFixedAnswers) {
+  EXPECT_TRUE(log.Contains(
+      "Init network library success,tcp = 1,udp = 1,max tcp count = 100,max udp count = 100.\n"));
+  component->ReleaseNetwork();
+  const std::vector<std::string> lines = log.Lines();
+  const std::vector<std::string> expected = {"WNET_Release::Stoped listen manager.\n",
+                                             "WNET_Release::Stoped tcp manager.\n",
+                                             "WNET_Release::Stoped ping manager.\n"};
+  size_t from = 0;
+  for (const std::string& text : expected) {
+    auto it = std::find(lines.begin() + static_cast<long>(from), lines.end(), text);
+    ASSERT_NE(it, lines.end()) << text;
+    from = static_cast<size_t>(it - lines.begin()) + 1;
+  }
+
+  Owner owner;
+  EXPECT_EQ(net->CreateTcpSock(kLoopback, 9, 0, owner.notify(), 0), 0u);
+  EXPECT_EQ(net->AddTcpListen(kLoopback, FreePort(), owner.notify()), 0u);
+  EXPECT_EQ(net->SendTcpData(256, "x", 1), WNET_NO_MANAGER);
+  EXPECT_EQ(net->CloseTcpSock(256), WNET_NO_MANAGER);
+  EXPECT_EQ(net->RemoveTcpListen(1), WNET_NO_MANAGER);
+  EXPECT_EQ(net->SetTcpSockNotify(1, owner.notify()), WNET_NO_MANAGER);
+  EXPECT_EQ(net->PopTcpMsg(1, 0), nullptr);
+  EXPECT_EQ(net->PopTcpMsg(256, 0), nullptr);
+  EXPECT_EQ(net->AllocTcpMsg(), nullptr);
+}
+
+TEST(NetworkComponent, AnswersOnlyItsInterface) {
+  CFWNetwork* component = new CFWNetwork(nullptr, nullptr);
+  component->NonDelegatingAddRef();
+  void* out = nullptr;
+  EXPECT_EQ(component->NonDelegatingQueryInterface(IID_IWNetwork, nullptr), E_POINTER);
+  ASSERT_EQ(component->NonDelegatingQueryInterface(IID_IWNetwork, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IWNetwork*>(component));
+  component->NonDelegatingRelease();
+  // The framework's logger pair is kept until the network is released.
+  component->SetLogger(nullptr, 77);
+  EXPECT_EQ(component->GetLogger(), 77u);
+  component->ReleaseNetwork();
+  EXPECT_EQ(component->GetLogger(), 0u);
+  component->NonDelegatingRelease();
+}
+
+}  // namespace
