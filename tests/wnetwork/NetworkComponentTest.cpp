@@ -44,6 +44,10 @@ class NetworkComponentTest : public ::testing::Test {
   }
 
   LogCapture log;
+  // Owners outlive the layer: sockets still open at the end notify them while it stops.
+  Owner owner;
+  Owner listenOwner;
+  Owner clientOwner;
   CFWNetwork* component = new CFWNetwork(nullptr, nullptr);
   IWNetwork* net = component;
 };
@@ -51,7 +55,6 @@ class NetworkComponentTest : public ::testing::Test {
 TEST_F(NetworkComponentTest, EchoesThroughTcpSocketIdsFrom256) {
   EchoPeer echo;
   ASSERT_TRUE(echo.ok());
-  Owner owner;
   const uint32_t id = net->CreateTcpSock(kLoopback, echo.port(), 3000, owner.notify(), 42);
   ASSERT_GE(id, 256u);
 
@@ -84,7 +87,6 @@ TEST_F(NetworkComponentTest, EchoesThroughTcpSocketIdsFrom256) {
 }
 
 TEST_F(NetworkComponentTest, ListenIdsRouteToTheListenManager) {
-  Owner listenOwner;
   const uint16_t port = FreePort();
   const uint32_t listenId = net->AddTcpListen(kLoopback, port, listenOwner.notify());
   ASSERT_GE(listenId, 1u);
@@ -99,7 +101,6 @@ TEST_F(NetworkComponentTest, ListenIdsRouteToTheListenManager) {
   EXPECT_EQ(read, 5000u);
 
   // A client through the same layer; its first data announces it on the listen id.
-  Owner clientOwner;
   const uint32_t client = net->CreateTcpSock(kLoopback, port, 3000, clientOwner.notify(), 0);
   ASSERT_GE(client, 256u);
   ASSERT_EQ(net->SendTcpData(client, "hi", 2), 0u);
@@ -122,7 +123,6 @@ TEST_F(NetworkComponentTest, ListenIdsRouteToTheListenManager) {
 }
 
 TEST_F(NetworkComponentTest, UdpAndPingSlotsAnswerThatTheirManagerIsMissing) {
-  Owner owner;
   uint32_t value = 0, length = sizeof value;
   uint32_t minimum = 0, maximum = 0, average = 0;
   struct Slot {
@@ -220,7 +220,6 @@ TEST_F(NetworkComponentTest, ReleaseStopsEveryManagerAndLeavesFixedAnswers) {
     from = static_cast<size_t>(it - lines.begin()) + 1;
   }
 
-  Owner owner;
   EXPECT_EQ(net->CreateTcpSock(kLoopback, 9, 0, owner.notify(), 0), 0u);
   EXPECT_EQ(net->AddTcpListen(kLoopback, FreePort(), owner.notify()), 0u);
   EXPECT_EQ(net->SendTcpData(256, "x", 1), WNET_NO_MANAGER);
