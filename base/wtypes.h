@@ -33,6 +33,10 @@ constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
 constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
+// A send queue or window is full; retry after the ready-to-send notice.
+constexpr HRESULT E_PENDING = HRESULT(0x8000000Au);
+// A write without a socket (0), as during a reconnect.
+constexpr HRESULT E_HANDLE = HRESULT(0x80070006u);
 
 inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 inline bool FAILED(HRESULT hr) { return hr < 0; }

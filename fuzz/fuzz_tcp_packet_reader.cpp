@@ -6,16 +6,18 @@
 
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
+#include "gantrel/wnetwork/wnetdefine.h"
+#include "tests/sessionmanager/HeapBuffer.h"
 
 namespace {
 
 class CheckingCallback : public ITcpPacketCallback {
  public:
   virtual ~CheckingCallback() = default;
-  bool OnTcpPacket(uint16_t dst, const SessionTcpData&, ISessionBuffer* packet, uint16_t own) override {
+  bool OnTcpPacket(uint16_t dst, const WNET_EVENT&, IWBuffer* packet, uint16_t own) override {
     // Every packet handed out is whole and carries the header that was checked.
-    if (dst != own || packet->GetDataLen() < kSessionHeadLen ||
-        ReadBe16(packet->GetBuffer()) != packet->GetDataLen()) {
+    if (dst != own || packet->DataLen() < kSessionHeadLen ||
+        ReadBe16(packet->Buffer()) != packet->DataLen()) {
       __builtin_trap();
     }
     return true;
@@ -26,7 +28,7 @@ class CheckingCallback : public ITcpPacketCallback {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  CSessionHeapAllocator heap;
+  CHeapAllocator heap;
   CheckingCallback callback;
   CTcpPacketReader reader;
   reader.Init(&heap, &callback);
@@ -39,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t step = 1 + splitSeed % 37;
   while (size > 0) {
     const size_t n = step < size ? step : size;
-    SessionTcpData ev;
+    WNET_EVENT ev{};
     ev.dwSockID = sock;
-    ev.pData = data;
+    ev.pData = const_cast<uint8_t*>(data);
     ev.dwDataLen = uint32_t(n);
     if (!reader.ProcessTcpData(ev, own)) {
       reader.Reset();

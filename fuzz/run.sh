@@ -25,7 +25,7 @@ fi
 lib="$src/gantrel/sessionmanager"
 sources=(
   "$lib/SessionSecurity.cpp" "$lib/SessionSecurityKeys.cpp" "$lib/Aes128.cpp" "$lib/Sm4.cpp"
-  "$lib/SessionLog.cpp" "$lib/SessionBuffer.cpp" "$lib/SessionPacket.cpp" "$lib/TcpPacketReader.cpp"
+  "$lib/SessionLog.cpp" "$lib/SessionPacket.cpp" "$lib/TcpPacketReader.cpp"
   "$src/platform/cpu_features.cpp"
 )
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$src")

@@ -39,3 +39,46 @@ class IMemoryAllocator : public IUnknown {
  protected:
   ~IMemoryAllocator() = default;
 };
+
+// Holds one reference to a buffer and drops it at the end of the scope.
+class WBufferRef {
+ public:
+  WBufferRef() = default;
+  explicit WBufferRef(IWBuffer* adopted) : m_p(adopted) {}
+  ~WBufferRef() { reset(); }
+  WBufferRef(WBufferRef&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+  WBufferRef& operator=(WBufferRef&& other) noexcept {
+    if (this != &other) {
+      reset();
+      m_p = other.m_p;
+      other.m_p = nullptr;
+    }
+    return *this;
+  }
+  WBufferRef(const WBufferRef&) = delete;
+  WBufferRef& operator=(const WBufferRef&) = delete;
+
+  IWBuffer* get() const { return m_p; }
+  IWBuffer* operator->() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+  // Gives the reference to the caller.
+  IWBuffer* release() {
+    IWBuffer* p = m_p;
+    m_p = nullptr;
+    return p;
+  }
+  void reset() {
+    if (m_p) m_p->Release();
+    m_p = nullptr;
+  }
+
+ private:
+  IWBuffer* m_p = nullptr;
+};
+
+// A buffer of at least `size` bytes from the pool, or null.
+inline IWBuffer* AllocWBuffer(IMemoryAllocator* allocator, uint32_t size) {
+  IWBuffer* buffer = nullptr;
+  if (!allocator || FAILED(allocator->Alloc(size, &buffer))) return nullptr;
+  return buffer;
+}

@@ -4,14 +4,22 @@
 #include "gantrel/sessionmanager/SessionLog.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/wnetwork/iwnetwork.h"
+#include "gantrel/wnetwork/wnetdefine.h"
 
 namespace {
 
 constexpr uint32_t kRequestBufferLen = 266;
 
+uint32_t BufferSize(IWBuffer* buffer) {
+  uint32_t size = 0;
+  buffer->GetBufferSize(&size);
+  return size;
+}
+
 }  // namespace
 
-bool CMsgWriter::Init(ISessionNetSender* network, ISessionBufferAllocator* allocator) {
+bool CMsgWriter::Init(IWNetwork* network, IMemoryAllocator* allocator) {
   if (network == nullptr || allocator == nullptr) return false;
   m_pNetwork = network;
   m_pAllocator = allocator;
@@ -23,12 +31,12 @@ void CMsgWriter::Release() {
   m_pAllocator = nullptr;
 }
 
-ISessionBuffer* CMsgWriter::MakeSessionRequest(uint16_t wDstApplicationID, uint16_t wSrcSessionID,
+IWBuffer* CMsgWriter::MakeSessionRequest(uint16_t wDstApplicationID, uint16_t wSrcSessionID,
                                                uint8_t bSessionType) {
   if (m_pAllocator == nullptr) return nullptr;
-  ISessionBuffer* buffer = m_pAllocator->Alloc(kRequestBufferLen);
+  IWBuffer* buffer = AllocWBuffer(m_pAllocator, kRequestBufferLen);
   if (buffer == nullptr) return nullptr;
-  uint8_t* p = buffer->GetBuffer();
+  uint8_t* p = buffer->Buffer();
   const uint32_t count = GetSupportedSecurityTypes(p + kSessionRequestFixedLen, GetMaxSecurityTypeCount());
   const uint16_t size = uint16_t(kSessionRequestFixedLen + count);
   EncodeSessionHead(p, size, 0, kSessionProtocolVersion, SESSION_PACKET_REQUEST);
@@ -39,19 +47,19 @@ ISessionBuffer* CMsgWriter::MakeSessionRequest(uint16_t wDstApplicationID, uint1
   return buffer;
 }
 
-ISessionBuffer* CMsgWriter::MakeSessionReconnect(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wApplicationID,
+IWBuffer* CMsgWriter::MakeSessionReconnect(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wApplicationID,
                                                  uint16_t wSrcSessionID, uint8_t bSessionType, uint8_t bSecurityType,
                                                  uint16_t wLastRecvSeq) {
   if (m_pAllocator == nullptr) return nullptr;
-  ISessionBuffer* buffer = m_pAllocator->Alloc(kSessionReconnectLen);
+  IWBuffer* buffer = AllocWBuffer(m_pAllocator, kSessionReconnectLen);
   if (buffer == nullptr) return nullptr;
-  EncodeSessionReconnect(buffer->GetBuffer(), wDstSessionID, bVersion, wApplicationID, wSrcSessionID, bSessionType,
+  EncodeSessionReconnect(buffer->Buffer(), wDstSessionID, bVersion, wApplicationID, wSrcSessionID, bSessionType,
                          bSecurityType, wLastRecvSeq);
   buffer->SetDataLen(kSessionReconnectLen);
   return buffer;
 }
 
-ISessionBuffer* CMsgWriter::MakeSessionData(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wSeq,
+IWBuffer* CMsgWriter::MakeSessionData(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wSeq,
                                             ISessionSecurity* security, uint8_t bSessionType, const uint8_t* pData,
                                             uint32_t dwDataLen) {
   if (m_pAllocator == nullptr) return nullptr;
@@ -66,23 +74,23 @@ ISessionBuffer* CMsgWriter::MakeSessionData(uint16_t wDstSessionID, uint8_t bVer
              static_cast<unsigned long long>(headLen + uint64_t(dwDataLen)));
     return nullptr;
   }
-  SessionBufferRef buffer(m_pAllocator->Alloc(uint32_t(size)));
+  WBufferRef buffer(AllocWBuffer(m_pAllocator, uint32_t(size)));
   if (!buffer) {
     SESS_LOG(SESS_LOG_TRACE, "MakeSessionData alloc memory failed,dst sessionid = %d,size = %d.\n", int(wDstSessionID),
              int(size));
     return nullptr;
   }
-  uint8_t* p = buffer->GetBuffer();
+  uint8_t* p = buffer->Buffer();
   EncodeSessionHead(p, uint16_t(size), wDstSessionID, bVersion, SESSION_PACKET_DATA);
   if (bSessionType == SESSION_TYPE_RELIABLE) {
     WriteBe16(p + 5, wSeq);
-    buffer->SetUserData(wSeq);
+    buffer->SetUserData(reinterpret_cast<void*>(uintptr_t(wSeq)));
   }
   buffer->SetDataLen(headLen);
   if (securityType != SESSION_SECURITY_NONE) {
     uint32_t inUsed = 0;
     uint32_t outUsed = 0;
-    if (!security->Encrypt(pData, dwDataLen, &inUsed, p + headLen, buffer->GetBufferSize() - headLen, &outUsed)) {
+    if (!security->Encrypt(pData, dwDataLen, &inUsed, p + headLen, BufferSize(buffer.get()) - headLen, &outUsed)) {
       SESS_LOG(SESS_LOG_TRACE, "MakeSessionData encrypt data failed,dst sessionid = %d,size = %d,security type = %d.\n",
                int(wDstSessionID), int(size), int(securityType));
       return nullptr;
@@ -144,9 +152,9 @@ HRESULT CMsgWriter::WriteSessionPingReply(uint32_t sock, uint32_t first, uint32_
   return WriteData(packet, sizeof(packet), sock, false, ip, port, false);
 }
 
-HRESULT CMsgWriter::WriteBuffer(ISessionBuffer* buffer, uint32_t sock, bool tcp, uint32_t ip, uint16_t port) {
+HRESULT CMsgWriter::WriteBuffer(IWBuffer* buffer, uint32_t sock, bool tcp, uint32_t ip, uint16_t port) {
   if (buffer == nullptr) return E_POINTER;
-  return WriteData(buffer->GetBuffer(), buffer->GetDataLen(), sock, tcp, ip, port, false);
+  return WriteData(buffer->Buffer(), buffer->DataLen(), sock, tcp, ip, port, false);
 }
 
 HRESULT CMsgWriter::WriteData(const uint8_t* data, uint32_t len, uint32_t sock, bool tcp, uint32_t ip, uint16_t port,
@@ -155,16 +163,16 @@ HRESULT CMsgWriter::WriteData(const uint8_t* data, uint32_t len, uint32_t sock, 
   if (m_pNetwork == nullptr) return E_POINTER;
   uint32_t result;
   if (tcp) {
-    result = control ? m_pNetwork->SendTcpControlData(sock, data, len) : m_pNetwork->SendTcpData(sock, data, len);
+    result = control ? m_pNetwork->ForceSendTcpData(sock, data, len) : m_pNetwork->SendTcpData(sock, data, len);
   } else {
     result = m_pNetwork->SendUdpData(sock, data, len, ip, port);
   }
   switch (result) {
-    case SESSION_NET_OK:
+    case WNET_NETWORK::WNET_OK:
       return S_OK;
-    case SESSION_NET_BAD_ARGUMENT:
+    case WNET_NETWORK::WNET_INVALID_ARG:
       return E_INVALIDARG;
-    case SESSION_NET_QUEUE_FULL:
+    case WNET_NETWORK::WNET_SEND_PENDING:
       return E_PENDING;
     default:
       return E_FAIL;

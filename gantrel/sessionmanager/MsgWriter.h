@@ -7,28 +7,10 @@
 #include <cstdint>
 
 #include "base/wtypes.h"
-#include "gantrel/sessionmanager/SessionBuffer.h"
+#include "gantrel/framework/imemoryallocator.h"
 
 class ISessionSecurity;
-
-// Socket-layer answers of the send operations below.
-enum : uint32_t { SESSION_NET_OK = 0, SESSION_NET_BAD_ARGUMENT = 5, SESSION_NET_QUEUE_FULL = 8 };
-
-// What the writer needs of the socket layer; the session manager binds it to the
-// socket layer's component. The answers are the socket layer's codes above.
-class ISessionNetSender {
- public:
-  virtual uint32_t SendTcpData(uint32_t sock, const uint8_t* data, uint32_t len) = 0;
-  // The separate send for control packets (bye, heartbeat, heartbeat ack).
-  virtual uint32_t SendTcpControlData(uint32_t sock, const uint8_t* data, uint32_t len) = 0;
-  virtual uint32_t SendUdpData(uint32_t sock, const uint8_t* data, uint32_t len, uint32_t ip, uint16_t port) = 0;
-
- protected:
-  ~ISessionNetSender() = default;
-};
-
-constexpr HRESULT E_PENDING = HRESULT(0x8000000Au);
-constexpr HRESULT E_HANDLE = HRESULT(0x80070006u);
+class IWNetwork;
 
 class CMsgWriter {
  public:
@@ -37,18 +19,18 @@ class CMsgWriter {
   CMsgWriter(const CMsgWriter&) = delete;
   CMsgWriter& operator=(const CMsgWriter&) = delete;
 
-  bool Init(ISessionNetSender* network, ISessionBufferAllocator* allocator);
+  bool Init(IWNetwork* network, IMemoryAllocator* allocator);
   void Release();
 
   // Builders: a new buffer holding the whole packet (held once by the caller), null
   // when no buffer can be had.
-  ISessionBuffer* MakeSessionRequest(uint16_t wDstApplicationID, uint16_t wSrcSessionID, uint8_t bSessionType);
-  ISessionBuffer* MakeSessionReconnect(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wApplicationID,
+  IWBuffer* MakeSessionRequest(uint16_t wDstApplicationID, uint16_t wSrcSessionID, uint8_t bSessionType);
+  IWBuffer* MakeSessionReconnect(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wApplicationID,
                                        uint16_t wSrcSessionID, uint8_t bSessionType, uint8_t bSecurityType,
                                        uint16_t wLastRecvSeq);
   // Any session type but SESSION_TYPE_RELIABLE carries no sequence number. The
   // sequence number is also kept as the buffer's user data.
-  ISessionBuffer* MakeSessionData(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wSeq, ISessionSecurity* security,
+  IWBuffer* MakeSessionData(uint16_t wDstSessionID, uint8_t bVersion, uint16_t wSeq, ISessionSecurity* security,
                                   uint8_t bSessionType, const uint8_t* pData, uint32_t dwDataLen);
 
   // Writers: build on the stack and send at once.
@@ -65,8 +47,9 @@ class CMsgWriter {
   // The address value written is `ip` itself; the tick is taken now.
   HRESULT WriteSessionPing(uint32_t sock, uint32_t ip, uint16_t port);
   HRESULT WriteSessionPingReply(uint32_t sock, uint32_t first, uint32_t second, uint32_t ip, uint16_t port);
-  HRESULT WriteBuffer(ISessionBuffer* buffer, uint32_t sock, bool tcp, uint32_t ip, uint16_t port);
+  HRESULT WriteBuffer(IWBuffer* buffer, uint32_t sock, bool tcp, uint32_t ip, uint16_t port);
   // The one send path: S_OK, E_INVALIDARG, E_PENDING (queue full, nothing taken),
+  // control packets (bye, heartbeat, heartbeat ack) go past a full TCP send queue;
   // E_HANDLE (socket 0), E_POINTER (no socket layer) or E_FAIL.
   HRESULT WriteData(const uint8_t* data, uint32_t len, uint32_t sock, bool tcp, uint32_t ip, uint16_t port,
                     bool control);
@@ -75,6 +58,6 @@ class CMsgWriter {
   HRESULT WriteHeadOnly(uint8_t type, uint16_t wDstSessionID, uint8_t bVersion, uint32_t sock, bool tcp, uint32_t ip,
                         uint16_t port);
 
-  ISessionNetSender* m_pNetwork = nullptr;
-  ISessionBufferAllocator* m_pAllocator = nullptr;
+  IWNetwork* m_pNetwork = nullptr;
+  IMemoryAllocator* m_pAllocator = nullptr;
 };

@@ -1,31 +1,32 @@
 #include "gantrel/sessionmanager/SessionManager.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "base/WRWLock.h"
-#include "base/ipaddr.h"
+#include "base/WClock.h"
 #include "base/log/LogMessage.h"
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "gantrel/wnetwork/wnetdefine.h"
+
+using WNET_NETWORK::IPv4Text;
 
 namespace {
 
 constexpr int kKQNetWriterMask = Corvalink::LOG_WRITER_FILE;
-constexpr size_t kMaxHostName = 255;
+constexpr uint32_t kTimerMessage = 210;
+constexpr uint32_t kManagerWaitMs = 1000;
+constexpr uint64_t kRawOwnerFirst = 0x10000;
+constexpr uint8_t kRefusedResult = 15;
 
-// The "KQNet" logger of the running manager, for the session layer's log road.
+// The "KQNet" logger of the manager that wired it, for the session layer's log road.
 WBASELIB::WRWLock& KQNetLock() {
   static WBASELIB::WRWLock lock;
   return lock;
@@ -47,63 +48,36 @@ void SessionLogToStreams(const char* logger, int level, const char* file, int li
   KQNetLock().ReadUnLock();
 }
 
-void SetKQNetLogger(Corvalink::ILogMgr* mgr, uint64_t handle) {
+// Wires the sink unless another manager's logger already serves it.
+bool ClaimKQNetLogger(Corvalink::ILogMgr* mgr, uint64_t handle) {
   KQNetLock().WriteLock();
-  g_kqnetMgr = mgr;
-  g_kqnetHandle = handle;
-  KQNetLock().WriteUnLock();
-}
-
-uint16_t ProtocolBit(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const bool free = g_kqnetHandle == 0;
+  if (free) {
+    g_kqnetMgr = mgr;
+    g_kqnetHandle = handle;
   }
-  if (upper == "TCP") return SERVER_ADDR_TCP;
-  if (upper == "UDP") return SERVER_ADDR_UDP;
-  if (upper == "HTTP") return SERVER_ADDR_HTTP;
-  if (upper == "KCP") return SERVER_ADDR_KCP;
-  return 0;
+  KQNetLock().WriteUnLock();
+  if (free) SetSessLogSink(SessionLogToStreams);
+  return free;
 }
 
-// The IPv4 address of a dotted text or a host name, network order; 0 when none.
-uint32_t ResolveHost(const std::string& host) {
-  in_addr addr{};
-  if (inet_pton(AF_INET, host.c_str(), &addr) == 1) return addr.s_addr;
-  if (host.empty() || host.size() > kMaxHostName) return 0;
-  char text[WBASELIB::kIpTextSize] = {};
-  if (WBASELIB::ResolveHostToIpString(host.c_str(), text) != 1) return 0;
-  if (inet_pton(AF_INET, text, &addr) != 1) return 0;
-  return addr.s_addr;
+void ReleaseKQNetLogger(uint64_t handle) {
+  KQNetLock().WriteLock();
+  const bool ours = g_kqnetHandle == handle;
+  if (ours) {
+    g_kqnetMgr = nullptr;
+    g_kqnetHandle = 0;
+  }
+  KQNetLock().WriteUnLock();
+  if (ours) SetSessLogSink(nullptr);
 }
 
 }  // namespace
 
-uint32_t ParseAddrLinkEntries(const char* addrLink, int32_t protocolMask, ServerAddrItem* out, uint32_t capacity) {
-  if (!addrLink) return 0;
-  uint32_t made = 0;
-  std::string_view rest(addrLink);
-  while (!rest.empty() && made < capacity) {
-    const size_t end = rest.find(';');
-    const std::string_view entry = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-
-    const size_t first = entry.find(':');
-    const size_t last = entry.rfind(':');
-    if (first == std::string_view::npos || last == first) continue;
-    const uint16_t bit = ProtocolBit(entry.substr(0, first));
-    if (bit == 0 || (protocolMask & bit) == 0) continue;
-    const uint16_t port = static_cast<uint16_t>(std::atoi(std::string(entry.substr(last + 1)).c_str()));
-    if (port == 0) continue;
-    const uint32_t ip = ResolveHost(std::string(entry.substr(first + 1, last - first - 1)));
-    if (ip == 0) continue;
-    out[made++] = ServerAddrItem{ip, port, bit};
-  }
-  return made;
-}
-
 CWSessionManager::CWSessionManager(IUnknown* outer, IComponentFactory* factory)
-    : CFrameUnknown("SessionManager", outer, factory) {}
+    : CFrameUnknown("SessionManager", outer, factory), m_idMarks(kMaxSessionId, 0) {
+  m_idCursor = WBASELIB::WGetTickCount() % (kMaxSessionId - 1) + 1;
+}
 
 CWSessionManager::~CWSessionManager() { Stop(); }
 
@@ -126,29 +100,25 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
   if (m_started) return S_OK;
   if (!framework) return E_POINTER;
 
+  uint64_t logger = 0;
   if (m_logger == 0 &&
-      SUCCEEDED(FrameOpenLogCenterLogger(framework, kSessLoggerKQNet, kKQNetWriterMask, &m_pLogMgr, &m_logger))) {
-    SetKQNetLogger(m_pLogMgr, m_logger);
-    SetSessLogSink(SessionLogToStreams);
+      SUCCEEDED(FrameOpenLogCenterLogger(framework, kSessLoggerKQNet, kKQNetWriterMask, &m_pLogMgr, &logger))) {
+    if (ClaimKQNetLogger(m_pLogMgr, logger)) {
+      m_logger = logger;
+    } else {
+      FrameCloseLogCenterLogger(logger);
+      m_pLogMgr = nullptr;
+    }
   }
 
-  // The services stay held until Stop, also when a later one is missing.
-  HRESULT hr = S_OK;
-  if (!m_pNetwork) hr = framework->QueryInterface(IID_IWNetwork, reinterpret_cast<void**>(&m_pNetwork));
+  const HRESULT hr = m_config.Init(framework, bServerMode);
   if (FAILED(hr)) {
-    m_pNetwork = nullptr;
-    SESS_LOG(SESS_LOG_ERROR, "QueryInterface IWNetwork failed.\n");
+    SESS_LOG(SESS_LOG_ERROR, "Failed to start session layer,hr = %08x.\n", unsigned(hr));
     return hr;
   }
-  if (!m_pMemoryAllocator) hr = framework->QueryInterface(IID_IMemoryAllocator, reinterpret_cast<void**>(&m_pMemoryAllocator));
-  if (FAILED(hr)) {
-    m_pMemoryAllocator = nullptr;
-    SESS_LOG(SESS_LOG_ERROR, "QueryInterface IMemoryAllocator failed.\n");
-    return hr;
-  }
-
-  m_serverMode = bServerMode != 0;
+  m_workingThreads.Start(m_config.m_pNetwork, this);
   m_appManager.Start();
+  m_listenManager.Start(m_config.m_pNetwork, framework);
   StartThread();
   m_started = true;
   SESS_LOG(SESS_LOG_TRACE, "SessionManager Started.\n");
@@ -159,17 +129,42 @@ HRESULT CWSessionManager::Stop() {
   WBASELIB::WAutoLock guard(&m_lock);
   const bool wasOpen = m_started || m_logger != 0;
   if (m_started) {
+    m_sessionLock.WriteLock();
+    for (auto& [id, session] : m_sessions) {
+      session->Reset();
+      FreeSessionId(id);
+      session->SetSessionId(0);
+      m_sessionPool.Free(session);
+    }
+    m_sessions.clear();
+    m_sessionLock.WriteUnLock();
+    {
+      WBASELIB::WAutoLock queues(&m_queueLock);
+      for (auto& [id, queue] : m_queues) FreeEventQueue(queue);
+      m_queues.clear();
+    }
+    m_listenManager.Stop();
     m_appManager.Stop();
     PostMessage(WBASE_MSG_STOP, nullptr, 0);
     StopThread();
+    DeleteDeferredSessions(true);
+    m_workingThreads.Stop();
+    {
+      WBASELIB::WAutoLock ids(&m_idLock);
+      std::fill(m_idMarks.begin(), m_idMarks.end(), 0);
+      m_idCursor = 0;
+    }
+    m_config.Uninit();
+    m_sessionPool.FreeAll();
+    m_queuePool.FreeAll();
     m_started = false;
+  } else {
+    m_config.Uninit();
   }
-  ReleaseServices();
   if (!wasOpen) return S_OK;
   SESS_LOG(SESS_LOG_TRACE, "SessionManager Stoped.\n");
   if (m_logger != 0) {
-    SetSessLogSink(nullptr);
-    SetKQNetLogger(nullptr, 0);
+    ReleaseKQNetLogger(m_logger);
     FrameCloseLogCenterLogger(m_logger);
     m_logger = 0;
     m_pLogMgr = nullptr;
@@ -177,32 +172,150 @@ HRESULT CWSessionManager::Stop() {
   return S_OK;
 }
 
-void CWSessionManager::ReleaseServices() {
-  if (m_pNetwork) m_pNetwork->Release();
-  m_pNetwork = nullptr;
-  if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
-  m_pMemoryAllocator = nullptr;
-}
-
 int CWSessionManager::ThreadProcEx() {
   WBASE_MSG msg;
-  while (GetMessage(0xFFFFFFFFu, &msg) != 0) {
+  for (;;) {
+    const int got = GetMessage(kManagerWaitMs, &msg);
+    if (got == 0) break;
+    // Session timers (kTimerMessage) are handled here once keep-alive is built.
+    while (got == 1 && PeekMessage(&msg) == 1) {
+    }
+    DeleteDeferredSessions(false);
   }
   return 0;
 }
 
-int32_t CWSessionManager::AddUdpListen(uint32_t ip, uint16_t port) { return AddUdpListen2(ip, port, 1); }
-int32_t CWSessionManager::AddUdpListen2(uint32_t, uint16_t, uint8_t) { return 0; }
-HRESULT CWSessionManager::RemoveUdpListen(int32_t) { return E_POINTER; }
-int32_t CWSessionManager::AddTcpListen(uint32_t ip, uint16_t port) { return AddTcpListen2(ip, port, 1); }
-int32_t CWSessionManager::AddTcpListen2(uint32_t, uint16_t, uint8_t) { return 0; }
-HRESULT CWSessionManager::RemoveTcpListen(int32_t) { return E_POINTER; }
+void CWSessionManager::DeleteDeferredSessions(bool all) {
+  for (;;) {
+    CWSession* session = nullptr;
+    {
+      WBASELIB::WAutoLock guard(&m_deferredLock);
+      if (m_deferred.empty()) return;
+      const uint32_t now = WBASELIB::WGetTickCount();
+      if (!all && now - m_deferred.front().first <= kDeferredDeleteMs) return;
+      session = m_deferred.front().second;
+      m_deferred.pop_front();
+    }
+    DestroySession(session);
+  }
+}
 
-HRESULT CWSessionManager::GetListenAddrList(char* buffer, int32_t* length, int32_t, int32_t) {
-  if (!buffer || !length) return E_POINTER;
-  if (*length > 0) buffer[0] = '\0';
-  *length = 0;
-  return S_OK;
+uint16_t CWSessionManager::AllocSessionId() {
+  WBASELIB::WAutoLock guard(&m_idLock);
+  const uint32_t slots = kMaxSessionId;
+  for (uint32_t walked = 0; m_idMarks[m_idCursor] && walked < slots; ++walked) m_idCursor = (m_idCursor + 1) % slots;
+  if (m_idMarks[m_idCursor]) return 0;
+  m_idMarks[m_idCursor] = 1;
+  const uint16_t id = uint16_t(m_idCursor + 1);
+  m_idCursor = (m_idCursor + 1) % slots;
+  return id;
+}
+
+void CWSessionManager::FreeSessionId(uint16_t id) {
+  if (id == 0) return;
+  WBASELIB::WAutoLock guard(&m_idLock);
+  m_idMarks[id - 1] = 0;
+}
+
+CWSession* CWSessionManager::AllocSession() {
+  const uint16_t id = AllocSessionId();
+  if (id == 0) return nullptr;
+  CWSession* session = m_sessionPool.Alloc();
+  if (!session) {
+    FreeSessionId(id);
+    return nullptr;
+  }
+  session->SetSessionId(id);
+  return session;
+}
+
+void CWSessionManager::DestroySession(CWSession* session) {
+  if (!session) return;
+  session->Reset();
+  FreeSessionId(session->GetSessionId());
+  session->SetSessionId(0);
+  m_sessionPool.Free(session);
+}
+
+CSessionEventQueue* CWSessionManager::AllocEventQueue() {
+  CSessionEventQueue* queue = m_queuePool.Alloc();
+  if (queue) {
+    queue->ClearStop();
+    queue->m_readPaused.store(false);
+  }
+  return queue;
+}
+
+void CWSessionManager::FreeEventQueue(CSessionEventQueue* queue) {
+  if (!queue) return;
+  while (SESSION_EVENT2* event = queue->PopMsg(0, nullptr)) m_config.FreeEvent(event);
+  queue->SetStop();
+  queue->m_readPaused.store(false);
+  queue->m_pSession = nullptr;
+  m_queuePool.Free(queue);
+}
+
+void CWSessionManager::EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex) {
+  const uint16_t id = session->GetSessionId();
+  {
+    WBASELIB::WAutoLock guard(&m_queueLock);
+    queue->m_pSession = session;
+    m_queues[id] = queue;
+  }
+  m_sessionLock.WriteLock();
+  m_sessions[id] = session;
+  m_workingThreads.UpdateRefSessionCount(udpIndex, id, 1);
+  const uint32_t count = uint32_t(m_sessions.size());
+  m_workingThreads.SetSessionCount(count);
+  m_sessionLock.WriteUnLock();
+  SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d.\n", int(count));
+}
+
+void CWSessionManager::RemoveEventQueue(uint16_t id) {
+  WBASELIB::WAutoLock guard(&m_queueLock);
+  auto it = m_queues.find(id);
+  if (it == m_queues.end()) return;
+  FreeEventQueue(it->second);
+  m_queues.erase(it);
+}
+
+uint32_t CWSessionManager::GetSessionCount() {
+  m_sessionLock.ReadLock();
+  const uint32_t count = uint32_t(m_sessions.size());
+  m_sessionLock.ReadUnLock();
+  return count;
+}
+
+int32_t CWSessionManager::AddUdpListen(uint32_t ip, uint16_t port) { return AddUdpListen2(ip, port, 1); }
+int32_t CWSessionManager::AddTcpListen(uint32_t ip, uint16_t port) { return AddTcpListen2(ip, port, 1); }
+
+int32_t CWSessionManager::AddUdpListen2(uint32_t ip, uint16_t port, uint8_t persistent) {
+  if (!IsStarted()) return E_POINTER;
+  WBASE_NOTIFY notify;
+  uint16_t index = 0;
+  m_workingThreads.GetUdpNotify(&notify, &index);
+  return int32_t(m_listenManager.AddUdpListen(ip, port, &notify, persistent));
+}
+
+HRESULT CWSessionManager::RemoveUdpListen(int32_t listenId) {
+  if (!IsStarted()) return E_POINTER;
+  return m_listenManager.RemoveUdpListen(uint32_t(listenId));
+}
+
+int32_t CWSessionManager::AddTcpListen2(uint32_t ip, uint16_t port, uint8_t persistent) {
+  if (!IsStarted()) return 0;
+  WBASE_NOTIFY notify;
+  m_workingThreads.GetTcpNotify(&notify);
+  return int32_t(m_listenManager.AddTcpListen(ip, port, &notify, persistent));
+}
+
+HRESULT CWSessionManager::RemoveTcpListen(int32_t listenId) {
+  if (!IsStarted()) return E_POINTER;
+  return m_listenManager.RemoveTcpListen(uint32_t(listenId));
+}
+
+HRESULT CWSessionManager::GetListenAddrList(char* buffer, int32_t* length, int32_t tcpCount, int32_t udpCount) {
+  return m_listenManager.GetListenAddrList(buffer, length, tcpCount != 0, udpCount != 0);
 }
 
 HRESULT CWSessionManager::RegisterApplication(uint16_t appId, const WBASE_NOTIFY* notify, uint8_t securityType) {
@@ -226,62 +339,169 @@ uint16_t CWSessionManager::CreateSession2(const char* addrLink, int32_t type, ui
   return CreateSessionEx(addrLink, type, dstAppId, notify, udpListenId, 0);
 }
 
-uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, uint16_t, const WBASE_NOTIFY* notify,
-                                           int32_t, uint8_t) {
+uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, uint16_t dstAppId,
+                                           const WBASE_NOTIFY* notify, int32_t udpListenId, uint8_t shareTcp) {
   if (type < SESSION_TYPE_RELIABLE || type > SESSION_TYPE_STREAM) {
     SESS_LOG(SESS_LOG_TRACE, "Type is invalid!");
     return 0;
   }
-  if (!addrLink || !notify) return 0;
-  return 0;
+  uint32_t udpSock = 0;
+  if (type == SESSION_TYPE_DATAGRAM && udpListenId != 0)
+    udpSock = m_listenManager.GetUdpListenSock(uint32_t(udpListenId), nullptr);
+  if (!addrLink || !notify || !IsStarted()) return 0;
+
+  uint16_t id = 0;
+  CWSession* session = AllocSession();
+  CSessionEventQueue* queue = session ? AllocEventQueue() : nullptr;
+  if (session && queue) {
+    WBASE_NOTIFY tcpNotify;
+    WBASE_NOTIFY udpNotify;
+    WBASE_NOTIFY timerNotify;
+    uint16_t udpIndex = 0;
+    m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
+    GetThreadNotify(&timerNotify, kTimerMessage);
+    if (session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify)) {
+      // Queue and session are entered before the connect thread starts, so its first
+      // event and the socket's first events always find them.
+      EnterSession(session, queue, udpIndex);
+      if (session->Connect(addrLink, uint32_t(type), dstAppId, notify, udpSock, shareTcp)) {
+        id = session->GetSessionId();
+      } else {
+        m_sessionLock.WriteLock();
+        m_sessions.erase(session->GetSessionId());
+        m_workingThreads.UpdateRefSessionCount(udpIndex, session->GetSessionId(), 0);
+        m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+        m_sessionLock.WriteUnLock();
+        WBASELIB::WAutoLock guard(&m_queueLock);
+        m_queues.erase(session->GetSessionId());
+      }
+    }
+  }
+  SESS_LOG(SESS_LOG_TRACE,
+           "Creating Session,sessionid = %d,sessiontype = %d,addrlink = %s,dst appid = %d,udplisten = %d,sharetcp = "
+           "%d.\n",
+           int(id), int(type), addrLink, int(dstAppId), int(udpSock), int(shareTcp));
+  if (id == 0) {
+    FreeEventQueue(queue);
+    DestroySession(session);
+    SESS_LOG(SESS_LOG_TRACE,
+             "Failed to creating session,sessionid = %d,sessiontype = %d,addrlink = %s,dst appid = %d,udplisten = "
+             "%d,sharetcp = %d.\n",
+             int(id), int(type), addrLink, int(dstAppId), int(udpSock), int(shareTcp));
+  }
+  return id;
 }
 
-HRESULT CWSessionManager::SendData(uint16_t, const uint8_t*, uint32_t) { return E_FAIL; }
-
-HRESULT CWSessionManager::GetSessionInfo(uint16_t, SESSION_INFO* info) { return info ? E_FAIL : E_POINTER; }
-
-HRESULT CWSessionManager::SetSessionNotify(uint16_t, const WBASE_NOTIFY* notify) {
-  return notify ? E_FAIL : E_POINTER;
+template <class Call>
+HRESULT CWSessionManager::WithSession(uint16_t id, bool write, Call call) {
+  if (write)
+    m_sessionLock.WriteLock();
+  else
+    m_sessionLock.ReadLock();
+  auto found = m_sessions.find(id);
+  const HRESULT hr = found == m_sessions.end() ? E_FAIL : call(found->second);
+  if (write)
+    m_sessionLock.WriteUnLock();
+  else
+    m_sessionLock.ReadUnLock();
+  return hr;
 }
 
-HRESULT CWSessionManager::SetSessionUserData(uint16_t, uint64_t, void*) { return E_FAIL; }
-
-SESSION_EVENT2* CWSessionManager::GetSessionEvent(uint16_t id) {
-  SESS_LOG(SESS_LOG_TRACE, "Failed get session event,session queue is not existed,sessionid = %d.\n", id);
-  return nullptr;
+HRESULT CWSessionManager::SendData(uint16_t id, const uint8_t* data, uint32_t length) {
+  return WithSession(id, false, [&](CWSession* s) { return s->SendData(data, length); });
 }
 
-HRESULT CWSessionManager::FreeSessionEvent(uint16_t, SESSION_EVENT2*) { return S_OK; }
-HRESULT CWSessionManager::SetSessionTimeout(uint16_t, uint32_t) { return E_FAIL; }
-
-HRESULT CWSessionManager::SetSessionOption(uint16_t, uint32_t, void* value, uint32_t) {
-  return value ? E_FAIL : E_INVALIDARG;
+HRESULT CWSessionManager::GetSessionInfo(uint16_t id, SESSION_INFO* info) {
+  if (!info) return E_POINTER;
+  return WithSession(id, false, [&](CWSession* s) { return s->GetSessionInfo(info); });
 }
 
-HRESULT CWSessionManager::GetSessionOption(uint16_t, uint32_t, uint32_t* value, int32_t* length) {
+HRESULT CWSessionManager::SetSessionNotify(uint16_t id, const WBASE_NOTIFY* notify) {
+  if (!notify) return E_POINTER;
+  return WithSession(id, true, [&](CWSession* s) { return s->SetSessionNotify(notify); });
+}
+
+HRESULT CWSessionManager::SetSessionUserData(uint16_t id, uint64_t value, void* pointer) {
+  return WithSession(id, true, [&](CWSession* s) { return s->SetSessionUserData(value, pointer); });
+}
+
+HRESULT CWSessionManager::SetSessionTimeout(uint16_t id, uint32_t timeoutMs) {
+  return WithSession(id, true, [&](CWSession* s) { return s->SetSessionTimeout(timeoutMs); });
+}
+
+HRESULT CWSessionManager::SetSessionOption(uint16_t id, uint32_t option, void* value, uint32_t length) {
+  if (!value) return E_INVALIDARG;
+  return WithSession(id, true, [&](CWSession* s) { return s->SetSessionOption(option, value, length); });
+}
+
+HRESULT CWSessionManager::GetSessionOption(uint16_t id, uint32_t option, uint32_t* value, int32_t* length) {
   if (!value || !length) {
     if (length) *length = 4;
     return E_INVALIDARG;
   }
-  return E_FAIL;
+  return WithSession(id, false, [&](CWSession* s) { return s->GetSessionOption(option, value, length); });
 }
 
-HRESULT CWSessionManager::CloseSession(uint16_t) { return S_OK; }
+SESSION_EVENT2* CWSessionManager::GetSessionEvent(uint16_t id) {
+  WBASELIB::WAutoLock guard(&m_queueLock);
+  auto it = m_queues.find(id);
+  if (it == m_queues.end()) {
+    SESS_LOG(SESS_LOG_TRACE, "Failed get session event,session queue is not existed,sessionid = %d.\n", int(id));
+    return nullptr;
+  }
+  CSessionEventQueue* queue = it->second;
+  int left = 0;
+  SESSION_EVENT2* event = queue->PopMsg(0, &left);
+  if (!queue->m_pSession) return event;
+  if (event) queue->m_pSession->GetSessionUserData(&event->userValue, &event->userPointer);
+  if (queue->m_readPaused.load()) queue->m_pSession->OnQueueDrained(event ? uint32_t(left) : queue->GetCount());
+  return event;
+}
+
+HRESULT CWSessionManager::FreeSessionEvent(uint16_t, SESSION_EVENT2* event) {
+  m_config.FreeEvent(event);
+  return S_OK;
+}
+
+HRESULT CWSessionManager::CloseSession(uint16_t id) {
+  SESS_LOG(SESS_LOG_TRACE, "CloseSession Enter sessionid=%d", int(id));
+  CWSession* closed = nullptr;
+  m_sessionLock.WriteLock();
+  auto it = m_sessions.find(id);
+  if (it != m_sessions.end()) {
+    if (it->second->Close()) {
+      closed = it->second;
+      m_sessions.erase(it);
+    }
+    m_workingThreads.UpdateRefSessionCount(0, id, 0);
+    m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+  }
+  const uint32_t count = uint32_t(m_sessions.size());
+  m_sessionLock.WriteUnLock();
+  SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d", int(count));
+  if (closed) {
+    WBASELIB::WAutoLock guard(&m_deferredLock);
+    m_deferred.emplace_back(WBASELIB::WGetTickCount(), closed);
+  }
+  RemoveEventQueue(id);
+  SESS_LOG(SESS_LOG_TRACE, "CloseSession Leave sessionid=%d", int(id));
+  return S_OK;
+}
+
 HRESULT CWSessionManager::SetPreferAddr(uint32_t) { return S_OK; }
 
 int32_t CWSessionManager::GetServerPingList(const char* addrLink, int32_t protocolMask, int32_t, void*,
                                             ServerAddrItem** out) {
   if (!addrLink || !out) return 0;
-  // At most one entry per ";"-separated piece.
-  const uint32_t pieces = 1 + static_cast<uint32_t>(std::count(addrLink, addrLink + std::strlen(addrLink), ';'));
-  std::vector<ServerAddrItem> entries(pieces);
-  const uint32_t made = ParseAddrLinkEntries(addrLink, protocolMask, entries.data(), pieces);
-  if (made == 0) return 0;
-  ServerAddrItem* list = new (std::nothrow) ServerAddrItem[made];
+  std::vector<ServerAddrInner> candidates;
+  if (!ParseAddrLink(addrLink, &candidates, protocolMask)) return 0;
+  std::vector<ServerAddrItem> ordered;
+  SortServerList(candidates, &ordered);
+  ServerAddrItem* list = new (std::nothrow) ServerAddrItem[ordered.size()];
   if (!list) return 0;
-  std::copy(entries.begin(), entries.begin() + made, list);
+  std::copy(ordered.begin(), ordered.end(), list);
   *out = list;
-  return static_cast<int32_t>(made);
+  return int32_t(ordered.size());
 }
 
 HRESULT CWSessionManager::FreeServerPingList(ServerAddrItem* list) {
@@ -292,10 +512,161 @@ HRESULT CWSessionManager::FreeServerPingList(ServerAddrItem* list) {
 uint32_t CWSessionManager::InitPacedCtr(uint8_t paced, uint32_t bitrate) {
   SESS_LOG(SESS_LOG_TRACE, "InitPacedCtr,bPacedCtr = %d,bitrate = %d.\n", paced, bitrate);
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_pNetwork ? m_pNetwork->SetUdpPacedSend(paced != 0, bitrate) : WNET_NETWORK::WNET_NO_MANAGER;
+  return m_config.m_pNetwork ? m_config.m_pNetwork->SetUdpPacedSend(paced != 0, bitrate)
+                             : WNET_NETWORK::WNET_NO_MANAGER;
 }
 
 uint16_t CWSessionManager::GetNetType() { return 0; }
 int32_t CWSessionManager::RegisterNetTypeNotify(void*, WBASE_NOTIFY) { return 1; }
 int32_t CWSessionManager::UnregisterNetTypeNotify(void*) { return 0; }
 int32_t CWSessionManager::StopNetTypeDetect() { return 0; }
+
+void CWSessionManager::CloseSessionOtherSocket(uint32_t sock, bool tcp) {
+  if (tcp)
+    m_config.m_pNetwork->CloseTcpSock(sock);
+  else
+    m_config.m_pNetwork->CloseUdpSock(sock);
+  SESS_LOG(SESS_LOG_TRACE, "CloseSessionOtherSocket,sock = %d,tcp = %d.\n", int(sock), int(tcp));
+}
+
+int32_t CWSessionManager::OnUdpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+  *freeFlag = 1;
+  // UDP sessions and listens are served once the datagram path is built; a closed
+  // listen socket is still handed back to its listener.
+  if (event->nEventType == WNET_EVENT_UDP_CLOSED && event->dwUserData == 0) {
+    uint8_t persistent = 1;
+    m_listenManager.OnUdpSockClosed(uint32_t(sock), &persistent);
+  }
+  return 1;
+}
+
+int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, uint8_t* freeFlag) {
+  *freeFlag = 1;
+  const uint32_t sock = uint32_t(sockArg);
+  const uint64_t owner = event->dwUserData;
+  if (owner >= kRawOwnerFirst) {
+    // No raw application takes it yet.
+    CloseSessionOtherSocket(sock, true);
+    return 1;
+  }
+  const uint16_t id = uint16_t(owner);
+  switch (event->nEventType) {
+    case WNET_EVENT_TCP_SEND_COMPLETE: {
+      if (id == 0) break;
+      m_sessionLock.ReadLock();
+      auto it = m_sessions.find(id);
+      if (it != m_sessions.end()) it->second->OnTcpSendComplete();
+      const bool found = it != m_sessions.end();
+      m_sessionLock.ReadUnLock();
+      if (!found) CloseSessionOtherSocket(sock, true);
+      break;
+    }
+    case WNET_EVENT_TCP_RECV: {
+      if (id != 0) {
+        m_sessionLock.ReadLock();
+        auto it = m_sessions.find(id);
+        if (it != m_sessions.end()) it->second->OnTcpRecvComplete(sock, event, freeFlag);
+        const bool found = it != m_sessions.end();
+        m_sessionLock.ReadUnLock();
+        if (!found) {
+          SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete,not found session,sessionid = %d,sock = %d,datalen = %d.\n",
+                   int(id), int(sock), int(event->dwDataLen));
+          CloseSessionOtherSocket(sock, true);
+        }
+        break;
+      }
+      const uint8_t type = event->dwDataLen > kSessionHeadLen ? uint8_t(event->pData[4] >> 4) : 0xFF;
+      if (type == SESSION_PACKET_REQUEST) {
+        if (OnSessionRequest(sock, event) == 0) CloseSessionOtherSocket(sock, true);
+        break;
+      }
+      // Reconnects come with the reconnection path; no raw application takes the rest.
+      CloseSessionOtherSocket(sock, true);
+      break;
+    }
+    case WNET_EVENT_TCP_CLOSED: {
+      if (id != 0) {
+        m_sessionLock.WriteLock();
+        auto it = m_sessions.find(id);
+        if (it != m_sessions.end()) it->second->OnTcpSockClosed(sock);
+        m_sessionLock.WriteUnLock();
+      }
+      m_config.m_pNetwork->CloseTcpSock(sock);
+      break;
+    }
+    case WNET_EVENT_TCP_ACCEPTED: {
+      const std::string local = IPv4Text(event->dwLocalIP);
+      const std::string remote = IPv4Text(event->dwRemoteIP);
+      SESS_LOG(SESS_LOG_TRACE, "Tcp Accept,sock = %d,LocalIP = %s,LocalPort = %d,RemoteIP = %s,RemotePort = %d.\n",
+               int(event->dwSockID), local.c_str(), int(event->wLocalPort), remote.c_str(),
+               int(event->wRemotePort));
+      break;
+    }
+    case WNET_EVENT_LISTEN_FAILED: {
+      const std::string local = IPv4Text(event->dwLocalIP);
+      SESS_LOG(SESS_LOG_TRACE, "Tcp Listern Failed,sock = %d,Bind IP = %s,Bind Port = %d.\n", int(sock),
+               local.c_str(), int(event->wLocalPort));
+      m_listenManager.OnTcpSockClosed(sock);
+      break;
+    }
+    default:
+      break;
+  }
+  return 1;
+}
+
+int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
+  const uint8_t* p = event->pData;
+  const uint32_t len = event->dwDataLen;
+  if (len <= kSessionRequestFixedLen - 1) {
+    SESS_LOG(SESS_LOG_TRACE, "Session req too small,sock = %d,datalen = %d.\n", int(sock), int(len));
+    return 0;
+  }
+  SessionRequestView request;
+  if (!ParseSessionRequest(p, len, &request)) {
+    SESS_LOG(SESS_LOG_TRACE, "Invalid session req size,sock = %d,datalen = %d.\n", int(sock), int(len));
+    return 0;
+  }
+  const uint8_t version = p[4] & 0x0f;
+  uint8_t chosen = 0;
+  WBASE_NOTIFY appNotify;
+  uint16_t id = 0;
+  CWSession* session = nullptr;
+  CSessionEventQueue* queue = nullptr;
+  if (!m_appManager.VerifySecurityType(request.wDstApplicationID, request.bSecurityCount, request.pSecurityTypes,
+                                       &chosen, &appNotify)) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Failed to verify session request,sock = %d,src sessionid = %d,app id = %d, bAppSecurityType = %d.\n",
+             int(sock), int(request.wSrcSessionID), int(request.wDstApplicationID), int(chosen));
+  } else {
+    session = AllocSession();
+    queue = session ? AllocEventQueue() : nullptr;
+    if (session && queue) {
+      WBASE_NOTIFY tcpNotify;
+      WBASE_NOTIFY udpNotify;
+      WBASE_NOTIFY timerNotify;
+      uint16_t udpIndex = 0;
+      m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
+      GetThreadNotify(&timerNotify, kTimerMessage);
+      // All events of this socket come to this thread, so none can be routed before the
+      // session is entered below.
+      if (session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify) &&
+          session->Accept(request.wSrcSessionID, version, request.bSessionType, chosen, &appNotify, true, sock,
+                          event->dwLocalIP, event->wLocalPort, event->dwRemoteIP, event->wRemotePort,
+                          request.wDstApplicationID)) {
+        EnterSession(session, queue, udpIndex);
+        id = session->GetSessionId();
+      }
+    }
+  }
+  // The reply leaves before the owner hears of the session, so no data can overtake it.
+  m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0xFFFF, sock,
+                                         true, event->dwRemoteIP, event->wRemotePort);
+  if (id == 0) {
+    FreeEventQueue(queue);
+    DestroySession(session);
+    return 0;
+  }
+  session->NotifyAccepted();
+  return 1;
+}

@@ -1,29 +1,49 @@
 #pragma once
 // CWSessionManager ("SessionManager"): the session service of the framework, embedded
-// in the framework object with it as outer unknown. This build offers its start and
-// stop with the "KQNet" logger, the application registry, and the server list of an
-// address link; creating sessions and listens is not offered yet (create operations
-// answer 0, session operations E_FAIL, listen operations as before a start).
+// in the framework object with it as outer unknown (a process may also run one of its
+// own, started on the same framework). It gives out numbered sessions that connect to a
+// server from an address link (client mode) or are accepted from a peer's request on a
+// listener (server mode), queues each session's events for its owner and routes every
+// socket event of its sockets.
 //
-// Threads: the framework's start-up thread calls Start and Stop; any thread may call
-// the other operations. m_lock (from CFrameUnknown) guards the held services, the
-// logger pair and the started flag; the manager thread only waits for its stop.
+// Threads: the framework's start-up thread calls Start and Stop; any thread calls the
+// other operations; the working threads call INetworkMsgCallback; the manager thread
+// recycles closed sessions; each connecting session has its connect thread.
+// Locks: m_sessionLock (read/write) guards m_sessions and is held while a session
+// operation runs; m_queueLock guards m_queues and is held across a pop and a queue's
+// release; the two are never held together (a create enters the queue first, a close
+// removes the session first). m_idLock guards the id table and cursor, m_deferredLock
+// the deferred-deletion list; m_lock (from CFrameUnknown) the started flag and logger.
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
 
+#include "base/WElementAllocator.h"
+#include "base/WLock.h"
+#include "base/WRWLock.h"
 #include "base/WThread.h"
 #include "base/log/LogDefine.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/sessionmanager/AppManager.h"
+#include "gantrel/sessionmanager/GlobalConfig.h"
+#include "gantrel/sessionmanager/ListenManager.h"
+#include "gantrel/sessionmanager/Session.h"
+#include "gantrel/sessionmanager/SessionEventQueue.h"
+#include "gantrel/sessionmanager/WorkingThread.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
-
-class IMemoryAllocator;
-class IWNetwork;
 
 class CWSessionManager final : public ISessionManager,
                                public ISessionManager2,
                                public FRAMEWORKSDK::CFrameUnknown,
-                               public WBASELIB::WThread {
+                               public WBASELIB::WThread,
+                               public INetworkMsgCallback {
  public:
+  static constexpr uint32_t kMaxSessionId = 65535;
+  // A closed session is destroyed (and its id freed) this long after its close.
+  static constexpr uint32_t kDeferredDeleteMs = 15000;
+
   CWSessionManager(IUnknown* outer, IComponentFactory* factory);
   ~CWSessionManager() override;
 
@@ -71,24 +91,61 @@ class CWSessionManager final : public ISessionManager,
   int32_t UnregisterNetTypeNotify(void* key) override;
   int32_t StopNetTypeDetect() override;
 
+  // INetworkMsgCallback, on the working threads.
+  int32_t OnUdpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) override;
+  int32_t OnTcpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) override;
+
   int ThreadProcEx() override;
 
   bool IsStarted();
+  // Events that a full or closed queue refused since Start.
+  uint64_t GetDroppedEventCount() const { return m_config.GetDroppedEvents(); }
+  // Sessions in the session map.
+  uint32_t GetSessionCount();
+  // For tests: where the listen manager learns the host's addresses.
+  CListenManager& ListenManagerForTest() { return m_listenManager; }
 
  private:
-  // Releases the services held since Start.
-  void ReleaseServices();
+  // Runs call(session) under the session map's lock; E_FAIL for an unknown id.
+  template <class Call>
+  HRESULT WithSession(uint16_t id, bool write, Call call);
+  uint16_t AllocSessionId();
+  void FreeSessionId(uint16_t id);
+  CWSession* AllocSession();
+  void DestroySession(CWSession* session);
+  CSessionEventQueue* AllocEventQueue();
+  void FreeEventQueue(CSessionEventQueue* queue);
+  // Enters a session taken and bound by a create or an accept; the queue goes first.
+  void EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex);
+  void RemoveEventQueue(uint16_t id);
+  // A peer's session request on a socket no session owns yet; 1 when accepted.
+  int OnSessionRequest(uint32_t sock, WNET_EVENT* event);
+  void CloseSessionOtherSocket(uint32_t sock, bool tcp);
+  void DeleteDeferredSessions(bool all);
 
+  CGlobalConfig m_config;
+  CWorkingThreadManager m_workingThreads;
   CAppManager m_appManager;
+  CListenManager m_listenManager;
+
+  WBASELIB::WRWLock m_sessionLock;
+  std::unordered_map<uint16_t, CWSession*> m_sessions;
+
+  WBASELIB::WLock m_deferredLock;
+  std::deque<std::pair<uint32_t, CWSession*>> m_deferred;  // (close tick, session)
+
+  WBASELIB::WElementAllocator<CWSession> m_sessionPool{100};
+
+  WBASELIB::WLock m_idLock;
+  std::vector<uint8_t> m_idMarks;
+  uint32_t m_idCursor = 0;
+
+  WBASELIB::WElementAllocator<CSessionEventQueue> m_queuePool{100};
+  WBASELIB::WLock m_queueLock;
+  std::unordered_map<uint16_t, CSessionEventQueue*> m_queues;
+
   // Guarded by m_lock.
-  IWNetwork* m_pNetwork = nullptr;
-  IMemoryAllocator* m_pMemoryAllocator = nullptr;
   Corvalink::ILogMgr* m_pLogMgr = nullptr;
   uint64_t m_logger = 0;
   bool m_started = false;
-  bool m_serverMode = false;
 };
-
-// Reads an address link ("TCP:host:port;UDP:host:port;...") into server entries of the
-// protocols in mask, host names resolved, in link order. Answers the entries made.
-uint32_t ParseAddrLinkEntries(const char* addrLink, int32_t protocolMask, ServerAddrItem* out, uint32_t capacity);

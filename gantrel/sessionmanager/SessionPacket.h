@@ -5,6 +5,8 @@
 // its length is the one its type has, and never read past the bytes given.
 #include <cstdint>
 
+#include "gantrel/sessionmanager/SessionTypes.h"
+
 enum : uint8_t {
   SESSION_PACKET_DATA = 0,
   SESSION_PACKET_REQUEST = 1,
@@ -18,7 +20,6 @@ enum : uint8_t {
   SESSION_PACKET_HEARTBEATACK = 9,
 };
 
-enum : uint8_t { SESSION_TYPE_RELIABLE = 0, SESSION_TYPE_DATAGRAM = 1, SESSION_TYPE_STREAM = 2 };
 
 inline constexpr uint32_t kSessionHeadLen = 5;
 inline constexpr uint32_t kSessionReliableHeadLen = 7;  // data of SESSION_TYPE_RELIABLE: + u16 sequence

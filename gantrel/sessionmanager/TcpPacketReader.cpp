@@ -5,10 +5,11 @@
 
 #include "gantrel/sessionmanager/SessionLog.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/wnetwork/wnetdefine.h"
 
 CTcpPacketReader::~CTcpPacketReader() { Reset(); }
 
-bool CTcpPacketReader::Init(ISessionBufferAllocator* allocator, ITcpPacketCallback* callback) {
+bool CTcpPacketReader::Init(IMemoryAllocator* allocator, ITcpPacketCallback* callback) {
   if (allocator == nullptr || callback == nullptr) return false;
   m_pAllocator = allocator;
   m_pCallback = callback;
@@ -32,7 +33,7 @@ bool CTcpPacketReader::CheckPacketHead(uint16_t wOwnSessionID, uint16_t wDstSess
              int(wSize), int(wDstSessionID));
     return false;
   }
-  if (bVersion != m_bVersion) {
+  if (m_bVersion != kAnyVersion && bVersion != m_bVersion) {
     SESS_LOG(SESS_LOG_TRACE, "CheckPacketHead error,bVersion = %d.\n", int(bVersion));
     return false;
   }
@@ -43,7 +44,8 @@ bool CTcpPacketReader::CheckPacketHead(uint16_t wOwnSessionID, uint16_t wDstSess
   return true;
 }
 
-bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwnSessionID) {
+bool CTcpPacketReader::ProcessTcpData(const WNET_EVENT& event, uint16_t wOwnSessionID, uint32_t* consumed) {
+  if (consumed) *consumed = 0;
   if (m_pAllocator == nullptr || m_pCallback == nullptr) return false;
   if (event.dwSockID != m_dwLastSockID) {
     // Bytes of two connections never join.
@@ -51,7 +53,9 @@ bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwn
     m_dwLastSockID = event.dwSockID;
   }
   const uint8_t* p = event.pData;
-  uint32_t remain = p ? event.dwDataLen : 0;
+  const uint32_t total = p ? event.dwDataLen : 0;
+  uint32_t remain = total;
+  m_stop = false;
   bool result = true;
   while (remain > 0) {
     if (m_headLen < kSessionHeadLen) {
@@ -67,8 +71,10 @@ bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwn
     if (!m_packet) {
       // The size is trusted only after the header passed; it is at least 5 from here on.
       if (!CheckPacketHead(wOwnSessionID, head.wDstSessionID, head.wSize, head.bVersion, head.bType)) return false;
-      m_packet = SessionBufferRef(m_pAllocator->Alloc(head.wSize));
-      if (!m_packet || m_packet->GetBufferSize() < head.wSize) {
+      m_packet = WBufferRef(AllocWBuffer(m_pAllocator, head.wSize));
+      uint32_t capacity = 0;
+      if (m_packet) m_packet->GetBufferSize(&capacity);
+      if (!m_packet || capacity < head.wSize) {
         m_packet.reset();
         SESS_LOG(SESS_LOG_TRACE, "Process TcpPacket error,out of memory,wPacketSize = %d, DstSessionID = %d.\n",
                  int(head.wSize), int(head.wDstSessionID));
@@ -76,7 +82,7 @@ bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwn
       }
       m_packet->AppendData(m_head, kSessionHeadLen);
     }
-    const uint32_t have = m_packet->GetDataLen();
+    const uint32_t have = m_packet->DataLen();
     const uint32_t missing = head.wSize - have;
     if (remain < missing) {
       if (m_packet->AppendData(p, remain) == E_OUTOFMEMORY) {
@@ -86,6 +92,7 @@ bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwn
                  int(head.wSize), int(head.wDstSessionID), int(have), int(remain), int(event.dwDataLen));
         return false;
       }
+      remain = 0;
       break;
     }
     if (missing > 0 && m_packet->AppendData(p, missing) == E_OUTOFMEMORY) {
@@ -97,9 +104,11 @@ bool CTcpPacketReader::ProcessTcpData(const SessionTcpData& event, uint16_t wOwn
     }
     p += missing;
     remain -= missing;
-    SessionBufferRef packet = std::move(m_packet);
+    WBufferRef packet = std::move(m_packet);
     m_headLen = 0;
     result = m_pCallback->OnTcpPacket(head.wDstSessionID, event, packet.get(), wOwnSessionID);
+    if (m_stop) break;
   }
+  if (consumed) *consumed = total - remain;
   return result;
 }

@@ -7,6 +7,7 @@
 #include "base/WBaseNotify.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/sessionmanager/ServerAddr.h"
+#include "gantrel/sessionmanager/SessionTypes.h"
 
 struct WNET_EVENT;
 struct RAW_APP_INFO;
@@ -19,11 +20,6 @@ inline constexpr IID IID_ISessionManager = {
 inline constexpr IID IID_ISessionManager2 = {
     0xA413E359, 0xE79F, 0x4804, {0xB1, 0x66, 0x34, 0xB7, 0x7E, 0xD2, 0x0D, 0x2F}};
 
-enum : int32_t {
-  SESSION_TYPE_RELIABLE = 0,
-  SESSION_TYPE_DATAGRAM = 1,
-  SESSION_TYPE_STREAM = 2,
-};
 
 enum : uint32_t {
   SESSION_EVENT_ACCEPTED = 0x1000,

@@ -31,8 +31,8 @@ TEST_F(MsgWriterTest, GoldenBytesOfEveryPacketType) {
     bool tcp;
     bool control;
   };
-  auto sendBuilt = [this](ISessionBuffer* b) {
-    SessionBufferRef hold(b);
+  auto sendBuilt = [this](IWBuffer* b) {
+    WBufferRef hold(b);
     return writer.WriteBuffer(b, 11, true, 0, 0);
   };
   const Case cases[] = {
@@ -112,19 +112,21 @@ TEST_F(MsgWriterTest, DataPacketSizesWithBlockCipher) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.sessionType) << " security " << int(c.security) << " len "
                                     << c.payload);
-    SessionBufferRef b(writer.MakeSessionData(3, 3, 77, GetSessionSecurity(c.security), c.sessionType,
+    WBufferRef b(writer.MakeSessionData(3, 3, 77, GetSessionSecurity(c.security), c.sessionType,
                                               payload.data(), c.payload));
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->GetDataLen(), c.size);
-    EXPECT_EQ(ReadBe16(b->GetBuffer()), c.size);
-    EXPECT_EQ(b->GetBuffer()[4], 0x03);
+    EXPECT_EQ(b->DataLen(), c.size);
+    EXPECT_EQ(ReadBe16(b->Buffer()), c.size);
+    EXPECT_EQ(b->Buffer()[4], 0x03);
     const uint32_t head = c.sessionType == SESSION_TYPE_RELIABLE ? 7 : 5;
     if (c.sessionType == SESSION_TYPE_RELIABLE) {
-      EXPECT_EQ(b->GetUserData(), 77u);
+      void* user = nullptr;
+      b->GetUserData(&user);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(user), 77u);
     }
     std::vector<uint8_t> back(64);
     uint32_t used = 0;
-    ASSERT_TRUE(GetSessionSecurity(c.security)->Decrypt(b->GetBuffer() + head, c.size - head, nullptr, back.data(),
+    ASSERT_TRUE(GetSessionSecurity(c.security)->Decrypt(b->Buffer() + head, c.size - head, nullptr, back.data(),
                                                         64, &used));
     ASSERT_EQ(used, c.payload);
     EXPECT_TRUE(std::equal(back.begin(), back.begin() + used, payload.begin()));
@@ -134,19 +136,19 @@ TEST_F(MsgWriterTest, DataPacketSizesWithBlockCipher) {
 // The size field is 16 bits: a packet that would not fit it is refused, not truncated.
 TEST_F(MsgWriterTest, RefusesDataThatDoesNotFitTheSizeField) {
   std::vector<uint8_t> payload(70000);
-  SessionBufferRef fits(writer.MakeSessionData(3, 3, 0, GetSessionSecurity(0), SESSION_TYPE_DATAGRAM, payload.data(),
+  WBufferRef fits(writer.MakeSessionData(3, 3, 0, GetSessionSecurity(0), SESSION_TYPE_DATAGRAM, payload.data(),
                                                65530));
   ASSERT_TRUE(fits);
-  EXPECT_EQ(ReadBe16(fits->GetBuffer()), 65535);
-  EXPECT_FALSE(SessionBufferRef(
+  EXPECT_EQ(ReadBe16(fits->Buffer()), 65535);
+  EXPECT_FALSE(WBufferRef(
       writer.MakeSessionData(3, 3, 0, GetSessionSecurity(0), SESSION_TYPE_DATAGRAM, payload.data(), 65531)));
-  SessionBufferRef blockFits(
+  WBufferRef blockFits(
       writer.MakeSessionData(3, 3, 0, GetSessionSecurity(2), SESSION_TYPE_RELIABLE, payload.data(), 65520));
   ASSERT_TRUE(blockFits);
-  EXPECT_EQ(ReadBe16(blockFits->GetBuffer()), 7 + 1 + 65520);
-  EXPECT_FALSE(SessionBufferRef(
+  EXPECT_EQ(ReadBe16(blockFits->Buffer()), 7 + 1 + 65520);
+  EXPECT_FALSE(WBufferRef(
       writer.MakeSessionData(3, 3, 0, GetSessionSecurity(2), SESSION_TYPE_RELIABLE, payload.data(), 65521)));
-  EXPECT_FALSE(SessionBufferRef(
+  EXPECT_FALSE(WBufferRef(
       writer.MakeSessionData(3, 3, 0, GetSessionSecurity(2), SESSION_TYPE_RELIABLE, payload.data(), UINT32_MAX)));
 }
 

@@ -17,7 +17,7 @@ constexpr uint8_t kVersion = 3;
 class Collector : public ITcpPacketCallback {
  public:
   virtual ~Collector() = default;
-  bool OnTcpPacket(uint16_t dst, const SessionTcpData& event, ISessionBuffer* packet, uint16_t own) override {
+  bool OnTcpPacket(uint16_t dst, const WNET_EVENT& event, IWBuffer* packet, uint16_t own) override {
     EXPECT_EQ(dst, own);
     EXPECT_NE(event.dwSockID, 0u);
     packets.push_back(BufferBytes(packet));
@@ -30,13 +30,13 @@ class Collector : public ITcpPacketCallback {
 // A stream of every packet type a session's TCP socket carries, big and small.
 std::vector<std::vector<uint8_t>> SampleStream() {
   RecordingSender net;
-  CSessionHeapAllocator heap;
+  CHeapAllocator heap;
   CMsgWriter writer;
   writer.Init(&net, &heap);
   std::vector<uint8_t> payload(3000);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(i);
-  auto add = [&](ISessionBuffer* b) {
-    SessionBufferRef hold(b);
+  auto add = [&](IWBuffer* b) {
+    WBufferRef hold(b);
     writer.WriteBuffer(b, 1, true, 0, 0);
   };
   add(writer.MakeSessionData(kOwnId, kVersion, 1, GetSessionSecurity(0), 0, payload.data(), 3000));
@@ -65,11 +65,7 @@ struct ReaderHarness {
     reader.SetVersion(kVersion);
   }
   bool Feed(const std::vector<uint8_t>& bytes, size_t from, size_t len, uint32_t sock = 1) {
-    SessionTcpData ev;
-    ev.dwSockID = sock;
-    ev.pData = bytes.data() + from;
-    ev.dwDataLen = uint32_t(len);
-    return reader.ProcessTcpData(ev, kOwnId);
+    return reader.ProcessTcpData(TcpData(sock, bytes.data() + from, uint32_t(len)), kOwnId);
   }
   CountingAllocator alloc;
   Collector collector;
@@ -218,22 +214,17 @@ TEST(TcpPacketReader, AllocationFailureIsAnError) {
 
 // A pool that hands out less than asked must not be written past its end.
 TEST(TcpPacketReader, RefusesABufferSmallerThanThePacket) {
-  class ShortAllocator : public ISessionBufferAllocator {
+  class ShortAllocator : public CHeapAllocator {
    public:
     virtual ~ShortAllocator() = default;
-    ISessionBuffer* Alloc(uint32_t size) override { return heap.Alloc(size / 2); }
-    CSessionHeapAllocator heap;
+    HRESULT Alloc(uint32_t size, IWBuffer** out) override { return CHeapAllocator::Alloc(size / 2, out); }
   } shortAlloc;
   Collector collector;
   CTcpPacketReader reader;
   ASSERT_TRUE(reader.Init(&shortAlloc, &collector));
   reader.SetVersion(kVersion);
   const auto bytes = FromHex("0010010203000102030405060708090a");
-  SessionTcpData ev;
-  ev.dwSockID = 1;
-  ev.pData = bytes.data();
-  ev.dwDataLen = uint32_t(bytes.size());
-  EXPECT_FALSE(reader.ProcessTcpData(ev, kOwnId));
+  EXPECT_FALSE(reader.ProcessTcpData(TcpData(1, bytes.data(), uint32_t(bytes.size())), kOwnId));
   EXPECT_TRUE(collector.packets.empty());
 }
 
@@ -245,8 +236,6 @@ TEST(TcpPacketReader, AnswersTheLastCallbackResult) {
   h.collector.answer = true;
   EXPECT_TRUE(h.Feed(packets[1], 0, 3)) << "a partial packet answers true";
   CTcpPacketReader unbound;
-  SessionTcpData ev;
-  ev.dwSockID = 1;
-  EXPECT_FALSE(unbound.ProcessTcpData(ev, kOwnId));
+  EXPECT_FALSE(unbound.ProcessTcpData(TcpData(1, nullptr, 0), kOwnId));
   EXPECT_FALSE(unbound.Init(nullptr, &h.collector));
 }

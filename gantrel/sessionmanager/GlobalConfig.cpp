@@ -1,0 +1,58 @@
+#include "gantrel/sessionmanager/GlobalConfig.h"
+
+#include "gantrel/framework/imemoryallocator.h"
+#include "gantrel/wnetwork/iwnetwork.h"
+
+CGlobalConfig::~CGlobalConfig() { Uninit(); }
+
+HRESULT CGlobalConfig::Init(IUnknown* framework, uint8_t bServerMode) {
+  if (!framework) return E_POINTER;
+  HRESULT hr = S_OK;
+  if (!m_pNetwork) hr = framework->QueryInterface(IID_IWNetwork, reinterpret_cast<void**>(&m_pNetwork));
+  if (FAILED(hr)) {
+    m_pNetwork = nullptr;
+    return hr;
+  }
+  if (!m_pMemoryAllocator)
+    hr = framework->QueryInterface(IID_IMemoryAllocator, reinterpret_cast<void**>(&m_pMemoryAllocator));
+  if (FAILED(hr)) {
+    m_pMemoryAllocator = nullptr;
+    return hr;
+  }
+  m_msgWriter.Init(m_pNetwork, m_pMemoryAllocator);
+  m_bServerMode = bServerMode;
+  return S_OK;
+}
+
+void CGlobalConfig::Uninit() {
+  m_msgWriter.Release();
+  m_eventPool.FreeAll();
+  if (m_pNetwork) m_pNetwork->Release();
+  m_pNetwork = nullptr;
+  if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
+  m_pMemoryAllocator = nullptr;
+}
+
+SESSION_EVENT2* CGlobalConfig::AllocEvent() {
+  SESSION_EVENT2* event = m_eventPool.Alloc();
+  if (event) *event = SESSION_EVENT2{};
+  return event;
+}
+
+void CGlobalConfig::FreeEvent(SESSION_EVENT2* event) {
+  if (!event) return;
+  if (event->buffer) {
+    event->buffer->Release();
+    event->buffer = nullptr;
+  }
+  if (event->netEvent) {
+    if (m_pNetwork) {
+      if (event->tcp)
+        m_pNetwork->FreeTcpMsg(event->socket, event->netEvent);
+      else
+        m_pNetwork->FreeUdpMsg(event->socket, event->netEvent);
+    }
+    event->netEvent = nullptr;
+  }
+  m_eventPool.Free(event);
+}

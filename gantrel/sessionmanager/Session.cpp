@@ -1,0 +1,638 @@
+#include "gantrel/sessionmanager/Session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/WClock.h"
+#include "gantrel/sessionmanager/GlobalConfig.h"
+#include "gantrel/sessionmanager/SessionEventQueue.h"
+#include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/wnetwork/iwnetwork.h"
+#include "gantrel/wnetwork/wnetdefine.h"
+
+using WNET_NETWORK::IPv4Text;
+
+namespace {
+
+// Socket-layer options behind the session options that name one.
+uint32_t SocketOption(uint32_t option) {
+  switch (option) {
+    case 0x1000:
+      return WNET_OPT_SYS_SNDBUF;
+    case 0x1001:
+      return WNET_OPT_SEND_QUEUE_LIMIT;
+    case 0x1005:
+      return WNET_OPT_SYS_RCVBUF;
+    case 0x1006:
+      return WNET_OPT_RECV_BUFSIZE;
+    default:
+      return 0;
+  }
+}
+
+uint32_t DataHeadLen(uint8_t sessionType) {
+  return sessionType == SESSION_TYPE_RELIABLE ? kSessionReliableHeadLen : kSessionHeadLen;
+}
+
+}  // namespace
+
+CWSession::~CWSession() { Reset(); }
+
+bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBASE_NOTIFY* udpNotify,
+                     const WBASE_NOTIFY* tcpNotify, const WBASE_NOTIFY* timerNotify) {
+  if (!config || !queue) return false;
+  WBASELIB::WAutoLock guard(&m_lock);
+  m_pConfig = config;
+  m_pQueue = queue;
+  if (udpNotify) m_udpNotify = *udpNotify;
+  if (tcpNotify) m_tcpNotify = *tcpNotify;
+  if (timerNotify) m_timerNotify = *timerNotify;
+  m_timerNotify.nUserData = m_wLocalID;
+  m_reader.Init(config->m_pMemoryAllocator, this);
+  return true;
+}
+
+bool CWSession::Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId, const WBASE_NOTIFY* notify,
+                        uint32_t udpSock, uint8_t shareTcp) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (!addrLink || !notify || !m_pConfig || m_state != SESSION_STATE_CLOSED) return false;
+  m_bVersion = kMaxVersion;
+  m_bSessionType = uint8_t(sessionType);
+  m_wAppID = dstAppId;
+  m_notify = *notify;
+  m_bAccepted = 0;
+  m_dwUdpSock = udpSock;
+  m_bShareTcp = shareTcp;
+  m_connector = std::make_unique<CSessionConnector>();
+  SetState(SESSION_STATE_CONNECTING);
+  // The connect thread calls back under m_lock, so it waits until this returns.
+  if (!m_connector->Init(m_pConfig, this) ||
+      !m_connector->Connect(addrLink, sessionType, dstAppId, m_wLocalID, udpSock, shareTcp)) {
+    SetState(SESSION_STATE_CLOSED);
+    return false;
+  }
+  return true;
+}
+
+bool CWSession::Accept(uint16_t peerSessionId, uint8_t version, uint8_t sessionType, uint8_t securityType,
+                       const WBASE_NOTIFY* notify, bool tcp, uint32_t sock, uint32_t localIp, uint16_t localPort,
+                       uint32_t remoteIp, uint16_t remotePort, uint16_t appId) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (!notify || !m_pConfig || m_state != SESSION_STATE_CLOSED) return false;
+  ISessionSecurity* security = GetSessionSecurity(securityType);
+  if (!security) return false;
+  m_bVersion = std::min(version, kMaxVersion);
+  m_wPeerID = peerSessionId;
+  m_bSessionType = sessionType;
+  m_bSecurityType = securityType;
+  m_pSecurity = security;
+  m_notify = *notify;
+  m_wAppID = appId;
+  m_bAccepted = 1;
+  m_dwSockID = sock;
+  m_bTcp = tcp;
+  m_dwRemoteIP = remoteIp;
+  m_wRemotePort = remotePort;
+  m_dwLocalIP = localIp;
+  m_wLocalPort = localPort;
+  const uint16_t kind = tcp ? SERVER_ADDR_TCP
+                            : (sessionType == SESSION_TYPE_DATAGRAM ? SERVER_ADDR_UDP : SERVER_ADDR_KCP);
+  m_curAddr = ServerAddrItem{localIp, localPort, kind};
+  if (tcp) m_pConfig->m_pNetwork->SetTcpSockUserData(sock, m_wLocalID);
+  OnCreated();
+  const std::string local = IPv4Text(localIp);
+  const std::string remote = IPv4Text(remoteIp);
+  SESS_LOG(SESS_LOG_TRACE,
+           "Accept Session,sessiontype = %d,local sessionid = %d,peer sessionid = %d,tcp = %d,bkcp = %d,sock = "
+           "%d,LocalIP = %s,LocalPort = %d,dwRemoteIP = %s,dwRemotePort = %d,AppID = %d,Notify ThreadID = "
+           "%d,ThreadMsg = %d",
+           int(sessionType), int(m_wLocalID), int(peerSessionId), int(tcp), 0, int(sock), local.c_str(),
+           int(localPort), remote.c_str(), int(remotePort), int(appId), int(notify->msgQueue.nQueueId),
+           int(notify->msgQueue.nQueueMsgType));
+  return true;
+}
+
+bool CWSession::OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* security, uint8_t version,
+                                 uint8_t securityType, uint16_t peerSessionId, uint32_t sock, uint32_t localIp,
+                                 uint16_t localPort, const uint8_t* pending, uint32_t pendingLen) {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_state != SESSION_STATE_CONNECTING || !m_pConfig) return false;
+    m_bTcp = item->addrType == SERVER_ADDR_TCP;
+    m_dwSockID = sock;
+    m_bVersion = std::min(version, kMaxVersion);
+    m_pSecurity = security;
+    m_bSecurityType = securityType;
+    m_wPeerID = peerSessionId;
+    m_dwRemoteIP = item->ip;
+    m_wRemotePort = item->port;
+    m_dwLocalIP = localIp;
+    m_wLocalPort = localPort;
+    m_curAddr = *item;
+    m_addrList.assign(1, *item);
+    OnCreated();
+    const std::string local = IPv4Text(localIp);
+    const std::string remote = IPv4Text(item->ip);
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session Created,local sessionid=%d, peer sessionid=%d, sessiontype=%d,tcp=%d, bkcp=%d, sock=%d, "
+             "LocalIP=%s, LocalPort=%d, m_dwLocalIP=%u, RemoteIP=%s, RemotePort=%d",
+             int(m_wLocalID), int(peerSessionId), int(m_bSessionType), int(m_bTcp), 0, int(sock), local.c_str(),
+             int(localPort), localIp, remote.c_str(), int(item->port));
+    PostSessionEvent(SESSION_EVENT_CREATED);
+    // Bytes that followed the reply in its read come before anything the socket layer
+    // still holds, which reaches the working thread only once the notify is switched.
+    if (pendingLen > 0) {
+      WNET_EVENT event{};
+      event.nEventType = WNET_EVENT_TCP_RECV;
+      event.dwSockID = sock;
+      event.pData = const_cast<uint8_t*>(pending);
+      event.dwDataLen = pendingLen;
+      event.dwLocalIP = localIp;
+      event.wLocalPort = localPort;
+      if (!m_reader.ProcessTcpData(event, m_wLocalID)) {
+        SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID),
+                 int(sock));
+        Disconnect();
+      }
+    }
+    if (m_dwSockID != 0) m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
+  }
+  FlushNotices();
+  return true;
+}
+
+void CWSession::OnConnectFail() {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_state != SESSION_STATE_CONNECTING) return;
+    SetState(SESSION_STATE_CLOSED);
+    PostSessionEvent(SESSION_EVENT_CREATEFAIL);
+  }
+  FlushNotices();
+}
+
+void CWSession::SetState(uint32_t state) {
+  // Heartbeat and housekeeping timers start and stop here once keep-alive is built.
+  m_state = state;
+}
+
+void CWSession::OnCreated() {
+  m_bClosedNotified = 0;
+  m_dwCreatedTime = WBASELIB::WGetTickCount();
+  m_reader.Reset();
+  m_reader.SetVersion(m_bVersion);
+  SetState(SESSION_STATE_CREATED);
+}
+
+HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose || m_state != SESSION_STATE_CREATED || !m_pConfig) return E_FAIL;
+  if (!data && length > 0) return E_INVALIDARG;
+  const bool block = m_bSecurityType == SESSION_SECURITY_AES_ECB || m_bSecurityType == SESSION_SECURITY_SM4_ECB;
+  const uint64_t size = DataHeadLen(m_bSessionType) + (block ? uint64_t(SessionBlockCipherTextLen(length)) : length);
+  if (size > kSessionMaxPacketLen || (block && SessionBlockCipherTextLen(length) == 0)) {
+    SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
+    return E_INVALIDARG;
+  }
+  WBufferRef packet(m_pConfig->m_msgWriter.MakeSessionData(m_wPeerID, m_bVersion, m_wNextSendSeq, m_pSecurity,
+                                                           m_bSessionType, data, length));
+  if (!packet) {
+    SESS_LOG(SESS_LOG_TRACE, "Send data failed,out of memory,sessionid = %d,datalen = %d.\n", int(m_wLocalID),
+             int(length));
+    return E_OUTOFMEMORY;
+  }
+  // Each packet is written once; keeping unacknowledged packets for a reconnect comes
+  // with reliable delivery.
+  const HRESULT hr =
+      m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+  m_bSockBlocked = hr == E_PENDING;
+  if (SUCCEEDED(hr) && m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE) ++m_wNextSendSeq;
+  return hr;
+}
+
+void CWSession::OnTcpSendComplete() {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (!m_bSockBlocked) return;
+    m_bSockBlocked = false;
+    PostSessionEvent(SESSION_EVENT_SENDREADY);
+  }
+  FlushNotices();
+}
+
+void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+  if (freeFlag) *freeFlag = 1;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_state == SESSION_STATE_CLOSED) {
+      SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete failed,session is closed,sessionid = %d,sock = %d.\n",
+               int(m_wLocalID), int(sock));
+      return;
+    }
+    if (sock != m_dwSockID || !m_bTcp) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "OnTcpRecvComplete failed,invalid sock,sessionid = %d,sock = %d,tcp = %d,param sock = %d.\n",
+               int(m_wLocalID), int(m_dwSockID), int(m_bTcp), int(sock));
+      return;
+    }
+    m_dwLocalIP = event->dwLocalIP;
+    m_wLocalPort = event->wLocalPort;
+    if (!m_reader.ProcessTcpData(*event, m_wLocalID)) {
+      SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID), int(sock));
+      Disconnect();
+    }
+  }
+  FlushNotices();
+}
+
+bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet, uint16_t) {
+  const uint8_t* bytes = packet->Buffer();
+  const uint32_t len = packet->DataLen();
+  SessionPacketHead head;
+  DecodeSessionHead(bytes, len, &head);
+  if (head.wSize != len) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Process tcp packet failed,invalid packet size,sessionid = %d,sock = %d,packet size = %d,datalen = "
+             "%d.\n",
+             int(m_wLocalID), int(m_dwSockID), int(head.wSize), int(len));
+    return false;
+  }
+  switch (head.bType) {
+    case SESSION_PACKET_DATA:
+      OnTcpData(event, packet);
+      break;
+    case SESSION_PACKET_BYE:
+      SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d", int(m_wLocalID),
+               int(m_wPeerID));
+      OnSessionClosed();
+      break;
+    case SESSION_PACKET_HEARTBEAT:
+      if (m_state == SESSION_STATE_CREATED && m_bVersion >= 3) {
+        const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionHeartbeatAck(m_wPeerID, m_bVersion, m_dwSockID, true,
+                                                                           m_dwRemoteIP, m_wRemotePort);
+        if (FAILED(hr))
+          SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeatAck failed,sessionid = %d,sock = %d,hr = %08x.\n",
+                   int(m_wLocalID), int(m_dwSockID), unsigned(hr));
+      }
+      break;
+    default:
+      // Acknowledgements and heartbeat answers matter once reliable delivery and
+      // keep-alive are built.
+      break;
+  }
+  return true;
+}
+
+void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
+  if (m_state != SESSION_STATE_CREATED) {
+    SESS_LOG(SESS_LOG_TRACE, "Process tcp data packet failed,session isn't created,sessionid = %d,sock = %d.\n",
+             int(m_wLocalID), int(event.dwSockID));
+    return;
+  }
+  const uint32_t headLen = DataHeadLen(m_bSessionType);
+  const uint32_t len = packet->DataLen();
+  // A packet without its whole header carries no payload (and no sequence number).
+  if (len < headLen) return;
+  if (m_bSessionType == SESSION_TYPE_RELIABLE) {
+    const uint16_t seq = ReadBe16(packet->Buffer() + kSessionHeadLen);
+    if (m_bRecvData && seq != uint16_t(m_wLastRecvSeq + 1))
+      SESS_LOG(SESS_LOG_TRACE, "Lost packet,sessionid = %d,last recvseqnum = %d,current seqnum = %d.\n",
+               int(m_wLocalID), int(m_wLastRecvSeq), int(seq));
+    m_wLastRecvSeq = seq;
+  }
+  if (m_bPreClose) return;
+  SESSION_EVENT2* record = m_pConfig->AllocEvent();
+  if (!record) {
+    SESS_LOG(SESS_LOG_TRACE, "Process tcp data packet failed,alloca event failed,sessionid = %d,sock = %d.\n",
+             int(m_wLocalID), int(event.dwSockID));
+    return;
+  }
+  record->socket = event.dwSockID;
+  record->tcp = 1;
+  record->sessionid = m_wLocalID;
+  const uint8_t* payload = packet->Buffer() + headLen;
+  const uint32_t payloadLen = len - headLen;
+  if (m_bSecurityType != SESSION_SECURITY_NONE && m_pSecurity) {
+    WBufferRef plain(AllocWBuffer(m_pConfig->m_pMemoryAllocator, len));
+    if (!plain) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "Process tcp data packet failed,alloc decrypt buffer failed,sessionid = %d,sock = %d,datalen = %d.\n",
+               int(m_wLocalID), int(event.dwSockID), int(len));
+      m_pConfig->FreeEvent(record);
+      return;
+    }
+    uint32_t used = 0;
+    uint32_t written = 0;
+    if (!m_pSecurity->Decrypt(payload, payloadLen, &used, plain->Buffer(), len, &written)) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "Process tcp data packet failed,decrypt data failed,sessionid = %d,sock = %d,datalen = %d.\n",
+               int(m_wLocalID), int(event.dwSockID), int(len));
+      m_pConfig->FreeEvent(record);
+      return;
+    }
+    plain->SetDataLen(written);
+    record->data = plain->Buffer();
+    record->length = written;
+    record->buffer = plain.release();
+  } else {
+    packet->AddRef();
+    record->buffer = packet;
+    record->data = packet->Buffer() + headLen;
+    record->length = payloadLen;
+  }
+  record->userValue = m_userValue;
+  record->userPointer = m_userPointer;
+  record->type = SESSION_EVENT_DATA;
+  const bool pushed = PushEvent(record);
+  if (!m_bRecvData) {
+    SESS_LOG(SESS_LOG_TRACE, "Received first data packet,sessionid = %d,sock = %d.\n", int(m_wLocalID),
+             int(event.dwSockID));
+    m_bRecvData = 1;
+  }
+  if (!m_pQueue) return;
+  // Slow the peer down by pausing the socket instead of growing the queue.
+  const uint32_t queued = pushed ? m_pQueue->GetCount() : 0;
+  if (queued >= CSessionEventQueue::kPauseMark && !m_pQueue->m_readPaused.load()) {
+    m_pQueue->m_readPaused.store(true);
+    m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, true);
+    SESS_LOG(SESS_LOG_TRACE, "Pause sock read,sock = %d,sessionid = %d.\n", int(m_dwSockID), int(m_wLocalID));
+  } else if (queued < CSessionEventQueue::kResumeMark && m_pQueue->m_readPaused.load()) {
+    m_pQueue->m_readPaused.store(false);
+    m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, false);
+    SESS_LOG(SESS_LOG_TRACE, "Restore sock read,sock = %d,sessionid = %d.\n", int(m_dwSockID), int(m_wLocalID));
+  }
+}
+
+void CWSession::OnQueueDrained(uint32_t left) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (!m_pQueue || !m_pConfig || m_dwSockID == 0 || !m_bTcp) return;
+  if (left >= CSessionEventQueue::kResumeMark || !m_pQueue->m_readPaused.exchange(false)) return;
+  m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, false);
+  SESS_LOG(SESS_LOG_TRACE, "Restore sock read,sock = %d,sessionid = %d.\n", int(m_dwSockID), int(m_wLocalID));
+}
+
+void CWSession::OnTcpSockClosed(uint32_t sock) {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (sock != m_dwSockID || !m_bTcp) return;
+    // The manager closes the socket itself after this.
+    m_dwSockID = 0;
+    SESS_LOG(SESS_LOG_TRACE, "tcp sock closed,so session disconnect,sessionid = %d,sock = %d,\n", int(m_wLocalID),
+             int(sock));
+    Disconnect();
+  }
+  FlushNotices();
+}
+
+void CWSession::Disconnect() {
+  if (m_state == SESSION_STATE_WAITRECONNECT || m_state == SESSION_STATE_RECONNECTING) return;
+  CloseSocket();
+  if (m_state == SESSION_STATE_CLOSED) return;
+  m_reader.Reset();
+  // Waiting for the peer or reconnecting takes this place once it is built.
+  OnSessionClosed();
+}
+
+void CWSession::OnSessionClosed() {
+  if (m_state == SESSION_STATE_CLOSED && m_bClosedNotified) return;
+  SetState(SESSION_STATE_CLOSED);
+  m_bClosedNotified = PostSessionEvent(SESSION_EVENT_CLOSED) ? 1 : 0;
+}
+
+bool CWSession::Close() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_connector) m_connector->SignalStop();
+  m_pQueue = nullptr;
+  m_notices.clear();
+  SendByeAndClose();
+  return true;
+}
+
+void CWSession::NotifyAccepted() {
+  PostSessionEvent(SESSION_EVENT_ACCEPTED);
+  FlushNotices();
+}
+
+void CWSession::SendByeAndClose() {
+  if (m_state != SESSION_STATE_CLOSED && m_dwSockID != 0 && m_pConfig) {
+    const int times = m_bTcp ? 1 : 3;
+    for (int i = 0; i < times; ++i)
+      m_pConfig->m_msgWriter.WriteSessionBye(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+    SESS_LOG(SESS_LOG_TRACE, "Send Session Bye,sessionid = %d,dstsessionid = %d.\n", int(m_wLocalID),
+             int(m_wPeerID));
+  }
+  m_bClosedNotified = 1;
+  SetState(SESSION_STATE_CLOSED);
+  CloseSocket();
+}
+
+void CWSession::CloseSocket() {
+  if (m_dwSockID == 0 || !m_pConfig) return;
+  if (m_bTcp) {
+    m_pConfig->m_pNetwork->CloseTcpSock(m_dwSockID);
+  } else if (!m_bAccepted && m_dwSockID != m_dwUdpSock) {
+    m_pConfig->m_pNetwork->CloseUdpSock(m_dwSockID);
+  }
+  SESS_LOG(SESS_LOG_TRACE, "Close Session Socket,sessionid = %d,sock = %d,tcp = %d.\n", int(m_wLocalID),
+           int(m_dwSockID), int(m_bTcp));
+  m_dwSockID = 0;
+}
+
+void CWSession::Reset() {
+  std::unique_ptr<CSessionConnector> connector;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    connector = std::move(m_connector);
+    SendByeAndClose();
+  }
+  // Joined without m_lock: the connect thread may be waiting for it.
+  connector.reset();
+  WBASELIB::WAutoLock guard(&m_lock);
+  ClearFields();
+}
+
+void CWSession::ClearFields() {
+  m_reader.Reset();
+  ReleaseSessionSecurity(m_pSecurity);
+  m_pSecurity = nullptr;
+  m_addrList.clear();
+  m_notices.clear();
+  m_pConfig = nullptr;
+  m_pQueue = nullptr;
+  m_udpNotify = WBASE_NOTIFY();
+  m_tcpNotify = WBASE_NOTIFY();
+  m_timerNotify = WBASE_NOTIFY();
+  m_notify = WBASE_NOTIFY();
+  m_userValue = 0;
+  m_userPointer = nullptr;
+  m_wPeerID = 0;
+  m_wAppID = 0;
+  m_bSessionType = 0;
+  m_bSecurityType = 0;
+  m_bVersion = kMaxVersion;
+  m_bAccepted = 0;
+  m_dwSockID = 0;
+  m_bTcp = false;
+  m_curAddr = ServerAddrItem{};
+  m_dwRemoteIP = m_dwLocalIP = 0;
+  m_wRemotePort = m_wLocalPort = 0;
+  m_dwUdpSock = 0;
+  m_bShareTcp = 0;
+  m_state = SESSION_STATE_CLOSED;
+  m_bClosedNotified = 1;
+  m_bPreClose = 0;
+  m_bRecvData = 0;
+  m_bSockBlocked = false;
+  m_dwCreatedTime = 0;
+  m_dwTimeout = kDefaultTimeoutMs;
+  m_dwSendWindow = 0x80000;
+  m_wNextSendSeq = 0;
+  m_wLastRecvSeq = 0xFFFF;
+}
+
+bool CWSession::PostSessionEvent(uint32_t code) {
+  bool pushed = false;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_bPreClose) return true;
+    if (!m_pConfig) return false;
+    SESSION_EVENT2* record = m_pConfig->AllocEvent();
+    if (!record) return false;
+    record->type = code;
+    record->sessionid = m_wLocalID;
+    record->userValue = m_userValue;
+    record->userPointer = m_userPointer;
+    pushed = PushEvent(record);
+  }
+  return pushed;
+}
+
+bool CWSession::PushEvent(SESSION_EVENT2* event) {
+  if (!m_pQueue) {
+    SESS_LOG(SESS_LOG_TRACE, "Failed to push event to null queue,sessionid = %d,event = %d.\n", int(m_wLocalID),
+             int(event->type));
+    m_pConfig->FreeEvent(event);
+    return false;
+  }
+  int count = 0;
+  if (!m_pQueue->PushMsg(event, &count)) {
+    SESS_LOG(SESS_LOG_TRACE, "Failed to push event to queue,sessionid = %d,event = %d,queue msg count = %d.\n",
+             int(m_wLocalID), int(event->type), int(m_pQueue->GetCount()));
+    m_pConfig->CountDroppedEvent();
+    m_pConfig->FreeEvent(event);
+    return false;
+  }
+  if (count == 1 || !m_pConfig->m_bServerMode) m_notices.push_back(event->type);
+  return true;
+}
+
+void CWSession::FlushNotices() {
+  std::vector<uint32_t> codes;
+  WBASE_NOTIFY notify;
+  uint16_t id = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_notices.empty()) return;
+    codes.swap(m_notices);
+    notify = m_notify;
+    id = m_wLocalID;
+  }
+  for (uint32_t code : codes) {
+    if (!WBASELIB::WBaseNotifyDeliver(&notify, code, id, 0))
+      SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(id), int(code));
+  }
+}
+
+HRESULT CWSession::GetSessionInfo(SESSION_INFO* info) {
+  if (!info) return E_POINTER;
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  info->sessionType = m_bSessionType;
+  info->tcp = m_bTcp ? 1 : 0;
+  info->localAddr = m_dwLocalIP;
+  info->localPort = m_wLocalPort;
+  info->remoteAddr = m_dwRemoteIP;
+  info->remotePort = m_wRemotePort;
+  info->state = m_state;
+  return S_OK;
+}
+
+HRESULT CWSession::SetSessionNotify(const WBASE_NOTIFY* notify) {
+  if (!notify) return E_POINTER;
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  m_notify = *notify;
+  SESS_LOG(SESS_LOG_TRACE, "Set Session Notify,sessionid = %d,ThreadID = %d,ThreadMsg = %d.\n", int(m_wLocalID),
+           int(notify->msgQueue.nQueueId), int(notify->msgQueue.nQueueMsgType));
+  return S_OK;
+}
+
+HRESULT CWSession::SetSessionUserData(uint64_t value, void* pointer) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  m_userValue = value;
+  m_userPointer = pointer;
+  return S_OK;
+}
+
+HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  if (value) *value = m_userValue;
+  if (pointer) *pointer = m_userPointer;
+  return S_OK;
+}
+
+HRESULT CWSession::SetSessionTimeout(uint32_t timeoutMs) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  m_dwTimeout = std::max(timeoutMs, kMinTimeoutMs);
+  return S_OK;
+}
+
+HRESULT CWSession::SetSessionOption(uint32_t option, const void* value, uint32_t length) {
+  if (!value) return E_INVALIDARG;
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  uint32_t v = 0;
+  if (length == 4) std::memcpy(&v, value, 4);
+  if (option == SESSION_OPTION_SENDWINDOW) {
+    if (length == 4) m_dwSendWindow = v;
+    return S_OK;
+  }
+  if (option == SESSION_OPTION_TIMEOUT) {
+    if (length == 4) m_dwTimeout = std::max(v, kMinTimeoutMs);
+    return S_OK;
+  }
+  const uint32_t sockOption = SocketOption(option);
+  if (sockOption != 0 && m_dwSockID != 0 && m_pConfig) {
+    uint32_t len = length;
+    if (m_bTcp)
+      m_pConfig->m_pNetwork->SetTcpSockOpt(m_dwSockID, sockOption, value, &len);
+    else
+      m_pConfig->m_pNetwork->SetUdpSockOpt(m_dwSockID, sockOption, value, &len);
+  }
+  return S_OK;
+}
+
+HRESULT CWSession::GetSessionOption(uint32_t option, uint32_t* value, int32_t* length) {
+  if (!value || !length) {
+    if (length) *length = 4;
+    return E_INVALIDARG;
+  }
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_bPreClose) return E_FAIL;
+  const uint32_t sockOption = SocketOption(option);
+  if (sockOption != 0 && m_dwSockID != 0 && m_pConfig) {
+    uint32_t len = uint32_t(*length);
+    if (m_bTcp)
+      m_pConfig->m_pNetwork->GetTcpSockOpt(m_dwSockID, sockOption, value, &len);
+    else
+      m_pConfig->m_pNetwork->GetUdpSockOpt(m_dwSockID, sockOption, value, &len);
+    *length = int32_t(len);
+  }
+  if (*length == 4 && option == SESSION_OPTION_SENDWINDOW) *value = m_dwSendWindow;
+  if (*length == 4 && option == SESSION_OPTION_TIMEOUT) *value = m_dwTimeout;
+  return S_OK;
+}

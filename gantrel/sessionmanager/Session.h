@@ -1,0 +1,152 @@
+#pragma once
+// CWSession: one session between this program and a peer application, named locally by
+// the id the manager gave it and remotely by the peer's id. It is created by connecting
+// (a CSessionConnector finds the server and does the handshake) or by accepting (the
+// manager verified a peer's request). It frames, numbers and ciphers the owner's
+// messages, cuts received TCP bytes into packets, queues SESSION_EVENT2 records towards
+// its owner and closes with a bye. Sessions are pooled by the manager and recycled with
+// Reset.
+//
+// Threads: the TCP working thread (received bytes, send completions, socket closes),
+// the connector thread (its notify calls), the manager thread (recycling) and owner
+// threads (send, close, user data, options) all enter a session. m_lock (recursive)
+// guards every member below it, including the stream reader and the event queue
+// pointer; events are pushed under it, so a queue is never used after the manager took
+// it back. Notices to the owner are delivered after m_lock is released. Lock order: the
+// manager's session-map lock, then m_lock, then a queue's own mutex.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/WBaseNotify.h"
+#include "base/WLock.h"
+#include "gantrel/sessionmanager/SessionConnector.h"
+#include "gantrel/sessionmanager/TcpPacketReader.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+
+class CGlobalConfig;
+class CSessionEventQueue;
+class ISessionSecurity;
+
+enum : uint32_t {
+  SESSION_STATE_CONNECTING = 0,
+  SESSION_STATE_CREATED = 1,
+  SESSION_STATE_WAITRECONNECT = 2,
+  SESSION_STATE_RECONNECTING = 3,
+  SESSION_STATE_CLOSED = 4,
+};
+
+class CWSession : public IConnectorNotify, public ITcpPacketCallback {
+ public:
+  static constexpr uint32_t kDefaultTimeoutMs = 60000;
+  static constexpr uint32_t kMinTimeoutMs = 15000;
+  static constexpr uint8_t kMaxVersion = 3;
+
+  CWSession() = default;
+  virtual ~CWSession();
+  CWSession(const CWSession&) = delete;
+  CWSession& operator=(const CWSession&) = delete;
+
+  // The manager's calls. The local id is set before Init and stays until recycling.
+  void SetSessionId(uint16_t id) { m_wLocalID = id; }
+  uint16_t GetSessionId() const { return m_wLocalID; }
+  bool Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBASE_NOTIFY* udpNotify,
+            const WBASE_NOTIFY* tcpNotify, const WBASE_NOTIFY* timerNotify);
+  bool Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId, const WBASE_NOTIFY* notify,
+               uint32_t udpSock, uint8_t shareTcp);
+  bool Accept(uint16_t peerSessionId, uint8_t version, uint8_t sessionType, uint8_t securityType,
+              const WBASE_NOTIFY* notify, bool tcp, uint32_t sock, uint32_t localIp, uint16_t localPort,
+              uint32_t remoteIp, uint16_t remotePort, uint16_t appId);
+  HRESULT SendData(const uint8_t* data, uint32_t length);
+  HRESULT GetSessionInfo(SESSION_INFO* info);
+  HRESULT SetSessionNotify(const WBASE_NOTIFY* notify);
+  HRESULT SetSessionUserData(uint64_t value, void* pointer);
+  HRESULT GetSessionUserData(uint64_t* value, void** pointer);
+  HRESULT SetSessionTimeout(uint32_t timeoutMs);
+  HRESULT SetSessionOption(uint32_t option, const void* value, uint32_t length);
+  HRESULT GetSessionOption(uint32_t option, uint32_t* value, int32_t* length);
+  // The owner's close: true when closed now (bye sent, socket closed).
+  bool Close();
+  void Reset();
+  // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
+  void NotifyAccepted();
+
+  // Socket events routed by the manager.
+  void OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
+  void OnTcpSockClosed(uint32_t sock);
+  void OnTcpSendComplete();
+  // The owner drained its queue down to `left` events: resume a paused socket.
+  void OnQueueDrained(uint32_t left);
+
+  // IConnectorNotify, on the connect thread.
+  bool OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* security, uint8_t version,
+                        uint8_t securityType, uint16_t peerSessionId, uint32_t sock, uint32_t localIp,
+                        uint16_t localPort, const uint8_t* pending, uint32_t pendingLen) override;
+  void OnConnectFail() override;
+
+ private:
+  // ITcpPacketCallback, from the stream reader under m_lock.
+  bool OnTcpPacket(uint16_t wDstSessionID, const WNET_EVENT& event, IWBuffer* packet,
+                   uint16_t wOwnSessionID) override;
+
+  // Everything below runs with m_lock held.
+  void SetState(uint32_t state);
+  void OnCreated();
+  void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
+  void OnSessionClosed();
+  // The connection is lost. Reconnecting is not built yet: the session ends.
+  void Disconnect();
+  void SendByeAndClose();
+  void CloseSocket();
+  // An event record with only a code; true when queued (or dropped while pre-closing).
+  bool PostSessionEvent(uint32_t code);
+  bool PushEvent(SESSION_EVENT2* event);
+  void ClearFields();
+  // Delivers the notices collected under m_lock; call without it.
+  void FlushNotices();
+
+  WBASELIB::WLock m_lock;
+  uint16_t m_wLocalID = 0;
+  CGlobalConfig* m_pConfig = nullptr;
+  CSessionEventQueue* m_pQueue = nullptr;
+  WBASE_NOTIFY m_udpNotify;
+  WBASE_NOTIFY m_tcpNotify;
+  WBASE_NOTIFY m_timerNotify;
+  WBASE_NOTIFY m_notify;  // the owner's
+  uint64_t m_userValue = 0;
+  void* m_userPointer = nullptr;
+
+  uint16_t m_wPeerID = 0;
+  uint16_t m_wAppID = 0;
+  uint8_t m_bSessionType = 0;
+  uint8_t m_bSecurityType = 0;
+  uint8_t m_bVersion = kMaxVersion;
+  uint8_t m_bAccepted = 0;
+  ISessionSecurity* m_pSecurity = nullptr;
+
+  uint32_t m_dwSockID = 0;
+  bool m_bTcp = false;
+  ServerAddrItem m_curAddr;
+  uint32_t m_dwRemoteIP = 0;
+  uint16_t m_wRemotePort = 0;
+  uint32_t m_dwLocalIP = 0;
+  uint16_t m_wLocalPort = 0;
+  uint32_t m_dwUdpSock = 0;
+  uint8_t m_bShareTcp = 0;
+
+  uint32_t m_state = SESSION_STATE_CLOSED;
+  uint8_t m_bClosedNotified = 1;
+  uint8_t m_bPreClose = 0;
+  uint8_t m_bRecvData = 0;
+  bool m_bSockBlocked = false;
+  uint32_t m_dwCreatedTime = 0;
+  uint32_t m_dwTimeout = kDefaultTimeoutMs;
+  uint32_t m_dwSendWindow = 0x80000;
+  uint16_t m_wNextSendSeq = 0;
+  uint16_t m_wLastRecvSeq = 0xFFFF;
+
+  std::unique_ptr<CSessionConnector> m_connector;
+  std::vector<ServerAddrItem> m_addrList;
+  CTcpPacketReader m_reader;
+  std::vector<uint32_t> m_notices;  // codes waiting for FlushNotices
+};

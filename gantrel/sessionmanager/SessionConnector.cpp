@@ -1,0 +1,273 @@
+#include "gantrel/sessionmanager/SessionConnector.h"
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "base/WClock.h"
+#include "base/ipaddr.h"
+#include "gantrel/sessionmanager/GlobalConfig.h"
+#include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/wnetwork/iwnetwork.h"
+#include "gantrel/wnetwork/wnetdefine.h"
+
+namespace {
+
+constexpr size_t kMaxHostName = 255;
+constexpr uint32_t kWaitMs = 1000;
+
+uint16_t ProtocolBit(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "TCP") return SERVER_ADDR_TCP;
+  if (upper == "UDP") return SERVER_ADDR_UDP;
+  if (upper == "HTTP") return SERVER_ADDR_HTTP;
+  if (upper == "KCP") return SERVER_ADDR_KCP;
+  return 0;
+}
+
+// The IPv4 address of a dotted text or a host name, network order; 0 when none.
+uint32_t ResolveHost(const std::string& host) {
+  in_addr addr{};
+  if (inet_pton(AF_INET, host.c_str(), &addr) == 1) return addr.s_addr;
+  if (host.empty() || host.size() > kMaxHostName) return 0;
+  char text[WBASELIB::kIpTextSize] = {};
+  if (WBASELIB::ResolveHostToIpString(host.c_str(), text) != 1) return 0;
+  if (inet_pton(AF_INET, text, &addr) != 1) return 0;
+  return addr.s_addr;
+}
+
+// Which entries a session type may try: reliable sessions TCP only, stream sessions TCP
+// or KCP, datagram sessions TCP, UDP or KCP.
+int32_t ProtocolMask(uint32_t sessionType) {
+  switch (sessionType) {
+    case SESSION_TYPE_RELIABLE:
+      return SERVER_ADDR_TCP;
+    case SESSION_TYPE_STREAM:
+      return SERVER_ADDR_TCP | SERVER_ADDR_KCP;
+    default:
+      return SERVER_ADDR_TCP | SERVER_ADDR_UDP | SERVER_ADDR_KCP;
+  }
+}
+
+}  // namespace
+
+bool ParseAddrLink(const char* addrLink, std::vector<ServerAddrInner>* out, int32_t protocolMask) {
+  if (!out) return false;
+  out->clear();
+  if (!addrLink) return false;
+  std::string_view rest(addrLink);
+  while (!rest.empty()) {
+    const size_t end = rest.find(';');
+    const std::string_view entry = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+
+    const size_t first = entry.find(':');
+    const size_t last = entry.rfind(':');
+    if (first == std::string_view::npos || last == first) continue;
+    const uint16_t bit = ProtocolBit(entry.substr(0, first));
+    if (bit == 0 || (protocolMask & bit) == 0) continue;
+    const uint16_t port = static_cast<uint16_t>(std::atoi(std::string(entry.substr(last + 1)).c_str()));
+    if (port == 0) continue;
+    const uint32_t ip = ResolveHost(std::string(entry.substr(first + 1, last - first - 1)));
+    if (ip == 0) continue;
+    bool known = false;
+    for (const ServerAddrInner& e : *out) known = known || (e.ip == ip && e.port == port && e.addrType == bit);
+    if (known) continue;
+    ServerAddrInner inner;
+    inner.ip = ip;
+    inner.port = port;
+    inner.addrType = bit;
+    out->push_back(inner);
+  }
+  return !out->empty();
+}
+
+void SortServerList(const std::vector<ServerAddrInner>& candidates, std::vector<ServerAddrItem>* ordered) {
+  ordered->clear();
+  for (const ServerAddrInner& c : candidates) ordered->push_back(ServerAddrItem{c.ip, c.port, c.addrType});
+}
+
+CSessionConnector::~CSessionConnector() { Stop(); }
+
+bool CSessionConnector::Init(CGlobalConfig* config, IConnectorNotify* notify) {
+  if (!config) return false;
+  m_pConfig = config;
+  m_pNotify = notify;
+  return true;
+}
+
+bool CSessionConnector::Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId,
+                                uint16_t localSessionId, uint32_t udpSock, uint8_t shareTcp) {
+  if (!addrLink || !m_pConfig || !m_pNotify) return false;
+  Stop();
+  m_addrLink = addrLink;
+  m_sessionType = sessionType;
+  m_dstAppId = dstAppId;
+  m_localSessionId = localSessionId;
+  m_udpSock = udpSock;
+  m_shareTcp = shareTcp;
+  if (StartThread() == 0) {
+    SESS_LOG(SESS_LOG_TRACE, "CSessionConnector thread start failed. addr:%s, appid:%d session:%d err:%d\n",
+             m_addrLink.c_str(), int(dstAppId), int(localSessionId), errno);
+    return false;
+  }
+  return true;
+}
+
+void CSessionConnector::Stop() { StopThread(); }
+
+int CSessionConnector::ThreadProcEx() {
+  std::vector<ServerAddrInner> candidates;
+  if (!ParseAddrLink(m_addrLink.c_str(), &candidates, ProtocolMask(m_sessionType))) {
+    m_pNotify->OnConnectFail();
+    return 0;
+  }
+  std::vector<ServerAddrItem> ordered;
+  SortServerList(candidates, &ordered);
+  for (const ServerAddrItem& item : ordered) {
+    if (WaitForStop(0) == 0) return 0;
+    if (ConnectServerItem(item)) return 0;
+  }
+  if (WaitForStop(0) != 0) m_pNotify->OnConnectFail();
+  return 0;
+}
+
+bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
+  IWNetwork* network = m_pConfig->m_pNetwork;
+  m_result = ConnectResult{};
+  m_sock = 0;
+  WBufferRef request(m_pConfig->m_msgWriter.MakeSessionRequest(m_dstAppId, m_localSessionId, uint8_t(m_sessionType)));
+  if (!request) return false;
+
+  // Datagram transports come with the UDP session path; until then only TCP entries
+  // make an attempt.
+  if (item.addrType == SERVER_ADDR_TCP) {
+    WBASE_NOTIFY notify;
+    GetThreadNotify(&notify, 201);
+    m_sock = network->CreateTcpSock(item.ip, item.port, 0, &notify, 0);
+  }
+  const std::string serverIp = WNET_NETWORK::IPv4Text(item.ip);
+  if (m_sock == 0) {
+    SESS_LOG(SESS_LOG_TRACE, "Create sock failed,addrtype = %d,server ip = %s,server port = %d,error = %d.\n",
+             int(item.addrType), serverIp.c_str(), int(item.port), errno);
+    return false;
+  }
+  network->SetTcpSockUserData(m_sock, m_localSessionId);
+  m_reader.Init(m_pConfig->m_pMemoryAllocator, this);
+  m_reader.Reset();
+  m_reader.SetVersion(CTcpPacketReader::kAnyVersion);
+
+  const uint32_t start = WBASELIB::WGetTickCount();
+  int got = 2;
+  while (WaitForStop(0) != 0) {
+    WBASE_MSG msg;
+    got = GetMessage(kWaitMs, &msg);
+    if (got == 0) break;
+    if (got == 1) {
+      do {
+        if (msg.type == 201 && uint32_t(msg.value) == m_sock) {
+          // After a decision the socket's further events stay queued for the session.
+          while (!m_result.bSuccess && !m_result.bFailed) {
+            WNET_EVENT* event = network->PopTcpMsg(m_sock, 0);
+            if (!event) break;
+            CheckConnectResponse(item, event, request.get());
+            network->FreeTcpMsg(m_sock, event);
+          }
+        }
+      } while (PeekMessage(&msg) == 1);
+    }
+    if (m_result.bSuccess || m_result.bFailed) break;
+    if (WBASELIB::WGetTickCount() - start >= kAttemptTimeoutMs) break;
+  }
+
+  if (m_result.bSuccess && WaitForStop(0) != 0) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "connect server item success,local sessionid = %d,sessiontype = %d,addrtype = %d,sock = %d,server port = "
+             "%d\n",
+             int(m_localSessionId), int(m_sessionType), int(item.addrType), int(m_sock), int(item.port));
+    const bool taken = m_pNotify->OnConnectSuccess(
+        &item, m_result.security, m_result.version, m_result.securityType, m_result.peerSessionId, m_sock,
+        m_result.localIp, m_result.localPort, m_result.pending.data(), uint32_t(m_result.pending.size()));
+    if (taken) return true;
+  } else {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Failed to connect server item,local sessionid = %d,sessiontype = %d,addrtype = %d,sock = %d,server ip = "
+             "%s,server port = %d\n",
+             int(m_localSessionId), int(m_sessionType), int(item.addrType), int(m_sock), serverIp.c_str(),
+             int(item.port));
+  }
+  network->CloseTcpSock(m_sock);
+  ReleaseSessionSecurity(m_result.security);
+  m_result.security = nullptr;
+  m_reader.Reset();
+  // A success refused by a closed session ends the search too.
+  return m_result.bSuccess;
+}
+
+void CSessionConnector::CheckConnectResponse(const ServerAddrItem& item, WNET_EVENT* event, IWBuffer* request) {
+  switch (event->nEventType) {
+    case WNET_EVENT_TCP_CLOSED:
+    case WNET_EVENT_TCP_CONNECT_FAILED:
+      m_result.bFailed = true;
+      return;
+    case WNET_EVENT_TCP_CONNECTED: {
+      m_result.bResponded = true;
+      if (FAILED(m_pConfig->m_msgWriter.WriteBuffer(request, m_sock, true, 0, 0))) m_result.bFailed = true;
+      const std::string serverIp = WNET_NETWORK::IPv4Text(item.ip);
+      SESS_LOG(SESS_LOG_TRACE,
+               "connect server item success,local sessionid=%d, sessiontype=%d, addrtype=%d, sock=%d, server ip=%s, "
+               "server port=%d",
+               int(m_localSessionId), int(m_sessionType), int(item.addrType), int(m_sock), serverIp.c_str(),
+               int(item.port));
+      return;
+    }
+    case WNET_EVENT_TCP_RECV: {
+      uint32_t consumed = 0;
+      if (!m_reader.ProcessTcpData(*event, m_localSessionId, &consumed)) {
+        m_result.bFailed = true;
+        return;
+      }
+      if (m_result.bSuccess) {
+        m_result.localIp = event->dwLocalIP;
+        m_result.localPort = event->wLocalPort;
+        if (consumed < event->dwDataLen)
+          m_result.pending.assign(event->pData + consumed, event->pData + event->dwDataLen);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool CSessionConnector::OnTcpPacket(uint16_t, const WNET_EVENT&, IWBuffer* packet, uint16_t) {
+  if (m_result.bSuccess || m_result.bFailed) return true;
+  SessionReplyView reply;
+  const uint8_t* bytes = packet->Buffer();
+  const uint32_t len = packet->DataLen();
+  if (len < kSessionHeadLen || (bytes[4] >> 4) != SESSION_PACKET_REPLY) return true;
+  m_result.bResponded = true;
+  if (!ParseSessionReply(bytes, len, &reply) || reply.wDstSessionID != m_localSessionId) {
+    m_result.bFailed = true;
+    return true;
+  }
+  ISessionSecurity* security = reply.bResult == 0 ? GetSessionSecurity(reply.bSecurityType) : nullptr;
+  if (!security) {
+    m_result.bFailed = true;
+    return true;
+  }
+  m_result.bSuccess = true;
+  m_result.security = security;
+  m_result.securityType = reply.bSecurityType;
+  m_result.peerSessionId = reply.wSrcSessionID;
+  m_result.version = bytes[4] & 0x0f;
+  m_reader.StopAfterPacket();
+  return true;
+}

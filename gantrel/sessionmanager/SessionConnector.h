@@ -1,0 +1,92 @@
+#pragma once
+// The connect thread of one connecting session: reads the address link into candidate
+// servers, puts them in order and tries them one after another. For each it opens a
+// socket, sends the session request and waits up to 10 s for an accepting reply; the
+// first success hands socket, cipher and peer identity to the session through
+// IConnectorNotify, and when every candidate failed the session is told so once. The
+// reply is cut out of the TCP stream by a CTcpPacketReader, so a reply split over two
+// reads or sharing a read with the first data is recognised; bytes after the reply are
+// handed on with the success.
+//
+// Threads: Init, Connect and Stop run on the session's threads (the session owns and
+// deletes the connector); the body and its IConnectorNotify calls run on the connect
+// thread, which alone touches the members below once started.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/WThread.h"
+#include "gantrel/sessionmanager/ServerAddr.h"
+#include "gantrel/sessionmanager/TcpPacketReader.h"
+
+class CGlobalConfig;
+class ISessionSecurity;
+
+class IConnectorNotify {
+ public:
+  // The session takes over socket and cipher and answers true; false when it was closed
+  // meanwhile (the connector then closes the socket and drops the cipher). `pending`
+  // holds the bytes that arrived after the reply in the same read.
+  virtual bool OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* security, uint8_t version,
+                                uint8_t securityType, uint16_t peerSessionId, uint32_t sock, uint32_t localIp,
+                                uint16_t localPort, const uint8_t* pending, uint32_t pendingLen) = 0;
+  virtual void OnConnectFail() = 0;
+
+ protected:
+  ~IConnectorNotify() = default;
+};
+
+// Puts the candidates of an address link in the order they are tried. Until servers
+// are measured this keeps the link's order; the server selector takes this place.
+void SortServerList(const std::vector<ServerAddrInner>& candidates, std::vector<ServerAddrItem>* ordered);
+
+// The link's entries allowed by the protocol mask, host names resolved; false for none.
+bool ParseAddrLink(const char* addrLink, std::vector<ServerAddrInner>* out, int32_t protocolMask);
+
+class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
+ public:
+  static constexpr uint32_t kAttemptTimeoutMs = 10000;
+  static constexpr uint32_t kForwardedEventMessage = 203;
+
+  CSessionConnector() = default;
+  ~CSessionConnector() override;
+
+  bool Init(CGlobalConfig* config, IConnectorNotify* notify);
+  bool Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId, uint16_t localSessionId,
+               uint32_t udpSock, uint8_t shareTcp);
+  void Stop();
+
+  int ThreadProcEx() override;
+
+ private:
+  struct ConnectResult {
+    bool bResponded = false;
+    bool bSuccess = false;
+    bool bFailed = false;
+    ISessionSecurity* security = nullptr;
+    uint8_t version = 0;
+    uint8_t securityType = 0;
+    uint16_t peerSessionId = 0;
+    uint32_t localIp = 0;
+    uint16_t localPort = 0;
+    std::vector<uint8_t> pending;  // bytes after the reply
+  };
+
+  bool ConnectServerItem(const ServerAddrItem& item);
+  // One event of the attempt's socket; false once the attempt is decided.
+  void CheckConnectResponse(const ServerAddrItem& item, WNET_EVENT* event, IWBuffer* request);
+  bool OnTcpPacket(uint16_t wDstSessionID, const WNET_EVENT& event, IWBuffer* packet,
+                   uint16_t wOwnSessionID) override;
+
+  CGlobalConfig* m_pConfig = nullptr;
+  IConnectorNotify* m_pNotify = nullptr;
+  std::string m_addrLink;
+  uint32_t m_sessionType = 0;
+  uint16_t m_dstAppId = 0;
+  uint16_t m_localSessionId = 0;
+  uint32_t m_udpSock = 0;
+  uint8_t m_shareTcp = 0;
+  uint32_t m_sock = 0;  // the attempt's socket
+  ConnectResult m_result;
+  CTcpPacketReader m_reader;
+};
