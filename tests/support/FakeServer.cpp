@@ -1,0 +1,182 @@
+#include "tests/support/FakeServer.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "gantrel/sessionmanager/SessionManager.h"
+
+namespace testsupport {
+
+namespace {
+constexpr uint32_t kPortAttempts = 64;
+constexpr uint32_t kSendRetryMs = 5000;
+}  // namespace
+
+FakeServer::FakeServer(IUnknown* framework) : m_manager(new CWSessionManager(nullptr, nullptr)) {
+  m_manager->NonDelegatingAddRef();
+  if (FAILED(m_manager->Start(framework, 1))) return;
+  m_pump = std::make_unique<SessionEventPump>(
+      m_manager, [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); });
+}
+
+FakeServer::~FakeServer() {
+  if (m_pump) m_pump->Stop();
+  m_manager->Stop();
+  m_pump.reset();
+  m_manager->NonDelegatingRelease();
+}
+
+ISessionManager2* FakeServer::Manager() { return m_manager; }
+
+bool FakeServer::AddApplication(uint16_t appId, uint8_t securityType) {
+  if (!m_pump) return false;
+  const WBASE_NOTIFY notify = m_pump->Notify(appId);
+  return SUCCEEDED(m_manager->RegisterApplication(appId, &notify, securityType));
+}
+
+uint16_t FakeServer::ListenTcp(uint16_t port) {
+  if (!m_pump) return 0;
+  std::mt19937 random(std::random_device{}());
+  for (uint32_t i = 0; i < kPortAttempts; ++i) {
+    const uint16_t tryPort = port ? port : uint16_t(20000 + random() % 40000);
+    if (m_manager->AddTcpListen2(inet_addr("127.0.0.1"), tryPort, 0) > 0) {
+      m_port = tryPort;
+      return tryPort;
+    }
+    if (port) break;
+  }
+  return 0;
+}
+
+std::string FakeServer::AddrLink() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
+
+void FakeServer::OnAccepted(std::vector<FakeServerAction> actions) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_greeting = std::move(actions);
+}
+
+void FakeServer::AddRule(FakeServerRule rule) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_rules.push_back(std::move(rule));
+}
+
+void FakeServer::SetEventObserver(std::function<void(const FakeServerEvent&)> observer) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_observer = std::move(observer);
+}
+
+std::vector<FakeServerReceived> FakeServer::Received() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_received;
+}
+
+std::vector<FakeServerEvent> FakeServer::Events() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_events;
+}
+
+std::vector<uint16_t> FakeServer::OpenSessions() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  std::vector<uint16_t> ids;
+  for (const auto& [id, app] : m_open) ids.push_back(id);
+  return ids;
+}
+
+bool FakeServer::WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock<std::mutex> hold(m_mutex);
+  while (true) {
+    hold.unlock();
+    if (pred()) return true;
+    hold.lock();
+    if (m_changed.wait_until(hold, deadline) == std::cv_status::timeout) {
+      hold.unlock();
+      return pred();
+    }
+  }
+}
+
+HRESULT FakeServer::Send(uint16_t sessionId, const std::vector<uint8_t>& bytes) {
+  return SendWhenReady(sessionId, bytes.data(), uint32_t(bytes.size()));
+}
+
+HRESULT FakeServer::SendWhenReady(uint16_t sessionId, const uint8_t* data, uint32_t length) {
+  // A full send queue holds the script (and so the reading of this server) back.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendRetryMs);
+  HRESULT hr = m_manager->SendData(sessionId, data, length);
+  while (hr == E_PENDING && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hr = m_manager->SendData(sessionId, data, length);
+  }
+  return hr;
+}
+
+void FakeServer::Close(uint16_t sessionId) {
+  m_manager->CloseSession(sessionId);
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_open.erase(sessionId);
+  }
+  m_changed.notify_all();
+}
+
+void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
+  const uint16_t id = event->sessionid;
+  std::vector<FakeServerAction> actions;
+  std::function<void(const FakeServerEvent&)> observer;
+  FakeServerEvent record{};
+  uint16_t appId = uint16_t(tag);
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (event->type == SESSION_EVENT_ACCEPTED) m_open[id] = appId;
+    if (auto it = m_open.find(id); it != m_open.end()) appId = it->second;
+    record = {id, appId, event->type, event->type == SESSION_EVENT_DATA ? event->length : 0};
+    m_events.push_back(record);
+    observer = m_observer;
+    if (event->type == SESSION_EVENT_ACCEPTED) {
+      actions = m_greeting;
+    } else if (event->type == SESSION_EVENT_DATA) {
+      m_received.push_back({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
+      for (auto rule = m_rules.begin(); rule != m_rules.end(); ++rule) {
+        if (rule->appId != 0 && rule->appId != appId) continue;
+        if (event->length < rule->prefix.size() ||
+            !std::equal(rule->prefix.begin(), rule->prefix.end(), event->data))
+          continue;
+        actions = rule->actions;
+        if (rule->once) m_rules.erase(rule);
+        break;
+      }
+    } else if (event->type == SESSION_EVENT_CLOSED) {
+      m_open.erase(id);
+    }
+  }
+  m_changed.notify_all();
+  if (observer) observer(record);
+  Run(id, actions, event);
+  if (event->type == SESSION_EVENT_CLOSED) m_manager->CloseSession(id);
+}
+
+void FakeServer::Run(uint16_t sessionId, const std::vector<FakeServerAction>& actions, const SESSION_EVENT2* event) {
+  for (const FakeServerAction& action : actions) {
+    switch (action.kind) {
+      case FakeServerAction::kSend:
+        Send(sessionId, action.bytes);
+        break;
+      case FakeServerAction::kEcho:
+        if (event->type == SESSION_EVENT_DATA) SendWhenReady(sessionId, event->data, event->length);
+        break;
+      case FakeServerAction::kDelay:
+        std::this_thread::sleep_for(std::chrono::milliseconds(action.ms));
+        break;
+      case FakeServerAction::kClose:
+        Close(sessionId);
+        return;
+    }
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,116 @@
+#pragma once
+// A scriptable stand-in for the meeting, front and entrance servers, built on the
+// project's own session manager in server mode: it listens on loopback, accepts
+// sessions for the application ids it is given, answers each received message from a
+// script (canned replies, delays, closing the session, echo) and records what it
+// received. See README.md in this folder.
+//
+// Threads: the script runs on the event pump's thread, one event at a time, in the
+// order the sessions' events arrive; a delay holds that thread. m_mutex guards the
+// script, the records and the session list; tests read them from any thread.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gantrel/sessionmanager/isessionmanager.h"
+#include "tests/support/SessionEventPump.h"
+
+class CWSessionManager;
+
+namespace testsupport {
+
+struct FakeServerAction {
+  enum Kind { kSend, kDelay, kClose, kEcho };
+  Kind kind = kSend;
+  std::vector<uint8_t> bytes;  // kSend
+  uint32_t ms = 0;             // kDelay
+
+  static FakeServerAction Send(std::vector<uint8_t> bytes) { return {kSend, std::move(bytes), 0}; }
+  static FakeServerAction Send(const std::string& text) { return Send(std::vector<uint8_t>(text.begin(), text.end())); }
+  static FakeServerAction Delay(uint32_t ms) { return {kDelay, {}, ms}; }
+  static FakeServerAction Close() { return {kClose, {}, 0}; }
+  static FakeServerAction Echo() { return {kEcho, {}, 0}; }
+};
+
+// Answers a received message that starts with `prefix` (an empty prefix matches every
+// message) on a session of application `appId` (0: any). The first matching rule wins;
+// a rule with `once` set is dropped after its first use.
+struct FakeServerRule {
+  std::vector<uint8_t> prefix;
+  std::vector<FakeServerAction> actions;
+  uint16_t appId = 0;
+  bool once = false;
+};
+
+struct FakeServerReceived {
+  uint16_t sessionId;
+  uint16_t appId;
+  std::vector<uint8_t> data;
+};
+
+struct FakeServerEvent {
+  uint16_t sessionId;
+  uint16_t appId;
+  uint32_t code;    // SESSION_EVENT_*
+  uint32_t length;  // of a data event
+};
+
+class FakeServer {
+ public:
+  // Starts a session manager of its own in server mode on the framework (any interface
+  // of the framework object; the socket layer and buffer pool come from it).
+  explicit FakeServer(IUnknown* framework);
+  ~FakeServer();
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  bool IsStarted() const { return m_pump != nullptr; }
+  // Accepts sessions for appId, which must use securityType.
+  bool AddApplication(uint16_t appId, uint8_t securityType);
+  // Listens on 127.0.0.1 (port 0: a free one is picked); answers the port, 0 on failure.
+  uint16_t ListenTcp(uint16_t port = 0);
+  // "TCP:127.0.0.1:<port>;" for the listener.
+  std::string AddrLink() const;
+
+  // Run for every accepted session (a greeting).
+  void OnAccepted(std::vector<FakeServerAction> actions);
+  void AddRule(FakeServerRule rule);
+  // Called for every event, on the pump's thread (for printing).
+  void SetEventObserver(std::function<void(const FakeServerEvent&)> observer);
+
+  std::vector<FakeServerReceived> Received();
+  std::vector<FakeServerEvent> Events();
+  std::vector<uint16_t> OpenSessions();
+  // Waits until pred() holds (checked whenever something was recorded) or time runs out.
+  bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
+
+  // Sends, retrying for up to 5 s while the session's send queue is full.
+  HRESULT Send(uint16_t sessionId, const std::vector<uint8_t>& bytes);
+  void Close(uint16_t sessionId);
+  ISessionManager2* Manager();
+
+ private:
+  void OnEvent(uint32_t appId, SESSION_EVENT2* event);
+  HRESULT SendWhenReady(uint16_t sessionId, const uint8_t* data, uint32_t length);
+  void Run(uint16_t sessionId, const std::vector<FakeServerAction>& actions, const SESSION_EVENT2* event);
+
+  CWSessionManager* m_manager;  // held by its reference count
+  std::unique_ptr<SessionEventPump> m_pump;
+  uint16_t m_port = 0;
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<FakeServerAction> m_greeting;
+  std::vector<FakeServerRule> m_rules;
+  std::function<void(const FakeServerEvent&)> m_observer;
+  std::vector<FakeServerReceived> m_received;
+  std::vector<FakeServerEvent> m_events;
+  std::map<uint16_t, uint16_t> m_open;  // session id -> application id
+};
+
+}  // namespace testsupport

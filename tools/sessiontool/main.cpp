@@ -1,0 +1,265 @@
+// Opens sessions through the session manager, for trying it by hand and for tests that
+// need a peer in another process.
+//   sessiontool server --port P --app A --sec S [--transport tcp]
+//     accepts sessions for application A (security type S) on 127.0.0.1:P, echoes every
+//     message back on its session and prints one line per event.
+//   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp]
+//     opens a session, sends N messages of BYTES bytes (each starting with its number),
+//     checks every echo comes back intact and in order; the last line is "ok N" or
+//     "FAIL <reason>", and the exit code 0 or 1.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/charset.h"
+#include "gantrel/framework/frameunknown.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+#include "platform/paths.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/SessionEventPump.h"
+
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(15);
+constexpr auto kEchoTimeout = std::chrono::seconds(60);
+constexpr auto kSendRetry = std::chrono::seconds(10);
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string mode;
+  std::map<std::string, std::string> values;
+  std::string Get(const std::string& name, const std::string& fallback = "") const {
+    auto it = values.find(name);
+    return it == values.end() ? fallback : it->second;
+  }
+};
+
+bool ParseOptions(int argc, char** argv, Options* out) {
+  if (argc < 2) return false;
+  out->mode = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strncmp(argv[i], "--", 2) != 0) return false;
+    out->values[argv[i] + 2] = argv[i + 1];
+  }
+  return (argc % 2) == 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: sessiontool server --port P --app A --sec S [--transport tcp]\n"
+               "       sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp]\n");
+  return 2;
+}
+
+const char* EventName(uint32_t code) {
+  switch (code) {
+    case SESSION_EVENT_ACCEPTED:
+      return "accepted";
+    case SESSION_EVENT_CREATED:
+      return "created";
+    case SESSION_EVENT_CREATEFAIL:
+      return "createfail";
+    case SESSION_EVENT_CLOSED:
+      return "closed";
+    case SESSION_EVENT_DATA:
+      return "data";
+    case SESSION_EVENT_RECONNECTING:
+      return "reconnecting";
+    case SESSION_EVENT_RECONNECTED:
+      return "reconnected";
+    case SESSION_EVENT_SENDREADY:
+      return "sendready";
+    default:
+      return "other";
+  }
+}
+
+// The framework, started as the client does, with its logs under the data folder.
+class Framework {
+ public:
+  explicit Framework(bool runServer) {
+    const std::string work = platform::DataDir() + "work";
+    if (!platform::EnsureDir(work)) return;
+    std::wstring wide(work.size() + 1, L'\0');
+    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
+    if (FAILED(InitFrameWorkForApp(runServer, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
+  }
+  ~Framework() {
+    if (!m_factory) return;
+    m_factory->Release();
+    UnloadFrameWork();
+  }
+  IComponentFactory* get() const { return m_factory; }
+
+ private:
+  IComponentFactory* m_factory = nullptr;
+};
+
+bool ValidSecurity(const std::string& text, uint8_t* out) {
+  const int value = std::atoi(text.c_str());
+  if (text.empty() || !IsValidSecurityType(uint32_t(value))) return false;
+  *out = uint8_t(value);
+  return true;
+}
+
+int RunServer(const Options& options) {
+  const int port = std::atoi(options.Get("port").c_str());
+  const int app = std::atoi(options.Get("app").c_str());
+  uint8_t security = 0;
+  if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || !ValidSecurity(options.Get("sec"), &security) ||
+      options.Get("transport", "tcp") != "tcp")
+    return Usage();
+  Framework framework(true);
+  if (!framework.get()) {
+    std::printf("FAIL framework start-up\n");
+    return 1;
+  }
+  testsupport::FakeServer server(framework.get());
+  server.SetEventObserver([](const testsupport::FakeServerEvent& e) {
+    std::printf("event %s session %u app %u length %u\n", EventName(e.code), unsigned(e.sessionId),
+                unsigned(e.appId), unsigned(e.length));
+    std::fflush(stdout);
+  });
+  server.AddRule({{}, {testsupport::FakeServerAction::Echo()}, 0, false});
+  if (!server.AddApplication(uint16_t(app), security) || server.ListenTcp(uint16_t(port)) == 0) {
+    std::printf("FAIL listen on %d\n", port);
+    return 1;
+  }
+  std::printf("listening %d\n", port);
+  std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return 0;
+}
+
+std::vector<uint8_t> Message(uint32_t index, uint32_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (uint32_t j = 0; j < size; ++j) bytes[j] = uint8_t(index * 31 + j * 7);
+  for (int k = 0; k < 4; ++k) bytes[k] = uint8_t(index >> (24 - 8 * k));
+  return bytes;
+}
+
+// What the client has seen so far; written on the pump's thread.
+struct ClientState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool created = false;
+  std::string failure;
+  uint32_t echoed = 0;
+};
+
+int RunClient(const Options& options) {
+  const std::string addr = options.Get("addr");
+  const size_t colon = addr.rfind(':');
+  const int app = std::atoi(options.Get("app").c_str());
+  const long count = std::atol(options.Get("count").c_str());
+  const long size = std::atol(options.Get("size").c_str());
+  uint8_t security = 0;
+  if (colon == std::string::npos || app <= 0 || app > 65535 || count < 0 || size < 4 || size > 65000 ||
+      !ValidSecurity(options.Get("sec"), &security) || options.Get("transport", "tcp") != "tcp")
+    return Usage();
+
+  Framework framework(false);
+  ISessionManager2* manager = nullptr;
+  if (!framework.get() ||
+      FAILED(framework.get()->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)))) {
+    std::printf("FAIL framework start-up\n");
+    return 1;
+  }
+  ClientState state;
+  auto fail = [&state](const std::string& reason) {
+    if (state.failure.empty()) state.failure = reason;
+  };
+  testsupport::SessionEventPump pump(manager, [&](uint32_t, SESSION_EVENT2* event) {
+    std::lock_guard<std::mutex> hold(state.mutex);
+    switch (event->type) {
+      case SESSION_EVENT_CREATED:
+        state.created = true;
+        break;
+      case SESSION_EVENT_CREATEFAIL:
+        fail("connect failed");
+        break;
+      case SESSION_EVENT_CLOSED:
+        fail("session closed after " + std::to_string(state.echoed) + " echoes");
+        break;
+      case SESSION_EVENT_DATA:
+        if (event->length != uint32_t(size) ||
+            std::memcmp(event->data, Message(state.echoed, uint32_t(size)).data(), event->length) != 0)
+          fail("echo " + std::to_string(state.echoed) + " differs");
+        else
+          ++state.echoed;
+        break;
+      default:
+        break;
+    }
+    state.changed.notify_all();
+  });
+
+  const std::string link = "TCP:" + addr + ";";
+  const WBASE_NOTIFY notify = pump.Notify();
+  const uint16_t id = manager->CreateSession(link.c_str(), SESSION_TYPE_DATAGRAM, uint16_t(app), &notify);
+  int result = 1;
+  if (id == 0) {
+    std::printf("FAIL create session\n");
+  } else {
+    std::unique_lock<std::mutex> hold(state.mutex);
+    state.changed.wait_for(hold, kConnectTimeout, [&] { return state.created || !state.failure.empty(); });
+    if (!state.created) fail("connect timed out");
+    const bool created = state.created;
+    hold.unlock();
+    for (long i = 0; i < count && created; ++i) {
+      const std::vector<uint8_t> bytes = Message(uint32_t(i), uint32_t(size));
+      const auto deadline = std::chrono::steady_clock::now() + kSendRetry;
+      HRESULT hr = manager->SendData(id, bytes.data(), uint32_t(bytes.size()));
+      while (hr == E_PENDING && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hr = manager->SendData(id, bytes.data(), uint32_t(bytes.size()));
+      }
+      if (FAILED(hr)) {
+        hold.lock();
+        fail("send " + std::to_string(i) + " failed: " + std::to_string(unsigned(hr)));
+        hold.unlock();
+        break;
+      }
+    }
+    hold.lock();
+    state.changed.wait_for(hold, kEchoTimeout,
+                           [&] { return state.echoed >= uint32_t(count) || !state.failure.empty(); });
+    if (state.failure.empty() && state.echoed < uint32_t(count))
+      fail("timed out after " + std::to_string(state.echoed) + " echoes");
+    if (state.failure.empty()) {
+      std::printf("ok %ld\n", count);
+      result = 0;
+    } else {
+      std::printf("FAIL %s\n", state.failure.c_str());
+    }
+  }
+  pump.Stop();
+  if (id != 0) manager->CloseSession(id);
+  manager->Release();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (options.mode == "server") return RunServer(options);
+  if (options.mode == "client") return RunClient(options);
+  return Usage();
+}
