@@ -90,7 +90,9 @@ IWBuffer* CMsgWriter::MakeSessionData(uint16_t wDstSessionID, uint8_t bVersion, 
   if (securityType != SESSION_SECURITY_NONE) {
     uint32_t inUsed = 0;
     uint32_t outUsed = 0;
-    if (!security->Encrypt(pData, dwDataLen, &inUsed, p + headLen, BufferSize(buffer.get()) - headLen, &outUsed)) {
+    // An empty message still goes through the cipher (block modes add their length byte).
+    static const uint8_t kNothing = 0;
+    if (!security->Encrypt(dwDataLen ? pData : &kNothing, dwDataLen, &inUsed, p + headLen, BufferSize(buffer.get()) - headLen, &outUsed)) {
       SESS_LOG(SESS_LOG_TRACE, "MakeSessionData encrypt data failed,dst sessionid = %d,size = %d,security type = %d.\n",
                int(wDstSessionID), int(size), int(securityType));
       return nullptr;

@@ -345,15 +345,16 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
   record->userValue = m_userValue;
   record->userPointer = m_userPointer;
   record->type = SESSION_EVENT_DATA;
-  const bool pushed = PushEvent(record);
+  PushEvent(record);
   if (!m_bRecvData) {
     SESS_LOG(SESS_LOG_TRACE, "Received first data packet,sessionid = %d,sock = %d.\n", int(m_wLocalID),
              int(event.dwSockID));
     m_bRecvData = 1;
   }
   if (!m_pQueue) return;
-  // Slow the peer down by pausing the socket instead of growing the queue.
-  const uint32_t queued = pushed ? m_pQueue->GetCount() : 0;
+  // Slow the peer down by pausing the socket instead of growing the queue. A refused
+  // push leaves the queue full: that must not count as empty and resume reading.
+  const uint32_t queued = m_pQueue->GetCount();
   if (queued >= CSessionEventQueue::kPauseMark && !m_pQueue->m_readPaused.load()) {
     m_pQueue->m_readPaused.store(true);
     m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, true);

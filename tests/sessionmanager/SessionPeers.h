@@ -1,0 +1,74 @@
+#pragma once
+// What the session tests share: the framework started once for the test program (its
+// session manager is the client side), a recorder of a client's session events, and a
+// raw TCP peer that speaks the session handshake byte by byte.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+#include "tests/support/SessionEventPump.h"
+
+namespace sessiontest {
+
+// The framework of this test program, started in client mode on first use.
+IComponentFactory* Framework();
+ISessionManager2* ClientManager();
+
+struct RecordedEvent {
+  uint32_t code;
+  std::vector<uint8_t> data;
+};
+
+// Pulls and records the events of every session created with its Notify().
+class ClientRecorder {
+ public:
+  explicit ClientRecorder(ISessionManager2* manager = ClientManager());
+  ~ClientRecorder();
+
+  WBASE_NOTIFY Notify() { return m_pump.Notify(); }
+  std::vector<RecordedEvent> Events(uint16_t id);
+  std::vector<uint32_t> Codes(uint16_t id);
+  // Waits until the session has an event with this code (true) or time runs out.
+  bool WaitForCode(uint16_t id, uint32_t code, uint32_t timeoutMs = 5000);
+  bool WaitForCount(uint16_t id, uint32_t code, size_t count, uint32_t timeoutMs = 5000);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<uint16_t, std::vector<RecordedEvent>> m_events;
+  testsupport::SessionEventPump m_pump;
+};
+
+// A TCP listener on 127.0.0.1 that the test drives by hand.
+class RawTcpPeer {
+ public:
+  RawTcpPeer();
+  ~RawTcpPeer();
+  uint16_t Port() const { return m_port; }
+  std::string AddrLink() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
+  // Accepts one connection and reads its session request; the requester's session id.
+  bool AcceptRequest(uint16_t* srcSessionId, uint32_t timeoutMs = 5000);
+  bool Write(const std::vector<uint8_t>& bytes);
+
+ private:
+  int m_listen = -1;
+  int m_conn = -1;
+  uint16_t m_port = 0;
+};
+
+// Reply packet accepting session `dst` as peer id `own` with cipher `security`.
+std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security);
+// Data packet of a datagram session (5-byte header) to session `dst`.
+std::vector<uint8_t> DataPacket(uint16_t dst, const std::vector<uint8_t>& payload);
+std::vector<uint8_t> Bytes(const std::string& text);
+// A port on 127.0.0.1 that nothing listens on right now.
+uint16_t FreePort();
+
+}  // namespace sessiontest
