@@ -150,7 +150,7 @@ TEST_F(SessionTransportTest, RefusedApplicationFailsTheConnectAndTheListenerGoes
 
   const uint16_t accepted = Create(server.AddrLink(), SESSION_TYPE_RELIABLE, kApp);
   ASSERT_TRUE(client.WaitForCode(accepted, SESSION_EVENT_CREATED));
-  EXPECT_NE(AcceptedId(server), 0);
+  EXPECT_TRUE(server.WaitUntil([&] { return AcceptedId(server) != 0; }, 5000));
   ClientManager()->CloseSession(accepted);
 }
 
