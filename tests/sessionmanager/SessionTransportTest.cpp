@@ -287,7 +287,12 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   uint16_t src = 0;
   ASSERT_TRUE(peer.AcceptRequest(&src));
   ASSERT_TRUE(peer.Write(ReplyPacket(src, 777, 0, SESSION_SECURITY_NONE)));
-  // 1100 messages of two bytes (their number) in one write: one read of the client.
+  const auto createdBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (notices.load() == 0 && std::chrono::steady_clock::now() < createdBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(notices.load(), 1) << "created";
+  // 1100 messages of two bytes (their number) in one write of 7700 bytes: one read of
+  // the client, so the queue holds the created event and 999 messages.
   constexpr uint32_t kSent = 1100;
   std::vector<uint8_t> burst;
   for (uint32_t i = 0; i < kSent; ++i) {
@@ -306,6 +311,12 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   while (manager->GetDroppedEventCount() == droppedBefore && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_GT(manager->GetDroppedEventCount(), droppedBefore);
+  // Let the socket layer hand over whatever it read before the pause took effect: with
+  // the queue full it is dropped too, and the queue holds the created event and 999.
+  for (uint64_t seen = 0; seen != manager->GetDroppedEventCount();) {
+    seen = manager->GetDroppedEventCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   EXPECT_TRUE(logged("Pause sock read,sock = "));
   EXPECT_FALSE(logged("Restore sock read,sock = "));
 
@@ -336,7 +347,8 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   }
   EXPECT_EQ(received + (manager->GetDroppedEventCount() - droppedBefore), kSent);
   EXPECT_LE(received, kSent - 1);
-  EXPECT_EQ(leftAtResume, 199) << "resumed when the queue fell below 20 %";
+  EXPECT_EQ(leftAtResume, 199) << "resumed when the queue fell below 20 %; received " << received << " dropped "
+                               << manager->GetDroppedEventCount() - droppedBefore;
 
   // Reading goes on after the resume.
   ASSERT_TRUE(peer.Write(DataPacket(src, {0xff, 0xff})));
