@@ -35,17 +35,17 @@ bool PacedSender::CanSend(uint32_t bytes) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (!m_enabled) return true;
   const uint64_t now = platform::MonotonicUs();
-  const uint64_t elapsed = now - m_windowStartUs;
-  const int64_t allowance = int64_t(AllowanceLocked(elapsed));
-  const bool allowed = allowance >= m_charged;
-  if (allowed) m_charged += bytes;
+  uint64_t elapsed = now - m_windowStartUs;
   if (elapsed >= m_checkIntervalUs) {
-    // What went beyond the allowance is owed by the next window; what was not used of
+    // What went beyond the allowance is owed by the new window; what was not used of
     // it is kept only up to one interval.
     const int64_t intervalBudget = int64_t(AllowanceLocked(m_checkIntervalUs));
-    m_charged = std::max(m_charged - allowance, -intervalBudget);
+    m_charged = std::max(m_charged - int64_t(AllowanceLocked(elapsed)), -intervalBudget);
     m_windowStartUs = now;
+    elapsed = 0;
   }
+  const bool allowed = int64_t(AllowanceLocked(elapsed)) >= m_charged;
+  if (allowed) m_charged += bytes;
   return allowed;
 }
 
@@ -58,10 +58,12 @@ uint64_t PacedSender::WaitHintUs() {
   WBASELIB::WAutoLock guard(&m_lock);
   if (!m_enabled) return 0;
   const uint64_t elapsed = platform::MonotonicUs() - m_windowStartUs;
-  if (elapsed >= m_checkIntervalUs || m_charged <= int64_t(AllowanceLocked(elapsed))) return 0;
-  if (m_bitrate == 0) return m_checkIntervalUs - elapsed;
+  if (m_charged <= int64_t(AllowanceLocked(elapsed))) return 0;
+  if (m_bitrate == 0) return m_checkIntervalUs;
+  // The allowance grows linearly across window restarts, so the time is the same
+  // whether or not a restart comes first.
   const uint64_t needed = (uint64_t(m_charged) * 8'000'000 + m_bitrate - 1) / m_bitrate;
-  return std::min(needed, m_checkIntervalUs) - elapsed;
+  return needed > elapsed ? needed - elapsed : 0;
 }
 
 bool PacedSender::IsEnabled() {

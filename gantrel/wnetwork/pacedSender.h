@@ -1,8 +1,8 @@
 #pragma once
 // The byte budget of paced UDP sending, shared by every paced socket of the process.
 // A datagram may go when the bytes charged so far do not exceed what the bit rate
-// allows for the time since the window started; the window restarts every check
-// interval. Bytes charged beyond the allowance are carried into the next window, and at
+// allows for the time since the window started; the window restarts at the first check
+// an interval or more after its start. Bytes charged beyond the allowance are carried into the next window, and at
 // most one interval of unused allowance is, so the long-run rate is the configured one
 // while an idle pacer does not save up a burst.
 //
