@@ -11,6 +11,8 @@ else
   extra=()
 fi
 jobs=$(nproc)
+# Let ccache reuse objects across clones of the tree in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja "${extra[@]}" "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
 echo "$build"

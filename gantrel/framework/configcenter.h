@@ -54,6 +54,7 @@ class CConfigCenter final : public IConfigCenter, public IGetClientProperty, pub
 
   // True when the override file was loaded.
   bool IsFrozen() const { return m_frozen; }
+  const std::string& OverrideFile() const { return m_overrideFile; }
 
  private:
   // Longer lists first, then by their names compared one by one.

@@ -43,8 +43,11 @@ HRESULT FrameworkInit(bool runServer, const wchar_t* searchPath, const wchar_t* 
   if (g_frameWork) return S_OK;
   g_frameWork.reset(new (std::nothrow) CFrameWorkObject);
   if (!g_frameWork) return E_OUTOFMEMORY;
-  // A failed start-up leaves the object in place; ReleaseFrameWork undoes what was done.
-  return g_frameWork->InitFrameWork(runServer, searchPath, workFolder);
+  const HRESULT hr = g_frameWork->InitFrameWork(runServer, searchPath, workFolder);
+  // A failed start-up is undone at once, so that no half-started framework answers
+  // later calls as if it were up; a new InitFrameWork starts afresh.
+  if (FAILED(hr)) g_frameWork.reset();
+  return hr;
 }
 
 HRESULT FrameworkRelease() {

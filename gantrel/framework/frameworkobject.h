@@ -1,7 +1,13 @@
 #pragma once
 // CFrameWorkObject ("FrameWorkObject"): the framework singleton. It is the component
 // factory over the registered modules and embeds the built-in services, each aggregated
-// into it. Only ReleaseFrameWork deletes it: releasing its interfaces never does.
+// into it: every service's QueryInterface reaches the table of this object. Only
+// ReleaseFrameWork deletes it: releasing its interfaces never does.
+//
+// Start-up brings the services up in this order: log centre, the framework's stream
+// logger "Gantrel", text-logger factory, component modules, memory allocator, network
+// (logger "Network"), local address list, timer manager, session manager; release takes
+// them down the other way round.
 //
 // Threads: start-up and release run on the application's start-up thread. Any thread
 // may create and enumerate components: the registry lock (recursive) guards the module
@@ -12,10 +18,18 @@
 #include <vector>
 
 #include "base/WDynamicLibrary.h"
+#include "gantrel/framework/addrconfig.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/componentmodule.h"
+#include "gantrel/framework/configcenter.h"
+#include "gantrel/framework/logcenter.h"
 #include "gantrel/framework/memoryallocator.h"
+#include "gantrel/framework/monitor_agent.h"
 #include "gantrel/framework/timermanager.h"
+#include "gantrel/framework/userdatachecker.h"
+#include "gantrel/framework/wlogallocator.h"
+#include "gantrel/sessionmanager/SessionManager.h"
+#include "gantrel/wnetwork/wnetwork.h"
 
 // AB7DA4AA-3107-4347-A257-A4DCEFB66580
 inline constexpr CLSID CLSID_FrameWorkObject = {
@@ -26,6 +40,18 @@ struct CompnentGuid {
   GUID clsid;
   GUID category;
 };
+
+// The interfaces the framework object answers for its services, in the order its
+// QueryInterface tests them.
+struct FrameServiceInterface {
+  const char* name;
+  IID iid;
+};
+std::span<const FrameServiceInterface> FrameServiceInterfaces();
+
+// Start-up steps a test may make refuse, as if their service had failed.
+enum class FrameStartupStep { kNone, kMemoryAllocator, kNetwork, kAddressList, kTimerManager, kSessionManager };
+void SetFrameStartupFaultForTest(FrameStartupStep step);
 
 // The fill entries of the component modules registered at start-up, in order.
 std::span<const ModuleFillEntry> FrameStartupModules();
@@ -49,8 +75,10 @@ class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public ICompo
   void TryLoadComponentDll(ModuleFillEntry fill);
   void FreeAllComponentDlls();
 
-  // Brings up the services that exist, in start-up order; S_OK at once when done before.
+  // Brings up the services in start-up order; S_OK at once when done before. A failed
+  // step leaves the steps before it in place for ReleaseFrameWork.
   HRESULT InitFrameWork(bool runServer, const wchar_t* searchPath, const wchar_t* workFolder);
+  // Takes down whatever start-up brought up; harmless when nothing was.
   void ReleaseFrameWork();
 
   bool IsInitialized();
@@ -65,10 +93,20 @@ class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public ICompo
   // The module that lists clsid first; E_FAIL when none does.
   HRESULT FindComponentDll(REFCLSID clsid, ComponentDllObject** out);
 
+  IComponentFactory* Factory() { return static_cast<IComponentFactory*>(this); }
+
   WBASELIB::WLock m_registryLock;
   std::vector<std::unique_ptr<ComponentDllObject>> m_modules;  // guarded by m_registryLock
+  CAddrConfig m_addrConfig;
   CMemoryAllocator m_memoryAllocator;
+  LogCenter m_logCenter;
+  WLogAllocator m_logAllocator;
+  CFWNetwork m_network;
+  CConfigCenter m_configCenter;
+  CWSessionManager m_sessionManager;
+  MonitorAgent m_monitorAgent;
   TimerManager m_timerManager;
+  CUserDataCheckerAgent m_userDataChecker;
   // Written at start-up and release, read from any thread: under m_lock.
   bool m_initialized = false;
   bool m_runServer = false;

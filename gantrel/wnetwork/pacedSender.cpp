@@ -9,6 +9,8 @@
 namespace {
 // Bounds the product of elapsed time and bit rate; any longer gap restarts the window.
 constexpr uint64_t kMaxElapsedUs = 10'000'000;
+// Allowance a refused datagram may still claim after its sender was held up.
+constexpr uint64_t kMaxCatchUpUs = 100'000;
 }  // namespace
 
 void PacedSender::setBitrate(bool paced, uint32_t bitrate) {
@@ -37,15 +39,17 @@ bool PacedSender::CanSend(uint32_t bytes) {
   const uint64_t now = platform::MonotonicUs();
   uint64_t elapsed = now - m_windowStartUs;
   if (elapsed >= m_checkIntervalUs) {
-    // What went beyond the allowance is owed by the new window; what was not used of
-    // it is kept only up to one interval.
-    const int64_t intervalBudget = int64_t(AllowanceLocked(m_checkIntervalUs));
-    m_charged = std::max(m_charged - int64_t(AllowanceLocked(elapsed)), -intervalBudget);
+    // What went beyond the allowance is owed by the new window. What was not used of
+    // it is kept up to one interval, or, when a datagram was waiting all along (the
+    // sender was late, not idle), up to the catch-up bound.
+    const uint64_t keptUs = m_waiting ? kMaxCatchUpUs : m_checkIntervalUs;
+    m_charged = std::max(m_charged - int64_t(AllowanceLocked(elapsed)), -int64_t(AllowanceLocked(keptUs)));
     m_windowStartUs = now;
     elapsed = 0;
   }
   const bool allowed = int64_t(AllowanceLocked(elapsed)) >= m_charged;
   if (allowed) m_charged += bytes;
+  m_waiting = !allowed;
   return allowed;
 }
 

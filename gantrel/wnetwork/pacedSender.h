@@ -2,9 +2,10 @@
 // The byte budget of paced UDP sending, shared by every paced socket of the process.
 // A datagram may go when the bytes charged so far do not exceed what the bit rate
 // allows for the time since the window started; the window restarts at the first check
-// an interval or more after its start. Bytes charged beyond the allowance are carried into the next window, and at
-// most one interval of unused allowance is, so the long-run rate is the configured one
-// while an idle pacer does not save up a burst.
+// an interval or more after its start. Bytes charged beyond the allowance are carried
+// into the next window; unused allowance is carried up to one interval after idle time
+// (no saved-up burst), and up to 100 ms while a refused datagram waited (a late sender
+// catches up), so a backlog leaves at the configured rate.
 //
 // Threads: setBitrate from an owner's thread, CanSend/Restore/WaitHintUs from the paced
 // send threads and senders. m_lock guards every field; each call is atomic.
@@ -43,5 +44,6 @@ class PacedSender {
   int64_t m_charged = 0;
   uint64_t m_bitrate = 0xFFFFFFFF;
   bool m_enabled = false;
+  bool m_waiting = false;  // the last check refused a datagram
   WBASELIB::WLock m_lock;
 };

@@ -375,7 +375,7 @@ int HttpProxyConnect(const char* proxyAddr, uint16_t proxyPort, const char* user
   return done ? connection.Release() : -1;
 }
 
-uint32_t TestProxy(const ProxyConfig* config, const char* destination, uint16_t destinationPort) {
+uint32_t TestProxy(const WNET_CONFIG* config, const char* destination, uint16_t destinationPort) {
   if (!config) return 5;
   auto field = [](const char* text, size_t size) { return std::string(text, strnlen(text, size)); };
   const std::string proxy = field(config->szProxyAddr, sizeof config->szProxyAddr);
@@ -383,16 +383,16 @@ uint32_t TestProxy(const ProxyConfig* config, const char* destination, uint16_t 
   const std::string password = field(config->szPassword, sizeof config->szPassword);
   int descriptor = -1;
   switch (config->nProxyType) {
-    case kProxyTypeNone:
+    case WNET_PROXY_NONE:
       return 0;
-    case kProxyTypeHttp:
+    case WNET_PROXY_HTTP:
       descriptor = HttpProxyConnect(proxy.c_str(), config->wProxyPort, user.c_str(), password.c_str(), destination,
                                     destinationPort);
       break;
-    case kProxyTypeSocks4:
+    case WNET_PROXY_SOCKS4:
       descriptor = Socks4Connect(proxy.c_str(), config->wProxyPort, destination, destinationPort);
       break;
-    case kProxyTypeSocks5:
+    case WNET_PROXY_SOCKS5:
       descriptor = Socks5Connect(proxy.c_str(), config->wProxyPort, user.c_str(), password.c_str(), destination,
                                  destinationPort);
       break;

@@ -7,7 +7,7 @@
 // logs the failure, and credentials never reach a log. No shared state: any thread.
 #include <cstdint>
 
-#include "gantrel/wnetwork/proxyconfig.h"
+#include "gantrel/wnetwork/wnetdefine.h"
 
 namespace WNET_NETWORK {
 
@@ -40,6 +40,6 @@ int Socks5UdpAssociate(uint16_t localUdpPort, const char* proxyAddr, uint16_t pr
 
 // One trial connection through the proxy the record describes, closed again: 0 when it
 // worked or no proxy is set, 1 on failure or an unknown kind, 5 for a null record.
-uint32_t TestProxy(const ProxyConfig* config, const char* destination, uint16_t destinationPort);
+uint32_t TestProxy(const WNET_CONFIG* config, const char* destination, uint16_t destinationPort);
 
 }  // namespace WNET_NETWORK

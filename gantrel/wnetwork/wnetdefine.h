@@ -9,7 +9,6 @@
 #include "base/WBaseNotify.h"
 #include "base/WElementAllocator.h"
 #include "base/WMemoryAllocator.h"
-#include "gantrel/wnetwork/proxyconfig.h"
 
 namespace WNET_NETWORK {
 
@@ -30,11 +29,12 @@ enum : uint32_t {
 
 }  // namespace WNET_NETWORK
 
+// Proxy kinds of WNET_CONFIG.
 enum : uint32_t {
-  WNET_PROXY_NONE = WNET_NETWORK::kProxyTypeNone,
-  WNET_PROXY_HTTP = WNET_NETWORK::kProxyTypeHttp,
-  WNET_PROXY_SOCKS4 = WNET_NETWORK::kProxyTypeSocks4,
-  WNET_PROXY_SOCKS5 = WNET_NETWORK::kProxyTypeSocks5,
+  WNET_PROXY_NONE = 0x4000,
+  WNET_PROXY_HTTP = 0x4001,
+  WNET_PROXY_SOCKS4 = 0x4002,
+  WNET_PROXY_SOCKS5 = 0x4003,
 };
 
 enum : uint32_t {
@@ -61,7 +61,13 @@ enum : uint32_t {
 };
 
 // Proxy configuration; sockets read it when they are created.
-typedef WNET_NETWORK::ProxyConfig WNET_CONFIG;
+struct WNET_CONFIG {
+  uint32_t nProxyType = WNET_PROXY_NONE;
+  char szProxyAddr[32] = {};  // dotted IPv4 text
+  uint16_t wProxyPort = 0;    // host order
+  char szUserName[64] = {};
+  char szPassword[64] = {};
+};
 
 struct WNET_EVENT {
   uint32_t nEventType;

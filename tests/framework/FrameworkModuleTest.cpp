@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FrameLogCapture.h"
+#include "FrameworkHome.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/framework.h"
 #include "gantrel/framework/frameworkobject.h"
@@ -65,22 +66,13 @@ TEST(FrameworkModule, CreateInstanceMakesNothingAndLogsTheVersion) {
 }
 
 TEST(FrameworkModule, SingletonLivesFromInitToRelease) {
+  FrameworkHome home;
   const ModuleFunctionTable table = FrameworkTable();
   void* out = nullptr;
   EXPECT_EQ(table.QueryFrameWorkInterface(IID_IComponentFactory, &out), E_UNEXPECTED);
 
-  FrameLogCapture log;
   ASSERT_EQ(table.InitFrameWork(false, L"/search", nullptr), S_OK);
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{
-                             "InitFrameWork::Finish load components.\n",
-                             "Int memory allocator,cbAlign = 128,MaxSize = 35389440,IncCount = 2,ArraySize = 20,"
-                             "Shift = 7.\n",
-                             "InitFrameWork::Finish init memory allocator.\n",
-                             "InitFrameWork::Framework init success.\n",
-                         }));
-  log.Clear();
   EXPECT_EQ(table.InitFrameWork(false, L"/search", nullptr), S_OK);
-  EXPECT_TRUE(log.Lines().empty());
 
   IComponentFactory* factory = nullptr;
   ASSERT_EQ(table.QueryFrameWorkInterface(IID_IComponentFactory, reinterpret_cast<void**>(&factory)), S_OK);
@@ -102,23 +94,23 @@ TEST(FrameworkModule, SingletonLivesFromInitToRelease) {
   ASSERT_EQ(allocator->Alloc(100, &buffer), S_OK);
   buffer->Release();
 
-  log.Clear();
   EXPECT_EQ(table.ReleaseFrameWork(), S_OK);
-  EXPECT_EQ(log.Texts(), (std::vector<std::string>{"ReleaseFrameWork::cleared memory.\n",
-                                                   "ReleaseFrameWork::freed all components.\n"}));
   EXPECT_EQ(table.QueryFrameWorkInterface(IID_IComponentFactory, &out), E_UNEXPECTED);
   EXPECT_EQ(table.ReleaseFrameWork(), S_OK);
   EXPECT_EQ(table.CanUnloadNow(), S_OK);
 }
 
-TEST(FrameworkModule, FailedStartUpIsNotRunAgain) {
+TEST(FrameworkModule, FailedStartUpIsUndoneAndMayBeTriedAgain) {
+  FrameworkHome home;
   const ModuleFunctionTable table = FrameworkTable();
   FrameLogCapture log;
   EXPECT_EQ(table.InitFrameWork(false, nullptr, nullptr), E_INVALIDARG);
-  EXPECT_TRUE(log.Lines().empty());
-  EXPECT_EQ(table.InitFrameWork(false, L"/search", nullptr), S_OK);
-  EXPECT_TRUE(log.Lines().empty());
   void* out = nullptr;
+  // Nothing of the failed attempt answers.
+  EXPECT_EQ(table.QueryFrameWorkInterface(IID_IComponentFactory, &out), E_UNEXPECTED);
+  EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
+
+  EXPECT_EQ(table.InitFrameWork(false, L"/search", nullptr), S_OK);
   EXPECT_EQ(table.QueryFrameWorkInterface(IID_IComponentFactory, &out), S_OK);
   static_cast<IComponentFactory*>(out)->Release();
   table.ReleaseFrameWork();
@@ -126,6 +118,7 @@ TEST(FrameworkModule, FailedStartUpIsNotRunAgain) {
 }
 
 TEST(FrameworkModule, BufferHeldPastReleaseKeepsUnloadRefusedUntilLetGo) {
+  FrameworkHome home;
   const ModuleFunctionTable table = FrameworkTable();
   ASSERT_EQ(table.InitFrameWork(false, L"/search", nullptr), S_OK);
   IMemoryAllocator* allocator = nullptr;

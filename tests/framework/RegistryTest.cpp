@@ -135,7 +135,11 @@ TEST(Registry, RefusesModulesThatFailTheirChecks) {
     EXPECT_TRUE(Enumerate(registry, GUID{}).empty());
     void* out = nullptr;
     EXPECT_EQ(registry.CreateComponent(kB1, IID_IPart, nullptr, &out), E_FAIL);
-    const auto lines = log.Lines();
+    // The embedded services may log while they are built; only the registry's lines count.
+    std::vector<CapturedLine> lines;
+    for (const CapturedLine& line : log.Lines()) {
+      if (line.file == "frameworkobject.cpp") lines.push_back(line);
+    }
     ASSERT_EQ(lines.size(), c.lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].text, c.lines[i]);

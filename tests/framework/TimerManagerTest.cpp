@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FrameLogCapture.h"
+#include "FrameworkHome.h"
 #include "base/WThread.h"
 #include "gantrel/framework/frameworkobject.h"
 #include "gantrel/framework/timermanager.h"
@@ -495,6 +496,7 @@ TEST_F(TimerManagerTest, DumpsListFreeSlotsAndTimersDueWithin180s) {
 }
 
 TEST(TimerManagerFramework, TheFrameworkObjectStartsAndStopsItsTimerService) {
+  frametest::FrameworkHome home;
   auto framework = std::make_unique<CFrameWorkObject>();
   ASSERT_EQ(framework->InitFrameWork(false, L"/search", nullptr), S_OK);
   ITimerAllocator* allocator = nullptr;

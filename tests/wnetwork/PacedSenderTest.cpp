@@ -74,6 +74,19 @@ TEST_F(PacedSenderTest, IdleTimeSavesNoBurst) {
   EXPECT_LE(passed, 3u);
 }
 
+TEST_F(PacedSenderTest, ALateSenderCatchesUpWhatItsWaitingDatagramWasOwed) {
+  PacedSender pacer;
+  pacer.setBitrate(true, 8'000'000);
+  FreshWindow(pacer);
+  while (pacer.CanSend(1000)) {
+  }  // refused: a datagram waits
+  platform::AdvanceClockForTest(10'000);  // the sender checks again only 10 ms later
+  uint32_t passed = 0;
+  while (pacer.CanSend(1000) && passed < 100) ++passed;
+  EXPECT_GE(passed, 9u);
+  EXPECT_LE(passed, 11u);
+}
+
 TEST_F(PacedSenderTest, RestoreGivesBackOnlyWhatIsCharged) {
   PacedSender pacer;
   pacer.setBitrate(true, 8);  // a byte a second: nothing more passes in this test

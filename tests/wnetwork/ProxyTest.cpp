@@ -533,7 +533,7 @@ TEST(HttpProxy, RefusesMissingArguments) {
 
 TEST(TestProxy, RunsTheHandshakeOfTheKindAndClosesIt) {
   EXPECT_EQ(TestProxy(nullptr, "10.0.0.1", 80), 5u);
-  ProxyConfig config;
+  WNET_CONFIG config;
   EXPECT_EQ(TestProxy(&config, "10.0.0.1", 80), 0u);  // no proxy: nothing to try
   config.nProxyType = 0x4004;
   EXPECT_EQ(TestProxy(&config, "10.0.0.1", 80), 1u);
@@ -544,7 +544,7 @@ TEST(TestProxy, RunsTheHandshakeOfTheKindAndClosesIt) {
     peer.Write(Bytes({0x00, 0x5A, 0, 0, 0, 0, 0, 0}));
     after = peer.ReadToEnd();
   });
-  config.nProxyType = kProxyTypeSocks4;
+  config.nProxyType = WNET_PROXY_SOCKS4;
   std::strcpy(config.szProxyAddr, "127.0.0.1");
   config.wProxyPort = proxy.port();
   EXPECT_EQ(TestProxy(&config, "10.0.0.1", 80), 0u);
@@ -554,7 +554,7 @@ TEST(TestProxy, RunsTheHandshakeOfTheKindAndClosesIt) {
   // A proxy that is not there.
   ScriptedProxy gone([](Peer&, int) {});
   config.wProxyPort = 1;
-  for (uint32_t kind : {kProxyTypeHttp, kProxyTypeSocks4, kProxyTypeSocks5}) {
+  for (uint32_t kind : {WNET_PROXY_HTTP, WNET_PROXY_SOCKS4, WNET_PROXY_SOCKS5}) {
     config.nProxyType = kind;
     EXPECT_EQ(TestProxy(&config, "10.0.0.1", 80), 1u) << kind;
   }

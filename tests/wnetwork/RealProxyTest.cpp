@@ -242,8 +242,8 @@ TEST_F(RealProxy, DanteSocks4AndSocks5WithoutAuthentication) {
   ExpectTunnel(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", echoPort, kStepMs), *m_echo,
                "socks5 payload");
 
-  ProxyConfig config;
-  config.nProxyType = kProxyTypeSocks5;
+  WNET_CONFIG config;
+  config.nProxyType = WNET_PROXY_SOCKS5;
   std::strcpy(config.szProxyAddr, "127.0.0.1");
   config.wProxyPort = port;
   EXPECT_EQ(TestProxy(&config, "127.0.0.1", echoPort), 0u);

@@ -1,0 +1,42 @@
+#pragma once
+// The logger helpers every component module uses: text loggers (IWLog) from the
+// framework's log allocator, stream loggers registered with the framework's log centre,
+// and the framework's own stream logger behind FRAME_LOG.
+//
+// Threads: any thread may open and close loggers; one lock guards the shared log-centre
+// pointer with its user count, the module text logger and the framework logger's pair.
+// The framework logger is opened and closed on the start-up and release path.
+#include <cstdint>
+
+#include "base/log/LogDefine.h"
+#include "gantrel/framework/frameunknown.h"
+
+class IWLog;
+
+// E_FAIL for a null framework or name; else the allocator's CreateLog result.
+HRESULT FrameCreateLogger(IUnknown* framework, const wchar_t* name, int level, int outputMask, IWLog** out);
+// Releases the logger when it is not null; 0.
+HRESULT FrameReleaseLogger(IWLog* logger);
+
+// The text logger shared by the modules of this process, made on first request.
+HRESULT FrameCreateModuleLogger(IUnknown* framework, const wchar_t* name, int level, int outputMask);
+HRESULT FrameReleaseModuleLogger();
+// The module text logger (a reference added), or null.
+IWLog* FrameGetModuleLogger();
+
+// Registers a stream logger at level 2 with the framework's log centre. E_FAIL for a
+// null argument, the query's failure when the framework has no log centre, and
+// E_INVALIDARG (*logMgr null) when the centre gave no handle.
+HRESULT FrameOpenLogCenterLogger(IUnknown* framework, const char* name, int writerMask, Corvalink::ILogMgr** logMgr,
+                                 uint64_t* logger);
+// Unregisters the logger; the log centre is let go when its last user closed. 0.
+HRESULT FrameCloseLogCenterLogger(uint64_t logger);
+
+// Opens the framework's own stream logger and sends every FRAME_LOG line to it.
+HRESULT FrameOpenFrameworkLogger(IUnknown* framework, const char* name, int writerMask);
+// Stops sending FRAME_LOG lines to it and closes it. 0.
+HRESULT FrameCloseFrameworkLogger();
+
+// The users of the shared log centre (for inspection).
+int32_t FrameLogCenterUserCount();
+bool FrameLogCenterHeld();

@@ -1,0 +1,341 @@
+// The monitor agent inside a started framework, against a monitoring server scripted
+// in the test (no packaged server speaks this protocol): address request, redirect,
+// login, heartbeats, silence, reconnection and broken frames. Time-outs run on the
+// clock hook.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "FrameworkHome.h"
+#include "base/log/LogScramble.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "gantrel/framework/imonitoragent.h"
+#include "gantrel/framework/monitor_agent.h"
+#include "gantrel/framework/timermanager.h"
+#include "platform/clock.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// lengthField: the length to write instead of the true one.
+std::string Frame(uint32_t type, const std::string& text, int64_t lengthField = -1) {
+  const uint32_t length = lengthField < 0 ? static_cast<uint32_t>(text.size()) + 4 : static_cast<uint32_t>(lengthField);
+  std::string frame(8, '\0');
+  for (int i = 0; i < 4; ++i) {
+    frame[i] = static_cast<char>(length >> (24 - 8 * i));
+    frame[4 + i] = static_cast<char>(type >> (24 - 8 * i));
+  }
+  return frame + text;
+}
+
+// One listening socket on loopback; each accepted connection is read frame by frame.
+class ScriptedServer {
+ public:
+  ScriptedServer() {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(m_listen, 8);
+    socklen_t len = sizeof addr;
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+  }
+  ~ScriptedServer() {
+    Drop();
+    close(m_listen);
+  }
+  uint16_t port() const { return m_port; }
+
+  bool Accept(int ms = 3000) {
+    Drop();
+    pollfd p{m_listen, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return false;
+    m_conn = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    return m_conn >= 0;
+  }
+  void Drop() {
+    if (m_conn >= 0) close(m_conn);
+    m_conn = -1;
+  }
+  void Write(const std::string& bytes) { ASSERT_EQ(send(m_conn, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+
+  // The next frame's type and text; false on time-out or end of stream.
+  bool ReadFrame(uint32_t* type, std::string* text, int ms = 3000) {
+    std::string header;
+    if (!ReadExactly(8, &header, ms)) return false;
+    auto be = [&](int at) {
+      return (uint32_t(uint8_t(header[at])) << 24) | (uint32_t(uint8_t(header[at + 1])) << 16) |
+             (uint32_t(uint8_t(header[at + 2])) << 8) | uint32_t(uint8_t(header[at + 3]));
+    };
+    *type = be(4);
+    return ReadExactly(be(0) - 4, text, ms);
+  }
+  // True when the peer closed the connection (after any bytes still in flight).
+  bool SeesEnd(int ms = 3000) {
+    char buffer[256];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{m_conn, POLLIN, 0};
+      if (poll(&p, 1, 10) != 1) continue;
+      const ssize_t n = recv(m_conn, buffer, sizeof buffer, 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool ReadExactly(size_t n, std::string* out, int ms) {
+    out->clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (out->size() < n) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{m_conn, POLLIN, 0};
+      if (poll(&p, 1, 10) != 1) continue;
+      char buffer[4096];
+      const ssize_t got = recv(m_conn, buffer, std::min(sizeof buffer, n - out->size()), 0);
+      if (got <= 0) return false;
+      out->append(buffer, size_t(got));
+    }
+    return true;
+  }
+
+  int m_listen = -1;
+  int m_conn = -1;
+  uint16_t m_port = 0;
+};
+
+class MonitorAgentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::wstring folder(work.path().begin(), work.path().end());
+    ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", folder.c_str(), &factory), S_OK);
+    ASSERT_EQ(factory->QueryInterface(IID_IMonitorAgent, reinterpret_cast<void**>(&agent)), S_OK);
+    // The embedded agent and timer service: their state is visible to the test.
+    embedded = static_cast<MonitorAgent*>(agent);
+    IJwTimerManager* timerService = nullptr;
+    ASSERT_EQ(factory->QueryInterface(IID_IJwTimerManager, reinterpret_cast<void**>(&timerService)), S_OK);
+    timers = static_cast<TimerManager*>(timerService);
+    timerService->Release();
+  }
+  void TearDown() override {
+    if (agent) {
+      agent->Stop();
+      agent->Release();
+    }
+    if (factory) factory->Release();
+    UnloadFrameWork();
+    platform::ResetClockForTest();
+  }
+  bool StateBecomes(uint32_t state) {
+    return WaitUntil([&] { return embedded->GetState() == state; });
+  }
+  // Moves the clock in steps the timer wheel takes as time passing (a bigger step counts
+  // as a clock jump), waiting for the timer thread to catch up after each.
+  void Advance(uint32_t ms) {
+    constexpr uint32_t kStepMs = 1000;
+    while (ms > 0) {
+      const uint32_t step = std::min(ms, kStepMs);
+      const uint32_t before = timers->GetCursor();
+      platform::AdvanceClockForTest(int64_t(step) * 1000);
+      EXPECT_TRUE(WaitUntil([&] {
+        return ((timers->GetCursor() - before) & TimerManager::kWheelMask) >= step / TimerManager::kTickMs;
+      }));
+      ms -= step;
+    }
+  }
+
+  // Runs the agent up to the login on the second server.
+  void LogIn() {
+    ASSERT_TRUE(agent->Start("127.0.0.1", addressServer.port(), "app", "s3cret-token", "user7"));
+    ASSERT_TRUE(addressServer.Accept());
+    uint32_t type = 0;
+    std::string text;
+    ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+    EXPECT_EQ(type, 1u);
+    EXPECT_EQ(text, R"({"msgId":1,"appid":"app","userid":"user7","type":3})");
+    // A frame of another type is read and dropped; then the redirect.
+    addressServer.Write(Frame(6, "{}") + Frame(4, R"({"action":1,"result":0,"ip":"127.0.0.1","port":)" +
+                                                       std::to_string(loginServer.port()) + "}"));
+    ASSERT_TRUE(loginServer.Accept());
+    EXPECT_TRUE(addressServer.SeesEnd());
+    ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+    EXPECT_EQ(type, 2u);
+    EXPECT_EQ(text, R"({"msgId":2,"appid":"app","token":"s3cret-token","userid":"user7","type":3})");
+    EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoginSent);
+    // The reply comes in pieces: the agent waits for the whole frame.
+    const std::string reply = Frame(4, R"({"action":2,"result":0})");
+    loginServer.Write(reply.substr(0, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoginSent);
+    loginServer.Write(reply.substr(5, 7));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loginServer.Write(reply.substr(12));
+    ASSERT_TRUE(StateBecomes(MonitorAgent::kLoggedIn));
+  }
+
+  frametest::FrameworkHome home;
+  testsupport::TempDir work;
+  IComponentFactory* factory = nullptr;
+  IMonitorAgent* agent = nullptr;
+  MonitorAgent* embedded = nullptr;
+  TimerManager* timers = nullptr;
+  ScriptedServer addressServer;
+  ScriptedServer loginServer;
+};
+
+TEST_F(MonitorAgentTest, LogsInThroughTheNamedServerAndSendsData) {
+  LogIn();
+  EXPECT_FALSE(agent->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+
+  ASSERT_TRUE(agent->Send(R"(he said "hi")", "cpu"));
+  uint32_t type = 0;
+  std::string text;
+  ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 5u);
+  EXPECT_EQ(text, R"({"msgId":5,"dest":"/service/analysis/cpu","payload":"he said \"hi\""})");
+
+  // A text that cannot fit one frame is refused, not cut or overrun.
+  EXPECT_FALSE(agent->Send(std::string(MonitorAgent::kMaxText, 'x').c_str(), "cpu"));
+  EXPECT_FALSE(agent->Send(nullptr, "cpu"));
+
+  agent->Stop();
+  EXPECT_EQ(embedded->GetState(), MonitorAgent::kStopped);
+  EXPECT_FALSE(agent->Send("late", "cpu"));
+  // The logout goes out before the connection closes.
+  ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 8u);
+  EXPECT_EQ(text, R"({"msgId":8,"appid":"app"})");
+  EXPECT_TRUE(loginServer.SeesEnd());
+}
+
+TEST_F(MonitorAgentTest, HeartbeatsWhileTheServerAnswersAndDropsItAfterSilence) {
+  LogIn();
+  uint32_t type = 0;
+  std::string text;
+
+  Advance(MonitorAgent::kHeartbeatMs);
+  ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 9u);
+  EXPECT_EQ(text, R"({"msgId":9})");
+  // Answered 5 s later: the server counts as alive from then on.
+  Advance(5000);
+  loginServer.Write(Frame(4, R"({"action":9,"result":0})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  // Unanswered heartbeats go on while the last answer is at most 90 s old...
+  for (int tick = 0; tick < 3; ++tick) {
+    SCOPED_TRACE(tick);
+    Advance(tick == 0 ? MonitorAgent::kHeartbeatMs - 5000 : MonitorAgent::kHeartbeatMs);
+    ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+    EXPECT_EQ(type, 9u);
+  }
+  EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoggedIn);
+
+  // ...and the tick that finds it older drops the login: logout, close, a new try 10 s later.
+  Advance(MonitorAgent::kHeartbeatMs);
+  ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 8u);
+  EXPECT_TRUE(loginServer.SeesEnd());
+  ASSERT_TRUE(StateBecomes(MonitorAgent::kWaitReconnect));
+
+  Advance(MonitorAgent::kStepTimeoutMs);
+  ASSERT_TRUE(addressServer.Accept());
+  ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 1u);
+}
+
+TEST_F(MonitorAgentTest, FramesWithImpossibleLengthsDropTheConnection) {
+  const uint32_t badLengths[] = {0, 3, 2045, 0xFFFFFFFCu};
+  ASSERT_TRUE(agent->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+  for (uint32_t length : badLengths) {
+    SCOPED_TRACE(length);
+    ASSERT_TRUE(addressServer.Accept());
+    uint32_t type = 0;
+    std::string text;
+    ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+    ASSERT_EQ(type, 1u);
+    addressServer.Write(Frame(4, "{}", length));
+    EXPECT_TRUE(addressServer.SeesEnd());
+    ASSERT_TRUE(StateBecomes(MonitorAgent::kWaitReconnect));
+    Advance(MonitorAgent::kStepTimeoutMs);
+  }
+}
+
+TEST_F(MonitorAgentTest, RefusedRedirectsAndSilentServersLeadToANewAttempt) {
+  struct Case {
+    const char* what;
+    std::string reply;  // empty: the server stays silent
+  };
+  const Case cases[] = {
+      {"address refused", Frame(4, R"({"action":1,"result":5,"ip":"127.0.0.1","port":1})")},
+      {"address without ip", Frame(4, R"({"action":1,"result":0,"port":1})")},
+      {"address not an address", Frame(4, R"({"action":1,"result":0,"ip":"localhost; rm","port":1})")},
+      {"silent server", ""},
+  };
+  ASSERT_TRUE(agent->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(addressServer.Accept());
+    uint32_t type = 0;
+    std::string text;
+    ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+    if (c.reply.empty()) {
+      Advance(MonitorAgent::kStepTimeoutMs);
+    } else {
+      addressServer.Write(c.reply);
+    }
+    EXPECT_TRUE(addressServer.SeesEnd());
+    ASSERT_TRUE(StateBecomes(MonitorAgent::kWaitReconnect));
+    Advance(MonitorAgent::kStepTimeoutMs);
+  }
+}
+
+TEST_F(MonitorAgentTest, TheTokenNeverReachesTheLogs) {
+  LogIn();
+  agent->Stop();
+  agent->Release();
+  agent = nullptr;
+  factory->Release();
+  factory = nullptr;
+  UnloadFrameWork();
+  const std::string all = testsupport::ShellOutput("cat $(find " + work.path() + " -name '*.log') 2>/dev/null");
+  EXPECT_EQ(Corvalink::DecodeScrambledLog(all).find("s3cret-token"), std::string::npos);
+  EXPECT_EQ(all.find("s3cret-token"), std::string::npos);
+}
+
+TEST(MonitorAgentAlone, StartNeedsAnOwnerAndEveryArgument) {
+  MonitorAgent* agent = new MonitorAgent(nullptr, nullptr);
+  agent->NonDelegatingAddRef();
+  EXPECT_FALSE(agent->Start("127.0.0.1", 1, "a", "t", "u"));  // no owner yet
+  void* out = nullptr;
+  EXPECT_EQ(agent->NonDelegatingQueryInterface(IID_IMonitorAgent, nullptr), E_POINTER);
+  ASSERT_EQ(agent->NonDelegatingQueryInterface(IID_IMonitorAgent, &out), S_OK);
+  agent->NonDelegatingRelease();
+  EXPECT_TRUE(agent->Stop());
+  EXPECT_EQ(agent->GetState(), MonitorAgent::kStopped);
+  agent->NonDelegatingRelease();
+}
+
+}  // namespace
