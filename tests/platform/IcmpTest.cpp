@@ -98,7 +98,7 @@ TEST(Icmp, DatagramSocketEchoesLoopbackWhereTheGroupMayPing) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";
   ASSERT_EQ(testsupport::Shell("ip netns exec " + ns.name() +
-                               " sysctl -q -w net.ipv4.ping_group_range='0 2147483647'"),
+                               " sh -c 'echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range'"),
             0);
   ASSERT_TRUE(ns.RunInside([] {
     platform::IcmpSocket socket;
