@@ -118,15 +118,13 @@ uint32_t WNET_Init(bool useTcp, bool useUdp, uint32_t maxTcp, uint32_t maxUdp, v
     }
   }
 
-  // Without UDP sockets in this build the layer runs without UDP.
   if (useUdp && !g_udpManager) {
     g_udpManager = CreateEventUdpManager();
-    if (g_udpManager) {
-      code = g_udpManager->Start(CGlobalConfig::GetMemoryAllocator(), CGlobalConfig::GetTimerManager(), maxUdp);
-      if (code != WNET_OK) {
-        WNET_LOG(kNetLogInfo, "Start udp manager failed.\n");
-        return FailInit(code);
-      }
+    if (!g_udpManager) return FailInit(WNET_NO_MEMORY);
+    code = g_udpManager->Start(CGlobalConfig::GetMemoryAllocator(), CGlobalConfig::GetTimerManager(), maxUdp);
+    if (code != WNET_OK) {
+      WNET_LOG(kNetLogInfo, "Start udp manager failed.\n");
+      return FailInit(code);
     }
   }
 

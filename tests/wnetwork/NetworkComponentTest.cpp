@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "gantrel/wnetwork/globalconfig.h"
 #include "gantrel/wnetwork/wnetwork.h"
 #include "tests/wnetwork/NetTestSupport.h"
@@ -15,6 +21,18 @@ using namespace nettest;
 using WNET_NETWORK::WNET_NO_MANAGER;
 
 namespace {
+
+uint16_t FreeUdpPortNow() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = kLoopback;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
 
 class NetworkComponentTest : public ::testing::Test {
  protected:
@@ -76,8 +94,7 @@ TEST_F(NetworkComponentTest, EchoesThroughTcpSocketIdsFrom256) {
   EXPECT_EQ(events.back().user, 7u);
 
   uint32_t tcp[4] = {}, udp[4] = {};
-  // Answers 1 while the UDP manager is missing, but counts what the TCP manager saw.
-  EXPECT_EQ(net->GetStatistics(tcp, udp), 1u);
+  EXPECT_EQ(net->GetStatistics(tcp, udp), 0u);
   EXPECT_EQ(tcp[0], 3u);
   EXPECT_EQ(tcp[2], 12u);
   EXPECT_EQ(net->GetStatistics(nullptr, udp), 1u);
@@ -122,35 +139,66 @@ TEST_F(NetworkComponentTest, ListenIdsRouteToTheListenManager) {
   EXPECT_NE(net->RemoveTcpListen(listenId), 0u);
 }
 
-TEST_F(NetworkComponentTest, UdpAndPingSlotsAnswerThatTheirManagerIsMissing) {
-  uint32_t value = 0, length = sizeof value;
-  uint32_t minimum = 0, maximum = 0, average = 0;
-  struct Slot {
-    const char* name;
-    uint32_t answer;
-  };
-  const Slot slots[] = {
-      {"SetUdpSockNotify", net->SetUdpSockNotify(1, owner.notify())},
-      {"SetUdpSockUserData", net->SetUdpSockUserData(1, 5)},
-      {"JoinUdpGroup", net->JoinUdpGroup(1, 0x010000E0)},
-      {"LeaveUdpGroup", net->LeaveUdpGroup(1, 0x010000E0)},
-      {"SendUdpData", net->SendUdpData(1, "x", 1, kLoopback, 9)},
-      {"SetUdpSockOpt", net->SetUdpSockOpt(1, 1, &value, &length)},
-      {"GetUdpSockOpt", net->GetUdpSockOpt(1, 1, &value, &length)},
-      {"CloseUdpSock", net->CloseUdpSock(1)},
-      {"SetUdpPacedSend", net->SetUdpPacedSend(true, 1000000)},
-      {"Ping", net->Ping(kLoopback, owner.notify())},
-      {"GetPingResult", net->GetPingResult(kLoopback, &minimum, &maximum, &average)},
-      {"CancelPing", net->CancelPing(kLoopback, owner.notify())},
-  };
-  for (const Slot& slot : slots) EXPECT_EQ(slot.answer, WNET_NO_MANAGER) << slot.name;
-  EXPECT_EQ(net->CreateUdpSock(kLoopback, 4000, false, owner.notify(), 0), 0u);
-  EXPECT_EQ(net->PopUdpMsg(1, 0), nullptr);
+TEST_F(NetworkComponentTest, UdpSlotsRouteToTheUdpManagerWithIdsFromOne) {
+  const int peer = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in peerAddr{};
+  peerAddr.sin_family = AF_INET;
+  peerAddr.sin_addr.s_addr = kLoopback;
+  ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&peerAddr), sizeof peerAddr), 0);
+  socklen_t len = sizeof peerAddr;
+  getsockname(peer, reinterpret_cast<sockaddr*>(&peerAddr), &len);
+
+  const uint16_t localPort = FreeUdpPortNow();
+  const uint32_t id = net->CreateUdpSock(kLoopback, localPort, false, owner.notify(), 9);
+  ASSERT_EQ(id, 1u);
+  ASSERT_EQ(net->SendUdpData(id, "to peer", 7, kLoopback, ntohs(peerAddr.sin_port)), 0u);
+  char buffer[64];
+  sockaddr_in from{};
+  len = sizeof from;
+  pollfd entry{peer, POLLIN, 0};
+  ASSERT_EQ(poll(&entry, 1, 3000), 1);
+  const ssize_t got = recvfrom(peer, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+  EXPECT_EQ(std::string(buffer, size_t(got)), "to peer");
+  ASSERT_EQ(sendto(peer, "back", 4, 0, reinterpret_cast<sockaddr*>(&from), len), 4);
+  std::vector<Event> events;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Event& e : Drain([&] { return net->PopUdpMsg(id, 0); })) events.push_back(e);
+    return !events.empty();
+  }));
+  EXPECT_EQ(events[0].type, static_cast<uint32_t>(WNET_EVENT_UDP_RECV));
+  EXPECT_EQ(events[0].data, "back");
+  EXPECT_EQ(events[0].user, 9u);
+
+  uint32_t limit = 100000, length = sizeof limit;
+  EXPECT_EQ(net->SetUdpSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+  EXPECT_EQ(net->SetUdpSockUserData(id, 5), 0u);
+  EXPECT_EQ(net->SetUdpSockNotify(id, owner.notify()), 0u);
+  EXPECT_EQ(net->SetUdpPacedSend(false, 1000000), 0u);
+  uint32_t tcp[4] = {}, udp[4] = {};
+  EXPECT_EQ(net->GetStatistics(tcp, udp), 0u);
+  EXPECT_EQ(udp[0], 1u);
+  EXPECT_EQ(udp[1], 1u);
+  EXPECT_EQ(net->CloseUdpSock(id), 0u);
+  EXPECT_EQ(net->CloseUdpSock(id), 1u);
+  EXPECT_EQ(net->SendUdpData(id, "x", 1, kLoopback, 9), 1u);
+  EXPECT_EQ(net->CloseUdpSock(0), 3u);
+  close(peer);
 
   // The event pool serves both kinds.
   WNET_EVENT* event = net->AllocUdpMsg();
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(net->FreeUdpMsg(0, event), 0u);
+}
+
+TEST_F(NetworkComponentTest, PingSlotsRouteToThePingManager) {
+  uint32_t minimum = 0, maximum = 0, average = 0;
+  if (net->Ping(kLoopback, owner.notify()) == WNET_NO_MANAGER) GTEST_SKIP() << "no ICMP socket for this user";
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_PING_RESULT));
+  EXPECT_EQ(net->GetPingResult(kLoopback, &minimum, &maximum, &average), 0u);
+  EXPECT_LE(minimum, maximum);
+  EXPECT_LT(maximum, 1000u);
+  EXPECT_EQ(net->CancelPing(kLoopback, owner.notify()), 0u);
+  EXPECT_EQ(net->GetPingResult(0x0200007F, &minimum, &maximum, &average), 1u);  // never pinged
 }
 
 TEST_F(NetworkComponentTest, ConfigurationAndProxyTrial) {
@@ -163,7 +211,12 @@ TEST_F(NetworkComponentTest, ConfigurationAndProxyTrial) {
   EXPECT_EQ(net->SetConfig(&socks), 0u);
   WNET_CONFIG read;
   ASSERT_EQ(net->GetConfig(&read), 0u);
-  EXPECT_EQ(std::memcmp(&read, &socks, sizeof read), 0);
+  // Field by field: the record's trailing padding is not part of it.
+  EXPECT_EQ(read.nProxyType, socks.nProxyType);
+  EXPECT_STREQ(read.szProxyAddr, socks.szProxyAddr);
+  EXPECT_EQ(read.wProxyPort, socks.wProxyPort);
+  EXPECT_STREQ(read.szUserName, socks.szUserName);
+  EXPECT_STREQ(read.szPassword, socks.szPassword);
 
   // Null resets only the kind.
   EXPECT_EQ(net->SetConfig(nullptr), 0u);
@@ -212,6 +265,7 @@ TEST_F(NetworkComponentTest, ReleaseStopsEveryManagerAndLeavesFixedAnswers) {
   const std::vector<std::string> lines = log.Lines();
   const std::vector<std::string> expected = {"WNET_Release::Stoped listen manager.\n",
                                              "WNET_Release::Stoped tcp manager.\n",
+                                             "WNET_Release::Stoped udp manager.\n",
                                              "WNET_Release::Stoped ping manager.\n"};
   size_t from = 0;
   for (const std::string& text : expected) {
@@ -229,6 +283,10 @@ TEST_F(NetworkComponentTest, ReleaseStopsEveryManagerAndLeavesFixedAnswers) {
   EXPECT_EQ(net->PopTcpMsg(1, 0), nullptr);
   EXPECT_EQ(net->PopTcpMsg(256, 0), nullptr);
   EXPECT_EQ(net->AllocTcpMsg(), nullptr);
+  EXPECT_EQ(net->CreateUdpSock(kLoopback, 4000, false, owner.notify(), 0), 0u);
+  EXPECT_EQ(net->SendUdpData(1, "x", 1, kLoopback, 9), WNET_NO_MANAGER);
+  EXPECT_EQ(net->PopUdpMsg(1, 0), nullptr);
+  EXPECT_EQ(net->Ping(kLoopback, owner.notify()), WNET_NO_MANAGER);
 }
 
 TEST(NetworkComponent, AnswersOnlyItsInterface) {

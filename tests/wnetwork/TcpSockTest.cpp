@@ -459,10 +459,11 @@ TEST(TcpManager, IdsTableRangesAndPoolOrder) {
   // The freed object goes to the back of the pool: fresh objects come first.
   EXPECT_EQ(net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0), 258u);
 
-  const size_t before = net.log().Lines().size();
+  // Ids outside the table fail without a line (work threads may log other lines meanwhile).
   EXPECT_EQ(net.tcp().PopupMsg(255, 0), nullptr);
   EXPECT_EQ(net.tcp().PopupMsg(256 + 64, 0), nullptr);
-  EXPECT_EQ(net.log().Lines().size(), before);
+  EXPECT_FALSE(net.log().Contains("PopupMsg Failed,Not Found Sock 255.\n"));
+  EXPECT_FALSE(net.log().Contains("PopupMsg Failed,Not Found Sock 320.\n"));
   EXPECT_EQ(net.tcp().PopupMsg(a, 0), nullptr);
   EXPECT_TRUE(net.log().Contains("PopupMsg Failed,Not Found Sock 256.\n"));
 

@@ -1,0 +1,50 @@
+#pragma once
+// The UDP socket the manager pools: CUdpSock with the receive loop for a poll work
+// thread and the three ways of draining the send queue: on the sender's (and the work)
+// thread, on the socket's own send thread (asynchronous-send flag, no pacer), or on a
+// paced send thread (created while pacing was on).
+//
+// Threads and locks as in CUdpSock; the WThread base is the socket's own send thread,
+// running from Create to Close for an asynchronous socket without a pacer. m_bIdle and
+// m_bBlocked are atomic: written by the send thread, read by senders and the work thread.
+#include <atomic>
+
+#include "base/WThread.h"
+#include "gantrel/wnetwork/udpsock.h"
+
+namespace WNET_NETWORK {
+
+class CEventUdpSock : public CUdpSock, public WBASELIB::WThread {
+ public:
+  static constexpr uint32_t kMsgSend = 200;
+  static constexpr uint32_t kMsgWaitMs = 50;
+
+  CEventUdpSock() = default;
+  ~CEventUdpSock() override;
+
+  int32_t FlushSendQueue() override;
+  void CheckRecv() override;
+  void StopSendThread() override;
+  void StartSendThread() override;
+  int32_t InternalOnRead() override { return RecvData(); }
+  int32_t InternalOnWrite() override { return TriggerSend(); }
+  int32_t TriggerSend() override;
+  // 0, or -1 when the socket broke (no receive buffer, or a harmful receive error).
+  int32_t RecvData() override;
+
+  int ThreadProcEx() override;
+
+ protected:
+  bool WaitsForWritable() override;
+
+ private:
+  // 0 written, 1 the system would not take it now, 2 refused for good (dropped,
+  // counted and reported here).
+  int WritePacket(CUdpPacket* packet);
+  void CountFailure(int error, const CUdpPacket* packet, bool dropped);
+
+  std::atomic<bool> m_bIdle{true};
+  std::atomic<bool> m_bBlocked{false};
+};
+
+}  // namespace WNET_NETWORK

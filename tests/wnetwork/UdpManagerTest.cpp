@@ -1,0 +1,320 @@
+// The UDP manager and sockets on loopback: ids, codes, options, the send queue limit,
+// events and their counters, pacing assignment and the order of Stop.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/udpsock.h"
+#include "tests/wnetwork/UdpTestSupport.h"
+
+using namespace WNET_NETWORK;
+using nettest::kLoopback;
+using nettest::Owner;
+using nettest::WaitUntil;
+using udptest::UdpLayer;
+
+namespace {
+
+uint32_t Create(UdpLayer& layer, const Owner& owner, bool async = false, uint64_t user = 0) {
+  return layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), async, owner.notify(), user);
+}
+
+TEST(UdpManager, IdsGoRoundAndComeBackOnlyAfterTheCursorWrapped) {
+  UdpLayer layer(4);
+  Owner owner;
+  EXPECT_EQ(Create(layer, owner), 1u);
+  EXPECT_EQ(Create(layer, owner), 2u);
+  EXPECT_EQ(layer.udp().CloseSock(1), 0u);
+  EXPECT_EQ(Create(layer, owner), 3u);
+  EXPECT_EQ(Create(layer, owner), 4u);
+  EXPECT_EQ(Create(layer, owner), 1u);  // wrapped
+  // All four in use: the failure line, then the closing line with id 0.
+  EXPECT_EQ(Create(layer, owner), 0u);
+  EXPECT_TRUE(layer.log().Contains("Created udp sock failed, bindip = 16777343, bindport = "));
+  EXPECT_TRUE(layer.log().Contains("Created udp sock 0, bindip = 16777343"));
+  EXPECT_EQ(layer.udp().CloseSock(3), 0u);
+  EXPECT_EQ(Create(layer, owner), 3u);
+}
+
+TEST(UdpManager, WorkThreadsServeSixtyThreeSocketsEach) {
+  for (auto [max, threads] : {std::pair{63u, 1u}, std::pair{64u, 2u}, std::pair{127u, 3u}}) {
+    UdpLayer layer(max);
+    EXPECT_EQ(layer.udp().GetWorkThreadCount(), threads) << max;
+  }
+}
+
+TEST(UdpManager, CodesForUnknownIdsAndAfterStop) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint32_t id = Create(layer, owner);
+  ASSERT_EQ(id, 1u);
+  auto& udp = layer.udp();
+  int32_t value = 4, length = 4;
+  const char data[] = "x";
+  for (auto [bad, code] : {std::pair{0u, 3u}, std::pair{9u, 3u}, std::pair{5u, 1u}}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(udp.CloseSock(bad), code);
+    EXPECT_EQ(udp.SendData(bad, data, 1, kLoopback, 9), code);
+    EXPECT_EQ(udp.SetSockOpt(bad, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), code);
+    EXPECT_EQ(udp.JoinGroup(bad, 0x030201EF), code);
+    EXPECT_EQ(udp.PopupMsg(bad, 0), nullptr);
+  }
+  uint32_t counts[4];
+  ASSERT_EQ(udp.GetStatistics(&counts[0], &counts[1], &counts[2], &counts[3]), 0u);
+  EXPECT_EQ(counts[0], 3u);  // sends to unknown ids are counted all the same
+  EXPECT_EQ(counts[2], 3u);
+  EXPECT_EQ(udp.GetStatistics(nullptr, &counts[1], &counts[2], &counts[3]), 1u);
+
+  udp.Stop();
+  EXPECT_EQ(Create(layer, owner), 0u);
+  EXPECT_TRUE(layer.log().Contains("Created udp sock failed,udp manager uninitialized.\n"));
+  EXPECT_EQ(udp.CloseSock(id), 1u);
+  EXPECT_EQ(udp.SendData(id, data, 1, kLoopback, 9), 1u);
+  EXPECT_EQ(udp.PopupMsg(id, 0), nullptr);
+  EXPECT_EQ(udp.GetStatistics(&counts[0], &counts[1], &counts[2], &counts[3]), 0u);
+  EXPECT_EQ(counts[0], 4u);
+  for (const char* line : {"CUdpManagerImp::Stop,freed sock.\n", "CUdpManagerImp::Stop,internalstoped.\n",
+                           "CUdpManagerImp::Stop,cleared udp pack allocator.\n"})
+    EXPECT_TRUE(layer.log().Contains(line)) << line;
+}
+
+TEST(UdpManager, CreateRefusesBadArgumentsAndProxiesWithoutUdp) {
+  UdpLayer layer(8);
+  Owner owner;
+  EXPECT_EQ(layer.udp().CreateSock(kLoopback, 0, false, owner.notify(), 0), 0u);
+  EXPECT_EQ(layer.udp().CreateSock(kLoopback, udptest::FreeUdpPort(), false, nullptr, 0), 0u);
+  for (uint32_t type : {WNET_PROXY_HTTP, WNET_PROXY_SOCKS4}) {
+    WNET_CONFIG config;
+    config.nProxyType = type;
+    CGlobalConfig::SetConfig(config);
+    EXPECT_EQ(Create(layer, owner), 0u) << type;
+  }
+  EXPECT_FALSE(layer.log().Contains("Create udp sock success"));
+  EXPECT_EQ(layer.udp().GetOpenCount(), 0u);
+}
+
+TEST(UdpManager, DatagramsBecomeEventsWithSenderUserValueAndCounts) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 11);
+  ASSERT_NE(id, 0u);
+  uint16_t peerPort = 0;
+  const int peer = udptest::BindUdp(kLoopback, 0, &peerPort);
+  ASSERT_TRUE(udptest::SendDatagram(peer, "first", kLoopback, port));
+  ASSERT_TRUE(udptest::SendDatagram(peer, "second", kLoopback, port));
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_UDP_RECV));
+  ASSERT_EQ(layer.udp().SetSockUserData(id, 22), 0u);
+  std::vector<udptest::Event> events;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (auto& e : layer.Drain(id)) events.push_back(e);
+    return events.size() >= 2;
+  }));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].data, "first");
+  EXPECT_EQ(events[1].data, "second");
+  EXPECT_EQ(events[0].remoteIP, kLoopback);
+  EXPECT_EQ(events[0].remotePort, peerPort);
+  EXPECT_EQ(events[0].user, 22u);  // stamped at the pop
+  uint32_t counts[4];
+  layer.udp().GetStatistics(&counts[0], &counts[1], &counts[2], &counts[3]);
+  EXPECT_EQ(counts[1], 2u);
+  EXPECT_EQ(counts[3], 11u);
+
+  // And back the other way.
+  ASSERT_EQ(layer.udp().SendData(id, "reply", 5, kLoopback, peerPort), 0u);
+  std::string got;
+  ASSERT_TRUE(udptest::RecvDatagram(peer, &got, 2000));
+  EXPECT_EQ(got, "reply");
+  close(peer);
+}
+
+TEST(UdpManager, SendChecksLengthsAndArguments) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint32_t id = Create(layer, owner);
+  uint16_t port = 0;
+  const int peer = udptest::BindUdp(kLoopback, 0, &port);
+  const std::string big(1441, 'b');
+  struct Case {
+    const char* data;
+    uint32_t length;
+    uint32_t ip;
+    uint16_t port;
+    uint32_t code;
+  } cases[] = {
+      {big.data(), 1440, kLoopback, port, 0}, {big.data(), 1441, kLoopback, port, 5},
+      {big.data(), 0, kLoopback, port, 5},    {nullptr, 10, kLoopback, port, 5},
+      {big.data(), 10, 0, port, 5},           {big.data(), 10, kLoopback, 0, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(layer.udp().SendData(id, c.data, c.length, c.ip, c.port), c.code) << c.length;
+  std::string got;
+  ASSERT_TRUE(udptest::RecvDatagram(peer, &got, 2000));
+  EXPECT_EQ(got.size(), 1440u);
+  close(peer);
+}
+
+TEST(UdpManager, Options) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint32_t id = Create(layer, owner);
+  auto& udp = layer.udp();
+  int32_t value = 10000, length = 8;
+  EXPECT_EQ(udp.SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), 0u);
+  EXPECT_EQ(length, 4);
+  value = 0;
+  EXPECT_EQ(udp.GetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), 0u);
+  EXPECT_EQ(value, 10000);
+  length = 2;
+  EXPECT_EQ(udp.SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), 1u);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(udp.SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, nullptr, &length), 1u);
+  EXPECT_EQ(udp.SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &value, nullptr), 1u);
+
+  EXPECT_EQ(udp.GetSockOpt(id, WNET_OPT_RECV_BUFSIZE, &value, &length), 7u);
+  EXPECT_EQ(layer.log().Count("not support recv bufsize."), 1);
+  EXPECT_EQ(udp.SetSockOpt(id, 0x2006, &value, &length), 7u);
+  EXPECT_EQ(udp.SetSockOpt(id, 0x2002, &value, &length), 7u);
+  EXPECT_EQ(layer.log().Count("not support recv bufsize."), 1);
+
+  for (auto [option, set] : {std::pair{WNET_OPT_MULTICAST_TTL, 5}, std::pair{WNET_OPT_MULTICAST_LOOP, 1},
+                             std::pair{WNET_OPT_BROADCAST, 1}}) {
+    SCOPED_TRACE(option);
+    int32_t v = set, len = 4;
+    EXPECT_EQ(udp.SetSockOpt(id, int32_t(option), &v, &len), 0u);
+    v = -1;
+    EXPECT_EQ(udp.GetSockOpt(id, int32_t(option), &v, &len), 0u);
+    EXPECT_EQ(v, set);
+  }
+  value = 300000;
+  length = 4;
+  EXPECT_EQ(udp.SetSockOpt(id, WNET_OPT_SYS_RCVBUF, &value, &length), 0u);
+  EXPECT_EQ(udp.GetSockOpt(id, WNET_OPT_SYS_RCVBUF, &value, &length), 0u);
+  EXPECT_EQ(value, 600000);  // the kernel doubles what it is given
+}
+
+TEST(UdpManager, QueueLimitRefusesOnceExceededAndCloseDropsTheQueue) {
+  UdpLayer layer(8);
+  Owner owner;
+  // A crawling budget keeps everything after the first datagram queued.
+  layer.udp().SetPacedSend(true, 8);
+  const uint32_t id = Create(layer, owner);
+  uint16_t port = 0;
+  const int peer = udptest::BindUdp(kLoopback, 0, &port);
+  int32_t limit = 3000, length = 4;
+  ASSERT_EQ(layer.udp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+  const std::string datagram(1000, 'q');
+  auto send = [&] { return layer.udp().SendData(id, datagram.data(), 1000, kLoopback, port); };
+  ASSERT_EQ(send(), 0u);  // the first of the window goes
+  std::string got;
+  ASSERT_TRUE(udptest::RecvDatagram(peer, &got, 2000));
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(send(), 0u);
+  EXPECT_EQ(sock->GetQueuedBytes(), 3000u);
+  EXPECT_EQ(send(), 0u);  // at the limit, not above it
+  EXPECT_EQ(send(), 8u);
+  EXPECT_EQ(send(), 8u);
+  EXPECT_EQ(layer.log().Count("Udp sock send buffer full full"), 1);  // once a minute
+  EXPECT_EQ(layer.udp().CloseSock(id), 0u);
+  EXPECT_EQ(sock->GetQueuedBytes(), 0u);
+  EXPECT_EQ(sock->SendData(reinterpret_cast<const uint8_t*>("x"), 1, kLoopback, port), 4u);
+  close(peer);
+}
+
+TEST(UdpManager, PacingIsFixedWhenTheSocketIsMadeAndStopEndsThePacedThreads) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint32_t before = Create(layer, owner);
+  layer.udp().SetPacedSend(true, 2'000'000);
+  const uint32_t third = Create(layer, owner, true);
+  const uint32_t fourth = Create(layer, owner);
+  layer.udp().SetPacedSend(false, 2'000'000);
+  const uint32_t after = Create(layer, owner);
+  ASSERT_EQ(third, 2u);
+  EXPECT_FALSE(layer.udp().PeekSock(before)->IsPaced());
+  EXPECT_TRUE(layer.udp().PeekSock(third)->IsPaced());
+  EXPECT_TRUE(layer.udp().PeekSock(fourth)->IsPaced());
+  EXPECT_FALSE(layer.udp().PeekSock(after)->IsPaced());
+  // Ids 2 and 3 go to paced threads 1 and 0.
+  EXPECT_EQ(layer.udp().GetPacedThread(1)->GetSockCount(), 1u);
+  EXPECT_EQ(layer.udp().GetPacedThread(0)->GetSockCount(), 1u);
+  EXPECT_TRUE(layer.udp().GetPacedThread(0)->IsRunning());
+
+  // Closed after pacing was switched off: still taken off its paced thread, which stops.
+  EXPECT_EQ(layer.udp().CloseSock(fourth), 0u);
+  EXPECT_EQ(layer.udp().GetPacedThread(0)->GetSockCount(), 0u);
+  EXPECT_FALSE(layer.udp().GetPacedThread(0)->IsRunning());
+
+  // Option 0x2000 on the asynchronous paced socket: at least 400 ms at the paced rate
+  // (while pacing is on).
+  layer.udp().SetPacedSend(true, 2'000'000);
+  int32_t value = 10000, length = 4;
+  ASSERT_EQ(layer.udp().SetSockOpt(third, WNET_OPT_SEND_QUEUE_LIMIT, &value, &length), 0u);
+  EXPECT_EQ(layer.udp().PeekSock(third)->GetSendLimit(), 100000u);
+  EXPECT_TRUE(layer.log().Contains("set send buffer max size,app size:10000,Correction size:100000.\n"));
+
+  // Keep the paced thread busy while the manager stops.
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    const std::string datagram(1000, 'p');
+    while (!stop) layer.udp().SendData(third, datagram.data(), 1000, kLoopback, 9);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  layer.udp().Stop();
+  stop = true;
+  sender.join();
+  EXPECT_FALSE(layer.udp().GetPacedThread(0)->IsRunning());
+  EXPECT_FALSE(layer.udp().GetPacedThread(1)->IsRunning());
+}
+
+TEST(UdpManager, NotifyReplacementReannouncesWaitingEvents) {
+  UdpLayer layer(8);
+  Owner first, second;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, first.notify(), 0);
+  const int peer = udptest::BindUdp(kLoopback);
+  ASSERT_TRUE(udptest::SendDatagram(peer, "waiting", kLoopback, port));
+  ASSERT_TRUE(first.WaitFor(WNET_EVENT_UDP_RECV));
+  EXPECT_EQ(layer.udp().SetSockNotify(id, nullptr), 5u);
+  ASSERT_EQ(layer.udp().SetSockNotify(id, second.notify()), 0u);
+  EXPECT_EQ(second.Count(WNET_EVENT_UDP_RECV), 1);
+  EXPECT_EQ(layer.Drain(id).size(), 1u);
+  close(peer);
+}
+
+TEST(UdpRelayHeader, ParsedOnlyWhenWholeUnfragmentedAndIPv4) {
+  const std::string ok("\0\0\0\x01\x7f\0\0\x01\x30\x39payload", 17);
+  struct Case {
+    std::string datagram;
+    uint32_t header;
+  } cases[] = {
+      {ok, 10},
+      {ok.substr(0, 10), 10},
+      {ok.substr(0, 9), 0},
+      {std::string("\0\0\x01\x01\x7f\0\0\x01\x30\x39x", 11), 0},  // a fragment
+      {std::string("\0\0\0\x03\x7f\0\0\x01\x30\x39x", 11), 0},    // a domain name
+      {std::string("\0\0\0\x04\x7f\0\0\x01\x30\x39x", 11), 0},    // IPv6
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t ip = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(ParseSocks5UdpHeader(reinterpret_cast<const uint8_t*>(c.datagram.data()), uint32_t(c.datagram.size()),
+                                   &ip, &port),
+              c.header)
+        << c.datagram.size();
+    if (c.header) {
+      EXPECT_EQ(ip, kLoopback);
+      EXPECT_EQ(port, 12345);
+    }
+  }
+  uint8_t out[10];
+  WriteSocks5UdpHeader(out, kLoopback, 12345);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 10), ok.substr(0, 10));
+}
+
+}  // namespace
