@@ -514,3 +514,66 @@ TEST(SessionQueueTest, TheFirstEventIsPulledByTheNoticeItCausedEvenWhenTheConnec
 }
 
 }  // namespace
+
+namespace {
+
+// A server-mode manager tells an owner only when a queue stops being empty; a client is
+// told of every event.
+TEST(SessionNoticeTest, ServerModeNotifiesWhenTheQueueStopsBeingEmpty) {
+  auto* server = new CWSessionManager(nullptr, nullptr);
+  server->NonDelegatingAddRef();
+  ASSERT_EQ(server->Start(Framework(), 1), S_OK);
+  std::atomic<int> serverNotices{0};
+  std::atomic<uint16_t> serverId{0};
+  struct Owner {
+    std::atomic<int>* notices;
+    std::atomic<uint16_t>* id;
+  } owner{&serverNotices, &serverId};
+  WBASE_NOTIFY appNotify;
+  appNotify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  appNotify.pCallback = [](uint32_t, uint64_t, uint64_t id, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
+    auto* o = reinterpret_cast<Owner*>(user);
+    o->id->store(uint16_t(id));
+    o->notices->fetch_add(1);
+    return 1;
+  };
+  appNotify.nUserData = reinterpret_cast<uint64_t>(&owner);
+  ASSERT_EQ(server->RegisterApplication(kApp, &appNotify, SESSION_SECURITY_NONE), S_OK);
+  const uint16_t port = sessiontest::FreePort();
+  ASSERT_GT(server->AddTcpListen2(inet_addr("127.0.0.1"), port, 0), 0);
+
+  ClientRecorder client;
+  const WBASE_NOTIFY notify = client.Notify();
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  const uint8_t byte = 1;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(ClientManager()->SendData(id, &byte, 1), S_OK);
+  const auto waitForServer = [&](size_t events) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<uint32_t> codes;
+    while (codes.size() < events && std::chrono::steady_clock::now() < deadline) {
+      SESSION_EVENT2* event = serverId.load() ? server->GetSessionEvent(serverId.load()) : nullptr;
+      if (!event) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      codes.push_back(event->type);
+      server->FreeSessionEvent(event->sessionid, event);
+    }
+    return codes;
+  };
+  // Give the three messages time to queue behind the accepted event before draining.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(waitForServer(4), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
+                                                      SESSION_EVENT_DATA, SESSION_EVENT_DATA}));
+  EXPECT_EQ(serverNotices.load(), 1);
+  ASSERT_EQ(ClientManager()->SendData(id, &byte, 1), S_OK);
+  EXPECT_EQ(waitForServer(1), std::vector<uint32_t>{SESSION_EVENT_DATA});
+  EXPECT_EQ(serverNotices.load(), 2);
+  ClientManager()->CloseSession(id);
+  server->Stop();
+  server->NonDelegatingRelease();
+}
+
+}  // namespace
