@@ -411,6 +411,8 @@ bool CWSession::Close() {
   return true;
 }
 
+void CWSession::WaitForNotices() { WBASELIB::WAutoLock delivering(&m_noticeLock); }
+
 void CWSession::NotifyAccepted() {
   PostSessionEvent(SESSION_EVENT_ACCEPTED);
   FlushNotices();
@@ -530,12 +532,17 @@ bool CWSession::PushEvent(SESSION_EVENT2* event) {
 }
 
 void CWSession::FlushNotices() {
+  WBASELIB::WAutoLock delivering(&m_noticeLock);
   std::vector<uint32_t> codes;
   WBASE_NOTIFY notify;
   uint16_t id = 0;
   {
     WBASELIB::WAutoLock guard(&m_lock);
-    if (m_notices.empty()) return;
+    // After the owner's close its queue is gone and so are the notices.
+    if (m_notices.empty() || !m_pQueue) {
+      m_notices.clear();
+      return;
+    }
     codes.swap(m_notices);
     notify = m_notify;
     id = m_wLocalID;

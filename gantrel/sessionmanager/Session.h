@@ -12,8 +12,9 @@
 // threads (send, close, user data, options) all enter a session. m_lock (recursive)
 // guards every member below it, including the stream reader and the event queue
 // pointer; events are pushed under it, so a queue is never used after the manager took
-// it back. Notices to the owner are delivered after m_lock is released. Lock order: the
-// manager's session-map lock, then m_lock, then a queue's own mutex.
+// it back. Notices to the owner are delivered after m_lock is released, under
+// m_noticeLock (recursive), which the owner's close waits for. Lock order: the manager's
+// session-map lock, then m_noticeLock, then m_lock, then a queue's own mutex.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,10 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   HRESULT GetSessionOption(uint32_t option, uint32_t* value, int32_t* length);
   // The owner's close: true when closed now (bye sent, socket closed).
   bool Close();
+  // Returns once no notice of this session is being delivered; after Close no further
+  // one starts, so the owner may then drop what its notify record points to. Call
+  // without the manager's session-map lock.
+  void WaitForNotices();
   void Reset();
   // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
   void NotifyAccepted();
@@ -105,6 +110,7 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   // Delivers the notices collected under m_lock; call without it.
   void FlushNotices();
 
+  WBASELIB::WLock m_noticeLock;
   WBASELIB::WLock m_lock;
   uint16_t m_wLocalID = 0;
   CGlobalConfig* m_pConfig = nullptr;

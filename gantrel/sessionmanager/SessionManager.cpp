@@ -479,6 +479,8 @@ HRESULT CWSessionManager::CloseSession(uint16_t id) {
   const uint32_t count = uint32_t(m_sessions.size());
   m_sessionLock.WriteUnLock();
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d", int(count));
+  // A notice made just before the close may still be on its way to the owner.
+  if (closed) closed->WaitForNotices();
   if (closed) {
     WBASELIB::WAutoLock guard(&m_deferredLock);
     m_deferred.emplace_back(WBASELIB::WGetTickCount(), closed);

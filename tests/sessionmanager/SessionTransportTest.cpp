@@ -482,11 +482,11 @@ struct PullAtOnce {
   std::atomic<int> pulled{0};
   static int OnNotice(uint32_t, uint64_t, uint64_t sessionId, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
     auto* self = reinterpret_cast<PullAtOnce*>(user);
-    self->notices.fetch_add(1);
     if (SESSION_EVENT2* event = self->manager->GetSessionEvent(uint16_t(sessionId))) {
       self->pulled.fetch_add(1);
       self->manager->FreeSessionEvent(uint16_t(sessionId), event);
     }
+    self->notices.fetch_add(1);
     return 1;
   }
 };
