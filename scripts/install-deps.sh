@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
-  iproute2 socat openssl ncat
+  iproute2 socat ncat openssl
   # DNS server for the DNS client and resolver tests
   dnsmasq-base
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)

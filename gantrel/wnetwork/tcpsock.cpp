@@ -325,6 +325,10 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
   if (!data || length == 0) return WNET_INVALID_ARG;
   if (m_queuedBytes.load() > m_queueLimit.load()) {
     if (FlushSendQueue() < 0 && !force) return WNET_SYSCALL_FAILED;
+    // Tested and flagged under the send lock: were the work thread to drain the queue
+    // between the two, no buffer would be left to post the send-complete that an
+    // answer 8 promises, and the owner would wait for it for good.
+    WBASELIB::WAutoLock guard(&m_sendLock);
     if (m_queuedBytes.load() > m_queueLimit.load()) {
       m_bSendCompleteWanted = true;
       if (!force) return WNET_SEND_PENDING;

@@ -365,7 +365,9 @@ TEST_F(LogCleanup, ThreadChecksAtStartAndEveryHour) {
   ASSERT_TRUE(fs::create_directories(LogRoot()));
   MakeEntries(EntryCommands("2019-03-07", "dir", "8 days ago"));
   platform::AdvanceClockForTest(int64_t{3600} * 1000000 + 1000000);
-  while (fs::exists(LogRoot() + "/2019-03-07") && std::chrono::steady_clock::now() < deadline)
+  // The first pass may still be walking the root when the folder appears, so wait for
+  // the second pass as well as the removal.
+  while ((fs::exists(LogRoot() + "/2019-03-07") || passes() < 2) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(fs::exists(LogRoot() + "/2019-03-07"));
   EXPECT_EQ(passes(), 2);

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "gantrel/wnetwork/listenmanager.h"
@@ -184,6 +186,82 @@ TEST(ListenManager, ConnectionClosedBeforeItsFirstDataIsNeverShown) {
   EXPECT_EQ(layer.listen.GetPendingCount(), 0u);
   EXPECT_EQ(owner.Total(), 0);
   EXPECT_TRUE(layer.DrainListen(1).empty());
+}
+
+// Writes all of `text` to a pipe.
+void WritePipe(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = write(fd, text.data() + done, text.size() - done);
+    if (w <= 0) return;
+    done += size_t(w);
+  }
+}
+
+// Real clients (ncat): each that sends is announced exactly once however much it sends,
+// and becomes an ordinary socket both ways; a silent one (receive-only, so it sends
+// nothing, not even a close) is closed when the shortened accept time-out runs out, and
+// its owner never hears of it.
+TEST(ListenManager, NcatClientsAreAnnouncedOnceEachAndASilentOneIsClosed) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  const uint32_t listenId = layer.listen.AddListen(kLoopback, port, owner.notify());
+  ASSERT_EQ(listenId, 1u);
+  uint32_t timeout = 500, length = 4;
+  ASSERT_EQ(layer.listen.SetSockOpt(listenId, WNET_OPT_ACCEPT_TIMEOUT, &timeout, &length), 0u);
+  const std::vector<std::string> target = {"127.0.0.1", std::to_string(port)};
+
+  std::vector<std::string> silentArgs = {"--recv-only"};
+  silentArgs.insert(silentArgs.end(), target.begin(), target.end());
+  Child silent("ncat", silentArgs, true);
+  ASSERT_TRUE(silent.ok());
+  ASSERT_TRUE(WaitUntil([&] { return layer.listen.GetPendingCount() == 1; }));
+  const auto silentSince = std::chrono::steady_clock::now();
+
+  constexpr int kClients = 4;
+  std::vector<std::unique_ptr<Child>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Child>("ncat", target, true));
+    ASSERT_TRUE(clients.back()->ok());
+    WritePipe(clients.back()->in(), "hello " + std::to_string(i) + "\n");
+  }
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED, kClients, 5000)) << owner.Count(WNET_EVENT_TCP_ACCEPTED);
+  const auto announced = layer.DrainListen(listenId);
+  ASSERT_EQ(announced.size(), size_t(kClients));
+
+  // Which socket is which client: by the first line each sent.
+  std::map<int, uint32_t> sockOf;
+  for (const Event& e : announced) {
+    EXPECT_EQ(e.type, uint32_t(WNET_EVENT_TCP_ACCEPTED));
+    EXPECT_GE(e.sock, 256u);
+    std::string data;
+    ASSERT_TRUE(layer.net.CollectData(e.sock, 8, &data));
+    ASSERT_EQ(data.rfind("hello ", 0), 0u) << data;
+    sockOf[std::stoi(data.substr(6))] = e.sock;
+  }
+  ASSERT_EQ(sockOf.size(), size_t(kClients));
+
+  for (int i = 0; i < kClients; ++i) {
+    const std::string reply = "welcome " + std::to_string(i) + "\n";
+    ASSERT_EQ(layer.net.tcp().SendData(sockOf[i], reply.data(), uint32_t(reply.size()), false), 0u);
+    EXPECT_EQ(ReadSome(clients[i]->out(), reply.size()), reply);
+    const std::string more = "more from " + std::to_string(i) + "\n";
+    WritePipe(clients[i]->in(), more);
+    std::string data;
+    ASSERT_TRUE(layer.net.CollectData(sockOf[i], more.size(), &data));
+    EXPECT_EQ(data, more);
+  }
+
+  ASSERT_TRUE(silent.WaitExit(5000)) << "the silent client was never closed";
+  EXPECT_GE(std::chrono::steady_clock::now() - silentSince, std::chrono::milliseconds(400));
+  EXPECT_EQ(layer.net.log().Count("Accept item timeout,sock = "), 1);
+  EXPECT_EQ(layer.listen.GetPendingCount(), 0u);
+  // Announced once each, the later data notwithstanding; nothing about the silent one.
+  EXPECT_EQ(owner.Count(WNET_EVENT_TCP_ACCEPTED), kClients);
+  EXPECT_EQ(layer.net.log().Count(" successed,remoteip = 127.0.0.1"), kClients);
+  EXPECT_TRUE(layer.DrainListen(listenId).empty());
+  EXPECT_EQ(layer.net.tcp().GetLiveCount(), uint32_t(kClients));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -89,6 +90,15 @@ uint64_t Owner::LastSock(uint32_t type) {
   return m_lastSock[type];
 }
 
+bool Owner::WaitForMore(int seen, int ms) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+    int n = 0;
+    for (const auto& [type, count] : m_counts) n += count;
+    return n > seen;
+  });
+}
+
 bool Owner::WaitFor(uint32_t type, int n, int ms) {
   std::unique_lock<std::mutex> lock(m_mutex);
   return m_cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_counts[type] >= n; });
@@ -153,13 +163,15 @@ uint16_t FreePort() {
   return ntohs(addr.sin_port);
 }
 
-Socat::Socat(const std::vector<std::string>& args) {
+Child::Child(const std::string& program, const std::vector<std::string>& args, bool withPipes) {
   std::vector<std::string> copies = args;
+  copies.insert(copies.begin(), program);
   std::vector<char*> argv;
-  std::string program = "socat";
-  argv.push_back(program.data());
   for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  if (withPipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -167,24 +179,121 @@ Socat::Socat(const std::vector<std::string>& args) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
+    dup2(withPipes ? toChild[0] : null, 0);
+    dup2(withPipes ? fromChild[1] : null, 1);
     dup2(null, 2);
-    execvp("socat", argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
+  }
+  if (withPipes) {
+    close(toChild[0]);
+    close(fromChild[1]);
+    m_in = toChild[1];
+    m_out = fromChild[0];
   }
   if (pid > 0) m_pid = pid;
 }
 
-Socat::~Socat() {
-  if (m_pid <= 0) return;
+Child::~Child() {
+  if (m_in >= 0) close(m_in);
+  if (m_out >= 0) close(m_out);
+  if (m_pid <= 0 || m_reaped) return;
   kill(m_pid, SIGTERM);
   waitpid(m_pid, nullptr, 0);
 }
 
+bool Child::WaitExit(int ms) {
+  if (m_pid <= 0) return false;
+  return m_reaped = m_reaped || WaitUntil([&] { return waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, ms);
+}
+
+EchoServer::EchoServer() {
+  m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = kLoopback;
+  socklen_t len = sizeof addr;
+  if (bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_listen, 4096) != 0 ||
+      getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(m_listen);
+    m_listen = -1;
+    return;
+  }
+  m_port = ntohs(addr.sin_port);
+  m_epoll = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = m_listen;
+  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
+  m_thread = std::thread([this] { Run(); });
+}
+
+EchoServer::~EchoServer() {
+  m_stop = true;
+  if (m_thread.joinable()) m_thread.join();
+  for (const auto& [fd, pending] : m_pending) close(fd);
+  if (m_epoll >= 0) close(m_epoll);
+  if (m_listen >= 0) close(m_listen);
+}
+
+void EchoServer::Run() {
+  epoll_event events[256];
+  while (!m_stop) {
+    const int n = epoll_wait(m_epoll, events, 256, 20);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd != m_listen) {
+        Serve(fd);
+        continue;
+      }
+      for (;;) {
+        const int conn = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (conn < 0) break;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+        ev.data.fd = conn;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, conn, &ev);
+        m_pending[conn];
+        ++m_accepted;
+        ++m_open;
+      }
+    }
+  }
+}
+
+// Edge-triggered: reads until the system has nothing more, writes until it takes no more.
+void EchoServer::Serve(int fd) {
+  std::string& pending = m_pending[fd];
+  char buf[65536];
+  bool closed = false;
+  for (;;) {
+    const ssize_t r = read(fd, buf, sizeof buf);
+    if (r > 0) {
+      pending.append(buf, size_t(r));
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    closed = r == 0 || errno != EAGAIN;
+    break;
+  }
+  while (!pending.empty()) {
+    const ssize_t w = send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
+    if (w <= 0) {
+      if (w < 0 && errno != EAGAIN && errno != EINTR) closed = true;
+      break;
+    }
+    pending.erase(0, size_t(w));
+  }
+  if (!closed) return;
+  epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+  close(fd);
+  m_pending.erase(fd);
+  --m_open;
+}
+
 EchoPeer::EchoPeer()
     : m_port(FreePort()),
-      m_socat({"TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork,backlog=256", "PIPE"}) {
+      m_socat({"TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork,backlog=256", "EXEC:cat,nofork"}) {
   m_ok = m_socat.ok() && WaitListening(m_port);
 }
 

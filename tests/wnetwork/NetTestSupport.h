@@ -2,12 +2,14 @@
 // Helpers of the socket-layer tests: a started layer with a TCP manager, an owner that
 // counts its notifications, a log capture, socat peers on loopback and plain client
 // sockets. Everything is bounded in time.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gantrel/wnetwork/eventtcpmanager.h"
@@ -45,6 +47,8 @@ class Owner {
   int Total();
   // Waits until at least n notifications of this type arrived.
   bool WaitFor(uint32_t type, int n = 1, int ms = 3000);
+  // Waits until more than `seen` notifications of any type arrived.
+  bool WaitForMore(int seen, int ms);
   uint64_t LastSock(uint32_t type);
 
  private:
@@ -95,20 +99,65 @@ class NetLayer {
 // A free TCP port on 127.0.0.1 right now.
 uint16_t FreePort();
 
-// socat started with the given arguments, killed (by its pid) at the end.
-class Socat {
+// A program started with the given arguments, killed (by its pid) at the end unless it
+// ended by itself. With pipes the test writes its standard input and reads its standard
+// output; without, both go to /dev/null.
+class Child {
  public:
-  explicit Socat(const std::vector<std::string>& args);
-  ~Socat();
-  Socat(const Socat&) = delete;
-  Socat& operator=(const Socat&) = delete;
+  Child(const std::string& program, const std::vector<std::string>& args, bool withPipes = false);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
   bool ok() const { return m_pid > 0; }
+  int in() const { return m_in; }
+  int out() const { return m_out; }
+  // Waits up to `ms` for the program to end by itself.
+  bool WaitExit(int ms);
 
  private:
   int m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  bool m_reaped = false;
 };
 
-// An echo server on 127.0.0.1 (one process per connection).
+class Socat : public Child {
+ public:
+  explicit Socat(const std::vector<std::string>& args) : Child("socat", args) {}
+};
+
+// An echo server on 127.0.0.1 in a thread of the test (epoll): any number of
+// connections, each echoed back in order. For loads where socat's process per
+// connection would be too heavy.
+class EchoServer {
+ public:
+  EchoServer();
+  ~EchoServer();
+  EchoServer(const EchoServer&) = delete;
+  EchoServer& operator=(const EchoServer&) = delete;
+  bool ok() const { return m_listen >= 0 && m_epoll >= 0; }
+  uint16_t port() const { return m_port; }
+  // Connections open now, and accepted so far.
+  size_t OpenCount() const { return m_open.load(); }
+  size_t AcceptedCount() const { return m_accepted.load(); }
+
+ private:
+  void Run();
+  void Serve(int fd);
+
+  int m_listen = -1;
+  int m_epoll = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<size_t> m_open{0};
+  std::atomic<size_t> m_accepted{0};
+  std::map<int, std::string> m_pending;  // unsent echo per connection; the server thread only
+  std::thread m_thread;
+};
+
+// An echo server on 127.0.0.1: socat hands each connection to its own cat, whose input
+// and output are the socket itself. (socat's PIPE echo blocks for good in a write to its
+// own pipe once the client reads more slowly than it sends.)
 class EchoPeer {
  public:
   EchoPeer();
