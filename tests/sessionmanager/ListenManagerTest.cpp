@@ -63,7 +63,7 @@ struct AddrListCase {
   const char* expected;
 };
 
-TEST(ListenManager, AddressListNamesEveryListenerOnEveryAddress) {
+TEST(SessionListenManager, AddressListNamesEveryListenerOnEveryAddress) {
   const AddrListCase cases[] = {
       {"1.2.3.4", {"192.168.1.10"}, {{0, 5000}}, {{0, 5001}}, true, true,
        "TCP:1.2.3.4:5000;TCP:192.168.1.10:5000;UDP:1.2.3.4:5001;KCP:1.2.3.4:5001;UDP:192.168.1.10:5001;"
@@ -94,7 +94,7 @@ TEST(ListenManager, AddressListNamesEveryListenerOnEveryAddress) {
   }
 }
 
-TEST(ListenManager, AShortBufferTakesOnlyWholeEntries) {
+TEST(SessionListenManager, AShortBufferTakesOnlyWholeEntries) {
   ListenNetwork network;
   AddrConfigFramework framework("5.6.7.8");
   CListenManager listens;
@@ -111,7 +111,7 @@ TEST(ListenManager, AShortBufferTakesOnlyWholeEntries) {
   EXPECT_EQ(listens.GetListenAddrList(nullptr, &length, true, false), E_POINTER);
 }
 
-TEST(ListenManager, IdsCountSuccessfulOpensAndRemovalAnswersByType) {
+TEST(SessionListenManager, IdsCountSuccessfulOpensAndRemovalAnswersByType) {
   ListenNetwork network;
   AddrConfigFramework framework("");
   CListenManager listens;
@@ -130,7 +130,7 @@ TEST(ListenManager, IdsCountSuccessfulOpensAndRemovalAnswersByType) {
   EXPECT_EQ(listens.GetUdpListenSock(2, nullptr), 0u);
 }
 
-TEST(ListenManager, APersistentListenerWhoseSocketClosedIsReopenedUnderANewId) {
+TEST(SessionListenManager, APersistentListenerWhoseSocketClosedIsReopenedUnderANewId) {
   ListenNetwork network;
   AddrConfigFramework framework("");
   CListenManager listens;
