@@ -425,12 +425,17 @@ void CServerSelector::OnUdpPingReply(uint32_t sock) {
       SESS_LOG(SESS_LOG_TRACE, "Session Ping IP %s,Rep IP %s,Value = %d.\n", Dotted(pinged).c_str(),
                Dotted(event->dwRemoteIP).c_str(), int(roundTrip));
       // Only the pinged address and port answering a series we sent there counts: a
-      // forged or stray reply must not steer the choice of server.
+      // forged or stray reply must not steer the choice of server. A reply for an
+      // address with no series out (a late copy) is dropped without a word.
       const auto match = std::find_if(m_inFlight.begin(), m_inFlight.end(), [&](const ServerAddrPing& p) {
         return p.udp && p.ip == pinged && event->dwRemoteIP == p.ip && event->wRemotePort == p.port &&
                reply.dwSecond - p.firstTick <= p.lastTick - p.firstTick;
       });
       if (match == m_inFlight.end()) {
+        if (!AnyPingInFlight(pinged)) {
+          network->FreeUdpMsg(sock, event);
+          continue;
+        }
         SESS_LOG(SESS_LOG_TRACE, "Session Ping reply refused,Rep IP %s,Rep Port = %d.\n",
                  Dotted(event->dwRemoteIP).c_str(), int(event->wRemotePort));
       } else {
