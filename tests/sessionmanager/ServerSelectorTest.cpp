@@ -543,10 +543,11 @@ TEST_F(ServerSelectorTest, WithoutItsThreadOrWithAStalledOneNoCallerHangs) {
   m_selector = std::make_unique<StalledSelector>(ResolverOptions());
   ASSERT_TRUE(m_selector->Init(m_net, &m_writer, nullptr));
   ASSERT_TRUE(m_selector->Start());
-  const SortRun run = Sort({Entry(Ip("127.0.0.2"), 9, SERVER_ADDR_TCP), Entry(Ip("127.0.0.3"), 9, SERVER_ADDR_UDP)},
-                           0, {{20, 3100, nullptr}, {40, 3100, [&] {
-                                  return CountLogged("udp-ping failed, start icmp- ping. \n") == 1;
-                                }}});
+  // The clock jumps past the bound again and again until the caller is back.
+  std::vector<ClockPush> pushes;
+  for (int i = 1; i <= 40; ++i) pushes.push_back({20 * i, 3100, nullptr});
+  const SortRun run = Sort(
+      {Entry(Ip("127.0.0.2"), 9, SERVER_ADDR_TCP), Entry(Ip("127.0.0.3"), 9, SERVER_ADDR_UDP)}, 0, pushes);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ("UDP:127.0.0.3 TCP:127.0.0.2 ", Order(run.out));
   EXPECT_EQ(2, CountLogged("Ping round not ended within 3000 ms, settled by the caller.\n"));
@@ -674,7 +675,14 @@ TEST_F(ServerSelectorTest, IcmpRoundInANamespaceWhenNoAddressAnswersUdp) {
     // No UDP answer at all: after the 2 s UDP round the ICMP round; the silent address
     // settles after 2 s more when the round waits for it.
     std::vector<ClockPush> pushes = {{20, 2100, nullptr}};
-    if (c.waitForAll) pushes.push_back({20, 2100, [&] { return icmpRounds() == before + 1; }});
+    auto echoed = [&](const ServerAddrInner& e) {
+      const uint32_t v = CachedValue(e.ip);
+      return v != kPingValNone && v != kPingValTimedOut;
+    };
+    if (c.waitForAll) {
+      pushes.push_back(
+          {20, 2100, [&] { return icmpRounds() == before + 1 && echoed(loopbackTcp) && echoed(loopbackUdp); }});
+    }
     const SortRun run = Sort(c.entries, c.waitForAll, pushes);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(c.order, Order(run.out));
