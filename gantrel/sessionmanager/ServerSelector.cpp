@@ -258,6 +258,8 @@ void CServerSelector::SortServerList(const std::vector<ServerAddrInner>& entries
   if (entries.empty()) return;
   {
     WAutoLock list(&m_listLock);
+    // Stop may have passed its wake-up already: a round started now would wait its bound.
+    if (m_stopping.load()) return;
     m_waitForAll = waitForAll;
     m_waiting = true;
     m_request = entries;

@@ -114,9 +114,9 @@ class CServerSelector : public WBASELIB::WThread {
   std::atomic<bool> m_stopping{false};
 
   WBASELIB::WLock m_callLock;
-  uint8_t m_waitForAll = 0;  // guarded by m_callLock
 
   WBASELIB::WLock m_listLock;
+  uint8_t m_waitForAll = 0;  // the current round's; written by its caller under both locks
   std::vector<ServerAddrInner> m_lsServerItem;  // the ping cache
   std::vector<ServerAddrInner> m_pending;
   std::vector<ServerAddrInner> m_request;
