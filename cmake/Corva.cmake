@@ -30,6 +30,7 @@ function(corva_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} corva_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   corva_warnings(${name})
   include(GoogleTest)
+  # No test asks the machine's own name servers: the resolver reads an empty file.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "CORVALINK_RESOLV_CONF=/dev/null")
 endfunction()

@@ -25,6 +25,11 @@ std::string DocumentsDir() { return WithSlash(HomeDir()) + "Documents/"; }
 std::string DataDir() { return WithSlash(HomeDir()) + ".local/share/Corvalink/"; }
 std::string LogRoot() { return DataDir() + "log/"; }
 
+std::string ResolverConfFile() {
+  if (const char* o = getenv("CORVALINK_RESOLV_CONF"); o && *o) return o;
+  return "/etc/resolv.conf";
+}
+
 bool EnsureDir(const std::string& path) {
   if (path.empty()) return false;
   std::string p;

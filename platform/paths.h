@@ -12,6 +12,9 @@ std::string DocumentsDir();
 std::string DataDir();
 // "<data>/log/": the root of the day folders of the logs.
 std::string LogRoot();
+// The resolver configuration: "/etc/resolv.conf", or $CORVALINK_RESOLV_CONF when set
+// (tests point it at a file of their own so that no outside name server is asked).
+std::string ResolverConfFile();
 // Creates the folder and its parents with mode 0700; true when it exists afterwards.
 bool EnsureDir(const std::string& path);
 

@@ -26,6 +26,7 @@
 #include "gantrel/sessionmanager/IDnsConfig.h"
 #include "gantrel/sessionmanager/INameServerPing.h"
 #include "gantrel/sessionmanager/ServerAddr.h"
+#include "platform/paths.h"
 
 // Address answered for a name that cannot be resolved.
 inline constexpr uint32_t kNoAddress = 0xFFFFFFFFu;
@@ -38,7 +39,7 @@ using SystemLookup = std::function<uint32_t(const char* name, uint32_t limitMs)>
 uint32_t SystemLookupIPv4(const char* name, uint32_t limitMs);
 
 struct DNSResolverOptions {
-  std::string resolvConf = kResolvConfPath;
+  std::string resolvConf = platform::ResolverConfFile();
   uint16_t nameServerPort = kDnsPort;
   SystemLookup lookup = SystemLookupIPv4;
 };

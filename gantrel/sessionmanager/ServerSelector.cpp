@@ -256,6 +256,16 @@ void CServerSelector::SortServerList(const std::vector<ServerAddrInner>& entries
     return;
   }
   if (entries.empty()) return;
+  // Entries of one address share one measurement, so a round could not change their
+  // order (preference, then transport): order them without waiting for it.
+  if (std::all_of(entries.begin(), entries.end(), [&](const ServerAddrInner& e) { return e.ip == entries[0].ip; })) {
+    std::vector<ServerAddrInner> sorted = entries;
+    for (ServerAddrInner& e : sorted) e.pingVal = kPingValTimedOut;
+    std::stable_sort(sorted.begin(), sorted.end(), CompareServerAddr);
+    out->clear();
+    for (const ServerAddrInner& e : sorted) out->push_back(ServerAddrItem{e.ip, e.port, e.addrType});
+    return;
+  }
   {
     WAutoLock list(&m_listLock);
     // Stop may have passed its wake-up already: a round started now would wait its bound.

@@ -16,6 +16,20 @@ TEST(Paths, HomeOverrideMovesEveryFolder) {
   unsetenv("CORVALINK_HOME");
 }
 
+TEST(Paths, ResolverConfigurationHasATestOverride) {
+  const char* set = getenv("CORVALINK_RESOLV_CONF");
+  const std::string saved = set ? set : "";
+  unsetenv("CORVALINK_RESOLV_CONF");
+  EXPECT_EQ(platform::ResolverConfFile(), "/etc/resolv.conf");
+  setenv("CORVALINK_RESOLV_CONF", "/tmp/x.conf", 1);
+  EXPECT_EQ(platform::ResolverConfFile(), "/tmp/x.conf");
+  if (set) {
+    setenv("CORVALINK_RESOLV_CONF", saved.c_str(), 1);
+  } else {
+    unsetenv("CORVALINK_RESOLV_CONF");
+  }
+}
+
 TEST(Paths, EnsureDirCreatesParentsPrivately) {
   testsupport::TempDir dir;
   const std::string deep = dir / "a/b/c";

@@ -407,8 +407,8 @@ TEST_F(ServerSelectorTest, OrdersByPreferenceTransportAndMeasuredRoundTrip) {
   } cases[] = {
       {"faster first within a transport", {slowTcp, fastTcp}, 0, 1, false, "TCP:127.0.0.2 TCP:127.0.0.3 "},
       {"UDP first whatever the round trip", {fastTcp, slowUdp}, 0, 1, false, "UDP:127.0.0.3 TCP:127.0.0.2 "},
-      {"one series per address: UDP and TCP of one server", {fastTcp, fastUdp}, 0, 0, false,
-       "UDP:127.0.0.2 TCP:127.0.0.2 "},
+      {"one series per address: UDP and TCP of one server", {fastTcp, fastUdp, slowTcp}, 0, 1, false,
+       "UDP:127.0.0.2 TCP:127.0.0.2 TCP:127.0.0.3 "},
       {"preferred address first", {fastUdp, slowTcp}, Ip("127.0.0.3"), 1, false, "TCP:127.0.0.3 UDP:127.0.0.2 "},
       {"early end leaves the slow and the silent out", {silentUdp, slowUdp, fastUdp}, 0, 0, false,
        "UDP:127.0.0.2 "},
@@ -475,41 +475,62 @@ TEST_F(ServerSelectorTest, ThreePeersOneSlowOneSilentChooseWithinTheFastRoundTri
   EXPECT_LT(list.realMs, 1500);
 }
 
-TEST_F(ServerSelectorTest, CacheServesAnAddressForAnHourWhateverPortOrTransport) {
+TEST_F(ServerSelectorTest, EntriesOfOneAddressAreOrderedWithoutARound) {
   PingResponder server("127.0.0.2", 0);
   ASSERT_TRUE(server.ok());
   Make();
-  const SortRun first = Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP)}, 1);
-  EXPECT_EQ("UDP:127.0.0.2 ", Order(first.out));
-  ASSERT_TRUE(WaitFor([&] { return server.pings() == 3; }));
+  const SortRun run = Sort({Entry(server.ip(), 7, SERVER_ADDR_TCP), Entry(server.ip(), server.port(), SERVER_ADDR_UDP),
+                            Entry(server.ip(), 8, SERVER_ADDR_KCP)},
+                           1);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ("UDP:127.0.0.2 KCP:127.0.0.2 TCP:127.0.0.2 ", Order(run.out));
+  EXPECT_LT(run.realMs, 100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(0, server.pings());
+  EXPECT_EQ(0, CountLogged("GetBestValue Info."));
+}
 
-  // Same address, another port and transport: the cached value, no ping.
-  const SortRun again = Sort({Entry(server.ip(), 7, SERVER_ADDR_TCP)}, 1);
-  EXPECT_EQ("TCP:127.0.0.2 ", Order(again.out));
+TEST_F(ServerSelectorTest, CacheServesAnAddressForAnHourWhateverPortOrTransport) {
+  PingResponder server("127.0.0.2", 0);
+  PingResponder other("127.0.0.7", 0);
+  ASSERT_TRUE(server.ok() && other.ok());
+  Make();
+  const SortRun first =
+      Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP), Entry(other.ip(), other.port(), SERVER_ADDR_UDP)}, 1);
+  EXPECT_EQ(2u, first.out.size());
+  ASSERT_TRUE(WaitFor([&] { return server.pings() == 3 && other.pings() == 3; }));
+
+  // Same addresses, other ports and transport: the cached values, no ping.
+  const SortRun again = Sort({Entry(server.ip(), 7, SERVER_ADDR_TCP), Entry(other.ip(), 7, SERVER_ADDR_TCP)}, 1);
+  EXPECT_EQ(2u, again.out.size());
   EXPECT_LT(again.realMs, 200);
   EXPECT_EQ(3, server.pings());
-  EXPECT_EQ(2u, m_selector->GetPingCache().size());
+  EXPECT_EQ(4u, m_selector->GetPingCache().size());
 
-  // An hour later the values are dropped and the address is pinged again.
+  // An hour later the values are dropped and the addresses are pinged again.
   platform::AdvanceClockForTest(3600LL * 1000 * 1000);
-  const SortRun later = Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP)}, 1);
-  EXPECT_EQ("UDP:127.0.0.2 ", Order(later.out));
+  const SortRun later =
+      Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP), Entry(other.ip(), other.port(), SERVER_ADDR_UDP)}, 1);
+  EXPECT_EQ(2u, later.out.size());
   EXPECT_TRUE(WaitFor([&] { return server.pings() == 6; }));
   EXPECT_EQ(2, CountLogged("Ping cache value timeout,IP 127.0.0.2,"));
 
   // Outcomes of connect attempts are recorded on the cached entry.
-  m_selector->UpdateAbleConnected(&later.out[0], 0);
-  m_selector->UpdateAbleConnected(&later.out[0], 0);
+  const ServerAddrItem item{server.ip(), server.port(), SERVER_ADDR_UDP};
+  m_selector->UpdateAbleConnected(&item, 0);
+  m_selector->UpdateAbleConnected(&item, 0);
   EXPECT_EQ(1, CountLogged("UpdateAbleConnected IP 127.0.0.2,bAbleConnected = 0,"));
 }
 
 TEST_F(ServerSelectorTest, RepliesCountOnlyFromThePingedAddressAndPortWithTheSentTick) {
   PingResponder server("127.0.0.2", 0, PingResponder::Mode::ForgeFirst);
-  ASSERT_TRUE(server.ok());
+  PingResponder other("127.0.0.7", 0);
+  ASSERT_TRUE(server.ok() && other.ok());
   Make();
-  const SortRun run = Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP)}, 1);
+  const SortRun run =
+      Sort({Entry(server.ip(), server.port(), SERVER_ADDR_UDP), Entry(other.ip(), other.port(), SERVER_ADDR_UDP)}, 1);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ("UDP:127.0.0.2 ", Order(run.out));
+  EXPECT_EQ("UDP:127.0.0.7 UDP:127.0.0.2 ", Order(run.out));
   EXPECT_EQ(4, server.forged());
   // The forged replies came at once; only the true one, 100 ms later, was taken.
   EXPECT_GE(CachedValue(server.ip()), 90u);
@@ -559,7 +580,8 @@ TEST_F(ServerSelectorTest, StopWakesACallerWaitingForItsRound) {
   std::atomic<bool> done{false};
   std::vector<ServerAddrItem> out;
   std::thread caller([&] {
-    m_selector->SortServerList({Entry(Ip("127.0.0.4"), 9, SERVER_ADDR_UDP)}, &out, 1);
+    m_selector->SortServerList({Entry(Ip("127.0.0.4"), 9, SERVER_ADDR_UDP), Entry(Ip("127.0.0.5"), 9, SERVER_ADDR_UDP)},
+                               &out, 1);
     done = true;
   });
   ASSERT_TRUE(WaitFor([&] { return CountLogged("GetBestValue Info.") > 0; }));
