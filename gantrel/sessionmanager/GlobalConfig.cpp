@@ -1,5 +1,6 @@
 #include "gantrel/sessionmanager/GlobalConfig.h"
 
+#include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 
@@ -20,17 +21,27 @@ HRESULT CGlobalConfig::Init(IUnknown* framework, uint8_t bServerMode) {
     return hr;
   }
   m_msgWriter.Init(m_pNetwork, m_pMemoryAllocator);
+  // The configuration centre only switches the resolver's own DNS client; without it
+  // the client is on.
+  if (!m_pConfigCenter &&
+      FAILED(framework->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&m_pConfigCenter))))
+    m_pConfigCenter = nullptr;
+  m_serverSelector.Init(m_pNetwork, &m_msgWriter, m_pConfigCenter);
+  m_serverSelector.Start();
   m_bServerMode = bServerMode;
   return S_OK;
 }
 
 void CGlobalConfig::Uninit() {
+  m_serverSelector.Stop();
   m_msgWriter.Release();
   m_eventPool.FreeAll();
   if (m_pNetwork) m_pNetwork->Release();
   m_pNetwork = nullptr;
   if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
   m_pMemoryAllocator = nullptr;
+  if (m_pConfigCenter) m_pConfigCenter->Release();
+  m_pConfigCenter = nullptr;
 }
 
 SESSION_EVENT2* CGlobalConfig::AllocEvent() {

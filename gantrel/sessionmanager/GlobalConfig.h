@@ -1,18 +1,21 @@
 #pragma once
 // What every session and the session manager's threads share: the framework services,
-// the one packet writer and the pool of event records. (The socket layer has a type of
+// the one packet writer, the server selector and the pool of event records. (The socket layer has a type of
 // the same name in its own namespace.)
 //
 // Threads: Init and Uninit run while no session exists and no session-layer thread
 // runs; in between the service pointers are read without a lock from every thread. The
-// event pool locks itself; AllocEvent and FreeEvent may run on any thread.
+// event pool and the selector lock themselves; AllocEvent, FreeEvent and the selector's
+// operations may run on any thread. Init starts the selector, Uninit stops it.
 #include <atomic>
 #include <cstdint>
 
 #include "base/WElementAllocator.h"
 #include "gantrel/sessionmanager/MsgWriter.h"
+#include "gantrel/sessionmanager/ServerSelector.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 
+class IConfigCenter;
 class IMemoryAllocator;
 class IWNetwork;
 
@@ -39,7 +42,9 @@ class CGlobalConfig {
 
   IWNetwork* m_pNetwork = nullptr;
   IMemoryAllocator* m_pMemoryAllocator = nullptr;
+  IConfigCenter* m_pConfigCenter = nullptr;  // null when the framework has none
   CMsgWriter m_msgWriter;
+  CServerSelector m_serverSelector;
   uint8_t m_bServerMode = 0;
 
  private:

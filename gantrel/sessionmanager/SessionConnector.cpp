@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -17,31 +18,7 @@
 
 namespace {
 
-constexpr size_t kMaxHostName = 255;
 constexpr uint32_t kWaitMs = 1000;
-
-uint16_t ProtocolBit(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (upper == "TCP") return SERVER_ADDR_TCP;
-  if (upper == "UDP") return SERVER_ADDR_UDP;
-  if (upper == "HTTP") return SERVER_ADDR_HTTP;
-  if (upper == "KCP") return SERVER_ADDR_KCP;
-  return 0;
-}
-
-// The IPv4 address of a dotted text or a host name, network order; 0 when none.
-uint32_t ResolveHost(const std::string& host) {
-  in_addr addr{};
-  if (inet_pton(AF_INET, host.c_str(), &addr) == 1) return addr.s_addr;
-  if (host.empty() || host.size() > kMaxHostName) return 0;
-  char text[WBASELIB::kIpTextSize] = {};
-  if (WBASELIB::ResolveHostToIpString(host.c_str(), text) != 1) return 0;
-  if (inet_pton(AF_INET, text, &addr) != 1) return 0;
-  return addr.s_addr;
-}
 
 // Which entries a session type may try: reliable sessions TCP only, stream sessions TCP
 // or KCP, datagram sessions TCP, UDP or KCP.
@@ -57,42 +34,6 @@ int32_t ProtocolMask(uint32_t sessionType) {
 }
 
 }  // namespace
-
-bool ParseAddrLink(const char* addrLink, std::vector<ServerAddrInner>* out, int32_t protocolMask) {
-  if (!out) return false;
-  out->clear();
-  if (!addrLink) return false;
-  std::string_view rest(addrLink);
-  while (!rest.empty()) {
-    const size_t end = rest.find(';');
-    const std::string_view entry = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-
-    const size_t first = entry.find(':');
-    const size_t last = entry.rfind(':');
-    if (first == std::string_view::npos || last == first) continue;
-    const uint16_t bit = ProtocolBit(entry.substr(0, first));
-    if (bit == 0 || (protocolMask & bit) == 0) continue;
-    const uint16_t port = static_cast<uint16_t>(std::atoi(std::string(entry.substr(last + 1)).c_str()));
-    if (port == 0) continue;
-    const uint32_t ip = ResolveHost(std::string(entry.substr(first + 1, last - first - 1)));
-    if (ip == 0) continue;
-    bool known = false;
-    for (const ServerAddrInner& e : *out) known = known || (e.ip == ip && e.port == port && e.addrType == bit);
-    if (known) continue;
-    ServerAddrInner inner;
-    inner.ip = ip;
-    inner.port = port;
-    inner.addrType = bit;
-    out->push_back(inner);
-  }
-  return !out->empty();
-}
-
-void SortServerList(const std::vector<ServerAddrInner>& candidates, std::vector<ServerAddrItem>* ordered) {
-  ordered->clear();
-  for (const ServerAddrInner& c : candidates) ordered->push_back(ServerAddrItem{c.ip, c.port, c.addrType});
-}
 
 CSessionConnector::~CSessionConnector() { Stop(); }
 
@@ -124,16 +65,32 @@ bool CSessionConnector::Connect(const char* addrLink, uint32_t sessionType, uint
 void CSessionConnector::Stop() { StopThread(); }
 
 int CSessionConnector::ThreadProcEx() {
+  CServerSelector& selector = m_pConfig->m_serverSelector;
   std::vector<ServerAddrInner> candidates;
-  if (!ParseAddrLink(m_addrLink.c_str(), &candidates, ProtocolMask(m_sessionType))) {
+  if (!selector.ParseAddrLink(m_addrLink.c_str(), &candidates, ProtocolMask(m_sessionType))) {
     m_pNotify->OnConnectFail();
     return 0;
   }
   std::vector<ServerAddrItem> ordered;
-  SortServerList(candidates, &ordered);
-  for (const ServerAddrItem& item : ordered) {
-    if (WaitForStop(0) == 0) return 0;
-    if (ConnectServerItem(item)) return 0;
+  selector.SortServerList(candidates, &ordered, 0);
+  // A selector that cannot measure leaves the link's order rather than no server.
+  if (ordered.empty()) {
+    for (const ServerAddrInner& c : candidates) ordered.push_back(ServerAddrItem{c.ip, c.port, c.addrType});
+  }
+  while (!ordered.empty() && WaitForStop(0) != 0) {
+    for (const ServerAddrItem& item : ordered) {
+      if (WaitForStop(0) == 0) return 0;
+      if (ConnectServerItem(item)) return 0;
+    }
+    // The entries tried are done with; those without a result in time get a new round.
+    for (const ServerAddrItem& item : ordered) {
+      const auto tried = std::find_if(candidates.begin(), candidates.end(), [&](const ServerAddrInner& c) {
+        return c.ip == item.ip && c.port == item.port && c.addrType == item.addrType;
+      });
+      if (tried != candidates.end()) candidates.erase(tried);
+    }
+    ordered.clear();
+    if (!candidates.empty()) selector.SortServerList(candidates, &ordered, 0);
   }
   if (WaitForStop(0) != 0) m_pNotify->OnConnectFail();
   return 0;
@@ -186,6 +143,8 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
     if (m_result.bSuccess || m_result.bFailed) break;
     if (WBASELIB::WGetTickCount() - start >= kAttemptTimeoutMs) break;
   }
+
+  if (got != 0) m_pConfig->m_serverSelector.UpdateAbleConnected(&item, 1);
 
   if (m_result.bSuccess && WaitForStop(0) != 0) {
     SESS_LOG(SESS_LOG_TRACE,

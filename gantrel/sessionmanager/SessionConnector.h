@@ -1,7 +1,8 @@
 #pragma once
-// The connect thread of one connecting session: reads the address link into candidate
-// servers, puts them in order and tries them one after another. For each it opens a
-// socket, sends the session request and waits up to 10 s for an accepting reply; the
+// The connect thread of one connecting session: has the server selector read the
+// address link into candidate servers and order them by ping, and tries them one after
+// another (candidates without a ping result in time get another round). For each it
+// opens a socket, sends the session request and waits up to 10 s for an accepting reply; the
 // first success hands socket, cipher and peer identity to the session through
 // IConnectorNotify, and when every candidate failed the session is told so once. The
 // reply is cut out of the TCP stream by a CTcpPacketReader, so a reply split over two
@@ -35,13 +36,6 @@ class IConnectorNotify {
  protected:
   ~IConnectorNotify() = default;
 };
-
-// Puts the candidates of an address link in the order they are tried. Until servers
-// are measured this keeps the link's order; the server selector takes this place.
-void SortServerList(const std::vector<ServerAddrInner>& candidates, std::vector<ServerAddrItem>* ordered);
-
-// The link's entries allowed by the protocol mask, host names resolved; false for none.
-bool ParseAddrLink(const char* addrLink, std::vector<ServerAddrInner>* out, int32_t protocolMask);
 
 class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
  public:

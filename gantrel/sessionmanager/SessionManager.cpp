@@ -129,6 +129,8 @@ HRESULT CWSessionManager::Stop() {
   WBASELIB::WAutoLock guard(&m_lock);
   const bool wasOpen = m_started || m_logger != 0;
   if (m_started) {
+    // Connect threads waiting for a ping round wake now, so their sessions close at once.
+    m_config.m_serverSelector.Stop();
     m_sessionLock.WriteLock();
     for (auto& [id, session] : m_sessions) {
       session->Reset();
@@ -490,15 +492,16 @@ HRESULT CWSessionManager::CloseSession(uint16_t id) {
   return S_OK;
 }
 
-HRESULT CWSessionManager::SetPreferAddr(uint32_t) { return S_OK; }
+HRESULT CWSessionManager::SetPreferAddr(uint32_t ip) {
+  m_config.m_serverSelector.SetPreferAddr(ip);
+  return S_OK;
+}
 
 int32_t CWSessionManager::GetServerPingList(const char* addrLink, int32_t protocolMask, int32_t, void*,
                                             ServerAddrItem** out) {
   if (!addrLink || !out) return 0;
-  std::vector<ServerAddrInner> candidates;
-  if (!ParseAddrLink(addrLink, &candidates, protocolMask)) return 0;
   std::vector<ServerAddrItem> ordered;
-  SortServerList(candidates, &ordered);
+  if (!m_config.m_serverSelector.GetServerPingList(addrLink, &ordered, protocolMask, 1) || ordered.empty()) return 0;
   ServerAddrItem* list = new (std::nothrow) ServerAddrItem[ordered.size()];
   if (!list) return 0;
   std::copy(ordered.begin(), ordered.end(), list);

@@ -25,7 +25,9 @@
 #include "gantrel/wnetwork/wnetwork.h"
 #include "platform/clock.h"
 #include "tests/sessionmanager/DnsPeers.h"
+#include "tests/sessionmanager/HeapBuffer.h"
 #include "tests/sessionmanager/LogCapture.h"
+#include "tests/sessionmanager/PingResponder.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
 
@@ -34,6 +36,7 @@ using testsupport::WriteFile;
 
 namespace {
 
+using sessiontest::PingResponder;
 using Clock = std::chrono::steady_clock;
 
 int64_t MsSince(Clock::time_point start) {
@@ -48,102 +51,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
   }
   return true;
 }
-
-// The writer's road to the socket layer.
-class NetSender : public ISessionNetSender {
- public:
-  explicit NetSender(IWNetwork* net) : m_net(net) {}
-  virtual ~NetSender() = default;
-  uint32_t SendTcpData(uint32_t sock, const uint8_t* data, uint32_t len) override {
-    return m_net->SendTcpData(sock, data, len);
-  }
-  uint32_t SendTcpControlData(uint32_t sock, const uint8_t* data, uint32_t len) override {
-    return m_net->ForceSendTcpData(sock, data, len);
-  }
-  uint32_t SendUdpData(uint32_t sock, const uint8_t* data, uint32_t len, uint32_t ip, uint16_t port) override {
-    return m_net->SendUdpData(sock, data, len, ip, port);
-  }
-
- private:
-  IWNetwork* m_net;
-};
-
-// Answers the session pings sent to ip:port as a server does, after `delayMs`, or not
-// at all. A forging responder first sends replies that must not count (from another
-// address, from another port, with a tick never sent, naming another address) and
-// answers truly only 100 ms later.
-class PingResponder {
- public:
-  enum class Mode { Answer, Silent, ForgeFirst };
-
-  PingResponder(const char* ip, int delayMs, Mode mode = Mode::Answer, uint16_t port = 0)
-      : m_peer(ip, port), m_delayMs(delayMs), m_mode(mode) {
-    m_thread = std::thread([this] { Run(); });
-  }
-  ~PingResponder() {
-    m_stop = true;
-    m_thread.join();
-  }
-  bool ok() const { return m_peer.ok(); }
-  uint32_t ip() const { return m_peer.ip(); }
-  uint16_t port() const { return m_peer.port(); }
-  int pings() const { return m_pings.load(); }
-  int forged() const { return m_forged.load(); }
-
- private:
-  // Replies wait in a schedule, so a slowed responder delays each one by the same time
-  // however many pings come.
-  void Run() {
-    std::vector<std::pair<Clock::time_point, std::pair<Bytes, sockaddr_in>>> due;
-    while (!m_stop) {
-      for (auto it = due.begin(); it != due.end();) {
-        if (Clock::now() < it->first) {
-          ++it;
-          continue;
-        }
-        m_peer.SendTo(it->second.first, it->second.second);
-        it = due.erase(it);
-      }
-      sockaddr_in from{};
-      Bytes ping = m_peer.Recv(2, &from);
-      if (ping.size() != kSessionPingLen || (ping[4] >> 4) != SESSION_PACKET_PING) continue;
-      ++m_pings;
-      if (m_mode == Mode::Silent) continue;
-      Bytes reply = ping;
-      reply[4] = uint8_t((kSessionProtocolVersion) | (SESSION_PACKET_PINGREPLY << 4));
-      if (m_mode == Mode::ForgeFirst && m_pings == 1) Forge(reply, from);
-      due.push_back({Clock::now() + std::chrono::milliseconds(m_delayMs), {reply, from}});
-    }
-  }
-  void Forge(const Bytes& reply, const sockaddr_in& to) {
-    UdpPeer otherAddress("127.0.0.5");
-    otherAddress.SendTo(reply, to);
-    UdpPeer otherPort(DottedIp().c_str());
-    otherPort.SendTo(reply, to);
-    Bytes badTick = reply;
-    WriteBe32(badTick.data() + 9, ReadBe32(reply.data() + 9) - 500);
-    m_peer.SendTo(badTick, to);
-    Bytes otherTarget = reply;
-    WriteBe32(otherTarget.data() + 5, Ip("127.0.0.6"));
-    m_peer.SendTo(otherTarget, to);
-    m_forged += 4;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::string DottedIp() const {
-    char text[INET_ADDRSTRLEN];
-    const uint32_t ip = m_peer.ip();
-    inet_ntop(AF_INET, &ip, text, sizeof text);
-    return text;
-  }
-
-  UdpPeer m_peer;
-  int m_delayMs;
-  Mode m_mode;
-  std::atomic<bool> m_stop{false};
-  std::atomic<int> m_pings{0};
-  std::atomic<int> m_forged{0};
-  std::thread m_thread;
-};
 
 ServerAddrInner Entry(uint32_t ip, uint16_t port, uint16_t type, bool fromDomain = false) {
   ServerAddrInner e;
@@ -231,7 +138,7 @@ class ServerSelectorTest : public ::testing::Test {
   void SetUp() override {
     m_component->NonDelegatingAddRef();
     ASSERT_TRUE(m_component->InitNetwork(true, true, 100, 100, nullptr));
-    ASSERT_TRUE(m_writer.Init(&m_sender, &m_allocator));
+    ASSERT_TRUE(m_writer.Init(m_net, &m_allocator));
     WriteFile(m_dir / "resolv.conf", "# no name server\n");
     // Timed waits notice clock moves from the start.
     platform::AdvanceClockForTest(0);
@@ -275,8 +182,7 @@ class ServerSelectorTest : public ::testing::Test {
   TempDir m_dir;
   CFWNetwork* m_component = new CFWNetwork(nullptr, nullptr);
   IWNetwork* m_net = m_component;
-  NetSender m_sender{m_net};
-  CSessionHeapAllocator m_allocator;
+  CHeapAllocator m_allocator;
   CMsgWriter m_writer;
   std::unique_ptr<CServerSelector> m_selector;
 };
