@@ -167,6 +167,12 @@ class ServerSelectorTest : public ::testing::Test {
     return RunSort([&](std::vector<ServerAddrItem>* out) { m_selector->SortServerList(entries, out, waitForAll); },
                    std::move(pushes));
   }
+  // Whether the selector thread looked at a round that began after `before` checks:
+  // its pings carry send ticks taken before any clock move made from now on.
+  std::function<bool()> RoundChecked() {
+    const int before = CountLogged("GetBestValue Info.");
+    return [this, before] { return CountLogged("GetBestValue Info.") > before; };
+  }
   int CountLogged(const std::string& prefix) {
     int n = 0;
     for (const auto& r : m_log.records()) n += r.text.rfind(prefix, 0) == 0 ? 1 : 0;
@@ -372,7 +378,7 @@ TEST_F(ServerSelectorTest, ThreePeersOneSlowOneSilentChooseWithinTheFastRoundTri
   // The manager's list waits for all: the silent one settles after 2000 ms (moved by the
   // clock hook), ordered last; the others come from the cache without new pings.
   const int fastPings = fast.pings();
-  const SortRun list = Sort(all, 1, {{50, 2100, nullptr}});
+  const SortRun list = Sort(all, 1, {{0, 2100, RoundChecked()}});
   ASSERT_TRUE(list.finished);
   EXPECT_EQ("UDP:127.0.0.2 UDP:127.0.0.3 UDP:127.0.0.4 ", Order(list.out));
   EXPECT_EQ(kPingValTimedOut, CachedValue(silent.ip()));
@@ -602,7 +608,7 @@ TEST_F(ServerSelectorTest, IcmpRoundInANamespaceWhenNoAddressAnswersUdp) {
     const int before = icmpRounds();
     // No UDP answer at all: after the 2 s UDP round the ICMP round; the silent address
     // settles after 2 s more when the round waits for it.
-    std::vector<ClockPush> pushes = {{20, 2100, nullptr}};
+    std::vector<ClockPush> pushes = {{0, 2100, RoundChecked()}};
     auto echoed = [&](const ServerAddrInner& e) {
       const uint32_t v = CachedValue(e.ip);
       return v != kPingValNone && v != kPingValTimedOut;
