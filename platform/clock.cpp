@@ -6,6 +6,10 @@ namespace platform {
 namespace {
 std::atomic<int64_t> g_offsetUs{0};
 std::atomic<bool> g_hooked{false};
+// While frozen, the real readings are pinned to these values.
+std::atomic<bool> g_frozen{false};
+std::atomic<uint64_t> g_frozenMono{0};
+std::atomic<uint64_t> g_frozenWall{0};
 
 uint64_t Read(clockid_t id) {
   timespec ts{};
@@ -14,8 +18,11 @@ uint64_t Read(clockid_t id) {
 }
 }  // namespace
 
-uint64_t MonotonicUs() { return Read(CLOCK_MONOTONIC) + uint64_t(g_offsetUs.load(std::memory_order_relaxed)); }
-uint64_t WallUs() { return Read(CLOCK_REALTIME) + uint64_t(g_offsetUs.load(std::memory_order_relaxed)); }
+static uint64_t RealMono() { return g_frozen.load(std::memory_order_relaxed) ? g_frozenMono.load() : Read(CLOCK_MONOTONIC); }
+static uint64_t RealWall() { return g_frozen.load(std::memory_order_relaxed) ? g_frozenWall.load() : Read(CLOCK_REALTIME); }
+
+uint64_t MonotonicUs() { return RealMono() + uint64_t(g_offsetUs.load(std::memory_order_relaxed)); }
+uint64_t WallUs() { return RealWall() + uint64_t(g_offsetUs.load(std::memory_order_relaxed)); }
 
 timespec RealMonotonicNow() {
   timespec ts{};
@@ -30,10 +37,20 @@ void AdvanceClockForTest(int64_t us) {
 
 void SetMonotonicMsForTest(uint64_t ms) {
   g_hooked.store(true);
-  g_offsetUs.store(int64_t(ms * 1000u - Read(CLOCK_MONOTONIC)));
+  g_offsetUs.store(int64_t(ms * 1000u - RealMono()));
 }
 
-void ResetClockForTest() { g_offsetUs.store(0); }
+void FreezeClockForTest() {
+  g_hooked.store(true);
+  g_frozenMono.store(Read(CLOCK_MONOTONIC));
+  g_frozenWall.store(Read(CLOCK_REALTIME));
+  g_frozen.store(true);
+}
+
+void ResetClockForTest() {
+  g_frozen.store(false);
+  g_offsetUs.store(0);
+}
 
 int ClockWaitSliceMs() { return g_hooked.load(std::memory_order_relaxed) ? 2 : 0; }
 

@@ -18,7 +18,10 @@ timespec RealMonotonicNow();
 void AdvanceClockForTest(int64_t us);
 // Sets the offset so that MonotonicUs() / 1000 reads `ms` right now.
 void SetMonotonicMsForTest(uint64_t ms);
-// Drops every shift made by the test.
+// Stops both clocks where they are: from now on they move only by AdvanceClockForTest.
+// For single-threaded tests of time arithmetic; waits on other threads would not end.
+void FreezeClockForTest();
+// Drops every shift made by the test and lets the clocks run again.
 void ResetClockForTest();
 // Once a test has used the hook, timed waits wake at least this often (in real
 // milliseconds) to notice a moved clock; 0 means they wait for their full time.

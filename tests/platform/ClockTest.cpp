@@ -34,3 +34,23 @@ TEST(Clock, AddMsCarriesIntoSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Clock, FrozenClockMovesOnlyWhenAdvanced) {
+  ClockReset reset;
+  platform::FreezeClockForTest();
+  const uint64_t m0 = platform::MonotonicUs();
+  const uint64_t w0 = platform::WallUs();
+  timespec pause{0, 3'000'000};
+  nanosleep(&pause, nullptr);
+  EXPECT_EQ(platform::MonotonicUs(), m0);
+  EXPECT_EQ(platform::WallUs(), w0);
+  platform::AdvanceClockForTest(250);
+  EXPECT_EQ(platform::MonotonicUs(), m0 + 250);
+  platform::ResetClockForTest();
+  nanosleep(&pause, nullptr);
+  EXPECT_GT(platform::MonotonicUs(), m0);
+}
+
+}  // namespace

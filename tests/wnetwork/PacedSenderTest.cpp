@@ -11,7 +11,11 @@ namespace {
 
 class PacedSenderTest : public testing::Test {
  protected:
-  void SetUp() override { WNET_NETWORK::SetNetLogSink(&m_log); }
+  // The budget is pure arithmetic on the clock: freeze it so that only the test moves it.
+  void SetUp() override {
+    WNET_NETWORK::SetNetLogSink(&m_log);
+    platform::FreezeClockForTest();
+  }
   void TearDown() override {
     WNET_NETWORK::SetNetLogSink(nullptr);
     platform::ResetClockForTest();
