@@ -1,6 +1,7 @@
 #include "gantrel/sessionmanager/GlobalConfig.h"
 
 #include "gantrel/framework/imemoryallocator.h"
+#include "gantrel/framework/itimermanager.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 
 CGlobalConfig::~CGlobalConfig() { Uninit(); }
@@ -19,6 +20,12 @@ HRESULT CGlobalConfig::Init(IUnknown* framework, uint8_t bServerMode) {
     m_pMemoryAllocator = nullptr;
     return hr;
   }
+  if (!m_pTimerManager)
+    hr = framework->QueryInterface(IID_IJwTimerManager, reinterpret_cast<void**>(&m_pTimerManager));
+  if (FAILED(hr)) {
+    m_pTimerManager = nullptr;
+    return hr;
+  }
   m_msgWriter.Init(m_pNetwork, m_pMemoryAllocator);
   m_bServerMode = bServerMode;
   return S_OK;
@@ -29,6 +36,8 @@ void CGlobalConfig::Uninit() {
   m_eventPool.FreeAll();
   if (m_pNetwork) m_pNetwork->Release();
   m_pNetwork = nullptr;
+  if (m_pTimerManager) m_pTimerManager->Release();
+  m_pTimerManager = nullptr;
   if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
   m_pMemoryAllocator = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "gantrel/sessionmanager/MsgWriter.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 
+class IJwTimerManager;
 class IMemoryAllocator;
 class IWNetwork;
 
@@ -39,6 +40,7 @@ class CGlobalConfig {
 
   IWNetwork* m_pNetwork = nullptr;
   IMemoryAllocator* m_pMemoryAllocator = nullptr;
+  IJwTimerManager* m_pTimerManager = nullptr;  // the sessions' timers
   CMsgWriter m_msgWriter;
   uint8_t m_bServerMode = 0;
 

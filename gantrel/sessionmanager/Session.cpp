@@ -49,8 +49,16 @@ bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBA
   if (udpNotify) m_udpNotify = *udpNotify;
   if (tcpNotify) m_tcpNotify = *tcpNotify;
   if (timerNotify) m_timerNotify = *timerNotify;
-  m_timerNotify.nUserData = m_wLocalID;
+  // The session id travels as the timer record's value (StartTimer); the notify's own
+  // user value names the manager thread.
   m_reader.Init(config->m_pMemoryAllocator, this);
+  if (config->m_pTimerManager) {
+    m_housekeepTimer = config->m_pTimerManager->CreateTimer();
+    m_heartbeatTimer = config->m_pTimerManager->CreateTimer();
+    m_replyTimer = config->m_pTimerManager->CreateTimer();
+  }
+  ApplySessionTimeout(kDefaultTimeoutMs);
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
   return true;
 }
 
@@ -174,8 +182,148 @@ void CWSession::OnConnectFail() {
 }
 
 void CWSession::SetState(uint32_t state) {
-  // Heartbeat and housekeeping timers start and stop here once keep-alive is built.
+  if (state == m_state) return;
+  const uint32_t old = m_state;
   m_state = state;
+  if (old == SESSION_STATE_CREATED) StopHeartbeat();
+  if (state == SESSION_STATE_CREATED) StartHeartbeat();
+  if (state == SESSION_STATE_CLOSED) {
+    if (m_housekeepTimer) m_housekeepTimer->Stop();
+  } else if (m_housekeepTimer && !m_housekeepTimer->IsActive()) {
+    StartTimer(m_housekeepTimer, 1, kHousekeepingMs);
+  }
+}
+
+void CWSession::StartTimer(const std::shared_ptr<IJwTimer>& timer, uint32_t mode, uint32_t intervalMs) {
+  if (!timer) return;
+  // Expiries reach the manager thread as message 210 with this session's id.
+  JwTimerNotify record;
+  record.Notify = m_timerNotify;
+  record.nParam = m_wLocalID;
+  timer->Start(mode, intervalMs, &record);
+}
+
+void CWSession::StartHeartbeat() {
+  m_bFastHeartbeat = 0;
+  StartTimer(m_heartbeatTimer, 1, kHeartbeatMs);
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
+}
+
+void CWSession::StopHeartbeat() {
+  m_bFastHeartbeat = 0;
+  if (m_heartbeatTimer) m_heartbeatTimer->Stop();
+  if (m_replyTimer) m_replyTimer->Stop();
+  m_bReplyTimerArmed = 0;
+}
+
+void CWSession::SendHeartbeat() {
+  if (m_pConfig && m_dwSockID != 0) {
+    const HRESULT hr =
+        m_pConfig->m_msgWriter.WriteSessionHeartbeat(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp, m_dwRemoteIP,
+                                                     m_wRemotePort);
+    if (FAILED(hr))
+      SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeat failed,sessionid = %d,sock = %d,hr = %08x.\n",
+               int(m_wLocalID), int(m_dwSockID), unsigned(hr));
+  }
+  if (!m_bReplyTimerArmed) {
+    StartTimer(m_replyTimer, 0, kHeartbeatReplyMs);
+    m_bReplyTimerArmed = 1;
+  }
+}
+
+void CWSession::OnHeartbeatReplyTimer() {
+  m_bReplyTimerArmed = 0;
+  if (WBASELIB::WGetTickCount() - m_dwLastRecvTime > m_dwHeartbeatTimeout) {
+    SESS_LOG(SESS_LOG_TRACE, "Heartbeat timeout, so disconnect session[%d].\n", int(m_wLocalID));
+    Disconnect();
+    return;
+  }
+  if (!m_bFastHeartbeat) {
+    StartTimer(m_heartbeatTimer, 1, kFastHeartbeatMs);
+    m_bFastHeartbeat = 1;
+  }
+}
+
+void CWSession::UpdateRecvTime() {
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
+  if (m_bReplyTimerArmed) {
+    if (m_replyTimer) m_replyTimer->Stop();
+    m_bReplyTimerArmed = 0;
+  }
+  if (m_bFastHeartbeat) {
+    StartTimer(m_heartbeatTimer, 1, kHeartbeatMs);
+    m_bFastHeartbeat = 0;
+  }
+}
+
+void CWSession::OnHeartbeat() {
+  if (m_state != SESSION_STATE_CREATED || m_bVersion < 3) return;
+  UpdateRecvTime();
+  const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionHeartbeatAck(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp,
+                                                                     m_dwRemoteIP, m_wRemotePort);
+  if (FAILED(hr))
+    SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeatAck failed,sessionid = %d,sock = %d,hr = %08x.\n",
+             int(m_wLocalID), int(m_dwSockID), unsigned(hr));
+}
+
+void CWSession::OnHeartbeatAck() {
+  if (m_state != SESSION_STATE_CREATED || m_bVersion < 3) return;
+  UpdateRecvTime();
+}
+
+bool CWSession::OnTimer(uint32_t timerId) {
+  bool result = true;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_housekeepTimer && m_housekeepTimer->IsMine(timerId)) {
+      result = CheckSessionTimeout();
+    } else if (m_state == SESSION_STATE_CREATED) {
+      if (m_heartbeatTimer && m_heartbeatTimer->IsMine(timerId))
+        SendHeartbeat();
+      else if (m_replyTimer && m_replyTimer->IsMine(timerId))
+        OnHeartbeatReplyTimer();
+    }
+  }
+  FlushNotices();
+  return result;
+}
+
+bool CWSession::CheckSessionTimeout() {
+  // Owed acknowledgements and the closing of an owner-closed session with data still
+  // outstanding join here once reliable delivery keeps an ack buffer.
+  const uint32_t now = WBASELIB::WGetTickCount();
+  bool result = true;
+  if (m_state == SESSION_STATE_WAITRECONNECT && now - m_dwDisconnectTime >= m_dwReconnectWait) {
+    SESS_LOG(SESS_LOG_TRACE, "Session disconnect timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
+    OnSessionClosed();
+    return false;
+  }
+  if (m_state == SESSION_STATE_CLOSED && !m_bClosedNotified) {
+    OnSessionClosed();
+    return false;
+  }
+  if (m_state == SESSION_STATE_CREATED) {
+    if (m_connector) m_connector->SignalStop();
+    if (m_bAccepted && !m_bRecvData && now - m_dwCreatedTime >= m_dwTimeout) {
+      SESS_LOG(SESS_LOG_TRACE, "Session first recv timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
+      result = false;
+      OnSessionClosed();
+    }
+  }
+  return result;
+}
+
+void CWSession::ApplySessionTimeout(uint32_t timeoutMs) {
+  m_dwTimeout = std::max(timeoutMs, kMinTimeoutMs);
+  if (m_bSessionType != SESSION_TYPE_RELIABLE && m_bVersion >= 3)
+    m_dwReconnectWait = std::max(m_dwTimeout / 3, 10000u);
+  else
+    m_dwReconnectWait = std::max(3 * m_dwTimeout, 10000u);
+}
+
+uint32_t CWSession::GetReconnectWait() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_dwReconnectWait;
 }
 
 void CWSession::OnCreated() {
@@ -183,6 +331,8 @@ void CWSession::OnCreated() {
   m_dwCreatedTime = WBASELIB::WGetTickCount();
   m_reader.Reset();
   m_reader.SetVersion(m_bVersion);
+  m_bRecvData = 0;
+  ApplySessionTimeout(m_dwTimeout);
   SetState(SESSION_STATE_CREATED);
 }
 
@@ -261,7 +411,14 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
   }
   switch (head.bType) {
     case SESSION_PACKET_DATA:
+      UpdateRecvTime();
       OnTcpData(event, packet);
+      break;
+    case SESSION_PACKET_ACK:
+      UpdateRecvTime();
+      break;
+    case SESSION_PACKET_HEARTBEATACK:
+      OnHeartbeatAck();
       break;
     case SESSION_PACKET_BYE:
       SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d", int(m_wLocalID),
@@ -269,17 +426,9 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
       OnSessionClosed();
       break;
     case SESSION_PACKET_HEARTBEAT:
-      if (m_state == SESSION_STATE_CREATED && m_bVersion >= 3) {
-        const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionHeartbeatAck(m_wPeerID, m_bVersion, m_dwSockID, true,
-                                                                           m_dwRemoteIP, m_wRemotePort);
-        if (FAILED(hr))
-          SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeatAck failed,sessionid = %d,sock = %d,hr = %08x.\n",
-                   int(m_wLocalID), int(m_dwSockID), unsigned(hr));
-      }
+      OnHeartbeat();
       break;
     default:
-      // Acknowledgements and heartbeat answers matter once reliable delivery and
-      // keep-alive are built.
       break;
   }
   return true;
@@ -392,7 +541,9 @@ void CWSession::Disconnect() {
   CloseSocket();
   if (m_state == SESSION_STATE_CLOSED) return;
   m_reader.Reset();
-  // Waiting for the peer or reconnecting takes this place once it is built.
+  m_dwDisconnectTime = WBASELIB::WGetTickCount();
+  // Without reconnection the session ends here; waiting for the peer (accepting side)
+  // or reconnecting (connecting side) takes this place once it is built.
   OnSessionClosed();
 }
 
@@ -457,6 +608,11 @@ void CWSession::Reset() {
 }
 
 void CWSession::ClearFields() {
+  StopHeartbeat();
+  if (m_housekeepTimer) m_housekeepTimer->Stop();
+  m_housekeepTimer.reset();
+  m_heartbeatTimer.reset();
+  m_replyTimer.reset();
   m_reader.Reset();
   ReleaseSessionSecurity(m_pSecurity);
   m_pSecurity = nullptr;
@@ -490,6 +646,9 @@ void CWSession::ClearFields() {
   m_bSockBlocked = false;
   m_dwCreatedTime = 0;
   m_dwTimeout = kDefaultTimeoutMs;
+  m_dwReconnectWait = 3 * kDefaultTimeoutMs;
+  m_dwLastRecvTime = 0;
+  m_dwDisconnectTime = 0;
   m_dwSendWindow = 0x80000;
   m_wNextSendSeq = 0;
   m_wLastRecvSeq = 0xFFFF;
@@ -595,7 +754,7 @@ HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
 
 HRESULT CWSession::SetSessionTimeout(uint32_t timeoutMs) {
   WBASELIB::WAutoLock guard(&m_lock);
-  m_dwTimeout = std::max(timeoutMs, kMinTimeoutMs);
+  ApplySessionTimeout(timeoutMs);
   return S_OK;
 }
 
@@ -610,7 +769,7 @@ HRESULT CWSession::SetSessionOption(uint32_t option, const void* value, uint32_t
     return S_OK;
   }
   if (option == SESSION_OPTION_TIMEOUT) {
-    if (length == 4) m_dwTimeout = std::max(v, kMinTimeoutMs);
+    if (length == 4) ApplySessionTimeout(v);
     return S_OK;
   }
   const uint32_t sockOption = SocketOption(option);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/WBaseNotify.h"
+#include "gantrel/framework/itimermanager.h"
 #include "base/WLock.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
@@ -42,6 +43,10 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   static constexpr uint32_t kDefaultTimeoutMs = 60000;
   static constexpr uint32_t kMinTimeoutMs = 15000;
   static constexpr uint8_t kMaxVersion = 3;
+  static constexpr uint32_t kHousekeepingMs = 5000;
+  static constexpr uint32_t kHeartbeatMs = 5000;
+  static constexpr uint32_t kFastHeartbeatMs = 500;
+  static constexpr uint32_t kHeartbeatReplyMs = 1000;
 
   CWSession() = default;
   virtual ~CWSession();
@@ -73,6 +78,10 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   // without the manager's session-map lock.
   void WaitForNotices();
   void Reset();
+  // A timer of this session fired (manager thread, under the session-map lock); false
+  // when the session has ended.
+  bool OnTimer(uint32_t timerId);
+  uint32_t GetReconnectWait();
   // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
   void NotifyAccepted();
 
@@ -96,6 +105,17 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
 
   // Everything below runs with m_lock held.
   void SetState(uint32_t state);
+  void ApplySessionTimeout(uint32_t timeoutMs);
+  void StartTimer(const std::shared_ptr<IJwTimer>& timer, uint32_t mode, uint32_t intervalMs);
+  void StartHeartbeat();
+  void StopHeartbeat();
+  void SendHeartbeat();
+  void OnHeartbeatReplyTimer();
+  // The peer showed it is alive.
+  void UpdateRecvTime();
+  void OnHeartbeat();
+  void OnHeartbeatAck();
+  bool CheckSessionTimeout();
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
   void OnSessionClosed();
@@ -147,6 +167,15 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   bool m_bSockBlocked = false;
   uint32_t m_dwCreatedTime = 0;
   uint32_t m_dwTimeout = kDefaultTimeoutMs;
+  uint32_t m_dwReconnectWait = 3 * kDefaultTimeoutMs;
+  const uint32_t m_dwHeartbeatTimeout = 15000;
+  uint32_t m_dwLastRecvTime = 0;
+  uint32_t m_dwDisconnectTime = 0;
+  uint8_t m_bReplyTimerArmed = 0;
+  uint8_t m_bFastHeartbeat = 0;
+  std::shared_ptr<IJwTimer> m_housekeepTimer;
+  std::shared_ptr<IJwTimer> m_heartbeatTimer;
+  std::shared_ptr<IJwTimer> m_replyTimer;
   uint32_t m_dwSendWindow = 0x80000;
   uint16_t m_wNextSendSeq = 0;
   uint16_t m_wLastRecvSeq = 0xFFFF;

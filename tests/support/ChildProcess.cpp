@@ -30,8 +30,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
   if (m_pid > 0) setpgid(m_pid, m_pid);
 }
 
+bool ChildProcess::Signal(int sig) { return m_pid > 0 && kill(-m_pid, sig) == 0; }
+
 ChildProcess::~ChildProcess() {
   if (m_pid <= 0) return;
+  // A stopped program would not see the SIGTERM.
+  kill(-m_pid, SIGCONT);
   kill(-m_pid, SIGTERM);
   if (Wait(2000) >= 0) return;
   kill(-m_pid, SIGKILL);

@@ -18,6 +18,9 @@ class ChildProcess {
   bool Started() const { return m_pid > 0; }
   // Waits up to timeoutMs for the program to end; its exit code, or -1.
   int Wait(int timeoutMs);
+  // Sends a signal to the program's process group (SIGSTOP freezes it as a hung peer);
+  // false when it is not running.
+  bool Signal(int sig);
 
  private:
   int m_pid = -1;
