@@ -59,6 +59,7 @@ bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBA
   }
   ApplySessionTimeout(kDefaultTimeoutMs);
   m_dwLastRecvTime = WBASELIB::WGetTickCount();
+  m_dwLastAckTime = m_dwLastRecvTime;
   return true;
 }
 
@@ -289,8 +290,9 @@ bool CWSession::OnTimer(uint32_t timerId) {
 }
 
 bool CWSession::CheckSessionTimeout() {
-  // Owed acknowledgements and the closing of an owner-closed session with data still
-  // outstanding join here once reliable delivery keeps an ack buffer.
+  // The closing of an owner-closed session with data still outstanding joins here once
+  // the owner's close can wait for it.
+  SendAck();
   const uint32_t now = WBASELIB::WGetTickCount();
   bool result = true;
   if (m_state == SESSION_STATE_WAITRECONNECT && now - m_dwDisconnectTime >= m_dwReconnectWait) {
@@ -304,6 +306,12 @@ bool CWSession::CheckSessionTimeout() {
   }
   if (m_state == SESSION_STATE_CREATED) {
     if (m_connector) m_connector->SignalStop();
+    if (IsAckedTcp() && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
+      // The packets stay for the peer to acknowledge after a reconnection.
+      SESS_LOG(SESS_LOG_TRACE, "ERROR:Session last recv ack timeout,so clear ack buffer,ack count = %d.\n",
+               int(m_ackBuffer.size()));
+      Disconnect();
+    }
     if (m_bAccepted && !m_bRecvData && now - m_dwCreatedTime >= m_dwTimeout) {
       SESS_LOG(SESS_LOG_TRACE, "Session first recv timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
       result = false;
@@ -346,6 +354,27 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
     SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
     return E_INVALIDARG;
   }
+  m_bAppBlocked = WindowBlocked() ? 1 : 0;
+  if (m_bAppBlocked) {
+    ++m_dwBlockedCount;
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - m_dwLastBlockLog > 60000) {
+      SESS_LOG(SESS_LOG_TRACE, "AckBuffer blocked %d times,sessionid = %d,ack buffer len = %d,count = %d.\n",
+               int(m_dwBlockedCount), int(m_wLocalID), int(m_dwAckBytes), int(m_ackBuffer.size()));
+      m_dwBlockedCount = 0;
+      m_dwLastBlockLog = now;
+    }
+    return E_PENDING;
+  }
+  return SendDataPacket(data, length);
+}
+
+bool CWSession::WindowBlocked() const {
+  if (m_bSessionType != SESSION_TYPE_RELIABLE) return false;
+  return (m_dwAckBytes > m_dwSendWindow && m_ackBuffer.size() > 6) || m_ackBuffer.size() >= 50000;
+}
+
+HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
   WBufferRef packet(m_pConfig->m_msgWriter.MakeSessionData(m_wPeerID, m_bVersion, m_wNextSendSeq, m_pSecurity,
                                                            m_bSessionType, data, length));
   if (!packet) {
@@ -353,19 +382,121 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
              int(length));
     return E_OUTOFMEMORY;
   }
-  // Each packet is written once; keeping unacknowledged packets for a reconnect comes
-  // with reliable delivery.
-  const HRESULT hr =
-      m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
-  m_bSockBlocked = hr == E_PENDING;
-  if (SUCCEEDED(hr) && m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE) ++m_wNextSendSeq;
+  if (packet->DataLen() >= 0x10000) {
+    SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
+    return E_INVALIDARG;
+  }
+  HRESULT hr = S_OK;
+  if (!IsAckedTcp()) {
+    hr = m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+    m_bSockBlocked = hr == E_PENDING;
+  } else {
+    // The packet stays in the ack buffer until the peer acknowledges it, so it leaves
+    // later if it cannot leave now: the answer is S_OK.
+    SendAck();
+    if (m_dwUnsent > 0) ResendFailedData();
+    bool written = false;
+    if (m_dwUnsent == 0) {
+      const HRESULT wr =
+          m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+      written = SUCCEEDED(wr);
+      m_bSockBlocked = wr == E_PENDING;
+    }
+    const uint32_t bytes = packet->DataLen();
+    m_ackBuffer.push_back(AckedPacket{std::move(packet), m_wNextSendSeq});
+    if (!written) ++m_dwUnsent;
+    m_dwAckBytes += bytes;
+    ++m_wNextSendSeq;
+  }
+  if (hr == S_OK) m_dwLastDataWrite = WBASELIB::WGetTickCount();
   return hr;
+}
+
+void CWSession::ResendFailedData() {
+  if (m_dwUnsent < 1) return;
+  SendAck();
+  if (m_ackBuffer.size() < m_dwUnsent) {
+    SESS_LOG(SESS_LOG_TRACE, "Program exception,sendfailed value too big,sendfailed = %d,ackbuffersize = %d.\n",
+             int(m_dwUnsent), int(m_ackBuffer.size()));
+    m_dwUnsent = uint32_t(m_ackBuffer.size());
+  }
+  while (m_dwUnsent > 0) {
+    IWBuffer* packet = m_ackBuffer[m_ackBuffer.size() - m_dwUnsent].packet.get();
+    const HRESULT hr = m_pConfig->m_msgWriter.WriteBuffer(packet, m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+    if (FAILED(hr)) {
+      m_bSockBlocked = hr == E_PENDING;
+      break;
+    }
+    m_dwLastDataWrite = WBASELIB::WGetTickCount();
+    --m_dwUnsent;
+  }
+}
+
+namespace {
+// x in the circular interval [a, b) of 16-bit sequence numbers.
+bool SeqIn(uint16_t x, uint16_t a, uint16_t b) { return a <= b ? (a <= x && x < b) : (x >= a || x < b); }
+}  // namespace
+
+void CWSession::OnAck(uint16_t ack) {
+  if (!m_ackBuffer.empty()) {
+    const uint16_t s0 = m_ackBuffer.front().seq;
+    const uint32_t count = uint32_t(m_ackBuffer.size());
+    if (count < m_dwUnsent) {
+      SESS_LOG(SESS_LOG_TRACE, "Program exception:  session : %d AckBuffserSize : %d, SendFailed : %d.\n",
+               int(m_wLocalID), int(count), int(m_dwUnsent));
+    } else {
+      const uint16_t writtenEnd = uint16_t(count + s0 - m_dwUnsent);
+      if (SeqIn(ack, uint16_t(s0 + 50000), s0))
+        SESS_LOG(SESS_LOG_TRACE,
+                 "session : %d receive repeat ack seq num : %d, start seq num : %d,  AckBuffserSize : %d, "
+                 "SendFailed : %d",
+                 int(m_wLocalID), int(ack), int(s0), int(count), int(m_dwUnsent));
+      else if (!SeqIn(ack, s0, writtenEnd))
+        SESS_LOG(SESS_LOG_TRACE,
+                 "session : %d Invalid ack seq num : %d, start seq num : %d,  AckBuffserSize : %d, SendFailed : "
+                 "\t\t\t\t\t%d.\n",
+                 int(m_wLocalID), int(ack), int(s0), int(count), int(m_dwUnsent));
+    }
+    const uint16_t end = uint16_t(count + s0);
+    // Only written packets can be acknowledged: unsent ones stay whatever the peer says.
+    while (m_ackBuffer.size() > m_dwUnsent && SeqIn(ack, m_ackBuffer.front().seq, end)) {
+      m_dwAckBytes -= m_ackBuffer.front().packet->DataLen();
+      m_ackBuffer.pop_front();
+    }
+  }
+  CheckSendReady();
+}
+
+void CWSession::SendAck() {
+  if (m_dwRecvSinceAck == 0 || !m_pConfig) return;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  if (m_dwRecvSinceAck < 3 && now - m_dwLastAckTime < 2000) return;
+  const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionAck(m_wPeerID, m_bVersion, m_wLastRecvSeq, m_dwSockID, m_bTcp,
+                                                            m_dwRemoteIP, m_wRemotePort);
+  if (SUCCEEDED(hr)) {
+    m_dwLastAckTime = now;
+    m_dwRecvSinceAck = 0;
+  }
+}
+
+void CWSession::CheckSendReady() {
+  if (!m_bAppBlocked || WindowBlocked()) return;
+  m_bAppBlocked = 0;
+  if (!PostSessionEvent(SESSION_EVENT_SENDREADY)) m_bAppBlocked = 1;
+}
+
+void CWSession::ClearAckBuffer() {
+  m_ackBuffer.clear();
+  m_dwAckBytes = 0;
+  m_dwUnsent = 0;
 }
 
 void CWSession::OnTcpSendComplete() {
   {
     WBASELIB::WAutoLock guard(&m_lock);
+    if (m_dwUnsent > 0) ResendFailedData();
     if (!m_bSockBlocked) return;
+    // Reliable packets left over above went out in order; the owner may send again.
     m_bSockBlocked = false;
     PostSessionEvent(SESSION_EVENT_SENDREADY);
   }
@@ -416,6 +547,11 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
       break;
     case SESSION_PACKET_ACK:
       UpdateRecvTime();
+      // A short acknowledgement carries no number and releases nothing.
+      if (len >= kSessionAckLen && IsAckedTcp()) {
+        m_wPeerLastRecvSeq = ReadBe16(bytes + 6);
+        OnAck(m_wPeerLastRecvSeq);
+      }
       break;
     case SESSION_PACKET_HEARTBEATACK:
       OnHeartbeatAck();
@@ -450,6 +586,8 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
       SESS_LOG(SESS_LOG_TRACE, "Lost packet,sessionid = %d,last recvseqnum = %d,current seqnum = %d.\n",
                int(m_wLocalID), int(m_wLastRecvSeq), int(seq));
     m_wLastRecvSeq = seq;
+    ++m_dwRecvSinceAck;
+    SendAck();
   }
   if (m_bPreClose) return;
   SESSION_EVENT2* record = m_pConfig->AllocEvent();
@@ -652,6 +790,13 @@ void CWSession::ClearFields() {
   m_dwSendWindow = 0x80000;
   m_wNextSendSeq = 0;
   m_wLastRecvSeq = 0xFFFF;
+  ClearAckBuffer();
+  m_bAppBlocked = 0;
+  m_dwBlockedCount = 0;
+  m_dwLastBlockLog = 0;
+  m_wPeerLastRecvSeq = 0xFFFF;
+  m_dwRecvSinceAck = 0;
+  m_dwLastDataWrite = 0;
 }
 
 bool CWSession::PostSessionEvent(uint32_t code) {

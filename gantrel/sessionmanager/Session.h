@@ -16,10 +16,12 @@
 // m_noticeLock (recursive), which the owner's close waits for. Lock order: the manager's
 // session-map lock, then m_noticeLock, then m_lock, then a queue's own mutex.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "base/WBaseNotify.h"
+#include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/framework/itimermanager.h"
 #include "base/WLock.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
@@ -116,6 +118,15 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   void OnHeartbeat();
   void OnHeartbeatAck();
   bool CheckSessionTimeout();
+  // Reliable delivery on TCP.
+  bool WindowBlocked() const;
+  bool IsAckedTcp() const { return m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE; }
+  HRESULT SendDataPacket(const uint8_t* data, uint32_t length);
+  void ResendFailedData();
+  void OnAck(uint16_t ack);
+  void SendAck();
+  void CheckSendReady();
+  void ClearAckBuffer();
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
   void OnSessionClosed();
@@ -178,6 +189,22 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   std::shared_ptr<IJwTimer> m_replyTimer;
   uint32_t m_dwSendWindow = 0x80000;
   uint16_t m_wNextSendSeq = 0;
+  // Packets written or waiting to be, oldest first, with consecutive sequence numbers;
+  // the last m_dwUnsent of them are not written yet.
+  struct AckedPacket {
+    WBufferRef packet;
+    uint16_t seq;
+  };
+  std::deque<AckedPacket> m_ackBuffer;
+  uint32_t m_dwAckBytes = 0;
+  uint32_t m_dwUnsent = 0;
+  uint8_t m_bAppBlocked = 0;
+  uint32_t m_dwBlockedCount = 0;
+  uint32_t m_dwLastBlockLog = 0;
+  uint16_t m_wPeerLastRecvSeq = 0xFFFF;
+  uint32_t m_dwRecvSinceAck = 0;
+  uint32_t m_dwLastAckTime = 0;
+  uint32_t m_dwLastDataWrite = 0;
   uint16_t m_wLastRecvSeq = 0xFFFF;
 
   std::unique_ptr<CSessionConnector> m_connector;

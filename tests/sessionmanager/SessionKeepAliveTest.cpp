@@ -1,12 +1,15 @@
 // Keep-alive of TCP sessions with a moved clock: a frozen peer (sessiontool stopped with
 // SIGSTOP) is declared lost by the heartbeat time-out, a live one keeps its session
 // across a long idle time, and an accepted session that never receives data ends after
-// its session time-out.
+// its session time-out. A reliable session carries many messages through a small send
+// window.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -95,7 +98,6 @@ class SessionIdleTest : public ::testing::Test {
     ASSERT_TRUE(server.IsStarted());
     server.AddApplication(kApp, SESSION_SECURITY_NONE);
     ASSERT_NE(server.ListenTcp(), 0);
-    server.AddRule({{}, {FakeServerAction::Echo()}});
   }
   uint16_t ServerSide() {
     for (const FakeServerEvent& e : server.Events())
@@ -113,6 +115,7 @@ class SessionIdleTest : public ::testing::Test {
 };
 
 TEST_F(SessionIdleTest, HeartbeatsKeepAnIdleSessionAliveAcrossAMovedClock) {
+  server.AddRule({{}, {FakeServerAction::Echo()}});
   LogCapture log;
   const WBASE_NOTIFY notify = client.Notify();
   const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
@@ -156,6 +159,66 @@ TEST_F(SessionIdleTest, AnAcceptedSessionWithoutDataEndsAfterItsTimeoutAndAConne
   // (its bye) ends it.
   EXPECT_TRUE(client.WaitForCode(id, SESSION_EVENT_CLOSED));
   server.Manager()->CloseSession(sid);
+  ClientManager()->CloseSession(id);
+}
+
+}  // namespace
+
+namespace {
+
+// Reliable sessions over TCP against the fake server: a small send window fills up,
+// SendData answers E_PENDING, the peer's acknowledgements free the window and the
+// ready-to-send event lets the sender go on; everything arrives once and in order.
+TEST_F(SessionIdleTest, AReliableSessionCarriesTenThousandMessagesInOrderThroughAFullWindow) {
+  // The server's owner stalls on the first message: its queue fills, reading pauses,
+  // acknowledgements stop and the window fills up for certain.
+  server.AddRule({{}, {FakeServerAction::Delay(300)}, kApp, /*once=*/true});
+  std::atomic<uint32_t> arrived{0};
+  server.SetEventObserver([&](const FakeServerEvent& e) {
+    if (e.code == SESSION_EVENT_DATA) arrived.fetch_add(1);
+  });
+  const WBASE_NOTIFY notify = client.Notify();
+  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  uint32_t window = 20000;
+  ASSERT_EQ(ClientManager()->SetSessionOption(id, SESSION_OPTION_SENDWINDOW, &window, 4), S_OK);
+
+  constexpr uint32_t kCount = 10000;
+  constexpr uint32_t kSize = 200;
+  uint32_t pendings = 0;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    std::vector<uint8_t> message(kSize, uint8_t(i));
+    message[0] = uint8_t(i >> 8);
+    message[1] = uint8_t(i);
+    // Counted before the send: the event owed for an E_PENDING may come before the
+    // answer is seen.
+    auto readyEvents = [&] {
+      size_t n = 0;
+      for (uint32_t c : client.Codes(id)) n += c == SESSION_EVENT_SENDREADY;
+      return n;
+    };
+    size_t ready = readyEvents();
+    HRESULT hr = ClientManager()->SendData(id, message.data(), kSize);
+    while (hr == E_PENDING) {
+      ++pendings;
+      ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_SENDREADY, ready + 1)) << "no ready-to-send after " << i;
+      ready = readyEvents();
+      hr = ClientManager()->SendData(id, message.data(), kSize);
+    }
+    ASSERT_EQ(hr, S_OK) << i;
+  }
+  EXPECT_GT(pendings, 0u) << "the window filled up";
+  ASSERT_TRUE(server.WaitUntil([&] { return arrived.load() >= kCount; }, 20000)) << arrived.load();
+
+  uint32_t expected = 0;
+  for (const testsupport::FakeServerReceived& r : server.Received()) {
+    ASSERT_EQ(r.data.size(), kSize);
+    ASSERT_EQ(uint32_t(r.data[0] << 8 | r.data[1]), expected & 0xFFFF);
+    ASSERT_EQ(r.data[kSize - 1], uint8_t(expected));
+    ++expected;
+  }
+  EXPECT_EQ(expected, kCount);
   ClientManager()->CloseSession(id);
 }
 
