@@ -20,4 +20,27 @@ class WRWLock {
   pthread_rwlock_t m_lock;
 };
 
+// Scope guards: a shared or an exclusive hold for the life of the guard.
+class WReadAutoLock {
+ public:
+  explicit WReadAutoLock(WRWLock& lock) : m_lock(lock) { m_lock.ReadLock(); }
+  ~WReadAutoLock() { m_lock.ReadUnLock(); }
+  WReadAutoLock(const WReadAutoLock&) = delete;
+  WReadAutoLock& operator=(const WReadAutoLock&) = delete;
+
+ private:
+  WRWLock& m_lock;
+};
+
+class WWriteAutoLock {
+ public:
+  explicit WWriteAutoLock(WRWLock& lock) : m_lock(lock) { m_lock.WriteLock(); }
+  ~WWriteAutoLock() { m_lock.WriteUnLock(); }
+  WWriteAutoLock(const WWriteAutoLock&) = delete;
+  WWriteAutoLock& operator=(const WWriteAutoLock&) = delete;
+
+ private:
+  WRWLock& m_lock;
+};
+
 }  // namespace WBASELIB

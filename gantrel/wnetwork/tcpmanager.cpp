@@ -6,31 +6,8 @@
 
 namespace WNET_NETWORK {
 
-namespace {
-
-class ReadGuard {
- public:
-  explicit ReadGuard(WBASELIB::WRWLock& lock) : m_lock(lock) { m_lock.ReadLock(); }
-  ~ReadGuard() { m_lock.ReadUnLock(); }
-  ReadGuard(const ReadGuard&) = delete;
-  ReadGuard& operator=(const ReadGuard&) = delete;
-
- private:
-  WBASELIB::WRWLock& m_lock;
-};
-
-class WriteGuard {
- public:
-  explicit WriteGuard(WBASELIB::WRWLock& lock) : m_lock(lock) { m_lock.WriteLock(); }
-  ~WriteGuard() { m_lock.WriteUnLock(); }
-  WriteGuard(const WriteGuard&) = delete;
-  WriteGuard& operator=(const WriteGuard&) = delete;
-
- private:
-  WBASELIB::WRWLock& m_lock;
-};
-
-}  // namespace
+using ReadGuard = WBASELIB::WReadAutoLock;
+using WriteGuard = WBASELIB::WWriteAutoLock;
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::Start(WMemoryAllocator* allocator, uint32_t maxSocks) {

@@ -1,55 +1,75 @@
 #include "tests/support/ChildProcess.h"
 
-#include "tests/support/TempDir.h"
-
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "tests/support/TempDir.h"
+
 namespace testsupport {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& outputPath) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
+  if (argv.empty()) return;
+  int toChild[2] = {-1, -1};
+  int fromChild[2] = {-1, -1};
+  if (options.pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t parent = getpid();
   m_pid = fork();
   if (m_pid == 0) {
     setpgid(0, 0);
-    const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    const int null = open("/dev/null", O_RDWR);
+    const int output =
+        options.outputPath.empty() ? null : open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(options.pipes ? toChild[0] : null, 0);
+    dup2(options.pipes ? fromChild[1] : (output >= 0 ? output : null), 1);
+    dup2(output >= 0 ? output : null, 2);
     execvp(args[0], args.data());
     _exit(127);
   }
   if (m_pid > 0) setpgid(m_pid, m_pid);
+  if (options.pipes) {
+    close(toChild[0]);
+    close(fromChild[1]);
+    m_in = toChild[1];
+    m_out = fromChild[0];
+  }
 }
 
-bool ChildProcess::Signal(int sig) { return m_pid > 0 && kill(-m_pid, sig) == 0; }
+bool ChildProcess::Signal(int sig) { return m_pid > 0 && !Exited() && kill(-m_pid, sig) == 0; }
 
 ChildProcess::~ChildProcess() {
+  if (m_in >= 0) close(m_in);
+  if (m_out >= 0) close(m_out);
   if (m_pid <= 0) return;
   // A stopped program would not see the SIGTERM.
   kill(-m_pid, SIGCONT);
   kill(-m_pid, SIGTERM);
-  if (Wait(2000) >= 0) return;
-  kill(-m_pid, SIGKILL);
-  waitpid(m_pid, nullptr, 0);
+  if (Wait(2000) < 0) {
+    kill(-m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  kill(-m_pid, SIGKILL);  // children the leader left behind
 }
 
 int ChildProcess::Wait(int timeoutMs) {
   if (m_pid <= 0) return -1;
+  if (m_status >= 0) return m_status;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return m_status;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < deadline);

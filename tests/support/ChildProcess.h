@@ -1,6 +1,7 @@
 #pragma once
-// A program run by a test in its own process group, its output going to a file. The
-// destructor ends it (SIGTERM, then SIGKILL) and reaps it; nothing outlives the test.
+// A program run by a test, in its own process group so that it and every child it
+// forks end together. It dies with the test (PR_SET_PDEATHSIG) and the destructor ends
+// it (SIGTERM to the group, then SIGKILL) and reaps it: nothing outlives the test.
 #include <string>
 #include <vector>
 
@@ -8,22 +9,39 @@
 
 namespace testsupport {
 
+struct ChildOptions {
+  // Standard output and error are appended here; empty sends them to /dev/null.
+  std::string outputPath;
+  // Standard input and output become pipes the test writes (in()) and reads (out()).
+  bool pipes = false;
+};
+
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const std::string& outputPath);
+  ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options);
+  ChildProcess(const std::vector<std::string>& argv, const std::string& outputPath)
+      : ChildProcess(argv, ChildOptions{outputPath, false}) {}
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return m_pid > 0; }
-  // Waits up to timeoutMs for the program to end; its exit code, or -1.
+  int pid() const { return m_pid; }
+  int in() const { return m_in; }
+  int out() const { return m_out; }
+  // Waits up to timeoutMs for the program to end; its exit code (128 + signal when
+  // killed), or -1 while it still runs. Once ended, answers the same code at once.
   int Wait(int timeoutMs);
   // Sends a signal to the program's process group (SIGSTOP freezes it as a hung peer);
   // false when it is not running.
   bool Signal(int sig);
+  bool Exited() const { return m_status >= 0; }
 
  private:
   int m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  int m_status = -1;
 };
 
 // Polls the file until it holds `text` or timeoutMs pass.

@@ -163,49 +163,15 @@ uint16_t FreePort() {
   return ntohs(addr.sin_port);
 }
 
-Child::Child(const std::string& program, const std::vector<std::string>& args, bool withPipes) {
-  std::vector<std::string> copies = args;
-  copies.insert(copies.begin(), program);
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int toChild[2] = {-1, -1};
-  int fromChild[2] = {-1, -1};
-  if (withPipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return;
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Never outlive the test, and never hold its output pipes open.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(withPipes ? toChild[0] : null, 0);
-    dup2(withPipes ? fromChild[1] : null, 1);
-    dup2(null, 2);
-    execvp(program.c_str(), argv.data());
-    _exit(127);
-  }
-  if (withPipes) {
-    close(toChild[0]);
-    close(fromChild[1]);
-    m_in = toChild[1];
-    m_out = fromChild[0];
-  }
-  if (pid > 0) m_pid = pid;
+namespace {
+std::vector<std::string> WithProgram(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  return args;
 }
+}  // namespace
 
-Child::~Child() {
-  if (m_in >= 0) close(m_in);
-  if (m_out >= 0) close(m_out);
-  if (m_pid <= 0 || m_reaped) return;
-  kill(m_pid, SIGTERM);
-  waitpid(m_pid, nullptr, 0);
-}
-
-bool Child::WaitExit(int ms) {
-  if (m_pid <= 0) return false;
-  return m_reaped = m_reaped || WaitUntil([&] { return waitpid(m_pid, nullptr, WNOHANG) == m_pid; }, ms);
-}
+Child::Child(const std::string& program, const std::vector<std::string>& args, bool withPipes)
+    : ChildProcess(WithProgram(program, args), testsupport::ChildOptions{"", withPipes}) {}
 
 EchoServer::EchoServer() {
   m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

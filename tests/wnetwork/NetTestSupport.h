@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChildProcess.h"
 // Helpers of the socket-layer tests: a started layer with a TCP manager, an owner that
 // counts its notifications, a log capture, socat peers on loopback and plain client
 // sockets. Everything is bounded in time.
@@ -99,26 +100,15 @@ class NetLayer {
 // A free TCP port on 127.0.0.1 right now.
 uint16_t FreePort();
 
-// A program started with the given arguments, killed (by its pid) at the end unless it
-// ended by itself. With pipes the test writes its standard input and reads its standard
-// output; without, both go to /dev/null.
-class Child {
+// A program started with the given arguments and ended with the test. With pipes the
+// test writes its standard input and reads its standard output; without, both go to
+// /dev/null.
+class Child : public testsupport::ChildProcess {
  public:
   Child(const std::string& program, const std::vector<std::string>& args, bool withPipes = false);
-  ~Child();
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  bool ok() const { return m_pid > 0; }
-  int in() const { return m_in; }
-  int out() const { return m_out; }
+  bool ok() const { return Started(); }
   // Waits up to `ms` for the program to end by itself.
-  bool WaitExit(int ms);
-
- private:
-  int m_pid = -1;
-  int m_in = -1;
-  int m_out = -1;
-  bool m_reaped = false;
+  bool WaitExit(int ms) { return Wait(ms) >= 0; }
 };
 
 class Socat : public Child {

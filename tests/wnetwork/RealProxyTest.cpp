@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gantrel/wnetwork/proxyconnect.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace WNET_NETWORK;
@@ -58,55 +59,20 @@ bool PortAccepts(uint16_t port) {
   return ok;
 }
 
-// A server process of the test, in a process group of its own so that it and every
-// child it forks are ended together.
-class Daemon {
+// A server process of the test, ended with every child it forks.
+class Daemon : public testsupport::ChildProcess {
  public:
-  Daemon(const std::vector<std::string>& argv, const std::string& outputPath) {
-    m_pid = fork();
-    if (m_pid == 0) {
-      setpgid(0, 0);
-      const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    if (m_pid > 0) setpgid(m_pid, m_pid);
-  }
-  ~Daemon() {
-    if (m_pid <= 0) return;
-    kill(-m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-        kill(-m_pid, SIGKILL);  // children the leader left behind
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(-m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-  }
-  Daemon(const Daemon&) = delete;
-  Daemon& operator=(const Daemon&) = delete;
+  using ChildProcess::ChildProcess;
 
   // Waits until the server accepts connections on the port (bounded).
-  bool WaitListening(uint16_t port) const {
+  bool WaitListening(uint16_t port) {
     for (int i = 0; i < 500; ++i) {
       if (PortAccepts(port)) return true;
-      if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return false;
+      if (Wait(0) >= 0) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
-
- private:
-  pid_t m_pid = -1;
 };
 
 // A TCP and UDP echo server that appends everything it receives to a file.
@@ -123,7 +89,7 @@ class Echo {
                "SYSTEM:tee -a " + m_log},
               dir / "socat-udp.out") {}
 
-  bool Ready() const { return m_tcp.WaitListening(m_port); }
+  bool Ready() { return m_tcp.WaitListening(m_port); }
   uint16_t port() const { return m_port; }
   uint16_t udpPort() const { return m_udpPort; }
   // What the echo received since the last call, once at least `length` new bytes are

@@ -86,40 +86,6 @@ bool SendDatagram(int fd, const std::string& data, uint32_t ip, uint16_t port) {
          ssize_t(data.size());
 }
 
-Process::Process(const std::vector<std::string>& argv) {
-  const pid_t parent = getpid();
-  m_pid = fork();
-  if (m_pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(1);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  if (m_pid > 0) setpgid(m_pid, m_pid);
-}
-
-Process::~Process() {
-  if (m_pid <= 0) return;
-  kill(-m_pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-      kill(-m_pid, SIGKILL);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  kill(-m_pid, SIGKILL);
-  waitpid(m_pid, nullptr, 0);
-}
-
 VethPair::VethPair() {
   if (!m_a.ok() || !m_b.ok()) return;
   static std::atomic<int> counter{0};

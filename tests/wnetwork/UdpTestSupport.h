@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/ChildProcess.h"
 // Helpers of the UDP tests: a started layer with a UDP manager, plain UDP sockets,
 // server processes started by argv (in a namespace when asked), and a pair of network
 // namespaces joined by a veth link. Everything is bounded in time; processes and
@@ -41,17 +42,11 @@ uint16_t FreeUdpPort();
 bool RecvDatagram(int fd, std::string* data, int ms, uint32_t* ip = nullptr, uint16_t* port = nullptr);
 bool SendDatagram(int fd, const std::string& data, uint32_t ip, uint16_t port);
 
-// A server process in a process group of its own, ended with its children.
-class Process {
+// A server process, ended with its children; output goes to /dev/null.
+class Process : public testsupport::ChildProcess {
  public:
-  explicit Process(const std::vector<std::string>& argv);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  bool ok() const { return m_pid > 0; }
-
- private:
-  int m_pid = -1;
+  explicit Process(const std::vector<std::string>& argv) : ChildProcess(argv, testsupport::ChildOptions{}) {}
+  bool ok() const { return Started(); }
 };
 
 // Two namespaces joined by a veth link: 192.0.2.1/24 in a(), 192.0.2.2/24 in b().
