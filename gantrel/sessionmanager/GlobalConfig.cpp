@@ -2,6 +2,7 @@
 
 #include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/framework/imemoryallocator.h"
+#include "gantrel/framework/itimermanager.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 
 CGlobalConfig::~CGlobalConfig() { Uninit(); }
@@ -18,6 +19,12 @@ HRESULT CGlobalConfig::Init(IUnknown* framework, uint8_t bServerMode) {
     hr = framework->QueryInterface(IID_IMemoryAllocator, reinterpret_cast<void**>(&m_pMemoryAllocator));
   if (FAILED(hr)) {
     m_pMemoryAllocator = nullptr;
+    return hr;
+  }
+  if (!m_pTimerManager)
+    hr = framework->QueryInterface(IID_IJwTimerManager, reinterpret_cast<void**>(&m_pTimerManager));
+  if (FAILED(hr)) {
+    m_pTimerManager = nullptr;
     return hr;
   }
   m_msgWriter.Init(m_pNetwork, m_pMemoryAllocator);
@@ -38,6 +45,8 @@ void CGlobalConfig::Uninit() {
   m_eventPool.FreeAll();
   if (m_pNetwork) m_pNetwork->Release();
   m_pNetwork = nullptr;
+  if (m_pTimerManager) m_pTimerManager->Release();
+  m_pTimerManager = nullptr;
   if (m_pMemoryAllocator) m_pMemoryAllocator->Release();
   m_pMemoryAllocator = nullptr;
   if (m_pConfigCenter) m_pConfigCenter->Release();

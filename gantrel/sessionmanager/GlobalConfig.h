@@ -16,6 +16,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 
 class IConfigCenter;
+class IJwTimerManager;
 class IMemoryAllocator;
 class IWNetwork;
 
@@ -43,6 +44,7 @@ class CGlobalConfig {
   IWNetwork* m_pNetwork = nullptr;
   IMemoryAllocator* m_pMemoryAllocator = nullptr;
   IConfigCenter* m_pConfigCenter = nullptr;  // null when the framework has none
+  IJwTimerManager* m_pTimerManager = nullptr;  // the sessions' timers
   CMsgWriter m_msgWriter;
   CServerSelector m_serverSelector;
   uint8_t m_bServerMode = 0;

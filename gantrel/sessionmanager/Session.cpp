@@ -49,8 +49,17 @@ bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBA
   if (udpNotify) m_udpNotify = *udpNotify;
   if (tcpNotify) m_tcpNotify = *tcpNotify;
   if (timerNotify) m_timerNotify = *timerNotify;
-  m_timerNotify.nUserData = m_wLocalID;
+  // The session id travels as the timer record's value (StartTimer); the notify's own
+  // user value names the manager thread.
   m_reader.Init(config->m_pMemoryAllocator, this);
+  if (config->m_pTimerManager) {
+    m_housekeepTimer = config->m_pTimerManager->CreateTimer();
+    m_heartbeatTimer = config->m_pTimerManager->CreateTimer();
+    m_replyTimer = config->m_pTimerManager->CreateTimer();
+  }
+  ApplySessionTimeout(kDefaultTimeoutMs);
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
+  m_dwLastAckTime = m_dwLastRecvTime;
   return true;
 }
 
@@ -174,8 +183,155 @@ void CWSession::OnConnectFail() {
 }
 
 void CWSession::SetState(uint32_t state) {
-  // Heartbeat and housekeeping timers start and stop here once keep-alive is built.
+  if (state == m_state) return;
+  const uint32_t old = m_state;
   m_state = state;
+  if (old == SESSION_STATE_CREATED) StopHeartbeat();
+  if (state == SESSION_STATE_CREATED) StartHeartbeat();
+  if (state == SESSION_STATE_CLOSED) {
+    if (m_housekeepTimer) m_housekeepTimer->Stop();
+  } else if (m_housekeepTimer && !m_housekeepTimer->IsActive()) {
+    StartTimer(m_housekeepTimer, 1, kHousekeepingMs);
+  }
+}
+
+void CWSession::StartTimer(const std::shared_ptr<IJwTimer>& timer, uint32_t mode, uint32_t intervalMs) {
+  if (!timer) return;
+  // Expiries reach the manager thread as message 210 with this session's id.
+  JwTimerNotify record;
+  record.Notify = m_timerNotify;
+  record.nParam = m_wLocalID;
+  timer->Start(mode, intervalMs, &record);
+}
+
+void CWSession::StartHeartbeat() {
+  m_bFastHeartbeat = 0;
+  StartTimer(m_heartbeatTimer, 1, kHeartbeatMs);
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
+}
+
+void CWSession::StopHeartbeat() {
+  m_bFastHeartbeat = 0;
+  if (m_heartbeatTimer) m_heartbeatTimer->Stop();
+  if (m_replyTimer) m_replyTimer->Stop();
+  m_bReplyTimerArmed = 0;
+}
+
+void CWSession::SendHeartbeat() {
+  if (m_pConfig && m_dwSockID != 0) {
+    const HRESULT hr =
+        m_pConfig->m_msgWriter.WriteSessionHeartbeat(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp, m_dwRemoteIP,
+                                                     m_wRemotePort);
+    if (FAILED(hr))
+      SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeat failed,sessionid = %d,sock = %d,hr = %08x.\n",
+               int(m_wLocalID), int(m_dwSockID), unsigned(hr));
+  }
+  if (!m_bReplyTimerArmed) {
+    StartTimer(m_replyTimer, 0, kHeartbeatReplyMs);
+    m_bReplyTimerArmed = 1;
+  }
+}
+
+void CWSession::OnHeartbeatReplyTimer() {
+  m_bReplyTimerArmed = 0;
+  if (WBASELIB::WGetTickCount() - m_dwLastRecvTime > m_dwHeartbeatTimeout) {
+    SESS_LOG(SESS_LOG_TRACE, "Heartbeat timeout, so disconnect session[%d].\n", int(m_wLocalID));
+    Disconnect();
+    return;
+  }
+  if (!m_bFastHeartbeat) {
+    StartTimer(m_heartbeatTimer, 1, kFastHeartbeatMs);
+    m_bFastHeartbeat = 1;
+  }
+}
+
+void CWSession::UpdateRecvTime() {
+  m_dwLastRecvTime = WBASELIB::WGetTickCount();
+  if (m_bReplyTimerArmed) {
+    if (m_replyTimer) m_replyTimer->Stop();
+    m_bReplyTimerArmed = 0;
+  }
+  if (m_bFastHeartbeat) {
+    StartTimer(m_heartbeatTimer, 1, kHeartbeatMs);
+    m_bFastHeartbeat = 0;
+  }
+}
+
+void CWSession::OnHeartbeat() {
+  if (m_state != SESSION_STATE_CREATED || m_bVersion < 3) return;
+  UpdateRecvTime();
+  const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionHeartbeatAck(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp,
+                                                                     m_dwRemoteIP, m_wRemotePort);
+  if (FAILED(hr))
+    SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeatAck failed,sessionid = %d,sock = %d,hr = %08x.\n",
+             int(m_wLocalID), int(m_dwSockID), unsigned(hr));
+}
+
+void CWSession::OnHeartbeatAck() {
+  if (m_state != SESSION_STATE_CREATED || m_bVersion < 3) return;
+  UpdateRecvTime();
+}
+
+bool CWSession::OnTimer(uint32_t timerId) {
+  bool result = true;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_housekeepTimer && m_housekeepTimer->IsMine(timerId)) {
+      result = CheckSessionTimeout();
+    } else if (m_state == SESSION_STATE_CREATED) {
+      if (m_heartbeatTimer && m_heartbeatTimer->IsMine(timerId))
+        SendHeartbeat();
+      else if (m_replyTimer && m_replyTimer->IsMine(timerId))
+        OnHeartbeatReplyTimer();
+    }
+  }
+  FlushNotices();
+  return result;
+}
+
+bool CWSession::CheckSessionTimeout() {
+  // The closing of an owner-closed session with data still outstanding joins here once
+  // the owner's close can wait for it.
+  SendAck();
+  const uint32_t now = WBASELIB::WGetTickCount();
+  bool result = true;
+  if (m_state == SESSION_STATE_WAITRECONNECT && now - m_dwDisconnectTime >= m_dwReconnectWait) {
+    SESS_LOG(SESS_LOG_TRACE, "Session disconnect timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
+    OnSessionClosed();
+    return false;
+  }
+  if (m_state == SESSION_STATE_CLOSED && !m_bClosedNotified) {
+    OnSessionClosed();
+    return false;
+  }
+  if (m_state == SESSION_STATE_CREATED) {
+    if (m_connector) m_connector->SignalStop();
+    if (IsAckedTcp() && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
+      // The packets stay for the peer to acknowledge after a reconnection.
+      SESS_LOG(SESS_LOG_TRACE, "ERROR:Session last recv ack timeout,so clear ack buffer,ack count = %d.\n",
+               int(m_ackBuffer.size()));
+      Disconnect();
+    }
+    if (m_bAccepted && !m_bRecvData && now - m_dwCreatedTime >= m_dwTimeout) {
+      SESS_LOG(SESS_LOG_TRACE, "Session first recv timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
+      result = false;
+      OnSessionClosed();
+    }
+  }
+  return result;
+}
+
+void CWSession::ApplySessionTimeout(uint32_t timeoutMs) {
+  m_dwTimeout = std::max(timeoutMs, kMinTimeoutMs);
+  if (m_bSessionType != SESSION_TYPE_RELIABLE && m_bVersion >= 3)
+    m_dwReconnectWait = std::max(m_dwTimeout / 3, 10000u);
+  else
+    m_dwReconnectWait = std::max(3 * m_dwTimeout, 10000u);
+}
+
+uint32_t CWSession::GetReconnectWait() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_dwReconnectWait;
 }
 
 void CWSession::OnCreated() {
@@ -183,6 +339,8 @@ void CWSession::OnCreated() {
   m_dwCreatedTime = WBASELIB::WGetTickCount();
   m_reader.Reset();
   m_reader.SetVersion(m_bVersion);
+  m_bRecvData = 0;
+  ApplySessionTimeout(m_dwTimeout);
   SetState(SESSION_STATE_CREATED);
 }
 
@@ -196,6 +354,27 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
     SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
     return E_INVALIDARG;
   }
+  m_bAppBlocked = WindowBlocked() ? 1 : 0;
+  if (m_bAppBlocked) {
+    ++m_dwBlockedCount;
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - m_dwLastBlockLog > 60000) {
+      SESS_LOG(SESS_LOG_TRACE, "AckBuffer blocked %d times,sessionid = %d,ack buffer len = %d,count = %d.\n",
+               int(m_dwBlockedCount), int(m_wLocalID), int(m_dwAckBytes), int(m_ackBuffer.size()));
+      m_dwBlockedCount = 0;
+      m_dwLastBlockLog = now;
+    }
+    return E_PENDING;
+  }
+  return SendDataPacket(data, length);
+}
+
+bool CWSession::WindowBlocked() const {
+  if (m_bSessionType != SESSION_TYPE_RELIABLE) return false;
+  return (m_dwAckBytes > m_dwSendWindow && m_ackBuffer.size() > 6) || m_ackBuffer.size() >= 50000;
+}
+
+HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
   WBufferRef packet(m_pConfig->m_msgWriter.MakeSessionData(m_wPeerID, m_bVersion, m_wNextSendSeq, m_pSecurity,
                                                            m_bSessionType, data, length));
   if (!packet) {
@@ -203,19 +382,121 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
              int(length));
     return E_OUTOFMEMORY;
   }
-  // Each packet is written once; keeping unacknowledged packets for a reconnect comes
-  // with reliable delivery.
-  const HRESULT hr =
-      m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
-  m_bSockBlocked = hr == E_PENDING;
-  if (SUCCEEDED(hr) && m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE) ++m_wNextSendSeq;
+  if (packet->DataLen() >= 0x10000) {
+    SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
+    return E_INVALIDARG;
+  }
+  HRESULT hr = S_OK;
+  if (!IsAckedTcp()) {
+    hr = m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+    m_bSockBlocked = hr == E_PENDING;
+  } else {
+    // The packet stays in the ack buffer until the peer acknowledges it, so it leaves
+    // later if it cannot leave now: the answer is S_OK.
+    SendAck();
+    if (m_dwUnsent > 0) ResendFailedData();
+    bool written = false;
+    if (m_dwUnsent == 0) {
+      const HRESULT wr =
+          m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+      written = SUCCEEDED(wr);
+      m_bSockBlocked = wr == E_PENDING;
+    }
+    const uint32_t bytes = packet->DataLen();
+    m_ackBuffer.push_back(AckedPacket{std::move(packet), m_wNextSendSeq});
+    if (!written) ++m_dwUnsent;
+    m_dwAckBytes += bytes;
+    ++m_wNextSendSeq;
+  }
+  if (hr == S_OK) m_dwLastDataWrite = WBASELIB::WGetTickCount();
   return hr;
+}
+
+void CWSession::ResendFailedData() {
+  if (m_dwUnsent < 1) return;
+  SendAck();
+  if (m_ackBuffer.size() < m_dwUnsent) {
+    SESS_LOG(SESS_LOG_TRACE, "Program exception,sendfailed value too big,sendfailed = %d,ackbuffersize = %d.\n",
+             int(m_dwUnsent), int(m_ackBuffer.size()));
+    m_dwUnsent = uint32_t(m_ackBuffer.size());
+  }
+  while (m_dwUnsent > 0) {
+    IWBuffer* packet = m_ackBuffer[m_ackBuffer.size() - m_dwUnsent].packet.get();
+    const HRESULT hr = m_pConfig->m_msgWriter.WriteBuffer(packet, m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
+    if (FAILED(hr)) {
+      m_bSockBlocked = hr == E_PENDING;
+      break;
+    }
+    m_dwLastDataWrite = WBASELIB::WGetTickCount();
+    --m_dwUnsent;
+  }
+}
+
+namespace {
+// x in the circular interval [a, b) of 16-bit sequence numbers.
+bool SeqIn(uint16_t x, uint16_t a, uint16_t b) { return a <= b ? (a <= x && x < b) : (x >= a || x < b); }
+}  // namespace
+
+void CWSession::OnAck(uint16_t ack) {
+  if (!m_ackBuffer.empty()) {
+    const uint16_t s0 = m_ackBuffer.front().seq;
+    const uint32_t count = uint32_t(m_ackBuffer.size());
+    if (count < m_dwUnsent) {
+      SESS_LOG(SESS_LOG_TRACE, "Program exception:  session : %d AckBuffserSize : %d, SendFailed : %d.\n",
+               int(m_wLocalID), int(count), int(m_dwUnsent));
+    } else {
+      const uint16_t writtenEnd = uint16_t(count + s0 - m_dwUnsent);
+      if (SeqIn(ack, uint16_t(s0 + 50000), s0))
+        SESS_LOG(SESS_LOG_TRACE,
+                 "session : %d receive repeat ack seq num : %d, start seq num : %d,  AckBuffserSize : %d, "
+                 "SendFailed : %d",
+                 int(m_wLocalID), int(ack), int(s0), int(count), int(m_dwUnsent));
+      else if (!SeqIn(ack, s0, writtenEnd))
+        SESS_LOG(SESS_LOG_TRACE,
+                 "session : %d Invalid ack seq num : %d, start seq num : %d,  AckBuffserSize : %d, SendFailed : "
+                 "\t\t\t\t\t%d.\n",
+                 int(m_wLocalID), int(ack), int(s0), int(count), int(m_dwUnsent));
+    }
+    const uint16_t end = uint16_t(count + s0);
+    // Only written packets can be acknowledged: unsent ones stay whatever the peer says.
+    while (m_ackBuffer.size() > m_dwUnsent && SeqIn(ack, m_ackBuffer.front().seq, end)) {
+      m_dwAckBytes -= m_ackBuffer.front().packet->DataLen();
+      m_ackBuffer.pop_front();
+    }
+  }
+  CheckSendReady();
+}
+
+void CWSession::SendAck() {
+  if (m_dwRecvSinceAck == 0 || !m_pConfig) return;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  if (m_dwRecvSinceAck < 3 && now - m_dwLastAckTime < 2000) return;
+  const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionAck(m_wPeerID, m_bVersion, m_wLastRecvSeq, m_dwSockID, m_bTcp,
+                                                            m_dwRemoteIP, m_wRemotePort);
+  if (SUCCEEDED(hr)) {
+    m_dwLastAckTime = now;
+    m_dwRecvSinceAck = 0;
+  }
+}
+
+void CWSession::CheckSendReady() {
+  if (!m_bAppBlocked || WindowBlocked()) return;
+  m_bAppBlocked = 0;
+  if (!PostSessionEvent(SESSION_EVENT_SENDREADY)) m_bAppBlocked = 1;
+}
+
+void CWSession::ClearAckBuffer() {
+  m_ackBuffer.clear();
+  m_dwAckBytes = 0;
+  m_dwUnsent = 0;
 }
 
 void CWSession::OnTcpSendComplete() {
   {
     WBASELIB::WAutoLock guard(&m_lock);
+    if (m_dwUnsent > 0) ResendFailedData();
     if (!m_bSockBlocked) return;
+    // Reliable packets left over above went out in order; the owner may send again.
     m_bSockBlocked = false;
     PostSessionEvent(SESSION_EVENT_SENDREADY);
   }
@@ -261,7 +542,19 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
   }
   switch (head.bType) {
     case SESSION_PACKET_DATA:
+      UpdateRecvTime();
       OnTcpData(event, packet);
+      break;
+    case SESSION_PACKET_ACK:
+      UpdateRecvTime();
+      // A short acknowledgement carries no number and releases nothing.
+      if (len >= kSessionAckLen && IsAckedTcp()) {
+        m_wPeerLastRecvSeq = ReadBe16(bytes + 6);
+        OnAck(m_wPeerLastRecvSeq);
+      }
+      break;
+    case SESSION_PACKET_HEARTBEATACK:
+      OnHeartbeatAck();
       break;
     case SESSION_PACKET_BYE:
       SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d", int(m_wLocalID),
@@ -269,17 +562,9 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
       OnSessionClosed();
       break;
     case SESSION_PACKET_HEARTBEAT:
-      if (m_state == SESSION_STATE_CREATED && m_bVersion >= 3) {
-        const HRESULT hr = m_pConfig->m_msgWriter.WriteSessionHeartbeatAck(m_wPeerID, m_bVersion, m_dwSockID, true,
-                                                                           m_dwRemoteIP, m_wRemotePort);
-        if (FAILED(hr))
-          SESS_LOG(SESS_LOG_TRACE, "WriteSessionHeartbeatAck failed,sessionid = %d,sock = %d,hr = %08x.\n",
-                   int(m_wLocalID), int(m_dwSockID), unsigned(hr));
-      }
+      OnHeartbeat();
       break;
     default:
-      // Acknowledgements and heartbeat answers matter once reliable delivery and
-      // keep-alive are built.
       break;
   }
   return true;
@@ -301,6 +586,8 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
       SESS_LOG(SESS_LOG_TRACE, "Lost packet,sessionid = %d,last recvseqnum = %d,current seqnum = %d.\n",
                int(m_wLocalID), int(m_wLastRecvSeq), int(seq));
     m_wLastRecvSeq = seq;
+    ++m_dwRecvSinceAck;
+    SendAck();
   }
   if (m_bPreClose) return;
   SESSION_EVENT2* record = m_pConfig->AllocEvent();
@@ -392,7 +679,9 @@ void CWSession::Disconnect() {
   CloseSocket();
   if (m_state == SESSION_STATE_CLOSED) return;
   m_reader.Reset();
-  // Waiting for the peer or reconnecting takes this place once it is built.
+  m_dwDisconnectTime = WBASELIB::WGetTickCount();
+  // Without reconnection the session ends here; waiting for the peer (accepting side)
+  // or reconnecting (connecting side) takes this place once it is built.
   OnSessionClosed();
 }
 
@@ -457,6 +746,11 @@ void CWSession::Reset() {
 }
 
 void CWSession::ClearFields() {
+  StopHeartbeat();
+  if (m_housekeepTimer) m_housekeepTimer->Stop();
+  m_housekeepTimer.reset();
+  m_heartbeatTimer.reset();
+  m_replyTimer.reset();
   m_reader.Reset();
   ReleaseSessionSecurity(m_pSecurity);
   m_pSecurity = nullptr;
@@ -490,9 +784,19 @@ void CWSession::ClearFields() {
   m_bSockBlocked = false;
   m_dwCreatedTime = 0;
   m_dwTimeout = kDefaultTimeoutMs;
+  m_dwReconnectWait = 3 * kDefaultTimeoutMs;
+  m_dwLastRecvTime = 0;
+  m_dwDisconnectTime = 0;
   m_dwSendWindow = 0x80000;
   m_wNextSendSeq = 0;
   m_wLastRecvSeq = 0xFFFF;
+  ClearAckBuffer();
+  m_bAppBlocked = 0;
+  m_dwBlockedCount = 0;
+  m_dwLastBlockLog = 0;
+  m_wPeerLastRecvSeq = 0xFFFF;
+  m_dwRecvSinceAck = 0;
+  m_dwLastDataWrite = 0;
 }
 
 bool CWSession::PostSessionEvent(uint32_t code) {
@@ -595,7 +899,7 @@ HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
 
 HRESULT CWSession::SetSessionTimeout(uint32_t timeoutMs) {
   WBASELIB::WAutoLock guard(&m_lock);
-  m_dwTimeout = std::max(timeoutMs, kMinTimeoutMs);
+  ApplySessionTimeout(timeoutMs);
   return S_OK;
 }
 
@@ -610,7 +914,7 @@ HRESULT CWSession::SetSessionOption(uint32_t option, const void* value, uint32_t
     return S_OK;
   }
   if (option == SESSION_OPTION_TIMEOUT) {
-    if (length == 4) m_dwTimeout = std::max(v, kMinTimeoutMs);
+    if (length == 4) ApplySessionTimeout(v);
     return S_OK;
   }
   const uint32_t sockOption = SocketOption(option);

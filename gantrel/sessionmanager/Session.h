@@ -16,10 +16,13 @@
 // m_noticeLock (recursive), which the owner's close waits for. Lock order: the manager's
 // session-map lock, then m_noticeLock, then m_lock, then a queue's own mutex.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "base/WBaseNotify.h"
+#include "gantrel/framework/imemoryallocator.h"
+#include "gantrel/framework/itimermanager.h"
 #include "base/WLock.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
@@ -42,6 +45,10 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   static constexpr uint32_t kDefaultTimeoutMs = 60000;
   static constexpr uint32_t kMinTimeoutMs = 15000;
   static constexpr uint8_t kMaxVersion = 3;
+  static constexpr uint32_t kHousekeepingMs = 5000;
+  static constexpr uint32_t kHeartbeatMs = 5000;
+  static constexpr uint32_t kFastHeartbeatMs = 500;
+  static constexpr uint32_t kHeartbeatReplyMs = 1000;
 
   CWSession() = default;
   virtual ~CWSession();
@@ -73,6 +80,10 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   // without the manager's session-map lock.
   void WaitForNotices();
   void Reset();
+  // A timer of this session fired (manager thread, under the session-map lock); false
+  // when the session has ended.
+  bool OnTimer(uint32_t timerId);
+  uint32_t GetReconnectWait();
   // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
   void NotifyAccepted();
 
@@ -96,6 +107,26 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
 
   // Everything below runs with m_lock held.
   void SetState(uint32_t state);
+  void ApplySessionTimeout(uint32_t timeoutMs);
+  void StartTimer(const std::shared_ptr<IJwTimer>& timer, uint32_t mode, uint32_t intervalMs);
+  void StartHeartbeat();
+  void StopHeartbeat();
+  void SendHeartbeat();
+  void OnHeartbeatReplyTimer();
+  // The peer showed it is alive.
+  void UpdateRecvTime();
+  void OnHeartbeat();
+  void OnHeartbeatAck();
+  bool CheckSessionTimeout();
+  // Reliable delivery on TCP.
+  bool WindowBlocked() const;
+  bool IsAckedTcp() const { return m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE; }
+  HRESULT SendDataPacket(const uint8_t* data, uint32_t length);
+  void ResendFailedData();
+  void OnAck(uint16_t ack);
+  void SendAck();
+  void CheckSendReady();
+  void ClearAckBuffer();
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
   void OnSessionClosed();
@@ -147,8 +178,33 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   bool m_bSockBlocked = false;
   uint32_t m_dwCreatedTime = 0;
   uint32_t m_dwTimeout = kDefaultTimeoutMs;
+  uint32_t m_dwReconnectWait = 3 * kDefaultTimeoutMs;
+  const uint32_t m_dwHeartbeatTimeout = 15000;
+  uint32_t m_dwLastRecvTime = 0;
+  uint32_t m_dwDisconnectTime = 0;
+  uint8_t m_bReplyTimerArmed = 0;
+  uint8_t m_bFastHeartbeat = 0;
+  std::shared_ptr<IJwTimer> m_housekeepTimer;
+  std::shared_ptr<IJwTimer> m_heartbeatTimer;
+  std::shared_ptr<IJwTimer> m_replyTimer;
   uint32_t m_dwSendWindow = 0x80000;
   uint16_t m_wNextSendSeq = 0;
+  // Packets written or waiting to be, oldest first, with consecutive sequence numbers;
+  // the last m_dwUnsent of them are not written yet.
+  struct AckedPacket {
+    WBufferRef packet;
+    uint16_t seq;
+  };
+  std::deque<AckedPacket> m_ackBuffer;
+  uint32_t m_dwAckBytes = 0;
+  uint32_t m_dwUnsent = 0;
+  uint8_t m_bAppBlocked = 0;
+  uint32_t m_dwBlockedCount = 0;
+  uint32_t m_dwLastBlockLog = 0;
+  uint16_t m_wPeerLastRecvSeq = 0xFFFF;
+  uint32_t m_dwRecvSinceAck = 0;
+  uint32_t m_dwLastAckTime = 0;
+  uint32_t m_dwLastDataWrite = 0;
   uint16_t m_wLastRecvSeq = 0xFFFF;
 
   std::unique_ptr<CSessionConnector> m_connector;

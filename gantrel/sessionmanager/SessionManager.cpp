@@ -179,12 +179,28 @@ int CWSessionManager::ThreadProcEx() {
   for (;;) {
     const int got = GetMessage(kManagerWaitMs, &msg);
     if (got == 0) break;
-    // Session timers (kTimerMessage) are handled here once keep-alive is built.
-    while (got == 1 && PeekMessage(&msg) == 1) {
+    if (got == 1) {
+      do {
+        if (msg.type == kTimerMessage)
+          OnSessionTimer(uint16_t(msg.value), uint32_t(reinterpret_cast<uintptr_t>(msg.data)));
+      } while (PeekMessage(&msg) == 1);
     }
     DeleteDeferredSessions(false);
   }
   return 0;
+}
+
+void CWSessionManager::OnSessionTimer(uint16_t id, uint32_t timerId) {
+  m_sessionLock.WriteLock();
+  auto it = m_sessions.find(id);
+  if (it != m_sessions.end()) {
+    // A false answer for a session the owner has not closed leaves it registered and
+    // closed until the owner closes it.
+    it->second->OnTimer(timerId);
+  } else {
+    SESS_LOG(SESS_LOG_TRACE, "Can't find session %d when timer %d triggered.", int(id), int(timerId));
+  }
+  m_sessionLock.WriteUnLock();
 }
 
 void CWSessionManager::DeleteDeferredSessions(bool all) {

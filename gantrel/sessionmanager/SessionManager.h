@@ -122,6 +122,8 @@ class CWSessionManager final : public ISessionManager,
   int OnSessionRequest(uint32_t sock, WNET_EVENT* event);
   void CloseSessionOtherSocket(uint32_t sock, bool tcp);
   void DeleteDeferredSessions(bool all);
+  // Message 210: one of a session's timers fired.
+  void OnSessionTimer(uint16_t id, uint32_t timerId);
 
   CGlobalConfig m_config;
   CWorkingThreadManager m_workingThreads;

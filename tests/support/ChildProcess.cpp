@@ -45,10 +45,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   }
 }
 
+bool ChildProcess::Signal(int sig) { return m_pid > 0 && !Exited() && kill(-m_pid, sig) == 0; }
+
 ChildProcess::~ChildProcess() {
   if (m_in >= 0) close(m_in);
   if (m_out >= 0) close(m_out);
   if (m_pid <= 0) return;
+  // A stopped program would not see the SIGTERM.
+  kill(-m_pid, SIGCONT);
   kill(-m_pid, SIGTERM);
   if (Wait(2000) < 0) {
     kill(-m_pid, SIGKILL);

@@ -32,6 +32,9 @@ class ChildProcess {
   // Waits up to timeoutMs for the program to end; its exit code (128 + signal when
   // killed), or -1 while it still runs. Once ended, answers the same code at once.
   int Wait(int timeoutMs);
+  // Sends a signal to the program's process group (SIGSTOP freezes it as a hung peer);
+  // false when it is not running.
+  bool Signal(int sig);
   bool Exited() const { return m_status >= 0; }
 
  private:
