@@ -4,6 +4,8 @@
 // (below 1: faster).
 #include <benchmark/benchmark.h>
 
+#include "bench/RecordingReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,22 +58,7 @@ void RegexRead(benchmark::State& state) {
   }
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) m_ns[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ns(const std::string& name) const {
-    auto it = m_ns.find(name);
-    return it == m_ns.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_ns;
-};
+using bench::RecordingReporter;
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 // (above 1: slower).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+
+#include "bench/RecordingReporter.h"
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -287,22 +289,7 @@ void LayerStream(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kStreamMessages * kMessage);
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) m_ns[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ns(const std::string& name) const {
-    auto it = m_ns.find(name);
-    return it == m_ns.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> m_ns;
-};
+using bench::RecordingReporter;
 
 }  // namespace
 
