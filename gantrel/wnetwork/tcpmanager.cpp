@@ -203,42 +203,27 @@ uint32_t CTcpManagerImp<SOCK>::SendData(uint32_t id, const void* data, uint32_t 
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::PauseRecv(uint32_t id, uint8_t paused) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetRecvPause(paused != 0);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetRecvPause(paused != 0); });
 }
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::SetSockUserData(uint32_t id, uint64_t value) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetUserValue(value);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetUserValue(value); });
 }
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::GetSockOpt(uint32_t id, uint32_t option, void* value, uint32_t* length) {
-  ReadGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->GetSockOpt(option, value, length);
+  return WithSock<ReadGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->GetSockOpt(option, value, length); });
 }
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::SetSockOpt(uint32_t id, uint32_t option, const void* value, uint32_t* length) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetSockOpt(option, value, length);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetSockOpt(option, value, length); });
 }
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::SetSockNotify(uint32_t id, const WBASE_NOTIFY* notify) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetNotify(notify);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetNotify(notify); });
 }
 
 template <typename SOCK>

@@ -213,58 +213,37 @@ uint32_t CUdpManagerImp<SOCK>::SendData(uint32_t id, const void* data, uint32_t 
                                         uint16_t port) {
   ++m_packetsSent;
   m_bytesSent += length;
-  ReadGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SendData(static_cast<const uint8_t*>(data), length, ip, port);
+  return WithSock<ReadGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SendData(static_cast<const uint8_t*>(data), length, ip, port); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::SetSockUserData(uint32_t id, uint64_t value) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetUserData(value);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetUserData(value); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::GetSockOpt(uint32_t id, int32_t option, void* value, int32_t* length) {
-  ReadGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->GetSockOpt(option, value, length);
+  return WithSock<ReadGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->GetSockOpt(option, value, length); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::SetSockOpt(uint32_t id, int32_t option, const void* value, int32_t* length) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetSockOpt(option, value, length);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetSockOpt(option, value, length); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::LeaveGroup(uint32_t id, uint32_t groupIp) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->LeaveGroup(groupIp);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->LeaveGroup(groupIp); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::JoinGroup(uint32_t id, uint32_t groupIp) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->JoinGroup(groupIp);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->JoinGroup(groupIp); });
 }
 
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::SetSockNotify(uint32_t id, const WBASE_NOTIFY* notify) {
-  WriteGuard guard(m_tableLock);
-  SOCK* sock;
-  const uint32_t found = Lookup(id, &sock);
-  return found != WNET_OK ? found : sock->SetNotify(notify);
+  return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetNotify(notify); });
 }
 
 template <typename SOCK>

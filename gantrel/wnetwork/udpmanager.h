@@ -104,6 +104,15 @@ class CUdpManagerImp : public WBASELIB::ITimer, public IUdpManager {
   void ReturnSock(SOCK* sock);
   // 0 when usable; else the code (1 not started or empty entry, 3 out of range).
   uint32_t Lookup(uint32_t id, SOCK** sock);
+  // Runs fn on the socket of `id` under the table lock held as Guard; the lookup's
+  // code when there is none.
+  template <typename Guard, typename Fn>
+  uint32_t WithSock(uint32_t id, Fn&& fn) {
+    Guard guard(m_tableLock);
+    SOCK* sock;
+    const uint32_t found = Lookup(id, &sock);
+    return found != WNET_OK ? found : fn(sock);
+  }
 
   std::atomic<bool> m_bStarted{false};
   uint32_t m_maxSocks = 0;
