@@ -509,7 +509,7 @@ void PrintRatio(const bench::RecordingReporter& reporter, const std::string& ses
   const double sessionBytes = Rate(reporter, session, "bytes_per_second");
   const double peerBytes = Rate(reporter, peer, "bytes_per_second");
   if (sessionBytes <= 0 || peerBytes <= 0) return;
-  std::printf("ratio %-34s %6.3f  (%9.0f msg/s %8.1f MB/s vs %9.0f msg/s %8.1f MB/s)\n", label,
+  std::printf("ratio %-38s %6.3f  (%9.0f msg/s %8.1f MB/s vs %9.0f msg/s %8.1f MB/s)\n", label,
               sessionBytes / peerBytes, Rate(reporter, session, "items_per_second"), sessionBytes / 1e6,
               Rate(reporter, peer, "items_per_second"), peerBytes / 1e6);
 }
@@ -533,6 +533,15 @@ void PrintRatios(const bench::RecordingReporter& reporter) {
   }
   PrintRatio(reporter, SessionName("loss_", "kcp", kImpairedSize), SessionName("loss_", "tcp", kImpairedSize),
              "session kcp / session tcp");
+
+  const auto noteDrops = [&](const char* prefix, const Transport& t, uint32_t length) {
+    const std::string name = SessionName(prefix, t.name, length);
+    if (const double dropped = reporter.Counter(name, "dropped"); dropped > 0)
+      std::printf("note: %s: the receiving manager dropped %.0f events at its queue bound\n", name.c_str(), dropped);
+  };
+  for (uint32_t length : kSizes)
+    for (const Transport& t : kTransports) noteDrops("", t, length);
+  for (const Transport& t : kImpairedTransports) noteDrops("loss_", t, kImpairedSize);
 }
 
 }  // namespace
