@@ -1,0 +1,571 @@
+// Messages per second and MB/s from one client session to a server-mode session manager
+// in this process (the receiver counts what its pump is handed), at 100 B, 1,200 B and
+// 16 KiB, beside iperf3 (TCP and UDP, same lengths) measured in the same run on the
+// same loopback. A second set runs 1,200 B messages through a network namespace whose
+// loopback drops 10 % of the packets in each direction and is limited to 100 Mbit/s,
+// session and iperf3 alike. Ends with the ratios session / iperf3 (above 1: faster).
+//
+// Each transport is a row of kTransports (address-link prefix and session type); a row
+// whose session cannot connect is skipped with the reason, so a transport appears here
+// as soon as the session manager speaks it. The impaired path needs root, iproute2 and
+// nft; without them its rows are skipped.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/RecordingReporter.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionManager.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetNamespace.h"
+#include "tests/support/SessionEventPump.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr uint16_t kApp = 77;
+constexpr uint32_t kSizes[] = {100, 1200, 16384};
+constexpr uint32_t kImpairedSize = 1200;
+constexpr uint32_t kLossPercent = 10;
+constexpr uint32_t kLinkMbit = 100;
+// Messages sent per iteration before the sender waits for all of them to arrive.
+constexpr uint32_t kBatchBytes = 1 << 20;
+constexpr uint32_t kMinBatch = 64;
+constexpr auto kConnectTimeout = std::chrono::seconds(12);
+constexpr auto kDeliveryTimeout = std::chrono::seconds(15);
+// An unreliable transport has delivered all it will once nothing arrived for this long.
+constexpr auto kDatagramQuiet = std::chrono::milliseconds(100);
+constexpr int kIperfSeconds = 2;
+constexpr double kMinSeconds = 2.0;
+
+struct Transport {
+  const char* name;
+  const char* linkPrefix;
+  int32_t sessionType;
+  bool reliable;  // the receiver waits for every message
+};
+
+// Rows on the plain loopback. UDP and KCP connect once the session manager has them.
+constexpr Transport kTransports[] = {
+    {"tcp", "TCP", SESSION_TYPE_DATAGRAM, true},
+    {"tcp_reliable", "TCP", SESSION_TYPE_RELIABLE, true},
+    {"udp", "UDP", SESSION_TYPE_DATAGRAM, false},
+    {"kcp", "KCP", SESSION_TYPE_STREAM, true},
+};
+// Rows on the impaired path.
+constexpr Transport kImpairedTransports[] = {
+    {"tcp", "TCP", SESSION_TYPE_DATAGRAM, true},
+    {"kcp", "KCP", SESSION_TYPE_STREAM, true},
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago (in the calling thread's namespace).
+uint16_t PickPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
+}
+
+// The framework, started in client mode as the client starts it, with its home and logs
+// in a temporary folder. Its session manager is the sending side.
+class Framework {
+ public:
+  Framework() {
+    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+    std::filesystem::create_directories(m_home / "Documents");
+    const std::string work = m_work.path();
+    const std::wstring wide(work.begin(), work.end());
+    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
+    if (m_factory) m_factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&m_manager));
+  }
+  ~Framework() {
+    if (m_manager) m_manager->Release();
+    if (!m_factory) return;
+    m_factory->Release();
+    UnloadFrameWork();
+  }
+  IComponentFactory* factory() const { return m_factory; }
+  ISessionManager2* manager() const { return m_manager; }
+
+ private:
+  testsupport::TempDir m_home;
+  testsupport::TempDir m_work;
+  IComponentFactory* m_factory = nullptr;
+  ISessionManager2* m_manager = nullptr;
+};
+
+// Where a row runs: the plain loopback, or the loopback of a namespace made lossy.
+// Sockets belong to the namespace of the thread that creates them, so everything that
+// opens one goes through Run.
+class NetPath {
+ public:
+  NetPath() = default;  // this process's own loopback
+  explicit NetPath(bool impaired) {
+    if (!impaired) return;
+    m_ns = std::make_unique<testsupport::NetNamespace>();
+    if (!m_ns->ok()) {
+      m_unusable = "needs root and iproute2 for a network namespace";
+      return;
+    }
+    const std::string exec = "ip netns exec " + m_ns->name() + " ";
+    const std::string loss = std::to_string(kLossPercent);
+    const bool made =
+        m_ns->Ip("link set lo mtu 1500") &&
+        testsupport::Shell(exec + "tc qdisc add dev lo root tbf rate " + std::to_string(kLinkMbit) +
+                           "mbit burst 64kb latency 20ms >/dev/null 2>&1") == 0 &&
+        testsupport::Shell(exec + "nft 'add table inet corvaloss; add chain inet corvaloss in "
+                                  "{ type filter hook input priority 0; policy accept; }; "
+                                  "add rule inet corvaloss in meta l4proto { tcp, udp } numgen random mod 100 < " +
+                           loss + " drop' >/dev/null 2>&1") == 0;
+    if (!made) m_unusable = "could not set up loss (nft) and rate (tc tbf) in the namespace";
+  }
+  // Empty when usable; else why not.
+  const std::string& unusable() const { return m_unusable; }
+  bool impaired() const { return m_ns != nullptr; }
+  void Run(const std::function<void()>& fn) const {
+    if (m_ns) {
+      m_ns->RunInside(fn);
+    } else {
+      fn();
+    }
+  }
+  // Prefix that runs a command inside the path's namespace.
+  std::string Exec() const { return m_ns ? "ip netns exec " + m_ns->name() + " " : ""; }
+  std::vector<std::string> ExecArgv() const {
+    return m_ns ? std::vector<std::string>{"ip", "netns", "exec", m_ns->name()} : std::vector<std::string>{};
+  }
+
+ private:
+  std::unique_ptr<testsupport::NetNamespace> m_ns;
+  std::string m_unusable;
+};
+
+// The accepting side: a server-mode session manager of its own on the framework,
+// listening on 127.0.0.1 (TCP and UDP on one port) for kApp and counting the data events
+// its pump hands over.
+//
+// Threads: the pump's thread counts; the benchmark thread waits. m_mutex guards the counts.
+class Receiver {
+ public:
+  Receiver(IUnknown* framework, const NetPath& path) : m_manager(new CWSessionManager(nullptr, nullptr)) {
+    m_manager->NonDelegatingAddRef();
+    if (FAILED(m_manager->Start(framework, 1))) return;
+    m_pump = std::make_unique<testsupport::SessionEventPump>(
+        m_manager, [this](uint32_t, SESSION_EVENT2* event) { OnEvent(event); });
+    const WBASE_NOTIFY notify = m_pump->Notify();
+    if (FAILED(m_manager->RegisterApplication(kApp, &notify, SESSION_SECURITY_NONE))) return;
+    path.Run([&] {
+      // Another process may take a picked port before the listen does: try a few.
+      for (int attempt = 0; attempt < 16 && m_port == 0; ++attempt) {
+        const uint16_t port = PickPort();
+        if (port == 0 || m_manager->AddTcpListen2(htonl(INADDR_LOOPBACK), port, 0) <= 0) continue;
+        m_port = port;
+        // The datagram transports listen on the same port; without them their rows skip.
+        m_manager->AddUdpListen2(htonl(INADDR_LOOPBACK), port, 0);
+      }
+    });
+  }
+  ~Receiver() {
+    if (m_pump) m_pump->Stop();
+    m_manager->Stop();
+    m_pump.reset();
+    m_manager->NonDelegatingRelease();
+  }
+  uint16_t port() const { return m_port; }
+
+  struct Counts {
+    uint64_t messages = 0;
+    uint64_t bytes = 0;
+    uint64_t dropped = 0;  // events the manager dropped at its queue bound
+  };
+  Counts counts() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    Counts c = m_counts;
+    c.dropped = m_manager->GetDroppedEventCount();
+    return c;
+  }
+  // Waits until `messages` have arrived or been dropped at the queue bound, in all. An
+  // unreliable transport is done once nothing arrives for a while. False when a
+  // reliable one stalls.
+  bool WaitFor(uint64_t messages, uint64_t droppedBefore, bool reliable) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeliveryTimeout;
+    std::unique_lock<std::mutex> hold(m_mutex);
+    for (;;) {
+      const uint64_t before = m_counts.messages;
+      // Drops are counted by the manager, not told to us: look again now and then.
+      const auto done = [&] {
+        return m_counts.messages + (m_manager->GetDroppedEventCount() - droppedBefore) >= messages;
+      };
+      if (m_arrived.wait_for(hold, kDatagramQuiet, done)) return true;
+      if (!reliable && m_counts.messages == before) return true;
+      if (reliable && std::chrono::steady_clock::now() > deadline) return false;
+    }
+  }
+
+ private:
+  void OnEvent(const SESSION_EVENT2* event) {
+    if (event->type != SESSION_EVENT_DATA) return;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      ++m_counts.messages;
+      m_counts.bytes += event->length;
+    }
+    m_arrived.notify_one();
+  }
+
+  CWSessionManager* m_manager;  // held by its reference count
+  std::unique_ptr<testsupport::SessionEventPump> m_pump;
+  uint16_t m_port = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  Counts m_counts;
+};
+
+// The sending side: one session of the framework's manager, its events pulled by a pump.
+//
+// Threads: the pump's thread records events; the benchmark thread sends and waits.
+// m_mutex guards the state and the ready count.
+class Sender {
+ public:
+  explicit Sender(ISessionManager2* manager)
+      : m_manager(manager), m_pump(manager, [this](uint32_t, SESSION_EVENT2* event) { OnEvent(event); }) {}
+  ~Sender() {
+    if (m_id != 0) m_manager->CloseSession(m_id);
+    m_pump.Stop();
+  }
+
+  // Opens the session (creating its sockets on the path) and waits for its outcome.
+  bool Connect(const NetPath& path, const std::string& link, int32_t sessionType) {
+    const WBASE_NOTIFY notify = m_pump.Notify();
+    path.Run([&] { m_id = m_manager->CreateSession(link.c_str(), sessionType, kApp, &notify); });
+    if (m_id == 0) return false;
+    m_pump.Kick(m_id);  // events queued before the id was known
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_changed.wait_for(hold, kConnectTimeout, [&] { return m_state != State::kConnecting; });
+    return m_state == State::kCreated;
+  }
+
+  // Sends one message, waiting for the ready-to-send event while the session is full.
+  HRESULT Send(const std::vector<uint8_t>& message) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeliveryTimeout;
+    for (;;) {
+      const uint64_t ready = ReadyCount();
+      const HRESULT hr = m_manager->SendData(m_id, message.data(), uint32_t(message.size()));
+      if (hr != E_PENDING || std::chrono::steady_clock::now() > deadline) return hr;
+      // The event may have come between the answer and this wait: hence the count; the
+      // short bound keeps a missed event from costing more than a retry.
+      std::unique_lock<std::mutex> hold(m_mutex);
+      m_changed.wait_for(hold, std::chrono::milliseconds(5), [&] { return m_ready != ready; });
+    }
+  }
+
+ private:
+  enum class State { kConnecting, kCreated, kFailed };
+
+  uint64_t ReadyCount() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_ready;
+  }
+  void OnEvent(const SESSION_EVENT2* event) {
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      switch (event->type) {
+        case SESSION_EVENT_CREATED:
+          m_state = State::kCreated;
+          break;
+        case SESSION_EVENT_CREATEFAIL:
+        case SESSION_EVENT_CLOSED:
+          m_state = State::kFailed;
+          break;
+        case SESSION_EVENT_SENDREADY:
+          ++m_ready;
+          break;
+        default:
+          return;
+      }
+    }
+    m_changed.notify_all();
+  }
+
+  ISessionManager2* m_manager;
+  uint16_t m_id = 0;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  State m_state = State::kConnecting;
+  uint64_t m_ready = 0;
+  testsupport::SessionEventPump m_pump;  // last: stopped before the members it calls into
+};
+
+// An iperf3 server on one path, started on first use, and its client runs.
+class Iperf3 {
+ public:
+  explicit Iperf3(const NetPath& path) : m_path(path) {}
+
+  struct Result {
+    double seconds = 0;
+    double bytes = 0;  // received by the server
+    std::string error;
+  };
+  Result Run(bool udp, uint32_t length) {
+    if (!m_server && !StartServer()) return {0, 0, "could not start iperf3 -s"};
+    const std::string command = m_path.Exec() + "timeout 20 iperf3 -c 127.0.0.1 -p " + std::to_string(m_port) +
+                                " -t " + std::to_string(kIperfSeconds) + " -l " + std::to_string(length) +
+                                (udp ? " -u -b 0" : "") + " --json 2>/dev/null";
+    Result result;
+    // The server may still be starting: it answers with an error until it listens.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      result = Parse(testsupport::ShellOutput(command));
+      if (result.error.empty()) return result;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return result;
+  }
+
+ private:
+  bool StartServer() {
+    m_path.Run([&] { m_port = PickPort(); });
+    if (m_port == 0) return false;
+    std::vector<std::string> argv = m_path.ExecArgv();
+    for (const char* arg : {"iperf3", "-s", "-B", "127.0.0.1", "-p"}) argv.emplace_back(arg);
+    argv.push_back(std::to_string(m_port));
+    m_server = std::make_unique<testsupport::ChildProcess>(argv, "");
+    return m_server->Started();
+  }
+  // What the receiving end counted: end.sum_received, for TCP and UDP alike.
+  static Result Parse(const std::string& json) {
+    rapidjson::Document doc;
+    if (doc.Parse(json.c_str()).HasParseError() || !doc.IsObject()) return {0, 0, "iperf3 gave no JSON"};
+    if (doc.HasMember("error") && doc["error"].IsString()) return {0, 0, doc["error"].GetString()};
+    if (!doc.HasMember("end") || !doc["end"].IsObject() || !doc["end"].HasMember("sum_received"))
+      return {0, 0, "iperf3 JSON has no end.sum_received"};
+    const rapidjson::Value& sum = doc["end"]["sum_received"];
+    if (!sum.HasMember("seconds") || !sum["seconds"].IsNumber() || !sum.HasMember("bytes") || !sum["bytes"].IsNumber())
+      return {0, 0, "iperf3 JSON lacks seconds or bytes"};
+    Result result{sum["seconds"].GetDouble(), sum["bytes"].GetDouble(), ""};
+    if (result.seconds <= 0) return {0, 0, "iperf3 measured no time"};
+    return result;
+  }
+
+  const NetPath& m_path;
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+  uint16_t m_port = 0;
+};
+
+// Everything one path's rows share; made before the benchmarks run, gone before the
+// framework unloads.
+struct PathRig {
+  PathRig(IUnknown* framework, bool impaired) : path(impaired), receiver(framework, path), iperf3(path) {}
+  NetPath path;
+  Receiver receiver;
+  Iperf3 iperf3;
+  // Transports whose session could not connect on this path, with the reason.
+  std::map<std::string, std::string> unavailable;
+};
+
+Framework* g_framework = nullptr;
+
+void SessionRow(benchmark::State& state, PathRig* rig, Transport transport, uint32_t length) {
+  if (!rig->path.unusable().empty()) return state.SkipWithError(rig->path.unusable().c_str());
+  if (rig->receiver.port() == 0) return state.SkipWithError("receiver could not listen");
+  if (auto it = rig->unavailable.find(transport.name); it != rig->unavailable.end())
+    return state.SkipWithError(it->second.c_str());
+  Sender sender(g_framework->manager());
+  const std::string link =
+      std::string(transport.linkPrefix) + ":127.0.0.1:" + std::to_string(rig->receiver.port()) + ";";
+  if (!sender.Connect(rig->path, link, transport.sessionType)) {
+    const std::string why = std::string("skipped: a ") + transport.name + " session to " + link +
+                            " did not connect (transport not available in the session manager?)";
+    rig->unavailable[transport.name] = why;
+    return state.SkipWithError(why.c_str());
+  }
+  const std::vector<uint8_t> message(length, 0x5a);
+  const uint32_t batch = std::max(kMinBatch, kBatchBytes / length);
+  const Receiver::Counts start = rig->receiver.counts();
+  // The pipe stays full: while batch i goes out the sender waits only for batch i-1,
+  // and an iteration's time runs up to that wait's end. The run's rate is what arrived
+  // by the last wait over the time up to it, without a drained pipe at every batch.
+  Receiver::Counts arrived = start;
+  uint64_t sent = 0;
+  auto last = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < batch; ++i) {
+      const HRESULT hr = sender.Send(message);
+      if (FAILED(hr)) {
+        char why[96];
+        std::snprintf(why, sizeof why, "SendData of %u bytes answered 0x%08x", length, uint32_t(hr));
+        state.SkipWithError(why);
+        break;
+      }
+    }
+    if (state.error_occurred()) break;
+    sent += batch;
+    if (sent > batch && !rig->receiver.WaitFor(start.messages + sent - batch, start.dropped, transport.reliable)) {
+      char why[96];
+      std::snprintf(why, sizeof why, "delivery stalled: %llu of %llu messages arrived",
+                    static_cast<unsigned long long>(rig->receiver.counts().messages - start.messages),
+                    static_cast<unsigned long long>(sent - batch));
+      state.SkipWithError(why);
+      break;
+    }
+    arrived = rig->receiver.counts();
+    const auto now = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(now - last).count());
+    last = now;
+  }
+  state.SetItemsProcessed(int64_t(arrived.messages - start.messages));
+  state.SetBytesProcessed(int64_t(arrived.bytes - start.bytes));
+  // The owner side here keeps up unless the manager's queue bound says otherwise.
+  if (const uint64_t dropped = rig->receiver.counts().dropped - start.dropped; dropped > 0)
+    state.counters["dropped"] = double(dropped);
+  if (!transport.reliable) {
+    // What the receiver lacked once sending stopped and the last stragglers came in.
+    rig->receiver.WaitFor(start.messages + sent, start.dropped, false);
+    state.counters["lost"] = double(sent - std::min(sent, rig->receiver.counts().messages - start.messages));
+  }
+}
+
+// One iperf3 run of kIperfSeconds is one iteration; its own clock is the iteration time.
+void Iperf3Row(benchmark::State& state, PathRig* rig, bool udp, uint32_t length) {
+  if (!rig->path.unusable().empty()) return state.SkipWithError(rig->path.unusable().c_str());
+  double bytes = 0;
+  for (auto _ : state) {
+    const Iperf3::Result result = rig->iperf3.Run(udp, length);
+    if (!result.error.empty()) {
+      state.SkipWithError(("iperf3: " + result.error).c_str());
+      break;
+    }
+    state.SetIterationTime(result.seconds);
+    bytes += result.bytes;
+  }
+  state.SetItemsProcessed(int64_t(bytes / length));
+  state.SetBytesProcessed(int64_t(bytes));
+}
+
+std::string SessionName(const char* prefix, const char* transport, uint32_t length) {
+  return std::string(prefix) + "session_" + transport + "/" + std::to_string(length);
+}
+std::string Iperf3Name(const char* prefix, const char* proto, uint32_t length) {
+  return std::string(prefix) + "iperf3_" + proto + "/" + std::to_string(length);
+}
+
+void RegisterRows(PathRig* loopback, PathRig* impaired) {
+  for (uint32_t length : kSizes) {
+    for (const Transport& t : kTransports)
+      benchmark::RegisterBenchmark(SessionName("", t.name, length).c_str(), SessionRow, loopback, t, length)
+          ->UseManualTime()
+          ->MinTime(kMinSeconds);
+    for (bool udp : {false, true})
+      benchmark::RegisterBenchmark(Iperf3Name("", udp ? "udp" : "tcp", length).c_str(), Iperf3Row, loopback, udp,
+                                   length)
+          ->Iterations(1)
+          ->UseManualTime();
+  }
+  for (const Transport& t : kImpairedTransports)
+    benchmark::RegisterBenchmark(SessionName("loss_", t.name, kImpairedSize).c_str(), SessionRow, impaired, t,
+                                 kImpairedSize)
+        ->UseManualTime()
+        ->MinTime(kMinSeconds);
+  benchmark::RegisterBenchmark(Iperf3Name("loss_", "tcp", kImpairedSize).c_str(), Iperf3Row, impaired, false,
+                               kImpairedSize)
+      ->Iterations(1)
+      ->UseManualTime();
+}
+
+double Rate(const bench::RecordingReporter& reporter, const std::string& name, const char* counter) {
+  return reporter.Counter(name, counter);
+}
+
+void PrintRatio(const bench::RecordingReporter& reporter, const std::string& session, const std::string& peer,
+                const char* label) {
+  const double sessionBytes = Rate(reporter, session, "bytes_per_second");
+  const double peerBytes = Rate(reporter, peer, "bytes_per_second");
+  if (sessionBytes <= 0 || peerBytes <= 0) return;
+  std::printf("ratio %-38s %6.3f  (%9.0f msg/s %8.1f MB/s vs %9.0f msg/s %8.1f MB/s)\n", label,
+              sessionBytes / peerBytes, Rate(reporter, session, "items_per_second"), sessionBytes / 1e6,
+              Rate(reporter, peer, "items_per_second"), peerBytes / 1e6);
+}
+
+void PrintRatios(const bench::RecordingReporter& reporter) {
+  std::printf("\nsession / iperf3 on loopback (delivered bytes per second):\n");
+  for (uint32_t length : kSizes) {
+    for (const Transport& t : kTransports) {
+      for (const char* proto : {"tcp", "udp"}) {
+        const std::string label = std::string(t.name) + " / iperf3 " + proto + " @ " + std::to_string(length) + " B";
+        PrintRatio(reporter, SessionName("", t.name, length), Iperf3Name("", proto, length), label.c_str());
+      }
+    }
+  }
+  std::printf("\nat %u %% loss, %u Mbit/s (bound %.1f MB/s):\n", kLossPercent, kLinkMbit,
+              kLinkMbit * 1e6 / 8 * (100 - kLossPercent) / 100 / 1e6);
+  for (const Transport& t : kImpairedTransports) {
+    const std::string label = std::string(t.name) + " / iperf3 tcp @ " + std::to_string(kImpairedSize) + " B";
+    PrintRatio(reporter, SessionName("loss_", t.name, kImpairedSize), Iperf3Name("loss_", "tcp", kImpairedSize),
+               label.c_str());
+  }
+  PrintRatio(reporter, SessionName("loss_", "kcp", kImpairedSize), SessionName("loss_", "tcp", kImpairedSize),
+             "session kcp / session tcp");
+
+  const auto noteDrops = [&](const char* prefix, const Transport& t, uint32_t length) {
+    const std::string name = SessionName(prefix, t.name, length);
+    if (const double dropped = reporter.Counter(name, "dropped"); dropped > 0)
+      std::printf("note: %s: the receiving manager dropped %.0f events at its queue bound\n", name.c_str(), dropped);
+  };
+  for (uint32_t length : kSizes)
+    for (const Transport& t : kTransports) noteDrops("", t, length);
+  for (const Transport& t : kImpairedTransports) noteDrops("loss_", t, kImpairedSize);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  {
+    Framework framework;
+    if (!framework.manager()) {
+      std::fprintf(stderr, "the framework or its session manager did not start\n");
+      return 1;
+    }
+    g_framework = &framework;
+    {
+      PathRig loopback(framework.factory(), false);
+      PathRig impaired(framework.factory(), true);
+      RegisterRows(&loopback, &impaired);
+      bench::RecordingReporter reporter;
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+      PrintRatios(reporter);
+      benchmark::ClearRegisteredBenchmarks();
+    }
+    g_framework = nullptr;
+  }
+  benchmark::Shutdown();
+  return 0;
+}
