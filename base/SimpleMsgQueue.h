@@ -61,6 +61,10 @@ class SimpleMsgQueue {
     WAutoLock guard(&m_lock);
     m_stop = false;
   }
+  bool IsStopped() {
+    WAutoLock guard(&m_lock);
+    return m_stop;
+  }
 
  private:
   uint32_t Next(uint32_t i) const { return i >= m_capacity ? 0 : i + 1; }

@@ -824,7 +824,10 @@ bool CWSession::PushEvent(SESSION_EVENT2* event) {
     return false;
   }
   int count = 0;
-  if (!m_pQueue->PushMsg(event, &count)) {
+  // Datagram sessions may lose messages; the reliable kinds on TCP pause their socket
+  // instead, so their messages wait past the bound.
+  const bool paced = event->type == SESSION_EVENT_DATA && event->tcp && m_bSessionType != SESSION_TYPE_DATAGRAM;
+  if (!m_pQueue->PushMsg(event, &count, paced)) {
     SESS_LOG(SESS_LOG_TRACE, "Failed to push event to queue,sessionid = %d,event = %d,queue msg count = %d.\n",
              int(m_wLocalID), int(event->type), int(m_pQueue->GetCount()));
     m_pConfig->CountDroppedEvent();

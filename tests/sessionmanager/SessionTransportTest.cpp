@@ -363,6 +363,57 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   manager->CloseSession(id);
 }
 
+// A stream session pauses its socket instead of losing messages: what was read before
+// the pause took hold waits past the queue's bound and nothing is dropped.
+TEST(SessionQueueTest, AStreamSessionLosesNothingBeyondTheBound) {
+  auto* manager = static_cast<CWSessionManager*>(ClientManager());
+  std::atomic<int> notices{0};
+  WBASE_NOTIFY notify;
+  notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  notify.pCallback = &CountNotice;
+  notify.nUserData = reinterpret_cast<uint64_t>(&notices);
+  RawTcpPeer peer;
+  const uint16_t id = manager->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_STREAM, 9, &notify);
+  uint16_t src = 0;
+  ASSERT_TRUE(peer.AcceptRequest(&src));
+  ASSERT_TRUE(peer.Write(ReplyPacket(src, 778, 0, SESSION_SECURITY_NONE)));
+  constexpr uint32_t kSent = 5000;
+  std::vector<uint8_t> burst;
+  for (uint32_t i = 0; i < kSent; ++i) {
+    const std::vector<uint8_t> packet = DataPacket(src, {uint8_t(i >> 8), uint8_t(i)});
+    burst.insert(burst.end(), packet.begin(), packet.end());
+  }
+  const uint64_t droppedBefore = manager->GetDroppedEventCount();
+  ASSERT_TRUE(peer.Write(burst));
+  uint32_t received = 0;
+  uint32_t expectedNext = 0;
+  bool created = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Let the queue fill past the bound before draining it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  while (received < kSent && std::chrono::steady_clock::now() < deadline) {
+    SESSION_EVENT2* event = manager->GetSessionEvent(id);
+    if (!event) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    if (event->type == SESSION_EVENT_CREATED) {
+      created = true;
+    } else {
+      ASSERT_EQ(event->type, uint32_t(SESSION_EVENT_DATA));
+      ASSERT_EQ(event->length, 2u);
+      EXPECT_EQ(uint32_t(event->data[0] << 8 | event->data[1]), expectedNext);
+      expectedNext = uint32_t(event->data[0] << 8 | event->data[1]) + 1;
+      ++received;
+    }
+    manager->FreeSessionEvent(id, event);
+  }
+  EXPECT_TRUE(created);
+  EXPECT_EQ(received, kSent);
+  EXPECT_EQ(manager->GetDroppedEventCount(), droppedBefore);
+  manager->CloseSession(id);
+}
+
 // sessiontool in two processes: a server and a client on loopback.
 class SessionToolTest : public ::testing::Test {
  protected:
