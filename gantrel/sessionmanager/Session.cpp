@@ -189,7 +189,9 @@ void CWSession::SetState(uint32_t state) {
   if (old == SESSION_STATE_CREATED) StopHeartbeat();
   if (state == SESSION_STATE_CREATED) StartHeartbeat();
   if (state == SESSION_STATE_CLOSED) {
-    if (m_housekeepTimer) m_housekeepTimer->Stop();
+    // A pre-closing session needs its next tick to leave the manager's map, however
+    // it came to close (last acknowledgement, the peer's bye, a lost connection).
+    if (m_housekeepTimer && !m_bPreClose) m_housekeepTimer->Stop();
   } else if (m_housekeepTimer && !m_housekeepTimer->IsActive()) {
     StartTimer(m_housekeepTimer, 1, kHousekeepingMs);
   }
@@ -290,10 +292,19 @@ bool CWSession::OnTimer(uint32_t timerId) {
 }
 
 bool CWSession::CheckSessionTimeout() {
-  // The closing of an owner-closed session with data still outstanding joins here once
-  // the owner's close can wait for it.
   SendAck();
   const uint32_t now = WBASELIB::WGetTickCount();
+  if (m_bPreClose && (m_state == SESSION_STATE_CLOSED || m_dwAckBytes == 0 ||
+                      now - m_dwPreCloseTime >= m_dwTimeout / 2)) {
+    SendByeAndClose();
+    // Out of the map after this answer: no further tick is wanted.
+    if (m_housekeepTimer) m_housekeepTimer->Stop();
+    SESS_LOG(SESS_LOG_TRACE,
+             "CheckSessionTimeout, close applayerclosed session, sessionid = %d, session state = %d ackbuffer size = "
+             "%d.\n",
+             int(m_wLocalID), int(m_state), int(m_dwAckBytes));
+    return false;
+  }
   bool result = true;
   if (m_state == SESSION_STATE_WAITRECONNECT && now - m_dwDisconnectTime >= m_dwReconnectWait) {
     SESS_LOG(SESS_LOG_TRACE, "Session disconnect timeout,so close session,sessionid = %d.\n", int(m_wLocalID));
@@ -465,6 +476,11 @@ void CWSession::OnAck(uint16_t ack) {
     }
   }
   CheckSendReady();
+  if (m_bPreClose && m_dwAckBytes == 0 && m_state != SESSION_STATE_CLOSED) {
+    SESS_LOG(SESS_LOG_TRACE, "Session recv last data ack packet, so close connection, sessionid = %d.\n",
+             int(m_wLocalID));
+    SendByeAndClose();
+  }
 }
 
 void CWSession::SendAck() {
@@ -696,8 +712,31 @@ bool CWSession::Close() {
   if (m_connector) m_connector->SignalStop();
   m_pQueue = nullptr;
   m_notices.clear();
+  if (m_state != SESSION_STATE_CLOSED) {
+    // Closing again while pre-closing changes nothing.
+    if (m_bPreClose) return false;
+    // Packets written to the socket layer may still sit in its send queue, which
+    // closing the socket drops: every packet not yet acknowledged counts, not only
+    // those never written.
+    if (IsAckedTcp() && !m_ackBuffer.empty()) {
+      m_bPreClose = 1;
+      m_dwPreCloseTime = WBASELIB::WGetTickCount();
+      m_bClosedNotified = 1;
+      m_notify = WBASE_NOTIFY();
+      SESS_LOG(SESS_LOG_TRACE, "Pre close reliable session, sessionid = %d, sock = %d, ackbuffer size = %d.\n",
+               int(m_wLocalID), int(m_dwSockID), int(m_dwAckBytes));
+      return false;
+    }
+  }
   SendByeAndClose();
+  // A session that ended while pre-closing still ticks; it leaves the map now.
+  if (m_housekeepTimer) m_housekeepTimer->Stop();
   return true;
+}
+
+bool CWSession::IsPreClosing() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_bPreClose != 0;
 }
 
 void CWSession::WaitForNotices() { WBASELIB::WAutoLock delivering(&m_noticeLock); }
@@ -780,6 +819,7 @@ void CWSession::ClearFields() {
   m_state = SESSION_STATE_CLOSED;
   m_bClosedNotified = 1;
   m_bPreClose = 0;
+  m_dwPreCloseTime = 0;
   m_bRecvData = 0;
   m_bSockBlocked = false;
   m_dwCreatedTime = 0;

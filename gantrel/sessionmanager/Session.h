@@ -73,8 +73,13 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   HRESULT SetSessionTimeout(uint32_t timeoutMs);
   HRESULT SetSessionOption(uint32_t option, const void* value, uint32_t length);
   HRESULT GetSessionOption(uint32_t option, uint32_t* value, int32_t* length);
-  // The owner's close: true when closed now (bye sent, socket closed).
+  // The owner's close: true when closed now (bye sent, socket closed); false while a
+  // reliable TCP session still has packets the peer has not acknowledged. It then goes
+  // on sending, tells its owner nothing more, and ends on its own timer (OnTimer answers
+  // false) once they are acknowledged or half the session time-out passed.
   bool Close();
+  // Closed by its owner while data was outstanding (and not recycled since).
+  bool IsPreClosing();
   // Returns once no notice of this session is being delivered; after Close no further
   // one starts, so the owner may then drop what its notify record points to. Call
   // without the manager's session-map lock.
@@ -174,6 +179,7 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   uint32_t m_state = SESSION_STATE_CLOSED;
   uint8_t m_bClosedNotified = 1;
   uint8_t m_bPreClose = 0;
+  uint32_t m_dwPreCloseTime = 0;
   uint8_t m_bRecvData = 0;
   bool m_bSockBlocked = false;
   uint32_t m_dwCreatedTime = 0;

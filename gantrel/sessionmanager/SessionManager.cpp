@@ -150,6 +150,11 @@ HRESULT CWSessionManager::Stop() {
     PostMessage(WBASE_MSG_STOP, nullptr, 0);
     StopThread();
     DeleteDeferredSessions(true);
+    {
+      // Never started in server mode, so stopping it there returns at once.
+      WBASELIB::WAutoLock watcher(&m_netTypeLock);
+      m_netTypeUpdate.Stop();
+    }
     m_workingThreads.Stop();
     {
       WBASELIB::WAutoLock ids(&m_idLock);
@@ -183,6 +188,8 @@ int CWSessionManager::ThreadProcEx() {
       do {
         if (msg.type == kTimerMessage)
           OnSessionTimer(uint16_t(msg.value), uint32_t(reinterpret_cast<uintptr_t>(msg.data)));
+        else if (msg.type == NetTypeUpdate::kReportMessage)
+          OnNetTypeChanged(uint16_t(msg.value));
       } while (PeekMessage(&msg) == 1);
     }
     DeleteDeferredSessions(false);
@@ -195,8 +202,15 @@ void CWSessionManager::OnSessionTimer(uint16_t id, uint32_t timerId) {
   auto it = m_sessions.find(id);
   if (it != m_sessions.end()) {
     // A false answer for a session the owner has not closed leaves it registered and
-    // closed until the owner closes it.
-    it->second->OnTimer(timerId);
+    // closed until the owner closes it; one the owner closed while its data was still
+    // outstanding has now finished and goes.
+    CWSession* session = it->second;
+    if (!session->OnTimer(timerId) && session->IsPreClosing()) {
+      m_sessions.erase(it);
+      m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+      WBASELIB::WAutoLock guard(&m_deferredLock);
+      m_deferred.emplace_back(WBASELIB::WGetTickCount(), session);
+    }
   } else {
     SESS_LOG(SESS_LOG_TRACE, "Can't find session %d when timer %d triggered.", int(id), int(timerId));
   }
@@ -406,8 +420,20 @@ uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, u
              "Failed to creating session,sessionid = %d,sessiontype = %d,addrlink = %s,dst appid = %d,udplisten = "
              "%d,sharetcp = %d.\n",
              int(id), int(type), addrLink, int(dstAppId), int(udpSock), int(shareTcp));
+    return 0;
   }
+  if (!m_config.m_bServerMode) StartNetTypeWatcher(addrLink);
   return id;
+}
+
+void CWSessionManager::StartNetTypeWatcher(const char* addrLink) {
+  WBASELIB::WAutoLock guard(&m_netTypeLock);
+  if (!m_bNetTypeDetect || !m_netTypeUpdate.IsStopped()) return;
+  WBASE_NOTIFY notify;
+  GetThreadNotify(&notify, NetTypeUpdate::kReportMessage);
+  // A body that ended by itself is joined before the restart.
+  m_netTypeUpdate.Stop();
+  m_netTypeUpdate.Start(&m_config, addrLink, notify);
 }
 
 template <class Call>
@@ -483,12 +509,16 @@ HRESULT CWSessionManager::FreeSessionEvent(uint16_t, SESSION_EVENT2* event) {
 
 HRESULT CWSessionManager::CloseSession(uint16_t id) {
   SESS_LOG(SESS_LOG_TRACE, "CloseSession Enter sessionid=%d", int(id));
+  CWSession* found = nullptr;
   CWSession* closed = nullptr;
   m_sessionLock.WriteLock();
   auto it = m_sessions.find(id);
   if (it != m_sessions.end()) {
-    if (it->second->Close()) {
-      closed = it->second;
+    found = it->second;
+    // A reliable session with data outstanding stays (closing) until its timer says
+    // it finished.
+    if (found->Close()) {
+      closed = found;
       m_sessions.erase(it);
     }
     m_workingThreads.UpdateRefSessionCount(0, id, 0);
@@ -497,8 +527,10 @@ HRESULT CWSessionManager::CloseSession(uint16_t id) {
   const uint32_t count = uint32_t(m_sessions.size());
   m_sessionLock.WriteUnLock();
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d", int(count));
-  // A notice made just before the close may still be on its way to the owner.
-  if (closed) closed->WaitForNotices();
+  // A notice made just before the close may still be on its way to the owner. A
+  // closing session is destroyed no sooner than the deferred-deletion delay after it
+  // leaves the map, so it outlives this wait.
+  if (found) found->WaitForNotices();
   if (closed) {
     WBASELIB::WAutoLock guard(&m_deferredLock);
     m_deferred.emplace_back(WBASELIB::WGetTickCount(), closed);
@@ -537,10 +569,45 @@ uint32_t CWSessionManager::InitPacedCtr(uint8_t paced, uint32_t bitrate) {
                              : WNET_NETWORK::WNET_NO_MANAGER;
 }
 
-uint16_t CWSessionManager::GetNetType() { return 0; }
-int32_t CWSessionManager::RegisterNetTypeNotify(void*, WBASE_NOTIFY) { return 1; }
-int32_t CWSessionManager::UnregisterNetTypeNotify(void*) { return 0; }
-int32_t CWSessionManager::StopNetTypeDetect() { return 0; }
+uint16_t CWSessionManager::GetNetType() { return m_wNetType.load(); }
+
+namespace {
+void NotifyNetType(const WBASE_NOTIFY& notify, uint16_t type) {
+  if (!WBASELIB::WBaseNotifyDeliver(&notify, SESSION_EVENT_NETTYPE, type, 0))
+    SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(type),
+             int(SESSION_EVENT_NETTYPE));
+}
+}  // namespace
+
+int32_t CWSessionManager::RegisterNetTypeNotify(void* key, WBASE_NOTIFY notify) {
+  WBASELIB::WAutoLock guard(&m_observerLock);
+  m_netTypeObservers.emplace(key, notify);
+  const uint16_t type = m_wNetType.load();
+  // Until a type was recorded the observer is told Ethernet.
+  NotifyNetType(notify, type == NET_TYPE_UNKNOWN ? uint16_t(NET_TYPE_ETHERNET) : type);
+  return 1;
+}
+
+int32_t CWSessionManager::UnregisterNetTypeNotify(void* key) {
+  WBASELIB::WAutoLock guard(&m_observerLock);
+  return m_netTypeObservers.erase(key) ? 1 : 0;
+}
+
+int32_t CWSessionManager::StopNetTypeDetect() {
+  WBASELIB::WAutoLock guard(&m_netTypeLock);
+  m_bNetTypeDetect = false;
+  m_netTypeUpdate.Stop();
+  return 0;
+}
+
+void CWSessionManager::OnNetTypeChanged(uint16_t type) {
+  WBASELIB::WAutoLock guard(&m_observerLock);
+  if (type == m_wNetType.load()) return;
+  // Nobody listens: the next report, five seconds on, is recorded once someone does.
+  if (m_netTypeObservers.empty() && type != NET_TYPE_UNKNOWN) return;
+  m_wNetType.store(type);
+  for (const auto& [key, notify] : m_netTypeObservers) NotifyNetType(notify, type);
+}
 
 void CWSessionManager::CloseSessionOtherSocket(uint32_t sock, bool tcp) {
   if (tcp)

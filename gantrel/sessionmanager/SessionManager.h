@@ -13,10 +13,15 @@
 // operation runs; m_queueLock guards m_queues and is held across a pop and a queue's
 // release; the two are never held together (a create enters the queue first, a close
 // removes the session first). m_idLock guards the id table and cursor, m_deferredLock
-// the deferred-deletion list; m_lock (from CFrameUnknown) the started flag and logger.
+// the deferred-deletion list (taken inside the session map's lock by the timers);
+// m_lock (from CFrameUnknown) the started flag and logger. m_netTypeLock guards the
+// detection flag and serialises starting and stopping the network-type watcher;
+// m_observerLock guards the net-type observers and the recorded type's changes, and is
+// held while the observers are told.
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +34,7 @@
 #include "gantrel/sessionmanager/AppManager.h"
 #include "gantrel/sessionmanager/GlobalConfig.h"
 #include "gantrel/sessionmanager/ListenManager.h"
+#include "gantrel/sessionmanager/NetTypeUpdate.h"
 #include "gantrel/sessionmanager/Session.h"
 #include "gantrel/sessionmanager/SessionEventQueue.h"
 #include "gantrel/sessionmanager/WorkingThread.h"
@@ -104,6 +110,11 @@ class CWSessionManager final : public ISessionManager,
   uint32_t GetSessionCount();
   // For tests: where the listen manager learns the host's addresses.
   CListenManager& ListenManagerForTest() { return m_listenManager; }
+  // For tests: whether the network-type watcher's body runs.
+  bool NetTypeWatcherRunningForTest() { return !m_netTypeUpdate.IsStopped(); }
+  // Message 204 on the manager thread: the watcher measured this network type. Tests
+  // call it directly to play a report.
+  void OnNetTypeChanged(uint16_t type);
 
  private:
   // Runs call(session) under the session map's lock; E_FAIL for an unknown id.
@@ -124,6 +135,9 @@ class CWSessionManager final : public ISessionManager,
   void DeleteDeferredSessions(bool all);
   // Message 210: one of a session's timers fired.
   void OnSessionTimer(uint16_t id, uint32_t timerId);
+  // After a successful client-mode create: runs the watcher on this link unless it
+  // runs already or detection was stopped.
+  void StartNetTypeWatcher(const char* addrLink);
 
   CGlobalConfig m_config;
   CWorkingThreadManager m_workingThreads;
@@ -145,6 +159,14 @@ class CWSessionManager final : public ISessionManager,
   WBASELIB::WElementAllocator<CSessionEventQueue> m_queuePool{100};
   WBASELIB::WLock m_queueLock;
   std::unordered_map<uint16_t, CSessionEventQueue*> m_queues;
+
+  WBASELIB::WLock m_netTypeLock;
+  NetTypeUpdate m_netTypeUpdate;
+  bool m_bNetTypeDetect = true;
+
+  WBASELIB::WLock m_observerLock;
+  std::atomic<uint16_t> m_wNetType{NET_TYPE_UNKNOWN};
+  std::map<void*, WBASE_NOTIFY> m_netTypeObservers;
 
   // Guarded by m_lock.
   Corvalink::ILogMgr* m_pLogMgr = nullptr;

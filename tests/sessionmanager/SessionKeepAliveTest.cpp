@@ -17,6 +17,7 @@
 #include "gantrel/sessionmanager/Session.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/clock.h"
+#include "tests/sessionmanager/ClockSteps.h"
 #include "tests/sessionmanager/LogCapture.h"
 #include "tests/sessionmanager/SessionPeers.h"
 #include "tests/support/ChildProcess.h"
@@ -28,26 +29,12 @@ namespace {
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::Framework;
+using sessiontest::MoveClockUntil;
 using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
 constexpr uint16_t kApp = 12;
-
-// Moves the clock in steps short enough for the timer wheel to fire every timer on
-// its way, giving the threads a little real time after each, until `done` or `totalMs`
-// of moved time. The session clock's time from the start until `done` became true (real
-// time included), or -1.
-template <typename Pred>
-int64_t MoveClockUntil(Pred done, int64_t totalMs, int64_t stepMs = 250) {
-  const uint32_t start = WBASELIB::WGetTickCount();
-  for (int64_t moved = 0; moved <= totalMs; moved += stepMs) {
-    if (done()) return int64_t(WBASELIB::WGetTickCount() - start);
-    platform::AdvanceClockForTest(stepMs * 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
-  return done() ? int64_t(WBASELIB::WGetTickCount() - start) : -1;
-}
 
 bool HasCode(ClientRecorder& client, uint16_t id, uint32_t code) {
   for (uint32_t c : client.Codes(id))

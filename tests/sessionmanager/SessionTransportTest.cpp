@@ -15,6 +15,7 @@
 
 #include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/sessionmanager/ClockSteps.h"
 #include "tests/sessionmanager/LogCapture.h"
 #include "tests/sessionmanager/SessionPeers.h"
 #include "tests/support/ChildProcess.h"
@@ -103,7 +104,11 @@ TEST_F(SessionTransportTest, EachCipherCarriesDataBothWaysAndClosesInOrder) {
       if (e.code == SESSION_EVENT_ACCEPTED && e.appId == app) serverId = e.sessionId;
     ASSERT_NE(serverId, 0);
     EXPECT_EQ(ClientManager()->CloseSession(id), S_OK);
-    ASSERT_TRUE(server.WaitUntil([&] { return ServerCodes(server, serverId).size() == 2 + messages.size(); }, 5000));
+    // A reliable session says its bye once the peer acknowledged its last message,
+    // which the peer may hold back until its next housekeeping tick.
+    ASSERT_GE(sessiontest::MoveClockUntil([&] { return ServerCodes(server, serverId).size() == 2 + messages.size(); },
+                                          10000),
+              0);
     const std::vector<uint32_t> expected = {SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA, SESSION_EVENT_DATA,
                                             SESSION_EVENT_DATA, SESSION_EVENT_DATA, SESSION_EVENT_CLOSED};
     EXPECT_EQ(ServerCodes(server, serverId), expected);
