@@ -541,9 +541,11 @@ void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
       if (type == SESSION_PACKET_RECONNECT) {
         OnReconnectRequest(sock, *event, true);
       } else {
-        if ((type == SESSION_PACKET_DATA || type == SESSION_PACKET_HEARTBEAT) && m_bAccepted &&
-            m_state == SESSION_STATE_WAITRECONNECT)
-          OnPeerReconnected(sock, *event, true);
+        // A reliable peer's resend after its reconnect starts with an acknowledgement:
+        // that also shows the new path, or the data sharing its read would be lost.
+        const bool alive =
+            type == SESSION_PACKET_DATA || type == SESSION_PACKET_HEARTBEAT || type == SESSION_PACKET_ACK;
+        if (alive && m_bAccepted && m_state == SESSION_STATE_WAITRECONNECT) OnPeerReconnected(sock, *event, true);
         if (sock != m_dwSockID || !m_bTcp)
           SESS_LOG(SESS_LOG_TRACE,
                    "OnTcpRecvComplete failed,invalid sock,sessionid = %d,sock = %d,tcp = %d,param sock = %d.\n",
