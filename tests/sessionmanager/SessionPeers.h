@@ -2,7 +2,6 @@
 // What the session tests share: the framework started once for the test program (its
 // session manager is the client side), a recorder of a client's session events, and a
 // raw TCP peer that speaks the session handshake byte by byte.
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -10,14 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
-#include "base/WClock.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
-#include "platform/clock.h"
 #include "tests/support/SessionEventPump.h"
 
 namespace sessiontest {
@@ -104,20 +100,5 @@ std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src,
 std::vector<uint8_t> Bytes(const std::string& text);
 // A port on 127.0.0.1 that nothing listens on right now.
 uint16_t FreePort();
-
-// Moves the clock in steps short enough for the timer wheel to fire every timer on
-// its way, giving the threads a little real time after each, until `done` or `totalMs`
-// of moved time. The session clock's time from the start until `done` became true (real
-// time included), or -1.
-template <typename Pred>
-int64_t MoveClockUntil(Pred done, int64_t totalMs, int64_t stepMs = 250) {
-  const uint32_t start = WBASELIB::WGetTickCount();
-  for (int64_t moved = 0; moved <= totalMs; moved += stepMs) {
-    if (done()) return int64_t(WBASELIB::WGetTickCount() - start);
-    platform::AdvanceClockForTest(stepMs * 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
-  return done() ? int64_t(WBASELIB::WGetTickCount() - start) : -1;
-}
 
 }  // namespace sessiontest

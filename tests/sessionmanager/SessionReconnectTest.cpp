@@ -17,6 +17,7 @@
 #include "gantrel/sessionmanager/SessionEventQueue.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/sessionmanager/ClockSteps.h"
 #include "tests/sessionmanager/LogCapture.h"
 #include "tests/sessionmanager/SessionFakes.h"
 #include "tests/sessionmanager/SessionPeers.h"
