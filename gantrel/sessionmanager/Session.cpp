@@ -32,6 +32,8 @@ uint32_t SocketOption(uint32_t option) {
   }
 }
 
+constexpr uint8_t kRejectedResult = 15;
+
 uint32_t DataHeadLen(uint8_t sessionType) {
   return sessionType == SESSION_TYPE_RELIABLE ? kSessionReliableHeadLen : kSessionHeadLen;
 }
@@ -288,6 +290,7 @@ bool CWSession::OnTimer(uint32_t timerId) {
     }
   }
   FlushNotices();
+  JoinRetiredHelpers();
   return result;
 }
 
@@ -316,7 +319,7 @@ bool CWSession::CheckSessionTimeout() {
     return false;
   }
   if (m_state == SESSION_STATE_CREATED) {
-    if (m_connector) m_connector->SignalStop();
+    RetireHelpers();
     if (IsAckedTcp() && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
       // The packets stay for the peer to acknowledge after a reconnection.
       SESS_LOG(SESS_LOG_TRACE, "ERROR:Session last recv ack timeout,so clear ack buffer,ack count = %d.\n",
@@ -357,7 +360,10 @@ void CWSession::OnCreated() {
 
 HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (m_bPreClose || m_state != SESSION_STATE_CREATED || !m_pConfig) return E_FAIL;
+  // While the connection is being restored a reliable TCP session queues what is sent.
+  const bool open = m_state == SESSION_STATE_CREATED || m_state == SESSION_STATE_WAITRECONNECT ||
+                    m_state == SESSION_STATE_RECONNECTING;
+  if (m_bPreClose || !open || !m_pConfig) return E_FAIL;
   if (!data && length > 0) return E_INVALIDARG;
   const bool block = m_bSecurityType == SESSION_SECURITY_AES_ECB || m_bSecurityType == SESSION_SECURITY_SM4_ECB;
   const uint64_t size = DataHeadLen(m_bSessionType) + (block ? uint64_t(SessionBlockCipherTextLen(length)) : length);
@@ -529,16 +535,31 @@ void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
       return;
     }
     if (sock != m_dwSockID || !m_bTcp) {
-      SESS_LOG(SESS_LOG_TRACE,
-               "OnTcpRecvComplete failed,invalid sock,sessionid = %d,sock = %d,tcp = %d,param sock = %d.\n",
-               int(m_wLocalID), int(m_dwSockID), int(m_bTcp), int(sock));
-      return;
+      // Another socket: the peer's reconnect, or its first packet on the path it reconnected on.
+      const uint8_t type =
+          event->pData && event->dwDataLen >= kSessionHeadLen ? uint8_t(event->pData[4] >> 4) : 0xFF;
+      if (type == SESSION_PACKET_RECONNECT) {
+        OnReconnectRequest(sock, *event, true);
+      } else {
+        // A reliable peer's resend after its reconnect starts with an acknowledgement:
+        // that also shows the new path, or the data sharing its read would be lost.
+        const bool alive =
+            type == SESSION_PACKET_DATA || type == SESSION_PACKET_HEARTBEAT || type == SESSION_PACKET_ACK;
+        if (alive && m_bAccepted && m_state == SESSION_STATE_WAITRECONNECT) OnPeerReconnected(sock, *event, true);
+        if (sock != m_dwSockID || !m_bTcp)
+          SESS_LOG(SESS_LOG_TRACE,
+                   "OnTcpRecvComplete failed,invalid sock,sessionid = %d,sock = %d,tcp = %d,param sock = %d.\n",
+                   int(m_wLocalID), int(m_dwSockID), int(m_bTcp), int(sock));
+      }
     }
-    m_dwLocalIP = event->dwLocalIP;
-    m_wLocalPort = event->wLocalPort;
-    if (!m_reader.ProcessTcpData(*event, m_wLocalID)) {
-      SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID), int(sock));
-      Disconnect();
+    if (sock == m_dwSockID && m_bTcp) {
+      m_dwLocalIP = event->dwLocalIP;
+      m_wLocalPort = event->wLocalPort;
+      if (!m_reader.ProcessTcpData(*event, m_wLocalID)) {
+        SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID),
+                 int(sock));
+        Disconnect();
+      }
     }
   }
   FlushNotices();
@@ -694,11 +715,190 @@ void CWSession::Disconnect() {
   if (m_state == SESSION_STATE_WAITRECONNECT || m_state == SESSION_STATE_RECONNECTING) return;
   CloseSocket();
   if (m_state == SESSION_STATE_CLOSED) return;
+  SESS_LOG(SESS_LOG_TRACE, "Session Disconnect,so reconnect session,sessionid = %d.\n", int(m_wLocalID));
   m_reader.Reset();
+  if (m_bAccepted) {
+    SetState(SESSION_STATE_WAITRECONNECT);
+  } else {
+    RetireHelpers();
+    m_reconnector = std::make_unique<CSessionReconnector>();
+    SetState(SESSION_STATE_RECONNECTING);
+    // The reconnect thread calls back under m_lock, so it waits until this returns.
+    if (!m_reconnector->Init(m_pConfig, this) ||
+        !m_reconnector->Start(&m_addrList, &m_curAddr, m_bSessionType, m_wAppID, m_wLocalID, m_wPeerID, m_bVersion,
+                              m_bSecurityType, m_wLastRecvSeq, m_dwReconnectWait, m_dwUdpSock, m_bShareTcp)) {
+      // Without a reconnect thread nothing would ever bring the session back or end it.
+      OnSessionClosed();
+      return;
+    }
+  }
+  PostSessionEvent(SESSION_EVENT_RECONNECTING);
   m_dwDisconnectTime = WBASELIB::WGetTickCount();
-  // Without reconnection the session ends here; waiting for the peer (accepting side)
-  // or reconnecting (connecting side) takes this place once it is built.
-  OnSessionClosed();
+}
+
+void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp) {
+  SessionReconnectView request;
+  // Only the fixed part is read; a stream may hold more after it, a shorter packet is
+  // not a reconnect.
+  if (!event.pData || event.dwDataLen < kSessionReconnectLen ||
+      !ParseSessionReconnect(event.pData, kSessionReconnectLen, &request)) {
+    SESS_LOG(SESS_LOG_TRACE, "Drop short reconnect packet,sessionid = %d,sock = %d,datalen = %d.\n",
+             int(m_wLocalID), int(sock), int(event.dwDataLen));
+    return;
+  }
+  SESS_LOG(SESS_LOG_TRACE,
+           "On Reconnect Request,sessionid = %d,src sessionid = %d,ack seqnum = %d,local send seqnum = %d,\t\t recv "
+           "last seqnum = %d,ack buffer size = %d.\n",
+           int(m_wLocalID), int(request.wSrcSessionID), int(request.wLastRecvSeq), int(m_wNextSendSeq),
+           int(m_wLastRecvSeq), int(m_ackBuffer.size()));
+  bool accepted = false;
+  if (!m_bAccepted) {
+    SESS_LOG(SESS_LOG_TRACE, "Session is not accepted,so reject reconnect request,sessionid = %d,dst sessionid = %d.\n",
+             int(m_wLocalID), int(m_wPeerID));
+  } else if (request.bSessionType != m_bSessionType) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session reject reconnect request,invalid session type sessionid = %d,dst sessionid = %d,\t\t\t\t "
+             "sessiontype = %d,request sessiontype = %d.\n",
+             int(m_wLocalID), int(m_wPeerID), int(m_bSessionType), int(request.bSessionType));
+  } else if (request.bSecurityType != m_bSecurityType) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session reject reconnect request,invalid security type sessionid = %d,dst sessionid = %d,\t\t\t\t "
+             "securitytype = %d,request securitytype = %d.\n",
+             int(m_wLocalID), int(m_wPeerID), int(m_bSecurityType), int(request.bSecurityType));
+  } else if (request.wDstSessionID != m_wLocalID) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session reject reconnect request,invalid sessionid,sessionid = %d,dst sessionid = %d,\t\t\t\t request "
+             "sessionid = %d.\n",
+             int(m_wLocalID), int(m_wPeerID), int(request.wDstSessionID));
+  } else if (request.wSrcSessionID != m_wPeerID) {
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session reject reconnect request,invalid src sessionid,sessionid = %d,dst sessionid = %d,\t\t\t\t "
+             "request src sessionid = %d.\n",
+             int(m_wLocalID), int(m_wPeerID), int(request.wSrcSessionID));
+  } else {
+    accepted = true;
+  }
+  if (accepted) {
+    m_wPeerLastRecvSeq = request.wLastRecvSeq;
+    if (tcp) m_pConfig->m_pNetwork->SetTcpSockUserData(sock, m_wLocalID);
+  }
+  m_pConfig->m_msgWriter.WriteSessionReply(m_wPeerID, m_wLocalID, accepted ? 0 : kRejectedResult, m_bSecurityType,
+                                           m_wLastRecvSeq, sock, tcp, event.dwRemoteIP, event.wRemotePort);
+  if (accepted && m_state == SESSION_STATE_CREATED) {
+    SESS_LOG(SESS_LOG_TRACE, "Receive peer reconnectreq,so session disconnect,sessionid = %d,sock = %d.\n",
+             int(m_wLocalID), int(m_dwSockID));
+    Disconnect();
+  }
+}
+
+void CWSession::OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp) {
+  if (!m_bAccepted || m_state != SESSION_STATE_WAITRECONNECT) return;
+  m_dwSockID = sock;
+  m_bTcp = tcp;
+  m_dwRemoteIP = event.dwRemoteIP;
+  m_wRemotePort = event.wRemotePort;
+  m_dwLocalIP = event.dwLocalIP;
+  m_wLocalPort = event.wLocalPort;
+  if (tcp) m_pConfig->m_pNetwork->SetTcpSockUserData(sock, m_wLocalID);
+  OnReconnected();
+}
+
+void CWSession::OnReconnected() {
+  if (m_state != SESSION_STATE_WAITRECONNECT && m_state != SESSION_STATE_RECONNECTING) return;
+  if (IsAckedTcp()) {
+    // What the peer has is released; everything else is written again, oldest first.
+    OnAck(m_wPeerLastRecvSeq);
+    m_dwUnsent = uint32_t(m_ackBuffer.size());
+    ResendFailedData();
+  }
+  SetState(SESSION_STATE_CREATED);
+  PostSessionEvent(SESSION_EVENT_RECONNECTED);
+  const std::string local = IPv4Text(m_dwLocalIP);
+  const std::string remote = IPv4Text(m_dwRemoteIP);
+  SESS_LOG(SESS_LOG_TRACE,
+           "Session reconnected,sessionid= %d,send failed = %d,LocalIP = %s,LocalPort = %d,RemoteIP = %s,RemotePort = "
+           "%d,\t\t sock = %d.\n",
+           int(m_wLocalID), int(m_dwUnsent), local.c_str(), int(m_wLocalPort), remote.c_str(), int(m_wRemotePort),
+           int(m_dwSockID));
+}
+
+bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity* security, uint8_t securityType,
+                                   uint16_t peerLastRecvSeq, uint32_t sock, uint32_t localIp, uint16_t localPort,
+                                   const uint8_t* pending, uint32_t pendingLen) {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_state != SESSION_STATE_RECONNECTING || !m_pConfig) return false;
+    m_bTcp = item->addrType == SERVER_ADDR_TCP;
+    m_dwSockID = sock;
+    if (security != m_pSecurity) ReleaseSessionSecurity(m_pSecurity);
+    m_pSecurity = security;
+    m_bSecurityType = securityType;
+    m_wPeerLastRecvSeq = peerLastRecvSeq;
+    m_dwRemoteIP = item->ip;
+    m_wRemotePort = item->port;
+    m_dwLocalIP = localIp;
+    m_wLocalPort = localPort;
+    m_curAddr = *item;
+    OnReconnected();
+    // Bytes that followed the reply in its read come before anything the socket layer
+    // still holds, which reaches the working thread only once the notify is switched.
+    if (pendingLen > 0 && m_bTcp) {
+      WNET_EVENT event{};
+      event.nEventType = WNET_EVENT_TCP_RECV;
+      event.dwSockID = sock;
+      event.pData = const_cast<uint8_t*>(pending);
+      event.dwDataLen = pendingLen;
+      event.dwLocalIP = localIp;
+      event.wLocalPort = localPort;
+      if (!m_reader.ProcessTcpData(event, m_wLocalID)) {
+        SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID),
+                 int(sock));
+        Disconnect();
+      }
+    }
+    if (m_dwSockID == sock) {
+      if (m_bTcp)
+        m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
+      else if (sock != m_dwUdpSock)
+        m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
+    }
+  }
+  FlushNotices();
+  return true;
+}
+
+void CWSession::OnReconnectFail() {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_state != SESSION_STATE_RECONNECTING) return;
+    OnSessionClosed();
+  }
+  FlushNotices();
+}
+
+bool CWSession::ForwardToReconnector(WNET_EVENT* event) {
+  if (m_state != SESSION_STATE_RECONNECTING || !m_reconnector) return false;
+  return m_reconnector->PostForwardedEvent(event);
+}
+
+void CWSession::RetireHelpers() {
+  if (m_connector) {
+    m_connector->SignalStop();
+    m_retired.push_back(std::move(m_connector));
+  }
+  if (m_reconnector) {
+    m_reconnector->SignalStop();
+    m_retired.push_back(std::move(m_reconnector));
+  }
+}
+
+void CWSession::JoinRetiredHelpers() {
+  std::vector<std::unique_ptr<WBASELIB::WThread>> retired;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    retired.swap(m_retired);
+  }
+  retired.clear();
 }
 
 void CWSession::OnSessionClosed() {
@@ -710,6 +910,7 @@ void CWSession::OnSessionClosed() {
 bool CWSession::Close() {
   WBASELIB::WAutoLock guard(&m_lock);
   if (m_connector) m_connector->SignalStop();
+  if (m_reconnector) m_reconnector->SignalStop();
   m_pQueue = nullptr;
   m_notices.clear();
   if (m_state != SESSION_STATE_CLOSED) {
@@ -773,13 +974,17 @@ void CWSession::CloseSocket() {
 
 void CWSession::Reset() {
   std::unique_ptr<CSessionConnector> connector;
+  std::unique_ptr<CSessionReconnector> reconnector;
   {
     WBASELIB::WAutoLock guard(&m_lock);
     connector = std::move(m_connector);
+    reconnector = std::move(m_reconnector);
     SendByeAndClose();
   }
-  // Joined without m_lock: the connect thread may be waiting for it.
+  // Joined without m_lock: the connect and reconnect threads may be waiting for it.
   connector.reset();
+  reconnector.reset();
+  JoinRetiredHelpers();
   WBASELIB::WAutoLock guard(&m_lock);
   ClearFields();
 }

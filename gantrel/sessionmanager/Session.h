@@ -7,9 +7,14 @@
 // its owner and closes with a bye. Sessions are pooled by the manager and recycled with
 // Reset.
 //
+// A lost connection does not end a session: the connecting side reconnects to its server
+// on a CSessionReconnector thread, the accepting side waits for the peer's reconnect
+// packet, and a reliable session then writes again what the peer did not receive.
+//
 // Threads: the TCP working thread (received bytes, send completions, socket closes),
-// the connector thread (its notify calls), the manager thread (recycling) and owner
-// threads (send, close, user data, options) all enter a session. m_lock (recursive)
+// the connector and reconnector threads (their notify calls), the manager thread
+// (timers, recycling) and owner threads (send, close, user data, options) all enter a
+// session. m_lock (recursive)
 // guards every member below it, including the stream reader and the event queue
 // pointer; events are pushed under it, so a queue is never used after the manager took
 // it back. Notices to the owner are delivered after m_lock is released, under
@@ -25,6 +30,7 @@
 #include "gantrel/framework/itimermanager.h"
 #include "base/WLock.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
+#include "gantrel/sessionmanager/SessionReconnector.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 
@@ -40,7 +46,7 @@ enum : uint32_t {
   SESSION_STATE_CLOSED = 4,
 };
 
-class CWSession : public IConnectorNotify, public ITcpPacketCallback {
+class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITcpPacketCallback {
  public:
   static constexpr uint32_t kDefaultTimeoutMs = 60000;
   static constexpr uint32_t kMinTimeoutMs = 15000;
@@ -105,6 +111,12 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
                         uint16_t localPort, const uint8_t* pending, uint32_t pendingLen) override;
   void OnConnectFail() override;
 
+  // IReconnectorNotify, on the reconnect thread.
+  bool OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity* security, uint8_t securityType,
+                          uint16_t peerLastRecvSeq, uint32_t sock, uint32_t localIp, uint16_t localPort,
+                          const uint8_t* pending, uint32_t pendingLen) override;
+  void OnReconnectFail() override;
+
  private:
   // ITcpPacketCallback, from the stream reader under m_lock.
   bool OnTcpPacket(uint16_t wDstSessionID, const WNET_EVENT& event, IWBuffer* packet,
@@ -135,8 +147,22 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
   void OnSessionClosed();
-  // The connection is lost. Reconnecting is not built yet: the session ends.
+  // The connection is lost: the connecting side starts reconnecting, the accepting side
+  // waits for the peer to come back.
   void Disconnect();
+  // A peer's reconnect packet (on a socket not yet the session's, or a datagram).
+  void OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp);
+  // The peer's first data or heartbeat after an accepted reconnect: its path is ours now.
+  void OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp);
+  void OnReconnected();
+  // For the datagram routing while reconnecting: a reply datagram goes to the reconnect
+  // thread; true when it took the event (the caller then no longer frees it).
+  bool ForwardToReconnector(WNET_EVENT* event);
+  // Stops the connector and reconnector; they are joined later without m_lock, since
+  // one of them may be the caller's own thread or may wait for m_lock.
+  void RetireHelpers();
+  // Joins what RetireHelpers put aside; call without m_lock.
+  void JoinRetiredHelpers();
   void SendByeAndClose();
   void CloseSocket();
   // An event record with only a code; true when queued (or dropped while pre-closing).
@@ -214,6 +240,8 @@ class CWSession : public IConnectorNotify, public ITcpPacketCallback {
   uint16_t m_wLastRecvSeq = 0xFFFF;
 
   std::unique_ptr<CSessionConnector> m_connector;
+  std::unique_ptr<CSessionReconnector> m_reconnector;
+  std::vector<std::unique_ptr<WBASELIB::WThread>> m_retired;
   std::vector<ServerAddrItem> m_addrList;
   CTcpPacketReader m_reader;
   std::vector<uint32_t> m_notices;  // codes waiting for FlushNotices

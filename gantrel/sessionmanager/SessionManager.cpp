@@ -668,7 +668,26 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
         if (OnSessionRequest(sock, event) == 0) CloseSessionOtherSocket(sock, true);
         break;
       }
-      // Reconnects come with the reconnection path; no raw application takes the rest.
+      if (type == SESSION_PACKET_RECONNECT && event->dwDataLen >= kSessionReconnectLen) {
+        // A peer coming back on a new connection: its session takes the socket over.
+        const uint16_t dst = ReadBe16(event->pData + 2);
+        m_sessionLock.ReadLock();
+        auto it = m_sessions.find(dst);
+        if (it != m_sessions.end()) it->second->OnTcpRecvComplete(sock, event, freeFlag);
+        const bool found = it != m_sessions.end();
+        m_sessionLock.ReadUnLock();
+        if (found) break;
+        const uint16_t src = ReadBe16(event->pData + 8);
+        m_config.m_msgWriter.WriteSessionReply(src, dst, kRefusedResult, 0, 0, sock, true, event->dwRemoteIP,
+                                               event->wRemotePort);
+        CloseSessionOtherSocket(sock, true);
+        SESS_LOG(SESS_LOG_TRACE,
+                 "OnTcpRecvComplete,invalid session rereq,src sessionid = %d,dst sessionid = %d,sock = %d,datalen = "
+                 "%d.\n",
+                 int(src), int(dst), int(sock), int(event->dwDataLen));
+        break;
+      }
+      // No raw application takes the rest.
       CloseSessionOtherSocket(sock, true);
       break;
     }

@@ -66,15 +66,16 @@ TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
 
   ASSERT_TRUE(server.Signal(SIGSTOP));
-  const int64_t moved = MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_CLOSED); }, 25000);
-  server.Signal(SIGCONT);
-  // Lost at the first reply-timer expiry more than 15 s after the last sign of life.
+  const int64_t moved = MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_RECONNECTING); }, 25000);
+  // Lost at the first reply-timer expiry more than 15 s after the last sign of life;
+  // the session then tries to reconnect.
   EXPECT_GE(moved, 14900);
   EXPECT_LE(moved, 17500);
   EXPECT_TRUE(log.Contains("Heartbeat timeout, so disconnect session[" + std::to_string(id) + "].\n"));
   SESSION_INFO info{};
   ASSERT_EQ(ClientManager()->GetSessionInfo(id, &info), S_OK);
-  EXPECT_EQ(info.state, uint32_t(SESSION_STATE_CLOSED));
+  EXPECT_EQ(info.state, uint32_t(SESSION_STATE_RECONNECTING));
+  server.Signal(SIGCONT);
   ClientManager()->CloseSession(id);
 }
 

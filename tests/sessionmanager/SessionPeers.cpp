@@ -13,6 +13,7 @@
 
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/TempDir.h"
 
 namespace sessiontest {
@@ -147,6 +148,95 @@ bool RawTcpPeer::Write(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
+namespace {
+
+// Takes one whole packet from `pending`, reading more from `fd` as needed.
+bool ReadPacketFrom(int fd, std::vector<uint8_t>* pending, std::vector<uint8_t>* packet, uint32_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (pending->size() >= kSessionHeadLen) {
+      const uint16_t size = ReadBe16(pending->data());
+      if (size < kSessionHeadLen) return false;
+      if (pending->size() >= size) {
+        packet->assign(pending->begin(), pending->begin() + size);
+        pending->erase(pending->begin(), pending->begin() + size);
+        return true;
+      }
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (fd < 0 || left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, int(left.count())) != 1) return false;
+    uint8_t chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof(chunk));
+    if (n <= 0) return false;
+    pending->insert(pending->end(), chunk, chunk + n);
+  }
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RawTcpPeer::ReadPacket(std::vector<uint8_t>* packet, uint32_t timeoutMs) {
+  return ReadPacketFrom(m_conn, &m_pending, packet, timeoutMs);
+}
+
+void RawTcpPeer::Drop() {
+  if (m_conn >= 0) close(m_conn);
+  m_conn = -1;
+  m_pending.clear();
+}
+
+bool RawTcpPeer::AcceptReconnect(SessionReconnectView* reconnect, uint32_t timeoutMs) {
+  Drop();
+  pollfd p{m_listen, POLLIN, 0};
+  if (poll(&p, 1, int(timeoutMs)) != 1) return false;
+  m_conn = accept(m_listen, nullptr, nullptr);
+  std::vector<uint8_t> packet;
+  return m_conn >= 0 && ReadPacket(&packet, timeoutMs) &&
+         ParseSessionReconnect(packet.data(), uint32_t(packet.size()), reconnect);
+}
+
+RawTcpClient::~RawTcpClient() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+bool RawTcpClient::Connect(uint16_t port) {
+  m_fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  addr.sin_port = htons(port);
+  return m_fd >= 0 && connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+}
+
+bool RawTcpClient::Write(const std::vector<uint8_t>& bytes) { return WriteAll(m_fd, bytes); }
+
+bool RawTcpClient::ReadPacket(std::vector<uint8_t>* packet, uint32_t timeoutMs) {
+  return ReadPacketFrom(m_fd, &m_pending, packet, timeoutMs);
+}
+
+bool RawTcpClient::WaitClosed(uint32_t timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{m_fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1) return false;
+    uint8_t chunk[4096];
+    const ssize_t n = read(m_fd, chunk, sizeof(chunk));
+    if (n <= 0) return true;
+  }
+}
+
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security) {
   std::vector<uint8_t> out(kSessionReplyLen);
   EncodeSessionReply(out.data(), dst, own, result, security, 0xFFFF);
@@ -158,6 +248,32 @@ std::vector<uint8_t> DataPacket(uint16_t dst, const std::vector<uint8_t>& payloa
   EncodeSessionHead(out.data(), uint16_t(kSessionHeadLen + payload.size()), dst, kSessionProtocolVersion,
                     SESSION_PACKET_DATA);
   out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+std::vector<uint8_t> ReliableDataPacket(uint16_t dst, uint16_t seq, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> out(kSessionReliableHeadLen);
+  EncodeSessionHead(out.data(), uint16_t(kSessionReliableHeadLen + payload.size()), dst, kSessionProtocolVersion,
+                    SESSION_PACKET_DATA);
+  WriteBe16(out.data() + kSessionHeadLen, seq);
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+std::vector<uint8_t> RequestPacket(uint16_t appId, uint16_t src, uint8_t sessionType) {
+  std::vector<uint8_t> out(kSessionRequestFixedLen + 1);
+  EncodeSessionHead(out.data(), uint16_t(out.size()), 0, kSessionProtocolVersion, SESSION_PACKET_REQUEST);
+  out[5] = uint8_t((1 << 4) | sessionType);
+  WriteBe16(out.data() + 6, appId);
+  WriteBe16(out.data() + 8, src);
+  out[10] = SESSION_SECURITY_NONE;
+  return out;
+}
+
+std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src, uint8_t sessionType,
+                                     uint8_t securityType, uint16_t lastRecvSeq) {
+  std::vector<uint8_t> out(kSessionReconnectLen);
+  EncodeSessionReconnect(out.data(), dst, kSessionProtocolVersion, appId, src, sessionType, securityType, lastRecvSeq);
   return out;
 }
 

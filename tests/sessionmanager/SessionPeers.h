@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "tests/support/SessionEventPump.h"
 
@@ -56,17 +57,46 @@ class RawTcpPeer {
   // Accepts one connection and reads its session request; the requester's session id.
   bool AcceptRequest(uint16_t* srcSessionId, uint32_t timeoutMs = 5000);
   bool Write(const std::vector<uint8_t>& bytes);
+  // One whole session packet of the current connection.
+  bool ReadPacket(std::vector<uint8_t>* packet, uint32_t timeoutMs = 5000);
+  // Closes the current connection, as a lost path does.
+  void Drop();
+  // Accepts the next connection and reads its reconnect packet.
+  bool AcceptReconnect(SessionReconnectView* reconnect, uint32_t timeoutMs = 5000);
 
  private:
   int m_listen = -1;
   int m_conn = -1;
   uint16_t m_port = 0;
+  std::vector<uint8_t> m_pending;  // read but not yet taken
+};
+
+// A TCP connection to 127.0.0.1 that the test drives by hand.
+class RawTcpClient {
+ public:
+  RawTcpClient() = default;
+  ~RawTcpClient();
+  bool Connect(uint16_t port);
+  bool Write(const std::vector<uint8_t>& bytes);
+  bool ReadPacket(std::vector<uint8_t>* packet, uint32_t timeoutMs = 5000);
+  // True once the peer closed the connection (within timeoutMs).
+  bool WaitClosed(uint32_t timeoutMs = 5000);
+
+ private:
+  int m_fd = -1;
+  std::vector<uint8_t> m_pending;
 };
 
 // Reply packet accepting session `dst` as peer id `own` with cipher `security`.
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security);
 // Data packet of a datagram session (5-byte header) to session `dst`.
 std::vector<uint8_t> DataPacket(uint16_t dst, const std::vector<uint8_t>& payload);
+// Data packet of a reliable session (sequence number after the header).
+std::vector<uint8_t> ReliableDataPacket(uint16_t dst, uint16_t seq, const std::vector<uint8_t>& payload);
+// Session request of `src` for application `appId`, offering no cipher but "none".
+std::vector<uint8_t> RequestPacket(uint16_t appId, uint16_t src, uint8_t sessionType);
+std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src, uint8_t sessionType,
+                                     uint8_t securityType, uint16_t lastRecvSeq);
 std::vector<uint8_t> Bytes(const std::string& text);
 // A port on 127.0.0.1 that nothing listens on right now.
 uint16_t FreePort();
