@@ -23,7 +23,7 @@ namespace {
 constexpr int kKQNetWriterMask = Corvalink::LOG_WRITER_FILE;
 constexpr uint32_t kTimerMessage = 210;
 constexpr uint32_t kManagerWaitMs = 1000;
-constexpr uint64_t kRawOwnerFirst = 0x10000;
+constexpr uint64_t kRawOwnerFirst = CRawAppManager::kFirstRawId;
 constexpr uint8_t kRefusedResult = 15;
 
 // The "KQNet" logger of the manager that wired it, for the session layer's log road.
@@ -118,6 +118,7 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
   }
   m_workingThreads.Start(m_config.m_pNetwork, this);
   m_appManager.Start();
+  m_rawAppManager.Start(m_config.m_pNetwork);
   m_listenManager.Start(m_config.m_pNetwork, framework);
   StartThread();
   m_started = true;
@@ -147,6 +148,7 @@ HRESULT CWSessionManager::Stop() {
     }
     m_listenManager.Stop();
     m_appManager.Stop();
+    m_rawAppManager.Stop();
     PostMessage(WBASE_MSG_STOP, nullptr, 0);
     StopThread();
     DeleteDeferredSessions(true);
@@ -356,10 +358,21 @@ HRESULT CWSessionManager::RegisterApplication(uint16_t appId, const WBASE_NOTIFY
 
 HRESULT CWSessionManager::UnregisterApplication(uint16_t appId) { return m_appManager.UnregisterApplication(appId); }
 
-int32_t CWSessionManager::RegisterRawApplication(const RAW_APP_INFO*, const WBASE_NOTIFY*) { return 0; }
-HRESULT CWSessionManager::UnregisterRawApplication(int32_t) { return S_OK; }
-WNET_EVENT* CWSessionManager::GetRawEvent(int32_t) { return nullptr; }
-HRESULT CWSessionManager::FreeRawEvent(int32_t, WNET_EVENT*) { return S_OK; }
+int32_t CWSessionManager::RegisterRawApplication(const RAW_APP_INFO* info, const WBASE_NOTIFY* notify) {
+  return int32_t(m_rawAppManager.RegisterRawApplication(info, notify));
+}
+
+HRESULT CWSessionManager::UnregisterRawApplication(int32_t rawId) {
+  m_rawAppManager.UnregisterRawApplication(uint32_t(rawId));
+  return S_OK;
+}
+
+WNET_EVENT* CWSessionManager::GetRawEvent(int32_t rawId) { return m_rawAppManager.GetRawEvent(uint32_t(rawId)); }
+
+HRESULT CWSessionManager::FreeRawEvent(int32_t, WNET_EVENT* event) {
+  m_rawAppManager.FreeRawEvent(event);
+  return S_OK;
+}
 
 uint16_t CWSessionManager::CreateSession(const char* addrLink, int32_t type, uint16_t dstAppId,
                                          const WBASE_NOTIFY* notify) {
@@ -625,6 +638,9 @@ int32_t CWSessionManager::OnUdpRecvComplete(int32_t sock, WNET_EVENT* event, uin
     uint8_t persistent = 1;
     m_listenManager.OnUdpSockClosed(uint32_t(sock), &persistent);
   }
+  // What is no session packet is plain traffic.
+  if (event->nEventType == WNET_EVENT_UDP_RECV && !IsSessionDatagram(event->pData, event->dwDataLen))
+    m_rawAppManager.OnUdpData(uint32_t(sock), event, freeFlag);
   return 1;
 }
 
@@ -633,8 +649,7 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
   const uint32_t sock = uint32_t(sockArg);
   const uint64_t owner = event->dwUserData;
   if (owner >= kRawOwnerFirst) {
-    // No raw application takes it yet.
-    CloseSessionOtherSocket(sock, true);
+    if (!m_rawAppManager.OnTcpData(sock, event, freeFlag)) CloseSessionOtherSocket(sock, true);
     return 1;
   }
   const uint16_t id = uint16_t(owner);
@@ -687,8 +702,8 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
                  int(src), int(dst), int(sock), int(event->dwDataLen));
         break;
       }
-      // No raw application takes the rest.
-      CloseSessionOtherSocket(sock, true);
+      // Plain traffic may be a raw application's.
+      if (!m_rawAppManager.OnTcpData(sock, event, freeFlag)) CloseSessionOtherSocket(sock, true);
       break;
     }
     case WNET_EVENT_TCP_CLOSED: {

@@ -18,6 +18,7 @@
 // detection flag and serialises starting and stopping the network-type watcher;
 // m_observerLock guards the net-type observers and the recorded type's changes, and is
 // held while the observers are told.
+// The raw applications lock themselves and are offered what no session takes.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -35,6 +36,7 @@
 #include "gantrel/sessionmanager/GlobalConfig.h"
 #include "gantrel/sessionmanager/ListenManager.h"
 #include "gantrel/sessionmanager/NetTypeUpdate.h"
+#include "gantrel/sessionmanager/RawAppManager.h"
 #include "gantrel/sessionmanager/Session.h"
 #include "gantrel/sessionmanager/SessionEventQueue.h"
 #include "gantrel/sessionmanager/WorkingThread.h"
@@ -143,6 +145,7 @@ class CWSessionManager final : public ISessionManager,
   CWorkingThreadManager m_workingThreads;
   CAppManager m_appManager;
   CListenManager m_listenManager;
+  CRawAppManager m_rawAppManager;
 
   WBASELIB::WRWLock m_sessionLock;
   std::unordered_map<uint16_t, CWSession*> m_sessions;

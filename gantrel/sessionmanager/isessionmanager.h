@@ -10,7 +10,6 @@
 #include "gantrel/sessionmanager/SessionTypes.h"
 
 struct WNET_EVENT;
-struct RAW_APP_INFO;
 class IWBuffer;
 
 // 0290FEBF-B376-4EBD-8B23-664D03E4DD6B
@@ -52,6 +51,16 @@ struct SESSION_EVENT2 {
   uint8_t tcp;
   WNET_EVENT* netEvent;
   IWBuffer* buffer;
+};
+
+// What a raw application registers: plain traffic on the session listeners that begins
+// with the prefix (and is no session traffic) is handed to it.
+struct RAW_APP_INFO {
+  uint8_t prefix[32];
+  uint32_t prefixLength;  // bytes of prefix that count, at most 32
+  uint8_t exact;          // nonzero: byte for byte; zero: letter case ignored
+  uint8_t tcp;            // takes TCP connections
+  uint8_t udp;            // takes UDP datagrams
 };
 
 struct SESSION_INFO {
