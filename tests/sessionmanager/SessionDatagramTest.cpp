@@ -419,8 +419,8 @@ class SessionRelayTest : public ::testing::TestWithParam<RelayCase> {};
 TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   const RelayCase& c = GetParam();
   // One KCP session moves at most its window (128 segments) per round trip, about 2,000
-  // messages a second at this delay: the messages are spread over ten sessions.
-  constexpr uint32_t kSessions = 10;
+  // messages a second at this delay: the messages are spread over twenty sessions.
+  constexpr uint32_t kSessions = 20;
   constexpr uint32_t kMessages = 100000;
   const uint16_t app = 330;
   FakeServer server(Framework());
