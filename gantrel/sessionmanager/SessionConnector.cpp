@@ -24,11 +24,13 @@ constexpr uint32_t kWaitMs = 1000;
 constexpr uint32_t kUdpResendMs = 1000;
 constexpr uint32_t kUdpPortAttempts = 200;
 
-// Which entries a session type may try: reliable and stream sessions TCP or KCP,
-// datagram sessions TCP or plain UDP. A datagram session never takes a KCP entry, since
-// the accepting side runs that type as plain datagrams.
+// Which entries a session type may try: reliable sessions TCP only, stream sessions TCP
+// or KCP, datagram sessions TCP or plain UDP. A datagram session never takes a KCP
+// entry, since the accepting side runs that type as plain datagrams.
 int32_t ProtocolMask(uint32_t sessionType) {
   switch (sessionType) {
+    case SESSION_TYPE_RELIABLE:
+      return SERVER_ADDR_TCP;
     case SESSION_TYPE_DATAGRAM:
       return SERVER_ADDR_TCP | SERVER_ADDR_UDP;
     default:

@@ -89,8 +89,8 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
   const std::vector<Case> cases = {
       {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {Bytes("a"), Pattern(1000, 3), {}, Bytes("last")}},
       {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {Bytes("b"), Pattern(1400, 5)}},
-      {"KCP", SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, {Bytes("c"), Pattern(5000, 7), Bytes("d")}},
-      {"KCP", SESSION_TYPE_RELIABLE, SESSION_SECURITY_SM4_ECB, {Pattern(3000, 9), Bytes("e")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {Bytes("c"), Pattern(5000, 7), Bytes("d")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {Pattern(3000, 9), Bytes("e")}},
       {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {Bytes("f"), Pattern(60000, 11), Bytes("g")}},
   };
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
@@ -151,24 +151,20 @@ TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsTh
   const std::vector<std::vector<uint8_t>> messages = {{}, Bytes("x"), Pattern(100000, 1), {}, Pattern(70000, 2),
                                                       Bytes("y")};
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
-  uint16_t app = 340;
-  for (int32_t type : {SESSION_TYPE_RELIABLE, SESSION_TYPE_STREAM}) {
-    SCOPED_TRACE(type);
-    ++app;
-    ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_AES_ECB));
-    const uint16_t id = Create(server.UdpAddrLink("KCP"), type, app);
-    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-    for (const auto& m : messages) ASSERT_EQ(Send(id, m), S_OK);
-    // More fragments than the channel takes: refused, and nothing behind it is held up.
-    EXPECT_EQ(Send(id, Pattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
-    ASSERT_EQ(Send(id, Bytes("z")), S_OK);
-    ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size() + 1));
-    const auto events = client.Events(id);
-    ASSERT_EQ(events.size(), messages.size() + 2);
-    for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(events[1 + i].data, messages[i]) << i;
-    EXPECT_EQ(events.back().data, Bytes("z"));
-    ClientManager()->CloseSession(id);
-  }
+  const uint16_t app = 341;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_AES_ECB));
+  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  for (const auto& m : messages) ASSERT_EQ(Send(id, m), S_OK);
+  // More fragments than the channel takes: refused, and nothing behind it is held up.
+  EXPECT_EQ(Send(id, Pattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
+  ASSERT_EQ(Send(id, Bytes("z")), S_OK);
+  ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size() + 1));
+  const auto events = client.Events(id);
+  ASSERT_EQ(events.size(), messages.size() + 2);
+  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(events[1 + i].data, messages[i]) << i;
+  EXPECT_EQ(events.back().data, Bytes("z"));
+  ClientManager()->CloseSession(id);
 }
 
 TEST_F(SessionDatagramTest, DatagramSessionsNeverTakeAKcpEntry) {
@@ -328,7 +324,7 @@ TEST_F(SessionDatagramTest, UdpRequestWaitsForTheFirstDatagramAndExpiresAfterFif
 TEST_F(SessionDatagramTest, DatagramShorterThanItsHeaderDeliversNothing) {
   const uint16_t app = 380;
   ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
-  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_RELIABLE, app);
+  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   ASSERT_EQ(Send(id, Bytes("before")), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
@@ -445,7 +441,8 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   std::vector<uint16_t> ids;
   for (uint32_t s = 0; s < kSessions; ++s) {
     const WBASE_NOTIFY notify = client.Notify();
-    ids.push_back(ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, app, &notify));
+    const int32_t type = c.kcp ? SESSION_TYPE_STREAM : SESSION_TYPE_RELIABLE;
+    ids.push_back(ClientManager()->CreateSession(link.c_str(), type, app, &notify));
     ASSERT_NE(ids.back(), 0);
   }
   for (uint16_t id : ids) ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));

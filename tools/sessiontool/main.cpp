@@ -5,7 +5,7 @@
 //     for udp and kcp), echoes every message back on its session and prints one line
 //     per event.
 //   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp|udp|kcp]
-//     opens a session (a datagram session over tcp or udp, a reliable one over kcp),
+//     opens a session (a datagram session over tcp or udp, a stream one over kcp),
 //     sends N messages of BYTES bytes (each starting with its number), checks every echo
 //     comes back intact and in order; the last line is "ok N" or "FAIL <reason>", and
 //     the exit code 0 or 1.
@@ -119,7 +119,7 @@ bool ParseTransport(const std::string& text, std::string* protocol, int32_t* ses
   }
   if (text == "kcp") {
     *protocol = "KCP";
-    *sessionType = SESSION_TYPE_RELIABLE;
+    *sessionType = SESSION_TYPE_STREAM;
     return true;
   }
   return false;
