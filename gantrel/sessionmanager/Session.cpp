@@ -38,9 +38,24 @@ uint32_t DataHeadLen(uint8_t sessionType) {
   return sessionType == SESSION_TYPE_RELIABLE ? kSessionReliableHeadLen : kSessionHeadLen;
 }
 
+// KCP channel parameters of every session.
+constexpr int kKcpWindow = 128;
+constexpr uint32_t kKcpMinRto = 30;
+// The receive window is measured over this long before the receive buffer is checked.
+constexpr uint32_t kMeasureMs = 5000;
+constexpr double kRecvRateKbps = 500;
+constexpr uint32_t kMinRecvBuffer = 0x10000;
+constexpr uint32_t kMaxSendQueueLimit = 0x40000;
+
 }  // namespace
 
 CWSession::~CWSession() { Reset(); }
+
+int32_t CWSession::KcpTimeDiff(uint32_t a, uint32_t b) {
+  const int64_t d = int64_t(a) - int64_t(b);
+  if (d >= -999999 && d < 1000000) return int32_t(d);
+  return a < b ? 1 : -1;
+}
 
 bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBASE_NOTIFY* udpNotify,
                      const WBASE_NOTIFY* tcpNotify, const WBASE_NOTIFY* timerNotify) {
@@ -119,8 +134,8 @@ bool CWSession::Accept(uint16_t peerSessionId, uint8_t version, uint8_t sessionT
            "Accept Session,sessiontype = %d,local sessionid = %d,peer sessionid = %d,tcp = %d,bkcp = %d,sock = "
            "%d,LocalIP = %s,LocalPort = %d,dwRemoteIP = %s,dwRemotePort = %d,AppID = %d,Notify ThreadID = "
            "%d,ThreadMsg = %d",
-           int(sessionType), int(m_wLocalID), int(peerSessionId), int(tcp), 0, int(sock), local.c_str(),
-           int(localPort), remote.c_str(), int(remotePort), int(appId), int(notify->msgQueue.nQueueId),
+           int(sessionType), int(m_wLocalID), int(peerSessionId), int(tcp), int(kind == SERVER_ADDR_KCP), int(sock),
+           local.c_str(), int(localPort), remote.c_str(), int(remotePort), int(appId), int(notify->msgQueue.nQueueId),
            int(notify->msgQueue.nQueueMsgType));
   return true;
 }
@@ -149,8 +164,8 @@ bool CWSession::OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* s
     SESS_LOG(SESS_LOG_TRACE,
              "Session Created,local sessionid=%d, peer sessionid=%d, sessiontype=%d,tcp=%d, bkcp=%d, sock=%d, "
              "LocalIP=%s, LocalPort=%d, m_dwLocalIP=%u, RemoteIP=%s, RemotePort=%d",
-             int(m_wLocalID), int(peerSessionId), int(m_bSessionType), int(m_bTcp), 0, int(sock), local.c_str(),
-             int(localPort), localIp, remote.c_str(), int(item->port));
+             int(m_wLocalID), int(peerSessionId), int(m_bSessionType), int(m_bTcp), int(m_bHasKcp.load()), int(sock),
+             local.c_str(), int(localPort), localIp, remote.c_str(), int(item->port));
     PostSessionEvent(SESSION_EVENT_CREATED);
     // Bytes that followed the reply in its read come before anything the socket layer
     // still holds, which reaches the working thread only once the notify is switched.
@@ -168,7 +183,13 @@ bool CWSession::OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* s
         Disconnect();
       }
     }
-    if (m_dwSockID != 0) m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
+    if (m_dwSockID != 0 && m_bTcp) {
+      m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
+    } else if (m_dwSockID != 0 && m_dwSockID != m_dwUdpSock) {
+      // The session's own datagram socket; a shared one keeps its listener's routing.
+      m_pConfig->m_pNetwork->SetUdpSockUserData(sock, m_wLocalID);
+      m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
+    }
   }
   FlushNotices();
   return true;
@@ -319,6 +340,7 @@ bool CWSession::CheckSessionTimeout() {
     return false;
   }
   if (m_state == SESSION_STATE_CREATED) {
+    CheckRecvRate(now);
     RetireHelpers();
     if (IsAckedTcp() && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
       // The packets stay for the peer to acknowledge after a reconnection.
@@ -354,8 +376,92 @@ void CWSession::OnCreated() {
   m_reader.Reset();
   m_reader.SetVersion(m_bVersion);
   m_bRecvData = 0;
+  m_dwRecvPackets = m_dwRecvBytes = m_dwSentPackets = m_dwSentBytes = 0;
+  m_dwMeasureStart = m_dwCreatedTime;
+  if (m_curAddr.addrType == SERVER_ADDR_KCP) CreateKcp();
   ApplySessionTimeout(m_dwTimeout);
   SetState(SESSION_STATE_CREATED);
+}
+
+void CWSession::CreateKcp() {
+  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  if (m_kcp) return;
+  m_kcp = KcpControlBlock::Create(kKcpConv, this);
+  if (!m_kcp) {
+    SESS_LOG(SESS_LOG_TRACE, "Create kcp failed,sessionid = %d.\n", int(m_wLocalID));
+    return;
+  }
+  m_kcp->SetOutput(&CWSession::KcpOutput);
+  m_kcp->WindowSize(kKcpWindow, kKcpWindow);
+  m_kcp->NoDelay(1, int(kKcpIntervalMs), 2, 1);
+  m_kcp->SetMinRto(kKcpMinRto);
+  m_kcp->SetFastResend(1);
+  m_kcp->SetStreamMode(false);
+  const uint32_t now = WBASELIB::WGetTickCount();
+  m_kcp->Update(now);
+  m_dwKcpNextUpdate = now;
+  m_dwKcpLastUpdate = now;
+  m_bHasKcp.store(true);
+}
+
+void CWSession::ReleaseKcp() {
+  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  m_bHasKcp.store(false);
+  m_kcp.reset();
+  m_dwKcpNextUpdate = 0;
+  m_dwKcpLastUpdate = 0;
+}
+
+int CWSession::KcpOutput(const char* data, int len, KcpControlBlock*, void* user) {
+  if (len <= 0) return 0;
+  return static_cast<CWSession*>(user)->OnKcpOutput(reinterpret_cast<const uint8_t*>(data), uint32_t(len));
+}
+
+int CWSession::OnKcpOutput(const uint8_t* data, uint32_t length) {
+  // Runs inside a channel call, so m_lock and m_kcpLock are held.
+  if (m_dwSockID != 0) SendDataPacket(data, length);
+  return 0;
+}
+
+void CWSession::SetKcpNotify(const WBASE_NOTIFY* notify) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  m_kcpNotify = notify ? *notify : WBASE_NOTIFY();
+}
+
+void CWSession::KcpUpdate() {
+  if (!m_bHasKcp.load()) return;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    if (!m_kcp) return;
+    // Messages taken now reopen the window that this update then tells the peer.
+    if (m_state == SESSION_STATE_CREATED && !m_bPreClose) TakeKcpMessages(m_dwSockID);
+    KcpUpdateLocked(WBASELIB::WGetTickCount());
+  }
+  FlushNotices();
+}
+
+uint32_t CWSession::GetLastKcpUpdate() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  return m_dwKcpLastUpdate;
+}
+
+void CWSession::KcpUpdateLocked(uint32_t now) {
+  if (KcpTimeDiff(m_dwKcpNextUpdate, now) > 0) return;
+  m_dwKcpLastUpdate = now;
+  m_kcp->Update(now);
+  KcpCheck(now);
+}
+
+void CWSession::KcpCheck(uint32_t now) {
+  // Check answers a time after an update's flush, so this repeats at most once more.
+  for (int again = 0; again < 2; ++again) {
+    m_dwKcpNextUpdate = m_kcp->Check(now);
+    if (KcpTimeDiff(m_dwKcpNextUpdate, now) > 0) return;
+    m_dwKcpLastUpdate = now;
+    m_kcp->Update(now);
+  }
 }
 
 HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
@@ -365,10 +471,18 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
                     m_state == SESSION_STATE_RECONNECTING;
   if (m_bPreClose || !open || !m_pConfig) return E_FAIL;
   if (!data && length > 0) return E_INVALIDARG;
+  // KCP cuts a message into segments itself; every other message is one packet.
+  const bool kcp = m_bHasKcp.load();
   const bool block = m_bSecurityType == SESSION_SECURITY_AES_ECB || m_bSecurityType == SESSION_SECURITY_SM4_ECB;
   const uint64_t size = DataHeadLen(m_bSessionType) + (block ? uint64_t(SessionBlockCipherTextLen(length)) : length);
-  if (size > kSessionMaxPacketLen || (block && SessionBlockCipherTextLen(length) == 0)) {
+  if (!kcp && (size > kSessionMaxPacketLen || (block && SessionBlockCipherTextLen(length) == 0))) {
     SESS_LOG(SESS_LOG_TRACE, "Max data packet,datalen = %d,session = %d.\n", int(length), int(m_wLocalID));
+    return E_INVALIDARG;
+  }
+  // The socket layer sends a datagram whole or not at all.
+  if (!kcp && !m_bTcp && size > WNET_UDP_MAX_DATAGRAM) {
+    SESS_LOG(SESS_LOG_TRACE, "Max udp data packet,datalen = %d,packet size = %d,max size = %d,session = %d.\n",
+             int(length), int(size), int(WNET_UDP_MAX_DATAGRAM), int(m_wLocalID));
     return E_INVALIDARG;
   }
   m_bAppBlocked = WindowBlocked() ? 1 : 0;
@@ -383,10 +497,34 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
     }
     return E_PENDING;
   }
+  if (kcp) return SendKcp(data, length);
   return SendDataPacket(data, length);
 }
 
+HRESULT CWSession::SendKcp(const uint8_t* data, uint32_t length) {
+  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  if (!m_kcp) return E_FAIL;
+  const int result = m_kcp->Send(data, int(length));
+  if (result < 0) {
+    SESS_LOG(SESS_LOG_TRACE, "Kcp send failed,sessionid = %d,datalen = %d,result = %d.\n", int(m_wLocalID),
+             int(length), result);
+    return E_FAIL;
+  }
+  if (WBASELIB::WGetTickCount() - m_dwKcpLastUpdate > kKcpIntervalMs &&
+      !WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, m_wLocalID, 0))
+    SESS_LOG(SESS_LOG_TRACE, "Failed to notify kcp flush,sessionid = %d.\n", int(m_wLocalID));
+  return S_OK;
+}
+
 bool CWSession::WindowBlocked() const {
+  if (m_bHasKcp.load()) {
+    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    if (!m_kcp) return false;
+    // A full send queue holds every kind back (the channel would refuse the message);
+    // reliable sessions also stop at the send window.
+    if (m_kcp->WaitSnd() >= kKcpSendQueueLimit) return true;
+    return m_bSessionType == SESSION_TYPE_RELIABLE && m_kcp->PendingBytes() > m_dwSendWindow;
+  }
   if (m_bSessionType != SESSION_TYPE_RELIABLE) return false;
   return (m_dwAckBytes > m_dwSendWindow && m_ackBuffer.size() > 6) || m_ackBuffer.size() >= 50000;
 }
@@ -407,6 +545,20 @@ HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
   if (!IsAckedTcp()) {
     hr = m_pConfig->m_msgWriter.WriteBuffer(packet.get(), m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
     m_bSockBlocked = hr == E_PENDING;
+    if (hr == E_PENDING && !m_bTcp) {
+      // The socket layer's send queue is full: let it hold more.
+      uint32_t limit = 0;
+      uint32_t len = sizeof(limit);
+      m_pConfig->m_pNetwork->GetUdpSockOpt(m_dwSockID, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &len);
+      if (limit < kMaxSendQueueLimit) {
+        const uint32_t doubled = limit * 2;
+        SESS_LOG(SESS_LOG_TRACE,
+                 "Adjust session sock send buffer,sessionid = %d,sock = %d,old size = %d,current size = %d.\n",
+                 int(m_wLocalID), int(m_dwSockID), int(limit), int(doubled));
+        len = sizeof(doubled);
+        m_pConfig->m_pNetwork->SetUdpSockOpt(m_dwSockID, WNET_OPT_SEND_QUEUE_LIMIT, &doubled, &len);
+      }
+    }
   } else {
     // The packet stays in the ack buffer until the peer acknowledges it, so it leaves
     // later if it cannot leave now: the answer is S_OK.
@@ -425,7 +577,11 @@ HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
     m_dwAckBytes += bytes;
     ++m_wNextSendSeq;
   }
-  if (hr == S_OK) m_dwLastDataWrite = WBASELIB::WGetTickCount();
+  if (hr == S_OK) {
+    ++m_dwSentPackets;
+    m_dwSentBytes += length;
+    m_dwLastDataWrite = WBASELIB::WGetTickCount();
+  }
   return hr;
 }
 
@@ -711,6 +867,214 @@ void CWSession::OnTcpSockClosed(uint32_t sock) {
   FlushNotices();
 }
 
+void CWSession::OnUdpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+  if (freeFlag) *freeFlag = 1;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    SessionPacketHead head;
+    if (m_state == SESSION_STATE_CLOSED || !m_pConfig || !DecodeSessionHead(event->pData, event->dwDataLen, &head))
+      return;
+    // A record may take the event over below, so its length is read first.
+    const uint32_t length = event->dwDataLen;
+    if (head.bType == SESSION_PACKET_REPLY && m_state != SESSION_STATE_CREATED) {
+      if (m_state == SESSION_STATE_CONNECTING && m_connector)
+        m_connector->ForwardEvent(*event);
+      else if (ForwardToReconnector(event) && freeFlag)
+        *freeFlag = 0;
+      return;
+    }
+    if (head.bType == SESSION_PACKET_RECONNECT) {
+      OnReconnectRequest(sock, *event, false);
+      return;
+    }
+    if ((head.bType == SESSION_PACKET_DATA || head.bType == SESSION_PACKET_HEARTBEAT) && m_bAccepted &&
+        m_state == SESSION_STATE_WAITRECONNECT)
+      OnPeerReconnected(sock, *event, false);
+    if (sock != m_dwSockID || m_bTcp) return;
+    if (event->dwRemoteIP != m_dwRemoteIP || event->wRemotePort != m_wRemotePort) {
+      const std::string oldIp = IPv4Text(m_dwRemoteIP);
+      const std::string newIp = IPv4Text(event->dwRemoteIP);
+      SESS_LOG(SESS_LOG_TRACE,
+               "Session Remote Addr Changed,sessionid = %d,Old IP = %s,Port = %d,New IP = %s,Port = %d.\n",
+               int(m_wLocalID), oldIp.c_str(), int(m_wRemotePort), newIp.c_str(), int(event->wRemotePort));
+      if (m_bAccepted) {
+        m_dwRemoteIP = event->dwRemoteIP;
+        m_wRemotePort = event->wRemotePort;
+      }
+    }
+    if (event->dwLocalIP != 0) m_dwLocalIP = event->dwLocalIP;
+    if (event->wLocalPort != 0) m_wLocalPort = event->wLocalPort;
+    bool counted = false;
+    switch (head.bType) {
+      case SESSION_PACKET_DATA:
+        counted = OnUdpData(*event, freeFlag);
+        break;
+      case SESSION_PACKET_BYE:
+        SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d.\n", int(m_wLocalID),
+                 int(m_wPeerID));
+        OnSessionClosed();
+        break;
+      case SESSION_PACKET_HEARTBEAT:
+        OnHeartbeat();
+        break;
+      case SESSION_PACKET_HEARTBEATACK:
+        OnHeartbeatAck();
+        break;
+      default:
+        break;
+    }
+    if (!counted) {
+      if (m_bVersion < 3) UpdateRecvTime();
+      CountReceived(length);
+    }
+  }
+  FlushNotices();
+}
+
+bool CWSession::OnUdpData(const WNET_EVENT& event, uint8_t* freeFlag) {
+  if (m_state != SESSION_STATE_CREATED) return false;
+  const uint32_t headLen = DataHeadLen(m_bSessionType);
+  const uint32_t len = event.dwDataLen;
+  // A datagram without its whole header carries nothing to deliver.
+  if (len < headLen) return false;
+  const uint8_t* payload = event.pData + headLen;
+  uint32_t payloadLen = len - headLen;
+  WBufferRef plain;
+  if (m_bSecurityType != SESSION_SECURITY_NONE && m_pSecurity) {
+    plain = WBufferRef(AllocWBuffer(m_pConfig->m_pMemoryAllocator, len));
+    if (!plain) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "Process udp data packet failed,alloc decrypt buffer failed,sessionid = %d,sock = %d,\t\t\t\t\t\t "
+               "datalen = %d.\n",
+               int(m_wLocalID), int(event.dwSockID), int(len));
+      return false;
+    }
+    uint32_t used = 0;
+    uint32_t written = 0;
+    // Undecipherable datagrams are dropped without a line and not counted.
+    if (!m_pSecurity->Decrypt(payload, payloadLen, &used, plain->Buffer(), len, &written)) return true;
+    plain->SetDataLen(written);
+    payload = plain->Buffer();
+    payloadLen = written;
+  }
+  if (m_bHasKcp.load()) {
+    OnKcpInput(event, payload, payloadLen);
+    return true;
+  }
+  SESSION_EVENT2* record = m_pConfig->AllocEvent();
+  if (!record) return false;
+  record->socket = event.dwSockID;
+  record->tcp = 0;
+  record->sessionid = m_wLocalID;
+  if (plain) {
+    record->data = plain->Buffer();
+    record->length = payloadLen;
+    record->buffer = plain.release();
+  } else {
+    // The record lends the socket layer's own event to the owner: no copy.
+    record->netEvent = const_cast<WNET_EVENT*>(&event);
+    record->data = event.pData + headLen;
+    record->length = payloadLen;
+    if (freeFlag) *freeFlag = 0;
+  }
+  record->userValue = m_userValue;
+  record->userPointer = m_userPointer;
+  record->type = SESSION_EVENT_DATA;
+  PushEvent(record);
+  m_bRecvData = 1;
+  return false;
+}
+
+void CWSession::OnKcpInput(const WNET_EVENT& event, const uint8_t* payload, uint32_t length) {
+  m_bRecvData = 1;
+  {
+    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    if (!m_kcp) return;
+    m_kcp->Input(payload, length);
+    CountReceived(event.dwDataLen);
+    if (m_bVersion < 3) UpdateRecvTime();
+    TakeKcpMessages(event.dwSockID);
+  }
+  CheckSendReady();
+}
+
+void CWSession::TakeKcpMessages(uint32_t sock) {
+  // Each message gets a buffer of its own length, so none is too long to take (an empty
+  // one included) and none holds back those behind it. Messages the owner has no room
+  // for stay in the channel, whose shrinking window holds the peer back; the flush
+  // thread takes them once the owner drained its queue.
+  for (int size = m_kcp->PeekSize(); size >= 0; size = m_kcp->PeekSize()) {
+    if (!m_pQueue || m_pQueue->GetCount() >= CSessionEventQueue::kPauseMark) break;
+    WBufferRef message(AllocWBuffer(m_pConfig->m_pMemoryAllocator, std::max(uint32_t(size), 1u)));
+    if (!message) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "Process udp data packet failed,alloc real buffer failed,sessionid = %d,sock = %d,\t\t\t\t\t\t\t "
+               "datalen = %d.\n",
+               int(m_wLocalID), int(sock), size);
+      break;
+    }
+    const int got = m_kcp->Recv(message->Buffer(), size);
+    if (got < 0) break;
+    message->SetDataLen(uint32_t(got));
+    SESSION_EVENT2* record = m_pConfig->AllocEvent();
+    if (!record) {
+      SESS_LOG(SESS_LOG_TRACE, "Process udp data packet failed,alloca event failed,sessionid = %d,sock = %d.\n",
+               int(m_wLocalID), int(sock));
+      continue;
+    }
+    record->socket = sock;
+    record->tcp = 0;
+    record->sessionid = m_wLocalID;
+    record->data = message->Buffer();
+    record->length = uint32_t(got);
+    record->buffer = message.release();
+    record->userValue = m_userValue;
+    record->userPointer = m_userPointer;
+    record->type = SESSION_EVENT_DATA;
+    PushEvent(record);
+  }
+}
+
+void CWSession::CountReceived(uint32_t bytes) {
+  ++m_dwRecvPackets;
+  m_dwRecvBytes += bytes;
+}
+
+void CWSession::CheckRecvRate(uint32_t now) {
+  const uint32_t elapsed = now - m_dwMeasureStart;
+  if (elapsed < kMeasureMs) return;
+  const double rate = double(m_dwRecvBytes) * 8 / elapsed;
+  if (rate >= kRecvRateKbps && !m_bTcp && m_dwSockID != 0) {
+    uint32_t size = 0;
+    uint32_t len = sizeof(size);
+    m_pConfig->m_pNetwork->GetUdpSockOpt(m_dwSockID, WNET_OPT_SYS_RCVBUF, &size, &len);
+    if (size < kMinRecvBuffer) {
+      SESS_LOG(SESS_LOG_TRACE,
+               "Adjust session sock sorecvbuffer,sessionid = %d,sock = %d,recvbitrate = %.2fkbps,\t\t\t\t\t\t old "
+               "size = %d,current size = %d.\n",
+               int(m_wLocalID), int(m_dwSockID), rate, int(size), int(kMinRecvBuffer));
+      const uint32_t wanted = kMinRecvBuffer;
+      len = sizeof(wanted);
+      m_pConfig->m_pNetwork->SetUdpSockOpt(m_dwSockID, WNET_OPT_SYS_RCVBUF, &wanted, &len);
+    }
+  }
+  m_dwRecvPackets = m_dwRecvBytes = m_dwSentPackets = m_dwSentBytes = 0;
+  m_dwMeasureStart = now;
+}
+
+void CWSession::OnUdpSockClosed(uint32_t sock) {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (sock != 0 && sock == m_dwUdpSock) m_dwUdpSock = 0;
+    if (sock == 0 || sock != m_dwSockID || m_bTcp) return;
+    m_dwSockID = 0;
+    SESS_LOG(SESS_LOG_TRACE, "Udp sock closed,so session disconnect,sessionid = %d,sock = %d,\n", int(m_wLocalID),
+             int(sock));
+    Disconnect();
+  }
+  FlushNotices();
+}
+
 void CWSession::Disconnect() {
   if (m_state == SESSION_STATE_WAITRECONNECT || m_state == SESSION_STATE_RECONNECTING) return;
   CloseSocket();
@@ -949,6 +1313,11 @@ void CWSession::NotifyAccepted() {
 
 void CWSession::SendByeAndClose() {
   if (m_state != SESSION_STATE_CLOSED && m_dwSockID != 0 && m_pConfig) {
+    // Messages the KCP channel still holds leave before the bye.
+    if (m_bHasKcp.load()) {
+      WBASELIB::WAutoLock kcp(&m_kcpLock);
+      if (m_kcp) m_kcp->Flush();
+    }
     const int times = m_bTcp ? 1 : 3;
     for (int i = 0; i < times; ++i)
       m_pConfig->m_msgWriter.WriteSessionBye(m_wPeerID, m_bVersion, m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
@@ -996,6 +1365,7 @@ void CWSession::ClearFields() {
   m_heartbeatTimer.reset();
   m_replyTimer.reset();
   m_reader.Reset();
+  ReleaseKcp();
   ReleaseSessionSecurity(m_pSecurity);
   m_pSecurity = nullptr;
   m_addrList.clear();
@@ -1042,6 +1412,9 @@ void CWSession::ClearFields() {
   m_wPeerLastRecvSeq = 0xFFFF;
   m_dwRecvSinceAck = 0;
   m_dwLastDataWrite = 0;
+  m_dwRecvPackets = m_dwRecvBytes = m_dwSentPackets = m_dwSentBytes = 0;
+  m_dwMeasureStart = 0;
+  m_kcpNotify = WBASE_NOTIFY();
 }
 
 bool CWSession::PostSessionEvent(uint32_t code) {

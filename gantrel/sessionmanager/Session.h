@@ -12,14 +12,18 @@
 // packet, and a reliable session then writes again what the peer did not receive.
 //
 // Threads: the TCP working thread (received bytes, send completions, socket closes),
-// the connector and reconnector threads (their notify calls), the manager thread
+// Threads: the TCP working thread (received bytes, send completions, socket closes),
+// a UDP working thread (datagrams, UDP socket closes), the connector and reconnector
+// threads (their notify calls), the KCP flush thread (KcpUpdate), the manager thread
 // (timers, recycling) and owner threads (send, close, user data, options) all enter a
-// session. m_lock (recursive)
-// guards every member below it, including the stream reader and the event queue
-// pointer; events are pushed under it, so a queue is never used after the manager took
-// it back. Notices to the owner are delivered after m_lock is released, under
-// m_noticeLock (recursive), which the owner's close waits for. Lock order: the manager's
-// session-map lock, then m_noticeLock, then m_lock, then a queue's own mutex.
+// session. m_lock (recursive) guards every member below it, including the stream reader
+// and the event queue pointer; events are pushed under it, so a queue is never used
+// after the manager took it back. m_kcpLock guards the KCP channel and is taken only
+// inside m_lock (the channel's output writes with the session's fields). Notices to the
+// owner are delivered after m_lock is released, under m_noticeLock (recursive), which
+// the owner's close waits for. Lock order: the manager's session-map lock, then
+// m_noticeLock, then m_lock, then m_kcpLock, then a queue's own mutex.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +33,7 @@
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/framework/itimermanager.h"
 #include "base/WLock.h"
+#include "gantrel/sessionmanager/KcpControlBlock.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
 #include "gantrel/sessionmanager/SessionReconnector.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
@@ -55,6 +60,12 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   static constexpr uint32_t kHeartbeatMs = 5000;
   static constexpr uint32_t kFastHeartbeatMs = 500;
   static constexpr uint32_t kHeartbeatReplyMs = 1000;
+  // The KCP flush thread's beat; a send this long after the last update asks for one.
+  static constexpr uint32_t kKcpIntervalMs = 10;
+
+  // a - b on 32-bit ticks; a distance of a million ms or more counts as a wrapped tick
+  // and gives +1 (a before b) or -1.
+  static int32_t KcpTimeDiff(uint32_t a, uint32_t b);
 
   CWSession() = default;
   virtual ~CWSession();
@@ -97,11 +108,22 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   uint32_t GetReconnectWait();
   // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
   void NotifyAccepted();
+  // The KCP flush thread's record, for flush requests (SESSION_EVENT_KCPFLUSH).
+  void SetKcpNotify(const WBASE_NOTIFY* notify);
+  // The KCP flush thread: updates the channel when its time has come. A session
+  // without one is skipped without taking its lock.
+  void KcpUpdate();
+  // Tick of the last KCP update (for tests).
+  uint32_t GetLastKcpUpdate();
 
   // Socket events routed by the manager.
   void OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   void OnTcpSockClosed(uint32_t sock);
   void OnTcpSendComplete();
+  // A datagram addressed to this session; *freeFlag is cleared when an event record
+  // took the socket event over.
+  void OnUdpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
+  void OnUdpSockClosed(uint32_t sock);
   // The owner drained its queue down to `left` events: resume a paused socket.
   void OnQueueDrained(uint32_t left);
 
@@ -137,6 +159,7 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   bool CheckSessionTimeout();
   // Reliable delivery on TCP.
   bool WindowBlocked() const;
+  HRESULT SendKcp(const uint8_t* data, uint32_t length);
   bool IsAckedTcp() const { return m_bTcp && m_bSessionType == SESSION_TYPE_RELIABLE; }
   HRESULT SendDataPacket(const uint8_t* data, uint32_t length);
   void ResendFailedData();
@@ -146,6 +169,21 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void ClearAckBuffer();
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
+  // True when the datagram was counted already or must not be (KCP, undecipherable).
+  bool OnUdpData(const WNET_EVENT& event, uint8_t* freeFlag);
+  void OnKcpInput(const WNET_EVENT& event, const uint8_t* payload, uint32_t length);
+  // Moves whole KCP messages into the event queue while it has room (m_kcpLock held).
+  void TakeKcpMessages(uint32_t sock);
+  // KCP channel: created in OnCreated for address kind 8, released by Reset.
+  void CreateKcp();
+  void ReleaseKcp();
+  static int KcpOutput(const char* data, int len, KcpControlBlock* kcp, void* user);
+  int OnKcpOutput(const uint8_t* data, uint32_t length);
+  void KcpUpdateLocked(uint32_t now);
+  void KcpCheck(uint32_t now);
+  // Traffic measurement: received datagrams and the receive-buffer check.
+  void CountReceived(uint32_t bytes);
+  void CheckRecvRate(uint32_t now);
   void OnSessionClosed();
   // The connection is lost: the connecting side starts reconnecting, the accepting side
   // waits for the peer to come back.
@@ -238,6 +276,21 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   uint32_t m_dwLastAckTime = 0;
   uint32_t m_dwLastDataWrite = 0;
   uint16_t m_wLastRecvSeq = 0xFFFF;
+
+  // Traffic of the current measuring window.
+  uint32_t m_dwRecvPackets = 0;
+  uint32_t m_dwRecvBytes = 0;
+  uint32_t m_dwSentPackets = 0;
+  uint32_t m_dwSentBytes = 0;
+  uint32_t m_dwMeasureStart = 0;
+
+  WBASE_NOTIFY m_kcpNotify;
+  uint32_t m_dwKcpNextUpdate = 0;
+  uint32_t m_dwKcpLastUpdate = 0;
+  // Set while m_kcp exists, so the flush thread passes other sessions without m_lock.
+  std::atomic<bool> m_bHasKcp{false};
+  mutable WBASELIB::WLock m_kcpLock;
+  std::unique_ptr<KcpControlBlock> m_kcp;  // guarded by m_kcpLock
 
   std::unique_ptr<CSessionConnector> m_connector;
   std::unique_ptr<CSessionReconnector> m_reconnector;

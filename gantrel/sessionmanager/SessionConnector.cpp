@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 #include <string_view>
 
 #include "base/WClock.h"
@@ -20,17 +21,25 @@ namespace {
 
 constexpr uint32_t kWaitMs = 1000;
 
+constexpr uint32_t kUdpResendMs = 1000;
+constexpr uint32_t kUdpPortAttempts = 200;
+
 // Which entries a session type may try: reliable sessions TCP only, stream sessions TCP
-// or KCP, datagram sessions TCP, UDP or KCP.
+// or KCP, datagram sessions TCP or plain UDP. A datagram session never takes a KCP
+// entry, since the accepting side runs that type as plain datagrams.
 int32_t ProtocolMask(uint32_t sessionType) {
   switch (sessionType) {
     case SESSION_TYPE_RELIABLE:
       return SERVER_ADDR_TCP;
-    case SESSION_TYPE_STREAM:
-      return SERVER_ADDR_TCP | SERVER_ADDR_KCP;
+    case SESSION_TYPE_DATAGRAM:
+      return SERVER_ADDR_TCP | SERVER_ADDR_UDP;
     default:
-      return SERVER_ADDR_TCP | SERVER_ADDR_UDP | SERVER_ADDR_KCP;
+      return SERVER_ADDR_TCP | SERVER_ADDR_KCP;
   }
+}
+
+bool IsDatagramItem(const ServerAddrItem& item) {
+  return item.addrType == SERVER_ADDR_UDP || item.addrType == SERVER_ADDR_KCP;
 }
 
 }  // namespace
@@ -62,7 +71,76 @@ bool CSessionConnector::Connect(const char* addrLink, uint32_t sessionType, uint
   return true;
 }
 
-void CSessionConnector::Stop() { StopThread(); }
+void CSessionConnector::Stop() {
+  StopThread();
+  WBASELIB::WAutoLock guard(&m_forwardLock);
+  m_forwarded.clear();
+}
+
+void CSessionConnector::ForwardEvent(const WNET_EVENT& event) {
+  {
+    WBASELIB::WAutoLock guard(&m_forwardLock);
+    m_forwarded.push_back(ForwardedEvent{event.nEventType, event.dwSockID, event.dwRemoteIP, event.wRemotePort,
+                                         event.dwLocalIP, event.wLocalPort,
+                                         std::vector<uint8_t>(event.pData, event.pData + event.dwDataLen)});
+  }
+  PostMessage(kForwardedEventMessage, nullptr, 0);
+}
+
+uint32_t CSessionConnector::CreateUdpSocket() {
+  if (m_udpSock != 0) return m_udpSock;
+  WBASE_NOTIFY notify;
+  GetThreadNotify(&notify, 202);
+  std::minstd_rand random(WBASELIB::WGetTickCount() ^ m_localSessionId);
+  uint16_t port = uint16_t(random() % 10000 + 10000);
+  for (uint32_t i = 0; i < kUdpPortAttempts; ++i, ++port) {
+    const uint32_t sock = m_pConfig->m_pNetwork->CreateUdpSock(0, port, false, &notify, 0);
+    if (sock != 0) return sock;
+  }
+  return 0;
+}
+
+void CSessionConnector::DrainForwarded(const ServerAddrItem& item) {
+  for (;;) {
+    ForwardedEvent event;
+    {
+      WBASELIB::WAutoLock guard(&m_forwardLock);
+      if (m_forwarded.empty()) return;
+      event = std::move(m_forwarded.front());
+      m_forwarded.pop_front();
+    }
+    if (event.sock == m_sock && !m_result.bSuccess && !m_result.bFailed)
+      CheckUdpResponse(item, event.type, event.remoteIp, event.remotePort, event.localIp, event.localPort,
+                       event.bytes.data(), uint32_t(event.bytes.size()));
+  }
+}
+
+void CSessionConnector::CheckUdpResponse(const ServerAddrItem& item, uint32_t type, uint32_t remoteIp,
+                                         uint16_t remotePort, uint32_t localIp, uint16_t localPort,
+                                         const uint8_t* data, uint32_t length) {
+  if (type == WNET_EVENT_UDP_CLOSED) {
+    m_result.bFailed = true;
+    return;
+  }
+  // Only a reply from the server asked, for this session, decides the attempt.
+  SessionReplyView reply;
+  if (type != WNET_EVENT_UDP_RECV || length != kSessionReplyLen || remoteIp != item.ip || remotePort != item.port ||
+      !ParseSessionReply(data, length, &reply) || reply.wDstSessionID != m_localSessionId)
+    return;
+  m_result.bResponded = true;
+  ISessionSecurity* security = reply.bResult == 0 ? GetSessionSecurity(reply.bSecurityType) : nullptr;
+  if (!security) {
+    m_result.bFailed = true;
+    return;
+  }
+  m_result.bSuccess = true;
+  m_result.security = security;
+  m_result.securityType = reply.bSecurityType;
+  m_result.peerSessionId = reply.wSrcSessionID;
+  m_result.version = data[4] & 0x0f;
+  m_result.localIp = localIp;
+  m_result.localPort = localPort;
+}
 
 int CSessionConnector::ThreadProcEx() {
   CServerSelector& selector = m_pConfig->m_serverSelector;
@@ -103,12 +181,13 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
   WBufferRef request(m_pConfig->m_msgWriter.MakeSessionRequest(m_dstAppId, m_localSessionId, uint8_t(m_sessionType)));
   if (!request) return false;
 
-  // Datagram transports come with the UDP session path; until then only TCP entries
-  // make an attempt.
+  const bool datagram = IsDatagramItem(item);
   if (item.addrType == SERVER_ADDR_TCP) {
     WBASE_NOTIFY notify;
     GetThreadNotify(&notify, 201);
     m_sock = network->CreateTcpSock(item.ip, item.port, 0, &notify, 0);
+  } else if (datagram) {
+    m_sock = CreateUdpSocket();
   }
   const std::string serverIp = WNET_NETWORK::IPv4Text(item.ip);
   if (m_sock == 0) {
@@ -116,12 +195,22 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
              int(item.addrType), serverIp.c_str(), int(item.port), errno);
     return false;
   }
-  network->SetTcpSockUserData(m_sock, m_localSessionId);
-  m_reader.Init(m_pConfig->m_pMemoryAllocator, this);
-  m_reader.Reset();
-  m_reader.SetVersion(CTcpPacketReader::kAnyVersion);
+  if (datagram) {
+    {
+      // Replies forwarded for an earlier attempt are stale.
+      WBASELIB::WAutoLock guard(&m_forwardLock);
+      m_forwarded.clear();
+    }
+    m_pConfig->m_msgWriter.WriteBuffer(request.get(), m_sock, false, item.ip, item.port);
+  } else {
+    network->SetTcpSockUserData(m_sock, m_localSessionId);
+    m_reader.Init(m_pConfig->m_pMemoryAllocator, this);
+    m_reader.Reset();
+    m_reader.SetVersion(CTcpPacketReader::kAnyVersion);
+  }
 
   const uint32_t start = WBASELIB::WGetTickCount();
+  uint32_t lastRequest = start;
   int got = 2;
   while (WaitForStop(0) != 0) {
     WBASE_MSG msg;
@@ -129,7 +218,7 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
     if (got == 0) break;
     if (got == 1) {
       do {
-        if (msg.type == 201 && uint32_t(msg.value) == m_sock) {
+        if (msg.type == 201 && !datagram && uint32_t(msg.value) == m_sock) {
           // After a decision the socket's further events stay queued for the session.
           while (!m_result.bSuccess && !m_result.bFailed) {
             WNET_EVENT* event = network->PopTcpMsg(m_sock, 0);
@@ -137,11 +226,26 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
             CheckConnectResponse(item, event, request.get());
             network->FreeTcpMsg(m_sock, event);
           }
+        } else if (msg.type == 202 && datagram && uint32_t(msg.value) == m_sock) {
+          while (!m_result.bSuccess && !m_result.bFailed) {
+            WNET_EVENT* event = network->PopUdpMsg(m_sock, 0);
+            if (!event) break;
+            CheckUdpResponse(item, event->nEventType, event->dwRemoteIP, event->wRemotePort, event->dwLocalIP,
+                             event->wLocalPort, event->pData, event->dwDataLen);
+            network->FreeUdpMsg(m_sock, event);
+          }
+        } else if (msg.type == kForwardedEventMessage && datagram) {
+          DrainForwarded(item);
         }
       } while (PeekMessage(&msg) == 1);
     }
     if (m_result.bSuccess || m_result.bFailed) break;
-    if (WBASELIB::WGetTickCount() - start >= kAttemptTimeoutMs) break;
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - start >= kAttemptTimeoutMs) break;
+    if (datagram && now - lastRequest >= kUdpResendMs) {
+      m_pConfig->m_msgWriter.WriteBuffer(request.get(), m_sock, false, item.ip, item.port);
+      lastRequest = now;
+    }
   }
 
   if (got != 0) m_pConfig->m_serverSelector.UpdateAbleConnected(&item, 1);
@@ -162,7 +266,10 @@ bool CSessionConnector::ConnectServerItem(const ServerAddrItem& item) {
              int(m_localSessionId), int(m_sessionType), int(item.addrType), int(m_sock), serverIp.c_str(),
              int(item.port));
   }
-  network->CloseTcpSock(m_sock);
+  if (!datagram)
+    network->CloseTcpSock(m_sock);
+  else if (m_sock != m_udpSock)
+    network->CloseUdpSock(m_sock);
   ReleaseSessionSecurity(m_result.security);
   m_result.security = nullptr;
   m_reader.Reset();

@@ -7,15 +7,20 @@
 // IConnectorNotify, and when every candidate failed the session is told so once. The
 // reply is cut out of the TCP stream by a CTcpPacketReader, so a reply split over two
 // reads or sharing a read with the first data is recognised; bytes after the reply are
-// handed on with the success.
+// handed on with the success. Over UDP and KCP the request is repeated about once a
+// second until a reply comes, on a socket of the attempt's own or on the session's
+// shared UDP socket (whose replies the session forwards with ForwardEvent).
 //
 // Threads: Init, Connect and Stop run on the session's threads (the session owns and
-// deletes the connector); the body and its IConnectorNotify calls run on the connect
-// thread, which alone touches the members below once started.
+// deletes the connector); ForwardEvent runs on a UDP working thread; the body and its
+// IConnectorNotify calls run on the connect thread, which alone touches the members
+// below once started, except m_forwarded, which m_forwardLock guards.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "base/WLock.h"
 #include "base/WThread.h"
 #include "gantrel/sessionmanager/ServerAddr.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
@@ -49,6 +54,9 @@ class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
   bool Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId, uint16_t localSessionId,
                uint32_t udpSock, uint8_t shareTcp);
   void Stop();
+  // A datagram of the shared UDP socket that may be the reply; copied, so the caller
+  // keeps the event.
+  void ForwardEvent(const WNET_EVENT& event);
 
   int ThreadProcEx() override;
 
@@ -66,7 +74,23 @@ class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
     std::vector<uint8_t> pending;  // bytes after the reply
   };
 
+  struct ForwardedEvent {
+    uint32_t type;
+    uint32_t sock;
+    uint32_t remoteIp;
+    uint16_t remotePort;
+    uint32_t localIp;
+    uint16_t localPort;
+    std::vector<uint8_t> bytes;
+  };
+
   bool ConnectServerItem(const ServerAddrItem& item);
+  // The attempt's datagram socket: the shared one, or a new one on a port from 10000.
+  uint32_t CreateUdpSocket();
+  // A datagram event of the attempt: the reply decides it, a closed socket fails it.
+  void CheckUdpResponse(const ServerAddrItem& item, uint32_t type, uint32_t remoteIp, uint16_t remotePort,
+                        uint32_t localIp, uint16_t localPort, const uint8_t* data, uint32_t length);
+  void DrainForwarded(const ServerAddrItem& item);
   // One event of the attempt's socket; false once the attempt is decided.
   void CheckConnectResponse(const ServerAddrItem& item, WNET_EVENT* event, IWBuffer* request);
   bool OnTcpPacket(uint16_t wDstSessionID, const WNET_EVENT& event, IWBuffer* packet,
@@ -81,6 +105,8 @@ class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
   uint32_t m_udpSock = 0;
   uint8_t m_shareTcp = 0;
   uint32_t m_sock = 0;  // the attempt's socket
+  WBASELIB::WLock m_forwardLock;
+  std::deque<ForwardedEvent> m_forwarded;  // guarded by m_forwardLock
   ConnectResult m_result;
   CTcpPacketReader m_reader;
 };

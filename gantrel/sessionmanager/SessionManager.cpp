@@ -120,6 +120,8 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
   m_appManager.Start();
   m_rawAppManager.Start(m_config.m_pNetwork);
   m_listenManager.Start(m_config.m_pNetwork, framework);
+  m_kcpThread.GetThreadNotify(&m_kcpNotify, kKcpFlushMessage);
+  m_kcpThread.StartThread();
   StartThread();
   m_started = true;
   SESS_LOG(SESS_LOG_TRACE, "SessionManager Started.\n");
@@ -157,6 +159,11 @@ HRESULT CWSessionManager::Stop() {
       WBASELIB::WAutoLock watcher(&m_netTypeLock);
       m_netTypeUpdate.Stop();
     }
+    m_kcpThread.StopThread();
+    {
+      WBASELIB::WAutoLock accepts(&m_udpAcceptLock);
+      m_udpAccepts.clear();
+    }
     m_workingThreads.Stop();
     {
       WBASELIB::WAutoLock ids(&m_idLock);
@@ -183,6 +190,7 @@ HRESULT CWSessionManager::Stop() {
 
 int CWSessionManager::ThreadProcEx() {
   WBASE_MSG msg;
+  uint32_t lastAcceptCheck = WBASELIB::WGetTickCount();
   for (;;) {
     const int got = GetMessage(kManagerWaitMs, &msg);
     if (got == 0) break;
@@ -194,9 +202,66 @@ int CWSessionManager::ThreadProcEx() {
           OnNetTypeChanged(uint16_t(msg.value));
       } while (PeekMessage(&msg) == 1);
     }
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - lastAcceptCheck >= kUdpAcceptTimeoutMs) {
+      CheckUdpAcceptTimeout();
+      lastAcceptCheck = now;
+    }
     DeleteDeferredSessions(false);
   }
   return 0;
+}
+
+int CWSessionManager::KcpFlsuhThread::ThreadProcEx() {
+  uint32_t lastFlush = WBASELIB::WGetTickCount();
+  WBASE_MSG msg;
+  for (;;) {
+    const int got = GetMessage(CWSession::kKcpIntervalMs, &msg);
+    if (got == 0) break;
+    if (got == 1) {
+      do {
+        if (msg.type == kKcpFlushMessage) m_pOwner->KcpUpdateSession(uint16_t(msg.value));
+      } while (PeekMessage(&msg) == 1);
+    }
+    const uint32_t now = WBASELIB::WGetTickCount();
+    if (now - lastFlush >= CWSession::kKcpIntervalMs) {
+      m_pOwner->KcpUpdateAll();
+      lastFlush = now;
+    }
+  }
+  return 0;
+}
+
+void CWSessionManager::KcpUpdateAll() {
+  m_sessionLock.ReadLock();
+  for (auto& [id, session] : m_sessions) session->KcpUpdate();
+  m_sessionLock.ReadUnLock();
+}
+
+void CWSessionManager::KcpUpdateSession(uint16_t id) {
+  // A request of a session that is gone meanwhile is dropped.
+  WithSession(id, false, [](CWSession* s) {
+    s->KcpUpdate();
+    return S_OK;
+  });
+}
+
+uint32_t CWSessionManager::KcpUpdateTickForTest(uint16_t id) {
+  uint32_t tick = 0;
+  WithSession(id, false, [&](CWSession* s) {
+    tick = s->GetLastKcpUpdate();
+    return S_OK;
+  });
+  return tick;
+}
+
+bool CWSessionManager::RequestKcpFlushForTest(uint16_t id) {
+  return WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, id, 0);
+}
+
+size_t CWSessionManager::PendingUdpAcceptsForTest() {
+  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  return m_udpAccepts.size();
 }
 
 void CWSessionManager::OnSessionTimer(uint16_t id, uint32_t timerId) {
@@ -406,6 +471,7 @@ uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, u
     m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
     GetThreadNotify(&timerNotify, kTimerMessage);
     if (session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify)) {
+      session->SetKcpNotify(&m_kcpNotify);
       // Queue and session are entered before the connect thread starts, so its first
       // event and the socket's first events always find them.
       EnterSession(session, queue, udpIndex);
@@ -630,18 +696,195 @@ void CWSessionManager::CloseSessionOtherSocket(uint32_t sock, bool tcp) {
   SESS_LOG(SESS_LOG_TRACE, "CloseSessionOtherSocket,sock = %d,tcp = %d.\n", int(sock), int(tcp));
 }
 
-int32_t CWSessionManager::OnUdpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+int32_t CWSessionManager::OnUdpRecvComplete(int32_t sockArg, WNET_EVENT* event, uint8_t* freeFlag) {
   *freeFlag = 1;
-  // UDP sessions and listens are served once the datagram path is built; a closed
-  // listen socket is still handed back to its listener.
-  if (event->nEventType == WNET_EVENT_UDP_CLOSED && event->dwUserData == 0) {
+  const uint32_t sock = uint32_t(sockArg);
+  const uint64_t owner = event->dwUserData;
+  if (event->nEventType == WNET_EVENT_UDP_CLOSED) {
+    const std::string local = IPv4Text(event->dwLocalIP);
+    SESS_LOG(SESS_LOG_TRACE, "Udp Sock Closed,sock = %d,BindIP = %s,BindPort = %d.\n", int(sock), local.c_str(),
+             int(event->wLocalPort));
+    if (owner >= kRawOwnerFirst) return 1;
+    if (owner != 0) {
+      m_sessionLock.WriteLock();
+      auto it = m_sessions.find(uint16_t(owner));
+      if (it != m_sessions.end()) it->second->OnUdpSockClosed(sock);
+      m_sessionLock.WriteUnLock();
+      m_config.m_pNetwork->CloseUdpSock(sock);
+      return 1;
+    }
+    SESS_LOG(SESS_LOG_TRACE, "Listen sock closed.\n");
     uint8_t persistent = 1;
-    m_listenManager.OnUdpSockClosed(uint32_t(sock), &persistent);
+    if (m_listenManager.OnUdpSockClosed(sock, &persistent) && !persistent) CloseUdpListenSessions(sock);
+    return 1;
   }
-  // What is no session packet is plain traffic.
-  if (event->nEventType == WNET_EVENT_UDP_RECV && !IsSessionDatagram(event->pData, event->dwDataLen))
-    m_rawAppManager.OnUdpData(uint32_t(sock), event, freeFlag);
+  if (event->nEventType != WNET_EVENT_UDP_RECV) return 1;
+  const uint8_t* p = event->pData;
+  const uint32_t len = event->dwDataLen;
+  // What is no session packet, or what no session takes, is plain traffic.
+  if (!p || len < kSessionHeadLen) {
+    SESS_LOG(SESS_LOG_TRACE, "OnUdpRecvComplete,error data,sessionid = %d,sock = %d,datalen = %d.\n", int(owner),
+             int(sock), int(len));
+    m_rawAppManager.OnUdpData(sock, event, freeFlag);
+    return 1;
+  }
+  if (ReadBe16(p) != len) {
+    m_rawAppManager.OnUdpData(sock, event, freeFlag);
+    return 1;
+  }
+  const uint8_t type = uint8_t(p[4] >> 4);
+  if (type == SESSION_PACKET_REQUEST) {
+    OnSessionRequest(sock, event);
+    return 1;
+  }
+  if (type == SESSION_PACKET_PING) {
+    SessionPingView ping;
+    if (ParseSessionPing(p, len, &ping))
+      m_config.m_msgWriter.WriteSessionPingReply(sock, ping.dwFirst, ping.dwSecond, event->dwRemoteIP,
+                                                 event->wRemotePort);
+    else
+      m_rawAppManager.OnUdpData(sock, event, freeFlag);
+    return 1;
+  }
+  if (type == SESSION_PACKET_PINGREPLY) return 1;
+  const uint16_t id = ReadBe16(p + 2);
+  m_sessionLock.ReadLock();
+  auto it = m_sessions.find(id);
+  const bool found = it != m_sessions.end();
+  if (found) it->second->OnUdpRecvComplete(sock, event, freeFlag);
+  m_sessionLock.ReadUnLock();
+  if (found) return 1;
+  if (type == SESSION_PACKET_DATA || type == SESSION_PACKET_HEARTBEAT)
+    OnUdpAcceptData(sock, event, freeFlag);
+  else if (type == SESSION_PACKET_RECONNECT)
+    RefuseUdpReconnect(sock, event);
+  else
+    m_rawAppManager.OnUdpData(sock, event, freeFlag);
   return 1;
+}
+
+void CWSessionManager::RefuseUdpReconnect(uint32_t sock, const WNET_EVENT* event) {
+  // The source id lies beyond the header: a shorter packet cannot be answered.
+  if (event->dwDataLen < kSessionReconnectLen) return;
+  const uint16_t dst = ReadBe16(event->pData + 2);
+  const uint16_t src = ReadBe16(event->pData + 8);
+  m_config.m_msgWriter.WriteSessionReply(src, dst, kRefusedResult, 0, 0, sock, false, event->dwRemoteIP,
+                                         event->wRemotePort);
+}
+
+uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* event, uint16_t peerId, uint16_t appId,
+                                            uint8_t version, uint8_t sessionType, uint8_t securityType,
+                                            const WBASE_NOTIFY& notify) {
+  const uint32_t now = WBASELIB::WGetTickCount();
+  {
+    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    for (auto& [id, item] : m_udpAccepts) {
+      if (item.socket == sock && item.remoteIp == event->dwRemoteIP && item.remotePort == event->wRemotePort &&
+          item.peerId == peerId && item.appId == appId) {
+        // A repeated request (its reply was lost): the same id again.
+        item.time = now;
+        return id;
+      }
+    }
+  }
+  const uint16_t id = AllocSessionId();
+  if (id == 0) return 0;
+  UdpAcceptItem item;
+  item.socket = sock;
+  item.remoteIp = event->dwRemoteIP;
+  item.remotePort = event->wRemotePort;
+  item.localIp = event->dwLocalIP;
+  item.localPort = event->wLocalPort;
+  item.time = now;
+  item.localId = id;
+  item.peerId = peerId;
+  item.appId = appId;
+  item.version = version;
+  item.sessionType = sessionType;
+  item.securityType = securityType;
+  item.notify = notify;
+  const std::string local = IPv4Text(event->dwLocalIP);
+  const std::string remote = IPv4Text(event->dwRemoteIP);
+  SESS_LOG(SESS_LOG_TRACE,
+           "Received udp session request,local sessionid = %d,peer sessionid = %d,session type = %d,sock = "
+           "%d,LocalIP = %s,LocalPort = %d,RemoteIP = %s,RemotePort = %d.\n",
+           int(id), int(peerId), int(sessionType), int(sock), local.c_str(), int(event->wLocalPort), remote.c_str(),
+           int(event->wRemotePort));
+  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  m_udpAccepts[id] = item;
+  return id;
+}
+
+void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+  const uint8_t* p = event->pData;
+  const uint32_t len = event->dwDataLen;
+  if (!p || len <= 4 || ReadBe16(p) != len) return;
+  const uint8_t type = uint8_t(p[4] >> 4);
+  if (type != SESSION_PACKET_DATA && type != SESSION_PACKET_HEARTBEAT) return;
+  const uint16_t id = ReadBe16(p + 2);
+  UdpAcceptItem item;
+  {
+    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    auto it = m_udpAccepts.find(id);
+    if (it == m_udpAccepts.end() || it->second.socket != sock) return;
+    item = it->second;
+    m_udpAccepts.erase(it);
+  }
+  CWSession* session = m_sessionPool.Alloc();
+  if (!session) {
+    FreeSessionId(item.localId);
+    return;
+  }
+  session->SetSessionId(item.localId);
+  CSessionEventQueue* queue = AllocEventQueue();
+  WBASE_NOTIFY tcpNotify;
+  WBASE_NOTIFY udpNotify;
+  WBASE_NOTIFY timerNotify;
+  uint16_t udpIndex = 0;
+  m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
+  GetThreadNotify(&timerNotify, kTimerMessage);
+  if (!queue || !session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify) ||
+      !session->Accept(item.peerId, item.version, item.sessionType, item.securityType, &item.notify, false, sock,
+                       event->dwLocalIP, event->wLocalPort, event->dwRemoteIP, event->wRemotePort, item.appId)) {
+    FreeEventQueue(queue);
+    DestroySession(session);
+    return;
+  }
+  session->SetKcpNotify(&m_kcpNotify);
+  EnterSession(session, queue, udpIndex);
+  session->NotifyAccepted();
+  m_sessionLock.ReadLock();
+  auto it = m_sessions.find(id);
+  if (it != m_sessions.end()) it->second->OnUdpRecvComplete(sock, event, freeFlag);
+  m_sessionLock.ReadUnLock();
+}
+
+void CWSessionManager::CheckUdpAcceptTimeout() {
+  const uint32_t now = WBASELIB::WGetTickCount();
+  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  for (auto it = m_udpAccepts.begin(); it != m_udpAccepts.end();) {
+    const UdpAcceptItem& item = it->second;
+    if (now - item.time < kUdpAcceptTimeoutMs) {
+      ++it;
+      continue;
+    }
+    const std::string remote = IPv4Text(item.remoteIp);
+    SESS_LOG(SESS_LOG_TRACE,
+             "Udp accept item timeout,local sessionid = %d,peer sessionid = %d,sessiontype = %d,sock = %d,RemoteIP = "
+             "%s,RemotePort = %d.\n",
+             int(item.localId), int(item.peerId), int(item.sessionType), int(item.socket), remote.c_str(),
+             int(item.remotePort));
+    FreeSessionId(item.localId);
+    it = m_udpAccepts.erase(it);
+  }
+}
+
+void CWSessionManager::CloseUdpListenSessions(uint32_t sock) {
+  // Accepted sessions send from the listen socket, connecting ones may share it: each
+  // session tells which it is.
+  m_sessionLock.WriteLock();
+  for (auto& [id, session] : m_sessions) session->OnUdpSockClosed(sock);
+  m_sessionLock.WriteUnLock();
 }
 
 int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, uint8_t* freeFlag) {
@@ -750,6 +993,7 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
     return 0;
   }
   const uint8_t version = p[4] & 0x0f;
+  const bool tcp = event->nEventType == WNET_EVENT_TCP_RECV;
   uint8_t chosen = 0;
   WBASE_NOTIFY appNotify;
   uint16_t id = 0;
@@ -760,6 +1004,9 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
     SESS_LOG(SESS_LOG_TRACE,
              "Failed to verify session request,sock = %d,src sessionid = %d,app id = %d, bAppSecurityType = %d.\n",
              int(sock), int(request.wSrcSessionID), int(request.wDstApplicationID), int(chosen));
+  } else if (!tcp) {
+    id = AcceptUdpRequest(sock, event, request.wSrcSessionID, request.wDstApplicationID, version,
+                          request.bSessionType, chosen, appNotify);
   } else {
     session = AllocSession();
     queue = session ? AllocEventQueue() : nullptr;
@@ -772,7 +1019,9 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
       GetThreadNotify(&timerNotify, kTimerMessage);
       // All events of this socket come to this thread, so none can be routed before the
       // session is entered below.
-      if (session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify) &&
+      const bool bound = session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify);
+      if (bound) session->SetKcpNotify(&m_kcpNotify);
+      if (bound &&
           session->Accept(request.wSrcSessionID, version, request.bSessionType, chosen, &appNotify, true, sock,
                           event->dwLocalIP, event->wLocalPort, event->dwRemoteIP, event->wRemotePort,
                           request.wDstApplicationID)) {
@@ -783,12 +1032,12 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
   }
   // The reply leaves before the owner hears of the session, so no data can overtake it.
   m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0xFFFF, sock,
-                                         true, event->dwRemoteIP, event->wRemotePort);
+                                         tcp, event->dwRemoteIP, event->wRemotePort);
   if (id == 0) {
     FreeEventQueue(queue);
     DestroySession(session);
     return 0;
   }
-  session->NotifyAccepted();
+  if (session) session->NotifyAccepted();
   return 1;
 }

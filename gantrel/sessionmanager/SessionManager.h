@@ -8,16 +8,19 @@
 //
 // Threads: the framework's start-up thread calls Start and Stop; any thread calls the
 // other operations; the working threads call INetworkMsgCallback; the manager thread
-// recycles closed sessions; each connecting session has its connect thread.
+// runs timers, times out pending UDP accepts and recycles closed sessions; the KCP flush
+// thread drives every session's KCP channel; each connecting session has its connect
+// thread.
 // Locks: m_sessionLock (read/write) guards m_sessions and is held while a session
 // operation runs; m_queueLock guards m_queues and is held across a pop and a queue's
 // release; the two are never held together (a create enters the queue first, a close
 // removes the session first). m_idLock guards the id table and cursor, m_deferredLock
-// the deferred-deletion list (taken inside the session map's lock by the timers);
-// m_lock (from CFrameUnknown) the started flag and logger. m_netTypeLock guards the
-// detection flag and serialises starting and stopping the network-type watcher;
-// m_observerLock guards the net-type observers and the recorded type's changes, and is
-// held while the observers are told.
+// the deferred-deletion list (taken inside the session map's lock by the timers),
+// m_udpAcceptLock the pending UDP accepts (never held with m_sessionLock; m_idLock may
+// be taken inside it); m_lock (from CFrameUnknown) the started flag and logger.
+// m_netTypeLock guards the detection flag and serialises starting and stopping the
+// network-type watcher; m_observerLock guards the net-type observers and the recorded
+// type's changes, and is held while the observers are told.
 // The raw applications lock themselves and are offered what no session takes.
 #include <atomic>
 #include <cstdint>
@@ -51,6 +54,10 @@ class CWSessionManager final : public ISessionManager,
   static constexpr uint32_t kMaxSessionId = 65535;
   // A closed session is destroyed (and its id freed) this long after its close.
   static constexpr uint32_t kDeferredDeleteMs = 15000;
+  // A UDP session request becomes a session at the peer's first datagram, or is
+  // dropped (its id freed) this long after its last repetition.
+  static constexpr uint32_t kUdpAcceptTimeoutMs = 15000;
+  static constexpr uint32_t kKcpFlushMessage = 200;
 
   CWSessionManager(IUnknown* outer, IComponentFactory* factory);
   ~CWSessionManager() override;
@@ -117,8 +124,42 @@ class CWSessionManager final : public ISessionManager,
   // Message 204 on the manager thread: the watcher measured this network type. Tests
   // call it directly to play a report.
   void OnNetTypeChanged(uint16_t type);
+  // For tests: the tick of a session's last KCP update (0 without one), a flush
+  // request as a session sends it, and the number of pending UDP accepts.
+  uint32_t KcpUpdateTickForTest(uint16_t id);
+  bool RequestKcpFlushForTest(uint16_t id);
+  size_t PendingUdpAcceptsForTest();
 
  private:
+  // Drives the KCP channel of every session every 10 ms, and of one session at once
+  // when it asks (message 200 with its id).
+  class KcpFlsuhThread : public WBASELIB::WThread {
+   public:
+    explicit KcpFlsuhThread(CWSessionManager* owner) : m_pOwner(owner) {}
+    ~KcpFlsuhThread() override { StopThread(); }
+    int ThreadProcEx() override;
+
+   private:
+    CWSessionManager* m_pOwner;
+  };
+
+  // A UDP session request accepted and waiting for the peer's first datagram.
+  struct UdpAcceptItem {
+    uint32_t socket = 0;
+    uint32_t remoteIp = 0;
+    uint16_t remotePort = 0;
+    uint32_t localIp = 0;
+    uint16_t localPort = 0;
+    uint32_t time = 0;
+    uint16_t localId = 0;
+    uint16_t peerId = 0;
+    uint16_t appId = 0;
+    uint8_t version = 0;
+    uint8_t sessionType = 0;
+    uint8_t securityType = 0;
+    WBASE_NOTIFY notify;
+  };
+
   // Runs call(session) under the session map's lock; E_FAIL for an unknown id.
   template <class Call>
   HRESULT WithSession(uint16_t id, bool write, Call call);
@@ -133,6 +174,18 @@ class CWSessionManager final : public ISessionManager,
   void RemoveEventQueue(uint16_t id);
   // A peer's session request on a socket no session owns yet; 1 when accepted.
   int OnSessionRequest(uint32_t sock, WNET_EVENT* event);
+  // The UDP part of a request: the pending accept's id (the same for a repeated
+  // request), 0 when none can be had.
+  uint16_t AcceptUdpRequest(uint32_t sock, const WNET_EVENT* event, uint16_t peerId, uint16_t appId, uint8_t version,
+                            uint8_t sessionType, uint8_t securityType, const WBASE_NOTIFY& notify);
+  // A reconnect datagram for no session: answered with the refusal.
+  void RefuseUdpReconnect(uint32_t sock, const WNET_EVENT* event);
+  // A data or heartbeat datagram for no session: completes the pending accept it names.
+  void OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
+  void CheckUdpAcceptTimeout();
+  void CloseUdpListenSessions(uint32_t sock);
+  void KcpUpdateAll();
+  void KcpUpdateSession(uint16_t id);
   void CloseSessionOtherSocket(uint32_t sock, bool tcp);
   void DeleteDeferredSessions(bool all);
   // Message 210: one of a session's timers fired.
@@ -149,6 +202,12 @@ class CWSessionManager final : public ISessionManager,
 
   WBASELIB::WRWLock m_sessionLock;
   std::unordered_map<uint16_t, CWSession*> m_sessions;
+
+  KcpFlsuhThread m_kcpThread{this};
+  WBASE_NOTIFY m_kcpNotify;  // posts message 200 to m_kcpThread; set before it starts
+
+  WBASELIB::WLock m_udpAcceptLock;
+  std::map<uint16_t, UdpAcceptItem> m_udpAccepts;
 
   WBASELIB::WLock m_deferredLock;
   std::deque<std::pair<uint32_t, CWSession*>> m_deferred;  // (close tick, session)

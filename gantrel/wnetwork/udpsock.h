@@ -48,7 +48,7 @@ class CUdpSock : public IWSock {
  public:
   static constexpr uint32_t kEventQueueCapacity = 8000;
   static constexpr uint32_t kRecvBufferSize = 1500;
-  static constexpr uint32_t kMaxDatagram = 1440;
+  static constexpr uint32_t kMaxDatagram = WNET_UDP_MAX_DATAGRAM;
   static constexpr uint32_t kDefaultSendLimit = 0x80000;
   static constexpr uint32_t kSystemBufferSize = 1048576;
   static constexpr uint32_t kLogIntervalMs = 60000;

@@ -50,6 +50,10 @@ enum : uint32_t {
   WNET_EVENT_PING_RESULT = 0x1200,
 };
 
+// The longest datagram a UDP socket sends (relay header included); longer ones are
+// refused whole.
+inline constexpr uint32_t WNET_UDP_MAX_DATAGRAM = 1440;
+
 // Options of TCP sockets (i32 values) and of listen sockets (0x2006).
 enum : uint32_t {
   WNET_OPT_SEND_QUEUE_LIMIT = 0x2000,

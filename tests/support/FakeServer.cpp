@@ -54,6 +54,24 @@ uint16_t FakeServer::ListenTcp(uint16_t port) {
 
 std::string FakeServer::AddrLink() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
 
+uint16_t FakeServer::ListenUdp(uint16_t port) {
+  if (!m_pump) return 0;
+  std::mt19937 random(std::random_device{}());
+  for (uint32_t i = 0; i < kPortAttempts; ++i) {
+    const uint16_t tryPort = port ? port : uint16_t(20000 + random() % 40000);
+    if (m_manager->AddUdpListen2(inet_addr("127.0.0.1"), tryPort, 0) > 0) {
+      m_udpPort = tryPort;
+      return tryPort;
+    }
+    if (port) break;
+  }
+  return 0;
+}
+
+std::string FakeServer::UdpAddrLink(const std::string& protocol) const {
+  return protocol + ":127.0.0.1:" + std::to_string(m_udpPort) + ";";
+}
+
 void FakeServer::OnAccepted(std::vector<FakeServerAction> actions) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_greeting = std::move(actions);
@@ -72,6 +90,11 @@ void FakeServer::SetEventObserver(std::function<void(const FakeServerEvent&)> ob
 std::vector<FakeServerReceived> FakeServer::Received() {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_received;
+}
+
+size_t FakeServer::ReceivedCount() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_received.size();
 }
 
 std::vector<FakeServerEvent> FakeServer::Events() {

@@ -76,6 +76,11 @@ class FakeServer {
   uint16_t ListenTcp(uint16_t port = 0);
   // "TCP:127.0.0.1:<port>;" for the listener.
   std::string AddrLink() const;
+  // Listens for datagram sessions on 127.0.0.1 (port 0: a free one); the port, 0 on
+  // failure.
+  uint16_t ListenUdp(uint16_t port = 0);
+  // "<protocol>:127.0.0.1:<port>;" for the UDP listener ("UDP" or "KCP").
+  std::string UdpAddrLink(const std::string& protocol) const;
 
   // Run for every accepted session (a greeting).
   void OnAccepted(std::vector<FakeServerAction> actions);
@@ -84,6 +89,8 @@ class FakeServer {
   void SetEventObserver(std::function<void(const FakeServerEvent&)> observer);
 
   std::vector<FakeServerReceived> Received();
+  // How many messages Received() holds, without copying them.
+  size_t ReceivedCount();
   std::vector<FakeServerEvent> Events();
   std::vector<uint16_t> OpenSessions();
   // Waits until pred() holds (checked whenever something was recorded) or time runs out.
@@ -102,6 +109,7 @@ class FakeServer {
   CWSessionManager* m_manager;  // held by its reference count
   std::unique_ptr<SessionEventPump> m_pump;
   uint16_t m_port = 0;
+  uint16_t m_udpPort = 0;
 
   std::mutex m_mutex;
   std::condition_variable m_changed;

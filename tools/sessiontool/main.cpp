@@ -1,12 +1,14 @@
 // Opens sessions through the session manager, for trying it by hand and for tests that
 // need a peer in another process.
-//   sessiontool server --port P --app A --sec S [--transport tcp]
-//     accepts sessions for application A (security type S) on 127.0.0.1:P, echoes every
-//     message back on its session and prints one line per event.
-//   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp]
-//     opens a session, sends N messages of BYTES bytes (each starting with its number),
-//     checks every echo comes back intact and in order; the last line is "ok N" or
-//     "FAIL <reason>", and the exit code 0 or 1.
+//   sessiontool server --port P --app A --sec S [--transport tcp|udp|kcp]
+//     accepts sessions for application A (security type S) on 127.0.0.1:P (TCP, or UDP
+//     for udp and kcp), echoes every message back on its session and prints one line
+//     per event.
+//   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp|udp|kcp]
+//     opens a session (a datagram session over tcp or udp, a stream one over kcp),
+//     sends N messages of BYTES bytes (each starting with its number), checks every echo
+//     comes back intact and in order; the last line is "ok N" or "FAIL <reason>", and
+//     the exit code 0 or 1.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +60,9 @@ bool ParseOptions(int argc, char** argv, Options* out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sessiontool server --port P --app A --sec S [--transport tcp]\n"
-               "       sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp]\n");
+               "usage: sessiontool server --port P --app A --sec S [--transport tcp|udp|kcp]\n"
+               "       sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES "
+               "[--transport tcp|udp|kcp]\n");
   return 2;
 }
 
@@ -107,6 +110,21 @@ class Framework {
   IComponentFactory* m_factory = nullptr;
 };
 
+// The link protocol and session type of a --transport value; false for an unknown one.
+bool ParseTransport(const std::string& text, std::string* protocol, int32_t* sessionType) {
+  if (text == "tcp" || text == "udp") {
+    *protocol = text == "tcp" ? "TCP" : "UDP";
+    *sessionType = SESSION_TYPE_DATAGRAM;
+    return true;
+  }
+  if (text == "kcp") {
+    *protocol = "KCP";
+    *sessionType = SESSION_TYPE_STREAM;
+    return true;
+  }
+  return false;
+}
+
 bool ValidSecurity(const std::string& text, uint8_t* out) {
   const int value = std::atoi(text.c_str());
   if (text.empty() || !IsValidSecurityType(uint32_t(value))) return false;
@@ -118,8 +136,10 @@ int RunServer(const Options& options) {
   const int port = std::atoi(options.Get("port").c_str());
   const int app = std::atoi(options.Get("app").c_str());
   uint8_t security = 0;
+  std::string protocol;
+  int32_t sessionType = 0;
   if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || !ValidSecurity(options.Get("sec"), &security) ||
-      options.Get("transport", "tcp") != "tcp")
+      !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
     return Usage();
   Framework framework(true);
   if (!framework.get()) {
@@ -133,7 +153,9 @@ int RunServer(const Options& options) {
     std::fflush(stdout);
   });
   server.AddRule({{}, {testsupport::FakeServerAction::Echo()}, 0, false});
-  if (!server.AddApplication(uint16_t(app), security) || server.ListenTcp(uint16_t(port)) == 0) {
+  const uint16_t listening =
+      protocol == "TCP" ? server.ListenTcp(uint16_t(port)) : server.ListenUdp(uint16_t(port));
+  if (!server.AddApplication(uint16_t(app), security) || listening == 0) {
     std::printf("FAIL listen on %d\n", port);
     return 1;
   }
@@ -168,8 +190,11 @@ int RunClient(const Options& options) {
   const long count = std::atol(options.Get("count").c_str());
   const long size = std::atol(options.Get("size").c_str());
   uint8_t security = 0;
+  std::string protocol;
+  int32_t sessionType = 0;
   if (colon == std::string::npos || app <= 0 || app > 65535 || count < 0 || size < 4 || size > 65000 ||
-      !ValidSecurity(options.Get("sec"), &security) || options.Get("transport", "tcp") != "tcp")
+      !ValidSecurity(options.Get("sec"), &security) ||
+      !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
     return Usage();
 
   Framework framework(false);
@@ -208,9 +233,9 @@ int RunClient(const Options& options) {
     state.changed.notify_all();
   });
 
-  const std::string link = "TCP:" + addr + ";";
+  const std::string link = protocol + ":" + addr + ";";
   const WBASE_NOTIFY notify = pump.Notify();
-  const uint16_t id = manager->CreateSession(link.c_str(), SESSION_TYPE_DATAGRAM, uint16_t(app), &notify);
+  const uint16_t id = manager->CreateSession(link.c_str(), sessionType, uint16_t(app), &notify);
   int result = 1;
   if (id == 0) {
     std::printf("FAIL create session\n");

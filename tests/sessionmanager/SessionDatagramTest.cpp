@@ -1,0 +1,489 @@
+// Sessions over UDP and KCP between the framework's client-mode session manager and the
+// fake server's server-mode one in this process: each datagram transport end to end,
+// the KCP channel's message edge cases, datagram limits, the pending UDP accept, pings,
+// the KCP flush thread, many numbered messages through a lossy relay, and sessiontool.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gantrel/sessionmanager/Session.h"
+#include "gantrel/sessionmanager/SessionManager.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/wnetwork/wnetdefine.h"
+#include "platform/clock.h"
+#include "tests/sessionmanager/LogCapture.h"
+#include "tests/sessionmanager/SessionPeers.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/ImpairmentRelay.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using sessiontest::Bytes;
+using sessiontest::ClientManager;
+using sessiontest::ClientRecorder;
+using sessiontest::Framework;
+using testsupport::FakeServer;
+using testsupport::FakeServerAction;
+using testsupport::FakeServerEvent;
+
+std::vector<uint32_t> ServerCodes(FakeServer& server, uint16_t serverId) {
+  std::vector<uint32_t> codes;
+  for (const FakeServerEvent& e : server.Events())
+    if (e.sessionId == serverId) codes.push_back(e.code);
+  return codes;
+}
+
+uint16_t AcceptedId(FakeServer& server, uint16_t app) {
+  for (const FakeServerEvent& e : server.Events())
+    if (e.code == SESSION_EVENT_ACCEPTED && e.appId == app) return e.sessionId;
+  return 0;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 13);
+  return bytes;
+}
+
+class SessionDatagramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(ClientManager(), nullptr);
+    ASSERT_TRUE(server.IsStarted());
+    ASSERT_NE(server.ListenUdp(), 0);
+  }
+  uint16_t Create(const std::string& link, int32_t type, uint16_t app) {
+    const WBASE_NOTIFY notify = client.Notify();
+    return ClientManager()->CreateSession(link.c_str(), type, app, &notify);
+  }
+  HRESULT Send(uint16_t id, const std::vector<uint8_t>& bytes) {
+    return ClientManager()->SendData(id, bytes.data(), uint32_t(bytes.size()));
+  }
+
+  FakeServer server{Framework()};
+  ClientRecorder client;
+};
+
+TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye) {
+  struct Case {
+    const char* protocol;
+    int32_t type;
+    uint8_t security;
+    std::vector<std::vector<uint8_t>> messages;
+  };
+  const std::vector<Case> cases = {
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {Bytes("a"), Pattern(1000, 3), {}, Bytes("last")}},
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {Bytes("b"), Pattern(1400, 5)}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {Bytes("c"), Pattern(5000, 7), Bytes("d")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {Pattern(3000, 9), Bytes("e")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {Bytes("f"), Pattern(60000, 11), Bytes("g")}},
+  };
+  server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+  uint16_t app = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.protocol << " type " << c.type << " security " << int(c.security));
+    ++app;
+    ASSERT_TRUE(server.AddApplication(app, c.security));
+    const uint16_t id = Create(server.UdpAddrLink(c.protocol), c.type, app);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+    for (const auto& m : c.messages) ASSERT_EQ(Send(id, m), S_OK);
+    ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, c.messages.size()));
+    const auto events = client.Events(id);
+    ASSERT_EQ(events.size(), 1 + c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i) EXPECT_EQ(events[1 + i].data, c.messages[i]) << i;
+    SESSION_INFO info{};
+    ASSERT_EQ(ClientManager()->GetSessionInfo(id, &info), S_OK);
+    EXPECT_EQ(info.tcp, 0u);
+    EXPECT_EQ(info.state, 1u);
+    EXPECT_EQ(info.remoteAddr, inet_addr("127.0.0.1"));
+
+    const uint16_t serverId = AcceptedId(server, app);
+    ASSERT_NE(serverId, 0);
+    ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
+    ASSERT_TRUE(server.WaitUntil([&] { return ServerCodes(server, serverId).back() == SESSION_EVENT_CLOSED; }, 5000));
+    std::vector<uint32_t> expected = {SESSION_EVENT_ACCEPTED};
+    expected.insert(expected.end(), c.messages.size(), SESSION_EVENT_DATA);
+    expected.push_back(SESSION_EVENT_CLOSED);
+    EXPECT_EQ(ServerCodes(server, serverId), expected) << "the bye is sent three times and heard once";
+  }
+}
+
+TEST_F(SessionDatagramTest, TheServerClosingEndsTheClientsSession) {
+  const uint16_t app = 320;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  server.AddRule({Bytes("bye"), {FakeServerAction::Send("later"), FakeServerAction::Close()}, 0, false});
+  const std::pair<const char*, int32_t> cases[] = {{"UDP", SESSION_TYPE_DATAGRAM}, {"KCP", SESSION_TYPE_STREAM}};
+  for (const auto& [protocol, type] : cases) {
+    SCOPED_TRACE(protocol);
+    const uint16_t id = Create(server.UdpAddrLink(protocol), type, app);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+    ASSERT_EQ(Send(id, Bytes("bye")), S_OK);
+    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CLOSED));
+    const auto events = client.Events(id);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].data, Bytes("later"));
+    EXPECT_EQ(events[2].code, uint32_t(SESSION_EVENT_CLOSED));
+    EXPECT_EQ(Send(id, Bytes("x")), E_FAIL);
+    ClientManager()->CloseSession(id);
+  }
+}
+
+
+TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsThem) {
+  // Larger than any fixed receive buffer of 64 KiB, and empty ones, in both directions.
+  const std::vector<std::vector<uint8_t>> messages = {{}, Bytes("x"), Pattern(100000, 1), {}, Pattern(70000, 2),
+                                                      Bytes("y")};
+  server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+  const uint16_t app = 341;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_AES_ECB));
+  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  for (const auto& m : messages) ASSERT_EQ(Send(id, m), S_OK);
+  // More fragments than the channel takes: refused, and nothing behind it is held up.
+  EXPECT_EQ(Send(id, Pattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
+  ASSERT_EQ(Send(id, Bytes("z")), S_OK);
+  ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size() + 1));
+  const auto events = client.Events(id);
+  ASSERT_EQ(events.size(), messages.size() + 2);
+  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(events[1 + i].data, messages[i]) << i;
+  EXPECT_EQ(events.back().data, Bytes("z"));
+  ClientManager()->CloseSession(id);
+}
+
+TEST_F(SessionDatagramTest, DatagramSessionsNeverTakeAKcpEntry) {
+  const uint16_t app = 350;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+  LogCapture logs;
+  const uint16_t kcpOnly = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_DATAGRAM, app);
+  ASSERT_NE(kcpOnly, 0);
+  ASSERT_TRUE(client.WaitForCode(kcpOnly, SESSION_EVENT_CREATEFAIL));
+  EXPECT_EQ(client.Codes(kcpOnly), std::vector<uint32_t>{SESSION_EVENT_CREATEFAIL});
+  ClientManager()->CloseSession(kcpOnly);
+
+  // With both entries for the same server the plain one is taken: the echo comes back
+  // as sent (a KCP channel on one side only would garble it).
+  const uint16_t both = Create(server.UdpAddrLink("KCP") + server.UdpAddrLink("UDP"), SESSION_TYPE_DATAGRAM, app);
+  ASSERT_TRUE(client.WaitForCode(both, SESSION_EVENT_CREATED));
+  ASSERT_EQ(Send(both, Bytes("plain")), S_OK);
+  ASSERT_TRUE(client.WaitForCode(both, SESSION_EVENT_DATA));
+  EXPECT_EQ(client.Events(both)[1].data, Bytes("plain"));
+  for (const auto& r : logs.records()) EXPECT_EQ(r.text.find("addrtype = 8"), std::string::npos) << r.text;
+  ClientManager()->CloseSession(both);
+}
+
+TEST_F(SessionDatagramTest, PlainUdpRefusesAMessageLongerThanOneDatagram) {
+  const uint16_t app = 360;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+  const uint16_t id = Create(server.UdpAddrLink("UDP"), SESSION_TYPE_DATAGRAM, app);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  LogCapture logs;
+  const uint32_t largest = WNET_UDP_MAX_DATAGRAM - kSessionHeadLen;
+  EXPECT_EQ(Send(id, Pattern(largest + 1, 4)), E_INVALIDARG);
+  bool logged = false;
+  for (const auto& r : logs.records()) logged = logged || r.text.find("Max udp data packet") == 0;
+  EXPECT_TRUE(logged);
+  ASSERT_EQ(Send(id, Pattern(largest, 5)), S_OK);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
+  const auto events = client.Events(id);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].data, Pattern(largest, 5));
+  ClientManager()->CloseSession(id);
+}
+
+// A UDP socket of the test's own on 127.0.0.1 that speaks session packets by hand.
+class RawUdpPeer {
+ public:
+  RawUdpPeer() {
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  ~RawUdpPeer() { close(m_fd); }
+  bool SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = inet_addr("127.0.0.1");
+    to.sin_port = htons(port);
+    return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+           ssize_t(bytes.size());
+  }
+  // The next datagram, or nothing within the time.
+  std::vector<uint8_t> Receive(int timeoutMs) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) != 1) return {};
+    std::vector<uint8_t> bytes(2048);
+    const ssize_t n = recv(m_fd, bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? size_t(n) : 0);
+    return bytes;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+std::vector<uint8_t> RequestPacket(uint16_t app, uint16_t src, uint8_t type) {
+  std::vector<uint8_t> p(kSessionRequestFixedLen + 1);
+  EncodeSessionHead(p.data(), uint16_t(p.size()), 0, kSessionProtocolVersion, SESSION_PACKET_REQUEST);
+  p[5] = uint8_t(1 << 4 | type);
+  WriteBe16(&p[6], app);
+  WriteBe16(&p[8], src);
+  p[10] = SESSION_SECURITY_NONE;
+  return p;
+}
+
+std::vector<uint8_t> HeadPacket(uint16_t dst, uint8_t type, size_t size) {
+  std::vector<uint8_t> p(size, 0x42);
+  EncodeSessionHead(p.data(), uint16_t(size), dst, kSessionProtocolVersion, type);
+  return p;
+}
+
+TEST_F(SessionDatagramTest, UdpRequestWaitsForTheFirstDatagramAndExpiresAfterFifteenSeconds) {
+  const uint16_t app = 370;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  auto* manager = static_cast<CWSessionManager*>(server.Manager());
+  const uint16_t port = uint16_t(std::stoi(server.UdpAddrLink("UDP").substr(14)));
+  RawUdpPeer peer;
+  SessionReplyView first{};
+  SessionReplyView again{};
+  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
+  std::vector<uint8_t> reply = peer.Receive(2000);
+  ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &first));
+  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
+  reply = peer.Receive(2000);
+  ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &again));
+  EXPECT_EQ(first.bResult, 0);
+  EXPECT_EQ(first.wDstSessionID, 77);
+  EXPECT_NE(first.wSrcSessionID, 0);
+  EXPECT_EQ(again.wSrcSessionID, first.wSrcSessionID) << "a repeated request keeps its id";
+  EXPECT_EQ(manager->PendingUdpAcceptsForTest(), 1u);
+
+  // Pings are answered when they have their length, and only then.
+  const struct {
+    size_t size;
+    bool answered;
+  } pings[] = {{kSessionPingLen, true}, {kSessionPingLen - 1, false}};
+  for (const auto& ping : pings) {
+    SCOPED_TRACE(ping.size);
+    std::vector<uint8_t> packet(kSessionPingLen, 0);
+    EncodeSessionPing(packet.data(), SESSION_PACKET_PING, 0x01020304, 0x0a0b0c0d);
+    packet.resize(ping.size);
+    EncodeSessionHead(packet.data(), uint16_t(ping.size), 0, kSessionProtocolVersion, SESSION_PACKET_PING);
+    ASSERT_TRUE(peer.SendTo(port, packet));
+    const std::vector<uint8_t> answer = peer.Receive(ping.answered ? 2000 : 300);
+    SessionPingView view{};
+    ASSERT_EQ(ParseSessionPing(answer.data(), uint32_t(answer.size()), &view), ping.answered);
+    if (ping.answered) {
+      EXPECT_EQ(view.bType, SESSION_PACKET_PINGREPLY);
+      EXPECT_EQ(view.dwFirst, 0x01020304u);
+      EXPECT_EQ(view.dwSecond, 0x0a0b0c0du);
+    }
+  }
+
+  // Fifteen seconds without a datagram: the id goes, and a late datagram makes nothing.
+  platform::AdvanceClockForTest(16000 * 1000LL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (manager->PendingUdpAcceptsForTest() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(manager->PendingUdpAcceptsForTest(), 0u);
+  ASSERT_TRUE(peer.SendTo(port, HeadPacket(first.wSrcSessionID, SESSION_PACKET_DATA, 8)));
+
+  // A fresh request becomes a session at its first datagram, which is delivered.
+  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 78, SESSION_TYPE_DATAGRAM)));
+  reply = peer.Receive(2000);
+  SessionReplyView fresh{};
+  ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &fresh));
+  ASSERT_TRUE(peer.SendTo(port, HeadPacket(fresh.wSrcSessionID, SESSION_PACKET_DATA, 8)));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
+  EXPECT_EQ(server.Received()[0].sessionId, fresh.wSrcSessionID);
+  EXPECT_EQ(server.Received()[0].data, std::vector<uint8_t>(3, 0x42));
+  EXPECT_EQ(ServerCodes(server, first.wSrcSessionID), std::vector<uint32_t>{});
+  EXPECT_EQ(manager->PendingUdpAcceptsForTest(), 0u);
+}
+
+TEST_F(SessionDatagramTest, DatagramShorterThanItsHeaderDeliversNothing) {
+  const uint16_t app = 380;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  ASSERT_EQ(Send(id, Bytes("before")), S_OK);
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
+  const uint16_t serverId = AcceptedId(server, app);
+  const uint16_t port = uint16_t(std::stoi(server.UdpAddrLink("UDP").substr(14)));
+  RawUdpPeer peer;
+  // A reliable data packet has a 7-byte header.
+  for (size_t size : {kSessionHeadLen, kSessionReliableHeadLen - 1})
+    ASSERT_TRUE(peer.SendTo(port, HeadPacket(serverId, SESSION_PACKET_DATA, size)));
+  ASSERT_EQ(Send(id, Bytes("after")), S_OK);
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 2; }, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto received = server.Received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].data, Bytes("after"));
+  ClientManager()->CloseSession(id);
+}
+
+TEST(KcpTimeTest, DifferencesBeyondAMillionMillisecondsCountAsAWrappedTick) {
+  const struct {
+    uint32_t a;
+    uint32_t b;
+    int32_t diff;
+  } cases[] = {{10, 10, 0},          {20, 10, 10},         {10, 20, -10},        {1000009, 10, 999999},
+               {1000010, 10, -1},    {10, 1000009, -999999}, {10, 1000010, 1},  {5, 0xFFFFFFFB, 1},
+               {0xFFFFFFFB, 5, -1}};
+  for (const auto& c : cases) EXPECT_EQ(CWSession::KcpTimeDiff(c.a, c.b), c.diff) << c.a << " " << c.b;
+}
+
+TEST_F(SessionDatagramTest, TheFlushThreadUpdatesKcpSessionsEveryTenMilliseconds) {
+  const uint16_t app = 390;
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
+  server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+  const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  auto* manager = static_cast<CWSessionManager*>(ClientManager());
+  // Requests for an id without a session, or for one without a channel, change nothing.
+  EXPECT_TRUE(manager->RequestKcpFlushForTest(0));
+  EXPECT_TRUE(manager->RequestKcpFlushForTest(uint16_t(id + 1000)));
+  std::set<uint32_t> ticks;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < end) {
+    ticks.insert(manager->KcpUpdateTickForTest(id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A 10 ms beat gives about 30 updates here; the channel's own 100 ms default, 3.
+  EXPECT_GE(ticks.size(), 10u);
+  ASSERT_EQ(Send(id, Bytes("still")), S_OK);
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
+  EXPECT_EQ(client.Events(id)[1].data, Bytes("still"));
+  ClientManager()->CloseSession(id);
+}
+
+// sessiontool over KCP in two processes, as over TCP.
+TEST(SessionToolDatagramTest, EchoesInOrderOverKcp) {
+  testsupport::TempDir dir;
+  const uint16_t port = sessiontest::FreePort();
+  const std::string serverOut = dir / "server";
+  testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec",
+                                    "2", "--transport", "kcp"},
+                                   serverOut);
+  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(serverOut);
+  const std::string clientOut = dir / "client";
+  testsupport::ChildProcess client({SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
+                                    "12", "--sec", "2", "--count", "300", "--size", "3000", "--transport", "kcp"},
+                                   clientOut);
+  const int rc = client.Wait(30000);
+  const std::string output = testsupport::ReadFile(clientOut);
+  EXPECT_EQ(rc, 0) << output;
+  EXPECT_NE(output.find("ok 300\n"), std::string::npos) << output;
+  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "event closed", 5000)) << testsupport::ReadFile(serverOut);
+  const std::string events = testsupport::ReadFile(serverOut);
+  EXPECT_LT(events.find("event accepted"), events.find("event data"));
+  EXPECT_LT(events.find("event data"), events.find("event closed"));
+}
+
+// Many small numbered messages through the impairment relay on the reliable kinds: every
+// one arrives, once and in order, whatever the relay drops, delays or reorders.
+struct RelayCase {
+  const char* name;
+  bool kcp;
+  double loss;
+};
+
+class SessionRelayTest : public ::testing::TestWithParam<RelayCase> {};
+
+TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
+  const RelayCase& c = GetParam();
+  // One KCP session moves at most its window (128 segments) per round trip, about 2,000
+  // messages a second at this delay: the messages are spread over twenty sessions.
+  constexpr uint32_t kSessions = 20;
+  constexpr uint32_t kMessages = 100000;
+  const uint16_t app = 330;
+  FakeServer server(Framework());
+  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_XOR));
+  const uint16_t target = c.kcp ? server.ListenUdp() : server.ListenTcp();
+  ASSERT_NE(target, 0);
+  testsupport::ImpairmentConfig config;
+  config.loss = c.loss;
+  config.delayMs = 20;
+  config.jitterMs = 5;
+  config.reorder = 0.05;
+  config.reorderMs = 10;
+  config.seed = 7;
+  config.lifetimeMs = 120000;
+  testsupport::ImpairmentRelay relay(c.kcp ? testsupport::ImpairmentRelay::Proto::Udp
+                                           : testsupport::ImpairmentRelay::Proto::Tcp,
+                                     target, config);
+  ASSERT_TRUE(relay.Start());
+  const std::string link = std::string(c.kcp ? "KCP" : "TCP") + ":127.0.0.1:" + std::to_string(relay.port()) + ";";
+
+  ClientRecorder client;
+  std::vector<uint16_t> ids;
+  for (uint32_t s = 0; s < kSessions; ++s) {
+    const WBASE_NOTIFY notify = client.Notify();
+    const int32_t type = c.kcp ? SESSION_TYPE_STREAM : SESSION_TYPE_RELIABLE;
+    ids.push_back(ClientManager()->CreateSession(link.c_str(), type, app, &notify));
+    ASSERT_NE(ids.back(), 0);
+  }
+  for (uint16_t id : ids) ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t perSession = kMessages / kSessions;
+  for (uint32_t i = 0; i < perSession; ++i) {
+    // One 8 KB TCP read brings more tiny packets than the receiver's event queue holds,
+    // and the queue drops what overflows (SessionQueueTest): over TCP the sender stays
+    // within what the receiver has taken. KCP leaves unread messages in its window.
+    while (!c.kcp && (i + 1) * kSessions > server.ReceivedCount() + 900)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (uint16_t id : ids) {
+      const uint8_t number[4] = {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+      HRESULT hr;
+      while ((hr = ClientManager()->SendData(id, number, 4)) == E_PENDING)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ASSERT_EQ(hr, S_OK) << i;
+    }
+  }
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() >= perSession * kSessions; }, 60000))
+      << server.ReceivedCount() << " received, dropped "
+      << static_cast<CWSessionManager*>(server.Manager())->GetDroppedEventCount();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  std::map<uint16_t, uint32_t> next;
+  for (const auto& r : server.Received()) {
+    ASSERT_EQ(r.data.size(), 4u);
+    const uint32_t number = uint32_t(r.data[0]) << 24 | uint32_t(r.data[1]) << 16 | uint32_t(r.data[2]) << 8 | r.data[3];
+    ASSERT_EQ(number, next[r.sessionId]++) << "session " << r.sessionId;
+  }
+  std::printf("%s: %u messages in %lld ms, %llu datagrams dropped\n", c.name, perSession * kSessions,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+              static_cast<unsigned long long>(relay.toTarget().dropped + relay.toClient().dropped));
+  if (c.loss > 0) {
+    EXPECT_GT(relay.toTarget().dropped, 0u);
+  }
+  for (uint16_t id : ids) ClientManager()->CloseSession(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, SessionRelayTest,
+                         ::testing::Values(RelayCase{"Kcp0", true, 0}, RelayCase{"Kcp5", true, 0.05},
+                                           RelayCase{"Kcp20", true, 0.20}, RelayCase{"Tcp", false, 0}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
