@@ -29,6 +29,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
+#include "gantrel/wnetwork/wnetdefine.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/SessionEventPump.h"
@@ -479,10 +481,13 @@ std::string Iperf3Name(const char* prefix, const char* proto, uint32_t length) {
 
 void RegisterRows(PathRig* loopback, PathRig* impaired) {
   for (uint32_t length : kSizes) {
-    for (const Transport& t : kTransports)
+    for (const Transport& t : kTransports) {
+      // Plain datagram sessions refuse messages that do not fit one datagram.
+      if (std::string_view(t.linkPrefix) == "UDP" && length > WNET_UDP_MAX_DATAGRAM) continue;
       benchmark::RegisterBenchmark(SessionName("", t.name, length).c_str(), SessionRow, loopback, t, length)
           ->UseManualTime()
           ->MinTime(kMinSeconds);
+    }
     for (bool udp : {false, true})
       benchmark::RegisterBenchmark(Iperf3Name("", udp ? "udp" : "tcp", length).c_str(), Iperf3Row, loopback, udp,
                                    length)
