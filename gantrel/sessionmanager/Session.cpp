@@ -871,64 +871,69 @@ void CWSession::OnUdpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
   if (freeFlag) *freeFlag = 1;
   {
     WBASELIB::WAutoLock guard(&m_lock);
-    SessionPacketHead head;
-    if (m_state == SESSION_STATE_CLOSED || !m_pConfig || !DecodeSessionHead(event->pData, event->dwDataLen, &head))
-      return;
-    // A record may take the event over below, so its length is read first.
-    const uint32_t length = event->dwDataLen;
-    if (head.bType == SESSION_PACKET_REPLY && m_state != SESSION_STATE_CREATED) {
-      if (m_state == SESSION_STATE_CONNECTING && m_connector)
-        m_connector->ForwardEvent(*event);
-      else if (ForwardToReconnector(event) && freeFlag)
-        *freeFlag = 0;
-      return;
-    }
-    if (head.bType == SESSION_PACKET_RECONNECT) {
-      OnReconnectRequest(sock, *event, false);
-      return;
-    }
-    if ((head.bType == SESSION_PACKET_DATA || head.bType == SESSION_PACKET_HEARTBEAT) && m_bAccepted &&
-        m_state == SESSION_STATE_WAITRECONNECT)
-      OnPeerReconnected(sock, *event, false);
-    if (sock != m_dwSockID || m_bTcp) return;
-    if (event->dwRemoteIP != m_dwRemoteIP || event->wRemotePort != m_wRemotePort) {
-      const std::string oldIp = IPv4Text(m_dwRemoteIP);
-      const std::string newIp = IPv4Text(event->dwRemoteIP);
-      SESS_LOG(SESS_LOG_TRACE,
-               "Session Remote Addr Changed,sessionid = %d,Old IP = %s,Port = %d,New IP = %s,Port = %d.\n",
-               int(m_wLocalID), oldIp.c_str(), int(m_wRemotePort), newIp.c_str(), int(event->wRemotePort));
-      if (m_bAccepted) {
-        m_dwRemoteIP = event->dwRemoteIP;
-        m_wRemotePort = event->wRemotePort;
-      }
-    }
-    if (event->dwLocalIP != 0) m_dwLocalIP = event->dwLocalIP;
-    if (event->wLocalPort != 0) m_wLocalPort = event->wLocalPort;
-    bool counted = false;
-    switch (head.bType) {
-      case SESSION_PACKET_DATA:
-        counted = OnUdpData(*event, freeFlag);
-        break;
-      case SESSION_PACKET_BYE:
-        SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d.\n", int(m_wLocalID),
-                 int(m_wPeerID));
-        OnSessionClosed();
-        break;
-      case SESSION_PACKET_HEARTBEAT:
-        OnHeartbeat();
-        break;
-      case SESSION_PACKET_HEARTBEATACK:
-        OnHeartbeatAck();
-        break;
-      default:
-        break;
-    }
-    if (!counted) {
-      if (m_bVersion < 3) UpdateRecvTime();
-      CountReceived(length);
+    RouteDatagram(sock, event, freeFlag);
+  }
+  // Whichever way the datagram went, what it changed is told now.
+  FlushNotices();
+}
+
+void CWSession::RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+  SessionPacketHead head;
+  if (m_state == SESSION_STATE_CLOSED || !m_pConfig || !DecodeSessionHead(event->pData, event->dwDataLen, &head))
+    return;
+  // A record may take the event over below, so its length is read first.
+  const uint32_t length = event->dwDataLen;
+  if (head.bType == SESSION_PACKET_REPLY && m_state != SESSION_STATE_CREATED) {
+    if (m_state == SESSION_STATE_CONNECTING && m_connector)
+      m_connector->ForwardEvent(*event);
+    else if (ForwardToReconnector(event) && freeFlag)
+      *freeFlag = 0;
+    return;
+  }
+  if (head.bType == SESSION_PACKET_RECONNECT) {
+    OnReconnectRequest(sock, *event, false);
+    return;
+  }
+  if ((head.bType == SESSION_PACKET_DATA || head.bType == SESSION_PACKET_HEARTBEAT) && m_bAccepted &&
+      m_state == SESSION_STATE_WAITRECONNECT)
+    OnPeerReconnected(sock, *event, false);
+  if (sock != m_dwSockID || m_bTcp) return;
+  if (event->dwRemoteIP != m_dwRemoteIP || event->wRemotePort != m_wRemotePort) {
+    const std::string oldIp = IPv4Text(m_dwRemoteIP);
+    const std::string newIp = IPv4Text(event->dwRemoteIP);
+    SESS_LOG(SESS_LOG_TRACE,
+             "Session Remote Addr Changed,sessionid = %d,Old IP = %s,Port = %d,New IP = %s,Port = %d.\n",
+             int(m_wLocalID), oldIp.c_str(), int(m_wRemotePort), newIp.c_str(), int(event->wRemotePort));
+    if (m_bAccepted) {
+      m_dwRemoteIP = event->dwRemoteIP;
+      m_wRemotePort = event->wRemotePort;
     }
   }
-  FlushNotices();
+  if (event->dwLocalIP != 0) m_dwLocalIP = event->dwLocalIP;
+  if (event->wLocalPort != 0) m_wLocalPort = event->wLocalPort;
+  bool counted = false;
+  switch (head.bType) {
+    case SESSION_PACKET_DATA:
+      counted = OnUdpData(*event, freeFlag);
+      break;
+    case SESSION_PACKET_BYE:
+      SESS_LOG(SESS_LOG_TRACE, "Receive Session Bye,sessionid = %d,dstsessionid = %d.\n", int(m_wLocalID),
+               int(m_wPeerID));
+      OnSessionClosed();
+      break;
+    case SESSION_PACKET_HEARTBEAT:
+      OnHeartbeat();
+      break;
+    case SESSION_PACKET_HEARTBEATACK:
+      OnHeartbeatAck();
+      break;
+    default:
+      break;
+  }
+  if (!counted) {
+    if (m_bVersion < 3) UpdateRecvTime();
+    CountReceived(length);
+  }
 }
 
 bool CWSession::OnUdpData(const WNET_EVENT& event, uint8_t* freeFlag) {
@@ -1221,10 +1226,14 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
       }
     }
     if (m_dwSockID == sock) {
-      if (m_bTcp)
+      if (m_bTcp) {
         m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
-      else if (sock != m_dwUdpSock)
+      } else if (sock != m_dwUdpSock) {
+        // The reconnect socket was made without an owner: its close must reach this
+        // session, not the listeners.
+        m_pConfig->m_pNetwork->SetUdpSockUserData(sock, m_wLocalID);
         m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
+      }
     }
   }
   FlushNotices();

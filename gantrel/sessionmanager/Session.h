@@ -169,6 +169,8 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void ClearAckBuffer();
   void OnCreated();
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
+  // Sorts a datagram of OnUdpRecvComplete to its handler.
+  void RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   // True when the datagram was counted already or must not be (KCP, undecipherable).
   bool OnUdpData(const WNET_EVENT& event, uint8_t* freeFlag);
   void OnKcpInput(const WNET_EVENT& event, const uint8_t* payload, uint32_t length);

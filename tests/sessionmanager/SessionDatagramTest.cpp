@@ -6,9 +6,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +34,7 @@ using sessiontest::Bytes;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::Framework;
+using sessiontest::RawUdpPeer;
 using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
@@ -208,39 +206,6 @@ TEST_F(SessionDatagramTest, PlainUdpRefusesAMessageLongerThanOneDatagram) {
   EXPECT_EQ(events[1].data, Pattern(largest, 5));
   ClientManager()->CloseSession(id);
 }
-
-// A UDP socket of the test's own on 127.0.0.1 that speaks session packets by hand.
-class RawUdpPeer {
- public:
-  RawUdpPeer() {
-    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  }
-  ~RawUdpPeer() { close(m_fd); }
-  bool SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = inet_addr("127.0.0.1");
-    to.sin_port = htons(port);
-    return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
-           ssize_t(bytes.size());
-  }
-  // The next datagram, or nothing within the time.
-  std::vector<uint8_t> Receive(int timeoutMs) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) != 1) return {};
-    std::vector<uint8_t> bytes(2048);
-    const ssize_t n = recv(m_fd, bytes.data(), bytes.size(), 0);
-    bytes.resize(n > 0 ? size_t(n) : 0);
-    return bytes;
-  }
-
- private:
-  int m_fd = -1;
-};
 
 std::vector<uint8_t> RequestPacket(uint16_t app, uint16_t src, uint8_t type) {
   std::vector<uint8_t> p(kSessionRequestFixedLen + 1);

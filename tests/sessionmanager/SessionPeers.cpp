@@ -237,6 +237,42 @@ bool RawTcpClient::WaitClosed(uint32_t timeoutMs) {
   }
 }
 
+RawUdpPeer::RawUdpPeer() {
+  m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  socklen_t len = sizeof addr;
+  if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    m_port = ntohs(addr.sin_port);
+}
+
+RawUdpPeer::~RawUdpPeer() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+bool RawUdpPeer::SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = inet_addr("127.0.0.1");
+  to.sin_port = htons(port);
+  return sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+         ssize_t(bytes.size());
+}
+
+std::vector<uint8_t> RawUdpPeer::Receive(int timeoutMs, uint16_t* from) {
+  pollfd p{m_fd, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) != 1) return {};
+  std::vector<uint8_t> bytes(65536);
+  sockaddr_in source{};
+  socklen_t len = sizeof source;
+  const ssize_t n = recvfrom(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&source), &len);
+  bytes.resize(n > 0 ? size_t(n) : 0);
+  if (from) *from = ntohs(source.sin_port);
+  return bytes;
+}
+
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security) {
   std::vector<uint8_t> out(kSessionReplyLen);
   EncodeSessionReply(out.data(), dst, own, result, security, 0xFFFF);

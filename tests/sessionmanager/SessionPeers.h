@@ -87,6 +87,23 @@ class RawTcpClient {
   std::vector<uint8_t> m_pending;
 };
 
+// A UDP socket on 127.0.0.1 that the test drives by hand.
+class RawUdpPeer {
+ public:
+  RawUdpPeer();
+  ~RawUdpPeer();
+  RawUdpPeer(const RawUdpPeer&) = delete;
+  RawUdpPeer& operator=(const RawUdpPeer&) = delete;
+  uint16_t Port() const { return m_port; }
+  bool SendTo(uint16_t port, const std::vector<uint8_t>& bytes);
+  // The next datagram, or nothing within the time; its source port in *from.
+  std::vector<uint8_t> Receive(int timeoutMs, uint16_t* from = nullptr);
+
+ private:
+  int m_fd = -1;
+  uint16_t m_port = 0;
+};
+
 // Reply packet accepting session `dst` as peer id `own` with cipher `security`.
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security);
 // Data packet of a datagram session (5-byte header) to session `dst`.

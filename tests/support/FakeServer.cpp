@@ -113,10 +113,12 @@ bool FakeServer::WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock<std::mutex> hold(m_mutex);
   while (true) {
+    // A change recorded while pred() runs (without the lock) is not slept through.
+    const uint64_t seen = m_changes;
     hold.unlock();
     if (pred()) return true;
     hold.lock();
-    if (m_changed.wait_until(hold, deadline) == std::cv_status::timeout) {
+    if (!m_changed.wait_until(hold, deadline, [&] { return m_changes != seen; })) {
       hold.unlock();
       return pred();
     }
@@ -143,6 +145,7 @@ void FakeServer::Close(uint16_t sessionId) {
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_open.erase(sessionId);
+    ++m_changes;
   }
   m_changed.notify_all();
 }
@@ -176,6 +179,7 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
     } else if (event->type == SESSION_EVENT_CLOSED) {
       m_open.erase(id);
     }
+    ++m_changes;
   }
   m_changed.notify_all();
   if (observer) observer(record);

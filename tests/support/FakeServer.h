@@ -113,6 +113,7 @@ class FakeServer {
 
   std::mutex m_mutex;
   std::condition_variable m_changed;
+  uint64_t m_changes = 0;  // counts what m_changed announces
   std::vector<FakeServerAction> m_greeting;
   std::vector<FakeServerRule> m_rules;
   std::function<void(const FakeServerEvent&)> m_observer;
