@@ -167,32 +167,38 @@ bool CWSession::OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* s
              int(m_wLocalID), int(peerSessionId), int(m_bSessionType), int(m_bTcp), int(m_bHasKcp.load()), int(sock),
              local.c_str(), int(localPort), localIp, remote.c_str(), int(item->port));
     PostSessionEvent(SESSION_EVENT_CREATED);
-    // Bytes that followed the reply in its read come before anything the socket layer
-    // still holds, which reaches the working thread only once the notify is switched.
-    if (pendingLen > 0) {
-      WNET_EVENT event{};
-      event.nEventType = WNET_EVENT_TCP_RECV;
-      event.dwSockID = sock;
-      event.pData = const_cast<uint8_t*>(pending);
-      event.dwDataLen = pendingLen;
-      event.dwLocalIP = localIp;
-      event.wLocalPort = localPort;
-      if (!m_reader.ProcessTcpData(event, m_wLocalID)) {
-        SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID),
-                 int(sock));
-        Disconnect();
-      }
-    }
-    if (m_dwSockID != 0 && m_bTcp) {
-      m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
-    } else if (m_dwSockID != 0 && m_dwSockID != m_dwUdpSock) {
-      // The session's own datagram socket; a shared one keeps its listener's routing.
-      m_pConfig->m_pNetwork->SetUdpSockUserData(sock, m_wLocalID);
-      m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
-    }
+    AdoptSocket(sock, localIp, localPort, pending, pendingLen);
   }
   FlushNotices();
   return true;
+}
+
+void CWSession::AdoptSocket(uint32_t sock, uint32_t localIp, uint16_t localPort, const uint8_t* pending,
+                            uint32_t pendingLen) {
+  // Bytes that followed the reply in its read come before anything the socket layer
+  // still holds, which reaches the working thread only once the notify is switched.
+  if (pendingLen > 0 && m_bTcp) {
+    WNET_EVENT event{};
+    event.nEventType = WNET_EVENT_TCP_RECV;
+    event.dwSockID = sock;
+    event.pData = const_cast<uint8_t*>(pending);
+    event.dwDataLen = pendingLen;
+    event.dwLocalIP = localIp;
+    event.wLocalPort = localPort;
+    if (!m_reader.ProcessTcpData(event, m_wLocalID)) {
+      SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID), int(sock));
+      Disconnect();
+    }
+  }
+  if (m_dwSockID != sock) return;
+  if (m_bTcp) {
+    m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
+  } else if (sock != m_dwUdpSock) {
+    // The session's own datagram socket was made without an owner: its datagrams and
+    // its close must reach this session. A shared one keeps its listener's routing.
+    m_pConfig->m_pNetwork->SetUdpSockUserData(sock, m_wLocalID);
+    m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
+  }
 }
 
 void CWSession::OnConnectFail() {
@@ -1209,32 +1215,7 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
     m_wLocalPort = localPort;
     m_curAddr = *item;
     OnReconnected();
-    // Bytes that followed the reply in its read come before anything the socket layer
-    // still holds, which reaches the working thread only once the notify is switched.
-    if (pendingLen > 0 && m_bTcp) {
-      WNET_EVENT event{};
-      event.nEventType = WNET_EVENT_TCP_RECV;
-      event.dwSockID = sock;
-      event.pData = const_cast<uint8_t*>(pending);
-      event.dwDataLen = pendingLen;
-      event.dwLocalIP = localIp;
-      event.wLocalPort = localPort;
-      if (!m_reader.ProcessTcpData(event, m_wLocalID)) {
-        SESS_LOG(SESS_LOG_TRACE, "Process tcp packet failed,sessionid = %d,sock = %d.\n", int(m_wLocalID),
-                 int(sock));
-        Disconnect();
-      }
-    }
-    if (m_dwSockID == sock) {
-      if (m_bTcp) {
-        m_pConfig->m_pNetwork->SetTcpSockNotify(sock, &m_tcpNotify);
-      } else if (sock != m_dwUdpSock) {
-        // The reconnect socket was made without an owner: its close must reach this
-        // session, not the listeners.
-        m_pConfig->m_pNetwork->SetUdpSockUserData(sock, m_wLocalID);
-        m_pConfig->m_pNetwork->SetUdpSockNotify(sock, &m_udpNotify);
-      }
-    }
+    AdoptSocket(sock, localIp, localPort, pending, pendingLen);
   }
   FlushNotices();
   return true;

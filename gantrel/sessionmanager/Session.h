@@ -168,6 +168,8 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void CheckSendReady();
   void ClearAckBuffer();
   void OnCreated();
+  // Takes over a connected socket: the bytes read with its reply, then its events.
+  void AdoptSocket(uint32_t sock, uint32_t localIp, uint16_t localPort, const uint8_t* pending, uint32_t pendingLen);
   void OnTcpData(const WNET_EVENT& event, IWBuffer* packet);
   // Sorts a datagram of OnUdpRecvComplete to its handler.
   void RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <string_view>
 
 #include "base/WClock.h"
@@ -22,7 +21,6 @@ namespace {
 constexpr uint32_t kWaitMs = 1000;
 
 constexpr uint32_t kUdpResendMs = 1000;
-constexpr uint32_t kUdpPortAttempts = 200;
 
 // Which entries a session type may try: reliable sessions TCP only, stream sessions TCP
 // or KCP, datagram sessions TCP or plain UDP. A datagram session never takes a KCP
@@ -91,13 +89,7 @@ uint32_t CSessionConnector::CreateUdpSocket() {
   if (m_udpSock != 0) return m_udpSock;
   WBASE_NOTIFY notify;
   GetThreadNotify(&notify, 202);
-  std::minstd_rand random(WBASELIB::WGetTickCount() ^ m_localSessionId);
-  uint16_t port = uint16_t(random() % 10000 + 10000);
-  for (uint32_t i = 0; i < kUdpPortAttempts; ++i, ++port) {
-    const uint32_t sock = m_pConfig->m_pNetwork->CreateUdpSock(0, port, false, &notify, 0);
-    if (sock != 0) return sock;
-  }
-  return 0;
+  return OpenAttemptUdpSock(m_pConfig->m_pNetwork, notify, WBASELIB::WGetTickCount() ^ m_localSessionId);
 }
 
 void CSessionConnector::DrainForwarded(const ServerAddrItem& item) {
@@ -294,20 +286,9 @@ void CSessionConnector::CheckConnectResponse(const ServerAddrItem& item, WNET_EV
                int(item.port));
       return;
     }
-    case WNET_EVENT_TCP_RECV: {
-      uint32_t consumed = 0;
-      if (!m_reader.ProcessTcpData(*event, m_localSessionId, &consumed)) {
-        m_result.bFailed = true;
-        return;
-      }
-      if (m_result.bSuccess) {
-        m_result.localIp = event->dwLocalIP;
-        m_result.localPort = event->wLocalPort;
-        if (consumed < event->dwDataLen)
-          m_result.pending.assign(event->pData + consumed, event->pData + event->dwDataLen);
-      }
+    case WNET_EVENT_TCP_RECV:
+      ReadReplyStream(&m_reader, *event, m_localSessionId, &m_result);
       return;
-    }
     default:
       return;
   }

@@ -22,6 +22,7 @@
 
 #include "base/WLock.h"
 #include "base/WThread.h"
+#include "gantrel/sessionmanager/AttemptOutcome.h"
 #include "gantrel/sessionmanager/ServerAddr.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
 
@@ -61,17 +62,9 @@ class CSessionConnector : public WBASELIB::WThread, private ITcpPacketCallback {
   int ThreadProcEx() override;
 
  private:
-  struct ConnectResult {
-    bool bResponded = false;
-    bool bSuccess = false;
-    bool bFailed = false;
-    ISessionSecurity* security = nullptr;
+  struct ConnectResult : AttemptOutcome {
     uint8_t version = 0;
-    uint8_t securityType = 0;
     uint16_t peerSessionId = 0;
-    uint32_t localIp = 0;
-    uint16_t localPort = 0;
-    std::vector<uint8_t> pending;  // bytes after the reply
   };
 
   struct ForwardedEvent {

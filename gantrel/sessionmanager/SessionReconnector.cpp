@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
 
 #include "base/WClock.h"
@@ -20,9 +19,6 @@ namespace {
 constexpr uint32_t kTcpEventsMessage = 201;
 constexpr uint32_t kUdpEventsMessage = 202;
 constexpr uint32_t kMaxWaitSliceMs = 1000;
-constexpr uint32_t kFirstUdpPort = 10000;
-constexpr uint32_t kUdpPortRange = 10000;
-constexpr int kUdpPortTries = 200;
 
 }  // namespace
 
@@ -241,13 +237,7 @@ uint32_t CSessionReconnector::CreateSocket() {
   if (m_item.addrType != SERVER_ADDR_UDP && m_item.addrType != SERVER_ADDR_KCP) return 0;
   if (m_udpSock != 0) return m_udpSock;
   GetThreadNotify(&notify, kUdpEventsMessage);
-  std::minstd_rand random(WBASELIB::WGetTickCount());
-  uint32_t port = kFirstUdpPort + uint32_t(random() % kUdpPortRange);
-  for (int i = 0; i < kUdpPortTries; ++i, ++port) {
-    const uint32_t sock = network->CreateUdpSock(0, uint16_t(port), false, &notify, 0);
-    if (sock != 0) return sock;
-  }
-  return 0;
+  return OpenAttemptUdpSock(network, notify, WBASELIB::WGetTickCount() ^ m_localSessionId);
 }
 
 void CSessionReconnector::CloseSocket() {
@@ -270,20 +260,9 @@ void CSessionReconnector::CheckReconnectResponse(WNET_EVENT* event, IWBuffer* pa
       m_result.bResponded = true;
       if (FAILED(m_pConfig->m_msgWriter.WriteBuffer(packet, m_sock, true, 0, 0))) m_result.bFailed = true;
       return;
-    case WNET_EVENT_TCP_RECV: {
-      uint32_t consumed = 0;
-      if (!m_reader.ProcessTcpData(*event, m_localSessionId, &consumed)) {
-        m_result.bFailed = true;
-        return;
-      }
-      if (m_result.bSuccess) {
-        m_result.localIp = event->dwLocalIP;
-        m_result.localPort = event->wLocalPort;
-        if (consumed < event->dwDataLen)
-          m_result.pending.assign(event->pData + consumed, event->pData + event->dwDataLen);
-      }
+    case WNET_EVENT_TCP_RECV:
+      ReadReplyStream(&m_reader, *event, m_localSessionId, &m_result);
       return;
-    }
     case WNET_EVENT_UDP_RECV:
       if (event->dwDataLen != kSessionReplyLen || !event->pData) return;
       m_result.bResponded = true;

@@ -18,6 +18,7 @@
 
 #include "base/WLock.h"
 #include "base/WThread.h"
+#include "gantrel/sessionmanager/AttemptOutcome.h"
 #include "gantrel/sessionmanager/ServerAddr.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
 
@@ -69,17 +70,9 @@ class CSessionReconnector : public WBASELIB::WThread, private ITcpPacketCallback
   int ThreadProcEx() override;
 
  private:
-  struct ReconnectResult {
+  struct ReconnectResult : AttemptOutcome {
     bool bRejected = false;
-    bool bResponded = false;
-    bool bSuccess = false;
-    bool bFailed = false;
-    ISessionSecurity* security = nullptr;
-    uint8_t securityType = 0;
     uint16_t peerLastRecvSeq = 0;
-    uint32_t localIp = 0;
-    uint16_t localPort = 0;
-    std::vector<uint8_t> pending;  // bytes after a TCP reply
   };
 
   // The attempt series; the outcome of the last attempt.
