@@ -29,6 +29,12 @@ class LogCapture {
       if (r.text == text) return true;
     return false;
   }
+  size_t CountStartingWith(const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& r : records()) n += r.text.compare(0, prefix.size(), prefix) == 0;
+    return n;
+  }
+  bool HasPrefix(const std::string& prefix) { return CountStartingWith(prefix) > 0; }
 
  private:
   static std::mutex& Mutex() {

@@ -29,18 +29,6 @@ std::vector<uint8_t> AckPacket(uint16_t dst, uint16_t lastRecvSeq) {
   return out;
 }
 
-size_t CountCode(ClientRecorder& client, uint16_t id, uint32_t code) {
-  size_t n = 0;
-  for (uint32_t c : client.Codes(id)) n += c == code;
-  return n;
-}
-
-bool Logged(LogCapture& log, const std::string& prefix) {
-  for (const CapturedLog& r : log.records())
-    if (r.text.compare(0, prefix.size(), prefix) == 0) return true;
-  return false;
-}
-
 class SessionAckWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,11 +93,11 @@ TEST_F(SessionAckWindowTest, TheWindowBlocksPastItsBytesAndSixPacketsOrAtFiftyTh
     EXPECT_EQ(last, uint16_t(nextSeq + c.acceptedBeforePending - 1));
     nextSeq = uint16_t(last + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const size_t before = CountCode(client, id, SESSION_EVENT_SENDREADY);
+    const size_t before = client.Count(id, SESSION_EVENT_SENDREADY);
     ASSERT_TRUE(peer.Write(AckPacket(id, last)));
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_SENDREADY, before + 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(CountCode(client, id, SESSION_EVENT_SENDREADY), before + 1);
+    EXPECT_EQ(client.Count(id, SESSION_EVENT_SENDREADY), before + 1);
     ASSERT_EQ(Send(message), S_OK);
     ASSERT_TRUE(peer.Write(AckPacket(id, ReadData(1))));
     ++nextSeq;
@@ -142,7 +130,7 @@ TEST_F(SessionAckWindowTest, AcknowledgementsReleaseAcrossTheSequenceWrap) {
   ASSERT_TRUE(peer.Write(AckPacket(id, 65533)));
   ASSERT_TRUE(peer.Write(AckPacket(id, 65535)));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(Logged(log, "session : " + std::to_string(id) + " receive repeat ack seq num : 65533"));
+  EXPECT_TRUE(log.HasPrefix("session : " + std::to_string(id) + " receive repeat ack seq num : 65533"));
 
   // A reconnect in which the peer reports the same old number writes again only what
   // is still held: 0 and 1.
@@ -165,7 +153,7 @@ TEST_F(SessionAckWindowTest, AcknowledgementsReleaseAcrossTheSequenceWrap) {
   bool bye = false;
   while (!bye && peer.ReadPacket(&packet, 1000)) bye = (packet[4] >> 4) == SESSION_PACKET_BYE;
   EXPECT_TRUE(bye);
-  EXPECT_FALSE(Logged(log, "Pre close reliable session"));
+  EXPECT_FALSE(log.HasPrefix("Pre close reliable session"));
 }
 
 }  // namespace

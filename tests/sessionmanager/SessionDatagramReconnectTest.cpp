@@ -43,30 +43,6 @@ using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 using testsupport::FakeServerReceived;
 
-bool HasCode(ClientRecorder& client, uint16_t id, uint32_t code) {
-  const std::vector<uint32_t> codes = client.Codes(id);
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-std::vector<uint32_t> ServerCodes(FakeServer& server, uint16_t sid) {
-  std::vector<uint32_t> codes;
-  for (const FakeServerEvent& e : server.Events())
-    if (e.sessionId == sid) codes.push_back(e.code);
-  return codes;
-}
-
-bool ServerHasCode(FakeServer& server, uint16_t sid, uint32_t code) {
-  const std::vector<uint32_t> codes = ServerCodes(server, sid);
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-std::vector<std::vector<uint8_t>> ServerReceived(FakeServer& server, uint16_t sid) {
-  std::vector<std::vector<uint8_t>> out;
-  for (const FakeServerReceived& r : server.Received())
-    if (r.sessionId == sid) out.push_back(r.data);
-  return out;
-}
-
 // The session the server accepted last.
 uint16_t AcceptedId(FakeServer& server) {
   uint16_t sid = 0;
@@ -245,33 +221,33 @@ TEST_F(SessionBlockedLinkTest, APathRestoredWithinTheLimitReconnectsBothSidesAnd
     const uint32_t expectedNow = c.type == SESSION_TYPE_STREAM ? c.before + c.during : c.before;
     EXPECT_GE(MoveClockUntil(
                   [&] {
-                    return ServerHasCode(server, sid, SESSION_EVENT_RECONNECTED) &&
-                           ServerReceived(server, sid).size() >= expectedNow;
+                    return server.HasCode(sid, SESSION_EVENT_RECONNECTED) &&
+                           server.ReceivedBy(sid).size() >= expectedNow;
                   },
                   10000, 100),
               0);
     EXPECT_EQ(InfoOf(server.Manager(), sid).state, uint32_t(SESSION_STATE_CREATED));
     for (; sent < total; ++sent) ASSERT_EQ(Send(Numbered(sent)), S_OK);
     const uint32_t arriving = c.type == SESSION_TYPE_STREAM ? total : c.before + c.after;
-    ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() >= arriving; }, 10000));
+    ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() >= arriving; }, 10000));
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, arriving, 10000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     std::vector<uint32_t> expected;
     for (uint32_t i = 0; i < total; ++i)
       if (c.type == SESSION_TYPE_STREAM || i < c.before || i >= c.before + c.during) expected.push_back(i);
-    EXPECT_EQ(Numbers(ServerReceived(server, sid)), expected);
+    EXPECT_EQ(Numbers(server.ReceivedBy(sid)), expected);
     std::vector<std::vector<uint8_t>> echoed;
     for (const sessiontest::RecordedEvent& e : client.Events(id))
       if (e.code == SESSION_EVENT_DATA) echoed.push_back(e.data);
     EXPECT_EQ(Numbers(echoed), expected);
     EXPECT_EQ(Markers(client.Codes(id)), (std::vector<uint32_t>{SESSION_EVENT_CREATED, SESSION_EVENT_RECONNECTING,
                                                                 SESSION_EVENT_RECONNECTED}));
-    EXPECT_EQ(Markers(ServerCodes(server, sid)), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED,
+    EXPECT_EQ(Markers(server.CodesOf(sid)), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED,
                                                                         SESSION_EVENT_RECONNECTING,
                                                                         SESSION_EVENT_RECONNECTED}));
     ClientManager()->CloseSession(id);
-    ASSERT_TRUE(server.WaitUntil([&] { return ServerHasCode(server, sid, SESSION_EVENT_CLOSED); }, 5000));
+    ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_CLOSED); }, 5000));
   }
 }
 
@@ -314,8 +290,8 @@ TEST_F(SessionBlockedLinkTest, APathDownPastTheLimitClosesBothSides) {
     };
     ASSERT_GE(MoveClockUntil(
                   [&] {
-                    const bool a = note(clientClosed, HasCode(client, id, SESSION_EVENT_CLOSED));
-                    const bool b = note(serverClosed, ServerHasCode(server, sid, SESSION_EVENT_CLOSED));
+                    const bool a = note(clientClosed, client.Has(id, SESSION_EVENT_CLOSED));
+                    const bool b = note(serverClosed, server.HasCode(sid, SESSION_EVENT_CLOSED));
                     return a && b;
                   },
                   40000),
@@ -330,7 +306,7 @@ TEST_F(SessionBlockedLinkTest, APathDownPastTheLimitClosesBothSides) {
     EXPECT_TRUE(log.Contains("Session disconnect timeout,so close session,sessionid = " + std::to_string(sid) + ".\n"));
     EXPECT_EQ(Markers(client.Codes(id)),
               (std::vector<uint32_t>{SESSION_EVENT_CREATED, SESSION_EVENT_RECONNECTING, SESSION_EVENT_CLOSED}));
-    EXPECT_EQ(Markers(ServerCodes(server, sid)),
+    EXPECT_EQ(Markers(server.CodesOf(sid)),
               (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_RECONNECTING, SESSION_EVENT_CLOSED}));
     ClientManager()->CloseSession(id);
     ASSERT_TRUE(link.Unblock());
@@ -374,7 +350,7 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
   const uint16_t sid = reply.wSrcSessionID;
   ASSERT_TRUE(first.SendTo(port, DataPacket(sid, Bytes("m0"))));
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() == 1; }, 5000));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 1; }, 5000));
 
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
@@ -439,12 +415,12 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   EXPECT_EQ(reply.wDstSessionID, 500);
   EXPECT_EQ(reply.wSrcSessionID, sid);
   // Told at once, not at the session's next timer.
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerHasCode(server, sid, SESSION_EVENT_RECONNECTING); }, 2000));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 2000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).state, uint32_t(SESSION_STATE_WAITRECONNECT));
   ASSERT_TRUE(second.SendTo(port, DataPacket(sid, Bytes("m1"))));
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() == 2; }, 5000));
-  EXPECT_EQ(ServerReceived(server, sid)[1], Bytes("m1"));
-  EXPECT_EQ(ServerCodes(server, sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 2; }, 5000));
+  EXPECT_EQ(server.ReceivedBy(sid)[1], Bytes("m1"));
+  EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                              SESSION_EVENT_RECONNECTING, SESSION_EVENT_RECONNECTED,
                                                              SESSION_EVENT_DATA}));
   EXPECT_EQ(InfoOf(server.Manager(), sid).remotePort, second.Port());
@@ -453,7 +429,7 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   RawUdpPeer third;
   LogCapture log;
   ASSERT_TRUE(third.SendTo(port, DataPacket(sid, Bytes("m2"))));
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() == 3; }, 5000));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).remotePort, third.Port());
   EXPECT_TRUE(log.Contains("Session Remote Addr Changed,sessionid = " + std::to_string(sid) +
                            ",Old IP = 127.0.0.1,Port = " + std::to_string(second.Port()) +
@@ -517,7 +493,7 @@ TEST(SessionUdpReconnectTest, TheReconnectorsAnswerDecidesAtOnce) {
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
 
     // The server falls silent: the heartbeat time-out starts the reconnector.
-    ASSERT_GE(MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_RECONNECTING); }, 20000), 0);
+    ASSERT_GE(MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_RECONNECTING); }, 20000), 0);
     uint16_t reconnectPort = 0;
     std::vector<uint8_t> bytes = ReceiveType(peer, SESSION_PACKET_RECONNECT, &reconnectPort);
     SessionReconnectView reconnect{};

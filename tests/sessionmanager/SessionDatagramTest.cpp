@@ -39,13 +39,6 @@ using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
-std::vector<uint32_t> ServerCodes(FakeServer& server, uint16_t serverId) {
-  std::vector<uint32_t> codes;
-  for (const FakeServerEvent& e : server.Events())
-    if (e.sessionId == serverId) codes.push_back(e.code);
-  return codes;
-}
-
 uint16_t AcceptedId(FakeServer& server, uint16_t app) {
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED && e.appId == app) return e.sessionId;
@@ -114,11 +107,11 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
     const uint16_t serverId = AcceptedId(server, app);
     ASSERT_NE(serverId, 0);
     ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
-    ASSERT_TRUE(server.WaitUntil([&] { return ServerCodes(server, serverId).back() == SESSION_EVENT_CLOSED; }, 5000));
+    ASSERT_TRUE(server.WaitUntil([&] { return server.CodesOf(serverId).back() == SESSION_EVENT_CLOSED; }, 5000));
     std::vector<uint32_t> expected = {SESSION_EVENT_ACCEPTED};
     expected.insert(expected.end(), c.messages.size(), SESSION_EVENT_DATA);
     expected.push_back(SESSION_EVENT_CLOSED);
-    EXPECT_EQ(ServerCodes(server, serverId), expected) << "the bye is sent three times and heard once";
+    EXPECT_EQ(server.CodesOf(serverId), expected) << "the bye is sent three times and heard once";
   }
 }
 
@@ -282,7 +275,7 @@ TEST_F(SessionDatagramTest, UdpRequestWaitsForTheFirstDatagramAndExpiresAfterFif
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
   EXPECT_EQ(server.Received()[0].sessionId, fresh.wSrcSessionID);
   EXPECT_EQ(server.Received()[0].data, std::vector<uint8_t>(3, 0x42));
-  EXPECT_EQ(ServerCodes(server, first.wSrcSessionID), std::vector<uint32_t>{});
+  EXPECT_EQ(server.CodesOf(first.wSrcSessionID), std::vector<uint32_t>{});
   EXPECT_EQ(manager->PendingUdpAcceptsForTest(), 0u);
 }
 

@@ -36,12 +36,6 @@ using testsupport::FakeServerEvent;
 
 constexpr uint16_t kApp = 12;
 
-bool HasCode(ClientRecorder& client, uint16_t id, uint32_t code) {
-  for (uint32_t c : client.Codes(id))
-    if (c == code) return true;
-  return false;
-}
-
 TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ASSERT_NE(ClientManager(), nullptr);
   testsupport::TempDir dir;
@@ -66,7 +60,7 @@ TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
 
   ASSERT_TRUE(server.Signal(SIGSTOP));
-  const int64_t moved = MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_RECONNECTING); }, 25000);
+  const int64_t moved = MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_RECONNECTING); }, 25000);
   // Lost at the first reply-timer expiry more than 15 s after the last sign of life;
   // the session then tries to reconnect.
   EXPECT_GE(moved, 14900);
@@ -114,7 +108,7 @@ TEST_F(SessionIdleTest, HeartbeatsKeepAnIdleSessionAliveAcrossAMovedClock) {
   ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, 1));
 
   // 40 s without data: three times the heartbeat time-out, short of the session time-out.
-  EXPECT_EQ(MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_CLOSED); }, 40000), -1);
+  EXPECT_EQ(MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_CLOSED); }, 40000), -1);
   for (const CapturedLog& r : log.records())
     EXPECT_EQ(r.text.find("Heartbeat timeout"), std::string::npos) << r.text;
   const uint8_t second[] = {2};

@@ -88,6 +88,12 @@ std::vector<uint32_t> ClientRecorder::Codes(uint16_t id) {
   return codes;
 }
 
+size_t ClientRecorder::Count(uint16_t id, uint32_t code) {
+  size_t n = 0;
+  for (const RecordedEvent& e : Events(id)) n += e.code == code;
+  return n;
+}
+
 bool ClientRecorder::WaitForCount(uint16_t id, uint32_t code, size_t count, uint32_t timeoutMs) {
   std::unique_lock<std::mutex> hold(m_mutex);
   return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {

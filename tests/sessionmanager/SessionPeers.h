@@ -36,6 +36,8 @@ class ClientRecorder {
   WBASE_NOTIFY Notify() { return m_pump.Notify(); }
   std::vector<RecordedEvent> Events(uint16_t id);
   std::vector<uint32_t> Codes(uint16_t id);
+  size_t Count(uint16_t id, uint32_t code);
+  bool Has(uint16_t id, uint32_t code) { return Count(id, code) > 0; }
   // Waits until the session has an event with this code (true) or time runs out.
   bool WaitForCode(uint16_t id, uint32_t code, uint32_t timeoutMs = 5000);
   bool WaitForCount(uint16_t id, uint32_t code, size_t count, uint32_t timeoutMs = 5000);

@@ -31,12 +31,6 @@ constexpr uint16_t kApp = 23;
 
 CWSessionManager* Client() { return static_cast<CWSessionManager*>(ClientManager()); }
 
-size_t CountStartingWith(LogCapture& log, const std::string& prefix) {
-  size_t n = 0;
-  for (const CapturedLog& r : log.records()) n += r.text.rfind(prefix, 0) == 0;
-  return n;
-}
-
 size_t CountEndingWith(LogCapture& log, const std::string& suffix) {
   size_t n = 0;
   for (const CapturedLog& r : log.records())
@@ -86,7 +80,7 @@ TEST(SessionPreCloseTest, MessagesQueuedBeforeTheCloseAllArriveAndThenTheBye) {
   }
   const size_t ownerEvents = client.Events(id).size();
   ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
-  EXPECT_EQ(CountStartingWith(log, "Pre close reliable session, sessionid = " + std::to_string(id) + ","), 1u);
+  EXPECT_EQ(log.CountStartingWith("Pre close reliable session, sessionid = " + std::to_string(id) + ","), 1u);
   EXPECT_LT(arrived.load(), kCount);
   // Closing: the owner's calls fail, the session stays until it finished.
   const uint8_t more[] = {1};
@@ -113,7 +107,7 @@ TEST(SessionPreCloseTest, MessagesQueuedBeforeTheCloseAllArriveAndThenTheBye) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().code, uint32_t(SESSION_EVENT_CLOSED)) << "the bye comes after the last message";
   EXPECT_EQ(events.back().sessionId, serverId.load());
-  EXPECT_EQ(CountStartingWith(log, "Heartbeat timeout"), 0u);
+  EXPECT_EQ(log.CountStartingWith("Heartbeat timeout"), 0u);
   EXPECT_EQ(client.Events(id).size(), ownerEvents) << "nothing reaches the owner after its close";
   server.Close(serverId.load());
 }
@@ -139,14 +133,14 @@ TEST(SessionPreCloseTest, WithASilentPeerTheCloseEndsAfterHalfTheTimeout) {
 
   const std::string preClose = "Pre close reliable session, sessionid = " + std::to_string(id) + ",";
   ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
-  EXPECT_EQ(CountStartingWith(log, preClose), 1u);
+  EXPECT_EQ(log.CountStartingWith(preClose), 1u);
   const uint32_t packetBytes = 3 * (7 + 10);
   // Every packet was written: what holds the close is what the peer did not acknowledge.
   EXPECT_EQ(CountEndingWith(log, "ackbuffer size = " + std::to_string(packetBytes) + ".\n"), 1u);
   // A second close changes nothing.
   EXPECT_EQ(ClientManager()->CloseSession(id), S_OK);
-  EXPECT_EQ(CountStartingWith(log, preClose), 1u);
-  EXPECT_EQ(CountStartingWith(log, "Send Session Bye,sessionid = " + std::to_string(id) + ","), 0u);
+  EXPECT_EQ(log.CountStartingWith(preClose), 1u);
+  EXPECT_EQ(log.CountStartingWith("Send Session Bye,sessionid = " + std::to_string(id) + ","), 0u);
   EXPECT_EQ(Client()->GetSessionCount(), sessionsBefore);
 
   const int64_t moved = MoveClockUntil([&] { return Client()->GetSessionCount() < sessionsBefore; }, 20000);
@@ -156,8 +150,8 @@ TEST(SessionPreCloseTest, WithASilentPeerTheCloseEndsAfterHalfTheTimeout) {
   EXPECT_LE(moved, 13500);
   EXPECT_TRUE(log.Contains("CheckSessionTimeout, close applayerclosed session, sessionid = " + std::to_string(id) +
                            ", session state = 4 ackbuffer size = " + std::to_string(packetBytes) + ".\n"));
-  EXPECT_EQ(CountStartingWith(log, "Send Session Bye,sessionid = " + std::to_string(id) + ","), 1u);
-  EXPECT_EQ(CountStartingWith(log, "Heartbeat timeout"), 0u);
+  EXPECT_EQ(log.CountStartingWith("Send Session Bye,sessionid = " + std::to_string(id) + ","), 1u);
+  EXPECT_EQ(log.CountStartingWith("Heartbeat timeout"), 0u);
   EXPECT_EQ(client.Codes(id), std::vector<uint32_t>{SESSION_EVENT_CREATED});
 }
 

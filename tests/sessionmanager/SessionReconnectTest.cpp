@@ -46,34 +46,9 @@ using testsupport::FakeServerReceived;
 
 constexpr uint16_t kApp = 31;
 
-bool HasCode(ClientRecorder& client, uint16_t id, uint32_t code) {
-  const std::vector<uint32_t> codes = client.Codes(id);
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-std::vector<uint32_t> ServerCodes(FakeServer& server, uint16_t sid) {
-  std::vector<uint32_t> codes;
-  for (const FakeServerEvent& e : server.Events())
-    if (e.sessionId == sid) codes.push_back(e.code);
-  return codes;
-}
-
-std::vector<std::vector<uint8_t>> ServerReceived(FakeServer& server, uint16_t sid) {
-  std::vector<std::vector<uint8_t>> out;
-  for (const FakeServerReceived& r : server.Received())
-    if (r.sessionId == sid) out.push_back(r.data);
-  return out;
-}
-
 uint32_t StateOf(ISessionManager2* manager, uint16_t id) {
   SESSION_INFO info{};
   return manager->GetSessionInfo(id, &info) == S_OK ? info.state : 0xFFFFFFFFu;
-}
-
-bool LogHasPrefix(LogCapture& log, const std::string& prefix) {
-  for (const CapturedLog& r : log.records())
-    if (r.text.compare(0, prefix.size(), prefix) == 0) return true;
-  return false;
 }
 
 // socat relaying 127.0.0.1:port to 127.0.0.1:target, once it listens.
@@ -136,16 +111,16 @@ TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndIn
   relay = StartRelay(relayPort, serverPort, dir / "relay-2");
   ASSERT_TRUE(relay) << testsupport::ReadFile(dir / "relay-2");
   // An attempt made while the relay was down waits out its pause on the moved clock.
-  EXPECT_GE(MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_RECONNECTED); }, 20000), 0);
+  EXPECT_GE(MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_RECONNECTED); }, 20000), 0);
 
   ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, kCount, 10000));
   uint16_t sid = 0;
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED) sid = e.sessionId;
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() >= kCount; }, 10000));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() >= kCount; }, 10000));
   std::vector<uint32_t> expected(kCount);
   for (uint32_t i = 0; i < kCount; ++i) expected[i] = i;
-  EXPECT_EQ(Numbers(ServerReceived(server, sid)), expected);
+  EXPECT_EQ(Numbers(server.ReceivedBy(sid)), expected);
   std::vector<std::vector<uint8_t>> echoed;
   std::vector<uint32_t> markers;
   for (const sessiontest::RecordedEvent& e : client.Events(id)) {
@@ -158,7 +133,7 @@ TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndIn
   EXPECT_EQ(markers, (std::vector<uint32_t>{SESSION_EVENT_CREATED, SESSION_EVENT_RECONNECTING,
                                             SESSION_EVENT_RECONNECTED}));
   // The server side went through the same.
-  const std::vector<uint32_t> serverCodes = ServerCodes(server, sid);
+  const std::vector<uint32_t> serverCodes = server.CodesOf(sid);
   EXPECT_EQ(std::count(serverCodes.begin(), serverCodes.end(), SESSION_EVENT_RECONNECTING), 1);
   EXPECT_EQ(std::count(serverCodes.begin(), serverCodes.end(), SESSION_EVENT_RECONNECTED), 1);
   ClientManager()->CloseSession(id);
@@ -297,19 +272,19 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
     EXPECT_EQ(reply.bResult, 15);
     EXPECT_EQ(reply.wDstSessionID, k.replyTo);
     // The manager logs an unknown session after answering and closing.
-    for (int i = 0; i < 200 && !LogHasPrefix(log, k.line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(LogHasPrefix(log, k.line)) << k.line;
+    for (int i = 0; i < 200 && !log.HasPrefix(k.line); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(log.HasPrefix(k.line)) << k.line;
     EXPECT_EQ(StateOf(server.Manager(), a), uint32_t(SESSION_STATE_CREATED));
     EXPECT_EQ(StateOf(server.Manager(), c), uint32_t(SESSION_STATE_CREATED));
   }
   // Neither side lost its connection: data still flows.
   const std::vector<uint8_t> hello = Bytes("still here");
   ASSERT_EQ(server.Manager()->SendData(c, hello.data(), uint32_t(hello.size())), S_OK);
-  ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, a).size() == 1; }, 5000));
-  EXPECT_EQ(ServerReceived(server, a)[0], hello);
-  const std::vector<uint32_t> codes = ServerCodes(server, a);
+  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(a).size() == 1; }, 5000));
+  EXPECT_EQ(server.ReceivedBy(a)[0], hello);
+  const std::vector<uint32_t> codes = server.CodesOf(a);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), SESSION_EVENT_RECONNECTING), 0);
-  EXPECT_FALSE(HasCode(owner, c, SESSION_EVENT_RECONNECTING));
+  EXPECT_FALSE(owner.Has(c, SESSION_EVENT_RECONNECTING));
   server.Manager()->CloseSession(c);
 }
 
@@ -402,7 +377,7 @@ TEST(SessionReconnectTest, AReconnectLimitThatRunsOutClosesTheSession) {
     else
       peer->Drop();  // still listening, never answering
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_RECONNECTING));
-    const int64_t moved = MoveClockUntil([&] { return HasCode(client, id, SESSION_EVENT_CLOSED); }, 60000, 500);
+    const int64_t moved = MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_CLOSED); }, 60000, 500);
     EXPECT_GE(moved, c.closedAtMs - 200);
     EXPECT_LE(moved, c.closedAtMs + 3000);
     EXPECT_TRUE(log.Contains("Reconnect server failed,sessionid = " + std::to_string(id) +
@@ -426,7 +401,7 @@ uint16_t OpenRawSession(FakeServer& server, RawTcpClient& raw, uint16_t port, ui
     raw.Write(type == SESSION_TYPE_RELIABLE ? ReliableDataPacket(sid, i, payload)
                                              : sessiontest::DataPacket(sid, payload));
   }
-  return server.WaitUntil([&] { return ServerReceived(server, sid).size() == count; }, 5000) ? sid : 0;
+  return server.WaitUntil([&] { return server.ReceivedBy(sid).size() == count; }, 5000) ? sid : 0;
 }
 
 // The peer's first read on its new path: data, or (as a reliable peer resends) an
@@ -459,7 +434,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
     // The old connection is given up and the session waits for the new path.
     EXPECT_TRUE(first.WaitClosed());
     ASSERT_TRUE(server.WaitUntil(
-        [&] { return ServerCodes(server, sid).back() == uint32_t(SESSION_EVENT_RECONNECTING); }, 5000));
+        [&] { return server.CodesOf(sid).back() == uint32_t(SESSION_EVENT_RECONNECTING); }, 5000));
     EXPECT_EQ(StateOf(server.Manager(), sid), uint32_t(SESSION_STATE_WAITRECONNECT));
 
     std::vector<uint8_t> next;
@@ -470,9 +445,9 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
     const std::vector<uint8_t> data = ReliableDataPacket(sid, 2, Bytes("m2"));
     next.insert(next.end(), data.begin(), data.end());
     ASSERT_TRUE(second.Write(next));
-    ASSERT_TRUE(server.WaitUntil([&] { return ServerReceived(server, sid).size() == 3; }, 5000));
-    EXPECT_EQ(ServerReceived(server, sid)[2], Bytes("m2"));
-    EXPECT_EQ(ServerCodes(server, sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
+    ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
+    EXPECT_EQ(server.ReceivedBy(sid)[2], Bytes("m2"));
+    EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                                SESSION_EVENT_DATA, SESSION_EVENT_RECONNECTING,
                                                                SESSION_EVENT_RECONNECTED, SESSION_EVENT_DATA}));
     EXPECT_EQ(StateOf(server.Manager(), sid), uint32_t(SESSION_STATE_CREATED));
@@ -492,8 +467,8 @@ TEST(SessionReconnectTest, AnAcceptedSessionWhosePeerNeverComesBackClosesAfterTh
   LogCapture log;
   raw.reset();
   ASSERT_TRUE(server.WaitUntil(
-      [&] { return ServerCodes(server, sid).back() == uint32_t(SESSION_EVENT_RECONNECTING); }, 5000));
-  auto closed = [&] { return ServerCodes(server, sid).back() == uint32_t(SESSION_EVENT_CLOSED); };
+      [&] { return server.CodesOf(sid).back() == uint32_t(SESSION_EVENT_RECONNECTING); }, 5000));
+  auto closed = [&] { return server.CodesOf(sid).back() == uint32_t(SESSION_EVENT_CLOSED); };
   const int64_t moved = MoveClockUntil(closed, 30000);
   // Seen by the 5 s housekeeping tick.
   EXPECT_GE(moved, 9900);

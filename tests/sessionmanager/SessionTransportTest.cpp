@@ -37,13 +37,6 @@ using testsupport::FakeServerEvent;
 
 constexpr uint16_t kApp = 41;
 
-std::vector<uint32_t> ServerCodes(FakeServer& server, uint16_t serverId) {
-  std::vector<uint32_t> codes;
-  for (const FakeServerEvent& e : server.Events())
-    if (e.sessionId == serverId) codes.push_back(e.code);
-  return codes;
-}
-
 // The server-side id of the only session the server accepted so far.
 uint16_t AcceptedId(FakeServer& server) {
   for (const FakeServerEvent& e : server.Events())
@@ -106,12 +99,12 @@ TEST_F(SessionTransportTest, EachCipherCarriesDataBothWaysAndClosesInOrder) {
     EXPECT_EQ(ClientManager()->CloseSession(id), S_OK);
     // A reliable session says its bye once the peer acknowledged its last message,
     // which the peer may hold back until its next housekeeping tick.
-    ASSERT_GE(sessiontest::MoveClockUntil([&] { return ServerCodes(server, serverId).size() == 2 + messages.size(); },
+    ASSERT_GE(sessiontest::MoveClockUntil([&] { return server.CodesOf(serverId).size() == 2 + messages.size(); },
                                           10000),
               0);
     const std::vector<uint32_t> expected = {SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA, SESSION_EVENT_DATA,
                                             SESSION_EVENT_DATA, SESSION_EVENT_DATA, SESSION_EVENT_CLOSED};
-    EXPECT_EQ(ServerCodes(server, serverId), expected);
+    EXPECT_EQ(server.CodesOf(serverId), expected);
     EXPECT_EQ(client.Codes(id).size(), 1 + messages.size()) << "nothing reaches the owner after its close";
   }
 }
@@ -307,11 +300,6 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   LogCapture log;
   const uint64_t droppedBefore = manager->GetDroppedEventCount();
   ASSERT_TRUE(peer.Write(burst));
-  const auto logged = [&log](const std::string& start) {
-    for (const auto& r : log.records())
-      if (r.text.rfind(start, 0) == 0) return true;
-    return false;
-  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (manager->GetDroppedEventCount() == droppedBefore && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -322,8 +310,8 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
     seen = manager->GetDroppedEventCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_TRUE(logged("Pause sock read,sock = "));
-  EXPECT_FALSE(logged("Restore sock read,sock = "));
+  EXPECT_TRUE(log.HasPrefix("Pause sock read,sock = "));
+  EXPECT_FALSE(log.HasPrefix("Restore sock read,sock = "));
 
   // Drain: the created event, then the messages in order; reading resumes below 200.
   SESSION_EVENT2* created = manager->GetSessionEvent(id);
@@ -348,7 +336,7 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
     expectedNext = number + 1;
     ++received;
     manager->FreeSessionEvent(id, event);
-    if (leftAtResume < 0 && logged("Restore sock read,sock = ")) leftAtResume = int(999 - received);
+    if (leftAtResume < 0 && log.HasPrefix("Restore sock read,sock = ")) leftAtResume = int(999 - received);
   }
   EXPECT_EQ(received + (manager->GetDroppedEventCount() - droppedBefore), kSent);
   EXPECT_LE(received, kSent - 1);

@@ -102,6 +102,27 @@ std::vector<FakeServerEvent> FakeServer::Events() {
   return m_events;
 }
 
+std::vector<uint32_t> FakeServer::CodesOf(uint16_t sessionId) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  std::vector<uint32_t> codes;
+  for (const FakeServerEvent& e : m_events)
+    if (e.sessionId == sessionId) codes.push_back(e.code);
+  return codes;
+}
+
+bool FakeServer::HasCode(uint16_t sessionId, uint32_t code) {
+  const std::vector<uint32_t> codes = CodesOf(sessionId);
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+std::vector<std::vector<uint8_t>> FakeServer::ReceivedBy(uint16_t sessionId) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  std::vector<std::vector<uint8_t>> out;
+  for (const FakeServerReceived& r : m_received)
+    if (r.sessionId == sessionId) out.push_back(r.data);
+  return out;
+}
+
 std::vector<uint16_t> FakeServer::OpenSessions() {
   std::lock_guard<std::mutex> hold(m_mutex);
   std::vector<uint16_t> ids;

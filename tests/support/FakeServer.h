@@ -92,6 +92,10 @@ class FakeServer {
   // How many messages Received() holds, without copying them.
   size_t ReceivedCount();
   std::vector<FakeServerEvent> Events();
+  // The event codes, and the messages, of one session, in order.
+  std::vector<uint32_t> CodesOf(uint16_t sessionId);
+  std::vector<std::vector<uint8_t>> ReceivedBy(uint16_t sessionId);
+  bool HasCode(uint16_t sessionId, uint32_t code);
   std::vector<uint16_t> OpenSessions();
   // Waits until pred() holds (checked whenever something was recorded) or time runs out.
   bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
