@@ -354,6 +354,17 @@ void CWSessionManager::FreeEventQueue(CSessionEventQueue* queue) {
   m_queuePool.Free(queue);
 }
 
+bool CWSessionManager::BindSession(CWSession* session, CSessionEventQueue* queue, uint16_t* udpIndex) {
+  WBASE_NOTIFY tcpNotify;
+  WBASE_NOTIFY udpNotify;
+  WBASE_NOTIFY timerNotify;
+  m_workingThreads.GetNotify(&tcpNotify, &udpNotify, udpIndex);
+  GetThreadNotify(&timerNotify, kTimerMessage);
+  if (!session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify)) return false;
+  session->SetKcpNotify(&m_kcpNotify);
+  return true;
+}
+
 void CWSessionManager::EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex) {
   const uint16_t id = session->GetSessionId();
   {
@@ -464,14 +475,8 @@ uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, u
   CWSession* session = AllocSession();
   CSessionEventQueue* queue = session ? AllocEventQueue() : nullptr;
   if (session && queue) {
-    WBASE_NOTIFY tcpNotify;
-    WBASE_NOTIFY udpNotify;
-    WBASE_NOTIFY timerNotify;
     uint16_t udpIndex = 0;
-    m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
-    GetThreadNotify(&timerNotify, kTimerMessage);
-    if (session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify)) {
-      session->SetKcpNotify(&m_kcpNotify);
+    if (BindSession(session, queue, &udpIndex)) {
       // Queue and session are entered before the connect thread starts, so its first
       // event and the socket's first events always find them.
       EnterSession(session, queue, udpIndex);
@@ -837,13 +842,8 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
   }
   session->SetSessionId(item.localId);
   CSessionEventQueue* queue = AllocEventQueue();
-  WBASE_NOTIFY tcpNotify;
-  WBASE_NOTIFY udpNotify;
-  WBASE_NOTIFY timerNotify;
   uint16_t udpIndex = 0;
-  m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
-  GetThreadNotify(&timerNotify, kTimerMessage);
-  if (!queue || !session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify) ||
+  if (!queue || !BindSession(session, queue, &udpIndex) ||
       !session->Accept(item.peerId, item.version, item.sessionType, item.securityType, &item.notify, false, sock,
                        event->dwLocalIP, event->wLocalPort, event->dwRemoteIP, event->wRemotePort, item.appId)) {
     FreeEventQueue(queue);
@@ -1011,17 +1011,10 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
     session = AllocSession();
     queue = session ? AllocEventQueue() : nullptr;
     if (session && queue) {
-      WBASE_NOTIFY tcpNotify;
-      WBASE_NOTIFY udpNotify;
-      WBASE_NOTIFY timerNotify;
       uint16_t udpIndex = 0;
-      m_workingThreads.GetNotify(&tcpNotify, &udpNotify, &udpIndex);
-      GetThreadNotify(&timerNotify, kTimerMessage);
       // All events of this socket come to this thread, so none can be routed before the
       // session is entered below.
-      const bool bound = session->Init(&m_config, queue, &udpNotify, &tcpNotify, &timerNotify);
-      if (bound) session->SetKcpNotify(&m_kcpNotify);
-      if (bound &&
+      if (BindSession(session, queue, &udpIndex) &&
           session->Accept(request.wSrcSessionID, version, request.bSessionType, chosen, &appNotify, true, sock,
                           event->dwLocalIP, event->wLocalPort, event->dwRemoteIP, event->wRemotePort,
                           request.wDstApplicationID)) {

@@ -170,6 +170,8 @@ class CWSessionManager final : public ISessionManager,
   CSessionEventQueue* AllocEventQueue();
   void FreeEventQueue(CSessionEventQueue* queue);
   // Enters a session taken and bound by a create or an accept; the queue goes first.
+  // Gives a pooled session its queue, working-thread, timer and KCP flush records.
+  bool BindSession(CWSession* session, CSessionEventQueue* queue, uint16_t* udpIndex);
   void EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex);
   void RemoveEventQueue(uint16_t id);
   // A peer's session request on a socket no session owns yet; 1 when accepted.
