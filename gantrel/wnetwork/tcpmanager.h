@@ -112,7 +112,8 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
   WBASELIB::WRWLock m_tableLock;
   std::unique_ptr<SOCK*[]> m_table;  // guarded by m_tableLock
   uint32_t m_maxSocks = 0;
-  uint32_t m_timerId = 0;
+  // Set after the timer is added, read by the timer thread, which may fire before that.
+  std::atomic<uint32_t> m_timerId{0};
   std::atomic<int32_t> m_packetsSent{0};
   std::atomic<int32_t> m_packetsRecv{0};
   std::atomic<int32_t> m_bytesSent{0};

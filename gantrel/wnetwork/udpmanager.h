@@ -127,7 +127,8 @@ class CUdpManagerImp : public WBASELIB::ITimer, public IUdpManager {
   PacedSender m_pacer;
   WBASELIB::WRWLock m_tableLock;
   std::unique_ptr<SOCK*[]> m_table;  // guarded by m_tableLock
-  uint32_t m_timerId = 0;
+  // Set after the timer is added, read by the timer thread, which may fire before that.
+  std::atomic<uint32_t> m_timerId{0};
   std::atomic<uint32_t> m_packetsSent{0};
   std::atomic<uint32_t> m_packetsRecv{0};
   std::atomic<uint32_t> m_bytesSent{0};

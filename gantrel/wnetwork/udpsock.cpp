@@ -180,13 +180,15 @@ uint32_t CUdpSock::Close() {
   m_bClosed = true;
   m_bCloseNotified = true;
   const int fd = m_nSock.exchange(-1);
+  // The send thread may be writing with the descriptor it loaded: it ends before the
+  // descriptor is closed, so its number cannot be reused under a datagram in flight.
+  StopSendThread();
   if (fd >= 0) close(fd);
   const int assoc = m_assocSock.exchange(-1);
   if (assoc >= 0) close(assoc);
   m_bRelayed = false;
   m_relayIP = 0;
   m_relayPort = 0;
-  StopSendThread();
   {
     WBASELIB::WAutoLock guard(&m_sendLock);
     ReleaseQueue();

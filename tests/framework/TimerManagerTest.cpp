@@ -385,13 +385,14 @@ TEST_F(TimerManagerTest, TargetsMayDestroyTheirOwnTimerAndStopOthersWithoutDeadl
   std::shared_ptr<IJwTimer> second = manager->CreateTimer();
   std::shared_ptr<IJwTimer> third = manager->CreateTimer();
   const JwTimerNotify record = d.Record(1);
-  // All three fall due at the same positions, in this order.
-  for (auto* t : {&first, &second, &third}) ASSERT_TRUE((*t)->Start(1, 10, &record));
+  // Set before any timer runs: the timer thread reads it.
   d.hook = [&](uint32_t id) {
     if (!first || !first->IsMine(id)) return;
     manager->DestroyTimer(first);  // frees its own slot from inside its expiry
     EXPECT_TRUE(second->Stop());
   };
+  // All three fall due at the same positions, in this order.
+  for (auto* t : {&first, &second, &third}) ASSERT_TRUE((*t)->Start(1, 10, &record));
   // The timer thread runs concurrently; a second thread adds and removes timers meanwhile.
   std::atomic<bool> done{false};
   std::thread churn([&] {
