@@ -180,10 +180,14 @@ uint32_t CUdpSock::Close() {
   m_bClosed = true;
   m_bCloseNotified = true;
   const int fd = m_nSock.exchange(-1);
-  // The send thread may be writing with the descriptor it loaded: it ends before the
-  // descriptor is closed, so its number cannot be reused under a datagram in flight.
+  // The send thread and the receive loop may be using the descriptor they loaded: the
+  // one ends and the other is waited for before it is closed, so its number cannot be
+  // reused under a datagram in flight.
   StopSendThread();
-  if (fd >= 0) close(fd);
+  {
+    WBASELIB::WAutoLock guard(&m_recvLock);
+    if (fd >= 0) close(fd);
+  }
   const int assoc = m_assocSock.exchange(-1);
   if (assoc >= 0) close(assoc);
   m_bRelayed = false;
