@@ -892,7 +892,10 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
   const uint32_t sock = uint32_t(sockArg);
   const uint64_t owner = event->dwUserData;
   if (owner >= kRawOwnerFirst) {
-    if (!m_rawAppManager.OnTcpData(sock, event, freeFlag)) CloseSessionOtherSocket(sock, true);
+    // Popped here before the hand-over reached the socket: the application's own thread
+    // takes the rest.
+    if (m_rawAppManager.OnTcpData(sock, event, freeFlag)) return kSocketHandedOver;
+    CloseSessionOtherSocket(sock, true);
     return 1;
   }
   const uint16_t id = uint16_t(owner);
@@ -926,7 +929,10 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
         if (OnSessionRequest(sock, event) == 0) CloseSessionOtherSocket(sock, true);
         break;
       }
-      if (type == SESSION_PACKET_RECONNECT && event->dwDataLen >= kSessionReconnectLen) {
+      // A reconnect names its own fixed length; plain traffic whose fifth byte happens to
+      // carry the reconnect type stays plain traffic.
+      if (type == SESSION_PACKET_RECONNECT && event->dwDataLen >= kSessionReconnectLen &&
+          ReadBe16(event->pData) == kSessionReconnectLen) {
         // A peer coming back on a new connection: its session takes the socket over.
         const uint16_t dst = ReadBe16(event->pData + 2);
         m_sessionLock.ReadLock();
@@ -946,7 +952,8 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
         break;
       }
       // Plain traffic may be a raw application's.
-      if (!m_rawAppManager.OnTcpData(sock, event, freeFlag)) CloseSessionOtherSocket(sock, true);
+      if (m_rawAppManager.OnTcpData(sock, event, freeFlag)) return kSocketHandedOver;
+      CloseSessionOtherSocket(sock, true);
       break;
     }
     case WNET_EVENT_TCP_CLOSED: {

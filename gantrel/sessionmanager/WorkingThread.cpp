@@ -47,8 +47,9 @@ int CWorkingThread::ThreadProcEx() {
 void CWorkingThread::ProcessTcpEvents(uint32_t sock) {
   uint8_t freeFlag = 1;
   while (WNET_EVENT* event = m_pNetwork->PopTcpMsg(sock, 0)) {
-    m_pCallback->OnTcpRecvComplete(int32_t(sock), event, &freeFlag);
+    const int32_t answer = m_pCallback->OnTcpRecvComplete(int32_t(sock), event, &freeFlag);
     if (freeFlag) m_pNetwork->FreeTcpMsg(sock, event);
+    if (answer == INetworkMsgCallback::kSocketHandedOver) break;
   }
 }
 

@@ -24,6 +24,9 @@ class INetworkMsgCallback {
   // the working thread is to hand the event back, 0 when it kept the event.
   virtual int32_t OnUdpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) = 0;
   virtual int32_t OnTcpRecvComplete(int32_t sock, WNET_EVENT* event, uint8_t* freeFlag) = 0;
+  // OnTcpRecvComplete's answer when the socket's later events belong to another thread
+  // now: this drain stops, so two threads never pull the same socket's events at once.
+  static constexpr int32_t kSocketHandedOver = 2;
 
  protected:
   ~INetworkMsgCallback() = default;

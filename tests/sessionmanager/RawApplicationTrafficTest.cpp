@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -216,6 +217,26 @@ TEST_F(RawApplicationTraffic, OtherTrafficIsClosedAndSessionRequestsStillMakeSes
   EXPECT_TRUE(client.WaitForCode(session, SESSION_EVENT_CREATED));
   EXPECT_TRUE(owner.Received().empty());
   ClientManager()->CloseSession(session);
+}
+
+// A connection taken by a raw application moves to the application's own thread while
+// the rest of the stream is still arriving: the owner sees every byte once, in order.
+TEST_F(RawApplicationTraffic, AStreamTakenMidFlightReachesTheOwnerWholeAndInOrder) {
+  RawOwner owner(server.Manager(), [](IWNetwork*, uint32_t, const WNET_EVENT*) {});
+  ASSERT_NE(owner.Register("STREAM ", true, true, false), 0u);
+  std::string sent = "STREAM ";
+  for (uint32_t i = 0; sent.size() < 2 * 1024 * 1024; ++i) sent += std::to_string(i) + ",";
+  RawTcpClient peer;
+  ASSERT_TRUE(peer.Connect(port));
+  for (size_t at = 0; at < sent.size(); at += 1400)
+    ASSERT_TRUE(peer.Write(std::vector<uint8_t>(sent.begin() + at, sent.begin() + std::min(sent.size(), at + 1400))));
+  const auto received = [&] {
+    std::string all;
+    for (const RawReceived& r : owner.DataReceived()) all += r.data;
+    return all;
+  };
+  ASSERT_TRUE(owner.WaitUntil([&] { return received().size() >= sent.size(); }, 10000)) << received().size();
+  EXPECT_TRUE(received() == sent) << "bytes lost, doubled or out of order";
 }
 
 TEST_F(RawApplicationTraffic, OfTwoMatchingPrefixesTheEarlierRegistrationWinsUntilItIsUnregistered) {
