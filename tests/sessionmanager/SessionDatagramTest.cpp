@@ -403,15 +403,11 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
     ids.push_back(ClientManager()->CreateSession(link.c_str(), type, app, &notify));
     ASSERT_NE(ids.back(), 0);
   }
-  for (uint16_t id : ids) ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+  // A request or its reply lost on the lossy path is tried again a second later.
+  for (uint16_t id : ids) ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED, 20000));
   const auto start = std::chrono::steady_clock::now();
   const uint32_t perSession = kMessages / kSessions;
   for (uint32_t i = 0; i < perSession; ++i) {
-    // One 8 KB TCP read brings more tiny packets than the receiver's event queue holds,
-    // and the queue drops what overflows (SessionQueueTest): over TCP the sender stays
-    // within what the receiver has taken. KCP leaves unread messages in its window.
-    while (!c.kcp && (i + 1) * kSessions > server.ReceivedCount() + 900)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     for (uint16_t id : ids) {
       const uint8_t number[4] = {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
       HRESULT hr;
