@@ -14,6 +14,7 @@
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 namespace sessiontest {
@@ -321,9 +322,6 @@ std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src,
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-uint16_t FreePort() {
-  RawTcpPeer probe;
-  return probe.Port();
-}
+uint16_t FreePort() { return testsupport::FreePort(); }
 
 }  // namespace sessiontest

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "tests/support/FreePort.h"
 
 namespace nettest {
 
@@ -151,17 +152,7 @@ bool NetLayer::CollectData(uint32_t id, size_t bytes, std::string* data, std::ve
       ms);
 }
 
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = kLoopback;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+uint16_t FreePort() { return testsupport::FreePort(); }
 
 namespace {
 std::vector<std::string> WithProgram(const std::string& program, std::vector<std::string> args) {
