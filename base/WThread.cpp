@@ -78,7 +78,7 @@ int WThread::PostMessage(uint32_t type, void* data, uint64_t value) {
 int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
   const uint32_t start = WGetTickCount();
   uint32_t elapsed = 0;
-  while (elapsed <= milliseconds) {
+  for (;;) {
     const uint32_t left = milliseconds - elapsed;
     WBASE_MSG* msg = m_queue.PopMsg(int(left < 50 ? left : 50), nullptr);
     if (m_stop.load()) {
@@ -90,8 +90,11 @@ int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
       m_pool.Free(msg);
       return 1;
     }
-    if (milliseconds == 0) break;
-    if (milliseconds != 0xFFFFFFFFu) elapsed = WGetTickCount() - start;
+    if (milliseconds == 0xFFFFFFFFu) continue;
+    // Stop once the time is up: waiting on for an elapsed count past it would poll an
+    // empty queue with no wait at all until the next tick.
+    elapsed = WGetTickCount() - start;
+    if (elapsed >= milliseconds) break;
   }
   return 2;
 }

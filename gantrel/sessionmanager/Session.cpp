@@ -831,7 +831,8 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
   record->userValue = m_userValue;
   record->userPointer = m_userPointer;
   record->type = SESSION_EVENT_DATA;
-  PushEvent(record);
+  uint32_t queued = 0;
+  const bool pushed = PushEvent(record, &queued);
   if (!m_bRecvData) {
     SESS_LOG(SESS_LOG_TRACE, "Received first data packet,sessionid = %d,sock = %d.\n", int(m_wLocalID),
              int(event.dwSockID));
@@ -840,7 +841,7 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
   if (!m_pQueue) return;
   // Slow the peer down by pausing the socket instead of growing the queue. A refused
   // push leaves the queue full: that must not count as empty and resume reading.
-  const uint32_t queued = m_pQueue->GetCount();
+  if (!pushed) queued = m_pQueue->GetCount();
   if (queued >= CSessionEventQueue::kPauseMark && !m_pQueue->m_readPaused.load()) {
     m_pQueue->m_readPaused.store(true);
     m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, true);
@@ -1366,8 +1367,11 @@ void CWSession::ClearFields() {
   m_tcpNotify = WBASE_NOTIFY();
   m_timerNotify = WBASE_NOTIFY();
   m_notify = WBASE_NOTIFY();
-  m_userValue = 0;
-  m_userPointer = nullptr;
+  {
+    WBASELIB::WAutoLock user(&m_userLock);
+    m_userValue = 0;
+    m_userPointer = nullptr;
+  }
   m_wPeerID = 0;
   m_wAppID = 0;
   m_bSessionType = 0;
@@ -1424,7 +1428,7 @@ bool CWSession::PostSessionEvent(uint32_t code) {
   return pushed;
 }
 
-bool CWSession::PushEvent(SESSION_EVENT2* event) {
+bool CWSession::PushEvent(SESSION_EVENT2* event, uint32_t* queued) {
   if (!m_pQueue) {
     SESS_LOG(SESS_LOG_TRACE, "Failed to push event to null queue,sessionid = %d,event = %d.\n", int(m_wLocalID),
              int(event->type));
@@ -1442,17 +1446,24 @@ bool CWSession::PushEvent(SESSION_EVENT2* event) {
     m_pConfig->FreeEvent(event);
     return false;
   }
-  if (count == 1 || !m_pConfig->m_bServerMode) m_notices.push_back(event->type);
+  if (queued) *queued = uint32_t(count);
+  if (count == 1 || !m_pConfig->m_bServerMode) {
+    m_notices.push_back(event->type);
+    m_bNoticesPending.store(true);
+  }
   return true;
 }
 
 void CWSession::FlushNotices() {
+  // Most received batches add no notice (the queue was not empty): skip both locks.
+  if (!m_bNoticesPending.load()) return;
   WBASELIB::WAutoLock delivering(&m_noticeLock);
   std::vector<uint32_t> codes;
   WBASE_NOTIFY notify;
   uint16_t id = 0;
   {
     WBASELIB::WAutoLock guard(&m_lock);
+    m_bNoticesPending.store(false);
     // After the owner's close its queue is gone and so are the notices.
     if (m_notices.empty() || !m_pQueue) {
       m_notices.clear();
@@ -1495,6 +1506,7 @@ HRESULT CWSession::SetSessionNotify(const WBASE_NOTIFY* notify) {
 HRESULT CWSession::SetSessionUserData(uint64_t value, void* pointer) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
+  WBASELIB::WAutoLock user(&m_userLock);
   m_userValue = value;
   m_userPointer = pointer;
   return S_OK;
@@ -1506,6 +1518,12 @@ HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
   if (value) *value = m_userValue;
   if (pointer) *pointer = m_userPointer;
   return S_OK;
+}
+
+void CWSession::ReadUserData(uint64_t* value, void** pointer) {
+  WBASELIB::WAutoLock user(&m_userLock);
+  *value = m_userValue;
+  *pointer = m_userPointer;
 }
 
 HRESULT CWSession::SetSessionTimeout(uint32_t timeoutMs) {

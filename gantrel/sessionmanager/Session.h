@@ -21,8 +21,9 @@
 // after the manager took it back. m_kcpLock guards the KCP channel and is taken only
 // inside m_lock (the channel's output writes with the session's fields). Notices to the
 // owner are delivered after m_lock is released, under m_noticeLock (recursive), which
-// the owner's close waits for. Lock order: the manager's session-map lock, then
-// m_noticeLock, then m_lock, then m_kcpLock, then a queue's own mutex.
+// the owner's close waits for. The user data is written under m_lock and m_userLock
+// both, so it may be read under either. Lock order: the manager's session-map lock,
+// then m_noticeLock, then m_lock, then m_kcpLock or m_userLock, then a queue's own mutex.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,9 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   HRESULT SetSessionNotify(const WBASE_NOTIFY* notify);
   HRESULT SetSessionUserData(uint64_t value, void* pointer);
   HRESULT GetSessionUserData(uint64_t* value, void** pointer);
+  // The user data for an event the owner pops: only m_userLock, so popping does not
+  // wait for a working thread inside m_lock.
+  void ReadUserData(uint64_t* value, void** pointer);
   HRESULT SetSessionTimeout(uint32_t timeoutMs);
   HRESULT SetSessionOption(uint32_t option, const void* value, uint32_t length);
   HRESULT GetSessionOption(uint32_t option, uint32_t* value, int32_t* length);
@@ -209,7 +213,8 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void CloseSocket();
   // An event record with only a code; true when queued (or dropped while pre-closing).
   bool PostSessionEvent(uint32_t code);
-  bool PushEvent(SESSION_EVENT2* event);
+  // `queued`, when given, receives the queue's length after a successful push.
+  bool PushEvent(SESSION_EVENT2* event, uint32_t* queued = nullptr);
   void ClearFields();
   // Delivers the notices collected under m_lock; call without it.
   void FlushNotices();
@@ -223,6 +228,7 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   WBASE_NOTIFY m_tcpNotify;
   WBASE_NOTIFY m_timerNotify;
   WBASE_NOTIFY m_notify;  // the owner's
+  WBASELIB::WLock m_userLock;
   uint64_t m_userValue = 0;
   void* m_userPointer = nullptr;
 
@@ -302,4 +308,6 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   std::vector<ServerAddrItem> m_addrList;
   CTcpPacketReader m_reader;
   std::vector<uint32_t> m_notices;  // codes waiting for FlushNotices
+  // Set with every code added to m_notices, cleared when FlushNotices takes them.
+  std::atomic<bool> m_bNoticesPending{false};
 };

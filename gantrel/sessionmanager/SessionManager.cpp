@@ -581,7 +581,7 @@ SESSION_EVENT2* CWSessionManager::GetSessionEvent(uint16_t id) {
   int left = 0;
   SESSION_EVENT2* event = queue->PopMsg(0, &left);
   if (!queue->m_pSession) return event;
-  if (event) queue->m_pSession->GetSessionUserData(&event->userValue, &event->userPointer);
+  if (event) queue->m_pSession->ReadUserData(&event->userValue, &event->userPointer);
   if (queue->m_readPaused.load()) queue->m_pSession->OnQueueDrained(event ? uint32_t(left) : queue->GetCount());
   return event;
 }
