@@ -273,18 +273,37 @@ int CountNotice(uint32_t, uint64_t, uint64_t, uint32_t, uint64_t user, const WBA
   return 1;
 }
 
-TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesAndResumes) {
-  auto* manager = static_cast<CWSessionManager*>(ClientManager());
-  std::atomic<int> notices{0};
+// A session of `type` to a hand-driven peer that accepts it; its owner only counts
+// notices. The peer's session id for it goes to *peerSession.
+uint16_t OpenCountedSession(RawTcpPeer& peer, int32_t type, std::atomic<int>* notices, uint16_t* peerSession) {
   WBASE_NOTIFY notify;
   notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   notify.pCallback = &CountNotice;
-  notify.nUserData = reinterpret_cast<uint64_t>(&notices);
+  notify.nUserData = reinterpret_cast<uint64_t>(notices);
+  const uint16_t id = ClientManager()->CreateSession(peer.AddrLink().c_str(), type, 9, &notify);
+  if (id == 0 || !peer.AcceptRequest(peerSession) ||
+      !peer.Write(ReplyPacket(*peerSession, 777, 0, SESSION_SECURITY_NONE)))
+    return 0;
+  return id;
+}
+
+// Messages of two bytes (their number) back to back, as one write.
+std::vector<uint8_t> NumberedBurst(uint16_t dst, uint32_t count) {
+  std::vector<uint8_t> burst;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> packet = DataPacket(dst, {uint8_t(i >> 8), uint8_t(i)});
+    burst.insert(burst.end(), packet.begin(), packet.end());
+  }
+  return burst;
+}
+
+TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesAndResumes) {
+  auto* manager = static_cast<CWSessionManager*>(ClientManager());
+  std::atomic<int> notices{0};
   RawTcpPeer peer;
-  const uint16_t id = manager->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, 9, &notify);
   uint16_t src = 0;
-  ASSERT_TRUE(peer.AcceptRequest(&src));
-  ASSERT_TRUE(peer.Write(ReplyPacket(src, 777, 0, SESSION_SECURITY_NONE)));
+  const uint16_t id = OpenCountedSession(peer, SESSION_TYPE_DATAGRAM, &notices, &src);
+  ASSERT_NE(id, 0);
   const auto createdBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (notices.load() == 0 && std::chrono::steady_clock::now() < createdBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -292,11 +311,7 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
   // 1100 messages of two bytes (their number) in one write of 7700 bytes: one read of
   // the client, so the queue holds the created event and 999 messages.
   constexpr uint32_t kSent = 1100;
-  std::vector<uint8_t> burst;
-  for (uint32_t i = 0; i < kSent; ++i) {
-    const std::vector<uint8_t> packet = DataPacket(src, {uint8_t(i >> 8), uint8_t(i)});
-    burst.insert(burst.end(), packet.begin(), packet.end());
-  }
+  const std::vector<uint8_t> burst = NumberedBurst(src, kSent);
   LogCapture log;
   const uint64_t droppedBefore = manager->GetDroppedEventCount();
   ASSERT_TRUE(peer.Write(burst));
@@ -361,21 +376,12 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
 TEST(SessionQueueTest, AStreamSessionLosesNothingBeyondTheBound) {
   auto* manager = static_cast<CWSessionManager*>(ClientManager());
   std::atomic<int> notices{0};
-  WBASE_NOTIFY notify;
-  notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-  notify.pCallback = &CountNotice;
-  notify.nUserData = reinterpret_cast<uint64_t>(&notices);
   RawTcpPeer peer;
-  const uint16_t id = manager->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_STREAM, 9, &notify);
   uint16_t src = 0;
-  ASSERT_TRUE(peer.AcceptRequest(&src));
-  ASSERT_TRUE(peer.Write(ReplyPacket(src, 778, 0, SESSION_SECURITY_NONE)));
+  const uint16_t id = OpenCountedSession(peer, SESSION_TYPE_STREAM, &notices, &src);
+  ASSERT_NE(id, 0);
   constexpr uint32_t kSent = 5000;
-  std::vector<uint8_t> burst;
-  for (uint32_t i = 0; i < kSent; ++i) {
-    const std::vector<uint8_t> packet = DataPacket(src, {uint8_t(i >> 8), uint8_t(i)});
-    burst.insert(burst.end(), packet.begin(), packet.end());
-  }
+  const std::vector<uint8_t> burst = NumberedBurst(src, kSent);
   const uint64_t droppedBefore = manager->GetDroppedEventCount();
   ASSERT_TRUE(peer.Write(burst));
   uint32_t received = 0;
