@@ -58,6 +58,8 @@ class CWSessionManager final : public ISessionManager,
   // dropped (its id freed) this long after its last repetition.
   static constexpr uint32_t kUdpAcceptTimeoutMs = 15000;
   static constexpr uint32_t kKcpFlushMessage = 200;
+  // A session timer's expiry, posted to the manager thread.
+  static constexpr uint32_t kTimerMessage = 210;
 
   CWSessionManager(IUnknown* outer, IComponentFactory* factory);
   ~CWSessionManager() override;
@@ -237,3 +239,18 @@ class CWSessionManager final : public ISessionManager,
   uint64_t m_logger = 0;
   bool m_started = false;
 };
+
+template <class Call>
+HRESULT CWSessionManager::WithSession(uint16_t id, bool write, Call call) {
+  if (write)
+    m_sessionLock.WriteLock();
+  else
+    m_sessionLock.ReadLock();
+  auto found = m_sessions.find(id);
+  const HRESULT hr = found == m_sessions.end() ? E_FAIL : call(found->second);
+  if (write)
+    m_sessionLock.WriteUnLock();
+  else
+    m_sessionLock.ReadUnLock();
+  return hr;
+}
