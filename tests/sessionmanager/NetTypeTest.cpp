@@ -177,6 +177,11 @@ TEST(NetTypeTest, TheWatcherRunsAfterAClientCreateOnlyWhileDetectionIsOn) {
 }
 
 TEST(NetTypeTest, StopNetTypeDetectEndsTheWatcherForGoodAndKeepsTheRecordedType) {
+  // Loopback reads as Wi-Fi here, so a probe that runs before the stop records the
+  // same type and the test does not race it.
+  testsupport::TempDir sysfs;
+  std::filesystem::create_directories(sysfs / "class/net/lo/phy80211");
+  platform::SetSysfsRootForTest(sysfs.path());
   OwnManager manager(0);
   ASSERT_TRUE(manager.started());
   Observer observer;
@@ -196,6 +201,8 @@ TEST(NetTypeTest, StopNetTypeDetectEndsTheWatcherForGoodAndKeepsTheRecordedType)
   EXPECT_EQ(manager->GetNetType(), NET_TYPE_WIFI);
   manager->CloseSession(first);
   manager->CloseSession(second);
+  manager->Stop();
+  platform::SetSysfsRootForTest("");
 }
 
 // The server is on loopback, so the probe finds 127.0.0.1 and asks the (fake) sysfs
