@@ -153,15 +153,19 @@ void CWSession::TakeKcpMessages(uint32_t sock) {
                int(m_wLocalID), int(sock), size);
       break;
     }
-    const int got = m_kcp->Recv(message->Buffer(), size);
-    if (got < 0) break;
-    message->SetDataLen(uint32_t(got));
+    // The record first: a message taken out of the channel must have somewhere to go.
     SESSION_EVENT2* record = m_pConfig->AllocEvent();
     if (!record) {
       SESS_LOG(SESS_LOG_TRACE, "Process udp data packet failed,alloca event failed,sessionid = %d,sock = %d.\n",
                int(m_wLocalID), int(sock));
-      continue;
+      break;
     }
+    const int got = m_kcp->Recv(message->Buffer(), size);
+    if (got < 0) {
+      m_pConfig->FreeEvent(record);
+      break;
+    }
+    message->SetDataLen(uint32_t(got));
     record->socket = sock;
     record->tcp = 0;
     record->sessionid = m_wLocalID;
