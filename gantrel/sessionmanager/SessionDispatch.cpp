@@ -40,10 +40,7 @@ int32_t CWSessionManager::OnUdpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
              int(event->wLocalPort));
     if (owner >= kRawOwnerFirst) return 1;
     if (owner != 0) {
-      m_sessionLock.WriteLock();
-      auto it = m_sessions.find(uint16_t(owner));
-      if (it != m_sessions.end()) it->second->OnUdpSockClosed(sock);
-      m_sessionLock.WriteUnLock();
+      Route(uint16_t(owner), true, [&](CWSession* s) { s->OnUdpSockClosed(sock); });
       m_config.m_pNetwork->CloseUdpSock(sock);
       return 1;
     }
@@ -82,12 +79,7 @@ int32_t CWSessionManager::OnUdpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
   }
   if (type == SESSION_PACKET_PINGREPLY) return 1;
   const uint16_t id = ReadBe16(p + 2);
-  m_sessionLock.ReadLock();
-  auto it = m_sessions.find(id);
-  const bool found = it != m_sessions.end();
-  if (found) it->second->OnUdpRecvComplete(sock, event, freeFlag);
-  m_sessionLock.ReadUnLock();
-  if (found) return 1;
+  if (Route(id, false, [&](CWSession* s) { s->OnUdpRecvComplete(sock, event, freeFlag); })) return 1;
   if (type == SESSION_PACKET_DATA || type == SESSION_PACKET_HEARTBEAT)
     OnUdpAcceptData(sock, event, freeFlag);
   else if (type == SESSION_PACKET_RECONNECT)
@@ -182,10 +174,7 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
   session->SetKcpNotify(&m_kcpNotify);
   EnterSession(session, queue, udpIndex);
   session->NotifyAccepted();
-  m_sessionLock.ReadLock();
-  auto it = m_sessions.find(id);
-  if (it != m_sessions.end()) it->second->OnUdpRecvComplete(sock, event, freeFlag);
-  m_sessionLock.ReadUnLock();
+  Route(id, false, [&](CWSession* s) { s->OnUdpRecvComplete(sock, event, freeFlag); });
 }
 
 void CWSessionManager::CheckUdpAcceptTimeout() {
@@ -231,22 +220,12 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
   switch (event->nEventType) {
     case WNET_EVENT_TCP_SEND_COMPLETE: {
       if (id == 0) break;
-      m_sessionLock.ReadLock();
-      auto it = m_sessions.find(id);
-      if (it != m_sessions.end()) it->second->OnTcpSendComplete();
-      const bool found = it != m_sessions.end();
-      m_sessionLock.ReadUnLock();
-      if (!found) CloseSessionOtherSocket(sock, true);
+      if (!Route(id, false, [](CWSession* s) { s->OnTcpSendComplete(); })) CloseSessionOtherSocket(sock, true);
       break;
     }
     case WNET_EVENT_TCP_RECV: {
       if (id != 0) {
-        m_sessionLock.ReadLock();
-        auto it = m_sessions.find(id);
-        if (it != m_sessions.end()) it->second->OnTcpRecvComplete(sock, event, freeFlag);
-        const bool found = it != m_sessions.end();
-        m_sessionLock.ReadUnLock();
-        if (!found) {
+        if (!Route(id, false, [&](CWSession* s) { s->OnTcpRecvComplete(sock, event, freeFlag); })) {
           SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete,not found session,sessionid = %d,sock = %d,datalen = %d.\n",
                    int(id), int(sock), int(event->dwDataLen));
           CloseSessionOtherSocket(sock, true);
@@ -264,12 +243,7 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
           ReadBe16(event->pData) == kSessionReconnectLen) {
         // A peer coming back on a new connection: its session takes the socket over.
         const uint16_t dst = ReadBe16(event->pData + 2);
-        m_sessionLock.ReadLock();
-        auto it = m_sessions.find(dst);
-        if (it != m_sessions.end()) it->second->OnTcpRecvComplete(sock, event, freeFlag);
-        const bool found = it != m_sessions.end();
-        m_sessionLock.ReadUnLock();
-        if (found) break;
+        if (Route(dst, false, [&](CWSession* s) { s->OnTcpRecvComplete(sock, event, freeFlag); })) break;
         const uint16_t src = ReadBe16(event->pData + 8);
         m_config.m_msgWriter.WriteSessionReply(src, dst, kRefusedResult, 0, 0, sock, true, event->dwRemoteIP,
                                                event->wRemotePort);
@@ -286,12 +260,7 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
       break;
     }
     case WNET_EVENT_TCP_CLOSED: {
-      if (id != 0) {
-        m_sessionLock.WriteLock();
-        auto it = m_sessions.find(id);
-        if (it != m_sessions.end()) it->second->OnTcpSockClosed(sock);
-        m_sessionLock.WriteUnLock();
-      }
+      if (id != 0) Route(id, true, [&](CWSession* s) { s->OnTcpSockClosed(sock); });
       m_config.m_pNetwork->CloseTcpSock(sock);
       break;
     }

@@ -165,6 +165,14 @@ class CWSessionManager final : public ISessionManager,
   // Runs call(session) under the session map's lock; E_FAIL for an unknown id.
   template <class Call>
   HRESULT WithSession(uint16_t id, bool write, Call call);
+  // Hands a socket event to the session `id` under the map's lock; false when none has it.
+  template <class Call>
+  bool Route(uint16_t id, bool write, Call call) {
+    return WithSession(id, write, [&](CWSession* session) {
+             call(session);
+             return S_OK;
+           }) == S_OK;
+  }
   uint16_t AllocSessionId();
   void FreeSessionId(uint16_t id);
   CWSession* AllocSession();

@@ -79,10 +79,7 @@ void CWSessionManager::KcpUpdateAll() {
 
 void CWSessionManager::KcpUpdateSession(uint16_t id) {
   // A request of a session that is gone meanwhile is dropped.
-  WithSession(id, false, [](CWSession* s) {
-    s->KcpUpdate();
-    return S_OK;
-  });
+  Route(id, false, [](CWSession* s) { s->KcpUpdate(); });
 }
 
 void CWSessionManager::OnSessionTimer(uint16_t id, uint32_t timerId) {
