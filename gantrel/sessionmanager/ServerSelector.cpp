@@ -24,6 +24,14 @@ namespace {
 
 constexpr size_t kMaxHostName = 255;
 
+// An entry before its round: no answer yet, reachable, and whether it is the preferred one.
+void ClearPingResult(ServerAddrInner* r, uint32_t prefer) {
+  r->pingVal = kPingValNone;
+  r->bAbleConnected = 1;
+  r->bPrefer = (r->ip == prefer) ? 1 : 0;
+  r->lastPingTime = 0;
+}
+
 std::string Dotted(uint32_t ip) {
   char text[WBASELIB::kIpTextSize];
   WBASELIB::IPv4ToString(ip, text);
@@ -352,10 +360,7 @@ void CServerSelector::PreparePing() {
 
   const uint32_t prefer = m_preferAddr.load();
   for (ServerAddrInner& r : m_request) {
-    r.pingVal = kPingValNone;
-    r.bAbleConnected = 1;
-    r.bPrefer = (r.ip == prefer) ? 1 : 0;
-    r.lastPingTime = 0;
+    ClearPingResult(&r, prefer);
 
     bool exact = false;
     bool sameIp = false;
@@ -571,12 +576,7 @@ void CServerSelector::StartIcmpPing() {
     if (m_stopping.load()) return;
     SESS_LOG(SESS_LOG_TRACE, "udp-ping failed, start icmp- ping. \n");
     const uint32_t prefer = m_preferAddr.load();
-    for (ServerAddrInner& r : m_request) {
-      r.pingVal = kPingValNone;
-      r.bAbleConnected = 1;
-      r.bPrefer = (r.ip == prefer) ? 1 : 0;
-      r.lastPingTime = 0;
-    }
+    for (ServerAddrInner& r : m_request) ClearPingResult(&r, prefer);
     m_lsServerItem.clear();
     m_pending = m_request;
     m_waiting = true;
