@@ -184,16 +184,14 @@ WNET_EVENT* CTcpManagerImp<SOCK>::PopupMsg(uint32_t id, uint32_t wait) {
   if (!sock) return nullptr;
   WNET_EVENT* event = sock->PopMsg(wait);
   if (event && event->nEventType == WNET_EVENT_TCP_RECV) {
-    ++m_packetsRecv;
-    m_bytesRecv += int32_t(event->dwDataLen);
+    m_traffic.CountReceived(event->dwDataLen);
   }
   return event;
 }
 
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::SendData(uint32_t id, const void* data, uint32_t length, bool force) {
-  ++m_packetsSent;
-  m_bytesSent += int32_t(length);
+  m_traffic.CountSent(length);
   ReadGuard guard(m_tableLock);
   SOCK* sock;
   const uint32_t found = Lookup(id, &sock);
@@ -229,12 +227,7 @@ uint32_t CTcpManagerImp<SOCK>::SetSockNotify(uint32_t id, const WBASE_NOTIFY* no
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::GetStatistics(uint32_t* packetsSent, uint32_t* packetsRecv, uint32_t* bytesSent,
                                              uint32_t* bytesRecv) {
-  if (!packetsSent || !packetsRecv || !bytesSent || !bytesRecv) return WNET_FAILED;
-  *packetsSent = uint32_t(m_packetsSent.load());
-  *packetsRecv = uint32_t(m_packetsRecv.load());
-  *bytesSent = uint32_t(m_bytesSent.load());
-  *bytesRecv = uint32_t(m_bytesRecv.load());
-  return WNET_OK;
+  return m_traffic.Get(packetsSent, packetsRecv, bytesSent, bytesRecv);
 }
 
 template <typename SOCK>

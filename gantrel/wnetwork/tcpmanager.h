@@ -19,6 +19,7 @@
 #include "gantrel/wnetwork/eventtcpsock.h"
 #include "base/WTimerManager.h"
 #include "gantrel/wnetwork/wnetdefine.h"
+#include "gantrel/wnetwork/trafficcounters.h"
 
 namespace WNET_NETWORK {
 
@@ -114,10 +115,7 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
   uint32_t m_maxSocks = 0;
   // Set after the timer is added, read by the timer thread, which may fire before that.
   std::atomic<uint32_t> m_timerId{0};
-  std::atomic<int32_t> m_packetsSent{0};
-  std::atomic<int32_t> m_packetsRecv{0};
-  std::atomic<int32_t> m_bytesSent{0};
-  std::atomic<int32_t> m_bytesRecv{0};
+  TrafficCounters m_traffic;
   std::atomic<int32_t> m_liveSocks{0};
 };
 

@@ -202,8 +202,7 @@ WNET_EVENT* CUdpManagerImp<SOCK>::PopupMsg(uint32_t id, uint32_t wait) {
   if (Lookup(id, &sock) != WNET_OK) return nullptr;
   WNET_EVENT* event = sock->PopMsg(wait);
   if (event && event->nEventType == WNET_EVENT_UDP_RECV) {
-    ++m_packetsRecv;
-    m_bytesRecv += event->dwDataLen;
+    m_traffic.CountReceived(event->dwDataLen);
   }
   return event;
 }
@@ -211,8 +210,7 @@ WNET_EVENT* CUdpManagerImp<SOCK>::PopupMsg(uint32_t id, uint32_t wait) {
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::SendData(uint32_t id, const void* data, uint32_t length, uint32_t ip,
                                         uint16_t port) {
-  ++m_packetsSent;
-  m_bytesSent += length;
+  m_traffic.CountSent(length);
   return WithSock<ReadGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SendData(static_cast<const uint8_t*>(data), length, ip, port); });
 }
 
@@ -255,12 +253,7 @@ void CUdpManagerImp<SOCK>::SetPacedSend(bool paced, uint32_t bitrate) {
 template <typename SOCK>
 uint32_t CUdpManagerImp<SOCK>::GetStatistics(uint32_t* packetsSent, uint32_t* packetsRecv, uint32_t* bytesSent,
                                              uint32_t* bytesRecv) {
-  if (!packetsSent || !packetsRecv || !bytesSent || !bytesRecv) return WNET_FAILED;
-  *packetsSent = m_packetsSent.load();
-  *packetsRecv = m_packetsRecv.load();
-  *bytesSent = m_bytesSent.load();
-  *bytesRecv = m_bytesRecv.load();
-  return WNET_OK;
+  return m_traffic.Get(packetsSent, packetsRecv, bytesSent, bytesRecv);
 }
 
 template <typename SOCK>

@@ -27,6 +27,7 @@
 #include "gantrel/wnetwork/pacedsenderthread.h"
 #include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/udppacket.h"
+#include "gantrel/wnetwork/trafficcounters.h"
 
 struct WNET_EVENT;
 
@@ -129,10 +130,7 @@ class CUdpManagerImp : public WBASELIB::ITimer, public IUdpManager {
   std::unique_ptr<SOCK*[]> m_table;  // guarded by m_tableLock
   // Set after the timer is added, read by the timer thread, which may fire before that.
   std::atomic<uint32_t> m_timerId{0};
-  std::atomic<uint32_t> m_packetsSent{0};
-  std::atomic<uint32_t> m_packetsRecv{0};
-  std::atomic<uint32_t> m_bytesSent{0};
-  std::atomic<uint32_t> m_bytesRecv{0};
+  TrafficCounters m_traffic;
   std::atomic<uint32_t> m_openSocks{0};
   // CreateSock calls binding outside the lock; Stop waits for them before freeing.
   std::atomic<uint32_t> m_creating{0};
