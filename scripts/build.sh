@@ -10,7 +10,7 @@ else
   build=build
   extra=()
 fi
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # Let ccache reuse objects across clones of the tree in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja "${extra[@]}" "$@" >/dev/null

@@ -14,4 +14,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # A test that fails is run once more: a few loopback tests depend on scheduling on a
 # loaded machine; a real fault fails both runs.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 --repeat until-pass:2
