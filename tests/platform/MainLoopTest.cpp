@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/main_loop.h"
+
+namespace {
+
+using platform::MainLoop;
+
+bool Readable(int fd) {
+  pollfd watch{fd, POLLIN, 0};
+  return poll(&watch, 1, 0) == 1;
+}
+
+TEST(MainLoop, RunsPostedTasksInOrderOnThePumpingThread) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::vector<int> seen;
+  for (int i = 0; i < 5; ++i) loop->Post([&seen, i] { seen.push_back(i); });
+  EXPECT_TRUE(Readable(loop->EventFd()));
+  EXPECT_EQ(loop->RunUntilIdle(), 5u);
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(loop->IsMainThread());
+  EXPECT_FALSE(Readable(loop->EventFd()));
+}
+
+TEST(MainLoop, PumpingInsideATaskKeepsTheOrder) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::vector<int> seen;
+  loop->Post([&] {
+    seen.push_back(0);
+    loop->Post([&] { seen.push_back(3); });
+    loop->RunUntilIdle();
+  });
+  loop->Post([&] { seen.push_back(1); });
+  loop->Post([&] { seen.push_back(2); });
+  loop->RunUntilIdle();
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(MainLoop, PostFromAnotherThreadWakesAWaitingPump) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::atomic<bool> ran{false};
+  std::thread poster([&] { loop->Post([&] { ran = true; }); });
+  EXPECT_TRUE(loop->PumpUntil([&] { return ran.load(); }, 5000));
+  poster.join();
+}
+
+TEST(MainLoop, PumpUntilAnswersFalseWhenTheLimitPasses) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  EXPECT_FALSE(loop->PumpUntil([] { return false; }, 20));
+  EXPECT_EQ(loop->PumpFor(10), 0u);
+}
+
+TEST(MainLoop, StopFromAnotherThreadEndsRun) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::atomic<int> ran{0};
+  loop->Post([&] { ++ran; });
+  std::thread stopper([&] {
+    while (ran.load() == 0) std::this_thread::yield();
+    loop->Stop();
+  });
+  loop->Run();
+  stopper.join();
+  EXPECT_EQ(ran.load(), 1);
+  loop->Stop();
+  loop->Run();  // a stop made before Run returns at once
+}
+
+TEST(MainLoop, ManyPostersKeepEachThreadsOrder) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  constexpr int kThreads = 4, kEach = 5000;
+  std::vector<int> last(kThreads, -1);
+  std::atomic<int> done{0};
+  bool ordered = true;
+  struct Item {
+    std::vector<int>* last;
+    bool* ordered;
+    std::atomic<int>* done;
+    int thread, n;
+  };
+  std::vector<std::thread> posters;
+  std::vector<std::vector<Item>> items(kThreads, std::vector<Item>(kEach));
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&, t] {
+      for (int n = 0; n < kEach; ++n) {
+        items[t][n] = {&last, &ordered, &done, t, n};
+        loop->Post(
+            [](void* p, void*) {
+              auto* item = static_cast<Item*>(p);
+              if ((*item->last)[item->thread] != item->n - 1) *item->ordered = false;
+              (*item->last)[item->thread] = item->n;
+              ++*item->done;
+            },
+            &items[t][n]);
+      }
+    });
+  EXPECT_TRUE(loop->PumpUntil([&] { return done.load() == kThreads * kEach; }, 20000));
+  for (auto& p : posters) p.join();
+  EXPECT_TRUE(ordered);
+}
+
+TEST(MainLoop, VirtualTimersRunOnlyWhenTheClockIsAdvanced) {
+  platform::VirtualMainLoop loop;
+  std::vector<int> seen;
+  loop.PostDelayed(300, [&] { seen.push_back(300); });
+  loop.PostDelayed(100, [&] {
+    seen.push_back(100);
+    loop.PostDelayed(50, [&] { seen.push_back(150); });
+  });
+  loop.PumpFor(5);
+  EXPECT_TRUE(seen.empty());
+  loop.AdvanceMs(200);
+  EXPECT_EQ(seen, (std::vector<int>{100, 150}));
+  EXPECT_EQ(loop.NowMs(), 200u);
+  loop.AdvanceMs(100);
+  EXPECT_EQ(seen, (std::vector<int>{100, 150, 300}));
+}
+
+TEST(MainLoop, RealTimersFollowTheClockHook) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  bool fired = false;
+  loop->PostDelayed(60'000, [&] { fired = true; });
+  EXPECT_EQ(loop->RunUntilIdle(), 0u);
+  platform::AdvanceClockForTest(61'000'000);
+  EXPECT_TRUE(loop->PumpUntil([&] { return fired; }, 2000));
+  platform::ResetClockForTest();
+}
+
+TEST(MainLoop, ProcessLoopKeepsTheBackendChosenFirst) {
+  EXPECT_TRUE(platform::SelectProcessMainLoop(platform::MainLoopKind::kReal));
+  MainLoop& loop = platform::ProcessMainLoop();
+  EXPECT_EQ(&loop, &platform::ProcessMainLoop());
+  EXPECT_FALSE(platform::SelectProcessMainLoop(platform::MainLoopKind::kVirtual));
+}
+
+}  // namespace
