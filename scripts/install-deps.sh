@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config
   # libraries
-  libtinyxml-dev rapidjson-dev
+  libtinyxml-dev rapidjson-dev zlib1g-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
@@ -18,6 +18,9 @@ packages=(
   dnsmasq-base
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)
   dante-server tinyproxy squid winbind
+  # readers and inflaters the conference command tests check against (xmllint,
+  # xmlstarlet, zlib-flate from qpdf), and GLib's main loop beside the message bus
+  libxml2-utils xmlstarlet qpdf libglib2.0-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

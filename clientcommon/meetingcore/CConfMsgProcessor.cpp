@@ -1,0 +1,52 @@
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
+
+#include <cstring>
+
+#include "base/WXmlParser.h"
+#include "clientcommon/meetingcore/CoreLog.h"
+
+namespace {
+
+constexpr const char* kSecretNames[] = {"UserPassword", "RoomPassword", "ChairPwd", "Token", "CheckCode"};
+
+bool IsSecret(const char* name) {
+  for (const char* secret : kSecretNames)
+    if (std::strcmp(name, secret) == 0) return true;
+  return false;
+}
+
+void MaskSecrets(TiXmlElement* element) {
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    const char* value = child->Attribute("val");
+    if (value && IsSecret(child->Value())) child->SetAttribute("val", std::string(std::strlen(value), '*'));
+    MaskSecrets(child);
+  }
+}
+
+}  // namespace
+
+CConfMsgProcessor::~CConfMsgProcessor() { m_packer.Release(); }
+
+bool CConfMsgProcessor::Init(ISessionManager2* manager) { return m_packer.Init(manager, 1); }
+
+void CConfMsgProcessor::Uninit() { m_packer.Uninit(); }
+
+void CConfMsgProcessor::SetSessionID(uint32_t sessionId) { m_sessionId.store(uint16_t(sessionId)); }
+
+std::string CConfMsgProcessor::PrintForLog(const TiXmlElement* cmd) {
+  if (!cmd) return std::string();
+  TiXmlElement masked(*cmd);
+  MaskSecrets(&masked);
+  return XmlMsgPacker::Print(&masked);
+}
+
+HRESULT CConfMsgProcessor::WriteCmd(const TiXmlElement* cmd, uint16_t sessionId, bool log) {
+  uint16_t id = 0;
+  if (!WXmlParser_GetCommand(const_cast<TiXmlElement*>(cmd), &id)) return 0;
+  if (!m_packer.IsBound()) {
+    meetingcore::CoreLog("WriteCmd: command %u dropped, the writer is not initialised.\n", id);
+    return E_UNEXPECTED;
+  }
+  if (log) meetingcore::CoreLog("Write:%s.\n", PrintForLog(cmd).c_str());
+  return m_packer.SendXml(cmd, sessionId);
+}

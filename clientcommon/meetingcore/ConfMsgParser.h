@@ -1,0 +1,40 @@
+#pragma once
+// Reads every command the entrance, front and room servers send: unpacks the body,
+// parses the "cmd" element, and calls the reading routine of its id, which makes its
+// calls on the callback handed in with the command. The readers of the login path live
+// here; room notices and user-to-user messages join the dispatch with their readers.
+//
+// Threads: main thread only (the session event processor calls it); the packer's lock
+// is still taken around unpacking.
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/XmlMsgPacker.h"
+
+class ConfMsgParser {
+ public:
+  ConfMsgParser();
+
+  void ProcessMsg(uint16_t sessionId, const uint8_t* data, uint32_t length, IConfEventCallback* callback);
+  // Also drops a half-built role table.
+  void SetSessionID(uint16_t sessionId);
+
+ private:
+  void Dispatch(int16_t id, TiXmlElement* cmd);
+  void ParseEntranceConfigRep(TiXmlElement* cmd);
+  void ParseFrontUserLoginRep(TiXmlElement* cmd);
+  void ParseFrontRoomListRep(TiXmlElement* cmd);
+  void ParseFrontRoomLoginRep(TiXmlElement* cmd);
+  void ParseLoginRep(TiXmlElement* cmd);
+  void EndStage(int32_t stage, int32_t result);
+
+  XmlMsgPacker m_packer;
+  IConfEventCallback* m_callback = nullptr;  // not owned; the command being read's
+  uint16_t m_sessionId = 0;
+  // The role table a 6631 builds across commands.
+  std::shared_ptr<RoleList> m_roles;
+  std::shared_ptr<RolePermissionMap> m_permissions;
+};

@@ -1,0 +1,125 @@
+#include "clientcommon/meetingcore/XmlMsgPacker.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "base/WXmlParser.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+
+void MsgPack::Release() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  m_sendBuffer.reset();
+  m_recvBuffer.reset();
+}
+
+bool XmlMsgPacker::Allocate() {
+  // Both buffers are made once and kept zero-filled; the send buffer exists whether or
+  // not compression is on.
+  if (!m_sendBuffer) m_sendBuffer.reset(new (std::nothrow) uint8_t[kBufferSize]());
+  if (!m_recvBuffer) m_recvBuffer.reset(new (std::nothrow) uint8_t[kBufferSize]());
+  if (m_print.capacity() < kBufferSize) m_print.reserve(kBufferSize);
+  return m_sendBuffer && m_recvBuffer;
+}
+
+bool XmlMsgPacker::Init(ISessionManager2* manager, int32_t compress) {
+  if (!manager) return false;
+  WBASELIB::WAutoLock hold(&m_lock);
+  if (!Allocate()) return false;
+  m_manager = manager;
+  m_compress = compress == 1 ? 1 : 0;
+  return true;
+}
+
+bool XmlMsgPacker::InitReceiver() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  m_compress = 1;
+  return Allocate();
+}
+
+void XmlMsgPacker::Uninit() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  m_manager = nullptr;
+  m_sendBuffer.reset();
+  m_recvBuffer.reset();
+}
+
+bool XmlMsgPacker::IsBound() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  return m_manager && m_sendBuffer;
+}
+
+std::string XmlMsgPacker::Print(const TiXmlElement* element) {
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
+  if (element) element->Accept(&printer);
+  return std::string(printer.CStr(), printer.Size());
+}
+
+HRESULT XmlMsgPacker::SendXml(const TiXmlElement* element, uint16_t sessionId) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  if (!m_manager || !m_sendBuffer) return E_UNEXPECTED;
+  const uint8_t* body = nullptr;
+  uint32_t length = 0;
+  if (!PackXml(element, &body, &length)) return E_FAIL;
+  return m_manager->SendData(sessionId, body, length);
+}
+
+bool XmlMsgPacker::PackXml(const TiXmlElement* element, const uint8_t** body, uint32_t* length) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  m_print = Print(element);
+  return Pack(m_print.c_str(), uint32_t(m_print.size()), body, length);
+}
+
+bool XmlMsgPacker::Pack(const char* text, uint32_t length, const uint8_t** body, uint32_t* bodyLength) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  if (length > kMaxText || !m_sendBuffer || !body || !bodyLength) return false;
+  if (!text) length = 0;
+  if (m_compress == 1 && length > kStoredLimit) {
+    uLongf packed = kMaxText;
+    if (compress(m_sendBuffer.get() + 1, &packed, reinterpret_cast<const Bytef*>(text), length) == Z_OK) {
+      m_sendBuffer[0] = 1;
+      *body = m_sendBuffer.get();
+      *bodyLength = uint32_t(packed) + 1;
+      return true;
+    }
+  }
+  if (length) std::memcpy(m_sendBuffer.get() + 1, text, length);
+  m_sendBuffer[0] = 0;
+  *body = m_sendBuffer.get();
+  *bodyLength = length + 1;
+  return true;
+}
+
+bool XmlMsgPacker::Unpack(const uint8_t* body, uint32_t length, const char** text, uint32_t* textLength) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  if (!body || length <= 1 || !m_recvBuffer) return false;
+  uint8_t* out = m_recvBuffer.get();
+  uint32_t outLength = 0;
+  if (body[0] == 0) {
+    outLength = length - 1;
+    if (outLength > kMaxText) return false;
+    std::memcpy(out, body + 1, outLength);
+  } else if (body[0] == 1) {
+    uLongf inflated = kBufferSize;
+    if (uncompress(out, &inflated, body + 1, length - 1) != Z_OK) return false;
+    // A text of 65,536 bytes would leave no room for its terminating zero.
+    if (inflated > kMaxText) return false;
+    outLength = uint32_t(inflated);
+  } else {
+    return false;
+  }
+  out[outLength] = 0;
+  if (text) *text = reinterpret_cast<const char*>(out);
+  if (textLength) *textLength = outLength;
+  return true;
+}
+
+bool XmlMsgPacker::RecvXml(const uint8_t* data, uint32_t length, TiXmlElement* cmd) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  const char* text = nullptr;
+  uint32_t textLength = 0;
+  if (!Unpack(data, length, &text, &textLength)) return false;
+  return WXmlParser_LoadCommand(cmd, text, int(textLength)) != nullptr;
+}
