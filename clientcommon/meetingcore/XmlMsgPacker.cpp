@@ -50,11 +50,85 @@ bool XmlMsgPacker::IsBound() {
   return m_manager && m_sendBuffer;
 }
 
+namespace {
+
+// The escaping the protocol's peers print with: the five markup characters as named
+// references, bytes below 0x20 as "&#xHH;", and a reference of the shape "&#xHH;"
+// copied as it stands.
+void AppendEscaped(const std::string& text, std::string* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&':
+        if (i + 5 < text.size() && text[i + 1] == '#' && text[i + 2] == 'x' && text[i + 5] == ';') {
+          out->append(text, i, 6);
+          i += 5;
+        } else {
+          out->append("&amp;");
+        }
+        break;
+      case '<':
+        out->append("&lt;");
+        break;
+      case '>':
+        out->append("&gt;");
+        break;
+      case '"':
+        out->append("&quot;");
+        break;
+      case '\'':
+        out->append("&apos;");
+        break;
+      default:
+        if (c < 0x20) {
+          out->append("&#x");
+          out->push_back(kHex[c >> 4]);
+          out->push_back(kHex[c & 0xF]);
+          out->push_back(';');
+        } else {
+          out->push_back(char(c));
+        }
+    }
+  }
+}
+
+void AppendElement(const TiXmlElement* element, std::string* out) {
+  out->push_back('<');
+  out->append(element->ValueStr());
+  for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+    // Double quotes, unless the value holds one.
+    const char quote = attribute->ValueStr().find('"') == std::string::npos ? '"' : '\'';
+    out->push_back(' ');
+    AppendEscaped(attribute->NameTStr(), out);
+    out->push_back('=');
+    out->push_back(quote);
+    AppendEscaped(attribute->ValueStr(), out);
+    out->push_back(quote);
+  }
+  const TiXmlNode* child = element->FirstChild();
+  if (!child) {
+    out->append(" />");
+    return;
+  }
+  out->push_back('>');
+  for (; child; child = child->NextSibling()) {
+    if (const TiXmlElement* childElement = child->ToElement())
+      AppendElement(childElement, out);
+    else if (const TiXmlText* text = child->ToText())
+      AppendEscaped(text->ValueStr(), out);
+  }
+  out->append("</");
+  out->append(element->ValueStr());
+  out->push_back('>');
+}
+
+}  // namespace
+
 std::string XmlMsgPacker::Print(const TiXmlElement* element) {
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  if (element) element->Accept(&printer);
-  return std::string(printer.CStr(), printer.Size());
+  std::string out;
+  if (element) AppendElement(element, &out);
+  return out;
 }
 
 HRESULT XmlMsgPacker::SendXml(const TiXmlElement* element, uint16_t sessionId) {

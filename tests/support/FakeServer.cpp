@@ -82,6 +82,11 @@ void FakeServer::AddRule(FakeServerRule rule) {
   m_rules.push_back(std::move(rule));
 }
 
+void FakeServer::SetResponder(std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> responder) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_responder = std::move(responder);
+}
+
 void FakeServer::SetEventObserver(std::function<void(const FakeServerEvent&)> observer) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_observer = std::move(observer);
@@ -175,6 +180,7 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
   const uint16_t id = event->sessionid;
   std::vector<FakeServerAction> actions;
   std::function<void(const FakeServerEvent&)> observer;
+  std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> responder;
   FakeServerEvent record{};
   uint16_t appId = uint16_t(tag);
   {
@@ -188,15 +194,18 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
       actions = m_greeting;
     } else if (event->type == SESSION_EVENT_DATA) {
       m_received.push_back({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
+      bool matched = false;
       for (auto rule = m_rules.begin(); rule != m_rules.end(); ++rule) {
         if (rule->appId != 0 && rule->appId != appId) continue;
         if (event->length < rule->prefix.size() ||
             !std::equal(rule->prefix.begin(), rule->prefix.end(), event->data))
           continue;
         actions = rule->actions;
+        matched = true;
         if (rule->once) m_rules.erase(rule);
         break;
       }
+      if (!matched) responder = m_responder;
     } else if (event->type == SESSION_EVENT_CLOSED) {
       m_open.erase(id);
     }
@@ -204,6 +213,8 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
   }
   m_changed.notify_all();
   if (observer) observer(record);
+  if (responder)
+    actions = responder({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
   Run(id, actions, event);
   if (event->type == SESSION_EVENT_CLOSED) m_manager->CloseSession(id);
 }

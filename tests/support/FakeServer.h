@@ -85,6 +85,9 @@ class FakeServer {
   // Run for every accepted session (a greeting).
   void OnAccepted(std::vector<FakeServerAction> actions);
   void AddRule(FakeServerRule rule);
+  // Answers a received message that no rule matched (on the pump's thread, without the
+  // server's lock held).
+  void SetResponder(std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> responder);
   // Called for every event, on the pump's thread (for printing).
   void SetEventObserver(std::function<void(const FakeServerEvent&)> observer);
 
@@ -121,6 +124,7 @@ class FakeServer {
   std::vector<FakeServerAction> m_greeting;
   std::vector<FakeServerRule> m_rules;
   std::function<void(const FakeServerEvent&)> m_observer;
+  std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> m_responder;
   std::vector<FakeServerReceived> m_received;
   std::vector<FakeServerEvent> m_events;
   std::map<uint16_t, uint16_t> m_open;  // session id -> application id

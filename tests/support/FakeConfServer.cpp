@@ -1,0 +1,157 @@
+#include "tests/support/FakeConfServer.h"
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+constexpr size_t kMaxText = 0xFFFF;
+}
+
+FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
+  m_server.SetResponder([this](const FakeServerReceived& received) { return Answer(received); });
+}
+
+bool FakeConfServer::Start(uint16_t appId, uint8_t securityType) {
+  return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp() != 0 &&
+         m_server.ListenUdp() != 0;
+}
+
+void FakeConfServer::OnCommand(int32_t commandId, std::vector<FakeConfReply> replies) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_script[commandId] = std::move(replies);
+}
+
+bool FakeConfServer::LoadScript(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::map<int32_t, std::vector<FakeConfReply>> script;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int32_t id = 0;
+    std::string options, xml;
+    if (!(fields >> id >> options) || !std::getline(fields >> std::ws, xml) || xml.empty()) {
+      if (error) *error = "line " + std::to_string(number);
+      return false;
+    }
+    FakeConfReply reply;
+    reply.xml = xml;
+    std::istringstream list(options);
+    for (std::string option; std::getline(list, option, ',');) {
+      if (option == "stored") {
+        reply.packing = ConfPacking::kStored;
+      } else if (option == "compressed") {
+        reply.packing = ConfPacking::kCompressed;
+      } else if (option == "close") {
+        reply.closeAfter = true;
+      } else if (option.rfind("delay=", 0) == 0) {
+        reply.delayMs = uint32_t(std::strtoul(option.c_str() + 6, nullptr, 10));
+      } else {
+        if (error) *error = "line " + std::to_string(number) + ": option " + option;
+        return false;
+      }
+    }
+    script[id].push_back(reply);
+  }
+  std::lock_guard<std::mutex> hold(m_mutex);
+  for (auto& [id, replies] : script) m_script[id] = std::move(replies);
+  return true;
+}
+
+std::vector<FakeConfCommand> FakeConfServer::Commands() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_commands;
+}
+
+bool FakeConfServer::WaitForCommands(size_t count, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_recorded.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_commands.size() >= count; });
+}
+
+void FakeConfServer::SetCommandObserver(std::function<void(const FakeConfCommand&)> observer) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_observer = std::move(observer);
+}
+
+HRESULT FakeConfServer::Send(uint16_t sessionId, const std::string& xml, ConfPacking packing) {
+  return m_server.Send(sessionId, PackBody(xml, packing));
+}
+
+std::vector<uint8_t> FakeConfServer::PackBody(const std::string& text, ConfPacking packing) {
+  std::vector<uint8_t> body;
+  if (packing == ConfPacking::kCompressed) {
+    uLongf length = compressBound(uLong(text.size()));
+    body.resize(length + 1);
+    if (compress(body.data() + 1, &length, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())) == Z_OK) {
+      body[0] = 1;
+      body.resize(length + 1);
+      return body;
+    }
+  }
+  body.assign(1, 0);
+  body.insert(body.end(), text.begin(), text.end());
+  return body;
+}
+
+bool FakeConfServer::UnpackBody(const std::vector<uint8_t>& body, std::string* text, uint8_t* flag) {
+  if (body.size() <= 1) return false;
+  if (flag) *flag = body[0];
+  if (body[0] == 0) {
+    if (body.size() - 1 > kMaxText) return false;
+    text->assign(reinterpret_cast<const char*>(body.data()) + 1, body.size() - 1);
+    return true;
+  }
+  if (body[0] != 1) return false;
+  std::string out(kMaxText + 1, '\0');
+  uLongf length = uLongf(out.size());
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length, body.data() + 1, uLong(body.size() - 1)) != Z_OK ||
+      length > kMaxText)
+    return false;
+  out.resize(length);
+  *text = std::move(out);
+  return true;
+}
+
+int32_t FakeConfServer::CommandIdOf(const std::string& text) {
+  static const std::regex root(R"(^\s*<cmd\s[^>]*?\bid\s*=\s*["'](\d+)["'])");
+  std::smatch match;
+  if (!std::regex_search(text, match, root)) return -1;
+  return int32_t(std::strtol(match[1].str().c_str(), nullptr, 10));
+}
+
+std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& received) {
+  FakeConfCommand command;
+  command.sessionId = received.sessionId;
+  command.body = received.data;
+  if (UnpackBody(received.data, &command.text, &command.flag)) command.commandId = CommandIdOf(command.text);
+  std::vector<FakeConfReply> replies;
+  std::function<void(const FakeConfCommand&)> observer;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_commands.push_back(command);
+    if (auto it = m_script.find(command.commandId); it != m_script.end()) replies = it->second;
+    observer = m_observer;
+  }
+  m_recorded.notify_all();
+  if (observer) observer(command);
+  std::vector<FakeServerAction> actions;
+  for (const FakeConfReply& reply : replies) {
+    if (reply.delayMs) actions.push_back(FakeServerAction::Delay(reply.delayMs));
+    actions.push_back(FakeServerAction::Send(PackBody(reply.xml, reply.packing)));
+    if (reply.closeAfter) actions.push_back(FakeServerAction::Close());
+  }
+  return actions;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,81 @@
+#pragma once
+// The fake entrance, front and room server of the conference protocol, on FakeServer:
+// it unpacks every command it receives (flag byte, stored or zlib), records it as text
+// with its command id, and answers by command id with scripted XML replies, each sent
+// stored or compressed as the script asks, after an optional delay, optionally closing
+// the session afterwards. Its packing is its own (plain zlib), not the client's.
+//
+// Threads: as FakeServer: the script runs on the server's event thread; m_mutex guards
+// the script and the records, which tests read from any thread.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeServer.h"
+
+namespace testsupport {
+
+enum class ConfPacking { kStored, kCompressed };
+
+struct FakeConfReply {
+  std::string xml;
+  ConfPacking packing = ConfPacking::kStored;
+  uint32_t delayMs = 0;
+  bool closeAfter = false;
+};
+
+struct FakeConfCommand {
+  uint16_t sessionId = 0;
+  int32_t commandId = -1;  // -1: the body did not unpack or had no id
+  uint8_t flag = 0;
+  std::string text;
+  std::vector<uint8_t> body;
+};
+
+class FakeConfServer {
+ public:
+  explicit FakeConfServer(IUnknown* framework);
+
+  // Accepts sessions for appId over TCP and UDP/KCP on loopback; false on failure.
+  bool Start(uint16_t appId, uint8_t securityType);
+  std::string AddrLink() const { return m_server.AddrLink(); }
+  std::string UdpAddrLink(const std::string& protocol) const { return m_server.UdpAddrLink(protocol); }
+
+  // Every command `commandId` is answered with these replies, in order.
+  void OnCommand(int32_t commandId, std::vector<FakeConfReply> replies);
+  // Reads a script: one reply per line, "<command id> <options> <xml>", options a
+  // comma-separated list of "stored", "compressed", "delay=MS", "close"; "#" starts a
+  // comment line. False (with the line number in *error) on a malformed line.
+  bool LoadScript(const std::string& path, std::string* error);
+
+  std::vector<FakeConfCommand> Commands();
+  bool WaitForCommands(size_t count, uint32_t timeoutMs);
+  // Sends a command the server makes up itself (a notice) on a session.
+  HRESULT Send(uint16_t sessionId, const std::string& xml, ConfPacking packing);
+  // Called on the server's thread for every command received.
+  void SetCommandObserver(std::function<void(const FakeConfCommand&)> observer);
+  FakeServer& Server() { return m_server; }
+
+  static std::vector<uint8_t> PackBody(const std::string& text, ConfPacking packing);
+  // False for a body that is not a flag and a stored text or zlib stream of at most
+  // 65,535 bytes.
+  static bool UnpackBody(const std::vector<uint8_t>& body, std::string* text, uint8_t* flag);
+  // The "id" of the root element, -1 when there is none.
+  static int32_t CommandIdOf(const std::string& text);
+
+ private:
+  std::vector<FakeServerAction> Answer(const FakeServerReceived& received);
+
+  FakeServer m_server;
+  std::mutex m_mutex;
+  std::condition_variable m_recorded;
+  std::map<int32_t, std::vector<FakeConfReply>> m_script;  // guarded by m_mutex
+  std::vector<FakeConfCommand> m_commands;                // guarded by m_mutex
+  std::function<void(const FakeConfCommand&)> m_observer;  // guarded by m_mutex
+};
+
+}  // namespace testsupport
