@@ -1,0 +1,265 @@
+// The message bus, the deferred-release thread and the join stages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/JoinStageStat.h"
+#include "clientcommon/meetingcore/MsgMgr.h"
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
+#include "gantrel/framework/frameunknown.h"
+#include "platform/main_loop.h"
+#include "tests/support/TextLogRecorder.h"
+
+namespace {
+
+// Records (message id, code, param) of every message it sees.
+struct Recorder : MsgHandler {
+  std::vector<HandlerMsg> seen;
+  std::function<void()> onMessage;
+  bool HandleMsg(HandlerMsg* msg) override {
+    seen.push_back(*msg);
+    if (onMessage) onMessage();
+    return false;
+  }
+};
+
+class Bus : public ::testing::Test {
+ protected:
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  std::unique_ptr<MsgMgr> bus = std::make_unique<MsgMgr>(*loop);
+};
+
+TEST_F(Bus, MessagesPostedBeforePumpingArriveInOrder) {
+  Recorder recorder;
+  bus->RegisterHandler(&recorder);
+  for (uint64_t i = 0; i < 250; ++i) bus->PostMsg(1125, i, i * 2, nullptr);
+  EXPECT_EQ(bus->GetPoolTotal(), 3 * MsgMgr::kPoolStep);
+  EXPECT_TRUE(recorder.seen.empty());
+  loop->RunUntilIdle();
+  ASSERT_EQ(recorder.seen.size(), 250u);
+  for (uint64_t i = 0; i < 250; ++i) {
+    EXPECT_EQ(recorder.seen[i].code, i);
+    EXPECT_EQ(recorder.seen[i].param, i * 2);
+  }
+  // Delivered records went back to the pool and serve the next posts.
+  for (int i = 0; i < 250; ++i) bus->PostMsg(1125, 0, 0, nullptr);
+  EXPECT_EQ(bus->GetPoolTotal(), 3 * MsgMgr::kPoolStep);
+  loop->RunUntilIdle();
+  bus->UnregisterHandler(&recorder);
+}
+
+TEST_F(Bus, ManyThreadsKeepTheirOrderAndLoseNothing) {
+  constexpr int kThreads = 8, kEach = 10000;
+  std::vector<int64_t> last(kThreads, -1);
+  size_t received = 0;
+  bool ordered = true;
+  struct Check : MsgHandler {
+    std::vector<int64_t>* last;
+    size_t* received;
+    bool* ordered;
+    bool HandleMsg(HandlerMsg* msg) override {
+      int64_t& previous = (*last)[msg->code];
+      if (int64_t(msg->param) != previous + 1) *ordered = false;
+      previous = int64_t(msg->param);
+      ++*received;
+      return true;
+    }
+  } check;
+  check.last = &last;
+  check.received = &received;
+  check.ordered = &ordered;
+  bus->RegisterHandler(&check);
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t)
+    posters.emplace_back([&, t] {
+      for (int n = 0; n < kEach; ++n) bus->PostMsg(1125, uint64_t(t), uint64_t(n), nullptr);
+    });
+  EXPECT_TRUE(loop->PumpUntil([&] { return received == size_t(kThreads) * kEach; }, 60000));
+  for (auto& poster : posters) poster.join();
+  loop->RunUntilIdle();
+  EXPECT_EQ(received, size_t(kThreads) * kEach);
+  EXPECT_TRUE(ordered);
+  bus->UnregisterHandler(&check);
+}
+
+TEST_F(Bus, RegisteringTwiceDeliversTwiceAndOneUnregisterRemovesBoth) {
+  Recorder recorder;
+  bus->RegisterHandler(&recorder);
+  bus->RegisterHandler(&recorder);
+  bus->PostMsg(1125, 1, 0, nullptr);
+  loop->RunUntilIdle();
+  EXPECT_EQ(recorder.seen.size(), 2u);
+  bus->UnregisterHandler(&recorder);
+  bus->PostMsg(1125, 2, 0, nullptr);
+  loop->RunUntilIdle();
+  EXPECT_EQ(recorder.seen.size(), 2u);
+}
+
+TEST_F(Bus, HandlersChangingTheListDuringDeliveryTakeEffectAtOnceOrNextMessage) {
+  Recorder first, later, added;
+  first.onMessage = [&] {
+    if (first.seen.size() > 1) return;
+    bus->UnregisterHandler(&later);
+    bus->RegisterHandler(&added);
+    bus->PostMsg(1125, 99, 0, nullptr);  // posting from inside a delivery
+  };
+  bus->RegisterHandler(&first);
+  bus->RegisterHandler(&later);
+  bus->PostMsg(1125, 1, 0, nullptr);
+  loop->RunUntilIdle();
+  EXPECT_TRUE(later.seen.empty());  // unregistered before its turn
+  ASSERT_EQ(added.seen.size(), 1u);  // added during the first message: sees only the next
+  EXPECT_EQ(added.seen[0].code, 99u);
+  first.onMessage = nullptr;
+  bus->UnregisterHandler(&first);
+  bus->UnregisterHandler(&added);
+}
+
+TEST_F(Bus, CallbackMessageGoesToTheNamedObjectOnly) {
+  Recorder recorder;
+  bus->RegisterHandler(&recorder);
+  struct Target : HandlerMsgCallback {
+    int calls = 0;
+    void OnHandlerMsg(HandlerMsg* msg) override { calls += msg->param == 7 ? 1 : 100; }
+  } target;
+  bus->PostMsg(BUS_MSG_CALLBACK, uint64_t(reinterpret_cast<uintptr_t>(static_cast<HandlerMsgCallback*>(&target))), 7,
+               nullptr);
+  bus->PostMsg(BUS_MSG_CALLBACK, 0, 7, nullptr);  // null code: nobody is called
+  loop->RunUntilIdle();
+  EXPECT_EQ(target.calls, 1);
+  EXPECT_TRUE(recorder.seen.empty());
+  bus->UnregisterHandler(&recorder);
+}
+
+TEST_F(Bus, MessageIdZeroIsNeverDeliveredAndItsRecordIsReused) {
+  Recorder recorder;
+  bus->RegisterHandler(&recorder);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < MsgMgr::kPoolStep; ++i) bus->PostMsg(0, 1, 2, nullptr);
+    loop->RunUntilIdle();
+  }
+  EXPECT_TRUE(recorder.seen.empty());
+  EXPECT_EQ(bus->GetPoolTotal(), MsgMgr::kPoolStep);
+  bus->UnregisterHandler(&recorder);
+}
+
+TEST_F(Bus, DeliveriesQueuedWhenTheBusGoesAreDropped) {
+  Recorder recorder;
+  bus->RegisterHandler(&recorder);
+  for (int i = 0; i < 10; ++i) bus->PostMsg(1125, 0, 0, nullptr);
+  bus.reset();
+  EXPECT_EQ(loop->RunUntilIdle(), 10u);
+  EXPECT_TRUE(recorder.seen.empty());
+}
+
+TEST(ProcessBus, DeliversOnTheProcessMainLoop) {
+  Recorder recorder;
+  MsgMgr* bus = MsgMgr::GetInstance();
+  EXPECT_EQ(bus, MsgMgr::GetInstance());
+  bus->RegisterHandler(&recorder);
+  std::thread([&] { bus->PostMsg(1125, 5, 6, nullptr); }).join();
+  EXPECT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !recorder.seen.empty(); }, 5000));
+  EXPECT_EQ(recorder.seen[0].code, 5u);
+  bus->UnregisterHandler(&recorder);
+}
+
+// A component whose Release counts and reports the thread it ran on.
+struct CountedComponent final : IUnknown {
+  std::atomic<int> releases{0};
+  std::atomic<std::thread::id> releasedOn{};
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override {
+    releasedOn = std::this_thread::get_id();
+    ++releases;
+    return 1;
+  }
+};
+
+struct LogCapture {
+  testsupport::TextLogRecorder log;
+  LogCapture() { meetingcore::SetCoreLog(&log); }
+  ~LogCapture() { meetingcore::SetCoreLog(nullptr); }
+};
+
+TEST(PointerRelease, RefusesBeforeStartWithItsLogLine) {
+  LogCapture capture;
+  PointerReleaseUtil util;
+  CountedComponent component;
+  EXPECT_FALSE(util.ReleaseComoponentPointerLater(&component, nullptr));
+  EXPECT_EQ(capture.log.Count("PointerReleaseUtil::ReleaseComoponentPointerLater thread did not start.\n"), 1u);
+  EXPECT_EQ(component.releases.load(), 0);
+}
+
+TEST(PointerRelease, ReleasesOnItsOwnThreadAndDestroyCarriesOutWhatWasQueued) {
+  PointerReleaseUtil util;
+  ASSERT_TRUE(util.Start());
+  EXPECT_TRUE(util.Start());
+  CountedComponent plain, withFunction;
+  std::atomic<int> functionCalls{0};
+  EXPECT_FALSE(util.ReleaseComoponentPointerLater(nullptr, nullptr));
+  // Hold the thread in the first release so the rest are still queued at OnDestroy.
+  std::mutex gate;
+  gate.lock();
+  EXPECT_TRUE(util.ReleaseComoponentPointerLater(&withFunction, [&](IUnknown* p) {
+    std::lock_guard<std::mutex> wait(gate);
+    ++functionCalls;
+    p->Release();
+  }));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(util.ReleaseComoponentPointerLater(&plain, nullptr));
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.unlock();
+  });
+  util.OnDestroy();
+  opener.join();
+  EXPECT_EQ(functionCalls.load(), 1);
+  EXPECT_EQ(withFunction.releases.load(), 1);
+  EXPECT_EQ(plain.releases.load(), 5);
+  EXPECT_NE(plain.releasedOn.load(), std::this_thread::get_id());
+  EXPECT_FALSE(util.ReleaseComoponentPointerLater(&plain, nullptr));  // stopped
+}
+
+TEST(PointerRelease, FullQueueAnswersFalseAndLeavesThePointerToTheCaller) {
+  PointerReleaseUtil util;
+  ASSERT_TRUE(util.Start());
+  CountedComponent component;
+  std::mutex gate;
+  gate.lock();
+  std::atomic<bool> holding{false};
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&component, [&](IUnknown*) {
+    holding = true;
+    std::lock_guard<std::mutex> wait(gate);
+  }));
+  while (!holding.load()) std::this_thread::yield();
+  for (uint32_t i = 0; i < PointerReleaseUtil::kQueueCapacity; ++i)
+    ASSERT_TRUE(util.ReleaseComoponentPointerLater(&component, nullptr));
+  EXPECT_FALSE(util.ReleaseComoponentPointerLater(&component, nullptr));
+  gate.unlock();
+  util.OnDestroy();
+  EXPECT_EQ(component.releases.load(), int(PointerReleaseUtil::kQueueCapacity));
+}
+
+TEST(JoinStages, EndOnlyWhatBeganAndStampBothEnds) {
+  JoinStageStat stages;
+  stages.EndStage(JoinStageStat::kFrontUser, 0);
+  EXPECT_FALSE(stages.GetStage(JoinStageStat::kFrontUser, nullptr));
+  stages.BeginStage(JoinStageStat::kFrontUser);
+  EXPECT_FALSE(stages.IsEnded(JoinStageStat::kFrontUser));
+  stages.EndStage(JoinStageStat::kFrontUser, -3);
+  JoinStageStat::StageRecord record;
+  ASSERT_TRUE(stages.GetStage(JoinStageStat::kFrontUser, &record));
+  EXPECT_EQ(record.result, -3);
+  EXPECT_GE(record.end.sec, record.start.sec);
+  EXPECT_TRUE(stages.IsEnded(JoinStageStat::kFrontUser));
+  stages.BeginStage(JoinStageStat::kFrontUser);  // begun again: the end is cleared
+  EXPECT_FALSE(stages.IsEnded(JoinStageStat::kFrontUser));
+  EXPECT_STREQ(JoinStageStat::kNames[JoinStageStat::kWhiteboard], "whieteboard");
+}
+
+}  // namespace
