@@ -18,9 +18,9 @@ FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
   m_server.SetResponder([this](const FakeServerReceived& received) { return Answer(received); });
 }
 
-bool FakeConfServer::Start(uint16_t appId, uint8_t securityType) {
-  return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp() != 0 &&
-         m_server.ListenUdp() != 0;
+bool FakeConfServer::Start(uint16_t appId, uint8_t securityType, uint16_t port) {
+  return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp(port) != 0 &&
+         m_server.ListenUdp(port) != 0;
 }
 
 void FakeConfServer::OnCommand(int32_t commandId, std::vector<FakeConfReply> replies) {

@@ -40,8 +40,9 @@ class FakeConfServer {
  public:
   explicit FakeConfServer(IUnknown* framework);
 
-  // Accepts sessions for appId over TCP and UDP/KCP on loopback; false on failure.
-  bool Start(uint16_t appId, uint8_t securityType);
+  // Accepts sessions for appId over TCP and UDP/KCP on loopback, on the port given (0:
+  // free ones); false on failure.
+  bool Start(uint16_t appId, uint8_t securityType, uint16_t port = 0);
   std::string AddrLink() const { return m_server.AddrLink(); }
   std::string UdpAddrLink(const std::string& protocol) const { return m_server.UdpAddrLink(protocol); }
 

@@ -1,0 +1,48 @@
+// The fake conference server and the command-line client, each in a process of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(ConfTools, ClientSendsACommandAndPrintsTheScriptedReply) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  testsupport::WriteFile(dir / "script",
+                         "# room login, answered compressed\n"
+                         "6501 compressed <cmd id=\"6601\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/>"
+                         "</RoomInfo></cmd>\n");
+  testsupport::WriteFile(dir / "cmd.xml", R"(<cmd id="6501"><RoomID val="7"/><Token val="abc"/></cmd>)");
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+                                    "11", "--sec", "2", "--script", dir / "script"},
+                                   dir / "server.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(dir / "server.out");
+
+  for (const std::string protocol : {"TCP", "KCP"}) {
+    SCOPED_TRACE(protocol);
+    const std::string out = dir / ("client-" + protocol);
+    testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "send", "--link",
+                                      protocol + ":127.0.0.1:" + std::to_string(port) + ";", "--app", "11", "--sec",
+                                      "2", "--file", dir / "cmd.xml", "--wait", "1000"},
+                                     out);
+    EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+    const std::string printed = testsupport::ReadFile(out);
+    EXPECT_NE(printed.find("session created"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(R"(sent <cmd id="6501"><RoomID val="7" /><Token val="***" /></cmd> hr=0x00000000)"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("OnLoginRep result=0 room=Blue"), std::string::npos) << printed;
+  }
+  const std::string commands = testsupport::ReadFile(dir / "server.out");
+  EXPECT_NE(commands.find(R"(id 6501 flag 0 <cmd id="6501"><RoomID val="7" /><Token val="abc" /></cmd>)"),
+            std::string::npos)
+      << commands;
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The fake conference server in a process of its own, for trying the core by hand and
+// for tests that need the server in another process.
+//   confserver --port P --app A --sec S --script FILE
+//     accepts sessions for application A (security type S) on 127.0.0.1:P over TCP and
+//     UDP/KCP, answers each command from the script (see FakeConfServer::LoadScript)
+//     and prints one line per command it receives:
+//     "command session <id> id <command id> flag <0|1> <text>".
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "platform/paths.h"
+#include "tests/support/FakeConfServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+  std::fprintf(stderr, "usage: confserver --port P --app A --sec S --script FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  if (argc % 2 == 0) return Usage();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strncmp(argv[i], "--", 2) != 0) return Usage();
+    options[argv[i] + 2] = argv[i + 1];
+  }
+  const int port = std::atoi(options["port"].c_str());
+  const int app = std::atoi(options["app"].c_str());
+  const int security = std::atoi(options["sec"].c_str());
+  if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || options["sec"].empty() ||
+      !IsValidSecurityType(uint32_t(security)) || options["script"].empty())
+    return Usage();
+
+  const std::string work = platform::DataDir() + "confserver";
+  platform::EnsureDir(work);
+  const std::wstring wideWork(work.begin(), work.end());
+  IComponentFactory* factory = nullptr;
+  if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wideWork.c_str(), &factory))) {
+    std::printf("FAIL framework start-up\n");
+    return 1;
+  }
+  int result = 0;
+  {
+    testsupport::FakeConfServer server(factory);
+    std::string error;
+    if (!server.LoadScript(options["script"], &error)) {
+      std::printf("FAIL script %s\n", error.c_str());
+      result = 1;
+    } else if (!server.Start(uint16_t(app), uint8_t(security), uint16_t(port))) {
+      std::printf("FAIL listen on %d\n", port);
+      result = 1;
+    } else {
+      server.SetCommandObserver([](const testsupport::FakeConfCommand& command) {
+        std::printf("command session %u id %d flag %u %s\n", unsigned(command.sessionId), command.commandId,
+                    unsigned(command.flag), command.text.c_str());
+        std::fflush(stdout);
+      });
+      std::printf("listening %d\n", port);
+      std::fflush(stdout);
+      std::signal(SIGINT, OnSignal);
+      std::signal(SIGTERM, OnSignal);
+      while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  factory->Release();
+  UnloadFrameWork();
+  return result;
+}
