@@ -45,5 +45,6 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   cp -n "$src/fuzz/corpus/$target/"* "$corpus/" 2>/dev/null || true
   echo "fuzz: $target, $runs runs"
-  "$bin" -runs="$runs" -max_len=4096 -seed=1 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  # libFuzzer's own failure code is 77, which the tests read as "skipped".
+  "$bin" -runs="$runs" -max_len=4096 -seed=1 -error_exitcode=1 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
 done

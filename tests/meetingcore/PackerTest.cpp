@@ -172,6 +172,10 @@ TEST(ConfPacker, RefusesBadBodiesWithTheReadersLogLine) {
       {"inflates to 65,536 bytes", ZlibOf(padded(65536))},
       {"inflates past 64 KiB", ZlibOf(padded(70000))},
       {"stored 65,536 bytes", FakeConfServer::PackBody(padded(65536), ConfPacking::kStored)},
+      // The XML parser would abort on a tag opened at the very end.
+      {"a lone open tag", FakeConfServer::PackBody("<", ConfPacking::kStored)},
+      {"an open tag before the end", FakeConfServer::PackBody("<cmd id=\"30011\"><  \n", ConfPacking::kStored)},
+      {"an open tag before a zero byte", {0, '<', ' ', 0, '<', 'c', 'm', 'd', '/', '>'}},
   };
   struct Counter final : IConfEventCallback {
     int calls = 0;
