@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace testsupport {
@@ -124,10 +124,14 @@ bool FakeConfServer::UnpackBody(const std::vector<uint8_t>& body, std::string* t
 }
 
 int32_t FakeConfServer::CommandIdOf(const std::string& text) {
-  static const std::regex root(R"(^\s*<cmd\s[^>]*?\bid\s*=\s*["'](\d+)["'])");
-  std::smatch match;
-  if (!std::regex_search(text, match, root)) return -1;
-  return int32_t(std::strtol(match[1].str().c_str(), nullptr, 10));
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || text.compare(start, 5, "<cmd ") != 0) return -1;
+  const size_t tagEnd = text.find('>', start);
+  const size_t id = text.find(" id=", start);
+  if (id == std::string::npos || id > tagEnd || id + 5 >= text.size()) return -1;
+  const char quote = text[id + 4];
+  if ((quote != '"' && quote != '\'') || !std::isdigit(static_cast<unsigned char>(text[id + 5]))) return -1;
+  return int32_t(std::strtol(text.c_str() + id + 5, nullptr, 10));
 }
 
 std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& received) {
