@@ -27,9 +27,16 @@ void MaskSecrets(TiXmlElement* element) {
 
 CConfMsgProcessor::~CConfMsgProcessor() { m_packer.Release(); }
 
-bool CConfMsgProcessor::Init(ISessionManager2* manager) { return m_packer.Init(manager, 1); }
+bool CConfMsgProcessor::Init(ISessionManager2* manager) {
+  if (!m_packer.Init(manager, 1)) return false;
+  m_manager.store(manager);
+  return true;
+}
 
-void CConfMsgProcessor::Uninit() { m_packer.Uninit(); }
+void CConfMsgProcessor::Uninit() {
+  m_manager.store(nullptr);
+  m_packer.Uninit();
+}
 
 void CConfMsgProcessor::SetSessionID(uint32_t sessionId) { m_sessionId.store(uint16_t(sessionId)); }
 

@@ -239,6 +239,23 @@ struct LoginParam {
   std::string token;
 };
 
+// The network settings of the login: server port, proxy, media-path switches.
+struct NetworkParam {
+  uint8_t bSetServerPort = 0;
+  uint32_t dwServerPort = 1089;
+  uint8_t bUserProxy = 0;
+  int32_t nProxyType = 0x4003;  // 0x4000 none, 0x4001 HTTP, 0x4002 SOCKS4, 0x4003 SOCKS5
+  char strProxyIP[32] = {};
+  uint16_t wProxyPort = 1080;
+  char strUserName[64] = {};
+  char strPassword[64] = {};
+  std::string strProxyAddr;
+  uint8_t bEnableQos = 0;
+  uint8_t bPreferLoginIP = 1;
+  uint8_t bReuseUdpPort = 1;
+  uint32_t dwMTU = 1024;
+};
+
 // One role of the room and the permissions it holds.
 struct RoleInfo {
   std::string code;

@@ -1,10 +1,14 @@
 #pragma once
 // Stands in for the conference data container until it is built: it owns the real
-// command writer, session-event processor map, session message handler and join
-// stages, holds the data the core reads as settable values (the current state type,
-// the kept main-room session, the local user id) and records the calls made on its own
-// event callback. It registers itself as the container while it lives, and sets the
-// core's text logger from the framework's logger factory when given a framework.
+// command writer, session-event processor map, session message handler, join stages
+// and state controller, holds the data the core reads as settable values (the kept
+// main-room session, the local user and node ids, the client configuration, the cached
+// login information and network parameters, the login session, the room list) and
+// records the calls made on its own event callback and to SetNetworkProxy (which
+// configures nothing here). Values the real container takes from config.xml (the
+// application ids, client and terminal types) come from the test. It registers itself
+// as the container while it lives, and sets the core's text logger from the
+// framework's logger factory when given a framework.
 //
 // Threads: built, used and destroyed on the main thread (the thread that pumps the
 // bus), like the container it stands for.
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/JoinStageStat.h"
@@ -34,7 +40,9 @@ struct PermissionCall {
 class ConfDataContainerStandIn final : public IConfDataContainer {
  public:
   // framework: where the core's text logger comes from (null: no logger is set).
-  explicit ConfDataContainerStandIn(IUnknown* framework = nullptr, MsgMgr* bus = MsgMgr::GetInstance());
+  // actions: where the state controller's states get their actions.
+  explicit ConfDataContainerStandIn(IUnknown* framework = nullptr, MsgMgr* bus = MsgMgr::GetInstance(),
+                                    ConfActionFactory actions = ConfActionFactory::Default());
   ~ConfDataContainerStandIn();
   ConfDataContainerStandIn(const ConfDataContainerStandIn&) = delete;
   ConfDataContainerStandIn& operator=(const ConfDataContainerStandIn&) = delete;
@@ -42,20 +50,45 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   // Binds the writer to the session manager, as the container does at start-up.
   bool Start(ISessionManager2* manager);
 
-  void SetCurStateType(int32_t type) { m_stateType = type; }
+  // Through the controller (so 11 is ignored).
+  void SetCurStateType(int32_t type) { m_controller.SetCurState(type); }
   void SetMainRoomSessionID(uint16_t id) { m_mainRoomSessionId = id; }
-  void SetLocalUserID(uint32_t id) { m_localUserId = id; }
   std::vector<PermissionCall> PermissionCalls() const { return m_callback.calls; }
+  ConfStateController& Controller() { return m_controller; }
+  std::string LocalNodeID() const { return m_localNodeId; }
+  void SetClientConfig(const ClientConfig& config) { m_config = config; }
+  void SetJoinType(int32_t type) { m_login.nJoinType = type; }
+  std::vector<RoomInfo> RoomList() const { return m_rooms; }
+  // The parameters of every SetNetworkProxy call, in order.
+  std::vector<NetworkParam> ProxyCalls() const { return m_proxyCalls; }
 
   ISessionManager2* GetSessionManager() override { return m_manager; }
   CConfMsgProcessor* GetConfMsgProcessor() override { return &m_writer; }
   SessionEventProcessorMap* GetSessionEventProcessorMap() override { return &m_processors; }
   SessionMsgHandler* GetSessionMsgHandler() override { return m_sessionHandler.get(); }
   JoinStageStat* GetJoinStageStat() override { return &m_joinStages; }
-  int32_t GetCurStateType() override { return m_stateType; }
+  ConfStateController* GetConfStateController() override { return &m_controller; }
+  int32_t GetCurStateType() override { return m_controller.GetCurStateType(); }
   uint16_t GetMainRoomSessionID() override { return m_mainRoomSessionId; }
   uint32_t GetLocalUserID() override { return m_localUserId; }
+  void SetLocalUserID(uint32_t id) override { m_localUserId = id; }
+  void SetLocalNodeID(const char* id) override { m_localNodeId = id ? id : ""; }
   IConfEventCallback* GetEventCallback() override { return &m_callback; }
+
+  void GetClientConfig(ClientConfig* out) override { *out = m_config; }
+  void GetLoginInfoFromCache(LoginParam* out) override { *out = m_login; }
+  void SetLoginInfoToCache(const LoginParam& login) override { m_login = login; }
+  void GetLoginNetworkParamFromCache(NetworkParam* out) override { *out = m_network; }
+  bool SetNetworkProxy(const NetworkParam& network) override;
+  // The link of the typed server, or of every default server of the client
+  // configuration, each "TCP:host:port;" with the cached port (1089 unless set).
+  bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) override;
+  int32_t GetJoinType() override { return m_login.nJoinType; }
+  uint16_t GetLoginSessionID() override { return m_loginSessionId; }
+  void SetLoginSessionID(uint16_t id) override { m_loginSessionId = id; }
+  int32_t CloseLoginSession() override;
+  void AddRoomListInfo(const std::vector<RoomInfo>& rooms) override;
+  void ClearRoomList() override { m_rooms.clear(); }
 
  private:
   struct OwnCallback final : IConfEventCallback {
@@ -72,9 +105,17 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   std::unique_ptr<SessionMsgHandler> m_sessionHandler;
   JoinStageStat m_joinStages;
   OwnCallback m_callback;
-  int32_t m_stateType = 0;
+  // After the processors, which its states' actions unbind from when they go.
+  ConfStateController m_controller;
   uint16_t m_mainRoomSessionId = 0;
+  uint16_t m_loginSessionId = 0;
   uint32_t m_localUserId = 0;
+  std::string m_localNodeId;
+  ClientConfig m_config;
+  LoginParam m_login;
+  NetworkParam m_network;
+  std::vector<NetworkParam> m_proxyCalls;
+  std::vector<RoomInfo> m_rooms;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,69 @@
+#include "clientcommon/meetingcore/CommonMsgHandler.h"
+
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+
+CommonMsgHandler::CommonMsgHandler(IConfEventCallback* action, MsgMgr* bus) : m_action(action), m_bus(bus) {
+  m_bus->RegisterHandler(this);
+}
+
+CommonMsgHandler::~CommonMsgHandler() { m_bus->UnregisterHandler(this); }
+
+void CommonMsgHandler::FillNotify(uint32_t message, WBASE_NOTIFY* out) {
+  if (!out) return;
+  out->nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  out->pCallback = &CommonMsgHandler::PostToMainThread;
+  out->nMessage = message;
+  out->nUserData = uint64_t(reinterpret_cast<uintptr_t>(this));
+}
+
+void CommonMsgHandler::GetMediaNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_AVMP_LOGIN, out); }
+void CommonMsgHandler::GetVncHostNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_VNC_HOST, out); }
+void CommonMsgHandler::GetVncViewNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_VNC_VIEW, out); }
+void CommonMsgHandler::GetUpdateNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_UPDATE, out); }
+
+int CommonMsgHandler::PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t, uint64_t user,
+                                       const WBASE_NOTIFY*) {
+  auto* handler = reinterpret_cast<CommonMsgHandler*>(uintptr_t(user));
+  handler->m_bus->PostMsg(message, code, param, nullptr);
+  return 1;
+}
+
+bool CommonMsgHandler::HandleMsg(HandlerMsg* msg) {
+  if (!msg) return false;
+  IConfEventCallback* action = m_action;
+  switch (msg->msgId) {
+    case BUS_MSG_AVMP_LOGIN:
+      // The processor posts code 0 for a successful login.
+      if (action) action->OnAVMPLoginResult(msg->code != 0 ? 0 : kAVMPLoginSucceeded);
+      return true;
+    case BUS_MSG_204:
+    case BUS_MSG_205:
+      return true;
+    case BUS_MSG_FILE_SERVER_LOGIN:
+      if (action) action->OnFileServerLoginResult(uint32_t(msg->code));
+      return true;
+    case BUS_MSG_UPDATE:
+      if (action) action->OnUpdateResult(uint32_t(msg->code));
+      return true;
+    case BUS_MSG_210:
+      if (action) action->OnBusMessage210(msg->code, msg->param);
+      return true;
+    case BUS_MSG_217:
+      if (action) action->OnBusMessage217(msg->code, msg->param);
+      return false;
+    case BUS_MSG_218:
+      if (action) action->OnBusMessage218(msg->code, msg->param);
+      return false;
+    case BUS_MSG_219:
+      if (action) action->OnBusMessage219(msg->code);
+      return false;
+    case BUS_MSG_JOIN_MEETING:
+      if (action) action->OnJoinMeetingResult(uint32_t(msg->code));
+      return true;
+    case BUS_MSG_1128:
+      if (action) action->OnBusMessage1128(msg->code);
+      return true;
+    default:
+      return false;
+  }
+}
