@@ -56,5 +56,7 @@ class FrameworkEnvironment : public ::testing::Environment {
 
 IComponentFactory* Framework() { return Holder().factory; }
 ISessionManager2* ClientManager() { return Holder().manager; }
+std::string WorkFolder() { return Holder().workDir.path(); }
+std::string HomeFolder() { return Holder().home.path(); }
 
 }  // namespace coretest
