@@ -7,6 +7,7 @@
 //
 // Threads: main thread only, like the objects they stand for.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,12 @@ class CallRecord {
   void Clear() { m_calls.clear(); }
   // All calls, one a line (for failure messages).
   std::string Text() const;
+  // 1 for the first object of this tag recorded here, then 2, ...
+  int NextInstance(const std::string& tag) { return ++m_instances[tag]; }
 
  private:
   std::vector<std::string> m_calls;
+  std::map<std::string, int> m_instances;
 };
 
 // "(code,param)" of a state event.
@@ -171,7 +175,7 @@ class RecordingAction : public IConfEventCallback, public Interface {
   using Notify = typename Interface::NotifyType;
 
   RecordingAction(CallRecord& record, const std::string& tag)
-      : m_record(record), m_name(tag + "#" + std::to_string(++s_made)) {
+      : m_record(record), m_name(tag + "#" + std::to_string(record.NextInstance(tag))) {
     ++s_live;
   }
   ~RecordingAction() override {
@@ -220,7 +224,6 @@ class RecordingAction : public IConfEventCallback, public Interface {
   Notify* m_notify = nullptr;
   SessionEventProcessor* m_processor = nullptr;
   inline static int s_live = 0;
-  inline static int s_made = 0;
 };
 
 class RecordingStartupAction final : public RecordingAction<IStartupRoomAction> {
