@@ -1,0 +1,118 @@
+// CommonMsgHandler: which bus messages reach the bound action, with what, and what the
+// handler answers, with and without an action.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clientcommon/meetingcore/CommonMsgHandler.h"
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "platform/main_loop.h"
+
+namespace {
+
+struct Recorder final : IConfEventCallback {
+  std::vector<std::string> calls;
+  void Add(const std::string& name, uint64_t a) { calls.push_back(name + "(" + std::to_string(a) + ")"); }
+  void Add(const std::string& name, uint64_t a, uint64_t b) {
+    calls.push_back(name + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
+  }
+  void OnAVMPLoginResult(uint32_t result) override { Add("OnAVMPLoginResult", result); }
+  void OnFileServerLoginResult(uint32_t result) override { Add("OnFileServerLoginResult", result); }
+  void OnUpdateResult(uint32_t result) override { Add("OnUpdateResult", result); }
+  void OnBusMessage210(uint64_t code, uint64_t param) override { Add("OnBusMessage210", code, param); }
+  void OnBusMessage217(uint64_t code, uint64_t param) override { Add("OnBusMessage217", code, param); }
+  void OnBusMessage218(uint64_t code, uint64_t param) override { Add("OnBusMessage218", code, param); }
+  void OnBusMessage219(uint64_t code) override { Add("OnBusMessage219", code); }
+  void OnJoinMeetingResult(uint32_t result) override { Add("OnJoinMeetingResult", result); }
+  void OnBusMessage1128(uint64_t code) override { Add("OnBusMessage1128", code); }
+};
+
+struct Case {
+  uint32_t msgId;
+  uint64_t code;
+  uint64_t param;
+  bool answer;
+  const char* call;  // empty: nothing forwarded
+};
+
+const Case kCases[] = {
+    {203, 0, 0, true, "OnAVMPLoginResult(4097)"},
+    {203, 1, 0, true, "OnAVMPLoginResult(0)"},
+    {203, 0xFFFFFFFF, 0, true, "OnAVMPLoginResult(0)"},
+    {204, 3, 0, true, ""},
+    {205, 3, 0, true, ""},
+    {206, 3, 0, false, ""},
+    {207, 3, 0, false, ""},
+    {208, 7, 0, true, "OnFileServerLoginResult(7)"},
+    {209, 4, 0, true, "OnUpdateResult(4)"},
+    {210, 5, 6, true, "OnBusMessage210(5,6)"},
+    {211, 1, 0, false, ""},
+    {212, 1, 0, false, ""},
+    {213, 1, 0, false, ""},
+    {214, 1, 0, false, ""},
+    {215, 1, 0, false, ""},
+    {216, 1, 0, false, ""},
+    {217, 8, 9, false, "OnBusMessage217(8,9)"},
+    {218, 8, 9, false, "OnBusMessage218(8,9)"},
+    {219, 8, 9, false, "OnBusMessage219(8)"},
+    {220, 2, 0, true, "OnJoinMeetingResult(2)"},
+    {1128, 12, 0, true, "OnBusMessage1128(12)"},
+    {1125, 0, 0, false, ""},
+};
+
+class CommonMsgHandlerTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kVirtual);
+  MsgMgr bus{*loop};
+};
+
+TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
+  Recorder action;
+  CommonMsgHandler handler(&action, &bus);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.msgId);
+    action.calls.clear();
+    HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
+    EXPECT_EQ(handler.HandleMsg(&msg), c.answer);
+    EXPECT_EQ(action.calls, std::string(c.call).empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.call});
+  }
+  EXPECT_FALSE(handler.HandleMsg(nullptr));
+}
+
+TEST_F(CommonMsgHandlerTest, WithoutActionAnswersTheSameAndForwardsNothing) {
+  CommonMsgHandler handler(nullptr, &bus);
+  for (const Case& c : kCases) {
+    HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
+    EXPECT_EQ(handler.HandleMsg(&msg), c.answer) << c.msgId;
+  }
+}
+
+TEST_F(CommonMsgHandlerTest, NotifiesPostFromAnyThreadAndDeliverOnTheMainThread) {
+  Recorder action;
+  auto handler = std::make_unique<CommonMsgHandler>(&action, &bus);
+  WBASE_NOTIFY media, update, host, view;
+  handler->GetMediaNotify(&media);
+  handler->GetUpdateNotify(&update);
+  handler->GetVncHostNotify(&host);
+  handler->GetVncViewNotify(&view);
+  EXPECT_EQ(host.nMessage, 206u);
+  EXPECT_EQ(view.nMessage, 207u);
+  std::thread worker([&] {
+    EXPECT_TRUE(WBASELIB::WBaseNotifyDeliver(&media, 0, 0, 0));
+    EXPECT_TRUE(WBASELIB::WBaseNotifyDeliver(&update, 3, 0, 0));
+  });
+  worker.join();
+  EXPECT_TRUE(action.calls.empty());  // nothing before the main thread delivers
+  loop->RunUntilIdle();
+  EXPECT_EQ(action.calls, (std::vector<std::string>{"OnAVMPLoginResult(4097)", "OnUpdateResult(3)"}));
+  // Gone from the bus with the handler.
+  handler.reset();
+  bus.PostMsg(203, 0, 0, nullptr);
+  loop->RunUntilIdle();
+  EXPECT_EQ(action.calls.size(), 2u);
+}
+
+}  // namespace
