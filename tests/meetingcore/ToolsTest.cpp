@@ -45,4 +45,31 @@ TEST(ConfTools, ClientSendsACommandAndPrintsTheScriptedReply) {
       << commands;
 }
 
+TEST(ConfTools, ClientSignsInAndListsTheRoomsOfTheFrontServer) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+                                    "20", "--sec", "2", "--script",
+                                    std::string(CORVA_TEST_DATA) + "/confserver/front-login.script"},
+                                   dir / "server.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(dir / "server.out");
+  const std::string out = dir / "client";
+  testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "login", "--link",
+                                    "TCP:127.0.0.1:" + std::to_string(port) + ";", "--user", "alice", "--password",
+                                    "s3cret", "--rooms"},
+                                   out);
+  EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+  const std::string printed = testsupport::ReadFile(out);
+  for (const char* line : {"OnActionResult 0\n", "OnLoadRoomList rooms=3 top=1\n",
+                           "room 801 name=Blue app=11 users=3/50 node=tree-7\n",
+                           "room 802 name=Green app=11 users=0/20 node=tree-7\n",
+                           "room 803 name=Red app=11 users=8/8 node=tree-7\n"})
+    EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
+  const std::string commands = testsupport::ReadFile(dir / "server.out");
+  EXPECT_NE(commands.find("<UserName val=\"alice\" />"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("id 30002 flag 0"), std::string::npos) << commands;
+}
+
 }  // namespace

@@ -5,6 +5,12 @@
 //     writer once the session is up, and prints one line per session event and reader
 //     callback for MS milliseconds (default 3000) or until the session closes. Exit
 //     code 0 when the command was sent, 1 otherwise.
+//   corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]
+//     logs the user U in at the front server of application A (default 20) at the
+//     address link L as the user interface would, through the front-login state
+//     (LoginServer, then with --rooms QueryRoomList), and prints every notify call of
+//     the action, one room a line. The user name goes as nick name with
+//     --unregistered. Exit code 0 when the login (and the room list) succeeded.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +19,9 @@
 #include <sstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -26,7 +34,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS]\n");
+  std::fprintf(stderr,
+               "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS]\n"
+               "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n");
   return 2;
 }
 
@@ -82,15 +92,114 @@ struct Printer final : IConfEventCallback {
   }
 };
 
+// The user interface of the front-login state: prints every notify call.
+struct FrontLoginPrinter final : LoginFrontServerConfStateCallback {
+  bool ended = false;
+  bool loggedIn = false;
+  bool listed = false;
+  void OnActionResult(uint32_t result) override {
+    Line("OnActionResult %d", int32_t(result));
+    ended = true;
+    if (result == 0 && !loggedIn) loggedIn = true;
+  }
+  void OnSessionClosed() override {
+    Line("OnSessionClosed");
+    ended = true;
+  }
+  void OnSessionCreateFailed() override {
+    Line("OnSessionCreateFailed");
+    ended = true;
+  }
+  void OnLoadRoomList(const std::vector<RoomInfo>& rooms, bool isTopNode) override {
+    Line("OnLoadRoomList rooms=%zu top=%d", rooms.size(), isTopNode ? 1 : 0);
+    for (const RoomInfo& room : rooms)
+      Line("room %u name=%s app=%u users=%u/%u node=%s", room.dwRoomID, room.strRoomName.c_str(),
+           unsigned(room.wRoomAppID), room.dwCurUserCount, room.dwMaxUserCount, room.strRoomNodeID.c_str());
+    listed = true;
+  }
+};
+
+// Starts the framework with a work folder of the tool; null on failure.
+IComponentFactory* StartFramework(ISessionManager2** manager) {
+  const std::string work = platform::DataDir() + "corecli";
+  platform::EnsureDir(work);
+  const std::wstring wideWork(work.begin(), work.end());
+  IComponentFactory* factory = nullptr;
+  if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wideWork.c_str(), &factory)) ||
+      FAILED(factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(manager)))) {
+    Line("FAIL framework start-up");
+    return nullptr;
+  }
+  return factory;
+}
+
+void StopFramework(IComponentFactory* factory, ISessionManager2* manager) {
+  manager->Release();
+  factory->Release();
+  UnloadFrameWork();
+}
+
+int Login(std::map<std::string, std::string>& options, bool unregistered, bool rooms) {
+  const int app = options.count("app") ? std::atoi(options["app"].c_str()) : 20;
+  if (options["link"].empty() || options["user"].empty() || !options.count("password") || app <= 0 || app > 65535)
+    return Usage();
+  ISessionManager2* manager = nullptr;
+  IComponentFactory* factory = StartFramework(&manager);
+  if (!factory) return 1;
+  int result = 1;
+  {
+    testsupport::ConfDataContainerStandIn container(factory);
+    container.Start(manager);
+    ClientConfig config;
+    config.wFrontSrvAppID = uint16_t(app);
+    container.SetClientConfig(config);
+    LoginParam login;
+    login.strLoginAddrLink = options["link"];
+    login.strLastUserName = login.strLastNickName = options["user"];
+    login.strUserPassword = options["password"];
+    login.bLoginWithUnRegister = unregistered ? 1 : 0;
+    container.SetLoginInfoToCache(login);
+
+    FrontLoginPrinter printer;
+    auto* state =
+        static_cast<LoginFrontServerConfState*>(container.Controller().GetConfState(CONF_STATE_LOGIN_FRONT_SERVER));
+    state->SetUICallback(&printer);
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    state->LoginServer();
+    if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no login result");
+    if (printer.loggedIn && rooms) {
+      printer.ended = false;
+      state->QueryRoomList();
+      if (!loop.PumpUntil([&] { return printer.listed || printer.ended; }, 15000)) Line("FAIL no room list");
+    }
+    if (printer.loggedIn && (!rooms || printer.listed)) result = 0;
+    state->CancelLogin();
+    loop.PumpFor(10);
+  }
+  StopFramework(factory, manager);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "send") != 0 || argc % 2 != 0) return Usage();
+  if (argc < 2) return Usage();
   std::map<std::string, std::string> options;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strncmp(argv[i], "--", 2) != 0) return Usage();
-    options[argv[i] + 2] = argv[i + 1];
+  bool unregistered = false, rooms = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--unregistered") == 0) {
+      unregistered = true;
+    } else if (std::strcmp(argv[i], "--rooms") == 0) {
+      rooms = true;
+    } else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
+      options[argv[i] + 2] = argv[i + 1];
+      ++i;
+    } else {
+      return Usage();
+    }
   }
+  if (std::strcmp(argv[1], "login") == 0) return Login(options, unregistered, rooms);
+  if (std::strcmp(argv[1], "send") != 0 || unregistered || rooms) return Usage();
   const int app = std::atoi(options["app"].c_str());
   const int security = std::atoi(options["sec"].c_str());
   const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 3000;
@@ -107,16 +216,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::string work = platform::DataDir() + "corecli";
-  platform::EnsureDir(work);
-  const std::wstring wideWork(work.begin(), work.end());
-  IComponentFactory* factory = nullptr;
   ISessionManager2* manager = nullptr;
-  if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wideWork.c_str(), &factory)) ||
-      FAILED(factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)))) {
-    Line("FAIL framework start-up");
-    return 1;
-  }
+  IComponentFactory* factory = StartFramework(&manager);
+  if (!factory) return 1;
   int result = 1;
   {
     testsupport::ConfDataContainerStandIn container(factory);
@@ -147,8 +249,6 @@ int main(int argc, char** argv) {
     if (id) manager->CloseSession(id);
     loop.PumpFor(10);
   }
-  manager->Release();
-  factory->Release();
-  UnloadFrameWork();
+  StopFramework(factory, manager);
   return result;
 }
