@@ -2,6 +2,7 @@
 // xmllint), what the log shows, and where LoginServerAddr comes from.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
