@@ -31,7 +31,10 @@ struct PostedCodes final : MsgHandler {
 class StateController : public ::testing::Test {
  protected:
   StateController() { bus.RegisterHandler(&posted); }
-  ~StateController() override { bus.UnregisterHandler(&posted); }
+  ~StateController() override {
+    Run();  // a delivery left queued would hold the bus's hop to the loop
+    bus.UnregisterHandler(&posted);
+  }
 
   ConfStateController& controller() { return container.Controller(); }
   template <class State>
