@@ -6,7 +6,7 @@
 // counts; at the end it compares the last period's resident memory with the one after
 // warm-up and fails (exit 1) when it grew by more than 10 %, or when a session failed.
 //
-//   SessionSoak [--seconds 1800] [--period 60] [--warmup 120] [--clients 16]
+//   SessionSoak [--seconds 1800] [--period 60] [--warmup 300] [--clients 16]
 //               [--messages 300] [--size 800] [--window 8]
 //
 // It takes what the cores give it; run it under `taskset -c 0,1` to keep it to two.
@@ -49,7 +49,9 @@ constexpr Transport kTransports[] = {
 struct Options {
   long seconds = 1800;
   long period = 60;
-  long warmup = 120;
+  // Closed sessions wait 15 s for their deletion, and the pools grow to the peak of
+  // what is in use at once: the first minutes are not yet the steady state.
+  long warmup = 300;
   long clients = 16;
   long messages = 300;
   long size = 800;
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
-                 "usage: SessionSoak [--seconds 1800] [--period 60] [--warmup 120] [--clients 16] "
+                 "usage: SessionSoak [--seconds 1800] [--period 60] [--warmup 300] [--clients 16] "
                  "[--messages 300] [--size 800] [--window 8]\n");
     return 2;
   }
