@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/WLock.h"
+#include "base/WPoolCounts.h"
 
 namespace WBASELIB {
 
@@ -28,6 +29,7 @@ class WElementAllocator {
     m_head = node->next;
     if (!m_head) m_tail = nullptr;
     node->next = nullptr;
+    ++m_inUse;
     return &node->data;
   }
 
@@ -36,6 +38,7 @@ class WElementAllocator {
     it* node = reinterpret_cast<it*>(p);  // data is the first member
     WAutoLock guard(&m_lock);
     node->next = nullptr;
+    --m_inUse;
     if (m_tail)
       m_tail->next = node;
     else
@@ -48,12 +51,19 @@ class WElementAllocator {
     for (it* block : m_blocks) delete[] block;
     m_blocks.clear();
     m_head = m_tail = nullptr;
+    m_total = 0;
+    m_inUse = 0;
   }
 
   // Nodes ever added (it only grows until FreeAll).
   int GetTotal() {
     WAutoLock guard(&m_lock);
     return m_total;
+  }
+
+  WPoolCounts GetCounts() {
+    WAutoLock guard(&m_lock);
+    return {uint64_t(m_inUse), uint64_t(m_total), uint64_t(m_total) * sizeof(it)};
   }
 
  private:
@@ -75,6 +85,7 @@ class WElementAllocator {
   std::vector<it*> m_blocks;
   int m_step;
   int m_total = 0;
+  int64_t m_inUse = 0;  // taken and not yet freed
   WLock m_lock;
   it* m_head = nullptr;
   it* m_tail = nullptr;

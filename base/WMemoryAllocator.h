@@ -72,6 +72,8 @@ class WMemoryAllocator {
   uint32_t GetMaxSize() const { return m_maxSize; }
   uint32_t GetIncCount() const { return m_incCount; }
   uint32_t GetArraySize() const { return m_arraySize; }
+  // Buffers handed out and buffers created since Init (none without classes).
+  WPoolCounts GetCounts() const { return m_core ? m_core->Counts() : WPoolCounts{}; }
 
  private:
   uint32_t m_cbAlign = 256;

@@ -7,9 +7,10 @@
 // back frees it, so a buffer released after its pool went away never touches freed memory.
 // Buffers are never freed one by one: they die with their core.
 //
-// Threads: any thread may Pop and Push. Each class lock guards that class's free list,
-// its created count and its detached flag; the pool lock guards the storage lists and is
-// taken only inside a refill, after a class lock. The outstanding count is atomic.
+// Threads: any thread may Pop, Push and read Counts. Each class lock guards that class's
+// free list, its created and free counts and its detached flag; the pool lock guards the
+// storage lists and is taken only inside a refill, after a class lock. The outstanding
+// count is atomic.
 //
 // A Buffer type provides a default constructor, PoolAttach(core, data, capacity),
 // PoolCapacity() and a Buffer* m_pPoolNext link, reachable by this class.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/WLock.h"
+#include "base/WPoolCounts.h"
 
 namespace WBASELIB {
 
@@ -52,6 +54,19 @@ class WPoolCore {
   uint32_t ArraySize() const { return m_arraySize; }
   uint32_t BlockSize(uint32_t j) const { return m_classes[j].blockSize; }
 
+  // Buffers handed out and buffers created, over every class.
+  WPoolCounts Counts() {
+    WPoolCounts counts;
+    for (uint32_t j = 0; j < m_arraySize; ++j) {
+      SizeClass& sc = m_classes[j];
+      WAutoLock guard(&sc.lock);
+      counts.inUse += sc.created - sc.free;
+      counts.held += sc.created;
+      counts.heldBytes += uint64_t{sc.created} * sc.blockSize;
+    }
+    return counts;
+  }
+
   // Takes the head of class j, first refilling an empty class with refillCount buffers.
   // Null when the refill fails.
   Buffer* Pop(uint32_t j, uint32_t refillCount) {
@@ -61,6 +76,7 @@ class WPoolCore {
     Buffer* buffer = sc.head;
     sc.head = buffer->m_pPoolNext;
     buffer->m_pPoolNext = nullptr;
+    --sc.free;
     return buffer;
   }
 
@@ -76,6 +92,7 @@ class WPoolCore {
       if (!sc.detached) {
         buffer->m_pPoolNext = sc.head;
         sc.head = buffer;
+        ++sc.free;
         return;
       }
     }
@@ -88,6 +105,7 @@ class WPoolCore {
     Buffer* head = nullptr;
     uint32_t blockSize = 0;
     uint32_t created = 0;
+    uint32_t free = 0;  // buffers on the free list
     bool detached = false;
   };
 
@@ -119,6 +137,7 @@ class WPoolCore {
       sc.head = &first[i];
     }
     sc.created += n;
+    sc.free += n;
     return true;
   }
 
@@ -128,9 +147,7 @@ class WPoolCore {
     for (uint32_t j = 0; j < m_arraySize; ++j) {
       SizeClass& sc = m_classes[j];
       WAutoLock guard(&sc.lock);
-      uint32_t pooled = 0;
-      for (Buffer* b = sc.head; b; b = b->m_pPoolNext) ++pooled;
-      m_outstanding.fetch_add(static_cast<int64_t>(sc.created) - pooled, std::memory_order_relaxed);
+      m_outstanding.fetch_add(static_cast<int64_t>(sc.created) - sc.free, std::memory_order_relaxed);
       sc.detached = true;
     }
     DropOutstanding();

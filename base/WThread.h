@@ -53,6 +53,8 @@ class WThread {
 
   // Messages refused because the queue was full or stopped.
   uint64_t GetRefusedCount() const { return m_refused.load(); }
+  // Message records taken from and held by this thread's own pool.
+  WPoolCounts GetMessagePoolCounts() { return m_pool.GetCounts(); }
 
  protected:
   bool IsStopSignalled() const { return m_stop.load(); }

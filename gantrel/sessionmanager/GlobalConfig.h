@@ -40,6 +40,7 @@ class CGlobalConfig {
   // An event that a full or closed queue refused.
   void CountDroppedEvent() { m_droppedEvents.fetch_add(1, std::memory_order_relaxed); }
   uint64_t GetDroppedEvents() const { return m_droppedEvents.load(std::memory_order_relaxed); }
+  WBASELIB::WPoolCounts GetEventPoolCounts() { return m_eventPool.GetCounts(); }
 
   IWNetwork* m_pNetwork = nullptr;
   IMemoryAllocator* m_pMemoryAllocator = nullptr;

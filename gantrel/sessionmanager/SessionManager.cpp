@@ -298,6 +298,17 @@ uint32_t CWSessionManager::GetSessionCount() {
   return count;
 }
 
+CWSessionManager::PoolCounts CWSessionManager::GetPoolCounts() {
+  PoolCounts counts;
+  counts.events = m_config.GetEventPoolCounts();
+  counts.sessions = m_sessionPool.GetCounts();
+  counts.queues = m_queuePool.GetCounts();
+  counts.messages = GetMessagePoolCounts();
+  counts.messages += m_kcpThread.GetMessagePoolCounts();
+  counts.messages += m_workingThreads.GetMessagePoolCounts();
+  return counts;
+}
+
 int32_t CWSessionManager::AddUdpListen(uint32_t ip, uint16_t port) { return AddUdpListen2(ip, port, 1); }
 
 int32_t CWSessionManager::AddTcpListen(uint32_t ip, uint16_t port) { return AddTcpListen2(ip, port, 1); }

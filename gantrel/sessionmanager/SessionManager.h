@@ -119,6 +119,14 @@ class CWSessionManager final : public ISessionManager,
   uint64_t GetDroppedEventCount() const { return m_config.GetDroppedEvents(); }
   // Sessions in the session map.
   uint32_t GetSessionCount();
+  // What this manager's pools hand out and hold (read-only).
+  struct PoolCounts {
+    WBASELIB::WPoolCounts events;    // event records
+    WBASELIB::WPoolCounts sessions;  // closed ones count until their deferred deletion
+    WBASELIB::WPoolCounts queues;
+    WBASELIB::WPoolCounts messages;  // thread messages of the manager, KCP and working threads
+  };
+  PoolCounts GetPoolCounts();
   // For tests: where the listen manager learns the host's addresses.
   CListenManager& ListenManagerForTest() { return m_listenManager; }
   // For tests: whether the network-type watcher's body runs.

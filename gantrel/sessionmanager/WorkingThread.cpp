@@ -84,6 +84,12 @@ void CWorkingThreadManager::Stop() {
   m_sessionCount = 0;
 }
 
+WBASELIB::WPoolCounts CWorkingThreadManager::GetMessagePoolCounts() {
+  WBASELIB::WPoolCounts counts = m_tcpThread.GetMessagePoolCounts();
+  for (UdpSlot& slot : m_udp) counts += slot.thread.GetMessagePoolCounts();
+  return counts;
+}
+
 void CWorkingThreadManager::GetUdpNotify(WBASE_NOTIFY* out, uint16_t* index) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (m_sessionCount / m_udpThreadsInUse > kSessionsPerUdpThread) {

@@ -79,6 +79,8 @@ class CWorkingThreadManager {
   void GetNotify(WBASE_NOTIFY* tcp, WBASE_NOTIFY* udp, uint16_t* index);
   void UpdateRefSessionCount(uint16_t index, uint16_t sessionId, uint8_t add);
   void SetSessionCount(uint32_t count);
+  // The message pools of the TCP thread and every UDP slot, summed.
+  WBASELIB::WPoolCounts GetMessagePoolCounts();
 
  private:
   struct UdpSlot {

@@ -118,6 +118,16 @@ void CGlobalConfig::FreeEvent(WNET_EVENT* event) {
   if (auto* pool = State().events.get()) pool->Free(event);
 }
 
+WBASELIB::WPoolCounts CGlobalConfig::GetBufferPoolCounts() {
+  auto* pool = State().allocator.get();
+  return pool ? pool->GetCounts() : WBASELIB::WPoolCounts{};
+}
+
+WBASELIB::WPoolCounts CGlobalConfig::GetEventPoolCounts() {
+  auto* pool = State().events.get();
+  return pool ? pool->GetCounts() : WBASELIB::WPoolCounts{};
+}
+
 void CGlobalConfig::SetConfig(const WNET_CONFIG& config) {
   GlobalState& s = State();
   std::lock_guard<std::mutex> guard(s.configLock);

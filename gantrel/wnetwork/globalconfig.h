@@ -31,6 +31,9 @@ class CGlobalConfig {
   static WNET_EVENT* AllocEvent();
   // Releases the event's buffer and returns it to the pool; null is ignored.
   static void FreeEvent(WNET_EVENT* event);
+  // What the buffer pool and the event pool hand out and hold (zero while stopped).
+  static WBASELIB::WPoolCounts GetBufferPoolCounts();
+  static WBASELIB::WPoolCounts GetEventPoolCounts();
 
   static void SetConfig(const WNET_CONFIG& config);
   static WNET_CONFIG GetConfig();

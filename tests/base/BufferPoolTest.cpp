@@ -115,6 +115,35 @@ TEST(WMemoryAllocator, SharedBufferReturnsAfterItsLastHolder) {
   again->Release();
 }
 
+TEST(WMemoryAllocator, HoldsNoMoreThanItsPeakInUseNeeds) {
+  WMemoryAllocator pool;
+  EXPECT_EQ(pool.GetCounts().held, 0u) << "no classes yet";
+  pool.Init(256, 131072, 10);
+  std::vector<WBuffer*> kept;
+  for (int i = 0; i < 3; ++i) kept.push_back(pool.Alloc(1500));
+  kept[0]->AddRef();  // a second holder of the same buffer
+  WPoolCounts counts = pool.GetCounts();
+  EXPECT_EQ(counts.inUse, 3u);
+  EXPECT_EQ(counts.held, 10u);
+  EXPECT_EQ(counts.heldBytes, 10u * 2048);
+  // A thousand bursts of 9 beside the 3 kept: 12 at once at most, so one more refill.
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<WBuffer*> burst;
+    for (int i = 0; i < 9; ++i) burst.push_back(pool.Alloc(1500));
+    for (WBuffer* b : burst) b->Release();
+  }
+  counts = pool.GetCounts();
+  EXPECT_EQ(counts.inUse, 3u);
+  EXPECT_EQ(counts.held, 20u);
+  kept[0]->Release();
+  EXPECT_EQ(pool.GetCounts().inUse, 3u) << "still held once";
+  for (WBuffer* b : kept) b->Release();
+  EXPECT_EQ(pool.GetCounts().inUse, 0u);
+  EXPECT_EQ(pool.GetCounts().held, 20u) << "the pool keeps what it made";
+  pool.Clear();
+  EXPECT_EQ(pool.GetCounts().held, 0u);
+}
+
 TEST(WMemoryAllocator, BuffersOutliveTheirPool) {
   // Held across a second Init, a Clear and the pool's destruction: each is released after
   // its pool let go, and must neither touch freed memory nor leak (the sanitizer build checks).
@@ -196,6 +225,7 @@ TEST(WMemoryAllocator, ManyThreadsAllocateAndReleaseRandomSizes) {
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
+  EXPECT_EQ(pool.GetCounts().inUse, 0u);
 }
 
 TEST(WFlexBuffer, GrowsOnlyWhenAskedForMore) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/SimpleMsgQueue.h"
 #include "base/WClock.h"
@@ -233,6 +234,27 @@ TEST(WElementAllocator, GrowsByOneBlockAndReusesOldestFreed) {
   for (int i = 0; i < 99; ++i) pool.Alloc();
   EXPECT_EQ(pool.Alloc(), first);
   EXPECT_EQ(pool.Alloc(), m);
+}
+
+TEST(WElementAllocator, HoldsNoMoreThanItsPeakInUseNeeds) {
+  WElementAllocator<WBASE_MSG> pool(10);
+  std::vector<WBASE_MSG*> kept;
+  for (int i = 0; i < 5; ++i) kept.push_back(pool.Alloc());
+  // A thousand bursts of 7 beside the 5 kept: 12 at once at most, so one more block.
+  for (int round = 0; round < 1000; ++round) {
+    std::vector<WBASE_MSG*> burst;
+    for (int i = 0; i < 7; ++i) burst.push_back(pool.Alloc());
+    for (WBASE_MSG* m : burst) pool.Free(m);
+  }
+  WPoolCounts counts = pool.GetCounts();
+  EXPECT_EQ(counts.inUse, 5u);
+  EXPECT_EQ(counts.held, 20u);
+  EXPECT_EQ(counts.heldBytes, 20u * sizeof(WElementAllocator<WBASE_MSG>::it));
+  for (WBASE_MSG* m : kept) pool.Free(m);
+  EXPECT_EQ(pool.GetCounts().inUse, 0u);
+  pool.FreeAll();
+  EXPECT_EQ(pool.GetCounts().held, 0u);
+  EXPECT_EQ(pool.GetTotal(), 0);
 }
 
 }  // namespace

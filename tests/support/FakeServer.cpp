@@ -92,6 +92,16 @@ void FakeServer::SetEventObserver(std::function<void(const FakeServerEvent&)> ob
   m_observer = std::move(observer);
 }
 
+void FakeServer::KeepRecords(bool keep) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_keepRecords = keep;
+}
+
+size_t FakeServer::RecordCount() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_events.size() + m_received.size();
+}
+
 std::vector<FakeServerReceived> FakeServer::Received() {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_received;
@@ -188,12 +198,13 @@ void FakeServer::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
     if (event->type == SESSION_EVENT_ACCEPTED) m_open[id] = appId;
     if (auto it = m_open.find(id); it != m_open.end()) appId = it->second;
     record = {id, appId, event->type, event->type == SESSION_EVENT_DATA ? event->length : 0};
-    m_events.push_back(record);
+    if (m_keepRecords) m_events.push_back(record);
     observer = m_observer;
     if (event->type == SESSION_EVENT_ACCEPTED) {
       actions = m_greeting;
     } else if (event->type == SESSION_EVENT_DATA) {
-      m_received.push_back({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
+      if (m_keepRecords)
+        m_received.push_back({id, appId, std::vector<uint8_t>(event->data, event->data + event->length)});
       bool matched = false;
       for (auto rule = m_rules.begin(); rule != m_rules.end(); ++rule) {
         if (rule->appId != 0 && rule->appId != appId) continue;

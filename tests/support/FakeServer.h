@@ -3,7 +3,8 @@
 // project's own session manager in server mode: it listens on loopback, accepts
 // sessions for the application ids it is given, answers each received message from a
 // script (canned replies, delays, closing the session, echo) and records what it
-// received. See README.md in this folder.
+// received, unless told not to (a server that runs for long). See README.md in this
+// folder.
 //
 // Threads: the script runs on the event pump's thread, one event at a time, in the
 // order the sessions' events arrive; a delay holds that thread. m_mutex guards the
@@ -90,6 +91,12 @@ class FakeServer {
   void SetResponder(std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> responder);
   // Called for every event, on the pump's thread (for printing).
   void SetEventObserver(std::function<void(const FakeServerEvent&)> observer);
+  // Every event and received message is recorded for the calls below (the default, for
+  // tests). A server that runs for long turns this off: it then keeps nothing per
+  // message, and the records stay as they were.
+  void KeepRecords(bool keep);
+  // Events and messages recorded so far.
+  size_t RecordCount();
 
   std::vector<FakeServerReceived> Received();
   // How many messages Received() holds, without copying them.
@@ -125,6 +132,7 @@ class FakeServer {
   std::vector<FakeServerRule> m_rules;
   std::function<void(const FakeServerEvent&)> m_observer;
   std::function<std::vector<FakeServerAction>(const FakeServerReceived&)> m_responder;
+  bool m_keepRecords = true;
   std::vector<FakeServerReceived> m_received;
   std::vector<FakeServerEvent> m_events;
   std::map<uint16_t, uint16_t> m_open;  // session id -> application id

@@ -147,6 +147,8 @@ int RunServer(const Options& options) {
     return 1;
   }
   testsupport::FakeServer server(framework.get());
+  // It runs until stopped: every event is printed, none is kept.
+  server.KeepRecords(false);
   server.SetEventObserver([](const testsupport::FakeServerEvent& e) {
     std::printf("event %s session %u app %u length %u\n", EventName(e.code), unsigned(e.sessionId),
                 unsigned(e.appId), unsigned(e.length));

@@ -1,0 +1,146 @@
+// Sessions that open, exchange and close over and over, as a server sees them for days:
+// what the pools hold must follow the peak in use at once, never the number of messages
+// that went through. 100 sessions in rounds of 10, each echoing 1,000 messages of 800
+// bytes through the fake server, over every transport, plain and ciphered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/sessionmanager/ClockSteps.h"
+#include "tests/sessionmanager/SessionPeers.h"
+#include "tests/support/EchoTraffic.h"
+#include "tests/support/FakeServer.h"
+#include "tests/support/PoolCensus.h"
+
+namespace {
+
+using sessiontest::ClientManager;
+using sessiontest::Framework;
+using testsupport::EchoTraffic;
+using testsupport::FakeServer;
+using testsupport::FakeServerAction;
+using testsupport::PoolCensusEntry;
+
+constexpr uint16_t kPlainApp = 51;
+constexpr uint16_t kCipherApp = 52;
+constexpr int kRounds = 10;
+constexpr int kSessionsPerRound = 10;
+constexpr uint32_t kMessagesPerSession = 1000;
+constexpr uint32_t kMessageSize = 800;
+constexpr uint32_t kWindow = 8;
+constexpr uint64_t kOnTheWay = kSessionsPerRound * kWindow * 2;
+constexpr auto kRoundTimeout = std::chrono::seconds(120);
+
+struct Transport {
+  const char* protocol;  // of the address link
+  int32_t type;
+  bool lossy;  // an echo may be lost on the way
+};
+constexpr Transport kTransports[] = {
+    {"TCP", SESSION_TYPE_DATAGRAM, false},
+    {"TCP", SESSION_TYPE_RELIABLE, false},
+    {"UDP", SESSION_TYPE_DATAGRAM, true},
+    {"KCP", SESSION_TYPE_STREAM, false},
+};
+
+class SessionMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(ClientManager(), nullptr);
+    ASSERT_TRUE(server.IsStarted());
+    // Runs as sessiontool's server does.
+    server.KeepRecords(false);
+    server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
+    ASSERT_TRUE(server.AddApplication(kPlainApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.AddApplication(kCipherApp, SESSION_SECURITY_AES_ECB));
+    ASSERT_NE(server.ListenTcp(), 0);
+    ASSERT_NE(server.ListenUdp(), 0);
+  }
+
+  std::vector<PoolCensusEntry> Census() {
+    return testsupport::TakePoolCensus(Framework(), {{"client", ClientManager()}, {"server", server.Manager()}});
+  }
+
+  uint64_t SessionsInUse() {
+    uint64_t inUse = 0;
+    for (const PoolCensusEntry& e : Census())
+      if (e.name.ends_with(".sessions")) inUse += e.counts.inUse;
+    return inUse;
+  }
+
+  // kSessionsPerRound sessions at once over every transport, plain and ciphered, each
+  // echoing kMessagesPerSession messages; returns once both ends closed them all and
+  // their deferred deletions ran.
+  void RunRound(int round) {
+    for (int i = 0; i < kSessionsPerRound; ++i) {
+      const int n = round * kSessionsPerRound + i;
+      const Transport& t = kTransports[n % std::size(kTransports)];
+      const uint16_t app = (n / std::size(kTransports)) % 2 ? kCipherApp : kPlainApp;
+      const std::string link = std::string(t.protocol) == "TCP" ? server.AddrLink() : server.UdpAddrLink(t.protocol);
+      ASSERT_NE(traffic.Open(link, t.type, app, kMessagesPerSession, t.lossy), 0) << "session " << n;
+    }
+    std::vector<EchoTraffic::Finished> finished;
+    const auto deadline = std::chrono::steady_clock::now() + kRoundTimeout;
+    while (finished.size() < size_t(kSessionsPerRound)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "round " << round << " did not finish";
+      for (const EchoTraffic::Finished& f : traffic.Step(std::chrono::milliseconds(20))) {
+        EXPECT_FALSE(f.failed) << "session " << f.id << ": " << f.reason << " after " << f.echoed << " echoes";
+        finished.push_back(f);
+      }
+    }
+    uint32_t sent = 0, echoed = 0;
+    for (const EchoTraffic::Finished& f : finished) {
+      sent += f.sent;
+      echoed += f.echoed;
+      traffic.Close(f.id);
+    }
+    EXPECT_EQ(sent, uint32_t(kSessionsPerRound) * kMessagesPerSession) << "round " << round;
+    EXPECT_GE(echoed, sent * 9 / 10) << "round " << round;
+    messages += sent;
+    // A reliable session says its bye once its last data is acknowledged, which may wait
+    // for the peer's next housekeeping tick; closed sessions are deleted 15 s after.
+    const int64_t moved = sessiontest::MoveClockUntil(
+        [&] { return server.OpenSessions().empty() && SessionsInUse() == 0; }, 60000, 1000);
+    ASSERT_GE(moved, 0) << "round " << round << ": " << server.OpenSessions().size()
+                        << " server sessions open, " << SessionsInUse() << " in the pools";
+  }
+
+  FakeServer server{Framework()};
+  EchoTraffic traffic{ClientManager(), {kMessageSize, kWindow}};
+  uint64_t messages = 0;
+};
+
+TEST_F(SessionMemoryTest, PoolsHoldNoMoreAfterAHundredThousandMessagesThanAfterTenThousand) {
+  RunRound(0);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(messages, 10000u);
+  const std::vector<PoolCensusEntry> warm = Census();
+  for (int round = 1; round < kRounds; ++round) {
+    RunRound(round);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(messages, 100000u);
+  const std::vector<PoolCensusEntry> end = Census();
+
+  ASSERT_EQ(warm.size(), end.size());
+  for (size_t i = 0; i < end.size(); ++i) {
+    const PoolCensusEntry& w = warm[i];
+    const PoolCensusEntry& e = end[i];
+    std::printf("%-18s in use %6llu -> %6llu   held %6llu -> %6llu\n", e.name.c_str(),
+                (unsigned long long)w.counts.inUse, (unsigned long long)e.counts.inUse,
+                (unsigned long long)w.counts.held, (unsigned long long)e.counts.held);
+    // A later round may have more on the way at once than the first did: at most every
+    // session's window in each direction.
+    EXPECT_LE(e.counts.held, w.counts.held + kOnTheWay) << e.name;
+    // Idle again: nothing handed out for a message or a session stays out.
+    EXPECT_LE(e.counts.inUse, w.counts.inUse) << e.name;
+  }
+  EXPECT_EQ(server.RecordCount(), 0u) << "a server that keeps no records holds nothing per message";
+}
+
+}  // namespace
