@@ -12,6 +12,7 @@
 #include "base/log/LogMgr.h"
 #include "platform/paths.h"
 #include "tests/log/LogTestUtil.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace Corvalink;
 namespace fs = std::filesystem;
@@ -224,12 +225,18 @@ TEST_F(LogMgrTest, ConsoleAndDebugWritersTakeTheirBits) {
   EXPECT_TRUE(logtest::FilesUnder(home.dir().path()).empty());
 }
 
-TEST_F(LogMgrTest, FilteredStatementAllocatesNothing) {
+TEST_F(LogMgrTest, FilteredStatementFormatsAndAllocatesNothing) {
   const uint64_t h = Create("cheap", LOG_LEVEL_ERROR);
+  const std::string text(200, 't');  // longer than any small-string buffer
   int evaluated = 0;
   auto arg = [&] { return ++evaluated; };
-  for (int i = 0; i < 1000; ++i) CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "%d", arg());
+  const testsupport::AllocationCount count;
+  for (int i = 0; i < 1000; ++i) {
+    CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "%d %s", arg(), text.c_str());
+    CORVA_LOG(mgr, h, LOG_LEVEL_WARNING, "%s", std::string(text).c_str());
+  }
   EXPECT_EQ(evaluated, 0);
+  EXPECT_EQ(count.Made(), 0u);
 }
 
 // Builds a folder aged by both its name and its modification time.
