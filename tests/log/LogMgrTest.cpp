@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "base/log/LogMessage.h"
@@ -237,6 +238,59 @@ TEST_F(LogMgrTest, FilteredStatementFormatsAndAllocatesNothing) {
   }
   EXPECT_EQ(evaluated, 0);
   EXPECT_EQ(count.Made(), 0u);
+}
+
+TEST_F(LogMgrTest, PrefixChangesWhileOtherThreadsLog) {
+  logtest::RecordingWriter writer;
+  const uint64_t h = Create("prefixed", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(h, &writer));
+  // Short prefixes live inside their string objects, long ones on the heap: both kinds
+  // must stay readable by statements that picked them up a moment ago.
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 300; ++i) {
+    prefixes.push_back(i % 3 ? "p" + std::to_string(i) : std::string(40, char('a' + i % 26)));
+  }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; !done.load(); ++i) {
+        CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "t%d n%d", t, i);
+        if (i % 64 == 0) std::this_thread::yield();
+      }
+    });
+  }
+  for (const std::string& prefix : prefixes) {
+    mgr->SetPrefix(prefix.c_str());
+    std::this_thread::yield();
+  }
+  done = true;
+  for (auto& th : threads) th.join();
+  mgr->DestroyLogger(h);  // writes what is queued
+
+  const std::set<std::string> known(prefixes.begin(), prefixes.end());
+  const std::vector<std::string> lines = writer.Lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    std::smatch m;
+    const std::string body = line.substr(0, line.size() - 2);
+    ASSERT_TRUE(std::regex_match(body, m, logtest::HeaderRegex())) << line;
+    EXPECT_TRUE(m[1].str().empty() || known.count(m[1].str())) << line;
+  }
+  // The prefix is one field of the manager: setting it any number of times takes no
+  // more memory, and a longer text is cut at 511 characters.
+  const std::string tooLong(600, 'x');
+  const testsupport::AllocationCount count;
+  for (int i = 0; i < 1000; ++i) mgr->SetPrefix(prefixes[size_t(i) % prefixes.size()].c_str());
+  mgr->SetPrefix(tooLong.c_str());
+  EXPECT_EQ(count.Made(), 0u);
+  logtest::RecordingWriter last;
+  const uint64_t cut = Create("cut-prefix", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(cut, &last));
+  CORVA_LOG(mgr, cut, LOG_LEVEL_ERROR, "after");
+  ASSERT_EQ(last.Count(), 1u);
+  EXPECT_EQ(last.Lines()[0].find(std::string(511, 'x') + " "), 0u);
+  mgr->RemoveLogWriter(cut, &last);
 }
 
 // Builds a folder aged by both its name and its modification time.
