@@ -124,7 +124,7 @@ int Logger::ThreadProcEx() {
     LogMessageInfo* info = m_queue.PopMsg(100, &left);
     if (!info) continue;
     ProcessMessage(info);
-    // Output is buffered while lines keep coming and pushed out once the queue is empty.
+    // A writer that buffers pushes its output out once the queue is empty.
     if (left == 0) FlushWriters();
   }
   while (LogMessageInfo* info = m_queue.PopMsg(0, nullptr)) ProcessMessage(info);

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +17,7 @@
 #include "platform/paths.h"
 #include "tests/log/LogTestUtil.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace Corvalink;
 namespace fs = std::filesystem;
@@ -291,6 +295,42 @@ TEST_F(LogMgrTest, PrefixChangesWhileOtherThreadsLog) {
   ASSERT_EQ(last.Count(), 1u);
   EXPECT_EQ(last.Lines()[0].find(std::string(511, 'x') + " "), 0u);
   mgr->RemoveLogWriter(cut, &last);
+}
+
+TEST(LogFile, EveryLineHandedToTheFileWriterSurvivesAKill) {
+  logtest::ScopedHome home;
+  const std::string folder = home.dir().path();
+  // It logs on four threads until killed, counting each line its file writer took.
+  testsupport::ChildProcess child({LOG_UNTIL_KILLED_PATH, folder}, folder + "/child.out");
+  ASSERT_TRUE(child.Started());
+  auto handed = [&] {
+    uint64_t n = 0;
+    const int fd = open((folder + "/handed").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (pread(fd, &n, sizeof n, 0) != ssize_t(sizeof n)) n = 0;
+      close(fd);
+    }
+    return n;
+  };
+  ASSERT_TRUE(logtest::WaitFor([&] { return handed() >= 20000; }, 30000))
+      << testsupport::ReadFile(folder + "/child.out");
+  ASSERT_TRUE(child.Signal(SIGKILL));
+  ASSERT_EQ(child.Wait(5000), 128 + SIGKILL);
+  const uint64_t total = handed();
+
+  size_t lines = 0;
+  const std::regex text(R"(producer \d line \d+)");
+  for (const std::string& file : logtest::FilesUnder(folder + "/log")) {
+    for (const std::string& line : logtest::SplitCrLf(testsupport::ReadFile(file))) {
+      if (line.size() >= 5 && line.compare(line.size() - 5, 5, "<cut>") == 0) continue;  // not whole
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, logtest::HeaderRegex())) << line;
+      ASSERT_TRUE(std::regex_match(m[10].str(), text)) << line;
+      ++lines;
+    }
+  }
+  // The counting writer runs after the file writer: every line it counted is on disk.
+  EXPECT_GE(lines, total);
 }
 
 // Builds a folder aged by both its name and its modification time.
