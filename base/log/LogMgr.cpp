@@ -14,8 +14,6 @@
 namespace Corvalink {
 namespace {
 
-// Loggers are pooled in small blocks: each one owns two 10,000-entry queues.
-constexpr int kLoggerPoolStep = 16;
 constexpr int64_t kSecondsPerDay = 86400;
 
 WBASELIB::WLock g_instanceLock;
@@ -182,9 +180,11 @@ void LogMgr::WriteLog(uint64_t handle, const char* data, uint32_t length, LogLev
   Slot& slot = SlotOf(handle);
   if (slot.handle.load(std::memory_order_acquire) != handle) return;
   Logger* logger = slot.logger.load(std::memory_order_relaxed);
-  // A pooled logger handed to a new name in the meantime carries another handle.
-  if (!logger || logger->GetHandle() != handle) return;
+  // A pooled logger handed to a new name in the meantime carries another handle; once
+  // held, it keeps this one until the line is queued.
+  if (!logger || !logger->HoldForWrite(handle)) return;
   logger->WriteLog(data, length, level);
+  logger->LetGo();
 }
 
 void LogMgr::SetLogLevel(uint64_t handle, LogLevel level) {

@@ -7,9 +7,10 @@
 // m_lock (re-entrant) guards the name and handle registries, the writer records, the
 // known log folders and the pool hand-out. A slot per registered logger carries its
 // handle, level and logger in atomics, so GetLogLevel and WriteLog take no lock of the
-// manager. m_prefixLock guards the prefix: SetPrefix writes it, each record copies it as
-// it starts. Lock order: m_lock, then a logger's lock, then pool and queue locks; writer
-// threads never take m_lock.
+// manager; WriteLog holds its logger for the whole write, so the logger cannot be handed
+// to a new name meanwhile. m_prefixLock guards the prefix: SetPrefix writes it, each
+// record copies it as it starts. Lock order: m_lock, then a logger's lock, then pool and
+// queue locks; writer threads never take m_lock.
 #include <atomic>
 #include <map>
 #include <random>
@@ -34,6 +35,9 @@ class LogMgr final : public ILogMgr, public WBASELIB::WThread {
   // The prefix field: at most 511 characters and the closing zero.
   static constexpr size_t kPrefixBytes = 512;
   static constexpr int64_t kCleanupIntervalSeconds = 3600;
+  // Loggers are pooled in small blocks (each one owns a 10,000-entry queue); a freed
+  // logger object is handed out again after the others of the pool, oldest first.
+  static constexpr int kLoggerPoolStep = 16;
 
   LogMgr();
   ~LogMgr() override;

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -295,6 +297,102 @@ TEST_F(LogMgrTest, PrefixChangesWhileOtherThreadsLog) {
   ASSERT_EQ(last.Count(), 1u);
   EXPECT_EQ(last.Lines()[0].find(std::string(511, 'x') + " "), 0u);
   mgr->RemoveLogWriter(cut, &last);
+}
+
+// Holds up the first thread that reads its page until Release, in the middle of
+// whatever the thread was doing and without any lock of the code under test: the page
+// is unreadable while armed, and the fault handler waits for the test.
+class PausingPage {
+ public:
+  PausingPage() {
+    m_size = size_t(sysconf(_SC_PAGESIZE));
+    m_page = static_cast<char*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(m_page, MAP_FAILED);
+    EXPECT_EQ(pipe2(m_entered, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(m_release, O_CLOEXEC), 0);
+    s_instance = this;
+    struct sigaction action {};
+    action.sa_sigaction = &PausingPage::OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &m_previous);
+  }
+  ~PausingPage() {
+    sigaction(SIGSEGV, &m_previous, nullptr);
+    s_instance = nullptr;
+    munmap(m_page, m_size);
+    for (int fd : {m_entered[0], m_entered[1], m_release[0], m_release[1]}) close(fd);
+  }
+  char* data() { return m_page; }
+  void Arm() { mprotect(m_page, m_size, PROT_NONE); }
+  bool WaitEntered(int ms) {
+    pollfd p{m_entered[0], POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+  }
+  void Release() { EXPECT_EQ(write(m_release[1], "r", 1), 1); }
+
+ private:
+  static void OnFault(int, siginfo_t* info, void*) {
+    PausingPage* self = s_instance;
+    char* at = static_cast<char*>(info->si_addr);
+    if (!self || at < self->m_page || at >= self->m_page + self->m_size) {
+      // Not ours: the fault comes again under the handler that was there before.
+      if (self) sigaction(SIGSEGV, &self->m_previous, nullptr);
+      return;
+    }
+    char c = 0;
+    if (write(self->m_entered[1], "e", 1) != 1 || read(self->m_release[0], &c, 1) != 1) _exit(99);
+    mprotect(self->m_page, self->m_size, PROT_READ | PROT_WRITE);
+  }
+
+  static inline PausingPage* s_instance = nullptr;
+  char* m_page = nullptr;
+  size_t m_size = 0;
+  int m_entered[2] = {-1, -1};
+  int m_release[2] = {-1, -1};
+  struct sigaction m_previous {};
+};
+
+TEST_F(LogMgrTest, AWriteInProgressKeepsItsLoggerFromTheNextOwner) {
+  logtest::RecordingWriter firstWriter, nextWriter;
+  const uint64_t first = Create("first", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(first, &firstWriter));
+  // The loggers made after the first one goes take the pooled objects oldest first: the
+  // last of a whole block is the object the write below is in.
+  std::vector<std::string> names;
+  for (int i = 0; i < LogMgr::kLoggerPoolStep; ++i) {
+    names.push_back("next-" + std::to_string(i));
+    ASSERT_TRUE(mgr->AddLogWriterByName(names.back().c_str(), &nextWriter));
+  }
+
+  PausingPage page;
+  const std::string text = "line of the first owner\r\n";
+  memcpy(page.data(), text.data(), text.size());
+  page.Arm();
+  // The write stops while it copies the line, past every check of its handle.
+  std::thread writing([&] { mgr->WriteLog(first, page.data(), uint32_t(text.size()), LOG_LEVEL_INFO); });
+  ASSERT_TRUE(page.WaitEntered(5000));
+
+  std::atomic<bool> handedOn{false};
+  std::vector<uint64_t> next;
+  std::thread owner([&] {
+    mgr->DestroyLogger(first);
+    for (const std::string& name : names) next.push_back(Create(name.c_str(), LOG_LEVEL_INFO));
+    handedOn = true;
+  });
+  // Held by the write, the logger cannot go yet; without the hold the new owners would
+  // be in place well within this bound.
+  logtest::WaitFor([&] { return handedOn.load(); }, 500);
+  page.Release();
+  writing.join();
+  owner.join();
+  ASSERT_TRUE(handedOn.load());
+  for (uint64_t h : next) mgr->DestroyLogger(h);  // writes what is queued
+  for (const std::string& name : names) mgr->RemoveLogWriterByName(name.c_str(), &nextWriter);
+  mgr->RemoveLogWriterByName("first", &firstWriter);
+
+  for (const std::string& line : nextWriter.Lines()) EXPECT_EQ(line.find("first owner"), std::string::npos) << line;
+  for (const std::string& line : firstWriter.Lines()) EXPECT_EQ(line, text);
 }
 
 TEST(LogFile, EveryLineHandedToTheFileWriterSurvivesAKill) {
