@@ -10,8 +10,9 @@
 // The file is read once, at Init; a change takes effect at the next start.
 //
 // Threads: any component thread may register and unregister. m_centreLock (recursive)
-// guards both tables and the manager pointer; level callbacks run with it held. The log
-// manager is called without it for creating and destroying loggers (it has its own lock).
+// guards both tables and the manager pointer, and is held for every call into the
+// manager, so Uninit cannot release the manager under a call in progress; level
+// callbacks run with it held. Lock order: m_centreLock, then the manager's own locks.
 #include <cstdint>
 #include <map>
 #include <string>
