@@ -25,7 +25,10 @@
 // nothing, so its operations are empty and its thread never runs.
 class CFileUpdateMonitor final : public WBASELIB::WThread {
  public:
-  ~CFileUpdateMonitor() override { Stop(); }
+  ~CFileUpdateMonitor() override {
+    Stop();
+    StopThread();
+  }
   void SetWatchFolder(const char* /*folder*/) {}
   void AddWatchFile(const char* /*path*/, IFileUpdateNotify* /*notify*/) { WBASELIB::WAutoLock guard(&m_lock); }
   int ThreadProcEx() override { return 0; }
