@@ -1,5 +1,7 @@
 #include "base/WThread.h"
 
+#include <cstdio>
+
 #include "base/WClock.h"
 
 namespace WBASELIB {
@@ -9,6 +11,12 @@ WThread::WThread() { m_queue.SetAllocator(&m_pool); }
 WThread::~WThread() {
   if (!m_running.load()) return;
   if (pthread_equal(pthread_self(), m_handle)) return;  // auto-delete from its own body
+  // The class that derives from this one should have stopped the thread in its own
+  // destructor: its members are gone by now, and the body may still be using them.
+  std::fprintf(stderr,
+               "WThread destroyed while its thread runs (thread %lu): its class did not stop it; "
+               "stopping it now.\n",
+               static_cast<unsigned long>(m_handle));
   m_stop = true;
   PostMessage(WBASE_MSG_STOP, nullptr, 0);
   Join();

@@ -1,9 +1,12 @@
 #pragma once
 // Base of every worker thread: a body (ThreadProcEx) that loops on its own bounded
 // queue of WBASE_MSG records. Any thread may post; only the worker calls GetMessage,
-// PeekMessage and WaitForStop; a controlling thread starts and stops it. Destroying a
-// running thread object stops it first (a subclass should still stop it in its own
-// destructor, before its members go).
+// PeekMessage and WaitForStop; a controlling thread starts and stops it.
+//
+// Every class that derives from WThread stops its thread in its own destructor, before
+// its members go. Destroying a thread object that still runs is a fault of its class:
+// the base destructor reports it on the standard error stream and, as a last resort,
+// stops and joins the thread.
 #include <pthread.h>
 
 #include <atomic>

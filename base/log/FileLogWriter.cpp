@@ -13,8 +13,6 @@
 namespace Corvalink {
 namespace {
 
-constexpr size_t kFileBufferBytes = 64 * 1024;
-
 int64_t NowSecond() { return int64_t(platform::WallUs() / 1000000u); }
 
 tm LocalOf(int64_t second) {
@@ -114,7 +112,6 @@ void LinuxFileLogWriter::OpenFile() {
     close(fd);
     return;
   }
-  setvbuf(m_file, nullptr, _IOFBF, kFileBufferBytes);
   m_path = path;
   m_bytesWritten = 0;
 }
@@ -130,7 +127,11 @@ void LinuxFileLogWriter::CloseFile() {
 
 uint32_t LinuxFileLogWriter::WriteFile(const char* data, uint32_t length) {
   if (!m_file) return 0;
-  return uint32_t(fwrite(data, 1, length, m_file));
+  const size_t written = fwrite(data, 1, length, m_file);
+  // Each line is on disk once handed over, so the file is current when the process
+  // ends abnormally.
+  fflush(m_file);
+  return uint32_t(written);
 }
 
 void LinuxFileLogWriter::Flush() {

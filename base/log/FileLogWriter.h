@@ -1,7 +1,8 @@
 #pragma once
 // The file writer: appends lines to "<root>/log/YYYY-MM-DD/<name>-<host>-HH-MM-SS.log",
 // moving to a new file on the first line of a new local date and after a size limit.
-// Called only by its logger's writer thread, under the logger's lock: no lock of its own.
+// Every line is flushed to the file as it is written. Called only by its logger's writer
+// thread, under the logger's lock: no lock of its own.
 #include <cstdio>
 #include <string>
 

@@ -12,12 +12,28 @@ namespace {
 
 constexpr const char* kLevelNames[5] = {"INFO", "TRACE", "WARNING", "ERROR", "FATAL"};
 
-// One finished record kept per thread for the next statement of that thread.
-struct RecordCache {
-  void* block = nullptr;
-  ~RecordCache() { ::operator delete(block); }
+// One finished record kept per thread for the next statement of that thread. The two
+// words have no destructor, so they stay readable while the thread's thread-local
+// objects are destroyed; the guard frees the kept record then and marks the cache gone,
+// after which records of that thread come from and return to the heap.
+enum class RecordCacheState : uint8_t { kUnused, kLive, kGone };
+thread_local RecordCacheState t_cacheState = RecordCacheState::kUnused;
+thread_local void* t_cachedRecord = nullptr;
+
+struct RecordCacheGuard {
+  ~RecordCacheGuard() {
+    ::operator delete(t_cachedRecord);
+    t_cachedRecord = nullptr;
+    t_cacheState = RecordCacheState::kGone;
+  }
 };
-thread_local RecordCache t_recordCache;
+
+// Registers the guard with the thread's teardown the first time a record is kept.
+void ArmRecordCache() {
+  thread_local RecordCacheGuard guard;
+  (void)guard;
+  t_cacheState = RecordCacheState::kLive;
+}
 
 // The local "HH:MM:SS" of the last whole second this thread stamped, and its thread id
 // as text: both are the same for every line of a second, and localtime_r takes a
@@ -73,16 +89,18 @@ char LogLevelLetter(int level) { return level >= 1 && level <= 5 ? kLevelNames[l
 const char* LogLevelName(int level) { return level >= 1 && level <= 5 ? kLevelNames[level - 1] : ""; }
 
 void* LogMessage::operator new(size_t size) {
-  if (void* p = t_recordCache.block; p && size == sizeof(LogMessage)) {
-    t_recordCache.block = nullptr;
+  if (void* p = t_cachedRecord; p && size == sizeof(LogMessage) && t_cacheState == RecordCacheState::kLive) {
+    t_cachedRecord = nullptr;
     return p;
   }
   return ::operator new(size);
 }
 
 void LogMessage::operator delete(void* p) {
-  if (p && !t_recordCache.block) {
-    t_recordCache.block = p;
+  if (!p) return;
+  if (t_cacheState == RecordCacheState::kUnused) ArmRecordCache();
+  if (t_cacheState == RecordCacheState::kLive && !t_cachedRecord) {
+    t_cachedRecord = p;
     return;
   }
   ::operator delete(p);

@@ -14,8 +14,6 @@
 namespace Corvalink {
 namespace {
 
-// Loggers are pooled in small blocks: each one owns two 10,000-entry queues.
-constexpr int kLoggerPoolStep = 16;
 constexpr int64_t kSecondsPerDay = 86400;
 
 WBASELIB::WLock g_instanceLock;
@@ -59,11 +57,7 @@ int64_t SecondsSinceModified(const std::string& path, int64_t now) {
 
 }  // namespace
 
-LogMgr::LogMgr() : m_pool(kLoggerPoolStep), m_random(std::random_device{}()) {
-  m_prefixes.reserve(4);
-  m_prefix = "";
-  StartThread();
-}
+LogMgr::LogMgr() : m_pool(kLoggerPoolStep), m_random(std::random_device{}()) { StartThread(); }
 
 LogMgr::~LogMgr() {
   m_stop = true;
@@ -186,9 +180,11 @@ void LogMgr::WriteLog(uint64_t handle, const char* data, uint32_t length, LogLev
   Slot& slot = SlotOf(handle);
   if (slot.handle.load(std::memory_order_acquire) != handle) return;
   Logger* logger = slot.logger.load(std::memory_order_relaxed);
-  // A pooled logger handed to a new name in the meantime carries another handle.
-  if (!logger || logger->GetHandle() != handle) return;
+  // A pooled logger handed to a new name in the meantime carries another handle; once
+  // held, it keeps this one until the line is queued.
+  if (!logger || !logger->HoldForWrite(handle)) return;
   logger->WriteLog(data, length, level);
+  logger->LetGo();
 }
 
 void LogMgr::SetLogLevel(uint64_t handle, LogLevel level) {
@@ -208,14 +204,17 @@ LogLevel LogMgr::GetLogLevel(uint64_t handle) {
 void LogMgr::SetLogSaveDays(uint32_t days) { m_saveDays = days; }
 
 ILogMessage* LogMgr::CreateMessage(uint64_t handle, LogLevel level, const char* file, int line) {
-  return new LogMessage(this, m_prefix.load(std::memory_order_acquire), handle, level, file, line);
+  // The record copies the prefix into its line as it starts.
+  WBASELIB::WReadAutoLock hold(m_prefixLock);
+  return new LogMessage(this, m_prefix, handle, level, file, line);
 }
 
 void LogMgr::SetPrefix(const char* prefix) {
   if (!prefix) return;
-  WBASELIB::WAutoLock guard(&m_lock);
-  m_prefixes.emplace_back(prefix, strnlen(prefix, 511));
-  m_prefix.store(m_prefixes.back().c_str(), std::memory_order_release);
+  WBASELIB::WWriteAutoLock hold(m_prefixLock);
+  const size_t n = strnlen(prefix, kPrefixBytes - 1);
+  memmove(m_prefix, prefix, n);
+  m_prefix[n] = '\0';
 }
 
 void LogMgr::SetAllLogLevels(LogLevel level) {

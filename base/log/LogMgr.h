@@ -5,9 +5,11 @@
 //
 // Threads: any thread may call the interface; the clean-up thread runs ThreadProcEx.
 // m_lock (re-entrant) guards the name and handle registries, the writer records, the
-// known log folders, the prefix history and the pool hand-out. A slot per registered
-// logger carries its handle, level and logger in atomics, so GetLogLevel, WriteLog and
-// CreateMessage take no lock. Lock order: m_lock, then a logger's lock, then pool and
+// known log folders and the pool hand-out. A slot per registered logger carries its
+// handle, level and logger in atomics, so GetLogLevel and WriteLog take no lock of the
+// manager; WriteLog holds its logger for the whole write, so the logger cannot be handed
+// to a new name meanwhile. m_prefixLock guards the prefix: SetPrefix writes it, each
+// record copies it as it starts. Lock order: m_lock, then a logger's lock, then pool and
 // queue locks; writer threads never take m_lock.
 #include <atomic>
 #include <map>
@@ -19,6 +21,7 @@
 
 #include "base/WElementAllocator.h"
 #include "base/WLock.h"
+#include "base/WRWLock.h"
 #include "base/WThread.h"
 #include "base/log/LogDefine.h"
 #include "base/log/Logger.h"
@@ -29,7 +32,12 @@ class LogMgr final : public ILogMgr, public WBASELIB::WThread {
  public:
   static constexpr uint32_t kMaxLoggers = 1024;
   static constexpr uint32_t kDefaultSaveDays = 30;
+  // The prefix field: at most 511 characters and the closing zero.
+  static constexpr size_t kPrefixBytes = 512;
   static constexpr int64_t kCleanupIntervalSeconds = 3600;
+  // Loggers are pooled in small blocks (each one owns a 10,000-entry queue); a freed
+  // logger object is handed out again after the others of the pool, oldest first.
+  static constexpr int kLoggerPoolStep = 16;
 
   LogMgr();
   ~LogMgr() override;
@@ -76,9 +84,8 @@ class LogMgr final : public ILogMgr, public WBASELIB::WThread {
   WBASELIB::WElementAllocator<Logger> m_pool;
   std::atomic<uint32_t> m_saveDays{kDefaultSaveDays};
   std::atomic<bool> m_stop{false};
-  // Every prefix ever set stays alive, so a record may read the current one unlocked.
-  std::atomic<const char*> m_prefix;
-  std::vector<std::string> m_prefixes;
+  char m_prefix[kPrefixBytes] = {};  // guarded by m_prefixLock
+  WBASELIB::WRWLock m_prefixLock;
   std::set<std::pair<std::string, ILogWriter*>> m_writerRecords;
   // Folders holding day folders of the loggers created so far, for the clean-up.
   std::set<std::string> m_logFolders;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "base/log/LogWriter.h"
 
@@ -33,6 +34,8 @@ void Logger::Init(ILogMgr* owner, uint64_t handle, const LoggerParam* param) {
 
 void Logger::Uninit() {
   m_running = false;
+  // No write takes hold of the logger from here on.
+  m_handle = 0;
   if (IsRunning()) {
     // Wakes the writer at once instead of at the end of its 100 ms wait.
     if (LogMessageInfo* wake = m_pool.Alloc()) {
@@ -43,6 +46,12 @@ void Logger::Uninit() {
     }
   }
   StopThread();
+  // A write that took hold before ends now; a line it queued after the writer thread
+  // drained the queue is dropped, here or by the write itself.
+  while (m_holds.load() > 0) {
+    DropMessages();
+    std::this_thread::yield();
+  }
   WBASELIB::WAutoLock guard(&m_lock);
   DropMessages();
   for (auto& w : m_builtin) w.reset();
@@ -95,6 +104,17 @@ void Logger::WriteLog(const char* data, uint32_t length, LogLevel level) {
 
 void Logger::SetHandle(uint64_t handle) { m_handle = handle; }
 
+bool Logger::HoldForWrite(uint64_t handle) {
+  // Taken before the handle is read, so Uninit, which clears the handle before it
+  // looks at the holds, either sees this hold or is seen by it.
+  m_holds.fetch_add(1);
+  if (handle != 0 && m_handle.load() == handle) return true;
+  LetGo();
+  return false;
+}
+
+void Logger::LetGo() { m_holds.fetch_sub(1); }
+
 void Logger::SetParam(const LoggerParam* param) {
   if (!param) return;
   WBASELIB::WAutoLock guard(&m_lock);
@@ -124,7 +144,7 @@ int Logger::ThreadProcEx() {
     LogMessageInfo* info = m_queue.PopMsg(100, &left);
     if (!info) continue;
     ProcessMessage(info);
-    // Output is buffered while lines keep coming and pushed out once the queue is empty.
+    // A writer that buffers pushes its output out once the queue is empty.
     if (left == 0) FlushWriters();
   }
   while (LogMessageInfo* info = m_queue.PopMsg(0, nullptr)) ProcessMessage(info);

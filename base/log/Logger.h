@@ -3,6 +3,8 @@
 // each line to the logger's writers. Any thread may call WriteLog; Init and Uninit come
 // from the manager. m_lock guards the writers (both lists) and the parameters; writers
 // run under it on the writer thread. The queue and the record pool lock themselves.
+// A write through the manager holds the logger (HoldForWrite ... LetGo): Uninit waits
+// for every hold, so a pooled logger never takes a line meant for its previous name.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -44,6 +46,10 @@ class Logger final : public ILogger, public WBASELIB::WThread {
 
   int ThreadProcEx() override;
 
+  // True, and the logger held, while it carries this handle; each true needs a LetGo.
+  bool HoldForWrite(uint64_t handle);
+  void LetGo();
+
  private:
   void FreeMessage(LogMessageInfo* info);
   void ProcessMessage(LogMessageInfo* info);
@@ -54,6 +60,7 @@ class Logger final : public ILogger, public WBASELIB::WThread {
   std::atomic<uint64_t> m_handle{0};
   ILogMgr* m_owner = nullptr;
   std::atomic<bool> m_running{false};
+  std::atomic<int> m_holds{0};
   std::vector<ILogWriter*> m_writers;
   std::unique_ptr<ILogWriter> m_builtin[3];
   WBASELIB::WElementAllocator<LogMessageInfo> m_pool{100};

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <string>
 
 #include "base/WRWLock.h"
 
@@ -24,21 +23,17 @@ IFrameLogSink* SetFrameLogSink(IFrameLogSink* sink) {
   return previous;
 }
 
+void IFrameLogSink::WriteFrameLogV(int level, const char* file, int line, const char* format, va_list args) {
+  char text[4096];
+  if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  WriteFrameLog(level, file, line, text);
+}
+
 void FrameLog(int level, const char* file, int line, const char* format, ...) {
-  SinkLock().ReadLock();
-  if (g_sink) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int len = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (len >= 0) {
-      std::string text(static_cast<size_t>(len), '\0');
-      std::vsnprintf(text.data(), text.size() + 1, format, again);
-      g_sink->WriteFrameLog(level, file, line, text.c_str());
-    }
-    va_end(again);
-  }
-  SinkLock().ReadUnLock();
+  WBASELIB::WReadAutoLock hold(SinkLock());
+  if (!g_sink || !g_sink->IsFrameLogEnabled(level)) return;
+  va_list args;
+  va_start(args, format);
+  g_sink->WriteFrameLogV(level, file, line, format, args);
+  va_end(args);
 }

@@ -3,7 +3,9 @@
 // opened it; while it is not open nothing is written.
 //
 // Threads: any thread may log. The logger is installed and removed at start-up and
-// release; a read/write lock keeps it alive for every write in progress.
+// release; a read/write lock keeps it alive for every write in progress. A line below
+// the logger's level is neither formatted nor allocated.
+#include <cstdarg>
 #include <cstdint>
 
 // Where the framework's lines go: the framework's stream logger, or a test's capture.
@@ -11,6 +13,11 @@ class IFrameLogSink {
  public:
   // file is the source path as compiled; the logger keeps its base name.
   virtual void WriteFrameLog(int level, const char* file, int line, const char* text) = 0;
+  // Whether a line of this level is written at all; nothing is formatted otherwise.
+  virtual bool IsFrameLogEnabled(int /*level*/) { return true; }
+  // Formats the line once. By default into a line-sized buffer handed to WriteFrameLog.
+  virtual void WriteFrameLogV(int level, const char* file, int line, const char* format, va_list args)
+      __attribute__((format(printf, 5, 0)));
 
  protected:
   ~IFrameLogSink() = default;

@@ -1,5 +1,7 @@
 #include "gantrel/framework/framelogger.h"
 
+#include <memory>
+
 #include "base/WLock.h"
 #include "base/log/LogMessage.h"
 #include "gantrel/framework/framelog.h"
@@ -25,12 +27,19 @@ IWLog* g_moduleLogger = nullptr;
 // installed; FrameLog's own lock keeps it steady for every line in progress.
 class FrameworkStreamSink final : public IFrameLogSink {
  public:
+  bool IsFrameLogEnabled(int level) override {
+    return m_mgr && m_handle && m_mgr->GetLogLevel(m_handle) <= static_cast<Corvalink::LogLevel>(level);
+  }
   void WriteFrameLog(int level, const char* file, int line, const char* text) override {
-    if (!m_mgr || !m_handle) return;
-    const auto logLevel = static_cast<Corvalink::LogLevel>(level);
-    if (m_mgr->GetLogLevel(m_handle) > logLevel) return;
-    Corvalink::LogMessageGuard guard(m_mgr, m_handle, logLevel, file, line);
+    if (!IsFrameLogEnabled(level)) return;
+    Corvalink::LogMessageGuard guard(m_mgr, m_handle, static_cast<Corvalink::LogLevel>(level), file, line);
     guard.Printf("%s", text);
+  }
+  // Formats straight into the record's line.
+  void WriteFrameLogV(int level, const char* file, int line, const char* format, va_list args) override {
+    std::unique_ptr<Corvalink::ILogMessage> message(
+        m_mgr->CreateMessage(m_handle, static_cast<Corvalink::LogLevel>(level), file, line));
+    if (message) message->Printf(format, args);
   }
 
   Corvalink::ILogMgr* m_mgr = nullptr;

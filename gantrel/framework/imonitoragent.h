@@ -13,7 +13,7 @@ class IMonitorAgent : public IUnknown {
   virtual bool Start(const char* host, int port, const char* appId, const char* token, const char* userId) = 0;
   // Back to stopped from any state; always true.
   virtual bool Stop() = 0;
-  // Sends payload to "/service/analysis/<service>"; true when handed to the socket
+  // Sends payload to "/service/analysis/<service>"; true when the socket layer took it
   // (only while logged in, and only texts that fit one frame).
   virtual bool Send(const char* payload, const char* service) = 0;
 

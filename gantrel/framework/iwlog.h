@@ -20,6 +20,7 @@ enum WLogOutput : uint32_t {
 // A message passes the level test when its level is at most the logger's level. Print
 // operations answer E_POINTER for a null format and E_FAIL when filtered out. A message
 // ending in "\n" is written ending in "\r\n"; longer than 4,093 characters it is cut.
+// Wide texts and names are written in ASCII, with "?" for each character without one.
 class IWLog : public IUnknown {
  public:
   virtual HRESULT SetLevel(int level) = 0;

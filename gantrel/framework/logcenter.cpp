@@ -77,36 +77,37 @@ void LogCenter::Uninit() {
   m_pLogMgr = nullptr;
 }
 
+// Each operation that reaches the manager holds the centre's lock until it is done:
+// Uninit releases the manager under the same lock, so it never goes while in use.
 uint64_t LogCenter::RegisterLogger(const char* name, uint32_t writerMask, int level, LoggerLevelCallback callback) {
-  Corvalink::ILogMgr* mgr = GetLogMgr();
-  if (!name || !mgr) return 0;
-
-  Corvalink::LoggerParam param;
+  if (!name) return 0;
+  uint64_t handle = 0;
   {
     WBASELIB::WAutoLock guard(&m_centreLock);
+    if (!m_pLogMgr) return 0;
+    Corvalink::LoggerParam param;
     param.szFolder = m_logFolder;
     param.bScramble = m_serverMode ? 0 : 1;
-  }
-  // Names are at most 63 characters; a longer one is cut, never overrun.
-  std::strncpy(param.szName, name, sizeof(param.szName) - 1);
-  param.dwWriterTypes = writerMask;
+    // Names are at most 63 characters; a longer one is cut, never overrun.
+    std::strncpy(param.szName, name, sizeof(param.szName) - 1);
+    param.dwWriterTypes = writerMask;
 
-  const uint64_t handle = mgr->CreateLogger(&param, static_cast<Corvalink::LogLevel>(level));
-  if (handle == 0) {
-    FRAME_LOG("Register logger for %s failed", name);
-    return 0;
+    handle = m_pLogMgr->CreateLogger(&param, static_cast<Corvalink::LogLevel>(level));
+    if (handle != 0) {
+      m_loggers[LowerCase(name)] = LoggerCallBackInfo{handle, level, callback};
+      ApplyConfig();
+      return handle;
+    }
   }
-  WBASELIB::WAutoLock guard(&m_centreLock);
-  m_loggers[LowerCase(name)] = LoggerCallBackInfo{handle, level, callback};
-  ApplyConfig();
-  return handle;
+  FRAME_LOG("Register logger for %s failed", name);
+  return 0;
 }
 
 int LogCenter::UnregisterLogger(uint64_t handle) {
-  Corvalink::ILogMgr* mgr = GetLogMgr();
-  if (!mgr || handle == 0) return 0;
-  mgr->DestroyLogger(handle);
+  if (handle == 0) return 0;
   WBASELIB::WAutoLock guard(&m_centreLock);
+  if (!m_pLogMgr) return 0;
+  m_pLogMgr->DestroyLogger(handle);
   for (auto it = m_loggers.begin(); it != m_loggers.end(); ++it) {
     if (it->second.handle == handle) {
       m_loggers.erase(it);
@@ -117,15 +118,17 @@ int LogCenter::UnregisterLogger(uint64_t handle) {
 }
 
 HRESULT LogCenter::AddLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
-  Corvalink::ILogMgr* mgr = GetLogMgr();
-  if (!mgr || !name || !writer) return E_FAIL;
-  return mgr->AddLogWriterByName(name, writer) ? S_OK : E_FAIL;
+  if (!name || !writer) return E_FAIL;
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  if (!m_pLogMgr) return E_FAIL;
+  return m_pLogMgr->AddLogWriterByName(name, writer) ? S_OK : E_FAIL;
 }
 
 HRESULT LogCenter::RemoveLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
-  Corvalink::ILogMgr* mgr = GetLogMgr();
-  if (!mgr || !name || !writer) return E_FAIL;
-  return mgr->RemoveLogWriterByName(name, writer) ? S_OK : E_FAIL;
+  if (!name || !writer) return E_FAIL;
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  if (!m_pLogMgr) return E_FAIL;
+  return m_pLogMgr->RemoveLogWriterByName(name, writer) ? S_OK : E_FAIL;
 }
 
 void LogCenter::OnFileUpdate() {

@@ -10,8 +10,9 @@
 // The file is read once, at Init; a change takes effect at the next start.
 //
 // Threads: any component thread may register and unregister. m_centreLock (recursive)
-// guards both tables and the manager pointer; level callbacks run with it held. The log
-// manager is called without it for creating and destroying loggers (it has its own lock).
+// guards both tables and the manager pointer, and is held for every call into the
+// manager, so Uninit cannot release the manager under a call in progress; level
+// callbacks run with it held. Lock order: m_centreLock, then the manager's own locks.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,7 +25,10 @@
 // nothing, so its operations are empty and its thread never runs.
 class CFileUpdateMonitor final : public WBASELIB::WThread {
  public:
-  ~CFileUpdateMonitor() override { Stop(); }
+  ~CFileUpdateMonitor() override {
+    Stop();
+    StopThread();
+  }
   void SetWatchFolder(const char* /*folder*/) {}
   void AddWatchFile(const char* /*path*/, IFileUpdateNotify* /*notify*/) { WBASELIB::WAutoLock guard(&m_lock); }
   int ThreadProcEx() override { return 0; }

@@ -112,16 +112,21 @@ bool MonitorAgent::Start(const char* host, int port, const char* appId, const ch
       m_token = token;
       m_userId = userId;
       m_recvLength = 0;
-      Connect();
     }
   }
-  if (!started) Stop();
-  return started;
+  if (!started) {
+    Stop();
+    return false;
+  }
+  Connect();
+  return true;
 }
 
 bool MonitorAgent::Stop() {
   {
     WBASELIB::WAutoLock guard(&m_agentLock);
+    // A connection attempt still resolving the server's name drops its result.
+    ++m_attempts;
     if (IsRunning()) Disconnect();
   }
   // The handlers take the lock: the thread is joined without it.
@@ -165,14 +170,32 @@ bool MonitorAgent::Send(const char* payload, const char* service) {
 }
 
 void MonitorAgent::Connect() {
+  // The name resolution may take seconds: it runs without the lock, on a reference of
+  // its own to the session manager, and its result counts only if no Stop came since.
+  ISessionManager2* sessions = nullptr;
+  std::string link;
+  uint64_t attempt = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_agentLock);
+    if (!m_pSessionManager || !m_pNetwork) return;
+    sessions = m_pSessionManager;
+    sessions->AddRef();
+    link = m_addrLink;
+    attempt = m_attempts;
+  }
   ServerAddrItem* list = nullptr;
-  const int32_t count = m_pSessionManager->GetServerPingList(m_addrLink.c_str(), 1, 0, nullptr, &list);
-  if (count <= 0 || !list) {
+  const int32_t count = sessions->GetServerPingList(link.c_str(), 1, 0, nullptr, &list);
+  const bool resolved = count > 0 && list;
+  const ServerAddrItem first = resolved ? list[0] : ServerAddrItem{};
+  if (list) sessions->FreeServerPingList(list);
+  sessions->Release();
+
+  WBASELIB::WAutoLock guard(&m_agentLock);
+  if (attempt != m_attempts) return;
+  if (!resolved) {
     SetState(kWaitReconnect);
     return;
   }
-  const ServerAddrItem first = list[0];
-  m_pSessionManager->FreeServerPingList(list);
   CloseSocket();
   m_recvLength = 0;
   m_sockId = m_pNetwork->CreateTcpSock(first.ip, first.port, 0, &m_netNotify, 0);
@@ -222,8 +245,9 @@ bool MonitorAgent::SendFrame(uint32_t type, const char* text, size_t length) {
   PutBigEndian(m_sendBuffer.get(), frameLength);
   PutBigEndian(m_sendBuffer.get() + 4, type);
   std::memcpy(m_sendBuffer.get() + kHeaderSize, text, length);
-  m_pNetwork->SendTcpData(m_sockId, m_sendBuffer.get(), frameLength + 4);
-  return true;
+  // The socket layer refuses data it cannot queue (its send queue is full, the socket
+  // is gone): the frame is then not sent.
+  return m_pNetwork->SendTcpData(m_sockId, m_sendBuffer.get(), frameLength + 4) == 0;
 }
 
 void MonitorAgent::SendAddressRequest() {
@@ -374,25 +398,27 @@ void MonitorAgent::OnReply(const char* text, uint32_t length) {
 }
 
 void MonitorAgent::OnTimer() {
-  WBASELIB::WAutoLock guard(&m_agentLock);
-  switch (m_state) {
-    case kConnecting:
-    case kAddressSent:
-    case kConnectingLogin:
-    case kLoginSent:
-      Disconnect();
-      break;
-    case kLoggedIn:
-      if (WBASELIB::WGetTickCount() - m_lastAliveTick <= kAliveLimitMs) {
-        SendHeartbeat();
-      } else {
+  {
+    WBASELIB::WAutoLock guard(&m_agentLock);
+    switch (m_state) {
+      case kConnecting:
+      case kAddressSent:
+      case kConnectingLogin:
+      case kLoginSent:
         Disconnect();
-      }
-      break;
-    case kWaitReconnect:
-      Connect();
-      break;
-    default:
-      break;
+        return;
+      case kLoggedIn:
+        if (WBASELIB::WGetTickCount() - m_lastAliveTick <= kAliveLimitMs) {
+          SendHeartbeat();
+        } else {
+          Disconnect();
+        }
+        return;
+      case kWaitReconnect:
+        break;  // connects below, without the lock
+      default:
+        return;
+    }
   }
+  Connect();
 }

@@ -9,7 +9,8 @@
 // Threads: Start, Stop and Send run on callers' threads; the agent's own thread runs the
 // network (message 201) and timer (message 202) handlers. m_agentLock (recursive)
 // guards every member below it and is held for each state change and each frame sent;
-// Stop lets go of it while it joins the thread. The token and user id are never logged.
+// it is not held while the server's name is resolved (Connect) nor while Stop joins the
+// thread. The token and user id are never logged.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,11 +64,14 @@ class MonitorAgent final : public FRAMEWORKSDK::CFrameUnknown, public IMonitorAg
   uint32_t GetState();
 
  private:
+  // Resolves the configured server and connects to its first address. Called without
+  // the lock; the result is dropped when Stop came meanwhile.
   void Connect();
   void ConnectTo(uint32_t ip, uint16_t port);
   void Disconnect();
   void CloseSocket();
   void SetState(uint32_t state);
+  // False when the text does not fit a frame or the socket layer refused the frame.
   bool SendFrame(uint32_t type, const char* text, size_t length);
   void SendAddressRequest();
   void SendLogin();
@@ -98,4 +102,6 @@ class MonitorAgent final : public FRAMEWORKSDK::CFrameUnknown, public IMonitorAg
   std::unique_ptr<uint8_t[]> m_sendBuffer;
   std::unique_ptr<uint8_t[]> m_recvBuffer;
   uint32_t m_recvLength = 0;
+  // Raised by every Stop: a resolution begun before it does not connect.
+  uint64_t m_attempts = 0;
 };

@@ -35,11 +35,16 @@ std::string WideToUtf8Text(const std::wstring& text) {
   return out.data();
 }
 
+// Written for a character that has no ASCII form.
+constexpr char kNotAscii = '?';
+
+// The ASCII form of a wide text, character for character: one without an ASCII form
+// becomes kNotAscii, so nothing after it is lost.
 std::string WideToAsciiText(const wchar_t* text) {
-  if (!text || !*text) return {};
-  std::vector<char> out(std::wcslen(text) + 1);
-  WBASELIB::WideToAscii(text, out.data(), static_cast<uint32_t>(out.size()));
-  return out.data();
+  std::string ascii;
+  if (!text) return ascii;
+  for (; *text; ++text) ascii += (*text >= 0 && *text < 0x80) ? static_cast<char>(*text) : kNotAscii;
+  return ascii;
 }
 
 // The 24 characters of ctime() (English names whatever the locale) and "\r\n".

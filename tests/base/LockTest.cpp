@@ -39,25 +39,62 @@ TEST(WLock, IsRecursiveAndNeedsOneUnlockPerLock) {
 
 TEST(WAutoLock, NullLockIsHarmless) { WAutoLock guard(nullptr); }
 
-TEST(WRWLock, ReadersShareWritersExclude) {
+TEST(WRWLock, ReadersAreInsideTogetherAndAWriterWaitsForThemAll) {
   WRWLock rw;
-  std::atomic<int> inside{0}, maxInside{0};
-  std::thread readers[4];
-  for (auto& t : readers) {
+  std::atomic<int> readers{0};
+  std::atomic<bool> release{false};
+  std::atomic<int> readersSeenByWriter{-1};
+  rw.ReadLock();
+  ++readers;
+  std::thread second([&] {
+    rw.ReadLock();
+    ++readers;
+    while (!release.load()) WSleep(1);
+    --readers;
+    rw.ReadUnLock();
+  });
+  // The second reader gets in while the first still holds the lock.
+  const uint32_t start = WGetTickCount();
+  while (readers.load() < 2 && WGetTickCount() - start < 3000) WSleep(1);
+  EXPECT_EQ(readers.load(), 2);
+
+  std::thread writer([&] {
+    rw.WriteLock();
+    readersSeenByWriter = readers.load();
+    rw.WriteUnLock();
+  });
+  --readers;
+  rw.ReadUnLock();
+  release = true;
+  second.join();
+  writer.join();
+  EXPECT_EQ(readersSeenByWriter.load(), 0);
+}
+
+TEST(WRWLock, WritersExcludeEachOtherAndReaders) {
+  WRWLock rw;
+  std::atomic<int> writers{0}, readers{0}, maxWriters{0}, readersBesideAWriter{0};
+  std::thread threads[4];
+  for (auto& t : threads) {
     t = std::thread([&] {
       for (int i = 0; i < 1000; ++i) {
         rw.WriteLock();
-        const int now = ++inside;
-        maxInside = std::max(maxInside.load(), now);
-        --inside;
+        const int now = ++writers;
+        maxWriters = std::max(maxWriters.load(), now);
+        readersBesideAWriter += readers.load();
+        --writers;
         rw.WriteUnLock();
         rw.ReadLock();
+        ++readers;
+        readersBesideAWriter += writers.load();
+        --readers;
         rw.ReadUnLock();
       }
     });
   }
-  for (auto& t : readers) t.join();
-  EXPECT_EQ(maxInside.load(), 1);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(maxWriters.load(), 1);
+  EXPECT_EQ(readersBesideAWriter.load(), 0);
 }
 
 TEST(WSemaphore, WaitZeroDoesNotBlockAndReleaseWakes) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/SimpleMsgQueue.h"
@@ -102,7 +103,38 @@ TEST(WThread, StopWinsOverQueuedMessages) {
   EXPECT_EQ(t.PeekMessage(nullptr), 0);  // drained back into the pool
 }
 
-// Its destructor forgets to stop the thread; the base must still stop and join it.
+// A body that works on members of its own class until it is stopped; the class stops
+// the thread in its destructor, before those members go.
+class Collector : public WThread {
+ public:
+  ~Collector() override { StopThread(); }
+  int ThreadProcEx() override {
+    for (int i = 0; GetMessage(0, nullptr) != 0; ++i) {
+      m_values.push_back(i);
+      if (m_values.size() > 64) m_values.erase(m_values.begin());
+      m_name.assign(std::to_string(i) + " values collected so far by the thread");
+      ++m_rounds;
+    }
+    return 0;
+  }
+  std::atomic<int> m_rounds{0};
+
+ private:
+  std::vector<int> m_values;
+  std::string m_name;
+};
+
+TEST(WThread, ASubclassStopsItsThreadBeforeItsMembersGo) {
+  for (int round = 0; round < 20; ++round) {
+    auto t = std::make_unique<Collector>();
+    ASSERT_NE(t->StartThread(), 0);
+    while (t->m_rounds.load() < 10) WSleep(1);
+    t.reset();  // the body still runs until the destructor stops it
+  }
+}
+
+// Its destructor forgets to stop the thread; the base reports it and, as a last resort,
+// stops and joins it (the class has no members the body could still be using).
 class Forgetful : public WThread {
  public:
   int ThreadProcEx() override {
@@ -112,10 +144,23 @@ class Forgetful : public WThread {
   }
 };
 
-TEST(WThread, DestroyingARunningThreadStopsIt) {
+TEST(WThread, DestroyingARunningThreadReportsItAndStopsIt) {
   auto t = std::make_unique<Forgetful>();
   ASSERT_NE(t->StartThread(), 0);
+  testing::internal::CaptureStderr();
   t.reset();  // returns only once the body has ended
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("WThread destroyed while its thread runs"), std::string::npos) << errors;
+
+  // A stopped thread, or one that never ran, goes quietly.
+  testing::internal::CaptureStderr();
+  t = std::make_unique<Forgetful>();
+  ASSERT_NE(t->StartThread(), 0);
+  t->StopThread();
+  t.reset();
+  t = std::make_unique<Forgetful>();
+  t.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(WThread, ThreadNotifyPostsIntoTheQueue) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log/LogMessage.h"
@@ -15,6 +19,15 @@
 namespace {
 
 using Corvalink::LogLevel;
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 class RecordingWriter final : public Corvalink::ILogWriter {
  public:
@@ -204,6 +217,37 @@ TEST_F(LogCenterTest, AddsWritersByNameOnlyWhileStarted) {
   centre->Uninit();
   EXPECT_EQ(centre->GetLogMgr(), nullptr);
   EXPECT_EQ(centre->RegisterLogger("Net", 0, 2, nullptr), 0u);
+}
+
+TEST_F(LogCenterTest, UninitWaitsForRegistrationsInProgress) {
+  WriteConfig("<LogList/>");
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    Start();
+    // Threads register and unregister loggers (each with a writer thread to start and
+    // join) while the centre is taken down under them.
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; !stop.load(); ++i) {
+          const std::string name = "busy-" + std::to_string(t) + "-" + std::to_string(i % 8);
+          const uint64_t handle = centre->RegisterLogger(name.c_str(), 0, 2, nullptr);
+          centre->UnregisterLogger(handle);
+          ++rounds;
+        }
+      });
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= 60; }));
+    centre->Uninit();
+    const int after = rounds.load();
+    ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= after + 60; }));
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(centre->GetLogMgr(), nullptr);
+    EXPECT_EQ(centre->RegisterLogger("late", 0, 2, nullptr), 0u);
+  }
 }
 
 TEST_F(LogCenterTest, AFileUpdateReloadsAndApplies) {

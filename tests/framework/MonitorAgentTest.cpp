@@ -11,9 +11,12 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,7 @@
 #include "gantrel/framework/imonitoragent.h"
 #include "gantrel/framework/monitor_agent.h"
 #include "gantrel/framework/timermanager.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/clock.h"
 #include "tests/support/TempDir.h"
 
@@ -323,6 +327,169 @@ TEST_F(MonitorAgentTest, TheTokenNeverReachesTheLogs) {
   const std::string all = testsupport::ShellOutput("cat $(find " + work.path() + " -name '*.log') 2>/dev/null");
   EXPECT_EQ(Corvalink::DecodeScrambledLog(all).find("s3cret-token"), std::string::npos);
   EXPECT_EQ(all.find("s3cret-token"), std::string::npos);
+}
+
+TEST_F(MonitorAgentTest, SendReportsThatTheSocketLayerRefusedTheData) {
+  LogIn();
+  // The server reads nothing more: once the socket buffers are full, the socket layer
+  // queues at most its limit and then refuses.
+  const std::string payload(1500, 'p');
+  bool refused = false;
+  for (int i = 0; i < 200000 && !refused; ++i) refused = !agent->Send(payload.c_str(), "cpu");
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoggedIn);
+}
+
+// A session manager whose name resolution waits at a gate the test opens; it hands the
+// resolution itself to the framework's session manager.
+class GatedSessionManager final : public ISessionManager2 {
+ public:
+  explicit GatedSessionManager(ISessionManager2* real) : m_real(real) {}
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+  bool WaitEntered(int ms) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_entered; });
+  }
+  std::atomic<int> freed{0};
+
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  int32_t GetServerPingList(const char* link, int32_t mask, int32_t a, void* b, ServerAddrItem** out) override {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_entered = true;
+      m_changed.notify_all();
+      m_changed.wait(lock, [&] { return m_open; });
+    }
+    return m_real->GetServerPingList(link, mask, a, b, out);
+  }
+  HRESULT FreeServerPingList(ServerAddrItem* list) override {
+    ++freed;
+    return m_real->FreeServerPingList(list);
+  }
+  // Nothing else is asked of it.
+  HRESULT Start(IUnknown*, uint8_t) override { return E_FAIL; }
+  HRESULT Stop() override { return E_FAIL; }
+  int32_t AddUdpListen2(uint32_t, uint16_t, uint8_t) override { return 0; }
+  HRESULT RemoveUdpListen(int32_t) override { return E_FAIL; }
+  int32_t AddTcpListen2(uint32_t, uint16_t, uint8_t) override { return 0; }
+  HRESULT RemoveTcpListen(int32_t) override { return E_FAIL; }
+  HRESULT GetListenAddrList(char*, int32_t*, int32_t, int32_t) override { return E_FAIL; }
+  HRESULT RegisterApplication(uint16_t, const WBASE_NOTIFY*, uint8_t) override { return E_FAIL; }
+  HRESULT UnregisterApplication(uint16_t) override { return E_FAIL; }
+  int32_t RegisterRawApplication(const RAW_APP_INFO*, const WBASE_NOTIFY*) override { return 0; }
+  HRESULT UnregisterRawApplication(int32_t) override { return E_FAIL; }
+  WNET_EVENT* GetRawEvent(int32_t) override { return nullptr; }
+  HRESULT FreeRawEvent(int32_t, WNET_EVENT*) override { return E_FAIL; }
+  uint16_t CreateSession(const char*, int32_t, uint16_t, const WBASE_NOTIFY*) override { return 0; }
+  HRESULT SendData(uint16_t, const uint8_t*, uint32_t) override { return E_FAIL; }
+  HRESULT GetSessionInfo(uint16_t, SESSION_INFO*) override { return E_FAIL; }
+  HRESULT SetSessionNotify(uint16_t, const WBASE_NOTIFY*) override { return E_FAIL; }
+  HRESULT SetSessionUserData(uint16_t, uint64_t, void*) override { return E_FAIL; }
+  SESSION_EVENT2* GetSessionEvent(uint16_t) override { return nullptr; }
+  HRESULT FreeSessionEvent(uint16_t, SESSION_EVENT2*) override { return E_FAIL; }
+  HRESULT SetSessionTimeout(uint16_t, uint32_t) override { return E_FAIL; }
+  HRESULT SetSessionOption(uint16_t, uint32_t, void*, uint32_t) override { return E_FAIL; }
+  HRESULT GetSessionOption(uint16_t, uint32_t, uint32_t*, int32_t*) override { return E_FAIL; }
+  HRESULT CloseSession(uint16_t) override { return E_FAIL; }
+  HRESULT SetPreferAddr(uint32_t) override { return E_FAIL; }
+  uint16_t CreateSession2(const char*, int32_t, uint16_t, const WBASE_NOTIFY*, int32_t) override { return 0; }
+  uint16_t CreateSessionEx(const char*, int32_t, uint16_t, const WBASE_NOTIFY*, int32_t, uint8_t) override { return 0; }
+  uint32_t InitPacedCtr(uint8_t, uint32_t) override { return 1; }
+  uint16_t GetNetType() override { return 0; }
+  int32_t RegisterNetTypeNotify(void*, WBASE_NOTIFY) override { return 0; }
+  int32_t UnregisterNetTypeNotify(void*) override { return 0; }
+  int32_t StopNetTypeDetect() override { return 0; }
+
+ private:
+  ISessionManager2* m_real;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_entered = false;
+  bool m_open = false;
+};
+
+// The framework as the agent's owner, except that its session manager is the gated one.
+class GatedOwner final : public IUnknown {
+ public:
+  GatedOwner(IUnknown* framework, ISessionManager2* sessions) : m_framework(framework), m_sessions(sessions) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (WBASELIB::IsEqualGuid(iid, IID_ISessionManager2)) return FrameGetInterface(m_sessions, out);
+    return m_framework->QueryInterface(iid, out);
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+
+ private:
+  IUnknown* m_framework;
+  ISessionManager2* m_sessions;
+};
+
+TEST_F(MonitorAgentTest, CallersAreAnsweredWhileTheServerNameIsResolved) {
+  ISessionManager2* real = nullptr;
+  ASSERT_EQ(factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&real)), S_OK);
+  GatedSessionManager sessions(real);
+  GatedOwner owner(factory, &sessions);
+  MonitorAgent* gated = new MonitorAgent(nullptr, nullptr);
+  gated->NonDelegatingAddRef();
+  gated->SetOwner(&owner);
+
+  std::thread starting([&] { gated->Start("127.0.0.1", addressServer.port(), "app", "t", "u"); });
+  ASSERT_TRUE(sessions.WaitEntered(3000));
+  // While the resolution waits, the agent answers from other threads at once.
+  std::atomic<int> answered{0};
+  std::thread asking([&] {
+    EXPECT_FALSE(gated->Send("data", "cpu"));
+    EXPECT_NE(gated->GetState(), MonitorAgent::kLoggedIn);
+    ++answered;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return answered.load() == 1; }, 2000));
+  sessions.Open();
+  asking.join();
+  starting.join();
+  // The resolution then goes on to the server.
+  ASSERT_TRUE(addressServer.Accept());
+  uint32_t type = 0;
+  std::string text;
+  ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 1u);
+  gated->Stop();
+  EXPECT_EQ(sessions.freed.load(), 1);
+  gated->NonDelegatingRelease();
+  real->Release();
+}
+
+TEST_F(MonitorAgentTest, StopDuringTheResolutionDropsItsResult) {
+  ISessionManager2* real = nullptr;
+  ASSERT_EQ(factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&real)), S_OK);
+  GatedSessionManager sessions(real);
+  GatedOwner owner(factory, &sessions);
+  MonitorAgent* gated = new MonitorAgent(nullptr, nullptr);
+  gated->NonDelegatingAddRef();
+  gated->SetOwner(&owner);
+
+  std::thread starting([&] { gated->Start("127.0.0.1", addressServer.port(), "app", "t", "u"); });
+  ASSERT_TRUE(sessions.WaitEntered(3000));
+  std::atomic<bool> stopped{false};
+  std::thread stopping([&] {
+    gated->Stop();
+    stopped = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 2000));
+  sessions.Open();
+  stopping.join();
+  starting.join();
+  // The address that came too late is let go and leads to no connection.
+  EXPECT_EQ(sessions.freed.load(), 1);
+  EXPECT_EQ(gated->GetState(), MonitorAgent::kStopped);
+  EXPECT_TRUE(gated->Stop());
+  gated->NonDelegatingRelease();
+  real->Release();
 }
 
 TEST(MonitorAgentAlone, StartNeedsAnOwnerAndEveryArgument) {

@@ -9,6 +9,7 @@
 
 #include "FrameworkHome.h"
 #include "base/log/LogScramble.h"
+#include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/framework/frameworkobject.h"
@@ -20,6 +21,7 @@
 #include "gantrel/framework/iuserdatachecker.h"
 #include "gantrel/framework/iwlog.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
 using FRAMEWORKSDK::CFrameBaseObject;
@@ -132,6 +134,25 @@ TEST_F(StartupTest, EachStepIsLoggedInOrderThroughTheGantrelLogger) {
 
   const std::string kqnet = ReadLoggerFiles(root, "KQNet", true);
   ExpectInOrder(kqnet, {"SessionManager Started.", "SessionManager Stoped."});
+}
+
+TEST_F(StartupTest, AFrameworkLineBelowTheLoggersLevelFormatsAndAllocatesNothing) {
+  IComponentFactory* factory = nullptr;
+  ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", WorkFolder().c_str(), &factory), S_OK);
+  const std::string text(300, 'f');  // longer than any small-string buffer
+  const testsupport::AllocationCount count;
+  for (int i = 0; i < 100; ++i) {
+    FrameLog(Corvalink::LOG_LEVEL_INFO, __FILE__, __LINE__, "filtered %d %s", i, text.c_str());
+  }
+  EXPECT_EQ(count.Made(), 0u);
+  const int keptLine = __LINE__ + 1;
+  FRAME_LOG("kept %d %s", 7, text.c_str());
+  factory->Release();
+  UnloadFrameWork();
+
+  const std::string gantrel = ReadLoggerFiles(work / "log", "Gantrel", true);
+  EXPECT_EQ(Count(gantrel, "filtered"), 0u);
+  EXPECT_EQ(Count(gantrel, "StartupTest.cpp " + std::to_string(keptLine) + "] kept 7 " + text + "\r\n"), 1u);
 }
 
 TEST_F(StartupTest, AMissingWorkFolderSendsTheLogsToTheUsersLogRoot) {

@@ -96,6 +96,26 @@ TEST_F(TextLog, WritesADatedFileUnderTheWorkFolder) {
   log->Release();
 }
 
+TEST_F(TextLog, WideTextKeepsEveryCharacterAndEndsItsLine) {
+  SetLocalTime(2019, 3, 7, 9, 5, 31);
+  testing::internal::CaptureStderr();
+  IWLog* log = Create(L"Caf\u00e9 \u4f1a", 2, WLOG_OUTPUT_FILE);
+  EXPECT_EQ(log->PrintfW(L"joined room %ls\n", L"Caf\u00e9 \u4f1a\u8bae"), S_OK);
+  EXPECT_EQ(log->LevelPrintfW(2, L"\U0001F600 %d \u00fc\n", 7), S_OK);
+  EXPECT_EQ(log->Printf("next\n"), S_OK);
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  // Characters without an ASCII form are written as "?", in the name too.
+  ASSERT_EQ(FilesUnder(LogRoot()), std::vector<std::string>{"2019-03-07/Caf? ?-09-05-31.log"});
+  EXPECT_EQ(testsupport::ReadFile(LogRoot() + "/2019-03-07/Caf? ?-09-05-31.log"),
+            "Thu Mar  7 09:05:31 2019\r\n"
+            "Caf? ?  :  joined room Caf? ??\r\n"
+            "Caf? ?  :  ? 7 ?\r\n"
+            "Caf? ?  :  next\r\n");
+  EXPECT_EQ(errors, "");
+  log->Release();
+}
+
 TEST_F(TextLog, ChecksFormatsAndCutsLongMessages) {
   IWLog* log = Create(L"cut", 5, WLOG_OUTPUT_FILE);
   auto vprintf = [&](const char* format, ...) {

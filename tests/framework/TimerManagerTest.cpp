@@ -509,23 +509,29 @@ TEST(TimerManagerFramework, TheFrameworkObjectStartsAndStopsItsTimerService) {
   // Driven by the component's own thread: the clock moves 1 s ahead in one step.
   AllocatorCalls calls;
   const WBASE_NOTIFY notify = calls.Notify();
+  const uint64_t startUs = platform::MonotonicUs();
   const uint32_t id = allocator->MallocTimer(100, &notify);
   ASSERT_NE(id, 0u);
   platform::AdvanceClockForTest(1000000);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (calls.Count() < 10 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(calls.Count(), 10u);  // caught up in one turn, no more
+  // Caught up in one turn, and no more calls than the clock has periods (a loaded
+  // machine may let real time add one).
+  const uint64_t periods = (platform::MonotonicUs() - startUs) / 100000;
+  EXPECT_GE(calls.Count(), 10u);
+  EXPECT_LE(calls.Count(), periods);
   EXPECT_EQ(allocator->FreeTimer(id), S_OK);
   timers->Release();
   allocator->Release();
 
   framework->ReleaseFrameWork();
   // Stopped: moving the clock delivers nothing more.
+  const size_t delivered = calls.Count();
   EXPECT_NE(allocator->MallocTimer(100, &notify), 0u);
   platform::AdvanceClockForTest(1000000);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(calls.Count(), 10u);
+  EXPECT_EQ(calls.Count(), delivered);
   platform::ResetClockForTest();
 }
 

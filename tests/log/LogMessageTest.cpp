@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iomanip>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log/LogMessage.h"
 #include "tests/log/LogTestUtil.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace Corvalink;
 
@@ -186,6 +191,63 @@ TEST(LogMessage, MidnightReadsAsZeroHoursWithSixDigitMicroseconds) {
   const int us = std::stoi(m[5].str());
   EXPECT_GE(us, 7);
   EXPECT_LT(us, 500000);  // the real clock runs on while the test does
+}
+
+// Counts committed lines and keeps the last one, allocating nothing itself.
+class QuietMgr final : public ILogMgr {
+ public:
+  uint64_t CreateLogger(const LoggerParam*, LogLevel) override { return 0; }
+  void DestroyLogger(uint64_t) override {}
+  bool AddLogWriter(uint64_t, ILogWriter*) override { return false; }
+  bool RemoveLogWriter(uint64_t, ILogWriter*) override { return false; }
+  bool AddLogWriterByName(const char*, ILogWriter*) override { return false; }
+  bool RemoveLogWriterByName(const char*, ILogWriter*) override { return false; }
+  void WriteLog(uint64_t, const char* data, uint32_t length, LogLevel) override {
+    const uint32_t n = std::min<uint32_t>(length, sizeof(last) - 1);
+    memcpy(last, data, n);
+    last[n] = '\0';
+    ++lines;
+  }
+  void SetLogLevel(uint64_t, LogLevel) override {}
+  LogLevel GetLogLevel(uint64_t) override { return LOG_LEVEL_INFO; }
+  void SetLogSaveDays(uint32_t) override {}
+  ILogMessage* CreateMessage(uint64_t handle, LogLevel lv, const char* file, int line) override {
+    return new LogMessage(this, "", handle, lv, file, line);
+  }
+  void SetPrefix(const char*) override {}
+  void SetAllLogLevels(LogLevel) override {}
+
+  std::atomic<int> lines{0};
+  char last[kLogLineBytes] = {};
+};
+
+QuietMgr g_teardownMgr;
+std::atomic<uint64_t> g_lateAllocations{~0ull};
+
+// Logs from its destructor, which runs while the thread's thread-local objects go.
+struct LateStatements {
+  ~LateStatements() {
+    const testsupport::AllocationCount count;
+    for (int i = 0; i < 2; ++i) {
+      LogMessageGuard guard(&g_teardownMgr, 1, LOG_LEVEL_INFO, "late.cpp", i);
+      guard.Printf("late %d", i);
+    }
+    g_lateAllocations = count.Made();
+  }
+};
+
+TEST(LogMessage, StatementsAfterThreadLocalTeardownTakeOrdinaryMemory) {
+  std::thread([] {
+    // Made before the thread's first record, so destroyed after the record cache.
+    thread_local LateStatements late;
+    (void)late;
+    LogMessageGuard guard(&g_teardownMgr, 1, LOG_LEVEL_INFO, "early.cpp", 1);
+    guard.Printf("early");
+  }).join();
+  EXPECT_EQ(g_teardownMgr.lines.load(), 3);
+  EXPECT_NE(strstr(g_teardownMgr.last, "late.cpp 1] late 1\r\n"), nullptr) << g_teardownMgr.last;
+  // One record for each late statement, taken from and given back to the heap.
+  EXPECT_EQ(g_lateAllocations.load(), 2u);
 }
 
 TEST(LogStatement, BelowTheLevelFormatsNothing) {

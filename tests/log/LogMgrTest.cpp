@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -6,12 +11,15 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "base/log/LogMessage.h"
 #include "base/log/LogMgr.h"
 #include "platform/paths.h"
 #include "tests/log/LogTestUtil.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace Corvalink;
 namespace fs = std::filesystem;
@@ -224,12 +232,203 @@ TEST_F(LogMgrTest, ConsoleAndDebugWritersTakeTheirBits) {
   EXPECT_TRUE(logtest::FilesUnder(home.dir().path()).empty());
 }
 
-TEST_F(LogMgrTest, FilteredStatementAllocatesNothing) {
+TEST_F(LogMgrTest, FilteredStatementFormatsAndAllocatesNothing) {
   const uint64_t h = Create("cheap", LOG_LEVEL_ERROR);
+  const std::string text(200, 't');  // longer than any small-string buffer
   int evaluated = 0;
   auto arg = [&] { return ++evaluated; };
-  for (int i = 0; i < 1000; ++i) CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "%d", arg());
+  const testsupport::AllocationCount count;
+  for (int i = 0; i < 1000; ++i) {
+    CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "%d %s", arg(), text.c_str());
+    CORVA_LOG(mgr, h, LOG_LEVEL_WARNING, "%s", std::string(text).c_str());
+  }
   EXPECT_EQ(evaluated, 0);
+  EXPECT_EQ(count.Made(), 0u);
+}
+
+TEST_F(LogMgrTest, PrefixChangesWhileOtherThreadsLog) {
+  logtest::RecordingWriter writer;
+  const uint64_t h = Create("prefixed", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(h, &writer));
+  // Short prefixes live inside their string objects, long ones on the heap: both kinds
+  // must stay readable by statements that picked them up a moment ago.
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 300; ++i) {
+    prefixes.push_back(i % 3 ? "p" + std::to_string(i) : std::string(40, char('a' + i % 26)));
+  }
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; !done.load(); ++i) {
+        CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "t%d n%d", t, i);
+        if (i % 64 == 0) std::this_thread::yield();
+      }
+    });
+  }
+  for (const std::string& prefix : prefixes) {
+    mgr->SetPrefix(prefix.c_str());
+    std::this_thread::yield();
+  }
+  done = true;
+  for (auto& th : threads) th.join();
+  mgr->DestroyLogger(h);  // writes what is queued
+
+  const std::set<std::string> known(prefixes.begin(), prefixes.end());
+  const std::vector<std::string> lines = writer.Lines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    std::smatch m;
+    const std::string body = line.substr(0, line.size() - 2);
+    ASSERT_TRUE(std::regex_match(body, m, logtest::HeaderRegex())) << line;
+    EXPECT_TRUE(m[1].str().empty() || known.count(m[1].str())) << line;
+  }
+  // The prefix is one field of the manager: setting it any number of times takes no
+  // more memory, and a longer text is cut at 511 characters.
+  const std::string tooLong(600, 'x');
+  const testsupport::AllocationCount count;
+  for (int i = 0; i < 1000; ++i) mgr->SetPrefix(prefixes[size_t(i) % prefixes.size()].c_str());
+  mgr->SetPrefix(tooLong.c_str());
+  EXPECT_EQ(count.Made(), 0u);
+  logtest::RecordingWriter last;
+  const uint64_t cut = Create("cut-prefix", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(cut, &last));
+  CORVA_LOG(mgr, cut, LOG_LEVEL_ERROR, "after");
+  ASSERT_EQ(last.Count(), 1u);
+  EXPECT_EQ(last.Lines()[0].find(std::string(511, 'x') + " "), 0u);
+  mgr->RemoveLogWriter(cut, &last);
+}
+
+// Holds up the first thread that reads its page until Release, in the middle of
+// whatever the thread was doing and without any lock of the code under test: the page
+// is unreadable while armed, and the fault handler waits for the test.
+class PausingPage {
+ public:
+  PausingPage() {
+    m_size = size_t(sysconf(_SC_PAGESIZE));
+    m_page = static_cast<char*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(m_page, MAP_FAILED);
+    EXPECT_EQ(pipe2(m_entered, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(m_release, O_CLOEXEC), 0);
+    s_instance = this;
+    struct sigaction action {};
+    action.sa_sigaction = &PausingPage::OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &m_previous);
+  }
+  ~PausingPage() {
+    sigaction(SIGSEGV, &m_previous, nullptr);
+    s_instance = nullptr;
+    munmap(m_page, m_size);
+    for (int fd : {m_entered[0], m_entered[1], m_release[0], m_release[1]}) close(fd);
+  }
+  char* data() { return m_page; }
+  void Arm() { mprotect(m_page, m_size, PROT_NONE); }
+  bool WaitEntered(int ms) {
+    pollfd p{m_entered[0], POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+  }
+  void Release() { EXPECT_EQ(write(m_release[1], "r", 1), 1); }
+
+ private:
+  static void OnFault(int, siginfo_t* info, void*) {
+    PausingPage* self = s_instance;
+    char* at = static_cast<char*>(info->si_addr);
+    if (!self || at < self->m_page || at >= self->m_page + self->m_size) {
+      // Not ours: the fault comes again under the handler that was there before.
+      if (self) sigaction(SIGSEGV, &self->m_previous, nullptr);
+      return;
+    }
+    char c = 0;
+    if (write(self->m_entered[1], "e", 1) != 1 || read(self->m_release[0], &c, 1) != 1) _exit(99);
+    mprotect(self->m_page, self->m_size, PROT_READ | PROT_WRITE);
+  }
+
+  static inline PausingPage* s_instance = nullptr;
+  char* m_page = nullptr;
+  size_t m_size = 0;
+  int m_entered[2] = {-1, -1};
+  int m_release[2] = {-1, -1};
+  struct sigaction m_previous {};
+};
+
+TEST_F(LogMgrTest, AWriteInProgressKeepsItsLoggerFromTheNextOwner) {
+  logtest::RecordingWriter firstWriter, nextWriter;
+  const uint64_t first = Create("first", LOG_LEVEL_INFO);
+  ASSERT_TRUE(mgr->AddLogWriter(first, &firstWriter));
+  // The loggers made after the first one goes take the pooled objects oldest first: the
+  // last of a whole block is the object the write below is in.
+  std::vector<std::string> names;
+  for (int i = 0; i < LogMgr::kLoggerPoolStep; ++i) {
+    names.push_back("next-" + std::to_string(i));
+    ASSERT_TRUE(mgr->AddLogWriterByName(names.back().c_str(), &nextWriter));
+  }
+
+  PausingPage page;
+  const std::string text = "line of the first owner\r\n";
+  memcpy(page.data(), text.data(), text.size());
+  page.Arm();
+  // The write stops while it copies the line, past every check of its handle.
+  std::thread writing([&] { mgr->WriteLog(first, page.data(), uint32_t(text.size()), LOG_LEVEL_INFO); });
+  ASSERT_TRUE(page.WaitEntered(5000));
+
+  std::atomic<bool> handedOn{false};
+  std::vector<uint64_t> next;
+  std::thread owner([&] {
+    mgr->DestroyLogger(first);
+    for (const std::string& name : names) next.push_back(Create(name.c_str(), LOG_LEVEL_INFO));
+    handedOn = true;
+  });
+  // Held by the write, the logger cannot go yet; without the hold the new owners would
+  // be in place well within this bound.
+  logtest::WaitFor([&] { return handedOn.load(); }, 500);
+  page.Release();
+  writing.join();
+  owner.join();
+  ASSERT_TRUE(handedOn.load());
+  for (uint64_t h : next) mgr->DestroyLogger(h);  // writes what is queued
+  for (const std::string& name : names) mgr->RemoveLogWriterByName(name.c_str(), &nextWriter);
+  mgr->RemoveLogWriterByName("first", &firstWriter);
+
+  for (const std::string& line : nextWriter.Lines()) EXPECT_EQ(line.find("first owner"), std::string::npos) << line;
+  for (const std::string& line : firstWriter.Lines()) EXPECT_EQ(line, text);
+}
+
+TEST(LogFile, EveryLineHandedToTheFileWriterSurvivesAKill) {
+  logtest::ScopedHome home;
+  const std::string folder = home.dir().path();
+  // It logs on four threads until killed, counting each line its file writer took.
+  testsupport::ChildProcess child({LOG_UNTIL_KILLED_PATH, folder}, folder + "/child.out");
+  ASSERT_TRUE(child.Started());
+  auto handed = [&] {
+    uint64_t n = 0;
+    const int fd = open((folder + "/handed").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (pread(fd, &n, sizeof n, 0) != ssize_t(sizeof n)) n = 0;
+      close(fd);
+    }
+    return n;
+  };
+  ASSERT_TRUE(logtest::WaitFor([&] { return handed() >= 20000; }, 30000))
+      << testsupport::ReadFile(folder + "/child.out");
+  ASSERT_TRUE(child.Signal(SIGKILL));
+  ASSERT_EQ(child.Wait(5000), 128 + SIGKILL);
+  const uint64_t total = handed();
+
+  size_t lines = 0;
+  const std::regex text(R"(producer \d line \d+)");
+  for (const std::string& file : logtest::FilesUnder(folder + "/log")) {
+    for (const std::string& line : logtest::SplitCrLf(testsupport::ReadFile(file))) {
+      if (line.size() >= 5 && line.compare(line.size() - 5, 5, "<cut>") == 0) continue;  // not whole
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, logtest::HeaderRegex())) << line;
+      ASSERT_TRUE(std::regex_match(m[10].str(), text)) << line;
+      ++lines;
+    }
+  }
+  // The counting writer runs after the file writer: every line it counted is on disk.
+  EXPECT_GE(lines, total);
 }
 
 // Builds a folder aged by both its name and its modification time.

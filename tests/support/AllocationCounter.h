@@ -1,0 +1,23 @@
+#pragma once
+// Counts the allocations a thread makes through the global operator new. A test program
+// that calls AllocationsOnThisThread links in counting replacements of operator new and
+// delete (over malloc and free); programs that never call it keep the library's own.
+#include <cstdint>
+
+namespace testsupport {
+
+// Allocations this thread has made since it started. Readable at any time, also while
+// the thread's thread-local objects are being destroyed.
+uint64_t AllocationsOnThisThread();
+
+// The allocations this thread made since the object was made.
+class AllocationCount {
+ public:
+  AllocationCount() : m_start(AllocationsOnThisThread()) {}
+  uint64_t Made() const { return AllocationsOnThisThread() - m_start; }
+
+ private:
+  uint64_t m_start;
+};
+
+}  // namespace testsupport
