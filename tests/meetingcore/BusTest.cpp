@@ -230,6 +230,30 @@ TEST(PointerRelease, ReleasesOnItsOwnThreadAndDestroyCarriesOutWhatWasQueued) {
   EXPECT_FALSE(util.ReleaseComoponentPointerLater(&plain, nullptr));  // stopped
 }
 
+TEST(PointerRelease, EveryAcceptedReleaseRunsWhenDestroyRacesWithPosters) {
+  // Posters keep queueing while OnDestroy stops the thread: whatever was accepted must
+  // run before OnDestroy returns, nothing may slip in behind the stop.
+  for (int round = 0; round < 100; ++round) {
+    PointerReleaseUtil util;
+    ASSERT_TRUE(util.Start());
+    CountedComponent component;
+    std::atomic<int> accepted{0};
+    std::atomic<bool> destroyed{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+      posters.emplace_back([&] {
+        while (!destroyed.load())
+          if (util.ReleaseComoponentPointerLater(&component, nullptr)) ++accepted;
+      });
+    while (accepted.load() < 20) std::this_thread::yield();
+    util.OnDestroy();
+    const int releasedAtDestroy = component.releases.load();
+    destroyed = true;
+    for (auto& poster : posters) poster.join();
+    ASSERT_EQ(releasedAtDestroy, accepted.load()) << "round " << round;
+  }
+}
+
 TEST(PointerRelease, FullQueueAnswersFalseAndLeavesThePointerToTheCaller) {
   PointerReleaseUtil util;
   ASSERT_TRUE(util.Start());
