@@ -2,7 +2,10 @@
 // of the current state on the main thread; commands go out through the writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WXmlParser.h"
@@ -53,8 +56,9 @@ class SessionRouting : public ::testing::Test {
   }
   ~SessionRouting() override {
     for (uint16_t id : sessions) coretest::ClientManager()->CloseSession(id);
-    // Notices of the closed sessions may still be on their way to the bus.
-    platform::ProcessMainLoop().PumpFor(20);
+    // Deliveries already queued run now rather than in the next test; a notice still on
+    // its way lands on the process's bus, which outlives the handler.
+    platform::ProcessMainLoop().RunUntilIdle();
     meetingcore::SetCoreLog(nullptr);
   }
 
@@ -251,6 +255,35 @@ TEST(SessionEvents, LifecycleEventsCallTheBoundCallbackAfterTheirLogLine) {
   EXPECT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(log.CountContaining("accepted event on session 48879 ignored"), 1u);
   meetingcore::SetCoreLog(nullptr);
+}
+
+TEST(SessionEvents, NoticeAfterTheHandlerIsGoneReachesOnlyTheBus) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  MsgMgr bus(*loop);
+  struct Seen : MsgHandler {
+    std::vector<HandlerMsg> messages;
+    bool HandleMsg(HandlerMsg* msg) override {
+      messages.push_back(*msg);
+      return false;
+    }
+  } seen;
+  bus.RegisterHandler(&seen);
+  WBASE_NOTIFY notify;
+  alignas(SessionMsgHandler) unsigned char storage[sizeof(SessionMsgHandler)];
+  auto* handler = new (storage) SessionMsgHandler(&bus);
+  handler->GetSessionNotify(&notify);
+  handler->~SessionMsgHandler();
+  std::memset(storage, 0, sizeof storage);  // the memory taken for something else
+  // A session thread that took the notify before the handler went delivers it now.
+  bool taken = false;
+  std::thread([&] { taken = WBASELIB::WBaseNotifyDeliver(&notify, SESSION_EVENT_DATA, 7, 0); }).join();
+  EXPECT_TRUE(taken);
+  loop->RunUntilIdle();
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(seen.messages[0].msgId, uint32_t(BUS_MSG_SESSION));
+  EXPECT_EQ(seen.messages[0].code, uint64_t(SESSION_EVENT_DATA));
+  EXPECT_EQ(seen.messages[0].param, 7u);
+  bus.UnregisterHandler(&seen);
 }
 
 TEST(SessionEvents, StateTypesSixToNineShareOneProcessor) {

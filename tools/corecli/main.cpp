@@ -246,8 +246,10 @@ int main(int argc, char** argv) {
       loop.PumpUntil([&] { return printer.ended; }, uint32_t(waitMs));
     }
     processor->SetCallback(nullptr);
+    // Closing waits for the session's notices; what they queued is delivered here, and
+    // a notice that still comes lands on the process's bus, which outlives the container.
     if (id) manager->CloseSession(id);
-    loop.PumpFor(10);
+    loop.RunUntilIdle();
   }
   StopFramework(factory, manager);
   return result;
