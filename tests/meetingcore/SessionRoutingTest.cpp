@@ -48,6 +48,19 @@ struct Recorder final : IConfEventCallback {
 
 bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
 
+// Sees the notice of a data event of one session on the process's bus. Registered after
+// the session handler, so once it saw the notice that one has drained the event.
+struct DataNotice : MsgHandler {
+  uint16_t sessionId = 0;
+  bool seen = false;
+  DataNotice() { MsgMgr::GetInstance()->RegisterHandler(this); }
+  ~DataNotice() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
+  bool HandleMsg(HandlerMsg* msg) override {
+    if (msg->msgId == BUS_MSG_SESSION && msg->param == sessionId && msg->code == SESSION_EVENT_DATA) seen = true;
+    return false;
+  }
+};
+
 class SessionRouting : public ::testing::Test {
  protected:
   SessionRouting() {
@@ -192,14 +205,16 @@ TEST_F(SessionRouting, KeptMainRoomSessionDataIsDroppedInAGroupRoom) {
   container.SetCurStateType(8);  // the group room shares the main room's processor
   Recorder recorder;
   Processor(6)->SetCallback(&recorder);
+  DataNotice notice;
   const uint16_t id = Open(server.AddrLink());
   ASSERT_NE(id, 0);
+  notice.sessionId = id;
   container.SetMainRoomSessionID(id);
   ASSERT_TRUE(Pump([&] { return recorder.Saw("OnSessionCreated"); }));
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
-  platform::ProcessMainLoop().PumpFor(200);
+  ASSERT_TRUE(Pump([&] { return notice.seen; }));
   EXPECT_FALSE(recorder.Saw("OnFrontUserLogoutRep"));
   EXPECT_EQ(log.CountContaining("ProcessMsg"), 0u);
 
@@ -213,23 +228,13 @@ TEST_F(SessionRouting, UnboundProcessorParsesAndLogsNothing) {
   FakeConfServer server(coretest::Framework());
   ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
   container.SetCurStateType(3);
-  // Registered after the session handler, so it sees a notice once that one drained it.
-  struct DataNotice : MsgHandler {
-    uint16_t sessionId = 0;
-    bool seen = false;
-    bool HandleMsg(HandlerMsg* msg) override {
-      if (msg->msgId == BUS_MSG_SESSION && msg->param == sessionId && msg->code == SESSION_EVENT_DATA) seen = true;
-      return false;
-    }
-  } notice;
-  MsgMgr::GetInstance()->RegisterHandler(&notice);
+  DataNotice notice;
   notice.sessionId = Open(server.AddrLink());
   ASSERT_NE(notice.sessionId, 0);
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
   EXPECT_TRUE(Pump([&] { return notice.seen; }));
-  MsgMgr::GetInstance()->UnregisterHandler(&notice);
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
