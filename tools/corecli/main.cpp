@@ -190,7 +190,7 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
     }
     if (printer.loggedIn && (!rooms || printer.listed)) result = 0;
     state->CancelLogin();
-    loop.PumpFor(10);
+    loop.RunUntilIdle();  // the exit it posted runs while the container is still here
   }
   StopFramework(factory, manager);
   return result;
