@@ -122,8 +122,13 @@ bool MainLoop::RunOne(int64_t waitMs) {
   return true;
 }
 
-void MainLoop::Run() {
+bool MainLoop::Run() {
+  if (!IsReady()) {
+    std::fprintf(stderr, "main loop: Run refused, the loop has no eventfd to wait on\n");
+    return false;
+  }
   while (!m_stop.exchange(false)) RunOne(-1);
+  return true;
 }
 
 void MainLoop::Stop() {

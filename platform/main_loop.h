@@ -38,8 +38,13 @@ class MainLoop {
   // Runs the task once delayMs have passed on this loop's clock.
   void PostDelayed(uint32_t delayMs, std::function<void()> task);
 
-  // Runs tasks until Stop; a Stop made before Run makes it return at once.
-  void Run();
+  // False when the eventfd could not be made (logged once, at construction): Run then
+  // refuses, and the bounded pumps see posts only when their time is up.
+  bool IsReady() const { return m_eventFd >= 0; }
+
+  // Runs tasks until Stop (true); a Stop made before Run makes it return at once. False
+  // at once, with a line logged, on a loop that is not ready: it could never wake.
+  bool Run();
   void Stop();
   // Runs tasks as they come for this many milliseconds; answers how many ran.
   size_t PumpFor(uint32_t ms);

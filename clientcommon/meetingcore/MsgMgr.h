@@ -5,10 +5,12 @@
 // and return to it after delivery; no handler keeps the pointer.
 //
 // Threads: PostMsg from any thread, never waiting for the main thread. Register and
-// Unregister from any thread, under the bus lock (recursive), which delivery also
-// holds, so a handler may register, unregister or post while it handles. Destroy the
-// bus on the main thread or once its loop stopped; deliveries still queued then are
-// dropped.
+// Unregister from any thread, under the bus lock (recursive). Delivery calls every
+// handler while holding that lock: a handler may register, unregister or post while it
+// handles, but a register or unregister from another thread waits until the delivery
+// in progress ends, so a handler must never wait for a thread that may be registering
+// or unregistering (it would deadlock). Destroy the bus on the main thread or once its
+// loop stopped; deliveries still queued then are dropped.
 #include <cstdint>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "clientcommon/meetingcore/PointerReleaseUtil.h"
 
 #include <memory>
+#include <new>
 
-#include "base/WClock.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -23,13 +23,15 @@ PointerReleaseUtil::PointerReleaseUtil() { m_queue.SetAllocator(&m_pool); }
 PointerReleaseUtil::~PointerReleaseUtil() { OnDestroy(); }
 
 bool PointerReleaseUtil::Start() {
+  std::lock_guard<std::mutex> hold(m_mutex);
   if (IsRunning()) return true;
-  m_stopping.store(false);
+  m_stopping = false;
   return StartThread() != 0;
 }
 
 bool PointerReleaseUtil::ReleaseComoponentPointerLater(IUnknown* pointer, ReleaseFunc func) {
-  if (!IsRunning() || m_stopping.load()) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (!IsRunning() || m_stopping) {
     CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater thread did not start.\n");
     return false;
   }
@@ -37,17 +39,24 @@ bool PointerReleaseUtil::ReleaseComoponentPointerLater(IUnknown* pointer, Releas
     CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater instance invalid.\n");
     return false;
   }
-  ReleaseMsg* msg = m_pool.Alloc();
-  if (!msg) return false;
-  auto info = std::make_unique<ReleaseInfo>(ReleaseInfo{pointer, std::move(func)});
-  *msg = ReleaseMsg{kMsgRelease, kKindPointer, uint64_t(reinterpret_cast<uintptr_t>(info.get()))};
-  if (!m_queue.PushMsg(msg, nullptr)) {
+  // Every push happens under m_mutex and the thread only takes, so the count cannot
+  // grow between this look and the push below.
+  if (m_queue.GetCount() >= kQueueCapacity) {
     // Full: the caller keeps the pointer and releases it itself.
-    m_pool.Free(msg);
     CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater queue full, instance 0x%u not queued.\n",
             PointerNumber(pointer));
     return false;
   }
+  ReleaseMsg* msg = m_pool.Alloc();
+  std::unique_ptr<ReleaseInfo> info(msg ? new (std::nothrow) ReleaseInfo{pointer, std::move(func)} : nullptr);
+  if (!info) {
+    m_pool.Free(msg);
+    CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater no memory, instance 0x%u not queued.\n",
+            PointerNumber(pointer));
+    return false;
+  }
+  *msg = ReleaseMsg{kMsgRelease, kKindPointer, uint64_t(reinterpret_cast<uintptr_t>(info.get()))};
+  m_queue.PushMsg(msg, nullptr);
   info.release();
   CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater instance 0x%u.\n", PointerNumber(pointer));
   return true;
@@ -59,7 +68,7 @@ int PointerReleaseUtil::ThreadProcEx() {
     ReleaseMsg* msg = m_queue.PopMsg(-1, nullptr);
     if (!msg) continue;
     const ReleaseMsg taken = *msg;
-    m_pool.Free(msg);
+    if (msg != &m_stopMsg) m_pool.Free(msg);
     OnReleaseInstance(taken.kind, taken.data);
     if (taken.type == kMsgStop) break;
   }
@@ -86,13 +95,14 @@ void PointerReleaseUtil::OnReleaseInstance(uint32_t kind, uint64_t data) {
 }
 
 void PointerReleaseUtil::OnDestroy() {
-  if (!IsRunning() || m_stopping.exchange(true)) return;
-  CoreLog("PointerReleaseUtil::OnDestroy Ready stop thread .\n");
-  ReleaseMsg* msg = m_pool.Alloc();
-  if (msg) {
-    *msg = ReleaseMsg{kMsgStop, 0, m_stopCounter.fetch_add(1)};
-    // Behind a full queue the stop waits for the thread to make room.
-    while (!m_queue.PushMsg(msg, nullptr)) WBASELIB::WSleep(1);
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!IsRunning() || m_stopping) return;
+    m_stopping = true;
+    CoreLog("PointerReleaseUtil::OnDestroy Ready stop thread .\n");
+    // The stop's own slot and record: this push cannot fail, so the join below ends.
+    m_stopMsg = ReleaseMsg{kMsgStop, 0, m_stopCounter++};
+    m_queue.PushMsg(&m_stopMsg, nullptr);
   }
   StopThread();
 }

@@ -2,11 +2,14 @@
 // Releases component pointers later, on a thread of its own, so that a component whose
 // release blocks does not block the main thread. At most 1000 releases wait at a time.
 //
-// Threads: Start, ReleaseComoponentPointerLater and OnDestroy from any thread (the
-// queue has its own lock); releases run on the release thread, in the order queued.
+// Threads: Start, ReleaseComoponentPointerLater and OnDestroy from any thread; releases
+// run on the release thread, in the order queued. m_mutex makes the stopping check and
+// the push of a release one step against the flag and the push of the stop message, so
+// no release is ever queued behind the stop.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "base/WElementAllocator.h"
 #include "base/WMsgQueue.h"
@@ -34,7 +37,7 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   bool Start();
   // Queues the release of the pointer with func (or its Release). False, with the
   // pointer still the caller's to release, when the thread does not run or is stopping,
-  // the pointer is null or 1000 releases already wait.
+  // the pointer is null, no record can be made or 1000 releases already wait.
   bool ReleaseComoponentPointerLater(IUnknown* pointer, ReleaseFunc func);
   // Carries out every release queued so far, then stops the thread.
   void OnDestroy();
@@ -51,7 +54,11 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   void OnReleaseInstance(uint32_t kind, uint64_t data);
 
   WBASELIB::WElementAllocator<ReleaseMsg> m_pool{100};
-  WBASELIB::WMsgQueue<ReleaseMsg> m_queue{kQueueCapacity};
-  std::atomic<bool> m_stopping{false};
-  std::atomic<uint64_t> m_stopCounter{0};
+  // One slot above the releases' limit is the stop message's, which therefore always
+  // fits; it is a member, not a pool record, so stopping needs no memory.
+  WBASELIB::WMsgQueue<ReleaseMsg> m_queue{kQueueCapacity + 1};
+  ReleaseMsg m_stopMsg;
+  std::mutex m_mutex;
+  bool m_stopping = false;     // guarded by m_mutex
+  uint64_t m_stopCounter = 0;  // guarded by m_mutex
 };

@@ -13,13 +13,12 @@ void SessionMsgHandler::GetSessionNotify(WBASE_NOTIFY* out) {
   out->nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   out->pCallback = &SessionMsgHandler::PostFromNotify;
   out->nMessage = BUS_MSG_SESSION;
-  out->nUserData = uint64_t(reinterpret_cast<uintptr_t>(this));
+  out->nUserData = uint64_t(reinterpret_cast<uintptr_t>(m_bus));
 }
 
 int SessionMsgHandler::PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t, uint64_t user,
                                       const WBASE_NOTIFY*) {
-  auto* handler = reinterpret_cast<SessionMsgHandler*>(uintptr_t(user));
-  handler->m_bus->PostMsg(message, param1, param2, nullptr);
+  reinterpret_cast<MsgMgr*>(uintptr_t(user))->PostMsg(message, param1, param2, nullptr);
   return 1;
 }
 

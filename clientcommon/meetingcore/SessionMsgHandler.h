@@ -4,8 +4,10 @@
 // each event to the processor of the current state (the entrance-configuration one for
 // the entrance session).
 //
-// Threads: the notify callback runs on session-manager threads and only posts; the rest
-// runs on the main thread. The handler must outlive the sessions it gave its notify to.
+// Threads: the notify callback runs on session-manager threads and only posts to the
+// bus, which its record names (not the handler), so a notice still on its way when the
+// handler is gone lands on the bus and reaches no handler. The bus must outlive the
+// sessions given the notify (the process's bus does). The rest runs on the main thread.
 #include <cstdint>
 
 #include "base/WBaseNotify.h"

@@ -128,8 +128,13 @@ void AppendElement(const TiXmlElement* element, std::string* out) {
 
 std::string XmlMsgPacker::Print(const TiXmlElement* element) {
   std::string out;
-  if (element) AppendElement(element, &out);
+  Print(element, &out);
   return out;
+}
+
+void XmlMsgPacker::Print(const TiXmlElement* element, std::string* out) {
+  out->clear();
+  if (element) AppendElement(element, out);
 }
 
 HRESULT XmlMsgPacker::SendXml(const TiXmlElement* element, uint16_t sessionId) {
@@ -143,7 +148,8 @@ HRESULT XmlMsgPacker::SendXml(const TiXmlElement* element, uint16_t sessionId) {
 
 bool XmlMsgPacker::PackXml(const TiXmlElement* element, const uint8_t** body, uint32_t* length) {
   WBASELIB::WAutoLock hold(&m_lock);
-  m_print = Print(element);
+  // Into the kept 64 KiB buffer, so printing a command to send allocates nothing.
+  Print(element, &m_print);
   return Pack(m_print.c_str(), uint32_t(m_print.size()), body, length);
 }
 

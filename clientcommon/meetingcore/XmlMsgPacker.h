@@ -59,6 +59,8 @@ class XmlMsgPacker : public MsgPack {
 
   // The element in its printed form (compact, as it goes on the wire).
   static std::string Print(const TiXmlElement* element);
+  // The same into *out, replacing its text but keeping its storage.
+  static void Print(const TiXmlElement* element, std::string* out);
 
  private:
   bool Allocate();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -197,32 +198,60 @@ TEST(PointerRelease, RefusesBeforeStartWithItsLogLine) {
 }
 
 TEST(PointerRelease, ReleasesOnItsOwnThreadAndDestroyCarriesOutWhatWasQueued) {
+  LogCapture capture;
   PointerReleaseUtil util;
   ASSERT_TRUE(util.Start());
   EXPECT_TRUE(util.Start());
   CountedComponent plain, withFunction;
   std::atomic<int> functionCalls{0};
   EXPECT_FALSE(util.ReleaseComoponentPointerLater(nullptr, nullptr));
-  // Hold the thread in the first release so the rest are still queued at OnDestroy.
-  std::mutex gate;
-  gate.lock();
-  EXPECT_TRUE(util.ReleaseComoponentPointerLater(&withFunction, [&](IUnknown* p) {
-    std::lock_guard<std::mutex> wait(gate);
+  // Hold the thread in the first release until OnDestroy began, so the rest are still
+  // queued when it does.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  EXPECT_TRUE(util.ReleaseComoponentPointerLater(&withFunction, [&, opened](IUnknown* p) {
+    opened.wait();
     ++functionCalls;
     p->Release();
   }));
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(util.ReleaseComoponentPointerLater(&plain, nullptr));
+  bool destroyBegan = false;
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gate.unlock();
+    destroyBegan = capture.log.WaitFor("PointerReleaseUtil::OnDestroy Ready stop thread .\n", 10000);
+    gate.set_value();
   });
   util.OnDestroy();
   opener.join();
+  EXPECT_TRUE(destroyBegan);
   EXPECT_EQ(functionCalls.load(), 1);
   EXPECT_EQ(withFunction.releases.load(), 1);
   EXPECT_EQ(plain.releases.load(), 5);
   EXPECT_NE(plain.releasedOn.load(), std::this_thread::get_id());
   EXPECT_FALSE(util.ReleaseComoponentPointerLater(&plain, nullptr));  // stopped
+}
+
+TEST(PointerRelease, EveryAcceptedReleaseRunsWhenDestroyRacesWithPosters) {
+  // Posters keep queueing while OnDestroy stops the thread: whatever was accepted must
+  // run before OnDestroy returns, nothing may slip in behind the stop.
+  for (int round = 0; round < 100; ++round) {
+    PointerReleaseUtil util;
+    ASSERT_TRUE(util.Start());
+    CountedComponent component;
+    std::atomic<int> accepted{0};
+    std::atomic<bool> destroyed{false};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t)
+      posters.emplace_back([&] {
+        while (!destroyed.load())
+          if (util.ReleaseComoponentPointerLater(&component, nullptr)) ++accepted;
+      });
+    while (accepted.load() < 20) std::this_thread::yield();
+    util.OnDestroy();
+    const int releasedAtDestroy = component.releases.load();
+    destroyed = true;
+    for (auto& poster : posters) poster.join();
+    ASSERT_EQ(releasedAtDestroy, accepted.load()) << "round " << round;
+  }
 }
 
 TEST(PointerRelease, FullQueueAnswersFalseAndLeavesThePointerToTheCaller) {

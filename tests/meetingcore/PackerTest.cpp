@@ -10,6 +10,11 @@
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/SessionTypes.h"
+#include "platform/main_loop.h"
+#include "tests/meetingcore/CoreFramework.h"
+#include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
@@ -223,6 +228,48 @@ TEST(ConfWriter, SendsNothingBeforeInitOrAfterUninit) {
   TiXmlElement bare("cmd");
   EXPECT_EQ(writer.WriteCmd(&bare, 1, true), 0);
   EXPECT_EQ(writer.GetWriterState(), 0);
+}
+
+TEST(ConfWriter, SendsNothingAfterUninitOnALiveSession) {
+  constexpr uint16_t kApp = 11;
+  constexpr uint32_t kWaitMs = 10000;
+  FakeConfServer server(coretest::Framework());
+  ASSERT_TRUE(server.Start(kApp, SESSION_SECURITY_NONE));
+  testsupport::ConfDataContainerStandIn container;
+  ASSERT_TRUE(container.Start(coretest::ClientManager()));
+  struct Created final : IConfEventCallback {
+    bool created = false;
+    void OnSessionCreated(uint16_t) override { created = true; }
+  } created;
+  SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+  processor->SetCallback(&created);
+  WBASE_NOTIFY notify;
+  container.GetSessionMsgHandler()->GetSessionNotify(&notify);
+  const uint16_t id =
+      coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_STREAM, kApp, &notify);
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return created.created; }, kWaitMs));
+
+  CConfMsgProcessor writer;
+  ASSERT_TRUE(writer.Init(coretest::ClientManager()));
+  TiXmlElement first("cmd"), dropped("cmd"), last("cmd");
+  WXmlParser_SetCommand(&first, 6509);
+  WXmlParser_SetCommand(&dropped, 6510);
+  WXmlParser_SetCommand(&last, 6511);
+  EXPECT_EQ(writer.WriteCmd(&first, id, false), S_OK);
+  writer.Uninit();
+  EXPECT_EQ(writer.WriteCmd(&dropped, id, false), E_UNEXPECTED);
+  // Bound again, a later command arrives; had the dropped one gone out, it would be
+  // before it on the same stream.
+  ASSERT_TRUE(writer.Init(coretest::ClientManager()));
+  EXPECT_EQ(writer.WriteCmd(&last, id, false), S_OK);
+  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  std::vector<int32_t> received;
+  for (const testsupport::FakeConfCommand& command : server.Commands()) received.push_back(command.commandId);
+  EXPECT_EQ(received, (std::vector<int32_t>{6509, 6511}));
+  processor->SetCallback(nullptr);
+  coretest::ClientManager()->CloseSession(id);
+  platform::ProcessMainLoop().RunUntilIdle();
 }
 
 TEST(ConfWriter, LogLinesMaskEverySecretByItsByteLength) {

@@ -2,7 +2,10 @@
 // of the current state on the main thread; commands go out through the writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/WXmlParser.h"
@@ -45,6 +48,19 @@ struct Recorder final : IConfEventCallback {
 
 bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
 
+// Sees the notice of a data event of one session on the process's bus. Registered after
+// the session handler, so once it saw the notice that one has drained the event.
+struct DataNotice : MsgHandler {
+  uint16_t sessionId = 0;
+  bool seen = false;
+  DataNotice() { MsgMgr::GetInstance()->RegisterHandler(this); }
+  ~DataNotice() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
+  bool HandleMsg(HandlerMsg* msg) override {
+    if (msg->msgId == BUS_MSG_SESSION && msg->param == sessionId && msg->code == SESSION_EVENT_DATA) seen = true;
+    return false;
+  }
+};
+
 class SessionRouting : public ::testing::Test {
  protected:
   SessionRouting() {
@@ -53,8 +69,9 @@ class SessionRouting : public ::testing::Test {
   }
   ~SessionRouting() override {
     for (uint16_t id : sessions) coretest::ClientManager()->CloseSession(id);
-    // Notices of the closed sessions may still be on their way to the bus.
-    platform::ProcessMainLoop().PumpFor(20);
+    // Deliveries already queued run now rather than in the next test; a notice still on
+    // its way lands on the process's bus, which outlives the handler.
+    platform::ProcessMainLoop().RunUntilIdle();
     meetingcore::SetCoreLog(nullptr);
   }
 
@@ -188,14 +205,16 @@ TEST_F(SessionRouting, KeptMainRoomSessionDataIsDroppedInAGroupRoom) {
   container.SetCurStateType(8);  // the group room shares the main room's processor
   Recorder recorder;
   Processor(6)->SetCallback(&recorder);
+  DataNotice notice;
   const uint16_t id = Open(server.AddrLink());
   ASSERT_NE(id, 0);
+  notice.sessionId = id;
   container.SetMainRoomSessionID(id);
   ASSERT_TRUE(Pump([&] { return recorder.Saw("OnSessionCreated"); }));
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
-  platform::ProcessMainLoop().PumpFor(200);
+  ASSERT_TRUE(Pump([&] { return notice.seen; }));
   EXPECT_FALSE(recorder.Saw("OnFrontUserLogoutRep"));
   EXPECT_EQ(log.CountContaining("ProcessMsg"), 0u);
 
@@ -209,23 +228,13 @@ TEST_F(SessionRouting, UnboundProcessorParsesAndLogsNothing) {
   FakeConfServer server(coretest::Framework());
   ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
   container.SetCurStateType(3);
-  // Registered after the session handler, so it sees a notice once that one drained it.
-  struct DataNotice : MsgHandler {
-    uint16_t sessionId = 0;
-    bool seen = false;
-    bool HandleMsg(HandlerMsg* msg) override {
-      if (msg->msgId == BUS_MSG_SESSION && msg->param == sessionId && msg->code == SESSION_EVENT_DATA) seen = true;
-      return false;
-    }
-  } notice;
-  MsgMgr::GetInstance()->RegisterHandler(&notice);
+  DataNotice notice;
   notice.sessionId = Open(server.AddrLink());
   ASSERT_NE(notice.sessionId, 0);
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
   EXPECT_TRUE(Pump([&] { return notice.seen; }));
-  MsgMgr::GetInstance()->UnregisterHandler(&notice);
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
@@ -251,6 +260,35 @@ TEST(SessionEvents, LifecycleEventsCallTheBoundCallbackAfterTheirLogLine) {
   EXPECT_EQ(recorder.calls.size(), 1u);
   EXPECT_EQ(log.CountContaining("accepted event on session 48879 ignored"), 1u);
   meetingcore::SetCoreLog(nullptr);
+}
+
+TEST(SessionEvents, NoticeAfterTheHandlerIsGoneReachesOnlyTheBus) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  MsgMgr bus(*loop);
+  struct Seen : MsgHandler {
+    std::vector<HandlerMsg> messages;
+    bool HandleMsg(HandlerMsg* msg) override {
+      messages.push_back(*msg);
+      return false;
+    }
+  } seen;
+  bus.RegisterHandler(&seen);
+  WBASE_NOTIFY notify;
+  alignas(SessionMsgHandler) unsigned char storage[sizeof(SessionMsgHandler)];
+  auto* handler = new (storage) SessionMsgHandler(&bus);
+  handler->GetSessionNotify(&notify);
+  handler->~SessionMsgHandler();
+  std::memset(storage, 0, sizeof storage);  // the memory taken for something else
+  // A session thread that took the notify before the handler went delivers it now.
+  bool taken = false;
+  std::thread([&] { taken = WBASELIB::WBaseNotifyDeliver(&notify, SESSION_EVENT_DATA, 7, 0); }).join();
+  EXPECT_TRUE(taken);
+  loop->RunUntilIdle();
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(seen.messages[0].msgId, uint32_t(BUS_MSG_SESSION));
+  EXPECT_EQ(seen.messages[0].code, uint64_t(SESSION_EVENT_DATA));
+  EXPECT_EQ(seen.messages[0].param, 7u);
+  bus.UnregisterHandler(&seen);
 }
 
 TEST(SessionEvents, StateTypesSixToNineShareOneProcessor) {

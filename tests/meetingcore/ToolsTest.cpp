@@ -29,7 +29,7 @@ TEST(ConfTools, ClientSendsACommandAndPrintsTheScriptedReply) {
     const std::string out = dir / ("client-" + protocol);
     testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "send", "--link",
                                       protocol + ":127.0.0.1:" + std::to_string(port) + ";", "--app", "11", "--sec",
-                                      "2", "--file", dir / "cmd.xml", "--wait", "1000"},
+                                      "2", "--file", dir / "cmd.xml", "--wait", "10000", "--replies", "1"},
                                      out);
     EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
     const std::string printed = testsupport::ReadFile(out);

@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -64,11 +67,33 @@ TEST(MainLoop, StopFromAnotherThreadEndsRun) {
     while (ran.load() == 0) std::this_thread::yield();
     loop->Stop();
   });
-  loop->Run();
+  EXPECT_TRUE(loop->Run());
   stopper.join();
   EXPECT_EQ(ran.load(), 1);
   loop->Stop();
-  loop->Run();  // a stop made before Run returns at once
+  EXPECT_TRUE(loop->Run());  // a stop made before Run returns at once
+}
+
+TEST(MainLoopDeathTest, WithoutAnEventFdItSaysSoAndRunReturnsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(10);  // a Run that waits for ever ends the child with SIGALRM
+        // One loop made and run first: the sanitizers' type checks need a descriptor
+        // the first time they meet a type, and none is left below.
+        platform::CreateMainLoop(platform::MainLoopKind::kReal)->RunUntilIdle();
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_cur < 256 ? limit.rlim_cur : 256;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        while (open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+        }
+        auto loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+        const bool ready = loop->IsReady();
+        const bool ran = loop->Run();
+        std::_Exit(!ready && !ran ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "main loop: eventfd: .*\n.*main loop: Run refused");
 }
 
 TEST(MainLoop, ManyPostersKeepEachThreadsOrder) {

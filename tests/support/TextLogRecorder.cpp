@@ -1,6 +1,7 @@
 #include "tests/support/TextLogRecorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace testsupport {
@@ -19,6 +20,12 @@ size_t TextLogRecorder::CountContaining(const std::string& text) {
   std::lock_guard<std::mutex> hold(m_mutex);
   return size_t(std::count_if(m_lines.begin(), m_lines.end(),
                               [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+bool TextLogRecorder::WaitFor(const std::string& line, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_logged.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end(); });
 }
 
 void TextLogRecorder::Clear() {
@@ -52,8 +59,11 @@ HRESULT TextLogRecorder::VPrintf(const char* format, va_list args) {
   va_end(copy);
   std::string line(size_t(length > 0 ? length : 0), '\0');
   std::vsnprintf(line.data(), line.size() + 1, format, args);
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_lines.push_back(std::move(line));
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_lines.push_back(std::move(line));
+  }
+  m_logged.notify_all();
   return S_OK;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A text logger (IWLog) that keeps every line it is given, for tests that check what a
 // component logs. Any thread may log; m_mutex guards the lines.
+#include <condition_variable>
 #include <cstdarg>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ class TextLogRecorder final : public IWLog {
   size_t Count(const std::string& line);
   // Lines that contain the text.
   size_t CountContaining(const std::string& text);
+  // Waits up to timeoutMs for a line equal to `line`; true once one was logged.
+  bool WaitFor(const std::string& line, uint32_t timeoutMs);
   void Clear();
 
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -37,7 +41,8 @@ class TextLogRecorder final : public IWLog {
 
  private:
   std::mutex m_mutex;
-  std::vector<std::string> m_lines;
+  std::condition_variable m_logged;
+  std::vector<std::string> m_lines;  // guarded by m_mutex
 };
 
 }  // namespace testsupport

@@ -1,10 +1,11 @@
 // Drives the conference core from the command line.
-//   corecli send --link L --app A --sec S --file CMD.xml [--wait MS]
+//   corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]
 //     opens a session to application A at the address link L (S is the security type
 //     the server is expected to use), sends the command in CMD.xml through the command
 //     writer once the session is up, and prints one line per session event and reader
-//     callback for MS milliseconds (default 3000) or until the session closes. Exit
-//     code 0 when the command was sent, 1 otherwise.
+//     callback for MS milliseconds (default 3000), until the session closes or, with
+//     N above 0, until N reader callbacks came. Exit code 0 when the command was sent,
+//     1 otherwise.
 //   corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]
 //     logs the user U in at the front server of application A (default 20) at the
 //     address link L as the user interface would, through the front-login state
@@ -35,25 +36,40 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS]\n"
+               "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n");
   return 2;
+}
+
+void VLine(const char* format, va_list args) {
+  std::vprintf(format, args);
+  std::printf("\n");
+  std::fflush(stdout);
 }
 
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Line(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  VLine(format, args);
   va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
 }
 
 // Prints what reaches the current action.
 struct Printer final : IConfEventCallback {
   bool created = false;
   bool ended = false;
+  int replies = 0;  // reader callbacks so far
+
+  // A reader callback's line.
+  void Reply(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    ++replies;
+    va_list args;
+    va_start(args, format);
+    VLine(format, args);
+    va_end(args);
+  }
+
   void OnSessionCreated(uint16_t id) override {
     created = true;
     Line("session created %u", unsigned(id));
@@ -70,25 +86,25 @@ struct Printer final : IConfEventCallback {
   void OnSessionReconnected(uint16_t id) override { Line("session reconnected %u", unsigned(id)); }
   void OnEntranceConfigRep(const char* type, const char* version, const char* address,
                            const EntranceConfigInfo& info) override {
-    Line("OnEntranceConfigRep platform=%s version=%s address=%s resolve=%zu", type ? type : "(none)", version,
-         address ? address : "(none)", info.lsResolve.size());
+    Reply("OnEntranceConfigRep platform=%s version=%s address=%s resolve=%zu", type ? type : "(none)", version,
+          address ? address : "(none)", info.lsResolve.size());
   }
   void OnFrontUserLoginRep(int32_t result, const FrontUserLoginInfo& info) override {
-    Line("OnFrontUserLoginRep result=%d user=%u node=%s", result, info.dwLocalUserID, info.strLocalNodeID.c_str());
+    Reply("OnFrontUserLoginRep result=%d user=%u node=%s", result, info.dwLocalUserID, info.strLocalNodeID.c_str());
   }
   void OnFrontRoomListRep(int32_t result, const std::vector<RoomInfo>& rooms, bool top) override {
-    Line("OnFrontRoomListRep result=%d rooms=%zu top=%d", result, rooms.size(), top ? 1 : 0);
+    Reply("OnFrontRoomListRep result=%d rooms=%zu top=%d", result, rooms.size(), top ? 1 : 0);
   }
   void OnFrontRoomLoginRep(int32_t result, const RoomInfo& room) override {
-    Line("OnFrontRoomLoginRep result=%d room=%u services=%zu", result, room.dwRoomID, room.lsService.size());
+    Reply("OnFrontRoomLoginRep result=%d room=%u services=%zu", result, room.dwRoomID, room.lsService.size());
   }
-  void OnFrontRoomLogoutRep() override { Line("OnFrontRoomLogoutRep"); }
-  void OnFrontUserLogoutRep() override { Line("OnFrontUserLogoutRep"); }
+  void OnFrontRoomLogoutRep() override { Reply("OnFrontRoomLogoutRep"); }
+  void OnFrontUserLogoutRep() override { Reply("OnFrontUserLogoutRep"); }
   void OnLoginRep(int32_t result, const std::vector<DeptNodeInfo>& nodes, const std::vector<DeptNodeInfo>& depts,
                   const RoomInfo& room, const RoomConfig& config, const RoomUserInfo& user, const RoomAVSetting&,
                   const RoomServiceInfo&) override {
-    Line("OnLoginRep result=%d room=%s nodes=%zu depts=%zu video=%ux%u user=%s", result, room.strRoomName.c_str(),
-         nodes.size(), depts.size(), config.dwVideoWidth, config.dwVideoHeight, user.strNickName.c_str());
+    Reply("OnLoginRep result=%d room=%s nodes=%zu depts=%zu video=%ux%u user=%s", result, room.strRoomName.c_str(),
+          nodes.size(), depts.size(), config.dwVideoWidth, config.dwVideoHeight, user.strNickName.c_str());
   }
 };
 
@@ -174,7 +190,7 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
     }
     if (printer.loggedIn && (!rooms || printer.listed)) result = 0;
     state->CancelLogin();
-    loop.PumpFor(10);
+    loop.RunUntilIdle();  // the exit it posted runs while the container is still here
   }
   StopFramework(factory, manager);
   return result;
@@ -203,8 +219,9 @@ int main(int argc, char** argv) {
   const int app = std::atoi(options["app"].c_str());
   const int security = std::atoi(options["sec"].c_str());
   const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 3000;
+  const int replies = options.count("replies") ? std::atoi(options["replies"].c_str()) : 0;
   if (options["link"].empty() || app <= 0 || app > 65535 || options["sec"].empty() ||
-      !IsValidSecurityType(uint32_t(security)) || options["file"].empty() || waitMs < 0)
+      !IsValidSecurityType(uint32_t(security)) || options["file"].empty() || waitMs < 0 || replies < 0)
     return Usage();
   TiXmlDocument document;
   std::ifstream in(options["file"]);
@@ -243,11 +260,13 @@ int main(int argc, char** argv) {
       const HRESULT hr = writer->WriteCmd(document.RootElement(), writer->GetSessionID(), true);
       Line("sent %s hr=0x%08x", CConfMsgProcessor::PrintForLog(document.RootElement()).c_str(), unsigned(hr));
       if (SUCCEEDED(hr)) result = 0;
-      loop.PumpUntil([&] { return printer.ended; }, uint32_t(waitMs));
+      loop.PumpUntil([&] { return printer.ended || (replies > 0 && printer.replies >= replies); }, uint32_t(waitMs));
     }
     processor->SetCallback(nullptr);
+    // Closing waits for the session's notices; what they queued is delivered here, and
+    // a notice that still comes lands on the process's bus, which outlives the container.
     if (id) manager->CloseSession(id);
-    loop.PumpFor(10);
+    loop.RunUntilIdle();
   }
   StopFramework(factory, manager);
   return result;
