@@ -73,11 +73,20 @@ TiXmlElement* AppendChild(TiXmlElement* element, const char* name) {
   return element->LinkEndChild(new TiXmlElement(name))->ToElement();
 }
 
+// TinyXML's own white-space rule (it also passes over byte-order marks).
+struct XmlScan : TiXmlBase {
+  using TiXmlBase::SkipWhiteSpace;
+};
+
 }  // namespace
 
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length) {
   if (!element || !text || length == 0) return nullptr;
   if (!NestingWithinLimit(text)) return nullptr;
+  // TinyXML's element parser fails an assertion (and aborts) when the text ends right
+  // after the opening '<'.
+  const char* open = XmlScan::SkipWhiteSpace(text, TIXML_ENCODING_UTF8);
+  if (!open || *open != '<' || !XmlScan::SkipWhiteSpace(open + 1, TIXML_ENCODING_UTF8)) return nullptr;
   const char* end = element->Parse(text, nullptr, TIXML_ENCODING_UTF8);
   if (!end || std::strcmp(element->Value(), kCommandName) != 0) return nullptr;
   return end;
