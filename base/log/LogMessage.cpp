@@ -12,10 +12,17 @@ namespace {
 
 constexpr const char* kLevelNames[5] = {"INFO", "TRACE", "WARNING", "ERROR", "FATAL"};
 
-// One finished record kept per thread for the next statement of that thread.
+// One finished record kept per thread for the next statement of that thread. Other
+// thread-local destructors may still log after this one ran (at thread or process
+// exit): their records are allocated and freed on their own.
 struct RecordCache {
   void* block = nullptr;
-  ~RecordCache() { ::operator delete(block); }
+  bool gone = false;
+  ~RecordCache() {
+    ::operator delete(block);
+    block = nullptr;
+    gone = true;
+  }
 };
 thread_local RecordCache t_recordCache;
 
@@ -81,7 +88,7 @@ void* LogMessage::operator new(size_t size) {
 }
 
 void LogMessage::operator delete(void* p) {
-  if (p && !t_recordCache.block) {
+  if (p && !t_recordCache.block && !t_recordCache.gone) {
     t_recordCache.block = p;
     return;
   }
