@@ -63,6 +63,9 @@ class MonitorAgent final : public FRAMEWORKSDK::CFrameUnknown, public IMonitorAg
   uint32_t GetState();
 
  private:
+  // The fuzz target feeds received bytes straight to the frame reader.
+  friend struct MonitorAgentFuzz;
+
   void Connect();
   void ConnectTo(uint32_t ip, uint16_t port);
   void Disconnect();
