@@ -12,19 +12,21 @@ namespace {
 
 constexpr const char* kLevelNames[5] = {"INFO", "TRACE", "WARNING", "ERROR", "FATAL"};
 
-// One finished record kept per thread for the next statement of that thread. Other
-// thread-local destructors may still log after this one ran (at thread or process
-// exit): their records are allocated and freed on their own.
-struct RecordCache {
-  void* block = nullptr;
-  bool gone = false;
-  ~RecordCache() {
-    ::operator delete(block);
-    block = nullptr;
-    gone = true;
+// One finished record kept per thread for the next statement of that thread. The two
+// plain thread-locals stay readable for the whole life of the thread; a destructor of
+// another thread-local may still log after the release below ran (at thread or process
+// exit), and its record is then allocated and freed on its own. (Writes to the releasing
+// object itself would be dead stores the compiler may drop.)
+thread_local void* t_cachedRecord = nullptr;
+thread_local bool t_cacheReleased = false;
+struct RecordCacheRelease {
+  ~RecordCacheRelease() {
+    ::operator delete(t_cachedRecord);
+    t_cachedRecord = nullptr;
+    t_cacheReleased = true;
   }
 };
-thread_local RecordCache t_recordCache;
+thread_local RecordCacheRelease t_recordCacheRelease;
 
 // The local "HH:MM:SS" of the last whole second this thread stamped, and its thread id
 // as text: both are the same for every line of a second, and localtime_r takes a
@@ -80,16 +82,17 @@ char LogLevelLetter(int level) { return level >= 1 && level <= 5 ? kLevelNames[l
 const char* LogLevelName(int level) { return level >= 1 && level <= 5 ? kLevelNames[level - 1] : ""; }
 
 void* LogMessage::operator new(size_t size) {
-  if (void* p = t_recordCache.block; p && size == sizeof(LogMessage)) {
-    t_recordCache.block = nullptr;
+  if (void* p = t_cachedRecord; p && size == sizeof(LogMessage)) {
+    t_cachedRecord = nullptr;
     return p;
   }
   return ::operator new(size);
 }
 
 void LogMessage::operator delete(void* p) {
-  if (p && !t_recordCache.block && !t_recordCache.gone) {
-    t_recordCache.block = p;
+  if (p && !t_cachedRecord && !t_cacheReleased) {
+    (void)&t_recordCacheRelease;  // constructed now, so it releases the record at thread exit
+    t_cachedRecord = p;
     return;
   }
   ::operator delete(p);
