@@ -396,11 +396,14 @@ TEST_F(TimerManagerTest, TargetsMayDestroyTheirOwnTimerAndStopOthersWithoutDeadl
   // All three fall due at the same positions, in this order.
   for (auto* t : {&first, &second, &third}) ASSERT_TRUE((*t)->Start(1, 10, &record));
   // The timer thread runs concurrently; a second thread adds and removes timers meanwhile.
+  // Its timers report elsewhere: one may take the slot, and so the id, that first freed.
+  Deliveries churned;
+  const JwTimerNotify churnRecord = churned.Record(2);
   std::atomic<bool> done{false};
   std::thread churn([&] {
     while (!done.load()) {
       auto t = manager->CreateTimer();
-      if (t) t->Start(0, 0, &record);
+      if (t) t->Start(0, 0, &churnRecord);
     }
   });
   RunTo(10);
