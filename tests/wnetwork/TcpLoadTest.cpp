@@ -144,7 +144,10 @@ StreamResult StreamThroughEcho(int messages, uint32_t queueLimit, uint32_t sendB
   return r;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer looks for races, not volume: a fifth, well within the minute it may take.
+constexpr int kStreamMessages = 20000;
+#elif defined(__SANITIZE_ADDRESS__)
 // The sanitizer build streams half as much, to stay within a few seconds.
 constexpr int kStreamMessages = 50000;
 #else
