@@ -1,5 +1,6 @@
 #include "base/WXmlParser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -17,6 +18,7 @@ constexpr int kGuidBufferChars = 64;
 // TinyXML parses nested elements recursively; text from a peer must not be able to
 // exhaust the stack.
 constexpr int kMaxNesting = 256;
+constexpr size_t kUtf8MaxSequence = 4;
 
 // Skips past `close` (or to the end); the position after it.
 const char* SkipPast(const char* p, const char* close) {
@@ -73,14 +75,28 @@ TiXmlElement* AppendChild(TiXmlElement* element, const char* name) {
   return element->LinkEndChild(new TiXmlElement(name))->ToElement();
 }
 
+// TinyXML's own white-space rule (it also passes over byte-order marks).
+struct XmlScan : TiXmlBase {
+  using TiXmlBase::SkipWhiteSpace;
+};
+
 }  // namespace
 
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length) {
   if (!element || !text || length == 0) return nullptr;
   if (!NestingWithinLimit(text)) return nullptr;
-  const char* end = element->Parse(text, nullptr, TIXML_ENCODING_UTF8);
+  // TinyXML's element parser fails an assertion (and aborts) when the text ends right
+  // after the opening '<'.
+  const char* open = XmlScan::SkipWhiteSpace(text, TIXML_ENCODING_UTF8);
+  if (!open || *open != '<' || !XmlScan::SkipWhiteSpace(open + 1, TIXML_ENCODING_UTF8)) return nullptr;
+  // TinyXML steps over a whole UTF-8 sequence at a time, past the terminating zero too
+  // when the text ends inside one: it parses a copy with zeros enough behind it.
+  const size_t textLength = std::strlen(text);
+  std::string padded(text, textLength);
+  padded.append(kUtf8MaxSequence, '\0');
+  const char* end = element->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (!end || std::strcmp(element->Value(), kCommandName) != 0) return nullptr;
-  return end;
+  return text + std::min(size_t(end - padded.c_str()), textLength);
 }
 
 const char* WXmlParser_GetCommand(TiXmlElement* element, uint16_t* id) {

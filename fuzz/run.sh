@@ -1,45 +1,73 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang++ into the given folder and runs each for a
-# bounded number of inputs. Exits 77 (skipped) when clang or libFuzzer is missing.
-# Usage: fuzz/run.sh <out-dir> [runs] [target...]
+# Builds the libFuzzer targets (clang, folder build-fuzz: the project's libraries with
+# -fsanitize=fuzzer-no-link,address,undefined) and runs each for a bounded time, from
+# its seed corpus in fuzz/corpus/<target>/. What a run finds stays in
+# build-fuzz/runs/<target>/. A crash fails the run and prints its reproducer.
+# Usage: fuzz/run.sh [seconds per target, default 30] [target...]
+# FUZZ_JOBS targets run at a time (default 2); JOBS builds.
 set -euo pipefail
-src=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:?out dir}
-runs=${2:-200000}
-shift $(( $# < 2 ? $# : 2 ))
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${1:-30}
+shift $(( $# > 0 ? 1 : 0 ))
+
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" >/dev/null
+
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_tcp_packet_reader fuzz_session_decrypt)
-mkdir -p "$out"
-
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found, skipped"
-  exit 77
-fi
-probe="$out/probe-$$.cpp"
-printf '#include <cstddef>\n#include <cstdint>\nextern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n' >"$probe"
-if ! clang++ -fsanitize=fuzzer "$probe" -o "$out/probe-$$" 2>/dev/null; then
-  echo "fuzz: clang++ cannot link libFuzzer, skipped"
-  exit 77
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 
-lib="$src/gantrel/sessionmanager"
-sources=(
-  "$lib/SessionSecurity.cpp" "$lib/SessionSecurityKeys.cpp" "$lib/Aes128.cpp" "$lib/Sm4.cpp"
-  "$lib/SessionLog.cpp" "$lib/SessionPacket.cpp" "$lib/TcpPacketReader.cpp"
-  "$src/platform/cpu_features.cpp"
-)
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$src")
+# RapidJSON's own harmless pointer arithmetic is the only report let through (see the file).
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 
-rm -f "$out/probe-$$"*
-
-for target in "${targets[@]}"; do
-  bin="$out/$target"
-  if [ ! -x "$bin" ] || [ -n "$(find "$src/fuzz/$target.cpp" "${sources[@]}" "$lib"/*.h -newer "$bin" 2>/dev/null)" ]; then
-    clang++ "${flags[@]}" "$src/fuzz/$target.cpp" "${sources[@]}" -o "$bin.tmp$$"
-    mv "$bin.tmp$$" "$bin"
+run_one() {
+  local target=$1
+  local bin=build-fuzz/fuzz/$target
+  local dir=build-fuzz/runs/$target
+  mkdir -p "$dir/corpus" "$dir/crashes"
+  [ -d "fuzz/corpus/$target" ] || { echo "fuzz: $target has no seed corpus in fuzz/corpus/$target" >"$dir/result"; return 1; }
+  # New inputs go to the run's own corpus; the seeds in the tree are only read.
+  if "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+       -artifact_prefix="$dir/crashes/" "$dir/corpus" "fuzz/corpus/$target" >"$dir/log" 2>&1; then
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
+    echo "fuzz: $target: ${runs:-?} inputs in $seconds s, no crash" >"$dir/result"
+    return 0
   fi
-  corpus="$out/$target.corpus"
-  mkdir -p "$corpus"
-  echo "fuzz: $target, $runs runs"
-  "$bin" -runs="$runs" -max_len=1024 -seed=1 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  {
+    echo "fuzz: $target FAILED"
+    grep -E 'ERROR|SUMMARY|runtime error|^    #[0-9]' "$dir/log" | head -n 40
+    for crash in "$dir"/crashes/*; do
+      [ -f "$crash" ] || continue
+      echo "fuzz: reproducer $crash ($(stat -c %s "$crash") bytes), replay with: $bin $crash"
+      od -An -tx1 -v "$crash" | head -n 16
+    done
+    echo "fuzz: full log in $dir/log"
+  } >"$dir/result"
+  return 1
+}
+
+jobs=${FUZZ_JOBS:-2}
+failed=0
+running=0
+for target in "${targets[@]}"; do
+  rm -rf "build-fuzz/runs/$target/crashes"
+  run_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+
+for target in "${targets[@]}"; do cat "build-fuzz/runs/$target/result"; done
+[ "$failed" -eq 0 ] || { echo "fuzz: a target failed"; exit 1; }
+echo "fuzz: ${#targets[@]} targets, no crash"

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds the tree. SANITIZE=1 builds with ASan + UBSan in its own folder.
+# Configures and builds the tree. SANITIZE=1 builds with ASan + UBSan in its own folder,
+# TSAN=1 with ThreadSanitizer in its own. TARGETS="a b" builds only those targets.
 # Extra arguments are passed to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=build-asan
   extra=(-DSANITIZE=ON)
+elif [ "${TSAN:-0}" = "1" ]; then
+  build=build-tsan
+  extra=(-DTSAN=ON)
 else
   build=build
   extra=()
@@ -14,5 +18,7 @@ jobs=${JOBS:-$(nproc)}
 # Let ccache reuse objects across clones of the tree in other folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$build" -G Ninja "${extra[@]}" "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+targets=()
+for t in ${TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j "$jobs" "${targets[@]}"
 echo "$build"

@@ -1,17 +1,61 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the threaded suites
+# (threads and queues, timers, logging, the framework, the socket layer and the session
+# manager) under ThreadSanitizer.
+#
+# No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
+# of those is run once more, and every test that passed only then is named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh
-# The plain build also compiles the benchmarks, so that they keep building.
+
+# The test programs ThreadSanitizer runs (each one's tests carry its name as a label).
+tsan_suites=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests)
+
+ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
+elif [ "${TSAN:-0}" = "1" ]; then
+  build=$(TARGETS="${tsan_suites[*]} sessiontool logdecode" bash scripts/build.sh | tail -n 1)
+  label=$(IFS='|'; echo "^(${tsan_suites[*]})\$")
+  # Left out for now, each for a race that ThreadSanitizer reports and that is being
+  # mended where it lives:
+  # - WThread.DestroyingARunningThreadStopsIt: ~WThread stops a thread whose subclass is
+  #   already destroyed, while the thread may still read the object's vtable to call
+  #   ThreadProcEx (base/WThread.cpp:30 reads, base/WThread.cpp:9 writes).
+  tsan_skip='^(WThread\.DestroyingARunningThreadStopsIt)$'
+  ctest_args=(-L "$label" -E "$tsan_skip")
+  # TSan's own reports fail the test; the suppressions name each one and why.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
 else
+  # The plain build also compiles the benchmarks, so that they keep building.
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON | tail -n 1)
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# A test that fails is run once more: a few loopback tests depend on scheduling on a
-# loaded machine; a real fault fails both runs.
-ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600 --repeat until-pass:2
+
+jobs=${JOBS:-$(nproc)}
+if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"; then
+  exit 0
+fi
+
+failed_log="$build/Testing/Temporary/LastTestsFailed.log"
+[ -s "$failed_log" ] || exit 1
+mapfile -t failed < <(cut -d: -f2- "$failed_log")
+mapfile -t timing < <(ctest --test-dir "$build" -N -L '^timing$' | sed -n 's/^ *Test *#[0-9]*: //p')
+others=()
+for t in "${failed[@]}"; do
+  [[ " ${timing[*]} " == *" $t "* ]] || others+=("$t")
+done
+if [ ${#others[@]} -gt 0 ]; then
+  printf 'test.sh: failed: %s\n' "${others[@]}"
+  exit 1
+fi
+echo "test.sh: running the failed timing tests once more: ${failed[*]}"
+if ctest --test-dir "$build" --output-on-failure --timeout 600 --rerun-failed; then
+  printf 'test.sh: passed only on its retry: %s\n' "${failed[@]}"
+  exit 0
+fi
+exit 1

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "gantrel/framework/framelog.h"
 #include "platform/paths.h"
@@ -19,6 +22,18 @@ std::string FolderOf(const std::string& path) {
   size_t cut = path.rfind('/');
   if (cut == std::string::npos) cut = path.rfind('\\');
   return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+// TinyXML steps over a whole UTF-8 sequence at a time, past the end of its text too when
+// the file ends inside one; so the file is read here and parsed with zeros behind it.
+bool ParseXmlFile(const std::string& path, TiXmlDocument* doc) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return false;
+  text.append(4, '\0');
+  doc->Parse(text.c_str());
+  return !doc->Error();
 }
 
 }  // namespace
@@ -138,7 +153,7 @@ void LogCenter::OnFileUpdate() {
 bool LogCenter::LoadConfig() {
   WBASELIB::WAutoLock guard(&m_centreLock);
   TiXmlDocument doc;
-  if (m_configPath.empty() || !doc.LoadFile(m_configPath.c_str())) {
+  if (m_configPath.empty() || !ParseXmlFile(m_configPath, &doc)) {
     FrameLog(Corvalink::LOG_LEVEL_FATAL, __FILE__, __LINE__, "Load log config file %s failed.\n", m_configPath.c_str());
     return false;
   }

@@ -64,6 +64,9 @@ class MonitorAgent final : public FRAMEWORKSDK::CFrameUnknown, public IMonitorAg
   uint32_t GetState();
 
  private:
+  // The fuzz target feeds received bytes straight to the frame reader.
+  friend struct MonitorAgentFuzz;
+
   // Resolves the configured server and connects to its first address. Called without
   // the lock; the result is dropped when Stop came meanwhile.
   void Connect();

@@ -203,14 +203,17 @@ int CNtlmAuth::MakeType3MsgWith(const char* user, int userLength, const char* pa
     message.insert(message.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(length));
     return offset;
   };
-  PutBuffer(message.data() + 28, domainBytes.size(), append(domainBytes, domainBytes.size()));
-  if (!userBytes.empty()) PutBuffer(message.data() + 36, userBytes.size(), append(userBytes, userBytes.size()));
-  if (!workstationBytes.empty()) {
-    PutBuffer(message.data() + 44, workstationBytes.size(), append(workstationBytes, workstationBytes.size()));
-  }
+  // Each append may move the message, so the field is written only after it.
+  auto field = [&message, &append](size_t at, const std::vector<uint8_t>& bytes, size_t length) {
+    const size_t offset = append(bytes, length);
+    PutBuffer(message.data() + at, length, offset);
+  };
+  field(28, domainBytes, domainBytes.size());
+  if (!userBytes.empty()) field(36, userBytes, userBytes.size());
+  if (!workstationBytes.empty()) field(44, workstationBytes, workstationBytes.size());
   // No LM response: an empty buffer where it would stand, then the NTLMv2 response.
   PutBuffer(message.data() + 12, 0, message.size());
-  PutBuffer(message.data() + 20, ntLength, append(ntResponse, ntLength));
+  field(20, ntResponse, ntLength);
   PutBuffer(message.data() + 52, 0, message.size());
   Put32(message.data() + 60, kType3Flags);
   return EncodeMessage(message.data(), message.size(), out, outSize);

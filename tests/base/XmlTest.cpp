@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/WXmlParser.h"
@@ -100,6 +104,9 @@ TEST(WXmlParser, LoadRefusesWhatIsNotACommand) {
       {"unterminated", "<cmd id=\"1\"", 11, false},
       {"not xml", "hello", 5, false},
       {"empty", "", 1, false},
+      {"nothing after the opening bracket", "\n<", 2, false},
+      {"only white space after the opening bracket", "< \t\r\n", 6, false},
+      {"white space before the name", "< cmd />", 8, true},
       {"duplicate attribute", "<cmd id=\"1\" id=\"2\" />", 20, false},
       {"nested too deep", deep.c_str(), 1, false},
       {"256 levels", deepest.c_str(), 1, true},
@@ -113,6 +120,42 @@ TEST(WXmlParser, LoadRefusesWhatIsNotACommand) {
   TiXmlElement cmd("cmd");
   EXPECT_EQ(WXmlParser_LoadCommand(nullptr, "<cmd />", 7), nullptr);
   EXPECT_EQ(WXmlParser_LoadCommand(&cmd, nullptr, 7), nullptr);
+}
+
+// A text put at the very end of a page that is followed by one that cannot be read.
+class TextBeforeAGuardPage {
+ public:
+  explicit TextBeforeAGuardPage(const char* text) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    m_size = 2 * page;
+    m_map = static_cast<char*>(mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (m_map == MAP_FAILED || mprotect(m_map + page, page, PROT_NONE) != 0) std::abort();
+    const size_t size = std::strlen(text) + 1;
+    m_text = m_map + page - size;
+    std::memcpy(m_text, text, size);
+  }
+  ~TextBeforeAGuardPage() { munmap(m_map, m_size); }
+  const char* Text() const { return m_text; }
+
+ private:
+  char* m_map = nullptr;
+  size_t m_size = 0;
+  char* m_text = nullptr;
+};
+
+// TinyXML takes a UTF-8 lead byte with the bytes its sequence should have, also past
+// the end of the text.
+TEST(WXmlParser, ATextEndingInsideAUtf8SequenceIsNotReadPastItsEnd) {
+  const char* texts[] = {"<cmd><a val=\"9\xc2", "<cmd id=\"\xf0", "<cmd>\xe2\x82", "<cmd><a\xf4",
+                         "<cmd><a val=\"1\" />\xc3", "<cmd><a\xc2", "<cmd>\xf0", "<cmd><!--\xf0"};
+  for (const char* text : texts) {
+    TextBeforeAGuardPage guarded(text);
+    TiXmlElement cmd("cmd");
+    const char* end = WXmlParser_LoadCommand(&cmd, guarded.Text(), int(std::strlen(text)));
+    if (end) {
+      EXPECT_TRUE(end >= guarded.Text() && end <= guarded.Text() + std::strlen(text)) << text;
+    }
+  }
 }
 
 TEST(WXmlParser, CommandIdAndVersion) {

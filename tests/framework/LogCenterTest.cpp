@@ -98,6 +98,9 @@ TEST_F(LogCenterTest, AppliesConfiguredLevelsAtRegistration) {
   const Case cases[] = {
       {"no file", nullptr, 2, 2, "Load log config file %s failed.\n", 5},
       {"not xml", "<LogList><Log Name=", 3, 3, "Load log config file %s failed.\n", 5},
+      {"ends inside a UTF-8 sequence", "<LogList><Log Name=\"Net\xc2", 3, 3, "Load log config file %s failed.\n", 5},
+      {"after a byte-order mark", "\xef\xbb\xbf<LogList><Log Name=\"Network\" Level=\"4\"/></LogList>", 2, 4,
+       nullptr, 0},
       {"configured", R"(<LogList><Log Name="network" Level="4"/></LogList>)", 2, 4,
        "LogLevel changed 2 to 4 for network", 2},
       {"name ignores case", R"(<LogList><Log Name="NETWORK" Level="5"/></LogList>)", 2, 5, nullptr, 0},

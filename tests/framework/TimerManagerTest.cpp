@@ -89,14 +89,16 @@ class OkTimer final : public IWTimer {
 
 // The component on the process clock's test hook, its wheel driven from the test: Start
 // sets it up and its thread is stopped again, so only RunTo (move the clock, then
-// Process) expires timers. The hooked clock still runs in real time, so checks sit at
-// least 40 ms away from any due time, or compare with the positions the wheel passed.
+// Process) expires timers. The clock is frozen: it moves only by RunTo, however slowly
+// the test runs (under ThreadSanitizer, or on a loaded machine), so every due time is
+// where the test put it.
 class TimerManagerTest : public ::testing::Test {
  protected:
   static constexpr uint64_t kStart = 8000001;
 
   void SetUp() override {
     manager = std::make_unique<TimerManager>(nullptr, nullptr);
+    platform::FreezeClockForTest();
     platform::SetMonotonicMsForTest(kStart);
     ASSERT_TRUE(manager->Start());
     manager->Stop();
@@ -394,11 +396,14 @@ TEST_F(TimerManagerTest, TargetsMayDestroyTheirOwnTimerAndStopOthersWithoutDeadl
   // All three fall due at the same positions, in this order.
   for (auto* t : {&first, &second, &third}) ASSERT_TRUE((*t)->Start(1, 10, &record));
   // The timer thread runs concurrently; a second thread adds and removes timers meanwhile.
+  // Its timers report elsewhere: one may take the slot, and so the id, that first freed.
+  Deliveries churned;
+  const JwTimerNotify churnRecord = churned.Record(2);
   std::atomic<bool> done{false};
   std::thread churn([&] {
     while (!done.load()) {
       auto t = manager->CreateTimer();
-      if (t) t->Start(0, 0, &record);
+      if (t) t->Start(0, 0, &churnRecord);
     }
   });
   RunTo(10);

@@ -59,6 +59,27 @@ std::string OneLine(CapturingMgr& mgr, LogLevel level, const std::function<void(
   return mgr.lines.empty() ? "" : mgr.lines.back();
 }
 
+// Made before the thread's first line, so it is destroyed after the thread's record
+// cache; its line must not reuse the record that cache freed.
+struct LogsWhenDestroyed {
+  CapturingMgr* mgr = nullptr;
+  ~LogsWhenDestroyed() {
+    if (mgr) OneLine(*mgr, LOG_LEVEL_INFO, [](LogMessageGuard& g) { g.Printf("bye"); });
+  }
+};
+
+TEST(LogMessage, ALineFromAThreadExitDestructorGetsARecordOfItsOwn) {
+  CapturingMgr mgr;
+  std::thread([&] {
+    thread_local LogsWhenDestroyed late;
+    late.mgr = &mgr;
+    OneLine(mgr, LOG_LEVEL_INFO, [](LogMessageGuard& g) { g.Printf("hello"); });
+  }).join();
+  ASSERT_EQ(mgr.lines.size(), 2u);
+  EXPECT_NE(mgr.lines[0].find("hello"), std::string::npos);
+  EXPECT_NE(mgr.lines[1].find("bye"), std::string::npos);
+}
+
 TEST(LogMessage, HeaderHasEveryFieldInOrder) {
   struct Case {
     LogLevel level;

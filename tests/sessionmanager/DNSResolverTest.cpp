@@ -405,6 +405,9 @@ TEST_F(DNSResolverRetryTest, RetriesTheMainServerThenAsksTheSecond) {
 
 TEST_F(DNSResolverRetryTest, ConcurrentCallersShareOneQuery) {
   ASSERT_TRUE(m_main.ok());
+  // No retry falls due however slowly the test runs: the window below sees only what
+  // the second caller would send.
+  platform::FreezeClockForTest();
   FakePing ping({Ip("127.0.0.1")});
   DNSResolver* r = Make("nameserver 127.0.0.1\n", m_main.port());
   r->Init(&ping, nullptr);

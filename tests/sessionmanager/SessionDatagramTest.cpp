@@ -344,7 +344,7 @@ TEST(SessionToolDatagramTest, EchoesInOrderOverKcp) {
   testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec",
                                     "2", "--transport", "kcp"},
                                    serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 10000))
+  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
       << testsupport::ReadFile(serverOut);
   const std::string clientOut = dir / "client";
   testsupport::ChildProcess client({SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",

@@ -44,7 +44,7 @@ TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app",
                                     std::to_string(kApp), "--sec", "0", "--transport", "tcp"},
                                    serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 10000))
+  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
       << testsupport::ReadFile(serverOut);
 
   LogCapture log;

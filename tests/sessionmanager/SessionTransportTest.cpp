@@ -437,7 +437,7 @@ TEST_F(SessionToolTest, EchoesInOrderForEachCipherAndRefusesAnUnknownApplication
     testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12",
                                       "--sec", std::to_string(security), "--transport", "tcp"},
                                      serverOut);
-    ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 10000))
+    ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
         << testsupport::ReadFile(serverOut);
     int rc = -1;
     const std::string output = Client(port, 12, security, 200, 3000, &rc);
@@ -468,6 +468,12 @@ TEST(SessionStressTest, EightThreadsCreateSendAndCloseAThousandSessions) {
   const std::string link = server.AddrLink();
   std::atomic<int> started{0};
   std::atomic<int> echoed{0};
+  std::atomic<int> expected{0};
+  std::atomic<int> opened{0};
+  // Up to a thousand sessions within 6 s, and at least 12 per thread however slowly the
+  // machine runs (under ThreadSanitizer, or loaded): what is checked is that every opened
+  // session got all of its echoes, not how many fitted into the time.
+  constexpr int kLeastPerThread = 12;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
   auto worker = [&](int seed) {
     std::mt19937 random{uint32_t(seed)};
@@ -476,12 +482,15 @@ TEST(SessionStressTest, EightThreadsCreateSendAndCloseAThousandSessions) {
     notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
     notify.pCallback = &CountNotice;
     notify.nUserData = reinterpret_cast<uint64_t>(&notices);
-    while (started.fetch_add(1) < 1000 && std::chrono::steady_clock::now() < deadline) {
+    int mine = 0;
+    while (mine < kLeastPerThread ||
+           (started.fetch_add(1) < 1000 && std::chrono::steady_clock::now() < deadline)) {
+      ++mine;
       const uint16_t id = manager->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
       if (id == 0) continue;
       // Some sessions are closed while they still connect.
       const bool early = random() % 8 == 0;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       bool created = early;
       while (!created && std::chrono::steady_clock::now() < until) {
         SESSION_EVENT2* event = manager->GetSessionEvent(id);
@@ -495,6 +504,8 @@ TEST(SessionStressTest, EightThreadsCreateSendAndCloseAThousandSessions) {
         if (failed) break;
       }
       if (created && !early) {
+        ++opened;
+        expected += 3;
         const uint8_t payload[64] = {uint8_t(seed)};
         for (int i = 0; i < 3; ++i) manager->SendData(id, payload, sizeof(payload));
         int got = 0;
@@ -515,7 +526,8 @@ TEST(SessionStressTest, EightThreadsCreateSendAndCloseAThousandSessions) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) threads.emplace_back(worker, t + 1);
   for (auto& t : threads) t.join();
-  EXPECT_GT(echoed.load(), 300);
+  EXPECT_GE(opened.load(), 8 * kLeastPerThread / 2);
+  EXPECT_EQ(echoed.load(), expected.load());
   EXPECT_EQ(manager->GetSessionCount(), 0u);
   // A session closed while it still connected left without a bye: its server side
   // waits for a reconnect; every other one is closed.

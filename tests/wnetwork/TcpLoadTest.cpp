@@ -144,7 +144,10 @@ StreamResult StreamThroughEcho(int messages, uint32_t queueLimit, uint32_t sendB
   return r;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer looks for races, not volume: a fifth, well within the minute it may take.
+constexpr int kStreamMessages = 20000;
+#elif defined(__SANITIZE_ADDRESS__)
 // The sanitizer build streams half as much, to stay within a few seconds.
 constexpr int kStreamMessages = 50000;
 #else
@@ -283,13 +286,15 @@ TEST(TcpLoad, EightThreadsOpenSendAndCloseAtOnce) {
   Owner owners[kThreads];  // outlive the sockets that notify them
   NetLayer net;            // 100 objects: every pooled object has its id
   std::atomic<int> rounds{0}, failures{0};
+  // Two seconds of rounds, and at least nine per thread however slowly the machine runs.
+  constexpr int kLeastRounds = 9;
   const auto deadline = Clock::now() + std::chrono::seconds(2);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 rng(uint32_t(t) + 1);
       Owner& owner = owners[t];
-      for (int round = 0; Clock::now() < deadline; ++round) {
+      for (int round = 0; round < kLeastRounds || Clock::now() < deadline; ++round) {
         // Every third connection is made in the background and reported by event.
         const bool background = round % 3 == 0;
         const uint32_t id =
@@ -319,7 +324,7 @@ TEST(TcpLoad, EightThreadsOpenSendAndCloseAtOnce) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_GT(rounds.load(), 8 * kThreads);
+  EXPECT_GE(rounds.load(), kLeastRounds * kThreads);
   EXPECT_EQ(net.tcp().GetLiveCount(), 0u);
   EXPECT_TRUE(WaitUntil([&] { return server.OpenCount() == 0; }, 5000));
   for (const std::string& line : net.log().Lines()) {

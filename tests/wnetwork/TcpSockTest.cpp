@@ -225,12 +225,18 @@ TEST(TcpSock, TimedConnectFollowsTheProcessClock) {
   ASSERT_GE(silent.filler, 0);
   Owner owner;  // outlives the sockets that notify it
   NetLayer net;
-  std::thread mover([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    platform::AdvanceClockForTest(int64_t(61) * 1000 * 1000);
+  // The clock jumps past the time-out every 100 ms until the connect gives up, so it
+  // does not matter how long the call takes to start waiting.
+  std::atomic<bool> returned{false};
+  std::thread mover([&returned] {
+    for (int i = 0; i < 20 && !returned.load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      platform::AdvanceClockForTest(int64_t(61) * 1000 * 1000);
+    }
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(net.tcp().CreateSock(kLoopback, silent.listener.port, 60000, owner.notify(), 0), 0u);
+  returned = true;
   mover.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
