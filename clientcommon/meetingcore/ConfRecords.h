@@ -149,6 +149,50 @@ struct GroupRoomInfo {
   std::string strSrvAddr;
   std::string strToken;
   std::map<uint32_t, RoomUserInfo> mapUser;
+  std::map<uint32_t, uint32_t> mapUserRight;  // members to create the room with: user id -> right
+};
+
+// An operate right: who holds which right of which operation.
+struct OperateRightInfo {
+  int32_t Operation = 0;
+  int32_t RightType = 0;
+  uint32_t OccupiedUserID = 0;
+  int32_t RightIndex = 0;
+};
+
+// Audio/video mixing parameters of the room.
+struct AVMixAudioParam {
+  int32_t EncoderID = 8;
+  int32_t FecType = 0;
+};
+struct AVMixVideoParam {
+  int32_t Width = 320;
+  int32_t Height = 240;
+  int32_t FrameRate = 10;
+  int32_t EncoderID = 3;
+  int32_t EncoderMode = 1;
+  int32_t Bitrate = 64000;
+  int32_t VBRQuality = 80;
+  int32_t KeyFrameInterval = 10;
+};
+
+// The mixed picture's on-screen texts: date-time and user names.
+struct AVMixOSDItem {
+  int32_t Pos = 0;
+  int32_t Size = 0;
+  int32_t Color = 0;
+};
+struct AVMixOSDParam {
+  AVMixOSDItem DateTime;
+  AVMixOSDItem UserName;
+};
+
+// One callee of a call-out.
+struct CallUserInfo {
+  uint32_t dwUserID = 0;
+  bool bNotRoomUser = false;  // a number outside the room
+  std::string strNumber;
+  std::string strNickName;
 };
 
 // Feature switches and media limits of the client, narrowed by the room's.
