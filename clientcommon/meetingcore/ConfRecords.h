@@ -187,6 +187,46 @@ struct AVMixOSDParam {
   AVMixOSDItem UserName;
 };
 
+// A chat message (6612). Texts are bounded as the room server bounds them.
+struct ChatMsgInfo {
+  int32_t nSerialNumber = -1;
+  uint8_t bNeedCheck = 0;
+  uint32_t dwColor = 0;
+  uint32_t dwSrcUserID = 0;
+  uint32_t dwSrcLiveUserID = 0;
+  uint8_t bSrcUserType = 0;
+  uint32_t dwDstUserID = 0;
+  uint8_t bDstUserType = 0;
+  uint32_t dwDstLiveUserID = 0;
+  std::string strText;
+  std::string strSrcLiveUserName;  // at most 511 bytes
+};
+
+// The font of a chat message, laid out as a Windows LOGFONT.
+struct ChatFontInfo {
+  int32_t lfHeight = 0;
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 0;
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  char lfFaceName[32] = {};  // longer names are cut to 31 bytes
+};
+
+// The room's video polling (6633); the four small fields hold 4 bits each.
+struct VideoPollingStateInfo {
+  uint8_t bPollingType = 0;
+  uint8_t bOperation = 0;
+  uint8_t bScreen = 0;
+  uint8_t bWindow = 0;
+  uint32_t dwCurrentUserID = 0;
+  uint32_t dwNextUserID = 0;
+  uint32_t dwInterval = 0;
+};
+
 // One callee of a call-out.
 struct CallUserInfo {
   uint32_t dwUserID = 0;
