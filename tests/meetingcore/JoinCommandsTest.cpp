@@ -31,6 +31,7 @@ constexpr uint16_t kFrontApp = 20;
 constexpr uint32_t kWaitMs = 10000;
 const char* const kPassword = "pa<ss&w0rd";
 const char* const kToken = "tok-5f3e9a";
+const char* const kChairPassword = "chair-77c1";
 
 struct Created final : IConfEventCallback {
   bool created = false;
@@ -315,9 +316,10 @@ TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
   writer.WriteFrontUserLoginReq(Config(), Login(false));
   writer.WriteFrontRoomLoginReq(kPassword, "node-9", 812, 11, nullptr);
   writer.WriteLoginReq(1, 31, "srv-3", 812, 4001, 0, "alice", 1, kToken, 2, kPassword, {2048, 5}, 86, "dev-7");
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  writer.WriteReqChairRight(1, kChairPassword);
+  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
   // The lines are on their way to the files; wait for the last one to arrive.
-  const std::string lastLine = "WriteLoginReq:<cmd id=\"6501\"";
+  const std::string lastLine = "Write:<cmd id=\"6511\"";
   bool written = false;
   for (int i = 0; i < 500 && !written; ++i) {
     written = AllLogText(true).find(lastLine) != std::string::npos ||
@@ -330,6 +332,7 @@ TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
     EXPECT_EQ(text.find("pa<ss"), std::string::npos);
     EXPECT_EQ(text.find("pa&lt;ss"), std::string::npos);
     EXPECT_EQ(text.find(kToken), std::string::npos);
+    EXPECT_EQ(text.find(kChairPassword), std::string::npos);
   }
 }
 

@@ -146,6 +146,27 @@ out(c))"));
   EXPECT_EQ(recorder.users[0].bEnableChat, 1);
 }
 
+TEST_F(RoomReader, AbsentOptionalFieldsTakeTheirDefaultNotTheUserReadBefore) {
+  Feed(Python(std::string(kUser) + R"(
+c = ET.Element('cmd', {'id': '6602'})
+u = user(c, 7)
+for name, value in [('ShortNumber', 5), ('SeatList', 4), ('Sex', 1), ('UserType', 3), ('VNCAudioID', 2),
+                    ('TerminalType', 9), ('EnableChat', 0), ('AudioOutMute', 1)]:
+    v(u, name, value)
+user(c, 8)
+out(c))"));
+  ASSERT_EQ(recorder.users.size(), 2u);
+  const RoomUserInfo& second = recorder.users[1];
+  EXPECT_EQ(second.dwShortNumber, 0u);
+  EXPECT_EQ(second.nSeatList, 0);
+  EXPECT_EQ(second.bSex, 0);
+  EXPECT_EQ(second.bUserType, 0);
+  EXPECT_EQ(second.bVNCAudioID, 255);
+  EXPECT_EQ(second.TerminalType, 1);
+  EXPECT_EQ(second.bEnableChat, 1);
+  EXPECT_EQ(second.bAudioOutMute, 0);
+}
+
 TEST_F(RoomReader, UserEnteringWithChannelsAndPrivateTalk) {
   Feed(Python(std::string(kUser) + R"(
 c = ET.Element('cmd', {'id': '6602'})
