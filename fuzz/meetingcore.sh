@@ -27,9 +27,9 @@ rm -f "$out/probe-$$"*
 
 core="$src/clientcommon/meetingcore"
 sources=(
-  "$core/XmlMsgPacker.cpp" "$core/ConfMsgParser.cpp" "$core/ConfValueReader.cpp" "$core/CoreLog.cpp"
+  "$core/XmlMsgPacker.cpp" "$core/ConfMsgParser.cpp" "$core/ConfMsgParserRoom.cpp" "$core/ConfValueReader.cpp" "$core/CoreLog.cpp"
   "$core/IConfDataContainer.cpp" "$core/JoinStageStat.cpp"
-  "$src/base/WXmlParser.cpp" "$src/base/charset.cpp" "$src/base/guid_text.cpp" "$src/base/WLock.cpp"
+  "$src/base/WXmlParser.cpp" "$src/base/charset.cpp" "$src/base/guid_text.cpp" "$src/base/WLock.cpp" "$src/base/WClock.cpp"
   "$src/platform/clock.cpp" "$src/platform/random.cpp"
 )
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -DTIXML_USE_STL -I"$src")
