@@ -47,6 +47,73 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteDeptListReq() override;
   void WriteInitComplete() override;
   void WriteReqOfflines() override;
+  // Room control and participant state (6504 to 6559, 6741 to 6746), in slot order.
+  void WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
+                                      const PermissionSet& withdraw) override;
+  void WriteSetUserPermission(uint32_t userId, const PermissionSet& grant, const PermissionSet& withdraw) override;
+  void WriteReceiveLanguage(uint32_t userId, const char* language) override;
+  void WriteMeetingCharClose() override;
+  void WriteCmdSilent() override;
+  void WriteKnockUserAllow(uint32_t userId, int8_t allow) override;
+  void WriteRequestOperRight(int8_t operation, uint8_t rightType) override;
+  void WriteQueryOperateRights(const OperateRightInfo& right) override;
+  void WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) override;
+  void WriteRoomLock(uint8_t lock) override;
+  void WriteRoomMode(uint8_t mode) override;
+  void WriteRoomRecord(uint8_t enable) override;
+  void WriteUserDataState(uint32_t userId, uint8_t state) override;
+  void WriteUserDataSharerState(uint32_t userId, uint8_t state) override;
+  void WriteUserManagerState(uint32_t userId, uint8_t state) override;
+  void WriteUserVNCState(uint32_t userId, uint8_t state) override;
+  void WriteUserMediaShareState(uint32_t userId, uint8_t audioShareId, uint8_t videoShareId,
+                                        uint8_t mediaShareState) override;
+  void WriteUserAudioOutMute(uint32_t userId, uint8_t mute) override;
+  void WriteUserPrivateTalkState(uint32_t userId, uint32_t dstUserId, uint8_t state) override;
+  void WriteUserVideoState(uint32_t userId, uint8_t mediaId, uint8_t state) override;
+  void WriteUserAudioState(uint32_t userId, uint8_t mediaId, uint8_t state) override;
+  void WriteUserAvInfo(uint32_t userId, const AudioChannel& audio, int32_t defVideoDevId,
+                               const std::map<uint32_t, VideoChannel>& videos) override;
+  void WriteUserVideoInfo(uint32_t userId, const VideoChannel& video) override;
+  void WriteUserAudioInfo(uint32_t userId, const AudioChannel& audio) override;
+  void WriteUserVideoInfoWithDefault(uint32_t userId, const VideoChannel& video, int32_t defVideoDevId) override;
+  void WriteUserUpdateInfo(const RoomUserInfo& user) override;
+  void WriteUserWBMarkState(uint32_t userId, uint8_t state) override;
+  void WriteUserRecordState(uint32_t userId, uint8_t state) override;
+  void WriteUserSpeakerState(uint32_t userId, uint8_t state) override;
+  // The operator's id is not sent.
+  void WriteKickUser(uint32_t operatorId, uint32_t userId) override;
+  void WriteAVMixParamReq() override;
+  void WriteSetAVMixParam(int8_t useDefault, const AVMixAudioParam& audio, const AVMixVideoParam& video) override;
+  void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
+  // description null: an empty one.
+  void WriteCloseRoom(int32_t reason, const char* description) override;
+  // chairPassword null: an empty one.
+  void WriteReqChairRight(uint8_t chairRight, const char* chairPassword) override;
+  void WriteRoomEnableChatMsgCheck(uint8_t enable) override;
+  void WriteRoomEnableChat(uint8_t enable) override;
+  void WriteRoomEnableP2PChat(uint8_t enable) override;
+  void WriteRoomEnablePubChat(uint8_t enable) override;
+  void WriteRoomEnableSendFile(uint8_t enable) override;
+  void WriteRoomEnableSaveWB(uint8_t enable) override;
+  void WriteRoomReservePresenterVideo(uint8_t enable) override;
+  void WriteRoomEnableVoiceMotivation(uint8_t enable) override;
+  void WriteUserEnableChat(uint32_t userId, uint8_t enable) override;
+  void WriteCreateGroupRoom(const std::vector<GroupRoomInfo>& rooms) override;
+  void WriteInviteGroupRoomUser(uint32_t roomId, const std::map<uint32_t, uint32_t>& userRights) override;
+  void WriteUserEnterMainRoomReq(const std::vector<uint32_t>& userIds) override;
+  void WriteGroupRoomName(const char* name) override;
+  void WriteUserGroupState(uint32_t userId, uint8_t state) override;
+  // Goes out on the session given, not on the writer's.
+  void WriteCloseGroupRoom(const std::vector<uint32_t>& roomIds, uint16_t sessionId) override;
+  void WriteCallUserReq(const std::vector<CallUserInfo>& callees, int32_t callType) override;
+  void WriteCallUserListReq(const std::vector<CallUserInfo>& callees, int32_t callType) override;
+  void WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) override;
+  void WriteRoomH323Video(int32_t mode, int32_t count) override;
+  void WriteServerRecordStatus(int32_t status) override;
+  void WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) override;
+  void WriteStartRollcall(const char* title, int32_t countdown) override;
+  void WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) override;
+  void WriteStopRollcall(int32_t rollcallId) override;
   void SetSessionID(uint32_t sessionId) override;
   int32_t GetWriterState() override { return 0; }
   void WriteInvitationCodeReq() override;
@@ -70,6 +137,9 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void SendLogged(const TiXmlElement* cmd, const char* name, int32_t stage);
   // The common line, then the stage stamp (-1: none), then the send.
   void Send(const TiXmlElement* cmd, int32_t stage);
+  // 6509 and 6510 with one integer child (6509 after UserID).
+  void SendUserState(uint32_t userId, const char* name, int32_t value);
+  void SendRoomSetting(const char* name, int32_t value);
 
   XmlMsgPacker m_packer;
   std::atomic<ISessionManager2*> m_manager{nullptr};

@@ -214,6 +214,7 @@ void ConfMsgParser::Dispatch(int16_t id, TiXmlElement* cmd) {
     case kLoginRep:
       return ParseLoginRep(cmd);
     default:
+      DispatchRoom(id, cmd);
       return;
   }
 }

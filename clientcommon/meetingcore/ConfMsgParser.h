@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
@@ -30,6 +31,15 @@ class ConfMsgParser {
   void ParseFrontRoomLoginRep(TiXmlElement* cmd);
   void ParseLoginRep(TiXmlElement* cmd);
   void EndStage(int32_t stage, int32_t result);
+  // The room notices and replies; false for an id that is not one.
+  bool DispatchRoom(int16_t id, TiXmlElement* cmd);
+  void ParseUserAVInfo(TiXmlElement* cmd);
+  void ParseUserState(TiXmlElement* cmd);
+  void ParseRoomState(TiXmlElement* cmd);
+  void ParseChatMsg(TiXmlElement* cmd);
+  void ParseRoleTable(TiXmlElement* cmd);
+  void WalkPermissions(TiXmlElement* parent, const std::string& parentCode, RoleInfo* role);
+  void ParseTranslate(TiXmlElement* cmd);
 
   XmlMsgPacker m_packer;
   IConfEventCallback* m_callback = nullptr;  // not owned; the command being read's

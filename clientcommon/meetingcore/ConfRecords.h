@@ -149,6 +149,90 @@ struct GroupRoomInfo {
   std::string strSrvAddr;
   std::string strToken;
   std::map<uint32_t, RoomUserInfo> mapUser;
+  std::map<uint32_t, uint32_t> mapUserRight;  // members to create the room with: user id -> right
+};
+
+// An operate right: who holds which right of which operation.
+struct OperateRightInfo {
+  int32_t Operation = 0;
+  int32_t RightType = 0;
+  uint32_t OccupiedUserID = 0;
+  int32_t RightIndex = 0;
+};
+
+// Audio/video mixing parameters of the room.
+struct AVMixAudioParam {
+  int32_t EncoderID = 8;
+  int32_t FecType = 0;
+};
+struct AVMixVideoParam {
+  int32_t Width = 320;
+  int32_t Height = 240;
+  int32_t FrameRate = 10;
+  int32_t EncoderID = 3;
+  int32_t EncoderMode = 1;
+  int32_t Bitrate = 64000;
+  int32_t VBRQuality = 80;
+  int32_t KeyFrameInterval = 10;
+};
+
+// The mixed picture's on-screen texts: date-time and user names.
+struct AVMixOSDItem {
+  int32_t Pos = 0;
+  int32_t Size = 0;
+  int32_t Color = 0;
+};
+struct AVMixOSDParam {
+  AVMixOSDItem DateTime;
+  AVMixOSDItem UserName;
+};
+
+// A chat message (6612). Texts are bounded as the room server bounds them.
+struct ChatMsgInfo {
+  int32_t nSerialNumber = -1;
+  uint8_t bNeedCheck = 0;
+  uint32_t dwColor = 0;
+  uint32_t dwSrcUserID = 0;
+  uint32_t dwSrcLiveUserID = 0;
+  uint8_t bSrcUserType = 0;
+  uint32_t dwDstUserID = 0;
+  uint8_t bDstUserType = 0;
+  uint32_t dwDstLiveUserID = 0;
+  std::string strText;
+  std::string strSrcLiveUserName;  // at most 511 bytes
+};
+
+// The font of a chat message, laid out as a Windows LOGFONT.
+struct ChatFontInfo {
+  int32_t lfHeight = 0;
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 0;
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  char lfFaceName[32] = {};  // longer names are cut to 31 bytes
+};
+
+// The room's video polling (6633); the four small fields hold 4 bits each.
+struct VideoPollingStateInfo {
+  uint8_t bPollingType = 0;
+  uint8_t bOperation = 0;
+  uint8_t bScreen = 0;
+  uint8_t bWindow = 0;
+  uint32_t dwCurrentUserID = 0;
+  uint32_t dwNextUserID = 0;
+  uint32_t dwInterval = 0;
+};
+
+// One callee of a call-out.
+struct CallUserInfo {
+  uint32_t dwUserID = 0;
+  bool bNotRoomUser = false;  // a number outside the room
+  std::string strNumber;
+  std::string strNickName;
 };
 
 // Feature switches and media limits of the client, narrowed by the room's.

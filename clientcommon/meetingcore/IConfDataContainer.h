@@ -23,6 +23,14 @@ struct LoginParam;
 struct NetworkParam;
 struct RoomInfo;
 
+// The room's permission-name table (kept by the role-permission subsystem).
+class RolePermissionEngine {
+ public:
+  // The index of the permission name in the table.
+  virtual int32_t GetRolePermissionIndex(const char* name) = 0;
+  virtual ~RolePermissionEngine() = default;
+};
+
 class IConfDataContainer {
  public:
   static IConfDataContainer* GetInstance();
@@ -43,6 +51,8 @@ class IConfDataContainer {
   virtual void SetLocalNodeID(const char* nodeId) = 0;
   // The container's own callback (permission changes reach the role engine through it).
   virtual IConfEventCallback* GetEventCallback() = 0;
+  // Null until the role-permission subsystem is there.
+  virtual RolePermissionEngine* GetRolePermissionEngine() { return nullptr; }
 
   // The client configuration (config.xml).
   virtual void GetClientConfig(ClientConfig* out) = 0;

@@ -4,15 +4,30 @@
 // on the session set by SetSessionID and reports nothing (a request that cannot be
 // packed or sent is dropped).
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 struct ClientConfig;
 struct LoginParam;
+struct AudioChannel;
+struct VideoChannel;
+struct RoomUserInfo;
+struct GroupRoomInfo;
+struct OperateRightInfo;
+struct AVMixAudioParam;
+struct AVMixVideoParam;
+struct AVMixOSDParam;
+struct CallUserInfo;
 
 class IConfMsgWriter {
  public:
   // The room login's capability pair: down bit rate, then mode.
   using Capability = std::pair<int32_t, int32_t>;
+  // Permission names, written in sorted order.
+  using PermissionSet = std::set<std::string>;
 
   // Slots 0 to 9: the road into and out of a room.
   virtual void WriteEntranceConfigReq(const ClientConfig& config) = 0;
@@ -33,6 +48,73 @@ class IConfMsgWriter {
   virtual void WriteInitComplete() = 0;
   // Slot 59.
   virtual void WriteReqOfflines() = 0;
+  // Room control and participant state (6504 to 6559, 6741 to 6746), in slot order.
+  virtual void WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
+                                      const PermissionSet& withdraw) = 0;
+  virtual void WriteSetUserPermission(uint32_t userId, const PermissionSet& grant, const PermissionSet& withdraw) = 0;
+  virtual void WriteReceiveLanguage(uint32_t userId, const char* language) = 0;
+  virtual void WriteMeetingCharClose() = 0;
+  virtual void WriteCmdSilent() = 0;
+  virtual void WriteKnockUserAllow(uint32_t userId, int8_t allow) = 0;
+  virtual void WriteRequestOperRight(int8_t operation, uint8_t rightType) = 0;
+  virtual void WriteQueryOperateRights(const OperateRightInfo& right) = 0;
+  virtual void WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) = 0;
+  virtual void WriteRoomLock(uint8_t lock) = 0;
+  virtual void WriteRoomMode(uint8_t mode) = 0;
+  virtual void WriteRoomRecord(uint8_t enable) = 0;
+  virtual void WriteUserDataState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserDataSharerState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserManagerState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserVNCState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserMediaShareState(uint32_t userId, uint8_t audioShareId, uint8_t videoShareId,
+                                        uint8_t mediaShareState) = 0;
+  virtual void WriteUserAudioOutMute(uint32_t userId, uint8_t mute) = 0;
+  virtual void WriteUserPrivateTalkState(uint32_t userId, uint32_t dstUserId, uint8_t state) = 0;
+  virtual void WriteUserVideoState(uint32_t userId, uint8_t mediaId, uint8_t state) = 0;
+  virtual void WriteUserAudioState(uint32_t userId, uint8_t mediaId, uint8_t state) = 0;
+  virtual void WriteUserAvInfo(uint32_t userId, const AudioChannel& audio, int32_t defVideoDevId,
+                               const std::map<uint32_t, VideoChannel>& videos) = 0;
+  virtual void WriteUserVideoInfo(uint32_t userId, const VideoChannel& video) = 0;
+  virtual void WriteUserAudioInfo(uint32_t userId, const AudioChannel& audio) = 0;
+  virtual void WriteUserVideoInfoWithDefault(uint32_t userId, const VideoChannel& video, int32_t defVideoDevId) = 0;
+  virtual void WriteUserUpdateInfo(const RoomUserInfo& user) = 0;
+  virtual void WriteUserWBMarkState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserRecordState(uint32_t userId, uint8_t state) = 0;
+  virtual void WriteUserSpeakerState(uint32_t userId, uint8_t state) = 0;
+  // The operator's id is not sent.
+  virtual void WriteKickUser(uint32_t operatorId, uint32_t userId) = 0;
+  virtual void WriteAVMixParamReq() = 0;
+  virtual void WriteSetAVMixParam(int8_t useDefault, const AVMixAudioParam& audio, const AVMixVideoParam& video) = 0;
+  virtual void WriteAVMixOSDParam(const AVMixOSDParam& osd) = 0;
+  // description null: an empty one.
+  virtual void WriteCloseRoom(int32_t reason, const char* description) = 0;
+  // chairPassword null: an empty one.
+  virtual void WriteReqChairRight(uint8_t chairRight, const char* chairPassword) = 0;
+  virtual void WriteRoomEnableChatMsgCheck(uint8_t enable) = 0;
+  virtual void WriteRoomEnableChat(uint8_t enable) = 0;
+  virtual void WriteRoomEnableP2PChat(uint8_t enable) = 0;
+  virtual void WriteRoomEnablePubChat(uint8_t enable) = 0;
+  virtual void WriteRoomEnableSendFile(uint8_t enable) = 0;
+  virtual void WriteRoomEnableSaveWB(uint8_t enable) = 0;
+  virtual void WriteRoomReservePresenterVideo(uint8_t enable) = 0;
+  virtual void WriteRoomEnableVoiceMotivation(uint8_t enable) = 0;
+  virtual void WriteUserEnableChat(uint32_t userId, uint8_t enable) = 0;
+  virtual void WriteCreateGroupRoom(const std::vector<GroupRoomInfo>& rooms) = 0;
+  virtual void WriteInviteGroupRoomUser(uint32_t roomId, const std::map<uint32_t, uint32_t>& userRights) = 0;
+  virtual void WriteUserEnterMainRoomReq(const std::vector<uint32_t>& userIds) = 0;
+  virtual void WriteGroupRoomName(const char* name) = 0;
+  virtual void WriteUserGroupState(uint32_t userId, uint8_t state) = 0;
+  // Goes out on the session given, not on the writer's.
+  virtual void WriteCloseGroupRoom(const std::vector<uint32_t>& roomIds, uint16_t sessionId) = 0;
+  virtual void WriteCallUserReq(const std::vector<CallUserInfo>& callees, int32_t callType) = 0;
+  virtual void WriteCallUserListReq(const std::vector<CallUserInfo>& callees, int32_t callType) = 0;
+  virtual void WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) = 0;
+  virtual void WriteRoomH323Video(int32_t mode, int32_t count) = 0;
+  virtual void WriteServerRecordStatus(int32_t status) = 0;
+  virtual void WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) = 0;
+  virtual void WriteStartRollcall(const char* title, int32_t countdown) = 0;
+  virtual void WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) = 0;
+  virtual void WriteStopRollcall(int32_t rollcallId) = 0;
   // Slot 99: the session every later command goes on (its low 16 bits).
   virtual void SetSessionID(uint32_t sessionId) = 0;
   // Slot 100: always 0.

@@ -1,4 +1,4 @@
-// The writer's join-path commands: what goes on the wire (golden text, read back with
+// The writer's join-path and room commands: what goes on the wire (golden text, read back with
 // xmllint), what the log shows, and where LoginServerAddr comes from.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ constexpr uint16_t kFrontApp = 20;
 constexpr uint32_t kWaitMs = 10000;
 const char* const kPassword = "pa<ss&w0rd";
 const char* const kToken = "tok-5f3e9a";
+const char* const kChairPassword = "chair-77c1";
 
 struct Created final : IConfEventCallback {
   bool created = false;
@@ -69,6 +71,13 @@ std::string Chomp(std::string text) {
   return text;
 }
 
+struct GoldenCase {
+  const char* name;
+  std::function<void(CConfMsgProcessor&)> write;
+  std::string wire;  // PORT stands for the fake's port
+  std::vector<std::pair<std::string, std::string>> xpaths;  // expression, value
+};
+
 // A stand-in container with a session to the fake front server, the writer aimed at it.
 class JoinCommands : public ::testing::Test {
  protected:
@@ -79,15 +88,8 @@ class JoinCommands : public ::testing::Test {
     container.Start(coretest::ClientManager());
     container.SetJoinType(4);
     ASSERT_TRUE(server.Start(kFrontApp, SESSION_SECURITY_NONE));
-    SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
-    processor->SetCallback(&created);
-    WBASE_NOTIFY notify;
-    container.GetSessionMsgHandler()->GetSessionNotify(&notify);
-    sessionId =
-        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kFrontApp, &notify);
+    sessionId = OpenSession();
     ASSERT_NE(sessionId, 0);
-    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return created.created; }, kWaitMs));
-    processor->SetCallback(nullptr);
     container.GetConfMsgProcessor()->SetSessionID(sessionId);
     const std::string link = server.AddrLink();  // TCP:127.0.0.1:<port>;
     port = link.substr(link.rfind(':') + 1, link.size() - link.rfind(':') - 2);
@@ -98,10 +100,48 @@ class JoinCommands : public ::testing::Test {
     if (!framework_log) meetingcore::SetCoreLog(nullptr);
   }
 
+  // A session to the fake, created; 0 on failure.
+  uint16_t OpenSession() {
+    SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+    created.created = false;
+    processor->SetCallback(&created);
+    WBASE_NOTIFY notify;
+    container.GetSessionMsgHandler()->GetSessionNotify(&notify);
+    const uint16_t id =
+        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kFrontApp, &notify);
+    const bool up = id != 0 && platform::ProcessMainLoop().PumpUntil([&] { return created.created; }, kWaitMs);
+    processor->SetCallback(nullptr);
+    return up ? id : 0;
+  }
+
   // The text of the next command the fake receives.
   std::string Received(size_t index) {
     if (!server.WaitForCommands(index + 1, kWaitMs)) return "(nothing received)";
     return server.Commands()[index].text;
+  }
+
+  // Writes each case and checks what the fake receives. A case without wire text must
+  // send nothing: the close of a rolling caption written after it arrives next.
+  void ExpectGolden(const std::vector<GoldenCase>& cases) {
+    testsupport::TempDir dir;
+    size_t received = 0;
+    for (const GoldenCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      c.write(*container.GetConfMsgProcessor());
+      if (c.wire.empty()) {
+        container.GetConfMsgProcessor()->WriteMeetingCharClose();
+        EXPECT_EQ(Received(received++), "<cmd id=\"6550\" />");
+        continue;
+      }
+      const std::string wire = Received(received++);
+      EXPECT_EQ(wire, Replace(c.wire, "PORT", port));
+      testsupport::WriteFile(dir / "cmd.xml", wire);
+      EXPECT_EQ(testsupport::Shell("xmllint --noout " + dir / "cmd.xml"), 0);
+      for (const auto& [xpath, value] : c.xpaths)
+        EXPECT_EQ(Chomp(testsupport::ShellOutput("xmllint --xpath '" + xpath + "' " + dir / "cmd.xml")),
+                  Replace(value, "PORT", port))
+            << xpath;
+    }
   }
 
   bool framework_log = false;
@@ -113,12 +153,6 @@ class JoinCommands : public ::testing::Test {
   std::string port;
 };
 
-struct GoldenCase {
-  const char* name;
-  std::function<void(CConfMsgProcessor&)> write;
-  std::string wire;  // PORT stands for the fake's port
-  std::vector<std::pair<std::string, std::string>> xpaths;  // expression, value
-};
 
 TEST_F(JoinCommands, EachCommandPrintsItsGoldenTextAndReadsBack) {
   const std::vector<GoldenCase> cases = {
@@ -192,20 +226,7 @@ TEST_F(JoinCommands, EachCommandPrintsItsGoldenTextAndReadsBack) {
       {"6534", [](CConfMsgProcessor& w) { w.WriteInvitationCodeReq(); },
        R"(<cmd id="6534"><InviteCode val="" /></cmd>)", {{"count(/cmd/InviteCode)", "1"}}},
   };
-  testsupport::TempDir dir;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const GoldenCase& c = cases[i];
-    SCOPED_TRACE(c.name);
-    c.write(*container.GetConfMsgProcessor());
-    const std::string wire = Received(i);
-    EXPECT_EQ(wire, Replace(c.wire, "PORT", port));
-    testsupport::WriteFile(dir / "cmd.xml", wire);
-    EXPECT_EQ(testsupport::Shell("xmllint --noout " + dir / "cmd.xml"), 0);
-    for (const auto& [xpath, value] : c.xpaths)
-      EXPECT_EQ(Chomp(testsupport::ShellOutput("xmllint --xpath '" + xpath + "' " + dir / "cmd.xml")),
-                Replace(value, "PORT", port))
-          << xpath;
-  }
+  ExpectGolden(cases);
 }
 
 TEST_F(JoinCommands, JoinStagesBeginAsTheCommandsGo) {
@@ -295,9 +316,10 @@ TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
   writer.WriteFrontUserLoginReq(Config(), Login(false));
   writer.WriteFrontRoomLoginReq(kPassword, "node-9", 812, 11, nullptr);
   writer.WriteLoginReq(1, 31, "srv-3", 812, 4001, 0, "alice", 1, kToken, 2, kPassword, {2048, 5}, 86, "dev-7");
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  writer.WriteReqChairRight(1, kChairPassword);
+  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
   // The lines are on their way to the files; wait for the last one to arrive.
-  const std::string lastLine = "WriteLoginReq:<cmd id=\"6501\"";
+  const std::string lastLine = "Write:<cmd id=\"6511\"";
   bool written = false;
   for (int i = 0; i < 500 && !written; ++i) {
     written = AllLogText(true).find(lastLine) != std::string::npos ||
@@ -310,7 +332,228 @@ TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
     EXPECT_EQ(text.find("pa<ss"), std::string::npos);
     EXPECT_EQ(text.find("pa&lt;ss"), std::string::npos);
     EXPECT_EQ(text.find(kToken), std::string::npos);
+    EXPECT_EQ(text.find(kChairPassword), std::string::npos);
   }
+}
+
+// The room commands go through the same fixture: a session to the fake, the writer aimed at it.
+class RoomCommands : public JoinCommands {};
+
+VideoChannel Video(uint8_t id, int32_t operation, const char* name) {
+  VideoChannel video;
+  video.bID = id;
+  video.nOperation = operation;
+  video.strName = name;
+  return video;
+}
+
+TEST_F(RoomCommands, EachCommandPrintsItsGoldenTextAndReadsBack) {
+  container.SetLocalUserID(4001);
+  AudioChannel mic;
+  mic.bHasAudio = 1;
+  mic.nOperation = 1;
+  mic.bID = 200;
+  mic.strName = "Mic <1>";
+  RoomUserInfo user;
+  user.dwUserID = 12;
+  user.bSex = 2;
+  user.strNickName = "Bob & co";
+  user.strTel = "1";
+  user.strEMail = "b@x";
+  GroupRoomInfo group;
+  group.strTheme = "G1";
+  group.dwMaxUserCount = 5;
+  group.bEnableJoin = 1;
+  group.mapUserRight = {{9, 2}, {3, 1}};
+  CallUserInfo inRoom{21, false, "100", "Ann"};
+  CallUserInfo outside{22, true, "+49 30", "Ext"};
+  const std::vector<GoldenCase> cases = {
+      {"6509 media share", [](CConfMsgProcessor& w) { w.WriteUserMediaShareState(7, 1, 2, 3); },
+       R"(<cmd id="6509"><UserID val="7" /><MediaShareState val="3" /><AudioShareID val="1" />)"
+       R"(<VideoShareID val="2" /></cmd>)",
+       {{"name(/cmd/*[2])", "MediaShareState"}, {"string(/cmd/*[4]/@val)", "2"}}},
+      {"6509 data state", [](CConfMsgProcessor& w) { w.WriteUserDataState(7, 200); },
+       R"(<cmd id="6509"><UserID val="7" /><DataState val="200" /></cmd>)", {}},
+      {"6509 sharer", [](CConfMsgProcessor& w) { w.WriteUserDataSharerState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><DataSharerState val="1" /></cmd>)", {}},
+      {"6509 manager", [](CConfMsgProcessor& w) { w.WriteUserManagerState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><ManagerState val="1" /></cmd>)", {}},
+      {"6509 vnc", [](CConfMsgProcessor& w) { w.WriteUserVNCState(7, 2); },
+       R"(<cmd id="6509"><UserID val="7" /><VNCState val="2" /></cmd>)", {}},
+      {"6509 audio out mute", [](CConfMsgProcessor& w) { w.WriteUserAudioOutMute(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><AudioOutMute val="1" /></cmd>)", {}},
+      {"6509 private talk", [](CConfMsgProcessor& w) { w.WriteUserPrivateTalkState(7, 8, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><PrivateTalk><DstUserID val="8" /><State val="1" /></PrivateTalk></cmd>)",
+       {{"string(/cmd/PrivateTalk/DstUserID/@val)", "8"}}},
+      {"6509 video", [](CConfMsgProcessor& w) { w.WriteUserVideoState(7, 200, 2); },
+       R"(<cmd id="6509"><UserID val="7" /><Video><ID val="200" /><State val="2" /></Video></cmd>)",
+       {{"string(/cmd/Video/ID/@val)", "200"}}},
+      {"6509 audio", [](CConfMsgProcessor& w) { w.WriteUserAudioState(7, 1, 0); },
+       R"(<cmd id="6509"><UserID val="7" /><Audio><ID val="1" /><State val="0" /></Audio></cmd>)", {}},
+      {"6509 info", [&](CConfMsgProcessor& w) { w.WriteUserUpdateInfo(user); },
+       R"(<cmd id="6509"><UserID val="12" /><Info><Sex val="2" /><DisplayName val="Bob &amp; co" />)"
+       R"(<Tel val="1" /><Mobile val="" /><EMail val="b@x" /></Info></cmd>)",
+       {{"string(/cmd/Info/DisplayName/@val)", "Bob & co"}}},
+      {"6509 wb mark", [](CConfMsgProcessor& w) { w.WriteUserWBMarkState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><WBMarkState val="1" /></cmd>)", {}},
+      {"6509 record", [](CConfMsgProcessor& w) { w.WriteUserRecordState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><RecordState val="1" /></cmd>)", {}},
+      {"6509 speaker", [](CConfMsgProcessor& w) { w.WriteUserSpeakerState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><SpeakerState val="1" /></cmd>)", {}},
+      {"6509 enable chat", [](CConfMsgProcessor& w) { w.WriteUserEnableChat(7, 0); },
+       R"(<cmd id="6509"><UserID val="7" /><EnableChat val="0" /></cmd>)", {}},
+      {"6509 group", [](CConfMsgProcessor& w) { w.WriteUserGroupState(7, 1); },
+       R"(<cmd id="6509"><UserID val="7" /><GroupState val="1" /></cmd>)", {}},
+      {"6508 audio", [&](CConfMsgProcessor& w) { w.WriteUserAudioInfo(7, mic); },
+       R"(<cmd id="6508"><UserID val="7" /><Audio><Operation val="1" /><ID val="200" />)"
+       R"(<Name val="Mic &lt;1&gt;" /></Audio></cmd>)",
+       {{"string(/cmd/Audio/Name/@val)", "Mic <1>"}}},
+      {"6508 video", [](CConfMsgProcessor& w) { w.WriteUserVideoInfo(7, Video(2, 3, "Cam")); },
+       R"(<cmd id="6508"><UserID val="7" /><Video><Operation val="3" /><ID val="2" /><Name val="Cam" /></Video></cmd>)",
+       {}},
+      {"6508 video with default", [](CConfMsgProcessor& w) { w.WriteUserVideoInfoWithDefault(7, Video(2, 1, "C"), 4); },
+       R"(<cmd id="6508"><UserID val="7" /><Video><Operation val="1" /><ID val="2" /><Name val="C" /></Video>)"
+       R"(<DefVideoDevID val="4" /></cmd>)",
+       {{"name(/cmd/*[last()])", "DefVideoDevID"}}},
+      {"6508 av info", [&](CConfMsgProcessor& w) {
+         w.WriteUserAvInfo(7, mic, 1, {{5, Video(5, 1, "B")}, {1, Video(1, 1, "A")}});
+       },
+       R"(<cmd id="6508"><UserID val="7" /><Audio><Operation val="1" /><ID val="200" /><Name val="Mic &lt;1&gt;" />)"
+       R"(</Audio><DefVideoDevID val="1" /><Video><Operation val="1" /><ID val="1" /><Name val="A" /></Video>)"
+       R"(<Video><Operation val="1" /><ID val="5" /><Name val="B" /></Video></cmd>)",
+       {{"count(/cmd/Video)", "2"}, {"string(/cmd/Video[1]/Name/@val)", "A"}}},
+      {"6508 av info without audio, no video", [](CConfMsgProcessor& w) { w.WriteUserAvInfo(7, AudioChannel(), 0, {}); },
+       R"(<cmd id="6508"><UserID val="7" /><DefVideoDevID val="0" /></cmd>)",
+       {{"count(/cmd/Audio)", "0"}, {"count(/cmd/Video)", "0"}}},
+      {"6510 lock", [](CConfMsgProcessor& w) { w.WriteRoomLock(1); }, R"(<cmd id="6510"><Lock val="1" /></cmd>)", {}},
+      {"6510 mode", [](CConfMsgProcessor& w) { w.WriteRoomMode(2); }, R"(<cmd id="6510"><Mode val="2" /></cmd>)", {}},
+      {"6510 record", [](CConfMsgProcessor& w) { w.WriteRoomRecord(1); },
+       R"(<cmd id="6510"><EnableRecord val="1" /></cmd>)", {}},
+      {"6510 chat check", [](CConfMsgProcessor& w) { w.WriteRoomEnableChatMsgCheck(1); },
+       R"(<cmd id="6510"><EnableChatMsgCheck val="1" /></cmd>)", {}},
+      {"6510 chat", [](CConfMsgProcessor& w) { w.WriteRoomEnableChat(0); },
+       R"(<cmd id="6510"><EnableChat val="0" /></cmd>)", {}},
+      {"6510 p2p chat", [](CConfMsgProcessor& w) { w.WriteRoomEnableP2PChat(1); },
+       R"(<cmd id="6510"><EnableP2PChat val="1" /></cmd>)", {}},
+      {"6510 pub chat", [](CConfMsgProcessor& w) { w.WriteRoomEnablePubChat(1); },
+       R"(<cmd id="6510"><EnablePubChat val="1" /></cmd>)", {}},
+      {"6510 send file", [](CConfMsgProcessor& w) { w.WriteRoomEnableSendFile(1); },
+       R"(<cmd id="6510"><EnableSendFile val="1" /></cmd>)", {}},
+      {"6510 save wb", [](CConfMsgProcessor& w) { w.WriteRoomEnableSaveWB(1); },
+       R"(<cmd id="6510"><EnableSaveWB val="1" /></cmd>)", {}},
+      {"6510 keep video", [](CConfMsgProcessor& w) { w.WriteRoomReservePresenterVideo(1); },
+       R"(<cmd id="6510"><EnableKeepVideo val="1" /></cmd>)", {}},
+      {"6510 voice motivation", [](CConfMsgProcessor& w) { w.WriteRoomEnableVoiceMotivation(1); },
+       R"(<cmd id="6510"><EnableVoiceMotivation val="1" /></cmd>)", {}},
+      {"6510 h323", [](CConfMsgProcessor& w) { w.WriteRoomH323Video(2, 9); },
+       R"(<cmd id="6510"><H323VideoMode val="2" /><H323VideoNum val="9" /></cmd>)", {}},
+      {"6510 server record", [](CConfMsgProcessor& w) { w.WriteServerRecordStatus(-1); },
+       R"(<cmd id="6510"><ServerRecordStatus val="-1" /></cmd>)", {}},
+      {"6504", [](CConfMsgProcessor& w) { w.WriteKnockUserAllow(7, int8_t(255)); },
+       R"(<cmd id="6504"><UserID val="7" /><Allow val="-1" /></cmd>)", {}},
+      {"6506 only the kicked user", [](CConfMsgProcessor& w) { w.WriteKickUser(5, 9); },
+       R"(<cmd id="6506"><UserID val="9" /></cmd>)", {{"count(/cmd/*)", "1"}, {"string(/cmd/UserID/@val)", "9"}}},
+      {"6507 null description", [](CConfMsgProcessor& w) { w.WriteCloseRoom(3, nullptr); },
+       R"(<cmd id="6507"><Reason val="3" /><Description val="" /></cmd>)",
+       {{"count(/cmd/Description/@val)", "1"}, {"string(/cmd/Description/@val)", ""}}},
+      {"6511", [](CConfMsgProcessor& w) { w.WriteReqChairRight(1, "ch&ir"); },
+       R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="ch&amp;ir" /></cmd>)",
+       {{"string(/cmd/ChairPwd/@val)", "ch&ir"}}},
+      {"6511 null password", [](CConfMsgProcessor& w) { w.WriteReqChairRight(0, nullptr); },
+       R"(<cmd id="6511"><ChairRight val="0" /><ChairPwd val="" /></cmd>)", {}},
+      {"6514 local user", [](CConfMsgProcessor& w) { w.WriteCmdSilent(); },
+       R"(<cmd id="6514"><SrcUserID val="4001" /></cmd>)", {}},
+      {"6518", [](CConfMsgProcessor& w) { w.WriteSysMsg(8, 31); },
+       R"(<cmd id="6518"><DstUserID val="8" /><SysMsgID val="31" /></cmd>)", {}},
+      {"6520", [](CConfMsgProcessor& w) { w.WriteAVMixParamReq(); }, R"(<cmd id="6520" />)", {}},
+      {"6521", [](CConfMsgProcessor& w) { w.WriteSetAVMixParam(int8_t(255), {9, 2}, {}); },
+       R"(<cmd id="6521"><EnableDefault val="-1" /><Audio><FecType val="2" /><EncoderID val="9" /></Audio>)"
+       R"(<Video><Width val="320" /><Height val="240" /><FrameRate val="10" /><EncoderID val="3" />)"
+       R"(<EncoderMode val="1" /><Bitrate val="64000" /><VBRQuality val="80" /><KeyFrameInterval val="10" />)"
+       R"(</Video></cmd>)",
+       {{"name(/cmd/Audio/*[1])", "FecType"}}},
+      {"6522", [](CConfMsgProcessor& w) { w.WriteAVMixOSDParam({{1, 2, 3}, {4, 5, 6}}); },
+       R"(<cmd id="6522"><DateTime><Pos val="1" /><Size val="2" /><Color val="3" /></DateTime>)"
+       R"(<UserName><Pos val="4" /><Size val="5" /><Color val="6" /></UserName></cmd>)", {}},
+      {"6523", [&](CConfMsgProcessor& w) { w.WriteCreateGroupRoom({group}); },
+       R"(<cmd id="6523"><RoomInfo><Theme val="G1" /><MaxUserCount val="5" /><EnableJoin val="1" />)"
+       R"(<EnableLeave val="0" /><User><ID val="3" /><Right val="1" /></User><User><ID val="9" />)"
+       R"(<Right val="2" /></User></RoomInfo></cmd>)",
+       {{"string(/cmd/RoomInfo/User[2]/ID/@val)", "9"}}},
+      {"6524", [](CConfMsgProcessor& w) { w.WriteInviteGroupRoomUser(70, {{4, 1}}); },
+       R"(<cmd id="6524"><RoomID val="70" /><User><ID val="4" /><Right val="1" /></User></cmd>)", {}},
+      {"6526", [](CConfMsgProcessor& w) { w.WriteUserEnterMainRoomReq({3, 1}); },
+       R"(<cmd id="6526"><UserID val="3" /><UserID val="1" /></cmd>)", {}},
+      {"6527", [](CConfMsgProcessor& w) { w.WriteGroupRoomName("Team \"A\""); },
+       R"(<cmd id="6527"><Name val='Team &quot;A&quot;' /></cmd>)", {{"string(/cmd/Name/@val)", "Team \"A\""}}},
+      {"6530 request", [](CConfMsgProcessor& w) { w.WriteRequestOperRight(int8_t(255), 200); },
+       R"(<cmd id="6530"><Operation val="-1" /><RightType val="200" /></cmd>)", {}},
+      {"6530 query", [](CConfMsgProcessor& w) { w.WriteQueryOperateRights({1, 2, 3, 4}); },
+       R"(<cmd id="6530"><Operation val="1" /><RightType val="2" /><UserID val="3" /><RightIndex val="4" /></cmd>)",
+       {}},
+      {"6532 withdraw only", [](CConfMsgProcessor& w) { w.WriteSetRolePermission({"host"}, {}, {"b", "a"}); },
+       R"(<cmd id="6532"><RoleCode val="host" /><a val="0" /><b val="0" /></cmd>)",
+       {{"name(/cmd/*[2])", "a"}, {"string(/cmd/b/@val)", "0"}}},
+      {"6532 no role", [](CConfMsgProcessor& w) { w.WriteSetRolePermission({}, {"a"}, {"b"}); }, "", {}},
+      {"6532 both sets empty", [](CConfMsgProcessor& w) { w.WriteSetRolePermission({"host"}, {}, {}); }, "", {}},
+      {"6535", [](CConfMsgProcessor& w) { w.WriteSetUserPermission(7, {"z"}, {"y"}); },
+       R"(<cmd id="6535"><UserID val="7" /><z val="1" /><y val="0" /></cmd>)", {}},
+      {"6535 user 0", [](CConfMsgProcessor& w) { w.WriteSetUserPermission(0, {"z"}, {}); }, "", {}},
+      {"6535 both sets empty", [](CConfMsgProcessor& w) { w.WriteSetUserPermission(7, {}, {}); }, "", {}},
+      {"6540", [](CConfMsgProcessor& w) { w.WriteReceiveLanguage(7, "en"); },
+       R"(<cmd id="6540"><UserID val="7" /><Language val="en" /></cmd>)", {}},
+      {"6555", [](CConfMsgProcessor& w) { w.WriteStartVideoSnapshot(7, 2); },
+       R"(<cmd id="6555"><SrcUserID val="7" /><SrcVideoID val="2" /></cmd>)", {}},
+      {"6556", [](CConfMsgProcessor& w) { w.WriteStartRollcall("Who's here", 30); },
+       R"(<cmd id="6556"><RollcallTitle val="Who&apos;s here" /><CountdownTime val="30" /></cmd>)",
+       {{"string(/cmd/RollcallTitle/@val)", "Who's here"}}},
+      {"6558", [](CConfMsgProcessor& w) { w.WriteRollcallFaceResult(3, 4); },
+       R"(<cmd id="6558"><RollcallID val="3" /><FaceID val="4" /></cmd>)", {}},
+      {"6559", [](CConfMsgProcessor& w) { w.WriteStopRollcall(3); }, R"(<cmd id="6559"><RollcallID val="3" /></cmd>)",
+       {}},
+      {"6741", [&](CConfMsgProcessor& w) { w.WriteCallUserReq({inRoom, outside}, 2); },
+       R"(<cmd id="6741"><CallType val="2" /><ReqCallInfo><CalleeUserID val="21" /><CalleeNum val="100" />)"
+       R"(<CalleeNickName val="Ann" /></ReqCallInfo><ReqCallInfo><CalleeUserID val="0" />)"
+       R"(<CalleeNum val="+49 30" /><CalleeNickName val="Ext" /></ReqCallInfo></cmd>)",
+       {{"string(/cmd/ReqCallInfo[2]/CalleeUserID/@val)", "0"}}},
+      {"6741 empty", [](CConfMsgProcessor& w) { w.WriteCallUserReq({}, 2); }, "", {}},
+      {"6743", [&](CConfMsgProcessor& w) { w.WriteCallUserListReq({inRoom, outside}, 1); },
+       R"(<cmd id="6743"><CallType val="1" /><ReqCallList><CalleeNum val="100" /><CalleeNum val="+49 30" />)"
+       R"(</ReqCallList></cmd>)",
+       {{"count(/cmd/ReqCallList/CalleeNum)", "2"}}},
+      {"6743 empty", [](CConfMsgProcessor& w) { w.WriteCallUserListReq({}, 1); }, "", {}},
+      {"6746", [](CConfMsgProcessor& w) { w.WriteCallUserAnswer(7, 812, 1); },
+       R"(<cmd id="6746"><CallType val="1" /><CallerUserID val="7" /><RoomID val="812" /></cmd>)", {}},
+      {"6550", [](CConfMsgProcessor& w) { w.WriteMeetingCharClose(); }, R"(<cmd id="6550" />)", {}},
+  };
+  ExpectGolden(cases);
+}
+
+TEST_F(RoomCommands, CloseGroupRoomGoesOnTheSessionGiven) {
+  const uint16_t other = OpenSession();
+  ASSERT_NE(other, 0);
+  // The writer stays aimed at the first session.
+  container.GetConfMsgProcessor()->WriteCloseGroupRoom({70, 71}, other);
+  container.GetConfMsgProcessor()->WriteAVMixParamReq();
+  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  // The two sessions may deliver in either order.
+  std::map<int32_t, testsupport::FakeConfCommand> byId;
+  for (const auto& command : server.Commands()) byId[command.commandId] = command;
+  ASSERT_EQ(byId.count(6525), 1u);
+  ASSERT_EQ(byId.count(6520), 1u);
+  EXPECT_EQ(byId[6525].text, R"(<cmd id="6525"><RoomID val="70" /><RoomID val="71" /></cmd>)");
+  EXPECT_NE(byId[6525].sessionId, byId[6520].sessionId);
+  coretest::ClientManager()->CloseSession(other);
+}
+
+TEST_F(RoomCommands, ChairPasswordIsMaskedInTheLogAndSentUnchanged) {
+  container.GetConfMsgProcessor()->WriteReqChairRight(1, "ch&ir-9");
+  container.GetConfMsgProcessor()->WriteUserPrivateTalkState(7, 8, 1);
+  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  EXPECT_EQ(server.Commands()[0].text, R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="ch&amp;ir-9" /></cmd>)");
+  EXPECT_EQ(log.Count("Write:<cmd id=\"6511\"><ChairRight val=\"1\" /><ChairPwd val=\"*******\" /></cmd>.\n"), 1u);
+  EXPECT_EQ(log.CountContaining("ch&"), 0u);
+  EXPECT_EQ(log.Count("<CConfMsgProcessor::WriteUserPrivateTalkState> dwUserID=7, dwDstUserID=8, bState=1 \r\n"), 1u);
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void SetLocalUserID(uint32_t id) override { m_localUserId = id; }
   void SetLocalNodeID(const char* id) override { m_localNodeId = id ? id : ""; }
   IConfEventCallback* GetEventCallback() override { return &m_callback; }
+  RolePermissionEngine* GetRolePermissionEngine() override { return &m_permissionNames; }
+  // The permission names asked for so far, in the order they were first asked.
+  std::vector<std::string> PermissionNames() const { return m_permissionNames.names; }
 
   void GetClientConfig(ClientConfig* out) override { *out = m_config; }
   void GetLoginInfoFromCache(LoginParam* out) override { *out = m_login; }
@@ -98,7 +101,20 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
     std::vector<PermissionCall> calls;
   };
 
+  // Answers from a name table that appends the names it does not know.
+  struct PermissionNameTable final : RolePermissionEngine {
+    int32_t GetRolePermissionIndex(const char* name) override {
+      const std::string key = name ? name : "";
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == key) return int32_t(i);
+      names.push_back(key);
+      return int32_t(names.size() - 1);
+    }
+    std::vector<std::string> names;
+  };
+
   ISessionManager2* m_manager = nullptr;
+  PermissionNameTable m_permissionNames;
   IWLog* m_log = nullptr;
   CConfMsgProcessor m_writer;
   SessionEventProcessorMap m_processors;

@@ -55,6 +55,20 @@ class FakeConfServer {
 
   std::vector<FakeConfCommand> Commands();
   bool WaitForCommands(size_t count, uint32_t timeoutMs);
+  // Room mode: the server keeps the room's sessions by the UserID of each 6501. A
+  // request with a notice counterpart (6507->6607, 6508->6608, 6509->6609, 6510->6610,
+  // 6514->6614, 6522->6622, 6527->6627, 6532->6632, 6535->6635, 6540->6640,
+  // 6550->6650) is answered with that notice to every session of the room, sender
+  // included: the request's children, SrcUserID set to the sender, and the sender as
+  // OptUserID in a PrivateTalk group. A 6501 also sends the newcomer a 6602 of the users
+  // present and the others a 6602 of the newcomer; a 6505 sends the others a 6605.
+  // Everything else (the 6601 too) comes from the script.
+  void SetRoomMode(bool on);
+  // The User element a 6602 carries for this user (default: the user's id, name and
+  // display name from its 6501 with Right 1, UserLevel 0, Role "attendee", DataState and
+  // VNCState 0).
+  void SetRoomUser(uint32_t userId, const std::string& userXml);
+
   // Sends a command the server makes up itself (a notice) on a session.
   HRESULT Send(uint16_t sessionId, const std::string& xml, ConfPacking packing);
   // Called on the server's thread for every command received.
@@ -70,6 +84,9 @@ class FakeConfServer {
 
  private:
   std::vector<FakeServerAction> Answer(const FakeServerReceived& received);
+  // The room mode's answers: sends those for other sessions, returns the sender's.
+  std::vector<std::string> AnswerInRoom(const FakeConfCommand& command);
+  std::string UserXml(uint32_t userId);
 
   FakeServer m_server;
   std::mutex m_mutex;
@@ -77,6 +94,9 @@ class FakeConfServer {
   std::map<int32_t, std::vector<FakeConfReply>> m_script;  // guarded by m_mutex
   std::vector<FakeConfCommand> m_commands;                // guarded by m_mutex
   std::function<void(const FakeConfCommand&)> m_observer;  // guarded by m_mutex
+  bool m_roomMode = false;                                 // guarded by m_mutex
+  std::map<uint16_t, uint32_t> m_roomSessions;             // session -> user id; guarded by m_mutex
+  std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
 };
 
 }  // namespace testsupport

@@ -5,6 +5,8 @@
 //     UDP/KCP, answers each command from the script (see FakeConfServer::LoadScript)
 //     and prints one line per command it receives:
 //     "command session <id> id <command id> flag <0|1> <text>".
+//   --room (anywhere) turns on the room mode (FakeConfServer::SetRoomMode): notices
+//     broadcast to the room, membership notices on login and logout.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -24,7 +27,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: confserver --port P --app A --sec S --script FILE\n");
+  std::fprintf(stderr, "usage: confserver --port P --app A --sec S --script FILE [--room]\n");
   return 2;
 }
 
@@ -32,10 +35,20 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (argc % 2 == 0) return Usage();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strncmp(argv[i], "--", 2) != 0) return Usage();
-    options[argv[i] + 2] = argv[i + 1];
+  std::vector<char*> args(argv + 1, argv + argc);
+  bool room = false;
+  for (auto it = args.begin(); it != args.end();) {
+    if (std::strcmp(*it, "--room") == 0) {
+      room = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (args.size() % 2 != 0) return Usage();
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (std::strncmp(args[i], "--", 2) != 0) return Usage();
+    options[args[i] + 2] = args[i + 1];
   }
   const int port = std::atoi(options["port"].c_str());
   const int app = std::atoi(options["app"].c_str());
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
                     unsigned(command.flag), command.text.c_str());
         std::fflush(stdout);
       });
+      server.SetRoomMode(room);
       std::printf("listening %d\n", port);
       std::fflush(stdout);
       std::signal(SIGINT, OnSignal);

@@ -1,0 +1,379 @@
+// The reader of the room notices and replies, fed notices that python3's ElementTree
+// wrote, never our own printer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/ConfMsgParser.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/CoreLog.h"
+#include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextLogRecorder.h"
+
+namespace {
+
+using testsupport::ConfPacking;
+using testsupport::FakeConfServer;
+
+std::string Python(const std::string& body) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "make.py",
+                         "import xml.etree.ElementTree as ET\n"
+                         "def v(parent, name, value):\n"
+                         "    ET.SubElement(parent, name, {'val': str(value)})\n"
+                         "def out(element):\n"
+                         "    print(ET.tostring(element, encoding='unicode'))\n" +
+                             body);
+  return testsupport::ShellOutput("python3 " + dir / "make.py");
+}
+
+std::string S(uint32_t v) { return std::to_string(v); }
+
+// Records each call as "Name(args)" and keeps the records handed over.
+struct Recorder final : IConfEventCallback {
+  std::vector<std::string> calls;
+  std::vector<RoomUserInfo> users;
+  ChatMsgInfo chat;
+  bool hasFont = false;
+  ChatFontInfo font;
+  AVMixAudioParam mixAudio;
+  AVMixVideoParam mixVideo;
+  std::shared_ptr<RoleList> roles;
+  std::shared_ptr<RolePermissionMap> permissions;
+  std::shared_ptr<TranslateTable> translate;
+  std::vector<GroupRoomInfo> groups;
+  GroupRoomInfo invite;
+  std::string fileLink;
+
+  void OnUserEnter(const std::vector<RoomUserInfo>& u) override {
+    calls.push_back("OnUserEnter(" + S(uint32_t(u.size())) + ")");
+    users = u;
+  }
+  void OnUserLeave(uint32_t id) override { calls.push_back("OnUserLeave(" + S(id) + ")"); }
+  void OnUserKicked(uint32_t k, uint32_t id) override { calls.push_back("OnUserKicked(" + S(k) + "," + S(id) + ")"); }
+  void OnKnockUserNotify(uint32_t id, const char* d, const char* n, int8_t online) override {
+    calls.push_back("OnKnockUserNotify(" + S(id) + "," + d + "," + n + "," + std::to_string(online) + ")");
+  }
+  void OnCloseRoom(int32_t r) override { calls.push_back("OnCloseRoom(" + std::to_string(r) + ")"); }
+  void OnUserRight(uint32_t id, uint8_t v) override { calls.push_back("OnUserRight(" + S(id) + "," + S(v) + ")"); }
+  void OnUserMediaShare(uint32_t s, uint32_t id, uint8_t a, uint8_t v, uint8_t st) override {
+    calls.push_back("OnUserMediaShare(" + S(s) + "," + S(id) + "," + S(a) + "," + S(v) + "," + S(st) + ")");
+  }
+  void OnUserDataState(uint32_t id, uint8_t v) override {
+    calls.push_back("OnUserDataState(" + S(id) + "," + S(v) + ")");
+  }
+  void OnUserPrivateTalkState(uint32_t o, uint32_t id, uint32_t d, uint8_t st) override {
+    calls.push_back("OnUserPrivateTalkState(" + S(o) + "," + S(id) + "," + S(d) + "," + S(st) + ")");
+  }
+  void OnSetRoomMode(uint8_t v) override { calls.push_back("OnSetRoomMode(" + S(v) + ")"); }
+  void OnSetRoomLock(uint8_t v) override { calls.push_back("OnSetRoomLock(" + S(v) + ")"); }
+  void OnRoomH323Video(uint8_t m, uint8_t n) override {
+    calls.push_back("OnRoomH323Video(" + S(m) + "," + S(n) + ")");
+  }
+  void OnChatMsg(const ChatMsgInfo& c, const ChatFontInfo* f) override {
+    calls.push_back("OnChatMsg");
+    chat = c;
+    hasFont = f != nullptr;
+    if (f) font = *f;
+  }
+  void OnAVMixParamRep(const AVMixAudioParam& a, const AVMixVideoParam& v) override {
+    calls.push_back("OnAVMixParamRep");
+    mixAudio = a;
+    mixVideo = v;
+  }
+  void OnRolePermissionRep(std::shared_ptr<RoleList> r, std::shared_ptr<RolePermissionMap> p) override {
+    calls.push_back("OnRolePermissionRep");
+    roles = r;
+    permissions = p;
+  }
+  void OnTranslateRep(std::shared_ptr<TranslateTable> t, bool end) override {
+    calls.push_back(std::string("OnTranslateRep(") + (end ? "end" : "more") + ")");
+    translate = t;
+  }
+  void OnGroupRoomInfo(const std::vector<GroupRoomInfo>& g) override {
+    calls.push_back("OnGroupRoomInfo");
+    groups = g;
+  }
+  void OnGroupRoomInvite(uint32_t s, const GroupRoomInfo& g, uint8_t right) override {
+    calls.push_back("OnGroupRoomInvite(" + S(s) + "," + S(right) + ")");
+    invite = g;
+  }
+  void OnSendFile(uint32_t s, const GUID&, const char* name, uint32_t size, uint32_t check, uint16_t app,
+                  const char* link) override {
+    calls.push_back("OnSendFile(" + S(s) + "," + name + "," + S(size) + "," + S(check) + "," + S(app) + ")");
+    fileLink = link;
+  }
+};
+
+class RoomReader : public ::testing::Test {
+ protected:
+  RoomReader() { meetingcore::SetCoreLog(&log); }
+  ~RoomReader() override { meetingcore::SetCoreLog(nullptr); }
+
+  void Feed(const std::string& xml, ConfPacking packing = ConfPacking::kStored) {
+    ASSERT_FALSE(xml.empty());
+    const std::vector<uint8_t> body = FakeConfServer::PackBody(xml, packing);
+    parser.ProcessMsg(1, body.data(), uint32_t(body.size()), &recorder);
+  }
+
+  testsupport::TextLogRecorder log;
+  testsupport::ConfDataContainerStandIn container;
+  ConfMsgParser parser;
+  Recorder recorder;
+};
+
+const char* const kUser = R"(
+def user(parent, uid, skip=()):
+    u = ET.SubElement(parent, 'User')
+    for name, value in [('UserID', uid), ('Right', 1), ('UserLevel', 2), ('Name', 'n%d' % uid),
+                        ('DisplayName', 'D%d' % uid), ('Role', 'r'), ('DataState', 0), ('VNCState', 1)]:
+        if name not in skip: v(u, name, value)
+    return u
+)";
+
+TEST_F(RoomReader, UsersEnteringStopAtTheFirstIncompleteUser) {
+  Feed(Python(std::string(kUser) + R"(
+c = ET.Element('cmd', {'id': '6602'})
+user(c, 7); user(c, 8, skip=('VNCState',)); user(c, 9)
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnUserEnter(1)"});
+  EXPECT_EQ(recorder.users[0].dwUserID, 7u);
+  EXPECT_EQ(recorder.users[0].bVNCAudioID, 255);
+  EXPECT_EQ(recorder.users[0].bEnableChat, 1);
+}
+
+TEST_F(RoomReader, AbsentOptionalFieldsTakeTheirDefaultNotTheUserReadBefore) {
+  Feed(Python(std::string(kUser) + R"(
+c = ET.Element('cmd', {'id': '6602'})
+u = user(c, 7)
+for name, value in [('ShortNumber', 5), ('SeatList', 4), ('Sex', 1), ('UserType', 3), ('VNCAudioID', 2),
+                    ('TerminalType', 9), ('EnableChat', 0), ('AudioOutMute', 1)]:
+    v(u, name, value)
+user(c, 8)
+out(c))"));
+  ASSERT_EQ(recorder.users.size(), 2u);
+  const RoomUserInfo& second = recorder.users[1];
+  EXPECT_EQ(second.dwShortNumber, 0u);
+  EXPECT_EQ(second.nSeatList, 0);
+  EXPECT_EQ(second.bSex, 0);
+  EXPECT_EQ(second.bUserType, 0);
+  EXPECT_EQ(second.bVNCAudioID, 255);
+  EXPECT_EQ(second.TerminalType, 1);
+  EXPECT_EQ(second.bEnableChat, 1);
+  EXPECT_EQ(second.bAudioOutMute, 0);
+}
+
+TEST_F(RoomReader, UserEnteringWithChannelsAndPrivateTalk) {
+  Feed(Python(std::string(kUser) + R"(
+c = ET.Element('cmd', {'id': '6602'})
+u = user(c, 7)
+a = ET.SubElement(u, 'Audio'); v(a, 'ID', 3); v(a, 'Name', 'mic'); v(a, 'State', 2)
+for i in (1, 4):
+    x = ET.SubElement(u, 'Video'); v(x, 'ID', i); v(x, 'Name', 'cam%d' % i); v(x, 'State', 2)
+v(u, 'DefVideoDevID', 4)
+p = ET.SubElement(u, 'PrivateTalk'); v(p, 'DstUserID', 9); v(p, 'State', 1)
+out(c))"),
+       ConfPacking::kCompressed);
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnUserEnter(1)"});
+  const RoomUserInfo& u = recorder.users[0];
+  EXPECT_EQ(u.audioChannel.bID, 3);
+  EXPECT_EQ(u.audioChannel.bState, 2);
+  EXPECT_EQ(u.audioChannel.bHasAudio, 1);
+  ASSERT_EQ(u.vclMgr.m_mapChannel.size(), 2u);
+  EXPECT_EQ(u.vclMgr.m_mapChannel.at(4).strName, "cam4");
+  EXPECT_EQ(u.nDefVideoDevID, 4);
+  EXPECT_EQ(u.dwPrivateTalkDstUserID, 9u);
+  EXPECT_EQ(u.bPrivateTalkState, 1);
+}
+
+TEST_F(RoomReader, OfflineUsersAreMarkedOffline) {
+  Feed(Python(std::string(kUser) + R"(
+c = ET.Element('cmd', {'id': '6603'})
+u = user(c, 7); v(u, 'BuyServer', -5)
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnUserEnter(1)"});
+  const RoomUserInfo& u = recorder.users[0];
+  EXPECT_EQ(u.bUserState, 1);
+  EXPECT_EQ(u.bUserType, 1);
+  EXPECT_EQ(u.TerminalType, 1);
+  EXPECT_EQ(u.dwBuyServer, 0u);
+}
+
+struct CallCase {
+  const char* name;
+  const char* python;
+  std::vector<std::string> calls;
+};
+
+TEST_F(RoomReader, NoticesMakeExactlyTheirCalls) {
+  const std::vector<CallCase> cases = {
+      {"6609 only Right", "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); v(c, 'Right', 3)",
+       {"OnUserRight(7,3)"}},
+      {"6609 audio share without video share",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); v(c, 'AudioShareID', 1)", {}},
+      {"6609 media share, state defaults to 2",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'SrcUserID', 5); v(c, 'UserID', 7); v(c, 'AudioShareID', 1);"
+       " v(c, 'VideoShareID', 2)",
+       {"OnUserMediaShare(5,7,1,2,2)"}},
+      {"6609 state -1 counts as absent", "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); v(c, 'DataState', -1)",
+       {}},
+      {"6609 private talk",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); p = ET.SubElement(c, 'PrivateTalk');"
+       " v(p, 'OptUserID', 5); v(p, 'DstUserID', 8); v(p, 'State', 1)",
+       {"OnUserPrivateTalkState(5,7,8,1)"}},
+      {"6610 Mode 0 only", "c = ET.Element('cmd', {'id': '6610'}); v(c, 'Mode', 0)", {"OnSetRoomMode(0)"}},
+      {"6610 H323VideoNum only", "c = ET.Element('cmd', {'id': '6610'}); v(c, 'H323VideoNum', 4)",
+       {"OnRoomH323Video(255,4)"}},
+      {"6604 without DisplayName", "c = ET.Element('cmd', {'id': '6604'}); v(c, 'UserID', 7); v(c, 'Online', 1)", {}},
+      {"6604", "c = ET.Element('cmd', {'id': '6604'}); v(c, 'UserID', 7); v(c, 'DisplayName', 'Eve'); v(c, 'Online', 1)",
+       {"OnKnockUserNotify(7,Eve,,1)"}},
+      {"6606 KickID 0", "c = ET.Element('cmd', {'id': '6606'}); v(c, 'KickID', 0); v(c, 'UserID', 7)", {}},
+      {"6606", "c = ET.Element('cmd', {'id': '6606'}); v(c, 'KickID', 2); v(c, 'UserID', 7)", {"OnUserKicked(2,7)"}},
+      {"6605 without UserID", "c = ET.Element('cmd', {'id': '6605'})", {}},
+      {"6607 default reason", "c = ET.Element('cmd', {'id': '6607'})", {"OnCloseRoom(0)"}},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.calls.clear();
+    Feed(Python(std::string(c.python) + "\nout(c)\n"));
+    EXPECT_EQ(recorder.calls, c.calls);
+  }
+}
+
+TEST_F(RoomReader, ChatWithoutLiveNameUsesTheUserIdsAndCutsTheFaceName) {
+  const std::string face(40, 'F');
+  Feed(Python(R"(
+c = ET.Element('cmd', {'id': '6612'})
+v(c, 'SrcUserID', 7); v(c, 'DstUserID', 0); v(c, 'Text', 'hi')
+ET.SubElement(c, 'Font', {'Name': ')" + face + R"(', 'Height': '-12', 'Weight': '700', 'Italic': '1'})
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnChatMsg"});
+  EXPECT_EQ(recorder.chat.bSrcUserType, 0);
+  EXPECT_EQ(recorder.chat.bDstUserType, 0);
+  EXPECT_EQ(recorder.chat.dwSrcLiveUserID, 7u);
+  EXPECT_EQ(recorder.chat.dwDstLiveUserID, 0u);
+  EXPECT_EQ(recorder.chat.nSerialNumber, -1);
+  ASSERT_TRUE(recorder.hasFont);
+  EXPECT_EQ(std::string(recorder.font.lfFaceName), face.substr(0, 31));
+  EXPECT_EQ(recorder.font.lfFaceName[31], '\0');
+  EXPECT_EQ(recorder.font.lfHeight, -12);
+  EXPECT_EQ(recorder.font.lfItalic, 1);
+}
+
+TEST_F(RoomReader, EmptyMixingReplyCarriesTheDefaults) {
+  Feed(Python("c = ET.Element('cmd', {'id': '6620'})\nout(c)\n"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnAVMixParamRep"});
+  EXPECT_EQ(recorder.mixAudio.FecType, 0);
+  EXPECT_EQ(recorder.mixAudio.EncoderID, 8);
+  const AVMixVideoParam& v = recorder.mixVideo;
+  EXPECT_EQ(std::vector<int32_t>({v.Width, v.Height, v.FrameRate, v.EncoderID, v.EncoderMode, v.Bitrate,
+                                  v.VBRQuality, v.KeyFrameInterval}),
+            std::vector<int32_t>({320, 240, 10, 3, 1, 64000, 80, 10}));
+}
+
+const char* const kRole = R"(
+def role(parent, code, perms):
+    r = ET.SubElement(parent, 'Role'); v(r, 'RoleCode', code)
+    p = ET.SubElement(r, 'Permissions')
+    for name, value, subs in perms:
+        e = ET.SubElement(p, name, {'val': str(value)})
+        for sname, svalue in subs: ET.SubElement(e, sname, {'val': str(svalue)})
+)";
+
+TEST_F(RoomReader, RoleTableAccumulatesUntilRoleEnd) {
+  Feed(Python(std::string(kRole) + R"(
+c = ET.Element('cmd', {'id': '6631'})
+role(c, 'host', [('Chat', 1, [('PrivateChat', 1), ('PubChat', 0)]), ('Vote', 0, [('StartVote', 1)])])
+out(c))"));
+  EXPECT_TRUE(recorder.calls.empty());
+  Feed(Python(std::string(kRole) + R"(
+c = ET.Element('cmd', {'id': '6631'})
+role(c, 'guest', [('Audio', 1, [])])
+ET.SubElement(c, 'RoleEnd')
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnRolePermissionRep"});
+  ASSERT_EQ(recorder.roles->size(), 2u);
+  EXPECT_EQ((*recorder.roles)[0].code, "host");
+  EXPECT_EQ((*recorder.roles)[0].permissions, (std::set<std::string>{"Chat", "PrivateChat"}));
+  EXPECT_EQ((*recorder.roles)[1].permissions, (std::set<std::string>{"Audio"}));
+  const RolePermissionMap& map = *recorder.permissions;
+  ASSERT_EQ(map.size(), 3u);
+  EXPECT_EQ(map.at("PrivateChat").parent, "Chat");
+  EXPECT_EQ(map.at("Chat").parent, "");
+  EXPECT_EQ(map.count("StartVote"), 0u);
+  // Indexes from the container's name table, appended as first asked.
+  EXPECT_EQ(container.PermissionNames(), (std::vector<std::string>{"Chat", "PrivateChat", "Audio"}));
+  EXPECT_EQ(map.at("Audio").rolePermissionType, 2);
+  // The next 6631 starts a new table.
+  recorder.calls.clear();
+  Feed(Python("c = ET.Element('cmd', {'id': '6631'}); ET.SubElement(c, 'RoleEnd')\nout(c)\n"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnRolePermissionRep"});
+  EXPECT_TRUE(recorder.roles->empty());
+}
+
+TEST_F(RoomReader, SetSessionIdDropsAHalfBuiltRoleTable) {
+  Feed(Python(std::string(kRole) + R"(
+c = ET.Element('cmd', {'id': '6631'}); role(c, 'host', [('Chat', 1, [])])
+out(c))"));
+  parser.SetSessionID(2);
+  Feed(Python(std::string(kRole) + R"(
+c = ET.Element('cmd', {'id': '6631'}); role(c, 'guest', [('Audio', 1, [])]); ET.SubElement(c, 'RoleEnd')
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnRolePermissionRep"});
+  ASSERT_EQ(recorder.roles->size(), 1u);
+  EXPECT_EQ((*recorder.roles)[0].code, "guest");
+  EXPECT_EQ(recorder.permissions->count("Chat"), 0u);
+}
+
+TEST_F(RoomReader, InterpretationChannelsMatchNamesWithoutCaseAndTheFirstEntryWins) {
+  Feed(Python(R"(
+c = ET.Element('cmd', {'id': '6641'})
+for uid, src in [(7, 'zh'), (7, 'fr'), (8, 'de')]:
+    l = ET.SubElement(c, 'LANGUAGE'); v(l, 'userid', uid); v(l, 'SrcCode', src); v(l, 'DstCode', 'en')
+ET.SubElement(c, 'end')
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnTranslateRep(end)"});
+  ASSERT_EQ(recorder.translate->size(), 2u);
+  EXPECT_EQ(recorder.translate->at(7).strSrcCode, "zh");
+  EXPECT_EQ(recorder.translate->at(8).strDstCode, "en");
+}
+
+TEST_F(RoomReader, GroupRoomsAreStampedWithTheTick) {
+  Feed(Python(R"(
+c = ET.Element('cmd', {'id': '6623'})
+r = ET.SubElement(c, 'RoomInfo'); v(r, 'RoomID', 70); v(r, 'Theme', 'T')
+ET.SubElement(c, 'RoomInfo')
+out(c))"));
+  ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnGroupRoomInfo"});
+  ASSERT_EQ(recorder.groups.size(), 1u);
+  EXPECT_NE(recorder.groups[0].dwLocalTime, 0u);
+  EXPECT_EQ(recorder.groups[0].dwMaxUserCount, 0xFFFFFFFFu);
+  EXPECT_EQ(recorder.groups[0].bEnableJoin, 1);
+}
+
+TEST_F(RoomReader, FileLinkAndGroupInvitationPassUnchangedAndAreNotLogged) {
+  const std::string link = "TCP:10.9.8.7:5555;secret-link";
+  Feed(Python(R"(
+c = ET.Element('cmd', {'id': '6616'}); v(c, 'SrcUserID', 7)
+f = ET.SubElement(c, 'FileInfo'); v(f, 'Name', 'a.txt'); v(f, 'Size', 10); v(f, 'SrvAppID', 9)
+v(f, 'SrvAddrLink', ')" + link + R"(')
+out(c))"));
+  Feed(Python(R"(
+c = ET.Element('cmd', {'id': '6624'}); v(c, 'RoomID', 70); v(c, 'SrcUserID', 7)
+v(c, 'RoomSrvNodeID', 'node'); v(c, 'Token', 'grp-token-77'); v(c, 'SrvAddr', 'TCP:10.1.1.1:1089;')
+out(c))"));
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"OnSendFile(7,a.txt,10,4294967295,9)", "OnGroupRoomInvite(7,255)"}));
+  EXPECT_EQ(recorder.fileLink, link);
+  EXPECT_EQ(recorder.invite.strToken, "grp-token-77");
+  EXPECT_EQ(recorder.invite.strSrvAddr, "TCP:10.1.1.1:1089;");
+  EXPECT_EQ(log.CountContaining("secret-link"), 0u);
+  EXPECT_EQ(log.CountContaining("grp-token-77"), 0u);
+  EXPECT_EQ(log.CountContaining("10.1.1.1"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Round trips through the fake room: the core writes a request on one session, the fake
+// broadcasts the notice to the room, and each session's own reader calls its callback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/ConfMsgParser.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/CoreLog.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/SessionTypes.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+#include "tests/meetingcore/CoreFramework.h"
+#include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/SessionEventPump.h"
+#include "tests/support/TextLogRecorder.h"
+
+namespace {
+
+using testsupport::FakeConfServer;
+
+constexpr uint16_t kRoomApp = 21;
+constexpr uint32_t kWaitMs = 10000;
+
+std::string S(uint32_t v) { return std::to_string(v); }
+
+// Records each call as text; waited on from the test thread.
+struct Recorder final : IConfEventCallback {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> calls;
+
+  void Add(const std::string& call) {
+    std::lock_guard<std::mutex> hold(mutex);
+    calls.push_back(call);
+    changed.notify_all();
+  }
+  bool WaitFor(const std::string& call) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return changed.wait_for(hold, std::chrono::milliseconds(kWaitMs),
+                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
+  }
+  void OnUserEnter(const std::vector<RoomUserInfo>& users) override {
+    std::string ids;
+    for (const RoomUserInfo& u : users) ids += (ids.empty() ? "" : ",") + S(u.dwUserID);
+    Add("OnUserEnter(" + ids + ")");
+  }
+  void OnUserLeave(uint32_t id) override { Add("OnUserLeave(" + S(id) + ")"); }
+  void OnCloseRoom(int32_t r) override { Add("OnCloseRoom(" + std::to_string(r) + ")"); }
+  void OnUserAVInfoState(uint32_t id, bool a, bool v, bool d, const AudioChannel& audio, int32_t def,
+                         const VideoChannelMap& videos) override {
+    Add("OnUserAVInfoState(" + S(id) + "," + S(a) + "," + S(v) + "," + S(d) + "," + audio.strName + "," +
+        std::to_string(def) + "," + S(uint32_t(videos.size())) + ")");
+  }
+  void OnUserPrivateTalkState(uint32_t o, uint32_t id, uint32_t d, uint8_t st) override {
+    Add("OnUserPrivateTalkState(" + S(o) + "," + S(id) + "," + S(d) + "," + S(st) + ")");
+  }
+  void OnSetRoomLock(uint8_t v) override { Add("OnSetRoomLock(" + S(v) + ")"); }
+  void OnSilentNotify() override { Add("OnSilentNotify"); }
+  void OnAVMixOSDParam(const AVMixOSDParam& o) override {
+    Add("OnAVMixOSDParam(" + std::to_string(o.DateTime.Pos) + "," + std::to_string(o.UserName.Color) + ")");
+  }
+  void OnGroupRoomName(const char* n) override { Add(std::string("OnGroupRoomName(") + n + ")"); }
+  void OnRolePermissionNotify(const char* r, const char* p, bool s) override {
+    Add(std::string("OnRolePermissionNotify(") + r + "," + p + "," + S(s) + ")");
+  }
+  void OnUserPermissionNotify(uint32_t id, const char* p, int32_t v) override {
+    Add("OnUserPermissionNotify(" + S(id) + "," + p + "," + std::to_string(v) + ")");
+  }
+  void OnReceiveLanguage(uint32_t s, uint32_t id, const char* l) override {
+    Add("OnReceiveLanguage(" + S(s) + "," + S(id) + "," + l + ")");
+  }
+  void OnMeetingCharClose() override { Add("OnMeetingCharClose"); }
+};
+
+// Two sessions in the fake room, each read by its own reader; the writer aims at A.
+class RoomRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    meetingcore::SetCoreLog(&log);
+    container.Start(coretest::ClientManager());
+    server.SetRoomMode(true);
+    ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
+    sessionA = Open(1);
+    sessionB = Open(2);
+    ASSERT_NE(sessionA, 0);
+    ASSERT_NE(sessionB, 0);
+    Login(sessionA, 7, "alice");
+    ASSERT_TRUE(readerA.WaitFor("OnUserEnter()"));
+    Login(sessionB, 8, "bob");
+    ASSERT_TRUE(readerB.WaitFor("OnUserEnter(7)"));
+    ASSERT_TRUE(readerA.WaitFor("OnUserEnter(8)"));
+    container.GetConfMsgProcessor()->SetSessionID(sessionA);
+  }
+  void TearDown() override {
+    for (uint16_t id : {sessionA, sessionB})
+      if (id) coretest::ClientManager()->CloseSession(id);
+    pump.Stop();
+    meetingcore::SetCoreLog(nullptr);
+  }
+
+  uint16_t Open(uint32_t tag) {
+    WBASE_NOTIFY notify = pump.Notify(tag);
+    const uint16_t id =
+        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kRoomApp, &notify);
+    std::unique_lock<std::mutex> hold(mutex);
+    if (!id || !createdChanged.wait_for(hold, std::chrono::milliseconds(kWaitMs), [&] { return created.count(id); }))
+      return 0;
+    return id;
+  }
+  void Login(uint16_t session, uint32_t userId, const char* name) {
+    CConfMsgProcessor* writer = container.GetConfMsgProcessor();
+    writer->SetSessionID(session);
+    writer->WriteLoginReq(1, 1, "srv", 812, userId, 0, name, 1, "", 0, "", {0, 0}, 0, "");
+  }
+
+  void OnEvent(uint32_t tag, SESSION_EVENT2* event) {
+    if (event->type == SESSION_EVENT_CREATED) {
+      std::lock_guard<std::mutex> hold(mutex);
+      created.insert(event->sessionid);
+      createdChanged.notify_all();
+    } else if (event->type == SESSION_EVENT_DATA) {
+      (tag == 1 ? parserA : parserB).ProcessMsg(event->sessionid, event->data, event->length,
+                                                tag == 1 ? &readerA : &readerB);
+    }
+  }
+
+  testsupport::TextLogRecorder log;
+  testsupport::ConfDataContainerStandIn container;
+  FakeConfServer server{coretest::Framework()};
+  Recorder readerA, readerB;
+  ConfMsgParser parserA, parserB;
+  std::mutex mutex;
+  std::condition_variable createdChanged;
+  std::set<uint16_t> created;
+  testsupport::SessionEventPump pump{coretest::ClientManager(),
+                                     [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); }};
+  uint16_t sessionA = 0, sessionB = 0;
+};
+
+TEST_F(RoomRoundTrip, EachRequestComesBackAsItsNoticeToEverySessionOfTheRoom) {
+  AudioChannel mic;
+  mic.bHasAudio = 1;
+  mic.strName = "mic";
+  VideoChannel cam;
+  cam.bID = 2;
+  cam.strName = "cam";
+  const struct {
+    std::function<void(CConfMsgProcessor&)> write;
+    std::string call;
+  } cases[] = {
+      {[](CConfMsgProcessor& w) { w.WriteCloseRoom(3, "bye"); }, "OnCloseRoom(3)"},
+      {[&](CConfMsgProcessor& w) { w.WriteUserAvInfo(7, mic, 2, {{2, cam}}); },
+       "OnUserAVInfoState(7,1,1,1,mic,2,1)"},
+      {[](CConfMsgProcessor& w) { w.WriteUserPrivateTalkState(7, 8, 1); }, "OnUserPrivateTalkState(7,7,8,1)"},
+      {[](CConfMsgProcessor& w) { w.WriteRoomLock(1); }, "OnSetRoomLock(1)"},
+      {[](CConfMsgProcessor& w) { w.WriteCmdSilent(); }, "OnSilentNotify"},
+      {[](CConfMsgProcessor& w) { w.WriteAVMixOSDParam({{4, 0, 0}, {0, 0, 9}}); }, "OnAVMixOSDParam(4,9)"},
+      {[](CConfMsgProcessor& w) { w.WriteGroupRoomName("G&1"); }, "OnGroupRoomName(G&1)"},
+      {[](CConfMsgProcessor& w) { w.WriteSetRolePermission({"host"}, {"Chat"}, {}); },
+       "OnRolePermissionNotify(host,Chat,1)"},
+      {[](CConfMsgProcessor& w) { w.WriteSetUserPermission(8, {}, {"Audio"}); }, "OnUserPermissionNotify(8,Audio,0)"},
+      {[](CConfMsgProcessor& w) { w.WriteReceiveLanguage(8, "en"); }, "OnReceiveLanguage(7,8,en)"},
+      {[](CConfMsgProcessor& w) { w.WriteMeetingCharClose(); }, "OnMeetingCharClose"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    c.write(*container.GetConfMsgProcessor());
+    EXPECT_TRUE(readerA.WaitFor(c.call));
+    EXPECT_TRUE(readerB.WaitFor(c.call));
+  }
+}
+
+TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
+  container.GetConfMsgProcessor()->SetSessionID(sessionB);
+  container.GetConfMsgProcessor()->WriteLogoutReq(8, 812, "srv");
+  EXPECT_TRUE(readerA.WaitFor("OnUserLeave(8)"));
+}
+
+}  // namespace
