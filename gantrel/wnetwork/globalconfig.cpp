@@ -130,7 +130,11 @@ WNET_CONFIG CGlobalConfig::GetConfig() {
   return s.config;
 }
 
-uint32_t CGlobalConfig::GetProxyType() { return GetConfig().nProxyType; }
+uint32_t CGlobalConfig::GetProxyType() {
+  GlobalState& s = State();
+  std::lock_guard<std::mutex> guard(s.configLock);
+  return s.config.nProxyType;
+}
 
 }  // namespace WNET_NETWORK
 

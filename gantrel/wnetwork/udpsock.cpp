@@ -13,6 +13,7 @@
 #include "gantrel/wnetwork/pacedSender.h"
 #include "gantrel/wnetwork/pacedsenderthread.h"
 #include "gantrel/wnetwork/proxyconnect.h"
+#include "gantrel/wnetwork/secrettext.h"
 
 namespace WNET_NETWORK {
 
@@ -95,8 +96,8 @@ uint32_t CUdpSock::Attach(CUdpPackAllocator* packets, PacedSender* pacer) {
 uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBASE_NOTIFY* notify,
                           uint64_t userValue) {
   if (!notify || port == 0) return WNET_INVALID_ARG;
-  const WNET_CONFIG config = CGlobalConfig::GetConfig();
-  if (config.nProxyType != WNET_PROXY_NONE && config.nProxyType != WNET_PROXY_SOCKS5) return WNET_FAILED;
+  const uint32_t proxyType = CGlobalConfig::GetProxyType();
+  if (proxyType != WNET_PROXY_NONE && proxyType != WNET_PROXY_SOCKS5) return WNET_FAILED;
   m_userValue = userValue;
   m_bAsyncSend = asyncSend;
   const std::string text = IPv4Text(ip);
@@ -123,15 +124,17 @@ uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBAS
     return fail();
   }
 
-  if (config.nProxyType == WNET_PROXY_SOCKS5) {
+  if (proxyType == WNET_PROXY_SOCKS5) {
+    WNET_CONFIG config = CGlobalConfig::GetConfig();
     // The record's texts come from callers: never read past their fields.
     const std::string proxy(config.szProxyAddr, strnlen(config.szProxyAddr, sizeof config.szProxyAddr));
     const std::string user(config.szUserName, strnlen(config.szUserName, sizeof config.szUserName));
-    const std::string password(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword));
+    const SecretText password(std::string_view(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword)));
     char relay[INET_ADDRSTRLEN] = {};
     uint16_t relayPort = 0;
     const int assoc = Socks5UdpAssociate(port, proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(),
                                          relay, &relayPort);
+    WipeBytes(config.szPassword, sizeof config.szPassword);
     in_addr relayAddr{};
     if (assoc >= 0 && inet_pton(AF_INET, relay, &relayAddr) == 1 && relayPort != 0) {
       m_assocSock = assoc;
