@@ -55,7 +55,10 @@ uint32_t CSockWorkThread::AttachSock(uint32_t slot, IWSock* sock) {
   if (!sock || slot >= kSocksPerThread) return WNET_INVALID_ARG;
   {
     WBASELIB::WAutoLock guard(&m_listLock);
-    if (WBASELIB::SetSocketNonBlocking(sock->GetSocket(), true) == 1) m_socks.push_back(sock);
+    // A socket still waiting for its descriptor (a proxy handshake) makes that one
+    // non-blocking itself when it comes.
+    const int fd = sock->GetSocket();
+    if (fd < 0 || WBASELIB::SetSocketNonBlocking(fd, true) == 1) m_socks.push_back(sock);
   }
   Wake();
   return 1;

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/WClock.h"
 #include "base/ipaddr.h"
 #include "gantrel/wnetwork/globalconfig.h"
 #include "gantrel/wnetwork/proxyconnect.h"
+#include "gantrel/wnetwork/secrettext.h"
+#include "platform/clock.h"
 
 namespace WNET_NETWORK {
 
@@ -54,9 +57,15 @@ uint32_t CTcpSock::Connect(uint32_t ip, uint16_t port, uint32_t timeout, const W
   if (ip == 0 || port == 0 || !notify) return WNET_INVALID_ARG;
   m_userValue = userValue;
 
-  const WNET_CONFIG config = CGlobalConfig::GetConfig();
-  uint32_t result = config.nProxyType == WNET_PROXY_NONE ? DirectConnect(ip, port, timeout, &now)
-                                                         : ProxyConnect(config, ip, port, &now);
+  const uint32_t proxyType = CGlobalConfig::GetProxyType();
+  uint32_t result = WNET_OK;
+  if (proxyType == WNET_PROXY_NONE) {
+    result = DirectConnect(ip, port, timeout, &now);
+  } else {
+    WNET_CONFIG config = CGlobalConfig::GetConfig();
+    result = ProxyConnect(config, ip, port, timeout, &now);
+    WipeBytes(config.szPassword, sizeof config.szPassword);
+  }
   if (result == WNET_OK && now) LogLocalAddress();
   if (result == WNET_OK) {
     WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
@@ -143,38 +152,47 @@ uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, b
   return WNET_FAILED;
 }
 
-uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, bool* connectedNow) {
+uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, uint32_t timeout,
+                                bool* connectedNow) {
   if (config.nProxyType != WNET_PROXY_HTTP && config.nProxyType != WNET_PROXY_SOCKS4 &&
       config.nProxyType != WNET_PROXY_SOCKS5)
     return WNET_FAILED;
-  const int32_t fd = RunProxyHandshake(config, IPv4Text(ip), port);
-  if (fd < 0) return WNET_FAILED;
-  m_nSock = fd;
-  *connectedNow = true;
-  SetNoDelay(fd);
   m_remoteIP = ip;
   m_remotePort = port;
   m_localIP = 0;
   m_localPort = 0;
+  if (timeout == 0) {
+    m_handshake.reset(new (std::nothrow) CProxyHandshake(config, IPv4Text(ip), port));
+    return m_handshake ? WNET_OK : WNET_NO_MEMORY;
+  }
+  // The caller waits: the whole exchange within its time-out, each step within the
+  // step time-out as well.
+  ProxyLimits limits;
+  if (timeout != kBlockingConnect) limits.deadlineUs = platform::MonotonicUs() + uint64_t(timeout) * 1000;
+  const int fd = WNET_NETWORK::ProxyConnect(config, IPv4Text(ip).c_str(), port, limits);
+  if (fd < 0) return WNET_FAILED;
+  m_nSock = fd;
+  *connectedNow = true;
+  SetNoDelay(fd);
   return WNET_OK;
 }
 
-int32_t CTcpSock::RunProxyHandshake(const WNET_CONFIG& config, const std::string& target, uint16_t port) {
-  // The record's texts come from callers: never read past their fields.
-  const std::string proxy(config.szProxyAddr, strnlen(config.szProxyAddr, sizeof config.szProxyAddr));
-  const std::string user(config.szUserName, strnlen(config.szUserName, sizeof config.szUserName));
-  const std::string password(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword));
-  switch (config.nProxyType) {
-    case WNET_PROXY_HTTP:
-      return HttpProxyConnect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(),
-                              port);
-    case WNET_PROXY_SOCKS4:
-      return Socks4Connect(proxy.c_str(), config.wProxyPort, target.c_str(), port);
-    case WNET_PROXY_SOCKS5:
-      return Socks5Connect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(), port);
-    default:
-      return -1;
+bool CTcpSock::StartPendingHandshake() {
+  if (!m_handshake) return true;
+  return m_handshake->Start([this](int descriptor) { OnHandshakeDone(descriptor); });
+}
+
+void CTcpSock::OnHandshakeDone(int descriptor) {
+  if (descriptor < 0) {
+    WNET_LOG(kNetLogInfo, "proxy connect failed,sock = %d,remote ip = %s,remote port = %d.\n", int(m_dwSockID),
+             IPv4Text(m_remoteIP).c_str(), int(m_remotePort.load()));
+    OnClose();
+    return;
   }
+  SetNoDelay(descriptor);
+  WBASELIB::SetSocketNonBlocking(descriptor, true);
+  m_nSock = descriptor;
+  Wake();
 }
 
 void CTcpSock::LogLocalAddress() {
@@ -509,6 +527,11 @@ void CTcpSock::WaitSendDone() {
 }
 
 uint32_t CTcpSock::Reset() {
+  // Its outcome must not reach the socket once it is reset or reused.
+  if (m_handshake) {
+    m_handshake->Cancel();
+    m_handshake.reset();
+  }
   m_bClosed = true;
   m_bCloseNotified = true;
   m_bConnected = false;

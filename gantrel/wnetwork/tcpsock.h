@@ -7,17 +7,20 @@
 //
 // Threads: the TCP manager (on the owner's threads, under its table lock) calls Connect,
 // Accept, Reset, SendData, PopMsg, SetNotify, options; the socket's work thread calls the
-// IWSock handlers; the timer thread calls IsTimedOut and OnClose.
+// IWSock handlers; the timer thread calls IsTimedOut and OnClose; a proxied connect of
+// time-out 0 ends on its handshake thread (OnHandshakeDone), which Reset joins first.
 // Locks (outer to inner): m_sendLock guards the send queue and every write; m_recvLock
 // covers reading, event pushes made by the work and timer threads, the drain of Reset
 // and the re-announce of SetNotify; m_notifyLock guards the two notify records. The
 // event queue and the pools lock themselves. Flags read across threads are atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/SimpleMsgQueue.h"
 #include "base/WLock.h"
+#include "gantrel/wnetwork/proxyhandshake.h"
 #include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
@@ -65,9 +68,16 @@ class CTcpSock : public IWSock {
   virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length);
   virtual void OnSendBufferDone();
 
-  // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits.
+  // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits
+  // that long in all (through a proxy too). Through a proxy with time-out 0 nothing is
+  // exchanged yet: StartPendingHandshake runs the handshake.
   uint32_t Connect(uint32_t ip, uint16_t port, uint32_t timeout, const WBASE_NOTIFY* notify, uint64_t userValue,
                    bool* connectedNow);
+  // Runs the handshake Connect left on a thread of its own; the connected or the
+  // connect-failed event tells the outcome. Called once the socket is in the manager's
+  // table, so the owner can pop what it is told of. True also when there was none;
+  // false when the thread could not start.
+  bool StartPendingHandshake();
   uint32_t Accept(const AcceptedSock* record);
   uint32_t Reset();
   uint32_t SendData(const uint8_t* data, uint32_t length, bool force);
@@ -94,9 +104,11 @@ class CTcpSock : public IWSock {
   static constexpr uint32_t kWriteMark = kEventQueueCapacity * 8 / 10;
 
   uint32_t DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, bool* connectedNow);
-  uint32_t ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, bool* connectedNow);
-  // The proxy handshake of the configured kind: a connected, blocking descriptor or -1.
-  virtual int32_t RunProxyHandshake(const WNET_CONFIG& config, const std::string& target, uint16_t port);
+  uint32_t ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, uint32_t timeout,
+                        bool* connectedNow);
+  // On the handshake's thread: adopt the descriptor (the work thread then finds it
+  // writable and completes the connect), or fail as a refused connect does.
+  void OnHandshakeDone(int descriptor);
   void LogLocalAddress();
   // Takes an event, fills the socket's fields and pushes it; false when not queued.
   bool PushEvent(uint32_t type, WBuffer* buffer, const uint8_t* data, uint32_t length);
@@ -142,6 +154,9 @@ class CTcpSock : public IWSock {
   // pop that makes room wakes the work thread.
   std::atomic<bool> m_bThrottled{false};
   std::atomic<ISockWaker*> m_waker{nullptr};
+  // A proxied connect of time-out 0 from Connect until Reset; the manager's table lock
+  // keeps Connect, StartPendingHandshake and Reset apart.
+  std::unique_ptr<CProxyHandshake> m_handshake;
 };
 
 }  // namespace WNET_NETWORK

@@ -561,7 +561,7 @@ TEST(TcpSock, ConnectsThroughTheConfiguredProxy) {
   WNET_SetConfig(&config);
   const uint32_t id = net.tcp().CreateSock(Loopback(9), 4321, 0, owner.notify(), 0);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));  // complete on return, announced at once
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));  // once the handshake is done
   EXPECT_EQ(request, proxytest::Bytes({0x04, 0x01, 0x10, 0xE1, 127, 0, 0, 9, 0x00}));
   ASSERT_EQ(net.tcp().SendData(id, "hello", 5, false), 0u);
   std::string echoed;
