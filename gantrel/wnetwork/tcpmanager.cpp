@@ -253,8 +253,11 @@ int CTcpManagerImp<SOCK>::OnTimer(uint32_t id) {
   WriteGuard guard(m_tableLock);
   for (uint32_t i = 0; m_table && i < m_maxSocks; ++i) {
     SOCK* sock = m_table[i];
-    if (!sock || !sock->IsTimedOut()) continue;
-    WNET_LOG(kNetLogInfo, "sock timeout,sock = %d.\n", int(sock->GetSockId()));
+    if (!sock) continue;
+    const bool timedOut = sock->IsTimedOut();
+    // A closed event that could not be queued is queued now, if there is room.
+    if (!timedOut && !sock->IsCloseOwed()) continue;
+    if (timedOut) WNET_LOG(kNetLogInfo, "sock timeout,sock = %d.\n", int(sock->GetSockId()));
     sock->OnClose();
   }
   return 0;

@@ -86,6 +86,13 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
                          uint32_t* bytesRecv) override;
 
   uint32_t GetLiveCount() const { return uint32_t(m_liveSocks.load()); }
+  // For inspection: the socket behind an id (null when none); it may go at any time.
+  SOCK* PeekSock(uint32_t id) {
+    WBASELIB::WReadAutoLock guard(m_tableLock);
+    SOCK* sock;
+    Lookup(id, &sock);
+    return sock;
+  }
 
  protected:
   virtual void RemoveSock(SOCK* sock) = 0;

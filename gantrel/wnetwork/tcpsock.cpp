@@ -68,8 +68,7 @@ uint32_t CTcpSock::Connect(uint32_t ip, uint16_t port, uint32_t timeout, const W
   }
   if (result == WNET_OK && now) LogLocalAddress();
   if (result == WNET_OK) {
-    WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-    m_recvBuffer = pool ? pool->Alloc(kRecvBufferSize) : nullptr;
+    m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
     if (!m_recvBuffer) {
       WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
       result = WNET_NO_MEMORY;
@@ -210,8 +209,7 @@ void CTcpSock::LogLocalAddress() {
 
 uint32_t CTcpSock::Accept(const AcceptedSock* record) {
   if (!record) return WNET_INVALID_ARG;
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  m_recvBuffer = pool ? pool->Alloc(kRecvBufferSize) : nullptr;
+  m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
   if (!m_recvBuffer) {
     // The descriptor stays the listen manager's, which closes it.
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
@@ -271,8 +269,7 @@ uint32_t CTcpSock::GetEvents() {
 }
 
 int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length) {
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  WBuffer* buffer = pool ? pool->Alloc(length) : nullptr;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(length);
   if (!buffer) {
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(length));
     return -1;
@@ -366,10 +363,12 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
     rest -= uint32_t(written);
   }
 
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  WBuffer* buffer = pool ? pool->Alloc(rest) : nullptr;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(rest);
   if (!buffer) {
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(rest));
+    // Part of the message is on its way and the rest cannot follow; a retry would send
+    // that part twice. The stream cannot go on: the connection ends here.
+    if (rest < length) OnClose();
     return WNET_NO_MEMORY;
   }
   std::memcpy(buffer->GetBuffer(), data, rest);
@@ -406,23 +405,32 @@ void CTcpSock::PostSendComplete() {
 int32_t CTcpSock::OnClose() {
   WBASELIB::WAutoLock guard(&m_recvLock);
   if (m_bClosed && m_bCloseNotified) return 0;
-  const int fd = m_nSock.load();
-  if (!m_bClosed && fd >= 0) shutdown(fd, SHUT_RDWR);
-  const bool accepting = m_bAccepting;
-  const uint32_t type = (accepting || m_bConnected) ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
-  // The state changes before anyone is told, so an owner reacting to the event already
-  // finds the socket closed (sends answer 16).
-  m_bConnected = false;
-  m_bClosed = true;
-  if (!m_events.IsFull()) {
-    PushEvent(type, nullptr, nullptr, 0);
-    m_bCloseNotified = accepting ? NotifyAcceptor(type) : NotifyOwner(type);
+  if (!m_bClosed) {
+    const int fd = m_nSock.load();
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    m_closeType = (m_bAccepting || m_bConnected) ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
+    // The state changes before anyone is told, so an owner reacting to the event
+    // already finds the socket closed (sends answer 16).
+    m_bConnected = false;
+    m_bClosed = true;
   }
+  // The owner is told only of a close that waits in its queue. One that cannot be
+  // queued now (queue full, no event record) is owed: the pop that makes room, or the
+  // manager's sweep, queues it.
+  const uint32_t type = m_closeType;
+  if (m_events.IsFull() || !PushEvent(type, nullptr, nullptr, 0)) {
+    m_bCloseOwed = true;
+    return 0;
+  }
+  m_bCloseOwed = false;
+  m_bCloseNotified = m_bAccepting ? NotifyAcceptor(type) : NotifyOwner(type);
   return 0;
 }
 
 void CTcpSock::ConfirmAccept() {
-  m_bConnected = true;
+  WBASELIB::WAutoLock guard(&m_recvLock);
+  // A connection whose peer closed meanwhile stays closed; its close waits in the queue.
+  if (!m_bClosed) m_bConnected = true;
   m_bAccepting = false;
   if (m_events.GetCount() > 0) m_bDataNotified = NotifyOwner(WNET_EVENT_TCP_RECV);
   OnAcceptConfirmed();
@@ -446,6 +454,7 @@ WNET_EVENT* CTcpSock::PopMsg(uint32_t) {
   if (!event) return nullptr;
   event->dwUserData = m_userValue;
   if (uint32_t(left) < kWriteMark && m_bThrottled.exchange(false)) Wake();
+  if (m_bCloseOwed) OnClose();
   return event;
 }
 
@@ -564,6 +573,7 @@ uint32_t CTcpSock::Reset() {
     }
   }
   m_bSendCompleteWanted = false;
+  m_bCloseOwed = false;
   m_userValue = 0;
   {
     WBASELIB::WAutoLock guard(&m_notifyLock);

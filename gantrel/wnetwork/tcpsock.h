@@ -80,6 +80,8 @@ class CTcpSock : public IWSock {
   bool StartPendingHandshake();
   uint32_t Accept(const AcceptedSock* record);
   uint32_t Reset();
+  // 6 when no buffer could be had for what the system did not take at once; if part of
+  // the message had gone, the connection is closed then (its closed event follows).
   uint32_t SendData(const uint8_t* data, uint32_t length, bool force);
   WNET_EVENT* PopMsg(uint32_t wait);
   uint32_t SetNotify(const WBASE_NOTIFY* notify);
@@ -97,6 +99,10 @@ class CTcpSock : public IWSock {
 
   bool IsConnected() const { return m_bConnected.load(); }
   bool IsClosed() const { return m_bClosed.load(); }
+  // Closed, but its closed event could not be queued yet.
+  bool IsCloseOwed() const { return m_bCloseOwed.load(); }
+  // For inspection: events waiting to be popped.
+  uint32_t GetEventCount() { return m_events.GetCount(); }
   uint32_t GetQueuedBytes() const { return m_queuedBytes.load(); }
 
  protected:
@@ -121,6 +127,8 @@ class CTcpSock : public IWSock {
 
   std::atomic<bool> m_bClosed{true};
   std::atomic<bool> m_bCloseNotified{true};
+  std::atomic<bool> m_bCloseOwed{false};
+  uint32_t m_closeType = WNET_EVENT_TCP_CLOSED;  // guarded by m_recvLock
   std::atomic<bool> m_bRecvPaused{false};
   std::atomic<bool> m_bSendCompleteWanted{false};
   std::atomic<bool> m_bConnected{false};

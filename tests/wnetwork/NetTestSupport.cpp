@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,27 @@ bool NetLayer::CollectData(uint32_t id, size_t bytes, std::string* data, std::ve
 }
 
 uint16_t FreePort() { return testsupport::FreePort(); }
+
+DescriptorLimit::DescriptorLimit(uint64_t need) {
+  rlimit old{};
+  if (getrlimit(RLIMIT_NOFILE, &old) != 0) return;
+  m_oldSoft = old.rlim_cur;
+  m_oldHard = old.rlim_max;
+  if (old.rlim_cur >= need) {
+    m_ok = true;
+    return;
+  }
+  rlimit raised = old;
+  raised.rlim_cur = need;
+  if (raised.rlim_max < need) raised.rlim_max = need;  // only root may
+  m_changed = m_ok = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+}
+
+DescriptorLimit::~DescriptorLimit() {
+  if (!m_changed) return;
+  const rlimit old{m_oldSoft, m_oldHard};
+  setrlimit(RLIMIT_NOFILE, &old);
+}
 
 namespace {
 std::vector<std::string> WithProgram(const std::string& program, std::vector<std::string> args) {

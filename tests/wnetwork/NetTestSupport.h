@@ -100,6 +100,24 @@ class NetLayer {
 // A free TCP port on 127.0.0.1 right now.
 uint16_t FreePort();
 
+// Raises the soft descriptor limit for the test's life (and the hard one where allowed,
+// as root); restored at the end.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(uint64_t need);
+  ~DescriptorLimit();
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  bool ok() const { return m_ok; }
+  uint64_t hard() const { return m_oldHard; }
+
+ private:
+  uint64_t m_oldSoft = 0;
+  uint64_t m_oldHard = 0;
+  bool m_ok = false;
+  bool m_changed = false;
+};
+
 // A program started with the given arguments and ended with the test. With pipes the
 // test writes its standard input and reads its standard output; without, both go to
 // /dev/null.

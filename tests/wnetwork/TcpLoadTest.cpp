@@ -177,33 +177,6 @@ TEST(TcpLoad, EveryPendingAnswerIsFollowedBySendComplete) {
   EXPECT_TRUE(r.unexpected.empty()) << "first unexpected event or answer 0x" << std::hex << r.unexpected.front();
 }
 
-// Raises the soft descriptor limit for the test's life (and the hard one where allowed,
-// as root); restored at the end.
-class DescriptorLimit {
- public:
-  explicit DescriptorLimit(rlim_t need) {
-    if (getrlimit(RLIMIT_NOFILE, &m_old) != 0) return;
-    if (m_old.rlim_cur >= need) {
-      m_ok = true;
-      return;
-    }
-    rlimit raised = m_old;
-    raised.rlim_cur = need;
-    if (raised.rlim_max < need) raised.rlim_max = need;  // only root may
-    m_changed = m_ok = setrlimit(RLIMIT_NOFILE, &raised) == 0;
-  }
-  ~DescriptorLimit() {
-    if (m_changed) setrlimit(RLIMIT_NOFILE, &m_old);
-  }
-  bool ok() const { return m_ok; }
-  rlim_t hard() const { return m_old.rlim_max; }
-
- private:
-  rlimit m_old{};
-  bool m_ok = false;
-  bool m_changed = false;
-};
-
 int HighestOpenDescriptor() {
   int highest = -1;
   DIR* dir = opendir("/proc/self/fd");
