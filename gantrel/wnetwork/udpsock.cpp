@@ -168,6 +168,7 @@ uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBAS
   }
   m_dropped = 0;
   m_bBroken = false;
+  m_bCloseOwed = false;
   m_bThrottled = false;
   m_bDataNotified = true;
   m_lastDataTime = WBASELIB::WGetTickCount();
@@ -222,6 +223,7 @@ uint32_t CUdpSock::Close() {
   m_pacer = nullptr;
   m_waker = nullptr;
   m_bThrottled = false;
+  m_bCloseOwed = false;
   m_lastFullLog = 0;
   return WNET_OK;
 }
@@ -272,6 +274,7 @@ WNET_EVENT* CUdpSock::PopMsg(uint32_t) {
   if (event) {
     event->dwUserData = m_userValue;
     if (uint32_t(left) < kEventQueueCapacity && m_bThrottled.exchange(false)) Wake();
+    if (m_bCloseOwed) OnClose();
   }
   CheckRecv();
   return event;
@@ -530,17 +533,25 @@ int32_t CUdpSock::OnClose() {
     m_bBroken = true;
     shutdown(fd, SHUT_RDWR);
   }
-  if (m_events.IsFull()) return 0;
-  if (WNET_EVENT* event = CGlobalConfig::AllocEvent()) {
+  // Broken from now on, whether or not its owner can be told yet.
+  m_bClosed = true;
+  // The owner is told only of a close that waits in its queue. One that cannot be
+  // queued now (queue full, no event record) is owed: the pop that makes room, or the
+  // manager's sweep, queues it.
+  WNET_EVENT* event = m_events.IsFull() ? nullptr : CGlobalConfig::AllocEvent();
+  if (event) {
     event->nEventType = WNET_EVENT_UDP_CLOSED;
     event->dwSockID = m_dwSockID.load();
     event->dwLocalIP = m_bindIP.load();
     event->wLocalPort = m_bindPort.load();
     event->dwUserData = m_userValue.load();
-    if (!m_events.PushMsg(event, nullptr)) CGlobalConfig::FreeEvent(event);
+    if (!m_events.PushMsg(event, nullptr)) {
+      CGlobalConfig::FreeEvent(event);
+      event = nullptr;
+    }
   }
-  m_bClosed = true;
-  m_bCloseNotified = NotifyOwner(WNET_EVENT_UDP_CLOSED);
+  m_bCloseOwed = event == nullptr;
+  if (event) m_bCloseNotified = NotifyOwner(WNET_EVENT_UDP_CLOSED);
   return 0;
 }
 

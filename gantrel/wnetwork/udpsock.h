@@ -118,6 +118,7 @@ class CUdpSock : public IWSock {
   uint32_t GetSendLimit() const { return m_sendLimit.load(); }
   // Datagrams dropped because the system refused them for good, since Create.
   uint32_t GetDroppedCount() const { return m_dropped.load(); }
+  uint32_t GetEventCount() { return m_events.GetCount(); }
 
  protected:
   // Under the send lock: the head packet when the budget allows it, else null.
@@ -166,6 +167,8 @@ class CUdpSock : public IWSock {
   std::atomic<uint32_t> m_dropped{0};
   // Set once the descriptor was shut down by OnClose: nothing is read any more.
   std::atomic<bool> m_bBroken{false};
+  // Closed, but its closed event could not be queued yet.
+  std::atomic<bool> m_bCloseOwed{false};
   // Reading stopped because the event queue is full; the pop that makes room wakes
   // the work thread.
   std::atomic<bool> m_bThrottled{false};

@@ -66,13 +66,32 @@ Owner::Owner() {
 
 int Owner::OnNotify(uint32_t, uint64_t param1, uint64_t param2, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
   auto* self = reinterpret_cast<Owner*>(user);
+  const uint32_t type = uint32_t(param1);
+  bool delivered = true;
   {
     std::lock_guard<std::mutex> guard(self->m_mutex);
-    ++self->m_counts[uint32_t(param1)];
-    self->m_lastSock[uint32_t(param1)] = param2;
+    ++self->m_attempts[type];
+    int& refuse = self->m_refuse[type];
+    if (refuse > 0) {
+      --refuse;
+      delivered = false;
+    } else {
+      ++self->m_counts[type];
+      self->m_lastSock[type] = param2;
+    }
   }
   self->m_cond.notify_all();
-  return 1;
+  return delivered ? 1 : 0;
+}
+
+void Owner::RefuseNext(uint32_t type, int n) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_refuse[type] = n;
+}
+
+int Owner::Attempts(uint32_t type) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_attempts[type];
 }
 
 int Owner::Count(uint32_t type) {

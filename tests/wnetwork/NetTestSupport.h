@@ -44,6 +44,10 @@ class Owner {
  public:
   Owner();
   const WBASE_NOTIFY* notify() const { return &m_notify; }
+  // The next n notifications of this type are refused (the delivery fails); they count
+  // as attempts only.
+  void RefuseNext(uint32_t type, int n);
+  int Attempts(uint32_t type);
   int Count(uint32_t type);
   int Total();
   // Waits until at least n notifications of this type arrived.
@@ -59,6 +63,8 @@ class Owner {
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::map<uint32_t, int> m_counts;
+  std::map<uint32_t, int> m_attempts;
+  std::map<uint32_t, int> m_refuse;
   std::map<uint32_t, uint64_t> m_lastSock;
 };
 
