@@ -735,4 +735,33 @@ TEST(TcpSock, AcceptedSocketConfirmedAfterThePeerClosedStaysClosed) {
   EXPECT_EQ(others[0].type, uint32_t(WNET_EVENT_TCP_CLOSED));
 }
 
+// Data queued because the system took no more is written by the work thread once the
+// peer reads again. Nothing else happens on the connection (the peer sends nothing), so
+// only the wake that queuing gives the thread makes it wait for writability.
+TEST(TcpSock, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  uint32_t small = 4096, length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  std::string sent;
+  for (uint32_t i = 0; i < 200 && sock->GetQueuedBytes() == 0; ++i) {
+    const std::string message = Pattern(60000, i);
+    ASSERT_EQ(net.tcp().SendData(id, message.data(), uint32_t(message.size()), false), 0u);
+    sent += message;
+  }
+  ASSERT_GT(sock->GetQueuedBytes(), 0u);
+  const std::string got = ReadSome(server, sent.size(), 5000);
+  EXPECT_EQ(got.size(), sent.size()) << "the queued rest was never written";
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(owner.Total(), 0);
+  close(server);
+}
+
 }  // namespace
