@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -398,6 +399,47 @@ TEST(ListenManager, AcceptErrorIsQueuedAsListenFailed) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().type, uint32_t(WNET_EVENT_TCP_ACCEPTED));
   close(client);
+}
+
+// Pops race the removal and re-adding of the slot and the manager's stop and start.
+// Every pop finds the slot under the manager's lock, so none reads a slot that is being
+// closed or freed (ThreadSanitizer, and AddressSanitizer on a freed slot, tell).
+TEST(ListenManager, PopsRacingRemoveAndStopReadNoSlotBeingClosed) {
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  CListenManager listen;
+  ASSERT_EQ(listen.Start(&net.tcp()), 0u);
+  const uint16_t port = FreePort();
+  std::atomic<bool> stop{false};
+  std::atomic<int> popped{0};
+  std::thread popper([&] {
+    while (!stop) {
+      if (WNET_EVENT* event = listen.PopupMsg(1, 0)) {
+        ++popped;
+        WNET_FreeTcpMsg(1, event);
+      }
+    }
+  });
+  for (int round = 0; round < 60; ++round) {
+    ASSERT_EQ(listen.AddListen(kLoopback, port, owner.notify()), 1u) << round;
+    const int client = ConnectClient(kLoopback, port);
+    ASSERT_GE(client, 0);
+    WriteAll(client, "x");
+    const int before = popped.load();
+    // Sometimes popped before the slot goes, sometimes the slot goes first.
+    if (round % 2 == 0) WaitUntil([&] { return popped.load() > before; }, 500);
+    if (round % 10 == 9) {
+      listen.Stop();
+      ASSERT_EQ(listen.Start(&net.tcp()), 0u);
+    } else {
+      ASSERT_EQ(listen.RemoveListen(1), 0u);
+    }
+    close(client);
+  }
+  stop = true;
+  popper.join();
+  EXPECT_GE(popped.load(), 30);
+  listen.Stop();
 }
 
 }  // namespace

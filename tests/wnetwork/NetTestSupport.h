@@ -15,6 +15,7 @@
 
 #include "gantrel/wnetwork/eventtcpmanager.h"
 #include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
 namespace nettest {
@@ -66,6 +67,47 @@ class Owner {
   std::map<uint32_t, int> m_attempts;
   std::map<uint32_t, int> m_refuse;
   std::map<uint32_t, uint64_t> m_lastSock;
+};
+
+// A socket's waker that runs `during` once, on the thread that wakes it (a pop that
+// makes room wakes the socket's work thread from inside the pop).
+class HookWaker : public WNET_NETWORK::ISockWaker {
+ public:
+  explicit HookWaker(std::function<void()> during) : m_during(std::move(during)) {}
+  void Wake() override {
+    if (!m_ran.exchange(true)) m_during();
+  }
+  bool Ran() const { return m_ran.load(); }
+
+ private:
+  std::function<void()> m_during;
+  std::atomic<bool> m_ran{false};
+};
+
+// A close of `id` started from inside a pop (through a HookWaker): whether it finished
+// while the pop was still running.
+class CloseDuringPop {
+ public:
+  explicit CloseDuringPop(std::function<uint32_t()> close) : m_close(std::move(close)) {}
+  ~CloseDuringPop() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  // Runs inside the pop: starts the close and gives it 300 ms.
+  void Start() {
+    m_thread = std::thread([this] {
+      m_close();
+      m_done = true;
+    });
+    m_doneDuringPop = WaitUntil([this] { return m_done.load(); }, 300);
+  }
+  void Join() { m_thread.join(); }
+  bool DoneDuringPop() const { return m_doneDuringPop; }
+
+ private:
+  std::function<uint32_t()> m_close;
+  std::thread m_thread;
+  std::atomic<bool> m_done{false};
+  bool m_doneDuringPop = false;
 };
 
 // A copy of a popped event.

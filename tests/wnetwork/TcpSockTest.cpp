@@ -764,4 +764,40 @@ TEST(TcpSock, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
   close(server);
 }
 
+// A pop holds the table lock from its look-up until it is done with the socket: a close
+// of that socket waits for it, so the socket cannot be reset (and its object handed to
+// another connection) under a running pop. The pop that leaves 799 events with data
+// waiting to be written wakes the socket's thread, here the test's hook, from inside.
+TEST(TcpManager, CloseOfASocketWaitsForItsRunningPop) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  const int on = 1;
+  setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  for (int i = 0; i < 5000 && sock->GetEventCount() < CTcpSock::kEventQueueCapacity; ++i) {
+    WriteAll(server, "<" + std::to_string(i) + ">");
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  ASSERT_EQ(sock->GetEventCount(), CTcpSock::kEventQueueCapacity);  // reading stopped
+  while (sock->GetEventCount() > 800) WNET_FreeTcpMsg(id, net.tcp().PopupMsg(id, 0));
+  const std::string big = Pattern(60000, 1);
+  ASSERT_EQ(net.tcp().SendData(id, big.data(), uint32_t(big.size()), false), 0u);
+  ASSERT_GT(sock->GetQueuedBytes(), 0u);  // held back at 800 events
+
+  CloseDuringPop closer([&] { return net.tcp().CloseSock(id); });
+  HookWaker hook([&] { closer.Start(); });
+  sock->SetWaker(&hook);
+  sock->GetEvents();  // as the work thread asks: writing waits for a pop
+  WNET_FreeTcpMsg(id, net.tcp().PopupMsg(id, 0));
+  closer.Join();
+  EXPECT_TRUE(hook.Ran());
+  EXPECT_FALSE(closer.DoneDuringPop()) << "the socket was closed under a running pop";
+  close(server);
+}
+
 }  // namespace

@@ -423,4 +423,34 @@ TEST(UdpManager, PacingAtRateZeroIsRefused) {
   EXPECT_FALSE(layer.udp().GetPacer().IsEnabled());
 }
 
+// A pop holds the table lock from its look-up until it is done with the socket: a close
+// of that socket waits for it, so the socket cannot be closed (and its object handed to
+// another owner with another id) under a running pop. The pop that makes room in a full
+// queue wakes the socket's thread, here the test's hook, from inside.
+TEST(UdpManager, CloseOfASocketWaitsForItsRunningPop) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  const int peer = udptest::BindUdp(kLoopback);
+  uint32_t sent = 0;
+  while (sent < CUdpSock::kEventQueueCapacity) {
+    for (int i = 0; i < 400 && sent < CUdpSock::kEventQueueCapacity; ++i, ++sent)
+      ASSERT_TRUE(udptest::SendDatagram(peer, "d", kLoopback, port));
+    ASSERT_TRUE(WaitUntil([&] { return sock->GetEventCount() == sent; }));
+  }
+
+  nettest::CloseDuringPop closer([&] { return layer.udp().CloseSock(id); });
+  nettest::HookWaker hook([&] { closer.Start(); });
+  sock->SetWaker(&hook);
+  sock->GetEvents();  // as the work thread asks: reading waits for a pop
+  WNET_FreeUdpMsg(id, layer.udp().PopupMsg(id, 0));
+  closer.Join();
+  EXPECT_TRUE(hook.Ran());
+  EXPECT_FALSE(closer.DoneDuringPop()) << "the socket was closed under a running pop";
+  close(peer);
+}
+
 }  // namespace
