@@ -27,7 +27,10 @@ using proxytest::ScriptedProxy;
 
 namespace {
 
+// Where a test waits for a silent proxy to be given up.
 constexpr uint32_t kShortTimeoutMs = 300;
+// Everywhere else: ample for a loaded machine, never waited for in full.
+constexpr uint32_t kStepMs = 5000;
 const std::string kTarget = "10.1.2.3";
 constexpr uint16_t kTargetPort = 443;
 const std::string kTargetBytes = Bytes({10, 1, 2, 3});
@@ -59,12 +62,12 @@ std::pair<int, std::chrono::milliseconds> Timed(F call) {
 }
 
 int Socks5(uint16_t port, const char* user = "alice", const char* password = "pw",
-           uint32_t timeoutMs = kShortTimeoutMs) {
+           uint32_t timeoutMs = kStepMs) {
   return Socks5Connect("127.0.0.1", port, user, password, kTarget.c_str(), kTargetPort, timeoutMs);
 }
 
 int Http(uint16_t port, const char* user = "alice", const char* password = "pw",
-         uint32_t timeoutMs = kShortTimeoutMs) {
+         uint32_t timeoutMs = kStepMs) {
   return HttpProxyConnect("127.0.0.1", port, user, password, kTarget.c_str(), kTargetPort, timeoutMs);
 }
 
@@ -86,7 +89,7 @@ TEST(Socks4, SendsNineBytesAndTunnelsAfterGrant) {
     peer.Write(Bytes({0x00, 0x5A, 0, 0, 0, 0, 0, 0}));
     after = peer.ReadToEnd();
   });
-  const int fd = Socks4Connect("127.0.0.1", proxy.port(), kTarget.c_str(), kTargetPort, kShortTimeoutMs);
+  const int fd = Socks4Connect("127.0.0.1", proxy.port(), kTarget.c_str(), kTargetPort, kStepMs);
   ASSERT_GE(fd, 0);
   SendText(fd, "hello");
   close(fd);
@@ -223,7 +226,7 @@ TEST(Socks5, FailsCleanlyOnEveryBrokenExchange) {
   };
   for (const auto& c : cases) {
     ScriptedProxy proxy([&](Peer& peer, int) { c.script(peer); });
-    const auto [fd, took] = Timed([&] { return Socks5(proxy.port()); });
+    const auto [fd, took] = Timed([&] { return Socks5(proxy.port(), "alice", "pw", kShortTimeoutMs); });
     EXPECT_EQ(fd, -1) << c.what;
     EXPECT_LT(took.count(), 2000) << c.what;
   }
@@ -298,7 +301,7 @@ TEST(Socks5UdpAssociation, ReportsRelayAndKeepsControlConnection) {
   });
   char relay[16] = {};
   uint16_t relayPort = 0;
-  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kShortTimeoutMs);
+  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kStepMs);
   ASSERT_GE(fd, 0);
   EXPECT_STREQ(relay, "127.0.0.9");
   EXPECT_EQ(relayPort, 12345);
@@ -317,7 +320,7 @@ TEST(Socks5UdpAssociation, UnspecifiedRelayAddressMeansTheProxy) {
   });
   char relay[16] = {};
   uint16_t relayPort = 0;
-  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kShortTimeoutMs);
+  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kStepMs);
   ASSERT_GE(fd, 0);
   EXPECT_STREQ(relay, "127.0.0.1");
   close(fd);
@@ -595,7 +598,7 @@ TEST(HttpProxy, SilentProxyTimesOutAtEveryStep) {
   };
   for (const auto& c : cases) {
     ScriptedProxy proxy(c.script);
-    const auto [fd, took] = Timed([&] { return Http(proxy.port()); });
+    const auto [fd, took] = Timed([&] { return Http(proxy.port(), "alice", "pw", kShortTimeoutMs); });
     EXPECT_EQ(fd, -1) << c.what;
     EXPECT_GE(took.count(), kShortTimeoutMs - 10) << c.what;
     EXPECT_LT(took.count(), 2000) << c.what;

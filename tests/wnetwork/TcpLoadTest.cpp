@@ -210,6 +210,8 @@ TEST(TcpLoad, TwelveHundredConnectionsAtOnce) {
   EXPECT_EQ(net.tcp().CreateSock(kLoopback, server.port(), 0, owner.notify(), 0), 0u) << "the table is full";
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED, int(kConns), 20000))
       << owner.Count(WNET_EVENT_TCP_CONNECTED) << " connected";
+  // A connect completes in the system before the echo server's thread accepts it.
+  ASSERT_TRUE(WaitUntil([&] { return server.AcceptedCount() == kConns; }, 20000)) << server.AcceptedCount();
   EXPECT_GE(HighestOpenDescriptor(), int(2 * kConns));
   for (uint32_t t = 0; t < 20; ++t) {
     EXPECT_TRUE(net.tcp().GetWorkThread(t)->IsRunning()) << t;

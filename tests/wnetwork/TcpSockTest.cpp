@@ -358,14 +358,20 @@ TEST(TcpSock, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
   const int server = listener.Accept();
   const int on = 1;
   setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
   std::string sent;
-  for (int i = 0; i < 1100; ++i) {
+  // Separate writes, mostly each its own read, until the queue is full; then some more
+  // that wait in the system.
+  int more = 100;
+  for (int i = 0; i < 5000 && more > 0; ++i) {
     const std::string msg = "<" + std::to_string(i) + ">";
     WriteAll(server, msg);
     sent += msg;
-    std::this_thread::sleep_for(std::chrono::microseconds(400));  // each its own read
+    std::this_thread::sleep_for(std::chrono::microseconds(400));
+    if (sock->GetEventCount() == CTcpSock::kEventQueueCapacity) --more;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(sock->GetEventCount(), CTcpSock::kEventQueueCapacity);
   const std::string reply = Pattern(30000, 3);
   ASSERT_EQ(net.tcp().SendData(id, reply.data(), uint32_t(reply.size()), false), 0u);
   EXPECT_EQ(ReadSome(server, 1, 100), "") << "written although 800 events wait";
