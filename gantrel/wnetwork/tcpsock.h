@@ -3,16 +3,19 @@
 // blocking; directly or through the configured proxy), or takes over a descriptor
 // the listen manager accepted; turns every read into a data event and queues what it
 // cannot send at once; reports connect, close and send-complete as events that its owner
-// pops one by one. The reading and writing proper live in CEventTcpSock.
+// pops one by one. The reading and writing proper live in CEventTcpSock. The owner is
+// told only of a closed event that is in its queue: one that cannot be queued when the
+// socket closes is owed, and queued by the pop that makes room or by the manager's sweep.
 //
 // Threads: the TCP manager (on the owner's threads, under its table lock) calls Connect,
 // Accept, Reset, SendData, PopMsg, SetNotify, options; the socket's work thread calls the
 // IWSock handlers; the timer thread calls IsTimedOut and OnClose; a proxied connect of
 // time-out 0 ends on its handshake thread (OnHandshakeDone), which Reset joins first.
 // Locks (outer to inner): m_sendLock guards the send queue and every write; m_recvLock
-// covers reading, event pushes made by the work and timer threads, the drain of Reset
-// and the re-announce of SetNotify; m_notifyLock guards the two notify records. The
-// event queue and the pools lock themselves. Flags read across threads are atomic.
+// covers reading, the connected and closed events (whichever thread makes them), the
+// drain of Reset and the re-announce of SetNotify; m_notifyLock guards the two notify
+// records. The event queue and the pools lock themselves. Flags read across threads
+// are atomic.
 #include <atomic>
 #include <cstdint>
 #include <memory>
