@@ -158,8 +158,7 @@ int32_t CEventUdpSock::RecvData() {
       if (m_events.IsFull()) return 0;
     }
     if (!m_recvBuffer) {
-      WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-      m_recvBuffer = pool ? pool->Alloc(kRecvBufferSize) : nullptr;
+      m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
       if (!m_recvBuffer) {
         WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
         return -1;

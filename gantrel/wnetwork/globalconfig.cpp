@@ -1,5 +1,6 @@
 #include "gantrel/wnetwork/globalconfig.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,18 @@ struct GlobalState {
 GlobalState& State() {
   static GlobalState state;
   return state;
+}
+
+std::atomic<uint32_t> g_failEvents{0};
+std::atomic<uint32_t> g_failBuffers{0};
+
+// True when a failure was asked for (and takes it).
+bool TakeFailure(std::atomic<uint32_t>& count) {
+  uint32_t left = count.load(std::memory_order_relaxed);
+  while (left != 0) {
+    if (count.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
 }
 
 void ResetConfig(GlobalState& s) {
@@ -102,7 +115,19 @@ bool CGlobalConfig::IsStarted() { return State().started; }
 WMemoryAllocator* CGlobalConfig::GetMemoryAllocator() { return State().allocator.get(); }
 WBASELIB::WTimerManager* CGlobalConfig::GetTimerManager() { return State().timer.get(); }
 
+void CGlobalConfig::FailAllocationsForTest(uint32_t events, uint32_t buffers) {
+  g_failEvents = events;
+  g_failBuffers = buffers;
+}
+
+WBuffer* CGlobalConfig::AllocBuffer(uint32_t size) {
+  if (TakeFailure(g_failBuffers)) return nullptr;
+  WMemoryAllocator* pool = State().allocator.get();
+  return pool ? pool->Alloc(size) : nullptr;
+}
+
 WNET_EVENT* CGlobalConfig::AllocEvent() {
+  if (TakeFailure(g_failEvents)) return nullptr;
   auto* pool = State().events.get();
   WNET_EVENT* event = pool ? pool->Alloc() : nullptr;
   if (event) std::memset(event, 0, sizeof *event);
@@ -140,7 +165,11 @@ WNET_CONFIG CGlobalConfig::GetConfig() {
   return s.config;
 }
 
-uint32_t CGlobalConfig::GetProxyType() { return GetConfig().nProxyType; }
+uint32_t CGlobalConfig::GetProxyType() {
+  GlobalState& s = State();
+  std::lock_guard<std::mutex> guard(s.configLock);
+  return s.config.nProxyType;
+}
 
 }  // namespace WNET_NETWORK
 

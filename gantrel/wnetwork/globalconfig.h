@@ -27,8 +27,14 @@ class CGlobalConfig {
   static WMemoryAllocator* GetMemoryAllocator();
   static WBASELIB::WTimerManager* GetTimerManager();
 
+  // A data buffer of at least `size` bytes from the layer's pool; null while stopped,
+  // above the largest block or when memory runs out.
+  static WBuffer* AllocBuffer(uint32_t size);
   // A zeroed event from the pool, or null when the pool cannot grow.
   static WNET_EVENT* AllocEvent();
+  // Tests: the next `events` event and `buffers` buffer allocations of the layer fail as
+  // they do when memory runs out.
+  static void FailAllocationsForTest(uint32_t events, uint32_t buffers);
   // Releases the event's buffer and returns it to the pool; null is ignored.
   static void FreeEvent(WNET_EVENT* event);
   // What the buffer pool and the event pool hand out and hold (zero while stopped).

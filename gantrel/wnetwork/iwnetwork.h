@@ -48,6 +48,8 @@ class IWNetwork : public IUnknown {
   virtual uint32_t SetUdpSockOpt(uint32_t id, uint32_t option, const void* value, uint32_t* length) = 0;
   virtual uint32_t GetUdpSockOpt(uint32_t id, uint32_t option, void* value, uint32_t* length) = 0;
   virtual uint32_t CloseUdpSock(uint32_t id) = 0;
+  // Pacing for UDP sockets created afterwards, at bitrate bits per second. Pacing at a
+  // rate of 0 is refused with 5 and changes nothing.
   virtual uint32_t SetUdpPacedSend(bool paced, uint32_t bitrate) = 0;
   virtual uint32_t Ping(uint32_t targetIp, const WBASE_NOTIFY* owner) = 0;
   virtual uint32_t GetPingResult(uint32_t targetIp, uint32_t* minimum, uint32_t* maximum, uint32_t* average) = 0;

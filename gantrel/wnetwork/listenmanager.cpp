@@ -361,7 +361,15 @@ void CListenManager::OnAcceptReady(uint32_t sockId) {
   event->wRemotePort = record.wRemotePort;
   event->dwLocalIP = record.dwLocalIP;
   event->wLocalPort = record.wLocalPort;
-  if (!slot->queue.PushMsg(event, nullptr)) CGlobalConfig::FreeEvent(event);
+  if (!slot->queue.PushMsg(event, nullptr)) {
+    // Unannounced, its owner would never learn its id: the connection ends now.
+    CGlobalConfig::FreeEvent(event);
+    WNET_LOG(kNetLogInfo, "Accept MsgQueue IsFull().\n");
+    m_callback->OnAcceptResult(sockId, false);
+    WNET_LOG(kNetLogInfo, "Accept sock %d failed,remoteip = %s,remoteport = %d.\n", int(sockId), text.c_str(),
+             int(record.wRemotePort));
+    return;
+  }
   const bool announced = WNET_Notify(record.dwListenID, WNET_EVENT_TCP_ACCEPTED, &slot->notify);
   m_announced[sockId] = Announcement{announced, record.dwListenID};
   m_callback->OnAcceptResult(sockId, true);

@@ -12,6 +12,7 @@
 #include "gantrel/wnetwork/des.h"
 #include "gantrel/wnetwork/md4.h"
 #include "gantrel/wnetwork/md5.h"
+#include "gantrel/wnetwork/secrettext.h"
 #include "platform/clock.h"
 
 using namespace WNET_NETWORK;
@@ -50,19 +51,24 @@ void PutBuffer(uint8_t* field, size_t length, size_t offset) {
   Put32(field + 4, uint32_t(offset));
 }
 
-// 8-bit text of an explicit length to UTF-16LE bytes, at most maxUnits units.
+// 8-bit text of an explicit length to UTF-16LE bytes, at most maxUnits units. The
+// text may be a password: the copies made on the way are wiped.
 bool ToUtf16(const char* text, int length, int maxUnits, std::vector<uint8_t>* out) {
   out->clear();
   if (length <= 0) return true;
   if (!text || length > maxUnits) return false;
-  const std::string copy(text, size_t(length));
+  SecretText copy(std::string_view(text, size_t(length)));
   std::vector<uint16_t> units(size_t(maxUnits) + 1, 0);
-  if (WBASELIB::AsciiToUnicode(copy.c_str(), units.data(), uint32_t(units.size())) == 0) return false;
-  const uint32_t count = WBASELIB::Utf16Length(units.data());
-  if (count != uint32_t(length)) return false;  // embedded zero or a byte outside ASCII
-  out->resize(size_t(count) * 2);
-  for (uint32_t i = 0; i < count; ++i) Put16(out->data() + 2 * i, units[i]);
-  return true;
+  const bool converted = WBASELIB::AsciiToUnicode(copy.c_str(), units.data(), uint32_t(units.size())) != 0;
+  const uint32_t count = converted ? WBASELIB::Utf16Length(units.data()) : 0;
+  // An embedded zero or a byte outside ASCII gives another count.
+  const bool whole = converted && count == uint32_t(length);
+  if (whole) {
+    out->resize(size_t(count) * 2);
+    for (uint32_t i = 0; i < count; ++i) Put16(out->data() + 2 * i, units[i]);
+  }
+  WipeBytes(units.data(), units.size() * sizeof units[0]);
+  return whole;
 }
 
 struct Challenge {
@@ -192,7 +198,7 @@ int CNtlmAuth::MakeType3MsgWith(const char* user, int userLength, const char* pa
   const size_t ntLength = NtlmV2Response(ntowf, parsed.serverChallenge, clientChallenge, timestamp,
                                          parsed.targetInfo.data(), parsed.targetInfo.size(), ntResponse.data(),
                                          ntResponse.size());
-  std::memset(ntowf, 0, sizeof ntowf);
+  WipeBytes(ntowf, sizeof ntowf);
   if (ntLength == 0) return 0;
 
   std::vector<uint8_t> message(kHeaderSize, 0);
@@ -235,7 +241,7 @@ int CNtlmAuth::LmPasswordHash(const char* password, int length, uint8_t* out, in
     DesSetKey(&schedule, key);
     DesEncryptBlock(&schedule, kMagic, out + 8 * half);
   }
-  std::memset(upper, 0, sizeof upper);
+  WipeBytes(upper, sizeof upper);
   return 0;
 }
 
@@ -247,7 +253,7 @@ int CNtlmAuth::NtPasswordHash(const char* password, int length, uint8_t* out, in
   MD4Init(&context);
   MD4Update(&context, unicode.data(), unicode.size());
   MD4Final(out, &context);
-  std::fill(unicode.begin(), unicode.end(), uint8_t(0));
+  WipeBytes(unicode.data(), unicode.size());
   return 0;
 }
 
@@ -281,7 +287,7 @@ int CNtlmAuth::NtowfV2(const char* password, int passwordLength, const char* use
     if (domainBytes > 0) hmac.Update(domainUtf16, domainBytes);
     hmac.Final(out);
   }
-  std::memset(ntHash, 0, sizeof ntHash);
+  WipeBytes(ntHash, sizeof ntHash);
   return converted ? 0 : -1;
 }
 

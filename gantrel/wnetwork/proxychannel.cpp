@@ -23,27 +23,34 @@ bool SetBlocking(int descriptor, bool blocking) {
   return wanted == flags || fcntl(descriptor, F_SETFL, wanted) == 0;
 }
 
-uint64_t DeadlineAfter(uint32_t timeoutMs) { return platform::MonotonicUs() + uint64_t(timeoutMs) * 1000; }
+// The end of one step: the step time-out from now, or the overall deadline if sooner.
+uint64_t StepDeadline(const ProxyLimits& limits) {
+  const uint64_t step = platform::MonotonicUs() + uint64_t(limits.stepTimeoutMs) * 1000;
+  return limits.deadlineUs != 0 ? std::min(step, limits.deadlineUs) : step;
+}
 
 // Waits on the monotonic clock; in slices once a test moves the clock, so that a moved
-// clock ends the wait without real time passing.
-bool WaitUntil(int descriptor, short events, uint64_t deadlineUs) {
+// clock ends the wait without real time passing. False at the deadline or when the
+// cancel descriptor turns readable.
+bool WaitUntil(int descriptor, short events, uint64_t deadlineUs, int cancelFd) {
   for (;;) {
     const uint64_t now = platform::MonotonicUs();
     if (now >= deadlineUs) return false;
     uint64_t waitMs = (deadlineUs - now + 999) / 1000;
     const int slice = platform::ClockWaitSliceMs();
     if (slice > 0) waitMs = std::min<uint64_t>(waitMs, uint64_t(slice));
-    pollfd entry{descriptor, events, 0};
-    const int ready = poll(&entry, 1, int(std::min<uint64_t>(waitMs, 60000)));
-    if (ready > 0) return true;  // ready, closed or failed: the next call tells which
+    pollfd entries[2] = {{descriptor, events, 0}, {cancelFd, POLLIN, 0}};
+    const int ready = poll(entries, cancelFd >= 0 ? 2 : 1, int(std::min<uint64_t>(waitMs, 60000)));
     if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (cancelFd >= 0 && entries[1].revents) return false;
+    if (entries[0].revents) return true;  // ready, closed or failed: the next call tells which
   }
 }
 
 }  // namespace
 
-int ConnectProxy(const char* address, uint16_t port, uint32_t timeoutMs) {
+int ConnectProxy(const char* address, uint16_t port, const ProxyLimits& limits) {
   if (!address) return -1;
   sockaddr_in target{};
   target.sin_family = AF_INET;
@@ -51,10 +58,10 @@ int ConnectProxy(const char* address, uint16_t port, uint32_t timeoutMs) {
   if (inet_pton(AF_INET, address, &target.sin_addr) != 1) return -1;
   const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) return -1;
-  const uint64_t deadline = DeadlineAfter(timeoutMs);
+  const uint64_t deadline = StepDeadline(limits);
   bool connected = SetBlocking(descriptor, false);
   if (connected && connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    connected = (errno == EINPROGRESS || errno == EINTR) && WaitUntil(descriptor, POLLOUT, deadline);
+    connected = (errno == EINPROGRESS || errno == EINTR) && WaitUntil(descriptor, POLLOUT, deadline, limits.cancelFd);
     int error = 0;
     socklen_t length = sizeof error;
     if (connected && (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
@@ -68,13 +75,12 @@ int ConnectProxy(const char* address, uint16_t port, uint32_t timeoutMs) {
   return descriptor;
 }
 
-ProxyChannel::ProxyChannel(int descriptor, uint32_t stepTimeoutMs)
-    : m_descriptor(descriptor), m_stepTimeoutMs(stepTimeoutMs) {}
+ProxyChannel::ProxyChannel(int descriptor, const ProxyLimits& limits) : m_descriptor(descriptor), m_limits(limits) {}
 
-uint64_t ProxyChannel::Deadline() const { return DeadlineAfter(m_stepTimeoutMs); }
+uint64_t ProxyChannel::Deadline() const { return StepDeadline(m_limits); }
 
 bool ProxyChannel::WaitReady(short events, uint64_t deadlineUs) const {
-  return WaitUntil(m_descriptor, events, deadlineUs);
+  return WaitUntil(m_descriptor, events, deadlineUs, m_limits.cancelFd);
 }
 
 bool ProxyChannel::SendAll(const void* data, size_t length) {

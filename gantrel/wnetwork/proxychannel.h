@@ -1,21 +1,33 @@
 #pragma once
 // Bounded exchanges with a proxy over a connected stream descriptor. Every call waits
-// at most the step time-out, measured on the monotonic clock, so a silent or slow proxy
-// never holds the calling thread longer than that. The descriptor stays the caller's
-// and keeps its blocking mode (reads and writes do not block by themselves). Runs on
-// the caller's thread; no shared state.
+// at most the step time-out, and never past the handshake's overall deadline, both on
+// the monotonic clock, so a silent or slow proxy never holds the calling thread longer
+// than that; a readable cancel descriptor ends any wait at once. The descriptor stays
+// the caller's and keeps its blocking mode (reads and writes do not block by
+// themselves). Runs on the caller's thread; no shared state.
 #include <cstddef>
 #include <cstdint>
 
 namespace WNET_NETWORK {
 
-// Opens an IPv4 stream connection to the dotted address within the time-out; answers a
+constexpr uint32_t kProxyStepTimeoutMs = 15000;
+
+// How long a handshake may take and how it is called off. Built from a step time-out
+// alone where nothing else bounds the handshake.
+struct ProxyLimits {
+  ProxyLimits(uint32_t stepMs = kProxyStepTimeoutMs) : stepTimeoutMs(stepMs) {}
+  uint32_t stepTimeoutMs;  // each connect, send and awaited reply
+  uint64_t deadlineUs = 0;  // the whole handshake, monotonic microseconds; 0: none
+  int cancelFd = -1;        // readable: give up at once
+};
+
+// Opens an IPv4 stream connection to the dotted address within the limits; answers a
 // blocking descriptor, or -1 (nothing left open).
-int ConnectProxy(const char* address, uint16_t port, uint32_t timeoutMs);
+int ConnectProxy(const char* address, uint16_t port, const ProxyLimits& limits);
 
 class ProxyChannel {
  public:
-  ProxyChannel(int descriptor, uint32_t stepTimeoutMs);
+  ProxyChannel(int descriptor, const ProxyLimits& limits);
 
   // Writes every byte.
   bool SendAll(const void* data, size_t length);
@@ -34,7 +46,7 @@ class ProxyChannel {
   uint64_t Deadline() const;
 
   int m_descriptor;
-  uint32_t m_stepTimeoutMs;
+  ProxyLimits m_limits;
 };
 
 }  // namespace WNET_NETWORK

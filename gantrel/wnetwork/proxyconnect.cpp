@@ -15,6 +15,7 @@
 #include "base/charset.h"
 #include "gantrel/wnetwork/ntlmauth.h"
 #include "gantrel/wnetwork/proxychannel.h"
+#include "gantrel/wnetwork/secrettext.h"
 
 namespace WNET_NETWORK {
 namespace {
@@ -57,12 +58,6 @@ void PutPort(uint8_t* p, uint16_t port) {
   p[1] = uint8_t(port);
 }
 
-// Wipes a buffer that held credentials.
-void Wipe(void* data, size_t length) {
-  volatile auto* bytes = static_cast<volatile uint8_t*>(data);
-  while (length--) *bytes++ = 0;
-}
-
 // Greeting and, when the proxy picks it, the user name/password sub-negotiation.
 bool Socks5Greet(ProxyChannel& channel, const char* userName, const char* password) {
   static constexpr uint8_t kGreeting[4] = {0x05, 0x02, 0x00, 0x02};
@@ -82,7 +77,7 @@ bool Socks5Greet(ProxyChannel& channel, const char* userName, const char* passwo
   request.push_back(uint8_t(passwordLength));
   request.insert(request.end(), password, password + passwordLength);
   const bool sent = channel.SendAll(request.data(), request.size());
-  Wipe(request.data(), request.size());
+  WipeBytes(request.data(), request.size());
   return sent && channel.RecvExact(reply, sizeof reply) && reply[1] == 0x00;
 }
 
@@ -177,6 +172,17 @@ bool FindChallenge(std::string_view head, std::string_view scheme, std::string_v
   return false;
 }
 
+enum class AuthScheme { kNone, kNtlm, kBasic };
+
+// The scheme a refusal asks for, NTLM first: only a 407 asks for credentials.
+AuthScheme OfferedScheme(const HttpReply& reply) {
+  std::string_view parameter;
+  if (reply.status != 407) return AuthScheme::kNone;
+  if (FindChallenge(reply.head, "NTLM", &parameter)) return AuthScheme::kNtlm;
+  if (FindChallenge(reply.head, "Basic", &parameter)) return AuthScheme::kBasic;
+  return AuthScheme::kNone;
+}
+
 bool ReadReply(ProxyChannel& channel, HttpReply* reply) {
   std::vector<char> buffer(kHttpBufferSize);
   size_t length = 0;
@@ -186,7 +192,7 @@ bool ReadReply(ProxyChannel& channel, HttpReply* reply) {
   return reply->status >= 0;
 }
 
-// Drops the body of a refusal so that the next reply on the connection starts clean.
+// Drops the body of a reply so that what follows on the connection starts clean.
 bool SkipBody(ProxyChannel& channel, const HttpReply& reply) {
   for (std::string_view value : HeaderValues(reply.head, "Transfer-Encoding")) {
     if (!EqualsIgnoreCase(value, "identity")) return false;  // chunked bodies are not expected here
@@ -202,20 +208,38 @@ bool SkipBody(ProxyChannel& channel, const HttpReply& reply) {
   return channel.Discard(length);
 }
 
-std::string ConnectRequest(const char* targetAddr, uint16_t targetPort, const std::string& authorization) {
-  std::string request = "CONNECT " + std::string(targetAddr) + ":" + std::to_string(targetPort) + " HTTP/1.1\r\n";
-  if (!authorization.empty()) request += "Proxy-Authorization: " + authorization + "\r\n";
-  request += "\r\n";
-  return request;
+// What the requests of one exchange ask the proxy for: a CONNECT tunnel, or the GET
+// probe of the target.
+struct HttpTarget {
+  enum Method { kConnect, kGetProbe };
+  const char* address;
+  uint16_t port;
+  Method method;
+};
+
+// The request of one step, with the authorisation header value when there is one. The
+// GET probe asks for "/" with the NTLM negotiate message and for "/httpproxy.ack"
+// otherwise.
+void BuildRequest(const HttpTarget& target, std::string_view authorization, bool ntlmNegotiate, SecretText* out) {
+  const std::string hostPort = std::string(target.address) + ":" + std::to_string(target.port);
+  if (target.method == HttpTarget::kConnect) {
+    out->Append("CONNECT ").Append(hostPort).Append(" HTTP/1.1\r\n");
+    if (!authorization.empty()) out->Append("Proxy-Authorization: ").Append(authorization).Append("\r\n");
+    out->Append("\r\n");
+    return;
+  }
+  out->Append("GET http://").Append(hostPort).Append(ntlmNegotiate ? "/ HTTP/1.1\r\n" : "/httpproxy.ack HTTP/1.1\r\n");
+  out->Append("Host: ").Append(hostPort);
+  if (!authorization.empty()) out->Append("\r\nProxy-Authorization: ").Append(authorization);
+  out->Append("\r\nAccept: */*\r\nContent-Type: text/html\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n");
 }
 
-// Sends a CONNECT (with the authorisation value, if any) and reads the reply head.
-bool Exchange(ProxyChannel& channel, const char* targetAddr, uint16_t targetPort, const std::string& authorization,
+// Sends the request of one step and reads the reply head.
+bool Exchange(ProxyChannel& channel, const HttpTarget& target, std::string_view authorization, bool ntlmNegotiate,
               HttpReply* reply) {
-  std::string request = ConnectRequest(targetAddr, targetPort, authorization);
-  const bool sent = channel.SendAll(request.data(), request.size());
-  Wipe(request.data(), request.size());
-  return sent && ReadReply(channel, reply);
+  SecretText request(512 + authorization.size());
+  BuildRequest(target, authorization, ntlmNegotiate, &request);
+  return channel.SendAll(request.data(), request.size()) && ReadReply(channel, reply);
 }
 
 std::string UpperHostName() {
@@ -225,77 +249,89 @@ std::string UpperHostName() {
   return WBASELIB::StrToUpper(host);
 }
 
-bool AuthenticateNtlm(ProxyChannel& channel, const char* userName, const char* password, const char* targetAddr,
-                      uint16_t targetPort) {
+// Negotiate, challenge, authenticate on one connection; *reply is the last reply.
+bool AuthenticateNtlm(ProxyChannel& channel, const HttpTarget& target, const char* userName, const char* password,
+                      HttpReply* reply) {
   CNtlmAuth ntlm;
   const std::string host = UpperHostName();
-  char value[kNtlmValueSize] = "NTLM ";
-  int length = ntlm.MakeType1Msg("", 0, host.c_str(), int(host.size()), value + 5, kNtlmTextCapacity);
-  if (length <= 0) return false;
-  value[5 + length] = '\0';
-
-  HttpReply reply;
-  if (!Exchange(channel, targetAddr, targetPort, value, &reply)) return false;
+  char negotiate[kNtlmValueSize] = "NTLM ";
+  const int negotiateLength = ntlm.MakeType1Msg("", 0, host.c_str(), int(host.size()), negotiate + 5, kNtlmTextCapacity);
+  if (negotiateLength <= 0) return false;
+  negotiate[5 + negotiateLength] = '\0';
   std::string_view challenge;
-  if (reply.status != 407 || !FindChallenge(reply.head, "NTLM", &challenge) || challenge.empty() ||
-      challenge.size() >= kNtlmValueSize || !SkipBody(channel, reply)) {
+  if (!Exchange(channel, target, negotiate, true, reply) || reply->status != 407 ||
+      !FindChallenge(reply->head, "NTLM", &challenge) || challenge.empty() || challenge.size() >= kNtlmValueSize ||
+      !SkipBody(channel, *reply)) {
     return false;
   }
   const std::string challengeText(challenge);
-  length = ntlm.MakeType3Msg(userName, int(std::strlen(userName)), password, int(std::strlen(password)), "", 0,
-                             host.c_str(), int(host.size()), challengeText.c_str(), int(challengeText.size()),
-                             value + 5, kNtlmTextCapacity);
-  if (length <= 0) return false;
-  value[5 + length] = '\0';
-  const bool done = Exchange(channel, targetAddr, targetPort, value, &reply) && reply.status == 200;
-  Wipe(value, sizeof value);
-  return done;
+  // The authenticate message carries a response computed from the password.
+  SecretText value(kNtlmValueSize);
+  std::vector<char> message(kNtlmValueSize);
+  const int length = ntlm.MakeType3Msg(userName, int(std::strlen(userName)), password, int(std::strlen(password)),
+                                       "", 0, host.c_str(), int(host.size()), challengeText.c_str(),
+                                       int(challengeText.size()), message.data(), kNtlmTextCapacity);
+  if (length > 0) value.Append("NTLM ").Append(std::string_view(message.data(), size_t(length)));
+  WipeBytes(message.data(), message.size());
+  return length > 0 && Exchange(channel, target, value.view(), false, reply);
 }
 
-bool AuthenticateBasic(ProxyChannel& channel, const char* userName, const char* password, const char* targetAddr,
-                       uint16_t targetPort) {
-  std::string joined = std::string(userName) + ":" + password;
-  if (joined.size() > kBasicJoinedLimit) {
-    Wipe(joined.data(), joined.size());
-    return false;
-  }
-  std::string encoded(size_t(CBase64::GetEncodeLength(int(joined.size()))), '\0');
+bool AuthenticateBasic(ProxyChannel& channel, const HttpTarget& target, const char* userName, const char* password,
+                       HttpReply* reply) {
+  SecretText joined(kBasicJoinedLimit + 1);
+  joined.Append(userName).Append(":").Append(password);
+  if (joined.size() > kBasicJoinedLimit) return false;
+  const size_t encodedLength = size_t(CBase64::GetEncodeLength(int(joined.size())));
+  std::vector<char> encoded(encodedLength + 1);
   const int length = CBase64::Encode(reinterpret_cast<const unsigned char*>(joined.data()), int(joined.size()),
-                                     encoded.data(), int(encoded.size()));
-  Wipe(joined.data(), joined.size());
+                                     encoded.data(), int(encodedLength));
+  SecretText value(6 + encodedLength);
+  if (length == int(encodedLength)) value.Append("Basic ").Append(std::string_view(encoded.data(), encodedLength));
+  WipeBytes(encoded.data(), encoded.size());
+  return !value.empty() && Exchange(channel, target, value.view(), false, reply);
+}
+
+// Answers the challenge of that scheme on a new connection; the connected descriptor
+// once the proxy answers 200, else -1. The GET probe's reply body is read off.
+int Authenticate(AuthScheme scheme, const HttpTarget& target, const char* proxyAddr, uint16_t proxyPort,
+                 const char* userName, const char* password, const ProxyLimits& limits) {
+  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, limits));
+  if (!connection.valid()) return -1;
+  ProxyChannel channel(connection.get(), limits);
   HttpReply reply;
-  const bool done = length == int(encoded.size()) &&
-                    Exchange(channel, targetAddr, targetPort, "Basic " + encoded, &reply) && reply.status == 200;
-  Wipe(encoded.data(), encoded.size());
-  return done;
+  const bool answered = scheme == AuthScheme::kNtlm ? AuthenticateNtlm(channel, target, userName, password, &reply)
+                                                    : AuthenticateBasic(channel, target, userName, password, &reply);
+  if (!answered || reply.status != 200) return -1;
+  if (target.method == HttpTarget::kGetProbe && !SkipBody(channel, reply)) return -1;
+  return connection.Release();
 }
 
 }  // namespace
 
-bool Socks4Handshake(int descriptor, const char* targetAddr, uint16_t targetPort, uint32_t timeoutMs) {
+bool Socks4Handshake(int descriptor, const char* targetAddr, uint16_t targetPort, const ProxyLimits& limits) {
   uint8_t request[9] = {0x04, 0x01};
   if (descriptor < 0 || !ParseIpv4(targetAddr, request + 4)) return false;
   PutPort(request + 2, targetPort);
   // request[8] = 0: an empty, terminated user id and nothing after it.
-  ProxyChannel channel(descriptor, timeoutMs);
+  ProxyChannel channel(descriptor, limits);
   uint8_t reply[8];
   return channel.SendAll(request, sizeof request) && channel.RecvExact(reply, sizeof reply) && reply[1] == 0x5A;
 }
 
 bool Socks5Handshake(int descriptor, const char* userName, const char* password, const char* targetAddr,
-                     uint16_t targetPort, uint32_t timeoutMs) {
+                     uint16_t targetPort, const ProxyLimits& limits) {
   uint8_t target[4];
   if (descriptor < 0 || !ParseIpv4(targetAddr, target)) return false;
-  ProxyChannel channel(descriptor, timeoutMs);
+  ProxyChannel channel(descriptor, limits);
   uint8_t header[4];
   uint8_t bound[6];
   return Socks5Greet(channel, userName, password) && Socks5Request(channel, 0x01, target, targetPort, header, bound);
 }
 
 bool Socks5UdpAssociateHandshake(int descriptor, uint16_t localUdpPort, const char* userName, const char* password,
-                                 char* relayAddr, uint16_t* relayPort, uint32_t timeoutMs) {
+                                 char* relayAddr, uint16_t* relayPort, const ProxyLimits& limits) {
   if (descriptor < 0 || !relayAddr || !relayPort) return false;
-  ProxyChannel channel(descriptor, timeoutMs);
+  ProxyChannel channel(descriptor, limits);
   static constexpr uint8_t kAnyAddress[4] = {0, 0, 0, 0};
   uint8_t header[4];
   uint8_t bound[6];
@@ -309,32 +345,32 @@ bool Socks5UdpAssociateHandshake(int descriptor, uint16_t localUdpPort, const ch
 }
 
 int Socks4Connect(const char* proxyAddr, uint16_t proxyPort, const char* targetAddr, uint16_t targetPort,
-                  uint32_t timeoutMs) {
+                  const ProxyLimits& limits) {
   if (!proxyAddr || !targetAddr) return -1;
-  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, timeoutMs));
-  if (!connection.valid() || !Socks4Handshake(connection.get(), targetAddr, targetPort, timeoutMs)) return -1;
+  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, limits));
+  if (!connection.valid() || !Socks4Handshake(connection.get(), targetAddr, targetPort, limits)) return -1;
   return connection.Release();
 }
 
 int Socks5Connect(const char* proxyAddr, uint16_t proxyPort, const char* userName, const char* password,
-                  const char* targetAddr, uint16_t targetPort, uint32_t timeoutMs) {
+                  const char* targetAddr, uint16_t targetPort, const ProxyLimits& limits) {
   if (!proxyAddr || !targetAddr) return -1;
-  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, timeoutMs));
+  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, limits));
   if (!connection.valid() ||
-      !Socks5Handshake(connection.get(), userName, password, targetAddr, targetPort, timeoutMs)) {
+      !Socks5Handshake(connection.get(), userName, password, targetAddr, targetPort, limits)) {
     return -1;
   }
   return connection.Release();
 }
 
 int Socks5UdpAssociate(uint16_t localUdpPort, const char* proxyAddr, uint16_t proxyPort, const char* userName,
-                       const char* password, char* relayAddr, uint16_t* relayPort, uint32_t timeoutMs) {
+                       const char* password, char* relayAddr, uint16_t* relayPort, const ProxyLimits& limits) {
   if (!proxyAddr || !relayAddr || !relayPort) return -1;
-  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, timeoutMs));
+  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, limits));
   char relay[INET_ADDRSTRLEN] = {};
   uint16_t port = 0;
   if (!connection.valid() || !Socks5UdpAssociateHandshake(connection.get(), localUdpPort, userName, password,
-                                                          relay, &port, timeoutMs)) {
+                                                          relay, &port, limits)) {
     return -1;
   }
   // A relay reported as 0.0.0.0 listens on the proxy's own address.
@@ -345,60 +381,67 @@ int Socks5UdpAssociate(uint16_t localUdpPort, const char* proxyAddr, uint16_t pr
 }
 
 int HttpProxyConnect(const char* proxyAddr, uint16_t proxyPort, const char* userName, const char* password,
-                     const char* targetAddr, uint16_t targetPort, uint32_t timeoutMs) {
+                     const char* targetAddr, uint16_t targetPort, const ProxyLimits& limits) {
   uint8_t target[4];
   if (!proxyAddr || !userName || !ParseIpv4(targetAddr, target)) return -1;
   if (!password) password = "";
 
-  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, timeoutMs));
+  const HttpTarget tunnel{targetAddr, targetPort, HttpTarget::kConnect};
+  OwnedDescriptor connection(ConnectProxy(proxyAddr, proxyPort, limits));
   if (!connection.valid()) return -1;
   HttpReply first;
   {
-    ProxyChannel channel(connection.get(), timeoutMs);
-    if (!Exchange(channel, targetAddr, targetPort, "", &first)) return -1;
+    ProxyChannel channel(connection.get(), limits);
+    if (!Exchange(channel, tunnel, "", false, &first)) return -1;
   }
   if (first.status == 200) return connection.Release();
-
-  // Only a proxy that asks for credentials gets a second attempt, on a new connection
-  // (the refusal may have closed or spoiled the first one).
-  std::string_view parameter;
-  const bool ntlm = FindChallenge(first.head, "NTLM", &parameter);
-  const bool basic = !ntlm && FindChallenge(first.head, "Basic", &parameter);
+  // Whatever follows goes on a new connection: the refusal may have closed or spoiled
+  // this one.
   connection.Reset();
-  if (first.status != 407 || (!ntlm && !basic)) return -1;
+  AuthScheme scheme = OfferedScheme(first);
+  if (scheme != AuthScheme::kNone) {
+    return Authenticate(scheme, tunnel, proxyAddr, proxyPort, userName, password, limits);
+  }
 
-  connection.Reset(ConnectProxy(proxyAddr, proxyPort, timeoutMs));
+  // A proxy that will not tunnel may still forward a plain request to the target.
+  const HttpTarget probe{targetAddr, targetPort, HttpTarget::kGetProbe};
+  connection.Reset(ConnectProxy(proxyAddr, proxyPort, limits));
   if (!connection.valid()) return -1;
-  ProxyChannel channel(connection.get(), timeoutMs);
-  const bool done = ntlm ? AuthenticateNtlm(channel, userName, password, targetAddr, targetPort)
-                         : AuthenticateBasic(channel, userName, password, targetAddr, targetPort);
-  return done ? connection.Release() : -1;
+  HttpReply probed;
+  {
+    ProxyChannel channel(connection.get(), limits);
+    if (!Exchange(channel, probe, "", false, &probed)) return -1;
+    if (probed.status == 200) return SkipBody(channel, probed) ? connection.Release() : -1;
+  }
+  connection.Reset();
+  scheme = OfferedScheme(probed);
+  if (scheme == AuthScheme::kNone) return -1;
+  return Authenticate(scheme, probe, proxyAddr, proxyPort, userName, password, limits);
+}
+
+int ProxyConnect(const WNET_CONFIG& config, const char* targetAddr, uint16_t targetPort, const ProxyLimits& limits) {
+  auto field = [](const char* text, size_t size) { return std::string_view(text, strnlen(text, size)); };
+  const std::string proxy(field(config.szProxyAddr, sizeof config.szProxyAddr));
+  const std::string user(field(config.szUserName, sizeof config.szUserName));
+  const SecretText password(field(config.szPassword, sizeof config.szPassword));
+  switch (config.nProxyType) {
+    case WNET_PROXY_HTTP:
+      return HttpProxyConnect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), targetAddr,
+                              targetPort, limits);
+    case WNET_PROXY_SOCKS4:
+      return Socks4Connect(proxy.c_str(), config.wProxyPort, targetAddr, targetPort, limits);
+    case WNET_PROXY_SOCKS5:
+      return Socks5Connect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), targetAddr, targetPort,
+                           limits);
+    default:
+      return -1;
+  }
 }
 
 uint32_t TestProxy(const WNET_CONFIG* config, const char* destination, uint16_t destinationPort) {
   if (!config) return 5;
-  auto field = [](const char* text, size_t size) { return std::string(text, strnlen(text, size)); };
-  const std::string proxy = field(config->szProxyAddr, sizeof config->szProxyAddr);
-  const std::string user = field(config->szUserName, sizeof config->szUserName);
-  const std::string password = field(config->szPassword, sizeof config->szPassword);
-  int descriptor = -1;
-  switch (config->nProxyType) {
-    case WNET_PROXY_NONE:
-      return 0;
-    case WNET_PROXY_HTTP:
-      descriptor = HttpProxyConnect(proxy.c_str(), config->wProxyPort, user.c_str(), password.c_str(), destination,
-                                    destinationPort);
-      break;
-    case WNET_PROXY_SOCKS4:
-      descriptor = Socks4Connect(proxy.c_str(), config->wProxyPort, destination, destinationPort);
-      break;
-    case WNET_PROXY_SOCKS5:
-      descriptor = Socks5Connect(proxy.c_str(), config->wProxyPort, user.c_str(), password.c_str(), destination,
-                                 destinationPort);
-      break;
-    default:
-      return 1;
-  }
+  if (config->nProxyType == WNET_PROXY_NONE) return 0;
+  const int descriptor = ProxyConnect(*config, destination, destinationPort);
   if (descriptor < 0) return 1;
   close(descriptor);
   return 0;

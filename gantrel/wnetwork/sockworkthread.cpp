@@ -12,9 +12,11 @@
 namespace WNET_NETWORK {
 
 namespace {
-// Every change of what a socket waits for wakes the thread; this only bounds the cost
-// of a change that was not announced.
-constexpr int kBackstopWaitMs = 1000;
+// Every change that makes a socket wait for more (a descriptor, queued data, reading
+// resumed, room in its event queue) wakes the thread, and every round asks every socket
+// afresh; this only bounds the cost of a change that was not announced, and lets an
+// idle thread sleep.
+constexpr int kBackstopWaitMs = 60000;
 
 // Readiness the thread waits for. A paused socket (watch bit only) and a socket that
 // asks for nothing are left out, so they cannot make poll return at once every round.
@@ -55,7 +57,10 @@ uint32_t CSockWorkThread::AttachSock(uint32_t slot, IWSock* sock) {
   if (!sock || slot >= kSocksPerThread) return WNET_INVALID_ARG;
   {
     WBASELIB::WAutoLock guard(&m_listLock);
-    if (WBASELIB::SetSocketNonBlocking(sock->GetSocket(), true) == 1) m_socks.push_back(sock);
+    // A socket still waiting for its descriptor (a proxy handshake) makes that one
+    // non-blocking itself when it comes.
+    const int fd = sock->GetSocket();
+    if (fd < 0 || WBASELIB::SetSocketNonBlocking(fd, true) == 1) m_socks.push_back(sock);
   }
   Wake();
   return 1;

@@ -75,7 +75,8 @@ class CSockWorkThread : public WBASELIB::WThread, public ISockWaker {
   ~CSockWorkThread() override;
 
   // 5 for a null socket or a slot of 63 or more, else 1. A socket whose descriptor
-  // cannot be made non-blocking is not added.
+  // cannot be made non-blocking is not added; one without a descriptor yet is, and is
+  // waited on once it has one (it wakes the thread then).
   uint32_t AttachSock(uint32_t slot, IWSock* sock);
   uint32_t DetachSock(uint32_t slot, IWSock* sock);
   // 0 when the thread runs, else 1 (the thread is cleared as by StopWork).

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/WClock.h"
 #include "gantrel/wnetwork/globalconfig.h"
 
 namespace WNET_NETWORK {
@@ -31,6 +32,8 @@ uint32_t CTcpManagerImp<SOCK>::Start(WMemoryAllocator* allocator, uint32_t maxSo
 template <typename SOCK>
 void CTcpManagerImp<SOCK>::Stop() {
   m_bStarted = false;
+  // A create connecting outside the lock still holds a pooled object.
+  while (m_creating.load() != 0) WBASELIB::WSleep(1);
   if (m_timerId != 0) {
     if (WBASELIB::WTimerManager* timer = CGlobalConfig::GetTimerManager()) timer->RemoveTimer(m_timerId);
     m_timerId = 0;
@@ -90,6 +93,12 @@ uint32_t CTcpManagerImp<SOCK>::Lookup(uint32_t id, SOCK** sock) {
 template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::CreateSock(uint32_t ip, uint16_t port, int32_t timeout, const WBASE_NOTIFY* notify,
                                           uint64_t userValue) {
+  // Stop waits for this call: the object it connects outside the lock is the pool's.
+  ++m_creating;
+  struct Leave {
+    std::atomic<uint32_t>& count;
+    ~Leave() { --count; }
+  } leave{m_creating};
   if (!m_bStarted) return 0;
   SOCK* sock;
   {
@@ -110,7 +119,7 @@ uint32_t CTcpManagerImp<SOCK>::CreateSock(uint32_t ip, uint16_t port, int32_t ti
   }
   {
     WriteGuard guard(m_tableLock);
-    if (!m_table) {  // stopped meanwhile
+    if (!m_table || !m_bStarted) {  // stopping or stopped meanwhile
       ReleaseToPool(sock);
       return 0;
     }
@@ -118,6 +127,14 @@ uint32_t CTcpManagerImp<SOCK>::CreateSock(uint32_t ip, uint16_t port, int32_t ti
     m_table[id - kFirstId] = sock;
     ++m_liveSocks;
     if (connectedNow && timeout == 0) sock->OnConnect();
+    if (!sock->StartPendingHandshake()) {
+      WNET_LOG(kNetLogInfo, "failed to connect ip : %s, port = %d,sock = %d.\n", text.c_str(), int(port), int(id));
+      RemoveSock(sock);
+      ReleaseToPool(sock);
+      m_table[id - kFirstId] = nullptr;
+      --m_liveSocks;
+      return 0;
+    }
   }
   WNET_LOG(kNetLogInfo, "finish to create connecting sock, ip : %s, port = %d,sock = %d.\n", text.c_str(), int(port),
            int(id));
@@ -236,8 +253,11 @@ int CTcpManagerImp<SOCK>::OnTimer(uint32_t id) {
   WriteGuard guard(m_tableLock);
   for (uint32_t i = 0; m_table && i < m_maxSocks; ++i) {
     SOCK* sock = m_table[i];
-    if (!sock || !sock->IsTimedOut()) continue;
-    WNET_LOG(kNetLogInfo, "sock timeout,sock = %d.\n", int(sock->GetSockId()));
+    if (!sock) continue;
+    const bool timedOut = sock->IsTimedOut();
+    // A closed event that could not be queued is queued now, if there is room.
+    if (!timedOut && !sock->IsCloseOwed()) continue;
+    if (timedOut) WNET_LOG(kNetLogInfo, "sock timeout,sock = %d.\n", int(sock->GetSockId()));
     sock->OnClose();
   }
   return 0;

@@ -9,7 +9,10 @@
 // OnAcceptResult); the timer thread (OnTimer). The work threads never call in.
 // Locks, outer first: m_tableLock (exclusive for create, accept, close, stop, the sweep
 // and every setter; shared for send, pop and option reads), then a work thread's list
-// lock, then the socket's own locks. Connecting runs outside every manager lock.
+// lock, then the socket's own locks. Connecting runs outside every manager lock, and
+// Stop waits for the creates still connecting. A proxied connect of time-out 0 returns
+// at once: its handshake runs on a thread of its own and ends as the socket's connected
+// or connect-failed event, as a direct connect does.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -83,6 +86,13 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
                          uint32_t* bytesRecv) override;
 
   uint32_t GetLiveCount() const { return uint32_t(m_liveSocks.load()); }
+  // For inspection: the socket behind an id (null when none); it may go at any time.
+  SOCK* PeekSock(uint32_t id) {
+    WBASELIB::WReadAutoLock guard(m_tableLock);
+    SOCK* sock;
+    Lookup(id, &sock);
+    return sock;
+  }
 
  protected:
   virtual void RemoveSock(SOCK* sock) = 0;
@@ -117,6 +127,8 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
   std::atomic<uint32_t> m_timerId{0};
   TrafficCounters m_traffic;
   std::atomic<int32_t> m_liveSocks{0};
+  // CreateSock connects outside the lock; Stop waits for those calls before freeing.
+  std::atomic<uint32_t> m_creating{0};
 };
 
 }  // namespace WNET_NETWORK

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/WClock.h"
 #include "base/ipaddr.h"
 #include "gantrel/wnetwork/globalconfig.h"
 #include "gantrel/wnetwork/proxyconnect.h"
+#include "gantrel/wnetwork/secrettext.h"
+#include "platform/clock.h"
 
 namespace WNET_NETWORK {
 
@@ -54,13 +57,18 @@ uint32_t CTcpSock::Connect(uint32_t ip, uint16_t port, uint32_t timeout, const W
   if (ip == 0 || port == 0 || !notify) return WNET_INVALID_ARG;
   m_userValue = userValue;
 
-  const WNET_CONFIG config = CGlobalConfig::GetConfig();
-  uint32_t result = config.nProxyType == WNET_PROXY_NONE ? DirectConnect(ip, port, timeout, &now)
-                                                         : ProxyConnect(config, ip, port, &now);
+  const uint32_t proxyType = CGlobalConfig::GetProxyType();
+  uint32_t result = WNET_OK;
+  if (proxyType == WNET_PROXY_NONE) {
+    result = DirectConnect(ip, port, timeout, &now);
+  } else {
+    WNET_CONFIG config = CGlobalConfig::GetConfig();
+    result = ProxyConnect(config, ip, port, timeout, &now);
+    WipeBytes(config.szPassword, sizeof config.szPassword);
+  }
   if (result == WNET_OK && now) LogLocalAddress();
   if (result == WNET_OK) {
-    WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-    m_recvBuffer = pool ? pool->Alloc(kRecvBufferSize) : nullptr;
+    m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
     if (!m_recvBuffer) {
       WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
       result = WNET_NO_MEMORY;
@@ -143,38 +151,47 @@ uint32_t CTcpSock::DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, b
   return WNET_FAILED;
 }
 
-uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, bool* connectedNow) {
+uint32_t CTcpSock::ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, uint32_t timeout,
+                                bool* connectedNow) {
   if (config.nProxyType != WNET_PROXY_HTTP && config.nProxyType != WNET_PROXY_SOCKS4 &&
       config.nProxyType != WNET_PROXY_SOCKS5)
     return WNET_FAILED;
-  const int32_t fd = RunProxyHandshake(config, IPv4Text(ip), port);
-  if (fd < 0) return WNET_FAILED;
-  m_nSock = fd;
-  *connectedNow = true;
-  SetNoDelay(fd);
   m_remoteIP = ip;
   m_remotePort = port;
   m_localIP = 0;
   m_localPort = 0;
+  if (timeout == 0) {
+    m_handshake.reset(new (std::nothrow) CProxyHandshake(config, IPv4Text(ip), port));
+    return m_handshake ? WNET_OK : WNET_NO_MEMORY;
+  }
+  // The caller waits: the whole exchange within its time-out, each step within the
+  // step time-out as well.
+  ProxyLimits limits;
+  if (timeout != kBlockingConnect) limits.deadlineUs = platform::MonotonicUs() + uint64_t(timeout) * 1000;
+  const int fd = WNET_NETWORK::ProxyConnect(config, IPv4Text(ip).c_str(), port, limits);
+  if (fd < 0) return WNET_FAILED;
+  m_nSock = fd;
+  *connectedNow = true;
+  SetNoDelay(fd);
   return WNET_OK;
 }
 
-int32_t CTcpSock::RunProxyHandshake(const WNET_CONFIG& config, const std::string& target, uint16_t port) {
-  // The record's texts come from callers: never read past their fields.
-  const std::string proxy(config.szProxyAddr, strnlen(config.szProxyAddr, sizeof config.szProxyAddr));
-  const std::string user(config.szUserName, strnlen(config.szUserName, sizeof config.szUserName));
-  const std::string password(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword));
-  switch (config.nProxyType) {
-    case WNET_PROXY_HTTP:
-      return HttpProxyConnect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(),
-                              port);
-    case WNET_PROXY_SOCKS4:
-      return Socks4Connect(proxy.c_str(), config.wProxyPort, target.c_str(), port);
-    case WNET_PROXY_SOCKS5:
-      return Socks5Connect(proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(), target.c_str(), port);
-    default:
-      return -1;
+bool CTcpSock::StartPendingHandshake() {
+  if (!m_handshake) return true;
+  return m_handshake->Start([this](int descriptor) { OnHandshakeDone(descriptor); });
+}
+
+void CTcpSock::OnHandshakeDone(int descriptor) {
+  if (descriptor < 0) {
+    WNET_LOG(kNetLogInfo, "proxy connect failed,sock = %d,remote ip = %s,remote port = %d.\n", int(m_dwSockID),
+             IPv4Text(m_remoteIP).c_str(), int(m_remotePort.load()));
+    OnClose();
+    return;
   }
+  SetNoDelay(descriptor);
+  WBASELIB::SetSocketNonBlocking(descriptor, true);
+  m_nSock = descriptor;
+  Wake();
 }
 
 void CTcpSock::LogLocalAddress() {
@@ -192,8 +209,7 @@ void CTcpSock::LogLocalAddress() {
 
 uint32_t CTcpSock::Accept(const AcceptedSock* record) {
   if (!record) return WNET_INVALID_ARG;
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  m_recvBuffer = pool ? pool->Alloc(kRecvBufferSize) : nullptr;
+  m_recvBuffer = CGlobalConfig::AllocBuffer(kRecvBufferSize);
   if (!m_recvBuffer) {
     // The descriptor stays the listen manager's, which closes it.
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(kRecvBufferSize));
@@ -253,8 +269,7 @@ uint32_t CTcpSock::GetEvents() {
 }
 
 int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length) {
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  WBuffer* buffer = pool ? pool->Alloc(length) : nullptr;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(length);
   if (!buffer) {
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(length));
     return -1;
@@ -348,10 +363,12 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
     rest -= uint32_t(written);
   }
 
-  WMemoryAllocator* pool = CGlobalConfig::GetMemoryAllocator();
-  WBuffer* buffer = pool ? pool->Alloc(rest) : nullptr;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(rest);
   if (!buffer) {
     WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(rest));
+    // Part of the message is on its way and the rest cannot follow; a retry would send
+    // that part twice. The stream cannot go on: the connection ends here.
+    if (rest < length) OnClose();
     return WNET_NO_MEMORY;
   }
   std::memcpy(buffer->GetBuffer(), data, rest);
@@ -388,23 +405,32 @@ void CTcpSock::PostSendComplete() {
 int32_t CTcpSock::OnClose() {
   WBASELIB::WAutoLock guard(&m_recvLock);
   if (m_bClosed && m_bCloseNotified) return 0;
-  const int fd = m_nSock.load();
-  if (!m_bClosed && fd >= 0) shutdown(fd, SHUT_RDWR);
-  const bool accepting = m_bAccepting;
-  const uint32_t type = (accepting || m_bConnected) ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
-  // The state changes before anyone is told, so an owner reacting to the event already
-  // finds the socket closed (sends answer 16).
-  m_bConnected = false;
-  m_bClosed = true;
-  if (!m_events.IsFull()) {
-    PushEvent(type, nullptr, nullptr, 0);
-    m_bCloseNotified = accepting ? NotifyAcceptor(type) : NotifyOwner(type);
+  if (!m_bClosed) {
+    const int fd = m_nSock.load();
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    m_closeType = (m_bAccepting || m_bConnected) ? WNET_EVENT_TCP_CLOSED : WNET_EVENT_TCP_CONNECT_FAILED;
+    // The state changes before anyone is told, so an owner reacting to the event
+    // already finds the socket closed (sends answer 16).
+    m_bConnected = false;
+    m_bClosed = true;
   }
+  // The owner is told only of a close that waits in its queue. One that cannot be
+  // queued now (queue full, no event record) is owed: the pop that makes room, or the
+  // manager's sweep, queues it.
+  const uint32_t type = m_closeType;
+  if (m_events.IsFull() || !PushEvent(type, nullptr, nullptr, 0)) {
+    m_bCloseOwed = true;
+    return 0;
+  }
+  m_bCloseOwed = false;
+  m_bCloseNotified = m_bAccepting ? NotifyAcceptor(type) : NotifyOwner(type);
   return 0;
 }
 
 void CTcpSock::ConfirmAccept() {
-  m_bConnected = true;
+  WBASELIB::WAutoLock guard(&m_recvLock);
+  // A connection whose peer closed meanwhile stays closed; its close waits in the queue.
+  if (!m_bClosed) m_bConnected = true;
   m_bAccepting = false;
   if (m_events.GetCount() > 0) m_bDataNotified = NotifyOwner(WNET_EVENT_TCP_RECV);
   OnAcceptConfirmed();
@@ -428,6 +454,7 @@ WNET_EVENT* CTcpSock::PopMsg(uint32_t) {
   if (!event) return nullptr;
   event->dwUserData = m_userValue;
   if (uint32_t(left) < kWriteMark && m_bThrottled.exchange(false)) Wake();
+  if (m_bCloseOwed) OnClose();
   return event;
 }
 
@@ -509,6 +536,11 @@ void CTcpSock::WaitSendDone() {
 }
 
 uint32_t CTcpSock::Reset() {
+  // Its outcome must not reach the socket once it is reset or reused.
+  if (m_handshake) {
+    m_handshake->Cancel();
+    m_handshake.reset();
+  }
   m_bClosed = true;
   m_bCloseNotified = true;
   m_bConnected = false;
@@ -541,6 +573,7 @@ uint32_t CTcpSock::Reset() {
     }
   }
   m_bSendCompleteWanted = false;
+  m_bCloseOwed = false;
   m_userValue = 0;
   {
     WBASELIB::WAutoLock guard(&m_notifyLock);

@@ -3,21 +3,27 @@
 // blocking; directly or through the configured proxy), or takes over a descriptor
 // the listen manager accepted; turns every read into a data event and queues what it
 // cannot send at once; reports connect, close and send-complete as events that its owner
-// pops one by one. The reading and writing proper live in CEventTcpSock.
+// pops one by one. The reading and writing proper live in CEventTcpSock. The owner is
+// told only of a closed event that is in its queue: one that cannot be queued when the
+// socket closes is owed, and queued by the pop that makes room or by the manager's sweep.
 //
 // Threads: the TCP manager (on the owner's threads, under its table lock) calls Connect,
 // Accept, Reset, SendData, PopMsg, SetNotify, options; the socket's work thread calls the
-// IWSock handlers; the timer thread calls IsTimedOut and OnClose.
+// IWSock handlers; the timer thread calls IsTimedOut and OnClose; a proxied connect of
+// time-out 0 ends on its handshake thread (OnHandshakeDone), which Reset joins first.
 // Locks (outer to inner): m_sendLock guards the send queue and every write; m_recvLock
-// covers reading, event pushes made by the work and timer threads, the drain of Reset
-// and the re-announce of SetNotify; m_notifyLock guards the two notify records. The
-// event queue and the pools lock themselves. Flags read across threads are atomic.
+// covers reading, the connected and closed events (whichever thread makes them), the
+// drain of Reset and the re-announce of SetNotify; m_notifyLock guards the two notify
+// records. The event queue and the pools lock themselves. Flags read across threads
+// are atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/SimpleMsgQueue.h"
 #include "base/WLock.h"
+#include "gantrel/wnetwork/proxyhandshake.h"
 #include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
@@ -65,11 +71,20 @@ class CTcpSock : public IWSock {
   virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length);
   virtual void OnSendBufferDone();
 
-  // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits.
+  // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits
+  // that long in all (through a proxy too). Through a proxy with time-out 0 nothing is
+  // exchanged yet: StartPendingHandshake runs the handshake.
   uint32_t Connect(uint32_t ip, uint16_t port, uint32_t timeout, const WBASE_NOTIFY* notify, uint64_t userValue,
                    bool* connectedNow);
+  // Runs the handshake Connect left on a thread of its own; the connected or the
+  // connect-failed event tells the outcome. Called once the socket is in the manager's
+  // table, so the owner can pop what it is told of. True also when there was none;
+  // false when the thread could not start.
+  bool StartPendingHandshake();
   uint32_t Accept(const AcceptedSock* record);
   uint32_t Reset();
+  // 6 when no buffer could be had for what the system did not take at once; if part of
+  // the message had gone, the connection is closed then (its closed event follows).
   uint32_t SendData(const uint8_t* data, uint32_t length, bool force);
   WNET_EVENT* PopMsg(uint32_t wait);
   uint32_t SetNotify(const WBASE_NOTIFY* notify);
@@ -87,6 +102,10 @@ class CTcpSock : public IWSock {
 
   bool IsConnected() const { return m_bConnected.load(); }
   bool IsClosed() const { return m_bClosed.load(); }
+  // Closed, but its closed event could not be queued yet.
+  bool IsCloseOwed() const { return m_bCloseOwed.load(); }
+  // For inspection: events waiting to be popped.
+  uint32_t GetEventCount() { return m_events.GetCount(); }
   uint32_t GetQueuedBytes() const { return m_queuedBytes.load(); }
 
  protected:
@@ -94,9 +113,11 @@ class CTcpSock : public IWSock {
   static constexpr uint32_t kWriteMark = kEventQueueCapacity * 8 / 10;
 
   uint32_t DirectConnect(uint32_t ip, uint16_t port, uint32_t timeout, bool* connectedNow);
-  uint32_t ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, bool* connectedNow);
-  // The proxy handshake of the configured kind: a connected, blocking descriptor or -1.
-  virtual int32_t RunProxyHandshake(const WNET_CONFIG& config, const std::string& target, uint16_t port);
+  uint32_t ProxyConnect(const WNET_CONFIG& config, uint32_t ip, uint16_t port, uint32_t timeout,
+                        bool* connectedNow);
+  // On the handshake's thread: adopt the descriptor (the work thread then finds it
+  // writable and completes the connect), or fail as a refused connect does.
+  void OnHandshakeDone(int descriptor);
   void LogLocalAddress();
   // Takes an event, fills the socket's fields and pushes it; false when not queued.
   bool PushEvent(uint32_t type, WBuffer* buffer, const uint8_t* data, uint32_t length);
@@ -109,6 +130,8 @@ class CTcpSock : public IWSock {
 
   std::atomic<bool> m_bClosed{true};
   std::atomic<bool> m_bCloseNotified{true};
+  std::atomic<bool> m_bCloseOwed{false};
+  uint32_t m_closeType = WNET_EVENT_TCP_CLOSED;  // guarded by m_recvLock
   std::atomic<bool> m_bRecvPaused{false};
   std::atomic<bool> m_bSendCompleteWanted{false};
   std::atomic<bool> m_bConnected{false};
@@ -142,6 +165,9 @@ class CTcpSock : public IWSock {
   // pop that makes room wakes the work thread.
   std::atomic<bool> m_bThrottled{false};
   std::atomic<ISockWaker*> m_waker{nullptr};
+  // A proxied connect of time-out 0 from Connect until Reset; the manager's table lock
+  // keeps Connect, StartPendingHandshake and Reset apart.
+  std::unique_ptr<CProxyHandshake> m_handshake;
 };
 
 }  // namespace WNET_NETWORK

@@ -245,9 +245,11 @@ uint32_t CUdpManagerImp<SOCK>::SetSockNotify(uint32_t id, const WBASE_NOTIFY* no
 }
 
 template <typename SOCK>
-void CUdpManagerImp<SOCK>::SetPacedSend(bool paced, uint32_t bitrate) {
+uint32_t CUdpManagerImp<SOCK>::SetPacedSend(bool paced, uint32_t bitrate) {
+  if (paced && bitrate == 0) return WNET_INVALID_ARG;
   m_bPaced = paced;
   m_pacer.setBitrate(paced, bitrate);
+  return WNET_OK;
 }
 
 template <typename SOCK>

@@ -52,7 +52,10 @@ class IUdpManager {
   virtual void Stop() = 0;
   virtual uint32_t Start(WBASELIB::WMemoryAllocator* allocator, WBASELIB::WTimerManager* timers,
                          uint32_t maxSocks) = 0;
-  virtual void SetPacedSend(bool paced, uint32_t bitrate) = 0;
+  // Pacing for sockets created afterwards and the shared budget's rate (bits per
+  // second): 0, or 5 for pacing at a rate of 0, which is refused and changes nothing
+  // (the budget would let one datagram go and none after it).
+  virtual uint32_t SetPacedSend(bool paced, uint32_t bitrate) = 0;
   virtual uint32_t GetStatistics(uint32_t* packetsSent, uint32_t* packetsRecv, uint32_t* bytesSent,
                                  uint32_t* bytesRecv) = 0;
 };
@@ -83,7 +86,7 @@ class CUdpManagerImp : public WBASELIB::ITimer, public IUdpManager {
   void Stop() override;
   uint32_t Start(WBASELIB::WMemoryAllocator* allocator, WBASELIB::WTimerManager* timers,
                  uint32_t maxSocks) override;
-  void SetPacedSend(bool paced, uint32_t bitrate) override;
+  uint32_t SetPacedSend(bool paced, uint32_t bitrate) override;
   uint32_t GetStatistics(uint32_t* packetsSent, uint32_t* packetsRecv, uint32_t* bytesSent,
                          uint32_t* bytesRecv) override;
 

@@ -13,6 +13,7 @@
 #include "gantrel/wnetwork/pacedSender.h"
 #include "gantrel/wnetwork/pacedsenderthread.h"
 #include "gantrel/wnetwork/proxyconnect.h"
+#include "gantrel/wnetwork/secrettext.h"
 
 namespace WNET_NETWORK {
 
@@ -95,8 +96,8 @@ uint32_t CUdpSock::Attach(CUdpPackAllocator* packets, PacedSender* pacer) {
 uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBASE_NOTIFY* notify,
                           uint64_t userValue) {
   if (!notify || port == 0) return WNET_INVALID_ARG;
-  const WNET_CONFIG config = CGlobalConfig::GetConfig();
-  if (config.nProxyType != WNET_PROXY_NONE && config.nProxyType != WNET_PROXY_SOCKS5) return WNET_FAILED;
+  const uint32_t proxyType = CGlobalConfig::GetProxyType();
+  if (proxyType != WNET_PROXY_NONE && proxyType != WNET_PROXY_SOCKS5) return WNET_FAILED;
   m_userValue = userValue;
   m_bAsyncSend = asyncSend;
   const std::string text = IPv4Text(ip);
@@ -123,15 +124,17 @@ uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBAS
     return fail();
   }
 
-  if (config.nProxyType == WNET_PROXY_SOCKS5) {
+  if (proxyType == WNET_PROXY_SOCKS5) {
+    WNET_CONFIG config = CGlobalConfig::GetConfig();
     // The record's texts come from callers: never read past their fields.
     const std::string proxy(config.szProxyAddr, strnlen(config.szProxyAddr, sizeof config.szProxyAddr));
     const std::string user(config.szUserName, strnlen(config.szUserName, sizeof config.szUserName));
-    const std::string password(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword));
+    const SecretText password(std::string_view(config.szPassword, strnlen(config.szPassword, sizeof config.szPassword)));
     char relay[INET_ADDRSTRLEN] = {};
     uint16_t relayPort = 0;
     const int assoc = Socks5UdpAssociate(port, proxy.c_str(), config.wProxyPort, user.c_str(), password.c_str(),
                                          relay, &relayPort);
+    WipeBytes(config.szPassword, sizeof config.szPassword);
     in_addr relayAddr{};
     if (assoc >= 0 && inet_pton(AF_INET, relay, &relayAddr) == 1 && relayPort != 0) {
       m_assocSock = assoc;
@@ -165,6 +168,7 @@ uint32_t CUdpSock::Create(uint32_t ip, uint16_t port, bool asyncSend, const WBAS
   }
   m_dropped = 0;
   m_bBroken = false;
+  m_bCloseOwed = false;
   m_bThrottled = false;
   m_bDataNotified = true;
   m_lastDataTime = WBASELIB::WGetTickCount();
@@ -219,6 +223,7 @@ uint32_t CUdpSock::Close() {
   m_pacer = nullptr;
   m_waker = nullptr;
   m_bThrottled = false;
+  m_bCloseOwed = false;
   m_lastFullLog = 0;
   return WNET_OK;
 }
@@ -269,6 +274,7 @@ WNET_EVENT* CUdpSock::PopMsg(uint32_t) {
   if (event) {
     event->dwUserData = m_userValue;
     if (uint32_t(left) < kEventQueueCapacity && m_bThrottled.exchange(false)) Wake();
+    if (m_bCloseOwed) OnClose();
   }
   CheckRecv();
   return event;
@@ -527,17 +533,25 @@ int32_t CUdpSock::OnClose() {
     m_bBroken = true;
     shutdown(fd, SHUT_RDWR);
   }
-  if (m_events.IsFull()) return 0;
-  if (WNET_EVENT* event = CGlobalConfig::AllocEvent()) {
+  // Broken from now on, whether or not its owner can be told yet.
+  m_bClosed = true;
+  // The owner is told only of a close that waits in its queue. One that cannot be
+  // queued now (queue full, no event record) is owed: the pop that makes room, or the
+  // manager's sweep, queues it.
+  WNET_EVENT* event = m_events.IsFull() ? nullptr : CGlobalConfig::AllocEvent();
+  if (event) {
     event->nEventType = WNET_EVENT_UDP_CLOSED;
     event->dwSockID = m_dwSockID.load();
     event->dwLocalIP = m_bindIP.load();
     event->wLocalPort = m_bindPort.load();
     event->dwUserData = m_userValue.load();
-    if (!m_events.PushMsg(event, nullptr)) CGlobalConfig::FreeEvent(event);
+    if (!m_events.PushMsg(event, nullptr)) {
+      CGlobalConfig::FreeEvent(event);
+      event = nullptr;
+    }
   }
-  m_bClosed = true;
-  m_bCloseNotified = NotifyOwner(WNET_EVENT_UDP_CLOSED);
+  m_bCloseOwed = event == nullptr;
+  if (event) m_bCloseNotified = NotifyOwner(WNET_EVENT_UDP_CLOSED);
   return 0;
 }
 

@@ -2,8 +2,10 @@
 // One bound UDP endpoint of the socket layer. Binds (optionally behind a SOCKS5 UDP
 // relay), turns every received datagram into a data event in its own pooled buffer,
 // queues outgoing datagrams as pooled packets, joins and leaves IPv4 multicast groups
-// and reports a broken socket with a closed event. The receive loop and the drains of
-// the send queue live in CEventUdpSock.
+// and reports a broken socket with a closed event, telling its owner only once the event
+// is queued (one that finds no room is queued by the pop that makes room, or by the
+// manager's sweep). The receive loop and the drains of the send queue live in
+// CEventUdpSock.
 //
 // Threads: the UDP manager calls everything but the IWSock handlers on the owners'
 // threads under its table lock (sends and option reads shared, the rest exclusive);
@@ -118,6 +120,8 @@ class CUdpSock : public IWSock {
   uint32_t GetSendLimit() const { return m_sendLimit.load(); }
   // Datagrams dropped because the system refused them for good, since Create.
   uint32_t GetDroppedCount() const { return m_dropped.load(); }
+  // Events waiting to be popped.
+  uint32_t GetEventCount() { return m_events.GetCount(); }
 
  protected:
   // Under the send lock: the head packet when the budget allows it, else null.
@@ -166,6 +170,8 @@ class CUdpSock : public IWSock {
   std::atomic<uint32_t> m_dropped{0};
   // Set once the descriptor was shut down by OnClose: nothing is read any more.
   std::atomic<bool> m_bBroken{false};
+  // Closed, but its closed event could not be queued yet.
+  std::atomic<bool> m_bCloseOwed{false};
   // Reading stopped because the event queue is full; the pop that makes room wakes
   // the work thread.
   std::atomic<bool> m_bThrottled{false};

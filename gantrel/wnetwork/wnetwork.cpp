@@ -306,9 +306,7 @@ uint32_t WNET_GetUdpSockOpt(uint32_t id, uint32_t option, void* value, uint32_t*
 uint32_t WNET_CloseUdpSock(uint32_t id) { return g_udpManager ? g_udpManager->CloseSock(id) : WNET_NO_MANAGER; }
 
 uint32_t WNET_SetUdpPacedSend(bool paced, uint32_t bitrate) {
-  if (!g_udpManager) return WNET_NO_MANAGER;
-  g_udpManager->SetPacedSend(paced, bitrate);
-  return WNET_OK;
+  return g_udpManager ? g_udpManager->SetPacedSend(paced, bitrate) : WNET_NO_MANAGER;
 }
 
 uint32_t WNET_Ping(uint32_t targetIp, const WBASE_NOTIFY* owner) {

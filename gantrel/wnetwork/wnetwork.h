@@ -47,6 +47,7 @@ WNET_EVENT* WNET_PopUdpMsg(uint32_t id, uint32_t reserved);
 uint32_t WNET_SetUdpSockOpt(uint32_t id, uint32_t option, const void* value, uint32_t* length);
 uint32_t WNET_GetUdpSockOpt(uint32_t id, uint32_t option, void* value, uint32_t* length);
 uint32_t WNET_CloseUdpSock(uint32_t id);
+// Pacing at a rate of 0 is refused with 5 and changes nothing.
 uint32_t WNET_SetUdpPacedSend(bool paced, uint32_t bitrate);
 uint32_t WNET_Ping(uint32_t targetIp, const WBASE_NOTIFY* owner);
 uint32_t WNET_GetPingResult(uint32_t targetIp, uint32_t* minimum, uint32_t* maximum, uint32_t* average);

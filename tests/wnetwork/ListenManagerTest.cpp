@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -262,6 +268,178 @@ TEST(ListenManager, NcatClientsAreAnnouncedOnceEachAndASilentOneIsClosed) {
   EXPECT_EQ(layer.net.log().Count(" successed,remoteip = 127.0.0.1"), kClients);
   EXPECT_TRUE(layer.DrainListen(listenId).empty());
   EXPECT_EQ(layer.net.tcp().GetLiveCount(), uint32_t(kClients));
+}
+
+// Whether the peer's end reached end of stream within ms.
+bool ClosedByUs(int fd, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char buffer[256];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 10) <= 0) continue;
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return true;
+  }
+  return false;
+}
+
+// A slot whose queue holds 1,000 events accepts nothing more; a connection accepted
+// before the queue filled up, whose first data then finds no room for its
+// announcement, is closed at once rather than kept unannounced. Once the owner drains,
+// accepting goes on.
+TEST(ListenManager, FullQueueStopsAcceptingAndAnUnannouncableConnectionIsClosed) {
+  constexpr int kFill = int(CListenManager::kQueueCapacity);
+  DescriptorLimit limit(2 * kFill + 512);
+  if (!limit.ok()) GTEST_SKIP() << "RLIMIT_NOFILE cannot be raised (hard limit " << limit.hard() << ")";
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net(kFill + 10);
+  CListenManager listen;
+  ASSERT_EQ(listen.Start(&net.tcp()), 0u);
+  const uint16_t port = FreePort();
+  const uint32_t listenId = listen.AddListen(kLoopback, port, owner.notify());
+  ASSERT_EQ(listenId, 1u);
+
+  const int early = ConnectClient(kLoopback, port);  // accepted, silent for now
+  ASSERT_GE(early, 0);
+  ASSERT_TRUE(WaitUntil([&] { return listen.GetPendingCount() == 1; }));
+  std::vector<int> clients;
+  for (int i = 0; i < kFill; ++i) {
+    // Not too far ahead of the accept thread: a full backlog drops connects for a second.
+    if (i % 64 == 0) WaitUntil([&] { return owner.Count(WNET_EVENT_TCP_ACCEPTED) >= i - 64; });
+    const int client = ConnectClient(kLoopback, port);
+    ASSERT_GE(client, 0) << i;
+    WriteAll(client, "x");
+    clients.push_back(client);
+  }
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED, kFill, 30000)) << owner.Count(WNET_EVENT_TCP_ACCEPTED);
+  const int late = ConnectClient(kLoopback, port);  // waits in the system's backlog
+  ASSERT_GE(late, 0);
+  WriteAll(late, "late");
+  EXPECT_FALSE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED, kFill + 1, 200)) << "announced into a full queue";
+
+  WriteAll(early, "early");
+  EXPECT_TRUE(ClosedByUs(early, 3000)) << "kept open although its owner cannot learn of it";
+  EXPECT_TRUE(WaitUntil([&] { return listen.GetPendingCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return net.tcp().GetLiveCount() == uint32_t(kFill); }));
+  EXPECT_EQ(net.log().Count(" failed,remoteip = 127.0.0.1"), 1);
+
+  // Draining makes room: the late connection is accepted and announced, last.
+  std::vector<Event> announced;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Event& e : Drain([&] { return listen.PopupMsg(listenId, 0); })) announced.push_back(e);
+    return announced.size() >= size_t(kFill + 1);
+  }));
+  ASSERT_EQ(announced.size(), size_t(kFill + 1));
+  std::string data;
+  ASSERT_TRUE(net.CollectData(announced.back().sock, 4, &data));
+  EXPECT_EQ(data, "late");
+  for (int fd : clients) close(fd);
+  close(early);
+  close(late);
+  listen.Stop();
+}
+
+// Lowers the soft descriptor limit to the lowest free descriptor, so that the next new
+// descriptor fails with EMFILE; restored at the end.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &m_old);
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(lowest);
+    rlimit lowered = m_old;
+    lowered.rlim_cur = rlim_t(lowest);
+    m_ok = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~NoFreeDescriptor() { Restore(); }
+  void Restore() {
+    if (m_ok) setrlimit(RLIMIT_NOFILE, &m_old);
+    m_ok = false;
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  rlimit m_old{};
+  bool m_ok = false;
+};
+
+// An accept that fails with an error other than would-block (no descriptor left)
+// becomes a 0x1007 event for the slot's owner; the listen socket stays open and
+// accepts the waiting connection once descriptors are free and the queue drained.
+TEST(ListenManager, AcceptErrorIsQueuedAsListenFailed) {
+  Owner owner;  // outlives the sockets that notify it
+  ListenLayer layer;
+  const uint16_t port = FreePort();
+  const uint32_t listenId = layer.listen.AddListen(kLoopback, port, owner.notify());
+  ASSERT_EQ(listenId, 1u);
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = kLoopback;
+  address.sin_port = htons(port);
+  {
+    NoFreeDescriptor none;
+    ASSERT_TRUE(none.ok());
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(owner.WaitFor(WNET_EVENT_LISTEN_FAILED));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return owner.Count(WNET_EVENT_LISTEN_FAILED) > 0; }));
+  std::vector<Event> events = layer.DrainListen(listenId);
+  ASSERT_FALSE(events.empty());
+  for (const Event& e : events) {
+    EXPECT_EQ(e.type, uint32_t(WNET_EVENT_LISTEN_FAILED));
+    EXPECT_EQ(e.sock, listenId);
+  }
+  EXPECT_EQ(owner.LastSock(WNET_EVENT_LISTEN_FAILED), listenId);
+  // The waiting connection is accepted now and announced with its first data.
+  WriteAll(client, "after");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED));
+  events = layer.DrainListen(listenId);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().type, uint32_t(WNET_EVENT_TCP_ACCEPTED));
+  close(client);
+}
+
+// Pops race the removal and re-adding of the slot and the manager's stop and start.
+// Every pop finds the slot under the manager's lock, so none reads a slot that is being
+// closed or freed (ThreadSanitizer, and AddressSanitizer on a freed slot, tell).
+TEST(ListenManager, PopsRacingRemoveAndStopReadNoSlotBeingClosed) {
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  CListenManager listen;
+  ASSERT_EQ(listen.Start(&net.tcp()), 0u);
+  const uint16_t port = FreePort();
+  std::atomic<bool> stop{false};
+  std::atomic<int> popped{0};
+  std::thread popper([&] {
+    while (!stop) {
+      if (WNET_EVENT* event = listen.PopupMsg(1, 0)) {
+        ++popped;
+        WNET_FreeTcpMsg(1, event);
+      }
+    }
+  });
+  for (int round = 0; round < 60; ++round) {
+    ASSERT_EQ(listen.AddListen(kLoopback, port, owner.notify()), 1u) << round;
+    const int client = ConnectClient(kLoopback, port);
+    ASSERT_GE(client, 0);
+    WriteAll(client, "x");
+    const int before = popped.load();
+    // Sometimes popped before the slot goes, sometimes the slot goes first.
+    if (round % 2 == 0) WaitUntil([&] { return popped.load() > before; }, 500);
+    if (round % 10 == 9) {
+      listen.Stop();
+      ASSERT_EQ(listen.Start(&net.tcp()), 0u);
+    } else {
+      ASSERT_EQ(listen.RemoveListen(1), 0u);
+    }
+    close(client);
+  }
+  stop = true;
+  popper.join();
+  EXPECT_GE(popped.load(), 30);
+  listen.Stop();
 }
 
 }  // namespace

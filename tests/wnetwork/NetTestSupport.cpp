@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,13 +66,32 @@ Owner::Owner() {
 
 int Owner::OnNotify(uint32_t, uint64_t param1, uint64_t param2, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
   auto* self = reinterpret_cast<Owner*>(user);
+  const uint32_t type = uint32_t(param1);
+  bool delivered = true;
   {
     std::lock_guard<std::mutex> guard(self->m_mutex);
-    ++self->m_counts[uint32_t(param1)];
-    self->m_lastSock[uint32_t(param1)] = param2;
+    ++self->m_attempts[type];
+    int& refuse = self->m_refuse[type];
+    if (refuse > 0) {
+      --refuse;
+      delivered = false;
+    } else {
+      ++self->m_counts[type];
+      self->m_lastSock[type] = param2;
+    }
   }
   self->m_cond.notify_all();
-  return 1;
+  return delivered ? 1 : 0;
+}
+
+void Owner::RefuseNext(uint32_t type, int n) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_refuse[type] = n;
+}
+
+int Owner::Attempts(uint32_t type) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_attempts[type];
 }
 
 int Owner::Count(uint32_t type) {
@@ -153,6 +173,27 @@ bool NetLayer::CollectData(uint32_t id, size_t bytes, std::string* data, std::ve
 }
 
 uint16_t FreePort() { return testsupport::FreePort(); }
+
+DescriptorLimit::DescriptorLimit(uint64_t need) {
+  rlimit old{};
+  if (getrlimit(RLIMIT_NOFILE, &old) != 0) return;
+  m_oldSoft = old.rlim_cur;
+  m_oldHard = old.rlim_max;
+  if (old.rlim_cur >= need) {
+    m_ok = true;
+    return;
+  }
+  rlimit raised = old;
+  raised.rlim_cur = need;
+  if (raised.rlim_max < need) raised.rlim_max = need;  // only root may
+  m_changed = m_ok = setrlimit(RLIMIT_NOFILE, &raised) == 0;
+}
+
+DescriptorLimit::~DescriptorLimit() {
+  if (!m_changed) return;
+  const rlimit old{m_oldSoft, m_oldHard};
+  setrlimit(RLIMIT_NOFILE, &old);
+}
 
 namespace {
 std::vector<std::string> WithProgram(const std::string& program, std::vector<std::string> args) {

@@ -15,6 +15,7 @@
 
 #include "gantrel/wnetwork/eventtcpmanager.h"
 #include "gantrel/wnetwork/globalconfig.h"
+#include "gantrel/wnetwork/sockworkthread.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
 namespace nettest {
@@ -44,6 +45,10 @@ class Owner {
  public:
   Owner();
   const WBASE_NOTIFY* notify() const { return &m_notify; }
+  // The next n notifications of this type are refused (the delivery fails); they count
+  // as attempts only.
+  void RefuseNext(uint32_t type, int n);
+  int Attempts(uint32_t type);
   int Count(uint32_t type);
   int Total();
   // Waits until at least n notifications of this type arrived.
@@ -59,7 +64,50 @@ class Owner {
   std::mutex m_mutex;
   std::condition_variable m_cond;
   std::map<uint32_t, int> m_counts;
+  std::map<uint32_t, int> m_attempts;
+  std::map<uint32_t, int> m_refuse;
   std::map<uint32_t, uint64_t> m_lastSock;
+};
+
+// A socket's waker that runs `during` once, on the thread that wakes it (a pop that
+// makes room wakes the socket's work thread from inside the pop).
+class HookWaker : public WNET_NETWORK::ISockWaker {
+ public:
+  explicit HookWaker(std::function<void()> during) : m_during(std::move(during)) {}
+  void Wake() override {
+    if (!m_ran.exchange(true)) m_during();
+  }
+  bool Ran() const { return m_ran.load(); }
+
+ private:
+  std::function<void()> m_during;
+  std::atomic<bool> m_ran{false};
+};
+
+// A close of `id` started from inside a pop (through a HookWaker): whether it finished
+// while the pop was still running.
+class CloseDuringPop {
+ public:
+  explicit CloseDuringPop(std::function<uint32_t()> close) : m_close(std::move(close)) {}
+  ~CloseDuringPop() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  // Runs inside the pop: starts the close and gives it 300 ms.
+  void Start() {
+    m_thread = std::thread([this] {
+      m_close();
+      m_done = true;
+    });
+    m_doneDuringPop = WaitUntil([this] { return m_done.load(); }, 300);
+  }
+  void Join() { m_thread.join(); }
+  bool DoneDuringPop() const { return m_doneDuringPop; }
+
+ private:
+  std::function<uint32_t()> m_close;
+  std::thread m_thread;
+  std::atomic<bool> m_done{false};
+  bool m_doneDuringPop = false;
 };
 
 // A copy of a popped event.
@@ -99,6 +147,24 @@ class NetLayer {
 
 // A free TCP port on 127.0.0.1 right now.
 uint16_t FreePort();
+
+// Raises the soft descriptor limit for the test's life (and the hard one where allowed,
+// as root); restored at the end.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(uint64_t need);
+  ~DescriptorLimit();
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+  bool ok() const { return m_ok; }
+  uint64_t hard() const { return m_oldHard; }
+
+ private:
+  uint64_t m_oldSoft = 0;
+  uint64_t m_oldHard = 0;
+  bool m_ok = false;
+  bool m_changed = false;
+};
 
 // A program started with the given arguments and ended with the test. With pipes the
 // test writes its standard input and reads its standard output; without, both go to

@@ -305,4 +305,75 @@ TEST(NetworkComponent, AnswersOnlyItsInterface) {
   component->NonDelegatingRelease();
 }
 
+// A start whose UDP manager (maximum 0) or TCP manager cannot start fails with that
+// code and leaves nothing behind: every entry gives its missing-manager answer, and a
+// later start works.
+TEST(NetworkComponent, InitFailingMidwayLeavesTheLayerStopped) {
+  LogCapture log;
+  WNET_NETWORK::SetNetLogSink(&log);
+  Owner owner;
+  const struct {
+    bool tcp;
+    uint32_t maxTcp, maxUdp;
+    const char* line;
+  } cases[] = {
+      {true, 100, 0, "Start udp manager failed.\n"},
+      {true, 0, 100, "Start tcp manager failed.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(WNET_Init(c.tcp, true, c.maxTcp, c.maxUdp, nullptr), 5u);
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_TRUE(log.Contains("WNET_Init failed.\n"));
+    EXPECT_EQ(WNET_AddTcpListen(kLoopback, FreePort(), owner.notify()), 0u);
+    EXPECT_EQ(WNET_CreateTcpSock(kLoopback, 9, 0, owner.notify(), 0), 0u);
+    EXPECT_EQ(WNET_CreateUdpSock(kLoopback, FreeUdpPortNow(), false, owner.notify(), 0), 0u);
+    EXPECT_EQ(WNET_SendUdpData(1, "x", 1, kLoopback, 9), WNET_NO_MANAGER);
+    EXPECT_EQ(WNET_Ping(kLoopback, owner.notify()), WNET_NO_MANAGER);
+    EXPECT_EQ(WNET_AllocTcpMsg(), nullptr);  // the global state went too
+  }
+  ASSERT_EQ(WNET_Init(true, true, 100, 100, nullptr), 0u);
+  const uint32_t listenId = WNET_AddTcpListen(kLoopback, FreePort(), owner.notify());
+  EXPECT_EQ(listenId, 1u);
+  EXPECT_NE(WNET_CreateUdpSock(kLoopback, FreeUdpPortNow(), false, owner.notify(), 0), 0u);
+  WNET_Release();
+  WNET_NETWORK::SetNetLogSink(nullptr);
+}
+
+// Started without UDP: TCP and listen sockets work, every UDP entry answers 17 (0 for
+// the create), and the statistics report the missing manager.
+TEST(NetworkComponent, StartWithoutUdpServesTcpOnly) {
+  LogCapture log;
+  WNET_NETWORK::SetNetLogSink(&log);
+  Owner owner;
+  ASSERT_EQ(WNET_Init(true, false, 100, 100, nullptr), 0u);
+  EXPECT_TRUE(log.Contains("Init network library success,tcp = 1,udp = 0,max tcp count = 100,max udp count = 100.\n"));
+  EXPECT_EQ(WNET_CreateUdpSock(kLoopback, FreeUdpPortNow(), false, owner.notify(), 0), 0u);
+  EXPECT_EQ(WNET_SendUdpData(1, "x", 1, kLoopback, 9), WNET_NO_MANAGER);
+  EXPECT_EQ(WNET_SetUdpPacedSend(true, 1000000), WNET_NO_MANAGER);
+  EXPECT_EQ(WNET_CloseUdpSock(1), WNET_NO_MANAGER);
+  EXPECT_EQ(WNET_PopUdpMsg(1, 0), nullptr);
+  uint32_t tcp[4], udp[4];
+  EXPECT_EQ(WNET_GetStatistics(tcp, udp), 1u);
+
+  const uint16_t port = FreePort();
+  const uint32_t listenId = WNET_AddTcpListen(kLoopback, port, owner.notify());
+  ASSERT_EQ(listenId, 1u);
+  const int client = ConnectClient(kLoopback, port);
+  ASSERT_GE(client, 0);
+  WriteAll(client, "tcp only");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_ACCEPTED));
+  const auto accepted = Drain([&] { return WNET_PopTcpMsg(listenId, 0); });
+  ASSERT_EQ(accepted.size(), 1u);
+  std::string data;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const Event& e : Drain([&] { return WNET_PopTcpMsg(accepted[0].sock, 0); })) data += e.data;
+    return data.size() >= 8;
+  }));
+  EXPECT_EQ(data, "tcp only");
+  close(client);
+  WNET_Release();
+  WNET_NETWORK::SetNetLogSink(nullptr);
+}
+
 }  // namespace

@@ -177,6 +177,32 @@ TEST_F(PingTest, OnlyAnswersToTheCurrentRequestsOfThePingedAddressCount) {
   EXPECT_EQ(owner.Count(WNET_EVENT_PING_RESULT), 1);
 }
 
+// Two owners wait for the same address; one withdraws. The answer tells only the one
+// still waiting, and a withdrawal by an owner that is not waiting changes nothing.
+TEST_F(PingTest, CancelledOwnerIsNotToldOfTheAnswer) {
+  VethPair net;
+  if (!net.ok()) GTEST_SKIP() << "needs root for namespaces and a veth link";
+  CPing ping;
+  bool started = false;
+  ASSERT_TRUE(net.a().RunInside([&] { started = ping.Start(); }));
+  ASSERT_TRUE(started);
+  Owner stays, leaves, stranger;
+  const uint32_t sentFrom = WBASELIB::WGetTickCount();
+  ASSERT_EQ(ping.Ping(VethPair::kNobody, leaves.notify()), 0u);
+  ASSERT_EQ(ping.Ping(VethPair::kNobody, stays.notify()), 0u);  // the same series, sent again
+  const uint32_t sentTo = WBASELIB::WGetTickCount();
+  EXPECT_EQ(ping.CancelPing(VethPair::kNobody, stranger.notify()), 0u);
+  EXPECT_EQ(ping.CancelPing(VethPair::kNobody, leaves.notify()), 0u);
+  // The answer to the current series, as the socket would deliver it.
+  for (uint32_t t = sentFrom; t <= sentTo; ++t) {
+    const std::string m = Reply(ping, ping.GetIdentifier(), 0, t);
+    ping.ProcessPacket(reinterpret_cast<const uint8_t*>(m.data()), m.size(), VethPair::kNobody);
+  }
+  EXPECT_EQ(stays.Count(WNET_EVENT_PING_RESULT), 1);
+  EXPECT_EQ(leaves.Count(WNET_EVENT_PING_RESULT), 0);
+  EXPECT_EQ(stranger.Count(WNET_EVENT_PING_RESULT), 0);
+}
+
 TEST_F(PingTest, DatagramFormWhereRawSocketsAreNotUsed) {
   testsupport::NetNamespace ns;
   if (!ns.ok()) GTEST_SKIP() << "needs root for a network namespace";

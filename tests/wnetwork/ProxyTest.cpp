@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,7 +27,10 @@ using proxytest::ScriptedProxy;
 
 namespace {
 
+// Where a test waits for a silent proxy to be given up.
 constexpr uint32_t kShortTimeoutMs = 300;
+// Everywhere else: ample for a loaded machine, never waited for in full.
+constexpr uint32_t kStepMs = 5000;
 const std::string kTarget = "10.1.2.3";
 constexpr uint16_t kTargetPort = 443;
 const std::string kTargetBytes = Bytes({10, 1, 2, 3});
@@ -58,12 +62,12 @@ std::pair<int, std::chrono::milliseconds> Timed(F call) {
 }
 
 int Socks5(uint16_t port, const char* user = "alice", const char* password = "pw",
-           uint32_t timeoutMs = kShortTimeoutMs) {
+           uint32_t timeoutMs = kStepMs) {
   return Socks5Connect("127.0.0.1", port, user, password, kTarget.c_str(), kTargetPort, timeoutMs);
 }
 
 int Http(uint16_t port, const char* user = "alice", const char* password = "pw",
-         uint32_t timeoutMs = kShortTimeoutMs) {
+         uint32_t timeoutMs = kStepMs) {
   return HttpProxyConnect("127.0.0.1", port, user, password, kTarget.c_str(), kTargetPort, timeoutMs);
 }
 
@@ -85,7 +89,7 @@ TEST(Socks4, SendsNineBytesAndTunnelsAfterGrant) {
     peer.Write(Bytes({0x00, 0x5A, 0, 0, 0, 0, 0, 0}));
     after = peer.ReadToEnd();
   });
-  const int fd = Socks4Connect("127.0.0.1", proxy.port(), kTarget.c_str(), kTargetPort, kShortTimeoutMs);
+  const int fd = Socks4Connect("127.0.0.1", proxy.port(), kTarget.c_str(), kTargetPort, kStepMs);
   ASSERT_GE(fd, 0);
   SendText(fd, "hello");
   close(fd);
@@ -222,7 +226,7 @@ TEST(Socks5, FailsCleanlyOnEveryBrokenExchange) {
   };
   for (const auto& c : cases) {
     ScriptedProxy proxy([&](Peer& peer, int) { c.script(peer); });
-    const auto [fd, took] = Timed([&] { return Socks5(proxy.port()); });
+    const auto [fd, took] = Timed([&] { return Socks5(proxy.port(), "alice", "pw", kShortTimeoutMs); });
     EXPECT_EQ(fd, -1) << c.what;
     EXPECT_LT(took.count(), 2000) << c.what;
   }
@@ -254,6 +258,36 @@ TEST(Socks5, DefaultTimeOutFollowsTheMonotonicClock) {
   platform::ResetClockForTest();
 }
 
+// The overall deadline ends a handshake whose every step would still be within its
+// own time-out; the cancel descriptor ends it at once.
+TEST(ProxyLimits, DeadlineAndCancelEndTheHandshake) {
+  ScriptedProxy proxy([](Peer& peer, int) { peer.ReadToEnd(10000); });
+  platform::AdvanceClockForTest(0);
+  ProxyLimits bounded(kProxyStepTimeoutMs);
+  bounded.deadlineUs = platform::MonotonicUs() + 2'000'000;
+  auto byDeadline = std::async(std::launch::async, [&] {
+    return Socks5Connect("127.0.0.1", proxy.port(), "a", "b", kTarget.c_str(), kTargetPort, bounded);
+  });
+  EXPECT_EQ(byDeadline.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  platform::AdvanceClockForTest(3'000'000);  // past the deadline, well within a step
+  ASSERT_EQ(byDeadline.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(byDeadline.get(), -1);
+  platform::ResetClockForTest();
+
+  const int cancel = eventfd(0, EFD_CLOEXEC);
+  ProxyLimits cancellable(kProxyStepTimeoutMs);
+  cancellable.cancelFd = cancel;
+  auto byCancel = std::async(std::launch::async, [&] {
+    return HttpProxyConnect("127.0.0.1", proxy.port(), "a", "b", kTarget.c_str(), kTargetPort, cancellable);
+  });
+  EXPECT_EQ(byCancel.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  const uint64_t one = 1;
+  ASSERT_EQ(write(cancel, &one, sizeof one), ssize_t(sizeof one));
+  ASSERT_EQ(byCancel.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_EQ(byCancel.get(), -1);
+  close(cancel);
+}
+
 // ---- SOCKS5 UDP association ----
 
 TEST(Socks5UdpAssociation, ReportsRelayAndKeepsControlConnection) {
@@ -267,7 +301,7 @@ TEST(Socks5UdpAssociation, ReportsRelayAndKeepsControlConnection) {
   });
   char relay[16] = {};
   uint16_t relayPort = 0;
-  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kShortTimeoutMs);
+  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kStepMs);
   ASSERT_GE(fd, 0);
   EXPECT_STREQ(relay, "127.0.0.9");
   EXPECT_EQ(relayPort, 12345);
@@ -286,7 +320,7 @@ TEST(Socks5UdpAssociation, UnspecifiedRelayAddressMeansTheProxy) {
   });
   char relay[16] = {};
   uint16_t relayPort = 0;
-  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kShortTimeoutMs);
+  const int fd = Socks5UdpAssociate(4000, "127.0.0.1", proxy.port(), "", "", relay, &relayPort, kStepMs);
   ASSERT_GE(fd, 0);
   EXPECT_STREQ(relay, "127.0.0.1");
   close(fd);
@@ -342,21 +376,25 @@ TEST(HttpProxy, ConnectWithStatus200TunnelsAndLeavesFollowingBytes) {
   EXPECT_EQ(request, "CONNECT 10.1.2.3:443 HTTP/1.1\r\n\r\n");
 }
 
+// The same reply to every request: only a 200 status line succeeds. A refusal that
+// is a status line gets the GET probe on a second connection (refused alike); a reply
+// that is no status line ends the handshake at once.
 TEST(HttpProxy, SucceedsOnlyOnStatusLine200) {
   const struct {
     const char* reply;
     bool ok;
+    int connections;
   } cases[] = {
-      {"HTTP/1.1 200 OK\r\n\r\n", true},
-      {"HTTP/1.0 200 Connection established\r\n\r\n", true},
-      {"HTTP/1.1 200\r\n\r\n", true},
-      {"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 200\r\n\r\n", false},
-      {"HTTP/1.1 403 Forbidden (code 200 expected)\r\n\r\n", false},
-      {"HTTP/1.1 2000 OK\r\n\r\n", false},
-      {"HTTP/1.1 201 Created\r\n\r\n", false},
-      {"XTTP/1.1 200 OK\r\n\r\n", false},
-      {"200 OK\r\n\r\n", false},
-      {"SSH-2.0-OpenSSH_9.2\r\n\r\n", false},
+      {"HTTP/1.1 200 OK\r\n\r\n", true, 1},
+      {"HTTP/1.0 200 Connection established\r\n\r\n", true, 1},
+      {"HTTP/1.1 200\r\n\r\n", true, 1},
+      {"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 200\r\n\r\n", false, 2},
+      {"HTTP/1.1 403 Forbidden (code 200 expected)\r\n\r\n", false, 2},
+      {"HTTP/1.1 201 Created\r\n\r\n", false, 2},
+      {"HTTP/1.1 2000 OK\r\n\r\n", false, 1},
+      {"XTTP/1.1 200 OK\r\n\r\n", false, 1},
+      {"200 OK\r\n\r\n", false, 1},
+      {"SSH-2.0-OpenSSH_9.2\r\n\r\n", false, 1},
   };
   for (const auto& c : cases) {
     ScriptedProxy proxy([&](Peer& peer, int) {
@@ -367,8 +405,118 @@ TEST(HttpProxy, SucceedsOnlyOnStatusLine200) {
     const int fd = Http(proxy.port());
     EXPECT_EQ(fd >= 0, c.ok) << c.reply;
     if (fd >= 0) close(fd);
-    EXPECT_EQ(proxy.Join(), 1) << c.reply;  // no second attempt without a challenge
+    EXPECT_EQ(proxy.Join(), c.connections) << c.reply;
   }
+}
+
+// ---- HTTP GET probe ----
+
+const std::string kProbeTrailer =
+    "\r\nAccept: */*\r\nContent-Type: text/html\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n";
+
+std::string Probe(const std::string& path, const std::string& authorization = "") {
+  std::string request = "GET http://10.1.2.3:443" + path + " HTTP/1.1\r\nHost: 10.1.2.3:443";
+  if (!authorization.empty()) request += "\r\nProxy-Authorization: " + authorization;
+  return request + kProbeTrailer;
+}
+
+// A proxy that refuses CONNECT without asking for credentials gets the GET probe on a
+// new connection; its 200 reply is read whole, body included.
+TEST(HttpProxy, RefusedConnectWithoutChallengeRunsTheGetProbe) {
+  std::string connect, probe;
+  ScriptedProxy proxy([&](Peer& peer, int index) {
+    const std::string head = peer.ReadHead();
+    if (index == 0) {
+      connect = head;
+      peer.Write("HTTP/1.1 403 Forbidden\r\nContent-Length: 6\r\n\r\ndenied");
+      return;
+    }
+    probe = head;
+    peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nackFROM-TARGET");
+    peer.ReadToEnd(1000);
+  });
+  const int fd = Http(proxy.port());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET");
+  close(fd);
+  EXPECT_EQ(proxy.Join(), 2);
+  EXPECT_EQ(connect, "CONNECT 10.1.2.3:443 HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(probe, Probe("/httpproxy.ack"));
+}
+
+TEST(HttpProxy, GetProbeAnswersABasicChallengeOnANewConnection) {
+  for (bool granted : {true, false}) {
+    std::vector<std::string> heads;
+    ScriptedProxy proxy([&](Peer& peer, int index) {
+      heads.push_back(peer.ReadHead());
+      if (index == 0) {
+        peer.Write("HTTP/1.1 405 Method Not Allowed\r\n\r\n");
+      } else if (index == 1) {
+        peer.Write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"x\"\r\n\r\n");
+      } else {
+        peer.Write(granted ? "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"
+                           : "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+        peer.ReadToEnd(1000);
+      }
+    });
+    const int fd = Http(proxy.port());
+    EXPECT_EQ(fd >= 0, granted);
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(proxy.Join(), 3);
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[1], Probe("/httpproxy.ack"));
+    EXPECT_EQ(heads[2], Probe("/httpproxy.ack", "Basic " + Base64("alice:pw")));
+  }
+}
+
+TEST(HttpProxy, GetProbeAnswersAnNtlmChallengeOnOneConnection) {
+  const std::string challenge = "TlRMTVNTUAACAAAAAgACADAAAAABgoIAASNFZ4mrze8AAAAAAAAAAAAAAAAAAAAAWAA=";
+  std::string negotiate, authenticate;
+  ScriptedProxy proxy([&](Peer& peer, int index) {
+    const std::string head = peer.ReadHead();
+    if (index == 0) {
+      peer.Write("HTTP/1.1 403 Forbidden\r\n\r\n");
+      return;
+    }
+    if (index == 1) {
+      peer.Write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM\r\n\r\n");
+      return;
+    }
+    negotiate = head;
+    const std::string body = "<html>denied</html>";
+    peer.Write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: NTLM " + challenge +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    authenticate = peer.ReadHead();
+    peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokFROM-TARGET");
+    peer.ReadToEnd(1000);
+  });
+  const int fd = Http(proxy.port(), "bob", "secret");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET");
+  close(fd);
+  EXPECT_EQ(proxy.Join(), 3);
+  const std::string negotiatePrefix = "GET http://10.1.2.3:443/ HTTP/1.1\r\nHost: 10.1.2.3:443\r\nProxy-Authorization: NTLM ";
+  const std::string authenticatePrefix =
+      "GET http://10.1.2.3:443/httpproxy.ack HTTP/1.1\r\nHost: 10.1.2.3:443\r\nProxy-Authorization: NTLM ";
+  EXPECT_EQ(negotiate.rfind(negotiatePrefix, 0), 0u) << negotiate;
+  EXPECT_EQ(authenticate.rfind(authenticatePrefix, 0), 0u) << authenticate;
+  const size_t trailer = authenticate.find("\r\nAccept: */*");
+  ASSERT_NE(trailer, std::string::npos);
+  EXPECT_EQ(authenticate.substr(trailer), kProbeTrailer);
+  const std::string type3 = authenticate.substr(authenticatePrefix.size(), trailer - authenticatePrefix.size());
+  std::vector<uint8_t> m(type3.size());
+  m.resize(size_t(CBase64::Decode(type3.data(), int(type3.size()), m.data(), int(m.size()))));
+  ASSERT_GE(m.size(), 64u);
+  EXPECT_EQ(m[8], 3);
+}
+
+TEST(HttpProxy, GetProbeRefusedWithoutChallengeFails) {
+  ScriptedProxy proxy([&](Peer& peer, int) {
+    peer.ReadHead();
+    peer.Write("HTTP/1.1 403 Forbidden\r\nProxy-Authenticate: Digest realm=\"x\"\r\n\r\n");
+  });
+  EXPECT_EQ(Http(proxy.port()), -1);
+  EXPECT_EQ(proxy.Join(), 2);
 }
 
 // Basic credentials of every length up to the record's limit go out whole, also the
@@ -450,7 +598,7 @@ TEST(HttpProxy, SilentProxyTimesOutAtEveryStep) {
   };
   for (const auto& c : cases) {
     ScriptedProxy proxy(c.script);
-    const auto [fd, took] = Timed([&] { return Http(proxy.port()); });
+    const auto [fd, took] = Timed([&] { return Http(proxy.port(), "alice", "pw", kShortTimeoutMs); });
     EXPECT_EQ(fd, -1) << c.what;
     EXPECT_GE(took.count(), kShortTimeoutMs - 10) << c.what;
     EXPECT_LT(took.count(), 2000) << c.what;

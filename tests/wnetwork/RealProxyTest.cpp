@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,9 +314,8 @@ TEST_F(RealProxy, TinyproxyConnectWithAndWithoutBasicAuthentication) {
                *m_echo, "through basic");
 }
 
-TEST_F(RealProxy, SquidWithNtlmAuthentication) {
-  const std::string run = WritableDir("squid");
-  const uint16_t port = FreePort();
+// A squid on loopback with the given access rules, writing its files to `run`.
+std::unique_ptr<Daemon> StartSquid(const std::string& run, uint16_t port, const std::string& rules) {
   const std::string config = run + "/squid.conf";
   WriteFile(config,
             "http_port 127.0.0.1:" + std::to_string(port) + "\n"
@@ -326,16 +327,150 @@ TEST_F(RealProxy, SquidWithNtlmAuthentication) {
             "cache_mem 8 MB\n"
             "cache_effective_user proxy\n"
             "shutdown_lifetime 0 seconds\n"
-            "dns_nameservers 127.0.0.1\n"
-            "auth_param ntlm program /usr/bin/ntlm_auth --helper-protocol=squid-2.5-ntlmssp --password=Ntlm-s3cret\n"
-            "auth_param ntlm children 2\n"
-            "acl authenticated proxy_auth REQUIRED\n"
-            "http_access allow authenticated\n"
-            "http_access deny all\n");
-  Daemon squid({"squid", "-N", "-f", config}, run + "/squid.out");
-  ASSERT_TRUE(squid.WaitListening(port)) << ReadFile(run + "/squid.out") << ReadFile(run + "/cache.log");
+            "dns_nameservers 127.0.0.1\n" + rules);
+  auto squid = std::make_unique<Daemon>(std::vector<std::string>{"squid", "-N", "-f", config}, run + "/squid.out");
+  EXPECT_TRUE(squid->WaitListening(port)) << ReadFile(run + "/squid.out") << ReadFile(run + "/cache.log");
+  return squid;
+}
+
+const std::string kSquidNtlm =
+    "auth_param ntlm program /usr/bin/ntlm_auth --helper-protocol=squid-2.5-ntlmssp --password=Ntlm-s3cret\n"
+    "auth_param ntlm children 2\n";
+// CONNECT only to port 443, refused before any credentials are asked for.
+const std::string kSquidNoTunnels =
+    "acl SSL_ports port 443\n"
+    "acl CONNECT method CONNECT\n"
+    "http_access deny CONNECT !SSL_ports\n";
+const std::string kSquidAuthenticatedOnly =
+    "acl authenticated proxy_auth REQUIRED\n"
+    "http_access allow authenticated\n"
+    "http_access deny all\n";
+
+TEST_F(RealProxy, SquidWithNtlmAuthentication) {
+  const uint16_t port = FreePort();
+  auto squid = StartSquid(WritableDir("squid"), port, kSquidNtlm + kSquidAuthenticatedOnly);
 
   EXPECT_EQ(HttpProxyConnect("127.0.0.1", port, "meeting", "wrong", "127.0.0.1", m_echo->port(), kStepMs), -1);
   ExpectTunnel(HttpProxyConnect("127.0.0.1", port, "meeting", "Ntlm-s3cret", "127.0.0.1", m_echo->port(), kStepMs),
                *m_echo, "through squid with NTLMv2");
+}
+
+// A plain HTTP server that answers every request 200 and records the request heads.
+class AckServer {
+ public:
+  AckServer() : m_port(FreePort()) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_ok = bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_listen, 16) == 0;
+    if (m_ok) m_thread = std::thread([this] { Serve(); });
+  }
+  ~AckServer() {
+    m_stop = true;
+    shutdown(m_listen, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    close(m_listen);
+  }
+  bool ok() const { return m_ok; }
+  uint16_t port() const { return m_port; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+  }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd entry{m_listen, POLLIN, 0};
+      if (poll(&entry, 1, 50) <= 0) continue;
+      const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::string head;
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const std::string byte = ReadExactly(fd, 1);
+        if (byte.empty()) break;
+        head += byte;
+      }
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_requests.push_back(head);
+      }
+      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+      send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      close(fd);
+    }
+  }
+  uint16_t m_port;
+  int m_listen = -1;
+  bool m_ok = false;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::vector<std::string> m_requests;
+};
+
+
+// Squid tunnels to port 443 only and asks for credentials after that rule: CONNECT to
+// another port is refused without a challenge, so the handshake falls back to the GET
+// probe, answers its Basic or NTLM challenge, and squid forwards the probe to the target.
+TEST_F(RealProxy, SquidAnswersTheGetProbeWithBasicAndNtlm) {
+  AckServer target;
+  ASSERT_TRUE(target.ok());
+  const std::string passwords = WritableDir("passwords") + "/basic";
+  ASSERT_EQ(Shell("printf 'traveller:%s\\n' \"$(openssl passwd -1 'Probe-s3cret')\" > " + passwords), 0);
+  chmod(passwords.c_str(), 0644);
+  const uint16_t basicPort = FreePort(), ntlmPort = FreePort();
+  auto basic = StartSquid(WritableDir("squid-basic"), basicPort,
+                          "auth_param basic program /usr/lib/squid/basic_ncsa_auth " + passwords + "\n" +
+                              kSquidNoTunnels + kSquidAuthenticatedOnly);
+  auto ntlm = StartSquid(WritableDir("squid-ntlm"), ntlmPort, kSquidNtlm + kSquidNoTunnels + kSquidAuthenticatedOnly);
+
+  const struct {
+    const char* what;
+    uint16_t port;
+    const char* user;
+    const char* right;
+  } cases[] = {
+      {"Basic", basicPort, "traveller", "Probe-s3cret"},
+      {"NTLM", ntlmPort, "meeting", "Ntlm-s3cret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = target.Requests().size();
+    EXPECT_EQ(HttpProxyConnect("127.0.0.1", c.port, c.user, "wrong", "127.0.0.1", target.port(), kStepMs), -1);
+    EXPECT_EQ(target.Requests().size(), before);  // nothing forwarded without credentials
+    const int fd = HttpProxyConnect("127.0.0.1", c.port, c.user, c.right, "127.0.0.1", target.port(), kStepMs);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const auto requests = target.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().rfind("GET /httpproxy.ack HTTP/1.1\r\n", 0), 0u) << requests.back();
+    EXPECT_NE(requests.back().find("Host: 127.0.0.1:" + std::to_string(target.port()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(requests.back().find("Proxy-Authorization"), std::string::npos);  // the proxy's, not forwarded
+  }
+}
+
+// Tinyproxy refuses CONNECT to ports it is not told of and forwards the GET probe.
+TEST_F(RealProxy, TinyproxyForwardsTheGetProbeWhereItRefusesTheTunnel) {
+  AckServer target;
+  ASSERT_TRUE(target.ok());
+  const std::string run = WritableDir("tinyproxy-probe");
+  const uint16_t port = FreePort();
+  const std::string config = run + "/tinyproxy.conf";
+  WriteFile(config, "User nobody\nGroup nogroup\nPort " + std::to_string(port) +
+                        "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nLogLevel Info\nConnectPort 443\n"
+                        "LogFile \"" + run + "/tinyproxy.log\"\n");
+  Daemon tinyproxy({"tinyproxy", "-d", "-c", config}, run + "/tinyproxy.out");
+  ASSERT_TRUE(tinyproxy.WaitListening(port)) << ReadFile(run + "/tinyproxy.out");
+
+  const int fd = HttpProxyConnect("127.0.0.1", port, "", "", "127.0.0.1", target.port(), kStepMs);
+  ASSERT_GE(fd, 0) << ReadFile(run + "/tinyproxy.log");
+  close(fd);
+  const auto requests = target.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("GET /httpproxy.ack HTTP/1.1\r\n", 0), 0u) << requests[0];
 }

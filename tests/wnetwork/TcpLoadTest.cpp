@@ -180,33 +180,6 @@ TEST(TcpLoad, EveryPendingAnswerIsFollowedBySendComplete) {
   EXPECT_TRUE(r.unexpected.empty()) << "first unexpected event or answer 0x" << std::hex << r.unexpected.front();
 }
 
-// Raises the soft descriptor limit for the test's life (and the hard one where allowed,
-// as root); restored at the end.
-class DescriptorLimit {
- public:
-  explicit DescriptorLimit(rlim_t need) {
-    if (getrlimit(RLIMIT_NOFILE, &m_old) != 0) return;
-    if (m_old.rlim_cur >= need) {
-      m_ok = true;
-      return;
-    }
-    rlimit raised = m_old;
-    raised.rlim_cur = need;
-    if (raised.rlim_max < need) raised.rlim_max = need;  // only root may
-    m_changed = m_ok = setrlimit(RLIMIT_NOFILE, &raised) == 0;
-  }
-  ~DescriptorLimit() {
-    if (m_changed) setrlimit(RLIMIT_NOFILE, &m_old);
-  }
-  bool ok() const { return m_ok; }
-  rlim_t hard() const { return m_old.rlim_max; }
-
- private:
-  rlimit m_old{};
-  bool m_ok = false;
-  bool m_changed = false;
-};
-
 int HighestOpenDescriptor() {
   int highest = -1;
   DIR* dir = opendir("/proc/self/fd");
@@ -240,6 +213,8 @@ TEST(TcpLoad, TwelveHundredConnectionsAtOnce) {
   EXPECT_EQ(net.tcp().CreateSock(kLoopback, server.port(), 0, owner.notify(), 0), 0u) << "the table is full";
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED, int(kConns), 20000))
       << owner.Count(WNET_EVENT_TCP_CONNECTED) << " connected";
+  // A connect completes in the system before the echo server's thread accepts it.
+  ASSERT_TRUE(WaitUntil([&] { return server.AcceptedCount() == kConns; }, 20000)) << server.AcceptedCount();
   EXPECT_GE(HighestOpenDescriptor(), int(2 * kConns));
   for (uint32_t t = 0; t < 20; ++t) {
     EXPECT_TRUE(net.tcp().GetWorkThread(t)->IsRunning()) << t;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "base/WClock.h"
+#include "gantrel/wnetwork/globalconfig.h"
 #include "platform/clock.h"
 #include "tests/support/TempDir.h"
 #include "tests/wnetwork/ScriptedProxy.h"
@@ -362,14 +364,20 @@ TEST(TcpSock, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
   const int server = listener.Accept();
   const int on = 1;
   setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
   std::string sent;
-  for (int i = 0; i < 1100; ++i) {
+  // Separate writes, mostly each its own read, until the queue is full; then some more
+  // that wait in the system.
+  int more = 100;
+  for (int i = 0; i < 5000 && more > 0; ++i) {
     const std::string msg = "<" + std::to_string(i) + ">";
     WriteAll(server, msg);
     sent += msg;
-    std::this_thread::sleep_for(std::chrono::microseconds(400));  // each its own read
+    std::this_thread::sleep_for(std::chrono::microseconds(400));
+    if (sock->GetEventCount() == CTcpSock::kEventQueueCapacity) --more;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(sock->GetEventCount(), CTcpSock::kEventQueueCapacity);
   const std::string reply = Pattern(30000, 3);
   ASSERT_EQ(net.tcp().SendData(id, reply.data(), uint32_t(reply.size()), false), 0u);
   EXPECT_EQ(ReadSome(server, 1, 100), "") << "written although 800 events wait";
@@ -567,7 +575,7 @@ TEST(TcpSock, ConnectsThroughTheConfiguredProxy) {
   WNET_SetConfig(&config);
   const uint32_t id = net.tcp().CreateSock(Loopback(9), 4321, 0, owner.notify(), 0);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));  // complete on return, announced at once
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CONNECTED));  // once the handshake is done
   EXPECT_EQ(request, proxytest::Bytes({0x04, 0x01, 0x10, 0xE1, 127, 0, 0, 9, 0x00}));
   ASSERT_EQ(net.tcp().SendData(id, "hello", 5, false), 0u);
   std::string echoed;
@@ -578,6 +586,230 @@ TEST(TcpSock, ConnectsThroughTheConfiguredProxy) {
   config.nProxyType = 0x4004;
   WNET_SetConfig(&config);
   EXPECT_EQ(net.tcp().CreateSock(Loopback(9), 4321, 0, owner.notify(), 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the peer's end reached end of stream within ms (data before it is skipped).
+bool PeerClosed(int fd, int ms, std::string* data = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  char buffer[65536];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd entry{fd, POLLIN, 0};
+    if (poll(&entry, 1, 10) <= 0) continue;
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got == 0) return true;
+    if (got < 0) return errno != EAGAIN && errno != EINTR;
+    if (data) data->append(buffer, size_t(got));
+  }
+  return false;
+}
+
+// The peer closes while no event record can be had: the owner is told nothing (there is
+// nothing to pop), and the manager's sweep queues the closed event and tells it then.
+TEST(TcpSock, ClosedEventThatCouldNotBeQueuedIsQueuedByTheSweep) {
+  platform::AdvanceClockForTest(0);  // timer waits from now on notice a moved clock
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  CGlobalConfig::FailAllocationsForTest(1, 0);
+  close(server);
+  ASSERT_TRUE(WaitUntil([&] { return net.tcp().SendData(id, "x", 1, false) == 16u; }));  // closed
+  EXPECT_FALSE(owner.WaitFor(WNET_EVENT_TCP_CLOSED, 1, 300)) << "told of a close that is not queued";
+  EXPECT_TRUE(net.DrainSock(id).empty());
+
+  platform::AdvanceClockForTest(int64_t(40) * 1000 * 1000);  // the 30 s sweep has run
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CLOSED));
+  const auto events = net.DrainSock(id);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, uint32_t(WNET_EVENT_TCP_CLOSED));
+  EXPECT_EQ(owner.Count(WNET_EVENT_TCP_CLOSED), 1);
+  EXPECT_FALSE(net.log().Contains("sock timeout,sock = "));
+}
+
+// The idle sweep closes a socket whose event queue is full: its closed event comes as
+// soon as the owner's pop makes room, behind everything received before it.
+TEST(TcpSock, ClosedEventOfAFullQueueComesWithThePopThatMakesRoom) {
+  platform::AdvanceClockForTest(0);
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  const int on = 1;
+  setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  uint32_t timeout = 1000, length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_TIMEOUT, &timeout, &length), 0u);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  std::string sent;
+  for (int i = 0; i < 5000 && sock->GetEventCount() < CTcpSock::kEventQueueCapacity; ++i) {
+    const std::string msg = "<" + std::to_string(i) + ">";
+    WriteAll(server, msg);
+    sent += msg;
+    std::this_thread::sleep_for(std::chrono::microseconds(300));  // mostly each its own read
+  }
+  ASSERT_EQ(sock->GetEventCount(), CTcpSock::kEventQueueCapacity);
+  platform::AdvanceClockForTest(int64_t(40) * 1000 * 1000);
+  ASSERT_TRUE(WaitUntil([&] { return net.log().Contains("sock timeout,sock = " + std::to_string(id)); }));
+  EXPECT_FALSE(owner.WaitFor(WNET_EVENT_TCP_CLOSED, 1, 200));
+
+  WNET_EVENT* first = net.tcp().PopupMsg(id, 0);  // one pop makes room
+  ASSERT_NE(first, nullptr);
+  std::string received(reinterpret_cast<const char*>(first->pData), first->dwDataLen);
+  WNET_FreeTcpMsg(id, first);
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CLOSED));
+  const auto rest = net.DrainSock(id);
+  ASSERT_EQ(rest.size(), size_t(CTcpSock::kEventQueueCapacity));
+  EXPECT_EQ(rest.back().type, uint32_t(WNET_EVENT_TCP_CLOSED));
+  for (size_t i = 0; i + 1 < rest.size(); ++i) {
+    EXPECT_EQ(rest[i].type, uint32_t(WNET_EVENT_TCP_RECV));
+    received += rest[i].data;
+  }
+  EXPECT_EQ(received, sent.substr(0, received.size()));
+  EXPECT_EQ(owner.Count(WNET_EVENT_TCP_CLOSED), 1);
+  close(server);
+}
+
+// No buffer for what the system did not take at once: a message of which nothing went
+// is refused whole and the connection goes on; one of which a part went cannot be
+// finished, so the connection ends rather than report a failure a retry would repeat.
+TEST(TcpSock, NoBufferAfterPartOfAMessageWentEndsTheConnection) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  uint32_t small = 4096, length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+
+  std::string accepted, arrived;
+  bool closed = false;
+  for (int attempt = 0; attempt < 20 && !closed; ++attempt) {
+    CGlobalConfig::FailAllocationsForTest(0, 1);
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < 100 && result == 0; ++i) {
+      const std::string message = Pattern(60001, uint32_t(attempt * 100) + i);
+      result = net.tcp().SendData(id, message.data(), uint32_t(message.size()), false);
+      if (result == 0) accepted += message;
+    }
+    ASSERT_EQ(result, 6u);
+    closed = owner.WaitFor(WNET_EVENT_TCP_CLOSED, 1, 500);
+    // Nothing of the refused message went (the system took no byte of it): the stream
+    // is whole. Make room at the peer and try again.
+    if (!closed) arrived += ReadSome(server, 30000, 100);
+  }
+  ASSERT_TRUE(closed) << "a failure was answered after part of the message went";
+  EXPECT_EQ(net.tcp().SendData(id, "x", 1, false), 16u);
+  ASSERT_TRUE(PeerClosed(server, 5000, &arrived));
+  // What went: every accepted message, then a prefix of the one that failed.
+  ASSERT_GT(arrived.size(), accepted.size());
+  EXPECT_TRUE(arrived.compare(0, accepted.size(), accepted) == 0);
+  close(server);
+}
+
+// The peer's close reaches an accepted socket before it is confirmed: confirming it
+// does not make it connected again, so sends answer 16, not a write failure.
+TEST(TcpSock, AcceptedSocketConfirmedAfterThePeerClosedStaysClosed) {
+  Listener listener;
+  Owner owner, acceptor;  // outlive the sockets that notify them
+  NetLayer net;
+  const int client = ConnectClient(kLoopback, listener.port);
+  ASSERT_GE(client, 0);
+  AcceptedSock record;
+  record.nSock = listener.Accept();
+  ASSERT_GE(record.nSock, 0);
+  record.ownerNotify = *owner.notify();
+  record.managerNotify = *acceptor.notify();
+  record.dwRemoteIP = kLoopback;
+  const uint32_t id = net.tcp().OnAcceptSock(&record);
+  ASSERT_NE(id, 0u);
+  WriteAll(client, "first");
+  close(client);
+  ASSERT_TRUE(acceptor.WaitFor(WNET_EVENT_TCP_CLOSED));
+  net.tcp().OnAcceptResult(id, true);
+  EXPECT_EQ(net.tcp().SendData(id, "reply", 5, false), 16u);
+  std::string data;
+  std::vector<Event> others;
+  ASSERT_TRUE(net.CollectData(id, 5, &data, &others));
+  for (auto& e : net.DrainSock(id)) others.push_back(e);
+  EXPECT_EQ(data, "first");
+  ASSERT_EQ(others.size(), 1u);
+  EXPECT_EQ(others[0].type, uint32_t(WNET_EVENT_TCP_CLOSED));
+}
+
+// Data queued because the system took no more is written by the work thread once the
+// peer reads again. Nothing else happens on the connection (the peer sends nothing), so
+// only the wake that queuing gives the thread makes it wait for writability.
+TEST(TcpSock, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  uint32_t small = 4096, length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  std::string sent;
+  for (uint32_t i = 0; i < 200 && sock->GetQueuedBytes() == 0; ++i) {
+    const std::string message = Pattern(60000, i);
+    ASSERT_EQ(net.tcp().SendData(id, message.data(), uint32_t(message.size()), false), 0u);
+    sent += message;
+  }
+  ASSERT_GT(sock->GetQueuedBytes(), 0u);
+  const std::string got = ReadSome(server, sent.size(), 5000);
+  EXPECT_EQ(got.size(), sent.size()) << "the queued rest was never written";
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(owner.Total(), 0);
+  close(server);
+}
+
+// A pop holds the table lock from its look-up until it is done with the socket: a close
+// of that socket waits for it, so the socket cannot be reset (and its object handed to
+// another connection) under a running pop. The pop that leaves 799 events with data
+// waiting to be written wakes the socket's thread, here the test's hook, from inside.
+TEST(TcpManager, CloseOfASocketWaitsForItsRunningPop) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  const int on = 1;
+  setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  for (int i = 0; i < 5000 && sock->GetEventCount() < CTcpSock::kEventQueueCapacity; ++i) {
+    WriteAll(server, "<" + std::to_string(i) + ">");
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  ASSERT_EQ(sock->GetEventCount(), CTcpSock::kEventQueueCapacity);  // reading stopped
+  while (sock->GetEventCount() > 800) WNET_FreeTcpMsg(id, net.tcp().PopupMsg(id, 0));
+  const std::string big = Pattern(60000, 1);
+  ASSERT_EQ(net.tcp().SendData(id, big.data(), uint32_t(big.size()), false), 0u);
+  ASSERT_GT(sock->GetQueuedBytes(), 0u);  // held back at 800 events
+
+  CloseDuringPop closer([&] { return net.tcp().CloseSock(id); });
+  HookWaker hook([&] { closer.Start(); });
+  sock->SetWaker(&hook);
+  sock->GetEvents();  // as the work thread asks: writing waits for a pop
+  WNET_FreeTcpMsg(id, net.tcp().PopupMsg(id, 0));
+  closer.Join();
+  EXPECT_TRUE(hook.Ran());
+  EXPECT_FALSE(closer.DoneDuringPop()) << "the socket was closed under a running pop";
+  close(server);
 }
 
 }  // namespace

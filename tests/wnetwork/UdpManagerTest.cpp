@@ -9,6 +9,7 @@
 
 #include "gantrel/wnetwork/globalconfig.h"
 #include "gantrel/wnetwork/udpsock.h"
+#include "platform/clock.h"
 #include "tests/wnetwork/UdpTestSupport.h"
 
 using namespace WNET_NETWORK;
@@ -315,6 +316,141 @@ TEST(UdpRelayHeader, ParsedOnlyWhenWholeUnfragmentedAndIPv4) {
   uint8_t out[10];
   WriteSocks5UdpHeader(out, kLoopback, 12345);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 10), ok.substr(0, 10));
+}
+
+// No receive buffer can be had: the socket breaks, its closed event is queued and the
+// owner told. An owner that could not be told is told again by the 30 s sweep, with
+// another closed event; once told, the sweep leaves the socket alone.
+TEST(UdpManager, BrokenSocketIsAnnouncedAndTheSweepRepeatsAFailedNotification) {
+  platform::AdvanceClockForTest(0);  // timer waits from now on notice a moved clock
+  UdpLayer layer(8);
+  Owner owner;
+  owner.RefuseNext(WNET_EVENT_UDP_CLOSED, 1);
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 31);
+  ASSERT_NE(id, 0u);
+  const int peer = udptest::BindUdp(kLoopback);
+  CGlobalConfig::FailAllocationsForTest(0, 1);
+  ASSERT_TRUE(udptest::SendDatagram(peer, "breaks it", kLoopback, port));
+  ASSERT_TRUE(WaitUntil([&] { return owner.Attempts(WNET_EVENT_UDP_CLOSED) == 1; }));
+  EXPECT_TRUE(layer.log().Contains("Alloc 1500 bytes from memory allocator failed!"));
+  EXPECT_TRUE(layer.udp().PeekSock(id)->IsClosed());
+  auto events = layer.Drain(id);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, uint32_t(WNET_EVENT_UDP_CLOSED));
+  EXPECT_EQ(events[0].user, 31u);
+
+  platform::AdvanceClockForTest(int64_t(40) * 1000 * 1000);
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_UDP_CLOSED));
+  events = layer.Drain(id);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, uint32_t(WNET_EVENT_UDP_CLOSED));
+  platform::AdvanceClockForTest(int64_t(40) * 1000 * 1000);
+  EXPECT_FALSE(WaitUntil([&] { return owner.Attempts(WNET_EVENT_UDP_CLOSED) > 2; }, 300));
+  EXPECT_TRUE(layer.Drain(id).empty());
+  close(peer);
+}
+
+// A socket that breaks while 8,000 events wait is closed at once; its closed event is
+// queued, and its owner told, by the pop that makes room, behind every datagram.
+TEST(UdpManager, CloseOfASocketWithAFullQueueIsAnnouncedOnceThereIsRoom) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  const int peer = udptest::BindUdp(kLoopback);
+  uint32_t sent = 0;
+  while (sent < CUdpSock::kEventQueueCapacity) {
+    // In batches the socket's system buffer holds whole.
+    for (int i = 0; i < 400 && sent < CUdpSock::kEventQueueCapacity; ++i, ++sent)
+      ASSERT_TRUE(udptest::SendDatagram(peer, "d" + std::to_string(sent), kLoopback, port));
+    ASSERT_TRUE(WaitUntil([&] { return sock->GetEventCount() == sent; })) << sock->GetEventCount() << " of " << sent;
+  }
+  sock->OnClose();  // a failed read, as the work thread reports it
+  EXPECT_TRUE(sock->IsClosed());
+  EXPECT_FALSE(owner.WaitFor(WNET_EVENT_UDP_CLOSED, 1, 200)) << "told of a close that is not queued";
+
+  WNET_EVENT* first = layer.udp().PopupMsg(id, 0);
+  ASSERT_NE(first, nullptr);
+  WNET_FreeUdpMsg(id, first);
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_UDP_CLOSED));
+  const auto rest = layer.Drain(id);
+  ASSERT_EQ(rest.size(), size_t(CUdpSock::kEventQueueCapacity));
+  for (size_t i = 0; i + 1 < rest.size(); ++i) EXPECT_EQ(rest[i].type, uint32_t(WNET_EVENT_UDP_RECV));
+  EXPECT_EQ(rest.back().type, uint32_t(WNET_EVENT_UDP_CLOSED));
+  EXPECT_EQ(owner.Count(WNET_EVENT_UDP_CLOSED), 1);
+  close(peer);
+}
+
+// Readiness reports stopped (the socket left its work thread): an owner that keeps
+// popping reads the waiting datagrams itself once 5 s passed without data.
+TEST(UdpManager, PopReadsItselfAfterFiveSecondsWithoutData) {
+  platform::AdvanceClockForTest(0);
+  UdpLayer layer(8);
+  Owner owner;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_EQ(id, 1u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  ASSERT_EQ(layer.udp().GetWorkThread(0)->DetachSock(0, sock), 1u);
+  const int peer = udptest::BindUdp(kLoopback);
+  ASSERT_TRUE(udptest::SendDatagram(peer, "unnoticed", kLoopback, port));
+  EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);
+  platform::AdvanceClockForTest(4'900'000);
+  EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);
+  EXPECT_EQ(sock->GetEventCount(), 0u);  // not yet: data came 4.9 s ago at most
+  platform::AdvanceClockForTest(200'000);
+  EXPECT_EQ(layer.udp().PopupMsg(id, 0), nullptr);  // this pop reads
+  const auto events = layer.Drain(id);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, "unnoticed");
+  close(peer);
+}
+
+// Pacing at a rate of 0 would let one datagram go and none after it: refused, and the
+// sockets made afterwards send as before.
+TEST(UdpManager, PacingAtRateZeroIsRefused) {
+  UdpLayer layer(8);
+  Owner owner;
+  EXPECT_EQ(layer.udp().SetPacedSend(true, 0), 5u);
+  EXPECT_FALSE(layer.udp().GetPacer().IsEnabled());
+  ASSERT_EQ(layer.udp().SetPacedSend(true, 2'000'000), 0u);
+  EXPECT_EQ(layer.udp().SetPacedSend(true, 0), 5u);
+  EXPECT_EQ(layer.udp().GetPacer().GetBitrate(), 2'000'000u);
+  EXPECT_EQ(layer.udp().SetPacedSend(false, 0), 0u);  // off: the rate does not matter
+  EXPECT_FALSE(layer.udp().GetPacer().IsEnabled());
+}
+
+// A pop holds the table lock from its look-up until it is done with the socket: a close
+// of that socket waits for it, so the socket cannot be closed (and its object handed to
+// another owner with another id) under a running pop. The pop that makes room in a full
+// queue wakes the socket's thread, here the test's hook, from inside.
+TEST(UdpManager, CloseOfASocketWaitsForItsRunningPop) {
+  UdpLayer layer(8);
+  Owner owner;
+  const uint16_t port = udptest::FreeUdpPort();
+  const uint32_t id = layer.udp().CreateSock(kLoopback, port, false, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  CEventUdpSock* sock = layer.udp().PeekSock(id);
+  const int peer = udptest::BindUdp(kLoopback);
+  uint32_t sent = 0;
+  while (sent < CUdpSock::kEventQueueCapacity) {
+    for (int i = 0; i < 400 && sent < CUdpSock::kEventQueueCapacity; ++i, ++sent)
+      ASSERT_TRUE(udptest::SendDatagram(peer, "d", kLoopback, port));
+    ASSERT_TRUE(WaitUntil([&] { return sock->GetEventCount() == sent; }));
+  }
+
+  nettest::CloseDuringPop closer([&] { return layer.udp().CloseSock(id); });
+  nettest::HookWaker hook([&] { closer.Start(); });
+  sock->SetWaker(&hook);
+  sock->GetEvents();  // as the work thread asks: reading waits for a pop
+  WNET_FreeUdpMsg(id, layer.udp().PopupMsg(id, 0));
+  closer.Join();
+  EXPECT_TRUE(hook.Ran());
+  EXPECT_FALSE(closer.DoneDuringPop()) << "the socket was closed under a running pop";
+  close(peer);
 }
 
 }  // namespace
