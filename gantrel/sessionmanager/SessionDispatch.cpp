@@ -103,7 +103,7 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
                                             const WBASE_NOTIFY& notify) {
   const uint32_t now = WBASELIB::WGetTickCount();
   {
-    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    CRankedAutoLock guard(&m_udpAcceptLock);
     for (auto& [id, item] : m_udpAccepts) {
       if (item.socket == sock && item.remoteIp == event->dwRemoteIP && item.remotePort == event->wRemotePort &&
           item.peerId == peerId && item.appId == appId) {
@@ -136,7 +136,7 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
            "%d,LocalIP = %s,LocalPort = %d,RemoteIP = %s,RemotePort = %d.\n",
            int(id), int(peerId), int(sessionType), int(sock), local.c_str(), int(event->wLocalPort), remote.c_str(),
            int(event->wRemotePort));
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   m_udpAccepts[id] = item;
   return id;
 }
@@ -150,7 +150,7 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
   const uint16_t id = ReadBe16(p + 2);
   UdpAcceptItem item;
   {
-    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    CRankedAutoLock guard(&m_udpAcceptLock);
     auto it = m_udpAccepts.find(id);
     if (it == m_udpAccepts.end() || it->second.socket != sock) return;
     item = it->second;
@@ -179,7 +179,7 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
 
 void CWSessionManager::CheckUdpAcceptTimeout() {
   const uint32_t now = WBASELIB::WGetTickCount();
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   for (auto it = m_udpAccepts.begin(); it != m_udpAccepts.end();) {
     const UdpAcceptItem& item = it->second;
     if (now - item.time < kUdpAcceptTimeoutMs) {
@@ -200,9 +200,17 @@ void CWSessionManager::CheckUdpAcceptTimeout() {
 void CWSessionManager::CloseUdpListenSessions(uint32_t sock) {
   // Accepted sessions send from the listen socket, connecting ones may share it: each
   // session tells which it is.
-  m_sessionLock.WriteLock();
-  for (auto& [id, session] : m_sessions) session->OnUdpSockClosed(sock);
-  m_sessionLock.WriteUnLock();
+  std::vector<CWSession*> told;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    if (!guard.Held()) return;
+    for (auto& [id, session] : m_sessions) {
+      session->OnUdpSockClosed(sock);
+      if (session->HasNoticesPending()) told.push_back(session);
+    }
+  }
+  // Owners are told after the map lock is released (see WithSession).
+  for (CWSession* session : told) session->FlushNotices();
 }
 
 int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, uint8_t* freeFlag) {

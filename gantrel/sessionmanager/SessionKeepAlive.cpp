@@ -134,6 +134,6 @@ void CWSession::ApplySessionTimeout(uint32_t timeoutMs) {
 }
 
 uint32_t CWSession::GetReconnectWait() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   return m_dwReconnectWait;
 }

@@ -129,17 +129,16 @@ HRESULT CWSessionManager::Stop() {
   if (m_started) {
     // Connect threads waiting for a ping round wake now, so their sessions close at once.
     m_config.m_serverSelector.Stop();
-    m_sessionLock.WriteLock();
-    for (auto& [id, session] : m_sessions) {
-      session->Reset();
-      FreeSessionId(id);
-      session->SetSessionId(0);
-      m_sessionPool.Free(session);
-    }
-    m_sessions.clear();
-    m_sessionLock.WriteUnLock();
+    std::unordered_map<uint16_t, CWSession*> sessions;
     {
-      WBASELIB::WAutoLock queues(&m_queueLock);
+      CRankedRWGuard sessionsHeld(m_sessionLock, CRankedRWGuard::kWrite);
+      sessions.swap(m_sessions);
+    }
+    // Reset outside the map lock: it joins connect and reconnect threads, which may be
+    // telling an owner that calls the manager back.
+    for (auto& [id, session] : sessions) DestroySession(session);
+    {
+      CRankedAutoLock queues(&m_queueLock);
       for (auto& [id, queue] : m_queues) FreeEventQueue(queue);
       m_queues.clear();
     }
@@ -156,12 +155,12 @@ HRESULT CWSessionManager::Stop() {
     }
     m_kcpThread.StopThread();
     {
-      WBASELIB::WAutoLock accepts(&m_udpAcceptLock);
+      CRankedAutoLock accepts(&m_udpAcceptLock);
       m_udpAccepts.clear();
     }
     m_workingThreads.Stop();
     {
-      WBASELIB::WAutoLock ids(&m_idLock);
+      CRankedAutoLock ids(&m_idLock);
       std::fill(m_idMarks.begin(), m_idMarks.end(), 0);
       m_idCursor = 0;
     }
@@ -197,12 +196,12 @@ bool CWSessionManager::RequestKcpFlushForTest(uint16_t id) {
 }
 
 size_t CWSessionManager::PendingUdpAcceptsForTest() {
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   return m_udpAccepts.size();
 }
 
 uint16_t CWSessionManager::AllocSessionId() {
-  WBASELIB::WAutoLock guard(&m_idLock);
+  CRankedAutoLock guard(&m_idLock);
   const uint32_t slots = kMaxSessionId;
   for (uint32_t walked = 0; m_idMarks[m_idCursor] && walked < slots; ++walked) m_idCursor = (m_idCursor + 1) % slots;
   if (m_idMarks[m_idCursor]) return 0;
@@ -214,7 +213,7 @@ uint16_t CWSessionManager::AllocSessionId() {
 
 void CWSessionManager::FreeSessionId(uint16_t id) {
   if (id == 0) return;
-  WBASELIB::WAutoLock guard(&m_idLock);
+  CRankedAutoLock guard(&m_idLock);
   m_idMarks[id - 1] = 0;
 }
 
@@ -270,21 +269,23 @@ bool CWSessionManager::BindSession(CWSession* session, CSessionEventQueue* queue
 void CWSessionManager::EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex) {
   const uint16_t id = session->GetSessionId();
   {
-    WBASELIB::WAutoLock guard(&m_queueLock);
+    CRankedAutoLock guard(&m_queueLock);
     queue->m_pSession = session;
     m_queues[id] = queue;
   }
-  m_sessionLock.WriteLock();
-  m_sessions[id] = session;
-  m_workingThreads.UpdateRefSessionCount(udpIndex, id, 1);
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_workingThreads.SetSessionCount(count);
-  m_sessionLock.WriteUnLock();
+  uint32_t count = 0;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    m_sessions[id] = session;
+    m_workingThreads.UpdateRefSessionCount(udpIndex, id, 1);
+    count = uint32_t(m_sessions.size());
+    m_workingThreads.SetSessionCount(count);
+  }
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d.\n", int(count));
 }
 
 void CWSessionManager::RemoveEventQueue(uint16_t id) {
-  WBASELIB::WAutoLock guard(&m_queueLock);
+  CRankedAutoLock guard(&m_queueLock);
   auto it = m_queues.find(id);
   if (it == m_queues.end()) return;
   FreeEventQueue(it->second);
@@ -292,10 +293,8 @@ void CWSessionManager::RemoveEventQueue(uint16_t id) {
 }
 
 uint32_t CWSessionManager::GetSessionCount() {
-  m_sessionLock.ReadLock();
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_sessionLock.ReadUnLock();
-  return count;
+  CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kRead);
+  return uint32_t(m_sessions.size());
 }
 
 int32_t CWSessionManager::AddUdpListen(uint32_t ip, uint16_t port) { return AddUdpListen2(ip, port, 1); }
@@ -386,12 +385,13 @@ uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, u
       if (session->Connect(addrLink, uint32_t(type), dstAppId, notify, udpSock, shareTcp)) {
         id = session->GetSessionId();
       } else {
-        m_sessionLock.WriteLock();
-        m_sessions.erase(session->GetSessionId());
-        m_workingThreads.UpdateRefSessionCount(udpIndex, session->GetSessionId(), 0);
-        m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
-        m_sessionLock.WriteUnLock();
-        WBASELIB::WAutoLock guard(&m_queueLock);
+        {
+          CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+          m_sessions.erase(session->GetSessionId());
+          m_workingThreads.UpdateRefSessionCount(udpIndex, session->GetSessionId(), 0);
+          m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+        }
+        CRankedAutoLock guard(&m_queueLock);
         m_queues.erase(session->GetSessionId());
       }
     }
@@ -449,7 +449,7 @@ HRESULT CWSessionManager::GetSessionOption(uint16_t id, uint32_t option, uint32_
 }
 
 SESSION_EVENT2* CWSessionManager::GetSessionEvent(uint16_t id) {
-  WBASELIB::WAutoLock guard(&m_queueLock);
+  CRankedAutoLock guard(&m_queueLock);
   auto it = m_queues.find(id);
   if (it == m_queues.end()) {
     SESS_LOG(SESS_LOG_TRACE, "Failed get session event,session queue is not existed,sessionid = %d.\n", int(id));
@@ -473,28 +473,31 @@ HRESULT CWSessionManager::CloseSession(uint16_t id) {
   SESS_LOG(SESS_LOG_TRACE, "CloseSession Enter sessionid=%d", int(id));
   CWSession* found = nullptr;
   CWSession* closed = nullptr;
-  m_sessionLock.WriteLock();
-  auto it = m_sessions.find(id);
-  if (it != m_sessions.end()) {
-    found = it->second;
-    // A reliable session with data outstanding stays (closing) until its timer says
-    // it finished.
-    if (found->Close()) {
-      closed = found;
-      m_sessions.erase(it);
+  uint32_t count = 0;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    if (!guard.Held()) return S_OK;
+    auto it = m_sessions.find(id);
+    if (it != m_sessions.end()) {
+      found = it->second;
+      // A reliable session with data outstanding stays (closing) until its timer says
+      // it finished.
+      if (found->Close()) {
+        closed = found;
+        m_sessions.erase(it);
+      }
+      m_workingThreads.UpdateRefSessionCount(0, id, 0);
+      m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
     }
-    m_workingThreads.UpdateRefSessionCount(0, id, 0);
-    m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+    count = uint32_t(m_sessions.size());
   }
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_sessionLock.WriteUnLock();
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d", int(count));
   // A notice made just before the close may still be on its way to the owner. A
   // closing session is destroyed no sooner than the deferred-deletion delay after it
   // leaves the map, so it outlives this wait.
   if (found) found->WaitForNotices();
   if (closed) {
-    WBASELIB::WAutoLock guard(&m_deferredLock);
+    CRankedAutoLock guard(&m_deferredLock);
     m_deferred.emplace_back(WBASELIB::WGetTickCount(), closed);
   }
   RemoveEventQueue(id);

@@ -8,11 +8,14 @@
 //
 // Threads: the framework's start-up thread calls Start and Stop; any thread calls the
 // other operations; the working threads call INetworkMsgCallback; the manager thread
-// runs timers, times out pending UDP accepts and recycles closed sessions; the KCP flush
-// thread drives every session's KCP channel; each connecting session has its connect
-// thread.
-// Locks: m_sessionLock (read/write) guards m_sessions and is held while a session
-// operation runs; m_queueLock guards m_queues and is held across a pop and a queue's
+// runs timers, times out pending UDP accepts and recycles closed sessions; the KCP
+// flush thread drives every session's KCP channel; each connecting session has its
+// connect thread.
+// Locks (their order is checked in debug builds, LockOrder.h): m_sessionLock
+// (read/write) guards m_sessions and is held while a session operation runs, but never
+// while an owner is told of events or a session's helper thread is joined: both happen
+// after it is released, so owners may call the manager back from any notice.
+// m_queueLock guards m_queues and is held across a pop and a queue's
 // release; the two are never held together (a create enters the queue first, a close
 // removes the session first). m_idLock guards the id table and cursor, m_deferredLock
 // the deferred-deletion list (taken inside the session map's lock by the timers),
@@ -212,26 +215,28 @@ class CWSessionManager final : public ISessionManager,
   CListenManager m_listenManager;
   CRawAppManager m_rawAppManager;
 
-  WBASELIB::WRWLock m_sessionLock;
+  CRankedRWLock m_sessionLock{lockorder::Rank::kMap, "session map lock"};
   std::unordered_map<uint16_t, CWSession*> m_sessions;
 
   KcpFlsuhThread m_kcpThread{this};
+  std::vector<CWSession*> m_kcpNoticed;  // the KCP flush thread's: sessions to flush after a round
   WBASE_NOTIFY m_kcpNotify;  // posts message 200 to m_kcpThread; set before it starts
 
-  WBASELIB::WLock m_udpAcceptLock;
+  CRankedLock m_udpAcceptLock{lockorder::Rank::kUdpAccepts, "pending UDP accepts lock"};
   std::map<uint16_t, UdpAcceptItem> m_udpAccepts;
 
-  WBASELIB::WLock m_deferredLock;
+  CRankedLock m_deferredLock{lockorder::Rank::kManagerLeaf, "deferred-deletion lock"};
   std::deque<std::pair<uint32_t, CWSession*>> m_deferred;  // (close tick, session)
 
   WBASELIB::WElementAllocator<CWSession> m_sessionPool{100};
 
-  WBASELIB::WLock m_idLock;
+  CRankedLock m_idLock{lockorder::Rank::kManagerLeaf, "session id lock"};
   std::vector<uint8_t> m_idMarks;
   uint32_t m_idCursor = 0;
 
   WBASELIB::WElementAllocator<CSessionEventQueue> m_queuePool{100};
-  WBASELIB::WLock m_queueLock;
+  // Same rank as the session map's lock: the two are never held together.
+  CRankedLock m_queueLock{lockorder::Rank::kMap, "event-queue map lock"};
   std::unordered_map<uint16_t, CSessionEventQueue*> m_queues;
 
   WBASELIB::WLock m_netTypeLock;
@@ -250,15 +255,20 @@ class CWSessionManager final : public ISessionManager,
 
 template <class Call>
 HRESULT CWSessionManager::WithSession(uint16_t id, bool write, Call call) {
-  if (write)
-    m_sessionLock.WriteLock();
-  else
-    m_sessionLock.ReadLock();
-  auto found = m_sessions.find(id);
-  const HRESULT hr = found == m_sessions.end() ? E_FAIL : call(found->second);
-  if (write)
-    m_sessionLock.WriteUnLock();
-  else
-    m_sessionLock.ReadUnLock();
+  CWSession* session = nullptr;
+  HRESULT hr = E_FAIL;
+  {
+    CRankedRWGuard guard(m_sessionLock, write ? CRankedRWGuard::kWrite : CRankedRWGuard::kRead);
+    if (!guard.Held()) return E_FAIL;
+    auto found = m_sessions.find(id);
+    if (found == m_sessions.end()) return E_FAIL;
+    session = found->second;
+    hr = call(session);
+  }
+  // The owner is told of what the call changed only now, so it may call the manager back.
+  // The session stays valid: it is destroyed no sooner than the deferred-deletion delay
+  // after it leaves the map; one that Stop resets meanwhile has nothing left to tell, and
+  // its pool's memory lasts until the threads that route to it have ended.
+  session->FlushNotices();
   return hr;
 }

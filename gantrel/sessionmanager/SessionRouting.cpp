@@ -25,7 +25,7 @@ constexpr uint8_t kRejectedResult = 15;
 void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
   if (freeFlag) *freeFlag = 1;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state == SESSION_STATE_CLOSED) {
       SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete failed,session is closed,sessionid = %d,sock = %d.\n",
                int(m_wLocalID), int(sock));
@@ -59,7 +59,6 @@ void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
       }
     }
   }
-  FlushNotices();
 }
 
 bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet, uint16_t) {
@@ -106,7 +105,7 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
 
 void CWSession::OnTcpSockClosed(uint32_t sock) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (sock != m_dwSockID || !m_bTcp) return;
     // The manager closes the socket itself after this.
     m_dwSockID = 0;
@@ -114,17 +113,12 @@ void CWSession::OnTcpSockClosed(uint32_t sock) {
              int(sock));
     Disconnect();
   }
-  FlushNotices();
 }
 
 void CWSession::OnUdpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
   if (freeFlag) *freeFlag = 1;
-  {
-    WBASELIB::WAutoLock guard(&m_lock);
-    RouteDatagram(sock, event, freeFlag);
-  }
-  // Whichever way the datagram went, what it changed is told now.
-  FlushNotices();
+  CRankedAutoLock guard(&m_lock);
+  RouteDatagram(sock, event, freeFlag);
 }
 
 void CWSession::RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
@@ -188,7 +182,7 @@ void CWSession::RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFla
 
 void CWSession::OnUdpSockClosed(uint32_t sock) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (sock != 0 && sock == m_dwUdpSock) m_dwUdpSock = 0;
     if (sock == 0 || sock != m_dwSockID || m_bTcp) return;
     m_dwSockID = 0;
@@ -196,7 +190,6 @@ void CWSession::OnUdpSockClosed(uint32_t sock) {
              int(sock));
     Disconnect();
   }
-  FlushNotices();
 }
 
 void CWSession::Disconnect() {
@@ -314,7 +307,7 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
                                    uint16_t peerLastRecvSeq, uint32_t sock, uint32_t localIp, uint16_t localPort,
                                    const uint8_t* pending, uint32_t pendingLen) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_RECONNECTING || !m_pConfig) return false;
     m_bTcp = item->addrType == SERVER_ADDR_TCP;
     m_dwSockID = sock;
@@ -336,7 +329,7 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
 
 void CWSession::OnReconnectFail() {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_RECONNECTING) return;
     OnSessionClosed();
   }
@@ -362,8 +355,10 @@ void CWSession::RetireHelpers() {
 void CWSession::JoinRetiredHelpers() {
   std::vector<std::unique_ptr<WBASELIB::WThread>> retired;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     retired.swap(m_retired);
   }
+  if (retired.empty()) return;
+  lockorder::CheckNothingHeld("a session's retired helper threads");
   retired.clear();
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FreePort.h"
@@ -65,6 +66,16 @@ class FrameworkEnvironment : public ::testing::Environment {
 
 IComponentFactory* Framework() { return Holder().factory; }
 ISessionManager2* ClientManager() { return Holder().manager; }
+
+PrivateManager::PrivateManager(uint8_t serverMode) : m_manager(new CWSessionManager(nullptr, nullptr)) {
+  m_manager->NonDelegatingAddRef();
+  m_started = SUCCEEDED(m_manager->Start(Framework(), serverMode));
+}
+
+PrivateManager::~PrivateManager() {
+  m_manager->Stop();
+  m_manager->NonDelegatingRelease();
+}
 
 ClientRecorder::ClientRecorder(ISessionManager2* manager)
     : m_pump(manager, [this](uint32_t, SESSION_EVENT2* event) {

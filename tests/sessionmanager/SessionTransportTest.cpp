@@ -118,7 +118,9 @@ TEST_F(SessionTransportTest, ServerGreetsAndClosesAndTheClientHearsBoth) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
   const std::vector<uint8_t> bye = Bytes("bye");
   ASSERT_EQ(ClientManager()->SendData(id, bye.data(), uint32_t(bye.size())), S_OK);
-  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CLOSED));
+  // The server's close waits for the acknowledgement of "later", which the client may
+  // hold back until its next housekeeping tick.
+  ASSERT_GE(sessiontest::MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_CLOSED); }, 10000), 0);
 
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), 4u);
