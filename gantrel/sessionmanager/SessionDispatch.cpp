@@ -337,8 +337,9 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
     }
   }
   // The reply leaves before the owner hears of the session, so no data can overtake it.
-  m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0xFFFF, sock,
-                                         tcp, event->dwRemoteIP, event->wRemotePort);
+  // A reply to a request carries 0 where a reply to a reconnect carries a sequence number.
+  m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0, sock, tcp,
+                                         event->dwRemoteIP, event->wRemotePort);
   if (id == 0) {
     FreeEventQueue(queue);
     DestroySession(session);

@@ -293,7 +293,7 @@ std::vector<uint8_t> RawUdpPeer::Receive(int timeoutMs, uint16_t* from) {
 
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security) {
   std::vector<uint8_t> out(kSessionReplyLen);
-  EncodeSessionReply(out.data(), dst, own, result, security, 0xFFFF);
+  EncodeSessionReply(out.data(), dst, own, result, security, 0);
   return out;
 }
 
