@@ -130,8 +130,10 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // Tick of the last KCP update (for tests).
   uint32_t GetLastKcpUpdate();
 
-  // Socket events routed by the manager.
-  void OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
+  // Socket events routed by the manager. False when the bytes were a reconnect on a
+  // connection other than the session's and the session refused it: that connection
+  // then has no owner.
+  bool OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   void OnTcpSockClosed(uint32_t sock);
   void OnTcpSendComplete();
   // A datagram addressed to this session; *freeFlag is cleared when an event record
@@ -206,8 +208,9 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // The connection is lost: the connecting side starts reconnecting, the accepting side
   // waits for the peer to come back.
   void Disconnect();
-  // A peer's reconnect packet (on a socket not yet the session's, or a datagram).
-  void OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp);
+  // A peer's reconnect packet (on a socket not yet the session's, or a datagram); true
+  // when accepted.
+  bool OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp);
   // The peer's first data or heartbeat after an accepted reconnect: its path is ours now.
   void OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp);
   void OnReconnected();

@@ -251,7 +251,12 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
           ReadBe16(event->pData) == kSessionReconnectLen) {
         // A peer coming back on a new connection: its session takes the socket over.
         const uint16_t dst = ReadBe16(event->pData + 2);
-        if (Route(dst, false, [&](CWSession* s) { s->OnTcpRecvComplete(sock, event, freeFlag); })) break;
+        bool taken = true;
+        if (Route(dst, false, [&](CWSession* s) { taken = s->OnTcpRecvComplete(sock, event, freeFlag); })) {
+          // A refused reconnect leaves the connection without an owner, as for no session.
+          if (!taken) CloseSessionOtherSocket(sock, true);
+          break;
+        }
         const uint16_t src = ReadBe16(event->pData + 8);
         m_config.m_msgWriter.WriteSessionReply(src, dst, kRefusedResult, 0, 0, sock, true, event->dwRemoteIP,
                                                event->wRemotePort);

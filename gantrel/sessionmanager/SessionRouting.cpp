@@ -22,21 +22,22 @@ constexpr uint8_t kRejectedResult = 15;
 
 }  // namespace
 
-void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+bool CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
   if (freeFlag) *freeFlag = 1;
+  bool refused = false;
   {
     CRankedAutoLock guard(&m_lock);
     if (m_state == SESSION_STATE_CLOSED) {
       SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete failed,session is closed,sessionid = %d,sock = %d.\n",
                int(m_wLocalID), int(sock));
-      return;
+      return true;
     }
     if (sock != m_dwSockID || !m_bTcp) {
       // Another socket: the peer's reconnect, or its first packet on the path it reconnected on.
       const uint8_t type =
           event->pData && event->dwDataLen >= kSessionHeadLen ? uint8_t(event->pData[4] >> 4) : 0xFF;
       if (type == SESSION_PACKET_RECONNECT) {
-        OnReconnectRequest(sock, *event, true);
+        refused = !OnReconnectRequest(sock, *event, true);
       } else {
         // A reliable peer's resend after its reconnect starts with an acknowledgement:
         // that also shows the new path, or the data sharing its read would be lost.
@@ -59,6 +60,7 @@ void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
       }
     }
   }
+  return !refused;
 }
 
 bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet, uint16_t) {
@@ -78,14 +80,17 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
       UpdateRecvTime();
       OnTcpData(event, packet);
       break;
-    case SESSION_PACKET_ACK:
+    case SESSION_PACKET_ACK: {
       UpdateRecvTime();
-      // A short acknowledgement carries no number and releases nothing.
-      if (len >= kSessionAckLen && IsAckedTcp()) {
-        m_wPeerLastRecvSeq = ReadBe16(bytes + 6);
+      // Only a well-formed acknowledgement releases packets: one released wrongly would
+      // never be written again after a reconnect.
+      SessionAckView ack;
+      if (IsAckedTcp() && ParseSessionAck(bytes, len, &ack)) {
+        m_wPeerLastRecvSeq = ack.wLastRecvSeq;
         OnAck(m_wPeerLastRecvSeq);
       }
       break;
+    }
     case SESSION_PACKET_HEARTBEATACK:
       OnHeartbeatAck();
       break;
@@ -217,7 +222,7 @@ void CWSession::Disconnect() {
   m_dwDisconnectTime = WBASELIB::WGetTickCount();
 }
 
-void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp) {
+bool CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp) {
   SessionReconnectView request;
   // Only the fixed part is read; a stream may hold more after it, a shorter packet is
   // not a reconnect.
@@ -225,7 +230,7 @@ void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool 
       !ParseSessionReconnect(event.pData, kSessionReconnectLen, &request)) {
     SESS_LOG(SESS_LOG_TRACE, "Drop short reconnect packet,sessionid = %d,sock = %d,datalen = %d.\n",
              int(m_wLocalID), int(sock), int(event.dwDataLen));
-    return;
+    return false;
   }
   SESS_LOG(SESS_LOG_TRACE,
            "On Reconnect Request,sessionid = %d,src sessionid = %d,ack seqnum = %d,local send seqnum = %d,\t\t recv "
@@ -270,6 +275,7 @@ void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool 
              int(m_wLocalID), int(m_dwSockID));
     Disconnect();
   }
+  return accepted;
 }
 
 void CWSession::OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp) {
