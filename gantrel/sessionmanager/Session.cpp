@@ -482,6 +482,11 @@ void CWSession::FlushNotices() {
   m_bDelivering = false;
 }
 
+CWSession::Traffic CWSession::GetTraffic() {
+  CRankedAutoLock guard(&m_lock);
+  return Traffic{m_dwRecvPackets, m_dwRecvBytes, m_dwSentPackets, m_dwSentBytes};
+}
+
 HRESULT CWSession::GetSessionInfo(SESSION_INFO* info) {
   if (!info) return E_POINTER;
   CRankedAutoLock guard(&m_lock);

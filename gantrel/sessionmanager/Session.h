@@ -129,6 +129,14 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void KcpUpdate();
   // Tick of the last KCP update (for tests).
   uint32_t GetLastKcpUpdate();
+  // Traffic of the current measuring window (for tests).
+  struct Traffic {
+    uint32_t recvPackets;
+    uint32_t recvBytes;
+    uint32_t sentPackets;
+    uint32_t sentBytes;
+  };
+  Traffic GetTraffic();
 
   // Socket events routed by the manager. False when the bytes were a reconnect on a
   // connection other than the session's and the session refused it: that connection

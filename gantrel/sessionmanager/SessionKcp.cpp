@@ -118,7 +118,9 @@ HRESULT CWSession::SendKcp(const uint8_t* data, uint32_t length) {
              int(length), result);
     return E_FAIL;
   }
-  if (WBASELIB::WGetTickCount() - m_dwKcpLastUpdate > kKcpIntervalMs &&
+  const uint32_t now = WBASELIB::WGetTickCount();
+  m_dwLastDataWrite = now;
+  if (now - m_dwKcpLastUpdate > kKcpIntervalMs &&
       !WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, m_wLocalID, 0))
     SESS_LOG(SESS_LOG_TRACE, "Failed to notify kcp flush,sessionid = %d.\n", int(m_wLocalID));
   return S_OK;

@@ -195,6 +195,13 @@ bool CWSessionManager::RequestKcpFlushForTest(uint16_t id) {
   return WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, id, 0);
 }
 
+bool CWSessionManager::TrafficForTest(uint16_t id, CWSession::Traffic* out) {
+  return WithSession(id, false, [&](CWSession* s) {
+           *out = s->GetTraffic();
+           return S_OK;
+         }) == S_OK;
+}
+
 size_t CWSessionManager::PendingUdpAcceptsForTest() {
   CRankedAutoLock guard(&m_udpAcceptLock);
   return m_udpAccepts.size();

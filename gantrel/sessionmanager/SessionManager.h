@@ -134,6 +134,8 @@ class CWSessionManager final : public ISessionManager,
   uint32_t KcpUpdateTickForTest(uint16_t id);
   bool RequestKcpFlushForTest(uint16_t id);
   size_t PendingUdpAcceptsForTest();
+  // For tests: a session's traffic counters (false for an unknown id).
+  bool TrafficForTest(uint16_t id, CWSession::Traffic* out);
 
  private:
   // Drives the KCP channel of every session every 10 ms, and of one session at once

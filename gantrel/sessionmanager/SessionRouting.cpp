@@ -75,6 +75,7 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
              int(m_wLocalID), int(m_dwSockID), int(head.wSize), int(len));
     return false;
   }
+  CountReceived(len);
   switch (head.bType) {
     case SESSION_PACKET_DATA:
       UpdateRecvTime();

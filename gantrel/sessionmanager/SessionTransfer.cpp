@@ -134,7 +134,9 @@ HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
   if (hr == S_OK) {
     ++m_dwSentPackets;
     m_dwSentBytes += length;
-    m_dwLastDataWrite = WBASELIB::WGetTickCount();
+    // The KCP channel writes again by itself what is not acknowledged: for a KCP session
+    // the last data write is the owner's last message the channel took (SendKcp).
+    if (!m_bHasKcp.load()) m_dwLastDataWrite = WBASELIB::WGetTickCount();
   }
   return hr;
 }
