@@ -202,6 +202,21 @@ bool CWSessionManager::TrafficForTest(uint16_t id, CWSession::Traffic* out) {
          }) == S_OK;
 }
 
+bool CWSessionManager::SessionIdTakenForTest(uint16_t id) {
+  CRankedAutoLock guard(&m_idLock);
+  return id != 0 && m_idMarks[id - 1] != 0;
+}
+
+void CWSessionManager::SetNextSessionIdForTest(uint16_t id) {
+  CRankedAutoLock guard(&m_idLock);
+  if (id != 0) m_idCursor = uint32_t(id - 1);
+}
+
+size_t CWSessionManager::DeferredSessionsForTest() {
+  CRankedAutoLock guard(&m_deferredLock);
+  return m_deferred.size();
+}
+
 size_t CWSessionManager::PendingUdpAcceptsForTest() {
   CRankedAutoLock guard(&m_udpAcceptLock);
   return m_udpAccepts.size();
@@ -318,6 +333,10 @@ int32_t CWSessionManager::AddUdpListen2(uint32_t ip, uint16_t port, uint8_t pers
 
 HRESULT CWSessionManager::RemoveUdpListen(int32_t listenId) {
   if (!IsStarted()) return E_POINTER;
+  // The listen's socket closes with it, persistent or not, and the socket layer hands
+  // its id out again: no session may keep sending from it.
+  const uint32_t sock = m_listenManager.GetUdpListenSock(uint32_t(listenId), nullptr);
+  if (sock != 0) CloseUdpListenSessions(sock);
   return m_listenManager.RemoveUdpListen(uint32_t(listenId));
 }
 

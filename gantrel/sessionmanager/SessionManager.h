@@ -8,9 +8,9 @@
 //
 // Threads: the framework's start-up thread calls Start and Stop; any thread calls the
 // other operations; the working threads call INetworkMsgCallback; the manager thread
-// runs timers, times out pending UDP accepts and recycles closed sessions; the KCP
-// flush thread drives every session's KCP channel; each connecting session has its
-// connect thread.
+// runs timers, times out pending UDP accepts, reopens persistent listens and recycles
+// closed sessions; the KCP flush thread drives every session's KCP channel; each
+// connecting session has its connect thread.
 // Locks (their order is checked in debug builds, LockOrder.h): m_sessionLock
 // (read/write) guards m_sessions and is held while a session operation runs, but never
 // while an owner is told of events or a session's helper thread is joined: both happen
@@ -60,6 +60,8 @@ class CWSessionManager final : public ISessionManager,
   // A UDP session request becomes a session at the peer's first datagram, or is
   // dropped (its id freed) this long after its last repetition.
   static constexpr uint32_t kUdpAcceptTimeoutMs = 15000;
+  // Persistent listens whose sockets closed are opened again this often.
+  static constexpr uint32_t kListenReopenMs = 10000;
   static constexpr uint32_t kKcpFlushMessage = 200;
   // A session timer's expiry, posted to the manager thread.
   static constexpr uint32_t kTimerMessage = 210;
@@ -134,8 +136,12 @@ class CWSessionManager final : public ISessionManager,
   uint32_t KcpUpdateTickForTest(uint16_t id);
   bool RequestKcpFlushForTest(uint16_t id);
   size_t PendingUdpAcceptsForTest();
-  // For tests: a session's traffic counters (false for an unknown id).
+  // For tests: a session's traffic counters (false for an unknown id), whether an id is
+  // taken, where the next id search starts, and the sessions awaiting destruction.
   bool TrafficForTest(uint16_t id, CWSession::Traffic* out);
+  bool SessionIdTakenForTest(uint16_t id);
+  void SetNextSessionIdForTest(uint16_t id);
+  size_t DeferredSessionsForTest();
 
  private:
   // Drives the KCP channel of every session every 10 ms, and of one session at once

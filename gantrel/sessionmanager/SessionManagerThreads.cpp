@@ -30,6 +30,7 @@ void NotifyNetType(const WBASE_NOTIFY& notify, uint16_t type) {
 int CWSessionManager::ThreadProcEx() {
   WBASE_MSG msg;
   uint32_t lastAcceptCheck = WBASELIB::WGetTickCount();
+  uint32_t lastListenCheck = lastAcceptCheck;
   for (;;) {
     const int got = GetMessage(kManagerWaitMs, &msg);
     if (got == 0) break;
@@ -45,6 +46,10 @@ int CWSessionManager::ThreadProcEx() {
     if (now - lastAcceptCheck >= kUdpAcceptTimeoutMs) {
       CheckUdpAcceptTimeout();
       lastAcceptCheck = now;
+    }
+    if (now - lastListenCheck >= kListenReopenMs) {
+      m_listenManager.ReopenListens();
+      lastListenCheck = now;
     }
     DeleteDeferredSessions(false);
   }
