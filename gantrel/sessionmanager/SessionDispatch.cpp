@@ -112,9 +112,29 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
         return id;
       }
     }
+    // Requests are not authenticated and each holds an id for 15 s: one sender, or one
+    // forging a source address, may not take them all.
+    uint32_t& pending = m_udpAcceptsFrom[event->dwRemoteIP];
+    if (pending >= kMaxUdpAcceptsPerAddress) {
+      ++m_udpAcceptRefusals;
+      if (!m_bUdpAcceptRefusalLogged || now - m_lastUdpAcceptRefusalLog >= kUdpAcceptRefusalLogMs) {
+        const std::string remote = IPv4Text(event->dwRemoteIP);
+        SESS_LOG(SESS_LOG_TRACE, "Too many pending udp accepts,RemoteIP = %s,limit = %d,refused = %d.\n",
+                 remote.c_str(), int(kMaxUdpAcceptsPerAddress), int(m_udpAcceptRefusals));
+        m_udpAcceptRefusals = 0;
+        m_lastUdpAcceptRefusalLog = now;
+        m_bUdpAcceptRefusalLogged = true;
+      }
+      return 0;
+    }
+    ++pending;  // for the item entered below
   }
   const uint16_t id = AllocSessionId();
-  if (id == 0) return 0;
+  if (id == 0) {
+    CRankedAutoLock guard(&m_udpAcceptLock);
+    DropUdpAcceptFrom(event->dwRemoteIP);
+    return 0;
+  }
   UdpAcceptItem item;
   item.socket = sock;
   item.remoteIp = event->dwRemoteIP;
@@ -154,6 +174,7 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
     auto it = m_udpAccepts.find(id);
     if (it == m_udpAccepts.end() || it->second.socket != sock) return;
     item = it->second;
+    DropUdpAcceptFrom(item.remoteIp);
     m_udpAccepts.erase(it);
   }
   CWSession* session = m_sessionPool.Alloc();
@@ -193,8 +214,15 @@ void CWSessionManager::CheckUdpAcceptTimeout() {
              int(item.localId), int(item.peerId), int(item.sessionType), int(item.socket), remote.c_str(),
              int(item.remotePort));
     FreeSessionId(item.localId);
+    DropUdpAcceptFrom(item.remoteIp);
     it = m_udpAccepts.erase(it);
   }
+}
+
+void CWSessionManager::DropUdpAcceptFrom(uint32_t remoteIp) {
+  auto it = m_udpAcceptsFrom.find(remoteIp);
+  if (it == m_udpAcceptsFrom.end()) return;
+  if (--it->second == 0) m_udpAcceptsFrom.erase(it);
 }
 
 void CWSessionManager::CloseUdpListenSessions(uint32_t sock) {

@@ -157,6 +157,7 @@ HRESULT CWSessionManager::Stop() {
     {
       CRankedAutoLock accepts(&m_udpAcceptLock);
       m_udpAccepts.clear();
+      m_udpAcceptsFrom.clear();
     }
     m_workingThreads.Stop();
     {

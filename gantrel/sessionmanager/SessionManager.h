@@ -60,6 +60,10 @@ class CWSessionManager final : public ISessionManager,
   // A UDP session request becomes a session at the peer's first datagram, or is
   // dropped (its id freed) this long after its last repetition.
   static constexpr uint32_t kUdpAcceptTimeoutMs = 15000;
+  // Pending UDP accepts one remote address may hold; further requests are refused, with
+  // at most one log line a second.
+  static constexpr uint32_t kMaxUdpAcceptsPerAddress = 64;
+  static constexpr uint32_t kUdpAcceptRefusalLogMs = 1000;
   // Persistent listens whose sockets closed are opened again this often.
   static constexpr uint32_t kListenReopenMs = 10000;
   static constexpr uint32_t kKcpFlushMessage = 200;
@@ -206,6 +210,8 @@ class CWSessionManager final : public ISessionManager,
   // A data or heartbeat datagram for no session: completes the pending accept it names.
   void OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   void CheckUdpAcceptTimeout();
+  // One pending accept of this address is gone (m_udpAcceptLock held).
+  void DropUdpAcceptFrom(uint32_t remoteIp);
   void CloseUdpListenSessions(uint32_t sock);
   void KcpUpdateAll();
   void KcpUpdateSession(uint16_t id);
@@ -232,6 +238,10 @@ class CWSessionManager final : public ISessionManager,
 
   CRankedLock m_udpAcceptLock{lockorder::Rank::kUdpAccepts, "pending UDP accepts lock"};
   std::map<uint16_t, UdpAcceptItem> m_udpAccepts;
+  std::unordered_map<uint32_t, uint32_t> m_udpAcceptsFrom;  // pending accepts per remote address
+  uint32_t m_udpAcceptRefusals = 0;                         // since the last line saying so
+  uint32_t m_lastUdpAcceptRefusalLog = 0;
+  bool m_bUdpAcceptRefusalLogged = false;
 
   CRankedLock m_deferredLock{lockorder::Rank::kManagerLeaf, "deferred-deletion lock"};
   std::deque<std::pair<uint32_t, CWSession*>> m_deferred;  // (close tick, session)

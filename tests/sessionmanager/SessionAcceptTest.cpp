@@ -1,5 +1,6 @@
 // The accepting side of the handshake as a peer sees it on the wire: the exact reply to
-// a session request over TCP and UDP, accepted and refused.
+// a session request over TCP and UDP, accepted and refused, and the bound on pending
+// UDP accepts one remote address may hold.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/sessionmanager/Hex.h"
+#include "tests/sessionmanager/LogCapture.h"
 #include "tests/sessionmanager/SessionPeers.h"
 #include "tests/support/FakeServer.h"
 
@@ -101,6 +103,52 @@ TEST(SessionAcceptTest, ARefusedRequestIsAnsweredWithResultFifteenAndNoId) {
   ASSERT_TRUE(udpPeer.SendTo(udpPort, Request(kApp + 1)));
   reply = udpPeer.Receive(5000);
   EXPECT_EQ(ToHex(reply.data(), reply.size()), refused);
+}
+
+// One address holds at most 64 pending UDP accepts; its repeated requests still get
+// their ids, another address is served, and a freed slot can be taken again.
+TEST(SessionAcceptTest, PendingUdpAcceptsAreBoundedPerRemoteAddress) {
+  FakeServer server(Framework());
+  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  const uint16_t port = server.ListenUdp();
+  ASSERT_NE(port, 0);
+  auto* manager = static_cast<CWSessionManager*>(server.Manager());
+  LogCapture log;
+  RawUdpPeer spoofer;
+  const auto ask = [&](RawUdpPeer& peer, uint16_t src) {
+    SessionReplyView reply{};
+    const std::vector<uint8_t> bytes = peer.SendTo(port, Request(kApp, src)) ? peer.Receive(5000)
+                                                                             : std::vector<uint8_t>{};
+    if (!ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply)) reply.bResult = 0xFF;
+    return reply;
+  };
+  std::vector<uint16_t> ids;
+  for (uint16_t src = 1; src <= CWSessionManager::kMaxUdpAcceptsPerAddress; ++src) {
+    const SessionReplyView reply = ask(spoofer, src);
+    ASSERT_EQ(reply.bResult, 0) << src;
+    ids.push_back(reply.wSrcSessionID);
+  }
+  EXPECT_EQ(manager->PendingUdpAcceptsForTest(), CWSessionManager::kMaxUdpAcceptsPerAddress);
+
+  const SessionReplyView over = ask(spoofer, 1000);
+  EXPECT_EQ(over.bResult, 15);
+  EXPECT_EQ(over.wSrcSessionID, 0);
+  EXPECT_TRUE(log.Contains("Too many pending udp accepts,RemoteIP = 127.0.0.1,limit = 64,refused = 1.\n"));
+  EXPECT_EQ(ask(spoofer, 1001).bResult, 15);
+  EXPECT_EQ(log.CountStartingWith("Too many pending udp accepts"), 1u) << "at most one line a second";
+  // A request repeated (its reply lost) is no new accept.
+  const SessionReplyView again = ask(spoofer, 7);
+  EXPECT_EQ(again.bResult, 0);
+  EXPECT_EQ(again.wSrcSessionID, ids[6]);
+
+  RawUdpPeer other("127.0.0.2");
+  const SessionReplyView elsewhere = ask(other, 1);
+  EXPECT_EQ(elsewhere.bResult, 0) << "another address has its own bound";
+
+  // The peer's first datagram turns one accept into a session and frees its slot.
+  ASSERT_TRUE(spoofer.SendTo(port, sessiontest::DataPacket(ids[0], sessiontest::Bytes("first"))));
+  ASSERT_TRUE(server.WaitUntil([&] { return AcceptedId(server) == ids[0]; }, 5000));
+  EXPECT_EQ(ask(spoofer, 2000).bResult, 0);
 }
 
 }  // namespace

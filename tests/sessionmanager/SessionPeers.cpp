@@ -255,11 +255,11 @@ bool RawTcpClient::WaitClosed(uint32_t timeoutMs) {
   }
 }
 
-RawUdpPeer::RawUdpPeer() {
+RawUdpPeer::RawUdpPeer(const char* address) {
   m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  addr.sin_addr.s_addr = inet_addr(address);
   socklen_t len = sizeof addr;
   if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
       getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)

@@ -112,7 +112,8 @@ class RawTcpClient {
 // A UDP socket on 127.0.0.1 that the test drives by hand.
 class RawUdpPeer {
  public:
-  RawUdpPeer();
+  // Bound to a free port of `address` (a loopback address).
+  explicit RawUdpPeer(const char* address = "127.0.0.1");
   ~RawUdpPeer();
   RawUdpPeer(const RawUdpPeer&) = delete;
   RawUdpPeer& operator=(const RawUdpPeer&) = delete;
