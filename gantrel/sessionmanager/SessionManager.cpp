@@ -12,7 +12,9 @@
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurityKeys.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
@@ -111,6 +113,7 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
     SESS_LOG(SESS_LOG_ERROR, "Failed to start session layer,hr = %08x.\n", unsigned(hr));
     return hr;
   }
+  LoadSecurityKeys();
   m_workingThreads.Start(m_config.m_pNetwork, this);
   m_appManager.Start();
   m_rawAppManager.Start(m_config.m_pNetwork);
@@ -121,6 +124,25 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
   m_started = true;
   SESS_LOG(SESS_LOG_TRACE, "SessionManager Started.\n");
   return hr;
+}
+
+void CWSessionManager::LoadSecurityKeys() {
+  IConfigCenter* center = m_config.m_pConfigCenter;
+  char text[128] = {};
+  uint32_t length = sizeof text;
+  // Without the setting the keys stay as they are: the built-in ones unless a test set
+  // others.
+  if (!center || !center->Get(kSessionSecurityKeysSetting, text, &length)) return;
+  uint32_t xorKey = 0;
+  uint8_t blockKey[16];
+  // The value is a secret: neither line shows it.
+  if (!ParseSessionSecurityKeys(text, &xorKey, blockKey)) {
+    SESS_LOG(SESS_LOG_ERROR, "Invalid setting %s, the payload keys stay as they are.\n",
+             kSessionSecurityKeysSetting);
+    return;
+  }
+  SetSessionSecurityKeys(xorKey, blockKey);
+  SESS_LOG(SESS_LOG_TRACE, "Payload keys taken from the setting %s.\n", kSessionSecurityKeysSetting);
 }
 
 HRESULT CWSessionManager::Stop() {

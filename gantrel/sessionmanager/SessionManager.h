@@ -222,6 +222,8 @@ class CWSessionManager final : public ISessionManager,
   // After a successful client-mode create: runs the watcher on this link unless it
   // runs already or detection was stopped.
   void StartNetTypeWatcher(const char* addrLink);
+  // At start: the payload keys from the configuration centre's setting, when it is set.
+  void LoadSecurityKeys();
 
   CGlobalConfig m_config;
   CWorkingThreadManager m_workingThreads;
