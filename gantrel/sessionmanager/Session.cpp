@@ -41,7 +41,7 @@ CWSession::~CWSession() { Reset(); }
 bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBASE_NOTIFY* udpNotify,
                      const WBASE_NOTIFY* tcpNotify, const WBASE_NOTIFY* timerNotify) {
   if (!config || !queue) return false;
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   m_pConfig = config;
   m_pQueue = queue;
   if (udpNotify) m_udpNotify = *udpNotify;
@@ -63,7 +63,7 @@ bool CWSession::Init(CGlobalConfig* config, CSessionEventQueue* queue, const WBA
 
 bool CWSession::Connect(const char* addrLink, uint32_t sessionType, uint16_t dstAppId, const WBASE_NOTIFY* notify,
                         uint32_t udpSock, uint8_t shareTcp) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (!addrLink || !notify || !m_pConfig || m_state != SESSION_STATE_CLOSED) return false;
   m_bVersion = kMaxVersion;
   m_bSessionType = uint8_t(sessionType);
@@ -86,7 +86,7 @@ bool CWSession::Connect(const char* addrLink, uint32_t sessionType, uint16_t dst
 bool CWSession::Accept(uint16_t peerSessionId, uint8_t version, uint8_t sessionType, uint8_t securityType,
                        const WBASE_NOTIFY* notify, bool tcp, uint32_t sock, uint32_t localIp, uint16_t localPort,
                        uint32_t remoteIp, uint16_t remotePort, uint16_t appId) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (!notify || !m_pConfig || m_state != SESSION_STATE_CLOSED) return false;
   ISessionSecurity* security = GetSessionSecurity(securityType);
   if (!security) return false;
@@ -125,7 +125,7 @@ bool CWSession::OnConnectSuccess(const ServerAddrItem* item, ISessionSecurity* s
                                  uint8_t securityType, uint16_t peerSessionId, uint32_t sock, uint32_t localIp,
                                  uint16_t localPort, const uint8_t* pending, uint32_t pendingLen) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_CONNECTING || !m_pConfig) return false;
     m_bTcp = item->addrType == SERVER_ADDR_TCP;
     m_dwSockID = sock;
@@ -184,7 +184,7 @@ void CWSession::AdoptSocket(uint32_t sock, uint32_t localIp, uint16_t localPort,
 
 void CWSession::OnConnectFail() {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_CONNECTING) return;
     SetState(SESSION_STATE_CLOSED);
     PostSessionEvent(SESSION_EVENT_CREATEFAIL);
@@ -219,7 +219,7 @@ void CWSession::StartTimer(const std::shared_ptr<IJwTimer>& timer, uint32_t mode
 bool CWSession::OnTimer(uint32_t timerId) {
   bool result = true;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_housekeepTimer && m_housekeepTimer->IsMine(timerId)) {
       result = CheckSessionTimeout();
     } else if (m_state == SESSION_STATE_CREATED) {
@@ -229,8 +229,6 @@ bool CWSession::OnTimer(uint32_t timerId) {
         OnHeartbeatReplyTimer();
     }
   }
-  FlushNotices();
-  JoinRetiredHelpers();
   return result;
 }
 
@@ -254,7 +252,7 @@ void CWSession::OnSessionClosed() {
 }
 
 bool CWSession::Close() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_connector) m_connector->SignalStop();
   if (m_reconnector) m_reconnector->SignalStop();
   m_pQueue = nullptr;
@@ -282,11 +280,11 @@ bool CWSession::Close() {
 }
 
 bool CWSession::IsPreClosing() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   return m_bPreClose != 0;
 }
 
-void CWSession::WaitForNotices() { WBASELIB::WAutoLock delivering(&m_noticeLock); }
+void CWSession::WaitForNotices() { CRankedAutoLock delivering(&m_noticeLock); }
 
 void CWSession::NotifyAccepted() {
   PostSessionEvent(SESSION_EVENT_ACCEPTED);
@@ -297,7 +295,7 @@ void CWSession::SendByeAndClose() {
   if (m_state != SESSION_STATE_CLOSED && m_dwSockID != 0 && m_pConfig) {
     // Messages the KCP channel still holds leave before the bye.
     if (m_bHasKcp.load()) {
-      WBASELIB::WAutoLock kcp(&m_kcpLock);
+      CRankedAutoLock kcp(&m_kcpLock);
       if (m_kcp) m_kcp->Flush();
     }
     const int times = m_bTcp ? 1 : 3;
@@ -327,16 +325,18 @@ void CWSession::Reset() {
   std::unique_ptr<CSessionConnector> connector;
   std::unique_ptr<CSessionReconnector> reconnector;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     connector = std::move(m_connector);
     reconnector = std::move(m_reconnector);
     SendByeAndClose();
   }
-  // Joined without m_lock: the connect and reconnect threads may be waiting for it.
+  // Joined without any lock: the connect and reconnect threads may be waiting for m_lock,
+  // or telling an owner that calls the manager back.
+  lockorder::CheckNothingHeld("a session's helper threads");
   connector.reset();
   reconnector.reset();
   JoinRetiredHelpers();
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   ClearFields();
 }
 
@@ -359,7 +359,7 @@ void CWSession::ClearFields() {
   m_timerNotify = WBASE_NOTIFY();
   m_notify = WBASE_NOTIFY();
   {
-    WBASELIB::WAutoLock user(&m_userLock);
+    CRankedAutoLock user(&m_userLock);
     m_userValue = 0;
     m_userPointer = nullptr;
   }
@@ -405,7 +405,7 @@ void CWSession::ClearFields() {
 bool CWSession::PostSessionEvent(uint32_t code) {
   bool pushed = false;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_bPreClose) return true;
     if (!m_pConfig) return false;
     SESSION_EVENT2* record = m_pConfig->AllocEvent();
@@ -448,31 +448,48 @@ bool CWSession::PushEvent(SESSION_EVENT2* event, uint32_t* queued) {
 void CWSession::FlushNotices() {
   // Most received batches add no notice (the queue was not empty): skip both locks.
   if (!m_bNoticesPending.load()) return;
-  WBASELIB::WAutoLock delivering(&m_noticeLock);
-  std::vector<uint32_t> codes;
-  WBASE_NOTIFY notify;
-  uint16_t id = 0;
-  {
-    WBASELIB::WAutoLock guard(&m_lock);
-    m_bNoticesPending.store(false);
-    // After the owner's close its queue is gone and so are the notices.
-    if (m_notices.empty() || !m_pQueue) {
-      m_notices.clear();
-      return;
+  CRankedAutoLock delivering(&m_noticeLock);
+  // A call the owner makes from a notice of this session may come back here on the same
+  // thread: the delivery under way tells what that call added, after the notice, in order.
+  if (m_bDelivering) return;
+  m_bDelivering = true;
+  while (m_bNoticesPending.load()) {
+    std::vector<uint32_t> codes;
+    {
+      CRankedAutoLock guard(&m_lock);
+      m_bNoticesPending.store(false);
+      codes.swap(m_notices);
     }
-    codes.swap(m_notices);
-    notify = m_notify;
-    id = m_wLocalID;
+    for (uint32_t code : codes) {
+      WBASE_NOTIFY notify;
+      uint16_t id = 0;
+      {
+        CRankedAutoLock guard(&m_lock);
+        // After the owner's close (maybe from the notice before) its queue is gone and
+        // so are the notices.
+        if (!m_pQueue) {
+          m_bDelivering = false;
+          return;
+        }
+        notify = m_notify;
+        id = m_wLocalID;
+      }
+      lockorder::CheckNoticeDelivery("a session's owner");
+      if (!WBASELIB::WBaseNotifyDeliver(&notify, code, id, 0))
+        SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(id), int(code));
+    }
   }
-  for (uint32_t code : codes) {
-    if (!WBASELIB::WBaseNotifyDeliver(&notify, code, id, 0))
-      SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(id), int(code));
-  }
+  m_bDelivering = false;
+}
+
+CWSession::Traffic CWSession::GetTraffic() {
+  CRankedAutoLock guard(&m_lock);
+  return Traffic{m_dwRecvPackets, m_dwRecvBytes, m_dwSentPackets, m_dwSentBytes};
 }
 
 HRESULT CWSession::GetSessionInfo(SESSION_INFO* info) {
   if (!info) return E_POINTER;
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
   info->sessionType = m_bSessionType;
   info->tcp = m_bTcp ? 1 : 0;
@@ -486,7 +503,7 @@ HRESULT CWSession::GetSessionInfo(SESSION_INFO* info) {
 
 HRESULT CWSession::SetSessionNotify(const WBASE_NOTIFY* notify) {
   if (!notify) return E_POINTER;
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
   m_notify = *notify;
   SESS_LOG(SESS_LOG_TRACE, "Set Session Notify,sessionid = %d,ThreadID = %d,ThreadMsg = %d.\n", int(m_wLocalID),
@@ -495,16 +512,16 @@ HRESULT CWSession::SetSessionNotify(const WBASE_NOTIFY* notify) {
 }
 
 HRESULT CWSession::SetSessionUserData(uint64_t value, void* pointer) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
-  WBASELIB::WAutoLock user(&m_userLock);
+  CRankedAutoLock user(&m_userLock);
   m_userValue = value;
   m_userPointer = pointer;
   return S_OK;
 }
 
 HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
   if (value) *value = m_userValue;
   if (pointer) *pointer = m_userPointer;
@@ -512,20 +529,20 @@ HRESULT CWSession::GetSessionUserData(uint64_t* value, void** pointer) {
 }
 
 void CWSession::ReadUserData(uint64_t* value, void** pointer) {
-  WBASELIB::WAutoLock user(&m_userLock);
+  CRankedAutoLock user(&m_userLock);
   *value = m_userValue;
   *pointer = m_userPointer;
 }
 
 HRESULT CWSession::SetSessionTimeout(uint32_t timeoutMs) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   ApplySessionTimeout(timeoutMs);
   return S_OK;
 }
 
 HRESULT CWSession::SetSessionOption(uint32_t option, const void* value, uint32_t length) {
   if (!value) return E_INVALIDARG;
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
   uint32_t v = 0;
   if (length == 4) std::memcpy(&v, value, 4);
@@ -553,7 +570,7 @@ HRESULT CWSession::GetSessionOption(uint32_t option, uint32_t* value, int32_t* l
     if (length) *length = 4;
     return E_INVALIDARG;
   }
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (m_bPreClose) return E_FAIL;
   const uint32_t sockOption = SocketOption(option);
   if (sockOption != 0 && m_dwSockID != 0 && m_pConfig) {

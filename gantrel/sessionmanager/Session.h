@@ -12,18 +12,20 @@
 // packet, and a reliable session then writes again what the peer did not receive.
 //
 // Threads: the TCP working thread (received bytes, send completions, socket closes),
-// Threads: the TCP working thread (received bytes, send completions, socket closes),
 // a UDP working thread (datagrams, UDP socket closes), the connector and reconnector
 // threads (their notify calls), the KCP flush thread (KcpUpdate), the manager thread
 // (timers, recycling) and owner threads (send, close, user data, options) all enter a
 // session. m_lock (recursive) guards every member below it, including the stream reader
 // and the event queue pointer; events are pushed under it, so a queue is never used
 // after the manager took it back. m_kcpLock guards the KCP channel and is taken only
-// inside m_lock (the channel's output writes with the session's fields). Notices to the
-// owner are delivered after m_lock is released, under m_noticeLock (recursive), which
-// the owner's close waits for. The user data is written under m_lock and m_userLock
-// both, so it may be read under either. Lock order: the manager's session-map lock,
-// then m_noticeLock, then m_lock, then m_kcpLock or m_userLock, then a queue's own mutex.
+// inside m_lock (the channel's output writes with the session's fields). The user data
+// is written under m_lock and m_userLock both, so it may be read under either.
+// Notices to the owner are collected under m_lock and delivered by FlushNotices under
+// m_noticeLock (recursive) alone, which the owner's close waits for: calls the manager
+// routes to a session under its map lock leave the delivery to the manager, after it
+// released that lock, so an owner may call the manager back from any notice. Lock
+// order (checked in debug builds, LockOrder.h): m_noticeLock, the manager's session-map
+// lock, m_lock, m_kcpLock or m_userLock, a queue's own lock.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -33,8 +35,8 @@
 #include "base/WBaseNotify.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/framework/itimermanager.h"
-#include "base/WLock.h"
 #include "gantrel/sessionmanager/KcpControlBlock.h"
+#include "gantrel/sessionmanager/LockOrder.h"
 #include "gantrel/sessionmanager/SessionConnector.h"
 #include "gantrel/sessionmanager/SessionReconnector.h"
 #include "gantrel/sessionmanager/TcpPacketReader.h"
@@ -105,9 +107,17 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // one starts, so the owner may then drop what its notify record points to. Call
   // without the manager's session-map lock.
   void WaitForNotices();
+  // Tells the owner of the events queued since the last delivery. Call with no lock
+  // held but notice locks; the manager calls it after the calls it routes.
+  void FlushNotices();
+  bool HasNoticesPending() const { return m_bNoticesPending.load(); }
+  // Joins the connect and reconnect threads that ended their part (the housekeeping
+  // tick retires them); call with no lock held.
+  void JoinRetiredHelpers();
   void Reset();
   // A timer of this session fired (manager thread, under the session-map lock); false
-  // when the session has ended.
+  // when the session has ended. The manager then flushes the notices and joins what
+  // the tick retired.
   bool OnTimer(uint32_t timerId);
   uint32_t GetReconnectWait();
   // Pushes SESSION_EVENT_ACCEPTED once the manager registered an accepted session.
@@ -119,9 +129,19 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   void KcpUpdate();
   // Tick of the last KCP update (for tests).
   uint32_t GetLastKcpUpdate();
+  // Traffic of the current measuring window (for tests).
+  struct Traffic {
+    uint32_t recvPackets;
+    uint32_t recvBytes;
+    uint32_t sentPackets;
+    uint32_t sentBytes;
+  };
+  Traffic GetTraffic();
 
-  // Socket events routed by the manager.
-  void OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
+  // Socket events routed by the manager. False when the bytes were a reconnect on a
+  // connection other than the session's and the session refused it: that connection
+  // then has no owner.
+  bool OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   void OnTcpSockClosed(uint32_t sock);
   void OnTcpSendComplete();
   // A datagram addressed to this session; *freeFlag is cleared when an event record
@@ -196,8 +216,9 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // The connection is lost: the connecting side starts reconnecting, the accepting side
   // waits for the peer to come back.
   void Disconnect();
-  // A peer's reconnect packet (on a socket not yet the session's, or a datagram).
-  void OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp);
+  // A peer's reconnect packet (on a socket not yet the session's, or a datagram); true
+  // when accepted.
+  bool OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp);
   // The peer's first data or heartbeat after an accepted reconnect: its path is ours now.
   void OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp);
   void OnReconnected();
@@ -207,8 +228,6 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // Stops the connector and reconnector; they are joined later without m_lock, since
   // one of them may be the caller's own thread or may wait for m_lock.
   void RetireHelpers();
-  // Joins what RetireHelpers put aside; call without m_lock.
-  void JoinRetiredHelpers();
   void SendByeAndClose();
   void CloseSocket();
   // An event record with only a code; true when queued (or dropped while pre-closing).
@@ -216,11 +235,9 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // `queued`, when given, receives the queue's length after a successful push.
   bool PushEvent(SESSION_EVENT2* event, uint32_t* queued = nullptr);
   void ClearFields();
-  // Delivers the notices collected under m_lock; call without it.
-  void FlushNotices();
 
-  WBASELIB::WLock m_noticeLock;
-  WBASELIB::WLock m_lock;
+  CRankedLock m_noticeLock{lockorder::Rank::kNotice, "session notice lock"};
+  CRankedLock m_lock{lockorder::Rank::kSession, "session lock"};
   uint16_t m_wLocalID = 0;
   CGlobalConfig* m_pConfig = nullptr;
   CSessionEventQueue* m_pQueue = nullptr;
@@ -228,7 +245,7 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   WBASE_NOTIFY m_tcpNotify;
   WBASE_NOTIFY m_timerNotify;
   WBASE_NOTIFY m_notify;  // the owner's
-  WBASELIB::WLock m_userLock;
+  CRankedLock m_userLock{lockorder::Rank::kSessionLeaf, "session user-data lock"};
   uint64_t m_userValue = 0;
   void* m_userPointer = nullptr;
 
@@ -299,7 +316,7 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   uint32_t m_dwKcpLastUpdate = 0;
   // Set while m_kcp exists, so the flush thread passes other sessions without m_lock.
   std::atomic<bool> m_bHasKcp{false};
-  mutable WBASELIB::WLock m_kcpLock;
+  CRankedLock m_kcpLock{lockorder::Rank::kSessionLeaf, "session KCP lock"};
   std::unique_ptr<KcpControlBlock> m_kcp;  // guarded by m_kcpLock
 
   std::unique_ptr<CSessionConnector> m_connector;
@@ -310,4 +327,5 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   std::vector<uint32_t> m_notices;  // codes waiting for FlushNotices
   // Set with every code added to m_notices, cleared when FlushNotices takes them.
   std::atomic<bool> m_bNoticesPending{false};
+  bool m_bDelivering = false;  // guarded by m_noticeLock: a FlushNotices is telling the owner
 };

@@ -103,7 +103,7 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
                                             const WBASE_NOTIFY& notify) {
   const uint32_t now = WBASELIB::WGetTickCount();
   {
-    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    CRankedAutoLock guard(&m_udpAcceptLock);
     for (auto& [id, item] : m_udpAccepts) {
       if (item.socket == sock && item.remoteIp == event->dwRemoteIP && item.remotePort == event->wRemotePort &&
           item.peerId == peerId && item.appId == appId) {
@@ -112,9 +112,29 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
         return id;
       }
     }
+    // Requests are not authenticated and each holds an id for 15 s: one sender, or one
+    // forging a source address, may not take them all.
+    uint32_t& pending = m_udpAcceptsFrom[event->dwRemoteIP];
+    if (pending >= kMaxUdpAcceptsPerAddress) {
+      ++m_udpAcceptRefusals;
+      if (!m_bUdpAcceptRefusalLogged || now - m_lastUdpAcceptRefusalLog >= kUdpAcceptRefusalLogMs) {
+        const std::string remote = IPv4Text(event->dwRemoteIP);
+        SESS_LOG(SESS_LOG_TRACE, "Too many pending udp accepts,RemoteIP = %s,limit = %d,refused = %d.\n",
+                 remote.c_str(), int(kMaxUdpAcceptsPerAddress), int(m_udpAcceptRefusals));
+        m_udpAcceptRefusals = 0;
+        m_lastUdpAcceptRefusalLog = now;
+        m_bUdpAcceptRefusalLogged = true;
+      }
+      return 0;
+    }
+    ++pending;  // for the item entered below
   }
   const uint16_t id = AllocSessionId();
-  if (id == 0) return 0;
+  if (id == 0) {
+    CRankedAutoLock guard(&m_udpAcceptLock);
+    DropUdpAcceptFrom(event->dwRemoteIP);
+    return 0;
+  }
   UdpAcceptItem item;
   item.socket = sock;
   item.remoteIp = event->dwRemoteIP;
@@ -136,7 +156,7 @@ uint16_t CWSessionManager::AcceptUdpRequest(uint32_t sock, const WNET_EVENT* eve
            "%d,LocalIP = %s,LocalPort = %d,RemoteIP = %s,RemotePort = %d.\n",
            int(id), int(peerId), int(sessionType), int(sock), local.c_str(), int(event->wLocalPort), remote.c_str(),
            int(event->wRemotePort));
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   m_udpAccepts[id] = item;
   return id;
 }
@@ -150,10 +170,11 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
   const uint16_t id = ReadBe16(p + 2);
   UdpAcceptItem item;
   {
-    WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+    CRankedAutoLock guard(&m_udpAcceptLock);
     auto it = m_udpAccepts.find(id);
     if (it == m_udpAccepts.end() || it->second.socket != sock) return;
     item = it->second;
+    DropUdpAcceptFrom(item.remoteIp);
     m_udpAccepts.erase(it);
   }
   CWSession* session = m_sessionPool.Alloc();
@@ -179,7 +200,7 @@ void CWSessionManager::OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t
 
 void CWSessionManager::CheckUdpAcceptTimeout() {
   const uint32_t now = WBASELIB::WGetTickCount();
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   for (auto it = m_udpAccepts.begin(); it != m_udpAccepts.end();) {
     const UdpAcceptItem& item = it->second;
     if (now - item.time < kUdpAcceptTimeoutMs) {
@@ -193,16 +214,31 @@ void CWSessionManager::CheckUdpAcceptTimeout() {
              int(item.localId), int(item.peerId), int(item.sessionType), int(item.socket), remote.c_str(),
              int(item.remotePort));
     FreeSessionId(item.localId);
+    DropUdpAcceptFrom(item.remoteIp);
     it = m_udpAccepts.erase(it);
   }
+}
+
+void CWSessionManager::DropUdpAcceptFrom(uint32_t remoteIp) {
+  auto it = m_udpAcceptsFrom.find(remoteIp);
+  if (it == m_udpAcceptsFrom.end()) return;
+  if (--it->second == 0) m_udpAcceptsFrom.erase(it);
 }
 
 void CWSessionManager::CloseUdpListenSessions(uint32_t sock) {
   // Accepted sessions send from the listen socket, connecting ones may share it: each
   // session tells which it is.
-  m_sessionLock.WriteLock();
-  for (auto& [id, session] : m_sessions) session->OnUdpSockClosed(sock);
-  m_sessionLock.WriteUnLock();
+  std::vector<CWSession*> told;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    if (!guard.Held()) return;
+    for (auto& [id, session] : m_sessions) {
+      session->OnUdpSockClosed(sock);
+      if (session->HasNoticesPending()) told.push_back(session);
+    }
+  }
+  // Owners are told after the map lock is released (see WithSession).
+  for (CWSession* session : told) session->FlushNotices();
 }
 
 int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, uint8_t* freeFlag) {
@@ -243,7 +279,12 @@ int32_t CWSessionManager::OnTcpRecvComplete(int32_t sockArg, WNET_EVENT* event, 
           ReadBe16(event->pData) == kSessionReconnectLen) {
         // A peer coming back on a new connection: its session takes the socket over.
         const uint16_t dst = ReadBe16(event->pData + 2);
-        if (Route(dst, false, [&](CWSession* s) { s->OnTcpRecvComplete(sock, event, freeFlag); })) break;
+        bool taken = true;
+        if (Route(dst, false, [&](CWSession* s) { taken = s->OnTcpRecvComplete(sock, event, freeFlag); })) {
+          // A refused reconnect leaves the connection without an owner, as for no session.
+          if (!taken) CloseSessionOtherSocket(sock, true);
+          break;
+        }
         const uint16_t src = ReadBe16(event->pData + 8);
         m_config.m_msgWriter.WriteSessionReply(src, dst, kRefusedResult, 0, 0, sock, true, event->dwRemoteIP,
                                                event->wRemotePort);
@@ -329,8 +370,9 @@ int CWSessionManager::OnSessionRequest(uint32_t sock, WNET_EVENT* event) {
     }
   }
   // The reply leaves before the owner hears of the session, so no data can overtake it.
-  m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0xFFFF, sock,
-                                         tcp, event->dwRemoteIP, event->wRemotePort);
+  // A reply to a request carries 0 where a reply to a reconnect carries a sequence number.
+  m_config.m_msgWriter.WriteSessionReply(request.wSrcSessionID, id, id ? 0 : kRefusedResult, chosen, 0, sock, tcp,
+                                         event->dwRemoteIP, event->wRemotePort);
   if (id == 0) {
     FreeEventQueue(queue);
     DestroySession(session);

@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "base/SimpleMsgQueue.h"
-#include "base/WLock.h"
+#include "gantrel/sessionmanager/LockOrder.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 
 class CWSession;
@@ -29,7 +29,7 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
   // whose reading is paused must not be lost, and what the socket read before the pause
   // took hold is bounded, so they wait past the bound, still in order.
   bool PushMsg(SESSION_EVENT2* event, int* count, bool beyondBound = false) {
-    WBASELIB::WAutoLock guard(&m_overflowLock);
+    CRankedAutoLock guard(&m_overflowLock);
     if (m_overflow.empty() && Ring::PushMsg(event, count)) return true;
     if (!beyondBound || Ring::IsStopped()) return false;
     m_overflow.push_back(event);
@@ -38,7 +38,7 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
   }
 
   SESSION_EVENT2* PopMsg(int milliseconds, int* count) {
-    WBASELIB::WAutoLock guard(&m_overflowLock);
+    CRankedAutoLock guard(&m_overflowLock);
     SESSION_EVENT2* event = Ring::PopMsg(milliseconds, nullptr);
     if (event && !m_overflow.empty() && Ring::PushMsg(m_overflow.front(), nullptr)) m_overflow.pop_front();
     if (count) *count = int(Ring::GetCount() + m_overflow.size());
@@ -46,7 +46,7 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
   }
 
   uint32_t GetCount() {
-    WBASELIB::WAutoLock guard(&m_overflowLock);
+    CRankedAutoLock guard(&m_overflowLock);
     return Ring::GetCount() + uint32_t(m_overflow.size());
   }
 
@@ -54,6 +54,6 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
   CWSession* m_pSession = nullptr;
 
  private:
-  WBASELIB::WLock m_overflowLock;
+  CRankedLock m_overflowLock{lockorder::Rank::kEventQueue, "event queue lock"};
   std::deque<SESSION_EVENT2*> m_overflow;
 };

@@ -30,7 +30,7 @@ int32_t CWSession::KcpTimeDiff(uint32_t a, uint32_t b) {
 }
 
 void CWSession::CreateKcp() {
-  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  CRankedAutoLock kcp(&m_kcpLock);
   if (m_kcp) return;
   m_kcp = KcpControlBlock::Create(kKcpConv, this);
   if (!m_kcp) {
@@ -51,7 +51,7 @@ void CWSession::CreateKcp() {
 }
 
 void CWSession::ReleaseKcp() {
-  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  CRankedAutoLock kcp(&m_kcpLock);
   m_bHasKcp.store(false);
   m_kcp.reset();
   m_dwKcpNextUpdate = 0;
@@ -70,26 +70,25 @@ int CWSession::OnKcpOutput(const uint8_t* data, uint32_t length) {
 }
 
 void CWSession::SetKcpNotify(const WBASE_NOTIFY* notify) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   m_kcpNotify = notify ? *notify : WBASE_NOTIFY();
 }
 
 void CWSession::KcpUpdate() {
   if (!m_bHasKcp.load()) return;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
-    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    CRankedAutoLock guard(&m_lock);
+    CRankedAutoLock kcp(&m_kcpLock);
     if (!m_kcp) return;
     // Messages taken now reopen the window that this update then tells the peer.
     if (m_state == SESSION_STATE_CREATED && !m_bPreClose) TakeKcpMessages(m_dwSockID);
     KcpUpdateLocked(WBASELIB::WGetTickCount());
   }
-  FlushNotices();
 }
 
 uint32_t CWSession::GetLastKcpUpdate() {
-  WBASELIB::WAutoLock guard(&m_lock);
-  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  CRankedAutoLock guard(&m_lock);
+  CRankedAutoLock kcp(&m_kcpLock);
   return m_dwKcpLastUpdate;
 }
 
@@ -111,7 +110,7 @@ void CWSession::KcpCheck(uint32_t now) {
 }
 
 HRESULT CWSession::SendKcp(const uint8_t* data, uint32_t length) {
-  WBASELIB::WAutoLock kcp(&m_kcpLock);
+  CRankedAutoLock kcp(&m_kcpLock);
   if (!m_kcp) return E_FAIL;
   const int result = m_kcp->Send(data, int(length));
   if (result < 0) {
@@ -119,7 +118,9 @@ HRESULT CWSession::SendKcp(const uint8_t* data, uint32_t length) {
              int(length), result);
     return E_FAIL;
   }
-  if (WBASELIB::WGetTickCount() - m_dwKcpLastUpdate > kKcpIntervalMs &&
+  const uint32_t now = WBASELIB::WGetTickCount();
+  m_dwLastDataWrite = now;
+  if (now - m_dwKcpLastUpdate > kKcpIntervalMs &&
       !WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, m_wLocalID, 0))
     SESS_LOG(SESS_LOG_TRACE, "Failed to notify kcp flush,sessionid = %d.\n", int(m_wLocalID));
   return S_OK;
@@ -128,7 +129,7 @@ HRESULT CWSession::SendKcp(const uint8_t* data, uint32_t length) {
 void CWSession::OnKcpInput(const WNET_EVENT& event, const uint8_t* payload, uint32_t length) {
   m_bRecvData = 1;
   {
-    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    CRankedAutoLock kcp(&m_kcpLock);
     if (!m_kcp) return;
     m_kcp->Input(payload, length);
     CountReceived(event.dwDataLen);

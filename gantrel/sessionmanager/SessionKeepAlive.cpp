@@ -110,7 +110,8 @@ bool CWSession::CheckSessionTimeout() {
   if (m_state == SESSION_STATE_CREATED) {
     CheckRecvRate(now);
     RetireHelpers();
-    if (IsAckedTcp() && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
+    // Reliable sessions over KCP too: their window is the channel's unacknowledged bytes.
+    if (m_bSessionType == SESSION_TYPE_RELIABLE && WindowBlocked() && now - m_dwLastDataWrite >= m_dwTimeout + 30000) {
       // The packets stay for the peer to acknowledge after a reconnection.
       SESS_LOG(SESS_LOG_TRACE, "ERROR:Session last recv ack timeout,so clear ack buffer,ack count = %d.\n",
                int(m_ackBuffer.size()));
@@ -134,6 +135,6 @@ void CWSession::ApplySessionTimeout(uint32_t timeoutMs) {
 }
 
 uint32_t CWSession::GetReconnectWait() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   return m_dwReconnectWait;
 }

@@ -12,7 +12,9 @@
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/imemoryallocator.h"
 #include "gantrel/sessionmanager/SessionLog.h"
+#include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
+#include "gantrel/sessionmanager/SessionSecurityKeys.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 
@@ -111,6 +113,7 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
     SESS_LOG(SESS_LOG_ERROR, "Failed to start session layer,hr = %08x.\n", unsigned(hr));
     return hr;
   }
+  LoadSecurityKeys();
   m_workingThreads.Start(m_config.m_pNetwork, this);
   m_appManager.Start();
   m_rawAppManager.Start(m_config.m_pNetwork);
@@ -123,23 +126,41 @@ HRESULT CWSessionManager::Start(IUnknown* framework, uint8_t bServerMode) {
   return hr;
 }
 
+void CWSessionManager::LoadSecurityKeys() {
+  IConfigCenter* center = m_config.m_pConfigCenter;
+  char text[128] = {};
+  uint32_t length = sizeof text;
+  // Without the setting the keys stay as they are: the built-in ones unless a test set
+  // others.
+  if (!center || !center->Get(kSessionSecurityKeysSetting, text, &length)) return;
+  uint32_t xorKey = 0;
+  uint8_t blockKey[16];
+  // The value is a secret: neither line shows it.
+  if (!ParseSessionSecurityKeys(text, &xorKey, blockKey)) {
+    SESS_LOG(SESS_LOG_ERROR, "Invalid setting %s, the payload keys stay as they are.\n",
+             kSessionSecurityKeysSetting);
+    return;
+  }
+  SetSessionSecurityKeys(xorKey, blockKey);
+  SESS_LOG(SESS_LOG_TRACE, "Payload keys taken from the setting %s.\n", kSessionSecurityKeysSetting);
+}
+
 HRESULT CWSessionManager::Stop() {
   WBASELIB::WAutoLock guard(&m_lock);
   const bool wasOpen = m_started || m_logger != 0;
   if (m_started) {
     // Connect threads waiting for a ping round wake now, so their sessions close at once.
     m_config.m_serverSelector.Stop();
-    m_sessionLock.WriteLock();
-    for (auto& [id, session] : m_sessions) {
-      session->Reset();
-      FreeSessionId(id);
-      session->SetSessionId(0);
-      m_sessionPool.Free(session);
-    }
-    m_sessions.clear();
-    m_sessionLock.WriteUnLock();
+    std::unordered_map<uint16_t, CWSession*> sessions;
     {
-      WBASELIB::WAutoLock queues(&m_queueLock);
+      CRankedRWGuard sessionsHeld(m_sessionLock, CRankedRWGuard::kWrite);
+      sessions.swap(m_sessions);
+    }
+    // Reset outside the map lock: it joins connect and reconnect threads, which may be
+    // telling an owner that calls the manager back.
+    for (auto& [id, session] : sessions) DestroySession(session);
+    {
+      CRankedAutoLock queues(&m_queueLock);
       for (auto& [id, queue] : m_queues) FreeEventQueue(queue);
       m_queues.clear();
     }
@@ -156,12 +177,13 @@ HRESULT CWSessionManager::Stop() {
     }
     m_kcpThread.StopThread();
     {
-      WBASELIB::WAutoLock accepts(&m_udpAcceptLock);
+      CRankedAutoLock accepts(&m_udpAcceptLock);
       m_udpAccepts.clear();
+      m_udpAcceptsFrom.clear();
     }
     m_workingThreads.Stop();
     {
-      WBASELIB::WAutoLock ids(&m_idLock);
+      CRankedAutoLock ids(&m_idLock);
       std::fill(m_idMarks.begin(), m_idMarks.end(), 0);
       m_idCursor = 0;
     }
@@ -196,13 +218,35 @@ bool CWSessionManager::RequestKcpFlushForTest(uint16_t id) {
   return WBASELIB::WBaseNotifyDeliver(&m_kcpNotify, SESSION_EVENT_KCPFLUSH, id, 0);
 }
 
+bool CWSessionManager::TrafficForTest(uint16_t id, CWSession::Traffic* out) {
+  return WithSession(id, false, [&](CWSession* s) {
+           *out = s->GetTraffic();
+           return S_OK;
+         }) == S_OK;
+}
+
+bool CWSessionManager::SessionIdTakenForTest(uint16_t id) {
+  CRankedAutoLock guard(&m_idLock);
+  return id != 0 && m_idMarks[id - 1] != 0;
+}
+
+void CWSessionManager::SetNextSessionIdForTest(uint16_t id) {
+  CRankedAutoLock guard(&m_idLock);
+  if (id != 0) m_idCursor = uint32_t(id - 1);
+}
+
+size_t CWSessionManager::DeferredSessionsForTest() {
+  CRankedAutoLock guard(&m_deferredLock);
+  return m_deferred.size();
+}
+
 size_t CWSessionManager::PendingUdpAcceptsForTest() {
-  WBASELIB::WAutoLock guard(&m_udpAcceptLock);
+  CRankedAutoLock guard(&m_udpAcceptLock);
   return m_udpAccepts.size();
 }
 
 uint16_t CWSessionManager::AllocSessionId() {
-  WBASELIB::WAutoLock guard(&m_idLock);
+  CRankedAutoLock guard(&m_idLock);
   const uint32_t slots = kMaxSessionId;
   for (uint32_t walked = 0; m_idMarks[m_idCursor] && walked < slots; ++walked) m_idCursor = (m_idCursor + 1) % slots;
   if (m_idMarks[m_idCursor]) return 0;
@@ -214,7 +258,7 @@ uint16_t CWSessionManager::AllocSessionId() {
 
 void CWSessionManager::FreeSessionId(uint16_t id) {
   if (id == 0) return;
-  WBASELIB::WAutoLock guard(&m_idLock);
+  CRankedAutoLock guard(&m_idLock);
   m_idMarks[id - 1] = 0;
 }
 
@@ -270,21 +314,23 @@ bool CWSessionManager::BindSession(CWSession* session, CSessionEventQueue* queue
 void CWSessionManager::EnterSession(CWSession* session, CSessionEventQueue* queue, uint16_t udpIndex) {
   const uint16_t id = session->GetSessionId();
   {
-    WBASELIB::WAutoLock guard(&m_queueLock);
+    CRankedAutoLock guard(&m_queueLock);
     queue->m_pSession = session;
     m_queues[id] = queue;
   }
-  m_sessionLock.WriteLock();
-  m_sessions[id] = session;
-  m_workingThreads.UpdateRefSessionCount(udpIndex, id, 1);
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_workingThreads.SetSessionCount(count);
-  m_sessionLock.WriteUnLock();
+  uint32_t count = 0;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    m_sessions[id] = session;
+    m_workingThreads.UpdateRefSessionCount(udpIndex, id, 1);
+    count = uint32_t(m_sessions.size());
+    m_workingThreads.SetSessionCount(count);
+  }
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d.\n", int(count));
 }
 
 void CWSessionManager::RemoveEventQueue(uint16_t id) {
-  WBASELIB::WAutoLock guard(&m_queueLock);
+  CRankedAutoLock guard(&m_queueLock);
   auto it = m_queues.find(id);
   if (it == m_queues.end()) return;
   FreeEventQueue(it->second);
@@ -292,10 +338,8 @@ void CWSessionManager::RemoveEventQueue(uint16_t id) {
 }
 
 uint32_t CWSessionManager::GetSessionCount() {
-  m_sessionLock.ReadLock();
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_sessionLock.ReadUnLock();
-  return count;
+  CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kRead);
+  return uint32_t(m_sessions.size());
 }
 
 CWSessionManager::PoolCounts CWSessionManager::GetPoolCounts() {
@@ -323,6 +367,10 @@ int32_t CWSessionManager::AddUdpListen2(uint32_t ip, uint16_t port, uint8_t pers
 
 HRESULT CWSessionManager::RemoveUdpListen(int32_t listenId) {
   if (!IsStarted()) return E_POINTER;
+  // The listen's socket closes with it, persistent or not, and the socket layer hands
+  // its id out again: no session may keep sending from it.
+  const uint32_t sock = m_listenManager.GetUdpListenSock(uint32_t(listenId), nullptr);
+  if (sock != 0) CloseUdpListenSessions(sock);
   return m_listenManager.RemoveUdpListen(uint32_t(listenId));
 }
 
@@ -397,12 +445,13 @@ uint16_t CWSessionManager::CreateSessionEx(const char* addrLink, int32_t type, u
       if (session->Connect(addrLink, uint32_t(type), dstAppId, notify, udpSock, shareTcp)) {
         id = session->GetSessionId();
       } else {
-        m_sessionLock.WriteLock();
-        m_sessions.erase(session->GetSessionId());
-        m_workingThreads.UpdateRefSessionCount(udpIndex, session->GetSessionId(), 0);
-        m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
-        m_sessionLock.WriteUnLock();
-        WBASELIB::WAutoLock guard(&m_queueLock);
+        {
+          CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+          m_sessions.erase(session->GetSessionId());
+          m_workingThreads.UpdateRefSessionCount(udpIndex, session->GetSessionId(), 0);
+          m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+        }
+        CRankedAutoLock guard(&m_queueLock);
         m_queues.erase(session->GetSessionId());
       }
     }
@@ -460,7 +509,7 @@ HRESULT CWSessionManager::GetSessionOption(uint16_t id, uint32_t option, uint32_
 }
 
 SESSION_EVENT2* CWSessionManager::GetSessionEvent(uint16_t id) {
-  WBASELIB::WAutoLock guard(&m_queueLock);
+  CRankedAutoLock guard(&m_queueLock);
   auto it = m_queues.find(id);
   if (it == m_queues.end()) {
     SESS_LOG(SESS_LOG_TRACE, "Failed get session event,session queue is not existed,sessionid = %d.\n", int(id));
@@ -484,28 +533,31 @@ HRESULT CWSessionManager::CloseSession(uint16_t id) {
   SESS_LOG(SESS_LOG_TRACE, "CloseSession Enter sessionid=%d", int(id));
   CWSession* found = nullptr;
   CWSession* closed = nullptr;
-  m_sessionLock.WriteLock();
-  auto it = m_sessions.find(id);
-  if (it != m_sessions.end()) {
-    found = it->second;
-    // A reliable session with data outstanding stays (closing) until its timer says
-    // it finished.
-    if (found->Close()) {
-      closed = found;
-      m_sessions.erase(it);
+  uint32_t count = 0;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    if (!guard.Held()) return S_OK;
+    auto it = m_sessions.find(id);
+    if (it != m_sessions.end()) {
+      found = it->second;
+      // A reliable session with data outstanding stays (closing) until its timer says
+      // it finished.
+      if (found->Close()) {
+        closed = found;
+        m_sessions.erase(it);
+      }
+      m_workingThreads.UpdateRefSessionCount(0, id, 0);
+      m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
     }
-    m_workingThreads.UpdateRefSessionCount(0, id, 0);
-    m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
+    count = uint32_t(m_sessions.size());
   }
-  const uint32_t count = uint32_t(m_sessions.size());
-  m_sessionLock.WriteUnLock();
   SESS_LOG(SESS_LOG_TRACE, "Current Session Count = %d", int(count));
   // A notice made just before the close may still be on its way to the owner. A
   // closing session is destroyed no sooner than the deferred-deletion delay after it
   // leaves the map, so it outlives this wait.
   if (found) found->WaitForNotices();
   if (closed) {
-    WBASELIB::WAutoLock guard(&m_deferredLock);
+    CRankedAutoLock guard(&m_deferredLock);
     m_deferred.emplace_back(WBASELIB::WGetTickCount(), closed);
   }
   RemoveEventQueue(id);

@@ -8,11 +8,14 @@
 //
 // Threads: the framework's start-up thread calls Start and Stop; any thread calls the
 // other operations; the working threads call INetworkMsgCallback; the manager thread
-// runs timers, times out pending UDP accepts and recycles closed sessions; the KCP flush
-// thread drives every session's KCP channel; each connecting session has its connect
-// thread.
-// Locks: m_sessionLock (read/write) guards m_sessions and is held while a session
-// operation runs; m_queueLock guards m_queues and is held across a pop and a queue's
+// runs timers, times out pending UDP accepts, reopens persistent listens and recycles
+// closed sessions; the KCP flush thread drives every session's KCP channel; each
+// connecting session has its connect thread.
+// Locks (their order is checked in debug builds, LockOrder.h): m_sessionLock
+// (read/write) guards m_sessions and is held while a session operation runs, but never
+// while an owner is told of events or a session's helper thread is joined: both happen
+// after it is released, so owners may call the manager back from any notice.
+// m_queueLock guards m_queues and is held across a pop and a queue's
 // release; the two are never held together (a create enters the queue first, a close
 // removes the session first). m_idLock guards the id table and cursor, m_deferredLock
 // the deferred-deletion list (taken inside the session map's lock by the timers),
@@ -57,6 +60,12 @@ class CWSessionManager final : public ISessionManager,
   // A UDP session request becomes a session at the peer's first datagram, or is
   // dropped (its id freed) this long after its last repetition.
   static constexpr uint32_t kUdpAcceptTimeoutMs = 15000;
+  // Pending UDP accepts one remote address may hold; further requests are refused, with
+  // at most one log line a second.
+  static constexpr uint32_t kMaxUdpAcceptsPerAddress = 64;
+  static constexpr uint32_t kUdpAcceptRefusalLogMs = 1000;
+  // Persistent listens whose sockets closed are opened again this often.
+  static constexpr uint32_t kListenReopenMs = 10000;
   static constexpr uint32_t kKcpFlushMessage = 200;
   // A session timer's expiry, posted to the manager thread.
   static constexpr uint32_t kTimerMessage = 210;
@@ -139,6 +148,12 @@ class CWSessionManager final : public ISessionManager,
   uint32_t KcpUpdateTickForTest(uint16_t id);
   bool RequestKcpFlushForTest(uint16_t id);
   size_t PendingUdpAcceptsForTest();
+  // For tests: a session's traffic counters (false for an unknown id), whether an id is
+  // taken, where the next id search starts, and the sessions awaiting destruction.
+  bool TrafficForTest(uint16_t id, CWSession::Traffic* out);
+  bool SessionIdTakenForTest(uint16_t id);
+  void SetNextSessionIdForTest(uint16_t id);
+  size_t DeferredSessionsForTest();
 
  private:
   // Drives the KCP channel of every session every 10 ms, and of one session at once
@@ -203,6 +218,8 @@ class CWSessionManager final : public ISessionManager,
   // A data or heartbeat datagram for no session: completes the pending accept it names.
   void OnUdpAcceptData(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag);
   void CheckUdpAcceptTimeout();
+  // One pending accept of this address is gone (m_udpAcceptLock held).
+  void DropUdpAcceptFrom(uint32_t remoteIp);
   void CloseUdpListenSessions(uint32_t sock);
   void KcpUpdateAll();
   void KcpUpdateSession(uint16_t id);
@@ -213,6 +230,8 @@ class CWSessionManager final : public ISessionManager,
   // After a successful client-mode create: runs the watcher on this link unless it
   // runs already or detection was stopped.
   void StartNetTypeWatcher(const char* addrLink);
+  // At start: the payload keys from the configuration centre's setting, when it is set.
+  void LoadSecurityKeys();
 
   CGlobalConfig m_config;
   CWorkingThreadManager m_workingThreads;
@@ -220,26 +239,32 @@ class CWSessionManager final : public ISessionManager,
   CListenManager m_listenManager;
   CRawAppManager m_rawAppManager;
 
-  WBASELIB::WRWLock m_sessionLock;
+  CRankedRWLock m_sessionLock{lockorder::Rank::kMap, "session map lock"};
   std::unordered_map<uint16_t, CWSession*> m_sessions;
 
   KcpFlsuhThread m_kcpThread{this};
+  std::vector<CWSession*> m_kcpNoticed;  // the KCP flush thread's: sessions to flush after a round
   WBASE_NOTIFY m_kcpNotify;  // posts message 200 to m_kcpThread; set before it starts
 
-  WBASELIB::WLock m_udpAcceptLock;
+  CRankedLock m_udpAcceptLock{lockorder::Rank::kUdpAccepts, "pending UDP accepts lock"};
   std::map<uint16_t, UdpAcceptItem> m_udpAccepts;
+  std::unordered_map<uint32_t, uint32_t> m_udpAcceptsFrom;  // pending accepts per remote address
+  uint32_t m_udpAcceptRefusals = 0;                         // since the last line saying so
+  uint32_t m_lastUdpAcceptRefusalLog = 0;
+  bool m_bUdpAcceptRefusalLogged = false;
 
-  WBASELIB::WLock m_deferredLock;
+  CRankedLock m_deferredLock{lockorder::Rank::kManagerLeaf, "deferred-deletion lock"};
   std::deque<std::pair<uint32_t, CWSession*>> m_deferred;  // (close tick, session)
 
   WBASELIB::WElementAllocator<CWSession> m_sessionPool{100};
 
-  WBASELIB::WLock m_idLock;
+  CRankedLock m_idLock{lockorder::Rank::kManagerLeaf, "session id lock"};
   std::vector<uint8_t> m_idMarks;
   uint32_t m_idCursor = 0;
 
   WBASELIB::WElementAllocator<CSessionEventQueue> m_queuePool{100};
-  WBASELIB::WLock m_queueLock;
+  // Same rank as the session map's lock: the two are never held together.
+  CRankedLock m_queueLock{lockorder::Rank::kMap, "event-queue map lock"};
   std::unordered_map<uint16_t, CSessionEventQueue*> m_queues;
 
   WBASELIB::WLock m_netTypeLock;
@@ -258,15 +283,20 @@ class CWSessionManager final : public ISessionManager,
 
 template <class Call>
 HRESULT CWSessionManager::WithSession(uint16_t id, bool write, Call call) {
-  if (write)
-    m_sessionLock.WriteLock();
-  else
-    m_sessionLock.ReadLock();
-  auto found = m_sessions.find(id);
-  const HRESULT hr = found == m_sessions.end() ? E_FAIL : call(found->second);
-  if (write)
-    m_sessionLock.WriteUnLock();
-  else
-    m_sessionLock.ReadUnLock();
+  CWSession* session = nullptr;
+  HRESULT hr = E_FAIL;
+  {
+    CRankedRWGuard guard(m_sessionLock, write ? CRankedRWGuard::kWrite : CRankedRWGuard::kRead);
+    if (!guard.Held()) return E_FAIL;
+    auto found = m_sessions.find(id);
+    if (found == m_sessions.end()) return E_FAIL;
+    session = found->second;
+    hr = call(session);
+  }
+  // The owner is told of what the call changed only now, so it may call the manager back.
+  // The session stays valid: it is destroyed no sooner than the deferred-deletion delay
+  // after it leaves the map; one that Stop resets meanwhile has nothing left to tell, and
+  // its pool's memory lasts until the threads that route to it have ended.
+  session->FlushNotices();
   return hr;
 }

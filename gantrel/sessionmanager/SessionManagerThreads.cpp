@@ -30,6 +30,7 @@ void NotifyNetType(const WBASE_NOTIFY& notify, uint16_t type) {
 int CWSessionManager::ThreadProcEx() {
   WBASE_MSG msg;
   uint32_t lastAcceptCheck = WBASELIB::WGetTickCount();
+  uint32_t lastListenCheck = lastAcceptCheck;
   for (;;) {
     const int got = GetMessage(kManagerWaitMs, &msg);
     if (got == 0) break;
@@ -45,6 +46,10 @@ int CWSessionManager::ThreadProcEx() {
     if (now - lastAcceptCheck >= kUdpAcceptTimeoutMs) {
       CheckUdpAcceptTimeout();
       lastAcceptCheck = now;
+    }
+    if (now - lastListenCheck >= kListenReopenMs) {
+      m_listenManager.ReopenListens();
+      lastListenCheck = now;
     }
     DeleteDeferredSessions(false);
   }
@@ -72,9 +77,17 @@ int CWSessionManager::KcpFlsuhThread::ThreadProcEx() {
 }
 
 void CWSessionManager::KcpUpdateAll() {
-  m_sessionLock.ReadLock();
-  for (auto& [id, session] : m_sessions) session->KcpUpdate();
-  m_sessionLock.ReadUnLock();
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kRead);
+    if (!guard.Held()) return;
+    for (auto& [id, session] : m_sessions) {
+      session->KcpUpdate();
+      if (session->HasNoticesPending()) m_kcpNoticed.push_back(session);
+    }
+  }
+  // Owners are told after the map lock is released (see WithSession).
+  for (CWSession* session : m_kcpNoticed) session->FlushNotices();
+  m_kcpNoticed.clear();
 }
 
 void CWSessionManager::KcpUpdateSession(uint16_t id) {
@@ -83,30 +96,38 @@ void CWSessionManager::KcpUpdateSession(uint16_t id) {
 }
 
 void CWSessionManager::OnSessionTimer(uint16_t id, uint32_t timerId) {
-  m_sessionLock.WriteLock();
-  auto it = m_sessions.find(id);
-  if (it != m_sessions.end()) {
+  CWSession* session = nullptr;
+  {
+    CRankedRWGuard guard(m_sessionLock, CRankedRWGuard::kWrite);
+    if (!guard.Held()) return;
+    auto it = m_sessions.find(id);
+    if (it == m_sessions.end()) {
+      SESS_LOG(SESS_LOG_TRACE, "Can't find session %d when timer %d triggered.", int(id), int(timerId));
+      return;
+    }
     // A false answer for a session the owner has not closed leaves it registered and
     // closed until the owner closes it; one the owner closed while its data was still
     // outstanding has now finished and goes.
-    CWSession* session = it->second;
+    session = it->second;
     if (!session->OnTimer(timerId) && session->IsPreClosing()) {
       m_sessions.erase(it);
       m_workingThreads.SetSessionCount(uint32_t(m_sessions.size()));
-      WBASELIB::WAutoLock guard(&m_deferredLock);
+      CRankedAutoLock deferred(&m_deferredLock);
       m_deferred.emplace_back(WBASELIB::WGetTickCount(), session);
     }
-  } else {
-    SESS_LOG(SESS_LOG_TRACE, "Can't find session %d when timer %d triggered.", int(id), int(timerId));
   }
-  m_sessionLock.WriteUnLock();
+  // Both after the map lock: the owner may call the manager back from its notice, and a
+  // retired reconnector may itself be telling an owner that does. A session put on the
+  // deferred list above is destroyed by this thread only, later.
+  session->FlushNotices();
+  session->JoinRetiredHelpers();
 }
 
 void CWSessionManager::DeleteDeferredSessions(bool all) {
   for (;;) {
     CWSession* session = nullptr;
     {
-      WBASELIB::WAutoLock guard(&m_deferredLock);
+      CRankedAutoLock guard(&m_deferredLock);
       if (m_deferred.empty()) return;
       const uint32_t now = WBASELIB::WGetTickCount();
       if (!all && now - m_deferred.front().first <= kDeferredDeleteMs) return;

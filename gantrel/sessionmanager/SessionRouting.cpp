@@ -22,21 +22,22 @@ constexpr uint8_t kRejectedResult = 15;
 
 }  // namespace
 
-void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
+bool CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
   if (freeFlag) *freeFlag = 1;
+  bool refused = false;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state == SESSION_STATE_CLOSED) {
       SESS_LOG(SESS_LOG_TRACE, "OnTcpRecvComplete failed,session is closed,sessionid = %d,sock = %d.\n",
                int(m_wLocalID), int(sock));
-      return;
+      return true;
     }
     if (sock != m_dwSockID || !m_bTcp) {
       // Another socket: the peer's reconnect, or its first packet on the path it reconnected on.
       const uint8_t type =
           event->pData && event->dwDataLen >= kSessionHeadLen ? uint8_t(event->pData[4] >> 4) : 0xFF;
       if (type == SESSION_PACKET_RECONNECT) {
-        OnReconnectRequest(sock, *event, true);
+        refused = !OnReconnectRequest(sock, *event, true);
       } else {
         // A reliable peer's resend after its reconnect starts with an acknowledgement:
         // that also shows the new path, or the data sharing its read would be lost.
@@ -59,7 +60,7 @@ void CWSession::OnTcpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* fre
       }
     }
   }
-  FlushNotices();
+  return !refused;
 }
 
 bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet, uint16_t) {
@@ -74,19 +75,23 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
              int(m_wLocalID), int(m_dwSockID), int(head.wSize), int(len));
     return false;
   }
+  CountReceived(len);
   switch (head.bType) {
     case SESSION_PACKET_DATA:
       UpdateRecvTime();
       OnTcpData(event, packet);
       break;
-    case SESSION_PACKET_ACK:
+    case SESSION_PACKET_ACK: {
       UpdateRecvTime();
-      // A short acknowledgement carries no number and releases nothing.
-      if (len >= kSessionAckLen && IsAckedTcp()) {
-        m_wPeerLastRecvSeq = ReadBe16(bytes + 6);
+      // Only a well-formed acknowledgement releases packets: one released wrongly would
+      // never be written again after a reconnect.
+      SessionAckView ack;
+      if (IsAckedTcp() && ParseSessionAck(bytes, len, &ack)) {
+        m_wPeerLastRecvSeq = ack.wLastRecvSeq;
         OnAck(m_wPeerLastRecvSeq);
       }
       break;
+    }
     case SESSION_PACKET_HEARTBEATACK:
       OnHeartbeatAck();
       break;
@@ -106,7 +111,7 @@ bool CWSession::OnTcpPacket(uint16_t, const WNET_EVENT& event, IWBuffer* packet,
 
 void CWSession::OnTcpSockClosed(uint32_t sock) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (sock != m_dwSockID || !m_bTcp) return;
     // The manager closes the socket itself after this.
     m_dwSockID = 0;
@@ -114,17 +119,12 @@ void CWSession::OnTcpSockClosed(uint32_t sock) {
              int(sock));
     Disconnect();
   }
-  FlushNotices();
 }
 
 void CWSession::OnUdpRecvComplete(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
   if (freeFlag) *freeFlag = 1;
-  {
-    WBASELIB::WAutoLock guard(&m_lock);
-    RouteDatagram(sock, event, freeFlag);
-  }
-  // Whichever way the datagram went, what it changed is told now.
-  FlushNotices();
+  CRankedAutoLock guard(&m_lock);
+  RouteDatagram(sock, event, freeFlag);
 }
 
 void CWSession::RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFlag) {
@@ -188,7 +188,7 @@ void CWSession::RouteDatagram(uint32_t sock, WNET_EVENT* event, uint8_t* freeFla
 
 void CWSession::OnUdpSockClosed(uint32_t sock) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (sock != 0 && sock == m_dwUdpSock) m_dwUdpSock = 0;
     if (sock == 0 || sock != m_dwSockID || m_bTcp) return;
     m_dwSockID = 0;
@@ -196,7 +196,6 @@ void CWSession::OnUdpSockClosed(uint32_t sock) {
              int(sock));
     Disconnect();
   }
-  FlushNotices();
 }
 
 void CWSession::Disconnect() {
@@ -224,7 +223,7 @@ void CWSession::Disconnect() {
   m_dwDisconnectTime = WBASELIB::WGetTickCount();
 }
 
-void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp) {
+bool CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool tcp) {
   SessionReconnectView request;
   // Only the fixed part is read; a stream may hold more after it, a shorter packet is
   // not a reconnect.
@@ -232,7 +231,7 @@ void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool 
       !ParseSessionReconnect(event.pData, kSessionReconnectLen, &request)) {
     SESS_LOG(SESS_LOG_TRACE, "Drop short reconnect packet,sessionid = %d,sock = %d,datalen = %d.\n",
              int(m_wLocalID), int(sock), int(event.dwDataLen));
-    return;
+    return false;
   }
   SESS_LOG(SESS_LOG_TRACE,
            "On Reconnect Request,sessionid = %d,src sessionid = %d,ack seqnum = %d,local send seqnum = %d,\t\t recv "
@@ -277,6 +276,7 @@ void CWSession::OnReconnectRequest(uint32_t sock, const WNET_EVENT& event, bool 
              int(m_wLocalID), int(m_dwSockID));
     Disconnect();
   }
+  return accepted;
 }
 
 void CWSession::OnPeerReconnected(uint32_t sock, const WNET_EVENT& event, bool tcp) {
@@ -314,7 +314,7 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
                                    uint16_t peerLastRecvSeq, uint32_t sock, uint32_t localIp, uint16_t localPort,
                                    const uint8_t* pending, uint32_t pendingLen) {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_RECONNECTING || !m_pConfig) return false;
     m_bTcp = item->addrType == SERVER_ADDR_TCP;
     m_dwSockID = sock;
@@ -336,7 +336,7 @@ bool CWSession::OnReconnectSuccess(const ServerAddrItem* item, ISessionSecurity*
 
 void CWSession::OnReconnectFail() {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_state != SESSION_STATE_RECONNECTING) return;
     OnSessionClosed();
   }
@@ -362,8 +362,10 @@ void CWSession::RetireHelpers() {
 void CWSession::JoinRetiredHelpers() {
   std::vector<std::unique_ptr<WBASELIB::WThread>> retired;
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     retired.swap(m_retired);
   }
+  if (retired.empty()) return;
+  lockorder::CheckNothingHeld("a session's retired helper threads");
   retired.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,3 +51,48 @@ void SetSessionSecurityKeys(uint32_t xorKey, const uint8_t blockKey[16]) {
 }
 
 void ResetSessionSecurityKeys() { SetSessionSecurityKeys(kDefaultSessionXorKey, kDefaultSessionBlockKey); }
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads 2 * count hex digits into bytes, most significant first.
+bool ReadHex(std::string_view text, uint8_t* out, size_t count) {
+  if (text.size() != 2 * count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const int high = HexDigit(text[2 * i]);
+    const int low = HexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = uint8_t(high << 4 | low);
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+bool ParseSessionSecurityKeys(const char* text, uint32_t* xorKey, uint8_t blockKey[16]) {
+  if (!text || !xorKey || !blockKey) return false;
+  const std::string_view all(text);
+  const size_t comma = all.find(',');
+  if (comma == std::string_view::npos) return false;
+  uint8_t word[4];
+  uint8_t block[16];
+  if (!ReadHex(Trim(all.substr(0, comma)), word, sizeof word) ||
+      !ReadHex(Trim(all.substr(comma + 1)), block, sizeof block))
+    return false;
+  *xorKey = uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3];
+  std::memcpy(blockKey, block, sizeof block);
+  return true;
+}

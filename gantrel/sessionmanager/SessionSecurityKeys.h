@@ -1,7 +1,10 @@
 #pragma once
 // The payload keys of the session ciphers. Both ends of a session must hold the same
-// values, so the defaults are the values every installation is built with; a setting
-// may replace them (for instance a deployment whose servers agree on other keys).
+// values, so the defaults are the values every installation is built with; the setting
+// "SessionSecurityKeys" of the configuration centre, read when a session manager
+// starts, may replace them (for instance a deployment whose servers agree on other
+// keys). Its text is the Xor key word and the block key in hex, with a comma between:
+// "5d31e9b6,9d04c6e8f13b7a52e0c98d4f61b27a35" are the defaults.
 //
 // These keys are the same on every installation and the modes carry no integrity
 // check: they obscure, they do not protect.
@@ -33,3 +36,9 @@ void SetSessionSecurityKeys(uint32_t xorKey, const uint8_t blockKey[16]);
 
 // Back to the built-in defaults.
 void ResetSessionSecurityKeys();
+
+inline constexpr const char* kSessionSecurityKeysSetting = "SessionSecurityKeys";
+
+// Reads the setting's text (8 hex digits, a comma, 32 hex digits; surrounding blanks
+// allowed); false when it is not of that form.
+bool ParseSessionSecurityKeys(const char* text, uint32_t* xorKey, uint8_t blockKey[16]);

@@ -34,7 +34,7 @@ constexpr uint32_t kMaxSendQueueLimit = 0x40000;
 }  // namespace
 
 HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   // While the connection is being restored a reliable TCP session queues what is sent.
   const bool open = m_state == SESSION_STATE_CREATED || m_state == SESSION_STATE_WAITRECONNECT ||
                     m_state == SESSION_STATE_RECONNECTING;
@@ -72,7 +72,7 @@ HRESULT CWSession::SendData(const uint8_t* data, uint32_t length) {
 
 bool CWSession::WindowBlocked() const {
   if (m_bHasKcp.load()) {
-    WBASELIB::WAutoLock kcp(&m_kcpLock);
+    CRankedAutoLock kcp(&m_kcpLock);
     if (!m_kcp) return false;
     // A full send queue holds every kind back (the channel would refuse the message);
     // reliable sessions also stop at the send window.
@@ -134,7 +134,9 @@ HRESULT CWSession::SendDataPacket(const uint8_t* data, uint32_t length) {
   if (hr == S_OK) {
     ++m_dwSentPackets;
     m_dwSentBytes += length;
-    m_dwLastDataWrite = WBASELIB::WGetTickCount();
+    // The KCP channel writes again by itself what is not acknowledged: for a KCP session
+    // the last data write is the owner's last message the channel took (SendKcp).
+    if (!m_bHasKcp.load()) m_dwLastDataWrite = WBASELIB::WGetTickCount();
   }
   return hr;
 }
@@ -220,14 +222,13 @@ void CWSession::ClearAckBuffer() {
 
 void CWSession::OnTcpSendComplete() {
   {
-    WBASELIB::WAutoLock guard(&m_lock);
+    CRankedAutoLock guard(&m_lock);
     if (m_dwUnsent > 0) ResendFailedData();
     if (!m_bSockBlocked) return;
     // Reliable packets left over above went out in order; the owner may send again.
     m_bSockBlocked = false;
     PostSessionEvent(SESSION_EVENT_SENDREADY);
   }
-  FlushNotices();
 }
 
 void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
@@ -315,7 +316,7 @@ void CWSession::OnTcpData(const WNET_EVENT& event, IWBuffer* packet) {
 }
 
 void CWSession::OnQueueDrained(uint32_t left) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  CRankedAutoLock guard(&m_lock);
   if (!m_pQueue || !m_pConfig || m_dwSockID == 0 || !m_bTcp) return;
   if (left >= CSessionEventQueue::kResumeMark || !m_pQueue->m_readPaused.exchange(false)) return;
   m_pConfig->m_pNetwork->PauseTcpRecv(m_dwSockID, false);

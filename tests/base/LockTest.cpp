@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/WBaseObject.h"
@@ -95,6 +97,52 @@ TEST(WRWLock, WritersExcludeEachOtherAndReaders) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(maxWriters.load(), 1);
   EXPECT_EQ(readersBesideAWriter.load(), 0);
+}
+
+// A thread taking again the write lock it holds is refused by the system (EDEADLK): the
+// refusal is reported, and a guard that did not get the lock leaves the outer hold alone.
+TEST(WRWLock, ARefusedLockIsAFaultAndTheGuardKeepsTheOuterHold) {
+#if CORVA_DEBUG_CHECKS
+  EXPECT_DEATH(
+      {
+        WRWLock rw;
+        rw.WriteLock();
+        rw.WriteLock();
+      },
+      "WRWLock: write lock failed");
+  EXPECT_DEATH(
+      {
+        WRWLock rw;
+        rw.WriteLock();
+        rw.ReadLock();
+      },
+      "WRWLock: read lock failed");
+#else
+  WRWLock rw;
+  ASSERT_EQ(rw.WriteLock(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_NE(rw.WriteLock(), 0);
+  {
+    WWriteAutoLock again(rw);
+    EXPECT_FALSE(again.Held());
+    WReadAutoLock read(rw);
+    EXPECT_FALSE(read.Held());
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("WRWLock: write lock failed"), std::string::npos) << said;
+  EXPECT_NE(said.find("WRWLock: read lock failed"), std::string::npos) << said;
+  // The outer hold is still there: another thread waits for it.
+  std::atomic<bool> got{false};
+  std::thread reader([&] {
+    WReadAutoLock hold(rw);
+    got = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got.load());
+  rw.WriteUnLock();
+  reader.join();
+  EXPECT_TRUE(got.load());
+#endif
 }
 
 TEST(WSemaphore, WaitZeroDoesNotBlockAndReleaseWakes) {

@@ -48,6 +48,17 @@ class SessionAckWindowTest : public ::testing::Test {
   void SetWindow(uint32_t bytes) {
     ASSERT_EQ(ClientManager()->SetSessionOption(id, SESSION_OPTION_SENDWINDOW, &bytes, 4), S_OK);
   }
+  // Returns once the session handled everything the peer wrote before: a heartbeat
+  // follows it on the stream, and the session's answer comes back behind.
+  bool Settle() {
+    uint8_t heartbeat[kSessionHeadLen];
+    EncodeSessionHead(heartbeat, kSessionHeadLen, id, kSessionProtocolVersion, SESSION_PACKET_HEARTBEAT);
+    if (!peer.Write({heartbeat, heartbeat + kSessionHeadLen})) return false;
+    std::vector<uint8_t> packet;
+    while (peer.ReadPacket(&packet))
+      if ((packet[4] >> 4) == SESSION_PACKET_HEARTBEATACK) return true;
+    return false;
+  }
   // Reads `count` data packets; the sequence number of the last.
   uint16_t ReadData(uint32_t count) {
     std::vector<uint8_t> packet;
@@ -101,8 +112,8 @@ TEST_F(SessionAckWindowTest, TheWindowBlocksPastItsBytesAndSixPacketsOrAtFiftyTh
     ASSERT_EQ(Send(message), S_OK);
     ASSERT_TRUE(peer.Write(AckPacket(id, ReadData(1))));
     ++nextSeq;
-    // Let the acknowledgement land before the next case counts its packets.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The acknowledgement lands before the next case counts its packets.
+    ASSERT_TRUE(Settle());
   }
 }
 
@@ -119,7 +130,7 @@ TEST_F(SessionAckWindowTest, AcknowledgementsReleaseAcrossTheSequenceWrap) {
     ASSERT_TRUE(peer.Write(AckPacket(id, last)));
     sent += round;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Settle());
   for (int i = 0; i < 4; ++i) ASSERT_EQ(Send(message), S_OK);
   std::vector<uint16_t> seqs;
   for (int i = 0; i < 4; ++i) seqs.push_back(ReadData(1));
@@ -129,7 +140,7 @@ TEST_F(SessionAckWindowTest, AcknowledgementsReleaseAcrossTheSequenceWrap) {
   LogCapture log;
   ASSERT_TRUE(peer.Write(AckPacket(id, 65533)));
   ASSERT_TRUE(peer.Write(AckPacket(id, 65535)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(log.HasPrefix("session : " + std::to_string(id) + " receive repeat ack seq num : 65533"));
 
   // A reconnect in which the peer reports the same old number writes again only what
@@ -148,7 +159,7 @@ TEST_F(SessionAckWindowTest, AcknowledgementsReleaseAcrossTheSequenceWrap) {
 
   // 1 releases the rest: the close is not put off, the bye leaves at once.
   ASSERT_TRUE(peer.Write(AckPacket(id, 1)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Settle());
   ClientManager()->CloseSession(id);
   bool bye = false;
   while (!bye && peer.ReadPacket(&packet, 1000)) bye = (packet[4] >> 4) == SESSION_PACKET_BYE;

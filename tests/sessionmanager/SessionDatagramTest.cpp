@@ -1,13 +1,17 @@
 // Sessions over UDP and KCP between the framework's client-mode session manager and the
 // fake server's server-mode one in this process: each datagram transport end to end,
 // the KCP channel's message edge cases, datagram limits, the pending UDP accept, pings,
-// the KCP flush thread, many numbered messages through a lossy relay, and sessiontool.
+// the KCP flush thread, many numbered messages through a lossy relay on each transport,
+// and sessiontool.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -26,6 +30,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/ImpairmentRelay.h"
+#include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -360,11 +365,18 @@ TEST(SessionToolDatagramTest, EchoesInOrderOverKcp) {
   EXPECT_LT(events.find("event data"), events.find("event closed"));
 }
 
-// Many small numbered messages through the impairment relay on the reliable kinds: every
-// one arrives, once and in order, whatever the relay drops, delays or reorders.
+// Many small numbered messages through the impairment relay at 0, 5 and 20 % loss with
+// delay, jitter and reordering, on each transport. KCP and reliable TCP deliver every one,
+// once and in order. Plain UDP sessions deliver each at most once; what is missing is
+// what the relay dropped. TCP loss comes from the kernel: the relay cannot drop bytes of
+// a stream, so the sessions, the relay and the server run in a network namespace of the
+// test's own whose nft table drops that share of the packets to and from the server
+// (which the receiving TCP then also sees out of order); the relay adds the delay.
+enum class RelayTransport { kTcp, kUdp, kKcp };
+
 struct RelayCase {
   const char* name;
-  bool kcp;
+  RelayTransport transport;
   double loss;
 };
 
@@ -377,67 +389,168 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   constexpr uint32_t kSessions = 20;
   constexpr uint32_t kMessages = 100000;
   const uint16_t app = 330;
-  FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_XOR));
-  const uint16_t target = c.kcp ? server.ListenUdp() : server.ListenTcp();
-  ASSERT_NE(target, 0);
+  const bool tcp = c.transport == RelayTransport::kTcp;
+  const bool lossyTcp = tcp && c.loss > 0;
+  std::unique_ptr<testsupport::NetNamespace> ns;
+  if (lossyTcp) {
+    ns = std::make_unique<testsupport::NetNamespace>();
+    if (!ns->ok()) GTEST_SKIP() << "TCP loss needs root for a network namespace";
+  }
+  // Sockets belong to the namespace of the thread that makes them, threads to that of
+  // the thread that starts them: everything of this test is built in there.
+  const auto inside = [&](const std::function<void()>& fn) {
+    if (ns)
+      ASSERT_TRUE(ns->RunInside(fn));
+    else
+      fn();
+  };
+  std::unique_ptr<FakeServer> server;
+  std::unique_ptr<sessiontest::PrivateManager> clientManager;
+  std::unique_ptr<testsupport::ImpairmentRelay> relay;
+  std::unique_ptr<ClientRecorder> client;
+  uint16_t target = 0;
   testsupport::ImpairmentConfig config;
-  config.loss = c.loss;
+  config.loss = tcp ? 0 : c.loss;
   config.delayMs = 20;
   config.jitterMs = 5;
   config.reorder = 0.05;
   config.reorderMs = 10;
   config.seed = 7;
-  config.lifetimeMs = 120000;
-  testsupport::ImpairmentRelay relay(c.kcp ? testsupport::ImpairmentRelay::Proto::Udp
-                                           : testsupport::ImpairmentRelay::Proto::Tcp,
-                                     target, config);
-  ASSERT_TRUE(relay.Start());
-  const std::string link = std::string(c.kcp ? "KCP" : "TCP") + ":127.0.0.1:" + std::to_string(relay.port()) + ";";
-
-  ClientRecorder client;
+  config.lifetimeMs = 200000;
+  inside([&] {
+    server = std::make_unique<FakeServer>(Framework());
+    ASSERT_TRUE(server->AddApplication(app, SESSION_SECURITY_XOR));
+    target = tcp ? server->ListenTcp() : server->ListenUdp();
+    ASSERT_NE(target, 0);
+    relay = std::make_unique<testsupport::ImpairmentRelay>(
+        tcp ? testsupport::ImpairmentRelay::Proto::Tcp : testsupport::ImpairmentRelay::Proto::Udp, target, config);
+    ASSERT_TRUE(relay->Start());
+    clientManager = std::make_unique<sessiontest::PrivateManager>();
+    ASSERT_TRUE(clientManager->started());
+  });
+  ASSERT_TRUE(server && relay && clientManager);
+  ISessionManager2* manager = clientManager->get();
+  client = std::make_unique<ClientRecorder>(manager);
+  const char* protocol = tcp ? "TCP" : (c.transport == RelayTransport::kUdp ? "UDP" : "KCP");
+  const std::string link = std::string(protocol) + ":127.0.0.1:" + std::to_string(relay->port()) + ";";
+  const int32_t type = c.transport == RelayTransport::kUdp   ? SESSION_TYPE_DATAGRAM
+                       : c.transport == RelayTransport::kKcp ? SESSION_TYPE_STREAM
+                                                             : SESSION_TYPE_RELIABLE;
   std::vector<uint16_t> ids;
-  for (uint32_t s = 0; s < kSessions; ++s) {
-    const WBASE_NOTIFY notify = client.Notify();
-    const int32_t type = c.kcp ? SESSION_TYPE_STREAM : SESSION_TYPE_RELIABLE;
-    ids.push_back(ClientManager()->CreateSession(link.c_str(), type, app, &notify));
-    ASSERT_NE(ids.back(), 0);
-  }
+  inside([&] {
+    for (uint32_t s = 0; s < kSessions; ++s) {
+      const WBASE_NOTIFY notify = client->Notify();
+      ids.push_back(manager->CreateSession(link.c_str(), type, app, &notify));
+    }
+  });
+  ASSERT_EQ(ids.size(), kSessions);
   // A request or its reply lost on the lossy path is tried again a second later.
-  for (uint16_t id : ids) ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED, 20000));
+  for (uint16_t id : ids) {
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(client->WaitForCode(id, SESSION_EVENT_CREATED, 20000));
+  }
+  const std::string nftTable = "corvaloss" + std::to_string(getpid());
+  const auto nft = [&](const std::string& commands) {
+    return testsupport::Shell("ip netns exec " + ns->name() + " nft '" + commands + "' 2>&1");
+  };
+  if (lossyTcp) {
+    const std::string share = std::to_string(int(c.loss * 100 + 0.5));
+    const std::string port = std::to_string(target);
+    ASSERT_EQ(nft("add table inet " + nftTable + "; add chain inet " + nftTable +
+                  " in { type filter hook input priority 0; policy accept; }; add rule inet " + nftTable +
+                  " in tcp dport " + port + " numgen random mod 100 < " + share + " counter drop; add rule inet " +
+                  nftTable + " in tcp sport " + port + " numgen random mod 100 < " + share + " counter drop"),
+              0);
+  }
+
   const auto start = std::chrono::steady_clock::now();
   const uint32_t perSession = kMessages / kSessions;
+  // Datagrams are sent no faster than the relay and the server take them, so that no
+  // socket buffer on the way overflows (a few hundred small datagrams fill one of the
+  // default size): at most this many the relay has not read yet, and this many it holds
+  // or the server has not taken yet.
+  constexpr uint64_t kUnreadByRelay = 100;
+  constexpr uint64_t kInFlight = 300;
+  const auto caughtUp = [&](uint64_t sentSoFar) {
+    return relay->toTarget().seen + kUnreadByRelay >= sentSoFar &&
+           server->ReceivedCount() + relay->toTarget().dropped + kInFlight >= sentSoFar;
+  };
   for (uint32_t i = 0; i < perSession; ++i) {
+    if (c.transport == RelayTransport::kUdp) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!caughtUp(uint64_t(i) * kSessions) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     for (uint16_t id : ids) {
       const uint8_t number[4] = {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
       HRESULT hr;
-      while ((hr = ClientManager()->SendData(id, number, 4)) == E_PENDING)
+      while ((hr = manager->SendData(id, number, 4)) == E_PENDING)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       ASSERT_EQ(hr, S_OK) << i;
     }
   }
-  ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() >= perSession * kSessions; }, 60000))
-      << server.ReceivedCount() << " received, dropped "
-      << static_cast<CWSessionManager*>(server.Manager())->GetDroppedEventCount();
+  const uint64_t sent = uint64_t(perSession) * kSessions;
+  if (c.transport == RelayTransport::kUdp) {
+    // Whatever the relay let through arrives; wait until nothing more comes.
+    size_t before = 0;
+    while (server->WaitUntil([&] { return server->ReceivedCount() > before; }, 1000)) before = server->ReceivedCount();
+  } else {
+    ASSERT_TRUE(server->WaitUntil([&] { return server->ReceivedCount() >= sent; }, 120000))
+        << server->ReceivedCount() << " received, dropped "
+        << static_cast<CWSessionManager*>(server->Manager())->GetDroppedEventCount();
+  }
   const auto elapsed = std::chrono::steady_clock::now() - start;
+
   std::map<uint16_t, uint32_t> next;
-  for (const auto& r : server.Received()) {
+  std::map<uint16_t, std::set<uint32_t>> seen;
+  for (const auto& r : server->Received()) {
     ASSERT_EQ(r.data.size(), 4u);
     const uint32_t number = uint32_t(r.data[0]) << 24 | uint32_t(r.data[1]) << 16 | uint32_t(r.data[2]) << 8 | r.data[3];
-    ASSERT_EQ(number, next[r.sessionId]++) << "session " << r.sessionId;
+    ASSERT_LT(number, perSession);
+    if (c.transport == RelayTransport::kUdp) {
+      ASSERT_TRUE(seen[r.sessionId].insert(number).second) << "twice: " << number;
+    } else {
+      ASSERT_EQ(number, next[r.sessionId]++) << "session " << r.sessionId;
+    }
   }
-  std::printf("%s: %u messages in %lld ms, %llu datagrams dropped\n", c.name, perSession * kSessions,
+  const uint64_t received = server->ReceivedCount();
+  uint64_t dropped = relay->toTarget().dropped + relay->toClient().dropped;
+  if (lossyTcp) {
+    const std::string rules = testsupport::ShellOutput("ip netns exec " + ns->name() + " nft list table inet " +
+                                                       nftTable);
+    for (size_t at = rules.find("packets "); at != std::string::npos; at = rules.find("packets ", at + 8))
+      dropped += std::stoull(rules.substr(at + 8));
+  }
+  std::printf("%s: %llu of %llu messages in %lld ms, %llu packets dropped\n", c.name,
+              static_cast<unsigned long long>(received), static_cast<unsigned long long>(sent),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
-              static_cast<unsigned long long>(relay.toTarget().dropped + relay.toClient().dropped));
+              static_cast<unsigned long long>(dropped));
   if (c.loss > 0) {
-    EXPECT_GT(relay.toTarget().dropped, 0u);
+    EXPECT_GT(dropped, 0u);
   }
-  for (uint16_t id : ids) ClientManager()->CloseSession(id);
+  if (c.transport == RelayTransport::kUdp) {
+    // Only what the relay dropped is missing (its count also holds the odd heartbeat).
+    EXPECT_LE(received, sent);
+    EXPECT_GE(received + relay->toTarget().dropped, sent);
+  } else {
+    EXPECT_EQ(received, sent);
+  }
+  for (uint16_t id : ids) manager->CloseSession(id);
+  client.reset();
+  inside([&] {
+    clientManager.reset();
+    relay.reset();
+    server.reset();
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Relay, SessionRelayTest,
-                         ::testing::Values(RelayCase{"Kcp0", true, 0}, RelayCase{"Kcp5", true, 0.05},
-                                           RelayCase{"Kcp20", true, 0.20}, RelayCase{"Tcp", false, 0}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Relay, SessionRelayTest,
+    ::testing::Values(RelayCase{"Tcp0", RelayTransport::kTcp, 0}, RelayCase{"Tcp5", RelayTransport::kTcp, 0.05},
+                      RelayCase{"Tcp20", RelayTransport::kTcp, 0.20}, RelayCase{"Udp0", RelayTransport::kUdp, 0},
+                      RelayCase{"Udp5", RelayTransport::kUdp, 0.05}, RelayCase{"Udp20", RelayTransport::kUdp, 0.20},
+                      RelayCase{"Kcp0", RelayTransport::kKcp, 0}, RelayCase{"Kcp5", RelayTransport::kKcp, 0.05},
+                      RelayCase{"Kcp20", RelayTransport::kKcp, 0.20}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "base/WClock.h"
 #include "gantrel/sessionmanager/Session.h"
+#include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/clock.h"
 #include "tests/sessionmanager/ClockSteps.h"
@@ -202,6 +203,59 @@ TEST_F(SessionIdleTest, AReliableSessionCarriesTenThousandMessagesInOrderThrough
   }
   EXPECT_EQ(expected, kCount);
   ClientManager()->CloseSession(id);
+}
+
+// A reliable session over KCP (accepted from a UDP request for session type 0) whose
+// peer answers heartbeats but never acknowledges data: once the window is blocked and
+// nothing new entered the channel for the session time-out plus 30 s, the session gives
+// up its connection, as a reliable session on TCP does.
+TEST(SessionAckTimeoutTest, AReliableKcpSessionWhosePeerStopsAcknowledgingLosesItsConnection) {
+  FakeServer server(Framework());
+  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  const uint16_t port = server.ListenUdp();
+  ASSERT_NE(port, 0);
+  sessiontest::RawUdpPeer peer;
+  ASSERT_TRUE(peer.SendTo(port, sessiontest::RequestPacket(kApp, 500, SESSION_TYPE_RELIABLE)));
+  const std::vector<uint8_t> answer = peer.Receive(5000);
+  SessionReplyView reply{};
+  ASSERT_TRUE(ParseSessionReply(answer.data(), uint32_t(answer.size()), &reply));
+  ASSERT_EQ(reply.bResult, 0);
+  const uint16_t sid = reply.wSrcSessionID;
+  // The first datagram makes the session; its payload is no KCP segment and is dropped.
+  ASSERT_TRUE(peer.SendTo(port, sessiontest::ReliableDataPacket(sid, 0, sessiontest::Bytes("junk"))));
+  ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_ACCEPTED); }, 5000));
+
+  // The peer stays alive: it answers every heartbeat, and nothing else.
+  std::atomic<bool> stop{false};
+  std::thread alive([&] {
+    while (!stop.load()) {
+      const std::vector<uint8_t> got = peer.Receive(20);
+      if (got.size() != kSessionHeadLen || (got[4] >> 4) != SESSION_PACKET_HEARTBEAT) continue;
+      uint8_t heartbeatAck[kSessionHeadLen];
+      EncodeSessionHead(heartbeatAck, kSessionHeadLen, sid, kSessionProtocolVersion, SESSION_PACKET_HEARTBEATACK);
+      peer.SendTo(port, {heartbeatAck, heartbeatAck + kSessionHeadLen});
+    }
+  });
+  ISessionManager2* manager = server.Manager();
+  ASSERT_EQ(manager->SetSessionTimeout(sid, 15000), S_OK);
+  uint32_t window = 4000;
+  ASSERT_EQ(manager->SetSessionOption(sid, SESSION_OPTION_SENDWINDOW, &window, 4), S_OK);
+  const std::vector<uint8_t> message(3000, 0x42);
+  HRESULT hr = S_OK;
+  for (int i = 0; i < 10 && hr == S_OK; ++i) hr = manager->SendData(sid, message.data(), uint32_t(message.size()));
+  ASSERT_EQ(hr, E_PENDING) << "the unacknowledged bytes block the window";
+
+  LogCapture log;
+  const int64_t moved = MoveClockUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 60000);
+  stop = true;
+  alive.join();
+  // Time-out + 30 s after the last message entered the channel, at a housekeeping tick.
+  EXPECT_GE(moved, 44900);
+  EXPECT_LE(moved, 51000);
+  EXPECT_TRUE(log.HasPrefix("ERROR:Session last recv ack timeout"));
+  for (const CapturedLog& r : log.records())
+    EXPECT_EQ(r.text.find("Heartbeat timeout"), std::string::npos) << r.text;
+  manager->CloseSession(sid);
 }
 
 }  // namespace

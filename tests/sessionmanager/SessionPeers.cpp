@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FreePort.h"
@@ -65,6 +66,16 @@ class FrameworkEnvironment : public ::testing::Environment {
 
 IComponentFactory* Framework() { return Holder().factory; }
 ISessionManager2* ClientManager() { return Holder().manager; }
+
+PrivateManager::PrivateManager(uint8_t serverMode) : m_manager(new CWSessionManager(nullptr, nullptr)) {
+  m_manager->NonDelegatingAddRef();
+  m_started = SUCCEEDED(m_manager->Start(Framework(), serverMode));
+}
+
+PrivateManager::~PrivateManager() {
+  m_manager->Stop();
+  m_manager->NonDelegatingRelease();
+}
 
 ClientRecorder::ClientRecorder(ISessionManager2* manager)
     : m_pump(manager, [this](uint32_t, SESSION_EVENT2* event) {
@@ -244,11 +255,11 @@ bool RawTcpClient::WaitClosed(uint32_t timeoutMs) {
   }
 }
 
-RawUdpPeer::RawUdpPeer() {
+RawUdpPeer::RawUdpPeer(const char* address) {
   m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = inet_addr("127.0.0.1");
+  addr.sin_addr.s_addr = inet_addr(address);
   socklen_t len = sizeof addr;
   if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
       getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
@@ -282,7 +293,7 @@ std::vector<uint8_t> RawUdpPeer::Receive(int timeoutMs, uint16_t* from) {
 
 std::vector<uint8_t> ReplyPacket(uint16_t dst, uint16_t own, uint8_t result, uint8_t security) {
   std::vector<uint8_t> out(kSessionReplyLen);
-  EncodeSessionReply(out.data(), dst, own, result, security, 0xFFFF);
+  EncodeSessionReply(out.data(), dst, own, result, security, 0);
   return out;
 }
 

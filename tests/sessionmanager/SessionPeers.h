@@ -16,11 +16,31 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "tests/support/SessionEventPump.h"
 
+class CWSessionManager;
+
 namespace sessiontest {
 
 // The framework of this test program, started in client mode on first use.
 IComponentFactory* Framework();
 ISessionManager2* ClientManager();
+
+// A session manager of the test's own, started on the framework (client mode unless
+// told); stopped and released when it goes. Its threads belong to the network namespace
+// of the thread that builds it.
+class PrivateManager {
+ public:
+  explicit PrivateManager(uint8_t serverMode = 0);
+  ~PrivateManager();
+  PrivateManager(const PrivateManager&) = delete;
+  PrivateManager& operator=(const PrivateManager&) = delete;
+  bool started() const { return m_started; }
+  CWSessionManager* operator->() const { return m_manager; }
+  CWSessionManager* get() const { return m_manager; }
+
+ private:
+  CWSessionManager* m_manager;
+  bool m_started = false;
+};
 
 struct RecordedEvent {
   uint32_t code;
@@ -92,7 +112,8 @@ class RawTcpClient {
 // A UDP socket on 127.0.0.1 that the test drives by hand.
 class RawUdpPeer {
  public:
-  RawUdpPeer();
+  // Bound to a free port of `address` (a loopback address).
+  explicit RawUdpPeer(const char* address = "127.0.0.1");
   ~RawUdpPeer();
   RawUdpPeer(const RawUdpPeer&) = delete;
   RawUdpPeer& operator=(const RawUdpPeer&) = delete;

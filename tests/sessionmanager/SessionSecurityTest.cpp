@@ -3,12 +3,15 @@
 #include <cstring>
 #include <random>
 
+#include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/sessionmanager/Aes128.h"
+#include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionSecurityKeys.h"
 #include "gantrel/sessionmanager/Sm4.h"
 #include "Hex.h"
 #include "LogCapture.h"
+#include "tests/sessionmanager/SessionPeers.h"
 #include "tests/support/TempDir.h"
 
 using namespace sessionsecurity;
@@ -357,6 +360,84 @@ TEST(SessionSecurityModes, KeysAreSettings) {
   EXPECT_EQ(ToHex(x, 4), "01132137");
   ResetSessionSecurityKeys();
   EXPECT_EQ(CurrentSessionSecurityKeys().xorKey, kDefaultSessionXorKey);
+}
+
+TEST(SessionSecurityModes, TheKeySettingIsTwoHexFieldsAndAnythingElseIsRefused) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t xorKey;
+    const char* blockKey;
+  };
+  const Case cases[] = {
+      {"5d31e9b6,9d04c6e8f13b7a52e0c98d4f61b27a35", true, 0x5d31e9b6, "9d04c6e8f13b7a52e0c98d4f61b27a35"},
+      {" 01020304 , 000102030405060708090A0B0C0D0E0F ", true, 0x01020304, "000102030405060708090a0b0c0d0e0f"},
+      {"01020304", false, 0, ""},
+      {"0102030,000102030405060708090a0b0c0d0e0f", false, 0, ""},
+      {"01020304,000102030405060708090a0b0c0d0e", false, 0, ""},
+      {"01020304,000102030405060708090a0b0c0d0e0f00", false, 0, ""},
+      {"0102030g,000102030405060708090a0b0c0d0e0f", false, 0, ""},
+      {"01020304,000102030405060708090a0b0c0d0e0f,", false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint32_t xorKey = 0;
+    uint8_t blockKey[16] = {};
+    ASSERT_EQ(ParseSessionSecurityKeys(c.text, &xorKey, blockKey), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(xorKey, c.xorKey);
+    EXPECT_EQ(ToHex(blockKey, 16), c.blockKey);
+  }
+  uint32_t xorKey = 0;
+  uint8_t blockKey[16];
+  EXPECT_FALSE(ParseSessionSecurityKeys(nullptr, &xorKey, blockKey));
+}
+
+// A session manager takes the keys from the configuration centre when it starts; a
+// malformed setting leaves them as they are, and no log line shows the value.
+TEST(SessionSecurityModes, AManagerStartingReadsTheKeysFromTheConfigurationCentre) {
+  KeysGuard guard;
+  IConfigCenter* center = nullptr;
+  ASSERT_EQ(sessiontest::Framework()->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center)), S_OK);
+  struct Removal {
+    IConfigCenter* center;
+    ~Removal() {
+      center->Remove(kSessionSecurityKeysSetting);
+      center->Release();
+    }
+  } removal{center};
+  const auto startAndStop = [] {
+    auto* manager = new CWSessionManager(nullptr, nullptr);
+    manager->NonDelegatingAddRef();
+    const HRESULT hr = manager->Start(sessiontest::Framework(), 1);
+    manager->Stop();
+    manager->NonDelegatingRelease();
+    return hr;
+  };
+  LogCapture log;
+  ASSERT_TRUE(center->Set(kSessionSecurityKeysSetting, "01020304,000102030405060708090a0b0c0d0e0f"));
+  ASSERT_EQ(startAndStop(), S_OK);
+  EXPECT_EQ(CurrentSessionSecurityKeys().xorKey, 0x01020304u);
+  EXPECT_EQ(ToHex(CurrentSessionSecurityKeys().blockKey, 16), "000102030405060708090a0b0c0d0e0f");
+  EXPECT_TRUE(log.Contains("Payload keys taken from the setting SessionSecurityKeys.\n"));
+
+  ResetSessionSecurityKeys();
+  ASSERT_TRUE(center->Set(kSessionSecurityKeysSetting, "0102030g,secret0102030405060708090a0b0c0d0e0f"));
+  ASSERT_EQ(startAndStop(), S_OK);
+  EXPECT_EQ(CurrentSessionSecurityKeys().xorKey, kDefaultSessionXorKey);
+  EXPECT_EQ(ToHex(CurrentSessionSecurityKeys().blockKey, 16), "9d04c6e8f13b7a52e0c98d4f61b27a35");
+  EXPECT_TRUE(log.Contains("Invalid setting SessionSecurityKeys, the payload keys stay as they are.\n"));
+  for (const CapturedLog& r : log.records()) {
+    EXPECT_EQ(r.text.find("0102030"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("secret"), std::string::npos) << r.text;
+  }
+
+  // Without the setting the keys stay as they are.
+  ASSERT_TRUE(center->Remove(kSessionSecurityKeysSetting));
+  SetSessionSecurityKeys(0x0a0b0c0d, FromHex("ffeeddccbbaa99887766554433221100").data());
+  ASSERT_EQ(startAndStop(), S_OK);
+  EXPECT_EQ(CurrentSessionSecurityKeys().xorKey, 0x0a0b0c0du);
 }
 
 TEST(SessionSecurityRegistry, LookupAndTypes) {

@@ -118,7 +118,9 @@ TEST_F(SessionTransportTest, ServerGreetsAndClosesAndTheClientHearsBoth) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
   const std::vector<uint8_t> bye = Bytes("bye");
   ASSERT_EQ(ClientManager()->SendData(id, bye.data(), uint32_t(bye.size())), S_OK);
-  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CLOSED));
+  // The server's close waits for the acknowledgement of "later", which the client may
+  // hold back until its next housekeeping tick.
+  ASSERT_GE(sessiontest::MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_CLOSED); }, 10000), 0);
 
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), 4u);
@@ -645,6 +647,33 @@ TEST(SessionNoticeTest, ServerModeNotifiesWhenTheQueueStopsBeingEmpty) {
   ClientManager()->CloseSession(id);
   server->Stop();
   server->NonDelegatingRelease();
+}
+
+// Received packets and bytes are counted on TCP as on UDP: three greetings of 3, 3 and
+// 5 bytes are three packets of 26 bytes with their 5-byte headers.
+TEST(SessionTrafficTest, ReceivedTcpPacketsAndBytesAreCountedLikeDatagrams) {
+  for (const bool tcp : {true, false}) {
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    FakeServer server(Framework());
+    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_NE(tcp ? server.ListenTcp() : server.ListenUdp(), 0);
+    server.OnAccepted({FakeServerAction::Send("one"), FakeServerAction::Send("two"), FakeServerAction::Send("three")});
+    ClientRecorder client;
+    const WBASE_NOTIFY notify = client.Notify();
+    const std::string link = tcp ? server.AddrLink() : server.UdpAddrLink("UDP");
+    const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
+    // A UDP accept completes at the client's first datagram.
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_EQ(ClientManager()->SendData(id, hi, sizeof hi), S_OK);
+    ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, 3));
+    CWSession::Traffic traffic{};
+    ASSERT_TRUE(static_cast<CWSessionManager*>(ClientManager())->TrafficForTest(id, &traffic));
+    EXPECT_GE(traffic.recvPackets, 3u);
+    EXPECT_GE(traffic.recvBytes, 26u);
+    ClientManager()->CloseSession(id);
+  }
 }
 
 }  // namespace
