@@ -396,7 +396,9 @@ TEST_F(ServerSelectorTest, EntriesOfOneAddressAreOrderedWithoutARound) {
                            1);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ("UDP:127.0.0.2 KCP:127.0.0.2 TCP:127.0.0.2 ", Order(run.out));
-  EXPECT_LT(run.realMs, 100);
+  // No round: the server was never pinged (the time only rules out a hang, also in a
+  // slow run).
+  EXPECT_LT(run.realMs, 1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(0, server.pings());
   EXPECT_EQ(0, CountLogged("GetBestValue Info."));

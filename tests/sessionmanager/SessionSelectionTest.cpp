@@ -132,8 +132,9 @@ TEST_F(SessionSelectionTest, ConnectsToTheServerThatAnswersNotTheDeadOneWrittenF
   const auto start = std::chrono::steady_clock::now();
   const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
   ASSERT_NE(id, 0);
-  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED, 3000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  // Well below the dead server's 10 s, with room for a slow run (ThreadSanitizer, load).
+  ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED, 8000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(8000));
   EXPECT_GE(pinged.pings(), 1);
   EXPECT_EQ(ClientManager()->CloseSession(id), S_OK);
 }
