@@ -20,12 +20,12 @@ if [ "${SANITIZE:-0}" = "1" ]; then
 elif [ "${TSAN:-0}" = "1" ]; then
   build=$(TARGETS="${tsan_suites[*]} sessiontool logdecode" bash scripts/build.sh | tail -n 1)
   label=$(IFS='|'; echo "^(${tsan_suites[*]})\$")
-  # Left out for now, each for a race that ThreadSanitizer reports and that is being
-  # mended where it lives:
-  # - WThread.DestroyingARunningThreadStopsIt: ~WThread stops a thread whose subclass is
-  #   already destroyed, while the thread may still read the object's vtable to call
-  #   ThreadProcEx (base/WThread.cpp:30 reads, base/WThread.cpp:9 writes).
-  tsan_skip='^(WThread\.DestroyingARunningThreadStopsIt)$'
+  # Left out, each for a race that is the test's own subject:
+  # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
+  #   purpose, to check the base destructor's last resort: the thread may still read the
+  #   object's vtable while the subclass is torn down, which is the misuse it reports.
+  #   Every thread class of the tree stops its thread in its own destructor.
+  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$'
   ctest_args=(-L "$label" -E "$tsan_skip")
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
