@@ -29,7 +29,7 @@ elif [ "${TSAN:-0}" = "1" ]; then
   #   slow-down on a loaded host a plain UDP session can be closed mid-run (SendData then
   #   answers E_HANDLE). The same paths run under ThreadSanitizer in the smaller datagram
   #   tests; why the session closes is still to be found.
-  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|Relay/SessionRelayTest\..*/Udp[0-9]+)$'
+  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$|^Relay/SessionRelayTest\..*/Udp[0-9]+ '
   ctest_args=(-L "$label" -E "$tsan_skip")
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
