@@ -15,7 +15,11 @@ struct CapturedLog {
 class LogCapture {
  public:
   LogCapture() {
-    Records().clear();
+    {
+      // A working thread may still log a line of the previous capture.
+      std::lock_guard<std::mutex> hold(Mutex());
+      Records().clear();
+    }
     SetSessLogSink(&LogCapture::Sink);
   }
   ~LogCapture() { SetSessLogSink(nullptr); }
