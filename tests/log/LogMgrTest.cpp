@@ -257,17 +257,21 @@ TEST_F(LogMgrTest, PrefixChangesWhileOtherThreadsLog) {
     prefixes.push_back(i % 3 ? "p" + std::to_string(i) : std::string(40, char('a' + i % 26)));
   }
   std::atomic<bool> done{false};
+  std::atomic<int> logged{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; !done.load(); ++i) {
         CORVA_LOG(mgr, h, LOG_LEVEL_INFO, "t%d n%d", t, i);
+        ++logged;
         if (i % 64 == 0) std::this_thread::yield();
       }
     });
   }
-  for (const std::string& prefix : prefixes) {
-    mgr->SetPrefix(prefix.c_str());
+  // Change prefixes until the threads have logged a fair amount under the changes:
+  // a slow build may start its threads only after a single pass of the list.
+  for (size_t i = 0; i < prefixes.size() || logged.load() < 3000; ++i) {
+    mgr->SetPrefix(prefixes[i % prefixes.size()].c_str());
     std::this_thread::yield();
   }
   done = true;
