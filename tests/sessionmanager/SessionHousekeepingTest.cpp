@@ -37,10 +37,12 @@ class SessionHousekeepingTest : public ::testing::Test {
     ASSERT_NE(server.ListenTcp(), 0);
   }
   // A created session to the fake server, closed again at once; its id.
-  uint16_t OpenAndClose() {
+  // `closedAt` is the session clock just before the close.
+  uint16_t OpenAndClose(uint32_t* closedAt = nullptr) {
     const WBASE_NOTIFY notify = owner.Notify();
     const uint16_t id = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
     if (id == 0 || !owner.WaitForCode(id, SESSION_EVENT_CREATED)) return 0;
+    if (closedAt) *closedAt = WBASELIB::WGetTickCount();
     client->CloseSession(id);
     return id;
   }
@@ -51,7 +53,8 @@ class SessionHousekeepingTest : public ::testing::Test {
 };
 
 TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsLaterAndNotReusedBefore) {
-  const uint16_t id = OpenAndClose();
+  uint32_t closedAt = 0;
+  const uint16_t id = OpenAndClose(&closedAt);
   ASSERT_NE(id, 0);
   EXPECT_TRUE(client->SessionIdTakenForTest(id));
   EXPECT_EQ(client->DeferredSessionsForTest(), 1u);
@@ -62,9 +65,11 @@ TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsL
   EXPECT_NE(next, 0);
   EXPECT_NE(next, id);
 
-  const int64_t moved = MoveClockUntil([&] { return !client->SessionIdTakenForTest(id); }, 20000, 100);
-  EXPECT_GE(moved, 15000);
-  EXPECT_LE(moved, 16500);
+  // Measured from the close: a slow run spends real time before the clock moves.
+  ASSERT_GE(MoveClockUntil([&] { return !client->SessionIdTakenForTest(id); }, 20000, 100), 0);
+  const int64_t freedAfter = int64_t(WBASELIB::WGetTickCount() - closedAt);
+  EXPECT_GE(freedAfter, 15000);
+  EXPECT_LE(freedAfter, 16500);
   EXPECT_EQ(client->DeferredSessionsForTest(), 0u);
   client->SetNextSessionIdForTest(id);
   const uint16_t again = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);

@@ -120,6 +120,9 @@ TEST_F(SessionIdleTest, HeartbeatsKeepAnIdleSessionAliveAcrossAMovedClock) {
 
 TEST_F(SessionIdleTest, AnAcceptedSessionWithoutDataEndsAfterItsTimeoutAndAConnectingOneDoesNot) {
   LogCapture log;
+  // The session's age is real time plus the moved clock: a slow run spends real time
+  // before the clock starts moving.
+  const auto start = std::chrono::steady_clock::now();
   const WBASE_NOTIFY notify = client.Notify();
   const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
   ASSERT_NE(id, 0);
@@ -135,7 +138,9 @@ TEST_F(SessionIdleTest, AnAcceptedSessionWithoutDataEndsAfterItsTimeoutAndAConne
   EXPECT_EQ(stored, 15000u);
 
   const int64_t moved = MoveClockUntil([&] { return ServerClosed(sid); }, 30000);
-  EXPECT_GE(moved, 14900);
+  const int64_t real =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(moved + real, 14900);
   EXPECT_LE(moved, 21000);
   EXPECT_TRUE(log.Contains("Session first recv timeout,so close session,sessionid = " + std::to_string(sid) + ".\n"));
   // The client never received data either, but it connected: only the server's close

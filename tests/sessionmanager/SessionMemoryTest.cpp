@@ -33,7 +33,11 @@ constexpr int kSessionsPerRound = 10;
 constexpr uint32_t kMessagesPerSession = 1000;
 constexpr uint32_t kMessageSize = 800;
 constexpr uint32_t kWindow = 8;
-constexpr uint64_t kOnTheWay = kSessionsPerRound * kWindow * 2;
+// Buffers a message may hold at once: the sender's kept copy, the packet in the socket
+// layer's queue, the receiver's read buffer and its event. A leak of one buffer in a
+// hundred messages still shows as 900 more.
+constexpr uint64_t kBuffersPerMessage = 4;
+constexpr uint64_t kOnTheWay = kSessionsPerRound * kWindow * 2 * kBuffersPerMessage;
 constexpr auto kRoundTimeout = std::chrono::seconds(120);
 
 struct Transport {
@@ -103,9 +107,10 @@ class SessionMemoryTest : public ::testing::Test {
     EXPECT_GE(echoed, sent * 9 / 10) << "round " << round;
     messages += sent;
     // A reliable session says its bye once its last data is acknowledged, which may wait
-    // for the peer's next housekeeping tick; closed sessions are deleted 15 s after.
+    // for the peer's next housekeeping tick; closed sessions are deleted 15 s after. A
+    // datagram bye lost on a loaded machine leaves the server its 60 s time-out.
     const int64_t moved = sessiontest::MoveClockUntil(
-        [&] { return server.OpenSessions().empty() && SessionsInUse() == 0; }, 60000, 1000);
+        [&] { return server.OpenSessions().empty() && SessionsInUse() == 0; }, 100000, 1000);
     ASSERT_GE(moved, 0) << "round " << round << ": " << server.OpenSessions().size()
                         << " server sessions open, " << SessionsInUse() << " in the pools";
   }

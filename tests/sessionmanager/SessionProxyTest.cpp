@@ -125,7 +125,9 @@ TEST(SessionProxyTest, AReliableSessionConnectsAndReconnectsThroughASocks5Proxy)
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_RECONNECTING));
   dante = StartDante(dir, proxyPort, "dante-2");
   ASSERT_TRUE(dante) << testsupport::ReadFile(dir / "dante-2.out");
-  EXPECT_GE(sessiontest::MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_RECONNECTED); }, 20000), 0);
+  // Small steps: each attempt's time-out runs on the moved clock, and a loaded machine
+  // needs real time to pass the proxy's two connections.
+  EXPECT_GE(sessiontest::MoveClockUntil([&] { return client.Has(id, SESSION_EVENT_RECONNECTED); }, 20000, 50), 0);
   const std::vector<uint8_t> second = {'v', 'i', 'a', ' ', '2'};
   ASSERT_EQ(ClientManager()->SendData(id, second.data(), uint32_t(second.size())), S_OK);
   ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, 2));
