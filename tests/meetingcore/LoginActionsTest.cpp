@@ -9,8 +9,10 @@
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/LoginFrontServerAction.h"
+#include "clientcommon/meetingcore/MsgMgr.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/main_loop.h"
 #include "tests/meetingcore/CoreFramework.h"
 #include "tests/support/ConfDataContainerStandIn.h"
@@ -132,8 +134,22 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
   SelectRoomConfState* select = nullptr;
 };
 
+// Counts the session-data notices the bus delivers. Registered after the container, it
+// sees each one only once the session handler ahead of it has drained the session's
+// queue, so a count reached means that data went through the state's processor.
+struct DataNotices final : MsgHandler {
+  DataNotices() { MsgMgr::GetInstance()->RegisterHandler(this); }
+  ~DataNotices() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
+  bool HandleMsg(HandlerMsg* msg) override {
+    if (msg->msgId == BUS_MSG_SESSION && msg->code == SESSION_EVENT_DATA) ++count;
+    return false;
+  }
+  size_t count = 0;
+};
+
 TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction) {
   server.OnCommand(30000, {FakeConfReply{kLoginOk, ConfPacking::kStored}});
+  DataNotices data;
   login->LoginServer();
   ASSERT_TRUE(Saw("Login.OnActionResult(0)")) << record.Text();
   EXPECT_FALSE(loginUi.boundAtResult);
@@ -157,7 +173,7 @@ TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction)
   ASSERT_EQ(server.Send(server.Server().OpenSessions()[0],
                         R"(<cmd id="30001"><Result val="5"/></cmd>)", ConfPacking::kStored),
             S_OK);
-  platform::ProcessMainLoop().PumpFor(200);
+  ASSERT_TRUE(Pump([&] { return data.count == 2; })) << data.count;  // the login reply, then this
   EXPECT_EQ(record.Count("Login.OnActionResult(5)"), 0u);
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
   EXPECT_EQ(container.GetLoginSessionID(), session);
