@@ -323,8 +323,12 @@ TEST_P(LoginActions, RoomListOfThreeRoomsReachesTheUserInterface) {
   server.OnCommand(30000, {FakeConfReply{kLoginOk, ConfPacking::kStored}});
   server.OnCommand(30002, {FakeConfReply{kThreeRooms, ConfPacking::kCompressed}});
   FrontLogin();
+  // Another stage aimed the writer elsewhere meanwhile: the list is still asked for on
+  // the login session.
+  container.GetConfMsgProcessor()->SetSessionID(uint16_t(container.GetLoginSessionID() + 1));
   front->QueryRoomList();
   ASSERT_TRUE(Saw("FrontLogin.OnLoadRoomList(3 rooms,1)")) << record.Text();
+  EXPECT_EQ(server.Commands().back().sessionId, server.Commands().front().sessionId);
   ASSERT_EQ(frontUi.rooms.size(), 3u);
   EXPECT_EQ(frontUi.rooms[0].strRoomName, "Blue");
   EXPECT_EQ(frontUi.rooms[0].dwMaxUserCount, 50u);
