@@ -387,6 +387,31 @@ TEST_P(LoginActions, StaleSessionEventsAreIgnored) {
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
 }
 
+TEST(LoginReply, LocalNodeIdFromTheServerIsLoggedEscapedAndStoredAsItCame) {
+  const struct {
+    const char* nodeId;
+    const char* logged;
+  } cases[] = {
+      {"node-1", "node-1"},
+      {"n\r\nWrite:<cmd id=\"30000\"/>", "n&#x0D;&#x0A;Write:&lt;cmd id=&quot;30000&quot;/&gt;"},
+      {"a&b'\x01", "a&amp;b&apos;&#x01;"},
+  };
+  testsupport::TextLogRecorder log;
+  meetingcore::SetCoreLog(&log);
+  testsupport::ConfDataContainerStandIn container;
+  CLoginServerAction action;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nodeId);
+    log.Clear();
+    action.OnFrontUserLoginRep(0, FrontUserLoginInfo{7, c.nodeId});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("CLoginServerAction::OnFrontUserLoginRep,result = 0,"
+                                                                "userid = 7,strLocalNodeID = ") +
+                                                    c.logged + ".\n"});
+    EXPECT_EQ(container.LocalNodeID(), c.nodeId);
+  }
+  meetingcore::SetCoreLog(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Security, LoginActions, ::testing::Values(SESSION_SECURITY_NONE, SESSION_SECURITY_AES_ECB),
                          [](const ::testing::TestParamInfo<uint8_t>& param) {
                            return param.param == SESSION_SECURITY_NONE ? std::string("Plain") : std::string("Aes");
