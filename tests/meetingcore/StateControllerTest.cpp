@@ -326,7 +326,8 @@ TEST_F(StateController, ExitMeetingRoomWithoutActionPostsNothing) {
   Run();
   EXPECT_EQ(room->GetConfMainAction(), nullptr);
   EXPECT_EQ(posted.codes, (std::vector<std::pair<uint64_t, uint64_t>>{{13, 0}, {22, 0}}));
-  // 13 still found the action; 22 arrived after it was gone.
+  // Both were delivered only after the exit deleted the action, and state 6 answers
+  // nothing without one: neither reached the callback.
   EXPECT_EQ(record.Count("MainRoom.OnStartMeetingRoom(13,0)"), 0u);
   EXPECT_EQ(record.Count("MainRoom.OnExitMeetingRoom(22,0)"), 0u);
   EXPECT_EQ(testsupport::RecordingMeetingRoomAction::Live(), 0);
