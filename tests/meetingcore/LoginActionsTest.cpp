@@ -2,6 +2,7 @@
 // sessions to the fake front server, with no cipher and with AES.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,17 +218,17 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
   SelectRoomConfState* select = nullptr;
 };
 
-// Counts the session-data notices the bus delivers. Registered after the container, it
-// sees each one only once the session handler ahead of it has drained the session's
-// queue, so a count reached means that data went through the state's processor.
+// Counts the session-data notices the bus delivers, per session. Registered after the
+// container, it sees each one only once the session handler ahead of it has drained the
+// session's queue, so a count reached means that data went through the state's processor.
 struct DataNotices final : MsgHandler {
   DataNotices() { MsgMgr::GetInstance()->RegisterHandler(this); }
   ~DataNotices() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
   bool HandleMsg(HandlerMsg* msg) override {
-    if (msg->msgId == BUS_MSG_SESSION && msg->code == SESSION_EVENT_DATA) ++count;
+    if (msg->msgId == BUS_MSG_SESSION && msg->code == SESSION_EVENT_DATA) ++counts[uint16_t(msg->param)];
     return false;
   }
-  size_t count = 0;
+  std::map<uint16_t, size_t> counts;
 };
 
 TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction) {
@@ -256,7 +257,8 @@ TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction)
   ASSERT_EQ(server.Send(server.Server().OpenSessions()[0],
                         R"(<cmd id="30001"><Result val="5"/></cmd>)", ConfPacking::kStored),
             S_OK);
-  ASSERT_TRUE(Pump([&] { return data.count == 2; })) << data.count;  // the login reply, then this
+  // The login reply, then this one.
+  ASSERT_TRUE(Pump([&] { return data.counts[session] == 2; })) << data.counts[session];
   EXPECT_EQ(record.Count("Login.OnActionResult(5)"), 0u);
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
   EXPECT_EQ(container.GetLoginSessionID(), session);
