@@ -18,8 +18,9 @@ ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
 elif [ "${TSAN:-0}" = "1" ]; then
-  build=$(TARGETS="${tsan_suites[*]} sessiontool logdecode" bash scripts/build.sh | tail -n 1)
-  label=$(IFS='|'; echo "^(${tsan_suites[*]})\$")
+  # meetingcore_tests for its tests labelled "tsan" only (corva_tests ... TSAN).
+  build=$(TARGETS="${tsan_suites[*]} meetingcore_tests sessiontool logdecode" bash scripts/build.sh | tail -n 1)
+  label=$(IFS='|'; echo "^(${tsan_suites[*]}|tsan)\$")
   # Left out, each for its reason:
   # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
   #   purpose, to check the base destructor's last resort: the thread may still read the

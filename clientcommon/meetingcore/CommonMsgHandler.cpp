@@ -13,7 +13,7 @@ void CommonMsgHandler::FillNotify(uint32_t message, WBASE_NOTIFY* out) {
   out->nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
   out->pCallback = &CommonMsgHandler::PostToMainThread;
   out->nMessage = message;
-  out->nUserData = uint64_t(reinterpret_cast<uintptr_t>(this));
+  out->nUserData = uint64_t(reinterpret_cast<uintptr_t>(m_bus));
 }
 
 void CommonMsgHandler::GetMediaNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_AVMP_LOGIN, out); }
@@ -23,8 +23,7 @@ void CommonMsgHandler::GetUpdateNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_U
 
 int CommonMsgHandler::PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t, uint64_t user,
                                        const WBASE_NOTIFY*) {
-  auto* handler = reinterpret_cast<CommonMsgHandler*>(uintptr_t(user));
-  handler->m_bus->PostMsg(message, code, param, nullptr);
+  reinterpret_cast<MsgMgr*>(uintptr_t(user))->PostMsg(message, code, param, nullptr);
   return 1;
 }
 

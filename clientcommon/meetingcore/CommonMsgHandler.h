@@ -5,9 +5,11 @@
 // post bus messages, and HandleMsg forwards each to the action's IConfEventCallback
 // operation. Without a bound action it still answers as it would, forwarding nothing.
 //
-// Threads: the notify callback runs on any thread and only posts; the rest runs on
-// the main thread. Registers with the bus while it lives; its notifies must not be
-// used after it is gone.
+// Threads: the notify callback runs on any thread and only posts to the bus, which its
+// record names (not the handler), so a notice still on its way when the handler is gone
+// lands on the bus and reaches no handler. The bus must outlive the components given a
+// notify (the process's bus does). The rest runs on the main thread. Registers with the
+// bus while it lives.
 #include <cstdint>
 
 #include "base/WBaseNotify.h"

@@ -7,6 +7,7 @@
 #include "clientcommon/meetingcore/JoinStageStat.h"
 #include "clientcommon/meetingcore/SessionEventProcessor.h"
 #include "clientcommon/meetingcore/SessionMsgHandler.h"
+#include "clientcommon/meetingcore/XmlMsgPacker.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 
 using meetingcore::CoreLog;
@@ -112,7 +113,7 @@ void FrontUserLoginAction<A, N>::OnSessionClosed(uint16_t sessionId) {
 template <class A, class N>
 void FrontUserLoginAction<A, N>::OnFrontUserLoginRep(int32_t result, const FrontUserLoginInfo& info) {
   CoreLog("%s::OnFrontUserLoginRep,result = %d,userid = %d,strLocalNodeID = %s.\n", m_name, result,
-          int(info.dwLocalUserID), info.strLocalNodeID.c_str());
+          int(info.dwLocalUserID), XmlMsgPacker::Escape(info.strLocalNodeID).c_str());
   IConfDataContainer* container = IConfDataContainer::GetInstance();
   if (container && result != 0) {
     container->GetConfMsgProcessor()->WriteFrontUserLogoutReq();

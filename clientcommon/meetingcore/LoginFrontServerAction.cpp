@@ -12,7 +12,10 @@ bool LoginFrontServerAction::QueryRoomList() {
   m_processor->SetSessionID(login);
   m_processor->SetCallback(this);
   container->ClearRoomList();
-  container->GetConfMsgProcessor()->WriteFrontRoomListReq(1);
+  // The writer may have been aimed elsewhere since the user login.
+  CConfMsgProcessor* writer = container->GetConfMsgProcessor();
+  writer->SetSessionID(login);
+  writer->WriteFrontRoomListReq(1);
   return true;
 }
 

@@ -10,8 +10,8 @@ class LoginFrontServerAction final
  public:
   LoginFrontServerAction() : FrontUserLoginAction("LoginFrontServerAction") {}
 
-  // Asks for the room list (30002) on the login session; false, sending nothing, when
-  // there is none. Relies on the writer still aimed at it from the user login.
+  // Asks for the room list (30002) on the login session, aiming the writer at it; false,
+  // sending nothing, when there is none.
   bool QueryRoomList() override;
   void OnFrontRoomListRep(int32_t result, const std::vector<RoomInfo>& rooms, bool isTopNode) override;
 };

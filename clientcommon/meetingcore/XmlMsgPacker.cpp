@@ -126,6 +126,12 @@ void AppendElement(const TiXmlElement* element, std::string* out) {
 
 }  // namespace
 
+std::string XmlMsgPacker::Escape(const std::string& text) {
+  std::string out;
+  AppendEscaped(text, &out);
+  return out;
+}
+
 std::string XmlMsgPacker::Print(const TiXmlElement* element) {
   std::string out;
   Print(element, &out);

@@ -61,6 +61,9 @@ class XmlMsgPacker : public MsgPack {
   static std::string Print(const TiXmlElement* element);
   // The same into *out, replacing its text but keeping its storage.
   static void Print(const TiXmlElement* element, std::string* out);
+  // Text as a value prints: outside text goes into log lines this way, so it cannot
+  // break a line or fake markup.
+  static std::string Escape(const std::string& text);
 
  private:
   bool Allocate();

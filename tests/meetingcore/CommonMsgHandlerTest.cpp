@@ -2,6 +2,8 @@
 // handler answers, with and without an action.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +115,32 @@ TEST_F(CommonMsgHandlerTest, NotifiesPostFromAnyThreadAndDeliverOnTheMainThread)
   bus.PostMsg(203, 0, 0, nullptr);
   loop->RunUntilIdle();
   EXPECT_EQ(action.calls.size(), 2u);
+}
+
+TEST_F(CommonMsgHandlerTest, NoticeOnItsWayWhenTheHandlerGoesReachesOnlyTheBus) {
+  struct Seen final : MsgHandler {
+    std::vector<uint32_t> ids;
+    bool HandleMsg(HandlerMsg* msg) override {
+      ids.push_back(msg->msgId);
+      return false;
+    }
+  } seen;
+  bus.RegisterHandler(&seen);
+  Recorder action;
+  WBASE_NOTIFY media, update;
+  alignas(CommonMsgHandler) unsigned char storage[sizeof(CommonMsgHandler)];
+  auto* handler = new (storage) CommonMsgHandler(&action, &bus);
+  handler->GetMediaNotify(&media);
+  handler->GetUpdateNotify(&update);
+  // One notice already queued on the bus, the other still held by the component's thread.
+  std::thread([&] { EXPECT_TRUE(WBASELIB::WBaseNotifyDeliver(&media, 0, 0, 0)); }).join();
+  handler->~CommonMsgHandler();
+  std::memset(storage, 0, sizeof storage);  // the memory taken for something else
+  std::thread([&] { EXPECT_TRUE(WBASELIB::WBaseNotifyDeliver(&update, 3, 0, 0)); }).join();
+  loop->RunUntilIdle();
+  EXPECT_EQ(seen.ids, (std::vector<uint32_t>{BUS_MSG_AVMP_LOGIN, BUS_MSG_UPDATE}));
+  EXPECT_TRUE(action.calls.empty());
+  bus.UnregisterHandler(&seen);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sessions to the fake front server, with no cipher and with AES.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,10 @@
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/LoginFrontServerAction.h"
+#include "clientcommon/meetingcore/MsgMgr.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/main_loop.h"
 #include "tests/meetingcore/CoreFramework.h"
 #include "tests/support/ConfDataContainerStandIn.h"
@@ -34,6 +37,88 @@ const std::string kThreeRooms =
     R"(<RoomInfo><Name val="Blue"/><RoomAppID val="11"/><MaxUserCount val="50"/><CurUserCount val="3"/>)"
     R"(<RoomID val="801"/></RoomInfo><RoomInfo><Name val="Green"/><RoomID val="802"/></RoomInfo>)"
     R"(<RoomInfo><Name val="Red"/><RoomID val="803"/></RoomInfo></cmd>)";
+
+// The client's session manager, noting in order which sessions the core creates and
+// closes; everything is handed on. Only the main thread creates and closes.
+class JournalingSessionManager final : public ISessionManager2 {
+ public:
+  explicit JournalingSessionManager(ISessionManager2* real) : m_real(real) {}
+  std::vector<std::string> journal;
+
+  HRESULT QueryInterface(REFIID iid, void** out) override { return m_real->QueryInterface(iid, out); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  uint16_t CreateSession(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify) override {
+    const uint16_t id = m_real->CreateSession(link, type, app, notify);
+    journal.push_back("create " + std::to_string(id));
+    return id;
+  }
+  HRESULT CloseSession(uint16_t id) override {
+    journal.push_back("close " + std::to_string(id));
+    return m_real->CloseSession(id);
+  }
+  HRESULT Start(IUnknown* framework, uint8_t server) override { return m_real->Start(framework, server); }
+  HRESULT Stop() override { return m_real->Stop(); }
+  int32_t AddUdpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddUdpListen2(ip, port, keep); }
+  HRESULT RemoveUdpListen(int32_t id) override { return m_real->RemoveUdpListen(id); }
+  int32_t AddTcpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddTcpListen2(ip, port, keep); }
+  HRESULT RemoveTcpListen(int32_t id) override { return m_real->RemoveTcpListen(id); }
+  HRESULT GetListenAddrList(char* buffer, int32_t* length, int32_t tcp, int32_t udp) override {
+    return m_real->GetListenAddrList(buffer, length, tcp, udp);
+  }
+  HRESULT RegisterApplication(uint16_t app, const WBASE_NOTIFY* notify, uint8_t security) override {
+    return m_real->RegisterApplication(app, notify, security);
+  }
+  HRESULT UnregisterApplication(uint16_t app) override { return m_real->UnregisterApplication(app); }
+  int32_t RegisterRawApplication(const RAW_APP_INFO* info, const WBASE_NOTIFY* notify) override {
+    return m_real->RegisterRawApplication(info, notify);
+  }
+  HRESULT UnregisterRawApplication(int32_t id) override { return m_real->UnregisterRawApplication(id); }
+  WNET_EVENT* GetRawEvent(int32_t id) override { return m_real->GetRawEvent(id); }
+  HRESULT FreeRawEvent(int32_t id, WNET_EVENT* event) override { return m_real->FreeRawEvent(id, event); }
+  HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override { return m_real->SendData(id, data, length); }
+  HRESULT GetSessionInfo(uint16_t id, SESSION_INFO* info) override { return m_real->GetSessionInfo(id, info); }
+  HRESULT SetSessionNotify(uint16_t id, const WBASE_NOTIFY* notify) override { return m_real->SetSessionNotify(id, notify); }
+  HRESULT SetSessionUserData(uint16_t id, uint64_t value, void* pointer) override {
+    return m_real->SetSessionUserData(id, value, pointer);
+  }
+  SESSION_EVENT2* GetSessionEvent(uint16_t id) override { return m_real->GetSessionEvent(id); }
+  HRESULT FreeSessionEvent(uint16_t id, SESSION_EVENT2* event) override { return m_real->FreeSessionEvent(id, event); }
+  HRESULT SetSessionTimeout(uint16_t id, uint32_t ms) override { return m_real->SetSessionTimeout(id, ms); }
+  HRESULT SetSessionOption(uint16_t id, uint32_t option, void* value, uint32_t length) override {
+    return m_real->SetSessionOption(id, option, value, length);
+  }
+  HRESULT GetSessionOption(uint16_t id, uint32_t option, uint32_t* value, int32_t* length) override {
+    return m_real->GetSessionOption(id, option, value, length);
+  }
+  HRESULT SetPreferAddr(uint32_t ip) override { return m_real->SetPreferAddr(ip); }
+  uint16_t CreateSession2(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify,
+                          int32_t listen) override {
+    const uint16_t id = m_real->CreateSession2(link, type, app, notify, listen);
+    journal.push_back("create " + std::to_string(id));
+    return id;
+  }
+  uint16_t CreateSessionEx(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify, int32_t listen,
+                           uint8_t shareTcp) override {
+    const uint16_t id = m_real->CreateSessionEx(link, type, app, notify, listen, shareTcp);
+    journal.push_back("create " + std::to_string(id));
+    return id;
+  }
+  int32_t GetServerPingList(const char* link, int32_t mask, int32_t a, void* b, ServerAddrItem** out) override {
+    return m_real->GetServerPingList(link, mask, a, b, out);
+  }
+  HRESULT FreeServerPingList(ServerAddrItem* list) override { return m_real->FreeServerPingList(list); }
+  uint32_t InitPacedCtr(uint8_t paced, uint32_t bitrate) override { return m_real->InitPacedCtr(paced, bitrate); }
+  uint16_t GetNetType() override { return m_real->GetNetType(); }
+  int32_t RegisterNetTypeNotify(void* key, WBASE_NOTIFY notify) override {
+    return m_real->RegisterNetTypeNotify(key, notify);
+  }
+  int32_t UnregisterNetTypeNotify(void* key) override { return m_real->UnregisterNetTypeNotify(key); }
+  int32_t StopNetTypeDetect() override { return m_real->StopNetTypeDetect(); }
+
+ private:
+  ISessionManager2* m_real;
+};
 
 bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
 
@@ -60,7 +145,7 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
  protected:
   void SetUp() override {
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
+    container.Start(&sessions);
     ClientConfig config;
     config.wFrontSrvAppID = kFrontApp;
     config.nClientType = 1;
@@ -121,6 +206,7 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
   }
 
   testsupport::TextLogRecorder log;
+  JournalingSessionManager sessions{coretest::ClientManager()};
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
   testsupport::CallRecord record;
@@ -132,8 +218,22 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
   SelectRoomConfState* select = nullptr;
 };
 
+// Counts the session-data notices the bus delivers, per session. Registered after the
+// container, it sees each one only once the session handler ahead of it has drained the
+// session's queue, so a count reached means that data went through the state's processor.
+struct DataNotices final : MsgHandler {
+  DataNotices() { MsgMgr::GetInstance()->RegisterHandler(this); }
+  ~DataNotices() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
+  bool HandleMsg(HandlerMsg* msg) override {
+    if (msg->msgId == BUS_MSG_SESSION && msg->code == SESSION_EVENT_DATA) ++counts[uint16_t(msg->param)];
+    return false;
+  }
+  std::map<uint16_t, size_t> counts;
+};
+
 TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction) {
   server.OnCommand(30000, {FakeConfReply{kLoginOk, ConfPacking::kStored}});
+  DataNotices data;
   login->LoginServer();
   ASSERT_TRUE(Saw("Login.OnActionResult(0)")) << record.Text();
   EXPECT_FALSE(loginUi.boundAtResult);
@@ -157,7 +257,8 @@ TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction)
   ASSERT_EQ(server.Send(server.Server().OpenSessions()[0],
                         R"(<cmd id="30001"><Result val="5"/></cmd>)", ConfPacking::kStored),
             S_OK);
-  platform::ProcessMainLoop().PumpFor(200);
+  // The login reply, then this one.
+  ASSERT_TRUE(Pump([&] { return data.counts[session] == 2; })) << data.counts[session];
   EXPECT_EQ(record.Count("Login.OnActionResult(5)"), 0u);
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
   EXPECT_EQ(container.GetLoginSessionID(), session);
@@ -199,10 +300,14 @@ TEST_P(LoginActions, NewLoginClosesTheOpenLoginSessionFirst) {
   const uint16_t first = container.GetLoginSessionID();
   ASSERT_NE(first, 0);
   record.Clear();
+  sessions.journal.clear();
   front->LoginServer();
-  // On delivery the old session is closed before the new one is asked for.
   ASSERT_TRUE(Pump([&] { return container.GetLoginSessionID() != first && container.GetLoginSessionID() != 0; }));
+  const uint16_t second = container.GetLoginSessionID();
   EXPECT_TRUE(Gone(first));
+  // The old session is closed before the new one is asked for.
+  EXPECT_EQ(sessions.journal,
+            (std::vector<std::string>{"close " + std::to_string(first), "create " + std::to_string(second)}));
   ASSERT_TRUE(Saw("FrontLogin.OnActionResult(0)")) << record.Text();
   EXPECT_EQ(CommandIds(), (std::vector<int32_t>{30000, 30000}));
 }
@@ -220,8 +325,12 @@ TEST_P(LoginActions, RoomListOfThreeRoomsReachesTheUserInterface) {
   server.OnCommand(30000, {FakeConfReply{kLoginOk, ConfPacking::kStored}});
   server.OnCommand(30002, {FakeConfReply{kThreeRooms, ConfPacking::kCompressed}});
   FrontLogin();
+  // Another stage aimed the writer elsewhere meanwhile: the list is still asked for on
+  // the login session.
+  container.GetConfMsgProcessor()->SetSessionID(uint16_t(container.GetLoginSessionID() + 1));
   front->QueryRoomList();
   ASSERT_TRUE(Saw("FrontLogin.OnLoadRoomList(3 rooms,1)")) << record.Text();
+  EXPECT_EQ(server.Commands().back().sessionId, server.Commands().front().sessionId);
   ASSERT_EQ(frontUi.rooms.size(), 3u);
   EXPECT_EQ(frontUi.rooms[0].strRoomName, "Blue");
   EXPECT_EQ(frontUi.rooms[0].dwMaxUserCount, 50u);
@@ -278,6 +387,31 @@ TEST_P(LoginActions, StaleSessionEventsAreIgnored) {
   EXPECT_NE(container.GetLoginSessionID(), 0);
   ASSERT_TRUE(Saw("FrontLogin.OnActionResult(0)")) << record.Text();
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
+}
+
+TEST(LoginReply, LocalNodeIdFromTheServerIsLoggedEscapedAndStoredAsItCame) {
+  const struct {
+    const char* nodeId;
+    const char* logged;
+  } cases[] = {
+      {"node-1", "node-1"},
+      {"n\r\nWrite:<cmd id=\"30000\"/>", "n&#x0D;&#x0A;Write:&lt;cmd id=&quot;30000&quot;/&gt;"},
+      {"a&b'\x01", "a&amp;b&apos;&#x01;"},
+  };
+  testsupport::TextLogRecorder log;
+  meetingcore::SetCoreLog(&log);
+  testsupport::ConfDataContainerStandIn container;
+  CLoginServerAction action;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nodeId);
+    log.Clear();
+    action.OnFrontUserLoginRep(0, FrontUserLoginInfo{7, c.nodeId});
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{std::string("CLoginServerAction::OnFrontUserLoginRep,result = 0,"
+                                                                "userid = 7,strLocalNodeID = ") +
+                                                    c.logged + ".\n"});
+    EXPECT_EQ(container.LocalNodeID(), c.nodeId);
+  }
+  meetingcore::SetCoreLog(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Security, LoginActions, ::testing::Values(SESSION_SECURITY_NONE, SESSION_SECURITY_AES_ECB),

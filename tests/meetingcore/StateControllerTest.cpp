@@ -4,8 +4,10 @@
 // recording stand-ins of tests/support.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -326,7 +328,8 @@ TEST_F(StateController, ExitMeetingRoomWithoutActionPostsNothing) {
   Run();
   EXPECT_EQ(room->GetConfMainAction(), nullptr);
   EXPECT_EQ(posted.codes, (std::vector<std::pair<uint64_t, uint64_t>>{{13, 0}, {22, 0}}));
-  // 13 still found the action; 22 arrived after it was gone.
+  // Both were delivered only after the exit deleted the action, and state 6 answers
+  // nothing without one: neither reached the callback.
   EXPECT_EQ(record.Count("MainRoom.OnStartMeetingRoom(13,0)"), 0u);
   EXPECT_EQ(record.Count("MainRoom.OnExitMeetingRoom(22,0)"), 0u);
   EXPECT_EQ(testsupport::RecordingMeetingRoomAction::Live(), 0);
@@ -352,6 +355,32 @@ TEST_F(StateController, StartingTheMeetingRoomAgainEndsTheRunningAction) {
   room->ExitMeetingRoom();
   EXPECT_EQ(processor->GetCallback(), nullptr);
   EXPECT_EQ(testsupport::RecordingMeetingRoomAction::Live(), 0);
+}
+
+// Run under ThreadSanitizer: threads that post read the current type while the main
+// thread changes it.
+TEST(StateControllerThreads, OtherThreadsReadTheCurrentTypeWhileTheMainThreadSetsIt) {
+  auto loop = platform::CreateMainLoop(platform::MainLoopKind::kVirtual);
+  MsgMgr bus(*loop);
+  ConfStateController controller(&bus, ConfActionFactory{});
+  // Relaxed on purpose: they must not order the reads after the writes for the checker.
+  std::atomic<int> reads{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> strange{0};
+  std::thread poster([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      const ConfStateType type = controller.GetCurStateType();
+      if (type != CONF_STATE_LOGIN_FRONT_SERVER && type != CONF_STATE_SELECT_ROOM && type != CONF_STATE_NONE)
+        strange.fetch_add(1, std::memory_order_relaxed);
+      reads.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  // Keep switching until the other thread has read many times, whatever the scheduling.
+  for (int i = 0; reads.load(std::memory_order_relaxed) < 2000 || i < 2000; ++i)
+    controller.SetCurState(i % 2 ? CONF_STATE_SELECT_ROOM : CONF_STATE_LOGIN_FRONT_SERVER);
+  stop.store(true, std::memory_order_relaxed);
+  poster.join();
+  EXPECT_EQ(strange.load(), 0);
 }
 
 }  // namespace

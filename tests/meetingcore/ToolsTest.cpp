@@ -65,7 +65,8 @@ TEST(ConfTools, ClientSignsInAndListsTheRoomsOfTheFrontServer) {
   for (const char* line : {"OnActionResult 0\n", "OnLoadRoomList rooms=3 top=1\n",
                            "room 801 name=Blue app=11 users=3/50 node=tree-7\n",
                            "room 802 name=Green app=11 users=0/20 node=tree-7\n",
-                           "room 803 name=Red app=11 users=8/8 node=tree-7\n"})
+                           "room 803 name=Red app=11 users=8/8 node=tree-7\n",
+                           "OnCancelLogin code=22 param=0\n"})
     EXPECT_NE(printed.find(line), std::string::npos) << line << printed;
   const std::string commands = testsupport::ReadFile(dir / "server.out");
   EXPECT_NE(commands.find("<UserName val=\"alice\" />"), std::string::npos) << commands;

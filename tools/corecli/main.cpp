@@ -9,8 +9,8 @@
 //   corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]
 //     logs the user U in at the front server of application A (default 20) at the
 //     address link L as the user interface would, through the front-login state
-//     (LoginServer, then with --rooms QueryRoomList), and prints every notify call of
-//     the action, one room a line. The user name goes as nick name with
+//     (LoginServer, then with --rooms QueryRoomList, and CancelLogin at the end), and
+//     prints every notify call of the action and the state, one room a line. The user name goes as nick name with
 //     --unregistered. Exit code 0 when the login (and the room list) succeeded.
 #include <cstdarg>
 #include <cstdio>
@@ -132,6 +132,20 @@ struct FrontLoginPrinter final : LoginFrontServerConfStateCallback {
       Line("room %u name=%s app=%u users=%u/%u node=%s", room.dwRoomID, room.strRoomName.c_str(),
            unsigned(room.wRoomAppID), room.dwCurUserCount, room.dwMaxUserCount, room.strRoomNodeID.c_str());
     listed = true;
+  }
+  void OnStartupRoom(HandlerMsg* msg) override { StateLine("OnStartupRoom", msg); }
+  void OnCancelLogin(HandlerMsg* msg) override { StateLine("OnCancelLogin", msg); }
+  void OnNotNeedUpdate() override { Line("OnNotNeedUpdate"); }
+  void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override {
+    Line("OnNeedUpdate forced=%d version=%s addresses=%zu", forced ? 1 : 0, version ? version : "",
+         addresses.size());
+  }
+  void OnLoadRoomFailed(int32_t result) override { Line("OnLoadRoomFailed %d", result); }
+
+ private:
+  static void StateLine(const char* name, const HandlerMsg* msg) {
+    Line("%s code=%llu param=%llu", name, msg ? static_cast<unsigned long long>(msg->code) : 0ULL,
+         msg ? static_cast<unsigned long long>(msg->param) : 0ULL);
   }
 };
 
