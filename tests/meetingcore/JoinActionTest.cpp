@@ -101,11 +101,16 @@ class JoinBase : public ::testing::Test {
     server.OnCommand(6501, room);
   }
   CStartupRoomAction* Action() { return static_cast<CStartupRoomAction*>(startup->GetAction()); }
-  // The notify calls of the start-up callback, without its own state events.
+  // The notify calls of a callback, without the state events its state delivers.
   std::vector<std::string> Trace(const std::string& tag = "Startup.") {
     std::vector<std::string> calls;
-    for (const std::string& call : record.Calls())
-      if (call.rfind(tag, 0) == 0 && call.rfind(tag + "OnStartup", 0) != 0) calls.push_back(call.substr(tag.size()));
+    for (const std::string& call : record.Calls()) {
+      if (call.rfind(tag, 0) != 0) continue;
+      const std::string name = call.substr(tag.size());
+      if (name.rfind("OnStartup", 0) == 0 || name.rfind("OnSwitch", 0) == 0 || name.rfind("OnCancelSwitch", 0) == 0)
+        continue;
+      calls.push_back(name);
+    }
     return calls;
   }
   bool SawResult(const std::string& tag = "Startup.") {
@@ -440,5 +445,130 @@ INSTANTIATE_TEST_SUITE_P(Room, JoinTransport,
                          ::testing::Values(Transport{"TcpAes", SESSION_SECURITY_AES_ECB, false},
                                            Transport{"KcpThroughLossyRelay", SESSION_SECURITY_NONE, true}),
                          [](const ::testing::TestParamInfo<Transport>& param) { return std::string(param.param.name); });
+
+// After a join: the move into a group room served by a second fake server, and back.
+class RoomSwitch : public JoinBase {
+ protected:
+  void SetUp() override {
+    SetUpJoin(SESSION_SECURITY_NONE);
+    ASSERT_TRUE(group.Start(kRoomApp, SESSION_SECURITY_NONE));
+    groupState = static_cast<SwitchGroupConfState*>(container.Controller().GetConfState(CONF_STATE_SWITCH_GROUP));
+    mainState = static_cast<SwitchMainConfState*>(container.Controller().GetConfState(CONF_STATE_SWITCH_MAIN));
+    groupState->SetUICallback(&groupUi);
+    mainState->SetUICallback(&mainUi);
+  }
+  // Joins, then takes the group invitation the room server sends, as the user
+  // interface does.
+  void Invited() {
+    Join();
+    const std::string invite = R"(<cmd id="6624"><RoomID val="70"/><SrcUserID val="7"/>)"
+                               R"(<RoomSrvNodeID val="grp-node"/><Token val="grp-token"/><SrvAddr val=")" +
+                               group.AddrLink() + R"("/></cmd>)";
+    ASSERT_EQ(server.Send(LastOf(6501).sessionId, invite, ConfPacking::kStored), S_OK);
+    ASSERT_TRUE(Pump([&] { return container.GroupRooms().count(70) == 1; }));
+    EXPECT_TRUE(Action()->HasGroupRoomInvite());
+    container.ReadySwitchGroupRoom(container.GroupRooms().at(70));
+    record.Clear();
+  }
+  std::string GroupLoginText() {
+    for (const auto& command : group.Commands())
+      if (command.commandId == 6501) return command.text;
+    return "";
+  }
+
+  FakeConfServer group{coretest::Framework()};
+  testsupport::RecordingSwitchGroupCallback groupUi{record, "Group"};
+  testsupport::RecordingSwitchMainCallback mainUi{record, "Main"};
+  SwitchGroupConfState* groupState = nullptr;
+  SwitchMainConfState* mainState = nullptr;
+};
+
+TEST_F(RoomSwitch, GroupLoginReportsSuccessStraightFromTheReplyWithoutAMediaProcessor) {
+  container.SetHasMediaProcessor(false);
+  ClientConfig config;
+  container.GetClientConfig(&config);
+  config.bCameraVerticalMode = 1;  // not applied to the group room's record
+  container.SetClientConfig(config);
+  Invited();
+  group.OnCommand(6501, {FakeConfReply{LoginReply(1280, 720), ConfPacking::kCompressed}});
+  groupState->Switch();
+  ASSERT_TRUE(SawResult("Group.")) << record.Text();
+  EXPECT_EQ(Trace("Group."), (std::vector<std::string>{"OnState(2)", "OnState(9)", "OnActionResult(0)"}));
+  EXPECT_EQ(container.CallCount("SwitchGroupRoom"), 1u);
+  ASSERT_FALSE(container.MergeCalls().empty());
+  EXPECT_EQ(container.MergeCalls().back().dwVideoWidth, 1280u);
+  EXPECT_EQ(container.MergeCalls().back().dwVideoHeight, 720u);
+  const std::string login = GroupLoginText();
+  EXPECT_NE(login.find(R"(<RoomID val="70" />)"), std::string::npos) << login;
+  EXPECT_NE(login.find(R"(<Token val="grp-token" />)"), std::string::npos) << login;
+  EXPECT_NE(login.find(R"(<DeviceID val="" />)"), std::string::npos) << login;
+  RoomUserInfo local;
+  ASSERT_TRUE(container.Users().GetLocalUser(&local));
+  EXPECT_EQ(local.vclMgr.m_mapChannel.size(), 2u);
+  EXPECT_EQ(local.audioChannel.bHasAudio, 1);
+}
+
+// The group login's short number comes from the room's short-number field, never from
+// the user count, and is left out when 0.
+TEST_F(RoomSwitch, GroupLoginSendsTheRoomsShortNumber) {
+  container.SetHasMediaProcessor(false);
+  RoomInfo room;
+  container.GetRoomInfo(&room);
+  room.dwShortNumber = 42;
+  room.dwCurUserCount = 3;
+  container.SetRoomInfo(room);
+  Invited();
+  group.OnCommand(6501, {FakeConfReply{LoginReply(1280, 720), ConfPacking::kStored}});
+  groupState->Switch();
+  ASSERT_TRUE(SawResult("Group.")) << record.Text();
+  const std::string login = GroupLoginText();
+  EXPECT_NE(login.find(R"(<ShortNumber val="42" />)"), std::string::npos) << login;
+}
+
+TEST_F(RoomSwitch, ClosedGroupSessionIsOnlyReported) {
+  Invited();
+  group.OnCommand(6501, {FakeConfReply{R"(<cmd id="6617"/>)", ConfPacking::kStored, 0, /*closeAfter=*/true}});
+  const size_t exits = container.CallCount("ExitRoom");
+  groupState->Switch();
+  ASSERT_TRUE(Pump([&] { return record.Has("Group.OnSessionClosed()"); })) << record.Text();
+  platform::ProcessMainLoop().PumpFor(50);
+  EXPECT_EQ(container.CallCount("ExitRoom"), exits);
+  EXPECT_EQ(Trace("Group."), (std::vector<std::string>{"OnState(2)", "OnState(9)", "OnState(4)", "OnSessionClosed()"}));
+}
+
+TEST_F(RoomSwitch, ReturnWithoutAMediaProcessorSucceedsBeforeExcuteReturns) {
+  container.SetHasMediaProcessor(false);
+  Invited();
+  group.OnCommand(6501, {FakeConfReply{LoginReply(1280, 720), ConfPacking::kStored}});
+  groupState->Switch();
+  ASSERT_TRUE(SawResult("Group.")) << record.Text();
+  groupState->SwitchSuccess();
+  container.ReadySwitchMainRoom();
+  record.Clear();
+  mainState->Switch();
+  EXPECT_EQ(Trace("Main."), (std::vector<std::string>{"OnState(10)", "OnActionResult(0)"}));
+  RoomUserInfo local;
+  ASSERT_TRUE(container.Users().GetLocalUser(&local));
+  EXPECT_EQ(local.dwUserID, 5001u);
+}
+
+TEST_F(RoomSwitch, ReturnWithAFailedMediaLoginReports4098) {
+  Invited();
+  group.OnCommand(6501, {FakeConfReply{LoginReply(1280, 720), ConfPacking::kStored}});
+  groupState->Switch();
+  ASSERT_TRUE(SawResult("Group.")) << record.Text();
+  EXPECT_EQ(Trace("Group.").back(), "OnActionResult(0)");
+  groupState->SwitchSuccess();
+  container.ReadySwitchMainRoom();
+  ModuleScript failing;
+  failing.code = 0;  // the media processor's failure code
+  container.SetModuleScript(RoomModule::kMedia, failing);
+  record.Clear();
+  mainState->Switch();
+  ASSERT_TRUE(SawResult("Main.")) << record.Text();
+  EXPECT_EQ(Trace("Main."), (std::vector<std::string>{"OnState(10)", "OnInitModuleFailed(1,4097)",
+                                                      "OnActionResult(4098)"}));
+  EXPECT_EQ(container.CallCount("SwitchMainRoom"), 1u);
+}
 
 }  // namespace
