@@ -11,6 +11,7 @@
 #include "clientcommon/meetingcore/CStartupRoomAction.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/main_loop.h"
 #include "tests/meetingcore/CoreFramework.h"
@@ -376,6 +377,27 @@ TEST_F(JoinAction, RoomSessionClosedMidJoinLeavesTheRoom) {
   EXPECT_EQ(container.CallCount("ExitRoom"), 1u);
   EXPECT_EQ(container.GetMainSessionID(), 0);
   EXPECT_FALSE(record.Has("Startup.OnActionResult(0)"));
+}
+
+TEST_F(JoinAction, CancelLeavesTheRoomAndHearsNothingMore) {
+  ModuleScript held;
+  held.held = true;
+  container.SetModuleScript(RoomModule::kJoinMeeting, held);
+  ScriptJoin();
+  startup->StartupMeetingRoom();
+  ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnState(8)") && Action()->GetLoginModuleCount() == 1; }))
+      << record.Text();
+  startup->CancelStartup();
+  EXPECT_EQ(container.CallCount("ExitRoom"), 1u);
+  EXPECT_EQ(container.GetMainSessionID(), 0);
+  EXPECT_EQ(container.GetSessionEventProcessorMap()->GetSessionEventProcessor(CONF_STATE_STARTUP_ROOM)->GetCallback(),
+            nullptr);
+  ASSERT_TRUE(container.ReleaseModule(RoomModule::kJoinMeeting));
+  ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnCancelStartup(6,0)"); })) << record.Text();
+  platform::ProcessMainLoop().PumpFor(50);
+  EXPECT_FALSE(record.Has("Startup.OnActionResult(0)")) << record.Text();
+  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
+  EXPECT_EQ(CommandIds().back(), 6505);
 }
 
 TEST_F(JoinAction, CapabilityRecordIsSwappedForAVerticalCameraAfterAReset) {
