@@ -4,6 +4,9 @@
 
 #include "clientcommon/meetingcore/CLoginServerAction.h"
 #include "clientcommon/meetingcore/CSelectRoomAction.h"
+#include "clientcommon/meetingcore/CStartupRoomAction.h"
+#include "clientcommon/meetingcore/CSwitchGroupRoomAction.h"
+#include "clientcommon/meetingcore/CSwitchMainRoomAction.h"
 #include "clientcommon/meetingcore/LoginFrontServerAction.h"
 
 ConfActionFactory ConfActionFactory::Default() {
@@ -13,5 +16,10 @@ ConfActionFactory ConfActionFactory::Default() {
   factory.frontLogin = [] {
     return std::unique_ptr<ILoginFrontServerAction>(new (std::nothrow) LoginFrontServerAction);
   };
+  factory.startupRoom = [] { return std::unique_ptr<IStartupRoomAction>(new (std::nothrow) CStartupRoomAction); };
+  factory.switchGroupRoom = [] {
+    return std::unique_ptr<ISwitchRoomAction>(new (std::nothrow) CSwitchGroupRoomAction);
+  };
+  factory.switchMainRoom = [] { return std::unique_ptr<ISwitchRoomAction>(new (std::nothrow) CSwitchMainRoomAction); };
   return factory;
 }

@@ -2,9 +2,9 @@
 // The one place the conference states get their actions from. Each state drives its
 // action through the interface below; the factory makes it, or answers null when it
 // cannot, and the state then holds no action and ignores its operations. The login,
-// room-selection and front-login actions are this library's; the start-up, meeting
-// room and switching actions are registered by the modules that build them (tests
-// register recording stand-ins).
+// room-selection, front-login, start-up and switching actions are this library's; the
+// meeting room's is registered by the module that builds it (tests register recording
+// stand-ins).
 //
 // Threads: main thread only.
 #include <cstdint>
@@ -57,7 +57,7 @@ struct ConfActionFactory {
   Maker<ISwitchRoomAction> switchGroupRoom;      // state 8
   Maker<ISwitchRoomAction> switchMainRoom;       // state 9
 
-  // This library's actions for states 2 to 4; none for the others.
+  // This library's actions for states 2 to 5, 8 and 9; none for the meeting room.
   static ConfActionFactory Default();
 
   // The maker's action, or null without a maker.

@@ -106,6 +106,7 @@ struct RoomInfo {
   uint32_t dwRealRoomID = 0;
   uint16_t wRoomAppID = 0;
   uint32_t dwRoomUserID = 0;
+  uint32_t dwShortNumber = 0;  // the user's short number in the room; 0 none
   uint32_t dwMaxUserCount = 0;
   uint32_t dwCurUserCount = 0;
   std::string strRoomName;
@@ -294,6 +295,7 @@ struct ClientConfig {
   std::map<std::string, std::string> mapAppCustomParam;
   RoomConfig config;
   std::string strDeviceID;
+  uint8_t bNoVideoDeviceName = 0;  // the join leaves video channel names empty
 };
 
 // The user's login parameters.

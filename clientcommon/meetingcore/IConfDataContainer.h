@@ -9,10 +9,19 @@
 // Threads: the core calls it on the main thread; SetInstance happens before the core
 // runs and is cleared after it stopped.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "clientcommon/meetingcore/IConfEventCallback.h"
 
 class ISessionManager2;
 class IConfEventCallback;
+class IAudioDevice;
+class IVideoDevice;
+class IFileManager;
+class IUserManager;
+struct WBASE_NOTIFY;
 class CConfMsgProcessor;
 class ConfStateController;
 class SessionEventProcessorMap;
@@ -78,6 +87,78 @@ class IConfDataContainer {
   // The front server's room list: replaced, or appended to when it holds rooms.
   virtual void AddRoomListInfo(const std::vector<RoomInfo>& rooms) = 0;
   virtual void ClearRoomList() = 0;
+  virtual size_t GetRoomListCount() = 0;
+
+  // The room being joined or held: its record (RoomID, RealRoomID, RoomAppID,
+  // RoomUserID, short number, RoomNodeID, RoomSrvNodeID, Token, verify mode, right and
+  // the room's switches), its room-server address entries and the main session to it.
+  virtual void GetRoomInfo(RoomInfo* out) = 0;
+  virtual void SetRoomInfo(const RoomInfo& room) = 0;
+  virtual std::vector<std::string> GetRoomServerList() = 0;
+  virtual void SetRoomServerList(const std::vector<std::string>& servers) = 0;
+  virtual std::string GetLocalNodeID() = 0;
+  virtual uint16_t GetMainSessionID() = 0;
+  virtual void SetMainSessionID(uint16_t sessionId) = 0;
+  virtual int32_t CloseMainSession() = 0;
+  // Logs out of and closes every open session (front, room, kept main room), destroys
+  // the room components and empties both participant tables.
+  virtual void ExitRoom() = 0;
+  // The cached network parameters handed to the media components and sessions.
+  virtual void ApplyNetParam(const NetworkParam& network) = 0;
+  // The preferred room server: false when none is set.
+  virtual bool GetPreferServer(std::string* out) = 0;
+  // The language code of the system settings.
+  virtual int32_t GetLanguageCode() = 0;
+
+  // The participant table of the current room, and the main room's while in a group room.
+  virtual IUserManager* GetUserManager() = 0;
+  virtual IUserManager* GetMainRoomUserManager() = 0;
+
+  // The room's capability record as the room login gave it (kept for the return from a
+  // group room), the configuration's reset to the local limits and its merge.
+  virtual void SetRoomConfig(const RoomConfig& config) = 0;
+  virtual void GetRoomConfig(RoomConfig* out) = 0;
+  virtual void ResetRoomConfig() = 0;
+  virtual void MergeRoomConfig(const RoomConfig& config) = 0;
+  virtual void SetRoomServices(const RoomServiceInfo& services) = 0;
+  virtual void SetRoomAVSetting(const RoomAVSetting& setting) = 0;
+
+  // Room components. LoginMediaAVMP, InitFileComponent and UpdateMeetingOnlineStatus(true)
+  // answer whether the login started; its result comes later as bus message 203 (through
+  // the notify), 208 and 220.
+  virtual bool CreateComponent() = 0;
+  virtual bool HasMediaProcessor() = 0;
+  virtual bool LoginMediaAVMP(const WBASE_NOTIFY* notify) = 0;
+  virtual bool InitFileComponent() = 0;
+  virtual void InitWBComponent() = 0;
+  virtual void InitRecordComponent() = 0;
+  virtual IFileManager* GetFileManager() = 0;
+  virtual bool UpdateMeetingOnlineStatus(bool entered) = 0;
+
+  // Local devices.
+  virtual void UpdateAudioDevice() = 0;
+  virtual void StartAudioCapture() = 0;
+  virtual void StartAudioPlayer() = 0;
+  virtual void UpdateAudioDeviceParam() = 0;
+  virtual IAudioDevice* GetAudioDevice() = 0;
+  virtual IVideoDevice* GetVideoDevice(int32_t index) = 0;
+  virtual int32_t GetVideoDeviceCount() = 0;
+  // Applies the stored parameters to a camera; the answer says whether it has video.
+  virtual bool SetVideoDeviceParam(int32_t index) = 0;
+
+  virtual void UpdateRolePermissionInfo(std::shared_ptr<RoleList> roles,
+                                        std::shared_ptr<RolePermissionMap> permissions) = 0;
+  virtual void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) = 0;
+  virtual void UpdateGroupRoomInfo(const GroupRoomInfo& room) = 0;
+
+  // The moves into a group room and back: Ready prepares (the group room becomes the
+  // current room, the main room's session and participants are kept; or the group
+  // session is closed and the main room restored), Switch logs the media processor into
+  // the new room (result as message 203 through the notify).
+  virtual void ReadySwitchGroupRoom(const GroupRoomInfo& room) = 0;
+  virtual void SwitchGroupRoom(const WBASE_NOTIFY* notify) = 0;
+  virtual void ReadySwitchMainRoom() = 0;
+  virtual void SwitchMainRoom(const WBASE_NOTIFY* notify) = 0;
 
  protected:
   ~IConfDataContainer() = default;

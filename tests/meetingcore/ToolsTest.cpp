@@ -1,6 +1,7 @@
 // The fake conference server and the command-line client, each in a process of its own.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/ChildProcess.h"
@@ -71,6 +72,33 @@ TEST(ConfTools, ClientSignsInAndListsTheRoomsOfTheFrontServer) {
   const std::string commands = testsupport::ReadFile(dir / "server.out");
   EXPECT_NE(commands.find("<UserName val=\"alice\" />"), std::string::npos) << commands;
   EXPECT_NE(commands.find("id 30002 flag 0"), std::string::npos) << commands;
+}
+
+TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+                                    "20,11", "--sec", "2", "--script",
+                                    std::string(CORVA_TEST_DATA) + "/confserver/join.script"},
+                                   dir / "server.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(dir / "server.out");
+  const std::string out = dir / "client";
+  testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
+                                    "TCP:127.0.0.1:" + std::to_string(port) + ";", "--room", "801", "--user", "alice"},
+                                   out);
+  EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+  std::string trace;
+  std::istringstream lines(testsupport::ReadFile(out));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("On", 0) == 0 || line.rfind("Input", 0) == 0) trace += line + "\n";
+  EXPECT_EQ(trace,
+            "OnState 2\nOnState 11\nOnState 12\nOnState 2\nOnState 3\nOnState 5\nOnState 6\nOnState 7\n"
+            "OnState 8\nOnActionResult 0\n");
+  const std::string commands = testsupport::ReadFile(dir / "server.out");
+  for (const char* id : {"id 30000 ", "id 30004 ", "id 6501 "})
+    EXPECT_NE(commands.find(id), std::string::npos) << id << commands;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 ConfDataContainerStandIn::ConfDataContainerStandIn(IUnknown* framework, MsgMgr* bus, ConfActionFactory actions)
-    : m_sessionHandler(std::make_unique<SessionMsgHandler>(bus)), m_controller(bus, std::move(actions)) {
+    : m_bus(bus), m_sessionHandler(std::make_unique<SessionMsgHandler>(bus)), m_controller(bus, std::move(actions)) {
   if (framework && SUCCEEDED(FrameCreateLogger(framework, L"MeetingCore", 5, WLOG_OUTPUT_FILE, &m_log)))
     meetingcore::SetCoreLog(m_log);
   IConfDataContainer::SetInstance(this);

@@ -13,9 +13,12 @@
 // Threads: built, used and destroyed on the main thread (the thread that pumps the
 // bus), like the container it stands for.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/WBaseNotify.h"
 
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
@@ -23,6 +26,7 @@
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/JoinStageStat.h"
+#include "clientcommon/meetingcore/RoomDevices.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "clientcommon/meetingcore/SessionMsgHandler.h"
 
@@ -30,6 +34,35 @@ class IUnknown;
 class IWLog;
 
 namespace testsupport {
+
+// A participant table: a map by user id, with the node and department lists.
+class StandInUserManager final : public IUserManager {
+ public:
+  void SetLocalUserID(uint32_t userId) override { localUserId = userId; }
+  uint32_t GetLocalUserID() override { return localUserId; }
+  void AddUser(const RoomUserInfo& user) override { users[user.dwUserID] = user; }
+  void ModifyUser(uint32_t userId, const RoomUserInfo& user) override;
+  bool GetUser(uint32_t userId, RoomUserInfo* out) override;
+  bool GetLocalUser(RoomUserInfo* out) override { return GetUser(localUserId, out); }
+  void SetNodeList(const std::vector<DeptNodeInfo>& list) override { nodes = list; }
+  void AddDeptList(const std::vector<DeptNodeInfo>& list, bool merge) override;
+  void Clear();
+
+  uint32_t localUserId = 0;
+  std::map<uint32_t, RoomUserInfo> users;
+  std::vector<DeptNodeInfo> nodes;
+  std::vector<DeptNodeInfo> depts;
+};
+
+// How the stand-in answers a room module's login: whether it starts (accepted), and the
+// code of the bus message that carries its result later (203 through the media notify,
+// 208, 220). A held result waits for ReleaseModule; otherwise it is posted at once.
+struct ModuleScript {
+  bool accepted = true;
+  bool held = false;
+  uint64_t code = 0;
+};
+enum class RoomModule { kMedia, kFileServer, kJoinMeeting };
 
 struct PermissionCall {
   uint32_t userId;
@@ -56,7 +89,11 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   std::vector<PermissionCall> PermissionCalls() const { return m_callback.calls; }
   ConfStateController& Controller() { return m_controller; }
   std::string LocalNodeID() const { return m_localNodeId; }
-  void SetClientConfig(const ClientConfig& config) { m_config = config; }
+  // Also the local limits the room's capability record is merged into.
+  void SetClientConfig(const ClientConfig& config) {
+    m_config = config;
+    m_localLimits = config.config;
+  }
   void SetJoinType(int32_t type) { m_login.nJoinType = type; }
   std::vector<RoomInfo> RoomList() const { return m_rooms; }
   // The parameters of every SetNetworkProxy call, in order.
@@ -92,6 +129,83 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   int32_t CloseLoginSession() override;
   void AddRoomListInfo(const std::vector<RoomInfo>& rooms) override;
   void ClearRoomList() override { m_rooms.clear(); }
+  size_t GetRoomListCount() override { return m_rooms.size(); }
+
+  // The room being joined (RoomDevices.h and the container's join operations).
+  void GetRoomInfo(RoomInfo* out) override { *out = m_room; }
+  void SetRoomInfo(const RoomInfo& room) override { m_room = room; }
+  std::vector<std::string> GetRoomServerList() override { return m_servers; }
+  void SetRoomServerList(const std::vector<std::string>& servers) override { m_servers = servers; }
+  std::string GetLocalNodeID() override { return m_localNodeId; }
+  uint16_t GetMainSessionID() override { return m_mainSessionId; }
+  void SetMainSessionID(uint16_t id) override { m_mainSessionId = id; }
+  int32_t CloseMainSession() override;
+  // Logs out of (30008 and 30010 on the front session, 6502 on the room sessions) and
+  // closes every open session, then empties both participant tables.
+  void ExitRoom() override;
+  void ApplyNetParam(const NetworkParam& network) override { m_appliedNetwork.push_back(network); }
+  bool GetPreferServer(std::string* out) override;
+  int32_t GetLanguageCode() override { return m_languageCode; }
+  IUserManager* GetUserManager() override { return &m_users; }
+  IUserManager* GetMainRoomUserManager() override { return &m_mainUsers; }
+  void SetRoomConfig(const RoomConfig& config) override { m_roomConfig = config; }
+  void GetRoomConfig(RoomConfig* out) override { *out = m_roomConfig; }
+  // Back to the client configuration's own limits (those set with SetClientConfig).
+  void ResetRoomConfig() override;
+  // Switches AND-ed, limits lowered; the record passed is kept in MergeCalls.
+  void MergeRoomConfig(const RoomConfig& config) override;
+  void SetRoomServices(const RoomServiceInfo& services) override { m_services = services; }
+  void SetRoomAVSetting(const RoomAVSetting& setting) override { m_avSetting = setting; }
+  bool CreateComponent() override;
+  bool HasMediaProcessor() override { return m_componentsCreated && m_hasMediaProcessor; }
+  bool LoginMediaAVMP(const WBASE_NOTIFY* notify) override;
+  bool InitFileComponent() override;
+  void InitWBComponent() override { Note("InitWBComponent"); }
+  void InitRecordComponent() override { Note("InitRecordComponent"); }
+  IFileManager* GetFileManager() override { return m_fileManager; }
+  bool UpdateMeetingOnlineStatus(bool entered) override;
+  void UpdateAudioDevice() override { Note("UpdateAudioDevice"); }
+  void StartAudioCapture() override { Note("StartAudioCapture"); }
+  void StartAudioPlayer() override { Note("StartAudioPlayer"); }
+  void UpdateAudioDeviceParam() override { Note("UpdateAudioDeviceParam"); }
+  IAudioDevice* GetAudioDevice() override { return m_audio; }
+  IVideoDevice* GetVideoDevice(int32_t index) override;
+  int32_t GetVideoDeviceCount() override { return m_video ? m_video->GetCapDevicesCount() : 0; }
+  bool SetVideoDeviceParam(int32_t index) override;
+  void UpdateRolePermissionInfo(std::shared_ptr<RoleList> roles,
+                                std::shared_ptr<RolePermissionMap> permissions) override;
+  void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) override;
+  void UpdateGroupRoomInfo(const GroupRoomInfo& room) override { m_groupRooms[room.dwRoomID] = room; }
+  // The group room's id, node, token and server become the current room; the main
+  // room's record, session and participants are kept.
+  void ReadySwitchGroupRoom(const GroupRoomInfo& room) override;
+  void SwitchGroupRoom(const WBASE_NOTIFY* notify) override;
+  // Closes the group room's session and restores the main room.
+  void ReadySwitchMainRoom() override;
+  void SwitchMainRoom(const WBASE_NOTIFY* notify) override;
+
+  // The test's side of the room.
+  void SetModuleScript(RoomModule module, const ModuleScript& script) { m_scripts[int(module)] = script; }
+  // Posts a held result; false when none is held.
+  bool ReleaseModule(RoomModule module);
+  void SetComponentsCreatable(bool on) { m_componentsCreatable = on; }
+  void SetHasMediaProcessor(bool on) { m_hasMediaProcessor = on; }
+  void SetAudioDevice(IAudioDevice* audio) { m_audio = audio; }
+  void SetVideoDevice(IVideoDevice* video) { m_video = video; }
+  void SetFileManager(IFileManager* files) { m_fileManager = files; }
+  void SetPreferServer(const std::string& server) { m_preferServer = server; }
+  void SetLanguageCode(int32_t code) { m_languageCode = code; }
+  // The container operations of the join, in call order ("ExitRoom", "ResetRoomConfig", ...).
+  std::vector<std::string> Calls() const { return m_calls; }
+  size_t CallCount(const std::string& call) const;
+  std::vector<RoomConfig> MergeCalls() const { return m_mergeCalls; }
+  std::vector<NetworkParam> AppliedNetParams() const { return m_appliedNetwork; }
+  RoomServiceInfo RoomServices() const { return m_services; }
+  RoomAVSetting AVSetting() const { return m_avSetting; }
+  const std::map<uint32_t, GroupRoomInfo>& GroupRooms() const { return m_groupRooms; }
+  StandInUserManager& Users() { return m_users; }
+  StandInUserManager& MainRoomUsers() { return m_mainUsers; }
+  bool InGroupRoom() const { return m_inGroupRoom; }
 
  private:
   struct OwnCallback final : IConfEventCallback {
@@ -113,7 +227,15 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
     std::vector<std::string> names;
   };
 
+  void Note(const std::string& call) { m_calls.push_back(call); }
+  // Posts the module's result now, or holds it.
+  void Answer(RoomModule module, const WBASE_NOTIFY* notify);
+  void Post(RoomModule module);
+  // Logs out of one room session and closes it.
+  void LeaveRoomSession(uint16_t sessionId, const RoomInfo& room);
+
   ISessionManager2* m_manager = nullptr;
+  MsgMgr* m_bus = nullptr;
   PermissionNameTable m_permissionNames;
   IWLog* m_log = nullptr;
   CConfMsgProcessor m_writer;
@@ -132,6 +254,34 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   NetworkParam m_network;
   std::vector<NetworkParam> m_proxyCalls;
   std::vector<RoomInfo> m_rooms;
+
+  RoomInfo m_room;
+  std::vector<std::string> m_servers;
+  uint16_t m_mainSessionId = 0;
+  RoomInfo m_keptRoom;  // the main room's while in a group room
+  std::vector<std::string> m_keptServers;
+  bool m_inGroupRoom = false;
+  StandInUserManager m_users;
+  StandInUserManager m_mainUsers;
+  RoomConfig m_localLimits;  // the client configuration's own capability record
+  RoomConfig m_roomConfig;
+  std::vector<RoomConfig> m_mergeCalls;
+  std::vector<NetworkParam> m_appliedNetwork;
+  RoomServiceInfo m_services;
+  RoomAVSetting m_avSetting;
+  std::map<uint32_t, GroupRoomInfo> m_groupRooms;
+  std::string m_preferServer;
+  int32_t m_languageCode = 1;
+  bool m_componentsCreatable = true;
+  bool m_componentsCreated = false;
+  bool m_hasMediaProcessor = true;
+  ModuleScript m_scripts[3] = {{true, false, 1}, {true, false, 0}, {true, false, 0}};
+  bool m_held[3] = {false, false, false};
+  WBASE_NOTIFY m_mediaNotify;
+  IAudioDevice* m_audio = nullptr;
+  IVideoDevice* m_video = nullptr;
+  IFileManager* m_fileManager = nullptr;
+  std::vector<std::string> m_calls;
 };
 
 }  // namespace testsupport

@@ -71,6 +71,11 @@ bool FakeConfServer::LoadScript(const std::string& path, std::string* error) {
   return true;
 }
 
+void FakeConfServer::SetReplyPlaceholder(const std::string& key, const std::string& value) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (!key.empty()) m_placeholders[key] = value;
+}
+
 std::vector<FakeConfCommand> FakeConfServer::Commands() {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_commands;
@@ -148,6 +153,10 @@ std::vector<FakeServerAction> FakeConfServer::Answer(const FakeServerReceived& r
     m_commands.push_back(command);
     if (auto it = m_script.find(command.commandId); it != m_script.end()) replies = it->second;
     observer = m_observer;
+    for (FakeConfReply& reply : replies)
+      for (const auto& [key, value] : m_placeholders)
+        for (size_t at = reply.xml.find(key); at != std::string::npos; at = reply.xml.find(key, at + value.size()))
+          reply.xml.replace(at, key.size(), value);
   }
   m_recorded.notify_all();
   if (observer) observer(command);

@@ -53,6 +53,10 @@ class FakeConfServer {
   // comment line. False (with the line number in *error) on a malformed line.
   bool LoadScript(const std::string& path, std::string* error);
 
+  // Every reply sent from now on has each `key` in its text replaced by `value` (a
+  // script names the server's own address this way).
+  void SetReplyPlaceholder(const std::string& key, const std::string& value);
+
   std::vector<FakeConfCommand> Commands();
   bool WaitForCommands(size_t count, uint32_t timeoutMs);
   // Room mode: the server keeps the room's sessions by the UserID of each 6501. A
@@ -97,6 +101,7 @@ class FakeConfServer {
   bool m_roomMode = false;                                 // guarded by m_mutex
   std::map<uint16_t, uint32_t> m_roomSessions;             // session -> user id; guarded by m_mutex
   std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
+  std::map<std::string, std::string> m_placeholders;      // guarded by m_mutex
 };
 
 }  // namespace testsupport

@@ -5,12 +5,15 @@
 //     UDP/KCP, answers each command from the script (see FakeConfServer::LoadScript)
 //     and prints one line per command it receives:
 //     "command session <id> id <command id> flag <0|1> <text>".
+//   --app may name several applications, comma-separated (a front and a room server in
+//   one process); "{self}" in a reply stands for the server's own "127.0.0.1:P".
 //   --room (anywhere) turns on the room mode (FakeConfServer::SetRoomMode): notices
 //     broadcast to the room, membership notices on login and logout.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,8 +30,15 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: confserver --port P --app A --sec S --script FILE [--room]\n");
+  std::fprintf(stderr, "usage: confserver --port P --app A[,A2...] --sec S --script FILE [--room]\n");
   return 2;
+}
+
+// The applications after the first one.
+bool AddApplications(testsupport::FakeConfServer& server, const std::vector<int>& apps, uint8_t security) {
+  for (size_t i = 1; i < apps.size(); ++i)
+    if (apps[i] <= 0 || apps[i] > 65535 || !server.Server().AddApplication(uint16_t(apps[i]), security)) return false;
+  return true;
 }
 
 }  // namespace
@@ -51,7 +61,13 @@ int main(int argc, char** argv) {
     options[args[i] + 2] = args[i + 1];
   }
   const int port = std::atoi(options["port"].c_str());
-  const int app = std::atoi(options["app"].c_str());
+  std::vector<int> apps;
+  for (size_t start = 0; start <= options["app"].size();) {
+    const size_t comma = std::min(options["app"].find(',', start), options["app"].size());
+    apps.push_back(std::atoi(options["app"].substr(start, comma - start).c_str()));
+    start = comma + 1;
+  }
+  const int app = apps.empty() ? 0 : apps[0];
   const int security = std::atoi(options["sec"].c_str());
   if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || options["sec"].empty() ||
       !IsValidSecurityType(uint32_t(security)) || options["script"].empty())
@@ -75,7 +91,11 @@ int main(int argc, char** argv) {
     } else if (!server.Start(uint16_t(app), uint8_t(security), uint16_t(port))) {
       std::printf("FAIL listen on %d\n", port);
       result = 1;
+    } else if (!AddApplications(server, apps, uint8_t(security))) {
+      std::printf("FAIL applications %s\n", options["app"].c_str());
+      result = 1;
     } else {
+      server.SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(port));
       server.SetCommandObserver([](const testsupport::FakeConfCommand& command) {
         std::printf("command session %u id %d flag %u %s\n", unsigned(command.sessionId), command.commandId,
                     unsigned(command.flag), command.text.c_str());

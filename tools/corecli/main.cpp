@@ -12,6 +12,12 @@
 //     (LoginServer, then with --rooms QueryRoomList, and CancelLogin at the end), and
 //     prints every notify call of the action and the state, one room a line. The user name goes as nick name with
 //     --unregistered. Exit code 0 when the login (and the room list) succeeded.
+//   corecli join --link L --room R --user U [--password P] [--mode 14|12|8]
+//     joins room R (front application 20, room application 11) through the front server
+//     at L as the user interface of the start-up state would (mode 14 verifies the user,
+//     the room and enters; 12 skips the user, 8 enters only), with one microphone and
+//     two cameras, and prints every notify call ("OnState 2", ..., "OnActionResult 0").
+//     P is the room password. Exit code 0 when the join reported 0.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +37,15 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/support/FakeRoomDevices.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
-               "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n");
+               "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n");
   return 2;
 }
 
@@ -210,6 +218,82 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
   return result;
 }
 
+// The user interface of the start-up state: prints every notify call.
+struct StartupPrinter final : StartuptRoomConfStateCallback {
+  bool ended = false;
+  uint32_t result = 1;
+  void OnActionResult(uint32_t value) override {
+    Line("OnActionResult %u", value);
+    result = value;
+    ended = true;
+  }
+  void OnUserCancel() override { Line("OnUserCancel"); }
+  void OnSessionClosed() override {
+    Line("OnSessionClosed");
+    ended = true;
+  }
+  void OnSessionCreateFailed() override {
+    Line("OnSessionCreateFailed");
+    ended = true;
+  }
+  void OnState(int32_t step) override { Line("OnState %d", step); }
+  void OnInitModuleFailed(uint32_t module, uint32_t value) override {
+    Line("OnInitModuleFailed %u %u", module, value);
+  }
+  void InputRoomPassword(bool fromFrontServer) override {
+    Line("InputRoomPassword %d", fromFrontServer ? 1 : 0);
+    ended = true;
+  }
+};
+
+int Join(std::map<std::string, std::string>& options) {
+  const int room = std::atoi(options["room"].c_str());
+  const std::string mode = options.count("mode") ? options["mode"] : "14";
+  if (options["link"].empty() || options["user"].empty() || room <= 0 ||
+      (mode != "14" && mode != "12" && mode != "8"))
+    return Usage();
+  ISessionManager2* manager = nullptr;
+  IComponentFactory* factory = StartFramework(&manager);
+  if (!factory) return 1;
+  int result = 1;
+  {
+    testsupport::ConfDataContainerStandIn container(factory);
+    container.Start(manager);
+    ClientConfig config;
+    container.SetClientConfig(config);
+    LoginParam login;
+    login.strLoginAddrLink = options["link"];
+    login.strLastUserName = login.strLastNickName = options["user"];
+    login.strRoomPassword = options["password"];
+    container.SetLoginInfoToCache(login);
+    RoomInfo current;
+    current.dwRoomID = uint32_t(room);
+    current.wRoomAppID = config.wRoomAppID;
+    container.SetRoomInfo(current);
+    testsupport::FakeAudioDevice audio(1);
+    testsupport::FakeVideoDevice video(2);
+    testsupport::FakeFileManager files;
+    container.SetAudioDevice(&audio);
+    container.SetVideoDevice(&video);
+    container.SetFileManager(&files);
+
+    StartupPrinter printer;
+    auto* state = static_cast<StartupRoomConfState*>(container.Controller().GetConfState(CONF_STATE_STARTUP_ROOM));
+    state->SetUICallback(&printer);
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    if (mode == "14")
+      state->StartupMeetingRoom();
+    else
+      state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
+    if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
+    if (printer.ended && printer.result == 0) result = 0;
+    state->ExitStartupMeetingRoom();
+    loop.RunUntilIdle();
+  }
+  StopFramework(factory, manager);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +313,7 @@ int main(int argc, char** argv) {
     }
   }
   if (std::strcmp(argv[1], "login") == 0) return Login(options, unregistered, rooms);
+  if (std::strcmp(argv[1], "join") == 0) return unregistered || rooms ? Usage() : Join(options);
   if (std::strcmp(argv[1], "send") != 0 || unregistered || rooms) return Usage();
   const int app = std::atoi(options["app"].c_str());
   const int security = std::atoi(options["sec"].c_str());

@@ -1,0 +1,13 @@
+#include "tests/support/FakeRoomDevices.h"
+
+#include <cwchar>
+
+namespace testsupport {
+
+bool FakeAudioDevice::Name(const wchar_t* prefix, int32_t index, int32_t count, wchar_t* out) {
+  if (!out || index < 0 || index >= count) return false;
+  std::swprintf(out, kDeviceNameChars, L"%ls %d", prefix, int(index));
+  return true;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,60 @@
+#pragma once
+// Fakes of the room's local devices and file manager for the join tests: an audio
+// device with a set number of microphones (and a recorded soft mute), a video device
+// with a set number of cameras, and a file manager that counts its logouts. Names are
+// "<prefix> <index>".
+//
+// Threads: main thread only, like the core that calls them.
+#include <cstdint>
+#include <string>
+
+#include "clientcommon/meetingcore/RoomDevices.h"
+
+namespace testsupport {
+
+class FakeAudioDevice final : public IAudioDevice {
+ public:
+  explicit FakeAudioDevice(int32_t captureCount = 1, int32_t playCount = 1)
+      : m_captureCount(captureCount), m_playCount(playCount) {}
+  int32_t GetCapDevicesCount() override { return m_captureCount; }
+  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override { return Name(L"Microphone", index, m_captureCount, name); }
+  int32_t GetPlayDevicesCount() override { return m_playCount; }
+  bool GetPlayDeviceInfo(int32_t index, wchar_t* name) override { return Name(L"Speaker", index, m_playCount, name); }
+  void SetPlaySoftMute(bool mute) override {
+    softMute = mute;
+    ++softMuteCalls;
+  }
+  bool softMute = false;
+  int softMuteCalls = 0;
+
+  // Writes "<prefix> <index>" for an index below count.
+  static bool Name(const wchar_t* prefix, int32_t index, int32_t count, wchar_t* out);
+
+ private:
+  int32_t m_captureCount;
+  int32_t m_playCount;
+};
+
+class FakeVideoDevice final : public IVideoDevice {
+ public:
+  explicit FakeVideoDevice(int32_t cameraCount = 1) : m_cameraCount(cameraCount) {}
+  int32_t GetCapDevicesCount() override { return m_cameraCount; }
+  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override {
+    return FakeAudioDevice::Name(L"Camera", index, m_cameraCount, name);
+  }
+  int32_t GetVideoInputCount() override { return 1; }
+  bool GetVideoInputInfo(int32_t index, wchar_t* name) override {
+    return FakeAudioDevice::Name(L"Input", index, 1, name);
+  }
+
+ private:
+  int32_t m_cameraCount;
+};
+
+class FakeFileManager final : public IFileManager {
+ public:
+  void Logout() override { ++logouts; }
+  int logouts = 0;
+};
+
+}  // namespace testsupport
