@@ -573,11 +573,16 @@ TEST_F(RoomCommands, CloseGroupRoomGoesOnTheSessionGiven) {
 TEST_F(RoomCommands, ChairPasswordIsMaskedInTheLogAndSentUnchanged) {
   container.GetConfMsgProcessor()->WriteReqChairRight(1, "ch&ir-9");
   container.GetConfMsgProcessor()->WriteUserPrivateTalkState(7, 8, 1);
-  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  container.GetConfMsgProcessor()->WriteSysMsg(8, 31);
+  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
   EXPECT_EQ(server.Commands()[0].text, R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="ch&amp;ir-9" /></cmd>)");
   EXPECT_EQ(log.Count("Write:<cmd id=\"6511\"><ChairRight val=\"1\" /><ChairPwd val=\"*******\" /></cmd>.\n"), 1u);
   EXPECT_EQ(log.CountContaining("ch&"), 0u);
   EXPECT_EQ(log.Count("<CConfMsgProcessor::WriteUserPrivateTalkState> dwUserID=7, dwDstUserID=8, bState=1 \r\n"), 1u);
+  // The system message has its own line besides the common one.
+  const std::string sysMsg = R"(<cmd id="6518"><DstUserID val="8" /><SysMsgID val="31" /></cmd>)";
+  EXPECT_EQ(log.Count("WriteSysMsg:" + sysMsg + "\n"), 1u);
+  EXPECT_EQ(log.Count("Write:" + sysMsg + ".\n"), 1u);
 }
 
 }  // namespace

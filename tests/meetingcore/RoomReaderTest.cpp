@@ -242,6 +242,12 @@ TEST_F(RoomReader, NoticesMakeExactlyTheirCalls) {
        "c = ET.Element('cmd', {'id': '6609'}); v(c, 'SrcUserID', 5); v(c, 'UserID', 7); v(c, 'AudioShareID', 1);"
        " v(c, 'VideoShareID', 2)",
        {"OnUserMediaShare(5,7,1,2,2)"}},
+      {"6609 without UserID: only the calls that do not need it, with the default id",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'DataState', 1); v(c, 'Right', 2);"
+       " p = ET.SubElement(c, 'PrivateTalk'); v(p, 'OptUserID', 5); v(p, 'DstUserID', 8); v(p, 'State', 1);"
+       " v(c, 'AudioShareID', 1); v(c, 'VideoShareID', 2)",
+       {"OnUserPrivateTalkState(5,4294967295,8,1)", "OnUserMediaShare(0,4294967295,1,2,2)",
+        "OnUserRight(4294967295,2)"}},
       {"6609 state -1 counts as absent", "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); v(c, 'DataState', -1)",
        {}},
       {"6609 private talk",
