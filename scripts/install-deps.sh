@@ -19,8 +19,9 @@ packages=(
   # proxies for the proxy handshake tests (winbind brings Samba's ntlm_auth for squid)
   dante-server tinyproxy squid winbind
   # readers and inflaters the conference command tests check against (xmllint,
-  # xmlstarlet, zlib-flate from qpdf), and GLib's main loop beside the message bus
-  libxml2-utils xmlstarlet qpdf libglib2.0-dev
+  # xmlstarlet, zlib-flate from qpdf), GLib's main loop beside the message bus and
+  # libxml2 beside the reader of a room's user list
+  libxml2-utils xmlstarlet qpdf libglib2.0-dev libxml2-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

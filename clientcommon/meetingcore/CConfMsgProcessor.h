@@ -46,7 +46,6 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteLogoutReq(uint32_t userId, uint32_t roomId, const char* roomSrvNodeId) override;
   void WriteDeptListReq() override;
   void WriteInitComplete() override;
-  void WriteReqOfflines() override;
   // Room control and participant state (6504 to 6559, 6741 to 6746), in slot order.
   void WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
                                       const PermissionSet& withdraw) override;
@@ -82,6 +81,7 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteUserSpeakerState(uint32_t userId, uint8_t state) override;
   // The operator's id is not sent.
   void WriteKickUser(uint32_t operatorId, uint32_t userId) override;
+  void WriteReqOfflines() override;
   void WriteAVMixParamReq() override;
   void WriteSetAVMixParam(int8_t useDefault, const AVMixAudioParam& audio, const AVMixVideoParam& video) override;
   void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
@@ -110,13 +110,13 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) override;
   void WriteRoomH323Video(int32_t mode, int32_t count) override;
   void WriteServerRecordStatus(int32_t status) override;
+  void SetSessionID(uint32_t sessionId) override;
+  int32_t GetWriterState() override { return 0; }
+  void WriteInvitationCodeReq() override;
   void WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) override;
   void WriteStartRollcall(const char* title, int32_t countdown) override;
   void WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) override;
   void WriteStopRollcall(int32_t rollcallId) override;
-  void SetSessionID(uint32_t sessionId) override;
-  int32_t GetWriterState() override { return 0; }
-  void WriteInvitationCodeReq() override;
   uint16_t GetSessionID() const { return m_sessionId.load(); }
 
   // Sends the command on the session: 0 (nothing sent) for an element without "id",

@@ -455,10 +455,11 @@ void ConfMsgParser::ParseUserAVInfo(TiXmlElement* cmd) {
 void ConfMsgParser::ParseUserState(TiXmlElement* cmd) {
   IConfEventCallback* cb = m_callback;
   const uint32_t src = uint32_t(Int(cmd, "SrcUserID", 0));
-  int32_t user = 0;
-  const bool hasUser = IntIf(cmd, "UserID", &user);
-  const uint32_t userId = uint32_t(user);
+  const bool hasUser = Has(cmd, "UserID");
+  const uint32_t userId = uint32_t(Int(cmd, "UserID", -1));
   int32_t value = 0;
+  // The audio, video and six state calls need the user; the others go out with the
+  // default id as well.
   if (hasUser) {
     if (const TiXmlElement* audio = cmd->FirstChildElement("Audio"); audio && StateIf(audio, "State", &value))
       cb->OnUserAudioState(userId, uint8_t(Int(audio, "ID", 255)), uint8_t(value));
@@ -480,16 +481,16 @@ void ConfMsgParser::ParseUserState(TiXmlElement* cmd) {
     if (StateIf(cmd, "WBMarkState", &value)) cb->OnUserWBMarkState(userId, uint8_t(value));
     if (StateIf(cmd, "RecordState", &value)) cb->OnUserRecordState(userId, uint8_t(value));
     if (StateIf(cmd, "SpeakerState", &value)) cb->OnUserSpeakerState(userId, uint8_t(value));
-    if (const TiXmlElement* talk = cmd->FirstChildElement("PrivateTalk")) {
-      int32_t opt = 0, dst = 0, state = 0;
-      if (StateIf(talk, "OptUserID", &opt) && StateIf(talk, "DstUserID", &dst) && StateIf(talk, "State", &state))
-        cb->OnUserPrivateTalkState(uint32_t(opt), userId, uint32_t(dst), uint8_t(state));
-    }
-    int32_t audioShare = 0, videoShare = 0;
-    if (StateIf(cmd, "AudioShareID", &audioShare) && StateIf(cmd, "VideoShareID", &videoShare))
-      cb->OnUserMediaShare(src, userId, uint8_t(audioShare), uint8_t(videoShare),
-                           uint8_t(Int(cmd, "MediaShareState", 2)));
   }
+  if (const TiXmlElement* talk = cmd->FirstChildElement("PrivateTalk")) {
+    int32_t opt = 0, dst = 0, state = 0;
+    if (StateIf(talk, "OptUserID", &opt) && StateIf(talk, "DstUserID", &dst) && StateIf(talk, "State", &state))
+      cb->OnUserPrivateTalkState(uint32_t(opt), userId, uint32_t(dst), uint8_t(state));
+  }
+  int32_t audioShare = 0, videoShare = 0;
+  if (StateIf(cmd, "AudioShareID", &audioShare) && StateIf(cmd, "VideoShareID", &videoShare))
+    cb->OnUserMediaShare(src, userId, uint8_t(audioShare), uint8_t(videoShare),
+                         uint8_t(Int(cmd, "MediaShareState", 2)));
   if (StateIf(cmd, "AudioOutMute", &value)) cb->OnUserAudioOutMute(userId, uint8_t(value));
   if (StateIf(cmd, "Right", &value)) cb->OnUserRight(userId, uint8_t(value));
   if (StateIf(cmd, "EnableChat", &value)) cb->OnUserEnableChat(userId, uint8_t(value));

@@ -46,8 +46,6 @@ class IConfMsgWriter {
   virtual void WriteLogoutReq(uint32_t userId, uint32_t roomId, const char* roomSrvNodeId) = 0;
   virtual void WriteDeptListReq() = 0;
   virtual void WriteInitComplete() = 0;
-  // Slot 59.
-  virtual void WriteReqOfflines() = 0;
   // Room control and participant state (6504 to 6559, 6741 to 6746), in slot order.
   virtual void WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
                                       const PermissionSet& withdraw) = 0;
@@ -83,6 +81,8 @@ class IConfMsgWriter {
   virtual void WriteUserSpeakerState(uint32_t userId, uint8_t state) = 0;
   // The operator's id is not sent.
   virtual void WriteKickUser(uint32_t operatorId, uint32_t userId) = 0;
+  // Slot 59, among the room's: the offline users.
+  virtual void WriteReqOfflines() = 0;
   virtual void WriteAVMixParamReq() = 0;
   virtual void WriteSetAVMixParam(int8_t useDefault, const AVMixAudioParam& audio, const AVMixVideoParam& video) = 0;
   virtual void WriteAVMixOSDParam(const AVMixOSDParam& osd) = 0;
@@ -111,15 +111,16 @@ class IConfMsgWriter {
   virtual void WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) = 0;
   virtual void WriteRoomH323Video(int32_t mode, int32_t count) = 0;
   virtual void WriteServerRecordStatus(int32_t status) = 0;
-  virtual void WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) = 0;
-  virtual void WriteStartRollcall(const char* title, int32_t countdown) = 0;
-  virtual void WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) = 0;
-  virtual void WriteStopRollcall(int32_t rollcallId) = 0;
   // Slot 99: the session every later command goes on (its low 16 bits).
   virtual void SetSessionID(uint32_t sessionId) = 0;
   // Slot 100: always 0.
   virtual int32_t GetWriterState() = 0;
   // Slot 101: the invitation code child is always sent empty.
   virtual void WriteInvitationCodeReq() = 0;
+  // Slots 102 to 105: video snapshot and roll calls.
+  virtual void WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) = 0;
+  virtual void WriteStartRollcall(const char* title, int32_t countdown) = 0;
+  virtual void WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) = 0;
+  virtual void WriteStopRollcall(int32_t rollcallId) = 0;
   virtual ~IConfMsgWriter() = default;
 };

@@ -311,28 +311,52 @@ std::string AllLogText(bool decode) {
   return text;
 }
 
+// Counts the notices that carry a check code, an address link or a group token.
+struct SecretNotices final : IConfEventCallback {
+  int files = 0, invites = 0;
+  void OnSendFile(uint32_t, const GUID&, const char*, uint32_t, uint32_t, uint16_t, const char*) override { ++files; }
+  void OnGroupRoomInvite(uint32_t, const GroupRoomInfo&, uint8_t) override { ++invites; }
+};
+
 TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
+  // The chair request is answered with a file offer (check code, address link) and a
+  // group invitation (token), read by the core's own reader.
+  server.OnCommand(6511, {{R"(<cmd id="6616"><SrcUserID val="7" /><FileInfo><Name val="a.txt" />)"
+                           R"(<CheckCode val="918273645" /><SrvAppID val="9" />)"
+                           R"(<SrvAddrLink val="TCP:10.7.7.7:9000;" /></FileInfo></cmd>)",
+                           testsupport::ConfPacking::kStored},
+                          {R"(<cmd id="6624"><RoomID val="70" /><RoomSrvNodeID val="n" />)"
+                           R"(<Token val="grp-tok-31337" /><SrvAddr val="TCP:10.7.7.8:9000;" /></cmd>)",
+                           testsupport::ConfPacking::kCompressed}});
+  SecretNotices notices;
+  SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+  processor->SetCallback(&notices);
   CConfMsgProcessor& writer = *container.GetConfMsgProcessor();
   writer.WriteFrontUserLoginReq(Config(), Login(false));
   writer.WriteFrontRoomLoginReq(kPassword, "node-9", 812, 11, nullptr);
   writer.WriteLoginReq(1, 31, "srv-3", 812, 4001, 0, "alice", 1, kToken, 2, kPassword, {2048, 5}, 86, "dev-7");
   writer.WriteReqChairRight(1, kChairPassword);
   ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
-  // The lines are on their way to the files; wait for the last one to arrive.
-  const std::string lastLine = "Write:<cmd id=\"6511\"";
-  bool written = false;
-  for (int i = 0; i < 500 && !written; ++i) {
-    written = AllLogText(true).find(lastLine) != std::string::npos ||
-              AllLogText(false).find(lastLine) != std::string::npos;
-    if (!written) platform::ProcessMainLoop().PumpFor(10);
-  }
-  ASSERT_TRUE(written) << "the core's lines never reached " << coretest::WorkFolder();
+  const bool read =
+      platform::ProcessMainLoop().PumpUntil([&] { return notices.files == 1 && notices.invites == 1; }, kWaitMs);
+  processor->SetCallback(nullptr);
+  ASSERT_TRUE(read);
+  // The lines are on their way to the files; wait for the last ones of writer and reader.
+  const auto reachedFiles = [](const std::string& line) {
+    for (int i = 0; i < 500; ++i) {
+      if (AllLogText(true).find(line) != std::string::npos || AllLogText(false).find(line) != std::string::npos)
+        return true;
+      platform::ProcessMainLoop().PumpFor(10);
+    }
+    return false;
+  };
+  ASSERT_TRUE(reachedFiles("Write:<cmd id=\"6511\"")) << "the core's lines never reached " << coretest::WorkFolder();
+  ASSERT_TRUE(reachedFiles(":Command:6624."));
   for (bool decode : {false, true}) {
     const std::string text = AllLogText(decode);
-    EXPECT_EQ(text.find("pa<ss"), std::string::npos);
-    EXPECT_EQ(text.find("pa&lt;ss"), std::string::npos);
-    EXPECT_EQ(text.find(kToken), std::string::npos);
-    EXPECT_EQ(text.find(kChairPassword), std::string::npos);
+    for (const char* secret : {"pa<ss", "pa&lt;ss", kToken, kChairPassword, "918273645", "10.7.7.7", "grp-tok-31337",
+                               "10.7.7.8"})
+      EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   }
 }
 
@@ -549,11 +573,16 @@ TEST_F(RoomCommands, CloseGroupRoomGoesOnTheSessionGiven) {
 TEST_F(RoomCommands, ChairPasswordIsMaskedInTheLogAndSentUnchanged) {
   container.GetConfMsgProcessor()->WriteReqChairRight(1, "ch&ir-9");
   container.GetConfMsgProcessor()->WriteUserPrivateTalkState(7, 8, 1);
-  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  container.GetConfMsgProcessor()->WriteSysMsg(8, 31);
+  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
   EXPECT_EQ(server.Commands()[0].text, R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="ch&amp;ir-9" /></cmd>)");
   EXPECT_EQ(log.Count("Write:<cmd id=\"6511\"><ChairRight val=\"1\" /><ChairPwd val=\"*******\" /></cmd>.\n"), 1u);
   EXPECT_EQ(log.CountContaining("ch&"), 0u);
   EXPECT_EQ(log.Count("<CConfMsgProcessor::WriteUserPrivateTalkState> dwUserID=7, dwDstUserID=8, bState=1 \r\n"), 1u);
+  // The system message has its own line besides the common one.
+  const std::string sysMsg = R"(<cmd id="6518"><DstUserID val="8" /><SysMsgID val="31" /></cmd>)";
+  EXPECT_EQ(log.Count("WriteSysMsg:" + sysMsg + "\n"), 1u);
+  EXPECT_EQ(log.Count("Write:" + sysMsg + ".\n"), 1u);
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/WClock.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "platform/clock.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
@@ -31,6 +36,16 @@ std::string Python(const std::string& body) {
   return testsupport::ShellOutput("python3 " + dir / "make.py");
 }
 
+// One notice per snippet, each built into `c`, from one interpreter run.
+std::vector<std::string> PythonEach(const std::vector<std::string>& snippets) {
+  std::string body;
+  for (const std::string& snippet : snippets) body += snippet + "\nout(c)\n";
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::istringstream in(Python(body)); std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string S(uint32_t v) { return std::to_string(v); }
 
 // Records each call as "Name(args)" and keeps the records handed over.
@@ -48,6 +63,8 @@ struct Recorder final : IConfEventCallback {
   std::vector<GroupRoomInfo> groups;
   GroupRoomInfo invite;
   std::string fileLink;
+  std::string knockDisplay, knockNick;
+  RoomUserInfo updated;
 
   void OnUserEnter(const std::vector<RoomUserInfo>& u) override {
     calls.push_back("OnUserEnter(" + S(uint32_t(u.size())) + ")");
@@ -57,6 +74,12 @@ struct Recorder final : IConfEventCallback {
   void OnUserKicked(uint32_t k, uint32_t id) override { calls.push_back("OnUserKicked(" + S(k) + "," + S(id) + ")"); }
   void OnKnockUserNotify(uint32_t id, const char* d, const char* n, int8_t online) override {
     calls.push_back("OnKnockUserNotify(" + S(id) + "," + d + "," + n + "," + std::to_string(online) + ")");
+    knockDisplay = d;
+    knockNick = n;
+  }
+  void OnUserUpdateInfo(const RoomUserInfo& u) override {
+    calls.push_back("OnUserUpdateInfo(" + S(u.dwUserID) + ")");
+    updated = u;
   }
   void OnCloseRoom(int32_t r) override { calls.push_back("OnCloseRoom(" + std::to_string(r) + ")"); }
   void OnUserRight(uint32_t id, uint8_t v) override { calls.push_back("OnUserRight(" + S(id) + "," + S(v) + ")"); }
@@ -219,6 +242,12 @@ TEST_F(RoomReader, NoticesMakeExactlyTheirCalls) {
        "c = ET.Element('cmd', {'id': '6609'}); v(c, 'SrcUserID', 5); v(c, 'UserID', 7); v(c, 'AudioShareID', 1);"
        " v(c, 'VideoShareID', 2)",
        {"OnUserMediaShare(5,7,1,2,2)"}},
+      {"6609 without UserID: only the calls that do not need it, with the default id",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'DataState', 1); v(c, 'Right', 2);"
+       " p = ET.SubElement(c, 'PrivateTalk'); v(p, 'OptUserID', 5); v(p, 'DstUserID', 8); v(p, 'State', 1);"
+       " v(c, 'AudioShareID', 1); v(c, 'VideoShareID', 2)",
+       {"OnUserPrivateTalkState(5,4294967295,8,1)", "OnUserMediaShare(0,4294967295,1,2,2)",
+        "OnUserRight(4294967295,2)"}},
       {"6609 state -1 counts as absent", "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); v(c, 'DataState', -1)",
        {}},
       {"6609 private talk",
@@ -236,11 +265,15 @@ TEST_F(RoomReader, NoticesMakeExactlyTheirCalls) {
       {"6605 without UserID", "c = ET.Element('cmd', {'id': '6605'})", {}},
       {"6607 default reason", "c = ET.Element('cmd', {'id': '6607'})", {"OnCloseRoom(0)"}},
   };
-  for (const CallCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  std::vector<std::string> snippets;
+  for (const CallCase& c : cases) snippets.push_back(c.python);
+  const std::vector<std::string> notices = PythonEach(snippets);
+  ASSERT_EQ(notices.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
     recorder.calls.clear();
-    Feed(Python(std::string(c.python) + "\nout(c)\n"));
-    EXPECT_EQ(recorder.calls, c.calls);
+    Feed(notices[i]);
+    EXPECT_EQ(recorder.calls, cases[i].calls);
   }
 }
 
@@ -262,6 +295,46 @@ out(c))"));
   EXPECT_EQ(recorder.font.lfFaceName[31], '\0');
   EXPECT_EQ(recorder.font.lfHeight, -12);
   EXPECT_EQ(recorder.font.lfItalic, 1);
+}
+
+TEST_F(RoomReader, TextsAreCutToTheirBuffers) {
+  const std::string long600(600, 'x');
+  const struct {
+    const char* name;
+    std::string python;
+    std::function<std::vector<size_t>(const Recorder&)> lengths;
+    std::vector<size_t> expected;
+  } cases[] = {
+      {"6604 names keep 255 bytes",
+       "c = ET.Element('cmd', {'id': '6604'}); v(c, 'UserID', 7); v(c, 'DisplayName', 'd' * 300);"
+       " v(c, 'NickName', 'n' * 256); v(c, 'Online', 1)",
+       [](const Recorder& r) { return std::vector<size_t>{r.knockDisplay.size(), r.knockNick.size()}; },
+       {255, 255}},
+      {"6609 Info keeps 255 bytes a field",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); i = ET.SubElement(c, 'Info');"
+       " v(i, 'DisplayName', 'd' * 300); v(i, 'Tel', 't' * 255); v(i, 'Mobile', 'm' * 256); v(i, 'EMail', 'e' * 999)",
+       [](const Recorder& r) {
+         return std::vector<size_t>{r.updated.strNickName.size(), r.updated.strTel.size(), r.updated.strMobile.size(),
+                                    r.updated.strEMail.size()};
+       },
+       {255, 255, 255, 255}},
+      {"6612 live-user name keeps 511 bytes",
+       "c = ET.Element('cmd', {'id': '6612'}); v(c, 'SrcUserID', 7); v(c, 'DstUserID', 0); v(c, 'Text', 'hi');"
+       " v(c, 'SrcLiveUserName', 'L' * 600)",
+       [](const Recorder& r) { return std::vector<size_t>{r.chat.strSrcLiveUserName.size()}; },
+       {511}},
+  };
+  std::vector<std::string> snippets;
+  for (const auto& c : cases) snippets.push_back(c.python);
+  const std::vector<std::string> notices = PythonEach(snippets);
+  ASSERT_EQ(notices.size(), std::size(cases));
+  for (size_t i = 0; i < notices.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    recorder.calls.clear();
+    Feed(notices[i], ConfPacking::kCompressed);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(cases[i].lengths(recorder), cases[i].expected);
+  }
 }
 
 TEST_F(RoomReader, EmptyMixingReplyCarriesTheDefaults) {
@@ -343,14 +416,21 @@ out(c))"));
 }
 
 TEST_F(RoomReader, GroupRoomsAreStampedWithTheTick) {
-  Feed(Python(R"(
+  const std::string notice = Python(R"(
 c = ET.Element('cmd', {'id': '6623'})
 r = ET.SubElement(c, 'RoomInfo'); v(r, 'RoomID', 70); v(r, 'Theme', 'T')
 ET.SubElement(c, 'RoomInfo')
-out(c))"));
+out(c))");
+  // A tick just short of its 32-bit wrap, held still while the notice is read.
+  platform::FreezeClockForTest();
+  platform::SetMonotonicMsForTest(0x1FFFFFFF0ull);
+  const uint32_t tick = WBASELIB::WGetTickCountInternal();
+  Feed(notice);
+  platform::ResetClockForTest();
+  EXPECT_EQ(tick, 0xFFFFFFF0u);
   ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnGroupRoomInfo"});
   ASSERT_EQ(recorder.groups.size(), 1u);
-  EXPECT_NE(recorder.groups[0].dwLocalTime, 0u);
+  EXPECT_EQ(recorder.groups[0].dwLocalTime, tick);
   EXPECT_EQ(recorder.groups[0].dwMaxUserCount, 0xFFFFFFFFu);
   EXPECT_EQ(recorder.groups[0].bEnableJoin, 1);
 }

@@ -20,6 +20,7 @@
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/SessionEventPump.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
 namespace {
@@ -36,6 +37,7 @@ struct Recorder final : IConfEventCallback {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> calls;
+  std::vector<RoomUserInfo> entered;  // every user of every OnUserEnter, in order
 
   void Add(const std::string& call) {
     std::lock_guard<std::mutex> hold(mutex);
@@ -47,9 +49,22 @@ struct Recorder final : IConfEventCallback {
     return changed.wait_for(hold, std::chrono::milliseconds(kWaitMs),
                             [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
   }
+  // The user with this id as last entered; a default record when none did.
+  RoomUserInfo Entered(uint32_t id) {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it)
+      if (it->dwUserID == id) return *it;
+    return RoomUserInfo();
+  }
   void OnUserEnter(const std::vector<RoomUserInfo>& users) override {
+    std::set<uint32_t> sorted;
+    for (const RoomUserInfo& u : users) sorted.insert(u.dwUserID);
     std::string ids;
-    for (const RoomUserInfo& u : users) ids += (ids.empty() ? "" : ",") + S(u.dwUserID);
+    for (uint32_t id : sorted) ids += (ids.empty() ? "" : ",") + S(id);
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      entered.insert(entered.end(), users.begin(), users.end());
+    }
     Add("OnUserEnter(" + ids + ")");
   }
   void OnUserLeave(uint32_t id) override { Add("OnUserLeave(" + S(id) + ")"); }
@@ -100,7 +115,7 @@ class RoomRoundTrip : public ::testing::Test {
     container.GetConfMsgProcessor()->SetSessionID(sessionA);
   }
   void TearDown() override {
-    for (uint16_t id : {sessionA, sessionB})
+    for (uint16_t id : {sessionA, sessionB, sessionC})
       if (id) coretest::ClientManager()->CloseSession(id);
     pump.Stop();
     meetingcore::SetCoreLog(nullptr);
@@ -126,23 +141,23 @@ class RoomRoundTrip : public ::testing::Test {
       std::lock_guard<std::mutex> hold(mutex);
       created.insert(event->sessionid);
       createdChanged.notify_all();
-    } else if (event->type == SESSION_EVENT_DATA) {
-      (tag == 1 ? parserA : parserB).ProcessMsg(event->sessionid, event->data, event->length,
-                                                tag == 1 ? &readerA : &readerB);
+    } else if (event->type == SESSION_EVENT_DATA && tag >= 1 && tag <= 3) {
+      parsers[tag - 1].ProcessMsg(event->sessionid, event->data, event->length, readers[tag - 1]);
     }
   }
 
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
-  Recorder readerA, readerB;
-  ConfMsgParser parserA, parserB;
+  Recorder readerA, readerB, readerC;
+  Recorder* readers[3] = {&readerA, &readerB, &readerC};
+  ConfMsgParser parsers[3];
   std::mutex mutex;
   std::condition_variable createdChanged;
   std::set<uint16_t> created;
   testsupport::SessionEventPump pump{coretest::ClientManager(),
                                      [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); }};
-  uint16_t sessionA = 0, sessionB = 0;
+  uint16_t sessionA = 0, sessionB = 0, sessionC = 0;
 };
 
 TEST_F(RoomRoundTrip, EachRequestComesBackAsItsNoticeToEverySessionOfTheRoom) {
@@ -178,10 +193,57 @@ TEST_F(RoomRoundTrip, EachRequestComesBackAsItsNoticeToEverySessionOfTheRoom) {
   }
 }
 
+TEST_F(RoomRoundTrip, MembershipNoticesCarryEachUsersFieldsFromTheScript) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "room.script",
+                         "user <User><UserID val=\"9\"/><Right val=\"3\"/><UserLevel val=\"2\"/>"
+                         "<Name val=\"carol\"/><DisplayName val=\"Carol C.\"/><Role val=\"host\"/>"
+                         "<DataState val=\"1\"/><VNCState val=\"0\"/><Tel val=\"555\"/>"
+                         "<Audio><ID val=\"4\"/><Name val=\"mic\"/><State val=\"2\"/></Audio></User>\n");
+  std::string error;
+  ASSERT_TRUE(server.LoadScript(dir / "room.script", &error)) << error;
+  sessionC = Open(3);
+  ASSERT_NE(sessionC, 0);
+  Login(sessionC, 9, "carol-login");
+  // The newcomer learns who is there; the others learn of the newcomer, as scripted.
+  ASSERT_TRUE(readerC.WaitFor("OnUserEnter(7,8)"));
+  for (Recorder* reader : {&readerA, &readerB}) {
+    ASSERT_TRUE(reader->WaitFor("OnUserEnter(9)"));
+    const RoomUserInfo carol = reader->Entered(9);
+    EXPECT_EQ(carol.strNickName, "Carol C.");
+    EXPECT_EQ(carol.strUserName, "carol");
+    EXPECT_EQ(carol.bUserRight, 3);
+    EXPECT_EQ(carol.bUserLevel, 2);
+    EXPECT_EQ(carol.strRole, "host");
+    EXPECT_EQ(carol.bDataState, 1);
+    EXPECT_EQ(carol.strTel, "555");
+    EXPECT_EQ(carol.audioChannel.bID, 4);
+    EXPECT_EQ(carol.audioChannel.bState, 2);
+  }
+  // Users the script does not name enter with their login's name.
+  EXPECT_EQ(readerC.Entered(8).strNickName, "bob");
+  EXPECT_EQ(readerC.Entered(8).strRole, "attendee");
+}
+
 TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
   container.GetConfMsgProcessor()->SetSessionID(sessionB);
   container.GetConfMsgProcessor()->WriteLogoutReq(8, 812, "srv");
   EXPECT_TRUE(readerA.WaitFor("OnUserLeave(8)"));
+  // The one who left is told nothing, and a notice written after the logout reaches only A.
+  container.GetConfMsgProcessor()->SetSessionID(sessionA);
+  container.GetConfMsgProcessor()->WriteRoomLock(1);
+  ASSERT_TRUE(readerA.WaitFor("OnSetRoomLock(1)"));
+  // The fake sends the others' copies before the sender's: a marker sent to B now
+  // arrives after anything the room still sent it.
+  uint16_t serverSideB = 0;
+  for (const auto& command : server.Commands())
+    if (command.commandId == 6505) serverSideB = command.sessionId;
+  ASSERT_NE(serverSideB, 0);
+  ASSERT_TRUE(SUCCEEDED(server.Send(serverSideB, "<cmd id=\"6650\" />", testsupport::ConfPacking::kStored)));
+  ASSERT_TRUE(readerB.WaitFor("OnMeetingCharClose"));
+  std::lock_guard<std::mutex> hold(readerB.mutex);
+  EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnUserLeave(8)"), 0);
+  EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnSetRoomLock(1)"), 0);
 }
 
 }  // namespace

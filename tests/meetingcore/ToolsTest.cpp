@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
@@ -99,6 +100,60 @@ TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
   const std::string commands = testsupport::ReadFile(dir / "server.out");
   for (const char* id : {"id 30000 ", "id 30004 ", "id 6501 "})
     EXPECT_NE(commands.find(id), std::string::npos) << id << commands;
+}
+
+// Two clients in a room of the fake, each a process with a real session: B's login is
+// announced to A with B's scripted fields, B's room lock comes back to both as the
+// notice, and B's logout is announced to A.
+TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+                                    "21", "--sec", "2", "--room", "--script",
+                                    std::string(CORVA_TEST_DATA) + "/confserver/room.script"},
+                                   dir / "server.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(dir / "server.out");
+  const auto login = [](int user, const char* name) {
+    return "<cmd id=\"6501\" ver=\"3.0\"><RoomID val=\"812\"/><UserID val=\"" + std::to_string(user) +
+           "\"/><UserName val=\"" + name + "\"/></cmd>";
+  };
+  testsupport::WriteFile(dir / "a.xml", login(7, "alice"));
+  testsupport::WriteFile(dir / "b.xml", login(8, "bob") + R"(<cmd id="6510"><Lock val="1"/></cmd>)" +
+                                            R"(<cmd id="6505"><UserID val="8"/><RoomID val="812"/></cmd>)");
+  const auto client = [&](const std::string& file, int replies) {
+    return std::vector<std::string>{"/usr/bin/env", home, CORECLI_PATH, "send", "--link", link, "--app", "21",
+                                    "--sec", "2", "--file", file, "--wait", "20000", "--replies",
+                                    std::to_string(replies)};
+  };
+  // A: login reply, the empty room, B entering, the lock, B leaving.
+  testsupport::ChildProcess a(client(dir / "a.xml", 5), dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "OnUserEnter users=0", 15000))
+      << testsupport::ReadFile(dir / "a.out");
+  // B: login reply, A present, its own lock back.
+  testsupport::ChildProcess b(client(dir / "b.xml", 3), dir / "b.out");
+  EXPECT_EQ(b.Wait(30000), 0) << testsupport::ReadFile(dir / "b.out");
+  EXPECT_EQ(a.Wait(30000), 0) << testsupport::ReadFile(dir / "a.out");
+
+  const std::string printedA = testsupport::ReadFile(dir / "a.out");
+  const std::string printedB = testsupport::ReadFile(dir / "b.out");
+  const std::vector<std::string> linesA = {"OnLoginRep result=0 room=Blue", "OnUserEnter users=0\n",
+                                           "OnUserEnter users=1\nuser 8 name=bob display=Bob Guest right=1 "
+                                           "role=attendee\n",
+                                           "OnSetRoomLock 1\n", "OnUserLeave 8\n"};
+  size_t at = 0;
+  for (const std::string& line : linesA) {  // in this order
+    at = printedA.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << printedA;
+    if (at == std::string::npos) break;
+  }
+  for (const char* line : {"OnLoginRep result=0 room=Blue", "OnUserEnter users=1\nuser 7 name=alice "
+                                                           "display=Alice Chair right=3 role=host\n",
+                           "OnSetRoomLock 1\n"})
+    EXPECT_NE(printedB.find(line), std::string::npos) << line << printedB;
+  EXPECT_EQ(printedB.find("OnUserLeave"), std::string::npos) << printedB;
 }
 
 }  // namespace

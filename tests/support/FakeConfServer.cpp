@@ -13,8 +13,31 @@
 namespace testsupport {
 
 namespace {
+
 constexpr size_t kMaxText = 0xFFFF;
+
+std::string Print(const TiXmlNode& node) {
+  TiXmlPrinter printer;
+  printer.SetStreamPrinting();
+  node.Accept(&printer);
+  return printer.CStr();
 }
+
+// A script's "user" line: one User element that names its UserID.
+bool ReadScriptUser(const std::string& xml, uint32_t* userId, std::string* user) {
+  TiXmlDocument document;
+  document.Parse(xml.c_str());
+  const TiXmlElement* element = document.RootElement();
+  int id = 0;
+  if (!element || std::string(element->Value()) != "User" || !element->FirstChildElement("UserID") ||
+      element->FirstChildElement("UserID")->QueryIntAttribute("val", &id) != TIXML_SUCCESS)
+    return false;
+  *userId = uint32_t(id);
+  *user = Print(*element);
+  return true;
+}
+
+}  // namespace
 
 FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
   m_server.SetResponder([this](const FakeServerReceived& received) { return Answer(received); });
@@ -37,9 +60,20 @@ bool FakeConfServer::LoadScript(const std::string& path, std::string* error) {
     return false;
   }
   std::map<int32_t, std::vector<FakeConfReply>> script;
+  std::map<uint32_t, std::string> users;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("user ", 0) == 0) {
+      uint32_t userId = 0;
+      std::string user;
+      if (!ReadScriptUser(line.substr(5), &userId, &user)) {
+        if (error) *error = "line " + std::to_string(number) + ": not a User element with a UserID";
+        return false;
+      }
+      users[userId] = user;
+      continue;
+    }
     std::istringstream fields(line);
     int32_t id = 0;
     std::string options, xml;
@@ -68,6 +102,7 @@ bool FakeConfServer::LoadScript(const std::string& path, std::string* error) {
   }
   std::lock_guard<std::mutex> hold(m_mutex);
   for (auto& [id, replies] : script) m_script[id] = std::move(replies);
+  for (auto& [id, user] : users) m_roomUsers[id] = std::move(user);
   return true;
 }
 
@@ -196,13 +231,6 @@ int32_t NoticeOf(int32_t request) {
                                                     {6535, 6635}, {6540, 6640}, {6550, 6650}};
   auto it = kPairs.find(request);
   return it == kPairs.end() ? 0 : it->second;
-}
-
-std::string Print(const TiXmlNode& node) {
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  node.Accept(&printer);
-  return printer.CStr();
 }
 
 std::string DefaultUser(const TiXmlElement& login, uint32_t userId) {

@@ -50,7 +50,9 @@ class FakeConfServer {
   void OnCommand(int32_t commandId, std::vector<FakeConfReply> replies);
   // Reads a script: one reply per line, "<command id> <options> <xml>", options a
   // comma-separated list of "stored", "compressed", "delay=MS", "close"; "#" starts a
-  // comment line. False (with the line number in *error) on a malformed line.
+  // comment line. A line "user <User>...</User>" gives the room mode the User element
+  // of the user its UserID names (as SetRoomUser). False (with the line number in
+  // *error) on a malformed line.
   bool LoadScript(const std::string& path, std::string* error);
 
   // Every reply sent from now on has each `key` in its text replaced by `value` (a

@@ -1,11 +1,11 @@
 // Drives the conference core from the command line.
 //   corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]
 //     opens a session to application A at the address link L (S is the security type
-//     the server is expected to use), sends the command in CMD.xml through the command
-//     writer once the session is up, and prints one line per session event and reader
-//     callback for MS milliseconds (default 3000), until the session closes or, with
-//     N above 0, until N reader callbacks came. Exit code 0 when the command was sent,
-//     1 otherwise.
+//     the server is expected to use), sends the commands in CMD.xml (one or more "cmd"
+//     elements, in file order) through the command writer once the session is up, and
+//     prints one line per session event and reader callback for MS milliseconds
+//     (default 3000), until the session closes or, with N above 0, until N reader
+//     callbacks came. Exit code 0 when every command was sent, 1 otherwise.
 //   corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]
 //     logs the user U in at the front server of application A (default 20) at the
 //     address link L as the user interface would, through the front-login state
@@ -107,6 +107,15 @@ struct Printer final : IConfEventCallback {
     Reply("OnFrontRoomLoginRep result=%d room=%u services=%zu", result, room.dwRoomID, room.lsService.size());
   }
   void OnFrontRoomLogoutRep() override { Reply("OnFrontRoomLogoutRep"); }
+  // Room membership and one room setting, for trying a room by hand.
+  void OnUserEnter(const std::vector<RoomUserInfo>& users) override {
+    Reply("OnUserEnter users=%zu", users.size());
+    for (const RoomUserInfo& user : users)
+      Line("user %u name=%s display=%s right=%u role=%s", user.dwUserID, user.strUserName.c_str(),
+           user.strNickName.c_str(), unsigned(user.bUserRight), user.strRole.c_str());
+  }
+  void OnUserLeave(uint32_t userId) override { Reply("OnUserLeave %u", userId); }
+  void OnSetRoomLock(uint8_t lock) override { Reply("OnSetRoomLock %u", unsigned(lock)); }
   void OnFrontUserLogoutRep() override { Reply("OnFrontUserLogoutRep"); }
   void OnLoginRep(int32_t result, const std::vector<DeptNodeInfo>& nodes, const std::vector<DeptNodeInfo>& depts,
                   const RoomInfo& room, const RoomConfig& config, const RoomUserInfo& user, const RoomAVSetting&,
@@ -356,9 +365,12 @@ int main(int argc, char** argv) {
     } else {
       CConfMsgProcessor* writer = container.GetConfMsgProcessor();
       writer->SetSessionID(id);
-      const HRESULT hr = writer->WriteCmd(document.RootElement(), writer->GetSessionID(), true);
-      Line("sent %s hr=0x%08x", CConfMsgProcessor::PrintForLog(document.RootElement()).c_str(), unsigned(hr));
-      if (SUCCEEDED(hr)) result = 0;
+      result = 0;
+      for (const TiXmlElement* cmd = document.RootElement(); cmd; cmd = cmd->NextSiblingElement()) {
+        const HRESULT hr = writer->WriteCmd(cmd, writer->GetSessionID(), true);
+        Line("sent %s hr=0x%08x", CConfMsgProcessor::PrintForLog(cmd).c_str(), unsigned(hr));
+        if (FAILED(hr)) result = 1;
+      }
       loop.PumpUntil([&] { return printer.ended || (replies > 0 && printer.replies >= replies); }, uint32_t(waitMs));
     }
     processor->SetCallback(nullptr);
