@@ -26,11 +26,7 @@ elif [ "${TSAN:-0}" = "1" ]; then
   #   purpose, to check the base destructor's last resort: the thread may still read the
   #   object's vtable while the subclass is torn down, which is the misuse it reports.
   #   Every thread class of the tree stops its thread in its own destructor.
-  # - Relay/SessionRelayTest.*Udp*: 100,000 datagrams per case; under ThreadSanitizer's
-  #   slow-down on a loaded host a plain UDP session can be closed mid-run (SendData then
-  #   answers E_HANDLE). The same paths run under ThreadSanitizer in the smaller datagram
-  #   tests; why the session closes is still to be found.
-  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$|^Relay/SessionRelayTest\..*/Udp[0-9]+ '
+  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$'
   ctest_args=(-L "$label" -E "$tsan_skip")
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}

@@ -2,8 +2,9 @@
 // The session layer's lock order, and a check of it in builds with CORVA_DEBUG_CHECKS
 // (debug and sanitizer builds; elsewhere the checks compile to nothing).
 //
-// Order, outermost first: a session's notice lock (held while its owner is told, so
-// the owner may call the manager back); the manager's session map, or else its
+// Order, outermost first: a notice-rank lock (the only kind that may be held while an
+// owner is told; sessions tell their owners with no lock held); the manager's session
+// map, or else its
 // event-queue map (never both); a session's own lock; a session's KCP or user-data lock;
 // one event queue; the pending UDP accepts; the id table or the deferred-deletion list.
 // A lock may be taken only while every lock the thread holds comes earlier, or is the

@@ -284,7 +284,16 @@ bool CWSession::IsPreClosing() {
   return m_bPreClose != 0;
 }
 
-void CWSession::WaitForNotices() { CRankedAutoLock delivering(&m_noticeLock); }
+namespace {
+// Notices this thread is delivering (of any session) at the moment.
+thread_local int t_deliveringNotices = 0;
+}  // namespace
+
+void CWSession::WaitForNotices() {
+  std::unique_lock<std::mutex> guard(m_deliverMutex);
+  if (t_deliveringNotices > 0) return;
+  m_delivered.wait(guard, [this] { return !m_bDelivering; });
+}
 
 void CWSession::NotifyAccepted() {
   PostSessionEvent(SESSION_EVENT_ACCEPTED);
@@ -446,40 +455,52 @@ bool CWSession::PushEvent(SESSION_EVENT2* event, uint32_t* queued) {
 }
 
 void CWSession::FlushNotices() {
-  // Most received batches add no notice (the queue was not empty): skip both locks.
+  // Most received batches add no notice (the queue was not empty): skip the locks.
   if (!m_bNoticesPending.load()) return;
-  CRankedAutoLock delivering(&m_noticeLock);
-  // A call the owner makes from a notice of this session may come back here on the same
-  // thread: the delivery under way tells what that call added, after the notice, in order.
-  if (m_bDelivering) return;
-  m_bDelivering = true;
-  while (m_bNoticesPending.load()) {
-    std::vector<uint32_t> codes;
-    {
-      CRankedAutoLock guard(&m_lock);
-      m_bNoticesPending.store(false);
-      codes.swap(m_notices);
-    }
-    for (uint32_t code : codes) {
-      WBASE_NOTIFY notify;
-      uint16_t id = 0;
+  {
+    // A delivery under way, on this thread (the owner called back from a notice) or on
+    // another, tells what was added here after what it is telling now, in order.
+    std::lock_guard<std::mutex> guard(m_deliverMutex);
+    if (m_bDelivering) return;
+    m_bDelivering = true;
+  }
+  ++t_deliveringNotices;
+  for (;;) {
+    bool queueGone = false;
+    while (!queueGone && m_bNoticesPending.load()) {
+      std::vector<uint32_t> codes;
       {
         CRankedAutoLock guard(&m_lock);
-        // After the owner's close (maybe from the notice before) its queue is gone and
-        // so are the notices.
-        if (!m_pQueue) {
-          m_bDelivering = false;
-          return;
-        }
-        notify = m_notify;
-        id = m_wLocalID;
+        m_bNoticesPending.store(false);
+        codes.swap(m_notices);
       }
-      lockorder::CheckNoticeDelivery("a session's owner");
-      if (!WBASELIB::WBaseNotifyDeliver(&notify, code, id, 0))
-        SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(id), int(code));
+      for (uint32_t code : codes) {
+        WBASE_NOTIFY notify;
+        uint16_t id = 0;
+        {
+          CRankedAutoLock guard(&m_lock);
+          // After the owner's close (maybe from the notice before) its queue is gone and
+          // so are the notices.
+          queueGone = m_pQueue == nullptr;
+          if (queueGone) break;
+          notify = m_notify;
+          id = m_wLocalID;
+        }
+        lockorder::CheckNoticeDelivery("a session's owner");
+        if (!WBASELIB::WBaseNotifyDeliver(&notify, code, id, 0))
+          SESS_LOG(SESS_LOG_TRACE, "Failed to notify session event,sessionid = %d,event = %d,\n", int(id), int(code));
+      }
+    }
+    // A notice added after the last look found the delivery still under way and left
+    // it here: look again before handing the delivery back.
+    std::lock_guard<std::mutex> guard(m_deliverMutex);
+    if (queueGone || !m_bNoticesPending.load()) {
+      m_bDelivering = false;
+      m_delivered.notify_all();
+      break;
     }
   }
-  m_bDelivering = false;
+  --t_deliveringNotices;
 }
 
 CWSession::Traffic CWSession::GetTraffic() {

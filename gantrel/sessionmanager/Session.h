@@ -20,16 +20,21 @@
 // after the manager took it back. m_kcpLock guards the KCP channel and is taken only
 // inside m_lock (the channel's output writes with the session's fields). The user data
 // is written under m_lock and m_userLock both, so it may be read under either.
-// Notices to the owner are collected under m_lock and delivered by FlushNotices under
-// m_noticeLock (recursive) alone, which the owner's close waits for: calls the manager
+// Notices to the owner are collected under m_lock and delivered by FlushNotices with no
+// lock held, one thread at a time (m_deliverMutex guards who delivers; a thread that
+// finds a delivery under way leaves its notices to it). The owner's close waits for a
+// delivery under way, unless the closing thread is itself inside a notice: that wait
+// could be for itself, or for a thread whose notice waits for it. Calls the manager
 // routes to a session under its map lock leave the delivery to the manager, after it
 // released that lock, so an owner may call the manager back from any notice. Lock
-// order (checked in debug builds, LockOrder.h): m_noticeLock, the manager's session-map
-// lock, m_lock, m_kcpLock or m_userLock, a queue's own lock.
+// order (checked in debug builds, LockOrder.h): the manager's session-map lock, m_lock,
+// m_kcpLock or m_userLock, a queue's own lock.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/WBaseNotify.h"
@@ -104,11 +109,12 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   // Closed by its owner while data was outstanding (and not recycled since).
   bool IsPreClosing();
   // Returns once no notice of this session is being delivered; after Close no further
-  // one starts, so the owner may then drop what its notify record points to. Call
-  // without the manager's session-map lock.
+  // one starts, so the owner may then drop what its notify record points to. Called
+  // from inside a notice (of any session) it returns at once. Call without the
+  // manager's session-map lock.
   void WaitForNotices();
   // Tells the owner of the events queued since the last delivery. Call with no lock
-  // held but notice locks; the manager calls it after the calls it routes.
+  // held; the manager calls it after the calls it routes.
   void FlushNotices();
   bool HasNoticesPending() const { return m_bNoticesPending.load(); }
   // Joins the connect and reconnect threads that ended their part (the housekeeping
@@ -236,7 +242,9 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   bool PushEvent(SESSION_EVENT2* event, uint32_t* queued = nullptr);
   void ClearFields();
 
-  CRankedLock m_noticeLock{lockorder::Rank::kNotice, "session notice lock"};
+  // Guards m_bDelivering; never held while the owner is told.
+  std::mutex m_deliverMutex;
+  std::condition_variable m_delivered;
   CRankedLock m_lock{lockorder::Rank::kSession, "session lock"};
   uint16_t m_wLocalID = 0;
   CGlobalConfig* m_pConfig = nullptr;
@@ -327,5 +335,5 @@ class CWSession : public IConnectorNotify, public IReconnectorNotify, public ITc
   std::vector<uint32_t> m_notices;  // codes waiting for FlushNotices
   // Set with every code added to m_notices, cleared when FlushNotices takes them.
   std::atomic<bool> m_bNoticesPending{false};
-  bool m_bDelivering = false;  // guarded by m_noticeLock: a FlushNotices is telling the owner
+  bool m_bDelivering = false;  // a FlushNotices is telling the owner
 };

@@ -387,7 +387,14 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   // One KCP session moves at most its window (128 segments) per round trip, about 2,000
   // messages a second at this delay: the messages are spread over twenty sessions.
   constexpr uint32_t kSessions = 20;
+#if defined(__SANITIZE_THREAD__)
+  // Plain UDP goes no faster than the relay and the server take the datagrams, which
+  // ThreadSanitizer slows to a few hundred a second on a loaded host: a fifth of the
+  // volume keeps a case well inside the test time-out, on the same paths.
+  const uint32_t kMessages = c.transport == RelayTransport::kUdp ? 20000 : 100000;
+#else
   constexpr uint32_t kMessages = 100000;
+#endif
   const uint16_t app = 330;
   const bool tcp = c.transport == RelayTransport::kTcp;
   const bool lossyTcp = tcp && c.loss > 0;
@@ -404,10 +411,12 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
     else
       fn();
   };
+  // The recorder goes after the client's manager, even when an assertion ends the
+  // test early: the manager's threads may still be telling it of events.
+  std::unique_ptr<ClientRecorder> client;
   std::unique_ptr<FakeServer> server;
   std::unique_ptr<sessiontest::PrivateManager> clientManager;
   std::unique_ptr<testsupport::ImpairmentRelay> relay;
-  std::unique_ptr<ClientRecorder> client;
   uint16_t target = 0;
   testsupport::ImpairmentConfig config;
   config.loss = tcp ? 0 : c.loss;
@@ -416,7 +425,11 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   config.reorder = 0.05;
   config.reorderMs = 10;
   config.seed = 7;
-  config.lifetimeMs = 200000;
+  // The relay ends itself after this long: past the time-out CTest gives each test
+  // (300 s), so that it outlasts the slowest run (ThreadSanitizer on a loaded host takes
+  // over 200 s for a UDP case). Once it ended nothing would pass either way, and both
+  // sides' sessions would lose their connection at the heartbeat time-out.
+  config.lifetimeMs = 330000;
   inside([&] {
     server = std::make_unique<FakeServer>(Framework());
     ASSERT_TRUE(server->AddApplication(app, SESSION_SECURITY_XOR));
@@ -470,7 +483,13 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   // default size): at most this many the relay has not read yet, and this many it holds
   // or the server has not taken yet.
   constexpr uint64_t kUnreadByRelay = 100;
+#if defined(__SANITIZE_THREAD__)
+  // The server's socket layer reads more slowly than the relay writes: fewer in flight,
+  // or the server's socket buffer overflows.
+  constexpr uint64_t kInFlight = 100;
+#else
   constexpr uint64_t kInFlight = 300;
+#endif
   const auto caughtUp = [&](uint64_t sentSoFar) {
     return relay->toTarget().seen + kUnreadByRelay >= sentSoFar &&
            server->ReceivedCount() + relay->toTarget().dropped + kInFlight >= sentSoFar;
@@ -537,12 +556,12 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
     EXPECT_EQ(received, sent);
   }
   for (uint16_t id : ids) manager->CloseSession(id);
-  client.reset();
   inside([&] {
     clientManager.reset();
     relay.reset();
     server.reset();
   });
+  client.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/WClock.h"
 #include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -36,13 +37,13 @@ class SessionHousekeepingTest : public ::testing::Test {
     ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
     ASSERT_NE(server.ListenTcp(), 0);
   }
-  // A created session to the fake server, closed again at once; its id.
-  // `closedAt` is the session clock just before the close.
-  uint16_t OpenAndClose(uint32_t* closedAt = nullptr) {
+  // A created session to the fake server, closed again at once; its id. closeTick is
+  // the tick just before the close.
+  uint16_t OpenAndClose() {
     const WBASE_NOTIFY notify = owner.Notify();
     const uint16_t id = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
     if (id == 0 || !owner.WaitForCode(id, SESSION_EVENT_CREATED)) return 0;
-    if (closedAt) *closedAt = WBASELIB::WGetTickCount();
+    closeTick = WBASELIB::WGetTickCount();
     client->CloseSession(id);
     return id;
   }
@@ -50,11 +51,11 @@ class SessionHousekeepingTest : public ::testing::Test {
   FakeServer server{Framework()};
   PrivateManager client;
   ClientRecorder owner{client.get()};
+  uint32_t closeTick = 0;
 };
 
 TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsLaterAndNotReusedBefore) {
-  uint32_t closedAt = 0;
-  const uint16_t id = OpenAndClose(&closedAt);
+  const uint16_t id = OpenAndClose();
   ASSERT_NE(id, 0);
   EXPECT_TRUE(client->SessionIdTakenForTest(id));
   EXPECT_EQ(client->DeferredSessionsForTest(), 1u);
@@ -65,11 +66,11 @@ TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsL
   EXPECT_NE(next, 0);
   EXPECT_NE(next, id);
 
-  // Measured from the close: a slow run spends real time before the clock moves.
+  // Counted from the close: the time the session after it took to connect counts too.
   ASSERT_GE(MoveClockUntil([&] { return !client->SessionIdTakenForTest(id); }, 20000, 100), 0);
-  const int64_t freedAfter = int64_t(WBASELIB::WGetTickCount() - closedAt);
-  EXPECT_GE(freedAfter, 15000);
-  EXPECT_LE(freedAfter, 16500);
+  const int64_t moved = int64_t(WBASELIB::WGetTickCount() - closeTick);
+  EXPECT_GE(moved, 15000);
+  EXPECT_LE(moved, 16500);
   EXPECT_EQ(client->DeferredSessionsForTest(), 0u);
   client->SetNextSessionIdForTest(id);
   const uint16_t again = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -306,6 +308,64 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromEveryNoticeInEveryDeliver
       client->Stop();  // before the owner goes
     }
   }
+}
+
+// One owner of two sessions, a TCP one and a UDP one, whose first data reach it at the
+// same time on the TCP and the UDP working thread: from each notice it closes the other
+// session. Neither close may wait for the other notice to end, which waits for it.
+TEST(SessionNoticeReentryTest, NoticesOnTwoThreadsThatCloseEachOthersSessionBothReturn) {
+  FakeServer server(Framework());
+  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_XOR));
+  ASSERT_NE(server.ListenTcp(), 0);
+  ASSERT_NE(server.ListenUdp(), 0);
+  server.OnAccepted({FakeServerAction::Send("welcome")});
+  PrivateManager client(0);
+  ASSERT_TRUE(client.started());
+  ReentrantOwner owner(client.get(), Mode::kCallback);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<uint16_t, uint16_t> other;
+  int inNotice = 0;
+  bool met = false;
+  std::atomic<int> closesReturned{0};
+  owner.OnEventHook([&](uint16_t id, uint32_t code) {
+    if (code != SESSION_EVENT_DATA) return;
+    uint16_t peer = 0;
+    {
+      std::unique_lock<std::mutex> hold(mutex);
+      ++inNotice;
+      changed.notify_all();
+      // Both notices run at once, or the case is not shown.
+      if (changed.wait_for(hold, std::chrono::seconds(5), [&] { return inNotice >= 2 && other.size() == 2; }))
+        met = true;
+      peer = other[id];
+    }
+    client->CloseSession(peer);
+    ++closesReturned;
+  });
+  const WBASE_NOTIFY notify = owner.Notify();
+  const uint16_t tcp = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_STREAM, kApp, &notify);
+  const uint16_t udp = client->CreateSession(server.UdpAddrLink("UDP").c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  ASSERT_NE(tcp, 0);
+  ASSERT_NE(udp, 0);
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    other[tcp] = udp;
+    other[udp] = tcp;
+  }
+  changed.notify_all();
+  for (int i = 0; i < 1000 && closesReturned.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (closesReturned.load() < 2) {
+    // The two working threads wait for each other for good: nothing could stop them.
+    std::fprintf(stderr, "Two notices that close each other's session never returned.\n");
+    std::abort();
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    EXPECT_TRUE(met);
+  }
+  EXPECT_EQ(client->GetSessionCount(), 0u);
+  client->Stop();  // before the owner goes
 }
 
 // An accepted session whose peer falls silent: the manager thread's timers report it
