@@ -302,4 +302,21 @@ TEST(WElementAllocator, HoldsNoMoreThanItsPeakInUseNeeds) {
   EXPECT_EQ(pool.GetTotal(), 0);
 }
 
+TEST(WElementAllocator, RecordsGivenBackAfterFreeAllAreNotCounted) {
+  WElementAllocator<WBASE_MSG> pool(4);
+  WBASE_MSG* stale[] = {pool.Alloc(), pool.Alloc(), pool.Alloc()};
+  pool.FreeAll();
+  for (WBASE_MSG* m : stale) pool.Free(m);  // their block is gone: not touched
+  WPoolCounts counts = pool.GetCounts();
+  EXPECT_EQ(counts.inUse, 0u);
+  EXPECT_EQ(counts.held, 0u);
+  // The pool works on from an empty start.
+  WBASE_MSG* m = pool.Alloc();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(pool.GetCounts().inUse, 1u);
+  EXPECT_EQ(pool.GetCounts().held, 4u);
+  pool.Free(m);
+  EXPECT_EQ(pool.GetCounts().inUse, 0u);
+}
+
 }  // namespace
