@@ -12,7 +12,9 @@
 #include "base/WClock.h"
 #include "base/WMsgQueue.h"
 #include "base/WThread.h"
+#include "base/WTimerManager.h"
 #include "platform/clock.h"
+#include "tests/support/RunningThreadEnd.h"
 
 using namespace WBASELIB;
 
@@ -131,6 +133,17 @@ TEST(WThread, ASubclassStopsItsThreadBeforeItsMembersGo) {
     while (t->m_rounds.load() < 10) WSleep(1);
     t.reset();  // the body still runs until the destructor stops it
   }
+}
+
+TEST(WThread, TheTimerManagerStopsItsOwnThread) {
+  testsupport::ExpectEachStopsItsOwnThread({
+      {"timer manager",
+       [] {
+         auto* timers = new WTimerManager(10, 1000, 0);
+         timers->Start(0);
+         return testsupport::RunningThread{timers, {}};
+       }},
+  });
 }
 
 // Its destructor forgets to stop the thread; the base reports it and, as a last resort,

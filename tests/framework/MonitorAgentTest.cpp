@@ -26,10 +26,12 @@
 #include "gantrel/framework/imonitoragent.h"
 #include "gantrel/framework/monitor_agent.h"
 #include "gantrel/framework/timermanager.h"
+#include "gantrel/framework/wlogallocator.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "platform/clock.h"
 #include "tests/framework/FrameLogCapture.h"
+#include "tests/support/RunningThreadEnd.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -649,6 +651,29 @@ TEST_F(MonitorAgentTest, StopDuringTheResolutionDropsItsResult) {
   EXPECT_TRUE(gated->Stop());
   gated->NonDelegatingRelease();
   real->Release();
+}
+
+// The framework's own threads end in their class's destructor, while they run.
+TEST_F(MonitorAgentTest, FrameworkThreadsAreStoppedByTheirOwnClass) {
+  using testsupport::RunningThread;
+  testsupport::ExpectEachStopsItsOwnThread({
+      {"monitor agent",
+       [&] {
+         auto* other = new MonitorAgent(nullptr, nullptr);
+         other->NonDelegatingAddRef();
+         other->SetOwner(factory);
+         EXPECT_TRUE(other->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+         EXPECT_TRUE(addressServer.Accept());
+         return RunningThread{other, [other] { other->NonDelegatingRelease(); }};
+       }},
+      {"text log clean-up",
+       [&] {
+         auto* allocator = new WLogAllocator(nullptr, nullptr);
+         allocator->NonDelegatingAddRef();
+         allocator->Init(false);
+         return RunningThread{allocator, [allocator] { allocator->NonDelegatingRelease(); }};
+       }},
+  });
 }
 
 TEST(MonitorAgentAlone, StartNeedsAnOwnerAndEveryArgument) {
