@@ -666,6 +666,13 @@ TEST_F(MonitorAgentTest, FrameworkThreadsAreStoppedByTheirOwnClass) {
          EXPECT_TRUE(addressServer.Accept());
          return RunningThread{other, [other] { other->NonDelegatingRelease(); }};
        }},
+      {"timer service",
+       [&] {
+         auto* timerService = new TimerManager(nullptr, nullptr);
+         timerService->NonDelegatingAddRef();
+         EXPECT_TRUE(timerService->Start());
+         return RunningThread{timerService, [timerService] { timerService->NonDelegatingRelease(); }};
+       }},
       {"text log clean-up",
        [&] {
          auto* allocator = new WLogAllocator(nullptr, nullptr);
