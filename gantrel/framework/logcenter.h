@@ -10,15 +10,15 @@
 // The file is read once, at Init; a change takes effect at the next start.
 //
 // Threads: any component thread may register and unregister. m_centreLock (recursive)
-// guards both tables and the manager pointer; m_usersMutex the count of calls in progress
-// on the manager. Those calls run without the centre lock, on a use taken under it
-// (UseManager ... DoneWithManager): creating and
-// destroying a logger joins that logger's writer thread, whose writers may call the
-// centre. Uninit takes the manager away under the lock, then waits, without it, for the
-// uses in progress before it releases the manager. Only level changes (ApplyConfig) reach
-// the manager under the lock, and level callbacks run with it held. So a writer may log
-// through the centre from its writer thread; it may not register, unregister or add
-// writers there (the manager's own lock comes before a logger's).
+// guards both tables and the manager pointer; m_usersMutex the count of calls in
+// progress on the manager. Those calls run without the centre lock, on a use taken under
+// it (UseManager ... DoneWithManager): creating and destroying a logger joins that
+// logger's writer thread, whose writers may log through the centre. Uninit takes the
+// manager away under the lock, then waits, without it, for the uses in progress before
+// it releases the manager. Only level changes (ApplyConfig) reach the manager under the
+// lock, and level callbacks run with it held. A writer may log through the centre from
+// its writer thread, but not register, unregister or add writers there: the manager's
+// own lock comes before a logger's.
 // Lock order: m_centreLock, then m_usersMutex, then the manager's own locks.
 #include <condition_variable>
 #include <cstdint>
