@@ -37,6 +37,9 @@ class WElementAllocator {
     if (!p) return;
     it* node = reinterpret_cast<it*>(p);  // data is the first member
     WAutoLock guard(&m_lock);
+    // Nothing is out (FreeAll took every block back): a record from before is stale, and
+    // its memory is gone; it is neither touched nor counted.
+    if (m_inUse <= 0) return;
     node->next = nullptr;
     --m_inUse;
     if (m_tail)
@@ -46,6 +49,7 @@ class WElementAllocator {
     m_tail = node;
   }
 
+  // Releases every block; records still handed out go with them and must not be used.
   void FreeAll() {
     WAutoLock guard(&m_lock);
     for (it* block : m_blocks) delete[] block;

@@ -33,6 +33,8 @@ namespace {
 constexpr uint16_t kPlainApp = 61;
 constexpr uint16_t kCipherApp = 62;
 constexpr double kAllowedGrowth = 0.10;
+// Sessions that could not be created one after another before the soak gives up.
+constexpr uint64_t kMaxFailedOpensInARow = 50;
 
 struct Transport {
   const char* protocol;
@@ -138,7 +140,7 @@ int Run(const Options& options) {
   trafficOptions.messageSize = uint32_t(options.size);
   trafficOptions.window = uint32_t(options.window);
   testsupport::EchoTraffic traffic(framework.manager(), trafficOptions);
-  uint64_t opened = 0, done = 0, failed = 0, echoed = 0;
+  uint64_t opened = 0, done = 0, failed = 0, echoed = 0, failedInARow = 0;
   auto open = [&] {
     const Transport& t = kTransports[opened % std::size(kTransports)];
     const uint16_t app = (opened / std::size(kTransports)) % 2 ? kCipherApp : kPlainApp;
@@ -147,7 +149,10 @@ int Run(const Options& options) {
     if (traffic.Open(link, t.type, app, uint32_t(options.messages), t.lossy) == 0) {
       std::printf("session %llu over %s could not be created\n", (unsigned long long)opened, t.protocol);
       ++failed;
+      ++failedInARow;
+      return;
     }
+    failedInARow = 0;
   };
 
   std::printf("soak: %ld s, a row every %ld s, warm-up %ld s; %ld clients of %ld messages of %ld bytes\n",
@@ -163,7 +168,12 @@ int Run(const Options& options) {
   auto nextRow = start + std::chrono::seconds(options.period);
   long warmRss = -1, lastRss = -1;
   while (std::chrono::steady_clock::now() < end) {
-    while (traffic.Running() < size_t(options.clients)) open();
+    // Each round tries the missing clients once; failures leave the slot for the next round.
+    for (size_t running = traffic.Running(); running < size_t(options.clients); ++running) open();
+    if (failedInARow >= kMaxFailedOpensInARow) {
+      std::printf("FAIL %llu sessions in a row could not be created\n", (unsigned long long)failedInARow);
+      return 1;
+    }
     for (const testsupport::EchoTraffic::Finished& f : traffic.Step(std::chrono::milliseconds(20))) {
       ++done;
       echoed += f.echoed;

@@ -85,65 +85,98 @@ void LogCenter::Init(const char* configPath, const char* workFolder, bool runSer
 
 void LogCenter::Uninit() {
   m_monitor.Stop();
-  WBASELIB::WAutoLock guard(&m_centreLock);
-  m_loggers.clear();
-  m_config.clear();
-  if (m_pLogMgr) Corvalink::ReleaseLogMgr();
-  m_pLogMgr = nullptr;
-}
-
-// Each operation that reaches the manager holds the centre's lock until it is done:
-// Uninit releases the manager under the same lock, so it never goes while in use.
-uint64_t LogCenter::RegisterLogger(const char* name, uint32_t writerMask, int level, LoggerLevelCallback callback) {
-  if (!name) return 0;
-  uint64_t handle = 0;
+  Corvalink::ILogMgr* mgr = nullptr;
   {
     WBASELIB::WAutoLock guard(&m_centreLock);
-    if (!m_pLogMgr) return 0;
-    Corvalink::LoggerParam param;
+    m_loggers.clear();
+    m_config.clear();
+    mgr = m_pLogMgr;
+    m_pLogMgr = nullptr;
+  }
+  if (!mgr) return;
+  // No new use can start now; the ones in progress may be joining writer threads.
+  {
+    std::unique_lock<std::mutex> users(m_usersMutex);
+    m_usersDone.wait(users, [&] { return m_managerUsers == 0; });
+  }
+  Corvalink::ReleaseLogMgr();
+}
+
+Corvalink::ILogMgr* LogCenter::UseManager() {
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  if (!m_pLogMgr) return nullptr;
+  std::lock_guard<std::mutex> users(m_usersMutex);
+  ++m_managerUsers;
+  return m_pLogMgr;
+}
+
+void LogCenter::DoneWithManager() {
+  std::lock_guard<std::mutex> users(m_usersMutex);
+  if (--m_managerUsers == 0) m_usersDone.notify_all();
+}
+
+uint64_t LogCenter::RegisterLogger(const char* name, uint32_t writerMask, int level, LoggerLevelCallback callback) {
+  if (!name) return 0;
+  Corvalink::LoggerParam param;
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
     param.szFolder = m_logFolder;
     param.bScramble = m_serverMode ? 0 : 1;
-    // Names are at most 63 characters; a longer one is cut, never overrun.
-    std::strncpy(param.szName, name, sizeof(param.szName) - 1);
-    param.dwWriterTypes = writerMask;
+  }
+  // Names are at most 63 characters; a longer one is cut, never overrun.
+  std::strncpy(param.szName, name, sizeof(param.szName) - 1);
+  param.dwWriterTypes = writerMask;
 
-    handle = m_pLogMgr->CreateLogger(&param, static_cast<Corvalink::LogLevel>(level));
-    if (handle != 0) {
+  Corvalink::ILogMgr* mgr = UseManager();
+  if (!mgr) return 0;
+  const uint64_t handle = mgr->CreateLogger(&param, static_cast<Corvalink::LogLevel>(level));
+  if (handle != 0) {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    // An Uninit that came meanwhile has forgotten every logger: this one is not kept.
+    if (m_pLogMgr == mgr) {
       m_loggers[LowerCase(name)] = LoggerCallBackInfo{handle, level, callback};
       ApplyConfig();
-      return handle;
     }
   }
-  FRAME_LOG("Register logger for %s failed", name);
-  return 0;
+  DoneWithManager();
+  if (handle == 0) FRAME_LOG("Register logger for %s failed", name);
+  return handle;
 }
 
 int LogCenter::UnregisterLogger(uint64_t handle) {
   if (handle == 0) return 0;
-  WBASELIB::WAutoLock guard(&m_centreLock);
-  if (!m_pLogMgr) return 0;
-  m_pLogMgr->DestroyLogger(handle);
-  for (auto it = m_loggers.begin(); it != m_loggers.end(); ++it) {
-    if (it->second.handle == handle) {
-      m_loggers.erase(it);
-      break;
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    for (auto it = m_loggers.begin(); it != m_loggers.end(); ++it) {
+      if (it->second.handle == handle) {
+        m_loggers.erase(it);
+        break;
+      }
     }
   }
+  Corvalink::ILogMgr* mgr = UseManager();
+  if (!mgr) return 0;
+  mgr->DestroyLogger(handle);
+  DoneWithManager();
   return 0;
 }
 
 HRESULT LogCenter::AddLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
   if (!name || !writer) return E_FAIL;
-  WBASELIB::WAutoLock guard(&m_centreLock);
-  if (!m_pLogMgr) return E_FAIL;
-  return m_pLogMgr->AddLogWriterByName(name, writer) ? S_OK : E_FAIL;
+  Corvalink::ILogMgr* mgr = UseManager();
+  if (!mgr) return E_FAIL;
+  const bool added = mgr->AddLogWriterByName(name, writer);
+  DoneWithManager();
+  return added ? S_OK : E_FAIL;
 }
 
 HRESULT LogCenter::RemoveLogWriterByName(const char* name, Corvalink::ILogWriter* writer) {
   if (!name || !writer) return E_FAIL;
-  WBASELIB::WAutoLock guard(&m_centreLock);
-  if (!m_pLogMgr) return E_FAIL;
-  return m_pLogMgr->RemoveLogWriterByName(name, writer) ? S_OK : E_FAIL;
+  Corvalink::ILogMgr* mgr = UseManager();
+  if (!mgr) return E_FAIL;
+  const bool removed = mgr->RemoveLogWriterByName(name, writer);
+  DoneWithManager();
+  return removed ? S_OK : E_FAIL;
 }
 
 void LogCenter::OnFileUpdate() {
@@ -151,28 +184,40 @@ void LogCenter::OnFileUpdate() {
 }
 
 bool LogCenter::LoadConfig() {
-  WBASELIB::WAutoLock guard(&m_centreLock);
+  // Read and logged without the lock: an error line waits until it is written.
+  std::string path;
+  {
+    WBASELIB::WAutoLock guard(&m_centreLock);
+    path = m_configPath;
+  }
   TiXmlDocument doc;
-  if (m_configPath.empty() || !ParseXmlFile(m_configPath, &doc)) {
-    FrameLog(Corvalink::LOG_LEVEL_FATAL, __FILE__, __LINE__, "Load log config file %s failed.\n", m_configPath.c_str());
+  if (path.empty() || !ParseXmlFile(path, &doc)) {
+    FrameLog(Corvalink::LOG_LEVEL_FATAL, __FILE__, __LINE__, "Load log config file %s failed.\n", path.c_str());
     return false;
   }
-  m_config.clear();
+  std::map<std::string, int> config;
   const TiXmlElement* list = doc.FirstChildElement("LogList");
-  if (!list) return false;
-  for (const TiXmlElement* log = list->FirstChildElement("Log"); log; log = log->NextSiblingElement("Log")) {
+  bool complete = list != nullptr;
+  for (const TiXmlElement* log = list ? list->FirstChildElement("Log") : nullptr; log;
+       log = log->NextSiblingElement("Log")) {
     const char* name = log->Attribute("Name");
     const char* levelText = log->Attribute("Level");
-    if (!name || !levelText) return false;
+    if (!name || !levelText) {
+      complete = false;
+      break;
+    }
     int level = std::atoi(levelText);
     if (level < Corvalink::LOG_LEVEL_INFO || level > Corvalink::LOG_LEVEL_FATAL) {
       FrameLog(Corvalink::LOG_LEVEL_ERROR, __FILE__, __LINE__,
                "Invalid logger level :%d for logger :%s use default level.\n", level, name);
       level = kDefaultLevel;
     }
-    m_config.emplace(LowerCase(name), level);  // a name given twice: the first counts
+    config.emplace(LowerCase(name), level);  // a name given twice: the first counts
   }
-  return true;
+  // Entries before an incomplete one still count.
+  WBASELIB::WAutoLock guard(&m_centreLock);
+  m_config = std::move(config);
+  return complete;
 }
 
 void LogCenter::ApplyConfig() {

@@ -10,11 +10,20 @@
 // The file is read once, at Init; a change takes effect at the next start.
 //
 // Threads: any component thread may register and unregister. m_centreLock (recursive)
-// guards both tables and the manager pointer, and is held for every call into the
-// manager, so Uninit cannot release the manager under a call in progress; level
-// callbacks run with it held. Lock order: m_centreLock, then the manager's own locks.
+// guards both tables and the manager pointer; m_usersMutex the count of calls in
+// progress on the manager. Those calls run without the centre lock, on a use taken under
+// it (UseManager ... DoneWithManager): creating and destroying a logger joins that
+// logger's writer thread, whose writers may log through the centre. Uninit takes the
+// manager away under the lock, then waits, without it, for the uses in progress before
+// it releases the manager. Only level changes (ApplyConfig) reach the manager under the
+// lock, and level callbacks run with it held. A writer may log through the centre from
+// its writer thread, but not register, unregister or add writers there: the manager's
+// own lock comes before a logger's.
+// Lock order: m_centreLock, then m_usersMutex, then the manager's own locks.
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "base/WLock.h"
@@ -77,8 +86,15 @@ class LogCenter : public FRAMEWORKSDK::CFrameUnknown, public ILogCenter, public 
   };
 
   static std::string LowerCase(const char* text);
+  // The manager, held for one call; null once Uninit has begun. Each non-null needs a
+  // DoneWithManager.
+  Corvalink::ILogMgr* UseManager();
+  void DoneWithManager();
 
   WBASELIB::WLock m_centreLock;
+  std::mutex m_usersMutex;
+  std::condition_variable m_usersDone;
+  int m_managerUsers = 0;  // guarded by m_usersMutex
   std::string m_configPath;                             // guarded by m_centreLock
   std::map<std::string, LoggerCallBackInfo> m_loggers;  // lower-case name; guarded by m_centreLock
   std::map<std::string, int> m_config;                  // lower-case name -> level; m_centreLock

@@ -247,10 +247,15 @@ bool MonitorAgent::SendFrame(uint32_t type, const char* text, size_t length) {
   std::memcpy(m_sendBuffer.get() + kHeaderSize, text, length);
   // The socket layer refuses data it cannot queue (its send queue is full, the socket
   // is gone): the frame is then not sent.
-  return m_pNetwork->SendTcpData(m_sockId, m_sendBuffer.get(), frameLength + 4) == 0;
+  const uint32_t result = m_pNetwork->SendTcpData(m_sockId, m_sendBuffer.get(), frameLength + 4);
+  if (result != 0) {
+    FRAME_LOG("Monitor message refused by the network,msgId = %u,result = %u.\n", type, result);
+    return false;
+  }
+  return true;
 }
 
-void MonitorAgent::SendAddressRequest() {
+bool MonitorAgent::SendAddressRequest() {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddInt("msgId", kMsgAddressRequest);
@@ -258,11 +263,12 @@ void MonitorAgent::SendAddressRequest() {
   json.AddString("userid", m_userId.c_str());
   json.AddInt("type", kClientType);
   json.EndObject();
-  SendFrame(kMsgAddressRequest, json.ToString(), json.Length());
+  if (!SendFrame(kMsgAddressRequest, json.ToString(), json.Length())) return false;
   SetState(kAddressSent);
+  return true;
 }
 
-void MonitorAgent::SendLogin() {
+bool MonitorAgent::SendLogin() {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddInt("msgId", kMsgLogin);
@@ -271,26 +277,29 @@ void MonitorAgent::SendLogin() {
   json.AddString("userid", m_userId.c_str());
   json.AddInt("type", kClientType);
   json.EndObject();
-  SendFrame(kMsgLogin, json.ToString(), json.Length());
+  if (!SendFrame(kMsgLogin, json.ToString(), json.Length())) return false;
   SetState(kLoginSent);
+  return true;
 }
 
-void MonitorAgent::SendHeartbeat() {
+bool MonitorAgent::SendHeartbeat() {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddInt("msgId", kMsgHeartbeat);
   json.EndObject();
-  SendFrame(kMsgHeartbeat, json.ToString(), json.Length());
+  const bool sent = SendFrame(kMsgHeartbeat, json.ToString(), json.Length());
+  // The next tick comes either way: the alive limit decides when the login is lost.
   SetState(kLoggedIn);
+  return sent;
 }
 
-void MonitorAgent::SendLogout() {
+bool MonitorAgent::SendLogout() {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddInt("msgId", kMsgLogout);
   json.AddString("appid", m_appId.c_str());
   json.EndObject();
-  SendFrame(kMsgLogout, json.ToString(), json.Length());
+  return SendFrame(kMsgLogout, json.ToString(), json.Length());
 }
 
 int MonitorAgent::ThreadProcEx() {
@@ -319,10 +328,11 @@ void MonitorAgent::OnNetEvent(uint32_t sockId, const WNET_EVENT* event) {
   if (sockId != m_sockId || m_sockId == 0) return;
   switch (event->nEventType) {
     case WNET_EVENT_TCP_CONNECTED:
+      // A step whose frame was refused starts again after the pause, as a failed one does.
       if (m_state == kConnecting) {
-        SendAddressRequest();
+        if (!SendAddressRequest()) Disconnect();
       } else if (m_state == kConnectingLogin) {
-        SendLogin();
+        if (!SendLogin()) Disconnect();
       }
       break;
     case WNET_EVENT_TCP_CONNECT_FAILED:

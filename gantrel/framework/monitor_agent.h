@@ -74,12 +74,14 @@ class MonitorAgent final : public FRAMEWORKSDK::CFrameUnknown, public IMonitorAg
   void Disconnect();
   void CloseSocket();
   void SetState(uint32_t state);
-  // False when the text does not fit a frame or the socket layer refused the frame.
+  // False, logged once, when the text does not fit a frame or the socket layer refused it.
   bool SendFrame(uint32_t type, const char* text, size_t length);
-  void SendAddressRequest();
-  void SendLogin();
-  void SendHeartbeat();
-  void SendLogout();
+  // Each false when its frame was not sent (SendFrame). A refused request or login moves
+  // no state (the caller drops the connection); a heartbeat re-arms its tick either way.
+  bool SendAddressRequest();
+  bool SendLogin();
+  bool SendHeartbeat();
+  bool SendLogout();
   void OnNetEvent(uint32_t sockId, const WNET_EVENT* event);
   void ParseFrames();
   void OnReply(const char* text, uint32_t length);

@@ -12,7 +12,9 @@
 #include "base/WClock.h"
 #include "base/WMsgQueue.h"
 #include "base/WThread.h"
+#include "base/WTimerManager.h"
 #include "platform/clock.h"
+#include "tests/support/RunningThreadEnd.h"
 
 using namespace WBASELIB;
 
@@ -131,6 +133,17 @@ TEST(WThread, ASubclassStopsItsThreadBeforeItsMembersGo) {
     while (t->m_rounds.load() < 10) WSleep(1);
     t.reset();  // the body still runs until the destructor stops it
   }
+}
+
+TEST(WThread, TheTimerManagerStopsItsOwnThread) {
+  testsupport::ExpectEachStopsItsOwnThread({
+      {"timer manager",
+       [] {
+         auto* timers = new WTimerManager(10, 1000, 0);
+         timers->Start(0);
+         return testsupport::RunningThread{timers, {}};
+       }},
+  });
 }
 
 // Its destructor forgets to stop the thread; the base reports it and, as a last resort,
@@ -300,6 +313,23 @@ TEST(WElementAllocator, HoldsNoMoreThanItsPeakInUseNeeds) {
   pool.FreeAll();
   EXPECT_EQ(pool.GetCounts().held, 0u);
   EXPECT_EQ(pool.GetTotal(), 0);
+}
+
+TEST(WElementAllocator, RecordsGivenBackAfterFreeAllAreNotCounted) {
+  WElementAllocator<WBASE_MSG> pool(4);
+  WBASE_MSG* stale[] = {pool.Alloc(), pool.Alloc(), pool.Alloc()};
+  pool.FreeAll();
+  for (WBASE_MSG* m : stale) pool.Free(m);  // their block is gone: not touched
+  WPoolCounts counts = pool.GetCounts();
+  EXPECT_EQ(counts.inUse, 0u);
+  EXPECT_EQ(counts.held, 0u);
+  // The pool works on from an empty start.
+  WBASE_MSG* m = pool.Alloc();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(pool.GetCounts().inUse, 1u);
+  EXPECT_EQ(pool.GetCounts().held, 4u);
+  pool.Free(m);
+  EXPECT_EQ(pool.GetCounts().inUse, 0u);
 }
 
 }  // namespace

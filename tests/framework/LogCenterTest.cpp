@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -251,6 +252,60 @@ TEST_F(LogCenterTest, UninitWaitsForRegistrationsInProgress) {
     EXPECT_EQ(centre->GetLogMgr(), nullptr);
     EXPECT_EQ(centre->RegisterLogger("late", 0, 2, nullptr), 0u);
   }
+}
+
+// A writer that logs through the centre, to another logger, from its own logger's
+// thread. It waits until its logger is being unregistered, so it logs while that thread
+// is to be joined.
+class RelayingWriter final : public Corvalink::ILogWriter {
+ public:
+  RelayingWriter(LogCenter* centre, uint64_t relay) : m_centre(centre), m_relay(relay) {}
+  void Write(const char*, uint32_t, LogLevel) override {
+    writing = true;
+    WaitUntil([&] { return unregistering.load(); });
+    // Lets the unregistering thread reach the join first, where it used to hold the centre.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    CORVA_LOG(m_centre->GetLogMgr(), m_relay, Corvalink::LOG_LEVEL_WARNING, "relayed");
+    ++calls;
+  }
+  std::atomic<bool> writing{false};
+  std::atomic<bool> unregistering{false};
+  std::atomic<int> calls{0};
+
+ private:
+  LogCenter* m_centre;
+  uint64_t m_relay;
+};
+
+TEST_F(LogCenterTest, AWriterCallingTheCentreDoesNotHoldUpTheEndOfItsLogger) {
+  WriteConfig("<LogList/>");
+  Start();
+  RecordingWriter relayed;
+  const uint64_t relay = centre->RegisterLogger("Relay", 0, 1, nullptr);
+  ASSERT_EQ(centre->AddLogWriterByName("Relay", &relayed), S_OK);
+  RelayingWriter writer(centre, relay);
+  const uint64_t handle = centre->RegisterLogger("Calling", 0, 1, nullptr);
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(centre->AddLogWriterByName("Calling", &writer), S_OK);
+  CORVA_LOG(centre->GetLogMgr(), handle, Corvalink::LOG_LEVEL_WARNING, "to the writer");  // queued
+  ASSERT_TRUE(WaitUntil([&] { return writer.writing.load(); }));
+
+  std::atomic<bool> unregistered{false};
+  std::thread unregistering([&] {
+    writer.unregistering = true;
+    centre->UnregisterLogger(handle);
+    unregistered = true;
+  });
+  if (!WaitUntil([&] { return unregistered.load(); }, 10000)) {
+    // Both threads wait on each other for good: nothing can end this process cleanly.
+    std::fprintf(stderr, "Unregistering a logger whose writer calls the centre never returned\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  unregistering.join();
+  EXPECT_EQ(writer.calls.load(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return relayed.Lines().size() == 1; }));
+  centre->UnregisterLogger(relay);
 }
 
 TEST_F(LogCenterTest, AFileUpdateReloadsAndApplies) {

@@ -26,8 +26,12 @@
 #include "gantrel/framework/imonitoragent.h"
 #include "gantrel/framework/monitor_agent.h"
 #include "gantrel/framework/timermanager.h"
+#include "gantrel/framework/wlogallocator.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
+#include "gantrel/wnetwork/iwnetwork.h"
 #include "platform/clock.h"
+#include "tests/framework/FrameLogCapture.h"
+#include "tests/support/RunningThreadEnd.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -152,8 +156,9 @@ class MonitorAgentTest : public ::testing::Test {
     UnloadFrameWork();
     platform::ResetClockForTest();
   }
-  bool StateBecomes(uint32_t state) {
-    return WaitUntil([&] { return embedded->GetState() == state; });
+  bool StateBecomes(uint32_t state, MonitorAgent* who = nullptr) {
+    if (!who) who = embedded;
+    return WaitUntil([&] { return who->GetState() == state; });
   }
   // Moves the clock in steps the timer wheel takes as time passing (a bigger step counts
   // as a clock jump), waiting for the timer thread to catch up after each.
@@ -170,9 +175,10 @@ class MonitorAgentTest : public ::testing::Test {
     }
   }
 
-  // Runs the agent up to the login on the second server.
-  void LogIn() {
-    ASSERT_TRUE(agent->Start("127.0.0.1", addressServer.port(), "app", "s3cret-token", "user7"));
+  // Runs the agent (by default the framework's) up to the login on the second server.
+  void LogIn(MonitorAgent* who = nullptr) {
+    if (!who) who = embedded;
+    ASSERT_TRUE(who->Start("127.0.0.1", addressServer.port(), "app", "s3cret-token", "user7"));
     ASSERT_TRUE(addressServer.Accept());
     uint32_t type = 0;
     std::string text;
@@ -187,16 +193,16 @@ class MonitorAgentTest : public ::testing::Test {
     ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
     EXPECT_EQ(type, 2u);
     EXPECT_EQ(text, R"({"msgId":2,"appid":"app","token":"s3cret-token","userid":"user7","type":3})");
-    EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoginSent);
+    EXPECT_EQ(who->GetState(), MonitorAgent::kLoginSent);
     // The reply comes in pieces: the agent waits for the whole frame.
     const std::string reply = Frame(4, R"({"action":2,"result":0})");
     loginServer.Write(reply.substr(0, 5));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoginSent);
+    EXPECT_EQ(who->GetState(), MonitorAgent::kLoginSent);
     loginServer.Write(reply.substr(5, 7));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     loginServer.Write(reply.substr(12));
-    ASSERT_TRUE(StateBecomes(MonitorAgent::kLoggedIn));
+    ASSERT_TRUE(StateBecomes(MonitorAgent::kLoggedIn, who));
   }
 
   frametest::FrameworkHome home;
@@ -338,6 +344,161 @@ TEST_F(MonitorAgentTest, SendReportsThatTheSocketLayerRefusedTheData) {
   for (int i = 0; i < 200000 && !refused; ++i) refused = !agent->Send(payload.c_str(), "cpu");
   EXPECT_TRUE(refused);
   EXPECT_EQ(embedded->GetState(), MonitorAgent::kLoggedIn);
+}
+
+// The framework's socket layer, except that it refuses every frame of one monitor type.
+class RefusingNetwork final : public IWNetwork {
+ public:
+  explicit RefusingNetwork(IWNetwork* real) : m_real(real) {}
+  std::atomic<uint32_t> refusedType{0};
+
+  uint32_t SendTcpData(uint32_t id, const void* data, uint32_t length) override {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t type = length >= 8 ? (uint32_t(bytes[4]) << 24) | (uint32_t(bytes[5]) << 16) |
+                                            (uint32_t(bytes[6]) << 8) | uint32_t(bytes[7])
+                                      : 0;
+    if (type == refusedType.load()) return 5;
+    return m_real->SendTcpData(id, data, length);
+  }
+
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  uint32_t SetConfig(const WNET_CONFIG* c) override { return m_real->SetConfig(c); }
+  uint32_t TestProxy(const WNET_CONFIG* c, const char* d, uint16_t p) override { return m_real->TestProxy(c, d, p); }
+  uint32_t AddTcpListen(uint32_t ip, uint16_t port, const WBASE_NOTIFY* n) override {
+    return m_real->AddTcpListen(ip, port, n);
+  }
+  uint32_t RemoveTcpListen(uint32_t id) override { return m_real->RemoveTcpListen(id); }
+  uint32_t CreateTcpSock(uint32_t ip, uint16_t port, uint32_t ms, const WBASE_NOTIFY* n, uint64_t v) override {
+    return m_real->CreateTcpSock(ip, port, ms, n, v);
+  }
+  uint32_t SetTcpSockNotify(uint32_t id, const WBASE_NOTIFY* n) override { return m_real->SetTcpSockNotify(id, n); }
+  uint32_t PauseTcpRecv(uint32_t id, bool pause) override { return m_real->PauseTcpRecv(id, pause); }
+  uint32_t SetTcpSockUserData(uint32_t id, uint64_t v) override { return m_real->SetTcpSockUserData(id, v); }
+  WNET_EVENT* PopTcpMsg(uint32_t id, uint32_t r) override { return m_real->PopTcpMsg(id, r); }
+  uint32_t FreeTcpMsg(uint32_t id, WNET_EVENT* e) override { return m_real->FreeTcpMsg(id, e); }
+  uint32_t SetTcpSockOpt(uint32_t id, uint32_t o, const void* v, uint32_t* l) override {
+    return m_real->SetTcpSockOpt(id, o, v, l);
+  }
+  uint32_t GetTcpSockOpt(uint32_t id, uint32_t o, void* v, uint32_t* l) override {
+    return m_real->GetTcpSockOpt(id, o, v, l);
+  }
+  uint32_t CloseTcpSock(uint32_t id) override { return m_real->CloseTcpSock(id); }
+  uint32_t CreateUdpSock(uint32_t ip, uint16_t port, bool a, const WBASE_NOTIFY* n, uint64_t v) override {
+    return m_real->CreateUdpSock(ip, port, a, n, v);
+  }
+  uint32_t SetUdpSockNotify(uint32_t id, const WBASE_NOTIFY* n) override { return m_real->SetUdpSockNotify(id, n); }
+  uint32_t SetUdpSockUserData(uint32_t id, uint64_t v) override { return m_real->SetUdpSockUserData(id, v); }
+  uint32_t JoinUdpGroup(uint32_t id, uint32_t g) override { return m_real->JoinUdpGroup(id, g); }
+  uint32_t LeaveUdpGroup(uint32_t id, uint32_t g) override { return m_real->LeaveUdpGroup(id, g); }
+  uint32_t SendUdpData(uint32_t id, const void* d, uint32_t l, uint32_t ip, uint16_t p) override {
+    return m_real->SendUdpData(id, d, l, ip, p);
+  }
+  WNET_EVENT* PopUdpMsg(uint32_t id, uint32_t r) override { return m_real->PopUdpMsg(id, r); }
+  uint32_t FreeUdpMsg(uint32_t id, WNET_EVENT* e) override { return m_real->FreeUdpMsg(id, e); }
+  uint32_t SetUdpSockOpt(uint32_t id, uint32_t o, const void* v, uint32_t* l) override {
+    return m_real->SetUdpSockOpt(id, o, v, l);
+  }
+  uint32_t GetUdpSockOpt(uint32_t id, uint32_t o, void* v, uint32_t* l) override {
+    return m_real->GetUdpSockOpt(id, o, v, l);
+  }
+  uint32_t CloseUdpSock(uint32_t id) override { return m_real->CloseUdpSock(id); }
+  uint32_t SetUdpPacedSend(bool paced, uint32_t rate) override { return m_real->SetUdpPacedSend(paced, rate); }
+  uint32_t Ping(uint32_t ip, const WBASE_NOTIFY* n) override { return m_real->Ping(ip, n); }
+  uint32_t GetPingResult(uint32_t ip, uint32_t* a, uint32_t* b, uint32_t* c) override {
+    return m_real->GetPingResult(ip, a, b, c);
+  }
+  uint32_t CancelPing(uint32_t ip, const WBASE_NOTIFY* n) override { return m_real->CancelPing(ip, n); }
+  WNET_EVENT* AllocTcpMsg() override { return m_real->AllocTcpMsg(); }
+  WNET_EVENT* AllocUdpMsg() override { return m_real->AllocUdpMsg(); }
+  uint32_t GetConfig(WNET_CONFIG* out) override { return m_real->GetConfig(out); }
+  uint32_t ForceSendTcpData(uint32_t id, const void* d, uint32_t l) override {
+    return m_real->ForceSendTcpData(id, d, l);
+  }
+  uint32_t GetLocalAddress(uint32_t* ip, uint16_t* port, const uint32_t* rip, const uint16_t* rport) override {
+    return m_real->GetLocalAddress(ip, port, rip, rport);
+  }
+  uint32_t GetStatistics(uint32_t tcp[4], uint32_t udp[4]) override { return m_real->GetStatistics(tcp, udp); }
+
+ private:
+  IWNetwork* m_real;
+};
+
+// The framework as the agent's owner, except for its socket layer.
+class RefusingOwner final : public IUnknown {
+ public:
+  RefusingOwner(IUnknown* framework, IWNetwork* network) : m_framework(framework), m_network(network) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (WBASELIB::IsEqualGuid(iid, IID_IWNetwork)) return FrameGetInterface(m_network, out);
+    return m_framework->QueryInterface(iid, out);
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+
+ private:
+  IUnknown* m_framework;
+  IWNetwork* m_network;
+};
+
+// Each frame the socket layer refuses is reported once, and the agent goes on: a refused
+// request or login starts again after the pause; the heartbeat keeps its tick.
+TEST_F(MonitorAgentTest, FramesTheSocketLayerRefusesAreReported) {
+  IWNetwork* realNetwork = nullptr;
+  ASSERT_EQ(factory->QueryInterface(IID_IWNetwork, reinterpret_cast<void**>(&realNetwork)), S_OK);
+  RefusingNetwork network(realNetwork);
+  RefusingOwner owner(factory, &network);
+  frametest::FrameLogCapture capture;
+  const auto reported = [&](uint32_t type) {
+    const std::string line = "Monitor message refused by the network,msgId = " + std::to_string(type) + ",result = 5.\n";
+    const auto texts = capture.Texts();
+    return std::count(texts.begin(), texts.end(), line);
+  };
+  uint32_t type = 0;
+  std::string text;
+  MonitorAgent* probe = new MonitorAgent(nullptr, nullptr);
+  probe->NonDelegatingAddRef();
+  probe->SetOwner(&owner);
+
+  // The address request.
+  network.refusedType = 1;
+  ASSERT_TRUE(probe->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+  ASSERT_TRUE(addressServer.Accept());
+  EXPECT_TRUE(addressServer.SeesEnd());
+  ASSERT_TRUE(StateBecomes(MonitorAgent::kWaitReconnect, probe));
+  EXPECT_EQ(reported(1), 1);
+  probe->Stop();
+
+  // The login on the named server.
+  network.refusedType = 2;
+  ASSERT_TRUE(probe->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+  ASSERT_TRUE(addressServer.Accept());
+  ASSERT_TRUE(addressServer.ReadFrame(&type, &text));
+  addressServer.Write(
+      Frame(4, R"({"action":1,"result":0,"ip":"127.0.0.1","port":)" + std::to_string(loginServer.port()) + "}"));
+  ASSERT_TRUE(loginServer.Accept());
+  EXPECT_TRUE(loginServer.SeesEnd());
+  ASSERT_TRUE(StateBecomes(MonitorAgent::kWaitReconnect, probe));
+  EXPECT_EQ(reported(2), 1);
+  probe->Stop();
+
+  // The heartbeat, and the logout at the end.
+  network.refusedType = 0;
+  LogIn(probe);
+  network.refusedType = 9;
+  Advance(MonitorAgent::kHeartbeatMs);
+  EXPECT_TRUE(WaitUntil([&] { return reported(9) == 1; }));
+  EXPECT_EQ(probe->GetState(), MonitorAgent::kLoggedIn);
+  network.refusedType = 0;
+  Advance(MonitorAgent::kHeartbeatMs);
+  ASSERT_TRUE(loginServer.ReadFrame(&type, &text));
+  EXPECT_EQ(type, 9u);
+  network.refusedType = 8;
+  probe->Stop();
+  EXPECT_EQ(reported(8), 1);
+
+  probe->NonDelegatingRelease();
+  realNetwork->Release();
 }
 
 // A session manager whose name resolution waits at a gate the test opens; it hands the
@@ -490,6 +651,36 @@ TEST_F(MonitorAgentTest, StopDuringTheResolutionDropsItsResult) {
   EXPECT_TRUE(gated->Stop());
   gated->NonDelegatingRelease();
   real->Release();
+}
+
+// The framework's own threads end in their class's destructor, while they run.
+TEST_F(MonitorAgentTest, FrameworkThreadsAreStoppedByTheirOwnClass) {
+  using testsupport::RunningThread;
+  testsupport::ExpectEachStopsItsOwnThread({
+      {"monitor agent",
+       [&] {
+         auto* other = new MonitorAgent(nullptr, nullptr);
+         other->NonDelegatingAddRef();
+         other->SetOwner(factory);
+         EXPECT_TRUE(other->Start("127.0.0.1", addressServer.port(), "app", "t", "u"));
+         EXPECT_TRUE(addressServer.Accept());
+         return RunningThread{other, [other] { other->NonDelegatingRelease(); }};
+       }},
+      {"timer service",
+       [&] {
+         auto* timerService = new TimerManager(nullptr, nullptr);
+         timerService->NonDelegatingAddRef();
+         EXPECT_TRUE(timerService->Start());
+         return RunningThread{timerService, [timerService] { timerService->NonDelegatingRelease(); }};
+       }},
+      {"text log clean-up",
+       [&] {
+         auto* allocator = new WLogAllocator(nullptr, nullptr);
+         allocator->NonDelegatingAddRef();
+         allocator->Init(false);
+         return RunningThread{allocator, [allocator] { allocator->NonDelegatingRelease(); }};
+       }},
+  });
 }
 
 TEST(MonitorAgentAlone, StartNeedsAnOwnerAndEveryArgument) {

@@ -20,6 +20,7 @@
 #include "tests/log/LogTestUtil.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunningThreadEnd.h"
 
 using namespace Corvalink;
 namespace fs = std::filesystem;
@@ -508,6 +509,25 @@ TEST(LogMgrInstance, IsCreatedOnceAndReleased) {
   EXPECT_EQ(LogMgr::GetInstance(), a);
   ReleaseLogMgr();
   ReleaseLogMgr();  // twice is harmless
+}
+
+// The manager's clean-up thread and a logger's writer thread both end in their own
+// class's destructor, while the thread still has work.
+TEST(LogThreads, EachClassStopsItsOwnThread) {
+  using testsupport::RunningThread;
+  testsupport::ExpectEachStopsItsOwnThread({
+      {"log manager", [] { return RunningThread{new Corvalink::LogMgr, {}}; }},
+      {"logger",
+       [] {
+         auto* logger = new Corvalink::Logger;
+         Corvalink::LoggerParam param;
+         std::strcpy(param.szName, "ending");
+         param.dwWriterTypes = 0;
+         logger->Init(nullptr, 1, &param);
+         for (int i = 0; i < 100; ++i) logger->WriteLog("queued line\n", 12, Corvalink::LOG_LEVEL_INFO);
+         return RunningThread{logger, {}};
+       }},
+  });
 }
 
 }  // namespace

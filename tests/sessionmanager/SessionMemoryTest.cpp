@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "tests/sessionmanager/SessionPeers.h"
 #include "tests/support/EchoTraffic.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PoolCensus.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -146,6 +150,58 @@ TEST_F(SessionMemoryTest, PoolsHoldNoMoreAfterAHundredThousandMessagesThanAfterT
     EXPECT_LE(e.counts.inUse, w.counts.inUse) << e.name;
   }
   EXPECT_EQ(server.RecordCount(), 0u) << "a server that keeps no records holds nothing per message";
+}
+
+// Resident kB of a process; -1 when it cannot be read.
+long ResidentKb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// The server of `sessiontool`, run for long by hand and by the soak, keeps nothing per
+// message: after a warm-up client, more clients' messages leave its memory where it was.
+// Kept, each run's messages alone would add kMessages * kSize bytes.
+TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
+  constexpr int kMessages = 500;
+  constexpr int kSize = 30000;
+  constexpr int kRuns = 3;
+  constexpr long kAllowedGrowthKb = 4 * 1024;  // two runs' messages: 29,297 kB
+  testsupport::TempDir dir;
+  const uint16_t port = sessiontest::FreePort();
+  const std::string serverOut = dir / "server";
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back for a while; the server must reuse it at once
+  // for its resident size to tell what it keeps.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string saved = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+#endif
+  testsupport::ChildProcess server(
+      {SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec", "0"}, serverOut);
+#if defined(__SANITIZE_ADDRESS__)
+  setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
+  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
+      << testsupport::ReadFile(serverOut);
+  long afterWarmUp = -1;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    const std::string clientOut = dir / ("client" + std::to_string(run));
+    testsupport::ChildProcess client({SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port),
+                                      "--app", "12", "--sec", "0", "--count", std::to_string(kMessages), "--size",
+                                      std::to_string(kSize)},
+                                     clientOut);
+    ASSERT_EQ(client.Wait(120000), 0) << testsupport::ReadFile(clientOut);
+    if (run == 0) afterWarmUp = ResidentKb(server.pid());
+  }
+  const long last = ResidentKb(server.pid());
+  ASSERT_GT(afterWarmUp, 0);
+  EXPECT_LT(last - afterWarmUp, kAllowedGrowthKb) << "after the warm-up " << afterWarmUp << " kB, at the end " << last
+                                                  << " kB";
 }
 
 }  // namespace
