@@ -170,21 +170,16 @@ TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
   constexpr int kSize = 30000;
   constexpr int kRuns = 3;
   constexpr long kAllowedGrowthKb = 4 * 1024;  // two runs' messages: 29,297 kB
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's allocator keeps caches and shadow memory of its own that grow
+  // with the traffic: the resident size tells only in the plain build.
+  GTEST_SKIP() << "resident size is measured in the plain build";
+#endif
   testsupport::TempDir dir;
   const uint16_t port = sessiontest::FreePort();
   const std::string serverOut = dir / "server";
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer holds freed memory back for a while; the server must reuse it at once
-  // for its resident size to tell what it keeps.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string saved = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
-#endif
   testsupport::ChildProcess server(
       {SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec", "0"}, serverOut);
-#if defined(__SANITIZE_ADDRESS__)
-  setenv("ASAN_OPTIONS", saved.c_str(), 1);
-#endif
   ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
       << testsupport::ReadFile(serverOut);
   long afterWarmUp = -1;

@@ -306,8 +306,11 @@ TEST(TcpSock, DataNotificationsAreCoalescedWhileTheQueueIsNotEmpty) {
   ASSERT_NE(id, 0u);
   const int server = listener.Accept();
   ASSERT_GE(server, 0);
-  // Separate writes, far enough apart to arrive as separate reads.
-  for (int i = 0; i < 5; ++i) {
+  // The first read is told before the rest is written, so there are at least two reads
+  // however slow the machine; the others are far enough apart to be read apart as well.
+  WriteAll(server, "packet0");
+  ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_RECV, 1));
+  for (int i = 1; i < 5; ++i) {
     WriteAll(server, "packet" + std::to_string(i));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
