@@ -16,7 +16,8 @@
 // free list, its created and free counts and its detached flag; the pool lock guards the
 // storage lists and is taken only inside a refill, after a class lock. The cache
 // registry lock guards m_caches and m_detached's change; lock order: registry lock,
-// then a cache's lock, then a class lock, then the pool lock. The outstanding count is
+// then a cache's lock, then a class lock, then the pool lock. The one step against it
+// (an empty class collecting from other caches) only tries those locks. The outstanding count is
 // atomic.
 //
 // A Buffer type provides a default constructor, PoolAttach(core, data, capacity),
@@ -91,7 +92,7 @@ class WPoolCore {
         cache->Lock();
         if (cache->Core() == this) {
           Slot& slot = cache->slots[j];
-          if (!slot.head) TakeBatch(j, refillCount, slot);
+          if (!slot.head) TakeBatch(j, refillCount, cache);
           Buffer* buffer = slot.head;
           if (buffer) {
             slot.head = buffer->m_pPoolNext;
@@ -184,7 +185,7 @@ class WPoolCore {
   // Storage and caches per class: a cache holds up to kCacheBytes of a class, at most
   // kCacheBuffers buffers; classes too large for two do without.
   static constexpr uint64_t kCacheBytes = 128 * 1024;
-  static constexpr uint32_t kCacheBuffers = 32;
+  static constexpr uint32_t kCacheBuffers = 8;
 
   WPoolCore(uint32_t shift, uint32_t arraySize)
       : m_shift(shift), m_arraySize(arraySize), m_classes(new (std::nothrow) SizeClass[arraySize]) {
@@ -215,11 +216,14 @@ class WPoolCore {
     return cache.release();
   }
 
-  // Cache lock held: moves up to half a cache's worth of class j onto the cache, after a
-  // refill when the class list is empty.
-  void TakeBatch(uint32_t j, uint32_t refillCount, Slot& slot) {
+  // Cache lock held: moves up to half a cache's worth of class j onto the cache. An empty
+  // class list first gets back what other threads' caches hold of the class, so the
+  // pool grows only when nothing of the class is free anywhere, then refills.
+  void TakeBatch(uint32_t j, uint32_t refillCount, Cache* mine) {
+    Slot& slot = mine->slots[j];
     SizeClass& sc = m_classes[j];
     WAutoLock guard(&sc.lock);
+    if (!sc.head) CollectFromOtherCaches(j, mine);
     if (!sc.head && !Refill(sc, refillCount)) return;
     const uint32_t batch = std::max<uint32_t>(1, sc.cacheLimit / 2);
     Buffer* first = sc.head;
@@ -234,6 +238,27 @@ class WPoolCore {
     last->m_pPoolNext = slot.head;
     slot.head = first;
     slot.count += n;
+  }
+
+  // Class lock and the caller's cache lock held, so against the lock order: only tries
+  // the registry and the other caches, and skips what it cannot take at once.
+  void CollectFromOtherCaches(uint32_t j, Cache* mine) {
+    SizeClass& sc = m_classes[j];
+    WLock& registry = PoolCacheRegistryLock();
+    if (!registry.TryLock()) return;
+    for (Cache* other : m_caches) {
+      if (other == mine || !other->TryLock()) continue;
+      Slot& theirs = other->slots[j];
+      while (Buffer* buffer = theirs.head) {
+        theirs.head = buffer->m_pPoolNext;
+        buffer->m_pPoolNext = sc.head;
+        sc.head = buffer;
+        ++sc.free;
+      }
+      theirs.count = 0;
+      other->Unlock();
+    }
+    registry.UnLock();
   }
 
   // Cache lock held: hands half of a full cache slot back to class j, so a thread that

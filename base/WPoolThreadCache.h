@@ -36,6 +36,7 @@ class PoolThreadCacheBase {
     while (m_busy.exchange(true, std::memory_order_acquire))
       while (m_busy.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
+  bool TryLock() { return !m_busy.exchange(true, std::memory_order_acquire); }
   void Unlock() { m_busy.store(false, std::memory_order_release); }
 
   // The core this cache belongs to; null once the core took its buffers back.
