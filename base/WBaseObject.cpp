@@ -2,17 +2,10 @@
 
 namespace WBASELIB {
 
-int WBaseObject::AddRef() {
-  WAutoLock guard(&m_lock);
-  return ++m_refcount;
-}
+int WBaseObject::AddRef() { return m_refcount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int WBaseObject::Release() {
-  int now;
-  {
-    WAutoLock guard(&m_lock);
-    now = --m_refcount;
-  }
+  const int now = m_refcount.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (now == 0) delete this;
   return now;
 }

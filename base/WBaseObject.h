@@ -1,6 +1,9 @@
 #pragma once
 // Reference-counted base of plain pooled objects. A new object holds one reference;
-// the Release that takes the count to zero deletes it, after leaving the lock.
+// the Release that takes the count to zero deletes it. The count is atomic; m_lock is
+// for derived classes' own state.
+#include <atomic>
+
 #include "base/WLock.h"
 
 namespace WBASELIB {
@@ -17,7 +20,7 @@ class WBaseObject {
 
  protected:
   WLock m_lock;
-  int m_refcount = 1;
+  std::atomic<int> m_refcount{1};
 };
 
 }  // namespace WBASELIB

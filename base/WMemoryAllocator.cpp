@@ -3,11 +3,7 @@
 namespace WBASELIB {
 
 int WBuffer::Release() {
-  int now;
-  {
-    WAutoLock guard(&m_lock);
-    now = --m_refcount;
-  }
+  const int now = m_refcount.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (now != 0) return now;
   m_dataLen = 0;
   m_offset = 0;
@@ -49,7 +45,7 @@ WBuffer* WMemoryAllocator::Alloc(uint32_t size) {
 
 void WMemoryAllocator::Free(WBuffer* buffer) {
   if (!buffer || !buffer->m_pOwner) return;
-  buffer->AddRef();  // a pooled buffer holds count 1
+  buffer->m_refcount.store(1, std::memory_order_relaxed);  // a pooled buffer holds count 1
   buffer->m_pOwner->Push(buffer);
 }
 

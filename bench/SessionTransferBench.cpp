@@ -5,6 +5,12 @@
 // loopback drops 10 % of the packets in each direction and is limited to 100 Mbit/s,
 // session and iperf3 alike. Ends with the ratios session / iperf3 (above 1: faster).
 //
+// A third path runs the sessions through the impairment relay (20 ms each way, this
+// kernel having no netem) inside a namespace that drops 10 % of the packets between the
+// sender and the relay; through it 1,200-byte messages are offered at 2 Mbit/s, and each message's delivery latency (stamped at send, read at the
+// receiver's pump) gives a median and 99th percentile for a KCP stream session beside a
+// reliable TCP session.
+//
 // Each transport is a row of kTransports (address-link prefix and session type); a row
 // whose session cannot connect is skipped with the reason, so a transport appears here
 // as soon as the session manager speaks it. The impaired path needs root, iproute2 and
@@ -22,6 +28,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/RecordingReporter.h"
@@ -40,6 +48,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ImpairmentRelay.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/SessionEventPump.h"
 #include "tests/support/TempDir.h"
@@ -60,6 +69,10 @@ constexpr auto kDeliveryTimeout = std::chrono::seconds(15);
 constexpr auto kDatagramQuiet = std::chrono::milliseconds(100);
 constexpr int kIperfSeconds = 2;
 constexpr double kMinSeconds = 2.0;
+// The latency rows: offered rate, link delay (each way) and how long they offer.
+constexpr uint32_t kLatencyKbit = 2000;
+constexpr uint32_t kDelayMs = 20;
+constexpr auto kLatencyOffer = std::chrono::seconds(6);
 
 struct Transport {
   const char* name;
@@ -74,6 +87,11 @@ constexpr Transport kTransports[] = {
     {"tcp_reliable", "TCP", SESSION_TYPE_RELIABLE, true},
     {"udp", "UDP", SESSION_TYPE_DATAGRAM, false},
     {"kcp", "KCP", SESSION_TYPE_STREAM, true},
+};
+// Rows of the latency comparison on the delayed lossy path.
+constexpr Transport kLatencyTransports[] = {
+    {"kcp", "KCP", SESSION_TYPE_STREAM, true},
+    {"tcp_reliable", "TCP", SESSION_TYPE_RELIABLE, true},
 };
 // Rows on the impaired path.
 constexpr Transport kImpairedTransports[] = {
@@ -125,14 +143,16 @@ class Framework {
   ISessionManager2* m_manager = nullptr;
 };
 
-// Where a row runs: the plain loopback, or the loopback of a namespace made lossy.
-// Sockets belong to the namespace of the thread that creates them, so everything that
-// opens one goes through Run.
+// How a path's loopback is spoiled.
+enum class Impairment { kNone, kLossAndRate, kLossAndDelay };
+
+// Where a row runs: the plain loopback, or the loopback of a namespace made lossy (and
+// rate-limited or delayed). Sockets belong to the namespace of the thread that creates
+// them, so everything that opens one goes through Run.
 class NetPath {
  public:
-  NetPath() = default;  // this process's own loopback
-  explicit NetPath(bool impaired) {
-    if (!impaired) return;
+  explicit NetPath(Impairment impairment) {
+    if (impairment == Impairment::kNone) return;
     m_ns = std::make_unique<testsupport::NetNamespace>();
     if (!m_ns->ok()) {
       m_unusable = "needs root and iproute2 for a network namespace";
@@ -140,6 +160,11 @@ class NetPath {
     }
     const std::string exec = "ip netns exec " + m_ns->name() + " ";
     const std::string loss = std::to_string(kLossPercent);
+    // The delayed path gets its loss once its relays' ports are known (DropOnPorts).
+    if (impairment == Impairment::kLossAndDelay) {
+      if (!m_ns->Ip("link set lo mtu 1500")) m_unusable = "could not set up the namespace's loopback";
+      return;
+    }
     const bool made =
         m_ns->Ip("link set lo mtu 1500") &&
         testsupport::Shell(exec + "tc qdisc add dev lo root tbf rate " + std::to_string(kLinkMbit) +
@@ -149,6 +174,23 @@ class NetPath {
                                   "add rule inet corvaloss in meta l4proto { tcp, udp } numgen random mod 100 < " +
                            loss + " drop' >/dev/null 2>&1") == 0;
     if (!made) m_unusable = "could not set up loss (nft) and rate (tc tbf) in the namespace";
+  }
+  // Drops kLossPercent of the packets to and from these ports (either protocol).
+  void DropOnPorts(uint16_t a, uint16_t b) {
+    if (!m_ns || !m_unusable.empty()) return;
+    const std::string ports = "{ " + std::to_string(a) + ", " + std::to_string(b) + " }";
+    const std::string rule = "meta l4proto { tcp, udp } th %s " + ports + " numgen random mod 100 < " +
+                             std::to_string(kLossPercent) + " drop; ";
+    std::string rules;
+    for (const char* side : {"dport", "sport"}) {
+      char one[256];
+      std::snprintf(one, sizeof one, rule.c_str(), side);
+      rules += std::string("add rule inet corvaloss in ") + one;
+    }
+    const bool made = testsupport::Shell(Exec() + "nft 'add table inet corvaloss; add chain inet corvaloss in "
+                                                  "{ type filter hook input priority 0; policy accept; }; " +
+                                         rules + "' >/dev/null 2>&1") == 0;
+    if (!made) m_unusable = "could not set up loss (nft) in the namespace";
   }
   // Empty when usable; else why not.
   const std::string& unusable() const { return m_unusable; }
@@ -209,6 +251,13 @@ class Receiver {
     uint64_t bytes = 0;
     uint64_t dropped = 0;  // events the manager dropped at its queue bound
   };
+  // From now on (keepOn) or no longer, each data event's latency is kept, read from the
+  // send time in its first bytes; the list kept so far is handed over.
+  std::vector<double> TakeLatencies(bool keepOn) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_timing = keepOn;
+    return std::exchange(m_latenciesMs, {});
+  }
   Counts counts() {
     std::lock_guard<std::mutex> hold(m_mutex);
     Counts c = m_counts;
@@ -236,10 +285,16 @@ class Receiver {
  private:
   void OnEvent(const SESSION_EVENT2* event) {
     if (event->type != SESSION_EVENT_DATA) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       ++m_counts.messages;
       m_counts.bytes += event->length;
+      if (m_timing && event->data && event->length >= sizeof(int64_t)) {
+        int64_t sentNs;
+        std::memcpy(&sentNs, event->data, sizeof sentNs);
+        m_latenciesMs.push_back(double(std::chrono::nanoseconds(now).count() - sentNs) / 1e6);
+      }
     }
     m_arrived.notify_one();
   }
@@ -250,6 +305,8 @@ class Receiver {
   std::mutex m_mutex;
   std::condition_variable m_arrived;
   Counts m_counts;
+  bool m_timing = false;
+  std::vector<double> m_latenciesMs;
 };
 
 // The sending side: one session of the framework's manager, its events pulled by a pump.
@@ -385,10 +442,31 @@ class Iperf3 {
 // Everything one path's rows share; made before the benchmarks run, gone before the
 // framework unloads.
 struct PathRig {
-  PathRig(IUnknown* framework, bool impaired) : path(impaired), receiver(framework, path), iperf3(path) {}
+  PathRig(IUnknown* framework, Impairment impairment)
+      : path(impairment), receiver(framework, path), iperf3(path) {
+    if (impairment != Impairment::kLossAndDelay || receiver.port() == 0) return;
+    testsupport::ImpairmentConfig config;
+    config.delayMs = kDelayMs;
+    config.lifetimeMs = 3600 * 1000;
+    path.Run([&] {
+      udpRelay = std::make_unique<testsupport::ImpairmentRelay>(testsupport::ImpairmentRelay::Proto::Udp,
+                                                                receiver.port(), config);
+      tcpRelay = std::make_unique<testsupport::ImpairmentRelay>(testsupport::ImpairmentRelay::Proto::Tcp,
+                                                                receiver.port(), config);
+      if (!udpRelay->Start() || !tcpRelay->Start()) udpRelay.reset();
+    });
+    if (udpRelay) path.DropOnPorts(udpRelay->port(), tcpRelay->port());
+  }
+  // The port a session of this transport dials: the relay's on the delayed path.
+  uint16_t SessionPort(const Transport& t) const {
+    if (!udpRelay) return receiver.port();
+    return std::string(t.linkPrefix) == "TCP" ? tcpRelay->port() : udpRelay->port();
+  }
   NetPath path;
   Receiver receiver;
   Iperf3 iperf3;
+  std::unique_ptr<testsupport::ImpairmentRelay> udpRelay;
+  std::unique_ptr<testsupport::ImpairmentRelay> tcpRelay;
   // Transports whose session could not connect on this path, with the reason.
   std::map<std::string, std::string> unavailable;
 };
@@ -472,6 +550,49 @@ void Iperf3Row(benchmark::State& state, PathRig* rig, bool udp, uint32_t length)
   state.SetBytesProcessed(int64_t(bytes));
 }
 
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+  std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
+  return values[at];
+}
+
+// Messages offered at kLatencyKbit for kLatencyOffer, each stamped with its send time;
+// one iteration. Reports the median and 99th percentile of their delivery latency.
+void LatencyRow(benchmark::State& state, PathRig* rig, Transport transport) {
+  if (!rig->path.unusable().empty()) return state.SkipWithError(rig->path.unusable().c_str());
+  if (rig->receiver.port() == 0) return state.SkipWithError("receiver could not listen");
+  if (!rig->udpRelay) return state.SkipWithError("the impairment relays did not start");
+  Sender sender(g_framework->manager());
+  const std::string link =
+      std::string(transport.linkPrefix) + ":127.0.0.1:" + std::to_string(rig->SessionPort(transport)) + ";";
+  if (!sender.Connect(rig->path, link, transport.sessionType))
+    return state.SkipWithError((std::string("a ") + transport.name + " session did not connect").c_str());
+  const auto interval = std::chrono::nanoseconds(uint64_t(kImpairedSize) * 8 * 1000000 / kLatencyKbit);
+  std::vector<uint8_t> message(kImpairedSize, 0x5a);
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    const Receiver::Counts start = rig->receiver.counts();
+    rig->receiver.TakeLatencies(true);
+    const auto begin = std::chrono::steady_clock::now();
+    uint64_t sent = 0;
+    for (auto next = begin; next - begin < kLatencyOffer; next += interval) {
+      std::this_thread::sleep_until(next);
+      const int64_t nowNs = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+      std::memcpy(message.data(), &nowNs, sizeof nowNs);
+      if (FAILED(sender.Send(message))) return state.SkipWithError("SendData failed");
+      ++sent;
+    }
+    const bool whole = rig->receiver.WaitFor(start.messages + sent, start.dropped, true);
+    latencies = rig->receiver.TakeLatencies(false);
+    if (!whole) return state.SkipWithError("delivery stalled");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.counters["median_ms"] = Percentile(latencies, 0.5);
+  state.counters["p99_ms"] = Percentile(latencies, 0.99);
+  state.counters["messages"] = double(latencies.size());
+}
+
 std::string SessionName(const char* prefix, const char* transport, uint32_t length) {
   return std::string(prefix) + "session_" + transport + "/" + std::to_string(length);
 }
@@ -479,7 +600,7 @@ std::string Iperf3Name(const char* prefix, const char* proto, uint32_t length) {
   return std::string(prefix) + "iperf3_" + proto + "/" + std::to_string(length);
 }
 
-void RegisterRows(PathRig* loopback, PathRig* impaired) {
+void RegisterRows(PathRig* loopback, PathRig* impaired, PathRig* delayed) {
   for (uint32_t length : kSizes) {
     for (const Transport& t : kTransports) {
       // Plain datagram sessions refuse messages that do not fit one datagram.
@@ -503,6 +624,10 @@ void RegisterRows(PathRig* loopback, PathRig* impaired) {
                                kImpairedSize)
       ->Iterations(1)
       ->UseManualTime();
+  for (const Transport& t : kLatencyTransports)
+    benchmark::RegisterBenchmark(SessionName("latency_", t.name, kImpairedSize).c_str(), LatencyRow, delayed, t)
+        ->Iterations(1)
+        ->UseManualTime();
 }
 
 double Rate(const bench::RecordingReporter& reporter, const std::string& name, const char* counter) {
@@ -547,6 +672,20 @@ void PrintRatios(const bench::RecordingReporter& reporter) {
   for (uint32_t length : kSizes)
     for (const Transport& t : kTransports) noteDrops("", t, length);
   for (const Transport& t : kImpairedTransports) noteDrops("loss_", t, kImpairedSize);
+
+  std::printf("\ndelivery latency of %u B messages at %.1f Mbit/s offered, %u %% loss, %u ms delay each way:\n",
+              kImpairedSize, kLatencyKbit / 1000.0, kLossPercent, kDelayMs);
+  for (const Transport& t : kLatencyTransports) {
+    const std::string name = SessionName("latency_", t.name, kImpairedSize);
+    if (reporter.Counter(name, "messages") <= 0) continue;
+    std::printf("  %-14s median %7.1f ms   p99 %7.1f ms   (%.0f messages)\n", t.name,
+                reporter.Counter(name, "median_ms"), reporter.Counter(name, "p99_ms"),
+                reporter.Counter(name, "messages"));
+  }
+  const double kcpP99 = reporter.Counter(SessionName("latency_", "kcp", kImpairedSize), "p99_ms");
+  const double tcpP99 = reporter.Counter(SessionName("latency_", "tcp_reliable", kImpairedSize), "p99_ms");
+  if (kcpP99 > 0 && tcpP99 > 0)
+    std::printf("ratio p99 latency kcp / tcp_reliable            %6.3f  (goal: at most 0.5)\n", kcpP99 / tcpP99);
 }
 
 }  // namespace
@@ -561,9 +700,10 @@ int main(int argc, char** argv) {
     }
     g_framework = &framework;
     {
-      PathRig loopback(framework.factory(), false);
-      PathRig impaired(framework.factory(), true);
-      RegisterRows(&loopback, &impaired);
+      PathRig loopback(framework.factory(), Impairment::kNone);
+      PathRig impaired(framework.factory(), Impairment::kLossAndRate);
+      PathRig delayed(framework.factory(), Impairment::kLossAndDelay);
+      RegisterRows(&loopback, &impaired, &delayed);
       bench::RecordingReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
       PrintRatios(reporter);

@@ -71,12 +71,12 @@ HRESULT CWBuffer::NonDelegatingQueryInterface(REFIID iid, void** out) {
   return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
 }
 
+uint32_t CWBuffer::NonDelegatingAddRef() {
+  return static_cast<uint32_t>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
 uint32_t CWBuffer::NonDelegatingRelease() {
-  int32_t now;
-  {
-    WBASELIB::WAutoLock guard(&m_lock);
-    now = --m_lRef;
-  }
+  const int32_t now = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (now != 0) return now > 1 ? static_cast<uint32_t>(now) : 1;
   m_dataLen = 0;
   m_pUserData = nullptr;

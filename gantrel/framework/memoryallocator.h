@@ -4,9 +4,10 @@
 // base library's pool does (see WPoolCore), zero-filled on every Alloc. Requests of
 // 1 MiB or more refill their class with one buffer at a time.
 //
-// Threads: any thread may Alloc and release buffers; each class lock guards its free
-// list, each buffer's m_lock its count. Init, Clear and destruction run while no other
+// Threads: any thread may Alloc and release buffers (see WPoolCore for the locks and
+// the per-thread caches); a buffer's count is atomic. Init, Clear and destruction run while no other
 // thread allocates; buffers still held then are freed when their last holder lets go.
+#include <atomic>
 #include <cstdint>
 
 #include "base/WPoolCore.h"
@@ -30,6 +31,7 @@ class CWBuffer final : public IWBuffer, public FRAMEWORKSDK::CFrameUnknown {
   uint8_t* Buffer() override;
 
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  uint32_t NonDelegatingAddRef() override;
   // At 0 the buffer goes back to its pool, with data length 0 and no user data.
   uint32_t NonDelegatingRelease() override;
 
@@ -47,6 +49,7 @@ class CWBuffer final : public IWBuffer, public FRAMEWORKSDK::CFrameUnknown {
   uint32_t m_capacity = 0;
   uint32_t m_dataLen = 0;
   void* m_pUserData = nullptr;
+  std::atomic<int32_t> m_refs{0};  // the buffer's count, kept here rather than under m_lock
   CWBuffer* m_pPoolNext = nullptr;
   WBASELIB::WPoolCore<CWBuffer>* m_pOwner = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "gantrel/wnetwork/eventtcpsock.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +9,17 @@
 namespace WNET_NETWORK {
 
 namespace {
-// One write of at most kWriteChunk bytes: the count, 0 when the system would block, -1
-// on an error (errno kept).
-ssize_t WriteSome(int fd, const uint8_t* data, uint32_t length) {
+// Queued buffers gathered into one write.
+constexpr int kMaxGather = 64;
+
+// One write of the pieces: the count, 0 when the system would block, -1 on an error
+// (errno kept).
+ssize_t WriteSome(int fd, iovec* pieces, int count) {
+  msghdr message{};
+  message.msg_iov = pieces;
+  message.msg_iovlen = size_t(count);
   for (;;) {
-    const ssize_t n = send(fd, data, std::min(length, CTcpSock::kWriteChunk), MSG_NOSIGNAL);
+    const ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
@@ -27,7 +34,8 @@ int32_t CEventTcpSock::SendDirect(const uint8_t* data, uint32_t length) {
   const int fd = m_nSock.load();
   uint32_t written = 0;
   while (written < length && EventRoomForWrites()) {
-    const ssize_t n = WriteSome(fd, data + written, length - written);
+    iovec piece{const_cast<uint8_t*>(data) + written, length - written};
+    const ssize_t n = WriteSome(fd, &piece, 1);
     if (n < 0) return -1;
     if (n == 0) break;
     written += uint32_t(n);
@@ -41,17 +49,33 @@ int32_t CEventTcpSock::FlushSendQueue() {
   const int fd = m_nSock.load();
   int32_t total = 0;
   while (m_sendHead && EventRoomForWrites()) {
-    WBuffer* head = m_sendHead;
-    const uint64_t offset = head->GetOffset();
-    const ssize_t n = WriteSome(fd, head->GetBuffer() + offset, uint32_t(head->GetDataLen() - offset));
+    iovec pieces[kMaxGather];
+    int count = 0;
+    uint64_t wanted = 0;
+    for (WBuffer* b = m_sendHead; b && count < kMaxGather; b = b->m_pNext, ++count) {
+      pieces[count].iov_base = b->GetBuffer() + b->GetOffset();
+      pieces[count].iov_len = size_t(b->GetDataLen() - b->GetOffset());
+      wanted += pieces[count].iov_len;
+    }
+    const ssize_t n = WriteSome(fd, pieces, count);
     if (n < 0) {
       WNET_LOG(kNetLogInfo, "sock send error,sock = %d,sockid = %d,error = %d.\n", fd, int(m_dwSockID), errno);
       return -1;
     }
     if (n == 0) break;
-    head->SetOffset(offset + uint64_t(n));
     total += int32_t(n);
-    if (head->GetOffset() >= head->GetDataLen()) OnSendBufferDone();
+    for (uint64_t left = uint64_t(n); left > 0;) {
+      WBuffer* head = m_sendHead;
+      const uint64_t rest = head->GetDataLen() - head->GetOffset();
+      if (left < rest) {
+        head->SetOffset(head->GetOffset() + left);
+        break;
+      }
+      head->SetOffset(head->GetDataLen());
+      left -= rest;
+      OnSendBufferDone();
+    }
+    if (uint64_t(n) < wanted) break;  // the system's buffer is full
   }
   return total;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The TCP socket the managers pool: CTcpSock with the direct send, the queued send and
-// the read done on a non-blocking descriptor for a poll work thread. Threads and locks
+// the read done on a non-blocking descriptor for a poll work thread. Queued buffers leave
+// in one gathered write. Threads and locks
 // as in CTcpSock: sends on the caller's thread and flushes on the work thread meet under
 // the send lock; reads run on the work thread under the receive lock.
 #include "gantrel/wnetwork/tcpsock.h"

@@ -35,7 +35,7 @@ CWakeEvent::~CWakeEvent() {
 }
 
 void CWakeEvent::Signal() {
-  if (m_fd < 0) return;
+  if (m_fd < 0 || m_pending.exchange(true)) return;
   const uint64_t one = 1;
   ssize_t rc;
   do {
@@ -47,6 +47,10 @@ void CWakeEvent::Drain() {
   uint64_t count;
   while (m_fd >= 0 && read(m_fd, &count, sizeof count) > 0) {
   }
+  // After the read: a Signal that found the mark still set is seen through this exchange,
+  // and one after it writes again. Cleared before the read, a Signal in between would
+  // have its write read here and leave the mark set with nothing to wake on.
+  m_pending.exchange(false);
 }
 
 CSockWorkThread::CSockWorkThread() = default;

@@ -8,6 +8,7 @@
 // list, socket). Any thread may call Wake.
 #include <poll.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -60,11 +61,16 @@ class CWakeEvent {
   CWakeEvent& operator=(const CWakeEvent&) = delete;
 
   int Fd() const { return m_fd; }
+  // Writes the descriptor only when no signal waits to be drained: a burst of wakes
+  // costs one system call.
   void Signal();
+  // Reads the descriptor empty, then clears the waiting mark; the caller looks at what
+  // the signallers changed afterwards.
   void Drain();
 
  private:
   int m_fd = -1;
+  std::atomic<bool> m_pending{false};
 };
 
 class CSockWorkThread : public WBASELIB::WThread, public ISockWaker {

@@ -33,7 +33,6 @@ class CTcpSock : public IWSock {
  public:
   static constexpr uint32_t kEventQueueCapacity = 1000;
   static constexpr uint32_t kRecvBufferSize = 8192;
-  static constexpr uint32_t kWriteChunk = 4096;
   static constexpr uint32_t kMaxMessage = 65535;
   static constexpr uint32_t kDefaultQueueLimit = 0x40000;
   static constexpr uint32_t kDefaultTimeout = 900000;

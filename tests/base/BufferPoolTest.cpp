@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -226,6 +228,83 @@ TEST(WMemoryAllocator, ManyThreadsAllocateAndReleaseRandomSizes) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(pool.GetCounts().inUse, 0u);
+}
+
+TEST(WMemoryAllocator, EightThreadsMoveAMillionBuffersAndTheCountsStayExact) {
+  // Random sizes, a quarter of the buffers released by another thread than the one that
+  // took them; the counts are read while the threads run, while each holds a known number
+  // with buffers left in its own cache, and after the threads are gone.
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 1000000 / kThreads;
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  std::mutex handOverLock;
+  std::vector<WBuffer*> handOver;
+  std::barrier holding(kThreads + 1);
+  std::barrier counted(kThreads + 1);
+  std::atomic<int> running{kThreads};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(1000 + t);
+      std::vector<WBuffer*> held;
+      for (int i = 0; i < kPerThread; ++i) {
+        WBuffer* b = pool.Alloc(rng() % 131073);
+        if (!b) {
+          ++failures;
+          continue;
+        }
+        held.push_back(b);
+        if (held.size() <= 16 && rng() % 4 != 0) continue;
+        WBuffer* back = held[rng() % held.size()];
+        std::erase(held, back);
+        if (rng() % 4 == 0) {
+          std::lock_guard guard(handOverLock);
+          handOver.push_back(back);
+          continue;
+        }
+        back->Release();
+        std::vector<WBuffer*> theirs;
+        {
+          std::lock_guard guard(handOverLock);
+          theirs.swap(handOver);
+        }
+        for (WBuffer* b2 : theirs) b2->Release();
+      }
+      while (held.size() > size_t(t)) {
+        held.back()->Release();
+        held.pop_back();
+      }
+      if (t > 0) held[0]->AddRef();  // one of them held twice
+      --running;
+      holding.arrive_and_wait();
+      counted.arrive_and_wait();
+      if (t > 0) held[0]->Release();
+      for (WBuffer* b : held) b->Release();
+    });
+  }
+  while (running > 0) {
+    const WPoolCounts counts = pool.GetCounts();
+    if (counts.inUse > counts.held) ++failures;
+  }
+  holding.arrive_and_wait();
+  uint64_t handedOver;
+  {
+    std::lock_guard guard(handOverLock);
+    handedOver = handOver.size();
+  }
+  const WPoolCounts mid = pool.GetCounts();
+  EXPECT_EQ(mid.inUse, handedOver + kThreads * (kThreads - 1) / 2);
+  counted.arrive_and_wait();
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(pool.GetCounts().inUse, handedOver);
+  for (WBuffer* b : handOver) b->Release();
+  const WPoolCounts end = pool.GetCounts();
+  EXPECT_EQ(end.inUse, 0u);
+  EXPECT_EQ(end.held, mid.held) << "nothing made once the threads only released";
+  EXPECT_EQ(end.heldBytes, mid.heldBytes);
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(WFlexBuffer, GrowsOnlyWhenAskedForMore) {
