@@ -146,15 +146,8 @@ bool CStartupRoomAction::CreateLoginSession() {
   container->GetSessionMsgHandler()->GetSessionNotify(&notify);
   m_processor->SetCallback(this);
 
-  NetworkParam network;
-  container->GetLoginNetworkParamFromCache(&network);
-  container->SetNetworkProxy(network);
   LoginParam login;
-  container->GetLoginInfoFromCache(&login);
-  if (login.strLoginAddrLink.empty()) {
-    container->MakeLoginAddrLink(&login, network);
-    container->SetLoginInfoToCache(login);
-  }
+  PrepareCachedLogin(container, &login);
   ClientConfig config;
   container->GetClientConfig(&config);
 

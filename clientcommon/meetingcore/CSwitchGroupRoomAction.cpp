@@ -29,7 +29,12 @@ void CSwitchGroupRoomAction::SessionCreateFailed(int32_t /*stage*/) {
   if (m_notify) m_notify->OnSessionCreateFailed();
 }
 
-void CSwitchGroupRoomAction::OnSessionCreateFailed(uint16_t /*sessionId*/) { SessionCreateFailed(0); }
+void CSwitchGroupRoomAction::OnSessionCreateFailed(uint16_t sessionId) {
+  // A session that could not be made still holds its entry until it is closed.
+  IConfDataContainer* container = IConfDataContainer::GetInstance();
+  if (container && sessionId != 0 && sessionId == container->GetMainSessionID()) container->CloseMainSession();
+  SessionCreateFailed(0);
+}
 
 void CSwitchGroupRoomAction::OnSessionClosed(uint16_t /*sessionId*/) {
   if (m_notify) m_notify->OnSessionClosed();

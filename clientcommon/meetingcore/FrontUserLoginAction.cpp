@@ -43,15 +43,8 @@ bool FrontUserLoginAction<A, N>::Excute() {
   container->GetSessionMsgHandler()->GetSessionNotify(&notify);
   container->CloseLoginSession();
 
-  NetworkParam network;
-  container->GetLoginNetworkParamFromCache(&network);
-  container->SetNetworkProxy(network);
   LoginParam login;
-  container->GetLoginInfoFromCache(&login);
-  if (login.strLoginAddrLink.empty()) {
-    container->MakeLoginAddrLink(&login, network);
-    container->SetLoginInfoToCache(login);
-  }
+  PrepareCachedLogin(container, &login);
 
   ClientConfig config;
   container->GetClientConfig(&config);

@@ -163,3 +163,7 @@ class IConfDataContainer {
  protected:
   ~IConfDataContainer() = default;
 };
+
+// The cached login of the front server, with the cached network's proxy set; a login
+// without an address link gets one made from the network, kept in the cache.
+void PrepareCachedLogin(IConfDataContainer* container, LoginParam* login);

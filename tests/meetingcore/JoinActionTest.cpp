@@ -18,6 +18,7 @@
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FakeRoomDevices.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ImpairmentRelay.h"
 #include "tests/support/StateCallbackRecorders.h"
 #include "tests/support/TextLogRecorder.h"
@@ -545,6 +546,19 @@ TEST_F(RoomSwitch, GroupLoginSendsTheRoomsShortNumber) {
   ASSERT_TRUE(SawResult("Group.")) << record.Text();
   const std::string login = GroupLoginText();
   EXPECT_NE(login.find(R"(<ShortNumber val="42" />)"), std::string::npos) << login;
+}
+
+// A group session that could not be made is closed, not left to its manager.
+TEST_F(RoomSwitch, GroupSessionThatFailsToConnectIsClosed) {
+  Join();
+  GroupRoomInfo nowhere;
+  nowhere.dwRoomID = 71;
+  nowhere.strSrvAddr = "TCP:127.0.0.1:" + std::to_string(testsupport::FreePort()) + ";";
+  container.ReadySwitchGroupRoom(nowhere);
+  record.Clear();
+  groupState->Switch();
+  ASSERT_TRUE(Pump([&] { return record.Has("Group.OnSessionCreateFailed()"); }, 30000)) << record.Text();
+  EXPECT_EQ(container.GetMainSessionID(), 0);
 }
 
 TEST_F(RoomSwitch, ClosedGroupSessionIsOnlyReported) {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <map>
 #include <string>
@@ -186,10 +187,18 @@ void StopFramework(IComponentFactory* factory, ISessionManager2* manager) {
   UnloadFrameWork();
 }
 
-int Login(std::map<std::string, std::string>& options, bool unregistered, bool rooms) {
-  const int app = options.count("app") ? std::atoi(options["app"].c_str()) : 20;
-  if (options["link"].empty() || options["user"].empty() || !options.count("password") || app <= 0 || app > 65535)
-    return Usage();
+// The login of the command line's link and user.
+LoginParam LoginOf(std::map<std::string, std::string>& options) {
+  LoginParam login;
+  login.strLoginAddrLink = options["link"];
+  login.strLastUserName = login.strLastNickName = options["user"];
+  return login;
+}
+
+// Runs `body` with a container started on the framework, `config` set and `login`
+// cached: 1 when the framework does not start, else what `body` answers.
+int WithContainer(const ClientConfig& config, const LoginParam& login,
+                  const std::function<int(testsupport::ConfDataContainerStandIn&)>& body) {
   ISessionManager2* manager = nullptr;
   IComponentFactory* factory = StartFramework(&manager);
   if (!factory) return 1;
@@ -197,16 +206,24 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
   {
     testsupport::ConfDataContainerStandIn container(factory);
     container.Start(manager);
-    ClientConfig config;
-    config.wFrontSrvAppID = uint16_t(app);
     container.SetClientConfig(config);
-    LoginParam login;
-    login.strLoginAddrLink = options["link"];
-    login.strLastUserName = login.strLastNickName = options["user"];
-    login.strUserPassword = options["password"];
-    login.bLoginWithUnRegister = unregistered ? 1 : 0;
     container.SetLoginInfoToCache(login);
+    result = body(container);
+  }
+  StopFramework(factory, manager);
+  return result;
+}
 
+int Login(std::map<std::string, std::string>& options, bool unregistered, bool rooms) {
+  const int app = options.count("app") ? std::atoi(options["app"].c_str()) : 20;
+  if (options["link"].empty() || options["user"].empty() || !options.count("password") || app <= 0 || app > 65535)
+    return Usage();
+  ClientConfig config;
+  config.wFrontSrvAppID = uint16_t(app);
+  LoginParam login = LoginOf(options);
+  login.strUserPassword = options["password"];
+  login.bLoginWithUnRegister = unregistered ? 1 : 0;
+  return WithContainer(config, login, [&](testsupport::ConfDataContainerStandIn& container) {
     FrontLoginPrinter printer;
     auto* state =
         static_cast<LoginFrontServerConfState*>(container.Controller().GetConfState(CONF_STATE_LOGIN_FRONT_SERVER));
@@ -219,12 +236,11 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
       state->QueryRoomList();
       if (!loop.PumpUntil([&] { return printer.listed || printer.ended; }, 15000)) Line("FAIL no room list");
     }
-    if (printer.loggedIn && (!rooms || printer.listed)) result = 0;
+    const int result = printer.loggedIn && (!rooms || printer.listed) ? 0 : 1;
     state->CancelLogin();
     loop.RunUntilIdle();  // the exit it posted runs while the container is still here
-  }
-  StopFramework(factory, manager);
-  return result;
+    return result;
+  });
 }
 
 // The user interface of the start-up state: prints every notify call.
@@ -261,20 +277,10 @@ int Join(std::map<std::string, std::string>& options) {
   if (options["link"].empty() || options["user"].empty() || room <= 0 ||
       (mode != "14" && mode != "12" && mode != "8"))
     return Usage();
-  ISessionManager2* manager = nullptr;
-  IComponentFactory* factory = StartFramework(&manager);
-  if (!factory) return 1;
-  int result = 1;
-  {
-    testsupport::ConfDataContainerStandIn container(factory);
-    container.Start(manager);
-    ClientConfig config;
-    container.SetClientConfig(config);
-    LoginParam login;
-    login.strLoginAddrLink = options["link"];
-    login.strLastUserName = login.strLastNickName = options["user"];
-    login.strRoomPassword = options["password"];
-    container.SetLoginInfoToCache(login);
+  ClientConfig config;
+  LoginParam login = LoginOf(options);
+  login.strRoomPassword = options["password"];
+  return WithContainer(config, login, [&](testsupport::ConfDataContainerStandIn& container) {
     RoomInfo current;
     current.dwRoomID = uint32_t(room);
     current.wRoomAppID = config.wRoomAppID;
@@ -295,12 +301,11 @@ int Join(std::map<std::string, std::string>& options) {
     else
       state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
     if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
-    if (printer.ended && printer.result == 0) result = 0;
+    const int result = printer.ended && printer.result == 0 ? 0 : 1;
     state->ExitStartupMeetingRoom();
     loop.RunUntilIdle();
-  }
-  StopFramework(factory, manager);
-  return result;
+    return result;
+  });
 }
 
 }  // namespace
