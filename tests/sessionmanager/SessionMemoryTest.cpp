@@ -170,9 +170,9 @@ TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
   constexpr int kSize = 30000;
   constexpr int kRuns = 3;
   constexpr long kAllowedGrowthKb = 4 * 1024;  // two runs' messages: 29,297 kB
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer's allocator keeps caches and shadow memory of its own that grow
-  // with the traffic: the resident size tells only in the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's allocator keeps caches and shadow memory of its own that grow with
+  // the traffic: the resident size tells only in the plain build.
   GTEST_SKIP() << "resident size is measured in the plain build";
 #endif
   testsupport::TempDir dir;
