@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-bool Fail(std::string* reason, const std::string& what, int error) {
+bool AtomicWriteFailed(std::string* reason, const std::string& what, int error) {
   if (reason) *reason = what + ": " + std::strerror(error);
   return false;
 }
@@ -27,7 +27,7 @@ bool WriteFileAtomic(const std::string& path, const std::function<bool(FILE*)>& 
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());  // mode 0600
-  if (fd < 0) return Fail(reason, "cannot create a temporary file", errno);
+  if (fd < 0) return AtomicWriteFailed(reason, "cannot create a temporary file", errno);
   const std::string temp(name.data());
 
   FILE* file = fdopen(fd, "w");
@@ -35,7 +35,7 @@ bool WriteFileAtomic(const std::string& path, const std::function<bool(FILE*)>& 
     const int error = errno;
     close(fd);
     unlink(temp.c_str());
-    return Fail(reason, "cannot open the temporary file", error);
+    return AtomicWriteFailed(reason, "cannot open the temporary file", error);
   }
   const bool written = write(file);
   const int writeError = ferror(file) ? (errno ? errno : EIO) : 0;
@@ -45,13 +45,13 @@ bool WriteFileAtomic(const std::string& path, const std::function<bool(FILE*)>& 
   const int closeError = errno;
   if (!written || writeError != 0 || !flushed || !closed) {
     unlink(temp.c_str());
-    if (!written || writeError != 0) return Fail(reason, "cannot write the temporary file", writeError ? writeError : EIO);
-    return Fail(reason, "cannot flush the temporary file", flushed ? closeError : flushError);
+    if (!written || writeError != 0) return AtomicWriteFailed(reason, "cannot write the temporary file", writeError ? writeError : EIO);
+    return AtomicWriteFailed(reason, "cannot flush the temporary file", flushed ? closeError : flushError);
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     unlink(temp.c_str());
-    return Fail(reason, "cannot rename the temporary file over the file", error);
+    return AtomicWriteFailed(reason, "cannot rename the temporary file over the file", error);
   }
   return true;
 }
