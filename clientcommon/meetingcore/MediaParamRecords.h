@@ -2,8 +2,8 @@
 // The local media settings of the client: audio, the video and PTZ camera parameters of
 // each video channel, the general audio/video settings, media share with its play list
 // and application share. Plain values, copied whole; CConfConfig keeps the stored ones
-// and saves them in configData.xml. The defaults here are the record's own; the
-// configuration's defaults (GetDefaultAudioParam, GetDefaultVideoParam) may differ.
+// and saves them in configData.xml. The defaults here are the stored values' defaults;
+// the configuration's default operations leave the device indexes and names alone.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -26,7 +26,15 @@ bool CXmlPersist::Open(const char* path) {
   m_path = path;
   if (!m_doc.LoadFile(path, TIXML_ENCODING_UTF8)) {
     std::error_code ec;
-    if (std::filesystem::exists(m_path, ec)) {
+    const bool exists = std::filesystem::exists(m_path, ec);
+    if (exists && m_doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE) {
+      // A file that is there but cannot be read is left alone, not replaced.
+      meetingcore::CoreLog("CXmlPersist::Open cannot read %s.\n", path);
+      m_doc.Clear();
+      m_path.clear();
+      return false;
+    }
+    if (exists) {
       // Keep what the user had; only one earlier generation is kept.
       const std::string kept = m_path + ".bad";
       std::filesystem::rename(m_path, kept, ec);

@@ -1,6 +1,9 @@
 // The XML settings file: its layout on disk, both key forms, the kept-aside broken file
 // and the limits of names and values.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -117,4 +120,29 @@ TEST(XmlPersist, ABatchSavesOnceAtItsEnd) {
   }
   EXPECT_TRUE(xml.EndBatch());
   EXPECT_EQ(ShellOutput("xmllint --xpath 'string(/Root/C/K)' '" + path + "'"), "C\n");
+}
+
+TEST(XmlPersist, AFileThatCannotBeReadIsLeftAloneNotReplaced) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "settings.xml";
+  const std::string kept = "<Root><Sec><K>v</K></Sec></Root>";
+  WriteFile(path, kept);
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  // Root reads every file, so the open runs in a child without that power.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
+    CXmlPersist xml;
+    if (xml.Open(path.c_str())) _exit(11);
+    if (access((path + ".bad").c_str(), F_OK) == 0) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod(path.c_str(), 0600);
+  EXPECT_EQ(ReadFile(path), kept);
 }
