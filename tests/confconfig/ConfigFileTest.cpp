@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -421,4 +423,24 @@ TEST_F(ConfigFile, NoPasswordReachesALogLineOrStandardOutput) {
     EXPECT_EQ(text.find(userPassword), std::string::npos) << entry.path();
     EXPECT_EQ(text.find(proxyPassword), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(ConfigFile, CorecliShowsTheSampleConfigurationAndSetsOneFieldThroughItsWriter) {
+  const std::string run = std::string("CORVALINK_HOME='") + m_home.path() + "' '" + CORECLI_PATH + "' config ";
+  const std::string paths = std::string("--config '") + CORVA_SAMPLE_CONFIG + "' --data '" + m_dataFolder + "' ";
+  ASSERT_EQ(testsupport::Shell(run + "set " + paths + "AudioParam.nCapVolume=33 VideoParam1.nWidth=320 >/dev/null"), 0);
+  EXPECT_NE(testsupport::Shell(run + "set " + paths + "AudioParam.nNoSuchField=1 2>/dev/null"), 0);
+  std::string out = ShellOutput(run + "show " + paths + "2>/dev/null");
+  out = out.substr(out.find('{'));  // after config.xml's own line
+  rapidjson::Document json;
+  ASSERT_FALSE(json.Parse(out.c_str()).HasParseError()) << out;
+  EXPECT_EQ(json.MemberCount(), 34u);  // every record, six video and six camera channels
+  EXPECT_EQ(json["AudioParam"]["nCapVolume"].GetInt(), 33);
+  EXPECT_EQ(json["VideoParam1"]["nWidth"].GetInt(), 320);
+  EXPECT_STREQ(json["ClientConfig"]["lsDefServer"][0].GetString(), "127.0.0.1:1089");
+  EXPECT_STREQ(json["ClientConfig"]["mapAppCustomParam"]["UserDataDirName"].GetString(), "user");
+  EXPECT_EQ(json["LoginParam"]["bSetServerAddr"].GetInt(), 0);
+  // The sample names a folder of its own for the user's data.
+  EXPECT_NE(ReadFile(m_dataFolder + "/user//configData.xml").find("<CaptureVolume>33</CaptureVolume>"),
+            std::string::npos);
 }
