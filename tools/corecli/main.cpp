@@ -18,6 +18,12 @@
 //     the room and enters; 12 skips the user, 8 enters only), with one microphone and
 //     two cameras, and prints every notify call ("OnState 2", ..., "OnActionResult 0").
 //     P is the room password. Exit code 0 when the join reported 0.
+//   corecli config show --config FILE --data DIR
+//     loads the client configuration (config.xml FILE, the user's configData.xml under
+//     the data folder DIR) and prints every record as one JSON object; secrets as "***".
+//   corecli config set --config FILE --data DIR Record.Field=Value ...
+//     changes one field of a record at a time through the record's own writer (the
+//     per-user records are saved at once). Lists take "a,b,c".
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +52,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n");
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
+               "       corecli config show --config FILE --data DIR\n"
+               "       corecli config set --config FILE --data DIR Record.Field=Value ...\n");
   return 2;
 }
 
@@ -310,8 +318,11 @@ int Join(std::map<std::string, std::string>& options) {
 
 }  // namespace
 
+int ConfigCommand(int argc, char** argv);
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false;
   for (int i = 2; i < argc; ++i) {
