@@ -25,6 +25,8 @@ packages=(
   # an independent decoder of transport-wide feedback reports (tshark, with text2pcap
   # from wireshark-common)
   tshark wireshark-common
+  # an independent GF(2^8) erasure-code library the FEC code is checked and measured against
+  libisal-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
