@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,33 +63,32 @@ std::vector<DecodedReport> DecodeWithTshark(const std::vector<std::vector<uint8_
       testsupport::ShellOutput("timeout 60 tshark -n -r " + pcap + " -d udp.port==40001,rtcp -V 2>/dev/null");
 
   std::vector<DecodedReport> reports;
-  const std::regex frame(R"(^Frame \d+:)");
-  const std::regex base(R"(Base Sequence Number: (\d+))");
-  const std::regex count(R"(Packet Status Count: (\d+))");
-  const std::regex reference(R"(Reference Time: (-?\d+))");
-  const std::regex feedbackCount(R"(Feedback Packets Count: (\d+))");
-  const std::regex chunk(R"(Packet Chunk: \d+ \(0x([0-9a-f]+)\))");
-  const std::regex delta(R"(Recv Delta: 0x[0-9a-f]+ (\w+) Delta: \[seq: (\d+)\] (-?[0-9.]+) ms)");
   std::istringstream lines(text);
   std::string line;
-  std::smatch m;
   while (std::getline(lines, line)) {
-    if (std::regex_search(line, frame)) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string body = line.substr(first);
+    int a = 0;
+    unsigned bits = 0, value = 0;
+    char kind[16] = {};
+    double ms = 0;
+    if (line.rfind("Frame ", 0) == 0) {
       reports.emplace_back();
     } else if (reports.empty()) {
       continue;
-    } else if (std::regex_search(line, m, base)) {
-      reports.back().baseSequence = std::stoi(m[1]);
-    } else if (std::regex_search(line, m, count)) {
-      reports.back().statusCount = std::stoi(m[1]);
-    } else if (std::regex_search(line, m, reference)) {
-      reports.back().referenceTime = std::stoi(m[1]);
-    } else if (std::regex_search(line, m, feedbackCount)) {
-      reports.back().feedbackCount = std::stoi(m[1]);
-    } else if (std::regex_search(line, m, chunk)) {
-      reports.back().chunks.push_back(static_cast<uint16_t>(std::stoul(m[1], nullptr, 16)));
-    } else if (std::regex_search(line, m, delta)) {
-      reports.back().deltas.push_back({m[1], static_cast<uint16_t>(std::stoul(m[2])), std::stod(m[3])});
+    } else if (std::sscanf(body.c_str(), "Base Sequence Number: %d", &a) == 1) {
+      reports.back().baseSequence = a;
+    } else if (std::sscanf(body.c_str(), "Packet Status Count: %d", &a) == 1) {
+      reports.back().statusCount = a;
+    } else if (std::sscanf(body.c_str(), "Reference Time: %d", &a) == 1) {
+      reports.back().referenceTime = a;
+    } else if (std::sscanf(body.c_str(), "Feedback Packets Count: %d", &a) == 1) {
+      reports.back().feedbackCount = a;
+    } else if (std::sscanf(body.c_str(), "Packet Chunk: %u (0x%x)", &value, &bits) == 2) {
+      reports.back().chunks.push_back(static_cast<uint16_t>(bits));
+    } else if (std::sscanf(body.c_str(), "Recv Delta: 0x%x %15s Delta: [seq: %u] %lf ms", &bits, kind, &value, &ms) == 4) {
+      reports.back().deltas.push_back({kind, static_cast<uint16_t>(value), ms});
     }
   }
   return reports;
