@@ -22,6 +22,11 @@ packages=(
   # xmlstarlet, zlib-flate from qpdf), GLib's main loop beside the message bus and
   # libxml2 beside the reader of a room's user list
   libxml2-utils xmlstarlet qpdf libglib2.0-dev libxml2-dev
+  # an independent decoder of transport-wide feedback reports (tshark, with text2pcap
+  # from wireshark-common)
+  tshark wireshark-common
+  # an independent GF(2^8) erasure-code library the FEC code is checked and measured against
+  libisal-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,131 @@
+// Throughput of the FEC erasure code beside ISA-L on the same matrix and buffers, in MB/s
+// of protected data (k data packets of L bytes per group): making r repair packets, and
+// rebuilding one and r lost data packets. Ends with one ratio line per shape: ours over
+// ISA-L's (above 1: faster). A small driver: each measure runs for about 40 ms.
+#include <isa-l/erasure_code.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Sonvix/avqostransfer/wfec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `work` (one group) until 40 ms passed; MB/s of k * L bytes per call.
+double MegabytesPerSecond(const std::function<void()>& work, size_t groupBytes) {
+  for (int i = 0; i < 3; ++i) work();
+  size_t calls = 0;
+  const auto start = Clock::now();
+  auto now = start;
+  while (now - start < std::chrono::milliseconds(40)) {
+    for (int i = 0; i < 8; ++i) work();
+    calls += 8;
+    now = Clock::now();
+  }
+  const double seconds = std::chrono::duration<double>(now - start).count();
+  return static_cast<double>(calls * groupBytes) / seconds / 1e6;
+}
+
+struct Shape {
+  int k, r, size;
+};
+
+struct Result {
+  double encode[2], decodeOne[2], decodeAll[2];  // ours, ISA-L
+};
+
+Result Measure(const Shape& s) {
+  const int k = s.k, r = s.r, n = k + r, size = s.size;
+  std::mt19937 rng(static_cast<unsigned>(k * 100 + r * 10 + size));
+  std::unique_ptr<wfec_t, void (*)(wfec_t*)> code(wfec_new(k, n), wfec_free);
+  std::vector<std::vector<uint8_t>> packets(n, std::vector<uint8_t>(size));
+  for (int i = 0; i < k; ++i) {
+    for (auto& b : packets[i]) b = static_cast<uint8_t>(rng());
+  }
+  std::vector<const uint8_t*> data(k);
+  std::vector<uint8_t*> dataMutable(k), repairs(r);
+  for (int i = 0; i < k; ++i) data[i] = dataMutable[i] = packets[i].data();
+  for (int i = 0; i < r; ++i) repairs[i] = packets[k + i].data();
+  const size_t groupBytes = static_cast<size_t>(k) * size;
+  Result result{};
+
+  // Encoding: r repair packets.
+  result.encode[0] = MegabytesPerSecond([&] {
+    for (int i = k; i < n; ++i) wfec_encode(code.get(), data.data(), packets[i].data(), i, size);
+  }, groupBytes);
+  std::vector<uint8_t> tables(32 * k * r);
+  ec_init_tables(k, r, const_cast<uint8_t*>(wfec_matrix(code.get())) + k * k, tables.data());
+  result.encode[1] = MegabytesPerSecond([&] { ec_encode_data(size, k, r, tables.data(), dataMutable.data(), repairs.data()); },
+                                        groupBytes);
+
+  // Decoding: the first `lost` data packets replaced by repair packets.
+  auto decode = [&](int lost, double* out) {
+    std::vector<std::vector<uint8_t>> work(k, std::vector<uint8_t>(size));
+    std::vector<uint8_t*> pkt(k);
+    std::vector<int> index(k);
+    out[0] = MegabytesPerSecond([&] {
+      for (int i = 0; i < k; ++i) {
+        const int source = i < lost ? k + i : i;
+        std::memcpy(work[i].data(), packets[source].data(), size);
+        pkt[i] = work[i].data();
+        index[i] = source;
+      }
+      wfec_decode(code.get(), pkt.data(), index.data(), size);
+    }, groupBytes);
+    // ISA-L: invert the same decoding matrix, then make the lost packets from the rows.
+    std::vector<uint8_t*> present(k), rebuilt(lost);
+    std::vector<std::vector<uint8_t>> outputs(lost, std::vector<uint8_t>(size));
+    std::vector<uint8_t> matrix(k * k), inverse(k * k), rows(lost * k), decodeTables(32 * k * lost);
+    out[1] = MegabytesPerSecond([&] {
+      for (int i = 0; i < k; ++i) {
+        const int source = i < lost ? k + i : i;
+        std::memcpy(work[i].data(), packets[source].data(), size);
+        present[i] = work[i].data();
+        for (int j = 0; j < k; ++j) matrix[i * k + j] = wfec_matrix(code.get())[source * k + j];
+      }
+      gf_invert_matrix(matrix.data(), inverse.data(), k);
+      std::memcpy(rows.data(), inverse.data(), lost * k);
+      for (int i = 0; i < lost; ++i) rebuilt[i] = outputs[i].data();
+      ec_init_tables(k, lost, rows.data(), decodeTables.data());
+      ec_encode_data(size, k, lost, decodeTables.data(), present.data(), rebuilt.data());
+    }, groupBytes);
+  };
+  decode(1, result.decodeOne);
+  decode(r, result.decodeAll);
+  return result;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<Shape> shapes;
+  for (int size : {1000, 1400}) {
+    for (int k : {4, 8, 11, 16}) {
+      for (int r = 1; r <= 4; ++r) shapes.push_back({k, r, size});
+    }
+  }
+  std::printf("%-14s %10s %10s %10s %10s %10s %10s\n", "shape k,r,L", "enc ours", "enc isal", "dec1 ours", "dec1 isal",
+              "decr ours", "decr isal");
+  std::vector<Result> results;
+  for (const Shape& s : shapes) {
+    results.push_back(Measure(s));
+    const Result& m = results.back();
+    std::printf("%2d,%d,%-9d %10.0f %10.0f %10.0f %10.0f %10.0f %10.0f\n", s.k, s.r, s.size, m.encode[0],
+                m.encode[1], m.decodeOne[0], m.decodeOne[1], m.decodeAll[0], m.decodeAll[1]);
+  }
+  std::printf("\nratio ours / ISA-L (MB/s of protected data)\n");
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const Result& m = results[i];
+    std::printf("ratio k=%d r=%d L=%d: encode %.3f, decode one %.3f, decode r %.3f\n", shapes[i].k, shapes[i].r,
+                shapes[i].size, m.encode[0] / m.encode[1], m.decodeOne[0] / m.decodeOne[1],
+                m.decodeAll[0] / m.decodeAll[1]);
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// What the QoS tests share: a sink that records every packet a writer hands out, and
+// the library's log lines of one test.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/avqostransfer/IAVQos.h"
+#include "Sonvix/avqostransfer/QosLog.h"
+#include "tools/qostool/QosPacketPrinter.h"
+
+namespace qostest {
+
+struct SentPacket {
+  std::string via;  // "qos", "unit" or "paced"
+  std::vector<uint8_t> bytes;
+  uint32_t channelId = 0;
+  uint32_t sessionId = 0;
+  int32_t mediaType = 0;
+  uint32_t kind = 0;  // paced buffers
+  uint32_t payloadLength = 0;
+  uint16_t sequence = 0;
+};
+
+class RecordingSink final : public IAVQosMsgCallback {
+ public:
+  uint32_t headroom = 0;
+  bool paced = false;
+  bool poolEmpty = false;
+  std::vector<SentPacket> sent;
+
+  HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
+    sent.push_back({"qos", {packet, packet + length}, channelId, sessionId, 0, 0, 0, 0});
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t mediaType, const uint8_t* packet, uint32_t length, uint32_t channelId,
+                     uint32_t sessionId) override {
+    // The length counts the packet after the headroom the sink asked for.
+    sent.push_back({"unit", {packet + headroom, packet + headroom + length}, channelId, sessionId, mediaType, 0, 0, 0});
+    return S_OK;
+  }
+  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
+                      uint8_t) override {
+    return S_OK;
+  }
+  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return E_NOTIMPL; }
+  uint32_t GetPacketHeadroom() override { return headroom; }
+  bool UsePacedSend() override { return paced; }
+  MediaSenderPacketBuffer* GetDataUnitBuffer() override {
+    if (poolEmpty) return nullptr;
+    buffers.push_back(std::make_unique<MediaSenderPacketBuffer>());
+    return buffers.back().get();
+  }
+  void SendDataUnitBuffer(MediaSenderPacketBuffer* buffer) override {
+    const uint8_t* data = buffer->GetBuffer() + headroom;
+    sent.push_back({"paced", {data, data + buffer->GetDataLen()}, 0, 0, 0, buffer->kind, buffer->payloadLength,
+                    buffer->sequence});
+  }
+  void OnMediaProtocolVersionChange(int32_t) override {}
+  void OnTemporalSvcChanged(int32_t) override {}
+
+ private:
+  std::vector<std::unique_ptr<MediaSenderPacketBuffer>> buffers;
+};
+
+// The library's log lines while it lives (single-threaded tests only).
+class QosLogLines {
+ public:
+  QosLogLines() {
+    Lines().clear();
+    avqos_transfer::SetQosLogObserver(&Record);
+  }
+  ~QosLogLines() { avqos_transfer::SetQosLogObserver(nullptr); }
+  const std::vector<std::string>& lines() const { return Lines(); }
+  size_t size() const { return Lines().size(); }
+  bool HasPrefix(const std::string& prefix) const {
+    for (const auto& line : Lines()) {
+      if (line.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static void Record(int, const char* text) { Lines().emplace_back(text); }
+};
+
+inline std::vector<uint8_t> Bytes(const std::string& hex) {
+  std::vector<uint8_t> out;
+  qostool::ParseHex(hex, &out);
+  return out;
+}
+
+inline std::string HexOf(const std::vector<uint8_t>& bytes) {
+  return qostool::Hex(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+}  // namespace qostest

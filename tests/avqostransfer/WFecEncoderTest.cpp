@@ -1,0 +1,167 @@
+#include "Sonvix/avqostransfer/WFecEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Sonvix/avqostransfer/wfec.h"
+#include "platform/clock.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
+
+using avqos_transfer::FecGroupOf;
+using avqos_transfer::FecIndexOf;
+using avqos_transfer::FecLastOf;
+using avqos_transfer::WFecEncoder;
+
+namespace {
+
+struct Emitted {
+  uint16_t group;
+  uint8_t index;
+  bool last;
+  std::vector<uint8_t> payload;
+};
+
+// One Encode call of a frame filled with `fill`.
+std::vector<Emitted> EncodeFrame(WFecEncoder& encoder, int framelen, uint8_t fill) {
+  std::vector<uint8_t> frame(framelen, fill);
+  std::vector<uint8_t> out(2 * (framelen + 2));
+  int count = -1;
+  int lengths[2] = {};
+  encoder.Encode(frame.data(), framelen, out.data(), &count, lengths);
+  std::vector<Emitted> emitted;
+  size_t offset = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t word = static_cast<uint16_t>(out[offset] | (out[offset + 1] << 8));
+    emitted.push_back({FecGroupOf(word), FecIndexOf(word), FecLastOf(word),
+                       {out.begin() + offset + 2, out.begin() + offset + lengths[i]}});
+    offset += lengths[i];
+  }
+  return emitted;
+}
+
+std::string Describe(const std::vector<Emitted>& packets, int k = 4) {
+  std::string out;
+  for (const auto& p : packets) {
+    out += (out.empty() ? "" : " ") + std::string(p.index >= k ? "repair " : "data ") + std::to_string(p.group) + "." +
+           std::to_string(p.index) + (p.last ? "L" : "");
+  }
+  return out;
+}
+
+class WFecEncoderStore : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::FreezeClockForTest(); }
+  void TearDown() override { platform::ResetClockForTest(); }
+};
+
+}  // namespace
+
+TEST(WFecEncoder, WithoutRepairEveryFrameIsOneDataPacketAndTheLastOfAGroupIsFlagged) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 0, 16, 0));
+  std::string all;
+  for (int i = 0; i < 5; ++i) all += Describe(EncodeFrame(encoder, 16, static_cast<uint8_t>(i))) + ";";
+  EXPECT_EQ(all, "data 0.0;data 0.1;data 0.2;data 0.3L;data 1.0;");
+}
+
+TEST(WFecEncoder, RepairsOfAGroupGoAheadOfTheFirstDataPacketsOfTheNext) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 2, 16, 4));
+  std::vector<std::vector<uint8_t>> group0;
+  std::vector<std::string> calls;
+  std::vector<std::vector<Emitted>> emitted;
+  for (int i = 0; i < 8; ++i) {
+    emitted.push_back(EncodeFrame(encoder, 16, static_cast<uint8_t>(0x10 + i)));
+    calls.push_back(Describe(emitted.back()));
+    if (i < 4) group0.push_back(emitted.back()[0].payload);
+  }
+  EXPECT_EQ(calls[4], "repair 0.4 data 1.0");
+  EXPECT_EQ(calls[5], "repair 0.5L data 1.1");
+  EXPECT_EQ(calls[6], "data 1.2");
+  EXPECT_EQ(calls[7], "data 1.3");
+  // The repairs are the code's repair packets of group 0.
+  wfec_t* code = wfec_new(4, 8);
+  std::vector<const uint8_t*> data;
+  for (const auto& p : group0) data.push_back(p.data());
+  std::vector<uint8_t> repair(16);
+  wfec_encode(code, data.data(), repair.data(), 5, 16);
+  EXPECT_EQ(emitted[5][0].payload, repair);
+  wfec_free(code);
+
+  // r from 2 to 1, same shape: no reset, the next group has one repair packet.
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 1, 16, 4));
+  EXPECT_EQ(Describe(EncodeFrame(encoder, 16, 1)), "repair 1.4L data 2.0");
+  EXPECT_EQ(Describe(EncodeFrame(encoder, 16, 1)), "data 2.1");
+}
+
+TEST(WFecEncoder, RefusesShapesItCannotCache) {
+  qostest::QosLogLines log;
+  WFecEncoder encoder;
+  EXPECT_FALSE(encoder.AdjustFECParam(4, 1, 16, 5));
+  EXPECT_TRUE(log.HasPrefix("ERR:AdjustFECParam stmid[0] CacheGroup[3] over 2"));
+  std::vector<uint8_t> frame(16), out(64);
+  int count = 7;
+  int lengths[2];
+  encoder.Encode(frame.data(), 16, out.data(), &count, lengths);
+  EXPECT_EQ(count, 7);  // no code: refused
+  EXPECT_FALSE(encoder.AdjustFECParam(0, 0, 16, 0));
+  EXPECT_FALSE(encoder.AdjustFECParam(4, 3, 16, 2));
+  EXPECT_FALSE(encoder.AdjustFECParam(4, -1, 16, 2));
+  EXPECT_TRUE(log.HasPrefix("ERR:AdjustFECParam stmid[0] args[4 3 16 2] Error"));
+}
+
+TEST(WFecEncoder, RepairsSentDuringGroupZeroCarryGroup1023) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(1, 1, 8, 1));
+  for (int i = 0; i < 1023; ++i) EncodeFrame(encoder, 8, 0);
+  EXPECT_EQ(Describe(EncodeFrame(encoder, 8, 0), 1), "repair 1022.1L data 1023.0");
+  EXPECT_EQ(Describe(EncodeFrame(encoder, 8, 0), 1), "repair 1023.1L data 0.0");
+  EXPECT_EQ(Describe(EncodeFrame(encoder, 8, 0), 1), "repair 0.1L data 1.0");
+}
+
+TEST_F(WFecEncoderStore, SavedPacketsAnswerNacksAndExpireAfterASecond) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 0, 8, 0));
+  for (int i = 0; i < 20; ++i) EncodeFrame(encoder, 8, static_cast<uint8_t>(i));
+  const uint8_t* data = nullptr;
+  int length = -1;
+  encoder.GetFrame(2 * 32 + 1, &data, &length);  // group 2, index 1: frame 9
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(length, 10);
+  EXPECT_EQ(data[2], 9);
+  const uint8_t* untouched = nullptr;
+  int untouchedLength = -1;
+  encoder.GetFrame(7 * 32, &untouched, &untouchedLength);
+  EXPECT_EQ(untouched, nullptr);
+  EXPECT_EQ(untouchedLength, -1);
+
+  platform::AdvanceClockForTest(1000 * 1000);
+  EncodeFrame(encoder, 8, 99);  // expires while four groups' worth (16) are stored
+  EXPECT_EQ(encoder.StoredCount(), 15u);
+  encoder.GetFrame(0 * 32 + 0, &untouched, &untouchedLength);
+  EXPECT_EQ(untouched, nullptr);
+}
+
+TEST_F(WFecEncoderStore, AKeySavedAgainWithinTheRetentionAnswersWithTheNewestPacketAndTheStoreStaysBounded) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 0, 8, 0));
+  // 1,024 groups of 4 and then some within one second: keys come round again.
+  for (int i = 0; i < 4096 + 8; ++i) EncodeFrame(encoder, 8, static_cast<uint8_t>(i >> 8));
+  const uint8_t* data = nullptr;
+  int length = 0;
+  encoder.GetFrame(1 * 32 + 0, &data, &length);  // packet 4, then packet 4100
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[2], 4100 >> 8);
+
+  // Then five simulated seconds at 200 packets a second: every entry older than a
+  // second goes, duplicates of the burst included.
+  for (int step = 0; step < 500; ++step) {
+    platform::AdvanceClockForTest(10 * 1000);
+    for (int j = 0; j < 2; ++j) EncodeFrame(encoder, 8, 1);
+  }
+  EXPECT_LE(encoder.StoredCount(), 400u);
+  EXPECT_LE(encoder.ExpiryQueueSize(), 400u);
+  EXPECT_LE(encoder.ExpiryQueueSize(), 4200u);
+}

@@ -1,0 +1,76 @@
+// qostool: QoS packets and FEC by hand.
+//   qostool dump [FILE]   reads packets as hex, one per line (stdin without FILE), and
+//                         prints one line per packet: what the reader made of it.
+//   qostool fec encode --k K --n N --size L IN DIR
+//                         cuts IN into groups of K packets of L bytes and writes all N
+//                         packets of each group into DIR.
+//   qostool fec decode DIR OUT
+//                         rebuilds the file from any K packets of each group.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/qostool/FecFiles.h"
+#include "tools/qostool/QosPacketPrinter.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qostool dump [FILE]\n"
+               "       qostool fec encode --k K --n N --size L IN DIR\n"
+               "       qostool fec decode DIR OUT\n");
+  return 2;
+}
+
+int Dump(std::istream& in) {
+  qostool::QosPacketPrinter printer;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::vector<uint8_t> bytes;
+    if (!qostool::ParseHex(line, &bytes)) {
+      std::printf("line %d: not hex\n", number);
+      continue;
+    }
+    std::printf("%s\n", printer.Describe(bytes.data(), static_cast<uint32_t>(bytes.size())).c_str());
+  }
+  return 0;
+}
+
+int Fec(int argc, char** argv) {
+  if (argc >= 5 && std::strcmp(argv[2], "decode") == 0 && argc == 5) return qostool::FecDecodeFile(argv[3], argv[4]);
+  if (argc != 11 || std::strcmp(argv[2], "encode") != 0) return Usage();
+  int k = 0, n = 0, size = 0;
+  for (int i = 3; i < 9; i += 2) {
+    const int value = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--k") == 0) k = value;
+    else if (std::strcmp(argv[i], "--n") == 0) n = value;
+    else if (std::strcmp(argv[i], "--size") == 0) size = value;
+    else return Usage();
+  }
+  return qostool::FecEncodeFile(k, n, size, argv[9], argv[10]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "fec") == 0) return Fec(argc, argv);
+  if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
+  if (argc == 3) {
+    std::ifstream file(argv[2]);
+    if (!file) {
+      std::fprintf(stderr, "qostool: cannot read %s\n", argv[2]);
+      return 1;
+    }
+    return Dump(file);
+  }
+  return Dump(std::cin);
+}
