@@ -2,9 +2,6 @@
 // connection behind socat on loopback, writing "UPDT", the total length and the XML as
 // each case asks. The reply format's own rules are checked on the reader directly.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -43,18 +40,6 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
-// True while something listens on the loopback port (it cannot be bound).
-bool PortTaken(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
-  close(fd);
-  return taken;
-}
-
 // One stand-in update server: socat on a free loopback port, running the python3 peer
 // for each connection with the JSON options given (see tests/data/updatepeer). The
 // system's python3 itself: a version manager's wrapper in PATH may take a second to start.
@@ -70,9 +55,9 @@ class UpdatePeer {
                                  "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " +
                                      config},
         dir / (name + ".out"));
-    for (int i = 0; i < 500 && !PortTaken(m_port); ++i) usleep(10000);
+    m_listening = testsupport::WaitForTcpListener(m_port, int(kWaitMs));
   }
-  bool Listening() const { return PortTaken(m_port); }
+  bool Listening() const { return m_listening; }
   std::string Entry() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
   uint16_t Port() const { return m_port; }
   // The requests received so far, one line each: magic, total length, text.
@@ -81,6 +66,7 @@ class UpdatePeer {
 
  private:
   uint16_t m_port;
+  bool m_listening = false;
   std::string m_record;
   std::unique_ptr<testsupport::ChildProcess> m_socat;
 };

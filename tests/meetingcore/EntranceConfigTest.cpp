@@ -1,6 +1,7 @@
 // The entrance configuration request over real sessions to the fake entrance server.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,37 @@ TEST_F(EntranceConfigTest, ClosedPortReportsTheSessionNotCreated) {
   EXPECT_EQ(HandlerCopy(), 0);
   // The held id stays until Done, which closes it.
   EXPECT_NE(entrance.GetSessionID(), 0);
+}
+
+// The user interface may start the next request from the failure report; that request
+// keeps its session's events.
+TEST_F(EntranceConfigTest, ARequestStartedFromAFailureReportKeepsItsEvents) {
+  struct RetryingNotify final : IEntranceConfigNotify {
+    void OnEntranceConfigFailed(int32_t code) override {
+      calls.push_back("Failed(" + std::to_string(code) + ")");
+      if (calls.size() == 1) {
+        retry();
+      }
+    }
+    void OnEntranceConfigRep(const char* platformType, const char*, const char*,
+                             const std::vector<std::pair<int32_t, std::vector<std::string>>>&) override {
+      calls.push_back(std::string("Rep(") + platformType + ")");
+    }
+    std::function<void()> retry;
+    std::vector<std::string> calls;
+  } retrying;
+  retrying.retry = [&] {
+    UseLink(server.AddrLink());
+    entrance.StartRequestEntranceConfig(&retrying);
+  };
+  server.OnCommand(1000, {FakeConfReply{
+                             R"(<cmd id="1100"><PlatformType val="mac"/><ConfigCenterAddr val="cc:1"/></cmd>)",
+                             ConfPacking::kStored}});
+  UseLink("TCP:127.0.0.1:" + std::to_string(testsupport::FreePort()) + ";");
+  ASSERT_TRUE(entrance.StartRequestEntranceConfig(&retrying));
+  ASSERT_TRUE(Pump([&] { return retrying.calls.size() == 2; })) << retrying.calls.size();
+  EXPECT_EQ(retrying.calls, (std::vector<std::string>{"Failed(4098)", "Rep(mac)"}));
+  EXPECT_EQ(HandlerCopy(), entrance.GetSessionID());
 }
 
 TEST_F(EntranceConfigTest, ServerClosingTheSessionIsReported) {
