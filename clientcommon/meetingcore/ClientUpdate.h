@@ -11,7 +11,8 @@
 // and is joined before they change), its own queue and the socket layer; the socket
 // layer's callback only posts into that queue. m_resultLock guards the result the
 // worker leaves for OnUpdateResult: a 209 of a check that was replaced or stopped finds
-// no result and reports nothing.
+// no result and reports nothing. The container (its session manager and
+// MakeLoginDomain, which the worker calls) outlives every check: it owns this object.
 #include <atomic>
 #include <cstdint>
 #include <memory>
