@@ -11,7 +11,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
-  iproute2 socat ncat openssl curl
+  iproute2 socat ncat openssl curl python3
   # peers of the benchmarks (iperf3) and packet loss inside a namespace (nft)
   iperf3 nftables
   # DNS server for the DNS client and resolver tests

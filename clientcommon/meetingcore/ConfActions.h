@@ -7,6 +7,7 @@
 // Slot order is the declaration order.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clientcommon/meetingcore/ConfRecords.h"
@@ -93,4 +94,35 @@ class IStartupRoomNotify : public IActionNotify {
 
  protected:
   ~IStartupRoomNotify() = default;
+};
+
+// The entrance configuration request, before login.
+class IEntranceConfigNotify {
+ public:
+  // 4098 the session was not created, 4099 it closed, -1 a reply without PlatformType
+  // or ConfigCenterAddr.
+  virtual void OnEntranceConfigFailed(int32_t code) = 0;
+  // The address comes without its scheme prefix; the resolve entries as the reply
+  // listed them ({number, its addresses}).
+  virtual void OnEntranceConfigRep(const char* platformType, const char* version, const char* configCenterAddr,
+                                   const std::vector<std::pair<int32_t, std::vector<std::string>>>& resolve) = 0;
+
+ protected:
+  ~IEntranceConfigNotify() = default;
+};
+
+// The client update check. The download addresses come from an unauthenticated plain
+// TCP reply and are passed on as they came: whoever downloads must verify what it gets
+// (a signature over the package, fetched over HTTPS), and a forced update is only as
+// trustworthy as that check.
+class IClientUpdateNotify {
+ public:
+  // 1 no server address could be built, 2 no server answered usefully.
+  virtual void OnCheckUpdateFail(int32_t code) = 0;
+  virtual void OnNotNeedUpdate() = 0;
+  // forced: the local version is below the minimum the server accepts.
+  virtual void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) = 0;
+
+ protected:
+  ~IClientUpdateNotify() = default;
 };

@@ -358,6 +358,13 @@ struct RolePermissionInfo {
 
 // What the reader hands on from the login replies.
 
+// The bundle configuration's product id and version (the update check sends them and
+// compares with the server's versions).
+struct BundleConfig {
+  std::string strProductID;
+  std::string strVersion;
+};
+
 // Front user login reply (30001).
 struct FrontUserLoginInfo {
   uint32_t dwLocalUserID = 0xFFFFFFFF;

@@ -27,6 +27,7 @@ class ConfStateController;
 class SessionEventProcessorMap;
 class SessionMsgHandler;
 class JoinStageStat;
+struct BundleConfig;
 struct ClientConfig;
 struct LoginParam;
 struct NetworkParam;
@@ -74,6 +75,12 @@ class IConfDataContainer {
   // Fills the login information's address link ("TCP:%s:%d;" entries); false when it
   // stays empty.
   virtual bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) = 0;
+  // The same with host names resolved to addresses; false when nothing can be built.
+  // Called by the update check's worker thread: it reads only what it is given and the
+  // configured default servers.
+  virtual bool MakeLoginDomain(LoginParam* login, const NetworkParam& network) = 0;
+  // The bundle configuration (product id and version).
+  virtual void GetBundleConfig(BundleConfig* out) = 0;
   // How the user joins, sent in the room login.
   virtual int32_t GetJoinType() = 0;
 

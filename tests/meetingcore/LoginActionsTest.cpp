@@ -19,6 +19,7 @@
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/JournalingSessionManager.h"
 #include "tests/support/StateCallbackRecorders.h"
 #include "tests/support/TextLogRecorder.h"
 
@@ -37,88 +38,6 @@ const std::string kThreeRooms =
     R"(<RoomInfo><Name val="Blue"/><RoomAppID val="11"/><MaxUserCount val="50"/><CurUserCount val="3"/>)"
     R"(<RoomID val="801"/></RoomInfo><RoomInfo><Name val="Green"/><RoomID val="802"/></RoomInfo>)"
     R"(<RoomInfo><Name val="Red"/><RoomID val="803"/></RoomInfo></cmd>)";
-
-// The client's session manager, noting in order which sessions the core creates and
-// closes; everything is handed on. Only the main thread creates and closes.
-class JournalingSessionManager final : public ISessionManager2 {
- public:
-  explicit JournalingSessionManager(ISessionManager2* real) : m_real(real) {}
-  std::vector<std::string> journal;
-
-  HRESULT QueryInterface(REFIID iid, void** out) override { return m_real->QueryInterface(iid, out); }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  uint16_t CreateSession(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify) override {
-    const uint16_t id = m_real->CreateSession(link, type, app, notify);
-    journal.push_back("create " + std::to_string(id));
-    return id;
-  }
-  HRESULT CloseSession(uint16_t id) override {
-    journal.push_back("close " + std::to_string(id));
-    return m_real->CloseSession(id);
-  }
-  HRESULT Start(IUnknown* framework, uint8_t server) override { return m_real->Start(framework, server); }
-  HRESULT Stop() override { return m_real->Stop(); }
-  int32_t AddUdpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddUdpListen2(ip, port, keep); }
-  HRESULT RemoveUdpListen(int32_t id) override { return m_real->RemoveUdpListen(id); }
-  int32_t AddTcpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddTcpListen2(ip, port, keep); }
-  HRESULT RemoveTcpListen(int32_t id) override { return m_real->RemoveTcpListen(id); }
-  HRESULT GetListenAddrList(char* buffer, int32_t* length, int32_t tcp, int32_t udp) override {
-    return m_real->GetListenAddrList(buffer, length, tcp, udp);
-  }
-  HRESULT RegisterApplication(uint16_t app, const WBASE_NOTIFY* notify, uint8_t security) override {
-    return m_real->RegisterApplication(app, notify, security);
-  }
-  HRESULT UnregisterApplication(uint16_t app) override { return m_real->UnregisterApplication(app); }
-  int32_t RegisterRawApplication(const RAW_APP_INFO* info, const WBASE_NOTIFY* notify) override {
-    return m_real->RegisterRawApplication(info, notify);
-  }
-  HRESULT UnregisterRawApplication(int32_t id) override { return m_real->UnregisterRawApplication(id); }
-  WNET_EVENT* GetRawEvent(int32_t id) override { return m_real->GetRawEvent(id); }
-  HRESULT FreeRawEvent(int32_t id, WNET_EVENT* event) override { return m_real->FreeRawEvent(id, event); }
-  HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override { return m_real->SendData(id, data, length); }
-  HRESULT GetSessionInfo(uint16_t id, SESSION_INFO* info) override { return m_real->GetSessionInfo(id, info); }
-  HRESULT SetSessionNotify(uint16_t id, const WBASE_NOTIFY* notify) override { return m_real->SetSessionNotify(id, notify); }
-  HRESULT SetSessionUserData(uint16_t id, uint64_t value, void* pointer) override {
-    return m_real->SetSessionUserData(id, value, pointer);
-  }
-  SESSION_EVENT2* GetSessionEvent(uint16_t id) override { return m_real->GetSessionEvent(id); }
-  HRESULT FreeSessionEvent(uint16_t id, SESSION_EVENT2* event) override { return m_real->FreeSessionEvent(id, event); }
-  HRESULT SetSessionTimeout(uint16_t id, uint32_t ms) override { return m_real->SetSessionTimeout(id, ms); }
-  HRESULT SetSessionOption(uint16_t id, uint32_t option, void* value, uint32_t length) override {
-    return m_real->SetSessionOption(id, option, value, length);
-  }
-  HRESULT GetSessionOption(uint16_t id, uint32_t option, uint32_t* value, int32_t* length) override {
-    return m_real->GetSessionOption(id, option, value, length);
-  }
-  HRESULT SetPreferAddr(uint32_t ip) override { return m_real->SetPreferAddr(ip); }
-  uint16_t CreateSession2(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify,
-                          int32_t listen) override {
-    const uint16_t id = m_real->CreateSession2(link, type, app, notify, listen);
-    journal.push_back("create " + std::to_string(id));
-    return id;
-  }
-  uint16_t CreateSessionEx(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify, int32_t listen,
-                           uint8_t shareTcp) override {
-    const uint16_t id = m_real->CreateSessionEx(link, type, app, notify, listen, shareTcp);
-    journal.push_back("create " + std::to_string(id));
-    return id;
-  }
-  int32_t GetServerPingList(const char* link, int32_t mask, int32_t a, void* b, ServerAddrItem** out) override {
-    return m_real->GetServerPingList(link, mask, a, b, out);
-  }
-  HRESULT FreeServerPingList(ServerAddrItem* list) override { return m_real->FreeServerPingList(list); }
-  uint32_t InitPacedCtr(uint8_t paced, uint32_t bitrate) override { return m_real->InitPacedCtr(paced, bitrate); }
-  uint16_t GetNetType() override { return m_real->GetNetType(); }
-  int32_t RegisterNetTypeNotify(void* key, WBASE_NOTIFY notify) override {
-    return m_real->RegisterNetTypeNotify(key, notify);
-  }
-  int32_t UnregisterNetTypeNotify(void* key) override { return m_real->UnregisterNetTypeNotify(key); }
-  int32_t StopNetTypeDetect() override { return m_real->StopNetTypeDetect(); }
-
- private:
-  ISessionManager2* m_real;
-};
 
 bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
 
@@ -206,7 +125,7 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
   }
 
   testsupport::TextLogRecorder log;
-  JournalingSessionManager sessions{coretest::ClientManager()};
+  testsupport::JournalingSessionManager sessions{coretest::ClientManager()};
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
   testsupport::CallRecord record;

@@ -1,6 +1,7 @@
 // The fake conference server and the command-line client, each in a process of its own.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +155,67 @@ TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
                            "OnSetRoomLock 1\n"})
     EXPECT_NE(printedB.find(line), std::string::npos) << line << printedB;
   EXPECT_EQ(printedB.find("OnUserLeave"), std::string::npos) << printedB;
+}
+
+
+TEST(ConfTools, ClientAsksTheEntranceServerForItsConfiguration) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  testsupport::WriteFile(dir / "script",
+                         "1000 stored <cmd id=\"1100\"><PlatformType val=\"mac\"/><Version val=\"5.1\"/>"
+                         "<ConfigCenterAddr val=\"https://cc.example:8443\"/>"
+                         "<ConfigCenterResolve val=\"1:10.0.0.1,10.0.0.2\"/></cmd>\n");
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+                                    "8", "--sec", "0", "--script", dir / "script"},
+                                   dir / "server.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
+      << testsupport::ReadFile(dir / "server.out");
+  const std::string out = dir / "client";
+  testsupport::ChildProcess client(
+      {"/usr/bin/env", home, CORECLI_PATH, "entrance", "--link", "TCP:127.0.0.1:" + std::to_string(port) + ";"}, out);
+  EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+  EXPECT_NE(testsupport::ReadFile(out).find(
+                "platform mac\nversion 5.1\naddress cc.example:8443\nresolve 1 10.0.0.1,10.0.0.2\n"),
+            std::string::npos)
+      << testsupport::ReadFile(out);
+
+  // Nothing listens on the entrance port once the server is gone: the session is not made.
+  server.Signal(SIGKILL);
+  server.Wait(5000);
+  const std::string refused = dir / "refused";
+  testsupport::ChildProcess again(
+      {"/usr/bin/env", home, CORECLI_PATH, "entrance", "--link", "TCP:127.0.0.1:" + std::to_string(port) + ";"},
+      refused);
+  EXPECT_EQ(again.Wait(30000), 1) << testsupport::ReadFile(refused);
+  EXPECT_NE(testsupport::ReadFile(refused).find("OnEntranceConfigFailed 4098\n"), std::string::npos)
+      << testsupport::ReadFile(refused);
+}
+
+TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  testsupport::WriteFile(dir / "peer.json",
+                         R"({"xml": "<cmd id=\"10010\"><NewVersion val=\"3.3\"/><MinVersion val=\"3.0\"/>)"
+                         R"(<DownloadURL val=\"https://dl.example/a.pkg\"/>)"
+                         R"(<DownloadURL val=\"https://mirror.example/a.pkg\"/></cmd>"})");
+  testsupport::ChildProcess peer({"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                  "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) +
+                                      "/updatepeer/update_peer.py " + (dir / "peer.json")},
+                                 dir / "peer.out");
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  const std::string out = dir / "client";
+  testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "update-check", "--link",
+                                    "TCP:127.0.0.1:" + std::to_string(port) + ";", "--product", "corvalink",
+                                    "--version", "3.2"},
+                                   out);
+  EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+  const std::string printed = testsupport::ReadFile(out);
+  EXPECT_NE(printed.find("result 3\nversion 3.3\naddress https://dl.example/a.pkg\n"
+                         "address https://mirror.example/a.pkg\n"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace

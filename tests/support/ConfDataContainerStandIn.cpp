@@ -1,6 +1,7 @@
 #include "tests/support/ConfDataContainerStandIn.h"
 
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "base/ipaddr.h"
 #include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/iwlog.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
@@ -36,14 +37,32 @@ bool ConfDataContainerStandIn::SetNetworkProxy(const NetworkParam& network) {
 }
 
 bool ConfDataContainerStandIn::MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) {
+  return BuildLink(login, network, false);
+}
+
+bool ConfDataContainerStandIn::MakeLoginDomain(LoginParam* login, const NetworkParam& network) {
+  return BuildLink(login, network, true);
+}
+
+bool ConfDataContainerStandIn::BuildLink(LoginParam* login, const NetworkParam& network, bool resolve) {
   if (!login) return false;
   const uint32_t port = network.bSetServerPort ? network.dwServerPort : 1089;
-  const auto entry = [port](const std::string& host) { return "TCP:" + host + ":" + std::to_string(port) + ";"; };
+  const auto entry = [port, resolve](const std::string& host) -> std::string {
+    if (!resolve) return "TCP:" + host + ":" + std::to_string(port) + ";";
+    char address[WBASELIB::kIpTextSize] = {};
+    if (!WBASELIB::ResolveHostToIpString(host.c_str(), address)) return "";
+    return "TCP:" + std::string(address) + ":" + std::to_string(port) + ";";
+  };
   login->strLoginAddrLink.clear();
   if (login->bSetServerAddr) {
     if (!login->strLastServerAddr.empty()) login->strLoginAddrLink = entry(login->strLastServerAddr);
   } else {
-    for (const std::string& server : m_config.lsDefServer)
+    std::vector<std::string> servers;
+    {
+      std::lock_guard<std::mutex> hold(m_configLock);
+      servers = m_config.lsDefServer;
+    }
+    for (const std::string& server : servers)
       if (!server.empty()) login->strLoginAddrLink += entry(server);
   }
   return !login->strLoginAddrLink.empty();

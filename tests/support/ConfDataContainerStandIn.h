@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,11 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   std::string LocalNodeID() const { return m_localNodeId; }
   // Also the local limits the room's capability record is merged into.
   void SetClientConfig(const ClientConfig& config) {
+    std::lock_guard<std::mutex> hold(m_configLock);
     m_config = config;
     m_localLimits = config.config;
   }
+  void SetBundleConfig(const BundleConfig& bundle) { m_bundle = bundle; }
   void SetJoinType(int32_t type) { m_login.nJoinType = type; }
   std::vector<RoomInfo> RoomList() const { return m_rooms; }
   // The parameters of every SetNetworkProxy call, in order.
@@ -123,6 +126,9 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   // The link of the typed server, or of every default server of the client
   // configuration, each "TCP:host:port;" with the cached port (1089 unless set).
   bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) override;
+  // As MakeLoginAddrLink, each host resolved to its IPv4 address; any thread.
+  bool MakeLoginDomain(LoginParam* login, const NetworkParam& network) override;
+  void GetBundleConfig(BundleConfig* out) override { *out = m_bundle; }
   int32_t GetJoinType() override { return m_login.nJoinType; }
   uint16_t GetLoginSessionID() override { return m_loginSessionId; }
   void SetLoginSessionID(uint16_t id) override { m_loginSessionId = id; }
@@ -228,6 +234,9 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   };
 
   void Note(const std::string& call) { m_calls.push_back(call); }
+  // The login's typed server, or every default server, as "TCP:host:port;" entries; with
+  // `resolve`, each host as its IPv4 address (a host that does not resolve is left out).
+  bool BuildLink(LoginParam* login, const NetworkParam& network, bool resolve);
   // Posts the module's result now, or holds it.
   void Answer(RoomModule module, const WBASE_NOTIFY* notify);
   void Post(RoomModule module);
@@ -249,7 +258,11 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   uint16_t m_loginSessionId = 0;
   uint32_t m_localUserId = 0;
   std::string m_localNodeId;
+  // Guards m_config against the update check's worker (MakeLoginDomain reads it);
+  // the main thread reads it without.
+  std::mutex m_configLock;
   ClientConfig m_config;
+  BundleConfig m_bundle{"corvalink-test", "3.2.0.0"};
   LoginParam m_login;
   NetworkParam m_network;
   std::vector<NetworkParam> m_proxyCalls;

@@ -37,4 +37,12 @@ uint16_t FreePort() {
   return 0;
 }
 
+bool WaitForTcpListener(uint16_t port, int timeoutMs) {
+  for (int waited = 0;; waited += 10) {
+    if (!Bindable(SOCK_STREAM, port)) return true;
+    if (waited >= timeoutMs) return false;
+    usleep(10000);
+  }
+}
+
 }  // namespace testsupport

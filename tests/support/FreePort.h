@@ -10,4 +10,8 @@ namespace testsupport {
 // an outgoing connection; free for both TCP and UDP when it is returned.
 uint16_t FreePort();
 
+// Waits up to timeoutMs until something holds the loopback TCP port (a peer the test
+// started is listening), without connecting to it; false when nothing came.
+bool WaitForTcpListener(uint16_t port, int timeoutMs);
+
 }  // namespace testsupport

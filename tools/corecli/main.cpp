@@ -24,6 +24,14 @@
 //   corecli config set --config FILE --data DIR Record.Field=Value ...
 //     changes one field of a record at a time through the record's own writer (the
 //     per-user records are saved at once). Lists take "a,b,c".
+//   corecli entrance --link L [--app A]
+//     asks the entrance server of application A (default 8) at L for its configuration
+//     and prints the reply's platform type, version, configuration-centre address and
+//     resolve entries, or the failure code. Exit code 0 when the reply came.
+//   corecli update-check --link L --product P --version V
+//     asks the update servers at L whether version V of product P may still be used and
+//     prints the result code, and for 3 and 4 the new version and the download
+//     addresses. Exit code 0 when a result came.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +43,9 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/ClientUpdate.h"
 #include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/EntranceConfig.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -54,7 +64,9 @@ int Usage() {
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
                "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
                "       corecli config show --config FILE --data DIR\n"
-               "       corecli config set --config FILE --data DIR Record.Field=Value ...\n");
+               "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
+               "       corecli entrance --link L [--app A]\n"
+               "       corecli update-check --link L --product P --version V\n");
   return 2;
 }
 
@@ -316,6 +328,79 @@ int Join(std::map<std::string, std::string>& options) {
   });
 }
 
+// The user interface of the entrance configuration request.
+struct EntrancePrinter final : IEntranceConfigNotify {
+  bool ended = false;
+  bool answered = false;
+  void OnEntranceConfigFailed(int32_t code) override {
+    Line("OnEntranceConfigFailed %d", code);
+    ended = true;
+  }
+  void OnEntranceConfigRep(const char* platformType, const char* version, const char* address,
+                           const std::vector<std::pair<int32_t, std::vector<std::string>>>& resolve) override {
+    Line("platform %s", platformType);
+    Line("version %s", version);
+    Line("address %s", address);
+    for (const auto& [number, entries] : resolve) {
+      std::string list;
+      for (const std::string& entry : entries) list += (list.empty() ? "" : ",") + entry;
+      Line("resolve %d %s", number, list.c_str());
+    }
+    answered = ended = true;
+  }
+};
+
+int Entrance(std::map<std::string, std::string>& options) {
+  const int app = options.count("app") ? std::atoi(options["app"].c_str()) : 8;
+  if (options["link"].empty() || app <= 0 || app > 65535) return Usage();
+  ClientConfig config;
+  config.wEntranceSrvAppID = uint16_t(app);
+  return WithContainer(config, LoginOf(options), [&](testsupport::ConfDataContainerStandIn&) {
+    EntrancePrinter printer;
+    EntranceConfig entrance;
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    if (entrance.StartRequestEntranceConfig(&printer) &&
+        !loop.PumpUntil([&] { return printer.ended; }, 15000))
+      Line("FAIL no entrance configuration");
+    entrance.RequestEntranceConfigDone();
+    loop.RunUntilIdle();
+    return printer.answered ? 0 : 1;
+  });
+}
+
+// The user interface of the update check.
+struct UpdatePrinter final : IClientUpdateNotify {
+  bool ended = false;
+  void OnCheckUpdateFail(int32_t code) override { End(code); }
+  void OnNotNeedUpdate() override { End(0); }
+  void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override {
+    End(forced ? 4 : 3);
+    Line("version %s", version);
+    for (const std::string& address : addresses) Line("address %s", address.c_str());
+  }
+  void End(int32_t code) {
+    Line("result %d", code);
+    ended = true;
+  }
+};
+
+int UpdateCheck(std::map<std::string, std::string>& options) {
+  if (options["link"].empty() || options["product"].empty() || options["version"].empty()) return Usage();
+  return WithContainer(ClientConfig(), LoginOf(options), [&](testsupport::ConfDataContainerStandIn& container) {
+    container.SetBundleConfig({options["product"], options["version"]});
+    UpdatePrinter printer;
+    ClientUpdate update;
+    LoginParam login;
+    container.GetLoginInfoFromCache(&login);
+    update.StartUpdate(login, NetworkParam(), &printer);
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    if (!loop.PumpUntil([&] { return printer.ended; }, 60000)) Line("FAIL no update result");
+    update.Stop();
+    loop.RunUntilIdle();
+    return printer.ended ? 0 : 1;
+  });
+}
+
 }  // namespace
 
 int ConfigCommand(int argc, char** argv);
@@ -339,6 +424,8 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "login") == 0) return Login(options, unregistered, rooms);
   if (std::strcmp(argv[1], "join") == 0) return unregistered || rooms ? Usage() : Join(options);
+  if (std::strcmp(argv[1], "entrance") == 0) return unregistered || rooms ? Usage() : Entrance(options);
+  if (std::strcmp(argv[1], "update-check") == 0) return unregistered || rooms ? Usage() : UpdateCheck(options);
   if (std::strcmp(argv[1], "send") != 0 || unregistered || rooms) return Usage();
   const int app = std::atoi(options["app"].c_str());
   const int security = std::atoi(options["sec"].c_str());

@@ -1,0 +1,116 @@
+#include "clientcommon/meetingcore/EntranceConfig.h"
+
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/IConfDataContainer.h"
+#include "clientcommon/meetingcore/SessionEventProcessor.h"
+#include "clientcommon/meetingcore/SessionEventProcessorMap.h"
+#include "clientcommon/meetingcore/SessionMsgHandler.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
+
+using meetingcore::CoreLog;
+
+namespace {
+
+ISessionManager2* SessionManager() {
+  IConfDataContainer* container = IConfDataContainer::GetInstance();
+  return container ? container->GetSessionManager() : nullptr;
+}
+
+}  // namespace
+
+EntranceConfig::~EntranceConfig() {
+  if (m_processor && m_processor->GetCallback() == this) m_processor->SetCallback(nullptr);
+}
+
+bool EntranceConfig::StartRequestEntranceConfig(IEntranceConfigNotify* notify) {
+  m_notify = notify;
+  return Excute();
+}
+
+void EntranceConfig::ClearHandlerSession() {
+  IConfDataContainer* container = IConfDataContainer::GetInstance();
+  if (SessionMsgHandler* handler = container ? container->GetSessionMsgHandler() : nullptr)
+    handler->SetEntranceSessionID(0);
+}
+
+bool EntranceConfig::DoRequestEntranceConfig() {
+  IConfDataContainer* container = IConfDataContainer::GetInstance();
+  ISessionManager2* manager = container ? container->GetSessionManager() : nullptr;
+  if (!manager) {
+    CoreLog("EntranceConfig::DoRequestEntranceConfig: no session manager.\n");
+    return false;
+  }
+  if (!m_processor)
+    m_processor =
+        container->GetSessionEventProcessorMap()->GetSessionEventProcessor(SessionEventProcessorMap::kEntranceConfigType);
+  m_processor->SetCallback(this);
+  SessionMsgHandler* handler = container->GetSessionMsgHandler();
+  WBASE_NOTIFY notify;
+  handler->GetSessionNotify(&notify);
+  if (m_sessionId != 0) manager->CloseSession(m_sessionId);
+
+  LoginParam login;
+  PrepareCachedLogin(container, &login);
+  ClientConfig config;
+  container->GetClientConfig(&config);
+  m_sessionId =
+      manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE, config.wEntranceSrvAppID, &notify);
+  CoreLog("EntranceConfig::DoRequestEntranceConfig session:%d.\n", int(m_sessionId));
+  handler->SetEntranceSessionID(m_sessionId);
+  m_processor->SetSessionID(m_sessionId);
+  if (m_sessionId == 0) {
+    OnSessionCreateFailed(0);
+    return false;
+  }
+  return true;
+}
+
+void EntranceConfig::OnSessionCreated(uint16_t sessionId) {
+  CoreLog("EntranceConfig::OnSessionCreated session:%d, m_SessionID:%d.\n", int(sessionId), int(m_sessionId));
+  IConfDataContainer* container = IConfDataContainer::GetInstance();
+  if (!container) return;
+  CConfMsgProcessor* writer = container->GetConfMsgProcessor();
+  writer->SetSessionID(sessionId);
+  ClientConfig config;
+  container->GetClientConfig(&config);
+  writer->WriteEntranceConfigReq(config);
+}
+
+void EntranceConfig::OnEntranceConfigRep(const char* platformType, const char* version, const char* configCenterAddr,
+                                         const EntranceConfigInfo& info) {
+  if (!m_notify) return;
+  if (!platformType || !configCenterAddr) {
+    m_notify->OnEntranceConfigFailed(-1);
+    return;
+  }
+  const char* address = info.strConfigCenterAddr.c_str();
+  CoreLog("EntranceConfig::OnEntranceConfigRep,szPlatformType=%s, version:%s, szConfigCenterAddr=%s\n", platformType,
+          version ? version : "", address);
+  m_notify->OnEntranceConfigRep(platformType, version ? version : "", address, info.lsResolve);
+}
+
+// The handler's copy goes before the notify is told, so that a new request the user
+// interface starts from the notify keeps its own.
+void EntranceConfig::OnSessionCreateFailed(uint16_t sessionId) {
+  CoreLog("EntranceConfig::OnSessionCreateFailed session:%d, m_SessionID:%d.\n", int(sessionId), int(m_sessionId));
+  ClearHandlerSession();
+  if (m_notify) m_notify->OnEntranceConfigFailed(4098);
+}
+
+void EntranceConfig::OnSessionClosed(uint16_t) {
+  CoreLog("EntranceConfig::OnSessionClosed.\n");
+  if (ISessionManager2* manager = SessionManager(); manager && m_sessionId != 0) manager->CloseSession(m_sessionId);
+  ClearHandlerSession();
+  if (m_notify) m_notify->OnEntranceConfigFailed(4099);
+}
+
+bool EntranceConfig::Done() {
+  ClearHandlerSession();
+  if (ISessionManager2* manager = SessionManager(); manager && m_sessionId != 0) manager->CloseSession(m_sessionId);
+  m_sessionId = 0;
+  if (m_processor && m_processor->GetCallback() == this) m_processor->SetCallback(nullptr);
+  m_notify = nullptr;
+  return true;
+}
