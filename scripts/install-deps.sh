@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config
   # libraries
-  libtinyxml-dev rapidjson-dev zlib1g-dev
+  libtinyxml-dev rapidjson-dev zlib1g-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
@@ -22,6 +22,9 @@ packages=(
   # xmlstarlet, zlib-flate from qpdf), GLib's main loop beside the message bus and
   # libxml2 beside the reader of a room's user list
   libxml2-utils xmlstarlet qpdf libglib2.0-dev libxml2-dev
+  # the web request tests' HTTP and HTTPS server and the load tool beside it, and the
+  # JSON reader the reply tests check against
+  nginx-light wrk jq
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
