@@ -191,8 +191,14 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
     const std::string line = value.empty() ? name + ";" : name + ":" + value;
     if (curl_slist* next = curl_slist_append(raw, line.c_str())) raw = next;
   }
-  // No "Expect: 100-continue" wait before a large body.
+  // No "Expect: 100-continue" wait before a large body, and no content type that libcurl
+  // would add on its own to an empty body.
   if (curl_slist* next = curl_slist_append(raw, "Expect:")) raw = next;
+  bool typed = false;
+  for (const auto& header : exchange.headers) typed = typed || strcasecmp(header.first.c_str(), "Content-Type") == 0;
+  if (exchange.body.empty() && !typed) {
+    if (curl_slist* next = curl_slist_append(raw, "Content-Type:")) raw = next;
+  }
   std::unique_ptr<curl_slist, SlistDeleter> headerList(raw);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
 

@@ -18,6 +18,11 @@
 //     the room and enters; 12 skips the user, 8 enters only), with one microphone and
 //     two cameras, and prints every notify call ("OnState 2", ..., "OnActionResult 0").
 //     P is the room password. Exit code 0 when the join reported 0.
+//   corecli web get|post|put|delete URL [--body TEXT] [--header "Name:value"]...
+//       [--timeout S] [--cafile CA.pem] [--insecure]
+//     sends one request through the web request component and prints its header, body
+//     and completion notifications as they arrive. --cafile trusts a further CA,
+//     --insecure turns certificate verification off. Exit code 0 when answered (0).
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,7 @@
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeRoomDevices.h"
+#include "tools/corecli/WebCommand.h"
 
 namespace {
 
@@ -46,7 +52,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n");
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
+               "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
+               "           [--timeout S] [--cafile CA.pem] [--insecure]\n");
   return 2;
 }
 
@@ -312,6 +320,15 @@ int Join(std::map<std::string, std::string>& options) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (std::strcmp(argv[1], "web") == 0) {
+    if (!WebCommandArgumentsValid(argc - 2, argv + 2)) return Usage();
+    ISessionManager2* manager = nullptr;
+    IComponentFactory* factory = StartFramework(&manager);
+    if (!factory) return 1;
+    const int result = RunWebCommand(factory, argc - 2, argv + 2);
+    StopFramework(factory, manager);
+    return result;
+  }
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false;
   for (int i = 2; i < argc; ++i) {
