@@ -14,7 +14,7 @@ namespace {
 using webtest::OwnedRequest;
 using webtest::RecordingNotify;
 
-constexpr int kWaitMs = 15000;
+constexpr int kNginxWaitMs = 15000;
 
 class NginxTest : public ::testing::Test {
  protected:
@@ -44,7 +44,7 @@ class NginxTest : public ::testing::Test {
     const size_t before = m_notify.Completions();
     const uint32_t id = m_web->AsynRequestEx(request.get(), &m_notify);
     EXPECT_NE(id, 0u) << url;
-    EXPECT_TRUE(m_notify.WaitForCompletions(before + 1, kWaitMs)) << url;
+    EXPECT_TRUE(m_notify.WaitForCompletions(before + 1, kNginxWaitMs)) << url;
     m_lastId = id;
     return m_notify.Completion(id);
   }

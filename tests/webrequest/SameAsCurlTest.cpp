@@ -22,7 +22,7 @@ using testsupport::HttpRecordedRequest;
 using webtest::OwnedRequest;
 using webtest::RecordingNotify;
 
-constexpr int kWaitMs = 10000;
+constexpr int kCurlWaitMs = 10000;
 
 std::string Quote(const std::string& text) {
   std::string out = "'";
@@ -85,12 +85,12 @@ TEST(SameAsCurl, MethodTargetContentTypeAndParametersReachTheServerAsCurlSendsTh
     const size_t before = server.Requests().size();
     OwnedRequest request(c.type, server.Url("/api/item"), c.body, headers);
     ASSERT_NE(web->AsynRequestEx(request.get(), &notify), 0u) << label;
-    ASSERT_TRUE(server.WaitForRequests(before + 1, kWaitMs)) << label;
+    ASSERT_TRUE(server.WaitForRequests(before + 1, kCurlWaitMs)) << label;
     ASSERT_EQ(testsupport::Shell("curl -s -o /dev/null --max-time 10 " + c.curlArgs + " " + curlHeaders + " " +
                                  Quote(server.Url("/api/item"))),
               0)
         << label;
-    ASSERT_TRUE(server.WaitForRequests(before + 2, kWaitMs)) << label;
+    ASSERT_TRUE(server.WaitForRequests(before + 2, kCurlWaitMs)) << label;
     const auto requests = server.Requests();
     const HttpRecordedRequest& ours = requests[before];
     const HttpRecordedRequest& curls = requests[before + 1];
@@ -105,7 +105,7 @@ TEST(SameAsCurl, MethodTargetContentTypeAndParametersReachTheServerAsCurlSendsTh
     for (const char* name : {"Accept-Language", "X-Time", "X-Token"})
       EXPECT_EQ(ours.Header(name), curls.Header(name)) << label << " " << name;
   }
-  EXPECT_TRUE(notify.WaitForCompletions(std::size(cases), kWaitMs));
+  EXPECT_TRUE(notify.WaitForCompletions(std::size(cases), kCurlWaitMs));
   web->Uninit();
   web->Release();
 }
@@ -150,7 +150,7 @@ class SilentPeerTest : public ::testing::Test {
 TEST_F(SilentPeerTest, AGetIsTriedFourTimesAndEndsWith9999WithoutAForbiddenHeader) {
   OwnedRequest request(webrequest::REQUEST_TYPE_GET, "http://127.0.0.1:" + std::to_string(m_port) + "/x", "a=1");
   const uint32_t id = m_web->AsynRequestEx(request.get(), &m_notify);
-  ASSERT_TRUE(m_notify.WaitForCompletions(1, kWaitMs));
+  ASSERT_TRUE(m_notify.WaitForCompletions(1, kCurlWaitMs));
   const auto events = m_notify.EventsOf(id);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].retCode, 9999u);
@@ -169,7 +169,7 @@ TEST_F(SilentPeerTest, APostThatReachedThePeerIsNotRepeated) {
     m_log.Clear();
     OwnedRequest request(type, "http://127.0.0.1:" + std::to_string(m_port) + "/x", "{\"a\":1}");
     const uint32_t id = m_web->AsynRequestEx(request.get(), &m_notify);
-    ASSERT_TRUE(m_notify.WaitForCompletions(m_notify.Completions() + 1, kWaitMs));
+    ASSERT_TRUE(m_notify.WaitForCompletions(m_notify.Completions() + 1, kCurlWaitMs));
     EXPECT_EQ(m_notify.Completion(id).retCode, 9999u);
     EXPECT_EQ(m_notify.EventsOf(id).size(), 1u);
     EXPECT_EQ(m_log.CountContaining("Failed Count"), 0u);

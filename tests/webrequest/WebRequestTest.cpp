@@ -224,6 +224,7 @@ TEST_F(WebRequestTest, ARequestTypeOutsideOneToFourCompletesAtOnceWith9999) {
   EXPECT_EQ(m_notify.Completion(id).retCode, 9999u);
   EXPECT_EQ(m_notify.EventsOf(id).size(), 1u);
   EXPECT_TRUE(m_server.Requests().empty());
+  EXPECT_EQ(m_log.CountContaining("Failed Count"), 0u) << "never repeated";
 }
 
 TEST_F(WebRequestTest, IdsAreConsecutiveAndARefusedRequestUsesNone) {
