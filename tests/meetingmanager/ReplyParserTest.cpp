@@ -217,3 +217,17 @@ TEST(ReplyParsers, TheBodyIsParsedOnceWithItsLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CoreCliReply, PrintsTheParsedRecordAndItsErrorRecordAsJson) {
+  const std::string out = testsupport::ShellOutput(std::string(CORECLI_PATH) + " reply PageUserList " + CORVA_TEST_DATA +
+                                                   "/replies/page_user_list.json 2>&1; echo exit=$?");
+  EXPECT_EQ(out.rfind("{\"record\":{\"resCode\":1,\"resMessage\":\"ok\",\"currentPage\":1,", 0), 0u) << out;
+  EXPECT_NE(out.find(",\"error\":{\"timeout\":false,\"curlCode\":0,\"errInfo\":{}}}\nexit=0"), std::string::npos) << out;
+  EXPECT_NE(testsupport::ShellOutput(std::string(CORECLI_PATH) + " reply NoSuchParser /dev/null 2>&1; echo exit=$?")
+                .find("exit=2"),
+            std::string::npos);
+}
+
+}  // namespace

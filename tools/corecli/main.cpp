@@ -23,12 +23,16 @@
 //     sends one request through the web request component and prints its header, body
 //     and completion notifications as they arrive. --cafile trusts a further CA,
 //     --insecure turns certificate verification off. Exit code 0 when answered (0).
+//   corecli reply PARSER FILE.json
+//     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
+//     file and prints the parsed record and its error record as JSON.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <string>
@@ -44,6 +48,7 @@
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeRoomDevices.h"
+#include "tests/support/ReplyPrinter.h"
 #include "tools/corecli/WebCommand.h"
 
 namespace {
@@ -54,7 +59,8 @@ int Usage() {
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
                "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
                "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
-               "           [--timeout S] [--cafile CA.pem] [--insecure]\n");
+               "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
+               "       corecli reply PARSER FILE.json\n");
   return 2;
 }
 
@@ -320,6 +326,21 @@ int Join(std::map<std::string, std::string>& options) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  if (std::strcmp(argv[1], "reply") == 0) {
+    if (argc != 4) return Usage();
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) return Usage();
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string json;
+    if (!testsupport::PrintParsedReply(argv[2], body, &json)) {
+      std::string names;
+      for (const std::string& name : testsupport::ReplyParserNames()) names += " " + name;
+      std::fprintf(stderr, "corecli reply: unknown parser %s; known:%s\n", argv[2], names.c_str());
+      return 2;
+    }
+    std::printf("%s\n", json.c_str());
+    return 0;
+  }
   if (std::strcmp(argv[1], "web") == 0) {
     if (!WebCommandArgumentsValid(argc - 2, argv + 2)) return Usage();
     ISessionManager2* manager = nullptr;
