@@ -7,7 +7,7 @@ packages=(
   # build
   g++ cmake ninja-build ccache pkg-config
   # libraries
-  libtinyxml-dev rapidjson-dev zlib1g-dev
+  libtinyxml-dev rapidjson-dev zlib1g-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
@@ -27,6 +27,9 @@ packages=(
   tshark wireshark-common
   # an independent GF(2^8) erasure-code library the FEC code is checked and measured against
   libisal-dev
+  # the web request tests' HTTP and HTTPS server and the load tool beside it, and the
+  # JSON reader the reply tests check against
+  nginx-light wrk jq
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

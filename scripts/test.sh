@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
 # AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the threaded suites
 # (threads and queues, timers, logging, the framework, the socket layer and the session
-# manager) under ThreadSanitizer.
+# manager, the web request component) under ThreadSanitizer.
 #
 # No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
 # of those is run once more, and every test that passed only then is named at the end.
@@ -12,14 +12,15 @@ root=$PWD
 bash scripts/install-deps.sh
 
 # The test programs ThreadSanitizer runs (each one's tests carry its name as a label).
-tsan_suites=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests)
+tsan_suites=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
+             webrequest_tests)
 
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
 elif [ "${TSAN:-0}" = "1" ]; then
   # meetingcore_tests for its tests labelled "tsan" only (corva_tests ... TSAN).
-  build=$(TARGETS="${tsan_suites[*]} meetingcore_tests sessiontool logdecode" bash scripts/build.sh | tail -n 1)
+  build=$(TARGETS="${tsan_suites[*]} meetingcore_tests sessiontool logdecode corecli" bash scripts/build.sh | tail -n 1)
   label=$(IFS='|'; echo "^(${tsan_suites[*]}|tsan)\$")
   # Left out, each for its reason:
   # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "base/charset.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
 
 namespace {
 
-// Modules are added here as they are built.
-constexpr std::array<ModuleFillEntry, 0> kStartupModules{};
+// Modules are added here as they are built, in their start-up order.
+constexpr std::array<ModuleFillEntry, 1> kStartupModules{
+    &webrequest::WebRequestFillModuleTable,
+};
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.
 constexpr uint32_t kMemoryAlign = 128;

@@ -32,12 +32,21 @@
 //     asks the update servers at L whether version V of product P may still be used and
 //     prints the result code, and for 3 and 4 the new version and the download
 //     addresses. Exit code 0 when a result came.
+//   corecli web get|post|put|delete URL [--body TEXT] [--header "Name:value"]...
+//       [--timeout S] [--cafile CA.pem] [--insecure]
+//     sends one request through the web request component and prints its header, body
+//     and completion notifications as they arrive. --cafile trusts a further CA,
+//     --insecure turns certificate verification off. Exit code 0 when answered (0).
+//   corecli reply PARSER FILE.json
+//     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
+//     file and prints the parsed record and its error record as JSON.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <map>
 #include <string>
@@ -55,6 +64,8 @@
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeRoomDevices.h"
+#include "tests/support/ReplyPrinter.h"
+#include "tools/corecli/WebCommand.h"
 
 namespace {
 
@@ -66,7 +77,10 @@ int Usage() {
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
-               "       corecli update-check --link L --product P --version V\n");
+               "       corecli update-check --link L --product P --version V\n"
+               "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
+               "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
+               "       corecli reply PARSER FILE.json\n");
   return 2;
 }
 
@@ -408,6 +422,30 @@ int ConfigCommand(int argc, char** argv);
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
+  if (std::strcmp(argv[1], "reply") == 0) {
+    if (argc != 4) return Usage();
+    std::ifstream in(argv[3], std::ios::binary);
+    if (!in) return Usage();
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string json;
+    if (!testsupport::PrintParsedReply(argv[2], body, &json)) {
+      std::string names;
+      for (const std::string& name : testsupport::ReplyParserNames()) names += " " + name;
+      std::fprintf(stderr, "corecli reply: unknown parser %s; known:%s\n", argv[2], names.c_str());
+      return 2;
+    }
+    std::printf("%s\n", json.c_str());
+    return 0;
+  }
+  if (std::strcmp(argv[1], "web") == 0) {
+    if (!WebCommandArgumentsValid(argc - 2, argv + 2)) return Usage();
+    ISessionManager2* manager = nullptr;
+    IComponentFactory* factory = StartFramework(&manager);
+    if (!factory) return 1;
+    const int result = RunWebCommand(factory, argc - 2, argv + 2);
+    StopFramework(factory, manager);
+    return result;
+  }
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false;
   for (int i = 2; i < argc; ++i) {

@@ -1,0 +1,249 @@
+#include "clientcommon/WebRequest/HttpTransport.h"
+
+#include <curl/curl.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <strings.h>
+
+#include <memory>
+#include <mutex>
+
+#include "clientcommon/WebRequest/WebRequestLog.h"
+
+namespace webrequest {
+
+namespace {
+
+// A body larger than this is not taken in: the exchange fails as one without reply.
+constexpr size_t kMaxReplyBody = 64u << 20;
+// How often a running exchange looks at its stop condition.
+constexpr int kPollMs = 50;
+
+std::mutex g_tlsMutex;
+std::string g_extraCaFile;  // guarded by g_tlsMutex
+bool g_verify = true;       // guarded by g_tlsMutex
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  ReplyHeaderFields headers;
+  std::string body;
+  bool tooLarge = false;
+  const std::function<bool()>* stopping = nullptr;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->headers.AddLine(data, size * count);
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (transfer->body.size() + n > kMaxReplyBody) {
+    transfer->tooLarge = true;
+    return 0;  // ends the exchange
+  }
+  transfer->body.append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return (*transfer->stopping)() ? 1 : 0;
+}
+
+HttpFailure Classify(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return HttpFailure::kNone;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return HttpFailure::kNotSent;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return HttpFailure::kCertificate;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return HttpFailure::kAborted;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpFailure::kBadRequest;
+    default:
+      return HttpFailure::kNoReply;
+  }
+}
+
+struct CurlEasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct CurlMultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::string Trim(const char* data, size_t length) {
+  size_t begin = 0;
+  size_t end = length;
+  while (begin < end && (data[begin] == ' ' || data[begin] == '\t')) ++begin;
+  while (end > begin && (data[end - 1] == ' ' || data[end - 1] == '\t' || data[end - 1] == '\r' ||
+                         data[end - 1] == '\n'))
+    --end;
+  return std::string(data + begin, end - begin);
+}
+
+}  // namespace
+
+void SetExtraCaFile(const std::string& path) {
+  std::lock_guard<std::mutex> guard(g_tlsMutex);
+  g_extraCaFile = path;
+}
+
+void SetTlsVerification(bool on) {
+  std::lock_guard<std::mutex> guard(g_tlsMutex);
+  g_verify = on;
+}
+
+void ReplyHeaderFields::AddLine(const char* data, size_t length) {
+  if (length >= 5 && std::string_view(data, 5) == "HTTP/") {
+    m_fields.clear();
+    return;
+  }
+  const void* colon = memchr(data, ':', length);
+  if (!colon) return;
+  const size_t nameLength = size_t(static_cast<const char*>(colon) - data);
+  std::string name = Trim(data, nameLength);
+  if (name.empty()) return;
+  std::string value = Trim(data + nameLength + 1, length - nameLength - 1);
+  for (auto& field : m_fields) {
+    if (strcasecmp(field.first.c_str(), name.c_str()) == 0) {
+      field.second += ", " + value;
+      return;
+    }
+  }
+  m_fields.emplace_back(std::move(name), std::move(value));
+}
+
+std::string ReplyHeaderFields::ToJson() const {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.StartObject();
+  for (const auto& [name, value] : m_fields) {
+    writer.String(name.data(), rapidjson::SizeType(name.size()));
+    writer.String(value.data(), rapidjson::SizeType(value.size()));
+  }
+  writer.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& stopping) {
+  GlobalInit();
+  HttpReply reply;
+  std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) {
+    reply.failure = HttpFailure::kBadRequest;
+    reply.error = "libcurl could not start an exchange";
+    return reply;
+  }
+
+  Transfer transfer;
+  transfer.stopping = &stopping;
+  char errorText[CURL_ERROR_SIZE] = {};
+  CURL* e = easy.get();
+  curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(exchange.timeoutMs));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(exchange.timeoutMs));
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+  {
+    std::lock_guard<std::mutex> guard(g_tlsMutex);
+    if (!g_extraCaFile.empty()) {
+      // The system's CAs stay trusted through the CA folder.
+      curl_easy_setopt(e, CURLOPT_CAINFO, g_extraCaFile.c_str());
+      curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, g_verify ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, g_verify ? 2L : 0L);
+  }
+
+  curl_slist* raw = nullptr;
+  for (const auto& [name, value] : exchange.headers) {
+    // "Name;" sends a header with an empty value; "Name:" would remove it.
+    const std::string line = value.empty() ? name + ";" : name + ":" + value;
+    if (curl_slist* next = curl_slist_append(raw, line.c_str())) raw = next;
+  }
+  // No "Expect: 100-continue" wait before a large body, and no content type that libcurl
+  // would add on its own to an empty body.
+  if (curl_slist* next = curl_slist_append(raw, "Expect:")) raw = next;
+  bool typed = false;
+  for (const auto& header : exchange.headers) typed = typed || strcasecmp(header.first.c_str(), "Content-Type") == 0;
+  if (exchange.body.empty() && !typed) {
+    if (curl_slist* next = curl_slist_append(raw, "Content-Type:")) raw = next;
+  }
+  std::unique_ptr<curl_slist, SlistDeleter> headerList(raw);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
+
+  if (exchange.method == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (exchange.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+    if (exchange.method != "DELETE" || !exchange.body.empty()) {
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(exchange.body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, exchange.body.data());
+    }
+  }
+
+  curl_multi_add_handle(multi.get(), e);
+  int running = 1;
+  bool aborted = false;
+  while (running) {
+    if (stopping()) {
+      aborted = true;
+      break;
+    }
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+    if (running) curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+  }
+  CURLcode code = aborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == e) code = message->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), e);
+
+  if (transfer.tooLarge) {
+    reply.failure = HttpFailure::kNoReply;
+    reply.error = "reply body too large";
+    return reply;
+  }
+  reply.failure = Classify(code);
+  if (reply.failure != HttpFailure::kNone) {
+    reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    return reply;
+  }
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply.status);
+  reply.headerJson = transfer.headers.ToJson();
+  reply.body = std::move(transfer.body);
+  return reply;
+}
+
+}  // namespace webrequest

@@ -1,0 +1,107 @@
+#pragma once
+// The managers of the web request component: each keeps a table from request id to the
+// running task and the caller's reply target, routes the task's notifications to that
+// target by the whole id, and retires finished tasks on a thread of its own.
+//
+// Threads: any thread queues (Start); the tasks' threads call Route; the manager's
+// thread retires tasks on their done message. m_tableLock guards the table and the
+// stopping flag; entries are copied out under it and the target is called outside it.
+// Shutdown (from the owner, before destruction) refuses new tasks, stops the retiring
+// thread and retires every task still in the table, which aborts its exchange.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "base/WElementAllocator.h"
+#include "base/WLock.h"
+#include "base/WMsgQueue.h"
+#include "base/WThread.h"
+#include "clientcommon/WebRequest/IWebRequest.h"
+#include "clientcommon/WebRequest/RequestTask.h"
+
+namespace webrequest {
+
+template <class Target>
+class CRequestTaskManager : public WBASELIB::WThread {
+ public:
+  using Entry = std::pair<CRequestTask*, Target>;
+
+  CRequestTaskManager();
+  ~CRequestTaskManager() override;
+
+  // Enters the task with its target and starts its thread: the task's id, or 0 (the task
+  // deleted) when the manager is stopping or the thread could not start.
+  uint32_t Start(CRequestTask* task, Target target);
+  void Shutdown();
+  bool Stopping();
+  size_t TaskCount();
+
+ protected:
+  int ThreadProcEx() override;
+  // Stops and deletes the task of an entry taken out of the table; the destructor's
+  // and the retiring loop's paths, which do the same.
+  virtual void RetireTask(Entry& entry);
+  virtual void RetireTaskOnDone(Entry& entry) { RetireTask(entry); }
+  // Hands one notification to the entry's target (on the task's thread).
+  virtual void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) = 0;
+
+ private:
+  static int Route(uint32_t message, uint64_t value, uint64_t data, uint32_t length, uint64_t user,
+                   const WBASE_NOTIFY* notify);
+
+  WBASELIB::WElementAllocator<WBASE_MSG> m_pool{100};
+  WBASELIB::WMsgQueue<WBASE_MSG> m_queue{1000};  // after the pool it returns entries to
+  WBASELIB::WLock m_tableLock;
+  std::map<uint32_t, Entry> m_table;  // guarded by m_tableLock
+  bool m_stopping = false;            // guarded by m_tableLock
+  WBASE_NOTIFY m_taskNotify;
+};
+
+// What a SynRequest caller waits on; shared by the caller and the table entry.
+struct SynWait {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;                        // guarded by mutex
+  uint32_t retCode = kWebRequestFailed;     // guarded by mutex
+  std::string body;                         // guarded by mutex
+  bool hasBody = false;                     // guarded by mutex
+};
+
+class CSynRequestManager final : public CRequestTaskManager<std::shared_ptr<SynWait>> {
+ public:
+  CSynRequestManager() { StartThread(); }
+  ~CSynRequestManager() override { Shutdown(); }
+
+ protected:
+  void RetireTask(Entry& entry) override;
+  void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) override;
+};
+
+class CAsynRequestManager final : public CRequestTaskManager<WBASE_NOTIFY> {
+ public:
+  CAsynRequestManager() { StartThread(); }
+  ~CAsynRequestManager() override { Shutdown(); }
+
+ protected:
+  void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) override;
+};
+
+class CAsynRequestExManager final : public CRequestTaskManager<IRespondNotify*> {
+ public:
+  explicit CAsynRequestExManager(IRespondNotify* defaultNotify) : m_pDefaultNotify(defaultNotify) { StartThread(); }
+  ~CAsynRequestExManager() override { Shutdown(); }
+  IRespondNotify* DefaultNotify() const { return m_pDefaultNotify; }
+
+ protected:
+  void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) override;
+
+ private:
+  IRespondNotify* const m_pDefaultNotify;
+};
+
+}  // namespace webrequest

@@ -1,0 +1,110 @@
+#include "clientcommon/WebRequest/WebRequestLog.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+#include "gantrel/framework/framelogger.h"
+#include "gantrel/framework/iwlog.h"
+
+namespace webrequest {
+
+namespace {
+
+std::atomic<IWLog*> g_testLog{nullptr};
+
+// Lower-case parts of the names whose values are secret.
+constexpr const char* kSecretWords[] = {"password", "pwd", "token", "secret", "authorization"};
+
+bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+std::string Lower(const std::string& text) {
+  std::string out(text);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Where the secret value that follows a key ending at `at` begins, and whether it is
+// quoted; npos when no separator follows.
+size_t ValueStart(const std::string& text, size_t at, bool* quoted) {
+  if (at < text.size() && text[at] == '"') ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (at >= text.size() || (text[at] != '=' && text[at] != ':')) return std::string::npos;
+  ++at;
+  while (at < text.size() && text[at] == ' ') ++at;
+  *quoted = at < text.size() && text[at] == '"';
+  if (*quoted) ++at;
+  return at;
+}
+
+size_t ValueEnd(const std::string& text, size_t at, bool quoted) {
+  while (at < text.size()) {
+    const char c = text[at];
+    if (quoted ? c == '"' : (c == '&' || c == ',' || c == '}' || c == '\r' || c == '\n')) break;
+    if (quoted && c == '\\' && at + 1 < text.size()) ++at;
+    ++at;
+  }
+  return at;
+}
+
+}  // namespace
+
+void SetWebRequestLogForTest(IWLog* log) { g_testLog.store(log); }
+
+void WebRequestLog(int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (IWLog* log = g_testLog.load()) {
+    log->LevelVPrintf(level, format, args);
+  } else if (IWLog* module = FrameGetModuleLogger()) {
+    module->LevelVPrintf(level, format, args);
+    module->Release();
+  }
+  va_end(args);
+}
+
+void WebRequestTrace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+std::string MaskSecrets(const std::string& text) {
+  const std::string lower = Lower(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t found = std::string::npos;
+    size_t wordLength = 0;
+    for (const char* word : kSecretWords) {
+      const size_t hit = lower.find(word, at);
+      if (hit < found) {
+        found = hit;
+        wordLength = std::char_traits<char>::length(word);
+      }
+    }
+    if (found == std::string::npos) break;
+    size_t keyEnd = found + wordLength;
+    while (keyEnd < text.size() && IsKeyChar(text[keyEnd])) ++keyEnd;
+    bool quoted = false;
+    const size_t valueStart = ValueStart(text, keyEnd, &quoted);
+    if (valueStart == std::string::npos) {
+      at = keyEnd;
+      continue;
+    }
+    const size_t valueEnd = ValueEnd(text, valueStart, quoted);
+    out.append(text, copied, valueStart - copied);
+    if (valueEnd > valueStart) out.append("***");
+    copied = valueEnd;
+    at = valueEnd;
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace webrequest

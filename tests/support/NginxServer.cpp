@@ -1,0 +1,118 @@
+#include "tests/support/NginxServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/FreePort.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kStartMs = 10000;
+
+bool Accepts(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string Locations(const std::string& root) {
+  return "    root " + root + ";\n"
+         "    location = /object { return 200 '{\"a\":1,\"s\":\"x\"}\\n'; }\n"
+         "    location = /array { return 200 '[{\"a\":1},{\"b\":2}]'; }\n"
+         "    location = /forbidden { return 403; }\n"
+         "    location = /slow { limit_rate 1k; try_files /slow.json =404; }\n"
+         "    location = /data.json { }\n";
+}
+
+std::string TlsServer(uint16_t port, const std::string& cert, const std::string& key, const std::string& root) {
+  return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n    ssl_certificate " + cert +
+         ";\n    ssl_certificate_key " + key + ";\n" + Locations(root) + "  }\n";
+}
+
+}  // namespace
+
+NginxServer::NginxServer() {
+  const std::string d = m_dir.path();
+  m_caFile = d + "/ca.pem";
+  const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  // The CA, a certificate it signs for loopback, one it signs for another name, and a
+  // self-signed one for loopback.
+  const std::string script =
+      "set -e; cd " + d + "\n"
+      "openssl req -x509 " + ec + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Corvalink Test CA' "
+      "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign\n"
+      "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > loop.ext\n"
+      "printf 'subjectAltName=DNS:other.example\\n' > other.ext\n"
+      "for n in loop other; do\n"
+      "  openssl req " + ec + " -keyout $n.key -out $n.csr -subj \"/CN=$n\"\n"
+      "  openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile $n.ext -out $n.pem\n"
+      "done\n"
+      "openssl req -x509 " + ec + " -keyout self.key -out self.pem -days 2 -subj /CN=localhost "
+      "-addext subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+      "mkdir -p www tmp\n"
+      "head -c 65536 /dev/zero | tr '\\0' 'x' > www/slow.json\n";
+  if (Shell("(" + script + ") >" + d + "/openssl.log 2>&1") != 0) return;
+  std::string data = "{\"items\":[";
+  for (int i = 0; data.size() < 2000; ++i) data += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item\"}";
+  data += "]}";
+  WriteFile(d + "/www/data.json", data);
+
+  m_http = FreePort();
+  m_https = FreePort();
+  m_other = FreePort();
+  m_self = FreePort();
+  const std::string www = d + "/www";
+  const std::string conf =
+      "daemon off;\nmaster_process off;\nerror_log " + d + "/error.log;\npid " + d + "/nginx.pid;\n"
+      "events { worker_connections 4096; }\n"
+      "http {\n  access_log off;\n  default_type application/json;\n  keepalive_requests 100000;\n"
+      "  client_body_temp_path " + d + "/tmp/body;\n  proxy_temp_path " + d + "/tmp/proxy;\n"
+      "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
+      "  scgi_temp_path " + d + "/tmp/scgi;\n"
+      "  server {\n    listen 127.0.0.1:" + std::to_string(m_http) + ";\n" + Locations(www) + "  }\n" +
+      TlsServer(m_https, d + "/loop.pem", d + "/loop.key", www) + TlsServer(m_other, d + "/other.pem", d + "/other.key", www) +
+      TlsServer(m_self, d + "/self.pem", d + "/self.key", www) + "}\n";
+  WriteFile(d + "/nginx.conf", conf);
+  m_nginx = std::make_unique<ChildProcess>(std::vector<std::string>{"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
+                                           d + "/nginx.out");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+  while (std::chrono::steady_clock::now() < deadline && !m_nginx->Exited()) {
+    if (Accepts(m_http) && Accepts(m_https) && Accepts(m_other) && Accepts(m_self)) {
+      m_running = true;
+      return;
+    }
+    if (m_nginx->Wait(20) >= 0) break;
+  }
+}
+
+NginxServer::~NginxServer() = default;
+
+std::string NginxServer::HttpUrl(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_http) + path; }
+std::string NginxServer::HttpsUrl(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(m_https) + path;
+}
+std::string NginxServer::OtherHostUrl(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(m_other) + path;
+}
+std::string NginxServer::SelfSignedUrl(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(m_self) + path;
+}
+std::string NginxServer::DataJson() const { return ReadFile(m_dir / "www/data.json"); }
+std::string NginxServer::ErrorLog() const {
+  return ReadFile(m_dir / "error.log") + ReadFile(m_dir / "nginx.out") + ReadFile(m_dir / "openssl.log");
+}
+
+}  // namespace testsupport

@@ -1,0 +1,48 @@
+#pragma once
+// nginx run by a test or benchmark on loopback, with a CA and certificates made by
+// openssl in a folder of its own. One plain HTTP port and three HTTPS ports: one with a
+// certificate the CA signed for 127.0.0.1 and localhost, one the CA signed for another
+// host name, and one self-signed. Each serves the same locations:
+//   /object  200, a JSON object followed by a line break (any method)
+//   /array   200, a JSON array of objects (any method)
+//   /forbidden  403
+//   /slow    a 64 KB file sent at 1 KB/s
+//   /data.json  a 2 KB JSON file
+// nginx ends with the object.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+class NginxServer {
+ public:
+  NginxServer();
+  ~NginxServer();
+  NginxServer(const NginxServer&) = delete;
+  NginxServer& operator=(const NginxServer&) = delete;
+
+  // True once every port accepts connections.
+  bool Running() const { return m_running; }
+  const std::string& CaFile() const { return m_caFile; }
+  std::string HttpUrl(const std::string& path) const;
+  std::string HttpsUrl(const std::string& path) const;          // the CA's certificate for 127.0.0.1
+  std::string OtherHostUrl(const std::string& path) const;      // the CA's certificate for another name
+  std::string SelfSignedUrl(const std::string& path) const;     // a self-signed certificate
+  // The JSON text of /data.json.
+  std::string DataJson() const;
+  // What nginx wrote on failure.
+  std::string ErrorLog() const;
+
+ private:
+  TempDir m_dir;
+  std::string m_caFile;
+  uint16_t m_http = 0, m_https = 0, m_other = 0, m_self = 0;
+  std::unique_ptr<ChildProcess> m_nginx;
+  bool m_running = false;
+};
+
+}  // namespace testsupport
