@@ -43,7 +43,7 @@ struct XPathCase {
   std::string wire = {};                                    // the whole text, when the case pins it
 };
 
-WndDataBlock Video(uint8_t pos, uint32_t user, uint32_t media) { return WndDataBlock{pos, 6, user, media}; }
+WndDataBlock VideoBlock(uint8_t pos, uint32_t user, uint32_t media) { return WndDataBlock{pos, 6, user, media}; }
 
 class UserMsgWriter : public ::testing::Test {
  protected:
@@ -240,10 +240,10 @@ TEST_F(UserMsgWriter, LayoutCommandWritesTheLegacySummaryThenOneV3PerScreen) {
   tabFull.fullArea.lsID = {tabFull.tabArea.bID};
   WndStateInfo screen0, screen1;
   screen0.nLayoutMode = 2;
-  screen0.splitArea.lsBlock = {Video(4, 70, 1), Video(2, 71, 0)};
+  screen0.splitArea.lsBlock = {VideoBlock(4, 70, 1), VideoBlock(2, 71, 0)};
   screen1.bScreenID = 1;
   screen1.nLayoutMode = 2;
-  screen1.splitArea.lsBlock = {Video(0, 80, 2)};
+  screen1.splitArea.lsBlock = {VideoBlock(0, 80, 2)};
   screen1.tabArea.bScreenID = 1;
   const std::vector<XPathCase> cases = {
       {"full area holding the tab area",
