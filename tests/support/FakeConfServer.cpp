@@ -44,6 +44,10 @@ FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
   m_server.SetResponder([this](const FakeServerReceived& received) { return Answer(received); });
 }
 
+// The responder records into the members below m_server, which go first: no call may
+// still run or start while they do.
+FakeConfServer::~FakeConfServer() { m_server.StopEvents(); }
+
 bool FakeConfServer::Start(uint16_t appId, uint8_t securityType, uint16_t port) {
   return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp(port) != 0 &&
          m_server.ListenUdp(port) != 0;

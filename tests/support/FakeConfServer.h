@@ -39,6 +39,9 @@ struct FakeConfCommand {
 class FakeConfServer {
  public:
   explicit FakeConfServer(IUnknown* framework);
+  ~FakeConfServer();
+  FakeConfServer(const FakeConfServer&) = delete;
+  FakeConfServer& operator=(const FakeConfServer&) = delete;
 
   // Accepts sessions for appId over TCP and UDP/KCP on loopback, on the port given (0:
   // free ones); false on failure.
