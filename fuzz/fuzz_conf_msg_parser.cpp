@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
+#include "clientcommon/meetingcore/DeviceParams.h"
+#include "clientcommon/meetingcore/WndStateInfo.h"
 
 namespace {
 
@@ -29,6 +32,28 @@ struct TouchingCallback final : IConfEventCallback {
                   const RoomServiceInfo& services) override {
     g_sink += nodes.size() + depts.size() + room.strRoomName.size() + user.strNickName.size() +
               size_t(av.nVideoWidth) + services.strVersion.size();
+  }
+  void OnWndState(const std::vector<WndStateInfo>& screens, uint8_t valid, uint8_t) override {
+    for (const WndStateInfo& s : screens) g_sink += s.fullArea.lsID.size() + s.splitArea.lsBlock.size() + valid;
+  }
+  void OnTellWndState(const std::vector<WndStateInfo>& screens) override {
+    for (const WndStateInfo& s : screens) g_sink += s.tabArea.lsBlock.size() + size_t(s.nLayoutMode);
+  }
+  void OnStartVote(uint32_t, const CVoteInfo& vote) override {
+    for (const CVoteItem& item : vote.lsItem) g_sink += item.strContent.size() + item.lsOption.size();
+  }
+  void OnBrdVoteResult(uint32_t, const CVoteInfo& vote) override { g_sink += vote.strName.size(); }
+  void OnAudioParamRep(uint32_t, uint32_t, const RemoteAudioParam& p) override {
+    for (const std::wstring& name : p.lsPlayDevice) g_sink += name.size();
+  }
+  void OnVideoParamRep(uint32_t, uint32_t, const RemoteVideoCapability& c) override {
+    for (const RemoteCaptureDevice& d : c.lsCapDevice) g_sink += d.strCapDevice.size() + d.lsVideoInput.size();
+  }
+  void OnCameraParamRep(uint32_t, uint32_t, const std::vector<RemoteCameraParam>& params) override {
+    for (const RemoteCameraParam& p : params) g_sink += p.strName.size();
+  }
+  void OnVideoPolling(const std::vector<VideoPollingInfo>& polls) override {
+    for (const VideoPollingInfo& p : polls) g_sink += p.lsUserID.size();
   }
 };
 

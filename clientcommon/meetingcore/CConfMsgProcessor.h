@@ -48,15 +48,42 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteInitComplete() override;
   // Room control and participant state (6504 to 6559, 6741 to 6746), in slot order.
   void WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
-                                      const PermissionSet& withdraw) override;
+                              const PermissionSet& withdraw) override;
   void WriteSetUserPermission(uint32_t userId, const PermissionSet& grant, const PermissionSet& withdraw) override;
   void WriteReceiveLanguage(uint32_t userId, const char* language) override;
+  // Slots 13 to 15: a file offer, its receive state and the caption.
+  void WriteSendFile(const std::vector<uint32_t>& dstUserIds, const GUID& fileGuid, const char* fileName, uint32_t size,
+                     uint32_t checkCode, uint16_t srvAppId, const char* srvAddrLink) override;
+  void WriteRecvFileState(uint32_t srcUserId, uint32_t dstUserId, const GUID& fileGuid, uint8_t state) override;
+  // An empty destination list goes as the one user 0 (everyone).
+  void WriteMeetingChar(const std::vector<uint32_t>& dstUserIds, int32_t type, int32_t align, int32_t duration,
+                        const char* content, int32_t rollTime, int32_t fontColor, int32_t fontSize) override;
   void WriteMeetingCharClose() override;
   void WriteCmdSilent() override;
   void WriteKnockUserAllow(uint32_t userId, int8_t allow) override;
+  // Slots 19 to 30: remote control and device parameters, user to user.
+  void WriteVNCControlState(uint32_t srcUserId, uint32_t dstUserId, uint8_t state) override;
+  void WriteControlCamera(uint32_t srcUserId, uint32_t dstUserId, uint8_t command, uint8_t mediaId) override;
+  void WriteAudioParamReq(uint32_t srcUserId, uint32_t dstUserId) override;
+  void WriteAudioParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam& param) override;
+  void WriteSetAudioParam(uint32_t srcUserId, uint32_t dstUserId, const AudioParam& param) override;
+  void WriteVideoParamReq(uint32_t srcUserId, uint32_t dstUserId) override;
+  void WriteVideoParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoCapability& capability) override;
+  void WriteSetVideoParam(uint32_t srcUserId, uint32_t dstUserId, const VideoParam& param, int8_t enableQos) override;
+  void WriteSetVVDev(uint32_t srcUserId, uint32_t dstUserId, int32_t device) override;
+  void WriteCameraParamReq(uint32_t srcUserId, uint32_t dstUserId) override;
+  void WriteCameraParamRep(uint32_t srcUserId, uint32_t dstUserId,
+                           const std::vector<RemoteCameraParam>& params) override;
+  void WriteSetCameraParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteCameraParam& param) override;
   void WriteRequestOperRight(int8_t operation, uint8_t rightType) override;
   void WriteQueryOperateRights(const OperateRightInfo& right) override;
+  // Slots 33 and 34: the presenter's layout; an empty list sends nothing.
+  void WriteWndState(const WndStateInfo& state, int8_t validFullMode) override;
+  void WriteWndStateList(const std::vector<WndStateInfo>& states, int8_t validFullMode) override;
   void WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) override;
+  // Slots 36 and 37: chat; font null: none.
+  void WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override;
+  void WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) override;
   void WriteRoomLock(uint8_t lock) override;
   void WriteRoomMode(uint8_t mode) override;
   void WriteRoomRecord(uint8_t enable) override;
@@ -65,13 +92,13 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteUserManagerState(uint32_t userId, uint8_t state) override;
   void WriteUserVNCState(uint32_t userId, uint8_t state) override;
   void WriteUserMediaShareState(uint32_t userId, uint8_t audioShareId, uint8_t videoShareId,
-                                        uint8_t mediaShareState) override;
+                                uint8_t mediaShareState) override;
   void WriteUserAudioOutMute(uint32_t userId, uint8_t mute) override;
   void WriteUserPrivateTalkState(uint32_t userId, uint32_t dstUserId, uint8_t state) override;
   void WriteUserVideoState(uint32_t userId, uint8_t mediaId, uint8_t state) override;
   void WriteUserAudioState(uint32_t userId, uint8_t mediaId, uint8_t state) override;
   void WriteUserAvInfo(uint32_t userId, const AudioChannel& audio, int32_t defVideoDevId,
-                               const std::map<uint32_t, VideoChannel>& videos) override;
+                       const std::map<uint32_t, VideoChannel>& videos) override;
   void WriteUserVideoInfo(uint32_t userId, const VideoChannel& video) override;
   void WriteUserAudioInfo(uint32_t userId, const AudioChannel& audio) override;
   void WriteUserVideoInfoWithDefault(uint32_t userId, const VideoChannel& video, int32_t defVideoDevId) override;
@@ -87,6 +114,12 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
   // description null: an empty one.
   void WriteCloseRoom(int32_t reason, const char* description) override;
+  // Slots 64 to 66: quick roll call.
+  void WriteStartQuickRollCall(uint32_t srcUserId, const std::vector<uint32_t>& dstUserIds, const GUID& rollCall,
+                               int32_t duration) override;
+  void WriteStopQuickRollCall(uint32_t srcUserId, const std::vector<uint32_t>& dstUserIds,
+                              const GUID& rollCall) override;
+  void WriteAckQuickRollCall(uint32_t srcUserId, uint32_t dstUserId, const GUID& rollCall) override;
   // chairPassword null: an empty one.
   void WriteReqChairRight(uint8_t chairRight, const char* chairPassword) override;
   void WriteRoomEnableChatMsgCheck(uint8_t enable) override;
@@ -98,6 +131,16 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteRoomReservePresenterVideo(uint8_t enable) override;
   void WriteRoomEnableVoiceMotivation(uint8_t enable) override;
   void WriteUserEnableChat(uint32_t userId, uint8_t enable) override;
+  // Slots 77 to 82: video polling notice and votes. Those without a destination go to
+  // the whole room.
+  void WriteVideoPollPreNotify(uint32_t srcUserId, uint32_t userId, uint8_t mediaId, int32_t remainTime) override;
+  void WriteStartVote(uint32_t srcUserId, const std::vector<uint32_t>& dstUserIds, const CVoteInfo& vote) override;
+  void WriteStopVote(uint32_t srcUserId, uint32_t voteId) override;
+  void WriteCloseVote(uint32_t srcUserId, uint32_t voteId) override;
+  void WriteBrdVoteResult(uint32_t srcUserId, const std::vector<uint32_t>& dstUserIds, const CVoteInfo& vote) override;
+  // The answers go only when giveUp is 0.
+  void WriteVoteResult(uint32_t srcUserId, uint32_t dstUserId, uint32_t voteId, int8_t giveUp,
+                       const std::vector<VoteAnswer>& answers) override;
   void WriteCreateGroupRoom(const std::vector<GroupRoomInfo>& rooms) override;
   void WriteInviteGroupRoomUser(uint32_t roomId, const std::map<uint32_t, uint32_t>& userRights) override;
   void WriteUserEnterMainRoomReq(const std::vector<uint32_t>& userIds) override;
@@ -105,11 +148,19 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteUserGroupState(uint32_t userId, uint8_t state) override;
   // Goes out on the session given, not on the writer's.
   void WriteCloseGroupRoom(const std::vector<uint32_t>& roomIds, uint16_t sessionId) override;
+  // Slots 89 to 92.
+  void WriteUserCmd6748(uint32_t srcUserId) override;
+  void WriteUserCmd6749(uint32_t srcUserId, uint32_t dstUserId) override;
+  void WriteWaterMarkState(uint8_t state, int32_t timer) override;
+  // An empty list sends nothing.
+  void WriteTellWndState(uint32_t srcUserId, uint32_t dstUserId, const std::vector<WndStateInfo>& states) override;
   void WriteCallUserReq(const std::vector<CallUserInfo>& callees, int32_t callType) override;
   void WriteCallUserListReq(const std::vector<CallUserInfo>& callees, int32_t callType) override;
   void WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) override;
   void WriteRoomH323Video(int32_t mode, int32_t count) override;
   void WriteServerRecordStatus(int32_t status) override;
+  // Slot 98; intervals in seconds.
+  void WriteVideoPolling(uint32_t srcUserId, uint32_t dstUserId, const std::vector<VideoPollingInfo>& polls) override;
   void SetSessionID(uint32_t sessionId) override;
   int32_t GetWriterState() override { return 0; }
   void WriteInvitationCodeReq() override;
@@ -140,6 +191,9 @@ class CConfMsgProcessor : public IConfMsgWriter {
   // 6509 and 6510 with one integer child (6509 after UserID).
   void SendUserState(uint32_t userId, const char* name, int32_t value);
   void SendRoomSetting(const char* name, int32_t value);
+  // The common line and the send, then the printed command logged once more (the
+  // layout command's own line).
+  void SendLoggedTwice(const TiXmlElement* cmd);
 
   XmlMsgPacker m_packer;
   std::atomic<ISessionManager2*> m_manager{nullptr};

@@ -214,7 +214,7 @@ void ConfMsgParser::Dispatch(int16_t id, TiXmlElement* cmd) {
     case kLoginRep:
       return ParseLoginRep(cmd);
     default:
-      DispatchRoom(id, cmd);
+      if (!DispatchRoom(id, cmd)) DispatchUser(id, cmd);
       return;
   }
 }

@@ -40,6 +40,10 @@ class ConfMsgParser {
   void ParseRoleTable(TiXmlElement* cmd);
   void WalkPermissions(TiXmlElement* parent, const std::string& parentCode, RoleInfo* role);
   void ParseTranslate(TiXmlElement* cmd);
+  // The layout notice (6613) and the user-to-user messages (6700); false for another id.
+  bool DispatchUser(int16_t id, TiXmlElement* cmd);
+  void ParseUserMsg(TiXmlElement* cmd);
+  void ParseUserMsgBody(int32_t msgId, uint32_t src, uint32_t dst, TiXmlElement* msg);
 
   XmlMsgPacker m_packer;
   IConfEventCallback* m_callback = nullptr;  // not owned; the command being read's

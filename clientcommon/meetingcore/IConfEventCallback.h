@@ -26,11 +26,11 @@ struct AVMixOSDParam;
 struct VideoPollingStateInfo;
 struct VideoPollingInfo;
 struct WndStateInfo;
-struct CVoteInfo;
+class CVoteInfo;
 struct VoteAnswer;
 struct RemoteCameraParam;
 struct RemoteAudioParam;
-struct RemoteVideoParam;
+struct VideoParam;
 struct RemoteVideoCapability;
 struct VncViewParam;
 
@@ -118,7 +118,7 @@ class IConfMsgReadCallback {
   virtual void OnVideoParamRep(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/,
                                const RemoteVideoCapability& /*capability*/) {}
   virtual void OnSetVideoParam(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, uint8_t /*enableQos*/,
-                               const RemoteVideoParam& /*param*/) {}
+                               const VideoParam& /*param*/) {}
   virtual void OnCameraParamReq(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/) {}
   virtual void OnCameraParamRep(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/,
                                 const std::vector<RemoteCameraParam>& /*params*/) {}
@@ -152,10 +152,10 @@ class IConfMsgReadCallback {
                                     int32_t /*remainTime*/) {}
   virtual void OnRoomEnableMultiDataSharer(uint8_t /*enable*/) {}
   virtual void OnStartVote(uint32_t /*srcUserId*/, const CVoteInfo& /*vote*/) {}
-  virtual void OnStopVote(uint32_t /*srcUserId*/, const char* /*voteId*/) {}
-  virtual void OnCloseVote(uint32_t /*srcUserId*/, const char* /*voteId*/) {}
+  virtual void OnStopVote(uint32_t /*srcUserId*/, uint32_t /*voteId*/) {}
+  virtual void OnCloseVote(uint32_t /*srcUserId*/, uint32_t /*voteId*/) {}
   virtual void OnBrdVoteResult(uint32_t /*srcUserId*/, const CVoteInfo& /*vote*/) {}
-  virtual void OnVoteResult(uint32_t /*srcUserId*/, const char* /*voteId*/, uint8_t /*giveUp*/,
+  virtual void OnVoteResult(uint32_t /*srcUserId*/, uint32_t /*voteId*/, uint8_t /*giveUp*/,
                             const std::vector<VoteAnswer>& /*answers*/) {}
   virtual void OnGroupRoomInfo(const std::vector<GroupRoomInfo>& /*rooms*/) {}
   virtual void OnUserGroupState(uint32_t /*userId*/, uint8_t /*state*/) {}

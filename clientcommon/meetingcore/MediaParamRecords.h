@@ -30,6 +30,8 @@ struct AudioParam {
   std::string strLastCapDevName;
   std::string strLastPlayDevName;
   int32_t nHowlDetect = 1;  // not stored
+
+  bool operator==(const AudioParam&) const = default;
 };
 
 // Sections Video0 to Video5. `nHeigth` and the key "VideoStandand" keep their spelling:
@@ -56,6 +58,8 @@ struct VideoParam {
   int32_t nVideoCsp = 1;       // colour space, not stored
   int32_t nRotationAngle = 0;  // not stored
   int32_t videoModal = 0;      // not stored
+
+  bool operator==(const VideoParam&) const = default;
 };
 
 // Sections Cam0 to Cam5: a pan-tilt-zoom camera's control settings.
@@ -65,6 +69,8 @@ struct CameraParam {
   int32_t nControlPort = 0;
   int32_t nBaudRate = 9600;
   int32_t nAddrCode = 1;
+
+  bool operator==(const CameraParam&) const = default;
 };
 
 // Section AVSetting. The two paths are set from the Documents folder by the defaults.

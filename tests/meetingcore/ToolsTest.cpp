@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/CVoteInfo.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "gantrel/sessionmanager/SessionTypes.h"
+#include "platform/main_loop.h"
+#include "tests/meetingcore/CoreFramework.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
@@ -216,6 +222,108 @@ TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
                          "address https://mirror.example/a.pkg\n"),
             std::string::npos)
       << printed;
+}
+
+// Two clients joined through their own front servers stay in one room with --listen;
+// the test's own core enters the room and sends a chat to everyone and a vote to both,
+// and each listener prints them.
+TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
+  testsupport::TempDir dir;
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  const uint16_t roomPort = testsupport::FreePort();
+  testsupport::WriteFile(dir / "room.script",
+                         "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
+                         "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
+                         "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
+  testsupport::ChildProcess room({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
+                                  "11", "--sec", "2", "--room", "--script", dir / "room.script"},
+                                 dir / "room.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "room.out", "listening " + std::to_string(roomPort), 10000))
+      << testsupport::ReadFile(dir / "room.out");
+
+  // Each listener's front server gives it its own user id and names the room server.
+  const auto front = [&](const std::string& name, uint16_t port, int userId) {
+    testsupport::WriteFile(
+        dir / (name + ".script"),
+        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + std::to_string(userId) +
+            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
+            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+            "<RoomID val=\"801\"/><RoomUserID val=\"" +
+            std::to_string(userId) +
+            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
+            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n"
+            "30010 stored <cmd id=\"30011\"/>\n");
+    return std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port),
+                                    "--app", "20", "--sec", "2", "--script", dir / (name + ".script")};
+  };
+  const uint16_t frontPortA = testsupport::FreePort();
+  testsupport::ChildProcess frontA(front("frontA", frontPortA, 5001), dir / "frontA.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontA.out", "listening " + std::to_string(frontPortA), 10000));
+  const uint16_t frontPortB = testsupport::FreePort();
+  testsupport::ChildProcess frontB(front("frontB", frontPortB, 5002), dir / "frontB.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontB.out", "listening " + std::to_string(frontPortB), 10000));
+
+  const auto listener = [&](uint16_t frontPort, const char* user) {
+    return std::vector<std::string>{"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
+                                    "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801",
+                                    "--user", user, "--listen", "--wait", "60000"};
+  };
+  testsupport::ChildProcess a(listener(frontPortA, "alice"), dir / "a.out");
+  testsupport::ChildProcess b(listener(frontPortB, "bob"), dir / "b.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "listening as user 5001", 20000))
+      << testsupport::ReadFile(dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "listening as user 5002", 20000))
+      << testsupport::ReadFile(dir / "b.out");
+
+  // The test's own core in the room as user 7.
+  testsupport::ConfDataContainerStandIn container;
+  container.Start(coretest::ClientManager());
+  struct Created final : IConfEventCallback {
+    bool created = false;
+    void OnSessionCreated(uint16_t) override { created = true; }
+  } up;
+  SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+  processor->SetCallback(&up);
+  WBASE_NOTIFY notify;
+  container.GetSessionMsgHandler()->GetSessionNotify(&notify);
+  const std::string roomLink = "TCP:127.0.0.1:" + std::to_string(roomPort) + ";";
+  const uint16_t session =
+      coretest::ClientManager()->CreateSession(roomLink.c_str(), SESSION_TYPE_RELIABLE, 11, &notify);
+  ASSERT_NE(session, 0);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return up.created; }, 10000));
+  CConfMsgProcessor& writer = *container.GetConfMsgProcessor();
+  writer.SetSessionID(session);
+  writer.WriteLoginReq(1, 1, "srv-1", 801, 7, 0, "carol", 1, "", 0, "", {0, 0}, 0, "");
+  ChatMsgInfo chat;
+  chat.dwSrcUserID = 7;
+  chat.strText = "hello room";
+  chat.strSrcLiveUserName = "Zo\u00eb";
+  writer.WriteChatMsg(chat, nullptr);
+  CVoteInfo vote;
+  vote.dwVoteID = 4242;
+  vote.dwCreator = 7;
+  vote.strName = "Lunch";
+  vote.lsItem.push_back({1, "Where?", {{"Here", 0}, {"There", 0}}, {}});
+  writer.WriteStartVote(7, {5001, 5002}, vote);
+
+  for (const char* out : {"a.out", "b.out"}) {
+    SCOPED_TRACE(out);
+    EXPECT_TRUE(testsupport::WaitForFileText(dir / out, "OnChatMsg from=7 to=0 text=hello room live=Zo\u00eb", 15000))
+        << testsupport::ReadFile(dir / out);
+    EXPECT_TRUE(testsupport::WaitForFileText(dir / out, "OnStartVote from=7 vote=4242 name=Lunch items=1\n"
+                                                          "item 1 Where? options=2\n", 15000))
+        << testsupport::ReadFile(dir / out);
+  }
+  // Each listener also saw the other and the test's core enter.
+  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("OnUserEnter"), std::string::npos);
+  processor->SetCallback(nullptr);
+  coretest::ClientManager()->CloseSession(session);
+  platform::ProcessMainLoop().PumpFor(20);
+  // Ended by the test, a listener leaves the room and exits cleanly.
+  for (testsupport::ChildProcess* listening : {&a, &b}) {
+    listening->Signal(SIGTERM);
+    EXPECT_EQ(listening->Wait(15000), 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +43,10 @@ bool ReadScriptUser(const std::string& xml, uint32_t* userId, std::string* user)
 FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
   m_server.SetResponder([this](const FakeServerReceived& received) { return Answer(received); });
 }
+
+// The responder records into the members below m_server, which go first: no call may
+// still run or start while they do.
+FakeConfServer::~FakeConfServer() { m_server.StopEvents(); }
 
 bool FakeConfServer::Start(uint16_t appId, uint8_t securityType, uint16_t port) {
   return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp(port) != 0 &&
@@ -233,6 +238,35 @@ int32_t NoticeOf(int32_t request) {
   return it == kPairs.end() ? 0 : it->second;
 }
 
+// Room commands the room hands on to every session as their notice, with the sender
+// as SrcUserID and the body unchanged.
+int32_t RelayedNoticeOf(int32_t request) {
+  static const std::map<int32_t, int32_t> kPairs = {{6512, 6612}, {6513, 6613}, {6515, 6615}, {6516, 6616}};
+  auto it = kPairs.find(request);
+  return it == kPairs.end() ? 0 : it->second;
+}
+
+// The users a 6700 names: DstUserList's, else DstUserID's (0: everyone but the sender).
+std::vector<uint32_t> UserMsgDestinations(const TiXmlElement& request, bool* everyone) {
+  std::vector<uint32_t> users;
+  *everyone = false;
+  if (const TiXmlElement* list = request.FirstChildElement("DstUserList")) {
+    for (const TiXmlElement* id = list->FirstChildElement("UserID"); id; id = id->NextSiblingElement("UserID")) {
+      int value = 0;
+      if (id->QueryIntAttribute("val", &value) == TIXML_SUCCESS) users.push_back(uint32_t(value));
+    }
+    return users;
+  }
+  int value = 0;
+  if (const TiXmlElement* id = request.FirstChildElement("DstUserID"))
+    if (id->QueryIntAttribute("val", &value) == TIXML_SUCCESS && value != 0) {
+      users.push_back(uint32_t(value));
+      return users;
+    }
+  *everyone = true;
+  return users;
+}
+
 std::string DefaultUser(const TiXmlElement& login, uint32_t userId) {
   TiXmlElement user("User");
   auto add = [&](const char* name, const std::string& value) {
@@ -285,6 +319,33 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
       m_roomSessions.erase(it);
       for (const auto& [session, user] : m_roomSessions)
         sends.push_back({session, "<cmd id=\"6605\"><UserID val=\"" + std::to_string(userId) + "\" /></cmd>"});
+    } else if (command.commandId == 6700) {
+      bool everyone = false;
+      const std::vector<uint32_t> users = UserMsgDestinations(*request, &everyone);
+      for (const auto& [session, user] : m_roomSessions) {
+        const bool named = std::find(users.begin(), users.end(), user) != users.end();
+        if (everyone ? session != command.sessionId : named) {
+          if (session == command.sessionId)
+            toSender.push_back(command.text);
+          else
+            sends.push_back({session, command.text});
+        }
+      }
+    } else if (const int32_t relayed = RelayedNoticeOf(command.commandId); relayed != 0) {
+      auto sender = m_roomSessions.find(command.sessionId);
+      TiXmlElement out(*request);
+      out.SetAttribute("id", std::to_string(relayed));
+      TiXmlElement* src = out.FirstChildElement("SrcUserID");
+      if (!src) src = out.InsertBeforeChild(out.FirstChild(), TiXmlElement("SrcUserID"))->ToElement();
+      if (!src) src = out.InsertEndChild(TiXmlElement("SrcUserID"))->ToElement();
+      src->SetAttribute("val", std::to_string(sender == m_roomSessions.end() ? 0u : sender->second));
+      const std::string text = Print(out);
+      for (const auto& [session, user] : m_roomSessions) {
+        if (session == command.sessionId)
+          toSender.push_back(text);
+        else
+          sends.push_back({session, text});
+      }
     } else if (notice != 0) {
       auto sender = m_roomSessions.find(command.sessionId);
       const std::string senderId = std::to_string(sender == m_roomSessions.end() ? 0u : sender->second);

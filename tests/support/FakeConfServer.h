@@ -39,6 +39,9 @@ struct FakeConfCommand {
 class FakeConfServer {
  public:
   explicit FakeConfServer(IUnknown* framework);
+  ~FakeConfServer();
+  FakeConfServer(const FakeConfServer&) = delete;
+  FakeConfServer& operator=(const FakeConfServer&) = delete;
 
   // Accepts sessions for appId over TCP and UDP/KCP on loopback, on the port given (0:
   // free ones); false on failure.
@@ -68,6 +71,11 @@ class FakeConfServer {
   // included: the request's children, SrcUserID set to the sender, and the sender as
   // OptUserID in a PrivateTalk group. A 6501 also sends the newcomer a 6602 of the users
   // present and the others a 6602 of the newcomer; a 6505 sends the others a 6605.
+  // Chat, layout, caption and file offer (6512->6612, 6513->6613, 6515->6615,
+  // 6516->6616) go to every session of the room, sender included, as they came with
+  // SrcUserID set to the sender. A user-to-user message (6700) goes unchanged to the
+  // sessions of the users its DstUserList names, else of its DstUserID, and with
+  // DstUserID 0 to every session of the room but the sender's.
   // Everything else (the 6601 too) comes from the script.
   void SetRoomMode(bool on);
   // The User element a 6602 carries for this user (default: the user's id, name and

@@ -30,6 +30,10 @@ FakeServer::~FakeServer() {
   m_manager->NonDelegatingRelease();
 }
 
+void FakeServer::StopEvents() {
+  if (m_pump) m_pump->Stop();
+}
+
 ISessionManager2* FakeServer::Manager() { return m_manager; }
 
 bool FakeServer::AddApplication(uint16_t appId, uint8_t securityType) {

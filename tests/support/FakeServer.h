@@ -71,6 +71,9 @@ class FakeServer {
   FakeServer& operator=(const FakeServer&) = delete;
 
   bool IsStarted() const { return m_pump != nullptr; }
+  // Ends the calls of the responder, waiting for one in progress (the destructor does it
+  // too); an owner whose responder uses its own members calls it before they go.
+  void StopEvents();
   // Accepts sessions for appId, which must use securityType.
   bool AddApplication(uint16_t appId, uint8_t securityType);
   // Listens on 127.0.0.1 (port 0: a free one is picked); answers the port, 0 on failure.

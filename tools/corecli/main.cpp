@@ -18,6 +18,10 @@
 //     the room and enters; 12 skips the user, 8 enters only), with one microphone and
 //     two cameras, and prints every notify call ("OnState 2", ..., "OnActionResult 0").
 //     P is the room password. Exit code 0 when the join reported 0.
+//     With --listen it then stays in the room: a printing stand-in takes the meeting
+//     room's action and prints one line per message that reaches it (chat, votes,
+//     layouts, user-to-user messages), for MS milliseconds with --wait MS, else until
+//     the process is ended.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -40,6 +44,7 @@
 //   corecli reply PARSER FILE.json
 //     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
 //     file and prints the parsed record and its error record as JSON.
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +57,14 @@
 #include <string>
 #include <vector>
 
+#include "base/WClock.h"
+#include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/ClientUpdate.h"
 #include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/EntranceConfig.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
@@ -73,7 +82,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS]]\n"
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
@@ -152,6 +161,60 @@ struct Printer final : IConfEventCallback {
   void OnUserLeave(uint32_t userId) override { Reply("OnUserLeave %u", userId); }
   void OnSetRoomLock(uint8_t lock) override { Reply("OnSetRoomLock %u", unsigned(lock)); }
   void OnFrontUserLogoutRep() override { Reply("OnFrontUserLogoutRep"); }
+  // The room's chat, caption, file offers and layouts, and the user-to-user messages.
+  void OnChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override {
+    Reply("OnChatMsg from=%u to=%u text=%s live=%s font=%s", chat.dwSrcUserID, chat.dwDstUserID, chat.strText.c_str(),
+          chat.strSrcLiveUserName.c_str(), font ? font->lfFaceName : "(none)");
+  }
+  void OnMeetingCharNotify(int32_t type, int32_t align, const char* content, int32_t, int32_t, int32_t) override {
+    Reply("OnMeetingCharNotify type=%d align=%d content=%s", type, align, content);
+  }
+  void OnSendFile(uint32_t src, const GUID&, const char* name, uint32_t size, uint32_t, uint16_t appId,
+                  const char*) override {
+    Reply("OnSendFile from=%u name=%s size=%u app=%u", src, name, size, unsigned(appId));
+  }
+  void OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode, uint8_t newForm) override {
+    Reply("OnWndState screens=%zu valid=%u new=%u", screens.size(), unsigned(validFullMode), unsigned(newForm));
+  }
+  void OnTellWndState(const std::vector<WndStateInfo>& screens) override {
+    Reply("OnTellWndState screens=%zu", screens.size());
+  }
+  void OnStartVote(uint32_t src, const CVoteInfo& vote) override {
+    Reply("OnStartVote from=%u vote=%u name=%s items=%zu", src, vote.dwVoteID, vote.strName.c_str(),
+          vote.lsItem.size());
+    for (const CVoteItem& item : vote.lsItem)
+      Line("item %u %s options=%zu", item.dwType, item.strContent.c_str(), item.lsOption.size());
+  }
+  void OnStopVote(uint32_t src, uint32_t id) override { Reply("OnStopVote from=%u vote=%u", src, id); }
+  void OnCloseVote(uint32_t src, uint32_t id) override { Reply("OnCloseVote from=%u vote=%u", src, id); }
+  void OnBrdVoteResult(uint32_t src, const CVoteInfo& vote) override {
+    Reply("OnBrdVoteResult from=%u vote=%u voted=%u", src, vote.dwVoteID, vote.GetVotedCount());
+  }
+  void OnVoteResult(uint32_t src, uint32_t id, uint8_t giveUp, const std::vector<VoteAnswer>& answers) override {
+    Reply("OnVoteResult from=%u vote=%u giveup=%u answers=%zu", src, id, unsigned(giveUp), answers.size());
+  }
+  void OnVNCControlState(uint32_t src, uint32_t dst, uint8_t state) override {
+    Reply("OnVNCControlState from=%u to=%u state=%u", src, dst, unsigned(state));
+  }
+  void OnControlCamera(uint32_t src, uint32_t dst, uint8_t command, uint8_t id) override {
+    Reply("OnControlCamera from=%u to=%u cmd=%u id=%u", src, dst, unsigned(command), unsigned(id));
+  }
+  void OnAudioParamReq(uint32_t src, uint32_t dst) override { Reply("OnAudioParamReq from=%u to=%u", src, dst); }
+  void OnVideoParamReq(uint32_t src, uint32_t dst, uint32_t flags) override {
+    Reply("OnVideoParamReq from=%u to=%u flags=%u", src, dst, flags);
+  }
+  void OnCameraParamReq(uint32_t src, uint32_t dst) override { Reply("OnCameraParamReq from=%u to=%u", src, dst); }
+  void OnStartQuickRollCall(uint32_t src, const GUID&, int32_t duration) override {
+    Reply("OnStartQuickRollCall from=%u duration=%d", src, duration);
+  }
+  void OnVideoPollPreNotify(uint32_t src, uint32_t user, uint8_t mediaId, int32_t remain) override {
+    Reply("OnVideoPollPreNotify from=%u user=%u media=%u remain=%d", src, user, unsigned(mediaId), remain);
+  }
+  void OnUserCmd6748(uint32_t src) override { Reply("OnUserCmd6748 from=%u", src); }
+  void OnUserCmd6749(uint32_t src) override { Reply("OnUserCmd6749 from=%u", src); }
+  void OnVideoPolling(const std::vector<VideoPollingInfo>& polls) override {
+    Reply("OnVideoPolling polls=%zu", polls.size());
+  }
   void OnLoginRep(int32_t result, const std::vector<DeptNodeInfo>& nodes, const std::vector<DeptNodeInfo>& depts,
                   const RoomInfo& room, const RoomConfig& config, const RoomUserInfo& user, const RoomAVSetting&,
                   const RoomServiceInfo&) override {
@@ -232,13 +295,14 @@ LoginParam LoginOf(std::map<std::string, std::string>& options) {
 // Runs `body` with a container started on the framework, `config` set and `login`
 // cached: 1 when the framework does not start, else what `body` answers.
 int WithContainer(const ClientConfig& config, const LoginParam& login,
-                  const std::function<int(testsupport::ConfDataContainerStandIn&)>& body) {
+                  const std::function<int(testsupport::ConfDataContainerStandIn&)>& body,
+                  ConfActionFactory actions = ConfActionFactory::Default()) {
   ISessionManager2* manager = nullptr;
   IComponentFactory* factory = StartFramework(&manager);
   if (!factory) return 1;
   int result = 1;
   {
-    testsupport::ConfDataContainerStandIn container(factory);
+    testsupport::ConfDataContainerStandIn container(factory, MsgMgr::GetInstance(), std::move(actions));
     container.Start(manager);
     container.SetClientConfig(config);
     container.SetLoginInfoToCache(login);
@@ -305,15 +369,47 @@ struct StartupPrinter final : StartuptRoomConfStateCallback {
   }
 };
 
-int Join(std::map<std::string, std::string>& options) {
+// Stands in for the meeting room's action until that exists: while it runs, the room
+// session's events reach the printer.
+class ListeningRoomAction final : public IMeetingRoomAction {
+ public:
+  explicit ListeningRoomAction(Printer* printer) : m_printer(printer) {}
+  void SetNotify(IConfMainNotify*) override {}
+  void SetSessionEventProcessor(SessionEventProcessor* processor) override { m_processor = processor; }
+  IConfMainAction* GetConfMainAction() override { return nullptr; }
+  bool Excute() override {
+    if (m_processor) m_processor->SetCallback(m_printer);
+    return m_processor != nullptr;
+  }
+  bool Done() override {
+    if (m_processor) m_processor->SetCallback(nullptr);
+    return true;
+  }
+  bool Cancel() override { return Done(); }
+
+ private:
+  Printer* m_printer;
+  SessionEventProcessor* m_processor = nullptr;
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void Stop(int) { g_stop = 1; }
+
+int Join(std::map<std::string, std::string>& options, bool listen) {
   const int room = std::atoi(options["room"].c_str());
   const std::string mode = options.count("mode") ? options["mode"] : "14";
   if (options["link"].empty() || options["user"].empty() || room <= 0 ||
       (mode != "14" && mode != "12" && mode != "8"))
     return Usage();
+  const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 0;
+  if (waitMs < 0 || (options.count("wait") && !listen)) return Usage();
   ClientConfig config;
   LoginParam login = LoginOf(options);
   login.strRoomPassword = options["password"];
+  Printer roomPrinter;
+  ConfActionFactory actions = ConfActionFactory::Default();
+  actions.meetingRoom = [&roomPrinter] { return std::make_unique<ListeningRoomAction>(&roomPrinter); };
   return WithContainer(config, login, [&](testsupport::ConfDataContainerStandIn& container) {
     RoomInfo current;
     current.dwRoomID = uint32_t(room);
@@ -336,10 +432,24 @@ int Join(std::map<std::string, std::string>& options) {
       state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
     if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
     const int result = printer.ended && printer.result == 0 ? 0 : 1;
-    state->ExitStartupMeetingRoom();
+    if (result != 0 || !listen) {
+      state->ExitStartupMeetingRoom();
+      loop.RunUntilIdle();
+      return result;
+    }
+    state->StartupSuccess();
+    auto* mainRoom = static_cast<MainRoomConfState*>(container.Controller().GetConfState(CONF_STATE_MAIN_ROOM));
+    mainRoom->StartMeetingRoom();
+    Line("listening as user %u", container.GetLocalUserID());
+    std::signal(SIGTERM, Stop);
+    std::signal(SIGINT, Stop);
+    const uint32_t start = WBASELIB::WGetTickCount();
+    while (!g_stop && !roomPrinter.ended && (waitMs == 0 || WBASELIB::WGetTickCount() - start < uint32_t(waitMs)))
+      loop.PumpFor(100);
+    mainRoom->ExitMeetingRoom();
     loop.RunUntilIdle();
-    return result;
-  });
+    return roomPrinter.ended ? 1 : 0;
+  }, std::move(actions));
 }
 
 // The user interface of the entrance configuration request.
@@ -447,10 +557,12 @@ int main(int argc, char** argv) {
     return result;
   }
   std::map<std::string, std::string> options;
-  bool unregistered = false, rooms = false;
+  bool unregistered = false, rooms = false, listen = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unregistered") == 0) {
       unregistered = true;
+    } else if (std::strcmp(argv[i], "--listen") == 0) {
+      listen = true;
     } else if (std::strcmp(argv[i], "--rooms") == 0) {
       rooms = true;
     } else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
@@ -460,8 +572,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  if (std::strcmp(argv[1], "join") == 0) return unregistered || rooms ? Usage() : Join(options, listen);
+  if (listen) return Usage();
   if (std::strcmp(argv[1], "login") == 0) return Login(options, unregistered, rooms);
-  if (std::strcmp(argv[1], "join") == 0) return unregistered || rooms ? Usage() : Join(options);
   if (std::strcmp(argv[1], "entrance") == 0) return unregistered || rooms ? Usage() : Entrance(options);
   if (std::strcmp(argv[1], "update-check") == 0) return unregistered || rooms ? Usage() : UpdateCheck(options);
   if (std::strcmp(argv[1], "send") != 0 || unregistered || rooms) return Usage();
