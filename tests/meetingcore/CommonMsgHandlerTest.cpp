@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Recorder final : IConfEventCallback {
+struct HandlerRecorder final : IConfEventCallback {
   std::vector<std::string> calls;
   void Add(const std::string& name, uint64_t a) { calls.push_back(name + "(" + std::to_string(a) + ")"); }
   void Add(const std::string& name, uint64_t a, uint64_t b) {
@@ -71,7 +71,7 @@ class CommonMsgHandlerTest : public ::testing::Test {
 };
 
 TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
-  Recorder action;
+  HandlerRecorder action;
   CommonMsgHandler handler(&action, &bus);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.msgId);
@@ -93,7 +93,7 @@ TEST_F(CommonMsgHandlerTest, WithoutActionAnswersTheSameAndForwardsNothing) {
 }
 
 TEST_F(CommonMsgHandlerTest, NotifiesPostFromAnyThreadAndDeliverOnTheMainThread) {
-  Recorder action;
+  HandlerRecorder action;
   auto handler = std::make_unique<CommonMsgHandler>(&action, &bus);
   WBASE_NOTIFY media, update, host, view;
   handler->GetMediaNotify(&media);
@@ -126,7 +126,7 @@ TEST_F(CommonMsgHandlerTest, NoticeOnItsWayWhenTheHandlerGoesReachesOnlyTheBus) 
     }
   } seen;
   bus.RegisterHandler(&seen);
-  Recorder action;
+  HandlerRecorder action;
   WBASE_NOTIFY media, update;
   alignas(CommonMsgHandler) unsigned char storage[sizeof(CommonMsgHandler)];
   auto* handler = new (storage) CommonMsgHandler(&action, &bus);

@@ -44,13 +44,13 @@ using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
-uint16_t AcceptedId(FakeServer& server, uint16_t app) {
+uint16_t AcceptedIdOf(FakeServer& server, uint16_t app) {
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED && e.appId == app) return e.sessionId;
   return 0;
 }
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+std::vector<uint8_t> DatagramPattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 13);
   return bytes;
@@ -83,11 +83,11 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
     std::vector<std::vector<uint8_t>> messages;
   };
   const std::vector<Case> cases = {
-      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {Bytes("a"), Pattern(1000, 3), {}, Bytes("last")}},
-      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {Bytes("b"), Pattern(1400, 5)}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {Bytes("c"), Pattern(5000, 7), Bytes("d")}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {Pattern(3000, 9), Bytes("e")}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {Bytes("f"), Pattern(60000, 11), Bytes("g")}},
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {Bytes("a"), DatagramPattern(1000, 3), {}, Bytes("last")}},
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {Bytes("b"), DatagramPattern(1400, 5)}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {Bytes("c"), DatagramPattern(5000, 7), Bytes("d")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {DatagramPattern(3000, 9), Bytes("e")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {Bytes("f"), DatagramPattern(60000, 11), Bytes("g")}},
   };
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
   uint16_t app = 300;
@@ -109,7 +109,7 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
     EXPECT_EQ(info.state, 1u);
     EXPECT_EQ(info.remoteAddr, inet_addr("127.0.0.1"));
 
-    const uint16_t serverId = AcceptedId(server, app);
+    const uint16_t serverId = AcceptedIdOf(server, app);
     ASSERT_NE(serverId, 0);
     ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
     ASSERT_TRUE(server.WaitUntil([&] { return server.CodesOf(serverId).back() == SESSION_EVENT_CLOSED; }, 5000));
@@ -144,7 +144,7 @@ TEST_F(SessionDatagramTest, TheServerClosingEndsTheClientsSession) {
 
 TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsThem) {
   // Larger than any fixed receive buffer of 64 KiB, and empty ones, in both directions.
-  const std::vector<std::vector<uint8_t>> messages = {{}, Bytes("x"), Pattern(100000, 1), {}, Pattern(70000, 2),
+  const std::vector<std::vector<uint8_t>> messages = {{}, Bytes("x"), DatagramPattern(100000, 1), {}, DatagramPattern(70000, 2),
                                                       Bytes("y")};
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
   const uint16_t app = 341;
@@ -153,7 +153,7 @@ TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsTh
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   for (const auto& m : messages) ASSERT_EQ(Send(id, m), S_OK);
   // More fragments than the channel takes: refused, and nothing behind it is held up.
-  EXPECT_EQ(Send(id, Pattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
+  EXPECT_EQ(Send(id, DatagramPattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
   ASSERT_EQ(Send(id, Bytes("z")), S_OK);
   ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size() + 1));
   const auto events = client.Events(id);
@@ -193,15 +193,15 @@ TEST_F(SessionDatagramTest, PlainUdpRefusesAMessageLongerThanOneDatagram) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   LogCapture logs;
   const uint32_t largest = WNET_UDP_MAX_DATAGRAM - kSessionHeadLen;
-  EXPECT_EQ(Send(id, Pattern(largest + 1, 4)), E_INVALIDARG);
+  EXPECT_EQ(Send(id, DatagramPattern(largest + 1, 4)), E_INVALIDARG);
   bool logged = false;
   for (const auto& r : logs.records()) logged = logged || r.text.find("Max udp data packet") == 0;
   EXPECT_TRUE(logged);
-  ASSERT_EQ(Send(id, Pattern(largest, 5)), S_OK);
+  ASSERT_EQ(Send(id, DatagramPattern(largest, 5)), S_OK);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].data, Pattern(largest, 5));
+  EXPECT_EQ(events[1].data, DatagramPattern(largest, 5));
   ClientManager()->CloseSession(id);
 }
 
@@ -291,7 +291,7 @@ TEST_F(SessionDatagramTest, DatagramShorterThanItsHeaderDeliversNothing) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   ASSERT_EQ(Send(id, Bytes("before")), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
-  const uint16_t serverId = AcceptedId(server, app);
+  const uint16_t serverId = AcceptedIdOf(server, app);
   const uint16_t port = uint16_t(std::stoi(server.UdpAddrLink("UDP").substr(14)));
   RawUdpPeer peer;
   // A reliable data packet has a 7-byte header.

@@ -44,7 +44,7 @@ using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 using testsupport::FakeServerReceived;
 
-constexpr uint16_t kApp = 31;
+constexpr uint16_t kReconnectApp = 31;
 
 uint32_t StateOf(ISessionManager2* manager, uint16_t id) {
   SESSION_INFO info{};
@@ -78,7 +78,7 @@ std::vector<uint32_t> Numbers(const std::vector<std::vector<uint8_t>>& messages)
 
 TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndInOrderBothWays) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_AES_ECB));
   const uint16_t serverPort = server.ListenTcp();
   ASSERT_NE(serverPort, 0);
   server.AddRule({{}, {FakeServerAction::Echo()}});
@@ -90,7 +90,7 @@ TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndIn
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const std::string link = "TCP:127.0.0.1:" + std::to_string(relayPort) + ";";
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kReconnectApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
 
@@ -276,12 +276,12 @@ TEST(SessionReconnectTest, OnlyAWellFormedAcknowledgementReleasesPackets) {
 // its peer. Reconnects from a raw connection name one of them wrongly.
 TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNothing) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenTcp();
   ASSERT_NE(port, 0);
   ClientRecorder owner(server.Manager());
   const WBASE_NOTIFY notify = owner.Notify();
-  const uint16_t c = server.Manager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t c = server.Manager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kReconnectApp, &notify);
   ASSERT_NE(c, 0);
   ASSERT_TRUE(owner.WaitForCode(c, SESSION_EVENT_CREATED));
   uint16_t a = 0;
@@ -322,7 +322,7 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
     LogCapture log;
     RawTcpClient raw;
     ASSERT_TRUE(raw.Connect(port));
-    ASSERT_TRUE(raw.Write(ReconnectPacket(k.dst, kApp, k.src, k.type, k.security, 0)));
+    ASSERT_TRUE(raw.Write(ReconnectPacket(k.dst, kReconnectApp, k.src, k.type, k.security, 0)));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(raw.ReadPacket(&bytes));
     SessionReplyView reply{};
@@ -453,7 +453,7 @@ TEST(SessionReconnectTest, AReconnectLimitThatRunsOutClosesTheSession) {
 // Opens a session of `type` on the fake server from a raw connection and sends it `count`
 // data packets; the server's session id.
 uint16_t OpenRawSession(FakeServer& server, RawTcpClient& raw, uint16_t port, uint8_t type, uint16_t count) {
-  if (!raw.Connect(port) || !raw.Write(RequestPacket(kApp, 500, type))) return 0;
+  if (!raw.Connect(port) || !raw.Write(RequestPacket(kReconnectApp, 500, type))) return 0;
   std::vector<uint8_t> bytes;
   SessionReplyView reply{};
   if (!raw.ReadPacket(&bytes) || !ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply) || reply.bResult)
@@ -477,7 +477,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
   for (const Case& c : {Case{"data", false}, Case{"acknowledgement and data", true}}) {
     SCOPED_TRACE(c.name);
     FakeServer server(Framework());
-    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
     const uint16_t port = server.ListenTcp();
     RawTcpClient first;
     const uint16_t sid = OpenRawSession(server, first, port, SESSION_TYPE_RELIABLE, 2);
@@ -485,7 +485,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
 
     RawTcpClient second;
     ASSERT_TRUE(second.Connect(port));
-    ASSERT_TRUE(second.Write(ReconnectPacket(sid, kApp, 500, SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, 0xFFFF)));
+    ASSERT_TRUE(second.Write(ReconnectPacket(sid, kReconnectApp, 500, SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, 0xFFFF)));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(second.ReadPacket(&bytes));
     SessionReplyView reply{};
@@ -520,7 +520,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
 
 TEST(SessionReconnectTest, AnAcceptedSessionWhosePeerNeverComesBackClosesAfterTheReconnectWait) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenTcp();
   auto raw = std::make_unique<RawTcpClient>();
   const uint16_t sid = OpenRawSession(server, *raw, port, SESSION_TYPE_DATAGRAM, 1);

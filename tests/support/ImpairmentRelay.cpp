@@ -51,11 +51,10 @@ int ConnectTo(int type, uint16_t port) {
   return fd;
 }
 
-enum Direction { kToTarget = 0, kToClient = 1 };
-
 }  // namespace
 
 struct ImpairmentRelay::Worker {
+  enum Direction { kToTarget = 0, kToClient = 1 };
   struct UdpClient {
     sockaddr_in addr;
     int upFd;
