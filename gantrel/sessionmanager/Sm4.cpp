@@ -115,9 +115,9 @@ void CryptBlocks(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
 }
 
 void CryptAll(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks) {
-  constexpr size_t kLanes = 4;
-  for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    CryptBlocks<kLanes>(rk, in, out);
+  constexpr size_t kSm4Lanes = 4;
+  for (; blocks >= kSm4Lanes; blocks -= kSm4Lanes, in += 16 * kSm4Lanes, out += 16 * kSm4Lanes)
+    CryptBlocks<kSm4Lanes>(rk, in, out);
   for (; blocks != 0; --blocks, in += 16, out += 16) CryptBlocks<1>(rk, in, out);
 }
 

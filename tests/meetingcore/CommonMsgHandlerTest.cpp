@@ -31,7 +31,7 @@ struct HandlerRecorder final : IConfEventCallback {
   void OnBusMessage1128(uint64_t code) override { Add("OnBusMessage1128", code); }
 };
 
-struct Case {
+struct HandlerCase {
   uint32_t msgId;
   uint64_t code;
   uint64_t param;
@@ -39,7 +39,7 @@ struct Case {
   const char* call;  // empty: nothing forwarded
 };
 
-const Case kCases[] = {
+const HandlerCase kCases[] = {
     {203, 0, 0, true, "OnAVMPLoginResult(4097)"},
     {203, 1, 0, true, "OnAVMPLoginResult(0)"},
     {203, 0xFFFFFFFF, 0, true, "OnAVMPLoginResult(0)"},
@@ -73,7 +73,7 @@ class CommonMsgHandlerTest : public ::testing::Test {
 TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
   HandlerRecorder action;
   CommonMsgHandler handler(&action, &bus);
-  for (const Case& c : kCases) {
+  for (const HandlerCase& c : kCases) {
     SCOPED_TRACE(c.msgId);
     action.calls.clear();
     HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
@@ -86,7 +86,7 @@ TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
 
 TEST_F(CommonMsgHandlerTest, WithoutActionAnswersTheSameAndForwardsNothing) {
   CommonMsgHandler handler(nullptr, &bus);
-  for (const Case& c : kCases) {
+  for (const HandlerCase& c : kCases) {
     HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
     EXPECT_EQ(handler.HandleMsg(&msg), c.answer) << c.msgId;
   }

@@ -33,7 +33,7 @@ const char* const kPassword = "pa<ss&w0rd";
 const char* const kToken = "tok-5f3e9a";
 const char* const kChairPassword = "chair-77c1";
 
-struct Created final : IConfEventCallback {
+struct CreatedRecorder final : IConfEventCallback {
   bool created = false;
   void OnSessionCreated(uint16_t) override { created = true; }
 };
@@ -148,7 +148,7 @@ class JoinCommands : public ::testing::Test {
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
-  Created created;
+  CreatedRecorder created;
   uint16_t sessionId = 0;
   std::string port;
 };

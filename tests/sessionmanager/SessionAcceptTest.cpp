@@ -146,7 +146,7 @@ TEST(SessionAcceptTest, PendingUdpAcceptsAreBoundedPerRemoteAddress) {
   EXPECT_EQ(elsewhere.bResult, 0) << "another address has its own bound";
 
   // The peer's first datagram turns one accept into a session and frees its slot.
-  ASSERT_TRUE(spoofer.SendTo(port, sessiontest::DataPacket(ids[0], sessiontest::Bytes("first"))));
+  ASSERT_TRUE(spoofer.SendTo(port, sessiontest::DataPacket(ids[0], sessiontest::BytesOf("first"))));
   ASSERT_TRUE(server.WaitUntil([&] { return FirstAcceptedId(server) == ids[0]; }, 5000));
   EXPECT_EQ(ask(spoofer, 2000).bResult, 0);
 }

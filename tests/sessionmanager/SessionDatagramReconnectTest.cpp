@@ -29,7 +29,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::DataPacket;
@@ -349,7 +349,7 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   SessionReplyView reply{};
   ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
   const uint16_t sid = reply.wSrcSessionID;
-  ASSERT_TRUE(first.SendTo(port, DataPacket(sid, Bytes("m0"))));
+  ASSERT_TRUE(first.SendTo(port, DataPacket(sid, BytesOf("m0"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 1; }, 5000));
 
   ClientRecorder client;
@@ -417,9 +417,9 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   // Told at once, not at the session's next timer.
   ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 2000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).state, uint32_t(SESSION_STATE_WAITRECONNECT));
-  ASSERT_TRUE(second.SendTo(port, DataPacket(sid, Bytes("m1"))));
+  ASSERT_TRUE(second.SendTo(port, DataPacket(sid, BytesOf("m1"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 2; }, 5000));
-  EXPECT_EQ(server.ReceivedBy(sid)[1], Bytes("m1"));
+  EXPECT_EQ(server.ReceivedBy(sid)[1], BytesOf("m1"));
   EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                              SESSION_EVENT_RECONNECTING, SESSION_EVENT_RECONNECTED,
                                                              SESSION_EVENT_DATA}));
@@ -428,18 +428,18 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   // Without a reconnect, a datagram from a new port moves an accepted session there...
   RawUdpPeer third;
   LogCapture log;
-  ASSERT_TRUE(third.SendTo(port, DataPacket(sid, Bytes("m2"))));
+  ASSERT_TRUE(third.SendTo(port, DataPacket(sid, BytesOf("m2"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).remotePort, third.Port());
   EXPECT_TRUE(log.Contains("Session Remote Addr Changed,sessionid = " + std::to_string(sid) +
                            ",Old IP = 127.0.0.1,Port = " + std::to_string(second.Port()) +
                            ",New IP = 127.0.0.1,Port = " + std::to_string(third.Port()) + ".\n"));
-  ASSERT_EQ(server.Send(sid, Bytes("back")), S_OK);
+  ASSERT_EQ(server.Send(sid, BytesOf("back")), S_OK);
   bytes = ReceiveType(third, SESSION_PACKET_DATA, &from);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + std::min<size_t>(bytes.size(), kSessionHeadLen), bytes.end()),
-            Bytes("back"));
+            BytesOf("back"));
   // ...while a connecting-side session keeps its server.
-  ASSERT_TRUE(stranger.SendTo(clientInfo.localPort, DataPacket(c, Bytes("x"))));
+  ASSERT_TRUE(stranger.SendTo(clientInfo.localPort, DataPacket(c, BytesOf("x"))));
   const std::string moved = "Session Remote Addr Changed,sessionid = " + std::to_string(c) +
                             ",Old IP = 127.0.0.1,Port = " + std::to_string(port) +
                             ",New IP = 127.0.0.1,Port = " + std::to_string(stranger.Port()) + ".\n";
@@ -520,11 +520,11 @@ TEST(SessionUdpReconnectTest, TheReconnectorsAnswerDecidesAtOnce) {
       // A late reply while connected changes nothing; data flows on the new path.
       EncodeSessionReply(answer.data(), id, 777, 15, SESSION_SECURITY_NONE, 0);
       ASSERT_TRUE(peer.SendTo(reconnectPort, answer));
-      ASSERT_TRUE(peer.SendTo(reconnectPort, DataPacket(id, Bytes("hello"))));
+      ASSERT_TRUE(peer.SendTo(reconnectPort, DataPacket(id, BytesOf("hello"))));
       ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-      EXPECT_EQ(client.Events(id).back().data, Bytes("hello"));
+      EXPECT_EQ(client.Events(id).back().data, BytesOf("hello"));
       EXPECT_EQ(InfoOf(ClientManager(), id).state, uint32_t(SESSION_STATE_CREATED));
-      const std::vector<uint8_t> out = Bytes("after");
+      const std::vector<uint8_t> out = BytesOf("after");
       ASSERT_EQ(ClientManager()->SendData(id, out.data(), uint32_t(out.size())), S_OK);
       uint16_t dataPort = 0;
       bytes = ReceiveType(peer, SESSION_PACKET_DATA, &dataPort);

@@ -160,7 +160,7 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
     SessionReplyView reply{};
     ASSERT_TRUE(ParseSessionReply(answer.data(), uint32_t(answer.size()), &reply));
     const uint16_t accepted = reply.wSrcSessionID;
-    ASSERT_TRUE(peer.SendTo(port, sessiontest::DataPacket(accepted, sessiontest::Bytes("first"))));
+    ASSERT_TRUE(peer.SendTo(port, sessiontest::DataPacket(accepted, sessiontest::BytesOf("first"))));
     ASSERT_TRUE(owner.WaitForCode(accepted, SESSION_EVENT_DATA));
     // Connecting from the listen's socket.
     const std::string link = far.UdpAddrLink("UDP");
@@ -169,7 +169,7 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
     ASSERT_NE(connecting, 0);
     ASSERT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_CREATED));
     // The far side's session exists from the first datagram on.
-    const std::vector<uint8_t> hello = sessiontest::Bytes("hello");
+    const std::vector<uint8_t> hello = sessiontest::BytesOf("hello");
     ASSERT_EQ(manager->SendData(connecting, hello.data(), uint32_t(hello.size())), S_OK);
     ASSERT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_DATA));
 
@@ -177,7 +177,7 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
     EXPECT_TRUE(owner.WaitForCode(accepted, SESSION_EVENT_RECONNECTING));
     EXPECT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_RECONNECTING));
     EXPECT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_RECONNECTED, 10000)) << "on a socket of its own";
-    const std::vector<uint8_t> again = sessiontest::Bytes("still here");
+    const std::vector<uint8_t> again = sessiontest::BytesOf("still here");
     ASSERT_EQ(manager->SendData(connecting, again.data(), uint32_t(again.size())), S_OK);
     EXPECT_TRUE(owner.WaitForCount(connecting, SESSION_EVENT_DATA, 2)) << "the echo comes back";
     manager->CloseSession(accepted);

@@ -227,7 +227,7 @@ TEST(SessionAckTimeoutTest, AReliableKcpSessionWhosePeerStopsAcknowledgingLosesI
   ASSERT_EQ(reply.bResult, 0);
   const uint16_t sid = reply.wSrcSessionID;
   // The first datagram makes the session; its payload is no KCP segment and is dropped.
-  ASSERT_TRUE(peer.SendTo(port, sessiontest::ReliableDataPacket(sid, 0, sessiontest::Bytes("junk"))));
+  ASSERT_TRUE(peer.SendTo(port, sessiontest::ReliableDataPacket(sid, 0, sessiontest::BytesOf("junk"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_ACCEPTED); }, 5000));
 
   // The peer stays alive: it answers every heartbeat, and nothing else.

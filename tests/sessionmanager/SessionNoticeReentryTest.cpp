@@ -35,7 +35,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::Framework;
 using sessiontest::MoveClockUntil;
 using sessiontest::PrivateManager;
@@ -206,10 +206,10 @@ class ReentrantOwner {
         if (createSide) m_sideCreated = true;
       }
       if (code == SESSION_EVENT_CREATED) {
-        const std::vector<uint8_t> hello = Bytes("hello");
+        const std::vector<uint8_t> hello = BytesOf("hello");
         Check("SendData", id, code, m_manager->SendData(id, hello.data(), uint32_t(hello.size())));
       } else if (firstData) {
-        const std::vector<uint8_t> closeMe = Bytes("close me");
+        const std::vector<uint8_t> closeMe = BytesOf("close me");
         Check("SendData", id, code, m_manager->SendData(id, closeMe.data(), uint32_t(closeMe.size())));
         if (createSide) {
           const WBASE_NOTIFY notify = Notify();
@@ -277,7 +277,7 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromEveryNoticeInEveryDeliver
       ASSERT_TRUE(server.AddApplication(kReentryApp, SESSION_SECURITY_XOR));
       ASSERT_NE(std::string(t.name) == "TCP" ? server.ListenTcp() : server.ListenUdp(), 0);
       server.OnAccepted({FakeServerAction::Send("welcome")});
-      server.AddRule({Bytes("close me"), {FakeServerAction::Close()}, 0, false});
+      server.AddRule({BytesOf("close me"), {FakeServerAction::Close()}, 0, false});
       server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
       const std::string link = std::string(t.name) == "TCP" ? server.AddrLink() : server.UdpAddrLink(t.name);
 
@@ -391,7 +391,7 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromTheManagerThreadsTimers) 
     ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
     ASSERT_EQ(reply.bResult, 0);
     const uint16_t id = reply.wSrcSessionID;
-    ASSERT_TRUE(peer.Write(sessiontest::DataPacket(id, Bytes("only this"))));
+    ASSERT_TRUE(peer.Write(sessiontest::DataPacket(id, BytesOf("only this"))));
     ASSERT_TRUE(owner.WaitFor(id, SESSION_EVENT_DATA));
 
     // Heartbeat time-out after 15 s of silence, then a 20 s reconnect wait.

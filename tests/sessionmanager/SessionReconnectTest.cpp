@@ -27,7 +27,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::Framework;
@@ -194,7 +194,7 @@ TEST(SessionReconnectTest, AfterAReconnectOnlyWhatThePeerLacksIsWrittenAgainOlde
         break;
       case Cut::kWithData: {
         std::vector<uint8_t> both = reply;
-        const std::vector<uint8_t> data = ReliableDataPacket(id, 0, Bytes("late"));
+        const std::vector<uint8_t> data = ReliableDataPacket(id, 0, BytesOf("late"));
         both.insert(both.end(), data.begin(), data.end());
         ASSERT_TRUE(peer.Write(both));
         break;
@@ -208,7 +208,7 @@ TEST(SessionReconnectTest, AfterAReconnectOnlyWhatThePeerLacksIsWrittenAgainOlde
     EXPECT_EQ(resent, c.resent);
     if (c.cut == Cut::kWithData) {
       ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-      EXPECT_EQ(client.Events(id).back().data, Bytes("late"));
+      EXPECT_EQ(client.Events(id).back().data, BytesOf("late"));
     }
     ClientManager()->CloseSession(id);
   }
@@ -338,7 +338,7 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
     EXPECT_EQ(StateOf(server.Manager(), c), uint32_t(SESSION_STATE_CREATED));
   }
   // Neither side lost its connection: data still flows.
-  const std::vector<uint8_t> hello = Bytes("still here");
+  const std::vector<uint8_t> hello = BytesOf("still here");
   ASSERT_EQ(server.Manager()->SendData(c, hello.data(), uint32_t(hello.size())), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(a).size() == 1; }, 5000));
   EXPECT_EQ(server.ReceivedBy(a)[0], hello);
@@ -460,7 +460,7 @@ uint16_t OpenRawSession(FakeServer& server, RawTcpClient& raw, uint16_t port, ui
     return 0;
   const uint16_t sid = reply.wSrcSessionID;
   for (uint16_t i = 0; i < count; ++i) {
-    const std::vector<uint8_t> payload = Bytes("m" + std::to_string(i));
+    const std::vector<uint8_t> payload = BytesOf("m" + std::to_string(i));
     raw.Write(type == SESSION_TYPE_RELIABLE ? ReliableDataPacket(sid, i, payload)
                                              : sessiontest::DataPacket(sid, payload));
   }
@@ -505,11 +505,11 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
       next.resize(kSessionAckLen);
       EncodeSessionAck(next.data(), sid, kSessionProtocolVersion, 0xFFFF);
     }
-    const std::vector<uint8_t> data = ReliableDataPacket(sid, 2, Bytes("m2"));
+    const std::vector<uint8_t> data = ReliableDataPacket(sid, 2, BytesOf("m2"));
     next.insert(next.end(), data.begin(), data.end());
     ASSERT_TRUE(second.Write(next));
     ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
-    EXPECT_EQ(server.ReceivedBy(sid)[2], Bytes("m2"));
+    EXPECT_EQ(server.ReceivedBy(sid)[2], BytesOf("m2"));
     EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                                SESSION_EVENT_DATA, SESSION_EVENT_RECONNECTING,
                                                                SESSION_EVENT_RECONNECTED, SESSION_EVENT_DATA}));

@@ -337,12 +337,12 @@ void ImpairmentRelay::Stop() {
 
 ImpairmentStats ImpairmentRelay::toTarget() const {
   std::lock_guard<std::mutex> hold(m_statsLock);
-  return m_stats[kToTarget];
+  return m_stats[Worker::kToTarget];
 }
 
 ImpairmentStats ImpairmentRelay::toClient() const {
   std::lock_guard<std::mutex> hold(m_statsLock);
-  return m_stats[kToClient];
+  return m_stats[Worker::kToClient];
 }
 
 }  // namespace testsupport
