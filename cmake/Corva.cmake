@@ -30,8 +30,9 @@ endfunction()
 # the *.cpp of the calling folder. Its tests carry its name as a label; those named
 # after TIMING (Suite.Test) also carry the label "timing", the only tests
 # scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"); those
-# named after TSAN carry "tsan" and run under ThreadSanitizer although their program
-# does not.
+# named after TSAN carry "tsan", the tests ThreadSanitizer runs (README.md, "Tests").
+# A TSAN entry is Suite.Test or Suite.* (every test of the suite); either also covers
+# the instances of a parameterized test.
 function(corva_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN" ${ARGN})
   find_package(GTest REQUIRED)
@@ -47,26 +48,49 @@ function(corva_tests name)
 endfunction()
 
 # Adds the label "timing" and the label "tsan" to the named tests of a test program.
-# CTest reads the file after the program's discovered tests, so the names exist by then.
+# CTest reads the file after the program's discovered tests, whose names are then in
+# the list <program>_TESTS.
 function(corva_test_labels name)
   cmake_parse_arguments(ARG "" "" "TIMING;TSAN" ${ARGN})
-  set(tests ${ARG_TIMING} ${ARG_TSAN})
-  if(NOT tests)
+  if(NOT ARG_TIMING AND NOT ARG_TSAN)
     return()
   endif()
-  list(REMOVE_DUPLICATES tests)
-  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-  set(text "")
-  foreach(test ${tests})
-    set(labels "${name}")
-    if(test IN_LIST ARG_TIMING)
-      string(APPEND labels ";timing")
+  set(tsan_suites "")
+  set(tsan_tests "")
+  foreach(entry ${ARG_TSAN})
+    if(entry MATCHES "^([A-Za-z0-9_]+)\\.\\*$")
+      list(APPEND tsan_suites "${CMAKE_MATCH_1}")
+    elseif(entry MATCHES "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$")
+      list(APPEND tsan_tests "${entry}")
+    else()
+      message(FATAL_ERROR "corva_tests(${name}): TSAN entry '${entry}' is neither Suite.Test nor Suite.*")
     endif()
-    if(test IN_LIST ARG_TSAN)
-      string(APPEND labels ";tsan")
-    endif()
-    string(APPEND text "set_tests_properties(\"${test}\" PROPERTIES LABELS \"${labels}\")\n")
   endforeach()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  string(CONFIGURE [=[
+set(timing_tests [==[@ARG_TIMING@]==])
+set(tsan_suites [==[@tsan_suites@]==])
+set(tsan_tests [==[@tsan_tests@]==])
+foreach(test IN LISTS @name@_TESTS)
+  set(labels "@name@")
+  list(FIND timing_tests "${test}" at)
+  if(NOT at EQUAL -1)
+    string(APPEND labels ";timing")
+  endif()
+  # "Prefix/Suite.Test/Param  # GetParam() = ..." of a parameterized test: Suite and Suite.Test.
+  string(REGEX REPLACE "^[^./]*/" "" bare "${test}")
+  string(REGEX REPLACE "[/ ].*$" "" bare "${bare}")
+  string(REGEX REPLACE "\\..*$" "" suite "${bare}")
+  list(FIND tsan_suites "${suite}" in_suite)
+  list(FIND tsan_tests "${bare}" in_tests)
+  if(NOT in_suite EQUAL -1 OR NOT in_tests EQUAL -1)
+    string(APPEND labels ";tsan")
+  endif()
+  if(NOT labels STREQUAL "@name@")
+    set_tests_properties("${test}" PROPERTIES LABELS "${labels}")
+  endif()
+endforeach()
+]=] text @ONLY)
   file(WRITE "${file}" "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

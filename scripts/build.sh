@@ -4,12 +4,16 @@
 # Extra arguments are passed to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The sanitizer builds compile several sources of a target as one (unity build): their
+# headers are read and instrumented once per batch instead of once per file. The plain
+# build keeps one object per file, so that its errors point at that file.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=${UNITY_BATCH:-8})
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=build-asan
-  extra=(-DSANITIZE=ON)
+  extra=(-DSANITIZE=ON "${unity[@]}")
 elif [ "${TSAN:-0}" = "1" ]; then
   build=build-tsan
-  extra=(-DTSAN=ON)
+  extra=(-DTSAN=ON "${unity[@]}")
 else
   build=build
   extra=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the threaded suites
-# (threads and queues, timers, logging, the framework, the socket layer and the session
-# manager, the web request component) under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the tests labelled "tsan"
+# (those that run threads and queues, timers, logging, the framework, the socket layer's
+# and the session manager's threads, the web request component) under ThreadSanitizer.
 #
 # No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
 # of those is run once more, and every test that passed only then is named at the end.
@@ -11,24 +11,22 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 
-# The test programs ThreadSanitizer runs (each one's tests carry its name as a label).
-tsan_suites=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
-             webrequest_tests)
+# The test programs that hold tests labelled "tsan" (corva_tests ... TSAN).
+tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
+               meetingcore_tests webrequest_tests)
 
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
 elif [ "${TSAN:-0}" = "1" ]; then
-  # meetingcore_tests for its tests labelled "tsan" only (corva_tests ... TSAN).
-  build=$(TARGETS="${tsan_suites[*]} meetingcore_tests sessiontool logdecode corecli" bash scripts/build.sh | tail -n 1)
-  label=$(IFS='|'; echo "^(${tsan_suites[*]}|tsan)\$")
+  build=$(TARGETS="${tsan_programs[*]} sessiontool logdecode corecli" bash scripts/build.sh | tail -n 1)
   # Left out, each for its reason:
   # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
   #   purpose, to check the base destructor's last resort: the thread may still read the
   #   object's vtable while the subclass is torn down, which is the misuse it reports.
   #   Every thread class of the tree stops its thread in its own destructor.
   tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$'
-  ctest_args=(-L "$label" -E "$tsan_skip")
+  ctest_args=(-L '^tsan$' -E "$tsan_skip")
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
 else

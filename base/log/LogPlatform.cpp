@@ -99,7 +99,7 @@ const LogPlatformTable kLinuxTable = {
 };
 
 std::atomic<const LogPlatformTable*> g_table{nullptr};
-std::unique_ptr<LinuxLogWriterFactory> g_factory;
+std::unique_ptr<LinuxLogWriterFactory> g_linuxFactory;
 
 }  // namespace
 
@@ -107,11 +107,11 @@ const LogPlatformTable* GetLogPlatformTable() { return g_table.load(); }
 
 void InstallLinuxLogWriterFactory() {
   g_table.store(&kLinuxTable);
-  if (!g_factory) g_factory = std::make_unique<LinuxLogWriterFactory>();
+  if (!g_linuxFactory) g_linuxFactory = std::make_unique<LinuxLogWriterFactory>();
 }
 
 void ReleaseLinuxLogWriterFactory() {
-  g_factory.reset();
+  g_linuxFactory.reset();
   g_table.store(nullptr);
 }
 

@@ -43,7 +43,7 @@ enum : uint32_t {
   kCallUserAnswer = 6746,
 };
 
-TiXmlElement Command(uint32_t id) {
+TiXmlElement RoomCommand(uint32_t id) {
   TiXmlElement cmd("cmd");
   WXmlParser_SetCommand(&cmd, id);
   return cmd;
@@ -71,14 +71,14 @@ void AddPermissions(TiXmlElement* cmd, const IConfMsgWriter::PermissionSet& gran
 }  // namespace
 
 void CConfMsgProcessor::SendUserState(uint32_t userId, const char* name, int32_t value) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   WXmlParser_AddIntValue(&cmd, name, value);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::SendRoomSetting(const char* name, int32_t value) {
-  TiXmlElement cmd = Command(kRoomSettings);
+  TiXmlElement cmd = RoomCommand(kRoomSettings);
   WXmlParser_AddIntValue(&cmd, name, value);
   Send(&cmd, -1);
 }
@@ -86,7 +86,7 @@ void CConfMsgProcessor::SendRoomSetting(const char* name, int32_t value) {
 void CConfMsgProcessor::WriteSetRolePermission(const std::vector<std::string>& roleCodes, const PermissionSet& grant,
                                                const PermissionSet& withdraw) {
   if (roleCodes.empty() || (grant.empty() && withdraw.empty())) return;
-  TiXmlElement cmd = Command(kSetRolePermission);
+  TiXmlElement cmd = RoomCommand(kSetRolePermission);
   for (const std::string& code : roleCodes) WXmlParser_AddStringValue(&cmd, "RoleCode", code.c_str());
   AddPermissions(&cmd, grant, withdraw);
   Send(&cmd, -1);
@@ -95,47 +95,47 @@ void CConfMsgProcessor::WriteSetRolePermission(const std::vector<std::string>& r
 void CConfMsgProcessor::WriteSetUserPermission(uint32_t userId, const PermissionSet& grant,
                                                const PermissionSet& withdraw) {
   if (userId == 0 || (grant.empty() && withdraw.empty())) return;
-  TiXmlElement cmd = Command(kSetUserPermission);
+  TiXmlElement cmd = RoomCommand(kSetUserPermission);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   AddPermissions(&cmd, grant, withdraw);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteReceiveLanguage(uint32_t userId, const char* language) {
-  TiXmlElement cmd = Command(kReceiveLanguage);
+  TiXmlElement cmd = RoomCommand(kReceiveLanguage);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   WXmlParser_AddStringValue(&cmd, "Language", language);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteMeetingCharClose() {
-  TiXmlElement cmd = Command(kMeetingCharClose);
+  TiXmlElement cmd = RoomCommand(kMeetingCharClose);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteCmdSilent() {
   IConfDataContainer* container = IConfDataContainer::GetInstance();
-  TiXmlElement cmd = Command(kCmdSilent);
+  TiXmlElement cmd = RoomCommand(kCmdSilent);
   WXmlParser_AddIntValue(&cmd, "SrcUserID", int(container ? container->GetLocalUserID() : 0));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteKnockUserAllow(uint32_t userId, int8_t allow) {
-  TiXmlElement cmd = Command(kKnockUserAllow);
+  TiXmlElement cmd = RoomCommand(kKnockUserAllow);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   WXmlParser_AddIntValue(&cmd, "Allow", allow);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteRequestOperRight(int8_t operation, uint8_t rightType) {
-  TiXmlElement cmd = Command(kOperateRight);
+  TiXmlElement cmd = RoomCommand(kOperateRight);
   WXmlParser_AddIntValue(&cmd, "Operation", operation);
   WXmlParser_AddIntValue(&cmd, "RightType", rightType);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteQueryOperateRights(const OperateRightInfo& right) {
-  TiXmlElement cmd = Command(kOperateRight);
+  TiXmlElement cmd = RoomCommand(kOperateRight);
   WXmlParser_AddIntValue(&cmd, "Operation", right.Operation);
   WXmlParser_AddIntValue(&cmd, "RightType", right.RightType);
   WXmlParser_AddIntValue(&cmd, "UserID", int(right.OccupiedUserID));
@@ -144,7 +144,7 @@ void CConfMsgProcessor::WriteQueryOperateRights(const OperateRightInfo& right) {
 }
 
 void CConfMsgProcessor::WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) {
-  TiXmlElement cmd = Command(kSysMsg);
+  TiXmlElement cmd = RoomCommand(kSysMsg);
   WXmlParser_AddIntValue(&cmd, "DstUserID", int(dstUserId));
   WXmlParser_AddIntValue(&cmd, "SysMsgID", int(sysMsgId));
   CoreLog("WriteSysMsg:%s\n", PrintForLog(&cmd).c_str());
@@ -167,7 +167,7 @@ void CConfMsgProcessor::WriteRoomEnableVoiceMotivation(uint8_t enable) {
 void CConfMsgProcessor::WriteServerRecordStatus(int32_t status) { SendRoomSetting("ServerRecordStatus", status); }
 
 void CConfMsgProcessor::WriteRoomH323Video(int32_t mode, int32_t count) {
-  TiXmlElement cmd = Command(kRoomSettings);
+  TiXmlElement cmd = RoomCommand(kRoomSettings);
   WXmlParser_AddIntValue(&cmd, "H323VideoMode", mode);
   WXmlParser_AddIntValue(&cmd, "H323VideoNum", count);
   Send(&cmd, -1);
@@ -204,7 +204,7 @@ void CConfMsgProcessor::WriteUserGroupState(uint32_t userId, uint8_t state) {
 
 void CConfMsgProcessor::WriteUserMediaShareState(uint32_t userId, uint8_t audioShareId, uint8_t videoShareId,
                                                  uint8_t mediaShareState) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   WXmlParser_AddIntValue(&cmd, "MediaShareState", mediaShareState);
   WXmlParser_AddIntValue(&cmd, "AudioShareID", audioShareId);
@@ -213,7 +213,7 @@ void CConfMsgProcessor::WriteUserMediaShareState(uint32_t userId, uint8_t audioS
 }
 
 void CConfMsgProcessor::WriteUserPrivateTalkState(uint32_t userId, uint32_t dstUserId, uint8_t state) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   TiXmlElement* talk = Group(&cmd, "PrivateTalk");
   WXmlParser_AddIntValue(talk, "DstUserID", int(dstUserId));
@@ -224,7 +224,7 @@ void CConfMsgProcessor::WriteUserPrivateTalkState(uint32_t userId, uint32_t dstU
 }
 
 void CConfMsgProcessor::WriteUserVideoState(uint32_t userId, uint8_t mediaId, uint8_t state) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   TiXmlElement* video = Group(&cmd, "Video");
   WXmlParser_AddIntValue(video, "ID", mediaId);
@@ -233,7 +233,7 @@ void CConfMsgProcessor::WriteUserVideoState(uint32_t userId, uint8_t mediaId, ui
 }
 
 void CConfMsgProcessor::WriteUserAudioState(uint32_t userId, uint8_t mediaId, uint8_t state) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   TiXmlElement* audio = Group(&cmd, "Audio");
   WXmlParser_AddIntValue(audio, "ID", mediaId);
@@ -242,7 +242,7 @@ void CConfMsgProcessor::WriteUserAudioState(uint32_t userId, uint8_t mediaId, ui
 }
 
 void CConfMsgProcessor::WriteUserUpdateInfo(const RoomUserInfo& user) {
-  TiXmlElement cmd = Command(kUserState);
+  TiXmlElement cmd = RoomCommand(kUserState);
   WXmlParser_AddIntValue(&cmd, "UserID", int(user.dwUserID));
   TiXmlElement* info = Group(&cmd, "Info");
   WXmlParser_AddIntValue(info, "Sex", user.bSex);
@@ -254,14 +254,14 @@ void CConfMsgProcessor::WriteUserUpdateInfo(const RoomUserInfo& user) {
 }
 
 void CConfMsgProcessor::WriteUserAudioInfo(uint32_t userId, const AudioChannel& audio) {
-  TiXmlElement cmd = Command(kUserDevices);
+  TiXmlElement cmd = RoomCommand(kUserDevices);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   AddChannel(&cmd, "Audio", audio.nOperation, audio.bID, audio.strName);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteUserVideoInfo(uint32_t userId, const VideoChannel& video) {
-  TiXmlElement cmd = Command(kUserDevices);
+  TiXmlElement cmd = RoomCommand(kUserDevices);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   AddChannel(&cmd, "Video", video.nOperation, video.bID, video.strName);
   Send(&cmd, -1);
@@ -269,7 +269,7 @@ void CConfMsgProcessor::WriteUserVideoInfo(uint32_t userId, const VideoChannel& 
 
 void CConfMsgProcessor::WriteUserVideoInfoWithDefault(uint32_t userId, const VideoChannel& video,
                                                       int32_t defVideoDevId) {
-  TiXmlElement cmd = Command(kUserDevices);
+  TiXmlElement cmd = RoomCommand(kUserDevices);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   AddChannel(&cmd, "Video", video.nOperation, video.bID, video.strName);
   WXmlParser_AddIntValue(&cmd, "DefVideoDevID", defVideoDevId);
@@ -278,7 +278,7 @@ void CConfMsgProcessor::WriteUserVideoInfoWithDefault(uint32_t userId, const Vid
 
 void CConfMsgProcessor::WriteUserAvInfo(uint32_t userId, const AudioChannel& audio, int32_t defVideoDevId,
                                         const std::map<uint32_t, VideoChannel>& videos) {
-  TiXmlElement cmd = Command(kUserDevices);
+  TiXmlElement cmd = RoomCommand(kUserDevices);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   if (audio.bHasAudio) AddChannel(&cmd, "Audio", audio.nOperation, audio.bID, audio.strName);
   WXmlParser_AddIntValue(&cmd, "DefVideoDevID", defVideoDevId);
@@ -287,19 +287,19 @@ void CConfMsgProcessor::WriteUserAvInfo(uint32_t userId, const AudioChannel& aud
 }
 
 void CConfMsgProcessor::WriteKickUser(uint32_t /*operatorId*/, uint32_t userId) {
-  TiXmlElement cmd = Command(kKickUser);
+  TiXmlElement cmd = RoomCommand(kKickUser);
   WXmlParser_AddIntValue(&cmd, "UserID", int(userId));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteAVMixParamReq() {
-  TiXmlElement cmd = Command(kAVMixParamReq);
+  TiXmlElement cmd = RoomCommand(kAVMixParamReq);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteSetAVMixParam(int8_t useDefault, const AVMixAudioParam& audio,
                                            const AVMixVideoParam& video) {
-  TiXmlElement cmd = Command(kSetAVMixParam);
+  TiXmlElement cmd = RoomCommand(kSetAVMixParam);
   WXmlParser_AddIntValue(&cmd, "EnableDefault", useDefault);
   TiXmlElement* a = Group(&cmd, "Audio");
   WXmlParser_AddIntValue(a, "FecType", audio.FecType);
@@ -317,7 +317,7 @@ void CConfMsgProcessor::WriteSetAVMixParam(int8_t useDefault, const AVMixAudioPa
 }
 
 void CConfMsgProcessor::WriteAVMixOSDParam(const AVMixOSDParam& osd) {
-  TiXmlElement cmd = Command(kAVMixOSDParam);
+  TiXmlElement cmd = RoomCommand(kAVMixOSDParam);
   for (const auto& [name, item] : {std::pair{"DateTime", osd.DateTime}, std::pair{"UserName", osd.UserName}}) {
     TiXmlElement* group = Group(&cmd, name);
     WXmlParser_AddIntValue(group, "Pos", item.Pos);
@@ -328,21 +328,21 @@ void CConfMsgProcessor::WriteAVMixOSDParam(const AVMixOSDParam& osd) {
 }
 
 void CConfMsgProcessor::WriteCloseRoom(int32_t reason, const char* description) {
-  TiXmlElement cmd = Command(kCloseRoom);
+  TiXmlElement cmd = RoomCommand(kCloseRoom);
   WXmlParser_AddIntValue(&cmd, "Reason", reason);
   WXmlParser_AddStringValue(&cmd, "Description", OrEmpty(description));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteReqChairRight(uint8_t chairRight, const char* chairPassword) {
-  TiXmlElement cmd = Command(kReqChairRight);
+  TiXmlElement cmd = RoomCommand(kReqChairRight);
   WXmlParser_AddIntValue(&cmd, "ChairRight", chairRight);
   WXmlParser_AddStringValue(&cmd, "ChairPwd", OrEmpty(chairPassword));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteCreateGroupRoom(const std::vector<GroupRoomInfo>& rooms) {
-  TiXmlElement cmd = Command(kCreateGroupRoom);
+  TiXmlElement cmd = RoomCommand(kCreateGroupRoom);
   for (const GroupRoomInfo& room : rooms) {
     TiXmlElement* info = Group(&cmd, "RoomInfo");
     WXmlParser_AddStringValue(info, "Theme", room.strTheme.c_str());
@@ -359,7 +359,7 @@ void CConfMsgProcessor::WriteCreateGroupRoom(const std::vector<GroupRoomInfo>& r
 }
 
 void CConfMsgProcessor::WriteInviteGroupRoomUser(uint32_t roomId, const std::map<uint32_t, uint32_t>& userRights) {
-  TiXmlElement cmd = Command(kInviteGroupRoomUser);
+  TiXmlElement cmd = RoomCommand(kInviteGroupRoomUser);
   WXmlParser_AddIntValue(&cmd, "RoomID", int(roomId));
   for (const auto& [id, right] : userRights) {
     TiXmlElement* user = Group(&cmd, "User");
@@ -370,26 +370,26 @@ void CConfMsgProcessor::WriteInviteGroupRoomUser(uint32_t roomId, const std::map
 }
 
 void CConfMsgProcessor::WriteUserEnterMainRoomReq(const std::vector<uint32_t>& userIds) {
-  TiXmlElement cmd = Command(kUserEnterMainRoom);
+  TiXmlElement cmd = RoomCommand(kUserEnterMainRoom);
   for (uint32_t id : userIds) WXmlParser_AddIntValue(&cmd, "UserID", int(id));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteGroupRoomName(const char* name) {
-  TiXmlElement cmd = Command(kGroupRoomName);
+  TiXmlElement cmd = RoomCommand(kGroupRoomName);
   WXmlParser_AddStringValue(&cmd, "Name", name);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteCloseGroupRoom(const std::vector<uint32_t>& roomIds, uint16_t sessionId) {
-  TiXmlElement cmd = Command(kCloseGroupRoom);
+  TiXmlElement cmd = RoomCommand(kCloseGroupRoom);
   for (uint32_t id : roomIds) WXmlParser_AddIntValue(&cmd, "RoomID", int(id));
   WriteCmd(&cmd, sessionId, true);
 }
 
 void CConfMsgProcessor::WriteCallUserReq(const std::vector<CallUserInfo>& callees, int32_t callType) {
   if (callees.empty()) return;
-  TiXmlElement cmd = Command(kCallUserReq);
+  TiXmlElement cmd = RoomCommand(kCallUserReq);
   WXmlParser_AddIntValue(&cmd, "CallType", callType);
   for (const CallUserInfo& callee : callees) {
     TiXmlElement* info = Group(&cmd, "ReqCallInfo");
@@ -402,7 +402,7 @@ void CConfMsgProcessor::WriteCallUserReq(const std::vector<CallUserInfo>& callee
 
 void CConfMsgProcessor::WriteCallUserListReq(const std::vector<CallUserInfo>& callees, int32_t callType) {
   if (callees.empty()) return;
-  TiXmlElement cmd = Command(kCallUserListReq);
+  TiXmlElement cmd = RoomCommand(kCallUserListReq);
   WXmlParser_AddIntValue(&cmd, "CallType", callType);
   TiXmlElement* list = Group(&cmd, "ReqCallList");
   for (const CallUserInfo& callee : callees) WXmlParser_AddStringValue(list, "CalleeNum", callee.strNumber.c_str());
@@ -410,7 +410,7 @@ void CConfMsgProcessor::WriteCallUserListReq(const std::vector<CallUserInfo>& ca
 }
 
 void CConfMsgProcessor::WriteCallUserAnswer(uint32_t callerUserId, uint32_t roomId, int32_t callType) {
-  TiXmlElement cmd = Command(kCallUserAnswer);
+  TiXmlElement cmd = RoomCommand(kCallUserAnswer);
   WXmlParser_AddIntValue(&cmd, "CallType", callType);
   WXmlParser_AddIntValue(&cmd, "CallerUserID", int(callerUserId));
   WXmlParser_AddIntValue(&cmd, "RoomID", int(roomId));
@@ -418,28 +418,28 @@ void CConfMsgProcessor::WriteCallUserAnswer(uint32_t callerUserId, uint32_t room
 }
 
 void CConfMsgProcessor::WriteStartVideoSnapshot(uint32_t srcUserId, uint32_t srcVideoId) {
-  TiXmlElement cmd = Command(kStartVideoSnapshot);
+  TiXmlElement cmd = RoomCommand(kStartVideoSnapshot);
   WXmlParser_AddIntValue(&cmd, "SrcUserID", int(srcUserId));
   WXmlParser_AddIntValue(&cmd, "SrcVideoID", int(srcVideoId));
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteStartRollcall(const char* title, int32_t countdown) {
-  TiXmlElement cmd = Command(kStartRollcall);
+  TiXmlElement cmd = RoomCommand(kStartRollcall);
   WXmlParser_AddStringValue(&cmd, "RollcallTitle", title);
   WXmlParser_AddIntValue(&cmd, "CountdownTime", countdown);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteRollcallFaceResult(int32_t rollcallId, int32_t faceId) {
-  TiXmlElement cmd = Command(kRollcallFaceResult);
+  TiXmlElement cmd = RoomCommand(kRollcallFaceResult);
   WXmlParser_AddIntValue(&cmd, "RollcallID", rollcallId);
   WXmlParser_AddIntValue(&cmd, "FaceID", faceId);
   Send(&cmd, -1);
 }
 
 void CConfMsgProcessor::WriteStopRollcall(int32_t rollcallId) {
-  TiXmlElement cmd = Command(kStopRollcall);
+  TiXmlElement cmd = RoomCommand(kStopRollcall);
   WXmlParser_AddIntValue(&cmd, "RollcallID", rollcallId);
   Send(&cmd, -1);
 }

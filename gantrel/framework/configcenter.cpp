@@ -16,7 +16,7 @@
 namespace {
 
 // The level of the lines that say the override file is in force.
-constexpr int kWarningLevel = 3;
+constexpr int kConfigWarningLevel = 3;
 // Buffer of a local typed read and of one property value, terminating zero included.
 constexpr uint32_t kValueBufferSize = 512;
 // Conditions kept per local value of the override file.
@@ -182,14 +182,14 @@ void CConfigCenter::LoadOverrideFile() {
   // The centre is built before the framework's logger opens: say it on the terminal too.
   std::fprintf(stderr, "WARNING: config override file %s is in force: network and local value changes are ignored.\n",
                m_overrideFile.c_str());
-  FrameLog(kWarningLevel, __FILE__, __LINE__,
+  FrameLog(kConfigWarningLevel, __FILE__, __LINE__,
            "WARNING: config override file %s is in force: network and local value changes are ignored.\n",
            m_overrideFile.c_str());
 }
 
 bool CConfigCenter::IgnoredWhileFrozen(const char* operation) const {
   if (!m_frozen) return false;
-  FrameLog(kWarningLevel, __FILE__, __LINE__, "WARNING: config override file %s is in force, %s ignored.\n",
+  FrameLog(kConfigWarningLevel, __FILE__, __LINE__, "WARNING: config override file %s is in force, %s ignored.\n",
            m_overrideFile.c_str(), operation);
   return true;
 }

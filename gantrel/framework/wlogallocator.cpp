@@ -17,8 +17,8 @@ namespace {
 constexpr size_t kMessageChars = 4093;
 // Time between two clean-up passes.
 constexpr uint32_t kCleanupPeriodMs = 3600000;
-constexpr int kServerSaveDays = 30;
-constexpr int kClientSaveDays = 7;
+constexpr int kAllocatorServerSaveDays = 30;
+constexpr int kAllocatorClientSaveDays = 7;
 
 time_t WallNow() { return static_cast<time_t>(platform::WallUs() / 1000000); }
 
@@ -305,7 +305,7 @@ void WLogAllocator::Init(bool runServer) {
     WBASELIB::WAutoLock guard(&m_lock);
     m_serverMode = runServer;
   }
-  m_logSaveDays.store(runServer ? kServerSaveDays : kClientSaveDays);
+  m_logSaveDays.store(runServer ? kAllocatorServerSaveDays : kAllocatorClientSaveDays);
   m_stopCleanup.store(false);
   StartThread();
 }

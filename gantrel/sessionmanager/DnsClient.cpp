@@ -40,7 +40,7 @@ void Put16(std::vector<uint8_t>* out, uint16_t v) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+bool SameQuestionName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
@@ -280,7 +280,7 @@ void DnsClient::ParseResponse(const uint8_t* data, uint32_t len, uint32_t fromIp
   std::string questionName;
   uint32_t pos = 0;
   if (!DnsDecodeName(data, len, kHeaderBytes, &questionName, &pos)) return;
-  if (pos + 4 > len || !SameNameIgnoringCase(questionName, query->name)) return;
+  if (pos + 4 > len || !SameQuestionName(questionName, query->name)) return;
   if (Get16(data + pos) != query->type || Get16(data + pos + 2) != kClassIn) return;
   pos += 4;
 

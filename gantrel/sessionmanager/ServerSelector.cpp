@@ -32,7 +32,7 @@ void ClearPingResult(ServerAddrInner* r, uint32_t prefer) {
   r->lastPingTime = 0;
 }
 
-std::string Dotted(uint32_t ip) {
+std::string DottedAddress(uint32_t ip) {
   char text[WBASELIB::kIpTextSize];
   WBASELIB::IPv4ToString(ip, text);
   return text;
@@ -250,7 +250,7 @@ bool CServerSelector::GetServerPingList(const char* link, std::vector<ServerAddr
 }
 
 void CServerSelector::SetPreferAddr(uint32_t ip) {
-  SESS_LOG(SESS_LOG_TRACE, "SetPreferAddr : %s.\n", Dotted(ip).c_str());
+  SESS_LOG(SESS_LOG_TRACE, "SetPreferAddr : %s.\n", DottedAddress(ip).c_str());
   m_preferAddr = ip;
 }
 
@@ -332,7 +332,7 @@ void CServerSelector::CheckPingCacheTimeout() {
     }
     SESS_LOG(SESS_LOG_TRACE,
              "Ping cache value timeout,IP %s,Port = %d,AddrType = %d,Value = %d,CurTime = %u,LastPingTme = %u.\n",
-             Dotted(it->ip).c_str(), int(it->port), int(it->addrType), int(it->pingVal), unsigned(now),
+             DottedAddress(it->ip).c_str(), int(it->port), int(it->addrType), int(it->pingVal), unsigned(now),
              unsigned(it->lastPingTime));
     it = m_lsServerItem.erase(it);
   }
@@ -439,8 +439,8 @@ void CServerSelector::OnUdpPingReply(uint32_t sock) {
       const uint32_t now = Now();
       const uint32_t pinged = reply.dwFirst;
       const uint32_t roundTrip = now - reply.dwSecond;
-      SESS_LOG(SESS_LOG_TRACE, "Session Ping IP %s,Rep IP %s,Value = %d.\n", Dotted(pinged).c_str(),
-               Dotted(event->dwRemoteIP).c_str(), int(roundTrip));
+      SESS_LOG(SESS_LOG_TRACE, "Session Ping IP %s,Rep IP %s,Value = %d.\n", DottedAddress(pinged).c_str(),
+               DottedAddress(event->dwRemoteIP).c_str(), int(roundTrip));
       // Only the pinged address and port answering a series we sent there counts: a
       // forged or stray reply must not steer the choice of server. A reply for an
       // address with no series out (a late copy) is dropped without a word.
@@ -454,7 +454,7 @@ void CServerSelector::OnUdpPingReply(uint32_t sock) {
           continue;
         }
         SESS_LOG(SESS_LOG_TRACE, "Session Ping reply refused,Rep IP %s,Rep Port = %d.\n",
-                 Dotted(event->dwRemoteIP).c_str(), int(event->wRemotePort));
+                 DottedAddress(event->dwRemoteIP).c_str(), int(event->wRemotePort));
       } else {
         SavePingBackResult(pinged, roundTrip);
         m_inFlight.erase(std::remove_if(m_inFlight.begin(), m_inFlight.end(),
@@ -529,7 +529,7 @@ bool CServerSelector::GetBestValue() {
   std::string info;
   for (ServerAddrInner& r : m_request) {
     char piece[96];
-    std::snprintf(piece, sizeof piece, "%s:%d,type=%d,pingVal=%d;  ", Dotted(r.ip).c_str(), int(r.port),
+    std::snprintf(piece, sizeof piece, "%s:%d,type=%d,pingVal=%d;  ", DottedAddress(r.ip).c_str(), int(r.port),
                   int(r.addrType), int(r.pingVal));
     info += piece;
     if (r.pingVal != kPingValNone) continue;
@@ -608,7 +608,7 @@ void CServerSelector::UpdateAbleConnected(const ServerAddrItem* item, uint8_t ab
     if (c.ip != item->ip || c.port != item->port || c.addrType != item->addrType || c.bAbleConnected == able) continue;
     c.bAbleConnected = able;
     SESS_LOG(SESS_LOG_TRACE, "UpdateAbleConnected IP %s,bAbleConnected = %d,Ping Value = %d.\n",
-             Dotted(c.ip).c_str(), int(able), int(c.pingVal));
+             DottedAddress(c.ip).c_str(), int(able), int(c.pingVal));
     break;
   }
 }

@@ -6,7 +6,7 @@ namespace sessionsecurity {
 
 namespace {
 
-constexpr std::array<uint8_t, 256> kSbox = {
+constexpr std::array<uint8_t, 256> kSm4Sbox = {
     0xd6, 0x90, 0xe9, 0xfe, 0xcc, 0xe1, 0x3d, 0xb7, 0x16, 0xb6, 0x14, 0xc2, 0x28, 0xfb, 0x2c, 0x05,
     0x2b, 0x67, 0x9a, 0x76, 0x2a, 0xbe, 0x04, 0xc3, 0xaa, 0x44, 0x13, 0x26, 0x49, 0x86, 0x06, 0x99,
     0x9c, 0x42, 0x50, 0xf4, 0x91, 0xef, 0x98, 0x7a, 0x33, 0x54, 0x0b, 0x43, 0xed, 0xcf, 0xac, 0x62,
@@ -33,7 +33,7 @@ constexpr bool IsPermutation(const std::array<uint8_t, 256>& s) {
   }
   return true;
 }
-static_assert(IsPermutation(kSbox), "the S-box must be a permutation");
+static_assert(IsPermutation(kSm4Sbox), "the S-box must be a permutation");
 
 constexpr uint32_t kFK[4] = {0xa3b1bac6, 0x56aa3350, 0x677d9197, 0xb27022dc};
 
@@ -57,30 +57,30 @@ constexpr uint32_t LKey(uint32_t b) { return b ^ Rotl(b, 13) ^ Rotl(b, 23); }
 
 // The round's T = L(S(x)) split by byte: L is linear, so T(x) is the XOR of four
 // table entries.
-using Table = std::array<uint32_t, 256>;
-constexpr std::array<Table, 4> MakeTables() {
-  std::array<Table, 4> t{};
+using Sm4Table = std::array<uint32_t, 256>;
+constexpr std::array<Sm4Table, 4> MakeTables() {
+  std::array<Sm4Table, 4> t{};
   for (int i = 0; i < 256; ++i) {
-    for (int k = 0; k < 4; ++k) t[k][i] = L(uint32_t(kSbox[i]) << (24 - 8 * k));
+    for (int k = 0; k < 4; ++k) t[k][i] = L(uint32_t(kSm4Sbox[i]) << (24 - 8 * k));
   }
   return t;
 }
-constexpr std::array<Table, 4> kT = MakeTables();
+constexpr std::array<Sm4Table, 4> kT = MakeTables();
 
 inline uint32_t T(uint32_t x) {
   return kT[0][x >> 24] ^ kT[1][(x >> 16) & 0xff] ^ kT[2][(x >> 8) & 0xff] ^ kT[3][x & 0xff];
 }
 
 uint32_t Tau(uint32_t x) {
-  return (uint32_t(kSbox[x >> 24]) << 24) | (uint32_t(kSbox[(x >> 16) & 0xff]) << 16) |
-         (uint32_t(kSbox[(x >> 8) & 0xff]) << 8) | uint32_t(kSbox[x & 0xff]);
+  return (uint32_t(kSm4Sbox[x >> 24]) << 24) | (uint32_t(kSm4Sbox[(x >> 16) & 0xff]) << 16) |
+         (uint32_t(kSm4Sbox[(x >> 8) & 0xff]) << 8) | uint32_t(kSm4Sbox[x & 0xff]);
 }
 
-inline uint32_t LoadBe(const uint8_t* p) {
+inline uint32_t Sm4LoadBe(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-inline void StoreBe(uint8_t* p, uint32_t w) {
+inline void Sm4StoreBe(uint8_t* p, uint32_t w) {
   p[0] = uint8_t(w >> 24);
   p[1] = uint8_t(w >> 16);
   p[2] = uint8_t(w >> 8);
@@ -95,7 +95,7 @@ void CryptBlocks(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
 #pragma GCC unroll 4
   for (size_t b = 0; b < N; ++b)
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) x[b][i] = LoadBe(in + 16 * b + 4 * i);
+    for (int i = 0; i < 4; ++i) x[b][i] = Sm4LoadBe(in + 16 * b + 4 * i);
 #pragma GCC unroll 8
   for (int r = 0; r < 32; r += 4) {
 #pragma GCC unroll 4
@@ -111,13 +111,13 @@ void CryptBlocks(const uint32_t* rk, const uint8_t* in, uint8_t* out) {
 #pragma GCC unroll 4
   for (size_t b = 0; b < N; ++b)
 #pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) StoreBe(out + 16 * b + 4 * i, x[b][3 - i]);
+    for (int i = 0; i < 4; ++i) Sm4StoreBe(out + 16 * b + 4 * i, x[b][3 - i]);
 }
 
 void CryptAll(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks) {
-  constexpr size_t kLanes = 4;
-  for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes)
-    CryptBlocks<kLanes>(rk, in, out);
+  constexpr size_t kSm4Lanes = 4;
+  for (; blocks >= kSm4Lanes; blocks -= kSm4Lanes, in += 16 * kSm4Lanes, out += 16 * kSm4Lanes)
+    CryptBlocks<kSm4Lanes>(rk, in, out);
   for (; blocks != 0; --blocks, in += 16, out += 16) CryptBlocks<1>(rk, in, out);
 }
 
@@ -125,7 +125,7 @@ void CryptAll(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks
 
 void Sm4ExpandKey(const uint8_t key[16], Sm4Key* out) {
   uint32_t k[4];
-  for (int i = 0; i < 4; ++i) k[i] = LoadBe(key + 4 * i) ^ kFK[i];
+  for (int i = 0; i < 4; ++i) k[i] = Sm4LoadBe(key + 4 * i) ^ kFK[i];
   for (int i = 0; i < 32; ++i) {
     const uint32_t next = k[i % 4] ^ LKey(Tau(k[(i + 1) % 4] ^ k[(i + 2) % 4] ^ k[(i + 3) % 4] ^ kCK[i]));
     k[i % 4] = next;

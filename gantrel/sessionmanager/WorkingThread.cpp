@@ -5,7 +5,7 @@
 #include "gantrel/wnetwork/iwnetwork.h"
 
 namespace {
-constexpr uint32_t kWaitMs = 50;
+constexpr uint32_t kWorkWaitMs = 50;
 constexpr uint32_t kPauseSleepMs = 10;
 }  // namespace
 
@@ -31,7 +31,7 @@ void CWorkingThread::Stop() {
 int CWorkingThread::ThreadProcEx() {
   WBASE_MSG msg;
   for (;;) {
-    const int got = GetMessage(kWaitMs, &msg);
+    const int got = GetMessage(kWorkWaitMs, &msg);
     if (got == 0) return 0;
     if (got != 1) continue;
     do {

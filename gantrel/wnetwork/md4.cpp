@@ -5,12 +5,12 @@
 namespace WNET_NETWORK {
 namespace {
 
-inline uint32_t Rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
+inline uint32_t Md4Rotl(uint32_t x, int s) { return (x << s) | (x >> (32 - s)); }
 inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
 inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 
-void Transform(uint32_t state[4], const uint8_t block[64]) {
+void Md4Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i) {
     x[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
@@ -20,19 +20,19 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
 
   static constexpr int kShift1[4] = {3, 7, 11, 19};
   for (int i = 0; i < 16; ++i) {
-    const uint32_t t = Rotl(a + F(b, c, d) + x[i], kShift1[i % 4]);
+    const uint32_t t = Md4Rotl(a + F(b, c, d) + x[i], kShift1[i % 4]);
     a = d; d = c; c = b; b = t;
   }
   static constexpr int kOrder2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
   static constexpr int kShift2[4] = {3, 5, 9, 13};
   for (int i = 0; i < 16; ++i) {
-    const uint32_t t = Rotl(a + G(b, c, d) + x[kOrder2[i]] + 0x5A827999u, kShift2[i % 4]);
+    const uint32_t t = Md4Rotl(a + G(b, c, d) + x[kOrder2[i]] + 0x5A827999u, kShift2[i % 4]);
     a = d; d = c; c = b; b = t;
   }
   static constexpr int kOrder3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
   static constexpr int kShift3[4] = {3, 9, 11, 15};
   for (int i = 0; i < 16; ++i) {
-    const uint32_t t = Rotl(a + H(b, c, d) + x[kOrder3[i]] + 0x6ED9EBA1u, kShift3[i % 4]);
+    const uint32_t t = Md4Rotl(a + H(b, c, d) + x[kOrder3[i]] + 0x6ED9EBA1u, kShift3[i % 4]);
     a = d; d = c; c = b; b = t;
   }
   state[0] += a;
@@ -63,8 +63,8 @@ void MD4Update(MD4_CTX* context, const void* data, size_t length) {
   const size_t partLength = 64 - index;
   if (length >= partLength) {
     std::memcpy(context->buffer + index, input, partLength);
-    Transform(context->state, context->buffer);
-    for (i = partLength; i + 63 < length; i += 64) Transform(context->state, input + i);
+    Md4Transform(context->state, context->buffer);
+    for (i = partLength; i + 63 < length; i += 64) Md4Transform(context->state, input + i);
     index = 0;
   }
   if (length > i) std::memcpy(context->buffer + index, input + i, length - i);

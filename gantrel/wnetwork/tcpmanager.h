@@ -86,6 +86,8 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
                          uint32_t* bytesRecv) override;
 
   uint32_t GetLiveCount() const { return uint32_t(m_liveSocks.load()); }
+  // False from the moment Stop begins.
+  bool IsStarted() const { return m_bStarted.load(); }
   // For inspection: the socket behind an id (null when none); it may go at any time.
   SOCK* PeekSock(uint32_t id) {
     WBASELIB::WReadAutoLock guard(m_tableLock);

@@ -28,7 +28,7 @@ bool IsMulticast(uint32_t ip) {
 }
 
 // A value option needs a value and at least 4 bytes; the length answers 4 either way.
-bool ValueArgOk(const void* value, int32_t* length) {
+bool UdpValueArgOk(const void* value, int32_t* length) {
   const bool ok = value && *length >= 4;
   *length = 4;
   return ok;
@@ -329,7 +329,7 @@ uint32_t CUdpSock::SetSockOpt(int32_t option, const void* value, int32_t* length
   if (!length) return WNET_FAILED;
   switch (uint32_t(option)) {
     case WNET_OPT_SEND_QUEUE_LIMIT: {
-      if (!ValueArgOk(value, length)) return WNET_FAILED;
+      if (!UdpValueArgOk(value, length)) return WNET_FAILED;
       int32_t requested;
       std::memcpy(&requested, value, 4);
       uint32_t limit = uint32_t(requested);
@@ -357,7 +357,7 @@ uint32_t CUdpSock::SetSockOpt(int32_t option, const void* value, int32_t* length
     }
     case WNET_OPT_SYS_SNDBUF:
     case WNET_OPT_SYS_RCVBUF: {
-      if (!ValueArgOk(value, length)) return WNET_FAILED;
+      if (!UdpValueArgOk(value, length)) return WNET_FAILED;
       int level = 0, name = 0;
       SystemOption(option, &level, &name);
       int v;
@@ -374,7 +374,7 @@ uint32_t CUdpSock::GetSockOpt(int32_t option, void* value, int32_t* length) {
   if (!length) return WNET_FAILED;
   switch (uint32_t(option)) {
     case WNET_OPT_SEND_QUEUE_LIMIT: {
-      if (!ValueArgOk(value, length)) return WNET_FAILED;
+      if (!UdpValueArgOk(value, length)) return WNET_FAILED;
       const uint32_t limit = m_sendLimit.load();
       std::memcpy(value, &limit, 4);
       return WNET_OK;

@@ -74,7 +74,7 @@ const std::string kUtf8Han = "\xe4\xbd\xa0\xe5\xa5\xbd abc";                    
 const std::string kGb2312 = "\xc4\xe3\xba\xc3 abc";                                   // 你好 abc
 const std::string kAscii = "Hello, World 123";
 
-struct Case {
+struct CharsetCase {
   const char* name;
   std::string input;
   const char* from;  // for the iconv command
@@ -82,7 +82,7 @@ struct Case {
   Converter ours;
 };
 
-std::vector<Case> Cases() {
+std::vector<CharsetCase> Cases() {
   const std::string utf32 = IconvHex(kUtf8, "UTF-8", "UTF-32LE");
   std::string wide;  // kUtf8 as UTF-32LE bytes
   for (size_t i = 0; i + 1 < utf32.size(); i += 2) wide += static_cast<char>(std::stoi(utf32.substr(i, 2), nullptr, 16));
@@ -102,7 +102,7 @@ std::vector<Case> Cases() {
 }
 
 TEST(Charset, ConversionsMatchTheIconvCommand) {
-  for (const Case& c : Cases()) {
+  for (const CharsetCase& c : Cases()) {
     const std::string expected = IconvHex(c.input, c.from, c.to);
     ASSERT_FALSE(expected.empty()) << c.name;
     EXPECT_EQ(Hex(c.ours(c.input)), expected) << c.name;

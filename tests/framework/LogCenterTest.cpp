@@ -243,12 +243,15 @@ TEST_F(LogCenterTest, UninitWaitsForRegistrationsInProgress) {
         }
       });
     }
-    ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= 60; }));
-    centre->Uninit();
+    // The threads are joined before any check ends the test; a loaded machine gets time.
+    const bool busy = WaitUntil([&] { return rounds.load() >= 60; }, 60000);
+    if (busy) centre->Uninit();
     const int after = rounds.load();
-    ASSERT_TRUE(WaitUntil([&] { return rounds.load() >= after + 60; }));
+    const bool goOn = busy && WaitUntil([&] { return rounds.load() >= after + 60; }, 60000);
     stop = true;
     for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(busy);
+    ASSERT_TRUE(goOn);
     EXPECT_EQ(centre->GetLogMgr(), nullptr);
     EXPECT_EQ(centre->RegisterLogger("late", 0, 2, nullptr), 0u);
   }

@@ -36,7 +36,7 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+bool WaitForAgent(const std::function<bool()>& done, int ms = 3000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -158,7 +158,7 @@ class MonitorAgentTest : public ::testing::Test {
   }
   bool StateBecomes(uint32_t state, MonitorAgent* who = nullptr) {
     if (!who) who = embedded;
-    return WaitUntil([&] { return who->GetState() == state; });
+    return WaitForAgent([&] { return who->GetState() == state; });
   }
   // Moves the clock in steps the timer wheel takes as time passing (a bigger step counts
   // as a clock jump), waiting for the timer thread to catch up after each.
@@ -168,7 +168,7 @@ class MonitorAgentTest : public ::testing::Test {
       const uint32_t step = std::min(ms, kStepMs);
       const uint32_t before = timers->GetCursor();
       platform::AdvanceClockForTest(int64_t(step) * 1000);
-      EXPECT_TRUE(WaitUntil([&] {
+      EXPECT_TRUE(WaitForAgent([&] {
         return ((timers->GetCursor() - before) & TimerManager::kWheelMask) >= step / TimerManager::kTickMs;
       }));
       ms -= step;
@@ -487,7 +487,7 @@ TEST_F(MonitorAgentTest, FramesTheSocketLayerRefusesAreReported) {
   LogIn(probe);
   network.refusedType = 9;
   Advance(MonitorAgent::kHeartbeatMs);
-  EXPECT_TRUE(WaitUntil([&] { return reported(9) == 1; }));
+  EXPECT_TRUE(WaitForAgent([&] { return reported(9) == 1; }));
   EXPECT_EQ(probe->GetState(), MonitorAgent::kLoggedIn);
   network.refusedType = 0;
   Advance(MonitorAgent::kHeartbeatMs);
@@ -609,7 +609,7 @@ TEST_F(MonitorAgentTest, CallersAreAnsweredWhileTheServerNameIsResolved) {
     EXPECT_NE(gated->GetState(), MonitorAgent::kLoggedIn);
     ++answered;
   });
-  EXPECT_TRUE(WaitUntil([&] { return answered.load() == 1; }, 2000));
+  EXPECT_TRUE(WaitForAgent([&] { return answered.load() == 1; }, 2000));
   sessions.Open();
   asking.join();
   starting.join();
@@ -641,7 +641,7 @@ TEST_F(MonitorAgentTest, StopDuringTheResolutionDropsItsResult) {
     gated->Stop();
     stopped = true;
   });
-  EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 2000));
+  EXPECT_TRUE(WaitForAgent([&] { return stopped.load(); }, 2000));
   sessions.Open();
   stopping.join();
   starting.join();

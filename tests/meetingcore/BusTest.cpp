@@ -19,7 +19,7 @@
 namespace {
 
 // Records (message id, code, param) of every message it sees.
-struct Recorder : MsgHandler {
+struct BusRecorder : MsgHandler {
   std::vector<HandlerMsg> seen;
   std::function<void()> onMessage;
   bool HandleMsg(HandlerMsg* msg) override {
@@ -36,7 +36,7 @@ class Bus : public ::testing::Test {
 };
 
 TEST_F(Bus, MessagesPostedBeforePumpingArriveInOrder) {
-  Recorder recorder;
+  BusRecorder recorder;
   bus->RegisterHandler(&recorder);
   for (uint64_t i = 0; i < 250; ++i) bus->PostMsg(1125, i, i * 2, nullptr);
   EXPECT_EQ(bus->GetPoolTotal(), 3 * MsgMgr::kPoolStep);
@@ -89,7 +89,7 @@ TEST_F(Bus, ManyThreadsKeepTheirOrderAndLoseNothing) {
 }
 
 TEST_F(Bus, RegisteringTwiceDeliversTwiceAndOneUnregisterRemovesBoth) {
-  Recorder recorder;
+  BusRecorder recorder;
   bus->RegisterHandler(&recorder);
   bus->RegisterHandler(&recorder);
   bus->PostMsg(1125, 1, 0, nullptr);
@@ -102,7 +102,7 @@ TEST_F(Bus, RegisteringTwiceDeliversTwiceAndOneUnregisterRemovesBoth) {
 }
 
 TEST_F(Bus, HandlersChangingTheListDuringDeliveryTakeEffectAtOnceOrNextMessage) {
-  Recorder first, later, added;
+  BusRecorder first, later, added;
   first.onMessage = [&] {
     if (first.seen.size() > 1) return;
     bus->UnregisterHandler(&later);
@@ -122,7 +122,7 @@ TEST_F(Bus, HandlersChangingTheListDuringDeliveryTakeEffectAtOnceOrNextMessage) 
 }
 
 TEST_F(Bus, CallbackMessageGoesToTheNamedObjectOnly) {
-  Recorder recorder;
+  BusRecorder recorder;
   bus->RegisterHandler(&recorder);
   struct Target : HandlerMsgCallback {
     int calls = 0;
@@ -138,7 +138,7 @@ TEST_F(Bus, CallbackMessageGoesToTheNamedObjectOnly) {
 }
 
 TEST_F(Bus, MessageIdZeroIsNeverDeliveredAndItsRecordIsReused) {
-  Recorder recorder;
+  BusRecorder recorder;
   bus->RegisterHandler(&recorder);
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < MsgMgr::kPoolStep; ++i) bus->PostMsg(0, 1, 2, nullptr);
@@ -150,7 +150,7 @@ TEST_F(Bus, MessageIdZeroIsNeverDeliveredAndItsRecordIsReused) {
 }
 
 TEST_F(Bus, DeliveriesQueuedWhenTheBusGoesAreDropped) {
-  Recorder recorder;
+  BusRecorder recorder;
   bus->RegisterHandler(&recorder);
   for (int i = 0; i < 10; ++i) bus->PostMsg(1125, 0, 0, nullptr);
   bus.reset();
@@ -159,7 +159,7 @@ TEST_F(Bus, DeliveriesQueuedWhenTheBusGoesAreDropped) {
 }
 
 TEST(ProcessBus, DeliversOnTheProcessMainLoop) {
-  Recorder recorder;
+  BusRecorder recorder;
   MsgMgr* bus = MsgMgr::GetInstance();
   EXPECT_EQ(bus, MsgMgr::GetInstance());
   bus->RegisterHandler(&recorder);
@@ -182,14 +182,14 @@ struct CountedComponent final : IUnknown {
   }
 };
 
-struct LogCapture {
+struct BusLogCapture {
   testsupport::TextLogRecorder log;
-  LogCapture() { meetingcore::SetCoreLog(&log); }
-  ~LogCapture() { meetingcore::SetCoreLog(nullptr); }
+  BusLogCapture() { meetingcore::SetCoreLog(&log); }
+  ~BusLogCapture() { meetingcore::SetCoreLog(nullptr); }
 };
 
 TEST(PointerRelease, RefusesBeforeStartWithItsLogLine) {
-  LogCapture capture;
+  BusLogCapture capture;
   PointerReleaseUtil util;
   CountedComponent component;
   EXPECT_FALSE(util.ReleaseComoponentPointerLater(&component, nullptr));
@@ -198,7 +198,7 @@ TEST(PointerRelease, RefusesBeforeStartWithItsLogLine) {
 }
 
 TEST(PointerRelease, ReleasesOnItsOwnThreadAndDestroyCarriesOutWhatWasQueued) {
-  LogCapture capture;
+  BusLogCapture capture;
   PointerReleaseUtil util;
   ASSERT_TRUE(util.Start());
   EXPECT_TRUE(util.Start());

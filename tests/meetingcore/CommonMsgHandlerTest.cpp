@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Recorder final : IConfEventCallback {
+struct HandlerRecorder final : IConfEventCallback {
   std::vector<std::string> calls;
   void Add(const std::string& name, uint64_t a) { calls.push_back(name + "(" + std::to_string(a) + ")"); }
   void Add(const std::string& name, uint64_t a, uint64_t b) {
@@ -31,7 +31,7 @@ struct Recorder final : IConfEventCallback {
   void OnBusMessage1128(uint64_t code) override { Add("OnBusMessage1128", code); }
 };
 
-struct Case {
+struct HandlerCase {
   uint32_t msgId;
   uint64_t code;
   uint64_t param;
@@ -39,7 +39,7 @@ struct Case {
   const char* call;  // empty: nothing forwarded
 };
 
-const Case kCases[] = {
+const HandlerCase kCases[] = {
     {203, 0, 0, true, "OnAVMPLoginResult(4097)"},
     {203, 1, 0, true, "OnAVMPLoginResult(0)"},
     {203, 0xFFFFFFFF, 0, true, "OnAVMPLoginResult(0)"},
@@ -71,9 +71,9 @@ class CommonMsgHandlerTest : public ::testing::Test {
 };
 
 TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
-  Recorder action;
+  HandlerRecorder action;
   CommonMsgHandler handler(&action, &bus);
-  for (const Case& c : kCases) {
+  for (const HandlerCase& c : kCases) {
     SCOPED_TRACE(c.msgId);
     action.calls.clear();
     HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
@@ -86,14 +86,14 @@ TEST_F(CommonMsgHandlerTest, ForwardsEachMessageAndAnswersAsListed) {
 
 TEST_F(CommonMsgHandlerTest, WithoutActionAnswersTheSameAndForwardsNothing) {
   CommonMsgHandler handler(nullptr, &bus);
-  for (const Case& c : kCases) {
+  for (const HandlerCase& c : kCases) {
     HandlerMsg msg{c.msgId, c.code, c.param, nullptr};
     EXPECT_EQ(handler.HandleMsg(&msg), c.answer) << c.msgId;
   }
 }
 
 TEST_F(CommonMsgHandlerTest, NotifiesPostFromAnyThreadAndDeliverOnTheMainThread) {
-  Recorder action;
+  HandlerRecorder action;
   auto handler = std::make_unique<CommonMsgHandler>(&action, &bus);
   WBASE_NOTIFY media, update, host, view;
   handler->GetMediaNotify(&media);
@@ -126,7 +126,7 @@ TEST_F(CommonMsgHandlerTest, NoticeOnItsWayWhenTheHandlerGoesReachesOnlyTheBus) 
     }
   } seen;
   bus.RegisterHandler(&seen);
-  Recorder action;
+  HandlerRecorder action;
   WBASE_NOTIFY media, update;
   alignas(CommonMsgHandler) unsigned char storage[sizeof(CommonMsgHandler)];
   auto* handler = new (storage) CommonMsgHandler(&action, &bus);

@@ -33,7 +33,7 @@ using testsupport::RoomModule;
 
 constexpr uint16_t kFrontApp = 20;
 constexpr uint16_t kRoomApp = 11;
-constexpr uint32_t kWaitMs = 15000;
+constexpr uint32_t kJoinWaitMs = 15000;
 const std::vector<std::string> kJoinTrace = {"OnState(2)", "OnState(11)", "OnState(12)", "OnState(2)",
                                              "OnState(3)", "OnState(5)",  "OnState(6)",  "OnState(7)",
                                              "OnState(8)", "OnActionResult(0)"};
@@ -55,7 +55,7 @@ std::string LoginReply(uint32_t width, uint32_t height) {
          R"("/></RoomConfig></RoomInfo><UserInfo><DisplayName val="Alice"/></UserInfo></cmd>)";
 }
 
-bool Pump(const std::function<bool()>& done, uint32_t ms = kWaitMs) {
+bool Pump(const std::function<bool()>& done, uint32_t ms = kJoinWaitMs) {
   return platform::ProcessMainLoop().PumpUntil(done, ms);
 }
 
@@ -231,7 +231,7 @@ TEST_F(JoinAction, ServerListMissingBecomes8454WithFrontRoomLogout) {
   startup->StartupMeetingRoom();
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(Trace().back(), "OnActionResult(8454)");
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(3, kJoinWaitMs));
   EXPECT_EQ(CommandIds()[2], 30008);
   EXPECT_EQ(container.CallCount("ExitRoom"), 1u);
   EXPECT_EQ(container.GetLoginSessionID(), 0);
@@ -281,7 +281,7 @@ TEST_F(JoinAction, RefusedRoomLoginClearsThePasswordAndLogsOutOfTheOpenLoginSess
   startup->StartupMeetingRoomWhenInputRoomPassWord(false);  // mode 8
   ASSERT_TRUE(SawResult()) << record.Text();
   EXPECT_EQ(Trace().back(), "OnActionResult(9)");
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(3, kJoinWaitMs));
   EXPECT_EQ(LastOf(30008).sessionId, loginSession);
   EXPECT_EQ(container.GetLoginSessionID(), 0);
   LoginParam login;
@@ -351,7 +351,7 @@ TEST_F(JoinAction, FailedOnlineRegistrationLeavesTheRoomAndEnds) {
   EXPECT_EQ(container.CallCount("ExitRoom"), 1u);
   EXPECT_EQ(container.GetMainSessionID(), 0);
   EXPECT_EQ(container.CallCount("CreateComponent"), 0u);
-  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(4, kJoinWaitMs));
   EXPECT_EQ(CommandIds().back(), 6505);  // the room logout
 }
 
@@ -397,7 +397,7 @@ TEST_F(JoinAction, CancelLeavesTheRoomAndHearsNothingMore) {
   ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnCancelStartup(6,0)"); })) << record.Text();
   platform::ProcessMainLoop().PumpFor(50);
   EXPECT_FALSE(record.Has("Startup.OnActionResult(0)")) << record.Text();
-  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(4, kJoinWaitMs));
   EXPECT_EQ(CommandIds().back(), 6505);
 }
 

@@ -27,13 +27,13 @@ namespace {
 
 using testsupport::FakeConfServer;
 
-constexpr uint16_t kFrontApp = 20;
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint16_t kCommandsFrontApp = 20;
+constexpr uint32_t kCommandsWaitMs = 10000;
 const char* const kPassword = "pa<ss&w0rd";
 const char* const kToken = "tok-5f3e9a";
 const char* const kChairPassword = "chair-77c1";
 
-struct Created final : IConfEventCallback {
+struct CreatedRecorder final : IConfEventCallback {
   bool created = false;
   void OnSessionCreated(uint16_t) override { created = true; }
 };
@@ -42,7 +42,7 @@ ClientConfig Config() {
   ClientConfig config;
   config.strClientVersion = "6.2.0.1";
   config.strProductName = "KQDesktop";
-  config.wFrontSrvAppID = kFrontApp;
+  config.wFrontSrvAppID = kCommandsFrontApp;
   config.nClientType = 1;
   config.nTerminalType = 31;
   config.strDeviceID = "dev-7";
@@ -87,7 +87,7 @@ class JoinCommands : public ::testing::Test {
     if (!framework_log) meetingcore::SetCoreLog(&log);
     container.Start(coretest::ClientManager());
     container.SetJoinType(4);
-    ASSERT_TRUE(server.Start(kFrontApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.Start(kCommandsFrontApp, SESSION_SECURITY_NONE));
     sessionId = OpenSession();
     ASSERT_NE(sessionId, 0);
     container.GetConfMsgProcessor()->SetSessionID(sessionId);
@@ -108,15 +108,15 @@ class JoinCommands : public ::testing::Test {
     WBASE_NOTIFY notify;
     container.GetSessionMsgHandler()->GetSessionNotify(&notify);
     const uint16_t id =
-        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kFrontApp, &notify);
-    const bool up = id != 0 && platform::ProcessMainLoop().PumpUntil([&] { return created.created; }, kWaitMs);
+        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kCommandsFrontApp, &notify);
+    const bool up = id != 0 && platform::ProcessMainLoop().PumpUntil([&] { return created.created; }, kCommandsWaitMs);
     processor->SetCallback(nullptr);
     return up ? id : 0;
   }
 
   // The text of the next command the fake receives.
   std::string Received(size_t index) {
-    if (!server.WaitForCommands(index + 1, kWaitMs)) return "(nothing received)";
+    if (!server.WaitForCommands(index + 1, kCommandsWaitMs)) return "(nothing received)";
     return server.Commands()[index].text;
   }
 
@@ -148,7 +148,7 @@ class JoinCommands : public ::testing::Test {
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
-  Created created;
+  CreatedRecorder created;
   uint16_t sessionId = 0;
   std::string port;
 };
@@ -257,7 +257,7 @@ TEST_F(JoinCommands, LogLinesMaskPasswordAndTokenAndSkipTheCommonLine) {
   writer.WriteFrontRoomLoginReq(kPassword, "node-9", 812, 11, nullptr);
   writer.WriteLoginReq(1, 31, "srv-3", 812, 4001, 0, "alice", 1, kToken, 2, kPassword, {2048, 5}, 86, "dev-7");
   writer.WriteFrontUserLogoutReq();
-  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(4, kCommandsWaitMs));
 
   const std::string stars(std::strlen(kPassword), '*');
   const std::string tokenStars(std::strlen(kToken), '*');
@@ -336,9 +336,9 @@ TEST_F(JoinCommandsFileLog, NoSecretReachesAnyLogFile) {
   writer.WriteFrontRoomLoginReq(kPassword, "node-9", 812, 11, nullptr);
   writer.WriteLoginReq(1, 31, "srv-3", 812, 4001, 0, "alice", 1, kToken, 2, kPassword, {2048, 5}, 86, "dev-7");
   writer.WriteReqChairRight(1, kChairPassword);
-  ASSERT_TRUE(server.WaitForCommands(4, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(4, kCommandsWaitMs));
   const bool read =
-      platform::ProcessMainLoop().PumpUntil([&] { return notices.files == 1 && notices.invites == 1; }, kWaitMs);
+      platform::ProcessMainLoop().PumpUntil([&] { return notices.files == 1 && notices.invites == 1; }, kCommandsWaitMs);
   processor->SetCallback(nullptr);
   ASSERT_TRUE(read);
   // The lines are on their way to the files; wait for the last ones of writer and reader.
@@ -559,7 +559,7 @@ TEST_F(RoomCommands, CloseGroupRoomGoesOnTheSessionGiven) {
   // The writer stays aimed at the first session.
   container.GetConfMsgProcessor()->WriteCloseGroupRoom({70, 71}, other);
   container.GetConfMsgProcessor()->WriteAVMixParamReq();
-  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(2, kCommandsWaitMs));
   // The two sessions may deliver in either order.
   std::map<int32_t, testsupport::FakeConfCommand> byId;
   for (const auto& command : server.Commands()) byId[command.commandId] = command;
@@ -574,7 +574,7 @@ TEST_F(RoomCommands, ChairPasswordIsMaskedInTheLogAndSentUnchanged) {
   container.GetConfMsgProcessor()->WriteReqChairRight(1, "ch&ir-9");
   container.GetConfMsgProcessor()->WriteUserPrivateTalkState(7, 8, 1);
   container.GetConfMsgProcessor()->WriteSysMsg(8, 31);
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(3, kCommandsWaitMs));
   EXPECT_EQ(server.Commands()[0].text, R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="ch&amp;ir-9" /></cmd>)");
   EXPECT_EQ(log.Count("Write:<cmd id=\"6511\"><ChairRight val=\"1\" /><ChairPwd val=\"*******\" /></cmd>.\n"), 1u);
   EXPECT_EQ(log.CountContaining("ch&"), 0u);

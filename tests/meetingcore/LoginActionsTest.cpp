@@ -29,8 +29,8 @@ using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
-constexpr uint16_t kFrontApp = 20;
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint16_t kLoginFrontApp = 20;
+constexpr uint32_t kLoginWaitMs = 10000;
 const std::string kLoginOk =
     R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/><LocalNodeID val="node-1"/></cmd>)";
 const std::string kThreeRooms =
@@ -39,7 +39,7 @@ const std::string kThreeRooms =
     R"(<RoomID val="801"/></RoomInfo><RoomInfo><Name val="Green"/><RoomID val="802"/></RoomInfo>)"
     R"(<RoomInfo><Name val="Red"/><RoomID val="803"/></RoomInfo></cmd>)";
 
-bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
+bool PumpLogin(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kLoginWaitMs); }
 
 // The user interface of the login state, noting whether the action still held its
 // processor when it reported.
@@ -66,11 +66,11 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
     meetingcore::SetCoreLog(&log);
     container.Start(&sessions);
     ClientConfig config;
-    config.wFrontSrvAppID = kFrontApp;
+    config.wFrontSrvAppID = kLoginFrontApp;
     config.nClientType = 1;
     config.nTerminalType = 31;
     container.SetClientConfig(config);
-    ASSERT_TRUE(server.Start(kFrontApp, GetParam()));
+    ASSERT_TRUE(server.Start(kLoginFrontApp, GetParam()));
     const std::string link = server.AddrLink();  // TCP:127.0.0.1:<port>;
     UseServer("127.0.0.1", uint32_t(std::stoi(link.substr(link.rfind(':') + 1))));
     login = static_cast<LoginConfState*>(container.Controller().GetConfState(CONF_STATE_LOGIN));
@@ -113,7 +113,7 @@ class LoginActions : public ::testing::TestWithParam<uint8_t> {
     return coretest::ClientManager()->GetSessionInfo(session, &info) < 0;
   }
   bool Saw(const std::string& call) {
-    return Pump([&] { return record.Has(call); });
+    return PumpLogin([&] { return record.Has(call); });
   }
   SessionEventProcessor* Processor(int32_t type) {
     return container.GetSessionEventProcessorMap()->GetSessionEventProcessor(type);
@@ -177,7 +177,7 @@ TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction)
                         R"(<cmd id="30001"><Result val="5"/></cmd>)", ConfPacking::kStored),
             S_OK);
   // The login reply, then this one.
-  ASSERT_TRUE(Pump([&] { return data.counts[session] == 2; })) << data.counts[session];
+  ASSERT_TRUE(PumpLogin([&] { return data.counts[session] == 2; })) << data.counts[session];
   EXPECT_EQ(record.Count("Login.OnActionResult(5)"), 0u);
   EXPECT_EQ(CommandIds(), std::vector<int32_t>{30000});
   EXPECT_EQ(container.GetLoginSessionID(), session);
@@ -186,10 +186,10 @@ TEST_P(LoginActions, SuccessfulLoginStoresIdsAndKeepsTheSessionWithoutTheAction)
 TEST_P(LoginActions, RefusedLoginLogsOutAndCloses) {
   server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="5"/></cmd>)", ConfPacking::kStored}});
   login->LoginServer();
-  ASSERT_TRUE(Pump([&] { return container.GetLoginSessionID() != 0; }));
+  ASSERT_TRUE(PumpLogin([&] { return container.GetLoginSessionID() != 0; }));
   const uint16_t session = container.GetLoginSessionID();
   ASSERT_TRUE(Saw("Login.OnActionResult(5)")) << record.Text();
-  ASSERT_TRUE(server.WaitForCommands(2, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(2, kLoginWaitMs));
   EXPECT_EQ(CommandIds(), (std::vector<int32_t>{30000, 30010}));
   EXPECT_EQ(container.GetLoginSessionID(), 0);
   EXPECT_TRUE(Gone(session));
@@ -221,7 +221,7 @@ TEST_P(LoginActions, NewLoginClosesTheOpenLoginSessionFirst) {
   record.Clear();
   sessions.journal.clear();
   front->LoginServer();
-  ASSERT_TRUE(Pump([&] { return container.GetLoginSessionID() != first && container.GetLoginSessionID() != 0; }));
+  ASSERT_TRUE(PumpLogin([&] { return container.GetLoginSessionID() != first && container.GetLoginSessionID() != 0; }));
   const uint16_t second = container.GetLoginSessionID();
   EXPECT_TRUE(Gone(first));
   // The old session is closed before the new one is asked for.
@@ -280,7 +280,7 @@ TEST_P(LoginActions, CancelledRoomSelectionLogsOutOnTheLoginSession) {
   const uint16_t serverSession = server.Commands().back().sessionId;
   const uint16_t session = container.GetLoginSessionID();
   select->CancelSelectRoom();
-  ASSERT_TRUE(server.WaitForCommands(3, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(3, kLoginWaitMs));
   EXPECT_EQ(server.Commands()[2].commandId, 30010);
   EXPECT_EQ(server.Commands()[2].sessionId, serverSession);
   EXPECT_EQ(container.GetLoginSessionID(), 0);
@@ -293,7 +293,7 @@ TEST_P(LoginActions, StaleSessionEventsAreIgnored) {
   // Bound but waiting: the action's session is the one it opened, nothing else.
   auto* action = static_cast<LoginFrontServerAction*>(front->GetAction());
   front->LoginServer();
-  ASSERT_TRUE(Pump([&] { return container.GetLoginSessionID() != 0; }));
+  ASSERT_TRUE(PumpLogin([&] { return container.GetLoginSessionID() != 0; }));
   const uint16_t stale = uint16_t(container.GetLoginSessionID() + 1);
   log.Clear();
   action->OnSessionCreated(stale);

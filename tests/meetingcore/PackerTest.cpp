@@ -38,10 +38,10 @@ std::string CommandOfLength(size_t length) {
   return PrintWithValue(std::string(length - frame.size(), 'x').c_str());
 }
 
-struct LogCapture {
+struct PackerLogCapture {
   testsupport::TextLogRecorder log;
-  LogCapture() { meetingcore::SetCoreLog(&log); }
-  ~LogCapture() { meetingcore::SetCoreLog(nullptr); }
+  PackerLogCapture() { meetingcore::SetCoreLog(&log); }
+  ~PackerLogCapture() { meetingcore::SetCoreLog(nullptr); }
 };
 
 TEST(ConfPacker, PrintsTheParticipantStateExampleByteForByte) {
@@ -186,7 +186,7 @@ TEST(ConfPacker, RefusesBadBodiesWithTheReadersLogLine) {
     int calls = 0;
     void OnFrontUserLogoutRep() override { ++calls; }
   } callback;
-  LogCapture capture;
+  PackerLogCapture capture;
   ConfMsgParser parser;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,7 +216,7 @@ TEST(ConfPacker, StoredTextComesBackZeroTerminated) {
 }
 
 TEST(ConfWriter, SendsNothingBeforeInitOrAfterUninit) {
-  LogCapture capture;
+  PackerLogCapture capture;
   CConfMsgProcessor writer;
   TiXmlElement cmd("cmd");
   WXmlParser_SetCommand(&cmd, 6509);

@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-struct Recorder final : IConfEventCallback {
+struct LoginReplyRecorder final : IConfEventCallback {
   std::vector<std::string> calls;
   int32_t result = 0;
   FrontUserLoginInfo frontUser;
@@ -111,7 +111,7 @@ class Reader : public ::testing::Test {
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   ConfMsgParser parser;
-  Recorder recorder;
+  LoginReplyRecorder recorder;
 };
 
 TEST_F(Reader, LoginReplyWithOnlyAFailedResultCarriesTheDefaultRecords) {

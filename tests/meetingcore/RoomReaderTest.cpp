@@ -24,7 +24,7 @@ namespace {
 using testsupport::ConfPacking;
 using testsupport::FakeConfServer;
 
-std::string Python(const std::string& body) {
+std::string RoomPython(const std::string& body) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "make.py",
                          "import xml.etree.ElementTree as ET\n"
@@ -42,14 +42,14 @@ std::vector<std::string> PythonEach(const std::vector<std::string>& snippets) {
   for (const std::string& snippet : snippets) body += snippet + "\nout(c)\n";
   std::vector<std::string> lines;
   std::string line;
-  for (std::istringstream in(Python(body)); std::getline(in, line);) lines.push_back(line);
+  for (std::istringstream in(RoomPython(body)); std::getline(in, line);) lines.push_back(line);
   return lines;
 }
 
-std::string S(uint32_t v) { return std::to_string(v); }
+std::string Str(uint32_t v) { return std::to_string(v); }
 
 // Records each call as "Name(args)" and keeps the records handed over.
-struct Recorder final : IConfEventCallback {
+struct RoomRecorder final : IConfEventCallback {
   std::vector<std::string> calls;
   std::vector<RoomUserInfo> users;
   ChatMsgInfo chat;
@@ -67,35 +67,35 @@ struct Recorder final : IConfEventCallback {
   RoomUserInfo updated;
 
   void OnUserEnter(const std::vector<RoomUserInfo>& u) override {
-    calls.push_back("OnUserEnter(" + S(uint32_t(u.size())) + ")");
+    calls.push_back("OnUserEnter(" + Str(uint32_t(u.size())) + ")");
     users = u;
   }
-  void OnUserLeave(uint32_t id) override { calls.push_back("OnUserLeave(" + S(id) + ")"); }
-  void OnUserKicked(uint32_t k, uint32_t id) override { calls.push_back("OnUserKicked(" + S(k) + "," + S(id) + ")"); }
+  void OnUserLeave(uint32_t id) override { calls.push_back("OnUserLeave(" + Str(id) + ")"); }
+  void OnUserKicked(uint32_t k, uint32_t id) override { calls.push_back("OnUserKicked(" + Str(k) + "," + Str(id) + ")"); }
   void OnKnockUserNotify(uint32_t id, const char* d, const char* n, int8_t online) override {
-    calls.push_back("OnKnockUserNotify(" + S(id) + "," + d + "," + n + "," + std::to_string(online) + ")");
+    calls.push_back("OnKnockUserNotify(" + Str(id) + "," + d + "," + n + "," + std::to_string(online) + ")");
     knockDisplay = d;
     knockNick = n;
   }
   void OnUserUpdateInfo(const RoomUserInfo& u) override {
-    calls.push_back("OnUserUpdateInfo(" + S(u.dwUserID) + ")");
+    calls.push_back("OnUserUpdateInfo(" + Str(u.dwUserID) + ")");
     updated = u;
   }
   void OnCloseRoom(int32_t r) override { calls.push_back("OnCloseRoom(" + std::to_string(r) + ")"); }
-  void OnUserRight(uint32_t id, uint8_t v) override { calls.push_back("OnUserRight(" + S(id) + "," + S(v) + ")"); }
+  void OnUserRight(uint32_t id, uint8_t v) override { calls.push_back("OnUserRight(" + Str(id) + "," + Str(v) + ")"); }
   void OnUserMediaShare(uint32_t s, uint32_t id, uint8_t a, uint8_t v, uint8_t st) override {
-    calls.push_back("OnUserMediaShare(" + S(s) + "," + S(id) + "," + S(a) + "," + S(v) + "," + S(st) + ")");
+    calls.push_back("OnUserMediaShare(" + Str(s) + "," + Str(id) + "," + Str(a) + "," + Str(v) + "," + Str(st) + ")");
   }
   void OnUserDataState(uint32_t id, uint8_t v) override {
-    calls.push_back("OnUserDataState(" + S(id) + "," + S(v) + ")");
+    calls.push_back("OnUserDataState(" + Str(id) + "," + Str(v) + ")");
   }
   void OnUserPrivateTalkState(uint32_t o, uint32_t id, uint32_t d, uint8_t st) override {
-    calls.push_back("OnUserPrivateTalkState(" + S(o) + "," + S(id) + "," + S(d) + "," + S(st) + ")");
+    calls.push_back("OnUserPrivateTalkState(" + Str(o) + "," + Str(id) + "," + Str(d) + "," + Str(st) + ")");
   }
-  void OnSetRoomMode(uint8_t v) override { calls.push_back("OnSetRoomMode(" + S(v) + ")"); }
-  void OnSetRoomLock(uint8_t v) override { calls.push_back("OnSetRoomLock(" + S(v) + ")"); }
+  void OnSetRoomMode(uint8_t v) override { calls.push_back("OnSetRoomMode(" + Str(v) + ")"); }
+  void OnSetRoomLock(uint8_t v) override { calls.push_back("OnSetRoomLock(" + Str(v) + ")"); }
   void OnRoomH323Video(uint8_t m, uint8_t n) override {
-    calls.push_back("OnRoomH323Video(" + S(m) + "," + S(n) + ")");
+    calls.push_back("OnRoomH323Video(" + Str(m) + "," + Str(n) + ")");
   }
   void OnChatMsg(const ChatMsgInfo& c, const ChatFontInfo* f) override {
     calls.push_back("OnChatMsg");
@@ -122,12 +122,12 @@ struct Recorder final : IConfEventCallback {
     groups = g;
   }
   void OnGroupRoomInvite(uint32_t s, const GroupRoomInfo& g, uint8_t right) override {
-    calls.push_back("OnGroupRoomInvite(" + S(s) + "," + S(right) + ")");
+    calls.push_back("OnGroupRoomInvite(" + Str(s) + "," + Str(right) + ")");
     invite = g;
   }
   void OnSendFile(uint32_t s, const GUID&, const char* name, uint32_t size, uint32_t check, uint16_t app,
                   const char* link) override {
-    calls.push_back("OnSendFile(" + S(s) + "," + name + "," + S(size) + "," + S(check) + "," + S(app) + ")");
+    calls.push_back("OnSendFile(" + Str(s) + "," + name + "," + Str(size) + "," + Str(check) + "," + Str(app) + ")");
     fileLink = link;
   }
 };
@@ -146,7 +146,7 @@ class RoomReader : public ::testing::Test {
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   ConfMsgParser parser;
-  Recorder recorder;
+  RoomRecorder recorder;
 };
 
 const char* const kUser = R"(
@@ -159,7 +159,7 @@ def user(parent, uid, skip=()):
 )";
 
 TEST_F(RoomReader, UsersEnteringStopAtTheFirstIncompleteUser) {
-  Feed(Python(std::string(kUser) + R"(
+  Feed(RoomPython(std::string(kUser) + R"(
 c = ET.Element('cmd', {'id': '6602'})
 user(c, 7); user(c, 8, skip=('VNCState',)); user(c, 9)
 out(c))"));
@@ -170,7 +170,7 @@ out(c))"));
 }
 
 TEST_F(RoomReader, AbsentOptionalFieldsTakeTheirDefaultNotTheUserReadBefore) {
-  Feed(Python(std::string(kUser) + R"(
+  Feed(RoomPython(std::string(kUser) + R"(
 c = ET.Element('cmd', {'id': '6602'})
 u = user(c, 7)
 for name, value in [('ShortNumber', 5), ('SeatList', 4), ('Sex', 1), ('UserType', 3), ('VNCAudioID', 2),
@@ -191,7 +191,7 @@ out(c))"));
 }
 
 TEST_F(RoomReader, UserEnteringWithChannelsAndPrivateTalk) {
-  Feed(Python(std::string(kUser) + R"(
+  Feed(RoomPython(std::string(kUser) + R"(
 c = ET.Element('cmd', {'id': '6602'})
 u = user(c, 7)
 a = ET.SubElement(u, 'Audio'); v(a, 'ID', 3); v(a, 'Name', 'mic'); v(a, 'State', 2)
@@ -214,7 +214,7 @@ out(c))"),
 }
 
 TEST_F(RoomReader, OfflineUsersAreMarkedOffline) {
-  Feed(Python(std::string(kUser) + R"(
+  Feed(RoomPython(std::string(kUser) + R"(
 c = ET.Element('cmd', {'id': '6603'})
 u = user(c, 7); v(u, 'BuyServer', -5)
 out(c))"));
@@ -279,7 +279,7 @@ TEST_F(RoomReader, NoticesMakeExactlyTheirCalls) {
 
 TEST_F(RoomReader, ChatWithoutLiveNameUsesTheUserIdsAndCutsTheFaceName) {
   const std::string face(40, 'F');
-  Feed(Python(R"(
+  Feed(RoomPython(R"(
 c = ET.Element('cmd', {'id': '6612'})
 v(c, 'SrcUserID', 7); v(c, 'DstUserID', 0); v(c, 'Text', 'hi')
 ET.SubElement(c, 'Font', {'Name': ')" + face + R"(', 'Height': '-12', 'Weight': '700', 'Italic': '1'})
@@ -302,18 +302,18 @@ TEST_F(RoomReader, TextsAreCutToTheirBuffers) {
   const struct {
     const char* name;
     std::string python;
-    std::function<std::vector<size_t>(const Recorder&)> lengths;
+    std::function<std::vector<size_t>(const RoomRecorder&)> lengths;
     std::vector<size_t> expected;
   } cases[] = {
       {"6604 names keep 255 bytes",
        "c = ET.Element('cmd', {'id': '6604'}); v(c, 'UserID', 7); v(c, 'DisplayName', 'd' * 300);"
        " v(c, 'NickName', 'n' * 256); v(c, 'Online', 1)",
-       [](const Recorder& r) { return std::vector<size_t>{r.knockDisplay.size(), r.knockNick.size()}; },
+       [](const RoomRecorder& r) { return std::vector<size_t>{r.knockDisplay.size(), r.knockNick.size()}; },
        {255, 255}},
       {"6609 Info keeps 255 bytes a field",
        "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); i = ET.SubElement(c, 'Info');"
        " v(i, 'DisplayName', 'd' * 300); v(i, 'Tel', 't' * 255); v(i, 'Mobile', 'm' * 256); v(i, 'EMail', 'e' * 999)",
-       [](const Recorder& r) {
+       [](const RoomRecorder& r) {
          return std::vector<size_t>{r.updated.strNickName.size(), r.updated.strTel.size(), r.updated.strMobile.size(),
                                     r.updated.strEMail.size()};
        },
@@ -321,7 +321,7 @@ TEST_F(RoomReader, TextsAreCutToTheirBuffers) {
       {"6612 live-user name keeps 511 bytes",
        "c = ET.Element('cmd', {'id': '6612'}); v(c, 'SrcUserID', 7); v(c, 'DstUserID', 0); v(c, 'Text', 'hi');"
        " v(c, 'SrcLiveUserName', 'L' * 600)",
-       [](const Recorder& r) { return std::vector<size_t>{r.chat.strSrcLiveUserName.size()}; },
+       [](const RoomRecorder& r) { return std::vector<size_t>{r.chat.strSrcLiveUserName.size()}; },
        {511}},
   };
   std::vector<std::string> snippets;
@@ -338,7 +338,7 @@ TEST_F(RoomReader, TextsAreCutToTheirBuffers) {
 }
 
 TEST_F(RoomReader, EmptyMixingReplyCarriesTheDefaults) {
-  Feed(Python("c = ET.Element('cmd', {'id': '6620'})\nout(c)\n"));
+  Feed(RoomPython("c = ET.Element('cmd', {'id': '6620'})\nout(c)\n"));
   ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnAVMixParamRep"});
   EXPECT_EQ(recorder.mixAudio.FecType, 0);
   EXPECT_EQ(recorder.mixAudio.EncoderID, 8);
@@ -358,12 +358,12 @@ def role(parent, code, perms):
 )";
 
 TEST_F(RoomReader, RoleTableAccumulatesUntilRoleEnd) {
-  Feed(Python(std::string(kRole) + R"(
+  Feed(RoomPython(std::string(kRole) + R"(
 c = ET.Element('cmd', {'id': '6631'})
 role(c, 'host', [('Chat', 1, [('PrivateChat', 1), ('PubChat', 0)]), ('Vote', 0, [('StartVote', 1)])])
 out(c))"));
   EXPECT_TRUE(recorder.calls.empty());
-  Feed(Python(std::string(kRole) + R"(
+  Feed(RoomPython(std::string(kRole) + R"(
 c = ET.Element('cmd', {'id': '6631'})
 role(c, 'guest', [('Audio', 1, [])])
 ET.SubElement(c, 'RoleEnd')
@@ -383,17 +383,17 @@ out(c))"));
   EXPECT_EQ(map.at("Audio").rolePermissionType, 2);
   // The next 6631 starts a new table.
   recorder.calls.clear();
-  Feed(Python("c = ET.Element('cmd', {'id': '6631'}); ET.SubElement(c, 'RoleEnd')\nout(c)\n"));
+  Feed(RoomPython("c = ET.Element('cmd', {'id': '6631'}); ET.SubElement(c, 'RoleEnd')\nout(c)\n"));
   ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnRolePermissionRep"});
   EXPECT_TRUE(recorder.roles->empty());
 }
 
 TEST_F(RoomReader, SetSessionIdDropsAHalfBuiltRoleTable) {
-  Feed(Python(std::string(kRole) + R"(
+  Feed(RoomPython(std::string(kRole) + R"(
 c = ET.Element('cmd', {'id': '6631'}); role(c, 'host', [('Chat', 1, [])])
 out(c))"));
   parser.SetSessionID(2);
-  Feed(Python(std::string(kRole) + R"(
+  Feed(RoomPython(std::string(kRole) + R"(
 c = ET.Element('cmd', {'id': '6631'}); role(c, 'guest', [('Audio', 1, [])]); ET.SubElement(c, 'RoleEnd')
 out(c))"));
   ASSERT_EQ(recorder.calls, std::vector<std::string>{"OnRolePermissionRep"});
@@ -403,7 +403,7 @@ out(c))"));
 }
 
 TEST_F(RoomReader, InterpretationChannelsMatchNamesWithoutCaseAndTheFirstEntryWins) {
-  Feed(Python(R"(
+  Feed(RoomPython(R"(
 c = ET.Element('cmd', {'id': '6641'})
 for uid, src in [(7, 'zh'), (7, 'fr'), (8, 'de')]:
     l = ET.SubElement(c, 'LANGUAGE'); v(l, 'userid', uid); v(l, 'SrcCode', src); v(l, 'DstCode', 'en')
@@ -416,7 +416,7 @@ out(c))"));
 }
 
 TEST_F(RoomReader, GroupRoomsAreStampedWithTheTick) {
-  const std::string notice = Python(R"(
+  const std::string notice = RoomPython(R"(
 c = ET.Element('cmd', {'id': '6623'})
 r = ET.SubElement(c, 'RoomInfo'); v(r, 'RoomID', 70); v(r, 'Theme', 'T')
 ET.SubElement(c, 'RoomInfo')
@@ -437,12 +437,12 @@ out(c))");
 
 TEST_F(RoomReader, FileLinkAndGroupInvitationPassUnchangedAndAreNotLogged) {
   const std::string link = "TCP:10.9.8.7:5555;secret-link";
-  Feed(Python(R"(
+  Feed(RoomPython(R"(
 c = ET.Element('cmd', {'id': '6616'}); v(c, 'SrcUserID', 7)
 f = ET.SubElement(c, 'FileInfo'); v(f, 'Name', 'a.txt'); v(f, 'Size', 10); v(f, 'SrvAppID', 9)
 v(f, 'SrvAddrLink', ')" + link + R"(')
 out(c))"));
-  Feed(Python(R"(
+  Feed(RoomPython(R"(
 c = ET.Element('cmd', {'id': '6624'}); v(c, 'RoomID', 70); v(c, 'SrcUserID', 7)
 v(c, 'RoomSrvNodeID', 'node'); v(c, 'Token', 'grp-token-77'); v(c, 'SrvAddr', 'TCP:10.1.1.1:1089;')
 out(c))"));

@@ -27,13 +27,13 @@ namespace {
 
 using testsupport::FakeConfServer;
 
-constexpr uint16_t kRoomApp = 21;
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint16_t kRoundTripRoomApp = 21;
+constexpr uint32_t kRoundTripWaitMs = 10000;
 
-std::string S(uint32_t v) { return std::to_string(v); }
+std::string Decimal(uint32_t v) { return std::to_string(v); }
 
 // Records each call as text; waited on from the test thread.
-struct Recorder final : IConfEventCallback {
+struct RoundTripRecorder final : IConfEventCallback {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> calls;
@@ -46,7 +46,7 @@ struct Recorder final : IConfEventCallback {
   }
   bool WaitFor(const std::string& call) {
     std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::milliseconds(kWaitMs),
+    return changed.wait_for(hold, std::chrono::milliseconds(kRoundTripWaitMs),
                             [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
   }
   // The user with this id as last entered; a default record when none did.
@@ -60,37 +60,37 @@ struct Recorder final : IConfEventCallback {
     std::set<uint32_t> sorted;
     for (const RoomUserInfo& u : users) sorted.insert(u.dwUserID);
     std::string ids;
-    for (uint32_t id : sorted) ids += (ids.empty() ? "" : ",") + S(id);
+    for (uint32_t id : sorted) ids += (ids.empty() ? "" : ",") + Decimal(id);
     {
       std::lock_guard<std::mutex> hold(mutex);
       entered.insert(entered.end(), users.begin(), users.end());
     }
     Add("OnUserEnter(" + ids + ")");
   }
-  void OnUserLeave(uint32_t id) override { Add("OnUserLeave(" + S(id) + ")"); }
+  void OnUserLeave(uint32_t id) override { Add("OnUserLeave(" + Decimal(id) + ")"); }
   void OnCloseRoom(int32_t r) override { Add("OnCloseRoom(" + std::to_string(r) + ")"); }
   void OnUserAVInfoState(uint32_t id, bool a, bool v, bool d, const AudioChannel& audio, int32_t def,
                          const VideoChannelMap& videos) override {
-    Add("OnUserAVInfoState(" + S(id) + "," + S(a) + "," + S(v) + "," + S(d) + "," + audio.strName + "," +
-        std::to_string(def) + "," + S(uint32_t(videos.size())) + ")");
+    Add("OnUserAVInfoState(" + Decimal(id) + "," + Decimal(a) + "," + Decimal(v) + "," + Decimal(d) + "," + audio.strName + "," +
+        std::to_string(def) + "," + Decimal(uint32_t(videos.size())) + ")");
   }
   void OnUserPrivateTalkState(uint32_t o, uint32_t id, uint32_t d, uint8_t st) override {
-    Add("OnUserPrivateTalkState(" + S(o) + "," + S(id) + "," + S(d) + "," + S(st) + ")");
+    Add("OnUserPrivateTalkState(" + Decimal(o) + "," + Decimal(id) + "," + Decimal(d) + "," + Decimal(st) + ")");
   }
-  void OnSetRoomLock(uint8_t v) override { Add("OnSetRoomLock(" + S(v) + ")"); }
+  void OnSetRoomLock(uint8_t v) override { Add("OnSetRoomLock(" + Decimal(v) + ")"); }
   void OnSilentNotify() override { Add("OnSilentNotify"); }
   void OnAVMixOSDParam(const AVMixOSDParam& o) override {
     Add("OnAVMixOSDParam(" + std::to_string(o.DateTime.Pos) + "," + std::to_string(o.UserName.Color) + ")");
   }
   void OnGroupRoomName(const char* n) override { Add(std::string("OnGroupRoomName(") + n + ")"); }
   void OnRolePermissionNotify(const char* r, const char* p, bool s) override {
-    Add(std::string("OnRolePermissionNotify(") + r + "," + p + "," + S(s) + ")");
+    Add(std::string("OnRolePermissionNotify(") + r + "," + p + "," + Decimal(s) + ")");
   }
   void OnUserPermissionNotify(uint32_t id, const char* p, int32_t v) override {
-    Add("OnUserPermissionNotify(" + S(id) + "," + p + "," + std::to_string(v) + ")");
+    Add("OnUserPermissionNotify(" + Decimal(id) + "," + p + "," + std::to_string(v) + ")");
   }
   void OnReceiveLanguage(uint32_t s, uint32_t id, const char* l) override {
-    Add("OnReceiveLanguage(" + S(s) + "," + S(id) + "," + l + ")");
+    Add("OnReceiveLanguage(" + Decimal(s) + "," + Decimal(id) + "," + l + ")");
   }
   void OnMeetingCharClose() override { Add("OnMeetingCharClose"); }
 };
@@ -102,7 +102,7 @@ class RoomRoundTrip : public ::testing::Test {
     meetingcore::SetCoreLog(&log);
     container.Start(coretest::ClientManager());
     server.SetRoomMode(true);
-    ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.Start(kRoundTripRoomApp, SESSION_SECURITY_NONE));
     sessionA = Open(1);
     sessionB = Open(2);
     ASSERT_NE(sessionA, 0);
@@ -124,9 +124,9 @@ class RoomRoundTrip : public ::testing::Test {
   uint16_t Open(uint32_t tag) {
     WBASE_NOTIFY notify = pump.Notify(tag);
     const uint16_t id =
-        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kRoomApp, &notify);
+        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kRoundTripRoomApp, &notify);
     std::unique_lock<std::mutex> hold(mutex);
-    if (!id || !createdChanged.wait_for(hold, std::chrono::milliseconds(kWaitMs), [&] { return created.count(id); }))
+    if (!id || !createdChanged.wait_for(hold, std::chrono::milliseconds(kRoundTripWaitMs), [&] { return created.count(id); }))
       return 0;
     return id;
   }
@@ -149,8 +149,8 @@ class RoomRoundTrip : public ::testing::Test {
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
   FakeConfServer server{coretest::Framework()};
-  Recorder readerA, readerB, readerC;
-  Recorder* readers[3] = {&readerA, &readerB, &readerC};
+  RoundTripRecorder readerA, readerB, readerC;
+  RoundTripRecorder* readers[3] = {&readerA, &readerB, &readerC};
   ConfMsgParser parsers[3];
   std::mutex mutex;
   std::condition_variable createdChanged;
@@ -207,7 +207,7 @@ TEST_F(RoomRoundTrip, MembershipNoticesCarryEachUsersFieldsFromTheScript) {
   Login(sessionC, 9, "carol-login");
   // The newcomer learns who is there; the others learn of the newcomer, as scripted.
   ASSERT_TRUE(readerC.WaitFor("OnUserEnter(7,8)"));
-  for (Recorder* reader : {&readerA, &readerB}) {
+  for (RoundTripRecorder* reader : {&readerA, &readerB}) {
     ASSERT_TRUE(reader->WaitFor("OnUserEnter(9)"));
     const RoomUserInfo carol = reader->Entered(9);
     EXPECT_EQ(carol.strNickName, "Carol C.");

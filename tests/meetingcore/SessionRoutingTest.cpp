@@ -25,10 +25,10 @@ using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
-constexpr uint16_t kRoomApp = 11;
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint16_t kRoutingRoomApp = 11;
+constexpr uint32_t kRoutingWaitMs = 10000;
 
-struct Recorder final : IConfEventCallback {
+struct RoutingRecorder final : IConfEventCallback {
   std::vector<std::string> calls;
   int32_t loginResult = -100;
   std::string roomName;
@@ -46,7 +46,7 @@ struct Recorder final : IConfEventCallback {
   bool Saw(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 };
 
-bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
+bool PumpRouting(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kRoutingWaitMs); }
 
 // Sees the notice of a data event of one session on the process's bus. Registered after
 // the session handler, so once it saw the notice that one has drained the event.
@@ -82,14 +82,14 @@ class SessionRouting : public ::testing::Test {
   uint16_t Open(const std::string& link, int32_t type = SESSION_TYPE_STREAM) {
     WBASE_NOTIFY notify;
     container.GetSessionMsgHandler()->GetSessionNotify(&notify);
-    const uint16_t id = coretest::ClientManager()->CreateSession(link.c_str(), type, kRoomApp, &notify);
+    const uint16_t id = coretest::ClientManager()->CreateSession(link.c_str(), type, kRoutingRoomApp, &notify);
     if (id) sessions.push_back(id);
     return id;
   }
 
   // The server's id of the one session it has open.
   uint16_t ServerSession(FakeConfServer& server) {
-    server.Server().WaitUntil([&] { return server.Server().OpenSessions().size() == 1; }, kWaitMs);
+    server.Server().WaitUntil([&] { return server.Server().OpenSessions().size() == 1; }, kRoutingWaitMs);
     const std::vector<uint16_t> open = server.Server().OpenSessions();
     return open.empty() ? 0 : open[0];
   }
@@ -99,28 +99,28 @@ class SessionRouting : public ::testing::Test {
   std::vector<uint16_t> sessions;
 };
 
-struct Transport {
+struct RoutingTransport {
   const char* name;
   bool kcp;
   uint8_t security;
 };
 
-class RoomLogin : public SessionRouting, public ::testing::WithParamInterface<Transport> {};
+class RoomLogin : public SessionRouting, public ::testing::WithParamInterface<RoutingTransport> {};
 
 TEST_P(RoomLogin, RequestThroughTheWriterIsAnsweredToTheBoundCallback) {
   FakeConfServer server(coretest::Framework());
-  ASSERT_TRUE(server.Start(kRoomApp, GetParam().security));
+  ASSERT_TRUE(server.Start(kRoutingRoomApp, GetParam().security));
   server.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601"><Result val="0"/><RoomInfo><Name val="Blue room"/>)"
                                         R"(</RoomInfo>)" +
                                             std::string(400, ' ') + "</cmd>",
                                         ConfPacking::kCompressed}});
   container.SetCurStateType(5);
-  Recorder recorder;
+  RoutingRecorder recorder;
   Processor(5)->SetCallback(&recorder);
   const uint16_t id = Open(GetParam().kcp ? server.UdpAddrLink("KCP") : server.AddrLink());
   ASSERT_NE(id, 0);
   Processor(5)->SetSessionID(id);
-  ASSERT_TRUE(Pump([&] { return recorder.Saw("OnSessionCreated"); }));
+  ASSERT_TRUE(PumpRouting([&] { return recorder.Saw("OnSessionCreated"); }));
 
   CConfMsgProcessor* writer = container.GetConfMsgProcessor();
   writer->SetSessionID(id);
@@ -130,7 +130,7 @@ TEST_P(RoomLogin, RequestThroughTheWriterIsAnsweredToTheBoundCallback) {
   WXmlParser_AddStringValue(&cmd, "RoomPassword", "s3cret");
   WXmlParser_AddStringValue(&cmd, "Token", "tok&en");
   EXPECT_EQ(writer->WriteCmd(&cmd, writer->GetSessionID(), true), S_OK);
-  ASSERT_TRUE(Pump([&] { return recorder.Saw("OnLoginRep"); }));
+  ASSERT_TRUE(PumpRouting([&] { return recorder.Saw("OnLoginRep"); }));
   EXPECT_EQ(recorder.loginResult, 0);
   EXPECT_EQ(recorder.roomName, "Blue room");
 
@@ -148,19 +148,19 @@ TEST_P(RoomLogin, RequestThroughTheWriterIsAnsweredToTheBoundCallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomLogin,
-                         ::testing::Values(Transport{"TcpPlain", false, SESSION_SECURITY_NONE},
-                                           Transport{"TcpAes", false, SESSION_SECURITY_AES_ECB},
-                                           Transport{"KcpPlain", true, SESSION_SECURITY_NONE},
-                                           Transport{"KcpAes", true, SESSION_SECURITY_AES_ECB}),
-                         [](const ::testing::TestParamInfo<Transport>& param) { return param.param.name; });
+                         ::testing::Values(RoutingTransport{"TcpPlain", false, SESSION_SECURITY_NONE},
+                                           RoutingTransport{"TcpAes", false, SESSION_SECURITY_AES_ECB},
+                                           RoutingTransport{"KcpPlain", true, SESSION_SECURITY_NONE},
+                                           RoutingTransport{"KcpAes", true, SESSION_SECURITY_AES_ECB}),
+                         [](const ::testing::TestParamInfo<RoutingTransport>& param) { return param.param.name; });
 
 TEST_F(SessionRouting, TooLongACommandSendsNothing) {
   FakeConfServer server(coretest::Framework());
-  ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
-  Recorder recorder;
+  ASSERT_TRUE(server.Start(kRoutingRoomApp, SESSION_SECURITY_NONE));
+  RoutingRecorder recorder;
   Processor(0)->SetCallback(&recorder);
   const uint16_t id = Open(server.AddrLink());
-  ASSERT_TRUE(Pump([&] { return recorder.Saw("OnSessionCreated"); }));
+  ASSERT_TRUE(PumpRouting([&] { return recorder.Saw("OnSessionCreated"); }));
   CConfMsgProcessor* writer = container.GetConfMsgProcessor();
   TiXmlElement big("cmd");
   WXmlParser_SetCommand(&big, 6512);
@@ -169,7 +169,7 @@ TEST_F(SessionRouting, TooLongACommandSendsNothing) {
   TiXmlElement small("cmd");
   WXmlParser_SetCommand(&small, 6509);
   EXPECT_EQ(writer->WriteCmd(&small, id, false), S_OK);
-  ASSERT_TRUE(server.WaitForCommands(1, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(1, kRoutingWaitMs));
   platform::ProcessMainLoop().PumpFor(50);
   const std::vector<testsupport::FakeConfCommand> commands = server.Commands();
   ASSERT_EQ(commands.size(), 1u);
@@ -179,20 +179,20 @@ TEST_F(SessionRouting, TooLongACommandSendsNothing) {
 
 TEST_F(SessionRouting, EntranceSessionGoesToItsOwnProcessorWhateverTheState) {
   FakeConfServer server(coretest::Framework());
-  ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.Start(kRoutingRoomApp, SESSION_SECURITY_NONE));
   server.OnCommand(1000, {FakeConfReply{R"(<cmd id="30011"/>)", ConfPacking::kStored}});
   container.SetCurStateType(6);
-  Recorder room, entrance;
+  RoutingRecorder room, entrance;
   Processor(6)->SetCallback(&room);
   Processor(SessionEventProcessorMap::kEntranceConfigType)->SetCallback(&entrance);
   const uint16_t id = Open(server.AddrLink());
   ASSERT_NE(id, 0);
   container.GetSessionMsgHandler()->SetEntranceSessionID(id);
-  ASSERT_TRUE(Pump([&] { return entrance.Saw("OnSessionCreated"); }));
+  ASSERT_TRUE(PumpRouting([&] { return entrance.Saw("OnSessionCreated"); }));
   TiXmlElement cmd("cmd");
   WXmlParser_SetCommand(&cmd, 1000);
   ASSERT_EQ(container.GetConfMsgProcessor()->WriteCmd(&cmd, id, true), S_OK);
-  ASSERT_TRUE(Pump([&] { return entrance.Saw("OnFrontUserLogoutRep"); }));
+  ASSERT_TRUE(PumpRouting([&] { return entrance.Saw("OnFrontUserLogoutRep"); }));
   EXPECT_TRUE(room.calls.empty());
   container.GetSessionMsgHandler()->SetEntranceSessionID(0);
   Processor(6)->SetCallback(nullptr);
@@ -201,32 +201,32 @@ TEST_F(SessionRouting, EntranceSessionGoesToItsOwnProcessorWhateverTheState) {
 
 TEST_F(SessionRouting, KeptMainRoomSessionDataIsDroppedInAGroupRoom) {
   FakeConfServer server(coretest::Framework());
-  ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.Start(kRoutingRoomApp, SESSION_SECURITY_AES_ECB));
   container.SetCurStateType(8);  // the group room shares the main room's processor
-  Recorder recorder;
+  RoutingRecorder recorder;
   Processor(6)->SetCallback(&recorder);
   DataNotice notice;
   const uint16_t id = Open(server.AddrLink());
   ASSERT_NE(id, 0);
   notice.sessionId = id;
   container.SetMainRoomSessionID(id);
-  ASSERT_TRUE(Pump([&] { return recorder.Saw("OnSessionCreated"); }));
+  ASSERT_TRUE(PumpRouting([&] { return recorder.Saw("OnSessionCreated"); }));
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
-  ASSERT_TRUE(Pump([&] { return notice.seen; }));
+  ASSERT_TRUE(PumpRouting([&] { return notice.seen; }));
   EXPECT_FALSE(recorder.Saw("OnFrontUserLogoutRep"));
   EXPECT_EQ(log.CountContaining("ProcessMsg"), 0u);
 
   container.SetMainRoomSessionID(0);  // back in the main room
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
-  EXPECT_TRUE(Pump([&] { return recorder.Saw("OnFrontUserLogoutRep"); }));
+  EXPECT_TRUE(PumpRouting([&] { return recorder.Saw("OnFrontUserLogoutRep"); }));
   Processor(6)->SetCallback(nullptr);
 }
 
 TEST_F(SessionRouting, UnboundProcessorParsesAndLogsNothing) {
   FakeConfServer server(coretest::Framework());
-  ASSERT_TRUE(server.Start(kRoomApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.Start(kRoutingRoomApp, SESSION_SECURITY_NONE));
   container.SetCurStateType(3);
   DataNotice notice;
   notice.sessionId = Open(server.AddrLink());
@@ -234,7 +234,7 @@ TEST_F(SessionRouting, UnboundProcessorParsesAndLogsNothing) {
   const uint16_t serverId = ServerSession(server);
   ASSERT_NE(serverId, 0);
   ASSERT_EQ(server.Send(serverId, R"(<cmd id="30011"/>)", ConfPacking::kStored), S_OK);
-  EXPECT_TRUE(Pump([&] { return notice.seen; }));
+  EXPECT_TRUE(PumpRouting([&] { return notice.seen; }));
   EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
@@ -242,7 +242,7 @@ TEST(SessionEvents, LifecycleEventsCallTheBoundCallbackAfterTheirLogLine) {
   testsupport::TextLogRecorder log;
   meetingcore::SetCoreLog(&log);
   SessionEventProcessor processor;
-  Recorder recorder;
+  RoutingRecorder recorder;
   SESSION_EVENT2 event{};
   event.sessionid = 0xBEEF;
   event.type = SESSION_EVENT_RECONNECTING;

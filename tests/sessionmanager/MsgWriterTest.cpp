@@ -21,8 +21,6 @@ class MsgWriterTest : public ::testing::Test {
   CMsgWriter writer;
 };
 
-}  // namespace
-
 TEST_F(MsgWriterTest, GoldenBytesOfEveryPacketType) {
   struct Case {
     const char* name;
@@ -247,3 +245,5 @@ TEST(SessionPacketParsers, AcceptOnlyTheExpectedLengths) {
   EXPECT_FALSE(IsSessionDatagram(reconnect, 13));
   EXPECT_FALSE(IsSessionDatagram(reconnect, 4));
 }
+
+}  // namespace

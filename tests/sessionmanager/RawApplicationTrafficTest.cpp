@@ -29,7 +29,7 @@ using testsupport::ShellOutput;
 
 namespace {
 
-constexpr uint16_t kApp = 610;
+constexpr uint16_t kRawTrafficApp = 610;
 
 struct RawReceived {
   uint32_t rawId;
@@ -169,7 +169,7 @@ class RawApplicationTraffic : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.IsStarted());
-    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.AddApplication(kRawTrafficApp, SESSION_SECURITY_NONE));
     port = server.ListenTcp();
     ASSERT_NE(port, 0);
   }
@@ -211,7 +211,7 @@ TEST_F(RawApplicationTraffic, OtherTrafficIsClosedAndSessionRequestsStillMakeSes
   ASSERT_NE(owner.Register("", true, true, false), 0u);
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
-  const uint16_t session = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp,
+  const uint16_t session = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kRawTrafficApp,
                                                           &notify);
   ASSERT_NE(session, 0);
   EXPECT_TRUE(client.WaitForCode(session, SESSION_EVENT_CREATED));

@@ -25,7 +25,7 @@ using sessiontest::RawUdpPeer;
 using testsupport::FakeServer;
 using testsupport::FakeServerEvent;
 
-constexpr uint16_t kApp = 0x29;
+constexpr uint16_t kAcceptApp = 0x29;
 
 // A request of session 0x1234 for `app`, session type 0, offering 0, 1, 2 and 3.
 std::vector<uint8_t> Request(uint16_t app, uint16_t src = 0x1234) {
@@ -34,7 +34,7 @@ std::vector<uint8_t> Request(uint16_t app, uint16_t src = 0x1234) {
   return bytes;
 }
 
-uint16_t AcceptedId(FakeServer& server) {
+uint16_t FirstAcceptedId(FakeServer& server) {
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED) return e.sessionId;
   return 0;
@@ -52,20 +52,20 @@ TEST(SessionAcceptTest, TheReplyToARequestIsByteExactOverTcpAndUdp) {
   for (const bool tcp : {true, false}) {
     SCOPED_TRACE(tcp ? "TCP" : "UDP");
     FakeServer server(Framework());
-    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+    ASSERT_TRUE(server.AddApplication(kAcceptApp, SESSION_SECURITY_AES_ECB));
     std::vector<uint8_t> reply;
     if (tcp) {
       const uint16_t port = server.ListenTcp();
       ASSERT_NE(port, 0);
       RawTcpClient peer;
       ASSERT_TRUE(peer.Connect(port));
-      ASSERT_TRUE(peer.Write(Request(kApp)));
+      ASSERT_TRUE(peer.Write(Request(kAcceptApp)));
       ASSERT_TRUE(peer.ReadPacket(&reply));
     } else {
       const uint16_t port = server.ListenUdp();
       ASSERT_NE(port, 0);
       RawUdpPeer peer;
-      ASSERT_TRUE(peer.SendTo(port, Request(kApp)));
+      ASSERT_TRUE(peer.SendTo(port, Request(kAcceptApp)));
       reply = peer.Receive(5000);
     }
     ASSERT_EQ(reply.size(), kSessionReplyLen);
@@ -74,8 +74,8 @@ TEST(SessionAcceptTest, TheReplyToARequestIsByteExactOverTcpAndUdp) {
     EXPECT_EQ(ToHex(reply.data(), reply.size()), AcceptedReply(own));
     // Over TCP the session exists at once; over UDP at the peer's first datagram.
     if (tcp) {
-      ASSERT_TRUE(server.WaitUntil([&] { return AcceptedId(server) != 0; }, 5000));
-      EXPECT_EQ(AcceptedId(server), own);
+      ASSERT_TRUE(server.WaitUntil([&] { return FirstAcceptedId(server) != 0; }, 5000));
+      EXPECT_EQ(FirstAcceptedId(server), own);
     } else {
       EXPECT_EQ(static_cast<CWSessionManager*>(server.Manager())->PendingUdpAcceptsForTest(), 1u);
     }
@@ -84,7 +84,7 @@ TEST(SessionAcceptTest, TheReplyToARequestIsByteExactOverTcpAndUdp) {
 
 TEST(SessionAcceptTest, ARefusedRequestIsAnsweredWithResultFifteenAndNoId) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.AddApplication(kAcceptApp, SESSION_SECURITY_AES_ECB));
   const uint16_t tcpPort = server.ListenTcp();
   const uint16_t udpPort = server.ListenUdp();
   ASSERT_NE(tcpPort, 0);
@@ -93,14 +93,14 @@ TEST(SessionAcceptTest, ARefusedRequestIsAnsweredWithResultFifteenAndNoId) {
   const std::string refused = "000a1234230f00000000";
   RawTcpClient tcpPeer;
   ASSERT_TRUE(tcpPeer.Connect(tcpPort));
-  ASSERT_TRUE(tcpPeer.Write(Request(kApp + 1)));
+  ASSERT_TRUE(tcpPeer.Write(Request(kAcceptApp + 1)));
   std::vector<uint8_t> reply;
   ASSERT_TRUE(tcpPeer.ReadPacket(&reply));
   EXPECT_EQ(ToHex(reply.data(), reply.size()), refused);
   EXPECT_TRUE(tcpPeer.WaitClosed());
 
   RawUdpPeer udpPeer;
-  ASSERT_TRUE(udpPeer.SendTo(udpPort, Request(kApp + 1)));
+  ASSERT_TRUE(udpPeer.SendTo(udpPort, Request(kAcceptApp + 1)));
   reply = udpPeer.Receive(5000);
   EXPECT_EQ(ToHex(reply.data(), reply.size()), refused);
 }
@@ -109,7 +109,7 @@ TEST(SessionAcceptTest, ARefusedRequestIsAnsweredWithResultFifteenAndNoId) {
 // their ids, another address is served, and a freed slot can be taken again.
 TEST(SessionAcceptTest, PendingUdpAcceptsAreBoundedPerRemoteAddress) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kAcceptApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenUdp();
   ASSERT_NE(port, 0);
   auto* manager = static_cast<CWSessionManager*>(server.Manager());
@@ -117,7 +117,7 @@ TEST(SessionAcceptTest, PendingUdpAcceptsAreBoundedPerRemoteAddress) {
   RawUdpPeer spoofer;
   const auto ask = [&](RawUdpPeer& peer, uint16_t src) {
     SessionReplyView reply{};
-    const std::vector<uint8_t> bytes = peer.SendTo(port, Request(kApp, src)) ? peer.Receive(5000)
+    const std::vector<uint8_t> bytes = peer.SendTo(port, Request(kAcceptApp, src)) ? peer.Receive(5000)
                                                                              : std::vector<uint8_t>{};
     if (!ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply)) reply.bResult = 0xFF;
     return reply;
@@ -146,8 +146,8 @@ TEST(SessionAcceptTest, PendingUdpAcceptsAreBoundedPerRemoteAddress) {
   EXPECT_EQ(elsewhere.bResult, 0) << "another address has its own bound";
 
   // The peer's first datagram turns one accept into a session and frees its slot.
-  ASSERT_TRUE(spoofer.SendTo(port, sessiontest::DataPacket(ids[0], sessiontest::Bytes("first"))));
-  ASSERT_TRUE(server.WaitUntil([&] { return AcceptedId(server) == ids[0]; }, 5000));
+  ASSERT_TRUE(spoofer.SendTo(port, sessiontest::DataPacket(ids[0], sessiontest::BytesOf("first"))));
+  ASSERT_TRUE(server.WaitUntil([&] { return FirstAcceptedId(server) == ids[0]; }, 5000));
   EXPECT_EQ(ask(spoofer, 2000).bResult, 0);
 }
 

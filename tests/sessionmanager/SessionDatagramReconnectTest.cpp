@@ -29,7 +29,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::DataPacket;
@@ -44,7 +44,7 @@ using testsupport::FakeServerEvent;
 using testsupport::FakeServerReceived;
 
 // The session the server accepted last.
-uint16_t AcceptedId(FakeServer& server) {
+uint16_t DatagramAcceptedId(FakeServer& server) {
   uint16_t sid = 0;
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED) sid = e.sessionId;
@@ -67,14 +67,14 @@ std::vector<uint32_t> Markers(const std::vector<uint32_t>& codes) {
 }
 
 // Message i of a numbered stream: its number in the first two bytes.
-std::vector<uint8_t> Numbered(uint32_t i) {
+std::vector<uint8_t> DatagramNumbered(uint32_t i) {
   std::vector<uint8_t> m(300, uint8_t(i * 7));
   m[0] = uint8_t(i >> 8);
   m[1] = uint8_t(i);
   return m;
 }
 
-std::vector<uint32_t> Numbers(const std::vector<std::vector<uint8_t>>& messages) {
+std::vector<uint32_t> DatagramNumbers(const std::vector<std::vector<uint8_t>>& messages) {
   std::vector<uint32_t> out;
   for (const auto& m : messages) out.push_back(m.size() == 300 ? (uint32_t(m[0]) << 8 | m[1]) : 0xFFFFFFFFu);
   return out;
@@ -196,15 +196,15 @@ TEST_F(SessionBlockedLinkTest, APathRestoredWithinTheLimitReconnectsBothSidesAnd
     SCOPED_TRACE(c.protocol);
     Open(c.protocol, c.type);
     uint32_t sent = 0;
-    for (; sent < c.before; ++sent) ASSERT_EQ(Send(Numbered(sent)), S_OK);
+    for (; sent < c.before; ++sent) ASSERT_EQ(Send(DatagramNumbered(sent)), S_OK);
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, c.before));
-    sid = AcceptedId(server);
+    sid = DatagramAcceptedId(server);
     ASSERT_NE(sid, 0);
 
     LogCapture log;
     ASSERT_TRUE(link.Block());
     // Half of them leave into the blocked path and must be sent again.
-    for (; sent < c.before + c.during / 2; ++sent) ASSERT_EQ(Send(Numbered(sent)), S_OK);
+    for (; sent < c.before + c.during / 2; ++sent) ASSERT_EQ(Send(DatagramNumbered(sent)), S_OK);
     const int64_t lost = UntilBothDisconnected();
     // The last sign of life was the session's start: declared lost 15 to 16.5 s later.
     EXPECT_GE(lost, 14000);
@@ -212,7 +212,7 @@ TEST_F(SessionBlockedLinkTest, APathRestoredWithinTheLimitReconnectsBothSidesAnd
     EXPECT_TRUE(log.Contains("Heartbeat timeout, so disconnect session[" + std::to_string(id) + "].\n"));
     EXPECT_TRUE(log.Contains("Heartbeat timeout, so disconnect session[" + std::to_string(sid) + "].\n"));
     // The stream goes on while the session reconnects; the channel keeps it.
-    for (; sent < c.before + c.during; ++sent) ASSERT_EQ(Send(Numbered(sent)), S_OK);
+    for (; sent < c.before + c.during; ++sent) ASSERT_EQ(Send(DatagramNumbered(sent)), S_OK);
 
     ASSERT_TRUE(link.Unblock());
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_RECONNECTED));
@@ -227,7 +227,7 @@ TEST_F(SessionBlockedLinkTest, APathRestoredWithinTheLimitReconnectsBothSidesAnd
                   10000, 100),
               0);
     EXPECT_EQ(InfoOf(server.Manager(), sid).state, uint32_t(SESSION_STATE_CREATED));
-    for (; sent < total; ++sent) ASSERT_EQ(Send(Numbered(sent)), S_OK);
+    for (; sent < total; ++sent) ASSERT_EQ(Send(DatagramNumbered(sent)), S_OK);
     const uint32_t arriving = c.type == SESSION_TYPE_STREAM ? total : c.before + c.after;
     ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() >= arriving; }, 10000));
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, arriving, 10000));
@@ -236,11 +236,11 @@ TEST_F(SessionBlockedLinkTest, APathRestoredWithinTheLimitReconnectsBothSidesAnd
     std::vector<uint32_t> expected;
     for (uint32_t i = 0; i < total; ++i)
       if (c.type == SESSION_TYPE_STREAM || i < c.before || i >= c.before + c.during) expected.push_back(i);
-    EXPECT_EQ(Numbers(server.ReceivedBy(sid)), expected);
+    EXPECT_EQ(DatagramNumbers(server.ReceivedBy(sid)), expected);
     std::vector<std::vector<uint8_t>> echoed;
     for (const sessiontest::RecordedEvent& e : client.Events(id))
       if (e.code == SESSION_EVENT_DATA) echoed.push_back(e.data);
-    EXPECT_EQ(Numbers(echoed), expected);
+    EXPECT_EQ(DatagramNumbers(echoed), expected);
     EXPECT_EQ(Markers(client.Codes(id)), (std::vector<uint32_t>{SESSION_EVENT_CREATED, SESSION_EVENT_RECONNECTING,
                                                                 SESSION_EVENT_RECONNECTED}));
     EXPECT_EQ(Markers(server.CodesOf(sid)), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED,
@@ -270,9 +270,9 @@ TEST_F(SessionBlockedLinkTest, APathDownPastTheLimitClosesBothSides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.protocol);
     Open(c.protocol, c.type);
-    ASSERT_EQ(Send(Numbered(0)), S_OK);
+    ASSERT_EQ(Send(DatagramNumbered(0)), S_OK);
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, 1));
-    sid = AcceptedId(server);
+    sid = DatagramAcceptedId(server);
     ASSERT_NE(sid, 0);
     ASSERT_EQ(ClientManager()->SetSessionTimeout(id, c.timeoutMs), S_OK);
     ASSERT_EQ(server.Manager()->SetSessionTimeout(sid, c.timeoutMs), S_OK);
@@ -349,7 +349,7 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   SessionReplyView reply{};
   ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
   const uint16_t sid = reply.wSrcSessionID;
-  ASSERT_TRUE(first.SendTo(port, DataPacket(sid, Bytes("m0"))));
+  ASSERT_TRUE(first.SendTo(port, DataPacket(sid, BytesOf("m0"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 1; }, 5000));
 
   ClientRecorder client;
@@ -417,9 +417,9 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   // Told at once, not at the session's next timer.
   ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 2000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).state, uint32_t(SESSION_STATE_WAITRECONNECT));
-  ASSERT_TRUE(second.SendTo(port, DataPacket(sid, Bytes("m1"))));
+  ASSERT_TRUE(second.SendTo(port, DataPacket(sid, BytesOf("m1"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 2; }, 5000));
-  EXPECT_EQ(server.ReceivedBy(sid)[1], Bytes("m1"));
+  EXPECT_EQ(server.ReceivedBy(sid)[1], BytesOf("m1"));
   EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                              SESSION_EVENT_RECONNECTING, SESSION_EVENT_RECONNECTED,
                                                              SESSION_EVENT_DATA}));
@@ -428,18 +428,18 @@ TEST(SessionUdpReconnectTest, ReconnectDatagramsAreCheckedAndThePeersNewPortIsTa
   // Without a reconnect, a datagram from a new port moves an accepted session there...
   RawUdpPeer third;
   LogCapture log;
-  ASSERT_TRUE(third.SendTo(port, DataPacket(sid, Bytes("m2"))));
+  ASSERT_TRUE(third.SendTo(port, DataPacket(sid, BytesOf("m2"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
   EXPECT_EQ(InfoOf(server.Manager(), sid).remotePort, third.Port());
   EXPECT_TRUE(log.Contains("Session Remote Addr Changed,sessionid = " + std::to_string(sid) +
                            ",Old IP = 127.0.0.1,Port = " + std::to_string(second.Port()) +
                            ",New IP = 127.0.0.1,Port = " + std::to_string(third.Port()) + ".\n"));
-  ASSERT_EQ(server.Send(sid, Bytes("back")), S_OK);
+  ASSERT_EQ(server.Send(sid, BytesOf("back")), S_OK);
   bytes = ReceiveType(third, SESSION_PACKET_DATA, &from);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + std::min<size_t>(bytes.size(), kSessionHeadLen), bytes.end()),
-            Bytes("back"));
+            BytesOf("back"));
   // ...while a connecting-side session keeps its server.
-  ASSERT_TRUE(stranger.SendTo(clientInfo.localPort, DataPacket(c, Bytes("x"))));
+  ASSERT_TRUE(stranger.SendTo(clientInfo.localPort, DataPacket(c, BytesOf("x"))));
   const std::string moved = "Session Remote Addr Changed,sessionid = " + std::to_string(c) +
                             ",Old IP = 127.0.0.1,Port = " + std::to_string(port) +
                             ",New IP = 127.0.0.1,Port = " + std::to_string(stranger.Port()) + ".\n";
@@ -520,11 +520,11 @@ TEST(SessionUdpReconnectTest, TheReconnectorsAnswerDecidesAtOnce) {
       // A late reply while connected changes nothing; data flows on the new path.
       EncodeSessionReply(answer.data(), id, 777, 15, SESSION_SECURITY_NONE, 0);
       ASSERT_TRUE(peer.SendTo(reconnectPort, answer));
-      ASSERT_TRUE(peer.SendTo(reconnectPort, DataPacket(id, Bytes("hello"))));
+      ASSERT_TRUE(peer.SendTo(reconnectPort, DataPacket(id, BytesOf("hello"))));
       ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-      EXPECT_EQ(client.Events(id).back().data, Bytes("hello"));
+      EXPECT_EQ(client.Events(id).back().data, BytesOf("hello"));
       EXPECT_EQ(InfoOf(ClientManager(), id).state, uint32_t(SESSION_STATE_CREATED));
-      const std::vector<uint8_t> out = Bytes("after");
+      const std::vector<uint8_t> out = BytesOf("after");
       ASSERT_EQ(ClientManager()->SendData(id, out.data(), uint32_t(out.size())), S_OK);
       uint16_t dataPort = 0;
       bytes = ReceiveType(peer, SESSION_PACKET_DATA, &dataPort);

@@ -35,7 +35,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::Framework;
@@ -44,13 +44,13 @@ using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
-uint16_t AcceptedId(FakeServer& server, uint16_t app) {
+uint16_t AcceptedIdOf(FakeServer& server, uint16_t app) {
   for (const FakeServerEvent& e : server.Events())
     if (e.code == SESSION_EVENT_ACCEPTED && e.appId == app) return e.sessionId;
   return 0;
 }
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+std::vector<uint8_t> DatagramPattern(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(seed + i * 13);
   return bytes;
@@ -83,11 +83,11 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
     std::vector<std::vector<uint8_t>> messages;
   };
   const std::vector<Case> cases = {
-      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {Bytes("a"), Pattern(1000, 3), {}, Bytes("last")}},
-      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {Bytes("b"), Pattern(1400, 5)}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {Bytes("c"), Pattern(5000, 7), Bytes("d")}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {Pattern(3000, 9), Bytes("e")}},
-      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {Bytes("f"), Pattern(60000, 11), Bytes("g")}},
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_NONE, {BytesOf("a"), DatagramPattern(1000, 3), {}, BytesOf("last")}},
+      {"UDP", SESSION_TYPE_DATAGRAM, SESSION_SECURITY_AES_ECB, {BytesOf("b"), DatagramPattern(1400, 5)}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_NONE, {BytesOf("c"), DatagramPattern(5000, 7), BytesOf("d")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_SM4_ECB, {DatagramPattern(3000, 9), BytesOf("e")}},
+      {"KCP", SESSION_TYPE_STREAM, SESSION_SECURITY_XOR, {BytesOf("f"), DatagramPattern(60000, 11), BytesOf("g")}},
   };
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
   uint16_t app = 300;
@@ -109,7 +109,7 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
     EXPECT_EQ(info.state, 1u);
     EXPECT_EQ(info.remoteAddr, inet_addr("127.0.0.1"));
 
-    const uint16_t serverId = AcceptedId(server, app);
+    const uint16_t serverId = AcceptedIdOf(server, app);
     ASSERT_NE(serverId, 0);
     ASSERT_EQ(ClientManager()->CloseSession(id), S_OK);
     ASSERT_TRUE(server.WaitUntil([&] { return server.CodesOf(serverId).back() == SESSION_EVENT_CLOSED; }, 5000));
@@ -123,20 +123,20 @@ TEST_F(SessionDatagramTest, EachTransportCarriesDataBothWaysAndClosesWithTheBye)
 TEST_F(SessionDatagramTest, TheServerClosingEndsTheClientsSession) {
   const uint16_t app = 320;
   ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
-  server.AddRule({Bytes("bye"), {FakeServerAction::Send("later"), FakeServerAction::Close()}, 0, false});
+  server.AddRule({BytesOf("bye"), {FakeServerAction::Send("later"), FakeServerAction::Close()}, 0, false});
   const std::pair<const char*, int32_t> cases[] = {{"UDP", SESSION_TYPE_DATAGRAM}, {"KCP", SESSION_TYPE_STREAM}};
   for (const auto& [protocol, type] : cases) {
     SCOPED_TRACE(protocol);
     const uint16_t id = Create(server.UdpAddrLink(protocol), type, app);
     ASSERT_NE(id, 0);
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-    ASSERT_EQ(Send(id, Bytes("bye")), S_OK);
+    ASSERT_EQ(Send(id, BytesOf("bye")), S_OK);
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CLOSED));
     const auto events = client.Events(id);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[1].data, Bytes("later"));
+    EXPECT_EQ(events[1].data, BytesOf("later"));
     EXPECT_EQ(events[2].code, uint32_t(SESSION_EVENT_CLOSED));
-    EXPECT_EQ(Send(id, Bytes("x")), E_FAIL);
+    EXPECT_EQ(Send(id, BytesOf("x")), E_FAIL);
     ClientManager()->CloseSession(id);
   }
 }
@@ -144,8 +144,8 @@ TEST_F(SessionDatagramTest, TheServerClosingEndsTheClientsSession) {
 
 TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsThem) {
   // Larger than any fixed receive buffer of 64 KiB, and empty ones, in both directions.
-  const std::vector<std::vector<uint8_t>> messages = {{}, Bytes("x"), Pattern(100000, 1), {}, Pattern(70000, 2),
-                                                      Bytes("y")};
+  const std::vector<std::vector<uint8_t>> messages = {{}, BytesOf("x"), DatagramPattern(100000, 1), {}, DatagramPattern(70000, 2),
+                                                      BytesOf("y")};
   server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
   const uint16_t app = 341;
   ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_AES_ECB));
@@ -153,13 +153,13 @@ TEST_F(SessionDatagramTest, KcpDeliversEmptyAndOversizedMessagesAndWhatFollowsTh
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   for (const auto& m : messages) ASSERT_EQ(Send(id, m), S_OK);
   // More fragments than the channel takes: refused, and nothing behind it is held up.
-  EXPECT_EQ(Send(id, Pattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
-  ASSERT_EQ(Send(id, Bytes("z")), S_OK);
+  EXPECT_EQ(Send(id, DatagramPattern(kKcpMaxMessageLen + 1, 3)), E_FAIL);
+  ASSERT_EQ(Send(id, BytesOf("z")), S_OK);
   ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size() + 1));
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), messages.size() + 2);
   for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(events[1 + i].data, messages[i]) << i;
-  EXPECT_EQ(events.back().data, Bytes("z"));
+  EXPECT_EQ(events.back().data, BytesOf("z"));
   ClientManager()->CloseSession(id);
 }
 
@@ -178,9 +178,9 @@ TEST_F(SessionDatagramTest, DatagramSessionsNeverTakeAKcpEntry) {
   // as sent (a KCP channel on one side only would garble it).
   const uint16_t both = Create(server.UdpAddrLink("KCP") + server.UdpAddrLink("UDP"), SESSION_TYPE_DATAGRAM, app);
   ASSERT_TRUE(client.WaitForCode(both, SESSION_EVENT_CREATED));
-  ASSERT_EQ(Send(both, Bytes("plain")), S_OK);
+  ASSERT_EQ(Send(both, BytesOf("plain")), S_OK);
   ASSERT_TRUE(client.WaitForCode(both, SESSION_EVENT_DATA));
-  EXPECT_EQ(client.Events(both)[1].data, Bytes("plain"));
+  EXPECT_EQ(client.Events(both)[1].data, BytesOf("plain"));
   for (const auto& r : logs.records()) EXPECT_EQ(r.text.find("addrtype = 8"), std::string::npos) << r.text;
   ClientManager()->CloseSession(both);
 }
@@ -193,19 +193,19 @@ TEST_F(SessionDatagramTest, PlainUdpRefusesAMessageLongerThanOneDatagram) {
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   LogCapture logs;
   const uint32_t largest = WNET_UDP_MAX_DATAGRAM - kSessionHeadLen;
-  EXPECT_EQ(Send(id, Pattern(largest + 1, 4)), E_INVALIDARG);
+  EXPECT_EQ(Send(id, DatagramPattern(largest + 1, 4)), E_INVALIDARG);
   bool logged = false;
   for (const auto& r : logs.records()) logged = logged || r.text.find("Max udp data packet") == 0;
   EXPECT_TRUE(logged);
-  ASSERT_EQ(Send(id, Pattern(largest, 5)), S_OK);
+  ASSERT_EQ(Send(id, DatagramPattern(largest, 5)), S_OK);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].data, Pattern(largest, 5));
+  EXPECT_EQ(events[1].data, DatagramPattern(largest, 5));
   ClientManager()->CloseSession(id);
 }
 
-std::vector<uint8_t> RequestPacket(uint16_t app, uint16_t src, uint8_t type) {
+std::vector<uint8_t> DatagramRequestPacket(uint16_t app, uint16_t src, uint8_t type) {
   std::vector<uint8_t> p(kSessionRequestFixedLen + 1);
   EncodeSessionHead(p.data(), uint16_t(p.size()), 0, kSessionProtocolVersion, SESSION_PACKET_REQUEST);
   p[5] = uint8_t(1 << 4 | type);
@@ -229,10 +229,10 @@ TEST_F(SessionDatagramTest, UdpRequestWaitsForTheFirstDatagramAndExpiresAfterFif
   RawUdpPeer peer;
   SessionReplyView first{};
   SessionReplyView again{};
-  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
+  ASSERT_TRUE(peer.SendTo(port, DatagramRequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
   std::vector<uint8_t> reply = peer.Receive(2000);
   ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &first));
-  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
+  ASSERT_TRUE(peer.SendTo(port, DatagramRequestPacket(app, 77, SESSION_TYPE_DATAGRAM)));
   reply = peer.Receive(2000);
   ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &again));
   EXPECT_EQ(first.bResult, 0);
@@ -272,7 +272,7 @@ TEST_F(SessionDatagramTest, UdpRequestWaitsForTheFirstDatagramAndExpiresAfterFif
   ASSERT_TRUE(peer.SendTo(port, HeadPacket(first.wSrcSessionID, SESSION_PACKET_DATA, 8)));
 
   // A fresh request becomes a session at its first datagram, which is delivered.
-  ASSERT_TRUE(peer.SendTo(port, RequestPacket(app, 78, SESSION_TYPE_DATAGRAM)));
+  ASSERT_TRUE(peer.SendTo(port, DatagramRequestPacket(app, 78, SESSION_TYPE_DATAGRAM)));
   reply = peer.Receive(2000);
   SessionReplyView fresh{};
   ASSERT_TRUE(ParseSessionReply(reply.data(), uint32_t(reply.size()), &fresh));
@@ -289,20 +289,20 @@ TEST_F(SessionDatagramTest, DatagramShorterThanItsHeaderDeliversNothing) {
   ASSERT_TRUE(server.AddApplication(app, SESSION_SECURITY_NONE));
   const uint16_t id = Create(server.UdpAddrLink("KCP"), SESSION_TYPE_STREAM, app);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-  ASSERT_EQ(Send(id, Bytes("before")), S_OK);
+  ASSERT_EQ(Send(id, BytesOf("before")), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 1; }, 5000));
-  const uint16_t serverId = AcceptedId(server, app);
+  const uint16_t serverId = AcceptedIdOf(server, app);
   const uint16_t port = uint16_t(std::stoi(server.UdpAddrLink("UDP").substr(14)));
   RawUdpPeer peer;
   // A reliable data packet has a 7-byte header.
   for (size_t size : {kSessionHeadLen, kSessionReliableHeadLen - 1})
     ASSERT_TRUE(peer.SendTo(port, HeadPacket(serverId, SESSION_PACKET_DATA, size)));
-  ASSERT_EQ(Send(id, Bytes("after")), S_OK);
+  ASSERT_EQ(Send(id, BytesOf("after")), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedCount() == 2; }, 5000));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto received = server.Received();
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[1].data, Bytes("after"));
+  EXPECT_EQ(received[1].data, BytesOf("after"));
   ClientManager()->CloseSession(id);
 }
 
@@ -335,9 +335,9 @@ TEST_F(SessionDatagramTest, TheFlushThreadUpdatesKcpSessionsEveryTenMilliseconds
   }
   // A 10 ms beat gives about 30 updates here; the channel's own 100 ms default, 3.
   EXPECT_GE(ticks.size(), 10u);
-  ASSERT_EQ(Send(id, Bytes("still")), S_OK);
+  ASSERT_EQ(Send(id, BytesOf("still")), S_OK);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-  EXPECT_EQ(client.Events(id)[1].data, Bytes("still"));
+  EXPECT_EQ(client.Events(id)[1].data, BytesOf("still"));
   ClientManager()->CloseSession(id);
 }
 

@@ -28,20 +28,20 @@ using sessiontest::RawUdpPeer;
 using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 
-constexpr uint16_t kApp = 71;
+constexpr uint16_t kHousekeepingApp = 71;
 
 class SessionHousekeepingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(client.started());
-    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.AddApplication(kHousekeepingApp, SESSION_SECURITY_NONE));
     ASSERT_NE(server.ListenTcp(), 0);
   }
   // A created session to the fake server, closed again at once; its id. closeTick is
   // the tick just before the close.
   uint16_t OpenAndClose() {
     const WBASE_NOTIFY notify = owner.Notify();
-    const uint16_t id = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+    const uint16_t id = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kHousekeepingApp, &notify);
     if (id == 0 || !owner.WaitForCode(id, SESSION_EVENT_CREATED)) return 0;
     closeTick = WBASELIB::WGetTickCount();
     client->CloseSession(id);
@@ -62,7 +62,7 @@ TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsL
   // Searching from the closed id passes over it while it waits.
   client->SetNextSessionIdForTest(id);
   const WBASE_NOTIFY notify = owner.Notify();
-  const uint16_t next = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t next = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kHousekeepingApp, &notify);
   EXPECT_NE(next, 0);
   EXPECT_NE(next, id);
 
@@ -73,7 +73,7 @@ TEST_F(SessionHousekeepingTest, AClosedSessionsIdIsFreedFifteenToSixteenSecondsL
   EXPECT_LE(moved, 16500);
   EXPECT_EQ(client->DeferredSessionsForTest(), 0u);
   client->SetNextSessionIdForTest(id);
-  const uint16_t again = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t again = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kHousekeepingApp, &notify);
   EXPECT_EQ(again, id) << "free again";
   client->CloseSession(next);
   client->CloseSession(again);
@@ -100,7 +100,7 @@ TEST(SessionListenHousekeepingTest, APersistentListenClosedUnderItListensAgainWi
   ASSERT_TRUE(server.started());
   ClientRecorder owner(server.get());
   const WBASE_NOTIFY notify = owner.Notify();
-  ASSERT_EQ(server->RegisterApplication(kApp, &notify, SESSION_SECURITY_NONE), S_OK);
+  ASSERT_EQ(server->RegisterApplication(kHousekeepingApp, &notify, SESSION_SECURITY_NONE), S_OK);
   const uint16_t port = sessiontest::FreePort();
   const int32_t listenId = server->AddUdpListen2(inet_addr("127.0.0.1"), port, 1);
   ASSERT_GT(listenId, 0);
@@ -108,7 +108,7 @@ TEST(SessionListenHousekeepingTest, APersistentListenClosedUnderItListensAgainWi
   uint16_t src = 100;
   // A reply to this request or a late one to an earlier request: someone listens.
   const auto answeredWithin = [&](int ms) {
-    return peer.SendTo(port, sessiontest::RequestPacket(kApp, ++src, SESSION_TYPE_DATAGRAM)) &&
+    return peer.SendTo(port, sessiontest::RequestPacket(kHousekeepingApp, ++src, SESSION_TYPE_DATAGRAM)) &&
            peer.Receive(ms).size() == kSessionReplyLen;
   };
   const auto answered = [&] { return answeredWithin(50); };
@@ -140,7 +140,7 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
   for (const uint8_t persistent : {uint8_t(0), uint8_t(1)}) {
     SCOPED_TRACE(persistent ? "persistent" : "not persistent");
     FakeServer far(Framework());
-    ASSERT_TRUE(far.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(far.AddApplication(kHousekeepingApp, SESSION_SECURITY_NONE));
     ASSERT_NE(far.ListenUdp(), 0);
     far.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
 
@@ -148,28 +148,28 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
     ASSERT_TRUE(manager.started());
     ClientRecorder owner(manager.get());
     const WBASE_NOTIFY notify = owner.Notify();
-    ASSERT_EQ(manager->RegisterApplication(kApp, &notify, SESSION_SECURITY_NONE), S_OK);
+    ASSERT_EQ(manager->RegisterApplication(kHousekeepingApp, &notify, SESSION_SECURITY_NONE), S_OK);
     const uint16_t port = sessiontest::FreePort();
     const int32_t listenId = manager->AddUdpListen2(inet_addr("127.0.0.1"), port, persistent);
     ASSERT_GT(listenId, 0);
 
     // Accepted on the listen's socket.
     RawUdpPeer peer;
-    ASSERT_TRUE(peer.SendTo(port, sessiontest::RequestPacket(kApp, 500, SESSION_TYPE_DATAGRAM)));
+    ASSERT_TRUE(peer.SendTo(port, sessiontest::RequestPacket(kHousekeepingApp, 500, SESSION_TYPE_DATAGRAM)));
     const std::vector<uint8_t> answer = peer.Receive(5000);
     SessionReplyView reply{};
     ASSERT_TRUE(ParseSessionReply(answer.data(), uint32_t(answer.size()), &reply));
     const uint16_t accepted = reply.wSrcSessionID;
-    ASSERT_TRUE(peer.SendTo(port, sessiontest::DataPacket(accepted, sessiontest::Bytes("first"))));
+    ASSERT_TRUE(peer.SendTo(port, sessiontest::DataPacket(accepted, sessiontest::BytesOf("first"))));
     ASSERT_TRUE(owner.WaitForCode(accepted, SESSION_EVENT_DATA));
     // Connecting from the listen's socket.
     const std::string link = far.UdpAddrLink("UDP");
     const uint16_t connecting =
-        manager->CreateSession2(link.c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify, listenId);
+        manager->CreateSession2(link.c_str(), SESSION_TYPE_DATAGRAM, kHousekeepingApp, &notify, listenId);
     ASSERT_NE(connecting, 0);
     ASSERT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_CREATED));
     // The far side's session exists from the first datagram on.
-    const std::vector<uint8_t> hello = sessiontest::Bytes("hello");
+    const std::vector<uint8_t> hello = sessiontest::BytesOf("hello");
     ASSERT_EQ(manager->SendData(connecting, hello.data(), uint32_t(hello.size())), S_OK);
     ASSERT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_DATA));
 
@@ -177,7 +177,7 @@ TEST(SessionListenHousekeepingTest, RemovingAUdpListenTellsEverySessionThatUsesI
     EXPECT_TRUE(owner.WaitForCode(accepted, SESSION_EVENT_RECONNECTING));
     EXPECT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_RECONNECTING));
     EXPECT_TRUE(owner.WaitForCode(connecting, SESSION_EVENT_RECONNECTED, 10000)) << "on a socket of its own";
-    const std::vector<uint8_t> again = sessiontest::Bytes("still here");
+    const std::vector<uint8_t> again = sessiontest::BytesOf("still here");
     ASSERT_EQ(manager->SendData(connecting, again.data(), uint32_t(again.size())), S_OK);
     EXPECT_TRUE(owner.WaitForCount(connecting, SESSION_EVENT_DATA, 2)) << "the echo comes back";
     manager->CloseSession(accepted);

@@ -35,7 +35,7 @@ using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
-constexpr uint16_t kApp = 12;
+constexpr uint16_t kKeepAliveApp = 12;
 
 TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ASSERT_NE(ClientManager(), nullptr);
@@ -43,7 +43,7 @@ TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   const uint16_t port = sessiontest::FreePort();
   const std::string serverOut = dir / "server";
   testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app",
-                                    std::to_string(kApp), "--sec", "0", "--transport", "tcp"},
+                                    std::to_string(kKeepAliveApp), "--sec", "0", "--transport", "tcp"},
                                    serverOut);
   ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
       << testsupport::ReadFile(serverOut);
@@ -52,7 +52,7 @@ TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_DATAGRAM, kKeepAliveApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   // The echo shows the peer alive just before it freezes.
@@ -79,7 +79,7 @@ class SessionIdleTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(ClientManager(), nullptr);
     ASSERT_TRUE(server.IsStarted());
-    server.AddApplication(kApp, SESSION_SECURITY_NONE);
+    server.AddApplication(kKeepAliveApp, SESSION_SECURITY_NONE);
     ASSERT_NE(server.ListenTcp(), 0);
   }
   uint16_t ServerSide() {
@@ -101,7 +101,7 @@ TEST_F(SessionIdleTest, HeartbeatsKeepAnIdleSessionAliveAcrossAMovedClock) {
   server.AddRule({{}, {FakeServerAction::Echo()}});
   LogCapture log;
   const WBASE_NOTIFY notify = client.Notify();
-  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kKeepAliveApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   const uint8_t first[] = {1};
@@ -124,7 +124,7 @@ TEST_F(SessionIdleTest, AnAcceptedSessionWithoutDataEndsAfterItsTimeoutAndAConne
   // before the clock starts moving.
   const auto start = std::chrono::steady_clock::now();
   const WBASE_NOTIFY notify = client.Notify();
-  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_DATAGRAM, kKeepAliveApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   ASSERT_TRUE(server.WaitUntil([&] { return ServerSide() != 0; }, 5000));
@@ -160,13 +160,13 @@ namespace {
 TEST_F(SessionIdleTest, AReliableSessionCarriesTenThousandMessagesInOrderThroughAFullWindow) {
   // The server's owner stalls on the first message: its queue fills, reading pauses,
   // acknowledgements stop and the window fills up for certain.
-  server.AddRule({{}, {FakeServerAction::Delay(300)}, kApp, /*once=*/true});
+  server.AddRule({{}, {FakeServerAction::Delay(300)}, kKeepAliveApp, /*once=*/true});
   std::atomic<uint32_t> arrived{0};
   server.SetEventObserver([&](const FakeServerEvent& e) {
     if (e.code == SESSION_EVENT_DATA) arrived.fetch_add(1);
   });
   const WBASE_NOTIFY notify = client.Notify();
-  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kKeepAliveApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   uint32_t window = 20000;
@@ -216,18 +216,18 @@ TEST_F(SessionIdleTest, AReliableSessionCarriesTenThousandMessagesInOrderThrough
 // up its connection, as a reliable session on TCP does.
 TEST(SessionAckTimeoutTest, AReliableKcpSessionWhosePeerStopsAcknowledgingLosesItsConnection) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kKeepAliveApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenUdp();
   ASSERT_NE(port, 0);
   sessiontest::RawUdpPeer peer;
-  ASSERT_TRUE(peer.SendTo(port, sessiontest::RequestPacket(kApp, 500, SESSION_TYPE_RELIABLE)));
+  ASSERT_TRUE(peer.SendTo(port, sessiontest::RequestPacket(kKeepAliveApp, 500, SESSION_TYPE_RELIABLE)));
   const std::vector<uint8_t> answer = peer.Receive(5000);
   SessionReplyView reply{};
   ASSERT_TRUE(ParseSessionReply(answer.data(), uint32_t(answer.size()), &reply));
   ASSERT_EQ(reply.bResult, 0);
   const uint16_t sid = reply.wSrcSessionID;
   // The first datagram makes the session; its payload is no KCP segment and is dropped.
-  ASSERT_TRUE(peer.SendTo(port, sessiontest::ReliableDataPacket(sid, 0, sessiontest::Bytes("junk"))));
+  ASSERT_TRUE(peer.SendTo(port, sessiontest::ReliableDataPacket(sid, 0, sessiontest::BytesOf("junk"))));
   ASSERT_TRUE(server.WaitUntil([&] { return server.HasCode(sid, SESSION_EVENT_ACCEPTED); }, 5000));
 
   // The peer stays alive: it answers every heartbeat, and nothing else.

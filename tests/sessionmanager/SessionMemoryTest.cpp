@@ -32,7 +32,7 @@ using testsupport::PoolCensusEntry;
 
 constexpr uint16_t kPlainApp = 51;
 constexpr uint16_t kCipherApp = 52;
-constexpr int kRounds = 10;
+constexpr int kMemoryRounds = 10;
 constexpr int kSessionsPerRound = 10;
 constexpr uint32_t kMessagesPerSession = 1000;
 constexpr uint32_t kMessageSize = 800;
@@ -44,12 +44,12 @@ constexpr uint64_t kBuffersPerMessage = 4;
 constexpr uint64_t kOnTheWay = kSessionsPerRound * kWindow * 2 * kBuffersPerMessage;
 constexpr auto kRoundTimeout = std::chrono::seconds(120);
 
-struct Transport {
+struct MemoryTransport {
   const char* protocol;  // of the address link
   int32_t type;
   bool lossy;  // an echo may be lost on the way
 };
-constexpr Transport kTransports[] = {
+constexpr MemoryTransport kTransports[] = {
     {"TCP", SESSION_TYPE_DATAGRAM, false},
     {"TCP", SESSION_TYPE_RELIABLE, false},
     {"UDP", SESSION_TYPE_DATAGRAM, true},
@@ -87,7 +87,7 @@ class SessionMemoryTest : public ::testing::Test {
   void RunRound(int round) {
     for (int i = 0; i < kSessionsPerRound; ++i) {
       const int n = round * kSessionsPerRound + i;
-      const Transport& t = kTransports[n % std::size(kTransports)];
+      const MemoryTransport& t = kTransports[n % std::size(kTransports)];
       const uint16_t app = (n / std::size(kTransports)) % 2 ? kCipherApp : kPlainApp;
       const std::string link = std::string(t.protocol) == "TCP" ? server.AddrLink() : server.UdpAddrLink(t.protocol);
       ASSERT_NE(traffic.Open(link, t.type, app, kMessagesPerSession, t.lossy), 0) << "session " << n;
@@ -129,7 +129,7 @@ TEST_F(SessionMemoryTest, PoolsHoldNoMoreAfterAHundredThousandMessagesThanAfterT
   if (HasFatalFailure()) return;
   ASSERT_EQ(messages, 10000u);
   const std::vector<PoolCensusEntry> warm = Census();
-  for (int round = 1; round < kRounds; ++round) {
+  for (int round = 1; round < kMemoryRounds; ++round) {
     RunRound(round);
     if (HasFatalFailure()) return;
   }

@@ -35,7 +35,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::Framework;
 using sessiontest::MoveClockUntil;
 using sessiontest::PrivateManager;
@@ -46,7 +46,7 @@ using sessiontest::RequestPacket;
 using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 
-constexpr uint16_t kApp = 61;
+constexpr uint16_t kReentryApp = 61;
 
 enum class Mode { kCallback, kThreadMessage, kMessageQueue };
 
@@ -206,10 +206,10 @@ class ReentrantOwner {
         if (createSide) m_sideCreated = true;
       }
       if (code == SESSION_EVENT_CREATED) {
-        const std::vector<uint8_t> hello = Bytes("hello");
+        const std::vector<uint8_t> hello = BytesOf("hello");
         Check("SendData", id, code, m_manager->SendData(id, hello.data(), uint32_t(hello.size())));
       } else if (firstData) {
-        const std::vector<uint8_t> closeMe = Bytes("close me");
+        const std::vector<uint8_t> closeMe = BytesOf("close me");
         Check("SendData", id, code, m_manager->SendData(id, closeMe.data(), uint32_t(closeMe.size())));
         if (createSide) {
           const WBASE_NOTIFY notify = Notify();
@@ -274,18 +274,18 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromEveryNoticeInEveryDeliver
     for (const Transport& t : transports) {
       SCOPED_TRACE(std::string(ModeName(mode)) + " over " + t.name);
       FakeServer server(Framework());
-      ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_XOR));
+      ASSERT_TRUE(server.AddApplication(kReentryApp, SESSION_SECURITY_XOR));
       ASSERT_NE(std::string(t.name) == "TCP" ? server.ListenTcp() : server.ListenUdp(), 0);
       server.OnAccepted({FakeServerAction::Send("welcome")});
-      server.AddRule({Bytes("close me"), {FakeServerAction::Close()}, 0, false});
+      server.AddRule({BytesOf("close me"), {FakeServerAction::Close()}, 0, false});
       server.AddRule({{}, {FakeServerAction::Echo()}, 0, false});
       const std::string link = std::string(t.name) == "TCP" ? server.AddrLink() : server.UdpAddrLink(t.name);
 
       PrivateManager client(0);
       ASSERT_TRUE(client.started());
-      ReentrantOwner owner(client.get(), mode, link, t.type, kApp);
+      ReentrantOwner owner(client.get(), mode, link, t.type, kReentryApp);
       const WBASE_NOTIFY notify = owner.Notify();
-      const uint16_t id = client->CreateSession(link.c_str(), t.type, kApp, &notify);
+      const uint16_t id = client->CreateSession(link.c_str(), t.type, kReentryApp, &notify);
       ASSERT_NE(id, 0);
       ASSERT_TRUE(owner.WaitFor(id, SESSION_EVENT_CLOSED, 10000)) << "events of " << id << ": "
                                                                   << owner.Codes(id).size();
@@ -315,7 +315,7 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromEveryNoticeInEveryDeliver
 // session. Neither close may wait for the other notice to end, which waits for it.
 TEST(SessionNoticeReentryTest, NoticesOnTwoThreadsThatCloseEachOthersSessionBothReturn) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_XOR));
+  ASSERT_TRUE(server.AddApplication(kReentryApp, SESSION_SECURITY_XOR));
   ASSERT_NE(server.ListenTcp(), 0);
   ASSERT_NE(server.ListenUdp(), 0);
   server.OnAccepted({FakeServerAction::Send("welcome")});
@@ -344,8 +344,8 @@ TEST(SessionNoticeReentryTest, NoticesOnTwoThreadsThatCloseEachOthersSessionBoth
     ++closesReturned;
   });
   const WBASE_NOTIFY notify = owner.Notify();
-  const uint16_t tcp = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_STREAM, kApp, &notify);
-  const uint16_t udp = client->CreateSession(server.UdpAddrLink("UDP").c_str(), SESSION_TYPE_DATAGRAM, kApp, &notify);
+  const uint16_t tcp = client->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_STREAM, kReentryApp, &notify);
+  const uint16_t udp = client->CreateSession(server.UdpAddrLink("UDP").c_str(), SESSION_TYPE_DATAGRAM, kReentryApp, &notify);
   ASSERT_NE(tcp, 0);
   ASSERT_NE(udp, 0);
   {
@@ -378,20 +378,20 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromTheManagerThreadsTimers) 
     ASSERT_TRUE(server.started());
     ReentrantOwner owner(server.get(), mode);
     const WBASE_NOTIFY notify = owner.Notify();
-    ASSERT_EQ(server->RegisterApplication(kApp, &notify, SESSION_SECURITY_NONE), S_OK);
+    ASSERT_EQ(server->RegisterApplication(kReentryApp, &notify, SESSION_SECURITY_NONE), S_OK);
     const uint16_t port = sessiontest::FreePort();
     ASSERT_GT(server->AddTcpListen2(inet_addr("127.0.0.1"), port, 0), 0);
 
     RawTcpClient peer;
     ASSERT_TRUE(peer.Connect(port));
-    ASSERT_TRUE(peer.Write(RequestPacket(kApp, 500, SESSION_TYPE_DATAGRAM)));
+    ASSERT_TRUE(peer.Write(RequestPacket(kReentryApp, 500, SESSION_TYPE_DATAGRAM)));
     std::vector<uint8_t> bytes;
     SessionReplyView reply{};
     ASSERT_TRUE(peer.ReadPacket(&bytes));
     ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
     ASSERT_EQ(reply.bResult, 0);
     const uint16_t id = reply.wSrcSessionID;
-    ASSERT_TRUE(peer.Write(sessiontest::DataPacket(id, Bytes("only this"))));
+    ASSERT_TRUE(peer.Write(sessiontest::DataPacket(id, BytesOf("only this"))));
     ASSERT_TRUE(owner.WaitFor(id, SESSION_EVENT_DATA));
 
     // Heartbeat time-out after 15 s of silence, then a 20 s reconnect wait.
@@ -407,7 +407,7 @@ TEST(SessionNoticeReentryTest, OwnersCallTheManagerFromTheManagerThreadsTimers) 
     // The map's lock came through whole: the next peer is served.
     RawTcpClient next;
     ASSERT_TRUE(next.Connect(port));
-    ASSERT_TRUE(next.Write(RequestPacket(kApp, 501, SESSION_TYPE_DATAGRAM)));
+    ASSERT_TRUE(next.Write(RequestPacket(kReentryApp, 501, SESSION_TYPE_DATAGRAM)));
     ASSERT_TRUE(next.ReadPacket(&bytes));
     ASSERT_TRUE(ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply));
     EXPECT_EQ(reply.bResult, 0);

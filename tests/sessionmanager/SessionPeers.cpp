@@ -285,7 +285,7 @@ std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src,
   return out;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 uint16_t FreePort() { return testsupport::FreePort(); }
 

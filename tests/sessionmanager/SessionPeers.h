@@ -137,7 +137,7 @@ std::vector<uint8_t> ReliableDataPacket(uint16_t dst, uint16_t seq, const std::v
 std::vector<uint8_t> RequestPacket(uint16_t appId, uint16_t src, uint8_t sessionType);
 std::vector<uint8_t> ReconnectPacket(uint16_t dst, uint16_t appId, uint16_t src, uint8_t sessionType,
                                      uint8_t securityType, uint16_t lastRecvSeq);
-std::vector<uint8_t> Bytes(const std::string& text);
+std::vector<uint8_t> BytesOf(const std::string& text);
 // A port on 127.0.0.1 that nothing listens on right now.
 uint16_t FreePort();
 

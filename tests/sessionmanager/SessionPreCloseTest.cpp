@@ -27,7 +27,7 @@ using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 
-constexpr uint16_t kApp = 23;
+constexpr uint16_t kPreCloseApp = 23;
 
 CWSessionManager* Client() { return static_cast<CWSessionManager*>(ClientManager()); }
 
@@ -41,7 +41,7 @@ size_t CountEndingWith(LogCapture& log, const std::string& suffix) {
 TEST(SessionPreCloseTest, MessagesQueuedBeforeTheCloseAllArriveAndThenTheBye) {
   ASSERT_NE(ClientManager(), nullptr);
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.AddApplication(kPreCloseApp, SESSION_SECURITY_AES_ECB));
   const uint16_t serverPort = server.ListenTcp();
   ASSERT_NE(serverPort, 0);
   // A slow path: everything the client writes reaches the server 150 ms later, so at
@@ -63,7 +63,7 @@ TEST(SessionPreCloseTest, MessagesQueuedBeforeTheCloseAllArriveAndThenTheBye) {
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const std::string link = "TCP:127.0.0.1:" + std::to_string(relay.port()) + ";";
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kPreCloseApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   uint32_t window = 8 << 20;
@@ -120,7 +120,7 @@ TEST(SessionPreCloseTest, WithASilentPeerTheCloseEndsAfterHalfTheTimeout) {
   LogCapture log;
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
-  const uint16_t id = ClientManager()->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kPreCloseApp, &notify);
   ASSERT_NE(id, 0);
   uint16_t src = 0;
   ASSERT_TRUE(peer.AcceptRequest(&src));

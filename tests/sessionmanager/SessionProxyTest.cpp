@@ -35,7 +35,7 @@ using testsupport::ChildProcess;
 using testsupport::FakeServer;
 using testsupport::FakeServerAction;
 
-constexpr uint16_t kApp = 47;
+constexpr uint16_t kProxyApp = 47;
 
 bool Accepts(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -95,7 +95,7 @@ class ProxySetting {
 TEST(SessionProxyTest, AReliableSessionConnectsAndReconnectsThroughASocks5Proxy) {
   if (geteuid() != 0) GTEST_SKIP() << "dante needs root";
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.AddApplication(kProxyApp, SESSION_SECURITY_AES_ECB));
   const uint16_t serverPort = server.ListenTcp();
   ASSERT_NE(serverPort, 0);
   server.AddRule({{}, {FakeServerAction::Echo()}});
@@ -110,7 +110,7 @@ TEST(SessionProxyTest, AReliableSessionConnectsAndReconnectsThroughASocks5Proxy)
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const std::string link = "TCP:127.0.0.1:" + std::to_string(serverPort) + ";";
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kProxyApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
   const std::vector<uint8_t> first = {'v', 'i', 'a', ' ', '1'};

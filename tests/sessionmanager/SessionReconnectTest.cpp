@@ -27,7 +27,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::Framework;
@@ -44,7 +44,7 @@ using testsupport::FakeServerAction;
 using testsupport::FakeServerEvent;
 using testsupport::FakeServerReceived;
 
-constexpr uint16_t kApp = 31;
+constexpr uint16_t kReconnectApp = 31;
 
 uint32_t StateOf(ISessionManager2* manager, uint16_t id) {
   SESSION_INFO info{};
@@ -78,7 +78,7 @@ std::vector<uint32_t> Numbers(const std::vector<std::vector<uint8_t>>& messages)
 
 TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndInOrderBothWays) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_AES_ECB));
   const uint16_t serverPort = server.ListenTcp();
   ASSERT_NE(serverPort, 0);
   server.AddRule({{}, {FakeServerAction::Echo()}});
@@ -90,7 +90,7 @@ TEST(SessionReconnectTest, AReliableStreamThroughARestartedRelayArrivesOnceAndIn
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const std::string link = "TCP:127.0.0.1:" + std::to_string(relayPort) + ";";
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kReconnectApp, &notify);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
 
@@ -194,7 +194,7 @@ TEST(SessionReconnectTest, AfterAReconnectOnlyWhatThePeerLacksIsWrittenAgainOlde
         break;
       case Cut::kWithData: {
         std::vector<uint8_t> both = reply;
-        const std::vector<uint8_t> data = ReliableDataPacket(id, 0, Bytes("late"));
+        const std::vector<uint8_t> data = ReliableDataPacket(id, 0, BytesOf("late"));
         both.insert(both.end(), data.begin(), data.end());
         ASSERT_TRUE(peer.Write(both));
         break;
@@ -208,7 +208,7 @@ TEST(SessionReconnectTest, AfterAReconnectOnlyWhatThePeerLacksIsWrittenAgainOlde
     EXPECT_EQ(resent, c.resent);
     if (c.cut == Cut::kWithData) {
       ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-      EXPECT_EQ(client.Events(id).back().data, Bytes("late"));
+      EXPECT_EQ(client.Events(id).back().data, BytesOf("late"));
     }
     ClientManager()->CloseSession(id);
   }
@@ -276,12 +276,12 @@ TEST(SessionReconnectTest, OnlyAWellFormedAcknowledgementReleasesPackets) {
 // its peer. Reconnects from a raw connection name one of them wrongly.
 TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNothing) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenTcp();
   ASSERT_NE(port, 0);
   ClientRecorder owner(server.Manager());
   const WBASE_NOTIFY notify = owner.Notify();
-  const uint16_t c = server.Manager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t c = server.Manager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kReconnectApp, &notify);
   ASSERT_NE(c, 0);
   ASSERT_TRUE(owner.WaitForCode(c, SESSION_EVENT_CREATED));
   uint16_t a = 0;
@@ -322,7 +322,7 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
     LogCapture log;
     RawTcpClient raw;
     ASSERT_TRUE(raw.Connect(port));
-    ASSERT_TRUE(raw.Write(ReconnectPacket(k.dst, kApp, k.src, k.type, k.security, 0)));
+    ASSERT_TRUE(raw.Write(ReconnectPacket(k.dst, kReconnectApp, k.src, k.type, k.security, 0)));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(raw.ReadPacket(&bytes));
     SessionReplyView reply{};
@@ -338,7 +338,7 @@ TEST(SessionReconnectTest, AReconnectNamingTheWrongSessionIsRefusedAndChangesNot
     EXPECT_EQ(StateOf(server.Manager(), c), uint32_t(SESSION_STATE_CREATED));
   }
   // Neither side lost its connection: data still flows.
-  const std::vector<uint8_t> hello = Bytes("still here");
+  const std::vector<uint8_t> hello = BytesOf("still here");
   ASSERT_EQ(server.Manager()->SendData(c, hello.data(), uint32_t(hello.size())), S_OK);
   ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(a).size() == 1; }, 5000));
   EXPECT_EQ(server.ReceivedBy(a)[0], hello);
@@ -453,14 +453,14 @@ TEST(SessionReconnectTest, AReconnectLimitThatRunsOutClosesTheSession) {
 // Opens a session of `type` on the fake server from a raw connection and sends it `count`
 // data packets; the server's session id.
 uint16_t OpenRawSession(FakeServer& server, RawTcpClient& raw, uint16_t port, uint8_t type, uint16_t count) {
-  if (!raw.Connect(port) || !raw.Write(RequestPacket(kApp, 500, type))) return 0;
+  if (!raw.Connect(port) || !raw.Write(RequestPacket(kReconnectApp, 500, type))) return 0;
   std::vector<uint8_t> bytes;
   SessionReplyView reply{};
   if (!raw.ReadPacket(&bytes) || !ParseSessionReply(bytes.data(), uint32_t(bytes.size()), &reply) || reply.bResult)
     return 0;
   const uint16_t sid = reply.wSrcSessionID;
   for (uint16_t i = 0; i < count; ++i) {
-    const std::vector<uint8_t> payload = Bytes("m" + std::to_string(i));
+    const std::vector<uint8_t> payload = BytesOf("m" + std::to_string(i));
     raw.Write(type == SESSION_TYPE_RELIABLE ? ReliableDataPacket(sid, i, payload)
                                              : sessiontest::DataPacket(sid, payload));
   }
@@ -477,7 +477,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
   for (const Case& c : {Case{"data", false}, Case{"acknowledgement and data", true}}) {
     SCOPED_TRACE(c.name);
     FakeServer server(Framework());
-    ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
     const uint16_t port = server.ListenTcp();
     RawTcpClient first;
     const uint16_t sid = OpenRawSession(server, first, port, SESSION_TYPE_RELIABLE, 2);
@@ -485,7 +485,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
 
     RawTcpClient second;
     ASSERT_TRUE(second.Connect(port));
-    ASSERT_TRUE(second.Write(ReconnectPacket(sid, kApp, 500, SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, 0xFFFF)));
+    ASSERT_TRUE(second.Write(ReconnectPacket(sid, kReconnectApp, 500, SESSION_TYPE_RELIABLE, SESSION_SECURITY_NONE, 0xFFFF)));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(second.ReadPacket(&bytes));
     SessionReplyView reply{};
@@ -505,11 +505,11 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
       next.resize(kSessionAckLen);
       EncodeSessionAck(next.data(), sid, kSessionProtocolVersion, 0xFFFF);
     }
-    const std::vector<uint8_t> data = ReliableDataPacket(sid, 2, Bytes("m2"));
+    const std::vector<uint8_t> data = ReliableDataPacket(sid, 2, BytesOf("m2"));
     next.insert(next.end(), data.begin(), data.end());
     ASSERT_TRUE(second.Write(next));
     ASSERT_TRUE(server.WaitUntil([&] { return server.ReceivedBy(sid).size() == 3; }, 5000));
-    EXPECT_EQ(server.ReceivedBy(sid)[2], Bytes("m2"));
+    EXPECT_EQ(server.ReceivedBy(sid)[2], BytesOf("m2"));
     EXPECT_EQ(server.CodesOf(sid), (std::vector<uint32_t>{SESSION_EVENT_ACCEPTED, SESSION_EVENT_DATA,
                                                                SESSION_EVENT_DATA, SESSION_EVENT_RECONNECTING,
                                                                SESSION_EVENT_RECONNECTED, SESSION_EVENT_DATA}));
@@ -520,7 +520,7 @@ TEST(SessionReconnectTest, AnAcceptedSessionTakesThePeersNewConnectionAfterItsRe
 
 TEST(SessionReconnectTest, AnAcceptedSessionWhosePeerNeverComesBackClosesAfterTheReconnectWait) {
   FakeServer server(Framework());
-  ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_NONE));
+  ASSERT_TRUE(server.AddApplication(kReconnectApp, SESSION_SECURITY_NONE));
   const uint16_t port = server.ListenTcp();
   auto raw = std::make_unique<RawTcpClient>();
   const uint16_t sid = OpenRawSession(server, *raw, port, SESSION_TYPE_DATAGRAM, 1);

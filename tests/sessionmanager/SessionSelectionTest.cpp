@@ -27,7 +27,7 @@ using sessiontest::Framework;
 using sessiontest::PingResponder;
 using testsupport::FakeServer;
 
-constexpr uint16_t kApp = 57;
+constexpr uint16_t kSelectionApp = 57;
 
 std::string Link(const char* protocol, const PingResponder& peer) {
   in_addr a{};
@@ -115,7 +115,7 @@ TEST_F(SessionSelectionTest, ServerListIsOrderedByPingAndPreference) {
 TEST_F(SessionSelectionTest, ConnectsToTheServerThatAnswersNotTheDeadOneWrittenFirst) {
   FakeServer server{Framework()};
   ASSERT_TRUE(server.IsStarted());
-  ASSERT_TRUE(server.AddApplication(kApp, 0));
+  ASSERT_TRUE(server.AddApplication(kSelectionApp, 0));
   const uint16_t port = server.ListenTcp();
   ASSERT_NE(port, 0);
   // The server answers pings on its port, as one listening for UDP sessions would.
@@ -130,7 +130,7 @@ TEST_F(SessionSelectionTest, ConnectsToTheServerThatAnswersNotTheDeadOneWrittenF
   ClientRecorder client;
   const WBASE_NOTIFY notify = client.Notify();
   const auto start = std::chrono::steady_clock::now();
-  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kApp, &notify);
+  const uint16_t id = ClientManager()->CreateSession(link.c_str(), SESSION_TYPE_RELIABLE, kSelectionApp, &notify);
   ASSERT_NE(id, 0);
   // Well below the dead server's 10 s, with room for a slow run (ThreadSanitizer, load).
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED, 8000));

@@ -24,7 +24,7 @@
 
 namespace {
 
-using sessiontest::Bytes;
+using sessiontest::BytesOf;
 using sessiontest::ClientManager;
 using sessiontest::ClientRecorder;
 using sessiontest::DataPacket;
@@ -77,7 +77,7 @@ TEST_F(SessionTransportTest, EachCipherCarriesDataBothWaysAndClosesInOrder) {
     const uint16_t id = Create(server.AddrLink(), c.type, app);
     ASSERT_NE(id, 0);
     ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-    const std::vector<std::vector<uint8_t>> messages = {Bytes("a"), std::vector<uint8_t>(16, 0x5a),
+    const std::vector<std::vector<uint8_t>> messages = {BytesOf("a"), std::vector<uint8_t>(16, 0x5a),
                                                         std::vector<uint8_t>(40000, 0x17), {}};
     for (const auto& m : messages) ASSERT_EQ(ClientManager()->SendData(id, m.data(), uint32_t(m.size())), S_OK);
     ASSERT_TRUE(client.WaitForCount(id, SESSION_EVENT_DATA, messages.size()));
@@ -112,11 +112,11 @@ TEST_F(SessionTransportTest, EachCipherCarriesDataBothWaysAndClosesInOrder) {
 TEST_F(SessionTransportTest, ServerGreetsAndClosesAndTheClientHearsBoth) {
   ASSERT_TRUE(server.AddApplication(kApp, SESSION_SECURITY_AES_ECB));
   server.OnAccepted({FakeServerAction::Send("hello")});
-  server.AddRule({Bytes("bye"), {FakeServerAction::Send("later"), FakeServerAction::Close()}, 0, true});
+  server.AddRule({BytesOf("bye"), {FakeServerAction::Send("later"), FakeServerAction::Close()}, 0, true});
   const uint16_t id = Create(server.AddrLink(), SESSION_TYPE_RELIABLE, kApp);
   ASSERT_NE(id, 0);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
-  const std::vector<uint8_t> bye = Bytes("bye");
+  const std::vector<uint8_t> bye = BytesOf("bye");
   ASSERT_EQ(ClientManager()->SendData(id, bye.data(), uint32_t(bye.size())), S_OK);
   // The server's close waits for the acknowledgement of "later", which the client may
   // hold back until its next housekeeping tick.
@@ -125,8 +125,8 @@ TEST_F(SessionTransportTest, ServerGreetsAndClosesAndTheClientHearsBoth) {
   const auto events = client.Events(id);
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].code, uint32_t(SESSION_EVENT_CREATED));
-  EXPECT_EQ(events[1].data, Bytes("hello"));
-  EXPECT_EQ(events[2].data, Bytes("later"));
+  EXPECT_EQ(events[1].data, BytesOf("hello"));
+  EXPECT_EQ(events[2].data, BytesOf("later"));
   EXPECT_EQ(events[3].code, uint32_t(SESSION_EVENT_CLOSED));
   SESSION_INFO info{};
   ASSERT_EQ(ClientManager()->GetSessionInfo(id, &info), S_OK);
@@ -210,7 +210,7 @@ TEST_F(SessionTransportTest, JunkOnTheListenerClosesThatConnectionOnly) {
     EXPECT_EQ(rc, 0) << "ncat ends when the server closes the connection";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   }
-  const std::vector<uint8_t> still = Bytes("still here");
+  const std::vector<uint8_t> still = BytesOf("still here");
   ASSERT_EQ(ClientManager()->SendData(id, still.data(), uint32_t(still.size())), S_OK);
   ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_DATA));
   EXPECT_EQ(client.Events(id).back().data, still);
@@ -233,8 +233,8 @@ TEST(SessionHandshakeTest, ReplySplitOrSharingAReadWithDataIsRecognised) {
     ASSERT_TRUE(peer.AcceptRequest(&src));
     EXPECT_EQ(src, id);
     const std::vector<uint8_t> reply = ReplyPacket(src, 777, 0, SESSION_SECURITY_NONE);
-    std::vector<uint8_t> data = DataPacket(src, Bytes("first"));
-    const std::vector<uint8_t> second = DataPacket(src, Bytes("second"));
+    std::vector<uint8_t> data = DataPacket(src, BytesOf("first"));
+    const std::vector<uint8_t> second = DataPacket(src, BytesOf("second"));
     data.insert(data.end(), second.begin(), second.end());
     switch (cut) {
       case Cut::kSplitInTwo:
@@ -263,8 +263,8 @@ TEST(SessionHandshakeTest, ReplySplitOrSharingAReadWithDataIsRecognised) {
     const auto events = client.Events(id);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].code, uint32_t(SESSION_EVENT_CREATED));
-    EXPECT_EQ(events[1].data, Bytes("first"));
-    EXPECT_EQ(events[2].data, Bytes("second"));
+    EXPECT_EQ(events[1].data, BytesOf("first"));
+    EXPECT_EQ(events[2].data, BytesOf("second"));
     ClientManager()->CloseSession(id);
   }
 }

@@ -51,11 +51,10 @@ int ConnectTo(int type, uint16_t port) {
   return fd;
 }
 
-enum Direction { kToTarget = 0, kToClient = 1 };
-
 }  // namespace
 
 struct ImpairmentRelay::Worker {
+  enum Direction { kToTarget = 0, kToClient = 1 };
   struct UdpClient {
     sockaddr_in addr;
     int upFd;
@@ -338,12 +337,12 @@ void ImpairmentRelay::Stop() {
 
 ImpairmentStats ImpairmentRelay::toTarget() const {
   std::lock_guard<std::mutex> hold(m_statsLock);
-  return m_stats[kToTarget];
+  return m_stats[Worker::kToTarget];
 }
 
 ImpairmentStats ImpairmentRelay::toClient() const {
   std::lock_guard<std::mutex> hold(m_statsLock);
-  return m_stats[kToClient];
+  return m_stats[Worker::kToClient];
 }
 
 }  // namespace testsupport

@@ -36,7 +36,7 @@ constexpr uint16_t kTargetPort = 443;
 const std::string kTargetBytes = Bytes({10, 1, 2, 3});
 const std::string kPortBytes = Bytes({0x01, 0xBB});
 
-std::string ReadSome(int fd, size_t n) {
+std::string ReadBytes(int fd, size_t n) {
   std::string data;
   while (data.size() < n) {
     pollfd entry{fd, POLLIN, 0};
@@ -193,7 +193,7 @@ TEST(Socks5, ConsumesWholeReplyWhateverItsAddressType) {
     });
     const int fd = Socks5(proxy.port());
     ASSERT_GE(fd, 0) << c.what;
-    EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET") << c.what;
+    EXPECT_EQ(ReadBytes(fd, 11), "FROM-TARGET") << c.what;
     close(fd);
   }
 }
@@ -370,7 +370,7 @@ TEST(HttpProxy, ConnectWithStatus200TunnelsAndLeavesFollowingBytes) {
   });
   const int fd = Http(proxy.port());
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET");
+  EXPECT_EQ(ReadBytes(fd, 11), "FROM-TARGET");
   close(fd);
   proxy.Join();
   EXPECT_EQ(request, "CONNECT 10.1.2.3:443 HTTP/1.1\r\n\r\n");
@@ -437,7 +437,7 @@ TEST(HttpProxy, RefusedConnectWithoutChallengeRunsTheGetProbe) {
   });
   const int fd = Http(proxy.port());
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET");
+  EXPECT_EQ(ReadBytes(fd, 11), "FROM-TARGET");
   close(fd);
   EXPECT_EQ(proxy.Join(), 2);
   EXPECT_EQ(connect, "CONNECT 10.1.2.3:443 HTTP/1.1\r\n\r\n");
@@ -492,7 +492,7 @@ TEST(HttpProxy, GetProbeAnswersAnNtlmChallengeOnOneConnection) {
   });
   const int fd = Http(proxy.port(), "bob", "secret");
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(ReadSome(fd, 11), "FROM-TARGET");
+  EXPECT_EQ(ReadBytes(fd, 11), "FROM-TARGET");
   close(fd);
   EXPECT_EQ(proxy.Join(), 3);
   const std::string negotiatePrefix = "GET http://10.1.2.3:443/ HTTP/1.1\r\nHost: 10.1.2.3:443\r\nProxy-Authorization: NTLM ";

@@ -36,7 +36,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-constexpr uint32_t kStepMs = 3000;
+constexpr uint32_t kRealStepMs = 3000;
 
 uint16_t FreePort(int type = SOCK_STREAM) {
   const int fd = socket(AF_INET, type, 0);
@@ -199,15 +199,13 @@ class ThrowawayUser {
   bool m_ok = false;
 };
 
-}  // namespace
-
 TEST_F(RealProxy, DanteSocks4AndSocks5WithoutAuthentication) {
   const uint16_t port = FreePort();
   auto dante = StartDante("none", port);
   const uint16_t echoPort = m_echo->port();
 
-  ExpectTunnel(Socks4Connect("127.0.0.1", port, "127.0.0.1", echoPort, kStepMs), *m_echo, "socks4 payload");
-  ExpectTunnel(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", echoPort, kStepMs), *m_echo,
+  ExpectTunnel(Socks4Connect("127.0.0.1", port, "127.0.0.1", echoPort, kRealStepMs), *m_echo, "socks4 payload");
+  ExpectTunnel(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", echoPort, kRealStepMs), *m_echo,
                "socks5 payload");
 
   WNET_CONFIG config;
@@ -216,8 +214,8 @@ TEST_F(RealProxy, DanteSocks4AndSocks5WithoutAuthentication) {
   config.wProxyPort = port;
   EXPECT_EQ(TestProxy(&config, "127.0.0.1", echoPort), 0u);
   // A target nothing listens on is refused by the proxy.
-  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", FreePort(), kStepMs), -1);
-  EXPECT_EQ(Socks4Connect("127.0.0.1", port, "127.0.0.1", FreePort(), kStepMs), -1);
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", FreePort(), kRealStepMs), -1);
+  EXPECT_EQ(Socks4Connect("127.0.0.1", port, "127.0.0.1", FreePort(), kRealStepMs), -1);
 }
 
 TEST_F(RealProxy, DanteSocks5WithUserNameAndPassword) {
@@ -226,11 +224,11 @@ TEST_F(RealProxy, DanteSocks5WithUserNameAndPassword) {
   const uint16_t port = FreePort();
   auto dante = StartDante("username", port);
 
-  EXPECT_EQ(Socks5Connect("127.0.0.1", port, user.name().c_str(), "wrong", "127.0.0.1", m_echo->port(), kStepMs),
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, user.name().c_str(), "wrong", "127.0.0.1", m_echo->port(), kRealStepMs),
             -1);
-  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  EXPECT_EQ(Socks5Connect("127.0.0.1", port, "", "", "127.0.0.1", m_echo->port(), kRealStepMs), -1);
   ExpectTunnel(Socks5Connect("127.0.0.1", port, user.name().c_str(), ThrowawayUser::password().c_str(),
-                             "127.0.0.1", m_echo->port(), kStepMs),
+                             "127.0.0.1", m_echo->port(), kRealStepMs),
                *m_echo, "authenticated payload");
 }
 
@@ -254,7 +252,7 @@ TEST_F(RealProxy, DanteUdpAssociationRelaysDatagrams) {
     char relay[16] = {};
     uint16_t relayPort = 0;
     const int control = Socks5UdpAssociate(ntohs(local.sin_port), "127.0.0.1", port, user.name().c_str(),
-                                           ThrowawayUser::password().c_str(), relay, &relayPort, kStepMs);
+                                           ThrowawayUser::password().c_str(), relay, &relayPort, kRealStepMs);
     ASSERT_GE(control, 0);
 
     // SOCKS5 UDP header: reserved, fragment 0, IPv4, the echo's address and port.
@@ -285,7 +283,7 @@ TEST_F(RealProxy, DanteUdpAssociationRelaysDatagrams) {
   char relay[16];
   uint16_t relayPort;
   EXPECT_EQ(Socks5UdpAssociate(40000, "127.0.0.1", guardedPort, user.name().c_str(), "wrong", relay, &relayPort,
-                               kStepMs),
+                               kRealStepMs),
             -1);
 }
 
@@ -305,12 +303,12 @@ TEST_F(RealProxy, TinyproxyConnectWithAndWithoutBasicAuthentication) {
   auto plain = start("open", open, "");
   auto basic = start("basic", guarded, "BasicAuth traveller s3cret-pass\n");
 
-  ExpectTunnel(HttpProxyConnect("127.0.0.1", open, "", "", "127.0.0.1", m_echo->port(), kStepMs), *m_echo,
+  ExpectTunnel(HttpProxyConnect("127.0.0.1", open, "", "", "127.0.0.1", m_echo->port(), kRealStepMs), *m_echo,
                "through tinyproxy");
-  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "traveller", "wrong", "127.0.0.1", m_echo->port(), kStepMs), -1);
-  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "", "", "127.0.0.1", m_echo->port(), kStepMs), -1);
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "traveller", "wrong", "127.0.0.1", m_echo->port(), kRealStepMs), -1);
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", guarded, "", "", "127.0.0.1", m_echo->port(), kRealStepMs), -1);
   ExpectTunnel(HttpProxyConnect("127.0.0.1", guarded, "traveller", "s3cret-pass", "127.0.0.1", m_echo->port(),
-                                kStepMs),
+                                kRealStepMs),
                *m_echo, "through basic");
 }
 
@@ -350,8 +348,8 @@ TEST_F(RealProxy, SquidWithNtlmAuthentication) {
   const uint16_t port = FreePort();
   auto squid = StartSquid(WritableDir("squid"), port, kSquidNtlm + kSquidAuthenticatedOnly);
 
-  EXPECT_EQ(HttpProxyConnect("127.0.0.1", port, "meeting", "wrong", "127.0.0.1", m_echo->port(), kStepMs), -1);
-  ExpectTunnel(HttpProxyConnect("127.0.0.1", port, "meeting", "Ntlm-s3cret", "127.0.0.1", m_echo->port(), kStepMs),
+  EXPECT_EQ(HttpProxyConnect("127.0.0.1", port, "meeting", "wrong", "127.0.0.1", m_echo->port(), kRealStepMs), -1);
+  ExpectTunnel(HttpProxyConnect("127.0.0.1", port, "meeting", "Ntlm-s3cret", "127.0.0.1", m_echo->port(), kRealStepMs),
                *m_echo, "through squid with NTLMv2");
 }
 
@@ -441,9 +439,9 @@ TEST_F(RealProxy, SquidAnswersTheGetProbeWithBasicAndNtlm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const size_t before = target.Requests().size();
-    EXPECT_EQ(HttpProxyConnect("127.0.0.1", c.port, c.user, "wrong", "127.0.0.1", target.port(), kStepMs), -1);
+    EXPECT_EQ(HttpProxyConnect("127.0.0.1", c.port, c.user, "wrong", "127.0.0.1", target.port(), kRealStepMs), -1);
     EXPECT_EQ(target.Requests().size(), before);  // nothing forwarded without credentials
-    const int fd = HttpProxyConnect("127.0.0.1", c.port, c.user, c.right, "127.0.0.1", target.port(), kStepMs);
+    const int fd = HttpProxyConnect("127.0.0.1", c.port, c.user, c.right, "127.0.0.1", target.port(), kRealStepMs);
     ASSERT_GE(fd, 0);
     close(fd);
     const auto requests = target.Requests();
@@ -467,10 +465,12 @@ TEST_F(RealProxy, TinyproxyForwardsTheGetProbeWhereItRefusesTheTunnel) {
   Daemon tinyproxy({"tinyproxy", "-d", "-c", config}, run + "/tinyproxy.out");
   ASSERT_TRUE(tinyproxy.WaitListening(port)) << ReadFile(run + "/tinyproxy.out");
 
-  const int fd = HttpProxyConnect("127.0.0.1", port, "", "", "127.0.0.1", target.port(), kStepMs);
+  const int fd = HttpProxyConnect("127.0.0.1", port, "", "", "127.0.0.1", target.port(), kRealStepMs);
   ASSERT_GE(fd, 0) << ReadFile(run + "/tinyproxy.log");
   close(fd);
   const auto requests = target.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].rfind("GET /httpproxy.ack HTTP/1.1\r\n", 0), 0u) << requests[0];
 }
+
+}  // namespace

@@ -169,7 +169,9 @@ TEST(TcpProxyConnect, StopWaitsForACreateStillConnecting) {
     net.tcp().Stop();
     stoppedAt = ++order;
   });
-  // Stop cannot end while the create still holds its socket object.
+  // Stop cannot end while the create still holds its socket object: once it has begun,
+  // it is given time to end too early.
+  EXPECT_TRUE(WaitUntil([&] { return !net.tcp().IsStarted(); }, 10000));
   WaitUntil([&] { return stoppedAt.load() != 0; }, 300);
   proxy.Release();
   creator.join();
