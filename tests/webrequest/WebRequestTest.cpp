@@ -179,6 +179,21 @@ TEST_F(WebRequestTest, NoReplyEndsWith9999AndNoForbiddenHeader) {
   }
 }
 
+TEST_F(WebRequestTest, APostRedirectedToARefusedAddressIsNotRepeated) {
+  webrequest::SetRequestTimingForTest(2000, 10);
+  // 307 keeps the method: the POST reached this server before the redirect failed.
+  HttpScriptedReply moved = Reply(307, "");
+  moved.headers.emplace_back("Location",
+                             "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/none");
+  m_server.OnPath("/moved", {moved});
+  for (uint32_t type : {REQUEST_TYPE_POST, REQUEST_TYPE_PUT, REQUEST_TYPE_DELETE}) {
+    const size_t before = m_server.Requests().size();
+    const webtest::RespondEvent done = Exchange(type, "/moved", "a=1");
+    EXPECT_EQ(done.retCode, 9999u) << type;
+    EXPECT_EQ(m_server.Requests().size() - before, 1u) << type;
+  }
+}
+
 TEST_F(WebRequestTest, ARefusedConnectionIsRepeatedForEveryMethodWithGrowingPauses) {
   webrequest::SetRequestTimingForTest(2000, 50);
   const std::string url = "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/none";
