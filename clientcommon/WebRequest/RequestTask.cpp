@@ -119,7 +119,8 @@ CRequestTask::CRequestTask(const Request& request, uint32_t protocol)
       if (item.length && item.text) m_headers.emplace_back(item.text, strnlen(item.text, item.length));
     }
   }
-  m_timeout = request.timeout <= kMaxTimeoutSeconds ? request.timeout : kDefaultTimeoutSeconds;
+  // 0 would be no limit at all in the transport.
+  m_timeout = request.timeout && request.timeout <= kMaxTimeoutSeconds ? request.timeout : kDefaultTimeoutSeconds;
   if (request.param) m_param = request.param;
   m_operate = std::make_unique<CRequestOperateImp>(this, m_requestId);
 }

@@ -194,6 +194,16 @@ TEST_F(WebRequestTest, APostRedirectedToARefusedAddressIsNotRepeated) {
   }
 }
 
+TEST_F(WebRequestTest, ATimeOutOfZeroIsTheDefaultTenSeconds) {
+  // libcurl reads 0 as no limit, which would leave a silent server's caller waiting for ever.
+  for (const auto& [given, used] : {std::pair{0u, 10u}, {1u, 1u}, {600u, 600u}, {601u, 10u}}) {
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/t"), {}, {}, given);
+    std::unique_ptr<webrequest::CRequestTask> task(webrequest::CreateTask(*request.get()));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->Timeout(), used) << given;
+  }
+}
+
 TEST_F(WebRequestTest, ARefusedConnectionIsRepeatedForEveryMethodWithGrowingPauses) {
   webrequest::SetRequestTimingForTest(2000, 50);
   const std::string url = "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/none";
