@@ -440,6 +440,44 @@ TEST_F(WebRequestTest, ProxySettingsAreStoredAndRefusedAsSpecified) {
   EXPECT_EQ(m_notify.Events().back().retCode, 0u);
 }
 
+// A caller that shuts the component down from inside a notification of its own request.
+class UninitFromCallback final : public webrequest::IRespondNotify {
+ public:
+  UninitFromCallback(webrequest::IWebRequest* web, uint32_t kind) : m_web(web), m_kind(kind) {}
+  bool OnHeaderRespond(uint32_t, const char*, uint32_t) override { return Maybe(1); }
+  bool OnDataRespond(uint32_t, const char*, uint32_t) override { return Maybe(2); }
+  bool OnCompleteRespond(uint32_t, uint32_t, const char*, uint32_t) override { return Maybe(3); }
+  bool WaitDone(int ms) {
+    for (int i = 0; i < ms / 10 && !m_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_done;
+  }
+
+ private:
+  bool Maybe(uint32_t kind) {
+    if (kind == m_kind && !m_done) {
+      m_web->Uninit();
+      m_done = true;
+    }
+    return true;
+  }
+  webrequest::IWebRequest* const m_web;
+  const uint32_t m_kind;
+  std::atomic<bool> m_done{false};
+};
+
+TEST_F(WebRequestTest, UninitFromARequestsOwnNotificationReturnsAndNothingFollows) {
+  m_server.OnPath("/ok", {Reply(200, "{}")});
+  for (uint32_t kind : {1u, 2u, 3u}) {
+    m_web->Init(nullptr);
+    UninitFromCallback notify(m_web, kind);
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/ok"));
+    ASSERT_NE(m_web->AsynRequestEx(request.get(), &notify), 0u);
+    ASSERT_TRUE(notify.WaitDone(kWaitMs)) << kind;
+    // The task ends on its own thread; give it time to touch what it should not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 TEST_F(WebRequestTest, UninitAbortsASlowExchangeWithinASecond) {
   m_server.OnPath("/slow", {Reply(200, "{}", 20000)});
   OwnedRequest slow(REQUEST_TYPE_GET, m_server.Url("/slow"), {}, {}, 60);
