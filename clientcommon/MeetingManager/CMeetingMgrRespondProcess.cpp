@@ -151,6 +151,22 @@ bool ReadDeptFields(const Value& json, DeptNode* node) {
   return true;
 }
 
+// How many nodes the given arrays of children hold, their descendants included.
+size_t CountDeptNodes(const Value& children) {
+  size_t count = 0;
+  std::vector<const Value*> arrays{&children};
+  while (!arrays.empty()) {
+    const Value* array = arrays.back();
+    arrays.pop_back();
+    for (const Value& child : array->GetArray()) {
+      ++count;
+      const Value* below = Member(child, "subDepartments");
+      if (below && below->IsArray()) arrays.push_back(below);
+    }
+  }
+  return count;
+}
+
 // The tree under the root, read with a stack of its own; levels past kMaxDeptDepth are
 // dropped. Answers the number of nodes dropped at the cut.
 size_t ReadDeptTree(const Value& rootJson, DeptNode* root) {
@@ -167,7 +183,7 @@ size_t ReadDeptTree(const Value& rootJson, DeptNode* root) {
     const Value* children = Member(*at.json, "subDepartments");
     if (!children || !children->IsArray() || children->Empty()) continue;
     if (at.depth >= kMaxDeptDepth) {
-      dropped += children->Size();
+      dropped += CountDeptNodes(*children);
       continue;
     }
     // Sized once, so the children's addresses stay put while they wait on the stack.

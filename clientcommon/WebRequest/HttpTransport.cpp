@@ -236,6 +236,10 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
     return reply;
   }
   reply.failure = Classify(code);
+  long redirects = 0;
+  curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
+  // A connection that failed after a redirect followed one that carried the request.
+  if (reply.failure == HttpFailure::kNotSent && redirects > 0) reply.failure = HttpFailure::kNoReply;
   if (reply.failure != HttpFailure::kNone) {
     reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
     return reply;

@@ -67,7 +67,7 @@ struct Request {
   uint32_t dataType = 1;             // ignored: every reply is taken as text
   ProxyInfo* proxy = nullptr;
   HeaderList* headers = nullptr;
-  uint32_t timeout = 30;             // seconds per exchange
+  uint32_t timeout = 30;             // seconds per exchange; 0 or over 600: 10
   const char* url = nullptr;         // must begin with "http" or "https" (lower case)
   const char* param = nullptr;       // the body text, or null
 };

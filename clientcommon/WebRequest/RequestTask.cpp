@@ -119,7 +119,8 @@ CRequestTask::CRequestTask(const Request& request, uint32_t protocol)
       if (item.length && item.text) m_headers.emplace_back(item.text, strnlen(item.text, item.length));
     }
   }
-  m_timeout = request.timeout <= kMaxTimeoutSeconds ? request.timeout : kDefaultTimeoutSeconds;
+  // 0 would be no limit at all in the transport.
+  m_timeout = request.timeout && request.timeout <= kMaxTimeoutSeconds ? request.timeout : kDefaultTimeoutSeconds;
   if (request.param) m_param = request.param;
   m_operate = std::make_unique<CRequestOperateImp>(this, m_requestId);
 }
@@ -127,6 +128,8 @@ CRequestTask::CRequestTask(const Request& request, uint32_t protocol)
 CRequestTask::~CRequestTask() { StopThread(); }
 
 void CRequestTask::Report(uint32_t kind, const char* text, uint32_t length) {
+  // After a stop the manager may be gone (an Uninit from this task's own callback).
+  if (IsStopSignalled()) return;
   if (m_notify.nNotifyMode != WBASE_NOTIFYMODE_CALLBACK || !m_notify.pCallback) return;
   m_notify.pCallback(m_notify.nMessage, RequestNotifyValue(m_requestId, kind),
                      uint64_t(reinterpret_cast<uintptr_t>(text)), length, m_notify.nUserData, &m_notify);

@@ -1,5 +1,7 @@
 #include "clientcommon/WebRequest/RequestTaskManager.h"
 
+#include <pthread.h>
+
 #include <vector>
 
 namespace webrequest {
@@ -76,6 +78,13 @@ size_t CRequestTaskManager<Target>::TaskCount() {
 template <class Target>
 void CRequestTaskManager<Target>::RetireTask(Entry& entry) {
   if (!entry.first) return;
+  if (pthread_equal(pthread_self(), entry.first->GetThreadHandle())) {
+    // Uninit from this task's own callback: it cannot join itself, so it ends on its own.
+    entry.first->SignalStop();
+    entry.first->SetAutoDelete(1);
+    entry.first = nullptr;
+    return;
+  }
   entry.first->StopThread();
   delete entry.first;
   entry.first = nullptr;

@@ -107,7 +107,9 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   EXPECT_EQ(py("len(upto(r,1,10**6))"), "5001");
   meetingmanager::DeptList list;
   meetingmanager::RespondErrorInfo error;
+  testing::internal::CaptureStderr();
   CMeetingMgrRespondProcess::Instance().ParseDeptList(testsupport::ReadFile(file), &list, &error);
+  const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_EQ(list.resCode, 1);
   size_t count = 0;
   int deepest = 0;
@@ -126,6 +128,9 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   const std::string limit = std::to_string(meetingmanager::kMaxDeptDepth);
   EXPECT_EQ(std::to_string(count), py("len(upto(r,1," + limit + "))"));
   EXPECT_EQ(deepest, meetingmanager::kMaxDeptDepth);
+  // One line that counts every node lost below the cut, not only the first level of it.
+  EXPECT_EQ(log, "ParseDeptList: department tree deeper than " + limit + " levels, " +
+                     std::to_string(5001 - count) + " nodes dropped.\n");
   EXPECT_EQ(std::to_string(deepestId), py("upto(r,1," + limit + ")[-1][\"depId\"]"));
   EXPECT_EQ(Utf8(list.root.subDepartments[17].subDepartments[3].depName),
             py("r[\"subDepartments\"][17][\"subDepartments\"][3][\"depName\"]"));

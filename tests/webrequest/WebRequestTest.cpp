@@ -179,6 +179,31 @@ TEST_F(WebRequestTest, NoReplyEndsWith9999AndNoForbiddenHeader) {
   }
 }
 
+TEST_F(WebRequestTest, APostRedirectedToARefusedAddressIsNotRepeated) {
+  webrequest::SetRequestTimingForTest(2000, 10);
+  // 307 keeps the method: the POST reached this server before the redirect failed.
+  HttpScriptedReply moved = Reply(307, "");
+  moved.headers.emplace_back("Location",
+                             "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/none");
+  m_server.OnPath("/moved", {moved});
+  for (uint32_t type : {REQUEST_TYPE_POST, REQUEST_TYPE_PUT, REQUEST_TYPE_DELETE}) {
+    const size_t before = m_server.Requests().size();
+    const webtest::RespondEvent done = Exchange(type, "/moved", "a=1");
+    EXPECT_EQ(done.retCode, 9999u) << type;
+    EXPECT_EQ(m_server.Requests().size() - before, 1u) << type;
+  }
+}
+
+TEST_F(WebRequestTest, ATimeOutOfZeroIsTheDefaultTenSeconds) {
+  // libcurl reads 0 as no limit, which would leave a silent server's caller waiting for ever.
+  for (const auto& [given, used] : {std::pair{0u, 10u}, {1u, 1u}, {600u, 600u}, {601u, 10u}}) {
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/t"), {}, {}, given);
+    std::unique_ptr<webrequest::CRequestTask> task(webrequest::CreateTask(*request.get()));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->Timeout(), used) << given;
+  }
+}
+
 TEST_F(WebRequestTest, ARefusedConnectionIsRepeatedForEveryMethodWithGrowingPauses) {
   webrequest::SetRequestTimingForTest(2000, 50);
   const std::string url = "http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/none";
@@ -413,6 +438,44 @@ TEST_F(WebRequestTest, ProxySettingsAreStoredAndRefusedAsSpecified) {
   EXPECT_STREQ(request.get()->proxy->address, "10.0.0.1:8080");
   ASSERT_TRUE(m_notify.WaitForCompletions(1, kWaitMs));  // the transport goes direct
   EXPECT_EQ(m_notify.Events().back().retCode, 0u);
+}
+
+// A caller that shuts the component down from inside a notification of its own request.
+class UninitFromCallback final : public webrequest::IRespondNotify {
+ public:
+  UninitFromCallback(webrequest::IWebRequest* web, uint32_t kind) : m_web(web), m_kind(kind) {}
+  bool OnHeaderRespond(uint32_t, const char*, uint32_t) override { return Maybe(1); }
+  bool OnDataRespond(uint32_t, const char*, uint32_t) override { return Maybe(2); }
+  bool OnCompleteRespond(uint32_t, uint32_t, const char*, uint32_t) override { return Maybe(3); }
+  bool WaitDone(int ms) {
+    for (int i = 0; i < ms / 10 && !m_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_done;
+  }
+
+ private:
+  bool Maybe(uint32_t kind) {
+    if (kind == m_kind && !m_done) {
+      m_web->Uninit();
+      m_done = true;
+    }
+    return true;
+  }
+  webrequest::IWebRequest* const m_web;
+  const uint32_t m_kind;
+  std::atomic<bool> m_done{false};
+};
+
+TEST_F(WebRequestTest, UninitFromARequestsOwnNotificationReturnsAndNothingFollows) {
+  m_server.OnPath("/ok", {Reply(200, "{}")});
+  for (uint32_t kind : {1u, 2u, 3u}) {
+    m_web->Init(nullptr);
+    UninitFromCallback notify(m_web, kind);
+    OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/ok"));
+    ASSERT_NE(m_web->AsynRequestEx(request.get(), &notify), 0u);
+    ASSERT_TRUE(notify.WaitDone(kWaitMs)) << kind;
+    // The task ends on its own thread; give it time to touch what it should not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 TEST_F(WebRequestTest, UninitAbortsASlowExchangeWithinASecond) {
