@@ -161,7 +161,12 @@ bool TransportFeedback::AddReceivedPacket(uint16_t sequence, int64_t arrivalUs) 
 bool TransportFeedback::Serialize(uint8_t* buffer, uint32_t* position, uint32_t capacity) const {
   if (m_statusCount == 0 || buffer == nullptr || position == nullptr) return false;
   const uint64_t rounded = (static_cast<uint64_t>(m_sizeBytes) + 3) & ~uint64_t{3};
-  if (capacity < *position + rounded) {
+  // The running size of a parsed report holds no spare bytes for the padding, so the
+  // padded end of what is written is checked as well.
+  uint64_t bytes = kHeaderBytes + 2 * static_cast<uint64_t>(m_chunks.size()) + (m_pending.Empty() ? 0 : 2);
+  for (const ReceivedPacket& packet : m_packets) bytes += (packet.deltaTicks >= 0 && packet.deltaTicks <= 0xFF) ? 1 : 2;
+  const uint64_t paddedEnd = (*position + bytes + 3) & ~uint64_t{3};
+  if (capacity < *position + rounded || capacity < paddedEnd) {
     CcLog(CC_LOG_ERROR, "ERR,buff over flow.");
     return false;
   }

@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "Sonvix/congestionController/TransportFeedback.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/support/TempDir.h"
+#include "tools/qostool/QosPacketPrinter.h"
 
 TEST(QosTool, DumpPrintsOneLinePerPacket) {
   const std::string data = std::string(CORVA_TEST_DATA) + "/qostool/";
@@ -12,6 +16,49 @@ TEST(QosTool, DumpPrintsOneLinePerPacket) {
   // Standard input works the same.
   EXPECT_EQ(testsupport::ShellOutput(std::string("timeout 30 ") + QOSTOOL_PATH + " dump < " + data + "packets.hex"),
             out);
+}
+
+// A field as long as a packet allows is printed whole, and a peer's text cannot break
+// the one line a packet gets.
+TEST(QosTool, DumpLinesCarryLongFieldsWholeOnOneLine) {
+  qostest::RecordingSink sink;
+  avqos_transfer::CAVQosMsgParser writer;
+  writer.m_pMsgCallback = &sink;
+  avqos_transfer::QosDelayMsg delay;
+  delay.text = std::string(600, 'x') + "\n\"\\\x7f";
+  delay.hopRtts.assign(100, 65535);
+  writer.WriteDelayMsg(delay, 0, 0);
+
+  bitrate_controller::TransportFeedback report;
+  report.SetBase(1, 0);
+  for (uint16_t seq = 1; seq <= 400; ++seq) ASSERT_TRUE(report.AddReceivedPacket(seq, seq * 1000));
+  std::vector<uint8_t> body(1024);
+  uint32_t position = 0;
+  ASSERT_TRUE(report.Serialize(body.data(), &position, static_cast<uint32_t>(body.size())));
+  writer.WriteTransportFeedback(body.data(), position, 0, 0);
+  ASSERT_EQ(sink.sent.size(), 2u);
+
+  qostool::QosPacketPrinter printer;
+  const auto& delayPacket = sink.sent[0].bytes;
+  const std::string delayLine =
+      printer.Describe(delayPacket.data(), static_cast<uint32_t>(delayPacket.size()), 0, 0);
+  std::string hops;
+  for (int i = 0; i < 100; ++i) hops += i ? ",65535" : "65535";
+  EXPECT_EQ(delayLine, "type=3 sub=9 Delay hop=0 ts=0 bufferDelay=0 last=0 hops=[" + hops + "] text=\"" +
+                           std::string(600, 'x') + "\\x0a\\x22\\x5c\\x7f\" [0, 0]");
+
+  const auto& feedbackPacket = sink.sent[1].bytes;
+  const std::string feedbackLine =
+      printer.Describe(feedbackPacket.data(), static_cast<uint32_t>(feedbackPacket.size()), 0, 0);
+  std::string statuses;
+  std::string deltas;
+  for (int i = 0; i < 400; ++i) {
+    statuses += i ? ",1" : "1";
+    deltas += i ? ",4" : "4";
+  }
+  EXPECT_EQ(feedbackLine, "type=3 sub=6 TransportFeedback len=" + std::to_string(position) +
+                              " base=1 count=400 reftime=0 fbcount=0 statuses=" + statuses + " deltas=" + deltas +
+                              " [0, 0]");
 }
 
 TEST(QosTool, FecEncodeThenDecodeFromAnyKPacketsOfEachGroup) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/congestionController/CcLogRecorder.h"
@@ -112,6 +113,29 @@ TEST(TransportFeedback, ATooSmallBufferIsRefusedWithItsLine) {
   EXPECT_EQ(position, 20u);
   position = 4;
   EXPECT_FALSE(feedback.Serialize(buffer, &position, sizeof(buffer)));
+  EXPECT_TRUE(log.Has("ERR,buff over flow."));
+}
+
+// A parsed report counts only the bytes it read, with no room for padding: written at a
+// position that is not a multiple of 4, its padding must still fit the buffer.
+TEST(TransportFeedbackParse, AParsedReportWrittenAgainStaysInsideTheBuffer) {
+  // base 1, one status of symbol 1 with delta 5: 19 bytes read, 20 with padding.
+  const std::vector<uint8_t> body = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0x20, 0x01, 5, 0};
+  auto parsed = TransportFeedback::ParseFrom(body.data(), static_cast<uint32_t>(body.size()));
+  ASSERT_NE(parsed, nullptr);
+  ASSERT_EQ(parsed->GetSizeBytes(), 19u);
+  CcLogRecorder log;
+  // At position 3 the body ends at 22 and its padding at 24.
+  std::vector<uint8_t> exact(24, 0xEE);
+  uint32_t position = 3;
+  ASSERT_TRUE(parsed->Serialize(exact.data(), &position, static_cast<uint32_t>(exact.size())));
+  EXPECT_EQ(position, 24u);
+  EXPECT_EQ(std::vector<uint8_t>(exact.begin() + 3, exact.begin() + 24),
+            std::vector<uint8_t>({0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0x20, 0x01, 5, 0, 0}));
+  auto heap = std::make_unique<uint8_t[]>(23);  // on the heap, so a write past it is caught
+  position = 3;
+  EXPECT_FALSE(parsed->Serialize(heap.get(), &position, 23));
+  EXPECT_EQ(position, 3u);
   EXPECT_TRUE(log.Has("ERR,buff over flow."));
 }
 

@@ -27,6 +27,22 @@ uint32_t LeU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// A peer's text with every unprintable byte, quote and backslash written as \xNN, so
+// that a packet stays on one line.
+std::string Printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+      out += Format("\\x%02x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The library's lines while one packet is read (one reader at a time).
 std::mutex g_reasonMutex;
 std::string g_reason;
@@ -144,8 +160,10 @@ void QosPacketPrinter::OnCfgMsg(const uint8_t* cfg, uint32_t channelId, uint32_t
 void QosPacketPrinter::OnDelayMsg(const avqos_transfer::QosDelayMsg& delay, uint32_t channelId, uint32_t sessionId) {
   std::string hops;
   for (size_t i = 0; i < delay.hopRtts.size(); ++i) hops += Format("%s%u", i ? "," : "", delay.hopRtts[i]);
-  Add(Format("Delay hop=%u ts=%u bufferDelay=%u last=%u hops=[%s] text=\"%s\"", delay.hopCount, delay.ts,
-             delay.bufferDelay, delay.lastValue, hops.c_str(), delay.text.c_str()),
+  // The lists and the text can be longer than one formatted piece: they are appended.
+  Add(Format("Delay hop=%u ts=%u bufferDelay=%u last=%u hops=[", delay.hopCount, delay.ts, delay.bufferDelay,
+             delay.lastValue) +
+          hops + "] text=\"" + Printable(delay.text) + "\"",
       channelId, sessionId);
 }
 
@@ -170,9 +188,10 @@ void QosPacketPrinter::OnTransportFeedback(const uint8_t* body, uint32_t length,
     }
     statuses += Format("%s%d", i ? "," : "", symbol);
   }
-  Add(Format("TransportFeedback len=%u base=%u count=%u reftime=%d fbcount=%u statuses=%s deltas=%s", length,
+  Add(Format("TransportFeedback len=%u base=%u count=%u reftime=%d fbcount=%u statuses=", length,
              feedback->GetBaseSequence(), feedback->GetStatusCount(), feedback->GetBaseTimeTicks(),
-             feedback->GetFeedbackSequenceNumber(), statuses.c_str(), deltas.c_str()),
+             feedback->GetFeedbackSequenceNumber()) +
+          statuses + " deltas=" + deltas,
       channelId, sessionId);
 }
 
