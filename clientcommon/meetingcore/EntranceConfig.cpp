@@ -99,9 +99,12 @@ void EntranceConfig::OnSessionCreateFailed(uint16_t sessionId) {
   if (m_notify) m_notify->OnEntranceConfigFailed(4098);
 }
 
+// The id is forgotten once closed: the session manager hands freed ids out again, so a
+// later Done or request closing it a second time could close another owner's session.
 void EntranceConfig::OnSessionClosed(uint16_t) {
   CoreLog("EntranceConfig::OnSessionClosed.\n");
   if (ISessionManager2* manager = SessionManager(); manager && m_sessionId != 0) manager->CloseSession(m_sessionId);
+  m_sessionId = 0;
   ClearHandlerSession();
   if (m_notify) m_notify->OnEntranceConfigFailed(4099);
 }

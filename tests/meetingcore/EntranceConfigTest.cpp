@@ -1,6 +1,7 @@
 // The entrance configuration request over real sessions to the fake entrance server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +180,20 @@ TEST_F(EntranceConfigTest, ServerClosingTheSessionIsReported) {
   EXPECT_EQ(notify.calls, std::vector<std::string>{"Failed(4099)"});
   EXPECT_EQ(HandlerCopy(), 0);
   EXPECT_EQ(sessions.journal.back(), "close " + std::to_string(session));
+}
+
+// Session ids are handed out again once freed: a session closed on the server's close is
+// never closed a second time, neither by Done nor by the next request.
+TEST_F(EntranceConfigTest, ASessionTheServerClosedIsClosedOnlyOnce) {
+  server.OnCommand(1000, {FakeConfReply{R"(<cmd id="1101"/>)", ConfPacking::kStored, 0, /*closeAfter=*/true}});
+  ASSERT_TRUE(entrance.StartRequestEntranceConfig(&notify));
+  const std::string closeFirst = "close " + std::to_string(entrance.GetSessionID());
+  ASSERT_TRUE(Told());
+  EXPECT_EQ(entrance.GetSessionID(), 0);
+  ASSERT_TRUE(entrance.StartRequestEntranceConfig(&notify));
+  entrance.RequestEntranceConfigDone();
+  EXPECT_EQ(std::count(sessions.journal.begin(), sessions.journal.end(), closeFirst), 1) << sessions.journal.size();
+  EXPECT_EQ(sessions.journal.size(), 4u);  // create, close, create, close of the second
 }
 
 TEST_F(EntranceConfigTest, ASecondRequestClosesTheFirstSessionBeforeOpeningItsOwn) {
