@@ -56,7 +56,6 @@ class WFecEncoderStore : public ::testing::Test {
   void TearDown() override { platform::ResetClockForTest(); }
 };
 
-}  // namespace
 
 TEST(WFecEncoder, WithoutRepairEveryFrameIsOneDataPacketAndTheLastOfAGroupIsFlagged) {
   WFecEncoder encoder;
@@ -165,3 +164,5 @@ TEST_F(WFecEncoderStore, AKeySavedAgainWithinTheRetentionAnswersWithTheNewestPac
   EXPECT_LE(encoder.ExpiryQueueSize(), 400u);
   EXPECT_LE(encoder.ExpiryQueueSize(), 4200u);
 }
+
+}  // namespace

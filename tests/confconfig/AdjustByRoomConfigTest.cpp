@@ -33,7 +33,6 @@ class AdjustByRoom : public ConfigFixture {
   CConfConfig m_config;
 };
 
-}  // namespace
 
 TEST_F(AdjustByRoom, FlagsAreAndedCountsTakeTheSmallerAndWindowModeIsCopied) {
   ClientConfig client;
@@ -172,3 +171,5 @@ TEST_F(AdjustByRoom, TheMediaShareFloorFollowsTheModeAndTheSize) {
     EXPECT_EQ(share.nVideoBitrate, 9000000u) << c.name;
   }
 }
+
+}  // namespace

@@ -21,7 +21,6 @@ class ConfigRules : public ConfigFixture {
   }
 };
 
-}  // namespace
 
 TEST_F(ConfigRules, HistoryListsLeaveOutGapsEmptiesAndRepeats) {
   WriteDataFile(
@@ -376,3 +375,5 @@ TEST_F(ConfigRules, SectionsReadAgainFromTheFileBeforeTheyAnswer) {
   config.ReadAppShareParam(&share);
   EXPECT_EQ(share.bUseDriver, 1);
 }
+
+}  // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kWaitMs = 15000;
+constexpr uint32_t kUpdateWaitMs = 15000;
 const std::string kTwoUrls =
     R"(<DownloadURL val="https://dl.example/a.pkg"/><DownloadURL val="https://mirror.example/a.pkg"/>)";
 
@@ -55,14 +55,14 @@ class UpdatePeer {
                                  "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " +
                                      config},
         dir / (name + ".out"));
-    m_listening = testsupport::WaitForTcpListener(m_port, int(kWaitMs));
+    m_listening = testsupport::WaitForTcpListener(m_port, int(kUpdateWaitMs));
   }
   bool Listening() const { return m_listening; }
   std::string Entry() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
   uint16_t Port() const { return m_port; }
   // The requests received so far, one line each: magic, total length, text.
   std::string Requests() const { return testsupport::ReadFile(m_record); }
-  bool WaitForRequest() const { return testsupport::WaitForFileText(m_record, "UPDT", int(kWaitMs)); }
+  bool WaitForRequest() const { return testsupport::WaitForFileText(m_record, "UPDT", int(kUpdateWaitMs)); }
 
  private:
   uint16_t m_port;
@@ -109,7 +109,7 @@ class ClientUpdateTest : public ::testing::Test {
     update.StartUpdate(login, NetworkParam(), &notify);
   }
   bool Told() {
-    return platform::ProcessMainLoop().PumpUntil([&] { return !notify.calls.empty(); }, kWaitMs);
+    return platform::ProcessMainLoop().PumpUntil([&] { return !notify.calls.empty(); }, kUpdateWaitMs);
   }
   // Starts a check of the link and waits for its report.
   std::vector<std::string> Check(const std::string& link) {
@@ -284,7 +284,7 @@ TEST_F(ClientUpdateTest, AResultOfAReplacedCheckIsNotReported) {
   ASSERT_TRUE(first.Listening() && silent.Listening());
   Start(first.Entry());
   // Delivered to the bus, not yet to the main thread.
-  ASSERT_TRUE(log.WaitFor("ClientUpdate::ThreadProcEx over.\n", kWaitMs)) << Log();
+  ASSERT_TRUE(log.WaitFor("ClientUpdate::ThreadProcEx over.\n", kUpdateWaitMs)) << Log();
   Start(silent.Entry());
   ASSERT_TRUE(silent.WaitForRequest());
   platform::ProcessMainLoop().PumpFor(100);

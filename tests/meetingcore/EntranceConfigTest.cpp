@@ -24,7 +24,7 @@ using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
 
 constexpr uint16_t kEntranceApp = 8;
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint32_t kEntranceWaitMs = 10000;
 
 struct RecordingEntranceNotify final : IEntranceConfigNotify {
   void OnEntranceConfigFailed(int32_t code) override { calls.push_back("Failed(" + std::to_string(code) + ")"); }
@@ -66,7 +66,7 @@ class EntranceConfigTest : public ::testing::Test {
     login.strLoginAddrLink = link;
     container.SetLoginInfoToCache(login);
   }
-  bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kWaitMs); }
+  bool Pump(const std::function<bool()>& done) { return platform::ProcessMainLoop().PumpUntil(done, kEntranceWaitMs); }
   bool Told() {
     return Pump([&] { return !notify.calls.empty(); });
   }
@@ -88,7 +88,7 @@ TEST_F(EntranceConfigTest, SendsTheRequestOnceTheSessionIsUp) {
   ASSERT_TRUE(entrance.StartRequestEntranceConfig(&notify));
   EXPECT_EQ(HandlerCopy(), entrance.GetSessionID());
   ASSERT_TRUE(Pump([&] { return log.CountContaining("WriteEntranceConfigReq:") == 1; }));
-  ASSERT_TRUE(server.WaitForCommands(1, kWaitMs));
+  ASSERT_TRUE(server.WaitForCommands(1, kEntranceWaitMs));
   EXPECT_EQ(server.Commands()[0].text,
             R"(<cmd id="1000" ver="1.0"><TerminalType val="31" /><ClientVersion val="3.2.0.7" />)"
             R"(<DeviceID val="dev-42" /></cmd>)");

@@ -298,7 +298,7 @@ TEST_F(DnsClientScriptedTest, MalformedAnswersAreIgnored) {
       {"record cut short", DNS_TYPE_A,
        [](const QueryView& q) {
          Bytes b = DnsReply(q).A("203.0.113.1").bytes();
-         b.resize(b.size() - 9);
+         b.resize(b.size() > 9 ? b.size() - 9 : 0);
          return b;
        }},
       {"first record of another type", DNS_TYPE_A,
