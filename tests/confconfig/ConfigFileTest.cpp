@@ -393,6 +393,22 @@ TEST_F(ConfigFile, AConfigXmlPathOfAnyLengthLoads) {
   EXPECT_EQ(client.strGroupName, kLong);
 }
 
+TEST_F(ConfigFile, AUserDataFolderDeeperThan255BytesKeepsTheSettings) {
+  for (int i = 0; i < 5; ++i) m_dataFolder += "/" + std::string(60, char('a' + i));
+  ASSERT_GT(DataFile().size(), 300u);
+  {
+    CConfConfig config;
+    Start(config);
+    config.WriteWaterMarkParam(77);
+    ASSERT_EQ(config.SaveUserConfig(), 1);
+  }
+  CConfConfig again;
+  Start(again);
+  int32_t timer = 0;
+  again.ReadWaterMarkParam(&timer);
+  EXPECT_EQ(timer, 77);
+}
+
 TEST_F(ConfigFile, NoPasswordReachesALogLineOrStandardOutput) {
   const std::string userPassword = "UsrSecret-4711";
   const std::string proxyPassword = "PrxSecret-0815";
