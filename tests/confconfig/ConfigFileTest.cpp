@@ -342,6 +342,36 @@ TEST_F(ConfigFile, AFailedSaveAnswersZeroLogsOnceAndKeepsMemory) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(ConfigFile, ASettingsFileThatCouldNotBeOpenedMakesSaveUserConfigAnswerZero) {
+  std::filesystem::create_directories(m_dataFolder);
+  const std::string kept = "<Root><Audio><CaptureVolume>5</CaptureVolume></Audio></Root>";
+  WriteFile(DataFile(), kept);
+  ASSERT_EQ(chmod(DataFile().c_str(), 0), 0);
+  // The child below must reach the file to be refused by the file itself.
+  ASSERT_EQ(chmod(m_home.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(m_dataFolder.c_str(), 0777), 0);
+  // Root reads every file, so the load and the save run in a child without that power.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
+    CConfConfig config;
+    config.SetConfigPath(m_configPath.c_str(), m_dataFolder.c_str());
+    if (!config.LoadConfigXml()) _exit(11);
+    config.LoadUserConfig();
+    m_log.Clear();
+    if (config.SaveUserConfig() != 0) _exit(12);
+    if (m_log.CountContaining("CConfConfig::SaveUserConfig: the settings file could not be opened") != 1) _exit(13);
+    _exit(m_log.Lines().size() == 1 ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(DataFile().c_str(), 0600);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(DataFile()), kept);
+}
+
 TEST_F(ConfigFile, BackslashSoundPathsOfOtherClientsLoadTheSameFileNames) {
   std::filesystem::create_directories(m_dataFolder);
   WriteFile(DataFile(),
