@@ -1,5 +1,6 @@
 // configData.xml as a file: what a save puts on disk (read back with xmllint), what a
 // new configuration loads from it, and what happens when the file or its folder fails.
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,6 +280,29 @@ TEST_F(ConfigFile, OneSectionWriterPutsItsSectionOnDiskBeforeItReturns) {
   audio.nCapVolume = 17;
   config.SetAudioParam(audio);
   EXPECT_EQ(XPath(DataFile(), "string(/Root/Audio/CaptureVolume)"), "17");
+}
+
+TEST_F(ConfigFile, SaveUserConfigReplacesTheFileOnce) {
+  CConfConfig config;
+  Start(config);
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, m_dataFolder.c_str(), IN_CREATE), 0);
+  ASSERT_EQ(config.SaveUserConfig(), 1);
+  // Each save writes a temporary file of its own name beside the file (names that
+  // differ keep the kernel from merging the events), all queued by the time it returns.
+  size_t replaced = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len && std::string(event->name).rfind("configData.xml.", 0) == 0) ++replaced;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(XPath(DataFile(), "count(/Root/*)"), "31");
 }
 
 TEST_F(ConfigFile, SavedFileIsPrivateToTheUser) {
