@@ -472,6 +472,9 @@ TEST_F(ConfigFile, NoPasswordReachesALogLineOrStandardOutput) {
                                 userPassword + " NetworkParam.bUserProxy=1 NetworkParam.strPassword=" +
                                 proxyPassword + " 2>&1");
   out += ShellOutput(run + "show " + paths + " 2>&1");
+  // A password given as an argument of its own, without "Record.Field=", is not named back.
+  out += ShellOutput(run + "set " + paths + "LoginParam.strLastNickName= " + userPassword + " 2>&1");
+  out += ShellOutput(run + "set " + paths + "Login=" + proxyPassword + " 2>&1");
   // In process too, through a save, a load and a refused over-long value.
   {
     CConfConfig config;
