@@ -39,6 +39,10 @@ struct FakeConfCommand {
 class FakeConfServer {
  public:
   explicit FakeConfServer(IUnknown* framework);
+  // The server's thread is stopped before the commands it records are freed.
+  ~FakeConfServer() { m_server.StopEvents(); }
+  FakeConfServer(const FakeConfServer&) = delete;
+  FakeConfServer& operator=(const FakeConfServer&) = delete;
 
   // Accepts sessions for appId over TCP and UDP/KCP on loopback, on the port given (0:
   // free ones); false on failure.

@@ -71,6 +71,10 @@ class FakeServer {
   FakeServer& operator=(const FakeServer&) = delete;
 
   bool IsStarted() const { return m_pump != nullptr; }
+  // No event reaches the handlers after this returns (the destructor does it too).
+  void StopEvents() {
+    if (m_pump) m_pump->Stop();
+  }
   // Accepts sessions for appId, which must use securityType.
   bool AddApplication(uint16_t appId, uint8_t securityType);
   // Listens on 127.0.0.1 (port 0: a free one is picked); answers the port, 0 on failure.
