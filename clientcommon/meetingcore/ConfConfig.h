@@ -188,6 +188,8 @@ class CConfConfig final : public IConfConfig {
   UserLastConfigInfo m_userLastConfigInfo;
   std::string m_strStoredVersion;
   UpdateCfg m_updateCfg;
+  // LoadUserConfig ran but could not open the file: a save then cannot keep anything.
+  bool m_userFileUnavailable = false;
   FeatureCheck m_featureCheck;
 };
 

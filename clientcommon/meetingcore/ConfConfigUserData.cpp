@@ -691,12 +691,17 @@ int32_t CConfConfig::LoadUserConfig() {
   } else if (!m_xmlPersist.Open(path.c_str())) {
     meetingcore::CoreLog("CConfConfig::LoadUserConfig cannot open %s.\n", path.c_str());
   }
+  m_userFileUnavailable = !m_xmlPersist.IsOpen();
   LoadAllSections();
   return 1;
 }
 
 int32_t CConfConfig::SaveUserConfig() {
-  if (!m_xmlPersist.IsOpen()) return 1;
+  if (m_userFileUnavailable) {
+    meetingcore::CoreLog("CConfConfig::SaveUserConfig: the settings file could not be opened; nothing saved.\n");
+    return 0;
+  }
+  if (!m_xmlPersist.IsOpen()) return 1;  // before LoadUserConfig the records live in memory only
   // One write at the end: the document is the one section-by-section saves would give.
   m_xmlPersist.BeginBatch();
   SaveAllSections();

@@ -19,8 +19,8 @@ CXmlPersist::~CXmlPersist() { Close(); }
 
 bool CXmlPersist::Open(const char* path) {
   Close();
-  if (!NameFits(path) || !*path) {
-    meetingcore::CoreLog("CXmlPersist::Open refused a path that is empty or longer than %zu bytes.\n", kMaxNameLength);
+  if (!path || !*path) {
+    meetingcore::CoreLog("CXmlPersist::Open refused an empty path.\n");
     return false;
   }
   m_path = path;

@@ -13,7 +13,8 @@
 
 class CXmlPersist {
  public:
-  // Longest path, section or key name accepted; longer ones are refused, never cut.
+  // Longest section or key name accepted; longer ones are refused, never cut. The
+  // file's path has no limit of its own: the user's data folder may lie deep.
   static constexpr size_t kMaxNameLength = 255;
 
   CXmlPersist() = default;

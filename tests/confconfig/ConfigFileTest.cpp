@@ -1,5 +1,6 @@
 // configData.xml as a file: what a save puts on disk (read back with xmllint), what a
 // new configuration loads from it, and what happens when the file or its folder fails.
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +282,29 @@ TEST_F(ConfigFile, OneSectionWriterPutsItsSectionOnDiskBeforeItReturns) {
   EXPECT_EQ(XPath(DataFile(), "string(/Root/Audio/CaptureVolume)"), "17");
 }
 
+TEST_F(ConfigFile, SaveUserConfigReplacesTheFileOnce) {
+  CConfConfig config;
+  Start(config);
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, m_dataFolder.c_str(), IN_CREATE), 0);
+  ASSERT_EQ(config.SaveUserConfig(), 1);
+  // Each save writes a temporary file of its own name beside the file (names that
+  // differ keep the kernel from merging the events), all queued by the time it returns.
+  size_t replaced = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len && std::string(event->name).rfind("configData.xml.", 0) == 0) ++replaced;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(XPath(DataFile(), "count(/Root/*)"), "31");
+}
+
 TEST_F(ConfigFile, SavedFileIsPrivateToTheUser) {
   CConfConfig config;
   Start(config);
@@ -342,6 +366,36 @@ TEST_F(ConfigFile, AFailedSaveAnswersZeroLogsOnceAndKeepsMemory) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(ConfigFile, ASettingsFileThatCouldNotBeOpenedMakesSaveUserConfigAnswerZero) {
+  std::filesystem::create_directories(m_dataFolder);
+  const std::string kept = "<Root><Audio><CaptureVolume>5</CaptureVolume></Audio></Root>";
+  WriteFile(DataFile(), kept);
+  ASSERT_EQ(chmod(DataFile().c_str(), 0), 0);
+  // The child below must reach the file to be refused by the file itself.
+  ASSERT_EQ(chmod(m_home.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(m_dataFolder.c_str(), 0777), 0);
+  // Root reads every file, so the load and the save run in a child without that power.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(10);
+    CConfConfig config;
+    config.SetConfigPath(m_configPath.c_str(), m_dataFolder.c_str());
+    if (!config.LoadConfigXml()) _exit(11);
+    config.LoadUserConfig();
+    m_log.Clear();
+    if (config.SaveUserConfig() != 0) _exit(12);
+    if (m_log.CountContaining("CConfConfig::SaveUserConfig: the settings file could not be opened") != 1) _exit(13);
+    _exit(m_log.Lines().size() == 1 ? 0 : 14);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(DataFile().c_str(), 0600);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(DataFile()), kept);
+}
+
 TEST_F(ConfigFile, BackslashSoundPathsOfOtherClientsLoadTheSameFileNames) {
   std::filesystem::create_directories(m_dataFolder);
   WriteFile(DataFile(),
@@ -393,6 +447,22 @@ TEST_F(ConfigFile, AConfigXmlPathOfAnyLengthLoads) {
   EXPECT_EQ(client.strGroupName, kLong);
 }
 
+TEST_F(ConfigFile, AUserDataFolderDeeperThan255BytesKeepsTheSettings) {
+  for (int i = 0; i < 5; ++i) m_dataFolder += "/" + std::string(60, char('a' + i));
+  ASSERT_GT(DataFile().size(), 300u);
+  {
+    CConfConfig config;
+    Start(config);
+    config.WriteWaterMarkParam(77);
+    ASSERT_EQ(config.SaveUserConfig(), 1);
+  }
+  CConfConfig again;
+  Start(again);
+  int32_t timer = 0;
+  again.ReadWaterMarkParam(&timer);
+  EXPECT_EQ(timer, 77);
+}
+
 TEST_F(ConfigFile, NoPasswordReachesALogLineOrStandardOutput) {
   const std::string userPassword = "UsrSecret-4711";
   const std::string proxyPassword = "PrxSecret-0815";
@@ -402,6 +472,9 @@ TEST_F(ConfigFile, NoPasswordReachesALogLineOrStandardOutput) {
                                 userPassword + " NetworkParam.bUserProxy=1 NetworkParam.strPassword=" +
                                 proxyPassword + " 2>&1");
   out += ShellOutput(run + "show " + paths + " 2>&1");
+  // A password given as an argument of its own, without "Record.Field=", is not named back.
+  out += ShellOutput(run + "set " + paths + "LoginParam.strLastNickName= " + userPassword + " 2>&1");
+  out += ShellOutput(run + "set " + paths + "Login=" + proxyPassword + " 2>&1");
   // In process too, through a save, a load and a refused over-long value.
   {
     CConfConfig config;

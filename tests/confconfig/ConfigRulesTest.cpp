@@ -342,6 +342,31 @@ TEST_F(ConfigRules, MessageSoundIsStoredAsItsFileNameInTheSoundFolder) {
   EXPECT_EQ(notify.bMsgFlashWindow, 0);
 }
 
+TEST_F(ConfigRules, SoundPathsWithEitherSeparatorLoadAsFilesOfTheSoundFolder) {
+  struct Case {
+    const char* msgAudioPath;
+    const char* knockAudioPath;
+    std::string msgExpected;
+    std::string knockExpected;
+  };
+  const std::string sound = Documents() + "Sound/";
+  const Case cases[] = {
+      {"Sound/chime.wav", "bell.wav", sound + "chime.wav", sound + "bell.wav"},
+      {"Sound\\chime.wav", "D:\\Sound\\bell.wav", sound + "chime.wav", sound + "bell.wav"},
+      {"../../elsewhere/chime.wav", "/srv/sounds/bell.wav", sound + "chime.wav", "/srv/sounds/bell.wav"},
+  };
+  for (const Case& c : cases) {
+    WriteDataFile(std::string("<MsgNotify><MsgAudioPath>") + c.msgAudioPath + "</MsgAudioPath><KnockAudioPath>" +
+                  c.knockAudioPath + "</KnockAudioPath></MsgNotify>");
+    CConfConfig config;
+    Start(config);
+    MsgNotifyParam notify;
+    config.ReadMsgNotifyParam(&notify);
+    EXPECT_EQ(notify.strMsgNotifyAudioPath, c.msgExpected) << c.msgAudioPath;
+    EXPECT_EQ(notify.strKnockNotifyAudioPath, c.knockExpected) << c.knockAudioPath;
+  }
+}
+
 TEST_F(ConfigRules, ReloadConfigNeedsBothPaths) {
   CConfConfig config;
   EXPECT_FALSE(config.ReloadConfig());

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "clientcommon/meetingcore/CoreLog.h"
@@ -84,9 +85,23 @@ TEST(XmlPersist, NamesOverTheLimitAreRefusedNotCut) {
   ASSERT_TRUE(xml.OpenSection("Sec"));
   EXPECT_FALSE(xml.WriteString(longName.c_str(), "v"));
   EXPECT_TRUE(xml.WriteString(std::string(255, 'k').c_str(), "v"));
-  const std::string longPath = dir.path() + "/" + std::string(300, 'p');
-  CXmlPersist other;
-  EXPECT_FALSE(other.Open(longPath.c_str()));
+}
+
+TEST(XmlPersist, AFileDeeperThan255BytesOpensAndSaves) {
+  testsupport::TempDir dir;
+  std::string folder = dir.path();
+  for (int i = 0; i < 5; ++i) folder += "/" + std::string(60, char('a' + i));
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  const std::string path = folder + "/settings.xml";
+  ASSERT_GT(path.size(), 300u);
+  {
+    CXmlPersist xml;
+    ASSERT_TRUE(xml.Open(path.c_str()));
+    ASSERT_TRUE(xml.OpenSection("Sec"));
+    xml.WriteString("K", "deep");
+    EXPECT_TRUE(xml.CloseSection());
+  }
+  EXPECT_EQ(ShellOutput("xmllint --xpath 'string(/Root/Sec/K)' '" + path + "'"), "deep\n");
 }
 
 TEST(XmlPersist, ABrokenFileIsKeptAsideOneGenerationDeep) {

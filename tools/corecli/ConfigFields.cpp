@@ -476,7 +476,9 @@ bool SetConfigField(IConfConfig& config, const std::string& assignment, std::str
   const size_t dot = assignment.find('.');
   const size_t equals = assignment.find('=');
   if (dot == std::string::npos || equals == std::string::npos || dot > equals) {
-    *error = "expected Record.Field=Value, got " + assignment.substr(0, equals);
+    // Only what stands before a "=" is named: the rest may be a password.
+    *error = "expected Record.Field=Value" +
+             (equals == std::string::npos ? std::string() : ", got " + assignment.substr(0, equals) + "=...");
     return false;
   }
   const std::string name = assignment.substr(0, dot);
