@@ -258,12 +258,19 @@ struct VideoPollingStateInfo {
   uint32_t dwInterval = 0;
 };
 
-// One callee of a call-out.
+// One callee of a call-out, and the call-user table's record of that call.
 struct CallUserInfo {
   uint32_t dwUserID = 0;
   bool bNotRoomUser = false;  // a number outside the room
   std::string strNumber;
   std::string strNickName;
+  uint32_t dwCallUserID = 0;  // the call, the key of the call-user table
+  uint8_t bSex = 0;
+  std::string strCallNum{};  // the number or address called
+  std::string strCallText{};
+  uint32_t nCallState = 0;  // 801, 802 and 804 are active calls
+  uint32_t dwRoomUserID = 0;  // the participant once the callee joined; 0 before
+  uint8_t bCallFlag = 0;
 };
 
 // Feature switches and media limits of the client, narrowed by the room's.
