@@ -7,6 +7,7 @@
 
 #include "clientcommon/meetingcore/CUserManager.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
 namespace {
@@ -420,6 +421,27 @@ TEST(UserTable, LookupsAndCopies) {
   table.ClearRecvVideoState();
   EXPECT_FALSE(table.GetUser(3)->vclMgr.IsRecvVideo());
   EXPECT_EQ(table.GetUser(3)->vclMgr.GetChannelState(1), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The command-line tool fills a table from a fixture through the table's own operations.
+TEST(UserTableTool, PrintsTheSortedMemberListHolderAdministratorLevelsAndCounts) {
+  const std::string output = testsupport::ShellOutput(std::string(CORECLI_PATH) + " users --fixture " +
+                                                      CORVA_TEST_DATA + "/users/members.json");
+  EXPECT_EQ(output,
+            "members:\n"
+            "  1 Me Local state=1 seat=0 level=0 right=0 dept=A\n"
+            "  3 Bob state=0 seat=2 level=0 right=0 dept=\n"
+            "  2 Ann state=0 seat=5 level=0 right=0 dept=\n"
+            "  4 Cid state=0 seat=0 level=3 right=3 dept=\n"
+            "data holder: 3\n"
+            "administrator: 4\n"
+            "node levels: n1=1 n2=2\n"
+            "department levels: A=1 B=2 C=3\n"
+            "users: 6 online: 4\n");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 //   corecli config set --config FILE --data DIR Record.Field=Value ...
 //     changes one field of a record at a time through the record's own writer (the
 //     per-user records are saved at once). Lists take "a,b,c".
+//   corecli users --fixture FILE.json
+//     fills a participant table from the fixture through its own operations and prints
+//     the sorted member list, the data holder, the administrator, tree levels and counts.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +57,8 @@ int Usage() {
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
                "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8]\n"
                "       corecli config show --config FILE --data DIR\n"
-               "       corecli config set --config FILE --data DIR Record.Field=Value ...\n");
+               "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
+               "       corecli users --fixture FILE.json\n");
   return 2;
 }
 
@@ -319,10 +323,12 @@ int Join(std::map<std::string, std::string>& options) {
 }  // namespace
 
 int ConfigCommand(int argc, char** argv);
+int UsersCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
+  if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false;
   for (int i = 2; i < argc; ++i) {
