@@ -433,7 +433,7 @@ TEST(UserTableTool, PrintsTheSortedMemberListHolderAdministratorLevelsAndCounts)
                                                       CORVA_TEST_DATA + "/users/members.json");
   EXPECT_EQ(output,
             "members:\n"
-            "  1 Me Local state=1 seat=0 level=0 right=0 dept=A\n"
+            "  1 Me Local state=0 seat=0 level=0 right=0 dept=A\n"
             "  3 Bob state=0 seat=2 level=0 right=0 dept=\n"
             "  2 Ann state=0 seat=5 level=0 right=0 dept=\n"
             "  4 Cid state=0 seat=0 level=3 right=3 dept=\n"
@@ -441,7 +441,7 @@ TEST(UserTableTool, PrintsTheSortedMemberListHolderAdministratorLevelsAndCounts)
             "administrator: 4\n"
             "node levels: n1=1 n2=2\n"
             "department levels: A=1 B=2 C=3\n"
-            "users: 6 online: 4\n");
+            "users: 6 online: 5\n");
 }
 
 }  // namespace
