@@ -22,6 +22,8 @@ packages=(
   # xmlstarlet, zlib-flate from qpdf), GLib's main loop beside the message bus and
   # libxml2 beside the reader of a room's user list
   libxml2-utils xmlstarlet qpdf libglib2.0-dev libxml2-dev
+  # SQLite beside the member list's sort
+  libsqlite3-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
