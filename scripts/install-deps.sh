@@ -30,6 +30,8 @@ packages=(
   # the web request tests' HTTP and HTTPS server and the load tool beside it, and the
   # JSON reader the reply tests check against
   nginx-light wrk jq
+  # SQLite beside the member list's sort
+  libsqlite3-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

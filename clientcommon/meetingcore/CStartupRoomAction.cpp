@@ -362,7 +362,7 @@ RoomUserInfo CStartupRoomAction::StoreRoomReply(const std::vector<DeptNodeInfo>&
   user.audioChannel.nCapDevIndex = 0;
   user.audioChannel.nOperation = 1;
   if (IUserManager* users = container->GetUserManager()) {
-    users->SetNodeList(nodes);
+    users->SetUserNodeList(nodes);
     users->AddDeptList(depts, true);
     users->SetLocalUserID(user.dwUserID);
     users->AddUser(user);

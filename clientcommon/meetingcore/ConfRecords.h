@@ -22,8 +22,38 @@ struct VideoChannel {
   std::string strName;
 };
 
-// The video channels of one participant (copied with the participant).
-struct CVideoChannelManager {
+// The video channels of one participant, keyed by media id and copied whole with the
+// participant. Main thread only; no lock.
+class CVideoChannelManager {
+ public:
+  CVideoChannelManager() = default;
+  CVideoChannelManager(const CVideoChannelManager&) = default;
+  CVideoChannelManager& operator=(const CVideoChannelManager&) = default;
+
+  virtual ~CVideoChannelManager();
+  virtual bool IsRecvVideo(uint32_t mediaId) const;
+  // Any channel being received.
+  virtual bool IsRecvVideo() const;
+  // Inserts, or overwrites the channel stored under the same bID.
+  virtual void AddChannel(const VideoChannel& channel);
+  virtual bool RmvChannel(uint32_t mediaId);
+  virtual void Clear();
+  // Asks the server to close every open channel (state 2) of the user; the table itself
+  // changes when the server's new state arrives.
+  virtual void ClearStateDone(uint32_t dwUserID) const;
+  // Overwrites every field, bID included; the key stays.
+  virtual bool ModifyChannel(uint32_t mediaId, const VideoChannel& channel);
+  virtual bool GetChannel(uint32_t mediaId, VideoChannel* out) const;
+  // 255 when there is no such channel.
+  virtual uint8_t GetChannelState(uint32_t mediaId) const;
+  virtual bool SetChannelState(uint32_t mediaId, uint8_t state);
+  virtual bool SetChannelDevIndex(uint32_t mediaId, int32_t index);
+  virtual bool HasStateDone() const;
+  virtual bool HasStateDoing() const;
+  virtual uint32_t GetChannelCount() const;
+  virtual const std::map<uint32_t, VideoChannel>& GetChannelMap() const;
+
+  // The participant's current virtual device, kept for the user interface.
   int32_t m_nCurVirtualDev = -1;
   std::map<uint32_t, VideoChannel> m_mapChannel;  // media id -> channel
 };
@@ -228,12 +258,19 @@ struct VideoPollingStateInfo {
   uint32_t dwInterval = 0;
 };
 
-// One callee of a call-out.
+// One callee of a call-out, and the call-user table's record of that call.
 struct CallUserInfo {
   uint32_t dwUserID = 0;
   bool bNotRoomUser = false;  // a number outside the room
   std::string strNumber;
   std::string strNickName;
+  uint32_t dwCallUserID = 0;  // the call, the key of the call-user table
+  uint8_t bSex = 0;
+  std::string strCallNum{};  // the number or address called
+  std::string strCallText{};
+  uint32_t nCallState = 0;  // 801, 802 and 804 are active calls
+  uint32_t dwRoomUserID = 0;  // the participant once the callee joined; 0 before
+  uint8_t bCallFlag = 0;
 };
 
 // Feature switches and media limits of the client, narrowed by the room's.

@@ -1,13 +1,14 @@
 #pragma once
 // What the join needs of the room's components, reached through the data container:
-// the local audio and video devices, the file manager and the participant table. The
-// components implement them; the core only calls.
+// the local audio and video devices, the file manager and the participant table
+// (IUserManager.h). The components implement them; the core only calls.
 //
 // Threads: main thread only. None of these is owned by the core.
 #include <cstdint>
 #include <vector>
 
 #include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/IUserManager.h"
 
 // Names are written into buffers of this many wide characters.
 constexpr uint32_t kDeviceNameChars = 256;
@@ -42,23 +43,4 @@ class IFileManager {
 
  protected:
   ~IFileManager() = default;
-};
-
-// The participants of the room.
-class IUserManager {
- public:
-  virtual void SetLocalUserID(uint32_t userId) = 0;
-  virtual uint32_t GetLocalUserID() = 0;
-  virtual void AddUser(const RoomUserInfo& user) = 0;
-  // Replaces the stored record whole.
-  virtual void ModifyUser(uint32_t userId, const RoomUserInfo& user) = 0;
-  // False when the id is not in the table (out is then left alone).
-  virtual bool GetUser(uint32_t userId, RoomUserInfo* out) = 0;
-  virtual bool GetLocalUser(RoomUserInfo* out) = 0;
-  virtual void SetNodeList(const std::vector<DeptNodeInfo>& nodes) = 0;
-  // Appends the entries; merge keeps the earlier ones, else they are replaced.
-  virtual void AddDeptList(const std::vector<DeptNodeInfo>& depts, bool merge) = 0;
-
- protected:
-  ~IUserManager() = default;
 };

@@ -22,6 +22,7 @@
 #include "base/WBaseNotify.h"
 
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/CUserManager.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
@@ -36,24 +37,8 @@ class IWLog;
 
 namespace testsupport {
 
-// A participant table: a map by user id, with the node and department lists.
-class StandInUserManager final : public IUserManager {
- public:
-  void SetLocalUserID(uint32_t userId) override { localUserId = userId; }
-  uint32_t GetLocalUserID() override { return localUserId; }
-  void AddUser(const RoomUserInfo& user) override { users[user.dwUserID] = user; }
-  void ModifyUser(uint32_t userId, const RoomUserInfo& user) override;
-  bool GetUser(uint32_t userId, RoomUserInfo* out) override;
-  bool GetLocalUser(RoomUserInfo* out) override { return GetUser(localUserId, out); }
-  void SetNodeList(const std::vector<DeptNodeInfo>& list) override { nodes = list; }
-  void AddDeptList(const std::vector<DeptNodeInfo>& list, bool merge) override;
-  void Clear();
-
-  uint32_t localUserId = 0;
-  std::map<uint32_t, RoomUserInfo> users;
-  std::vector<DeptNodeInfo> nodes;
-  std::vector<DeptNodeInfo> depts;
-};
+// The participant table is the real one.
+using StandInUserManager = CUserManager;
 
 // How the stand-in answers a room module's login: whether it starts (accepted), and the
 // code of the bus message that carries its result later (203 through the media notify,

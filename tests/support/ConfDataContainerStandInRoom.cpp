@@ -8,29 +8,6 @@
 
 namespace testsupport {
 
-void StandInUserManager::ModifyUser(uint32_t userId, const RoomUserInfo& user) {
-  if (auto it = users.find(userId); it != users.end()) it->second = user;
-}
-
-bool StandInUserManager::GetUser(uint32_t userId, RoomUserInfo* out) {
-  auto it = users.find(userId);
-  if (it == users.end()) return false;
-  *out = it->second;
-  return true;
-}
-
-void StandInUserManager::AddDeptList(const std::vector<DeptNodeInfo>& list, bool merge) {
-  if (!merge) depts.clear();
-  depts.insert(depts.end(), list.begin(), list.end());
-}
-
-void StandInUserManager::Clear() {
-  localUserId = 0;
-  users.clear();
-  nodes.clear();
-  depts.clear();
-}
-
 size_t ConfDataContainerStandIn::CallCount(const std::string& call) const {
   return size_t(std::count(m_calls.begin(), m_calls.end(), call));
 }

@@ -44,6 +44,9 @@
 //   corecli reply PARSER FILE.json
 //     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
 //     file and prints the parsed record and its error record as JSON.
+//   corecli users --fixture FILE.json
+//     fills a participant table from the fixture through its own operations and prints
+//     the sorted member list, the data holder, the administrator, tree levels and counts.
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -89,7 +92,9 @@ int Usage() {
                "       corecli update-check --link L --product P --version V\n"
                "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
                "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
-               "       corecli reply PARSER FILE.json\n");
+               "       corecli reply PARSER FILE.json\n"
+
+               "       corecli users --fixture FILE.json\n");
   return 2;
 }
 
@@ -528,6 +533,7 @@ int UpdateCheck(std::map<std::string, std::string>& options) {
 }  // namespace
 
 int ConfigCommand(int argc, char** argv);
+int UsersCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
@@ -556,6 +562,7 @@ int main(int argc, char** argv) {
     StopFramework(factory, manager);
     return result;
   }
+  if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false, listen = false;
   for (int i = 2; i < argc; ++i) {
