@@ -86,6 +86,13 @@ bool Begin(const std::string& body, rapidjson::Document* document, RespondInfo* 
   return Check(*document, record, error);
 }
 
+// The "data" member of a reply that passed Begin; a reply without one failed (resCode -1).
+const Value* DataOf(const Value& document, RespondInfo* record) {
+  const Value* data = Member(document, "data");
+  if (!data) record->resCode = -1;
+  return data;
+}
+
 bool ReadInstantRoom(const Value& result, InstantRoomItem* item) {
   InstantRoomItem read;
   if (!result.IsObject() || !GetString(result, "meetingName", &read.meetingName) || !Has(result, "userInfos") ||
@@ -592,11 +599,8 @@ bool CMeetingMgrRespondProcess::ParseLiveRoomInfo(const std::string& body, LiveR
                                                   RespondErrorInfo* error) {
   rapidjson::Document d;
   if (!Begin(body, &d, record, error)) return true;
-  const Value* data = Member(d, "data");
-  if (!data) {
-    record->resCode = -1;
-    return true;
-  }
+  const Value* data = DataOf(d, record);
+  if (!data) return true;
   const Value* room = Member(*data, "liveRoom");
   if (!room || !room->IsObject()) return true;
   GetInt(*room, "id", &record->id);
@@ -621,11 +625,8 @@ bool CMeetingMgrRespondProcess::ParseLiveRoomInfo(const std::string& body, LiveR
 bool CMeetingMgrRespondProcess::ParseLiveStatus(const std::string& body, LiveStatus* record, RespondErrorInfo* error) {
   rapidjson::Document d;
   if (!Begin(body, &d, record, error)) return true;
-  const Value* data = Member(d, "data");
-  if (!data) {
-    record->resCode = -1;
-    return true;
-  }
+  const Value* data = DataOf(d, record);
+  if (!data) return true;
   record->hasData = data->IsObject();
   if (!record->hasData) return true;
   GetInt(*data, "liveRoomId", &record->liveRoomId);
@@ -641,11 +642,8 @@ bool CMeetingMgrRespondProcess::ParseLiveStatus(const std::string& body, LiveSta
 bool CMeetingMgrRespondProcess::ParseLiveConfig(const std::string& body, LiveConfig* record, RespondErrorInfo* error) {
   rapidjson::Document d;
   if (!Begin(body, &d, record, error)) return true;
-  const Value* data = Member(d, "data");
-  if (!data) {
-    record->resCode = -1;
-    return true;
-  }
+  const Value* data = DataOf(d, record);
+  if (!data) return true;
   if (!data->IsObject()) return true;
   GetInt(*data, "videoCount", &record->videoCount);
   GetInt(*data, "videoQuality", &record->videoQuality);
@@ -671,11 +669,8 @@ bool CMeetingMgrRespondProcess::ParseLiveProductInfo(const std::string& body, Li
                                                      RespondErrorInfo* error) {
   rapidjson::Document d;
   if (!Begin(body, &d, record, error)) return true;
-  const Value* data = Member(d, "data");
-  if (!data) {
-    record->resCode = -1;
-    return true;
-  }
+  const Value* data = DataOf(d, record);
+  if (!data) return true;
   if (!data->IsObject()) return true;
   GetInt(*data, "masterStatus", &record->masterStatus);
   GetUint64(*data, "dataFlow", &record->dataFlow);

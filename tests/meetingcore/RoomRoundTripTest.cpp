@@ -19,13 +19,11 @@
 #include "tests/meetingcore/CoreFramework.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
-#include "tests/support/SessionEventPump.h"
+#include "tests/support/FakeRoomSessions.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
 namespace {
-
-using testsupport::FakeConfServer;
 
 constexpr uint16_t kRoundTripRoomApp = 21;
 constexpr uint32_t kRoundTripWaitMs = 10000;
@@ -101,10 +99,9 @@ class RoomRoundTrip : public ::testing::Test {
   void SetUp() override {
     meetingcore::SetCoreLog(&log);
     container.Start(coretest::ClientManager());
-    server.SetRoomMode(true);
-    ASSERT_TRUE(server.Start(kRoundTripRoomApp, SESSION_SECURITY_NONE));
-    sessionA = Open(1);
-    sessionB = Open(2);
+    ASSERT_TRUE(room.Start(kRoundTripRoomApp));
+    sessionA = room.Open(&readerA);
+    sessionB = room.Open(&readerB);
     ASSERT_NE(sessionA, 0);
     ASSERT_NE(sessionB, 0);
     Login(sessionA, 7, "alice");
@@ -115,48 +112,20 @@ class RoomRoundTrip : public ::testing::Test {
     container.GetConfMsgProcessor()->SetSessionID(sessionA);
   }
   void TearDown() override {
-    for (uint16_t id : {sessionA, sessionB, sessionC})
-      if (id) coretest::ClientManager()->CloseSession(id);
-    pump.Stop();
+    room.CloseAll();
     meetingcore::SetCoreLog(nullptr);
   }
 
-  uint16_t Open(uint32_t tag) {
-    WBASE_NOTIFY notify = pump.Notify(tag);
-    const uint16_t id =
-        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kRoundTripRoomApp, &notify);
-    std::unique_lock<std::mutex> hold(mutex);
-    if (!id || !createdChanged.wait_for(hold, std::chrono::milliseconds(kRoundTripWaitMs), [&] { return created.count(id); }))
-      return 0;
-    return id;
-  }
   void Login(uint16_t session, uint32_t userId, const char* name) {
     CConfMsgProcessor* writer = container.GetConfMsgProcessor();
     writer->SetSessionID(session);
     writer->WriteLoginReq(1, 1, "srv", 812, userId, 0, name, 1, "", 0, "", {0, 0}, 0, "");
   }
 
-  void OnEvent(uint32_t tag, SESSION_EVENT2* event) {
-    if (event->type == SESSION_EVENT_CREATED) {
-      std::lock_guard<std::mutex> hold(mutex);
-      created.insert(event->sessionid);
-      createdChanged.notify_all();
-    } else if (event->type == SESSION_EVENT_DATA && tag >= 1 && tag <= 3) {
-      parsers[tag - 1].ProcessMsg(event->sessionid, event->data, event->length, readers[tag - 1]);
-    }
-  }
-
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
-  FakeConfServer server{coretest::Framework()};
   RoundTripRecorder readerA, readerB, readerC;
-  RoundTripRecorder* readers[3] = {&readerA, &readerB, &readerC};
-  ConfMsgParser parsers[3];
-  std::mutex mutex;
-  std::condition_variable createdChanged;
-  std::set<uint16_t> created;
-  testsupport::SessionEventPump pump{coretest::ClientManager(),
-                                     [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); }};
+  testsupport::FakeRoomSessions room{coretest::Framework(), coretest::ClientManager(), kRoundTripWaitMs};
   uint16_t sessionA = 0, sessionB = 0, sessionC = 0;
 };
 
@@ -201,8 +170,8 @@ TEST_F(RoomRoundTrip, MembershipNoticesCarryEachUsersFieldsFromTheScript) {
                          "<DataState val=\"1\"/><VNCState val=\"0\"/><Tel val=\"555\"/>"
                          "<Audio><ID val=\"4\"/><Name val=\"mic\"/><State val=\"2\"/></Audio></User>\n");
   std::string error;
-  ASSERT_TRUE(server.LoadScript(dir / "room.script", &error)) << error;
-  sessionC = Open(3);
+  ASSERT_TRUE(room.Server().LoadScript(dir / "room.script", &error)) << error;
+  sessionC = room.Open(&readerC);
   ASSERT_NE(sessionC, 0);
   Login(sessionC, 9, "carol-login");
   // The newcomer learns who is there; the others learn of the newcomer, as scripted.
@@ -236,10 +205,10 @@ TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
   // The fake sends the others' copies before the sender's: a marker sent to B now
   // arrives after anything the room still sent it.
   uint16_t serverSideB = 0;
-  for (const auto& command : server.Commands())
+  for (const auto& command : room.Server().Commands())
     if (command.commandId == 6505) serverSideB = command.sessionId;
   ASSERT_NE(serverSideB, 0);
-  ASSERT_TRUE(SUCCEEDED(server.Send(serverSideB, "<cmd id=\"6650\" />", testsupport::ConfPacking::kStored)));
+  ASSERT_TRUE(SUCCEEDED(room.Server().Send(serverSideB, "<cmd id=\"6650\" />", testsupport::ConfPacking::kStored)));
   ASSERT_TRUE(readerB.WaitFor("OnMeetingCharClose"));
   std::lock_guard<std::mutex> hold(readerB.mutex);
   EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnUserLeave(8)"), 0);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@
 #include "tests/meetingcore/CoreFramework.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeConfServer.h"
-#include "tests/support/SessionEventPump.h"
+#include "tests/support/FakeRoomSessions.h"
 #include "tests/support/TextLogRecorder.h"
 
 namespace {
@@ -217,10 +216,9 @@ class UserMsgRelay : public ::testing::Test {
   void SetUp() override {
     meetingcore::SetCoreLog(&log);
     container.Start(coretest::ClientManager());
-    server.SetRoomMode(true);
-    ASSERT_TRUE(server.Start(kRelayApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(room.Start(kRelayApp));
     for (uint32_t i = 0; i < 3; ++i) {
-      sessions[i] = Open(i + 1);
+      sessions[i] = room.Open(readers[i]);
       ASSERT_NE(sessions[i], 0);
       CConfMsgProcessor* writer = container.GetConfMsgProcessor();
       writer->SetSessionID(sessions[i]);
@@ -231,42 +229,15 @@ class UserMsgRelay : public ::testing::Test {
     container.GetConfMsgProcessor()->SetSessionID(sessions[0]);
   }
   void TearDown() override {
-    for (uint16_t id : sessions)
-      if (id) coretest::ClientManager()->CloseSession(id);
-    pump.Stop();
+    room.CloseAll();
     meetingcore::SetCoreLog(nullptr);
-  }
-
-  uint16_t Open(uint32_t tag) {
-    WBASE_NOTIFY notify = pump.Notify(tag);
-    const uint16_t id =
-        coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kRelayApp, &notify);
-    std::unique_lock<std::mutex> hold(mutex);
-    if (!id || !changed.wait_for(hold, std::chrono::milliseconds(kRelayWaitMs), [&] { return created.count(id); }))
-      return 0;
-    return id;
-  }
-  void OnEvent(uint32_t tag, SESSION_EVENT2* event) {
-    if (event->type == SESSION_EVENT_CREATED) {
-      std::lock_guard<std::mutex> hold(mutex);
-      created.insert(event->sessionid);
-      changed.notify_all();
-    } else if (event->type == SESSION_EVENT_DATA && tag >= 1 && tag <= 3) {
-      parsers[tag - 1].ProcessMsg(event->sessionid, event->data, event->length, readers[tag - 1]);
-    }
   }
 
   testsupport::TextLogRecorder log;
   testsupport::ConfDataContainerStandIn container;
-  testsupport::FakeConfServer server{coretest::Framework()};
   RelayRecorder readerA, readerB, readerC;
   RelayRecorder* readers[3] = {&readerA, &readerB, &readerC};
-  ConfMsgParser parsers[3];
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::set<uint16_t> created;
-  testsupport::SessionEventPump pump{coretest::ClientManager(),
-                                     [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); }};
+  testsupport::FakeRoomSessions room{coretest::Framework(), coretest::ClientManager(), kRelayWaitMs};
   uint16_t sessions[3] = {0, 0, 0};
 };
 
