@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # The sanitizer builds compile several sources of a target as one (unity build): their
 # headers are read and instrumented once per batch instead of once per file. The plain
 # build keeps one object per file, so that its errors point at that file.
-unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=${UNITY_BATCH:-8})
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=${UNITY_BATCH:-16})
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=build-asan
   extra=(-DSANITIZE=ON "${unity[@]}")
