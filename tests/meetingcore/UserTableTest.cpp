@@ -349,8 +349,10 @@ TEST(UserTable, SortingTheLocalParticipantTwiceAmongAThousand) {
     user.bUserLevel = uint8_t(i % 4);
     list.push_back(user);
   }
-  list.insert(list.begin() + 10, User(500, "local"));
-  list.insert(list.begin() + 700, User(500, "local"));
+  // Second and middle place: with two local records both answering -1, the first
+  // partition takes one as its pivot and scans below the sequence's start.
+  list.insert(list.begin() + 1, User(500, "local"));
+  list.insert(list.begin() + 501, User(500, "local"));
   table.SortUserList(&list);
   ASSERT_EQ(list.size(), 1002u);
   EXPECT_EQ(list[0].dwUserID, 500u);
