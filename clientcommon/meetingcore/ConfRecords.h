@@ -29,6 +29,9 @@ class CVideoChannelManager {
   CVideoChannelManager() = default;
   CVideoChannelManager(const CVideoChannelManager&) = default;
   CVideoChannelManager& operator=(const CVideoChannelManager&) = default;
+  // Moves hand the channel nodes over; a record moved while sorted copies no channels.
+  CVideoChannelManager(CVideoChannelManager&&) noexcept = default;
+  CVideoChannelManager& operator=(CVideoChannelManager&&) noexcept = default;
 
   virtual ~CVideoChannelManager();
   virtual bool IsRecvVideo(uint32_t mediaId) const;
