@@ -266,8 +266,8 @@ struct CallUserInfo {
   uint32_t dwUserID = 0;
   bool bNotRoomUser = false;  // a number outside the room
   std::string strNumber;
-  std::string strNickName;
   uint32_t dwCallUserID = 0;  // the call, the key of the call-user table
+  std::string strNickName;
   uint8_t bSex = 0;
   std::string strCallNum{};  // the number or address called
   std::string strCallText{};
