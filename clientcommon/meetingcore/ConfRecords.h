@@ -29,6 +29,9 @@ class CVideoChannelManager {
   CVideoChannelManager() = default;
   CVideoChannelManager(const CVideoChannelManager&) = default;
   CVideoChannelManager& operator=(const CVideoChannelManager&) = default;
+  // Moves hand the channel nodes over; a record moved while sorted copies no channels.
+  CVideoChannelManager(CVideoChannelManager&&) noexcept = default;
+  CVideoChannelManager& operator=(CVideoChannelManager&&) noexcept = default;
 
   virtual ~CVideoChannelManager();
   virtual bool IsRecvVideo(uint32_t mediaId) const;
@@ -263,8 +266,8 @@ struct CallUserInfo {
   uint32_t dwUserID = 0;
   bool bNotRoomUser = false;  // a number outside the room
   std::string strNumber;
-  std::string strNickName;
   uint32_t dwCallUserID = 0;  // the call, the key of the call-user table
+  std::string strNickName;
   uint8_t bSex = 0;
   std::string strCallNum{};  // the number or address called
   std::string strCallText{};

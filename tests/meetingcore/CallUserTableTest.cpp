@@ -2,6 +2,8 @@
 // index, and the sets, queues and pending list the callers batch their work with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <list>
 #include <map>
 #include <vector>
@@ -24,6 +26,20 @@ std::vector<uint32_t> Ids(const std::list<CallUserInfo>& calls) {
   std::vector<uint32_t> ids;
   for (const CallUserInfo& call : calls) ids.push_back(call.dwCallUserID);
   return ids;
+}
+
+// The call's own fields stand in their order, the callee fields of the call-out
+// commands in theirs; the nick name is shared.
+TEST(CallUserTable, RecordFieldsStandInOrder) {
+  const CallUserInfo call;
+  const auto at = [&](const auto& field) { return reinterpret_cast<const char*>(&field); };
+  const std::vector<const char*> own = {at(call.dwCallUserID), at(call.strNickName), at(call.bSex),
+                                        at(call.strCallNum),   at(call.strCallText), at(call.nCallState),
+                                        at(call.dwRoomUserID), at(call.bCallFlag)};
+  const std::vector<const char*> callee = {at(call.dwUserID), at(call.bNotRoomUser), at(call.strNumber),
+                                           at(call.strNickName)};
+  EXPECT_TRUE(std::is_sorted(own.begin(), own.end(), std::less<>()));
+  EXPECT_TRUE(std::is_sorted(callee.begin(), callee.end(), std::less<>()));
 }
 
 TEST(CallUserTable, IdZeroLookupsFailEvenWhenStored) {

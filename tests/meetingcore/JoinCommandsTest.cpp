@@ -389,8 +389,8 @@ TEST_F(RoomCommands, EachCommandPrintsItsGoldenTextAndReadsBack) {
   group.dwMaxUserCount = 5;
   group.bEnableJoin = 1;
   group.mapUserRight = {{9, 2}, {3, 1}};
-  CallUserInfo inRoom{21, false, "100", "Ann"};
-  CallUserInfo outside{22, true, "+49 30", "Ext"};
+  CallUserInfo inRoom{.dwUserID = 21, .bNotRoomUser = false, .strNumber = "100", .strNickName = "Ann"};
+  CallUserInfo outside{.dwUserID = 22, .bNotRoomUser = true, .strNumber = "+49 30", .strNickName = "Ext"};
   const std::vector<GoldenCase> cases = {
       {"6509 media share", [](CConfMsgProcessor& w) { w.WriteUserMediaShareState(7, 1, 2, 3); },
        R"(<cmd id="6509"><UserID val="7" /><MediaShareState val="3" /><AudioShareID val="1" />)"

@@ -259,6 +259,30 @@ TEST_F(Selection, OnlyTheLocalParticipantGivesNothingWithoutFlagFour) {
   EXPECT_EQ(Ids(list), std::vector<uint32_t>{1});
 }
 
+// Flag 4 lifts only the rule against the local participant: an offline local participant
+// needs flag 1 as well, one in a group room flag 2.
+TEST(UserTable, FlagFourStillAppliesTheOnlineAndGroupRules) {
+  struct Case {
+    uint8_t state;
+    uint8_t group;
+    uint32_t flags;
+    bool listed;
+  };
+  const Case cases[] = {{0, 0, 4, true}, {1, 0, 4, false}, {1, 0, 4 | 1, true}, {1, 0, 1, false},
+                        {0, 1, 4, false}, {0, 1, 4 | 2, true}, {0, 1, 2, false}, {1, 1, 7, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.state) << "/" << int(c.group) << " flags " << c.flags);
+    CUserManager table;
+    table.SetLocalUserID(1);
+    RoomUserInfo local = User(1, "me", c.state);
+    local.bGroupState = c.group;
+    table.AddUser(local);
+    std::vector<RoomUserInfo> list;
+    table.GetUserList(&list, c.flags);
+    EXPECT_EQ(list.size(), c.listed ? 1u : 0u);
+  }
+}
+
 TEST_F(Selection, GetUserListAppendsAndSortsOldAndNewTogether) {
   std::vector<RoomUserInfo> list = {User(9, "c"), User(8, "a")};
   table.GetUserList(&list, 0);
@@ -349,8 +373,10 @@ TEST(UserTable, SortingTheLocalParticipantTwiceAmongAThousand) {
     user.bUserLevel = uint8_t(i % 4);
     list.push_back(user);
   }
-  list.insert(list.begin() + 10, User(500, "local"));
-  list.insert(list.begin() + 700, User(500, "local"));
+  // Second and middle place: with two local records both answering -1, the first
+  // partition takes one as its pivot and scans below the sequence's start.
+  list.insert(list.begin() + 1, User(500, "local"));
+  list.insert(list.begin() + 501, User(500, "local"));
   table.SortUserList(&list);
   ASSERT_EQ(list.size(), 1002u);
   EXPECT_EQ(list[0].dwUserID, 500u);

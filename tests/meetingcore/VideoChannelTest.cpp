@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -82,6 +85,28 @@ TEST(VideoChannels, CopiedParticipantCarriesAnIndependentTable) {
   EXPECT_EQ(stored.vclMgr.GetChannelCount(), 1u);
   EXPECT_EQ(stored.vclMgr.GetChannelState(1), 2);
   EXPECT_EQ(copy.vclMgr.GetChannelCount(), 2u);
+}
+
+// A move hands the channel nodes over instead of copying them, so records sorted or
+// stored in a growing sequence do not copy every channel table.
+TEST(VideoChannels, MoveHandsTheChannelsOverWithoutCopying) {
+  EXPECT_TRUE(std::is_nothrow_move_constructible_v<CVideoChannelManager>);
+  EXPECT_TRUE(std::is_nothrow_move_assignable_v<CVideoChannelManager>);
+  EXPECT_TRUE(std::is_nothrow_move_constructible_v<RoomUserInfo>);
+  RoomUserInfo user;
+  user.vclMgr.m_nCurVirtualDev = 4;
+  user.vclMgr.AddChannel(Channel(1, 2, "cam"));
+  const VideoChannel* stored = &user.vclMgr.GetChannelMap().at(1);
+  RoomUserInfo moved = std::move(user);
+  EXPECT_EQ(&moved.vclMgr.GetChannelMap().at(1), stored);
+  EXPECT_EQ(moved.vclMgr.m_nCurVirtualDev, 4);
+  RoomUserInfo assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(&assigned.vclMgr.GetChannelMap().at(1), stored);
+  EXPECT_EQ(assigned.vclMgr.GetChannelMap().at(1).strName, "cam");
+  // The moved-from table stays usable.
+  moved.vclMgr.AddChannel(Channel(2, 0));
+  EXPECT_EQ(moved.vclMgr.GetChannelState(2), 0);
 }
 
 // The writer of a stand-in container, aimed at a session to the fake conference server.
