@@ -111,6 +111,8 @@ int main() {
       for (int r = 1; r <= 4; ++r) shapes.push_back({k, r, size});
     }
   }
+  const char* const loops[] = {"table lookup", "SSSE3 shuffle", "AVX2 shuffle"};
+  std::printf("wfec byte loops: %s\n", loops[wfec_simd_best()]);
   std::printf("%-14s %10s %10s %10s %10s %10s %10s\n", "shape k,r,L", "enc ours", "enc isal", "dec1 ours", "dec1 isal",
               "decr ours", "decr isal");
   std::vector<Result> results;

@@ -21,7 +21,36 @@ bool ProbeAesNi() {
 #endif
 }
 
+bool ProbeSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  return (ecx & bit_SSSE3) != 0;
+#else
+  return false;
+#endif
+}
+
+bool ProbeAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+bool CpuHasAvx2() {
+  static const bool has = ProbeAvx2();
+  return has;
+}
+
+bool CpuHasSsse3() {
+  static const bool has = ProbeSsse3();
+  return has;
+}
 
 bool CpuHasAesNi() {
   static const bool has = ProbeAesNi();

@@ -6,5 +6,9 @@ namespace platform {
 
 // AES-NI together with the SSE4.1/SSSE3 shuffles the AES code path uses.
 bool CpuHasAesNi();
+// SSSE3 (the byte shuffle pshufb).
+bool CpuHasSsse3();
+// AVX2, with the operating system saving the wide registers.
+bool CpuHasAvx2();
 
 }  // namespace platform

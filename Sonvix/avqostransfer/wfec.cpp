@@ -1,10 +1,19 @@
 #include "Sonvix/avqostransfer/wfec.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WFEC_HAVE_SSSE3 1
+#endif
+
+#include "platform/cpu_features.h"
 
 struct wfec_t {
   int k = 0;
@@ -62,7 +71,15 @@ void BuildTables() {
   }
 }
 
-void EnsureTables() { std::call_once(g_gfOnce, BuildTables); }
+// Which byte loops run; the best the processor offers, chosen with the tables.
+std::atomic<int> g_simd{WFEC_SIMD_NONE};
+
+void EnsureTables() {
+  std::call_once(g_gfOnce, [] {
+    BuildTables();
+    g_simd = wfec_simd_best();
+  });
+}
 
 // dst ^= c * src over `size` bytes.
 void AddMul(uint8_t* dst, const uint8_t* src, uint8_t c, int size) {
@@ -73,6 +90,139 @@ void AddMul(uint8_t* dst, const uint8_t* src, uint8_t c, int size) {
     for (int j = 0; j < 16; ++j) dst[b + j] ^= row[src[b + j]];
   }
   for (; b < size; ++b) dst[b] ^= row[src[b]];
+}
+
+// dst = sum of coeffs[j] * src[j] over `size` bytes, one lookup a byte.
+void DotProductTable(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int size) {
+  std::memset(dst, 0, size);
+  for (int j = 0; j < count; ++j) AddMul(dst, src[j], coeffs[j], size);
+}
+
+#ifdef WFEC_HAVE_SSSE3
+// The split nibble tables: c * x = c * (x & 15) ^ c * (x & 0xF0), each half a 16-entry
+// table that one byte shuffle looks up for 16 bytes at once. Coefficients 0 are left
+// out; answers how many sources remain.
+int NibbleTables(const uint8_t* const* src, const uint8_t* coeffs, int count, uint8_t (*low)[16],
+                 uint8_t (*high)[16], const uint8_t** sources) {
+  int used = 0;
+  for (int j = 0; j < count; ++j) {
+    const uint8_t c = coeffs[j];
+    if (c == 0) continue;
+    for (int x = 0; x < 16; ++x) {
+      low[used][x] = g_gf.mul[c][x];
+      high[used][x] = g_gf.mul[c][x << 4];
+    }
+    sources[used++] = src[j];
+  }
+  return used;
+}
+
+void DotProductTail(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int from, int size) {
+  for (int b = from; b < size; ++b) {
+    uint8_t sum = 0;
+    for (int j = 0; j < count; ++j) sum ^= g_gf.mul[coeffs[j]][src[j][b]];
+    dst[b] = sum;
+  }
+}
+
+__attribute__((target("ssse3"))) inline __m128i MulNibbles(__m128i low, __m128i high, __m128i v) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  return _mm_xor_si128(_mm_shuffle_epi8(low, _mm_and_si128(v, nibble)),
+                       _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi64(v, 4), nibble)));
+}
+
+// Each 64-byte block sums all sources in registers and is stored once.
+__attribute__((target("ssse3"))) void DotProductSsse3(uint8_t* dst, const uint8_t* const* src,
+                                                       const uint8_t* coeffs, int count, int size) {
+  alignas(16) uint8_t low[256][16];
+  alignas(16) uint8_t high[256][16];
+  const uint8_t* sources[256];
+  const int used = NibbleTables(src, coeffs, count, low, high, sources);
+  int b = 0;
+  for (; b + 64 <= size; b += 64) {
+    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    for (int j = 0; j < used; ++j) {
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
+      const __m128i* p = reinterpret_cast<const __m128i*>(sources[j] + b);
+      acc0 = _mm_xor_si128(acc0, MulNibbles(lo, hi, _mm_loadu_si128(p)));
+      acc1 = _mm_xor_si128(acc1, MulNibbles(lo, hi, _mm_loadu_si128(p + 1)));
+      acc2 = _mm_xor_si128(acc2, MulNibbles(lo, hi, _mm_loadu_si128(p + 2)));
+      acc3 = _mm_xor_si128(acc3, MulNibbles(lo, hi, _mm_loadu_si128(p + 3)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 16), acc1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 32), acc2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 48), acc3);
+  }
+  for (; b + 16 <= size; b += 16) {
+    __m128i acc = _mm_setzero_si128();
+    for (int j = 0; j < used; ++j) {
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
+      acc = _mm_xor_si128(acc, MulNibbles(lo, hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources[j] + b))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc);
+  }
+  DotProductTail(dst, src, coeffs, count, b, size);
+}
+
+__attribute__((target("avx2"))) inline __m256i MulNibbles256(__m256i low, __m256i high, __m256i v) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  return _mm256_xor_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble)),
+                          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi64(v, 4), nibble)));
+}
+
+// The same 32 bytes a shuffle. Its instructions carry the VEX encoding, so they do not
+// stall behind wide registers another library (ISA-L) left in use.
+__attribute__((target("avx2"))) void DotProductAvx2(uint8_t* dst, const uint8_t* const* src,
+                                                     const uint8_t* coeffs, int count, int size) {
+  alignas(16) uint8_t low[256][16];
+  alignas(16) uint8_t high[256][16];
+  const uint8_t* sources[256];
+  const int used = NibbleTables(src, coeffs, count, low, high, sources);
+  int b = 0;
+  for (; b + 64 <= size; b += 64) {
+    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
+    for (int j = 0; j < used; ++j) {
+      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low[j])));
+      const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high[j])));
+      const __m256i* p = reinterpret_cast<const __m256i*>(sources[j] + b);
+      acc0 = _mm256_xor_si256(acc0, MulNibbles256(lo, hi, _mm256_loadu_si256(p)));
+      acc1 = _mm256_xor_si256(acc1, MulNibbles256(lo, hi, _mm256_loadu_si256(p + 1)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b), acc0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b + 32), acc1);
+  }
+  for (; b + 16 <= size; b += 16) {
+    __m128i acc = _mm_setzero_si128();
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    for (int j = 0; j < used; ++j) {
+      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
+      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources[j] + b));
+      acc = _mm_xor_si128(acc, _mm_xor_si128(_mm_shuffle_epi8(lo, _mm_and_si128(v, nibble)),
+                                             _mm_shuffle_epi8(hi, _mm_and_si128(_mm_srli_epi64(v, 4), nibble))));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc);
+  }
+  DotProductTail(dst, src, coeffs, count, b, size);
+}
+#endif
+
+void DotProduct(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int size) {
+#ifdef WFEC_HAVE_SSSE3
+  const int simd = g_simd.load(std::memory_order_relaxed);
+  if (simd == WFEC_SIMD_AVX2) {
+    DotProductAvx2(dst, src, coeffs, count, size);
+    return;
+  }
+  if (simd == WFEC_SIMD_SSSE3) {
+    DotProductSsse3(dst, src, coeffs, count, size);
+    return;
+  }
+#endif
+  DotProductTable(dst, src, coeffs, count, size);
 }
 
 // Inverts the k x k matrix in place by Gauss-Jordan elimination; false when singular.
@@ -162,9 +312,7 @@ void wfec_encode(const wfec_t* code, const uint8_t* const* data, uint8_t* dst, i
     return;
   }
   if (index >= code->n) return;
-  std::memset(dst, 0, size);
-  const uint8_t* row = &code->matrix[index * code->k];
-  for (int j = 0; j < code->k; ++j) AddMul(dst, data[j], row[j], size);
+  DotProduct(dst, data, &code->matrix[index * code->k], code->k, size);
 }
 
 int wfec_decoding_inverse(const wfec_t* code, const int* index, uint8_t* inverse) {
@@ -201,8 +349,7 @@ int wfec_decode(const wfec_t* code, uint8_t** pkt, int* index, int size) {
     if (index[i] < k) continue;
     rebuilt[i].reset(new (std::nothrow) uint8_t[size]);
     if (!rebuilt[i]) return 1;
-    std::memset(rebuilt[i].get(), 0, size);
-    for (int j = 0; j < k; ++j) AddMul(rebuilt[i].get(), pkt[j], d[i * k + j], size);
+    DotProduct(rebuilt[i].get(), pkt, &d[i * k], k, size);
   }
   for (int i = 0; i < k; ++i) {
     if (rebuilt[i]) std::memcpy(pkt[i], rebuilt[i].get(), size);
@@ -219,6 +366,19 @@ const uint8_t* wfec_matrix(const wfec_t* code) { return code ? code->matrix.get(
 uint8_t wfec_gf_mul(uint8_t a, uint8_t b) {
   EnsureTables();
   return g_gf.mul[a][b];
+}
+
+int wfec_simd_best() {
+#ifdef WFEC_HAVE_SSSE3
+  if (platform::CpuHasAvx2()) return WFEC_SIMD_AVX2;
+  if (platform::CpuHasSsse3()) return WFEC_SIMD_SSSE3;
+#endif
+  return WFEC_SIMD_NONE;
+}
+
+int wfec_use_simd(int level) {
+  EnsureTables();
+  return g_simd.exchange(std::min(level, wfec_simd_best()));
 }
 
 uint8_t wfec_gf_inverse(uint8_t a) {

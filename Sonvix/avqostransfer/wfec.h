@@ -34,6 +34,14 @@ const uint8_t* wfec_matrix(const wfec_t* code);
 // 0, or 1 when the matrix cannot be built or inverted.
 int wfec_decoding_inverse(const wfec_t* code, const int* index, uint8_t* inverse);
 
+// The byte loops: one table lookup a byte, or split nibble tables through the
+// processor's byte shuffle, 16 (SSSE3) or 32 (AVX2) bytes at once. The best one the
+// processor offers is used; tests and benchmarks may step down (wfec_use_simd answers
+// the previous level; single-threaded use while no code is encoding or decoding).
+enum { WFEC_SIMD_NONE = 0, WFEC_SIMD_SSSE3 = 1, WFEC_SIMD_AVX2 = 2 };
+int wfec_simd_best();
+int wfec_use_simd(int level);
+
 // The field, for the code's users and tests.
 uint8_t wfec_gf_mul(uint8_t a, uint8_t b);
 uint8_t wfec_gf_inverse(uint8_t a);

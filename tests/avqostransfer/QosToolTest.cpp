@@ -76,3 +76,36 @@ TEST(QosTool, FecEncodeThenDecodeFromAnyKPacketsOfEachGroup) {
   ASSERT_EQ(testsupport::Shell("rm " + dir / "packets/g000003.p01"), 0);
   EXPECT_NE(testsupport::Shell(tool + " fec decode " + dir / "packets " + dir / "out2.bin 2>/dev/null"), 0);
 }
+
+TEST(QosTool, FecSimPrintsOneLinePerSimulatedSecondAndRepeatsItselfForOneSeed) {
+  const std::string tool = std::string("timeout 60 ") + QOSTOOL_PATH + " fecsim ";
+  // No loss: nothing to rebuild, the start shape of 20 ms audio frames throughout.
+  std::string clean;
+  for (int t = 1; t <= 3; ++t) {
+    clean += "t=" + std::to_string(t) + " before=0% after=0% rebuilt=0 k=11 r=9 framelen=160\n";
+  }
+  EXPECT_EQ(testsupport::ShellOutput(tool + "--loss 0 --burst 1 --seconds 3"), clean);
+
+  // Loss within what repair covers is all rebuilt; with NACK on and a short round trip
+  // the group size is 4.
+  for (const std::string args : {"--loss 5 --burst 1.5 --seconds 20 --seed 3",
+                                 "--loss 10 --burst 2 --nack --rtt 40 --seconds 20 --seed 3"}) {
+    SCOPED_TRACE(args);
+    const std::string out = testsupport::ShellOutput(tool + args);
+    EXPECT_EQ(out, testsupport::ShellOutput(tool + args));
+    size_t lines = 0, rebuilt = 0, repaired = 0;
+    for (size_t at = 0; (at = out.find("rebuilt=", at)) != std::string::npos; ++lines) {
+      at += 8;
+      rebuilt += std::stoul(out.substr(at));
+    }
+    for (size_t at = 0; (at = out.find(" after=0% ", at)) != std::string::npos; ++at) ++repaired;
+    EXPECT_EQ(lines, 20u);
+    EXPECT_EQ(repaired, 20u);
+    EXPECT_GT(rebuilt, 10u);
+    if (args.find("--nack") != std::string::npos) {
+      EXPECT_NE(out.find("k=4 "), std::string::npos);
+    }
+  }
+  EXPECT_NE(testsupport::Shell(tool + "--loss 5 --seconds 3 >/dev/null 2>&1"), 0);  // no --burst
+  EXPECT_NE(testsupport::Shell(tool + "--loss 100 --burst 1 --seconds 3 >/dev/null 2>&1"), 0);
+}

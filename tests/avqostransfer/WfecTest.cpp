@@ -261,3 +261,45 @@ TEST(Wfec, PacketsMatchAPythonReferenceByteForByteAndDecodeOnEitherSide) {
   }
   EXPECT_EQ(checked, shapes.size());
 }
+
+// The shuffle paths give what the table path gives, for lengths around their block
+// sizes and unaligned buffers, in encoding and in decoding.
+TEST(Wfec, ShufflePathsEqualTheTablePath) {
+  std::mt19937 rng(46);
+  const int best = wfec_simd_best();
+  struct Shape {
+    int k, n;
+  };
+  for (const Shape shape : {Shape{1, 3}, Shape{4, 8}, Shape{11, 22}, Shape{16, 32}, Shape{200, 256}}) {
+    Code code(wfec_new(shape.k, shape.n));
+    ASSERT_TRUE(code);
+    for (int size : {1, 15, 16, 17, 31, 33, 63, 64, 65, 100, 1000, 1399, 1400}) {
+      SCOPED_TRACE(std::to_string(shape.k) + "," + std::to_string(shape.n) + " size " + std::to_string(size));
+      // One spare byte in front: the packets start off any alignment.
+      Buffers data = RandomData(rng, shape.k, size + 1);
+      std::vector<const uint8_t*> pointers;
+      for (const auto& packet : data) pointers.push_back(packet.data() + 1);
+      std::vector<Buffers> encoded, decoded;
+      for (int level = WFEC_SIMD_NONE; level <= best; ++level) {
+        wfec_use_simd(level);
+        Buffers out(shape.n, std::vector<uint8_t>(size));
+        for (int i = 0; i < shape.n; ++i) wfec_encode(code.get(), pointers.data(), out[i].data(), i, size);
+        encoded.push_back(out);
+        // The last k packets: as many repairs as there are, the rest data.
+        std::vector<int> subset;
+        for (int i = shape.n - shape.k; i < shape.n; ++i) subset.push_back(i);
+        Buffers rebuilt;
+        ASSERT_TRUE(Decode(code.get(), out, subset, size, &rebuilt));
+        decoded.push_back(rebuilt);
+      }
+      wfec_use_simd(best);
+      for (size_t level = 1; level < encoded.size(); ++level) {
+        EXPECT_EQ(encoded[level], encoded[0]) << "level " << level;
+        EXPECT_EQ(decoded[level], decoded[0]) << "level " << level;
+      }
+      for (int i = 0; i < shape.k; ++i) {
+        EXPECT_TRUE(std::equal(decoded[0][i].begin(), decoded[0][i].end(), data[i].begin() + 1)) << i;
+      }
+    }
+  }
+}

@@ -6,6 +6,10 @@
 //                         packets of each group into DIR.
 //   qostool fec decode DIR OUT
 //                         rebuilds the file from any K packets of each group.
+//   qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]
+//                         an audio stream through FEC and a Gilbert-Elliott channel that
+//                         loses P percent in runs of B packets on average, on a simulated
+//                         clock; one line per simulated second.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "tools/qostool/FecFiles.h"
+#include "tools/qostool/FecSim.h"
 #include "tools/qostool/QosPacketPrinter.h"
 
 namespace {
@@ -23,7 +28,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qostool dump [FILE]\n"
                "       qostool fec encode --k K --n N --size L IN DIR\n"
-               "       qostool fec decode DIR OUT\n");
+               "       qostool fec decode DIR OUT\n"
+               "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n");
   return 2;
 }
 
@@ -59,10 +65,45 @@ int Fec(int argc, char** argv) {
   return qostool::FecEncodeFile(k, n, size, argv[9], argv[10]);
 }
 
+int FecSim(int argc, char** argv) {
+  qostool::FecSimOptions options;
+  bool haveLoss = false, haveBurst = false, haveSeconds = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--nack") {
+      options.nack = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    char* end = nullptr;
+    const double value = std::strtod(argv[++i], &end);
+    if (end == argv[i] || *end != '\0' || !(value >= 0) || value > 1e9) return Usage();
+    if (name == "--loss") {
+      options.lossPercent = value;
+      haveLoss = true;
+    } else if (name == "--burst") {
+      options.burst = value;
+      haveBurst = true;
+    } else if (name == "--rtt") {
+      options.rttMs = static_cast<uint32_t>(value);
+    } else if (name == "--seconds") {
+      options.seconds = static_cast<int>(value);
+      haveSeconds = true;
+    } else if (name == "--seed") {
+      options.seed = static_cast<uint64_t>(value);
+    } else {
+      return Usage();
+    }
+  }
+  if (!haveLoss || !haveBurst || !haveSeconds) return Usage();
+  return qostool::RunFecSim(options, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fec") == 0) return Fec(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "fecsim") == 0) return FecSim(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
   if (argc == 3) {
     std::ifstream file(argv[2]);

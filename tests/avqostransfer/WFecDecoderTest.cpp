@@ -1,0 +1,424 @@
+#include "Sonvix/avqostransfer/WFecDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Sonvix/avqostransfer/WFecEncoder.h"
+#include "Sonvix/avqostransfer/wfec.h"
+#include "base/WClock.h"
+#include "platform/clock.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
+
+using avqos_transfer::FecHeaderWord;
+using avqos_transfer::WFecDecoder;
+
+namespace {
+
+constexpr int kFrame = 12;
+
+uint8_t PayloadByte(int group, int index, int b) { return static_cast<uint8_t>(group * 37 + index * 11 + b); }
+
+// All n packets (header word + payload) of a group of the (k, n) code.
+std::vector<std::vector<uint8_t>> GroupPackets(int k, int n, int group) {
+  std::vector<std::vector<uint8_t>> data(k, std::vector<uint8_t>(kFrame));
+  std::vector<const uint8_t*> pointers;
+  for (int i = 0; i < k; ++i) {
+    for (int b = 0; b < kFrame; ++b) data[i][b] = PayloadByte(group, i, b);
+    pointers.push_back(data[i].data());
+  }
+  wfec_t* code = wfec_new(k, n);
+  std::vector<std::vector<uint8_t>> packets;
+  for (int i = 0; i < n; ++i) {
+    std::vector<uint8_t> packet(kFrame + 2);
+    const uint16_t word = FecHeaderWord(static_cast<uint16_t>(group), i == n - 1, static_cast<uint8_t>(i));
+    packet[0] = static_cast<uint8_t>(word);
+    packet[1] = static_cast<uint8_t>(word >> 8);
+    wfec_encode(code, pointers.data(), packet.data() + 2, i, kFrame);
+    packets.push_back(packet);
+  }
+  wfec_free(code);
+  return packets;
+}
+
+// What the decoder handed on, "group.index" each, with the payload checked.
+class Frames final : public avqos_transfer::IFecDecoderCallback {
+ public:
+  std::vector<std::string> out;
+  bool payloadsRight = true;
+  void OnFecFrame(const uint8_t* data, int framelen, int group, int index) override {
+    out.push_back(std::to_string(group) + "." + std::to_string(index));
+    for (int b = 0; b < framelen; ++b) payloadsRight = payloadsRight && data[b] == PayloadByte(group, index, b);
+  }
+  std::string Take() {
+    std::string text;
+    for (const auto& f : out) text += (text.empty() ? "" : " ") + f;
+    out.clear();
+    return text;
+  }
+};
+
+// A decoder of (k 4, maxr 2) whose group 0 arrived whole and was handed on.
+class WFecDecoderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    decoder.SetCallback(&frames);
+    ASSERT_TRUE(decoder.SetFECParam(4, 2, 2, kFrame));
+    for (int i = 0; i < 4; ++i) Send(0, i);
+    ASSERT_EQ(frames.Take(), "0.0 0.1 0.2 0.3");
+    ASSERT_EQ(decoder.LastPushedGroup(), 0);
+  }
+  void Send(int group, int index, uint32_t now = 1000) {
+    const auto packets = GroupPackets(4, 6, group % 1024);
+    decoder.Write(packets[index].data(), kFrame + 2, now);
+  }
+  uint32_t TakeNack(std::string* text) {
+    uint32_t entries[WFecDecoder::kNackListMax];
+    int count = 0;
+    text->clear();
+    if (!decoder.GetNackList(entries, &count)) return 0;
+    for (int i = 0; i < count; ++i) {
+      *text += (text->empty() ? "" : " ") + std::to_string(entries[i] & 0xFFFF) + ":" + std::to_string(entries[i] >> 16);
+    }
+    return static_cast<uint32_t>(count);
+  }
+
+  Frames frames;
+  WFecDecoder decoder;
+};
+
+TEST_F(WFecDecoderWindow, ARepairPacketRebuildsTheMissingDataPacketAndOrderHolds) {
+  Send(1, 0);
+  Send(1, 1);
+  EXPECT_EQ(frames.Take(), "1.0 1.1");
+  Send(1, 3);
+  EXPECT_EQ(frames.Take(), "");
+  Send(1, 4);
+  EXPECT_EQ(frames.Take(), "1.2 1.3");
+  EXPECT_EQ(decoder.RebuiltCount(), 1u);
+  EXPECT_TRUE(frames.payloadsRight);
+  // Late or repeated packets of a retired group and a repeat inside the window go nowhere.
+  Send(1, 2);
+  Send(2, 0);
+  Send(2, 0);
+  EXPECT_EQ(frames.Take(), "2.0");
+}
+
+TEST_F(WFecDecoderWindow, RefusesIndicesPastTheShape) {
+  qostest::QosLogLines log;
+  Send(1, 0);
+  std::vector<uint8_t> packet(kFrame + 2);
+  const uint16_t word = FecHeaderWord(1, false, 6);
+  packet[0] = static_cast<uint8_t>(word);
+  packet[1] = static_cast<uint8_t>(word >> 8);
+  decoder.Write(packet.data(), kFrame + 2, 1000);
+  EXPECT_TRUE(log.HasPrefix("ERR:WFecDecoder::IsValidFrame stmid[0] Invalid subseqnum[6>6]."));
+  decoder.Write(packet.data(), kFrame + 1, 1000);
+  EXPECT_TRUE(log.HasPrefix("INF:WFecDecoder::Write stmid[0] args["));
+  EXPECT_EQ(frames.Take(), "1.0");
+}
+
+TEST_F(WFecDecoderWindow, APartialGroupIsGivenUp600MsAfterItsLastPacket) {
+  Send(1, 0, 5000);
+  Send(1, 2, 5100);
+  EXPECT_EQ(frames.Take(), "1.0");
+  Send(2, 0, 5699);
+  EXPECT_EQ(frames.Take(), "");
+  EXPECT_EQ(decoder.LostCount(), 0u);
+  Send(2, 1, 5700);
+  EXPECT_EQ(frames.Take(), "1.2 2.0 2.1");
+  EXPECT_EQ(decoder.LostCount(), 2u);
+  EXPECT_EQ(decoder.ExpectedCount(), 8u);
+  EXPECT_TRUE(frames.payloadsRight);
+}
+
+TEST_F(WFecDecoderWindow, GroupsFarAheadSlideOrReBaseTheWindow) {
+  struct Case {
+    int ahead;
+    uint32_t pushed;  // groups retired after group 0
+    uint32_t lost;
+    int lastPushed;
+    const char* handedOn;  // a slid window still waits for the groups in front
+  };
+  for (const Case c : {Case{100, 36, 36 * 4, 36, ""}, Case{200, 64 + 135, 199 * 4, 199, "200.0 200.1"}}) {
+    SCOPED_TRACE(c.ahead);
+    decoder.Reset();
+    SetUp();
+    const uint32_t pushedBefore = decoder.PushedGroupCount();
+    Send(c.ahead, 0);
+    EXPECT_EQ(decoder.PushedGroupCount() - pushedBefore, c.pushed);
+    EXPECT_EQ(decoder.LostCount(), c.lost);
+    EXPECT_EQ(decoder.LastPushedGroup(), c.lastPushed);
+    Send(c.ahead, 1);
+    EXPECT_EQ(frames.Take(), c.handedOn);
+  }
+}
+
+TEST_F(WFecDecoderWindow, NackAsksOlderGroupsWithTheGroupDelay) {
+  decoder.SetNackParam(true, 5);
+  std::string nack;
+  Send(1, 0);
+  Send(1, 2);
+  Send(2, 0);
+  Send(2, 1);
+  EXPECT_EQ(TakeNack(&nack), 0u);
+  Send(3, 0);
+  Send(3, 1);
+  EXPECT_EQ(TakeNack(&nack), 1u);
+  EXPECT_EQ(nack, "1:10");  // data 1 and 3 of group 1
+  Send(3, 2);
+  EXPECT_EQ(TakeNack(&nack), 1u);
+  EXPECT_EQ(nack, "2:12");  // data 2 and 3 of group 2
+  // With delay 1 the first packet of a group already asks for the one before.
+  decoder.SetNackGroupDelay(1);
+  Send(4, 0);
+  EXPECT_EQ(TakeNack(&nack), 1u);
+  EXPECT_EQ(nack, "3:8");
+  // Answers fill group 1: it is handed on and its request forgotten.
+  Send(1, 1);
+  Send(1, 3);
+  EXPECT_EQ(frames.Take(), "1.0 1.1 1.2 1.3 2.0 2.1");
+  EXPECT_EQ(decoder.RebuiltCount(), 0u);
+}
+
+struct FrozenClock {
+  FrozenClock() { platform::FreezeClockForTest(); }
+  ~FrozenClock() { platform::ResetClockForTest(); }
+};
+
+TEST_F(WFecDecoderWindow, AnUnansweredRequestRepeatsAtMostTenTimesAndStopsWhenAnswered) {
+  FrozenClock frozen;
+  decoder.SetNackParam(true, 5);
+  decoder.SetNackGroupDelay(1);
+  const uint32_t start = WBASELIB::WGetTickCount();
+  std::string nack;
+  Send(1, 0, start);
+  Send(2, 0, start);
+  ASSERT_EQ(TakeNack(&nack), 1u);
+  ASSERT_EQ(nack, "1:14");
+  std::vector<uint32_t> sent = {0};
+  for (uint32_t t = 1; t <= 700; ++t) {
+    platform::AdvanceClockForTest(1000);
+    decoder.CheckNackRetry(20);
+    if (TakeNack(&nack) > 0) {
+      EXPECT_EQ(nack, "1:14");
+      sent.push_back(t);
+    }
+  }
+  ASSERT_EQ(sent.size(), 10u);
+  EXPECT_EQ(sent[1], 30u);  // first repeat after 1.5 rtt
+  for (size_t i = 1; i < sent.size(); ++i) EXPECT_GT(sent[i] - sent[i - 1], 25u) << i;
+  EXPECT_EQ(decoder.RetryCount(), 0u);  // forgotten 600 ms after it was made
+
+  // A second request, answered in part and then whole: the repeat names only what is
+  // still missing, and none follows the last answer.
+  const uint32_t later = WBASELIB::WGetTickCount();
+  Send(3, 0, later);
+  Send(3, 1, later);
+  Send(4, 0, later);
+  Send(4, 1, later);
+  ASSERT_EQ(TakeNack(&nack), 1u);
+  ASSERT_EQ(nack, "3:12");
+  Send(3, 2, later);
+  platform::AdvanceClockForTest(40 * 1000);
+  decoder.CheckNackRetry(20);
+  ASSERT_EQ(TakeNack(&nack), 1u);
+  EXPECT_EQ(nack, "3:8");
+  // The group is then complete and retired; its record goes and the repeat with it.
+  Send(3, 3, later + 40);
+  platform::AdvanceClockForTest(40 * 1000);
+  decoder.CheckNackRetry(20);
+  EXPECT_EQ(TakeNack(&nack), 0u);
+  EXPECT_EQ(decoder.RetryCount(), 0u);
+}
+
+TEST_F(WFecDecoderWindow, StatisticsWithoutExpectedPacketsKeepTheCounts) {
+  Send(1, 0, 1000);
+  Send(1, 1, 1000);
+  Send(1, 4, 1000);
+  Send(1, 5, 1000);  // data 2 and 3 rebuilt
+  Send(2, 0, 1000);
+  Send(3, 0, 1700);  // group 2 given up: 3 lost
+  uint32_t lost = 9, before = 9, after = 9;
+  decoder.GetStatistic(&lost, &before, &after);
+  EXPECT_EQ(lost, 3u);
+  EXPECT_EQ(after, 25u);   // 3 of 12 (groups 0 to 2)
+  EXPECT_EQ(before, 42u);  // ceil(5 * 100 / 12)
+  decoder.GetStatistic(&lost, &before, &after);
+  EXPECT_EQ(lost + before + after, 0u);
+  Send(4, 0, 2400);  // group 3 given up
+  EXPECT_EQ(decoder.LostCount(), 3u);
+  decoder.GetStatistic(&lost, &before, &after);
+  EXPECT_EQ(after, 75u);
+}
+
+TEST(WFecDecoder, RefusesShapesOutOfRangeAndKeepsTheWindowForTheSameShape) {
+  qostest::QosLogLines log;
+  WFecDecoder decoder;
+  struct Case {
+    int k, r, maxr, framelen;
+  };
+  for (const Case c : {Case{0, 0, 0, 10}, Case{17, 1, 1, 10}, Case{4, 17, 17, 10}, Case{4, 3, 2, 10},
+                       Case{4, 1, 1, 0}, Case{4, -1, 2, 10}}) {
+    EXPECT_FALSE(decoder.SetFECParam(c.k, c.r, c.maxr, c.framelen)) << c.k << " " << c.r << " " << c.maxr;
+  }
+  EXPECT_TRUE(log.HasPrefix("ERR:WFecDecoder::SetFECParam stmid[0],invalid param,k[0] r[0] maxr[0] framelen[10]."));
+  std::vector<uint8_t> packet(12);
+  decoder.Write(packet.data(), 12, 0);  // no code yet: refused
+  EXPECT_EQ(decoder.ExpectedCount(), 0u);
+  ASSERT_TRUE(decoder.SetFECParam(4, 1, 4, 10));
+  decoder.Write(packet.data(), 12, 0);
+  decoder.Write(packet.data(), 12, 0);
+  EXPECT_TRUE(decoder.SetFECParam(4, 3, 4, 10));  // r alone changes nothing
+  EXPECT_EQ(decoder.LastPushedGroup(), 1023);
+  EXPECT_TRUE(decoder.SetFECParam(8, 3, 8, 10));
+  EXPECT_EQ(decoder.LastPushedGroup(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded Gilbert-Elliott loss: a good state that loses nothing and a bad state that
+// loses everything, with the mean bad run `burst` packets long and `loss` of the
+// packets lost in the long run.
+class ChannelLoss {
+ public:
+  ChannelLoss(double loss, double burst, uint32_t seed) : m_state(seed) {
+    m_leaveBad = 1.0 / burst;
+    m_enterBad = loss * m_leaveBad / (1.0 - loss);
+  }
+  bool Lost() {
+    m_bad = m_bad ? Uniform() >= m_leaveBad : Uniform() < m_enterBad;
+    return m_bad;
+  }
+
+ private:
+  double Uniform() {
+    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(m_state >> 11) / 9007199254740992.0;
+  }
+  uint64_t m_state;
+  double m_enterBad = 0;
+  double m_leaveBad = 1;
+  bool m_bad = false;
+};
+
+struct Handed {
+  int group;
+  int index;
+  bool right;
+};
+
+class ChannelFrames final : public avqos_transfer::IFecDecoderCallback {
+ public:
+  std::vector<Handed> out;
+  void OnFecFrame(const uint8_t* data, int framelen, int group, int index) override {
+    bool right = true;
+    for (int b = 0; b < framelen; ++b) right = right && data[b] == PayloadByte(group, index, b);
+    out.push_back({group, index, right});
+  }
+};
+
+struct ChannelRun {
+  int groupsChecked = 0;
+  int groupsOverR = 0;  // groups with fewer than k packets
+  int nackEntries = 0;
+  uint32_t lostReported = 0;
+  uint32_t afterFec = 0;
+  uint32_t beforeFec = 0;
+};
+
+// Encoder (k 4, r 2, maxr 4) -> loss -> decoder with NACK on, 20 ms a frame on the
+// simulated clock; checks every hand-on and every NACK entry on the way.
+ChannelRun RunChannel(const std::function<bool(int group, int index)>& lost) {
+  constexpr int k = 4, r = 2, groups = 400;
+  avqos_transfer::WFecEncoder encoder;
+  encoder.SetSaveFlag(false);
+  EXPECT_TRUE(encoder.AdjustFECParam(k, r, kFrame, k));
+  ChannelFrames frames;
+  WFecDecoder decoder;
+  decoder.SetCallback(&frames);
+  decoder.SetNackParam(true, 5);
+  EXPECT_TRUE(decoder.SetFECParam(k, r, k, kFrame));
+
+  std::vector<int> arrivedData(groups + 3, 0);  // bit per data index
+  std::vector<int> arrivedAll(groups + 3, 0);   // packets of any kind
+  ChannelRun run;
+  uint32_t now = 10000;
+  for (int frame = 0; frame < (groups + 3) * k; ++frame, now += 20) {
+    std::vector<uint8_t> data(kFrame);
+    for (int b = 0; b < kFrame; ++b) data[b] = PayloadByte(frame / k, frame % k, b);
+    std::vector<uint8_t> out(2 * (kFrame + 2));
+    int count = 0, lengths[2] = {};
+    encoder.Encode(data.data(), kFrame, out.data(), &count, lengths);
+    for (int p = 0; p < count; ++p) {
+      const uint8_t* packet = out.data() + p * (kFrame + 2);
+      const uint16_t word = static_cast<uint16_t>(packet[0] | (packet[1] << 8));
+      const int group = avqos_transfer::FecGroupOf(word), index = avqos_transfer::FecIndexOf(word);
+      if (frame > 0 && group < groups && lost(group, index)) continue;
+      arrivedAll[group] += 1;
+      if (index < k) arrivedData[group] |= 1 << index;
+      decoder.Write(packet, lengths[p], now);
+      uint32_t entries[WFecDecoder::kNackListMax];
+      int nacks = 0;
+      if (!decoder.GetNackList(entries, &nacks)) continue;
+      run.nackEntries += nacks;
+      for (int e = 0; e < nacks; ++e) {
+        const int nackGroup = static_cast<int>(entries[e] & 0xFFFF);
+        EXPECT_EQ(entries[e] >> 16, static_cast<uint32_t>(~arrivedData[nackGroup] & 0xF)) << "group " << nackGroup;
+      }
+    }
+  }
+  decoder.GetStatistic(&run.lostReported, &run.beforeFec, &run.afterFec);
+
+  // Hand-ons in order; a group with k packets complete and right, any other group just
+  // what arrived of its data.
+  for (size_t i = 1; i < frames.out.size(); ++i) {
+    const auto& a = frames.out[i - 1];
+    const auto& b = frames.out[i];
+    EXPECT_TRUE(a.group < b.group || (a.group == b.group && a.index < b.index)) << i;
+  }
+  std::vector<int> handed(groups + 3, 0);
+  for (const auto& f : frames.out) {
+    EXPECT_TRUE(f.right) << f.group << "." << f.index;
+    handed[f.group] |= 1 << f.index;
+  }
+  for (int g = 1; g < groups - 1; ++g) {
+    ++run.groupsChecked;
+    if (arrivedAll[g] < k) {
+      ++run.groupsOverR;
+      EXPECT_EQ(handed[g], arrivedData[g]) << "group " << g;
+    } else {
+      EXPECT_EQ(handed[g], 0xF) << "group " << g;
+    }
+  }
+  return run;
+}
+
+TEST(WFecLossyChannel, GroupsWithKPacketsAreRebuiltAndNacksNameExactlyTheMissingData) {
+  ChannelLoss channel(0.15, 2.5, 7);
+  const ChannelRun run = RunChannel([&](int, int) { return channel.Lost(); });
+  EXPECT_GT(run.groupsOverR, 0);  // the channel did lose more than repair covers
+  EXPECT_GT(run.nackEntries, 20);
+  EXPECT_GT(run.afterFec, 0u);
+  EXPECT_GT(run.beforeFec, run.afterFec);
+}
+
+TEST(WFecLossyChannel, NothingIsLostAfterRepairWhileNoGroupLosesMoreThanR) {
+  ChannelLoss channel(0.2, 2, 11);
+  std::vector<int> lostIn(1024, 0);
+  const ChannelRun run = RunChannel([&](int group, int) {
+    if (lostIn[group] >= 2 || !channel.Lost()) return false;
+    ++lostIn[group];
+    return true;
+  });
+  EXPECT_EQ(run.groupsOverR, 0);
+  EXPECT_EQ(run.lostReported, 0u);
+  EXPECT_EQ(run.afterFec, 0u);
+  EXPECT_GT(run.beforeFec, 10u);
+}
+
+}  // namespace
