@@ -164,7 +164,7 @@ void V1FecDecoder::CheckPushGroup(Group& group) {
       indices[n] = static_cast<int>(n);
     } else {
       while (nextRepair < kV1FecMaxGroup - 1 && !group.repairFilled[nextRepair]) ++nextRepair;
-      std::memcpy(unit, group.repair[nextRepair].data(), L);
+      if (L > 0) std::memcpy(unit, group.repair[nextRepair].data(), L);
       indices[n] = static_cast<int>(k) + nextRepair;
       ++nextRepair;
       missingOffsets[missingCount++] = static_cast<int>(n) | (offset << 8);

@@ -40,6 +40,7 @@ bool V1MediaSample::Attach(const std::shared_ptr<V1MediaSegment>& segment) {
 bool V1MediaSample::CopyOut(uint8_t* destination, uint32_t capacity) const {
   if (capacity < frameLength || capacity < receivedLength) return false;
   for (const auto& segment : segments) {
+    if (segment->DataLength() == 0) continue;
     std::memcpy(destination, segment->Data() + segment->HeaderLength(), segment->DataLength());
     destination += segment->DataLength();
   }
