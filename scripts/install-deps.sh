@@ -32,6 +32,9 @@ packages=(
   nginx-light wrk jq
   # SQLite beside the member list's sort
   libsqlite3-dev
+  # the layered (SVC) video source of the V1 media tests, and the decoder that checks
+  # what they deliver
+  libopenh264-dev ffmpeg
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

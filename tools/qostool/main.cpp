@@ -10,6 +10,11 @@
 //                         an audio stream through FEC and a Gilbert-Elliott channel that
 //                         loses P percent in runs of B packets on average, on a simulated
 //                         clock; one line per simulated second.
+//   qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]
+//                         layered video through packers, V1 FEC, a seeded channel
+//                         (loss and duplication in percent, reordering within N
+//                         packets), the FEC decoder and the sample buffer; one line
+//                         per second.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,9 @@
 #include "tools/qostool/FecFiles.h"
 #include "tools/qostool/FecSim.h"
 #include "tools/qostool/QosPacketPrinter.h"
+#ifdef QOSTOOL_V1SIM
+#include "tools/qostool/V1Sim.h"
+#endif
 
 namespace {
 
@@ -29,7 +37,8 @@ int Usage() {
                "usage: qostool dump [FILE]\n"
                "       qostool fec encode --k K --n N --size L IN DIR\n"
                "       qostool fec decode DIR OUT\n"
-               "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n");
+               "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n"
+               "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n");
   return 2;
 }
 
@@ -98,12 +107,41 @@ int FecSim(int argc, char** argv) {
   if (!haveLoss || !haveBurst || !haveSeconds) return Usage();
   return qostool::RunFecSim(options, stdout);
 }
+#ifdef QOSTOOL_V1SIM
+int V1Sim(int argc, char** argv) {
+  qostool::V1SimOptions options;
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) return Usage();
+    const std::string name = argv[i], value = argv[i + 1];
+    if (name == "--seconds") options.seconds = std::atoi(value.c_str());
+    else if (name == "--loss") options.loss = std::atof(value.c_str()) / 100;
+    else if (name == "--dup") options.dup = std::atof(value.c_str()) / 100;
+    else if (name == "--reorder") options.reorder = std::atoi(value.c_str());
+    else if (name == "--fec" && (value == "auto" || value == "off")) options.fec = value == "auto";
+    else return Usage();
+  }
+  if (options.seconds <= 0 || options.loss < 0 || options.loss > 1 || options.dup < 0 || options.dup > 1 ||
+      options.reorder < 0) {
+    return Usage();
+  }
+  const qostool::V1SimResult result = qostool::RunV1Sim(options);
+  qostool::PrintV1Sim(result, [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  if (!result.ok) {
+    std::fprintf(stderr, "qostool: v1sim: %s\n", result.error.c_str());
+    return 1;
+  }
+  return 0;
+}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fec") == 0) return Fec(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "fecsim") == 0) return FecSim(argc, argv);
+#ifdef QOSTOOL_V1SIM
+  if (argc >= 2 && std::strcmp(argv[1], "v1sim") == 0) return V1Sim(argc, argv);
+#endif
   if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
   if (argc == 3) {
     std::ifstream file(argv[2]);

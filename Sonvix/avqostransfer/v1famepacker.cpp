@@ -1,0 +1,105 @@
+#include "Sonvix/avqostransfer/v1famepacker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Sonvix/avqostransfer/QosLog.h"
+
+namespace avqos_transfer {
+
+namespace {
+
+uint16_t SegU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void SegPutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint32_t length, uint8_t keyFlag,
+                                                     uint8_t sid, uint8_t tid) {
+  if (length < kV1NextHeaderBytes || length > kV1MaxSegmentBytes) return nullptr;
+  const uint32_t headerLength = (bytes[0] & 1) ? kV1FirstHeaderBytes : kV1NextHeaderBytes;
+  if (length < headerLength) return nullptr;
+  std::shared_ptr<V1MediaSegment> segment(new V1MediaSegment());
+  std::memcpy(segment->m_buffer + kV1FecReserveBytes, bytes, length);
+  segment->m_length = length;
+  segment->m_headerLength = headerLength;
+  segment->m_segSeq = SegU16(bytes + 1);
+  segment->m_first = bytes[0] & 1;
+  segment->m_last = (bytes[0] >> 1) & 1;
+  segment->keyFlag = keyFlag;
+  segment->sid = sid;
+  segment->tid = tid;
+  return segment;
+}
+
+uint32_t V1MediaSegment::FrameLength() const {
+  if (!IsFirst()) return 0;
+  const uint8_t* p = Data() + 3;
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t V1MediaSegment::FrameNumber() const { return IsFirst() ? SegU16(Data() + 7) : 0; }
+uint16_t V1MediaSegment::RefFrameNumber() const { return IsFirst() ? SegU16(Data() + 9) : 0; }
+
+void CFramePackerV1::SetFrameLen(int length) {
+  if (length > static_cast<int>(kV1MaxFrameLen)) {
+    AVQOS_LOG(2, "SetFrameLen stmid[%d] len[%d] over %d", static_cast<int>(m_stmid), length,
+              static_cast<int>(kV1MaxFrameLen));
+    return;
+  }
+  m_frameLen.store(length, std::memory_order_relaxed);
+}
+
+bool CFramePackerV1::WriteSample(const uint8_t* head, uint32_t headLength, const uint8_t* body, uint32_t bodyLength,
+                                 uint16_t frameNumber, uint8_t keyFlag, int8_t sid, int8_t tid) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  const int frameLen = m_frameLen.load(std::memory_order_relaxed);
+  // A segment carries at least one byte beyond the first header, and the head goes
+  // whole into the first segment.
+  if (frameLen <= static_cast<int>(kV1FirstHeaderBytes) ||
+      headLength > static_cast<uint32_t>(frameLen) - kV1FirstHeaderBytes) {
+    AVQOS_LOG(2, "WriteSample stmid[%d] frame %d refused: head %u does not fit frame length %d",
+              static_cast<int>(m_stmid), frameNumber, headLength, frameLen);
+    return false;
+  }
+  const uint32_t L = static_cast<uint32_t>(frameLen);
+  const uint32_t total = headLength + bodyLength;
+  if (m_assembly.size() < L + 256) m_assembly.resize(L + 256);
+
+  uint16_t ref = frameNumber;
+  if (keyFlag) {
+    m_refs.clear();
+  } else {
+    auto it = std::find_if(m_refs.rbegin(), m_refs.rend(), [tid](const RefEntry& e) { return e.tid <= tid; });
+    if (it == m_refs.rend()) return false;
+    ref = it->frameNumber;
+  }
+  m_refs.push_back({tid, frameNumber});
+
+  uint8_t* out = m_assembly.data();
+  const uint32_t n = std::min(L - kV1FirstHeaderBytes, total);
+  out[0] = static_cast<uint8_t>(1 | (n == total ? 2 : 0));
+  SegPutU16(out + 1, m_segSeq++);
+  for (int i = 0; i < 4; ++i) out[3 + i] = static_cast<uint8_t>(total >> (8 * i));
+  SegPutU16(out + 7, frameNumber);
+  SegPutU16(out + 9, ref);
+  if (headLength > 0) std::memcpy(out + kV1FirstHeaderBytes, head, headLength);
+  if (n > headLength) std::memcpy(out + kV1FirstHeaderBytes + headLength, body, n - headLength);
+  if (m_callback) m_callback->OnFramePacket(out, n + kV1FirstHeaderBytes, keyFlag, sid, tid);
+
+  uint32_t sent = n;
+  while (sent < total) {
+    const uint32_t m = std::min(L - kV1NextHeaderBytes, total - sent);
+    out[0] = static_cast<uint8_t>(sent + m == total ? 2 : 0);
+    SegPutU16(out + 1, m_segSeq++);
+    std::memcpy(out + kV1NextHeaderBytes, body + (sent - headLength), m);
+    sent += m;
+    if (m_callback) m_callback->OnFramePacket(out, m + kV1NextHeaderBytes, keyFlag, sid, tid);
+  }
+  return true;
+}
+
+}  // namespace avqos_transfer
