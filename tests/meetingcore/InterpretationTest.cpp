@@ -101,7 +101,7 @@ struct Speaker {
   std::string interpretsInto;  // non-empty: an interpreter speaking this code
 };
 
-struct RoutingCase {
+struct ListeningCase {
   const char* name;
   std::string listens;
   bool listenerInterprets;
@@ -117,7 +117,7 @@ class Interpretation : public ::testing::Test {
     container.SetRoomInfo(room);
     action.SetNotify(&notify);
   }
-  void Seat(const RoutingCase& c) {
+  void Seat(const ListeningCase& c) {
     container.Users().SetLocalUserID(kListener);
     RoomUserInfo local;
     local.dwUserID = kListener;
@@ -158,7 +158,7 @@ class Interpretation : public ::testing::Test {
 };
 
 TEST_F(Interpretation, ListenersHearTheirLanguageItsInterpretersOrTheOriginalSound) {
-  const RoutingCase cases[] = {
+  const ListeningCase cases[] = {
       {"a listener of fr hears fr speakers and fr interpreters, exactly and case-sensitively",
        "fr", false,
        {{2, "fr", ""}, {3, "en", ""}, {4, "FR", ""}, {5, "zh", "fr"}, {6, "zh", "en"}, {7, "fr", "Fr"}},
@@ -173,7 +173,7 @@ TEST_F(Interpretation, ListenersHearTheirLanguageItsInterpretersOrTheOriginalSou
        {2}},
       {"a language nobody speaks hears nobody", "de", false, {{2, "fr", ""}, {5, "zh", "fr"}}, {}},
   };
-  for (const RoutingCase& c : cases) {
+  for (const ListeningCase& c : cases) {
     SCOPED_TRACE(c.name);
     container.Users().Clear();
     container.Translate().Clear();

@@ -482,6 +482,8 @@ TEST_F(MainAction, EveryRequestSendsTheWritersCommand) {
   }
 }
 
+#undef REQUEST
+
 TEST_F(MainAction, SendInvitationCodeLogsItsLineFirst) {
   log.Clear();
   action.SendInvitationCodeCmd();
