@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "clientcommon/meetingcore/CConfMainAction.h"
 #include "clientcommon/meetingcore/CLoginServerAction.h"
 #include "clientcommon/meetingcore/CSelectRoomAction.h"
 #include "clientcommon/meetingcore/CStartupRoomAction.h"
@@ -17,6 +18,7 @@ ConfActionFactory ConfActionFactory::Default() {
     return std::unique_ptr<ILoginFrontServerAction>(new (std::nothrow) LoginFrontServerAction);
   };
   factory.startupRoom = [] { return std::unique_ptr<IStartupRoomAction>(new (std::nothrow) CStartupRoomAction); };
+  factory.meetingRoom = [] { return std::unique_ptr<IMeetingRoomAction>(new (std::nothrow) CConfMainAction); };
   factory.switchGroupRoom = [] {
     return std::unique_ptr<ISwitchRoomAction>(new (std::nothrow) CSwitchGroupRoomAction);
   };

@@ -1,10 +1,8 @@
 #pragma once
 // The one place the conference states get their actions from. Each state drives its
 // action through the interface below; the factory makes it, or answers null when it
-// cannot, and the state then holds no action and ignores its operations. The login,
-// room-selection, front-login, start-up and switching actions are this library's; the
-// meeting room's is registered by the module that builds it (tests register recording
-// stand-ins).
+// cannot, and the state then holds no action and ignores its operations. Every action
+// is this library's; tests may register recording stand-ins instead.
 //
 // Threads: main thread only.
 #include <cstdint>
@@ -57,7 +55,7 @@ struct ConfActionFactory {
   Maker<ISwitchRoomAction> switchGroupRoom;      // state 8
   Maker<ISwitchRoomAction> switchMainRoom;       // state 9
 
-  // This library's actions for states 2 to 5, 8 and 9; none for the meeting room.
+  // This library's actions for states 2 to 6, 8 and 9.
   static ConfActionFactory Default();
 
   // The maker's action, or null without a maker.

@@ -21,6 +21,10 @@ class IAudioDevice;
 class IVideoDevice;
 class IFileManager;
 class IUserManager;
+class ICallUserManager;
+class ITranslateEngine;
+class IConfRecorder;
+class AudioEnergy;
 struct WBASE_NOTIFY;
 class CConfMsgProcessor;
 class ConfStateController;
@@ -56,6 +60,8 @@ class IConfDataContainer {
   virtual int32_t GetCurStateType() = 0;
   // The main room's session kept while the user is in a group room; 0 otherwise.
   virtual uint16_t GetMainRoomSessionID() = 0;
+  // Set while the client is in a group room.
+  virtual bool IsInGroupRoom() = 0;
   virtual uint32_t GetLocalUserID() = 0;
   virtual void SetLocalUserID(uint32_t userId) = 0;
   virtual void SetLocalNodeID(const char* nodeId) = 0;
@@ -153,9 +159,30 @@ class IConfDataContainer {
   // Applies the stored parameters to a camera; the answer says whether it has video.
   virtual bool SetVideoDeviceParam(int32_t index) = 0;
 
+  // Receiving one participant's audio (through the audio device manager).
+  virtual void StartRecvUserAudio(uint32_t userId) = 0;
+  virtual void StopRecvUserAudio(uint32_t userId) = 0;
+  // The whiteboard's access: full while the local participant holds the data right.
+  virtual void UpdateWBAccessMode() = 0;
+  // Null when the component is not there.
+  virtual IConfRecorder* GetConfRecorder() = 0;
+  virtual AudioEnergy* GetAudioEnergy() = 0;
+  virtual ICallUserManager* GetCallUserManager() = 0;
+  // Null until the room announced its interpreters.
+  virtual ITranslateEngine* GetTranslateEngine() = 0;
+  // Per requester of the local video parameters: whether it declared the settings
+  // support (bit 2 of its request). GetVideoSupportFlag answers false when unknown.
+  virtual void SetVideoSupportFlag(uint32_t userId, uint8_t flag) = 0;
+  virtual bool GetVideoSupportFlag(uint32_t userId) = 0;
+  virtual void RemoveVideoSupportFlag(uint32_t userId) = 0;
+  // The group rooms of the meeting.
+  virtual void AddGroupRoom(const GroupRoomInfo& room) = 0;
+  virtual void DelGroupRoom(uint32_t roomId) = 0;
+
   virtual void UpdateRolePermissionInfo(std::shared_ptr<RoleList> roles,
                                         std::shared_ptr<RolePermissionMap> permissions) = 0;
   virtual void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) = 0;
+  // Adds the room when absent.
   virtual void UpdateGroupRoomInfo(const GroupRoomInfo& room) = 0;
 
   // The moves into a group room and back: Ready prepares (the group room becomes the

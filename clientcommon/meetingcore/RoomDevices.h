@@ -1,6 +1,6 @@
 #pragma once
 // What the join needs of the room's components, reached through the data container:
-// the local audio and video devices, the file manager and the participant table
+// the local audio and video devices, the recorder, the audio-energy sampler, the file manager and the participant table
 // (IUserManager.h). The components implement them; the core only calls.
 //
 // Threads: main thread only. None of these is owned by the core.
@@ -34,6 +34,28 @@ class IVideoDevice {
 
  protected:
   ~IVideoDevice() = default;
+};
+
+// The local meeting recorder.
+class IConfRecorder {
+ public:
+  virtual void SetLocalAudio(bool on) = 0;
+  // mediaType 1 audio.
+  virtual void AddStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId) = 0;
+  virtual void RemoveStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId) = 0;
+
+ protected:
+  ~IConfRecorder() = default;
+};
+
+// The audio-energy sampler of the speaking indicators.
+class AudioEnergy {
+ public:
+  virtual void AddUser(const RoomUserInfo& user) = 0;
+  virtual void RemoveUser(uint32_t userId) = 0;
+
+ protected:
+  ~AudioEnergy() = default;
 };
 
 class IFileManager {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,6 +325,76 @@ TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
     listening->Signal(SIGTERM);
     EXPECT_EQ(listening->Wait(15000), 0);
   }
+}
+
+// Two meeting windows in one room, each a corecli fed requests on its standard input:
+// A's room lock and chat reach B as the window's calls.
+TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
+  testsupport::TempDir dir;
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  const uint16_t roomPort = testsupport::FreePort();
+  testsupport::WriteFile(dir / "room.script",
+                         "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
+                         "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
+                         "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
+  testsupport::ChildProcess room({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
+                                  "11", "--sec", "2", "--room", "--script", dir / "room.script"},
+                                 dir / "room.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "room.out", "listening " + std::to_string(roomPort), 10000))
+      << testsupport::ReadFile(dir / "room.out");
+  const auto front = [&](const std::string& name, uint16_t port, int userId) {
+    testsupport::WriteFile(
+        dir / (name + ".script"),
+        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + std::to_string(userId) +
+            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
+            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+            "<RoomID val=\"801\"/><RoomUserID val=\"" +
+            std::to_string(userId) +
+            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
+            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n");
+    return std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port),
+                                    "--app", "20", "--sec", "2", "--script", dir / (name + ".script")};
+  };
+  const uint16_t frontPortA = testsupport::FreePort();
+  testsupport::ChildProcess frontA(front("frontA", frontPortA, 5001), dir / "frontA.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontA.out", "listening " + std::to_string(frontPortA), 10000));
+  const uint16_t frontPortB = testsupport::FreePort();
+  testsupport::ChildProcess frontB(front("frontB", frontPortB, 5002), dir / "frontB.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontB.out", "listening " + std::to_string(frontPortB), 10000));
+
+  // Each client reads the requests the test appends to its input file.
+  const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
+    testsupport::WriteFile(dir / (name + ".in"), "");
+    const std::string command = "tail -s 0.1 -n +1 -f '" + (dir / (name + ".in")) + "' | exec /usr/bin/env '" + home +
+                                "' '" + CORECLI_PATH + "' join --link 'TCP:127.0.0.1:" + std::to_string(frontPort) +
+                                ";' --room 801 --user " + user + " --meeting";
+    return std::vector<std::string>{"/bin/sh", "-c", command};
+  };
+  const auto request = [&](const std::string& name, const std::string& line) {
+    std::ofstream in(dir / (name + ".in"), std::ios::app);
+    in << line << "\n";
+  };
+  testsupport::ChildProcess a(member("a", frontPortA, "alice"), dir / "a.out");
+  testsupport::ChildProcess b(member("b", frontPortB, "bob"), dir / "b.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
+      << testsupport::ReadFile(dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
+      << testsupport::ReadFile(dir / "b.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
+      << testsupport::ReadFile(dir / "b.out");
+
+  request("a", "lock 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  request("a", "chat 0 hello from alice");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,hello from alice,0)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  request("a", "leave");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserLeave(5001)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  request("b", "leave");
+  for (testsupport::ChildProcess* client : {&a, &b}) EXPECT_EQ(client->Wait(15000), 0);
+  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
 }
 
 }  // namespace

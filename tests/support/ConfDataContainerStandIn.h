@@ -21,6 +21,7 @@
 
 #include "base/WBaseNotify.h"
 
+#include "clientcommon/meetingcore/CCallUserManager.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/CUserManager.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
@@ -31,6 +32,7 @@
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "clientcommon/meetingcore/SessionMsgHandler.h"
+#include "clientcommon/meetingcore/TranslateEngine.h"
 
 class IUnknown;
 class IWLog;
@@ -73,6 +75,7 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void SetCurStateType(int32_t type) { m_controller.SetCurState(type); }
   void SetMainRoomSessionID(uint16_t id) { m_mainRoomSessionId = id; }
   std::vector<PermissionCall> PermissionCalls() const { return m_callback.calls; }
+  std::vector<std::string> RolePermissionCalls() const { return m_callback.roleCalls; }
   ConfStateController& Controller() { return m_controller; }
   std::string LocalNodeID() const { return m_localNodeId; }
   // Also the local limits the room's capability record is merged into.
@@ -95,6 +98,7 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   ConfStateController* GetConfStateController() override { return &m_controller; }
   int32_t GetCurStateType() override { return m_controller.GetCurStateType(); }
   uint16_t GetMainRoomSessionID() override { return m_mainRoomSessionId; }
+  bool IsInGroupRoom() override { return m_inGroupRoom; }
   uint32_t GetLocalUserID() override { return m_localUserId; }
   void SetLocalUserID(uint32_t id) override { m_localUserId = id; }
   void SetLocalNodeID(const char* id) override { m_localNodeId = id ? id : ""; }
@@ -167,6 +171,20 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
                                 std::shared_ptr<RolePermissionMap> permissions) override;
   void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) override;
   void UpdateGroupRoomInfo(const GroupRoomInfo& room) override { m_groupRooms[room.dwRoomID] = room; }
+  // Traced as "start <id>" and "stop <id>" in ReceptionTrace.
+  void StartRecvUserAudio(uint32_t userId) override { m_reception.push_back("start " + std::to_string(userId)); }
+  void StopRecvUserAudio(uint32_t userId) override { m_reception.push_back("stop " + std::to_string(userId)); }
+  // Traces the mode set: 0xFFFF while the local participant holds the data right, else 0.
+  void UpdateWBAccessMode() override;
+  IConfRecorder* GetConfRecorder() override { return &m_recorder; }
+  AudioEnergy* GetAudioEnergy() override { return &m_energy; }
+  ICallUserManager* GetCallUserManager() override { return &m_callUsers; }
+  ITranslateEngine* GetTranslateEngine() override { return m_translate.get(); }
+  void SetVideoSupportFlag(uint32_t userId, uint8_t flag) override { m_supportFlags[userId] = flag; }
+  bool GetVideoSupportFlag(uint32_t userId) override;
+  void RemoveVideoSupportFlag(uint32_t userId) override { m_supportFlags.erase(userId); }
+  void AddGroupRoom(const GroupRoomInfo& room) override { m_groupRooms[room.dwRoomID] = room; }
+  void DelGroupRoom(uint32_t roomId) override { m_groupRooms.erase(roomId); }
   // The group room's id, node, token and server become the current room; the main
   // room's record, session and participants are kept.
   void ReadySwitchGroupRoom(const GroupRoomInfo& room) override;
@@ -197,13 +215,31 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   StandInUserManager& Users() { return m_users; }
   StandInUserManager& MainRoomUsers() { return m_mainUsers; }
   bool InGroupRoom() const { return m_inGroupRoom; }
+  void SetInGroupRoom(bool on) { m_inGroupRoom = on; }
+  // Every start and stop of a participant's audio reception, in order.
+  std::vector<std::string> ReceptionTrace() const { return m_reception; }
+  void ClearReceptionTrace() { m_reception.clear(); }
+  std::vector<uint32_t> WBAccessModes() const { return m_wbModes; }
+  // "LocalAudio(1)", "AddStream(5001,1,0)", "RemoveStream(5001,1,0)".
+  std::vector<std::string> RecorderTrace() const { return m_recorder.calls; }
+  // "Add(5001)", "Remove(5001)".
+  std::vector<std::string> EnergyTrace() const { return m_energy.calls; }
+  const std::map<uint32_t, uint8_t>& SupportFlags() const { return m_supportFlags; }
+  CCallUserManager& CallUsers() { return m_callUsers; }
+  // Makes the engine now (the first 6641 does it otherwise).
+  TranslateEngine& Translate();
 
  private:
   struct OwnCallback final : IConfEventCallback {
     void OnUserPermissionNotify(uint32_t userId, const char* permission, int32_t value) override {
       calls.push_back({userId, permission ? permission : "", value});
     }
+    void OnRolePermissionNotify(const char* role, const char* permission, bool state) override {
+      roleCalls.push_back(std::string(role ? role : "") + "," + (permission ? permission : "") + "," +
+                          (state ? "1" : "0"));
+    }
     std::vector<PermissionCall> calls;
+    std::vector<std::string> roleCalls;  // "role,permission,state"
   };
 
   // Answers from a name table that appends the names it does not know.
@@ -216,6 +252,24 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
       return int32_t(names.size() - 1);
     }
     std::vector<std::string> names;
+  };
+
+  struct Recorder final : IConfRecorder {
+    void SetLocalAudio(bool on) override { calls.push_back(on ? "LocalAudio(1)" : "LocalAudio(0)"); }
+    void AddStream(uint32_t userId, uint8_t type, uint8_t id) override { calls.push_back(Stream("Add", userId, type, id)); }
+    void RemoveStream(uint32_t userId, uint8_t type, uint8_t id) override {
+      calls.push_back(Stream("Remove", userId, type, id));
+    }
+    static std::string Stream(const char* op, uint32_t userId, uint8_t type, uint8_t id) {
+      return std::string(op) + "Stream(" + std::to_string(userId) + "," + std::to_string(type) + "," +
+             std::to_string(id) + ")";
+    }
+    std::vector<std::string> calls;
+  };
+  struct Energy final : AudioEnergy {
+    void AddUser(const RoomUserInfo& user) override { calls.push_back("Add(" + std::to_string(user.dwUserID) + ")"); }
+    void RemoveUser(uint32_t userId) override { calls.push_back("Remove(" + std::to_string(userId) + ")"); }
+    std::vector<std::string> calls;
   };
 
   void Note(const std::string& call) { m_calls.push_back(call); }
@@ -280,6 +334,13 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   IVideoDevice* m_video = nullptr;
   IFileManager* m_fileManager = nullptr;
   std::vector<std::string> m_calls;
+  std::vector<std::string> m_reception;
+  std::vector<uint32_t> m_wbModes;
+  Recorder m_recorder;
+  Energy m_energy;
+  CCallUserManager m_callUsers;
+  std::unique_ptr<TranslateEngine> m_translate;
+  std::map<uint32_t, uint8_t> m_supportFlags;
 };
 
 }  // namespace testsupport

@@ -143,8 +143,30 @@ void ConfDataContainerStandIn::UpdateRolePermissionInfo(std::shared_ptr<RoleList
   Note("UpdateRolePermissionInfo");
 }
 
-void ConfDataContainerStandIn::UpdateTranslateInfo(std::shared_ptr<TranslateTable> /*table*/, bool /*end*/) {
+void ConfDataContainerStandIn::UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) {
   Note("UpdateTranslateInfo");
+  std::vector<TranslateInfo> interpreters;
+  if (table) {
+    for (const auto& [userId, channel] : *table)
+      interpreters.push_back({userId, {channel.strSrcCode, channel.strSrcDesc}, {channel.strDstCode, channel.strDstDesc}});
+  }
+  Translate().SetTranslateMap(interpreters, end);
+}
+
+TranslateEngine& ConfDataContainerStandIn::Translate() {
+  if (!m_translate) m_translate = std::make_unique<TranslateEngine>();
+  return *m_translate;
+}
+
+void ConfDataContainerStandIn::UpdateWBAccessMode() {
+  RoomUserInfo local;
+  const bool presenter = m_users.GetLocalUser(&local) && local.bDataState == 2;
+  m_wbModes.push_back(presenter ? 0xFFFF : 0);
+}
+
+bool ConfDataContainerStandIn::GetVideoSupportFlag(uint32_t userId) {
+  const auto found = m_supportFlags.find(userId);
+  return found != m_supportFlags.end() && found->second != 0;
 }
 
 void ConfDataContainerStandIn::ReadySwitchGroupRoom(const GroupRoomInfo& group) {

@@ -14,7 +14,7 @@
 #include "clientcommon/meetingcore/ConfActionFactory.h"
 #include "clientcommon/meetingcore/ConfStateCallbacks.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
-#include "clientcommon/meetingcore/IConfMainAction.h"
+#include "clientcommon/meetingcore/CConfMainRequests.h"
 #include "clientcommon/meetingcore/MsgMgr.h"
 #include "clientcommon/meetingcore/SessionEventProcessor.h"
 
@@ -235,7 +235,8 @@ class RecordingStartupAction final : public RecordingAction<IStartupRoomAction> 
   }
 };
 
-class RecordingMeetingRoomAction final : public RecordingAction<IMeetingRoomAction>, public IConfMainAction {
+// Its requests go to the container's writer, as the real action's do.
+class RecordingMeetingRoomAction final : public RecordingAction<IMeetingRoomAction>, public CConfMainRequests {
  public:
   explicit RecordingMeetingRoomAction(CallRecord& record) : RecordingAction(record, "MeetingRoomAction") {}
   IConfMainAction* GetConfMainAction() override { return this; }

@@ -22,6 +22,13 @@
 //     room's action and prints one line per message that reaches it (chat, votes,
 //     layouts, user-to-user messages), for MS milliseconds with --wait MS, else until
 //     the process is ended.
+//     With --meeting it then enters the meeting room (state 6) with the meeting-room
+//     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...) and
+//     reads one request a line on standard input: "lock 1", "chat <user> <text>",
+//     "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
+//     "lang <code>" (the language the local user listens to) and "leave", which leaves
+//     the room and ends the program (so does the end of the input). Exit code 0 when it
+//     left without the room going away first.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -53,6 +60,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <deque>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -62,6 +73,7 @@
 
 #include "base/WClock.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ClientUpdate.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
@@ -76,6 +88,7 @@
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FakeRoomDevices.h"
+#include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/ReplyPrinter.h"
 #include "tools/corecli/WebCommand.h"
 
@@ -85,7 +98,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS]]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS] | --meeting]\n"
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
@@ -399,9 +412,76 @@ class ListeningRoomAction final : public IMeetingRoomAction {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+// Standard input's lines, read on a thread of their own and taken on the main thread.
+// The reader is left blocked in its read when the program ends.
+class InputLines {
+ public:
+  InputLines() {
+    std::thread([this] {
+      std::string line;
+      while (std::getline(std::cin, line)) Push(line, false);
+      Push("", true);
+    }).detach();
+  }
+  // False when nothing waits; *ended once the input is over.
+  bool Take(std::string* line, bool* ended) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *ended = m_ended && m_lines.empty();
+    if (m_lines.empty()) return false;
+    *line = m_lines.front();
+    m_lines.pop_front();
+    return true;
+  }
+
+ private:
+  void Push(const std::string& line, bool end) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (end)
+      m_ended = true;
+    else
+      m_lines.push_back(line);
+  }
+  std::mutex m_lock;
+  std::deque<std::string> m_lines;  // guarded by m_lock
+  bool m_ended = false;             // guarded by m_lock
+};
+
+// One request line to the meeting room; false for "leave".
+bool MeetingRequest(const std::string& line, IConfMainAction* room, testsupport::ConfDataContainerStandIn& container) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  const uint32_t self = container.GetLocalUserID();
+  uint32_t user = 0;
+  int value = 0;
+  if (verb == "leave") return false;
+  if (verb == "lock" && words >> value) {
+    room->RoomLock(uint8_t(value));
+  } else if (verb == "chat" && words >> user) {
+    ChatMsgInfo chat;
+    chat.dwSrcUserID = self;
+    chat.dwDstUserID = user;
+    std::getline(words >> std::ws, chat.strText);
+    room->ChatMsg(chat, nullptr);
+  } else if (verb == "mute" && words >> user >> value) {
+    room->UserAudioOutMute(user, uint8_t(value));
+  } else if (verb == "data" && words >> user >> value) {
+    room->UserDataState(user, uint8_t(value));
+  } else if (verb == "kick" && words >> user) {
+    room->KickUser(self, user);
+  } else if (verb == "lang" && words >> verb) {
+    container.GetConfMsgProcessor()->WriteReceiveLanguage(self, verb.c_str());
+  } else if (!verb.empty()) {
+    Line("unknown request: %s", line.c_str());
+  }
+  return true;
+}
+
 void Stop(int) { g_stop = 1; }
 
-int Join(std::map<std::string, std::string>& options, bool listen) {
+int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& container);
+
+int Join(std::map<std::string, std::string>& options, bool listen, bool meeting) {
   const int room = std::atoi(options["room"].c_str());
   const std::string mode = options.count("mode") ? options["mode"] : "14";
   if (options["link"].empty() || options["user"].empty() || room <= 0 ||
@@ -414,7 +494,8 @@ int Join(std::map<std::string, std::string>& options, bool listen) {
   login.strRoomPassword = options["password"];
   Printer roomPrinter;
   ConfActionFactory actions = ConfActionFactory::Default();
-  actions.meetingRoom = [&roomPrinter] { return std::make_unique<ListeningRoomAction>(&roomPrinter); };
+  if (!meeting)
+    actions.meetingRoom = [&roomPrinter] { return std::make_unique<ListeningRoomAction>(&roomPrinter); };
   return WithContainer(config, login, [&](testsupport::ConfDataContainerStandIn& container) {
     RoomInfo current;
     current.dwRoomID = uint32_t(room);
@@ -437,13 +518,14 @@ int Join(std::map<std::string, std::string>& options, bool listen) {
       state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
     if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
     const int result = printer.ended && printer.result == 0 ? 0 : 1;
-    if (result != 0 || !listen) {
+    if (result != 0 || (!listen && !meeting)) {
       state->ExitStartupMeetingRoom();
       loop.RunUntilIdle();
       return result;
     }
     state->StartupSuccess();
     auto* mainRoom = static_cast<MainRoomConfState*>(container.Controller().GetConfState(CONF_STATE_MAIN_ROOM));
+    if (meeting) return Meeting(mainRoom, container);
     mainRoom->StartMeetingRoom();
     Line("listening as user %u", container.GetLocalUserID());
     std::signal(SIGTERM, Stop);
@@ -455,6 +537,41 @@ int Join(std::map<std::string, std::string>& options, bool listen) {
     loop.RunUntilIdle();
     return roomPrinter.ended ? 1 : 0;
   }, std::move(actions));
+}
+
+// The meeting window: prints its calls and sends what standard input asks.
+int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& container) {
+  bool gone = false;
+  testsupport::RecordingMainNotify window([&gone](const std::string& call) {
+    Line("%s", call.c_str());
+    if (call.rfind("OnCloseRoom(", 0) == 0 || call.rfind("OnUserKicked(", 0) == 0 ||
+        call.rfind("OnSessionClosed(", 0) == 0)
+      gone = true;
+  });
+  mainRoom->SetUICallback(&window);
+  mainRoom->StartMeetingRoom();
+  IConfMainAction* room = mainRoom->GetConfMainAction();
+  if (!room) {
+    Line("FAIL no meeting room");
+    return 1;
+  }
+  Line("in the meeting as user %u", container.GetLocalUserID());
+  std::signal(SIGTERM, Stop);
+  std::signal(SIGINT, Stop);
+  InputLines input;
+  platform::MainLoop& loop = platform::ProcessMainLoop();
+  bool leaving = false;
+  while (!g_stop && !gone && !leaving) {
+    loop.PumpFor(50);
+    std::string line;
+    bool ended = false;
+    while (!leaving && input.Take(&line, &ended)) leaving = !MeetingRequest(line, room, container);
+    if (ended) leaving = true;
+  }
+  mainRoom->ExitMeetingRoom();
+  loop.RunUntilIdle();
+  Line("left the meeting");
+  return gone ? 1 : 0;
 }
 
 // The user interface of the entrance configuration request.
@@ -564,12 +681,14 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
   std::map<std::string, std::string> options;
-  bool unregistered = false, rooms = false, listen = false;
+  bool unregistered = false, rooms = false, listen = false, meeting = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--unregistered") == 0) {
       unregistered = true;
     } else if (std::strcmp(argv[i], "--listen") == 0) {
       listen = true;
+    } else if (std::strcmp(argv[i], "--meeting") == 0) {
+      meeting = true;
     } else if (std::strcmp(argv[i], "--rooms") == 0) {
       rooms = true;
     } else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
@@ -579,8 +698,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (std::strcmp(argv[1], "join") == 0) return unregistered || rooms ? Usage() : Join(options, listen);
-  if (listen) return Usage();
+  if (std::strcmp(argv[1], "join") == 0)
+    return unregistered || rooms || (listen && meeting) ? Usage() : Join(options, listen, meeting);
+  if (listen || meeting) return Usage();
   if (std::strcmp(argv[1], "login") == 0) return Login(options, unregistered, rooms);
   if (std::strcmp(argv[1], "entrance") == 0) return unregistered || rooms ? Usage() : Entrance(options);
   if (std::strcmp(argv[1], "update-check") == 0) return unregistered || rooms ? Usage() : UpdateCheck(options);
