@@ -139,8 +139,8 @@ bool FrontServerStandIn::Introspect(const std::string& token) {
   return status == 200 && std::regex_search(reply, std::regex("\"active\":\\s*true"));
 }
 
-bool FrontServerStandIn::Command(const std::string& path) {
-  return HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + path, "x=1", "", "", nullptr) == 200;
+bool FrontServerStandIn::Command(const std::string& path, const std::string& body) {
+  return HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + path, body, "", "", nullptr) == 200;
 }
 
 bool FrontServerStandIn::RevokeAccessTokens() { return Command("/admin/revoke-access"); }
@@ -148,7 +148,7 @@ bool FrontServerStandIn::RevokeRefreshTokens() { return Command("/admin/revoke-r
 bool FrontServerStandIn::ExpireAccessTokens() { return Command("/admin/expire"); }
 bool FrontServerStandIn::DenyAllTokens() { return Command("/admin/deny"); }
 bool FrontServerStandIn::GoSilent() { return Command("/admin/silent"); }
-bool FrontServerStandIn::GoSlow() { return Command("/admin/slow"); }
+bool FrontServerStandIn::GoSlow(int ms) { return Command("/admin/slow", "ms=" + std::to_string(ms)); }
 bool FrontServerStandIn::BackToNormal() { return Command("/admin/normal"); }
 
 int FrontServerStandIn::TokenRequests() {

@@ -46,7 +46,7 @@ class FrontServerStandIn {
   bool ExpireAccessTokens();
   bool DenyAllTokens();    // introspection calls every token inactive
   bool GoSilent();         // the token endpoint closes without a reply
-  bool GoSlow();           // the token endpoint answers after 500 ms
+  bool GoSlow(int ms = 500);  // the token endpoint answers after ms
   bool BackToNormal();
   // Token requests received, and per grant type.
   int TokenRequests();
@@ -57,7 +57,7 @@ class FrontServerStandIn {
   void WriteConfig(const std::string& path, const std::string& configVersion = "1") const;
 
  private:
-  bool Command(const std::string& path);
+  bool Command(const std::string& path, const std::string& body = "x=1");
   bool Introspect(const std::string& token);
 
   FrontStandInOptions m_options;

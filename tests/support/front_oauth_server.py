@@ -9,7 +9,7 @@ CONFIG.json: {"clients": {"id": "secret"}, "users": {"name": "password"},
               "token_length": 1200, "expires_in": 3600}
 Routes: POST /oauth/token, POST /oauth/introspect (client Basic authentication);
 POST /admin/revoke-access, /admin/revoke-refresh, /admin/expire, /admin/deny,
-/admin/silent, /admin/slow (500 ms), /admin/normal; GET /admin/stats (JSON counters).
+/admin/silent, /admin/slow (body ms=N, 500 without), /admin/normal; GET /admin/stats (JSON counters).
 """
 import base64
 import json
@@ -131,12 +131,16 @@ def make_server(config):
                                    token_generator=generate, refresh_token_generator=generate)
 
 
-def grant_of(body):
+def grant_of_key(body, name):
     for pair in body.split("&"):
         key, _, value = pair.partition("=")
-        if key == "grant_type":
+        if key == name:
             return unquote(value)
     return ""
+
+
+def grant_of(body):
+    return grant_of_key(body, "grant_type")
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -197,7 +201,7 @@ class Handler(BaseHTTPRequestHandler):
             "/admin/expire": lambda: [e.update(expires_at=0) for e in STATE["access"].values()],
             "/admin/deny": lambda: STATE.update(deny=True),
             "/admin/silent": lambda: STATE.update(silent=True),
-            "/admin/slow": lambda: STATE.update(delay_ms=500),
+            "/admin/slow": lambda: STATE.update(delay_ms=int(grant_of_key(body, "ms") or 500)),
             "/admin/normal": lambda: STATE.update(silent=False, deny=False, delay_ms=0),
         }
         if self.path in commands:
