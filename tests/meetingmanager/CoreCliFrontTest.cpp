@@ -55,7 +55,9 @@ TEST(CoreCliFront, SignsInPlacesTheConfigurationAndPrintsNoSecret) {
   EXPECT_NE(late.find("exit=1"), std::string::npos) << late;
 
   // No password, client secret or token (long runs of token characters) in clear.
-  const std::string everything = first + wrong + late + AllFiles(home.path() + "/.local");
+  const std::string logs = AllFiles(home.path() + "/.local");
+  EXPECT_NE(logs.find("OauthSecret :***"), std::string::npos);  // the logs were written, masked
+  const std::string everything = first + wrong + late + logs;
   EXPECT_EQ(everything.find("alice-password-1"), std::string::npos);
   EXPECT_EQ(everything.find(options.clientSecret), std::string::npos);
   EXPECT_FALSE(std::regex_search(everything, std::regex("[A-Za-z0-9_-]{100,}")));
