@@ -10,7 +10,7 @@ namespace meetingmanager {
 
 namespace {
 
-constexpr const char* kSource = "CMeetingMgrDataContainer";
+constexpr const char* kContainerSource = "CMeetingMgrDataContainer";
 constexpr size_t kMaxCredentialText = 255;
 
 // The text of the element's first child node; empty without one.
@@ -43,7 +43,7 @@ void InsertUrl(std::map<std::string, std::string>* urls, const TiXmlElement* e, 
   const char* key = e->Attribute("key");
   if (!key) return;
   const std::string url = ElementText(e);
-  MgrLog(kSource, logFormat, key, url.c_str());
+  MgrLog(kContainerSource, logFormat, key, url.c_str());
   urls->emplace(key, url);  // the first entry of a key wins
 }
 
@@ -59,36 +59,36 @@ bool CMeetingMgrDataContainer::LoadConfig(const std::string& path) {
   m_configPath = path;
   TiXmlDocument document;
   if (!document.LoadFile(path.c_str())) {
-    MgrLog(kSource, "Init Failed :cannot read %s\n", path.c_str());
+    MgrLog(kContainerSource, "Init Failed :cannot read %s\n", path.c_str());
     return false;
   }
   const TiXmlElement* root = document.FirstChildElement("root");
   if (!root) {
-    MgrLog(kSource, "Init Failed :no root in %s\n", path.c_str());
+    MgrLog(kContainerSource, "Init Failed :no root in %s\n", path.c_str());
     return false;
   }
 
   const std::string key = Cut(ElementText(root->FirstChildElement("OauthKey")));
   if (key.empty()) {
-    MgrLog(kSource, "Init Failed :OauthKey was null\n");
+    MgrLog(kContainerSource, "Init Failed :OauthKey was null\n");
     return false;
   }
   m_oauthKey = key;
-  MgrLog(kSource, "OauthKey :%s\n", m_oauthKey.c_str());
+  MgrLog(kContainerSource, "OauthKey :%s\n", m_oauthKey.c_str());
 
   const std::string secret = Cut(ElementText(root->FirstChildElement("OauthSecret")));
   if (secret.empty()) {
-    MgrLog(kSource, "Init Failed :OauthSecret was null\n");
+    MgrLog(kContainerSource, "Init Failed :OauthSecret was null\n");
     return false;
   }
   m_oauthSecret = secret;
-  MgrLog(kSource, "OauthSecret :%s\n", m_oauthSecret.c_str());
+  MgrLog(kContainerSource, "OauthSecret :%s\n", m_oauthSecret.c_str());
 
   if (const TiXmlElement* coding = root->FirstChildElement("ChannelCoding")) {
     m_channelCoding = Cut(ElementText(coding));
-    MgrLog(kSource, "ChannelCoding : %s\n", m_channelCoding.c_str());
+    MgrLog(kContainerSource, "ChannelCoding : %s\n", m_channelCoding.c_str());
   } else {
-    MgrLog(kSource, "ChannelCoding : was null.\n");
+    MgrLog(kContainerSource, "ChannelCoding : was null.\n");
   }
 
   m_urls.clear();
@@ -103,7 +103,7 @@ bool CMeetingMgrDataContainer::LoadConfig(const std::string& path) {
 
   const TiXmlElement* language = root->FirstChildElement("Language");
   if (!language) {
-    MgrLog(kSource, "Init Failed :Language was null\n");
+    MgrLog(kContainerSource, "Init Failed :Language was null\n");
     return false;
   }
   for (const TiXmlElement* item = language->FirstChildElement("LanguageItem"); item;
@@ -124,9 +124,9 @@ bool CMeetingMgrDataContainer::UpdateCloudType(bool publicCloud) {
   if (!root) return false;
   const std::string wanted = publicCloud ? "public" : "private";
   if (KeyedText(root, "OauthKey", wanted, &m_oauthKey))
-    MgrLog(kSource, "UpdateCloudType OauthKey :%s\n", m_oauthKey.c_str());
+    MgrLog(kContainerSource, "UpdateCloudType OauthKey :%s\n", m_oauthKey.c_str());
   if (KeyedText(root, "OauthSecret", wanted, &m_oauthSecret))
-    MgrLog(kSource, "UpdateCloudType OauthSecret :%s\n", m_oauthSecret.c_str());
+    MgrLog(kContainerSource, "UpdateCloudType OauthSecret :%s\n", m_oauthSecret.c_str());
   return !m_oauthKey.empty() && !m_oauthSecret.empty();
 }
 

@@ -19,7 +19,7 @@ namespace meetingmanager {
 
 namespace {
 
-constexpr const char* kSource = "CMeetingMgrRequestProcess";
+constexpr const char* kRequestSource = "CMeetingMgrRequestProcess";
 
 thread_local bool t_inReply = false;
 thread_local uint64_t t_replyGeneration = 0;
@@ -330,14 +330,14 @@ void CMeetingMgrRequestProcess::OnRefreshFailed(IRequestTask* task) {
   const RespondErrorInfo* error = task->GetErrorInfo();
   if (error->errInfo.count("error")) {
     // The server refused the refresh token: asking again with it cannot succeed.
-    MgrLog(kSource, "refresh refused by the server (%s): the account's tokens are dropped\n",
+    MgrLog(kRequestSource, "refresh refused by the server (%s): the account's tokens are dropped\n",
            error->errInfo.at("error").c_str());
     CMeetingMgrDataContainer::GetInstance().SetAccount(RespondTokenInfo{});
     CMeetingMgrTokenManager::GetInstance().SetTokenState(None);
   } else {
     std::lock_guard<std::mutex> guard(m_refreshMutex);
     m_repeatDueMs = NowMs() + m_repeatDelayMs;
-    MgrLog(kSource, "refresh unanswered: repeated in %u ms\n", m_repeatDelayMs);
+    MgrLog(kRequestSource, "refresh unanswered: repeated in %u ms\n", m_repeatDelayMs);
     m_repeatDelayMs = std::min(m_repeatDelayMs * 2, kMaxRefreshDelayMs);
   }
   RequestTaskRegistry::GetInstance().Remove(task);
@@ -404,7 +404,7 @@ void CMeetingMgrRequestProcess::DeliverNotSent(IRequestTask* task) {
   // Nothing went out (no URL, no credentials, a refused request): the caller learns it
   // at once instead of the task being tried again and again.
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
-  MgrLog(kSource, "Request Task : task ID:%u not sent.\n", task->GetTaskId());
+  MgrLog(kRequestSource, "Request Task : task ID:%u not sent.\n", task->GetTaskId());
   if (task->GetState() == Cancelled) {
     registry.Remove(task);
     IRequestTask::Destroy(task);
@@ -433,7 +433,7 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
     task->SetSentGeneration(CMeetingMgrDataContainer::GetInstance().GetAccountGeneration());
     requestId = task->Send();
     if (requestId) {
-      MgrLog(kSource, "Request Task : task ID:%d,request ID:%d.\n", int(task->GetTaskId()), int(requestId));
+      MgrLog(kRequestSource, "Request Task : task ID:%d,request ID:%d.\n", int(task->GetTaskId()), int(requestId));
       registry.MarkSent(requestId, task->GetTaskId());
     }
   }

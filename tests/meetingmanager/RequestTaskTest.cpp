@@ -29,7 +29,7 @@ using meetingmanager::RequestTaskRegistry;
 using meetingmanager::RespondErrorInfo;
 using meetingmanager::RespondInfo;
 
-constexpr uint32_t kWaitMs = 10000;
+constexpr uint32_t kDeliveryWaitMs = 10000;
 constexpr char kNotFound[] = "CMainThreadWndProcess::OnMessage Not Found Task .\n";
 constexpr char kOkBody[] = "{\"resCode\":1,\"resMessage\":\"ok\"}";
 
@@ -52,7 +52,7 @@ struct FakeSender {
     };
   }
   // The oldest unanswered request id, waiting for one; 0 when none came in time.
-  uint32_t Take(uint32_t timeoutMs = kWaitMs) {
+  uint32_t Take(uint32_t timeoutMs = kDeliveryWaitMs) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !sent.empty(); })) return 0;
     const uint32_t id = sent.front();
@@ -73,7 +73,7 @@ void CountDestroyed(uint32_t id) {
 }
 
 bool Pump(const std::function<bool()>& done) {
-  for (uint32_t waited = 0; waited < kWaitMs; waited += 10)
+  for (uint32_t waited = 0; waited < kDeliveryWaitMs; waited += 10)
     if (platform::ProcessMainLoop().PumpUntil(done, 10)) return true;
   return done();
 }
