@@ -185,6 +185,31 @@ TEST(MainThreadDelivery, DeliveryKeepsEachPostersOrder) {
   EXPECT_EQ(evens.size(), size_t(kTasks / 2));
 }
 
+TEST(MainThreadDelivery, AReplyThatComesBeforeItsSendReturnedIsStillDelivered) {
+  // The reply thread answers while the send function has not returned yet.
+  std::vector<uint32_t> delivered;
+  std::thread replier;
+  std::atomic<bool> handled{false};
+  IRequestTask* task = meetingmanager::AllocRequestTask<RespondInfo>(
+      [&](uint32_t, const std::string&, const std::string&, const std::string&) {
+        replier = std::thread([&] {
+          CMeetingMgrRequestProcess::GetInstance().OnCompleteRespond(900, 0, kOkBody, sizeof kOkBody);
+          handled.store(true);
+        });
+        // Bounded: the reply must wait for the send to be recorded, so this times out.
+        for (int i = 0; i < 20 && !handled.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 900u;
+      },
+      webrequest::REQUEST_TYPE_GET, "KEY", "", ParseRespond(), [&](uint32_t id, RespondInfo) { delivered.push_back(id); },
+      false);
+  const uint32_t id = task->GetTaskId();
+  RequestTaskRegistry::GetInstance().PushBack(task);
+  const bool ok = Pump([&] { return delivered.size() == 1; });
+  if (replier.joinable()) replier.join();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(delivered[0], id);
+}
+
 struct HeaderCase {
   std::string header;
   bool forbidden;
