@@ -3,7 +3,8 @@
 // standard output or its log files.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "tests/support/FrontServerStandIn.h"
@@ -19,6 +20,16 @@ std::string RunFrontLogin(const testsupport::TempDir& home, const std::string& a
 // Every file under the folder, as one text.
 std::string AllFiles(const std::string& folder) {
   return testsupport::ShellOutput("find " + folder + " -type f -exec cat {} + 2>/dev/null");
+}
+
+// The longest run of the characters tokens are made of.
+size_t LongestTokenRun(const std::string& text) {
+  size_t longest = 0, run = 0;
+  for (unsigned char c : text) {
+    run = (isalnum(c) || c == '_' || c == '-') ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 TEST(CoreCliFront, SignsInPlacesTheConfigurationAndPrintsNoSecret) {
@@ -60,7 +71,7 @@ TEST(CoreCliFront, SignsInPlacesTheConfigurationAndPrintsNoSecret) {
   const std::string everything = first + wrong + late + logs;
   EXPECT_EQ(everything.find("alice-password-1"), std::string::npos);
   EXPECT_EQ(everything.find(options.clientSecret), std::string::npos);
-  EXPECT_FALSE(std::regex_search(everything, std::regex("[A-Za-z0-9_-]{100,}")));
+  EXPECT_LT(LongestTokenRun(everything), 100u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
 
 #include "clientcommon/MeetingManager/MeetingMgrKeys.h"
 #include "tests/support/FreePort.h"
@@ -41,6 +41,16 @@ std::string XmlText(const std::string& text) {
     else out += c;
   }
   return out;
+}
+
+// The number after "\"name\":" in a flat JSON text; -1 when there is none.
+int JsonNumber(const std::string& json, const std::string& name) {
+  const size_t at = json.find("\"" + name + "\":");
+  if (at == std::string::npos) return -1;
+  size_t i = at + name.size() + 3;
+  while (i < json.size() && json[i] == ' ') ++i;
+  if (i >= json.size() || !isdigit(static_cast<unsigned char>(json[i]))) return -1;
+  return std::atoi(json.c_str() + i);
 }
 
 std::string FormValue(const std::string& text) {
@@ -136,7 +146,8 @@ bool FrontServerStandIn::Introspect(const std::string& token) {
   std::string reply;
   const int status = HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/oauth/introspect",
                               "token=" + FormValue(token), m_options.clientId, m_options.clientSecret, &reply);
-  return status == 200 && std::regex_search(reply, std::regex("\"active\":\\s*true"));
+  return status == 200 && (reply.find("\"active\": true") != std::string::npos ||
+                            reply.find("\"active\":true") != std::string::npos);
 }
 
 bool FrontServerStandIn::Command(const std::string& path, const std::string& body) {
@@ -155,16 +166,15 @@ int FrontServerStandIn::TokenRequests() {
   std::string reply;
   if (HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/admin/stats", "", "", "", &reply) != 200)
     return -1;
-  std::smatch match;
-  return std::regex_search(reply, match, std::regex("\"token_requests\":\\s*(\\d+)")) ? std::stoi(match[1]) : -1;
+  return JsonNumber(reply, "token_requests");
 }
 
 int FrontServerStandIn::GrantRequests(const std::string& grantType) {
   std::string reply;
   if (HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/admin/stats", "", "", "", &reply) != 200)
     return -1;
-  std::smatch match;
-  return std::regex_search(reply, match, std::regex("\"" + grantType + "\":\\s*(\\d+)")) ? std::stoi(match[1]) : 0;
+  const int count = JsonNumber(reply, grantType);
+  return count < 0 ? 0 : count;
 }
 
 void FrontServerStandIn::WriteConfig(const std::string& path, const std::string& configVersion) const {
