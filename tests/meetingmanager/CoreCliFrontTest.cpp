@@ -3,10 +3,14 @@
 // standard output or its log files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/TempDir.h"
 
@@ -72,6 +76,30 @@ TEST(CoreCliFront, SignsInPlacesTheConfigurationAndPrintsNoSecret) {
   EXPECT_EQ(everything.find("alice-password-1"), std::string::npos);
   EXPECT_EQ(everything.find(options.clientSecret), std::string::npos);
   EXPECT_LT(LongestTokenRun(everything), 100u);
+}
+
+// A name server that never answers: the login is cancelled after its time-out and the
+// program ends at once, not after the resolver's 20 s (it runs in a mount namespace of
+// its own, whose /etc/resolv.conf names the silent server).
+TEST(CoreCliFront, ASilentNameServerHoldsNeitherTheCancelNorTheExit) {
+  testsupport::TempDir dir, home;
+  const std::string address = "127.0.77." + std::to_string(2 + getpid() % 250);
+  testsupport::ChildProcess silent({"socat", "-u", "UDP-RECV:53,bind=" + address, "/dev/null"}, dir / "socat.log");
+  ASSERT_TRUE(silent.Started());
+  testsupport::WriteFile(dir / "resolv.conf", "nameserver " + address + "\noptions timeout:10 attempts:2\n");
+  std::string config = testsupport::ReadFile(std::string(CORVA_RESOURCES) + "/meetingMgrCfg.xml");
+  const std::string loopback = "http://127.0.0.1:8080/oauth/token";
+  config.replace(config.find(loopback), loopback.size(), "http://front.silent.test:8080/oauth/token");
+  testsupport::WriteFile(dir / "app.xml", config);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::string out = testsupport::ShellOutput(
+      "unshare -m sh -c 'mount --bind " + dir / "resolv.conf" + " /etc/resolv.conf && CORVALINK_HOME=" + home.path() +
+      " timeout 60 " + CORECLI_PATH + " front login u p --timeout 1 --cfg " + dir / "app.xml" + "' 2>&1; echo exit=$?");
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_NE(out.find("task 1 timed out after 1 s: cancelled"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+  EXPECT_LT(seconds.count(), 10) << out;
 }
 
 }  // namespace
