@@ -129,14 +129,14 @@ class FrontClientTest : public ::testing::Test {
   }
 
   // A task of the front manager's kind on a REST route, bearer or Basic.
-  uint32_t Queue(const std::string& key, bool bearer) {
+  uint32_t Queue(const std::string& key, bool bearer, const std::string& sentBody = "") {
     CMeetingMgrRequestProcess* process = &CMeetingMgrRequestProcess::GetInstance();
     meetingmanager::IRequestTask* task = meetingmanager::AllocRequestTask<RespondInfo>(
         [process, bearer](uint32_t type, const std::string& k, const std::string& suffix, const std::string& body) {
           return bearer ? process->SendBearerRequest(type, k, suffix, body)
                         : process->SendBasicRequest(type, k, suffix, body);
         },
-        webrequest::REQUEST_TYPE_GET, key, "",
+        sentBody.empty() ? webrequest::REQUEST_TYPE_GET : webrequest::REQUEST_TYPE_POST, key, sentBody.c_str(),
         [](const std::string& body, RespondInfo* result, meetingmanager::RespondErrorInfo* error) {
           return meetingmanager::CMeetingMgrRespondProcess::Instance().ParseRespond(body, result, error);
         },
@@ -342,6 +342,24 @@ TEST_F(FrontClientTest, AnUnansweredRefreshIsRepeatedAfterOneThenTwoSeconds) {
   EXPECT_EQ(m_server.GrantRequests("refresh_token"), 3);
   EXPECT_EQ(process.NextRefreshDelayMs(), 1000u);
   platform::ResetClockForTest();
+}
+
+TEST_F(FrontClientTest, TheContentTypeFollowsTheBody) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  const struct {
+    std::string body;
+    std::string type;
+  } cases[] = {{"[]", "application/x-www-form-urlencoded"},
+               {"[1]", "application/json"},
+               {"{}", "application/json"},
+               {"a=1&b=2", "application/x-www-form-urlencoded"}};
+  for (const auto& c : cases) {
+    const uint32_t id = Queue(kRoute, true, c.body);
+    ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; })) << c.body;
+    const auto requests = m_server.Rest().Requests();
+    EXPECT_EQ(requests.back().Header("Content-Type"), c.type) << c.body;
+    EXPECT_EQ(requests.back().body, c.body);
+  }
 }
 
 TEST_F(FrontClientTest, ATaskThatCannotBeSentIsDeliveredAtOnceAsFailed) {
