@@ -128,8 +128,9 @@ class FrontClientTest : public ::testing::Test {
     if (!account.refresh_token.empty()) m_tokensSeen.push_back(account.refresh_token);
   }
 
-  // A task of the front manager's kind on a REST route, bearer or Basic.
-  uint32_t Queue(const std::string& key, bool bearer, const std::string& sentBody = "") {
+  // A task of the front manager's kind on a REST route, bearer or Basic; bearer tasks
+  // need the token unless told otherwise.
+  uint32_t Queue(const std::string& key, bool bearer, const std::string& sentBody = "", int needToken = -1) {
     CMeetingMgrRequestProcess* process = &CMeetingMgrRequestProcess::GetInstance();
     meetingmanager::IRequestTask* task = meetingmanager::AllocRequestTask<RespondInfo>(
         [process, bearer](uint32_t type, const std::string& k, const std::string& suffix, const std::string& body) {
@@ -149,7 +150,7 @@ class FrontClientTest : public ::testing::Test {
           }
           m_deliveries.push_back(d);
         },
-        bearer);
+        needToken < 0 ? bearer : needToken != 0);
     const uint32_t id = task->GetTaskId();
     RequestTaskRegistry::GetInstance().PushBack(task);
     return id;
@@ -276,10 +277,11 @@ TEST_F(FrontClientTest, ClearAccountCancelsOnlyTokenBoundTasks) {
   m_server.OnRoute(kRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"slow\"}", 400});
   m_server.OnRoute(kOtherRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"slow\"}", 400});
   const uint32_t bound = Queue(kRoute, true);
-  const uint32_t free = Queue(kOtherRoute, false);
+  const uint32_t free = Queue(kOtherRoute, true, "", /*needToken=*/0);  // a bearer request without the flag
   ASSERT_TRUE(m_server.Rest().WaitForRequests(2, kWaitMs));
-  m_front.ClearAccount();
+  m_front.ClearAccount();  // both are in flight
   ASSERT_TRUE(Pump([&] { return DeliveriesOf(free).size() == 1 && RegistryEmpty(); }));
+  EXPECT_EQ(DeliveriesOf(free)[0].resCode, 1);
   EXPECT_TRUE(DeliveriesOf(bound).empty());
   EXPECT_EQ(TokenState(), meetingmanager::None);
 }
