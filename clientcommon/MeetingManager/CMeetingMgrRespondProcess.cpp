@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
+#include "clientcommon/MeetingManager/CMeetingMgrRequestProcess.h"
+#include "clientcommon/MeetingManager/MeetingMgrLog.h"
 #include "clientcommon/MeetingManager/ReplyValues.h"
 
 namespace meetingmanager {
@@ -233,6 +236,61 @@ void CMeetingMgrRespondProcess::ParseRespondInfo(const std::string& body, Respon
 void CMeetingMgrRespondProcess::ParseErrorInfo(const std::string& body, RespondErrorInfo* error) {
   rapidjson::Document document;
   if (ParseBody(body, &document)) ReadErrorItems(document, error);
+}
+
+void CMeetingMgrRespondProcess::ParseTokenInfo(const std::string& body, RespondTokenInfo* record) {
+  rapidjson::Document document;
+  RespondTokenInfo read;
+  if (ParseBody(body, &document) && document.IsObject() && GetString(document, "access_token", &read.access_token) &&
+      GetString(document, "token_type", &read.token_type) && reply::GetInt64(document, "expires_in", &read.expires_in) &&
+      GetString(document, "refresh_token", &read.refresh_token)) {
+    *record = std::move(read);
+    return;
+  }
+  record->refresh_token.clear();
+}
+
+namespace {
+
+// Stores a token reply as the account unless a logout came after its request went out;
+// false when it was dropped.
+bool StoreToken(const RespondTokenInfo& token) {
+  if (!CMeetingMgrDataContainer::GetInstance().SetAccountOfGeneration(token, CurrentReplyGeneration())) {
+    MgrLog("CMeetingMgrRespondProcess", "token reply after a logout: not stored.\n");
+    return false;
+  }
+  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  const int32_t before = tokens.GetTokenState();
+  tokens.SetTokenState(Valid);
+  CMeetingMgrRequestProcess::GetInstance().OnTokenStored();
+  if (before == Requested) CMeetingMgrRequestProcess::GetInstance().PostProcess();
+  return true;
+}
+
+}  // namespace
+
+bool CMeetingMgrRespondProcess::ParseAccessUser(const std::string& body, bool* result, RespondErrorInfo* error) {
+  RespondTokenInfo token;
+  ParseTokenInfo(body, &token);
+  if (!token.refresh_token.empty() && StoreToken(token)) {
+    *result = true;
+    return true;
+  }
+  ParseErrorInfo(body, error);
+  *result = false;
+  return false;
+}
+
+bool CMeetingMgrRespondProcess::ParseRefreshToken(const std::string& body, RespondTokenInfo* record,
+                                                   RespondErrorInfo* error) {
+  ParseTokenInfo(body, record);
+  if (record->refresh_token.empty()) {
+    ParseErrorInfo(body, error);
+    return false;
+  }
+  // A refresh answered after a logout is understood, only not stored.
+  StoreToken(*record);
+  return true;
 }
 
 bool CMeetingMgrRespondProcess::ParseRespond(const std::string& body, RespondInfo* record, RespondErrorInfo* error) {

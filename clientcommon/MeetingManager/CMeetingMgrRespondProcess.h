@@ -20,6 +20,14 @@ class CMeetingMgrRespondProcess {
   void ParseRespondInfo(const std::string& body, RespondInfo* record);
   void ParseErrorInfo(const std::string& body, RespondErrorInfo* error);
 
+  // Token replies: all of "access_token", "token_type", "expires_in" (an integer) and
+  // "refresh_token", else only refresh_token is emptied.
+  void ParseTokenInfo(const std::string& body, RespondTokenInfo* record);
+  // The login and the refresh: a token is stored as the account (when no logout came
+  // since its request went out) and the token state becomes valid.
+  bool ParseAccessUser(const std::string& body, bool* result, RespondErrorInfo* error);
+  bool ParseRefreshToken(const std::string& body, RespondTokenInfo* record, RespondErrorInfo* error);
+
   bool ParseRespond(const std::string& body, RespondInfo* record, RespondErrorInfo* error);
   bool ParseProductInfo(const std::string& body, ProductInfo* record, RespondErrorInfo* error);
   bool ParseMobileAvailable(const std::string& body, MobileAvailable* record, RespondErrorInfo* error);

@@ -21,6 +21,15 @@ struct RespondErrorInfo {
   std::map<std::string, std::string> errInfo;
 };
 
+// The OAuth token reply, also the signed-in account. An empty refresh_token means the
+// record holds no token.
+struct RespondTokenInfo {
+  std::string access_token;
+  std::string token_type;
+  int64_t expires_in = 0;  // seconds; kept, not used to schedule anything
+  std::string refresh_token;
+};
+
 // Accounts and rooms.
 struct ProductInfo : RespondInfo {
   std::string productName;

@@ -164,6 +164,9 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // An aborted exchange must not wait for the threaded resolver: a silent name server
+  // would hold a stop (and so Uninit and the program's exit) for its whole time-out.
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(exchange.timeoutMs));
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(exchange.timeoutMs));

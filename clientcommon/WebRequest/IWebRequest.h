@@ -50,9 +50,10 @@ struct ProxyInfo {
   char* password = nullptr;
 };
 
-// "Name:value"; an item of length 0 or without text is skipped.
+// "Name:value"; an item of length 0 or without text is skipped. The length is wider
+// than a byte so that a header of any size (a long bearer token) goes whole.
 struct HeaderItem {
-  uint8_t length = 0;
+  uint32_t length = 0;
   char* text = nullptr;
 };
 

@@ -399,8 +399,8 @@ TEST_F(WebRequestTest, SynRequestsBodyStaysReadableUntilTheThreadsNextSynRequest
 TEST_F(WebRequestTest, DefaultHeadersGoWithARequestThatHasNone) {
   m_server.OnPath("/ok", {Reply(200, "{}")});
   std::string texts[] = {"X-Client:corva", "Accept-Language:en-us"};
-  webrequest::HeaderItem items[] = {{uint8_t(texts[0].size()), texts[0].data()}, {0, nullptr},
-                                    {uint8_t(texts[1].size()), texts[1].data()}};
+  webrequest::HeaderItem items[] = {{uint32_t(texts[0].size()), texts[0].data()}, {0, nullptr},
+                                    {uint32_t(texts[1].size()), texts[1].data()}};
   webrequest::HeaderList list{3, items};
   EXPECT_EQ(m_web->SetDefaultHeaders(nullptr), uint32_t(E_FAIL));
   EXPECT_EQ(m_web->SetDefaultHeaders(&list), 0u);
@@ -415,6 +415,17 @@ TEST_F(WebRequestTest, DefaultHeadersGoWithARequestThatHasNone) {
   EXPECT_EQ(m_server.Requests()[0].Header("X-Client"), "corva");
   EXPECT_EQ(m_server.Requests()[0].Header("Accept-Language"), "en-us");
   EXPECT_EQ(m_log.CountContaining("WebRequestImp::SetHostResolve host:127.0.0.1 resolve to:10.255.255.1:1."), 1u);
+}
+
+TEST_F(WebRequestTest, AHeaderLongerThan255BytesGoesWhole) {
+  m_server.OnPath("/ok", {Reply(200, "{}")});
+  const std::string token(1200, 'T');
+  OwnedRequest request(REQUEST_TYPE_GET, m_server.Url("/ok"), "", {"Authorization:bearer " + token, "X-After:1"});
+  ASSERT_NE(Send(request), 0u);
+  ASSERT_TRUE(m_notify.WaitForCompletions(1, kWaitMs));
+  ASSERT_EQ(m_server.Requests().size(), 1u);
+  EXPECT_EQ(m_server.Requests()[0].Header("Authorization"), "bearer " + token);
+  EXPECT_EQ(m_server.Requests()[0].Header("X-After"), "1");
 }
 
 TEST_F(WebRequestTest, ProxySettingsAreStoredAndRefusedAsSpecified) {

@@ -85,7 +85,7 @@ class OwnedRequest {
   OwnedRequest(uint32_t type, std::string url, std::string body = {}, std::vector<std::string> headers = {},
                uint32_t timeout = 10)
       : m_url(std::move(url)), m_body(std::move(body)), m_headerTexts(std::move(headers)) {
-    for (auto& text : m_headerTexts) m_items.push_back({uint8_t(text.size()), text.data()});
+    for (auto& text : m_headerTexts) m_items.push_back({uint32_t(text.size()), text.data()});
     m_list.count = uint8_t(m_items.size());
     m_list.items = m_items.empty() ? nullptr : m_items.data();
     m_request.type = type;

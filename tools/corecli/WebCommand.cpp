@@ -119,7 +119,7 @@ int RunWebCommand(IComponentFactory* factory, int argc, char** argv) {
   PrintingNotify notify;
   web->Init(nullptr);
   std::vector<webrequest::HeaderItem> items;
-  for (std::string& header : arguments.headers) items.push_back({uint8_t(header.size()), header.data()});
+  for (std::string& header : arguments.headers) items.push_back({uint32_t(header.size()), header.data()});
   webrequest::HeaderList list{uint8_t(items.size()), items.empty() ? nullptr : items.data()};
   webrequest::Request request;
   request.type = arguments.type;

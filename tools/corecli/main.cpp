@@ -48,6 +48,13 @@
 //     sends one request through the web request component and prints its header, body
 //     and completion notifications as they arrive. --cafile trusts a further CA,
 //     --insecure turns certificate verification off. Exit code 0 when answered (0).
+//   corecli front login USER PASS --cfg FILE [--timeout S] [--lang ID]
+//     signs USER in at the front server as the front services would: places FILE (the
+//     application's meetingMgrCfg.xml) in the Documents folder when it is missing there
+//     or of another ConfigVersion, starts the meeting manager on that copy, sends the
+//     login, cancels it when unanswered after S seconds (default 30), and prints the
+//     token state (tokens as their lengths) and the callback with its error record.
+//     Exit code 0 when signed in.
 //   corecli reply PARSER FILE.json
 //     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
 //     file and prints the parsed record and its error record as JSON.
@@ -90,6 +97,7 @@
 #include "tests/support/FakeRoomDevices.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/ReplyPrinter.h"
+#include "tools/corecli/FrontCommand.h"
 #include "tools/corecli/WebCommand.h"
 
 namespace {
@@ -103,6 +111,7 @@ int Usage() {
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
                "       corecli update-check --link L --product P --version V\n"
+               "       corecli front login USER PASS --cfg FILE [--timeout S] [--lang ID]\n"
                "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
                "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
                "       corecli reply PARSER FILE.json\n"
@@ -676,6 +685,15 @@ int main(int argc, char** argv) {
     IComponentFactory* factory = StartFramework(&manager);
     if (!factory) return 1;
     const int result = RunWebCommand(factory, argc - 2, argv + 2);
+    StopFramework(factory, manager);
+    return result;
+  }
+  if (std::strcmp(argv[1], "front") == 0) {
+    if (!FrontCommandArgumentsValid(argc - 2, argv + 2)) return Usage();
+    ISessionManager2* manager = nullptr;
+    IComponentFactory* factory = StartFramework(&manager);
+    if (!factory) return 1;
+    const int result = RunFrontCommand(factory, argc - 2, argv + 2);
     StopFramework(factory, manager);
     return result;
   }

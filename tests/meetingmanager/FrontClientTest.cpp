@@ -1,0 +1,376 @@
+// The REST client against the front-server stand-in: oauthlib's token endpoints and
+// REST routes that accept a bearer token only while it is active.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "clientcommon/MeetingManager/CMeetingFrontManager.h"
+#include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
+#include "clientcommon/MeetingManager/CMeetingMgrRequestProcess.h"
+#include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
+#include "clientcommon/MeetingManager/CRequestTaskImp.h"
+#include "clientcommon/MeetingManager/MeetingMgrLog.h"
+#include "clientcommon/MeetingManager/MeetingMgrParam.h"
+#include "clientcommon/WebRequest/WebRequestLog.h"
+#include "clientcommon/WebRequest/jwutil.h"
+#include "platform/clock.h"
+#include "platform/main_loop.h"
+#include "tests/support/FrontServerStandIn.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
+#include "tests/support/TextLogRecorder.h"
+
+namespace {
+
+using meetingmanager::CMeetingMgrDataContainer;
+using meetingmanager::CMeetingMgrRequestProcess;
+using meetingmanager::CMeetingMgrTokenManager;
+using meetingmanager::RequestTaskRegistry;
+using meetingmanager::RespondInfo;
+
+constexpr uint32_t kWaitMs = 10000;
+const std::string kOddUser = "a b&+~\xC3\xA9";         // space, "&", "+", "~", "é"
+const std::string kOddPassword = "p&= +~\xC3\xA9-pw";  // and "=" too
+const std::string kRoute = "INTERFACE_QUERY_USERINFO";
+const std::string kOtherRoute = "INTERFACE_QUERY_MOBILECODE";
+
+struct Delivery {
+  uint32_t taskId = 0;
+  int32_t resCode = 0;
+  int32_t curlCode = 0;
+  std::map<std::string, std::string> errInfo;
+};
+
+class FrontClientTest : public ::testing::Test {
+ protected:
+  FrontClientTest() : m_server(Options()) {}
+
+  static testsupport::FrontStandInOptions Options() {
+    testsupport::FrontStandInOptions options;
+    options.clientSecret = "client-secret-" + std::string(230, 's');  // its Basic header passes 255 bytes
+    options.users = {{kOddUser, kOddPassword}, {"alice", "alice-password-1"}};
+    return options;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Started());
+    meetingmanager::SetMeetingMgrLogForTest(&m_log);
+    webrequest::SetWebRequestLogForTest(&m_log);
+    testing::internal::CaptureStdout();
+    m_capturing = true;
+    m_server.WriteConfig(m_dir / "meetingMgrCfg.xml");
+    m_server.OnRoute(kRoute, {200, {{"Content-Type", "application/json"}}, "{\"resCode\":1,\"resMessage\":\"ok\"}"});
+    m_server.OnRoute(kOtherRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"other\"}"});
+    ASSERT_TRUE(testsupport::Framework());
+    ASSERT_EQ(testsupport::Framework()->CreateComponent(webrequest::CLSID_WebRequest, webrequest::IID_IWebRequest,
+                                                         nullptr, reinterpret_cast<void**>(&m_web)),
+              S_OK);
+    m_web->Init(nullptr);
+    ASSERT_TRUE(m_front.Init(m_web, m_dir / "meetingMgrCfg.xml", 1033));
+  }
+
+  void TearDown() override {
+    if (m_web) {
+      m_web->Uninit();
+      CMeetingMgrRequestProcess::GetInstance().SetWebRequest(nullptr);
+      m_web->Release();
+    }
+    const std::string out = m_capturing ? testing::internal::GetCapturedStdout() : std::string();
+    meetingmanager::SetMeetingMgrLogForTest(nullptr);
+    webrequest::SetWebRequestLogForTest(nullptr);
+    ExpectNoSecretIn(out, "standard output");
+    std::string lines;
+    for (const std::string& line : m_log.Lines()) lines += line + "\n";
+    ExpectNoSecretIn(lines, "the log");
+  }
+
+  // No password, client secret or token seen on the wire shows up in clear.
+  void ExpectNoSecretIn(const std::string& text, const char* where) {
+    std::vector<std::string> secrets = {m_server.Options().clientSecret, kOddPassword, "alice-password-1",
+                                        jwutil::UrlEncode(kOddPassword)};
+    for (const auto& request : m_server.Rest().Requests()) {
+      const std::string authorization = request.Header("Authorization");
+      if (authorization.size() > 7) secrets.push_back(authorization.substr(7));
+    }
+    for (const auto& token : m_tokensSeen) secrets.push_back(token);
+    for (const std::string& secret : secrets) {
+      const size_t at = text.find(secret);
+      EXPECT_EQ(at, std::string::npos) << "a secret of " << secret.size() << " bytes in " << where << " after \""
+                                       << text.substr(at < 60 ? 0 : at - 60, std::min<size_t>(at, 60)) << "\"";
+    }
+  }
+
+  uint32_t Login(const std::string& user, const std::string& password) {
+    meetingmanager::RequestParam param;
+    meetingmanager::MakeAccessTokenParam(user, password, "password", &param);
+    return m_front.AccessUser(param, [this](uint32_t id, bool ok) {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_logins[id] = ok;
+      const meetingmanager::RespondErrorInfo* error = m_front.GetErrorInfo(id);
+      m_loginErrors[id] = error ? *error : meetingmanager::RespondErrorInfo{};
+      m_loginHadRecord[id] = error != nullptr;
+      RememberToken();
+    });
+  }
+
+  bool LoginAndWait(const std::string& user, const std::string& password) {
+    const uint32_t id = Login(user, password);
+    if (!id || !Pump([&] { return m_logins.count(id) > 0; })) return false;
+    return m_logins[id];
+  }
+
+  void RememberToken() {
+    const auto account = CMeetingMgrDataContainer::GetInstance().GetAccount();
+    if (!account.access_token.empty()) m_tokensSeen.push_back(account.access_token);
+    if (!account.refresh_token.empty()) m_tokensSeen.push_back(account.refresh_token);
+  }
+
+  // A task of the front manager's kind on a REST route, bearer or Basic; bearer tasks
+  // need the token unless told otherwise.
+  uint32_t Queue(const std::string& key, bool bearer, const std::string& sentBody = "", int needToken = -1) {
+    CMeetingMgrRequestProcess* process = &CMeetingMgrRequestProcess::GetInstance();
+    meetingmanager::IRequestTask* task = meetingmanager::AllocRequestTask<RespondInfo>(
+        [process, bearer](uint32_t type, const std::string& k, const std::string& suffix, const std::string& body) {
+          return bearer ? process->SendBearerRequest(type, k, suffix, body)
+                        : process->SendBasicRequest(type, k, suffix, body);
+        },
+        sentBody.empty() ? webrequest::REQUEST_TYPE_GET : webrequest::REQUEST_TYPE_POST, key, sentBody.c_str(),
+        [](const std::string& body, RespondInfo* result, meetingmanager::RespondErrorInfo* error) {
+          return meetingmanager::CMeetingMgrRespondProcess::Instance().ParseRespond(body, result, error);
+        },
+        [this](uint32_t id, RespondInfo result) {
+          std::lock_guard<std::mutex> guard(m_mutex);
+          Delivery d{id, result.resCode, 0, {}};
+          if (const auto* error = m_front.GetErrorInfo(id)) {
+            d.curlCode = error->curlCode;
+            d.errInfo = error->errInfo;
+          }
+          m_deliveries.push_back(d);
+        },
+        needToken < 0 ? bearer : needToken != 0);
+    const uint32_t id = task->GetTaskId();
+    RequestTaskRegistry::GetInstance().PushBack(task);
+    return id;
+  }
+
+  // Pumps the main loop until done() holds; done() is also checked every 10 ms, as
+  // some of the events waited for post nothing to the loop.
+  bool Pump(const std::function<bool()>& done, uint32_t ms = kWaitMs) {
+    for (uint32_t waited = 0; waited < ms; waited += 10)
+      if (platform::ProcessMainLoop().PumpUntil(done, 10)) return true;
+    return done();
+  }
+
+  std::vector<Delivery> DeliveriesOf(uint32_t id) {
+    std::vector<Delivery> out;
+    for (const auto& d : m_deliveries)
+      if (d.taskId == id) out.push_back(d);
+    return out;
+  }
+
+  size_t RequestsTo(const std::string& key) {
+    size_t n = 0;
+    for (const auto& request : m_server.Rest().Requests()) n += request.path == "/api/" + key;
+    return n;
+  }
+
+  bool RegistryEmpty() {
+    return RequestTaskRegistry::GetInstance().QueuedCount() == 0 &&
+           RequestTaskRegistry::GetInstance().InFlightCount() == 0;
+  }
+
+  int32_t TokenState() { return CMeetingMgrTokenManager::GetInstance().GetTokenState(); }
+
+  testsupport::FrontServerStandIn m_server;
+  testsupport::TempDir m_dir;
+  testsupport::TextLogRecorder m_log;
+  bool m_capturing = false;
+  webrequest::IWebRequest* m_web = nullptr;
+  meetingmanager::CMeetingFrontManager m_front;
+  std::mutex m_mutex;
+  std::map<uint32_t, bool> m_logins;
+  std::map<uint32_t, meetingmanager::RespondErrorInfo> m_loginErrors;
+  std::map<uint32_t, bool> m_loginHadRecord;
+  std::vector<Delivery> m_deliveries;
+  std::vector<std::string> m_tokensSeen;
+};
+
+TEST_F(FrontClientTest, ALoginWithOddCharactersIsAcceptedAndTheStateGoesNoneRequestedValid) {
+  EXPECT_EQ(TokenState(), meetingmanager::None);
+  // An unanswered login leaves the state at requested.
+  ASSERT_TRUE(m_server.GoSilent());
+  const uint32_t silent = Login(kOddUser, kOddPassword);
+  ASSERT_TRUE(Pump([&] { return m_logins.count(silent) > 0; }));
+  EXPECT_FALSE(m_logins[silent]);
+  EXPECT_EQ(TokenState(), meetingmanager::Requested);
+
+  ASSERT_TRUE(m_server.BackToNormal());
+  EXPECT_TRUE(LoginAndWait(kOddUser, kOddPassword));
+  EXPECT_EQ(TokenState(), meetingmanager::Valid);
+  const auto account = CMeetingMgrDataContainer::GetInstance().GetAccount();
+  EXPECT_EQ(account.access_token.size(), 1200u);
+  EXPECT_EQ(account.refresh_token.size(), 1200u);
+  EXPECT_EQ(account.token_type, "Bearer");
+  EXPECT_EQ(m_server.GrantRequests("password"), 2);
+}
+
+TEST_F(FrontClientTest, AWrongPasswordIsRefusedAndItsErrorRecordIsReadInsideTheCallback) {
+  const uint32_t id = Login("alice", "not-her-password");
+  ASSERT_TRUE(Pump([&] { return m_logins.count(id) > 0; }));
+  EXPECT_FALSE(m_logins[id]);
+  EXPECT_TRUE(m_loginHadRecord[id]);
+  EXPECT_EQ(m_loginErrors[id].errInfo["error"], "invalid_grant");
+  EXPECT_EQ(m_front.GetErrorInfo(id), nullptr);  // gone once its callback returned
+}
+
+TEST_F(FrontClientTest, ABearerTaskWaitsForTheLoginWhileATaskWithoutTheFlagGoesAtOnce) {
+  const uint32_t held = Queue(kRoute, true);
+  const uint32_t free = Queue(kOtherRoute, false);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(free).size() == 1; }));
+  EXPECT_EQ(RequestsTo(kRoute), 0u);
+  EXPECT_TRUE(DeliveriesOf(held).empty());
+
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(held).size() == 1; }));
+  EXPECT_EQ(DeliveriesOf(held)[0].resCode, 1);
+  ASSERT_EQ(RequestsTo(kRoute), 1u);
+  // The 1,200-character token went whole, with the client id beside it.
+  const auto requests = m_server.Rest().Requests();
+  const auto& sent = requests.back();
+  EXPECT_EQ(sent.Header("Authorization"), "bearer " + CMeetingMgrDataContainer::GetInstance().GetAccount().access_token);
+  EXPECT_EQ(sent.Header("Client-Id"), m_server.Options().clientId);
+  EXPECT_EQ(sent.Header("Accept-Language"), "en-us");
+}
+
+TEST_F(FrontClientTest, ARevokedTokenGivesOneRefreshAndOneResendAndOnlyTheSecondReplyIsDelivered) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  const std::string first = CMeetingMgrDataContainer::GetInstance().GetAccount().access_token;
+  ASSERT_TRUE(m_server.RevokeAccessTokens());
+  const uint32_t id = Queue(kRoute, true);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 1);
+  EXPECT_EQ(DeliveriesOf(id)[0].curlCode, 0);
+  EXPECT_EQ(RequestsTo(kRoute), 2u);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  EXPECT_NE(CMeetingMgrDataContainer::GetInstance().GetAccount().access_token, first);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(DeliveriesOf(id).size(), 1u);
+}
+
+TEST_F(FrontClientTest, ASecondForbiddenReplyIsDelivered) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(m_server.DenyAllTokens());
+  const uint32_t id = Queue(kRoute, true);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(id)[0].curlCode, 9999);
+  EXPECT_EQ(RequestsTo(kRoute), 2u);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+}
+
+TEST_F(FrontClientTest, ClearAccountCancelsOnlyTokenBoundTasks) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  m_server.OnRoute(kRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"slow\"}", 400});
+  m_server.OnRoute(kOtherRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"slow\"}", 400});
+  const uint32_t bound = Queue(kRoute, true);
+  const uint32_t free = Queue(kOtherRoute, true, "", /*needToken=*/0);  // a bearer request without the flag
+  ASSERT_TRUE(m_server.Rest().WaitForRequests(2, kWaitMs));
+  m_front.ClearAccount();  // both are in flight
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(free).size() == 1 && RegistryEmpty(); }));
+  EXPECT_EQ(DeliveriesOf(free)[0].resCode, 1);
+  EXPECT_TRUE(DeliveriesOf(bound).empty());
+  EXPECT_EQ(TokenState(), meetingmanager::None);
+}
+
+TEST_F(FrontClientTest, ClearAccountDuringARefreshLeavesNoTokenStored) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(m_server.RevokeAccessTokens());
+  ASSERT_TRUE(m_server.GoSlow());
+  const uint32_t bound = Queue(kRoute, true);
+  const uint32_t free = Queue(kOtherRoute, false);  // no token flag: sent after the refresh
+  ASSERT_TRUE(Pump([&] { return m_server.GrantRequests("refresh_token") == 1; }));
+  m_front.ClearAccount();
+  ASSERT_TRUE(Pump([&] { return RegistryEmpty() && DeliveriesOf(free).size() == 1; }));
+  EXPECT_TRUE(DeliveriesOf(bound).empty());
+  EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().refresh_token.empty());
+  EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().access_token.empty());
+  EXPECT_EQ(TokenState(), meetingmanager::None);
+}
+
+TEST_F(FrontClientTest, ARefusedRefreshIsNotRepeatedAndTheHeldTaskGoesAfterTheNextLogin) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(m_server.RevokeAccessTokens());
+  ASSERT_TRUE(m_server.RevokeRefreshTokens());
+  const uint32_t id = Queue(kRoute, true);
+  ASSERT_TRUE(Pump([&] { return TokenState() == meetingmanager::None; }));
+  EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().refresh_token.empty());
+  // Nothing more is asked of the server while nobody logs in again.
+  platform::ProcessMainLoop().PumpFor(300);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  EXPECT_TRUE(DeliveriesOf(id).empty());
+
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 1);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+}
+
+TEST_F(FrontClientTest, AnUnansweredRefreshIsRepeatedAfterOneThenTwoSeconds) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  ASSERT_TRUE(m_server.RevokeAccessTokens());
+  ASSERT_TRUE(m_server.GoSilent());
+  const uint32_t id = Queue(kRoute, true);
+  auto& process = CMeetingMgrRequestProcess::GetInstance();
+  ASSERT_TRUE(Pump([&] { return process.RefreshRepeatPending(); }));
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  EXPECT_EQ(process.NextRefreshDelayMs(), 2000u);
+  platform::ProcessMainLoop().PumpFor(200);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);  // not at once
+
+  platform::AdvanceClockForTest(1000 * 1000);
+  ASSERT_TRUE(Pump([&] { return m_server.GrantRequests("refresh_token") == 2 && process.RefreshRepeatPending(); }));
+  EXPECT_EQ(process.NextRefreshDelayMs(), 4000u);
+
+  ASSERT_TRUE(m_server.BackToNormal());
+  platform::AdvanceClockForTest(2000 * 1000);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 1);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 3);
+  EXPECT_EQ(process.NextRefreshDelayMs(), 1000u);
+  platform::ResetClockForTest();
+}
+
+TEST_F(FrontClientTest, TheContentTypeFollowsTheBody) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  const struct {
+    std::string body;
+    std::string type;
+  } cases[] = {{"[]", "application/x-www-form-urlencoded"},
+               {"[1]", "application/json"},
+               {"{}", "application/json"},
+               {"a=1&b=2", "application/x-www-form-urlencoded"}};
+  for (const auto& c : cases) {
+    const uint32_t id = Queue(kRoute, true, c.body);
+    ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; })) << c.body;
+    const auto requests = m_server.Rest().Requests();
+    EXPECT_EQ(requests.back().Header("Content-Type"), c.type) << c.body;
+    EXPECT_EQ(requests.back().body, c.body);
+  }
+}
+
+TEST_F(FrontClientTest, ATaskThatCannotBeSentIsDeliveredAtOnceAsFailed) {
+  const uint32_t id = Queue("NO_SUCH_KEY", false);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  EXPECT_EQ(DeliveriesOf(id)[0].curlCode, 9999);
+  EXPECT_EQ(DeliveriesOf(id)[0].errInfo["error"], "not_sent");
+  EXPECT_TRUE(RegistryEmpty());
+  EXPECT_EQ(m_server.Rest().Requests().size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "tests/support/FrontServerStandIn.h"
+
+#include <curl/curl.h>
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "clientcommon/MeetingManager/MeetingMgrKeys.h"
+#include "tests/support/FreePort.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kStartMs = 10000;
+
+size_t Collect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// The number after "\"name\":" in a flat JSON text; -1 when there is none.
+int JsonNumber(const std::string& json, const std::string& name) {
+  const size_t at = json.find("\"" + name + "\":");
+  if (at == std::string::npos) return -1;
+  size_t i = at + name.size() + 3;
+  while (i < json.size() && json[i] == ' ') ++i;
+  if (i >= json.size() || !isdigit(static_cast<unsigned char>(json[i]))) return -1;
+  return std::atoi(json.c_str() + i);
+}
+
+std::string FormValue(const std::string& text) {
+  std::string out;
+  char hex[4];
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '.' || c == '_') {
+      out += char(c);
+    } else {
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int HttpCall(const std::string& url, const std::string& body, const std::string& clientId,
+             const std::string& clientSecret, std::string* reply) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return 0;
+  std::string received;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  if (!body.empty()) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  if (!clientId.empty()) {
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(curl, CURLOPT_USERNAME, clientId.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, clientSecret.c_str());
+  }
+  long status = 0;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (reply) *reply = received;
+  return int(status);
+}
+
+FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(std::move(options)) {
+  std::string users;
+  for (const auto& [name, password] : m_options.users)
+    users += (users.empty() ? "" : ",") + JsonText(name) + ":" + JsonText(password);
+  WriteFile(m_dir / "oauth.json", "{\"clients\":{" + JsonText(m_options.clientId) + ":" +
+                                      JsonText(m_options.clientSecret) + "},\"users\":{" + users +
+                                      "},\"token_length\":" + std::to_string(m_options.tokenLength) +
+                                      ",\"expires_in\":" + std::to_string(m_options.expiresIn) + "}");
+  m_oauthPort = FreePort();
+  // The Debian interpreter, which has python3-oauthlib.
+  m_oauth = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"/usr/bin/python3", std::string(CORVA_SUPPORT_DIR) + "/front_oauth_server.py",
+                               m_dir / "oauth.json", std::to_string(m_oauthPort)},
+      m_dir / "oauth.log");
+  m_started = m_oauth->Started() && WaitForTcpListener(m_oauthPort, kStartMs) && m_rest.Listening();
+  if (!m_started) std::fprintf(stderr, "front stand-in did not start: %s\n", ReadFile(m_dir / "oauth.log").c_str());
+
+  m_rest.OnAnyPath([this](const HttpRecordedRequest& request) {
+    const std::string authorization = request.Header("Authorization");
+    const std::string kBearer = "bearer ";
+    const bool bearer = authorization.size() > kBearer.size() &&
+                        strncasecmp(authorization.c_str(), kBearer.c_str(), kBearer.size()) == 0;
+    if (!bearer || !Introspect(authorization.substr(kBearer.size()))) {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      ++m_refused;
+      return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
+    }
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto found = m_routes.find(request.path);
+    if (found == m_routes.end()) return HttpScriptedReply{404, {}, ""};
+    return found->second;
+  });
+}
+
+FrontServerStandIn::~FrontServerStandIn() = default;
+
+std::string FrontServerStandIn::TokenUrl() const {
+  return "http://127.0.0.1:" + std::to_string(m_oauthPort) + "/oauth/token";
+}
+
+void FrontServerStandIn::OnRoute(const std::string& key, HttpScriptedReply reply) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_routes["/api/" + key] = std::move(reply);
+}
+
+size_t FrontServerStandIn::RefusedCount() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_refused;
+}
+
+bool FrontServerStandIn::Introspect(const std::string& token) {
+  std::string reply;
+  const int status = HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/oauth/introspect",
+                              "token=" + FormValue(token), m_options.clientId, m_options.clientSecret, &reply);
+  return status == 200 && (reply.find("\"active\": true") != std::string::npos ||
+                            reply.find("\"active\":true") != std::string::npos);
+}
+
+bool FrontServerStandIn::Command(const std::string& path, const std::string& body) {
+  return HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + path, body, "", "", nullptr) == 200;
+}
+
+bool FrontServerStandIn::RevokeAccessTokens() { return Command("/admin/revoke-access"); }
+bool FrontServerStandIn::RevokeRefreshTokens() { return Command("/admin/revoke-refresh"); }
+bool FrontServerStandIn::ExpireAccessTokens() { return Command("/admin/expire"); }
+bool FrontServerStandIn::DenyAllTokens() { return Command("/admin/deny"); }
+bool FrontServerStandIn::GoSilent() { return Command("/admin/silent"); }
+bool FrontServerStandIn::GoSlow(int ms) { return Command("/admin/slow", "ms=" + std::to_string(ms)); }
+bool FrontServerStandIn::BackToNormal() { return Command("/admin/normal"); }
+
+int FrontServerStandIn::TokenRequests() {
+  std::string reply;
+  if (HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/admin/stats", "", "", "", &reply) != 200)
+    return -1;
+  return JsonNumber(reply, "token_requests");
+}
+
+int FrontServerStandIn::GrantRequests(const std::string& grantType) {
+  std::string reply;
+  if (HttpCall("http://127.0.0.1:" + std::to_string(m_oauthPort) + "/admin/stats", "", "", "", &reply) != 200)
+    return -1;
+  const int count = JsonNumber(reply, grantType);
+  return count < 0 ? 0 : count;
+}
+
+void FrontServerStandIn::WriteConfig(const std::string& path, const std::string& configVersion) const {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n";
+  xml += "  <ConfigVersion>" + XmlText(configVersion) + "</ConfigVersion>\n";
+  xml += "  <OauthKey>" + XmlText(m_options.clientId) + "</OauthKey>\n";
+  xml += "  <OauthSecret>" + XmlText(m_options.clientSecret) + "</OauthSecret>\n";
+  xml += "  <ChannelCoding>test</ChannelCoding>\n";
+  xml += "  <OauthUrl>\n    <Url key=\"OAUTH_GET_TOKEN\">" + XmlText(TokenUrl()) + "</Url>\n  </OauthUrl>\n";
+  xml += "  <InterfaceUrl>\n";
+  for (const char* key : meetingmanager::kInterfaceKeys) {
+    if (std::string(key) == "OAUTH_GET_TOKEN") continue;
+    xml += "    <Url key=\"" + std::string(key) + "\">" + XmlText(m_rest.Url("/api/" + std::string(key))) + "</Url>\n";
+  }
+  xml += "  </InterfaceUrl>\n  <Language>\n";
+  xml += "    <LanguageItem id=\"2052\" name=\"zh-cn\"/>\n";
+  xml += "    <LanguageItem id=\"1028\" name=\"zh-tw\"/>\n";
+  xml += "    <LanguageItem id=\"1033\" name=\"en-us\"/>\n";
+  xml += "  </Language>\n</root>\n";
+  WriteFile(path, xml);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,79 @@
+#pragma once
+// The front server for the REST client's tests. Its OAuth side (token and
+// introspection endpoints) is front_oauth_server.py on python3-oauthlib, run as a child
+// process; its REST routes run on a FakeHttpServer that accepts a bearer token only
+// while the introspection endpoint calls it active (403 otherwise), answers by path
+// from a script and records every request. WriteConfig writes a meetingMgrCfg.xml that
+// points every interface key at it.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TempDir.h"
+
+namespace testsupport {
+
+struct FrontStandInOptions {
+  std::string clientId = "test-client";
+  std::string clientSecret = "test-client-secret-0123";
+  std::map<std::string, std::string> users;  // name -> password
+  int tokenLength = 1200;                    // characters of every access and refresh token
+  int expiresIn = 3600;
+};
+
+class FrontServerStandIn {
+ public:
+  explicit FrontServerStandIn(FrontStandInOptions options);
+  ~FrontServerStandIn();
+
+  bool Started() const { return m_started; }
+  const FrontStandInOptions& Options() const { return m_options; }
+  // The REST routes; every interface key is served at "/api/<KEY>".
+  FakeHttpServer& Rest() { return m_rest; }
+  std::string TokenUrl() const;
+  // The reply of a route (a path under /api/) given to a request with an active token.
+  void OnRoute(const std::string& key, HttpScriptedReply reply);
+  // Requests to the REST routes that were refused with 403.
+  size_t RefusedCount();
+
+  // Commands to the OAuth side.
+  bool RevokeAccessTokens();
+  bool RevokeRefreshTokens();
+  bool ExpireAccessTokens();
+  bool DenyAllTokens();    // introspection calls every token inactive
+  bool GoSilent();         // the token endpoint closes without a reply
+  bool GoSlow(int ms = 500);  // the token endpoint answers after ms
+  bool BackToNormal();
+  // Token requests received, and per grant type.
+  int TokenRequests();
+  int GrantRequests(const std::string& grantType);
+
+  // meetingMgrCfg.xml with every interface key, the client id and secret, and the
+  // languages 2052, 1028, 1033.
+  void WriteConfig(const std::string& path, const std::string& configVersion = "1") const;
+
+ private:
+  bool Command(const std::string& path, const std::string& body = "x=1");
+  bool Introspect(const std::string& token);
+
+  FrontStandInOptions m_options;
+  TempDir m_dir;
+  uint16_t m_oauthPort = 0;
+  std::unique_ptr<ChildProcess> m_oauth;
+  FakeHttpServer m_rest;
+  bool m_started = false;
+  std::mutex m_mutex;
+  std::map<std::string, HttpScriptedReply> m_routes;  // guarded by m_mutex
+  size_t m_refused = 0;                               // guarded by m_mutex
+};
+
+// POSTs a form or GETs (empty body) with client Basic authentication when id is set;
+// the status (0: no reply) and the body.
+int HttpCall(const std::string& url, const std::string& body, const std::string& clientId,
+             const std::string& clientSecret, std::string* reply);
+
+}  // namespace testsupport
