@@ -440,7 +440,9 @@ bool CSessionExecutorCenter::PostTask(CBaseSession* session, uint32_t value) {
   std::shared_lock<std::shared_mutex> structure(m_structure);
   if (!m_bStarted || session == nullptr) return false;
   CSessionExecutorThread* target = m_threads[0];
-  CSessionExecutorThread* executor = session->GetExecutor();
+  // An executor of an earlier start is gone (a new thread may even have its address).
+  CSessionExecutorThread* executor =
+      session->GetExecutorGeneration() == m_generation ? session->GetExecutor() : nullptr;
   for (int32_t i = 1; i < kThreadCount; ++i) {
     if (m_threads[i] == executor) target = executor;
   }

@@ -73,6 +73,7 @@ class CBaseSession : public WBASELIB::WThread {
   // the centre the assignment belongs to).
   void SetExecutor(CSessionExecutorThread* executor, uint64_t generation);
   CSessionExecutorThread* GetExecutor() const { return m_pExecutor.load(); }
+  uint64_t GetExecutorGeneration() const { return m_nExecutorGeneration.load(); }
 
  protected:
   ISessionManager2* SessionManager() const;

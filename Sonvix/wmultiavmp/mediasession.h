@@ -158,6 +158,7 @@ class CMediaSession : public CBaseSession {
   const std::string& GetStreamServer() const { return m_strStreamServer; }
   uint16_t GetMediaVersion() const { return m_wMediaVersion.load(); }
   bool IsLoggedIn() const { return m_bLoggedIn.load() != 0; }
+  uint32_t GetLastLoginTime() const { return m_nLastLoginTime.load(); }
   bool IsSender() const { return m_bIsSender.load() != 0; }
   bool GetSendFlag() const { return m_bSend != 0; }
   bool AudioHeaderV1() const { return m_nAudioHeaderV1.load() != 0; }
