@@ -254,6 +254,26 @@ TEST_P(MediaSessionProtocolTest, StopOfALoggedInReceiverSendsThreeLogoutsAndOfOn
   EXPECT_EQ(server.ReceivedBy(neverSide).size(), 1u);  // the login alone
 }
 
+// Each message is read on its own: a result item of an earlier message does not answer
+// for a login reply that lacks one.
+TEST(MediaSessionMessages, ALoginReplyWithoutResultIsRefusedAfterAMessageThatHadOne) {
+  ProbeSession session(false, 0);
+  session.SetStreamKey("1001", 2, "0", 1);
+  session.SetAccessPointMode(true);
+  auto tlv = [](std::vector<std::pair<uint8_t, Bytes>> items) {
+    avqos_transfer::CTlvPacket packet;
+    for (auto& [tag, value] : items) packet.AddBytes(tag, value.data(), uint32_t(value.size()), false);
+    packet.Serialize();
+    return Bytes(packet.GetData(), packet.GetData() + packet.GetLength());
+  };
+  Bytes media = tlv({{10, {20}}, {11, {0}}, {30, {1, 2, 3}}});
+  session.OnSessionData(media.data(), uint32_t(media.size()), 1);
+  const Bytes reply = tlv({{10, {13}}, {24, {0, 1}}});
+  session.OnSessionData(reply.data(), uint32_t(reply.size()), 1);
+  EXPECT_EQ(session.Results(), std::vector<bool>{false});
+  EXPECT_FALSE(session.IsLoggedIn());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, MediaSessionProtocolTest,
                          ::testing::Values(Transport{"tcp", 0}, Transport{"udp", 1}, Transport{"kcp", 2}),
                          [](const ::testing::TestParamInfo<Transport>& p) { return std::string(p.param.name); });

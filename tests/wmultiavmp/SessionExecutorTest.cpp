@@ -37,6 +37,7 @@ class CountingSession : public CBaseSession {
     Touch();
     ++data;
     if (onData) onData(this);
+    Touch();  // a hook still running when the release returned counts too
     return true;
   }
   void OnExecutorTask(uint32_t value) override {
@@ -147,6 +148,13 @@ TEST_F(SessionExecutorTest, NoEventReachesASessionOnceReleasedEvenWhileItsHookRu
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // room for a stray event to show
   EXPECT_EQ(session->afterSeal.load(), 0);
   EXPECT_LT(session->data.load(), 5);
+}
+
+TEST_F(SessionExecutorTest, ASessionThatCouldNotBeCreatedHoldsNoPlaceInTheCount) {
+  CountingSession session;
+  session.SetGlobalInterface(&globals.global);
+  EXPECT_FALSE(session.Connect(kExecApp, "HTTP:127.0.0.1:80;", 0));
+  EXPECT_EQ(Center().GetSessionCount(), 0);
 }
 
 TEST_F(SessionExecutorTest, ReleaseFromTheSessionsOwnExecutorThreadDoesNotWait) {
