@@ -13,7 +13,7 @@ namespace {
 class SinkSession final : public wmultiavmp::CMediaSession {
  public:
   SinkSession() : CMediaSession(0, 0) {}
-  ~SinkSession() override { Stop(); }
+  ~SinkSession() override { StopAndUnregister(); }
   void OnQosDataReceived(const uint8_t* data, uint32_t length) override { Touch(data, length); }
   void OnMediaDataReceived(const uint8_t* data, uint32_t length) override { Touch(data, length); }
   void OnTransparentDataReceived(const uint8_t* data, uint32_t length) override { Touch(data, length); }

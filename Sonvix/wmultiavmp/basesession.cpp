@@ -13,13 +13,17 @@ namespace {
 
 constexpr uint32_t kSessionEventMessage = 200;
 constexpr uint32_t kAccessPointTimeoutMs = 15000;
+std::atomic<uint32_t> g_nextSessionSerial{1};
 
 }  // namespace
 
 // ---------------------------------------------------------------- CBaseSession
 
 CBaseSession::CBaseSession(int32_t threadMode, int32_t sessionType)
-    : m_nSessionType(sessionType), m_nEventWait(threadMode == 1 ? 50 : 500), m_nThreadMode(threadMode) {
+    : m_nSessionType(sessionType),
+      m_nEventWait(threadMode == 1 ? 50 : 500),
+      m_nThreadMode(threadMode),
+      m_nSerial(g_nextSessionSerial.fetch_add(1)) {
   CSessionExecutorCenter::GetInstance().RegisterSession(this);
 }
 
@@ -62,6 +66,11 @@ bool CBaseSession::Connect(uint16_t appId, const char* addrLink, uint32_t udpPor
     return CreateSession(notify);
   }
   return CSessionExecutorCenter::GetInstance().AssignSession(this);
+}
+
+void CBaseSession::StopAndUnregister() {
+  Stop();
+  CSessionExecutorCenter::GetInstance().UnregisterSession(this);
 }
 
 void CBaseSession::Stop() {
@@ -108,8 +117,11 @@ bool CBaseSession::CreateSession(const WBASE_NOTIFY& notify) {
 
 void CBaseSession::ReleaseSession() {
   const uint16_t id = m_wSessionID.load();
+  // A session that released itself in a hook may still be in that hook.
+  if (id == 0 && m_nThreadMode != 1) CSessionExecutorCenter::GetInstance().WaitForSession(this);
   if (id != 0) {
-    if (m_nThreadMode != 1) CSessionExecutorCenter::GetInstance().ReleaseSession(id, m_nExecutorGeneration.load());
+    if (m_nThreadMode != 1)
+      CSessionExecutorCenter::GetInstance().ReleaseSession(id, m_nExecutorGeneration.load(), this);
     if (ISessionManager2* manager = SessionManager()) manager->CloseSession(id);
     m_wSessionID.store(0);
   }
@@ -259,6 +271,12 @@ bool CSessionExecutorThread::Detach(uint16_t sessionId) {
   return mapped;
 }
 
+void CSessionExecutorThread::WaitForSession(CBaseSession* session) {
+  if (OnThisThread()) return;
+  std::unique_lock<std::mutex> hold(m_dispatchMutex);
+  m_dispatchDone.wait(hold, [&] { return m_dispatchingSession != session; });
+}
+
 void CSessionExecutorThread::Register(CBaseSession* session) {
   WBASELIB::WAutoLock guard(&m_taskLock);
   m_registered.insert(session);
@@ -269,10 +287,11 @@ void CSessionExecutorThread::Unregister(CBaseSession* session) {
   m_registered.erase(session);
 }
 
-void CSessionExecutorThread::SetDispatching(uint16_t sessionId) {
+void CSessionExecutorThread::SetDispatching(uint16_t sessionId, CBaseSession* session) {
   std::lock_guard<std::mutex> hold(m_dispatchMutex);
   m_dispatchingId = sessionId;
-  if (sessionId == 0) m_dispatchDone.notify_all();
+  m_dispatchingSession = session;
+  if (session == nullptr) m_dispatchDone.notify_all();
 }
 
 void CSessionExecutorThread::DispatchEvents(uint16_t sessionId) {
@@ -290,12 +309,12 @@ void CSessionExecutorThread::DispatchEvents(uint16_t sessionId) {
           m_count.store(m_sessions.size());
         }
         // Marked before the lock goes, so a detach that follows waits for this call.
-        SetDispatching(event->sessionid);
+        SetDispatching(event->sessionid, session);
       }
     }
     if (session) {
       session->ProcessSessionEvent(event);
-      SetDispatching(0);
+      SetDispatching(0, nullptr);
     }
     manager->FreeSessionEvent(sessionId, event);
   }
@@ -309,13 +328,19 @@ void CSessionExecutorThread::RunTimers() {
   // Looked up again each time: a hook may have released a session of this thread.
   for (uint16_t id : ids) {
     auto it = m_sessions.find(id);
-    if (it != m_sessions.end()) it->second->OnSessionTimer();
+    if (it == m_sessions.end()) continue;
+    CBaseSession* session = it->second;
+    SetDispatching(id, session);
+    session->OnSessionTimer();
+    SetDispatching(0, nullptr);
   }
 }
 
-void CSessionExecutorThread::RunTask(CBaseSession* session, uint32_t value) {
+void CSessionExecutorThread::RunTask(CBaseSession* session, uint64_t value) {
   WBASELIB::WAutoLock guard(&m_taskLock);
-  if (m_registered.count(session) != 0) session->OnExecutorTask(value);
+  // A registered session is alive; its serial tells whether the task was posted for it.
+  if (m_registered.count(session) != 0 && session->GetSerial() == uint32_t(value >> 32))
+    session->OnExecutorTask(uint32_t(value));
 }
 
 int CSessionExecutorThread::ThreadProcEx() {
@@ -333,7 +358,7 @@ int CSessionExecutorThread::ThreadProcEx() {
       if (msg.type == kEventMessage) {
         DispatchEvents(uint16_t(msg.value));
       } else if (msg.type == kTaskMessage) {
-        RunTask(static_cast<CBaseSession*>(msg.data), uint32_t(msg.value));
+        RunTask(static_cast<CBaseSession*>(msg.data), msg.value);
       }
     } while (PeekMessage(&msg));
   }
@@ -446,7 +471,8 @@ bool CSessionExecutorCenter::PostTask(CBaseSession* session, uint32_t value) {
   for (int32_t i = 1; i < kThreadCount; ++i) {
     if (m_threads[i] == executor) target = executor;
   }
-  return target->PostMessage(CSessionExecutorThread::kTaskMessage, session, value) != 0;
+  const uint64_t tagged = (uint64_t(session->GetSerial()) << 32) | value;
+  return target->PostMessage(CSessionExecutorThread::kTaskMessage, session, tagged) != 0;
 }
 
 void CSessionExecutorCenter::RegisterSession(CBaseSession* session) {
@@ -471,14 +497,24 @@ void CSessionExecutorCenter::UnregisterSession(CBaseSession* session) {
   }
 }
 
-void CSessionExecutorCenter::ReleaseSession(uint16_t sessionId, uint64_t generation) {
+void CSessionExecutorCenter::ReleaseSession(uint16_t sessionId, uint64_t generation, CBaseSession* session) {
   std::shared_lock<std::shared_mutex> structure(m_structure);
   for (CSessionExecutorThread* thread : m_threads) {
     if (thread) thread->Detach(sessionId);
   }
+  for (CSessionExecutorThread* thread : m_threads) {
+    if (thread) thread->WaitForSession(session);
+  }
   if (generation != m_generation) return;  // assigned before a Shutdown
   std::lock_guard<std::mutex> counts(m_countLock);
   if (m_nSessions > 0) --m_nSessions;
+}
+
+void CSessionExecutorCenter::WaitForSession(CBaseSession* session) {
+  std::shared_lock<std::shared_mutex> structure(m_structure);
+  for (CSessionExecutorThread* thread : m_threads) {
+    if (thread) thread->WaitForSession(session);
+  }
 }
 
 bool CSessionExecutorCenter::IsStarted() {

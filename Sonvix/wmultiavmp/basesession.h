@@ -6,7 +6,8 @@
 // hooks. In thread mode 1 the session's own thread runs the hooks; otherwise one of six
 // shared executor threads does (CSessionExecutorCenter hands them out). Connect and
 // Stop run on the owner's thread; all hooks of one session run on one thread. A class
-// that derives from it calls Stop in its own destructor, before its members go.
+// that derives from it calls StopAndUnregister in its own destructor, before its members
+// go: after it no hook or task of the session runs on another thread.
 //
 // CSessionExecutorThread: any thread assigns and detaches sessions (m_mapLock guards
 // the id map and the id being dispatched); the executor thread alone dispatches. After
@@ -40,6 +41,7 @@ class CBaseSession : public WBASELIB::WThread {
   int ThreadProcEx() override;
 
   virtual bool Connect(uint16_t appId, const char* addrLink, uint32_t udpPort);
+  // Releases the session and waits for a hook of it running on another thread.
   virtual void Stop();
   virtual void ProcessSessionEvent(SESSION_EVENT2* event);
   virtual void OnSessionClosed(uint16_t sessionId);
@@ -55,6 +57,8 @@ class CBaseSession : public WBASELIB::WThread {
 
   // Takes the given configuration centre, else the global interface's (one reference).
   void SetGlobalInterface(CGlobalInterface* global, IConfigCenter* config = nullptr);
+  // Stop, then no further task reaches the session (waiting for one that runs).
+  void StopAndUnregister();
   void SetAccessPointMode(bool accessPoint) { m_bAccessPoint.store(accessPoint ? 1 : 0); }
   bool CreateSession(const WBASE_NOTIFY& notify);
   void ReleaseSession();
@@ -74,6 +78,8 @@ class CBaseSession : public WBASELIB::WThread {
   void SetExecutor(CSessionExecutorThread* executor, uint64_t generation);
   CSessionExecutorThread* GetExecutor() const { return m_pExecutor.load(); }
   uint64_t GetExecutorGeneration() const { return m_nExecutorGeneration.load(); }
+  // Tells this session from a later one built at the same address.
+  uint32_t GetSerial() const { return m_nSerial; }
 
  protected:
   ISessionManager2* SessionManager() const;
@@ -92,6 +98,7 @@ class CBaseSession : public WBASELIB::WThread {
   int32_t m_nThreadMode;
   std::atomic<CSessionExecutorThread*> m_pExecutor{nullptr};
   std::atomic<uint64_t> m_nExecutorGeneration{0};
+  const uint32_t m_nSerial;
 };
 
 class CSessionExecutorThread : public WBASELIB::WThread {
@@ -116,6 +123,8 @@ class CSessionExecutorThread : public WBASELIB::WThread {
   // Unmaps the id; returns once no event of it is being dispatched (at once on this
   // thread itself). True when the id was mapped here.
   bool Detach(uint16_t sessionId);
+  // Returns once no hook of the session runs on this thread (at once on this thread).
+  void WaitForSession(CBaseSession* session);
   void Register(CBaseSession* session);
   // Waits for a task of the session that is running.
   void Unregister(CBaseSession* session);
@@ -123,8 +132,9 @@ class CSessionExecutorThread : public WBASELIB::WThread {
  private:
   void DispatchEvents(uint16_t sessionId);
   void RunTimers();
-  void RunTask(CBaseSession* session, uint32_t value);
-  void SetDispatching(uint16_t sessionId);
+  // value: the session's serial in the upper half, the task's value in the lower.
+  void RunTask(CBaseSession* session, uint64_t value);
+  void SetDispatching(uint16_t sessionId, CBaseSession* session);
   bool OnThisThread();
 
   WBASELIB::WLock m_mapLock;
@@ -140,7 +150,8 @@ class CSessionExecutorThread : public WBASELIB::WThread {
   // thread can wait for it to end.
   std::mutex m_dispatchMutex;
   std::condition_variable m_dispatchDone;
-  uint16_t m_dispatchingId = 0;  // guarded by m_dispatchMutex
+  uint16_t m_dispatchingId = 0;                 // guarded by m_dispatchMutex
+  CBaseSession* m_dispatchingSession = nullptr;  // guarded by m_dispatchMutex
 };
 
 // The process-wide centre of the six executor threads. Any thread may call it; the
@@ -164,8 +175,9 @@ class CSessionExecutorCenter {
   void RegisterSession(CBaseSession* session);
   void UnregisterSession(CBaseSession* session);
   // Detaches the id from every thread and, for an assignment of the current start,
-  // lowers the session count.
-  void ReleaseSession(uint16_t sessionId, uint64_t generation);
+  // lowers the session count; then waits for a hook of the session that still runs.
+  void ReleaseSession(uint16_t sessionId, uint64_t generation, CBaseSession* session);
+  void WaitForSession(CBaseSession* session);
 
   bool IsStarted();
   int32_t GetRunningThreadCount();

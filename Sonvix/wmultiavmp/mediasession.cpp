@@ -169,7 +169,10 @@ HRESULT CMediaProtocolWriter::WriteTransparentData(const uint8_t* data, uint32_t
 
 CMediaSession::CMediaSession(int32_t threadMode, int32_t sessionType) : CBaseSession(threadMode, sessionType) {}
 
-CMediaSession::~CMediaSession() { CBaseSession::Stop(); }
+CMediaSession::~CMediaSession() {
+  CBaseSession::Stop();
+  CSessionExecutorCenter::GetInstance().UnregisterSession(this);
+}
 
 void CMediaSession::SetStreamKey(const std::string& userId, uint8_t mediaType, const std::string& mediaId,
                                  uint32_t stmid) {

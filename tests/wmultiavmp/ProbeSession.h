@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 class ProbeSession : public wmultiavmp::CMediaSession {
  public:
   ProbeSession(bool sender, int32_t sessionType) : CMediaSession(sender ? 1 : 0, sessionType), m_sender(sender) {}
-  ~ProbeSession() override { Stop(); }
+  ~ProbeSession() override { StopAndUnregister(); }
 
   void SendLoginReq() override {
     ++logins;

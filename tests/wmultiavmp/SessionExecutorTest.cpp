@@ -26,7 +26,7 @@ constexpr uint16_t kExecApp = 41;
 class CountingSession : public CBaseSession {
  public:
   explicit CountingSession(int32_t threadMode = 0) : CBaseSession(threadMode, 0) {}
-  ~CountingSession() override { Stop(); }
+  ~CountingSession() override { StopAndUnregister(); }
 
   void OnSessionCreated(uint16_t id) override {
     CBaseSession::OnSessionCreated(id);
@@ -40,8 +40,8 @@ class CountingSession : public CBaseSession {
     Touch();  // a hook still running when the release returned counts too
     return true;
   }
+  // Tasks run until the session is unregistered, so they do not count as stray.
   void OnExecutorTask(uint32_t value) override {
-    Touch();
     lastTask = value;
     taskThread = std::this_thread::get_id();
   }
