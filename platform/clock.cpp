@@ -47,6 +47,14 @@ void FreezeClockForTest() {
   g_frozen.store(true);
 }
 
+void ThawClockForTest() {
+  if (!g_frozen.load()) return;
+  // The real clock ran on while frozen: take that much off the offset.
+  const int64_t ranOn = int64_t(Read(CLOCK_MONOTONIC)) - int64_t(g_frozenMono.load());
+  g_offsetUs.fetch_sub(ranOn);
+  g_frozen.store(false);
+}
+
 void ResetClockForTest() {
   g_frozen.store(false);
   g_offsetUs.store(0);

@@ -21,6 +21,8 @@ void SetMonotonicMsForTest(uint64_t ms);
 // Stops both clocks where they are: from now on they move only by AdvanceClockForTest.
 // For single-threaded tests of time arithmetic; waits on other threads would not end.
 void FreezeClockForTest();
+// Lets frozen clocks run again from where they stand, without a jump.
+void ThawClockForTest();
 // Drops every shift made by the test and lets the clocks run again.
 void ResetClockForTest();
 // Once a test has used the hook, timed waits wake at least this often (in real

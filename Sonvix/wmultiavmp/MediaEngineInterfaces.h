@@ -1,0 +1,272 @@
+#pragma once
+// What the Multi-AV module uses of the audio engine, the video engine with its A/V
+// environment, and the screen-sharing host and viewer. Those engines implement these
+// interfaces; the module only calls them (and implements the sinks).
+//
+// They live in this namespace: the meeting core already has interfaces of these names
+// with its own view of the devices.
+#include <cstdint>
+
+#include "Sonvix/avqostransfer/QosState.h"
+#include "gantrel/framework/frameunknown.h"
+
+class IJwpMds;
+
+namespace wmultiavmp {
+
+// 557CA888-1602-4CCB-B737-1AFE31E66FA9
+inline constexpr IID IID_IAudioEncSource = {
+    0x557CA888, 0x1602, 0x4CCB, {0xB7, 0x37, 0x1A, 0xFE, 0x31, 0xE6, 0x6F, 0xA9}};
+// DC26810D-D3CC-48BF-94BB-E56B7FAE58BA
+inline constexpr IID IID_IAudioDevice = {
+    0xDC26810D, 0xD3CC, 0x48BF, {0x94, 0xBB, 0xE5, 0x6B, 0x7F, 0xAE, 0x58, 0xBA}};
+// CDA3D81E-70EE-4A63-A6D7-87A09125B3FE
+inline constexpr CLSID CLSID_AVEnv = {0xCDA3D81E, 0x70EE, 0x4A63, {0xA6, 0xD7, 0x87, 0xA0, 0x91, 0x25, 0xB3, 0xFE}};
+// 2F755A3F-FC3B-4004-97E3-A2ED563F46CB
+inline constexpr IID IID_IAVEnv = {0x2F755A3F, 0xFC3B, 0x4004, {0x97, 0xE3, 0xA2, 0xED, 0x56, 0x3F, 0x46, 0xCB}};
+// 180E0C5C-5987-4EE0-94CC-B7921044EFDC
+inline constexpr IID IID_IVideoDevice = {
+    0x180E0C5C, 0x5987, 0x4EE0, {0x94, 0xCC, 0xB7, 0x92, 0x10, 0x44, 0xEF, 0xDC}};
+// 3B60AB03-3C06-4C97-9D72-E46B0EFEBFA7
+inline constexpr IID IID_IVideoEncSource = {
+    0x3B60AB03, 0x3C06, 0x4C97, {0x9D, 0x72, 0xE4, 0x6B, 0x0E, 0xFE, 0xBF, 0xA7}};
+// 0BD30380-54BF-4C48-849B-DD410C63C9F1
+inline constexpr IID IID_IVideoRenderManager = {
+    0x0BD30380, 0x54BF, 0x4C48, {0x84, 0x9B, 0xDD, 0x41, 0x0C, 0x63, 0xC9, 0xF1}};
+// 86A6CC9B-EA77-4D28-AA38-66E247C56003
+inline constexpr IID IID_IVncRenderManager = {
+    0x86A6CC9B, 0xEA77, 0x4D28, {0xAA, 0x38, 0x66, 0xE2, 0x47, 0xC5, 0x60, 0x03}};
+// 4285EF5A-9748-448B-B809-FF19E4A3E29A
+inline constexpr IID IID_IInnerVncViewRM = {
+    0x4285EF5A, 0x9748, 0x448B, {0xB8, 0x09, 0xFF, 0x19, 0xE4, 0xA3, 0xE2, 0x9A}};
+// 2D32E8D9-54F6-4668-8707-ED966D41B48E
+inline constexpr IID IID_IAvmpVncSource = {
+    0x2D32E8D9, 0x54F6, 0x4668, {0x87, 0x07, 0xED, 0x96, 0x6D, 0x41, 0xB4, 0x8E}};
+
+// Parameter of IAudioEncSource::SetParam: the encoder's target bitrate in bit/s (u32).
+constexpr uint32_t kAudioParamTargetBitrate = 4117;
+
+// The A/V synchronisation clock a receiver hands to the audio device and the renderer.
+class IPlaySyncTime {
+ public:
+  virtual void SetTime(uint32_t mediaTime) = 0;
+  virtual uint32_t GetTime() = 0;
+  virtual double GetRate() = 0;
+
+ protected:
+  ~IPlaySyncTime() = default;
+};
+
+// Reports that travel from a playing device back to the source of a stream.
+class IReversedDataCb {
+ public:
+  virtual int32_t OnReverseTimestamp(uint32_t timestamp, uint32_t bufferDelay, uint32_t value, uint32_t unused1,
+                                     uint32_t unused2) = 0;
+  virtual int32_t OnReverseKeyframeRequest() = 0;
+
+ protected:
+  ~IReversedDataCb() = default;
+};
+
+// Render events (0 first decoded frame, 1 first rendered frame, 2 render failure) and,
+// for screen sharing, the viewer's input data.
+class ICommonDataSink {
+ public:
+  virtual int32_t OnCommonData(uint32_t unused, const uint8_t* data, uint32_t length) = 0;
+  virtual int32_t OnRenderEvent(uint32_t event, int32_t flag) = 0;
+
+ protected:
+  ~ICommonDataSink() = default;
+};
+
+// --- Audio engine ---
+
+// Receives every encoded audio frame, each beginning with the full audio header, on the
+// audio worker thread.
+class IAudioDataSink {
+ public:
+  virtual void OnAudioData(const uint8_t* data, uint32_t length, uint64_t context) = 0;
+
+ protected:
+  ~IAudioDataSink() = default;
+};
+
+class IAudioEncSource : public IUnknown {
+ public:
+  virtual HRESULT AddDataSink(IAudioDataSink* sink, uint64_t context) = 0;
+  virtual HRESULT RemoveDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT SetParam(uint32_t id, const void* value, uint32_t length) = 0;
+
+ protected:
+  ~IAudioEncSource() = default;
+};
+
+class IAudioDevice : public IUnknown {
+ public:
+  virtual uint32_t GetStreamId() = 0;
+  // 0 for an unknown render id.
+  virtual uint32_t GetSourceStreamId(uint32_t renderId) = 0;
+  // A sample beginning with the full audio header, queued for decoding and mixing.
+  virtual HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) = 0;
+  virtual HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) = 0;
+  virtual HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) = 0;
+  virtual HRESULT StopRecvStatistic(uint32_t sourceId) = 0;
+  virtual HRESULT StopStatistic() = 0;
+  virtual HRESULT StartCartonStats(uint32_t sourceId) = 0;
+  virtual HRESULT StopCartonStats(uint32_t sourceId) = 0;
+  virtual HRESULT ReportCartonStats(uint32_t sourceId, const char* streamName, IJwpMds* mds) = 0;
+  virtual HRESULT SubscribeTerminalRtt(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) = 0;
+  virtual HRESULT UnsubscribeTerminalRtt(uint32_t sourceId) = 0;
+
+ protected:
+  ~IAudioDevice() = default;
+};
+
+// --- Video engine ---
+
+// One layer of an encoded video frame.
+struct VideoEncLayer {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  int8_t spatialLayer = 0;
+  int8_t temporalLayer = 0;
+  uint8_t frameType = 0;  // bit 0: key frame
+};
+
+// What the encoder hands to its sinks per frame: codec id in the low 4 bits of the
+// first byte, then the layers.
+struct VideoEncFrame {
+  static constexpr uint32_t kMaxLayers = 8;
+  uint8_t codec = 0;
+  uint32_t layerCount = 0;
+  uint32_t timestamp = 0;
+  VideoEncLayer layers[kMaxLayers];
+};
+
+class IVideoEncDataSink {
+ public:
+  virtual void OnVideoEncFrame(const VideoEncFrame* frame) = 0;
+  virtual void OnEncBitrateRange(uint32_t minimum, uint32_t maximum, uint32_t current) = 0;
+  virtual void OnEncParamChanged(const VideoEncLayerParam* param, int32_t restricted) = 0;
+
+ protected:
+  ~IVideoEncDataSink() = default;
+};
+
+class IVideoEncSource : public IUnknown {
+ public:
+  // Adds the sink once, then reports the bitrate range and the current parameters to
+  // the sinks.
+  virtual HRESULT AddEncDataSink(IVideoEncDataSink* sink, uint64_t context, int32_t svcMode) = 0;
+  virtual HRESULT RemoveEncDataSink(IVideoEncDataSink* sink) = 0;
+  virtual HRESULT SetV0NetBitRate(uint32_t bitrate) = 0;
+  virtual HRESULT SetV1NetBitrate(uint32_t bitrate, uint32_t second) = 0;
+  virtual HRESULT ForceEncodeVideoKeyFrame() = 0;
+  virtual HRESULT AdjustSpatialLayer() = 0;
+  struct WndSize {
+    uint16_t width;
+    uint16_t height;
+    uint32_t count;
+  };
+  // A null array or a zero count is ignored.
+  virtual HRESULT AdjustVideoParamByWndSize(const WndSize* sizes, uint32_t count) = 0;
+
+ protected:
+  ~IVideoEncSource() = default;
+};
+
+class IVideoDevice : public IUnknown {
+ public:
+  virtual uint32_t GetStreamId() = 0;
+  virtual void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+                          int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) = 0;
+  virtual HRESULT StopStatistic() = 0;
+
+ protected:
+  ~IVideoDevice() = default;
+};
+
+// The operations of a render manager, per render id; the VNC render manager answers
+// the same operations under its own interface id.
+class IVideoRenderManager : public IUnknown {
+ public:
+  virtual uint32_t GetRenderStreamId(uint32_t renderId) = 0;
+  virtual HRESULT WriteRenderData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) = 0;
+  virtual HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime* clock) = 0;
+  virtual HRESULT SetReversedDataCallback(uint32_t renderId, IReversedDataCb* callback) = 0;
+  virtual HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink* sink) = 0;
+  virtual HRESULT RemoveCommonDataSink(uint32_t renderId) = 0;
+  virtual HRESULT GetRenderWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
+                                   uint32_t* bottom) = 0;
+  virtual HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) = 0;
+  virtual HRESULT StopRecvStatistic(uint32_t renderId) = 0;
+  virtual HRESULT StartCartonStats(uint32_t renderId) = 0;
+  virtual HRESULT StopCartonStats(uint32_t renderId) = 0;
+  virtual HRESULT ReportCartonStats(uint32_t renderId, const char* streamName, IJwpMds* mds) = 0;
+  virtual HRESULT SubscribeTerminalRtt(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) = 0;
+  virtual HRESULT UnsubscribeTerminalRtt(uint32_t renderId) = 0;
+
+ protected:
+  ~IVideoRenderManager() = default;
+};
+
+// NUL-terminated texts of the machine, for the quality reports.
+struct AVHardwareInfo {
+  char cpu[64];
+  char memory[16];
+  char gpu[128];
+  char vendor[64];
+  char osType[16];
+  char osVersion[64];
+  char model[64];
+};
+
+class IAVEnv : public IUnknown {
+ public:
+  virtual HRESULT SetMds(IJwpMds* mds) = 0;
+  virtual HRESULT GetHardwareInfo(AVHardwareInfo* info) = 0;
+
+ protected:
+  ~IAVEnv() = default;
+};
+
+// --- Screen sharing ---
+
+class IVncRenderManager : public IVideoRenderManager {
+ protected:
+  ~IVncRenderManager() = default;
+};
+
+class IInnerVncViewRM : public IUnknown {
+ public:
+  // eventCode: 0x1003 closed or 0x1006 reconnected.
+  virtual HRESULT NotifySessionEvent(uint32_t renderId, uint32_t eventCode) = 0;
+
+ protected:
+  ~IInnerVncViewRM() = default;
+};
+
+// Implemented by the media sender of a screen-sharing stream.
+class IAvmpVncSender {
+ public:
+  virtual HRESULT WriteVncData(const uint8_t* data, uint32_t length) = 0;
+
+ protected:
+  ~IAvmpVncSender() = default;
+};
+
+class IAvmpVncSource : public IUnknown {
+ public:
+  virtual HRESULT AddSender(IAvmpVncSender* sender) = 0;
+  virtual HRESULT RemoveSender(IAvmpVncSender* sender) = 0;
+  // Session event codes: 0x1001 logged in, 0x1003 stopped, 0x1004 viewer data,
+  // 0x1007 the session can send again.
+  virtual HRESULT Notify(uint32_t code, const uint8_t* data, uint32_t length) = 0;
+
+ protected:
+  ~IAvmpVncSource() = default;
+};
+
+}  // namespace wmultiavmp

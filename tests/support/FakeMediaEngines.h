@@ -1,0 +1,250 @@
+#pragma once
+// Stand-ins for the audio engine, the video engine with its A/V environment and the
+// screen-sharing host and viewer, as the Multi-AV module uses them, until those engines
+// exist. Each answers its interface ids, keeps the contract the module relies on,
+// records every call as text ("WriteSourceData(7,12)") and keeps what was written per
+// id. The encoder sources replay frames the test gives them, on the test's thread
+// (standing in for the encoder thread).
+//
+// The objects are owned by the test; AddRef and Release only count (RefCount()), so a
+// test can check that every reference taken was given back.
+//
+// Threads: any thread may call; m_mutex guards the records. Sinks are called without it.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// What every fake keeps: the reference count and the call record.
+class FakeEngineRecord {
+ public:
+  int32_t RefCount() const { return m_refs.load(); }
+  std::vector<std::string> Calls();
+  bool Called(const std::string& call);
+  // Bytes written per id, in order.
+  std::vector<Bytes> WrittenTo(uint32_t id);
+
+ protected:
+  uint32_t AddRefCount() { return uint32_t(++m_refs); }
+  uint32_t ReleaseCount() { return uint32_t(--m_refs); }
+  void Note(const std::string& call);
+  void NoteWrite(const std::string& call, uint32_t id, const uint8_t* data, uint32_t length);
+  HRESULT Answer(REFIID iid, void** out, const std::vector<std::pair<const IID*, void*>>& interfaces);
+
+  std::mutex m_mutex;
+  std::vector<std::string> m_calls;
+  std::map<uint32_t, std::vector<Bytes>> m_written;
+
+ private:
+  std::atomic<int32_t> m_refs{0};
+};
+
+#define FAKE_ENGINE_REFCOUNT()                                   \
+  uint32_t AddRef() override { return AddRefCount(); }           \
+  uint32_t Release() override { return ReleaseCount(); }
+
+// Per-source state the audio device and the render managers share.
+struct FakeRenderTarget {
+  uint32_t streamId = 0;
+  wmultiavmp::IPlaySyncTime* clock = nullptr;
+  wmultiavmp::IReversedDataCb* reversed = nullptr;
+  wmultiavmp::ICommonDataSink* commonSink = nullptr;
+  bool cartonStats = false;
+  uint32_t rttInterval = 0;
+  uint32_t rect[4] = {0, 0, 0, 0};
+  int32_t temporalSvc = 0;
+};
+
+class FakeAudioDevice final : public wmultiavmp::IAudioDevice, public FakeEngineRecord {
+ public:
+  explicit FakeAudioDevice(uint32_t captureStreamId = 100) : m_captureStreamId(captureStreamId) {}
+  // A playback source known by its render id.
+  void AddSource(uint32_t renderId, uint32_t streamId);
+  FakeRenderTarget Source(uint32_t renderId);
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  uint32_t GetStreamId() override { return m_captureStreamId; }
+  uint32_t GetSourceStreamId(uint32_t renderId) override;
+  HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) override;
+  HRESULT SetSyncTime(uint32_t sourceId, wmultiavmp::IPlaySyncTime* clock) override;
+  HRESULT SetReversedDataCallback(uint32_t sourceId, wmultiavmp::IReversedDataCb* callback) override;
+  HRESULT StopRecvStatistic(uint32_t sourceId) override;
+  HRESULT StopStatistic() override;
+  HRESULT StartCartonStats(uint32_t sourceId) override;
+  HRESULT StopCartonStats(uint32_t sourceId) override;
+  HRESULT ReportCartonStats(uint32_t sourceId, const char* streamName, IJwpMds* mds) override;
+  HRESULT SubscribeTerminalRtt(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) override;
+  HRESULT UnsubscribeTerminalRtt(uint32_t sourceId) override;
+
+ private:
+  uint32_t m_captureStreamId;
+  std::map<uint32_t, FakeRenderTarget> m_sources;  // guarded by m_mutex
+};
+
+// An encoded audio frame as the audio engine writes it: the full 6-byte header (codec,
+// the fixed bit 4, timestamp = number x duration, duration code, no extension), then
+// the frame number as u32 little-endian and the payload.
+Bytes MakeAudioFrame(uint32_t number, uint8_t codec, uint8_t durationCode, const Bytes& payload);
+
+class FakeAudioEncSource final : public wmultiavmp::IAudioEncSource, public FakeEngineRecord {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  HRESULT AddDataSink(wmultiavmp::IAudioDataSink* sink, uint64_t context) override;
+  HRESULT RemoveDataSink(wmultiavmp::IAudioDataSink* sink) override;
+  HRESULT SetParam(uint32_t id, const void* value, uint32_t length) override;
+
+  // Hands each frame to every sink, in order.
+  void Replay(const std::vector<Bytes>& frames);
+  uint32_t TargetBitrate();
+  size_t SinkCount();
+
+ private:
+  std::map<wmultiavmp::IAudioDataSink*, uint64_t> m_sinks;  // guarded by m_mutex
+  uint32_t m_targetBitrate = 0;
+};
+
+class FakeVideoDevice final : public wmultiavmp::IVideoDevice, public FakeEngineRecord {
+ public:
+  explicit FakeVideoDevice(uint32_t captureStreamId = 200) : m_captureStreamId(captureStreamId) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  uint32_t GetStreamId() override { return m_captureStreamId; }
+  void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
+                  int32_t* temporalLayers, int32_t* codec) override;
+  HRESULT StopStatistic() override;
+
+  // What GetEncInfo answers: frame rate, bitrate, width, height, spatial and temporal
+  // layers, codec.
+  int32_t encInfo[7] = {25, 1000000, 1280, 720, 1, 1, 1};
+
+ private:
+  uint32_t m_captureStreamId;
+};
+
+// One layer of a frame to replay.
+struct FakeVideoLayer {
+  Bytes data;
+  uint16_t width = 1280;
+  uint16_t height = 720;
+  int8_t spatialLayer = 0;
+  int8_t temporalLayer = 0;
+  bool key = false;
+};
+
+class FakeVideoEncSource final : public wmultiavmp::IVideoEncSource, public FakeEngineRecord {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  HRESULT AddEncDataSink(wmultiavmp::IVideoEncDataSink* sink, uint64_t context, int32_t svcMode) override;
+  HRESULT RemoveEncDataSink(wmultiavmp::IVideoEncDataSink* sink) override;
+  HRESULT SetV0NetBitRate(uint32_t bitrate) override;
+  HRESULT SetV1NetBitrate(uint32_t bitrate, uint32_t second) override;
+  HRESULT ForceEncodeVideoKeyFrame() override;
+  HRESULT AdjustSpatialLayer() override;
+  HRESULT AdjustVideoParamByWndSize(const WndSize* sizes, uint32_t count) override;
+
+  // The parameters reported with OnEncParamChanged.
+  VideoEncLayerParam params;
+  // Annex-B frames (start codes included), one layer each; a frame starting with an
+  // IDR or SPS unit is marked key.
+  void ReplayAnnexB(const std::vector<Bytes>& frames, uint8_t codec = 1, uint32_t frameMs = 40);
+  // Frames of several layers each (the layered encoder).
+  void ReplayLayered(const std::vector<std::vector<FakeVideoLayer>>& frames, uint8_t codec = 1,
+                     uint32_t frameMs = 40);
+  size_t SinkCount();
+  int32_t LastSvcMode();
+
+ private:
+  void Deliver(const wmultiavmp::VideoEncFrame& frame);
+  std::vector<wmultiavmp::IVideoEncDataSink*> m_sinks;  // guarded by m_mutex
+  int32_t m_svcMode = 0;
+};
+
+// A render manager of video (answers its interface id) or of screen sharing (answers
+// the VNC render manager's id and, when asked to, IInnerVncViewRM).
+class FakeRenderManager final : public wmultiavmp::IVncRenderManager,
+                                public wmultiavmp::IInnerVncViewRM,
+                                public FakeEngineRecord {
+ public:
+  enum Kind { kVideo, kVnc };
+  explicit FakeRenderManager(Kind kind, bool answersInner = true) : m_kind(kind), m_answersInner(answersInner) {}
+  // The object as an application hands it over.
+  IUnknown* Unknown() { return static_cast<wmultiavmp::IVncRenderManager*>(this); }
+  void AddTarget(uint32_t renderId, uint32_t streamId);
+  FakeRenderTarget Target(uint32_t renderId);
+  void SetWndRect(uint32_t renderId, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
+  // Reports a render event (or viewer data) through the target's common data sink.
+  int32_t FireRenderEvent(uint32_t renderId, uint32_t event, int32_t flag);
+  int32_t FireCommonData(uint32_t renderId, const Bytes& data);
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  uint32_t GetRenderStreamId(uint32_t renderId) override;
+  HRESULT WriteRenderData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) override;
+  HRESULT SetSyncTime(uint32_t renderId, wmultiavmp::IPlaySyncTime* clock) override;
+  HRESULT SetReversedDataCallback(uint32_t renderId, wmultiavmp::IReversedDataCb* callback) override;
+  HRESULT SetCommonDataSink(uint32_t renderId, wmultiavmp::ICommonDataSink* sink) override;
+  HRESULT RemoveCommonDataSink(uint32_t renderId) override;
+  HRESULT GetRenderWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
+                           uint32_t* bottom) override;
+  HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) override;
+  HRESULT StopRecvStatistic(uint32_t renderId) override;
+  HRESULT StartCartonStats(uint32_t renderId) override;
+  HRESULT StopCartonStats(uint32_t renderId) override;
+  HRESULT ReportCartonStats(uint32_t renderId, const char* streamName, IJwpMds* mds) override;
+  HRESULT SubscribeTerminalRtt(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) override;
+  HRESULT UnsubscribeTerminalRtt(uint32_t renderId) override;
+  HRESULT NotifySessionEvent(uint32_t renderId, uint32_t eventCode) override;
+
+ private:
+  // Runs f on the target of a known render id under the lock; E_FAIL for an unknown one.
+  template <class F>
+  HRESULT OnTarget(uint32_t renderId, F f);
+
+  Kind m_kind;
+  bool m_answersInner;
+  std::map<uint32_t, FakeRenderTarget> m_targets;  // guarded by m_mutex
+};
+
+class FakeAVEnv final : public wmultiavmp::IAVEnv, public FakeEngineRecord {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  HRESULT SetMds(IJwpMds* mds) override;
+  HRESULT GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) override;
+  IJwpMds* Mds();
+
+ private:
+  IJwpMds* m_mds = nullptr;  // guarded by m_mutex
+};
+
+// The screen-sharing host as a sender's source: it writes what the test shares through
+// every sender added, and records the session events it is told.
+class FakeVncSource final : public wmultiavmp::IAvmpVncSource, public FakeEngineRecord {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  FAKE_ENGINE_REFCOUNT()
+  HRESULT AddSender(wmultiavmp::IAvmpVncSender* sender) override;
+  HRESULT RemoveSender(wmultiavmp::IAvmpVncSender* sender) override;
+  HRESULT Notify(uint32_t code, const uint8_t* data, uint32_t length) override;
+
+  // Writes the bytes through every sender; the results in sender order.
+  std::vector<HRESULT> Share(const Bytes& data);
+  size_t SenderCount();
+
+ private:
+  std::vector<wmultiavmp::IAvmpVncSender*> m_senders;  // guarded by m_mutex
+};
+
+}  // namespace testsupport

@@ -1,0 +1,111 @@
+#pragma once
+// A stand-in for the media stream servers, on the fake server: it accepts media
+// sessions, answers their logins in either framing, and forwards media between them.
+//
+// - Direct framing: a send login (kind 1) or receive login (kind 2), 10 bytes with the
+//   channel id big-endian at byte 2, is answered with kind 17 or 18: the kind, the
+//   scripted result and four zero bytes (6 bytes unless the script says otherwise).
+// - Access-point framing: a TLV SEND_REQ (10) or RECV_REQ (12), keyed by its stream id
+//   (item 20), is answered with SEND_RES (11) or RECV_RES (13) carrying the scripted
+//   result (item 11) and media version (item 24), each left out when the script says so.
+// - A publishing session's media and QoS messages (kinds 5 and 6; TLV types 20, 21, 24,
+//   25; raw version-1 packets 0x80 and 0x81) go unchanged to every session subscribed
+//   to the same channel or stream; QoS messages of subscribers (kind 6, TLV 21, 0x81)
+//   go back to the publisher. A logout (kind 3 or 4) or a close ends the membership.
+// Everything is recorded: the logins parsed, and the bytes of every message received
+// (through the fake server's records).
+//
+// Threads: the server answers on the fake server's event thread; m_mutex guards the
+// script, the memberships and the records.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeServer.h"
+
+namespace testsupport {
+
+struct StreamLoginScript {
+  bool answer = true;            // false: the login goes unanswered
+  uint8_t result = 0;            // 0 accepted
+  uint16_t mediaVersion = 0;     // TLV replies
+  bool withResult = true;        // TLV: item 11 present
+  bool withVersion = true;       // TLV: item 24 present
+  uint32_t directLength = 6;     // direct replies: bytes sent (at most 6; kind first)
+};
+
+struct StreamServerLogin {
+  uint16_t sessionId = 0;
+  bool tlv = false;
+  bool publisher = false;
+  uint32_t channelId = 0;  // direct framing
+  uint32_t checkCode = 0;  // direct framing
+  std::string streamId;    // TLV framing: items 20 to 23, 24
+  std::string token;
+  std::string identity;
+  std::string clientVersion;
+  uint16_t mediaVersion = 0;
+};
+
+struct StreamServerForward {
+  uint16_t from = 0;
+  uint16_t to = 0;
+  std::vector<uint8_t> bytes;
+};
+
+class FakeStreamServer {
+ public:
+  FakeStreamServer(IUnknown* framework, uint16_t appId, uint8_t securityType);
+  ~FakeStreamServer();
+  FakeStreamServer(const FakeStreamServer&) = delete;
+  FakeStreamServer& operator=(const FakeStreamServer&) = delete;
+
+  // transport "tcp", "udp" or "kcp"; port 0 picks a free one. The port, 0 on failure.
+  uint16_t Listen(const std::string& transport, uint16_t port = 0);
+  // "<PROTOCOL>:127.0.0.1:<port>;" of the listener.
+  std::string AddrLink() const;
+
+  void SetLoginScript(const StreamLoginScript& script);
+  // Keeps records or not (a server that runs for long).
+  void KeepRecords(bool keep);
+  // Called for every login, on the event thread (printing).
+  void SetLoginObserver(std::function<void(const StreamServerLogin&)> observer);
+
+  std::vector<StreamServerLogin> Logins();
+  std::vector<StreamServerForward> Forwards();
+  std::vector<std::vector<uint8_t>> ReceivedBy(uint16_t sessionId) { return m_server.ReceivedBy(sessionId); }
+  std::vector<FakeServerReceived> Received() { return m_server.Received(); }
+  bool WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs);
+  FakeServer& Server() { return m_server; }
+
+ private:
+  struct Member {
+    std::string key;  // "ch:<channel id>" or "st:<stream id>"
+    bool publisher = false;
+  };
+  std::vector<FakeServerAction> OnMessage(const FakeServerReceived& message);
+  std::vector<FakeServerAction> OnDirect(uint16_t id, const std::vector<uint8_t>& data);
+  std::vector<FakeServerAction> OnTlv(uint16_t id, const std::vector<uint8_t>& data);
+  void Join(const StreamServerLogin& login, const std::string& key);
+  // Sends the bytes to the subscribers (toSubscribers) or publishers of the sender's key.
+  void Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool qos);
+
+  FakeServer m_server;
+  uint16_t m_appId;
+  uint8_t m_securityType;
+  std::string m_protocol = "TCP";
+  uint16_t m_port = 0;
+
+  std::mutex m_mutex;
+  StreamLoginScript m_script;
+  bool m_keepRecords = true;
+  std::function<void(const StreamServerLogin&)> m_loginObserver;
+  std::map<uint16_t, Member> m_members;
+  std::vector<StreamServerLogin> m_logins;
+  std::vector<StreamServerForward> m_forwards;
+};
+
+}  // namespace testsupport

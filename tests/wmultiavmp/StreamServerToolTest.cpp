@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+#include "tests/wmultiavmp/AvmpTestHelpers.h"
+#include "tests/wmultiavmp/ProbeSession.h"
+
+namespace {
+
+// The stream server in a process of its own answers a media session's login.
+TEST(StreamServerToolTest, AnswersADirectLoginFromAnotherProcess) {
+  testsupport::TempDir dir;
+  const std::string output = dir.path() + "/out.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess tool({AVMPTOOL_PATH, "streamserver", "--port", std::to_string(port), "--app", "44"},
+                                 output);
+  ASSERT_TRUE(tool.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "listening " + std::to_string(port), 20000));
+
+  avmptest::TestGlobal globals;
+  ASSERT_EQ(globals.result, S_OK);
+  avmptest::ProbeSession sender(true, 0);
+  sender.SetStreamKey("1001", 2, "0", 9);
+  sender.SetChannel(4242, 7);
+  sender.SetGlobalInterface(&globals.global);
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  ASSERT_TRUE(sender.Connect(44, link.c_str(), 0));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return sender.IsLoggedIn(); }, 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(output, "login send direct session", 5000));
+  EXPECT_TRUE(testsupport::WaitForFileText(output, "key 4242", 5000));
+}
+
+}  // namespace
