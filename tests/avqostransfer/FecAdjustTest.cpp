@@ -182,7 +182,7 @@ TEST_F(FecAdjust, KGrowsAfter30SecondsAndShrinksOnlyAfterTwoMinutesWithoutAChang
   AdvanceMs(89999);
   Report(0, 1, 0);
   EXPECT_EQ(adjust.K(), 11);
-  AdvanceMs(1);
+  AdvanceMs(37);  // any report past the two minutes, not only one at exactly 120 s
   Report(0, 1, 0);
   EXPECT_EQ(adjust.K(), 4);
   EXPECT_EQ(log.Last(), "-1 4 1 1000");

@@ -165,4 +165,23 @@ TEST_F(WFecEncoderStore, AKeySavedAgainWithinTheRetentionAnswersWithTheNewestPac
   EXPECT_LE(encoder.ExpiryQueueSize(), 4200u);
 }
 
+TEST_F(WFecEncoderStore, TheOlderEntryOfAKeySavedAgainExpiresWithoutTakingTheNewerCopy) {
+  WFecEncoder encoder;
+  ASSERT_TRUE(encoder.AdjustFECParam(4, 0, 8, 0));
+  for (int i = 0; i < 4; ++i) EncodeFrame(encoder, 8, 1);  // group 0 at 0 ms
+  platform::AdvanceClockForTest(600 * 1000);
+  for (int i = 4; i < 4096; ++i) EncodeFrame(encoder, 8, 2);
+  EncodeFrame(encoder, 8, 3);  // group 0, index 0 again, at 600 ms
+  platform::AdvanceClockForTest(500 * 1000);
+  EncodeFrame(encoder, 8, 4);  // the entries of 0 ms expire, those of 600 ms stay
+  const uint8_t* data = nullptr;
+  int length = 0;
+  encoder.GetFrame(0 * 32 + 0, &data, &length);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[2], 3);
+  data = nullptr;
+  encoder.GetFrame(0 * 32 + 2, &data, &length);  // saved once, at 0 ms
+  EXPECT_EQ(data, nullptr);
+}
+
 }  // namespace
