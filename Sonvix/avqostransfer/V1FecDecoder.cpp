@@ -34,12 +34,15 @@ void V1FecDecoder::EmptyGroup(Group& group) {
   group.L = 0;
   group.complete = false;
   group.inUse = false;
+  group.decoded = false;
 }
 
 void V1FecDecoder::AddSeg(uint16_t seq, const std::shared_ptr<V1MediaSegment>& segment) {
   if (!segment) return;
   for (Group* group : m_inUse) {
     const uint16_t offset = V1SeqDistance(seq, group->first);
+    // Far behind the stream, the mark could match a group of the next sequence cycle.
+    if (group->decoded && offset >= 0x4000 && offset < 0x8000) group->decoded = false;
     if (!group->inUse || offset >= kV1FecMaskSpan || !(group->mask & (1u << offset))) continue;
     group->members[offset] = segment;
     AVQOS_LOG(2, "AddSeg segnet:%d, groupo:%d", seq, group->first);
@@ -75,7 +78,9 @@ void V1FecDecoder::AddFec(const uint8_t* payload, uint32_t length, uint16_t firs
   if (j >= kV1FecMaxGroup || std::popcount(mask) > kV1FecMaxGroup || mask == 0) return;
   Group* group = nullptr;
   for (Group* candidate : m_inUse) {
-    if (candidate->inUse && candidate->first == firstSeq) {
+    if (candidate->first != firstSeq) continue;
+    if (candidate->decoded) return;
+    if (candidate->inUse) {
       group = candidate;
       break;
     }
@@ -191,6 +196,7 @@ void V1FecDecoder::CheckPushGroup(Group& group) {
     if (m_listener) m_listener->OnFecSegment(seq, unit + kV1FecReserveBytes, f, b & 1, sid, tid);
   }
   EmptyGroup(group);
+  group.decoded = true;
 }
 
 }  // namespace avqos_transfer

@@ -62,6 +62,9 @@ class V1FecDecoder {
     uint16_t first = 0;
     bool complete = false;
     bool inUse = false;
+    // Emptied after decoding: first still names it, so late FEC packets of the group
+    // are recognised instead of opening a group that reports its members lost.
+    bool decoded = false;
   };
   struct Pending {
     uint16_t seq;

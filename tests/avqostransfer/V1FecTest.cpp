@@ -169,6 +169,24 @@ TEST(V1FecDecoderTest, AllMembersBeforeTheRepairLeaveNothingToDo) {
   EXPECT_TRUE(out.losses.empty());
 }
 
+TEST(V1FecDecoderTest, ARepairAfterTheGroupWasRebuiltChangesNothing) {
+  EncodedGroup group(2);
+  V1FecDecoder decoder;
+  RebuiltSegments out;
+  decoder.SetListener(&out);
+  for (int i : {0, 1, 3}) decoder.AddSeg(static_cast<uint16_t>(100 + i), group.segments[i]);
+  decoder.AddFec(group.repairs[0].data(), group.length, 100, 0x0F, 0);
+  ASSERT_EQ(out.rebuilt.size(), 1u);
+  // The second repair of the same group comes late: nothing is missing, nothing to ask for.
+  decoder.AddFec(group.repairs[1].data(), group.length, 100, 0x0F, 1);
+  EXPECT_TRUE(out.losses.empty());
+  EXPECT_EQ(out.rebuilt.size(), 1u);
+  // Once the stream is far beyond it, the number may name a group of the next cycle.
+  for (uint32_t seq = 104; seq < 100 + 0x5000; ++seq) decoder.AddSeg(static_cast<uint16_t>(seq), group.segments[0]);
+  decoder.AddFec(group.repairs[1].data(), group.length, 100, 0x0F, 1);
+  EXPECT_EQ(out.losses.size(), 1u);
+}
+
 TEST(V1FecDecoderTest, NeverReadsOrWritesPastAUnit) {
   EncodedGroup group(2);
   qostest::QosLogLines log;
