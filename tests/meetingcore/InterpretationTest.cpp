@@ -75,14 +75,17 @@ TEST(TranslateEngineThreads, TheAudioTableIsCopiedUnderTheLock) {
   TranslateEngine engine;
   std::atomic<bool> stop{false};
   std::atomic<size_t> seen{0};
+  std::atomic<size_t> copies{0};
   std::thread reader([&] {
     while (!stop.load()) {
       size_t count = 0;
       for (const auto& entry : engine.GetTranslateAudioMap()) count += entry.second.user_id != 0 ? 1 : 0;
       seen += count;
+      ++copies;
     }
   });
-  for (uint32_t round = 0; round < 2000; ++round) {
+  // The writer keeps going until the reader has copied often enough to overlap it (bounded).
+  for (uint32_t round = 0; round < 2000 || (copies.load() < 2000 && round < 200000); ++round) {
     for (uint32_t id = 1; id <= 32; ++id) engine.AddTranslateAudio({id + round % 7, 0, 1, 1});
     for (uint32_t id = 1; id <= 40; ++id) engine.RemoveTranslateAudio(id);
   }

@@ -374,16 +374,16 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
     std::ofstream in(dir / (name + ".in"), std::ios::app);
     in << line << "\n";
   };
-  // B joins once A's room is running, so that A's window is told of B: a notice that
-  // reaches a client before its room runs goes only to its participant table.
-  testsupport::ChildProcess a(member("a", frontPortA, "alice"), dir / "a.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
-      << testsupport::ReadFile(dir / "a.out");
+  // B is in its meeting before A logs in: the room's list at a login reaches the join, not
+  // the meeting window, so only A's later entry notice shows in B's window.
   testsupport::ChildProcess b(member("b", frontPortB, "bob"), dir / "b.out");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
       << testsupport::ReadFile(dir / "b.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "OnUserEnter(5002)", 20000))
+  testsupport::ChildProcess a(member("a", frontPortA, "alice"), dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
       << testsupport::ReadFile(dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
+      << testsupport::ReadFile(dir / "b.out");
 
   request("a", "lock 1");
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
