@@ -11,6 +11,7 @@
 #include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
+#include "tools/qostool/GilbertElliott.h"
 
 using avqos_transfer::FecHeaderWord;
 using avqos_transfer::WFecDecoder;
@@ -281,31 +282,6 @@ TEST(WFecDecoder, RefusesShapesOutOfRangeAndKeepsTheWindowForTheSameShape) {
 
 namespace {
 
-// Seeded Gilbert-Elliott loss: a good state that loses nothing and a bad state that
-// loses everything, with the mean bad run `burst` packets long and `loss` of the
-// packets lost in the long run.
-class ChannelLoss {
- public:
-  ChannelLoss(double loss, double burst, uint32_t seed) : m_state(seed) {
-    m_leaveBad = 1.0 / burst;
-    m_enterBad = loss * m_leaveBad / (1.0 - loss);
-  }
-  bool Lost() {
-    m_bad = m_bad ? Uniform() >= m_leaveBad : Uniform() < m_enterBad;
-    return m_bad;
-  }
-
- private:
-  double Uniform() {
-    m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(m_state >> 11) / 9007199254740992.0;
-  }
-  uint64_t m_state;
-  double m_enterBad = 0;
-  double m_leaveBad = 1;
-  bool m_bad = false;
-};
-
 struct Handed {
   int group;
   int index;
@@ -399,7 +375,7 @@ ChannelRun RunChannel(const std::function<bool(int group, int index)>& lost) {
 }
 
 TEST(WFecLossyChannel, GroupsWithKPacketsAreRebuiltAndNacksNameExactlyTheMissingData) {
-  ChannelLoss channel(0.15, 2.5, 7);
+  qostool::GilbertElliott channel(0.15, 2.5, 7);
   const ChannelRun run = RunChannel([&](int, int) { return channel.Lost(); });
   EXPECT_GT(run.groupsOverR, 0);  // the channel did lose more than repair covers
   EXPECT_GT(run.nackEntries, 20);
@@ -408,7 +384,7 @@ TEST(WFecLossyChannel, GroupsWithKPacketsAreRebuiltAndNacksNameExactlyTheMissing
 }
 
 TEST(WFecLossyChannel, NothingIsLostAfterRepairWhileNoGroupLosesMoreThanR) {
-  ChannelLoss channel(0.2, 2, 11);
+  qostool::GilbertElliott channel(0.2, 2, 11);
   std::vector<int> lostIn(1024, 0);
   const ChannelRun run = RunChannel([&](int group, int) {
     if (lostIn[group] >= 2 || !channel.Lost()) return false;

@@ -3,8 +3,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clientcommon/meetingcore/CVoteInfo.h"
@@ -225,44 +227,69 @@ TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
       << printed;
 }
 
+// A room server in room mode and two front servers, A and B, that give their clients user
+// ids 5001 and 5002 and name the room server.
+struct RoomWithTwoFronts {
+  explicit RoomWithTwoFronts(const testsupport::TempDir& dir)
+      : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {
+    testsupport::WriteFile(dir / "room.script",
+                           "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
+                           "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
+                           "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
+    room = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
+                                 "11", "--sec", "2", "--room", "--script", dir / "room.script"},
+        dir / "room.out");
+    frontA = Front("frontA", frontPortA, 5001);
+    frontB = Front("frontB", frontPortB, 5002);
+  }
+  // All three listen; false (with what they printed) otherwise.
+  ::testing::AssertionResult Listening() const {
+    for (const auto& [name, port] : {std::pair<const char*, uint16_t>{"room", roomPort}, {"frontA", frontPortA},
+                                     {"frontB", frontPortB}}) {
+      const std::string out = m_dir / (std::string(name) + ".out");
+      if (!testsupport::WaitForFileText(out, "listening " + std::to_string(port), 10000))
+        return ::testing::AssertionFailure() << name << " is not listening: " << testsupport::ReadFile(out);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  const std::string home;
+  const uint16_t roomPort = testsupport::FreePort();
+  const uint16_t frontPortA = testsupport::FreePort();
+  const uint16_t frontPortB = testsupport::FreePort();
+  std::unique_ptr<testsupport::ChildProcess> room, frontA, frontB;
+
+ private:
+  std::unique_ptr<testsupport::ChildProcess> Front(const std::string& name, uint16_t port, int userId) {
+    const std::string id = std::to_string(userId);
+    testsupport::WriteFile(
+        m_dir / (name + ".script"),
+        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + id +
+            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
+            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+            "<RoomID val=\"801\"/><RoomUserID val=\"" + id +
+            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
+            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n"
+            "30010 stored <cmd id=\"30011\"/>\n");
+    return std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app", "20",
+                                 "--sec", "2", "--script", m_dir / (name + ".script")},
+        m_dir / (name + ".out"));
+  }
+
+  const testsupport::TempDir& m_dir;
+};
+
 // Two clients joined through their own front servers stay in one room with --listen;
 // the test's own core enters the room and sends a chat to everyone and a vote to both,
 // and each listener prints them.
 TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
   testsupport::TempDir dir;
-  const std::string home = "CORVALINK_HOME=" + dir.path();
-  const uint16_t roomPort = testsupport::FreePort();
-  testsupport::WriteFile(dir / "room.script",
-                         "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
-                         "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
-                         "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
-  testsupport::ChildProcess room({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
-                                  "11", "--sec", "2", "--room", "--script", dir / "room.script"},
-                                 dir / "room.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "room.out", "listening " + std::to_string(roomPort), 10000))
-      << testsupport::ReadFile(dir / "room.out");
-
-  // Each listener's front server gives it its own user id and names the room server.
-  const auto front = [&](const std::string& name, uint16_t port, int userId) {
-    testsupport::WriteFile(
-        dir / (name + ".script"),
-        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + std::to_string(userId) +
-            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
-            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
-            "<RoomID val=\"801\"/><RoomUserID val=\"" +
-            std::to_string(userId) +
-            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
-            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n"
-            "30010 stored <cmd id=\"30011\"/>\n");
-    return std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port),
-                                    "--app", "20", "--sec", "2", "--script", dir / (name + ".script")};
-  };
-  const uint16_t frontPortA = testsupport::FreePort();
-  testsupport::ChildProcess frontA(front("frontA", frontPortA, 5001), dir / "frontA.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontA.out", "listening " + std::to_string(frontPortA), 10000));
-  const uint16_t frontPortB = testsupport::FreePort();
-  testsupport::ChildProcess frontB(front("frontB", frontPortB, 5002), dir / "frontB.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontB.out", "listening " + std::to_string(frontPortB), 10000));
+  RoomWithTwoFronts servers(dir);
+  ASSERT_TRUE(servers.Listening());
+  const std::string& home = servers.home;
+  const uint16_t roomPort = servers.roomPort, frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
 
   const auto listener = [&](uint16_t frontPort, const char* user) {
     return std::vector<std::string>{"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
@@ -331,36 +358,10 @@ TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
 // A's room lock and chat reach B as the window's calls.
 TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   testsupport::TempDir dir;
-  const std::string home = "CORVALINK_HOME=" + dir.path();
-  const uint16_t roomPort = testsupport::FreePort();
-  testsupport::WriteFile(dir / "room.script",
-                         "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
-                         "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
-                         "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
-  testsupport::ChildProcess room({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
-                                  "11", "--sec", "2", "--room", "--script", dir / "room.script"},
-                                 dir / "room.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "room.out", "listening " + std::to_string(roomPort), 10000))
-      << testsupport::ReadFile(dir / "room.out");
-  const auto front = [&](const std::string& name, uint16_t port, int userId) {
-    testsupport::WriteFile(
-        dir / (name + ".script"),
-        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + std::to_string(userId) +
-            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
-            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
-            "<RoomID val=\"801\"/><RoomUserID val=\"" +
-            std::to_string(userId) +
-            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
-            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n");
-    return std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port),
-                                    "--app", "20", "--sec", "2", "--script", dir / (name + ".script")};
-  };
-  const uint16_t frontPortA = testsupport::FreePort();
-  testsupport::ChildProcess frontA(front("frontA", frontPortA, 5001), dir / "frontA.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontA.out", "listening " + std::to_string(frontPortA), 10000));
-  const uint16_t frontPortB = testsupport::FreePort();
-  testsupport::ChildProcess frontB(front("frontB", frontPortB, 5002), dir / "frontB.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "frontB.out", "listening " + std::to_string(frontPortB), 10000));
+  RoomWithTwoFronts servers(dir);
+  ASSERT_TRUE(servers.Listening());
+  const std::string& home = servers.home;
+  const uint16_t frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
 
   // Each client reads the requests the test appends to its input file.
   const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
