@@ -64,7 +64,8 @@ void MakeAccessTokenParam(const std::string& userName, const std::string& passwo
 }
 
 void MakeRefreshTokenParam(const std::string& refreshToken, RequestParam* param) {
-  param->strFormParam = "grant_type=refresh_token&refresh_token=" + refreshToken;
+  // The server's token may hold any visible character: "+", "&" or "=" must reach it as written.
+  param->strFormParam = "grant_type=refresh_token&refresh_token=" + UrlEncode(refreshToken);
 }
 
 void MakeEditUserInfoParam(const std::string& userName, int32_t sex, const std::string& nickName,

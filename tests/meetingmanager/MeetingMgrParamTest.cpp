@@ -42,6 +42,9 @@ TEST(MeetingMgrParam, EachBuilderWritesTheTextTheServerExpects) {
        }()},
       {"long refresh token", [] { return Form([](auto* p) { MakeRefreshTokenParam(std::string(1200, 'r'), p); }); },
        "grant_type=refresh_token&refresh_token=" + std::string(1200, 'r')},
+      {"refresh token with form characters",
+       [] { return Form([](auto* p) { MakeRefreshTokenParam("a+b/c=&scope=x", p); }); },
+       "grant_type=refresh_token&refresh_token=a%2Bb%2Fc%3D%26scope%3Dx"},
       // Mobile numbers are encoded: "&" and "=" cannot add a parameter, "+" arrives as "+".
       {"mobile code", [] { return Form([](auto* p) { MakeQueryMobileCodeParam("+86 1&a=b", p); }); },
        "mobile=%2B86%201%26a%3Db&sendType=login"},
