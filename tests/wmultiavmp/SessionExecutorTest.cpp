@@ -213,6 +213,43 @@ TEST_F(SessionExecutorTest, AShutDownCentreRefusesAndAStartAfterItServesNewSessi
   EXPECT_FALSE(Center().Start(testsupport::ClientManager()));  // already started
 }
 
+// A task counts each call that reaches it.
+class TaskSession : public CountingSession {
+ public:
+  void OnExecutorTask(uint32_t value) override {
+    tasks.fetch_add(1);
+    CountingSession::OnExecutorTask(value);
+  }
+  std::atomic<int> tasks{0};
+};
+
+TEST_F(SessionExecutorTest, ATaskForAGoneSessionMissesTheNewSessionAtItsAddress) {
+  // Unconnected sessions' tasks queue on the first executor thread; a data hook holds it.
+  server.AddRule({{}, {testsupport::FakeServerAction::Echo()}, 0, false});
+  auto blocker = Connected();
+  ASSERT_EQ(blocker->GetExecutor(), Center().GetThread(1));
+  std::atomic<bool> held{false}, letGo{false};
+  blocker->onData = [&](CountingSession*) {
+    held = true;
+    while (!letGo.load()) std::this_thread::yield();
+  };
+  const uint8_t message[3] = {1, 2, 3};
+  ASSERT_EQ(testsupport::ClientManager()->SendData(blocker->GetSessionId(), message, 3), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+  alignas(TaskSession) unsigned char storage[sizeof(TaskSession)];
+  auto* gone = new (storage) TaskSession();
+  const bool posted = Center().PostTask(gone, 7);
+  gone->~TaskSession();
+  auto* fresh = new (storage) TaskSession();
+  const bool postedFresh = Center().PostTask(fresh, 9);
+  letGo = true;
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(postedFresh);
+  EXPECT_TRUE(WaitFor([&] { return fresh->lastTask.load() == 9; }));
+  EXPECT_EQ(fresh->tasks.load(), 1);
+  fresh->~TaskSession();
+}
+
 TEST(SessionEventDispatch, ACreatedEventBeforeTheIdIsKnownIsAdoptedAndAForeignOneDropped) {
   CountingSession session(1);
   SESSION_EVENT2 created{};
