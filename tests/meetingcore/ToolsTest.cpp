@@ -1,8 +1,8 @@
 // The fake conference server and the command-line client, each in a process of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -363,40 +363,40 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   const std::string& home = servers.home;
   const uint16_t frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
 
-  // Each client reads the requests the test appends to its input file.
+  // Each client reads the requests the test writes to its standard input.
   const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
-    testsupport::WriteFile(dir / (name + ".in"), "");
-    const std::string command = "tail -s 0.1 -n +1 -f '" + (dir / (name + ".in")) + "' | exec /usr/bin/env '" + home +
-                                "' '" + CORECLI_PATH + "' join --link 'TCP:127.0.0.1:" + std::to_string(frontPort) +
-                                ";' --room 801 --user " + user + " --meeting";
-    return std::vector<std::string>{"/bin/sh", "-c", command};
+    return std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
+                                 "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", user,
+                                 "--meeting"},
+        testsupport::ChildOptions{dir / (name + ".out"), false, true});
   };
-  const auto request = [&](const std::string& name, const std::string& line) {
-    std::ofstream in(dir / (name + ".in"), std::ios::app);
-    in << line << "\n";
+  const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   };
   // B is in its meeting before A logs in: the room's list at a login reaches the join, not
   // the meeting window, so only A's later entry notice shows in B's window.
-  testsupport::ChildProcess b(member("b", frontPortB, "bob"), dir / "b.out");
+  const auto b = member("b", frontPortB, "bob");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
       << testsupport::ReadFile(dir / "b.out");
-  testsupport::ChildProcess a(member("a", frontPortA, "alice"), dir / "a.out");
+  const auto a = member("a", frontPortA, "alice");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
       << testsupport::ReadFile(dir / "a.out");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
       << testsupport::ReadFile(dir / "b.out");
 
-  request("a", "lock 1");
+  request(*a, "lock 1");
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
       << testsupport::ReadFile(dir / "b.out");
-  request("a", "chat 0 hello from alice");
+  request(*a, "chat 0 hello from alice");
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,hello from alice,0)\n", 15000))
       << testsupport::ReadFile(dir / "b.out");
-  request("a", "leave");
+  request(*a, "leave");
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserLeave(5001)\n", 15000))
       << testsupport::ReadFile(dir / "b.out");
-  request("b", "leave");
-  for (testsupport::ChildProcess* client : {&a, &b}) EXPECT_EQ(client->Wait(15000), 0);
+  request(*b, "leave");
+  for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
   EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
 }
 

@@ -18,6 +18,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   int toChild[2] = {-1, -1};
   int fromChild[2] = {-1, -1};
   if (options.pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return;
+  if (options.inputPipe && pipe2(toChild, O_CLOEXEC) != 0) return;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -30,17 +31,19 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     const int null = open("/dev/null", O_RDWR);
     const int output =
         options.outputPath.empty() ? null : open(options.outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(options.pipes ? toChild[0] : null, 0);
+    dup2(toChild[0] >= 0 ? toChild[0] : null, 0);
     dup2(options.pipes ? fromChild[1] : (output >= 0 ? output : null), 1);
     dup2(output >= 0 ? output : null, 2);
     execvp(args[0], args.data());
     _exit(127);
   }
   if (m_pid > 0) setpgid(m_pid, m_pid);
-  if (options.pipes) {
+  if (toChild[0] >= 0) {
     close(toChild[0]);
-    close(fromChild[1]);
     m_in = toChild[1];
+  }
+  if (fromChild[0] >= 0) {
+    close(fromChild[1]);
     m_out = fromChild[0];
   }
 }

@@ -14,6 +14,8 @@ struct ChildOptions {
   std::string outputPath;
   // Standard input and output become pipes the test writes (in()) and reads (out()).
   bool pipes = false;
+  // Standard input alone becomes a pipe the test writes (in()); output goes to outputPath.
+  bool inputPipe = false;
 };
 
 class ChildProcess {
