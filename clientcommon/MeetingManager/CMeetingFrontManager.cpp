@@ -18,8 +18,9 @@ bool CMeetingFrontManager::Init(webrequest::IWebRequest* web, const std::string&
 }
 
 void CMeetingFrontManager::ClearAccount() {
-  CMeetingMgrDataContainer::GetInstance().ClearAccount();
-  CMeetingMgrTokenManager::GetInstance().SetTokenState(None);
+  // One hold for both: a token reply stored in between would leave "valid" and no account.
+  CMeetingMgrDataContainer::GetInstance().ClearAccount(
+      [] { CMeetingMgrTokenManager::GetInstance().SetTokenState(None); });
   RequestTaskRegistry::GetInstance().CancelTokenTasks();
   // A pass ends the cancelled tasks that wait in the queue now, not at the next login.
   CMeetingMgrRequestProcess::GetInstance().PostProcess();

@@ -25,6 +25,8 @@ class CMeetingFrontManager {
   void ClearAccount();
   // The task's error record while it is registered (inside its own callback), else null.
   virtual const RespondErrorInfo* GetErrorInfo(uint32_t taskId);
+  // Called on the main thread, where delivery runs, so a cancelled task's callback never
+  // runs after it returns.
   virtual IRequestTask* CancelTask(uint32_t taskId);
 
   // The login: the form of MakeAccessTokenParam, Basic authorisation; the callback gets

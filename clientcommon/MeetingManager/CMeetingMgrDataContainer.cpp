@@ -156,10 +156,11 @@ RespondTokenInfo CMeetingMgrDataContainer::GetAccount() {
   return m_account;
 }
 
-void CMeetingMgrDataContainer::ClearAccount() {
+void CMeetingMgrDataContainer::ClearAccount(const std::function<void()>& alsoUnderLock) {
   std::lock_guard<std::mutex> guard(m_mutex);
   m_account = RespondTokenInfo{};
   ++m_accountGeneration;
+  if (alsoUnderLock) alsoUnderLock();
 }
 
 uint64_t CMeetingMgrDataContainer::GetAccountGeneration() {
@@ -167,10 +168,12 @@ uint64_t CMeetingMgrDataContainer::GetAccountGeneration() {
   return m_accountGeneration;
 }
 
-bool CMeetingMgrDataContainer::SetAccountOfGeneration(const RespondTokenInfo& account, uint64_t generation) {
+bool CMeetingMgrDataContainer::SetAccountOfGeneration(const RespondTokenInfo& account, uint64_t generation,
+                                                      const std::function<void()>& alsoUnderLock) {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (generation != m_accountGeneration) return false;
   m_account = account;
+  if (alsoUnderLock) alsoUnderLock();
   return true;
 }
 

@@ -7,6 +7,7 @@
 // reads it for every request; the web request threads store token replies. One lock
 // guards every field, so no copy tears.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,14 +32,18 @@ class CMeetingMgrDataContainer {
 
   void SetAccount(const RespondTokenInfo& account);
   RespondTokenInfo GetAccount();
-  // Empties the account and starts a new login generation.
-  void ClearAccount();
+  // Empties the account and starts a new login generation. `alsoUnderLock` runs inside
+  // the same hold, so what it records changes with the account, never apart from it; it
+  // may take only locks that take none of their own (the token state's).
+  void ClearAccount(const std::function<void()>& alsoUnderLock = {});
   // The login generation: advanced by every ClearAccount. A token reply is stored only
   // for the generation in which its request was sent, so none outlives a logout.
   uint64_t GetAccountGeneration();
-  // SetAccount when the generation is still `generation`; false (nothing stored) when
-  // the account was cleared since.
-  bool SetAccountOfGeneration(const RespondTokenInfo& account, uint64_t generation);
+  // SetAccount when the generation is still `generation`, with `alsoUnderLock` run in the
+  // same hold as for ClearAccount; false (nothing stored or run) when the account was
+  // cleared since.
+  bool SetAccountOfGeneration(const RespondTokenInfo& account, uint64_t generation,
+                              const std::function<void()>& alsoUnderLock = {});
 
   void SetLanguage(int32_t languageId);
   std::string GetLanguage();

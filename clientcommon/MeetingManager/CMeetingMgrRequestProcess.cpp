@@ -293,8 +293,8 @@ bool CMeetingMgrRequestProcess::OnHeaderRespond(uint32_t id, const char* data, u
 bool CMeetingMgrRequestProcess::OnDataRespond(uint32_t, const char*, uint32_t) { return true; }
 
 bool CMeetingMgrRequestProcess::OnCompleteRespond(uint32_t id, uint32_t retCode, const char* data, uint32_t length) {
-  MgrTrace("CMeetingMgrRequestProcess::OnCompleteRespond:ID:%d,size:%d,%s.\n", int(id), int(length),
-           data ? data : "NULL");
+  MgrTrace("CMeetingMgrRequestProcess::OnCompleteRespond:ID:%d,size:%d,%.*s.\n", int(id), int(length),
+           data ? int(length) : 4, data ? data : "NULL");
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
   CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
   IRequestTask* task = registry.FindByRequestId(id);
@@ -315,7 +315,7 @@ bool CMeetingMgrRequestProcess::OnCompleteRespond(uint32_t id, uint32_t retCode,
   }
   {
     ReplyGenerationScope scope(task->GetSentGeneration());
-    task->OnRespond(int32_t(retCode), data ? std::string(data) : std::string());
+    task->OnRespond(int32_t(retCode), data ? std::string(data, length) : std::string());
   }
   if (task->GetTaskId() == tokens.GetRefreshTaskId() && (task->IsFailed() || task->IsForbidden())) {
     OnRefreshFailed(task);

@@ -1,5 +1,6 @@
 #include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
@@ -252,22 +253,32 @@ void CMeetingMgrRespondProcess::ParseTokenInfo(const std::string& body, RespondT
 
 namespace {
 
+std::atomic<void (*)()> g_tokenStoredHook{nullptr};
+
 // Stores a token reply as the account unless a logout came after its request went out;
 // false when it was dropped.
 bool StoreToken(const RespondTokenInfo& token) {
-  if (!CMeetingMgrDataContainer::GetInstance().SetAccountOfGeneration(token, CurrentReplyGeneration())) {
+  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  int32_t before = None;
+  // The account and the state change in one hold, so a logout cannot fall between them.
+  const bool stored = CMeetingMgrDataContainer::GetInstance().SetAccountOfGeneration(
+      token, CurrentReplyGeneration(), [&] {
+        before = tokens.GetTokenState();
+        tokens.SetTokenState(Valid);
+      });
+  if (!stored) {
     MgrLog("CMeetingMgrRespondProcess", "token reply after a logout: not stored.\n");
     return false;
   }
-  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
-  const int32_t before = tokens.GetTokenState();
-  tokens.SetTokenState(Valid);
+  if (auto hook = g_tokenStoredHook.load()) hook();
   CMeetingMgrRequestProcess::GetInstance().OnTokenStored();
   if (before == Requested) CMeetingMgrRequestProcess::GetInstance().PostProcess();
   return true;
 }
 
 }  // namespace
+
+void CMeetingMgrRespondProcess::SetTokenStoredHookForTest(void (*hook)()) { g_tokenStoredHook.store(hook); }
 
 bool CMeetingMgrRespondProcess::ParseAccessUser(const std::string& body, bool* result, RespondErrorInfo* error) {
   RespondTokenInfo token;

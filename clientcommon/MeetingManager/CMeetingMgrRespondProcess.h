@@ -27,6 +27,8 @@ class CMeetingMgrRespondProcess {
   // since its request went out) and the token state becomes valid.
   bool ParseAccessUser(const std::string& body, bool* result, RespondErrorInfo* error);
   bool ParseRefreshToken(const std::string& body, RespondTokenInfo* record, RespondErrorInfo* error);
+  // Called right after a token is stored (tests put a logout there).
+  static void SetTokenStoredHookForTest(void (*hook)());
 
   bool ParseRespond(const std::string& body, RespondInfo* record, RespondErrorInfo* error);
   bool ParseProductInfo(const std::string& body, ProductInfo* record, RespondErrorInfo* error);

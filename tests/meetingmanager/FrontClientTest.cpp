@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clientcommon/MeetingManager/CMeetingFrontManager.h"
@@ -297,6 +298,23 @@ TEST_F(FrontClientTest, ClearAccountDuringARefreshLeavesNoTokenStored) {
   ASSERT_TRUE(Pump([&] { return RegistryEmpty() && DeliveriesOf(free).size() == 1; }));
   EXPECT_TRUE(DeliveriesOf(bound).empty());
   EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().refresh_token.empty());
+  EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().access_token.empty());
+  EXPECT_EQ(TokenState(), meetingmanager::None);
+}
+
+// A logout that comes right after a token reply was stored: the token state must not
+// stay "valid" with no account behind it.
+meetingmanager::CMeetingFrontManager* g_logoutTarget = nullptr;
+
+TEST_F(FrontClientTest, ALogoutRightAfterATokenIsStoredLeavesNoValidStateWithoutAnAccount) {
+  g_logoutTarget = &m_front;
+  meetingmanager::CMeetingMgrRespondProcess::SetTokenStoredHookForTest([] {
+    if (auto* front = std::exchange(g_logoutTarget, nullptr)) front->ClearAccount();
+  });
+  const uint32_t id = Login("alice", "alice-password-1");
+  ASSERT_TRUE(Pump([&] { return m_logins.count(id) > 0; }));
+  meetingmanager::CMeetingMgrRespondProcess::SetTokenStoredHookForTest(nullptr);
+  EXPECT_EQ(g_logoutTarget, nullptr);  // the logout came
   EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().access_token.empty());
   EXPECT_EQ(TokenState(), meetingmanager::None);
 }
