@@ -96,17 +96,13 @@ HRESULT FakeAudioDevice::WriteSourceData(uint32_t sourceId, const uint8_t* data,
 }
 
 HRESULT FakeAudioDevice::SetSyncTime(uint32_t sourceId, wmultiavmp::IPlaySyncTime* clock) {
-  Note(Text("SetSyncTime(%u,%s)", sourceId, clock ? "clock" : "null"));
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_sources[sourceId].clock = clock;
-  return S_OK;
+  return SetTarget(Text("SetSyncTime(%u,%s)", sourceId, clock ? "clock" : "null"), m_sources, sourceId,
+                   &FakeRenderTarget::clock, clock);
 }
 
 HRESULT FakeAudioDevice::SetReversedDataCallback(uint32_t sourceId, wmultiavmp::IReversedDataCb* callback) {
-  Note(Text("SetReversedDataCallback(%u,%s)", sourceId, callback ? "callback" : "null"));
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_sources[sourceId].reversed = callback;
-  return S_OK;
+  return SetTarget(Text("SetReversedDataCallback(%u,%s)", sourceId, callback ? "callback" : "null"), m_sources, sourceId,
+                   &FakeRenderTarget::reversed, callback);
 }
 
 HRESULT FakeAudioDevice::StopRecvStatistic(uint32_t sourceId) {
@@ -424,24 +420,18 @@ HRESULT FakeRenderManager::WriteRenderData(uint32_t renderId, const uint8_t* dat
 }
 
 HRESULT FakeRenderManager::SetSyncTime(uint32_t renderId, wmultiavmp::IPlaySyncTime* clock) {
-  Note(Text("SetSyncTime(%u,%s)", renderId, clock ? "clock" : "null"));
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_targets[renderId].clock = clock;
-  return S_OK;
+  return SetTarget(Text("SetSyncTime(%u,%s)", renderId, clock ? "clock" : "null"), m_targets, renderId,
+                   &FakeRenderTarget::clock, clock);
 }
 
 HRESULT FakeRenderManager::SetReversedDataCallback(uint32_t renderId, wmultiavmp::IReversedDataCb* callback) {
-  Note(Text("SetReversedDataCallback(%u,%s)", renderId, callback ? "callback" : "null"));
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_targets[renderId].reversed = callback;
-  return S_OK;
+  return SetTarget(Text("SetReversedDataCallback(%u,%s)", renderId, callback ? "callback" : "null"), m_targets, renderId,
+                   &FakeRenderTarget::reversed, callback);
 }
 
 HRESULT FakeRenderManager::SetCommonDataSink(uint32_t renderId, wmultiavmp::ICommonDataSink* sink) {
-  Note(Text("SetCommonDataSink(%u)", renderId));
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_targets[renderId].commonSink = sink;
-  return S_OK;
+  return SetTarget(Text("SetCommonDataSink(%u)", renderId), m_targets, renderId,
+                   &FakeRenderTarget::commonSink, sink);
 }
 
 HRESULT FakeRenderManager::RemoveCommonDataSink(uint32_t renderId) {

@@ -24,6 +24,18 @@ namespace testsupport {
 
 using Bytes = std::vector<uint8_t>;
 
+// Per-source state the audio device and the render managers share.
+struct FakeRenderTarget {
+  uint32_t streamId = 0;
+  wmultiavmp::IPlaySyncTime* clock = nullptr;
+  wmultiavmp::IReversedDataCb* reversed = nullptr;
+  wmultiavmp::ICommonDataSink* commonSink = nullptr;
+  bool cartonStats = false;
+  uint32_t rttInterval = 0;
+  uint32_t rect[4] = {0, 0, 0, 0};
+  int32_t temporalSvc = 0;
+};
+
 // What every fake keeps: the reference count and the call record.
 class FakeEngineRecord {
  public:
@@ -39,6 +51,15 @@ class FakeEngineRecord {
   void Note(const std::string& call);
   void NoteWrite(const std::string& call, uint32_t id, const uint8_t* data, uint32_t length);
   HRESULT Answer(REFIID iid, void** out, const std::vector<std::pair<const IID*, void*>>& interfaces);
+  // Records the call, then sets one member of a per-id target under the lock.
+  template <typename T>
+  HRESULT SetTarget(const std::string& call, std::map<uint32_t, FakeRenderTarget>& targets, uint32_t id,
+                    T FakeRenderTarget::*member, T value) {
+    Note(call);
+    std::lock_guard<std::mutex> hold(m_mutex);
+    targets[id].*member = value;
+    return S_OK;
+  }
 
   std::mutex m_mutex;
   std::vector<std::string> m_calls;
@@ -51,18 +72,6 @@ class FakeEngineRecord {
 #define FAKE_ENGINE_REFCOUNT()                                   \
   uint32_t AddRef() override { return AddRefCount(); }           \
   uint32_t Release() override { return ReleaseCount(); }
-
-// Per-source state the audio device and the render managers share.
-struct FakeRenderTarget {
-  uint32_t streamId = 0;
-  wmultiavmp::IPlaySyncTime* clock = nullptr;
-  wmultiavmp::IReversedDataCb* reversed = nullptr;
-  wmultiavmp::ICommonDataSink* commonSink = nullptr;
-  bool cartonStats = false;
-  uint32_t rttInterval = 0;
-  uint32_t rect[4] = {0, 0, 0, 0};
-  int32_t temporalSvc = 0;
-};
 
 class FakeAudioDevice final : public wmultiavmp::IAudioDevice, public FakeEngineRecord {
  public:
