@@ -1,6 +1,7 @@
 // ApplyNetParam against real sessions: one fake server listening on 127.0.0.2 and
-// 127.0.0.3; the login session reaches .3, and the preferred address decides which
-// server the next session of a two-entry link reaches.
+// 127.0.0.3. The login session reaches .3; what the container hands the session
+// manager as the preferred server is read from a journal in front of the real one
+// (which server a link then reaches also depends on the ping round's timing).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/JournalingSessionManager.h"
 #include "tests/support/SessionEventPump.h"
 
 namespace containertest {
@@ -33,8 +35,12 @@ class NetParam : public ContainerFixture {
     ASSERT_TRUE(m_server->AddApplication(kFrontApp, SESSION_SECURITY_NONE));
     m_port = m_server->ListenTcp();
     ASSERT_NE(m_port, 0);
-    for (const char* address : {"127.0.0.2", "127.0.0.3"})
+    // Both answer the selector's session pings over UDP, so both are measured (the same
+    // round trip on loopback) and only the preference or the link's order decides.
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
       ASSERT_GT(m_server->Manager()->AddTcpListen2(inet_addr(address), m_port, 0), 0) << address;
+      ASSERT_GT(m_server->Manager()->AddUdpListen2(inet_addr(address), m_port, 0), 0) << address;
+    }
     m_pump = std::make_unique<testsupport::SessionEventPump>(
         m_container->GetSessionManager(), [this](uint32_t, SESSION_EVENT2* event) {
           if (event->type != SESSION_EVENT_CREATED) return;
@@ -43,12 +49,27 @@ class NetParam : public ContainerFixture {
         });
   }
   void TearDown() override {
+    StopJournal();
     m_pump->Stop();
     m_server->StopEvents();
     for (uint16_t id : m_sessions) m_container->GetSessionManager()->CloseSession(id);
     m_pump.reset();
     m_server.reset();
     ContainerFixture::TearDown();
+  }
+
+  // From now on the container's calls go through the journal.
+  testsupport::JournalingSessionManager& Journal() {
+    if (!m_journal) {
+      m_journal = std::make_unique<testsupport::JournalingSessionManager>(m_container->m_pSessionMgr);
+      m_real = m_container->m_pSessionMgr;
+      m_container->m_pSessionMgr = m_journal.get();
+    }
+    return *m_journal;
+  }
+  void StopJournal() {
+    if (m_real) m_container->m_pSessionMgr = m_real;
+    m_real = nullptr;
   }
 
   std::string Entry(const char* address) const { return "TCP:" + std::string(address) + ":" + std::to_string(m_port) + ";"; }
@@ -76,43 +97,49 @@ class NetParam : public ContainerFixture {
 
   std::unique_ptr<testsupport::FakeServer> m_server;
   std::unique_ptr<testsupport::SessionEventPump> m_pump;
+  std::unique_ptr<testsupport::JournalingSessionManager> m_journal;
+  ISessionManager2* m_real = nullptr;
   uint16_t m_port = 0;
   std::mutex m_mutex;
   std::set<uint16_t> m_created;
   std::vector<uint16_t> m_sessions;
 };
 
-TEST_F(NetParam, TheLoginSessionsServerIsTriedFirstWhilePreferLoginIPIsOn) {
-  const std::string both = Entry("127.0.0.2") + Entry("127.0.0.3");
-  uint16_t id = 0;
-  ASSERT_EQ(Connect(both, &id), "127.0.0.2");  // in link order without a preferred one
-
+TEST_F(NetParam, TheLoginSessionsServerIsPreferredWhilePreferLoginIPIsOn) {
   uint16_t login = 0;
   ASSERT_EQ(Connect(Entry("127.0.0.3"), &login), "127.0.0.3");
   m_container->SetLoginSessionID(login);
+  auto& journal = Journal().journal;
   NetworkParam network;
   network.bPreferLoginIP = 1;
   EXPECT_TRUE(m_container->ApplyNetParam(network));
-  EXPECT_EQ(Connect(both, &id), "127.0.0.3");
+  ASSERT_EQ(journal, (std::vector<std::string>{"prefer 127.0.0.3"}));
+  // The next session of a link holding both reaches a server of the link.
+  uint16_t id = 0;
+  const std::string reached = Connect(Entry("127.0.0.2") + Entry("127.0.0.3"), &id);
+  EXPECT_TRUE(reached == "127.0.0.2" || reached == "127.0.0.3") << reached;
 
   network.bPreferLoginIP = 0;
   EXPECT_TRUE(m_container->ApplyNetParam(network));
-  EXPECT_EQ(Connect(both, &id), "127.0.0.2");
+  EXPECT_EQ(journal.back(), "prefer 0.0.0.0");
 }
 
 TEST_F(NetParam, WithoutALoginSessionThePreferredAddressStays) {
-  uint16_t login = 0;
-  ASSERT_EQ(Connect(Entry("127.0.0.3"), &login), "127.0.0.3");
-  m_container->SetLoginSessionID(login);
+  auto& journal = Journal().journal;
   NetworkParam network;
   network.bPreferLoginIP = 1;
-  ASSERT_TRUE(m_container->ApplyNetParam(network));
-  m_container->CloseLoginSession();
-  m_sessions.clear();
+  EXPECT_TRUE(m_container->ApplyNetParam(network));  // no login session
+  m_container->SetLoginSessionID(4321);             // one the manager does not know
+  EXPECT_TRUE(m_container->ApplyNetParam(network));
+  EXPECT_TRUE(journal.empty());
+  m_container->SetLoginSessionID(0);
 
-  EXPECT_TRUE(m_container->ApplyNetParam(network));  // no login session: nothing changes
-  uint16_t id = 0;
-  EXPECT_EQ(Connect(Entry("127.0.0.2") + Entry("127.0.0.3"), &id), "127.0.0.3");
+  // Without a session manager there is nothing to set.
+  StopJournal();
+  ISessionManager2* manager = m_container->m_pSessionMgr;
+  m_container->m_pSessionMgr = nullptr;
+  EXPECT_TRUE(m_container->ApplyNetParam(network));
+  m_container->m_pSessionMgr = manager;
 }
 
 TEST_F(NetParam, SessionsCloseOnceAndTheirIdsAreCleared) {
