@@ -116,8 +116,8 @@ class IConfDataContainer {
   // Logs out of and closes every open session (front, room, kept main room), destroys
   // the room components and empties both participant tables.
   virtual void ExitRoom() = 0;
-  // The cached network parameters handed to the media components and sessions.
-  virtual void ApplyNetParam(const NetworkParam& network) = 0;
+  // The cached network parameters handed to the media components and sessions; true.
+  virtual bool ApplyNetParam(const NetworkParam& network) = 0;
   // The preferred room server: false when none is set.
   virtual bool GetPreferServer(std::string* out) = 0;
   // The language code of the system settings.

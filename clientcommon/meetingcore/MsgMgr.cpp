@@ -63,6 +63,11 @@ void MsgMgr::UnregisterHandler(MsgHandler* handler) {
   m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler), m_handlers.end());
 }
 
+size_t MsgMgr::HandlerCount() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  return m_handlers.size();
+}
+
 bool MsgMgr::HandleMsg(HandlerMsg* msg) {
   if (!msg) return false;
   if (msg->msgId == BUS_MSG_CALLBACK) {

@@ -67,6 +67,8 @@ class MsgMgr : public MsgHandler {
   // Main-thread delivery; false only for a null record. The record goes back to the pool.
   bool HandleMsg(HandlerMsg* msg) override;
 
+  // Handlers registered now (duplicates counted).
+  size_t HandlerCount();
   // Records the pool has made so far (it grows by kPoolStep).
   int GetPoolTotal() { return m_pool.GetTotal(); }
 

@@ -138,7 +138,10 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   // Logs out of (30008 and 30010 on the front session, 6502 on the room sessions) and
   // closes every open session, then empties both participant tables.
   void ExitRoom() override;
-  void ApplyNetParam(const NetworkParam& network) override { m_appliedNetwork.push_back(network); }
+  bool ApplyNetParam(const NetworkParam& network) override {
+    m_appliedNetwork.push_back(network);
+    return true;
+  }
   bool GetPreferServer(std::string* out) override;
   int32_t GetLanguageCode() override { return m_languageCode; }
   IUserManager* GetUserManager() override { return &m_users; }

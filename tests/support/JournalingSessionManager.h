@@ -1,6 +1,7 @@
 #pragma once
 // The client's session manager, noting in order which sessions the core creates and
-// closes; everything is handed on. Only the main thread creates and closes.
+// closes and which server it prefers ("prefer a.b.c.d"); everything is handed on. Only
+// the main thread creates, closes and sets the preference.
 #include <string>
 #include <vector>
 
@@ -59,7 +60,11 @@ class JournalingSessionManager final : public ISessionManager2 {
   HRESULT GetSessionOption(uint16_t id, uint32_t option, uint32_t* value, int32_t* length) override {
     return m_real->GetSessionOption(id, option, value, length);
   }
-  HRESULT SetPreferAddr(uint32_t ip) override { return m_real->SetPreferAddr(ip); }
+  HRESULT SetPreferAddr(uint32_t ip) override {
+    journal.push_back("prefer " + std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." +
+                      std::to_string((ip >> 16) & 0xFF) + "." + std::to_string(ip >> 24));
+    return m_real->SetPreferAddr(ip);
+  }
   uint16_t CreateSession2(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify,
                           int32_t listen) override {
     const uint16_t id = m_real->CreateSession2(link, type, app, notify, listen);

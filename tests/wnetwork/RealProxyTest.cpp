@@ -26,6 +26,7 @@
 
 #include "gantrel/wnetwork/proxyconnect.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProxyServers.h"
 #include "tests/support/TempDir.h"
 
 using namespace WNET_NETWORK;
@@ -50,32 +51,7 @@ uint16_t FreePort(int type = SOCK_STREAM) {
   return ntohs(address.sin_port);
 }
 
-bool PortAccepts(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
-
-// A server process of the test, ended with every child it forks.
-class Daemon : public testsupport::ChildProcess {
- public:
-  using ChildProcess::ChildProcess;
-
-  // Waits until the server accepts connections on the port (bounded).
-  bool WaitListening(uint16_t port) {
-    for (int i = 0; i < 500; ++i) {
-      if (PortAccepts(port)) return true;
-      if (Wait(0) >= 0) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-};
+using Daemon = testsupport::ServerProcess;
 
 // A TCP and UDP echo server that appends everything it receives to a file.
 class Echo {
@@ -156,22 +132,8 @@ class RealProxy : public testing::Test {
   }
 
   std::unique_ptr<Daemon> StartDante(const std::string& method, uint16_t port) {
-    const std::string config = m_dir / ("danted-" + method + ".conf");
-    WriteFile(config,
-              "logoutput: " + (m_dir / ("danted-" + method + ".log")) + "\n"
-              "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
-              "external: 127.0.0.1\n"
-              "clientmethod: none\n"
-              "socksmethod: " + method + "\n"
-              "user.privileged: root\n"
-              "user.unprivileged: nobody\n"
-              "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n}\n"
-              "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect udpassociate udpreply\n"
-              "  protocol: tcp udp\n}\n");
-    auto daemon = std::make_unique<Daemon>(std::vector<std::string>{"danted", "-f", config, "-p",
-                                                                     m_dir / ("danted-" + method + ".pid")},
-                                           m_dir / ("danted-" + method + ".out"));
-    EXPECT_TRUE(daemon->WaitListening(port)) << ReadFile(m_dir / ("danted-" + method + ".out"));
+    auto daemon = testsupport::StartDante(m_dir, method, port);
+    EXPECT_TRUE(daemon) << ReadFile(m_dir / ("danted-" + method + ".out"));
     return daemon;
   }
 
@@ -179,25 +141,7 @@ class RealProxy : public testing::Test {
   std::unique_ptr<Echo> m_echo;
 };
 
-// A system user for dante's user name authentication, removed again at the end.
-class ThrowawayUser {
- public:
-  ThrowawayUser() : m_name("corvapx" + std::to_string(getpid())) {
-    m_ok = Shell("useradd -M -N -s /usr/sbin/nologin " + m_name + " 2>/dev/null") == 0 &&
-           Shell("echo '" + m_name + ":" + password() + "' | chpasswd -c SHA512") == 0;
-  }
-  ~ThrowawayUser() { Shell("userdel " + m_name + " 2>/dev/null"); }
-  ThrowawayUser(const ThrowawayUser&) = delete;
-  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
-
-  bool ok() const { return m_ok; }
-  const std::string& name() const { return m_name; }
-  static std::string password() { return "Tr4vel-p4ss"; }
-
- private:
-  std::string m_name;
-  bool m_ok = false;
-};
+using testsupport::ThrowawayUser;
 
 TEST_F(RealProxy, DanteSocks4AndSocks5WithoutAuthentication) {
   const uint16_t port = FreePort();
@@ -290,13 +234,8 @@ TEST_F(RealProxy, DanteUdpAssociationRelaysDatagrams) {
 TEST_F(RealProxy, TinyproxyConnectWithAndWithoutBasicAuthentication) {
   const std::string run = WritableDir("tinyproxy");
   auto start = [&](const std::string& name, uint16_t port, const std::string& extra) {
-    const std::string config = run + "/" + name + ".conf";
-    WriteFile(config, "User nobody\nGroup nogroup\nPort " + std::to_string(port) +
-                          "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nLogLevel Info\n"
-                          "LogFile \"" + run + "/" + name + ".log\"\n" + extra);
-    auto daemon = std::make_unique<Daemon>(std::vector<std::string>{"tinyproxy", "-d", "-c", config},
-                                           run + "/" + name + ".out");
-    EXPECT_TRUE(daemon->WaitListening(port)) << ReadFile(run + "/" + name + ".out");
+    auto daemon = testsupport::StartTinyproxy(run, name, port, extra);
+    EXPECT_TRUE(daemon) << ReadFile(run + "/" + name + ".out");
     return daemon;
   };
   const uint16_t open = FreePort(), guarded = FreePort();
@@ -410,7 +349,6 @@ class AckServer {
   std::mutex m_lock;
   std::vector<std::string> m_requests;
 };
-
 
 // Squid tunnels to port 443 only and asks for credentials after that rule: CONNECT to
 // another port is refused without a challenge, so the handshake falls back to the GET

@@ -61,6 +61,11 @@
 //   corecli users --fixture FILE.json
 //     fills a participant table from the fixture through its own operations and prints
 //     the sorted member list, the data holder, the administrator, tree levels and counts.
+//   corecli core --config FILE --data DIR --cycles N
+//     starts and quits the conference data container N times as the user interface's
+//     bridge does (InitConfig, Init, an address link, the proxy settings, Release) and
+//     prints each step's result and the framework's live-object count. Exit code 0 when
+//     every step went through and nothing stayed alive after a Release.
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -116,7 +121,8 @@ int Usage() {
                "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
                "       corecli reply PARSER FILE.json\n"
 
-               "       corecli users --fixture FILE.json\n");
+               "       corecli users --fixture FILE.json\n"
+               "       corecli core --config FILE --data DIR --cycles N\n");
   return 2;
 }
 
@@ -660,6 +666,7 @@ int UpdateCheck(std::map<std::string, std::string>& options) {
 
 int ConfigCommand(int argc, char** argv);
 int UsersCommand(int argc, char** argv);
+int CoreCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
@@ -698,6 +705,7 @@ int main(int argc, char** argv) {
     return result;
   }
   if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
+  if (std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false, listen = false, meeting = false;
   for (int i = 2; i < argc; ++i) {

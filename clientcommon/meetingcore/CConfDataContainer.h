@@ -1,0 +1,265 @@
+#pragma once
+// The meeting core's one process-wide object: it starts the component framework, holds
+// the network, the session manager and the process-wide components ("WebRequest",
+// "OnlineManager"), binds the command writer and the message handlers, owns the client
+// configuration, the state controller and the login caches, and builds the address
+// links the login sessions connect to. InitConfig, Init and Release may run again and
+// again in one process; Release leaves nothing of the framework behind.
+//
+// Threads: main thread, except MakeLoginDomain, which the update check's worker calls:
+// it reads only its arguments and the configured default servers, under m_configLock.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/CCallUserManager.h"
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/CUserManager.h"
+#include "clientcommon/meetingcore/ClientUpdate.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/ConfigChannel.h"
+#include "clientcommon/meetingcore/EntranceConfig.h"
+#include "clientcommon/meetingcore/IConfDataContainer.h"
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/JoinStageStat.h"
+#include "clientcommon/meetingcore/XmlPersist.h"
+
+class IComponentFactory;
+class IWNetwork;
+class IWLog;
+class IVideoRenderManager;
+class IMultiAVMP;
+class IWMultiWhiteBoard;
+class IMultiWBGraphicsHelper;
+class IRemoteFileConvert;
+class IVncHostMP;
+class IVncViewMP;
+class CConfConfig;
+class CommonMsgHandler;
+class TranslateEngine;
+// Brought by the recording, file-list, tunnel and energy parts of the core.
+class CConfRecorder;
+class FileNotifyDispatcher;
+class MeetingTunnelNotify;
+namespace webrequest {
+class IWebRequest;
+}
+namespace onlinemanager {
+class IOnlineManager;
+}
+
+class CConfDataContainer final : public IConfDataContainer, public IConfEventCallback {
+ public:
+  // The port of an address link when the user set none.
+  static constexpr uint32_t kDefaultServerPort = 1089;
+  // Longest typed server name, default-server name and resolved link accepted; longer
+  // ones are refused, never cut.
+  static constexpr size_t kMaxTypedServer = 511;
+  static constexpr size_t kMaxDefaultServer = 255;
+  static constexpr size_t kMaxResolvedLink = 1023;
+  static constexpr int32_t kNoProxy = 0x4000;
+
+  // Built on first use; lives until the process exits.
+  static CConfDataContainer* GetInstance();
+
+  CConfDataContainer();
+  virtual ~CConfDataContainer();
+  CConfDataContainer(const CConfDataContainer&) = delete;
+  CConfDataContainer& operator=(const CConfDataContainer&) = delete;
+
+  // configPath: the bundle's config.xml; dataFolder: the local data folder (both UTF-8).
+  // False when config.xml cannot be read; then nothing else is read.
+  bool InitConfig(const char* configPath, const char* dataFolder);
+  // subFolder (the bridge passes "") and dataFolder in UTF-8. True when the framework,
+  // the network and the session manager are ready.
+  bool Init(const char* subFolder, const char* dataFolder);
+  // Leaves the room, stops and lets go of everything Init made, stops the framework.
+  void Release();
+
+  IComponentFactory* GetComponentFactory() const { return m_pComponentFactory; }
+  IWNetwork* GetNetwork() const { return m_pNetwork; }
+  CConfConfig* GetConfConfig() const { return m_pConfConfig; }
+  ConfigChannel* GetConfigChannel() { return &m_configChannel; }
+  ClientUpdate* GetClientUpdate() { return &m_clientUpdate; }
+  // Always null: this client has no call-user event sink.
+  void* GetCallUserNotify() { return nullptr; }
+  // The configuration centre's switch: kind 2 "sonvix.video.svc2.onoff", kind 1
+  // "howlingcheck.enable"; the default when the kind is another or the key is absent.
+  bool CheckNewFeatureSupported(int32_t kind, bool defaultValue);
+  // A named boolean of the configuration centre, or the default.
+  bool FeatureSwitch(const char* name, bool defaultValue);
+
+  void SetLoginNetworkParamToCache(const NetworkParam& network);
+  void CloseMainRoomSession();
+
+  // IConfDataContainer.
+  ISessionManager2* GetSessionManager() override { return m_pSessionMgr; }
+  CConfMsgProcessor* GetConfMsgProcessor() override { return &m_msgProcessor; }
+  SessionEventProcessorMap* GetSessionEventProcessorMap() override { return m_pSessionEventProcessorMap; }
+  SessionMsgHandler* GetSessionMsgHandler() override { return m_pSessionMsgHandler; }
+  JoinStageStat* GetJoinStageStat() override { return &m_joinStageStat; }
+  ConfStateController* GetConfStateController() override { return m_pStateController; }
+  int32_t GetCurStateType() override;
+  uint16_t GetMainRoomSessionID() override { return m_wMainRoomSessionID; }
+  bool IsInGroupRoom() override { return m_bGroupRoomMode != 0; }
+  uint32_t GetLocalUserID() override { return m_dwLocalUserID; }
+  void SetLocalUserID(uint32_t userId) override { m_dwLocalUserID = userId; }
+  void SetLocalNodeID(const char* nodeId) override { m_strLocalNodeID = nodeId ? nodeId : ""; }
+  IConfEventCallback* GetEventCallback() override { return this; }
+  RolePermissionEngine* GetRolePermissionEngine() override { return m_pRolePermissionEngine; }
+
+  void GetClientConfig(ClientConfig* out) override;
+  void GetLoginInfoFromCache(LoginParam* out) override;
+  void SetLoginInfoToCache(const LoginParam& login) override;
+  void GetLoginNetworkParamFromCache(NetworkParam* out) override;
+  bool SetNetworkProxy(const NetworkParam& network) override;
+  bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) override;
+  bool MakeLoginDomain(LoginParam* login, const NetworkParam& network) override;
+  void GetBundleConfig(BundleConfig* out) override;
+  int32_t GetJoinType() override { return m_loginParamCache.nJoinType; }
+  uint16_t GetLoginSessionID() override { return m_wLoginSessionID; }
+  void SetLoginSessionID(uint16_t sessionId) override { m_wLoginSessionID = sessionId; }
+  int32_t CloseLoginSession() override;
+
+  void AddRoomListInfo(const std::vector<RoomInfo>& rooms) override;
+  void ClearRoomList() override { m_lsRoomList.clear(); }
+  size_t GetRoomListCount() override { return m_lsRoomList.size(); }
+  void GetRoomInfo(RoomInfo* out) override { *out = m_curRoomInfo; }
+  void SetRoomInfo(const RoomInfo& room) override { m_curRoomInfo = room; }
+  std::vector<std::string> GetRoomServerList() override { return m_roomServers; }
+  void SetRoomServerList(const std::vector<std::string>& servers) override { m_roomServers = servers; }
+  std::string GetLocalNodeID() override { return m_strLocalNodeID; }
+  uint16_t GetMainSessionID() override { return m_wMainSessionID; }
+  void SetMainSessionID(uint16_t sessionId) override { m_wMainSessionID = sessionId; }
+  int32_t CloseMainSession() override;
+  void ExitRoom() override;
+  bool ApplyNetParam(const NetworkParam& network) override;
+  bool GetPreferServer(std::string* out) override;
+  int32_t GetLanguageCode() override;
+  IUserManager* GetUserManager() override { return &m_userMgr; }
+  IUserManager* GetMainRoomUserManager() override { return &m_mainUserMgr; }
+  void SetRoomConfig(const RoomConfig& config) override { m_roomConfig = config; }
+  void GetRoomConfig(RoomConfig* out) override { *out = m_roomConfig; }
+  void ResetRoomConfig() override;
+  void MergeRoomConfig(const RoomConfig& config) override;
+  void SetRoomServices(const RoomServiceInfo& services) override { m_roomService = services; }
+  void SetRoomAVSetting(const RoomAVSetting& setting) override { m_roomAVSetting = setting; }
+
+  // The room's components come with room entry; until then there are none.
+  bool CreateComponent() override { return false; }
+  bool HasMediaProcessor() override { return m_pMultiAVMP != nullptr; }
+  bool LoginMediaAVMP(const WBASE_NOTIFY* /*notify*/) override { return false; }
+  bool InitFileComponent() override { return false; }
+  void InitWBComponent() override {}
+  void InitRecordComponent() override {}
+  IFileManager* GetFileManager() override { return m_pFileManager; }
+  bool UpdateMeetingOnlineStatus(bool /*entered*/) override { return false; }
+  void UpdateAudioDevice() override {}
+  void StartAudioCapture() override {}
+  void StartAudioPlayer() override {}
+  void UpdateAudioDeviceParam() override {}
+  IAudioDevice* GetAudioDevice() override { return nullptr; }
+  IVideoDevice* GetVideoDevice(int32_t /*index*/) override { return nullptr; }
+  int32_t GetVideoDeviceCount() override { return 0; }
+  bool SetVideoDeviceParam(int32_t /*index*/) override { return false; }
+  void StartRecvUserAudio(uint32_t /*userId*/) override {}
+  void StopRecvUserAudio(uint32_t /*userId*/) override {}
+  void UpdateWBAccessMode() override {}
+  IConfRecorder* GetConfRecorder() override { return nullptr; }
+  AudioEnergy* GetAudioEnergy() override { return m_pAudioEnergy; }
+  ICallUserManager* GetCallUserManager() override { return &m_callUserMgr; }
+  ITranslateEngine* GetTranslateEngine() override;
+  void SetVideoSupportFlag(uint32_t userId, uint8_t flag) override { m_mapUserVideoParamReq[userId] = flag; }
+  bool GetVideoSupportFlag(uint32_t userId) override;
+  void RemoveVideoSupportFlag(uint32_t userId) override { m_mapUserVideoParamReq.erase(userId); }
+  void AddGroupRoom(const GroupRoomInfo& room) override;
+  void DelGroupRoom(uint32_t roomId) override;
+  void UpdateRolePermissionInfo(std::shared_ptr<RoleList> /*roles*/,
+                                std::shared_ptr<RolePermissionMap> /*permissions*/) override {}
+  void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) override;
+  void UpdateGroupRoomInfo(const GroupRoomInfo& room) override;
+  void ReadySwitchGroupRoom(const GroupRoomInfo& /*room*/) override {}
+  void SwitchGroupRoom(const WBASE_NOTIFY* /*notify*/) override {}
+  void ReadySwitchMainRoom() override {}
+  void SwitchMainRoom(const WBASE_NOTIFY* /*notify*/) override {}
+
+  // Members, public as the state actions and the bridge use them.
+  IComponentFactory* m_pComponentFactory = nullptr;
+  IWNetwork* m_pNetwork = nullptr;
+  ISessionManager2* m_pSessionMgr = nullptr;
+  SessionMsgHandler* m_pSessionMsgHandler = nullptr;
+  IAudioDevice* m_pVncHostAudioDevice = nullptr;
+  IVideoRenderManager* m_pRemoteVideoRenderMgr = nullptr;
+  IVideoRenderManager* m_pRemoteVncRenderMgr = nullptr;
+  uint32_t m_dwVncRenderID = 0;
+  IMultiAVMP* m_pMultiAVMP = nullptr;
+  IFileManager* m_pFileManager = nullptr;
+  IWMultiWhiteBoard* m_pWhiteBoard = nullptr;
+  IMultiWBGraphicsHelper* m_pWBGraphicsHelper = nullptr;
+  IRemoteFileConvert* m_pRemoteFileConvert = nullptr;
+  webrequest::IWebRequest* m_pWebRequest = nullptr;
+  onlinemanager::IOnlineManager* m_pOnlineManager = nullptr;
+  MeetingTunnelNotify* m_pMeetingTunnelNotify = nullptr;
+  uint32_t m_tunnel_type = 0;
+  IVncHostMP* m_pVncHost = nullptr;
+  IVncViewMP* m_pVncView = nullptr;
+  uint32_t m_dwVncViewUserID = 0;
+  CConfRecorder* m_recorder = nullptr;
+  CCallUserManager m_callUserMgr;
+  uint32_t m_dwErrorCode = 0;
+  uint16_t m_wLoginSessionID = 0;
+  uint16_t m_wMainSessionID = 0;
+  RoomInfo m_curRoomInfo;
+  RoomServiceInfo m_roomService;
+  RoomConfig m_roomConfig;
+  uint32_t m_dwLocalUserID = 0;
+  std::string m_strLocalNodeID;
+  std::vector<RoomInfo> m_lsRoomList;
+  std::list<std::vector<uint8_t>> m_lsRoomFile;
+  std::vector<GroupRoomInfo> m_lsGroupRoom;
+  CConfConfig* m_pConfConfig = nullptr;
+  CXmlPersist m_devPriority;
+  CConfMsgProcessor m_msgProcessor;
+  CUserManager m_userMgr;
+  uint8_t m_bGroupRoomMode = 0;
+  RoomInfo m_mainRoomInfo;
+  RoomServiceInfo m_mainRoomService;
+  RoomConfig m_mainRoomConfig;
+  uint16_t m_wMainRoomSessionID = 0;
+  CUserManager m_mainUserMgr;
+  RolePermissionEngine* m_pRolePermissionEngine = nullptr;
+  RolePermissionEngine* m_pMainRolePermissionEngine = nullptr;
+  TranslateEngine* m_pTranslateEngine = nullptr;
+  TranslateEngine* m_pMainTranslateEngine = nullptr;
+  ConfStateController* m_pStateController = nullptr;
+  CommonMsgHandler* m_pCommonMsgHandler = nullptr;
+  FileNotifyDispatcher* m_pFileNotifyDispatcher = nullptr;
+  SessionEventProcessorMap* m_pSessionEventProcessorMap = nullptr;
+  AudioEnergy* m_pAudioEnergy = nullptr;
+  LoginParam m_loginParamCache;
+  NetworkParam m_netParamCache;
+  ClientUpdate m_clientUpdate;
+  RoomAVSetting m_srvVideoParam;
+  ConfigChannel m_configChannel;
+  JoinStageStat m_joinStageStat;
+  EntranceConfig m_entranceConfig;
+  std::map<uint32_t, uint8_t> m_mapUserVideoParamReq;
+
+ private:
+  bool InitWebRequestComponent();
+  bool InitOnlineManagerComponent();
+  void InitMsgHandler();
+  // Hands the cached proxy record to the socket layer; its answer.
+  uint32_t ApplyProxy();
+  // The default servers of config.xml, read under m_configLock.
+  std::vector<std::string> DefaultServers();
+
+  std::vector<std::string> m_roomServers;
+  RoomAVSetting m_roomAVSetting;
+  IWLog* m_pLog = nullptr;  // the "KQDeskTop" logger this container made
+  std::mutex m_configLock;  // config.xml's records against MakeLoginDomain's worker
+};

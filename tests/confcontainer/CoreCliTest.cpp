@@ -1,0 +1,41 @@
+// corecli core: the bridge's start-up and quit, several times in a process of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/ChildProcess.h"
+
+namespace containertest {
+namespace {
+
+class CoreCli : public ContainerFixture {};
+
+TEST_F(CoreCli, CyclesPrintEachStepAndLeaveNoLiveObject) {
+  testsupport::WriteFile(ConfigPath(), ConfigXml({"10.0.0.1", "10.0.0.2"}));
+  const std::string out = m_home / "corecli.out";
+  testsupport::ChildProcess cli({"env", "CORVALINK_HOME=" + m_home.path(), CORECLI_PATH, "core", "--config",
+                                 ConfigPath(), "--data", DataFolder(), "--cycles", "3"},
+                                out);
+  ASSERT_TRUE(cli.Started());
+  EXPECT_EQ(cli.Wait(120000), 0) << testsupport::ReadFile(out);
+  const std::string text = testsupport::ReadFile(out);
+  for (int cycle = 1; cycle <= 3; ++cycle) {
+    const std::string c = "cycle " + std::to_string(cycle) + " ";
+    for (const std::string& line :
+         {c + "InitConfig 1\n", c + "MakeLoginAddrLink 1 TCP:10.0.0.1:1089;TCP:10.0.0.2:1089;\n",
+          c + "SetNetworkProxy 1 kind 0x4000\n", c + "Release live 0\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_NE(text.find(c + "Init 1 live "), std::string::npos) << text;
+  }
+
+  // Without config.xml nothing starts and the exit code says so.
+  testsupport::ChildProcess failing({"env", "CORVALINK_HOME=" + m_home.path(), CORECLI_PATH, "core", "--config",
+                                     m_home / "missing.xml", "--data", DataFolder(), "--cycles", "1"},
+                                    m_home / "failing.out");
+  EXPECT_EQ(failing.Wait(60000), 1);
+  EXPECT_NE(testsupport::ReadFile(m_home / "failing.out").find("cycle 1 InitConfig 0\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace containertest
