@@ -14,6 +14,7 @@
 #include "clientcommon/MeetingManager/CMeetingMgrRequestProcess.h"
 #include "clientcommon/MeetingManager/MeetingMgrLog.h"
 #include "clientcommon/MeetingManager/MeetingMgrParam.h"
+#include "clientcommon/WebRequest/jwutil.h"
 #include "platform/main_loop.h"
 #include "tests/support/FrontServerStandIn.h"
 #include "tests/support/TempDir.h"
@@ -427,6 +428,112 @@ TEST_F(FrontOperationTest, EveryOperationReachesItsUrlAndItsReplyItsCallback) {
   ASSERT_TRUE(Login());
   for (const OperationRow& row : rows)
     if (std::string(row.auth) != "Basic") RunRow(row);
+}
+
+TEST_F(FrontOperationTest, TokenBoundTasksWaitForTheLoginAndAClearedAccountNeverSendsThem) {
+  Route("INTERFACE_QUERY_USERINFO", "user_info");
+  Route("INTERFACE_REPORT_PRODUCT_LOG", "envelope_ok");
+  Route("INTERFACE_QUERY_MEETINGROOMINFO_NEW", "room_sample_info");
+  // Made and cleared before any login: never sent, never answered.
+  const uint32_t cleared = m_front.QueryUserInfo(m_replies.Into<meetingmanager::UserInfo>(&m_front));
+  m_front.ClearAccount();
+  const uint32_t held = m_front.QueryUserInfo(m_replies.Into<meetingmanager::UserInfo>(&m_front));
+  RequestParam report;
+  report.nId = 7;
+  report.strFormParam = "userName=u";
+  const uint32_t heldReport = m_front.ReportProductLog(report, m_replies.Into<meetingmanager::RespondInfo>(&m_front));
+  const uint32_t free = m_front.QueryMeetingRoomSampleInfo(Form("roomId=5"),
+                                                           m_replies.Into<meetingmanager::RoomSampleInfo>(&m_front));
+  EXPECT_EQ(held, cleared + 1);  // consecutive ids
+  EXPECT_EQ(free, heldReport + 1);
+  ASSERT_TRUE(Pump([&] { return Delivered(free); }));
+  EXPECT_EQ(m_replies.byTask[free], "1 ok sample D");
+  EXPECT_EQ(RequestsTo("/api/INTERFACE_QUERY_USERINFO"), 0u);
+  EXPECT_EQ(RequestsTo("/api/INTERFACE_REPORT_PRODUCT_LOG"), 0u);
+
+  ASSERT_TRUE(Login());
+  ASSERT_TRUE(Pump([&] { return Delivered(held) && Delivered(heldReport) && RegistryIsEmpty(); }));
+  EXPECT_EQ(m_replies.byTask[held], "1 ok user bob");
+  EXPECT_EQ(RequestsTo("/api/INTERFACE_QUERY_USERINFO"), 1u);
+  EXPECT_EQ(RequestsTo("/api/INTERFACE_REPORT_PRODUCT_LOG"), 1u);
+  EXPECT_FALSE(Delivered(cleared));
+}
+
+TEST_F(FrontOperationTest, TheBindOperationsGoWithoutAValidToken) {
+  Route("INTERFACE_CREATE_BINDINFO", "envelope_ok");
+  const uint32_t ids[] = {
+      m_front.CreateBindInfo(Form("bindType=1", "/3"), m_replies.Into<meetingmanager::RespondInfo>(&m_front)),
+      m_front.RemoveBindInfo(Form("bindType=1", "/3"), m_replies.Into<meetingmanager::RespondInfo>(&m_front)),
+      m_front.QueryBindInfo(Form("", "?bindType=1"), m_replies.Into<meetingmanager::BindInfo>(&m_front))};
+  ASSERT_TRUE(Pump([&] { return Delivered(ids[0]) && Delivered(ids[1]) && Delivered(ids[2]); }));
+  const auto requests = m_server.Rest().Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) EXPECT_EQ(AuthKind(request), "bearer") << request.path;
+  EXPECT_EQ(meetingmanager::CMeetingMgrTokenManager::GetInstance().GetTokenState(), meetingmanager::None);
+}
+
+TEST_F(FrontOperationTest, ACancelledTaskInFlightHasItsReplyDropped) {
+  ASSERT_TRUE(Login());
+  m_server.OnRoute("INTERFACE_QUERY_USERINFO", {200, {}, "{\"resCode\":1,\"resMessage\":\"late\"}", 300});
+  const uint32_t id = m_front.QueryUserInfo(m_replies.Into<meetingmanager::UserInfo>(&m_front));
+  ASSERT_TRUE(m_server.Rest().WaitForRequests(1, kOpWaitMs));
+  EXPECT_NE(m_front.CancelTask(id), nullptr);
+  ASSERT_TRUE(Pump([&] { return RegistryIsEmpty(); }));
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_FALSE(Delivered(id));
+  EXPECT_EQ(m_front.CancelTask(id), nullptr);
+  EXPECT_EQ(m_front.GetErrorInfo(id), nullptr);
+}
+
+TEST_F(FrontOperationTest, AUserNameReachesTheServerAsOnePathSegment) {
+  ASSERT_TRUE(Login());
+  Route("INTERFACE_EDIT_USERINFO", "envelope_ok");
+  RequestParam param;
+  meetingmanager::MakeEditUserInfoParam("a b/c?d#e", 1, "n", "t", "m", "e", "a", &param);
+  const uint32_t id = m_front.EditUserInfo(param, m_replies.Into<meetingmanager::RespondInfo>(&m_front));
+  ASSERT_TRUE(Pump([&] { return Delivered(id); }));
+  const auto requests = m_server.Rest().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/api/INTERFACE_EDIT_USERINFOa%20b%2Fc%3Fd%23e");
+  EXPECT_EQ(requests[0].query, "");
+}
+
+TEST_F(FrontOperationTest, AUrlTextThatNeedsEncodingMakesNoTask) {
+  ASSERT_TRUE(Login());
+  using Text = std::function<uint32_t(const std::string&)>;
+  auto& f = m_front;
+  auto& r = m_replies;
+  const std::vector<std::pair<const char*, Text>> operations = {
+      {"QueryAllInstantMeeting", [&](const std::string& t) { return f.QueryAllInstantMeeting(t, r.Into<mm::InstantRoomList>(&f)); }},
+      {"QueryGroupUserList", [&](const std::string& t) { return f.QueryGroupUserList(t, r.Into<mm::OnlineUserList>(&f)); }},
+      {"QueryGroupInfo", [&](const std::string& t) { return f.QueryGroupInfo(t, r.Into<mm::GroupList>(&f)); }},
+      {"QueryGroupUser", [&](const std::string& t) { return f.QueryGroupUser(t, r.Into<mm::OnlineUserList>(&f)); }},
+      {"QueryCompanyUser", [&](const std::string& t) { return f.QueryCompanyUser(t, r.Into<mm::PageUserList>(&f)); }},
+      {"QueryLiveRoom", [&](const std::string& t) { return f.QueryLiveRoom(t, r.Into<mm::LiveRoomInfo>(&f)); }},
+      {"CreateLiveRoom", [&](const std::string& t) { return f.CreateLiveRoom(t, r.Into<mm::RespondInfo>(&f)); }},
+      {"UpdateLiveRoom", [&](const std::string& t) { return f.UpdateLiveRoom(t, r.Into<mm::RespondInfo>(&f)); }},
+      {"QueryLiveStatus", [&](const std::string& t) { return f.QueryLiveStatus(t, r.Into<mm::LiveStatus>(&f)); }},
+      {"QueryLiveConfig", [&](const std::string& t) { return f.QueryLiveConfig(t, r.Into<mm::LiveConfig>(&f)); }},
+      {"QueryLivePushUrl", [&](const std::string& t) { return f.QueryLivePushUrl(t, r.Into<mm::LivePushUrl>(&f)); }},
+  };
+  const std::vector<std::pair<std::string, const char*>> texts = {
+      {"?name=a b", "0x20"}, {"/5#x", "0x23"}, {"?a=1\r\nX: y", "0x0D"}, {"?n=\xC3\xA9", "0xC3"}, {"/5\x7F", "0x7F"}};
+  for (const auto& [name, call] : operations) {
+    for (const auto& [text, byte] : texts) {
+      m_log.Clear();
+      EXPECT_EQ(call(text), 0u) << name << " " << byte;
+      EXPECT_EQ(m_log.CountContaining(std::string(name) + ": the URL text holds the byte " + byte), 1u) << name;
+    }
+  }
+  EXPECT_TRUE(RegistryIsEmpty());
+  platform::ProcessMainLoop().PumpFor(50);
+  EXPECT_EQ(m_server.Rest().Requests().size(), 0u);
+  // An encoded value goes.
+  Route("INTERFACE_LIVE_ROOM", "envelope_ok");
+  const uint32_t id = f.UpdateLiveRoom("/5?liveName=" + jwutil::UrlEncode("a b#"), r.Into<mm::RespondInfo>(&f));
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(Pump([&] { return Delivered(id); }));
+  EXPECT_EQ(m_server.Rest().Requests().back().target, "/api/INTERFACE_LIVE_ROOM/5?liveName=a%20b%23");
 }
 
 }  // namespace front_operation_test
