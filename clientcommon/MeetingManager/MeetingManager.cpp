@@ -12,6 +12,9 @@ MeetingManager& MeetingManager::GetInstance() {
 }
 
 MeetingManager::~MeetingManager() {
+  m_recordManager.reset();
+  m_contactManager.reset();
+  m_inviteManager.reset();
   if (m_pWebRequest) m_pWebRequest->Uninit();
   m_frontManager.reset();
   if (m_pWebRequest) m_pWebRequest->Release();
@@ -43,6 +46,9 @@ int32_t MeetingManager::InitMeetingManager(IUnknown* framework, IUnknown* webReq
     if (!front->Init(m_pWebRequest, configPath, languageId)) return 1;
     m_frontManager = std::move(front);
   }
+  if (!m_contactManager) m_contactManager = std::make_unique<ContactManager>();
+  if (!m_inviteManager) m_inviteManager = std::make_unique<InviteRecordManager>();
+  if (!m_recordManager) m_recordManager = std::make_unique<RecordFileManager>();
   return 0;
 }
 

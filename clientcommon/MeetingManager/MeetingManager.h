@@ -1,12 +1,17 @@
 #pragma once
 // MeetingManager: the object the front services make once per process and drive on
 // the main thread: start-up with the framework and a web request component, reload of
-// meetingMgrCfg.xml, the account's token, the channel code, the cloud type.
+// meetingMgrCfg.xml, the account's token, the channel code, the cloud type. It holds
+// the front manager and, made right after it, the contact, invitation and recording
+// stores.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "clientcommon/MeetingManager/CMeetingFrontManager.h"
+#include "clientcommon/MeetingManager/ContactManager.h"
+#include "clientcommon/MeetingManager/InviteRecordManager.h"
+#include "clientcommon/MeetingManager/RecordFileManager.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 
 class IComponentFactory;
@@ -30,11 +35,17 @@ class MeetingManager {
   std::string GetChannelCode();
   int32_t UpdateCloudTypeFromFeature();
   CMeetingFrontManager* GetMeetingFrontManager() { return m_frontManager.get(); }
+  IContactManager* GetContactManager() { return m_contactManager.get(); }
+  IInviteRecordManager* GetInviteRecordManager() { return m_inviteManager.get(); }
+  IRecordFileManager* GetRecordFileManager() { return m_recordManager.get(); }
 
  private:
   IComponentFactory* m_pFactory = nullptr;        // one reference
   webrequest::IWebRequest* m_pWebRequest = nullptr;  // one reference
   std::unique_ptr<CMeetingFrontManager> m_frontManager;
+  std::unique_ptr<IContactManager> m_contactManager;
+  std::unique_ptr<IInviteRecordManager> m_inviteManager;
+  std::unique_ptr<IRecordFileManager> m_recordManager;
 };
 
 }  // namespace meetingmanager

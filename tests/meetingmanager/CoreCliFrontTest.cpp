@@ -78,6 +78,54 @@ TEST(CoreCliFront, SignsInPlacesTheConfigurationAndPrintsNoSecret) {
   EXPECT_LT(LongestTokenRun(everything), 100u);
 }
 
+std::string RunFrontOperation(const testsupport::TempDir& home, const std::string& arguments) {
+  return testsupport::ShellOutput("CORVALINK_HOME=" + home.path() + " " + std::string(CORECLI_PATH) + " front " +
+                                  arguments + " 2>&1; echo exit=$?");
+}
+
+TEST(CoreCliFront, RunsAnOperationByNameAndPrintsItsReplyAndErrorRecords) {
+  testsupport::FrontStandInOptions options;
+  options.users = {{"alice", "alice-password-1"}};
+  testsupport::FrontServerStandIn server(options);
+  ASSERT_TRUE(server.Started());
+  testsupport::TempDir dir, home;
+  server.WriteConfig(dir / "app.xml");
+  server.OnRoute("INTERFACE_QUERY_USERINFO",
+                 {200, {}, testsupport::ReadFile(std::string(CORVA_TEST_DATA) + "/replies/user_info.json")});
+  server.OnRoute("INTERFACE_QUERY_MEETINGROOMINFO_NEW",
+                 {200, {}, testsupport::ReadFile(std::string(CORVA_TEST_DATA) + "/replies/room_sample_info.json")});
+
+  // Basic: no login needed.
+  const std::string sample = RunFrontOperation(home, "--cfg " + dir / "app.xml" + " QueryMeetingRoomSampleInfo form=roomId=5");
+  EXPECT_NE(sample.find("QueryMeetingRoomSampleInfo task 1\n"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("OnQueryMeetingRoomSampleInfo task 1: {\"record\":{\"resCode\":1,\"resMessage\":\"ok\",\"roomId\":3,"),
+            std::string::npos)
+      << sample;
+  EXPECT_NE(sample.find("\"error\":{\"timeout\":false,\"curlCode\":0,\"errInfo\":{}}}"), std::string::npos) << sample;
+  EXPECT_NE(sample.find("exit=0"), std::string::npos) << sample;
+  ASSERT_FALSE(server.Rest().Requests().empty());
+  EXPECT_EQ(server.Rest().Requests().back().body, "roomId=5");
+
+  // Token-bound: signed in first; the password in the reply is masked.
+  const std::string user = RunFrontOperation(home, "--cfg " + dir / "app.xml" + " --login alice alice-password-1 QueryUserInfo");
+  EXPECT_NE(user.find("OnAccessUser task 1: signed in\n"), std::string::npos) << user;
+  EXPECT_NE(user.find("QueryUserInfo task 2\n"), std::string::npos) << user;
+  EXPECT_NE(user.find("OnQueryUserInfo task 2: {\"record\":{\"resCode\":1,\"resMessage\":\"ok\",\"userName\":\"bob\""),
+            std::string::npos)
+      << user;
+  EXPECT_EQ(user.find("\"pw\""), std::string::npos) << user;
+  EXPECT_EQ(user.find("alice-password-1"), std::string::npos) << user;
+  EXPECT_NE(user.find("exit=0"), std::string::npos) << user;
+
+  // A URL text that needs encoding makes no task; operands an operation does not take.
+  const std::string refused = RunFrontOperation(home, "--cfg " + dir / "app.xml" + " QueryLiveRoom 'a b'");
+  EXPECT_NE(refused.find("QueryLiveRoom task 0\n"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("exit=1"), std::string::npos) << refused;
+  const std::string wrong = RunFrontOperation(home, "--cfg " + dir / "app.xml" + " RemoveUserGroup x");
+  EXPECT_NE(wrong.find("RemoveUserGroup: operands not taken"), std::string::npos) << wrong;
+  EXPECT_NE(wrong.find("exit=2"), std::string::npos) << wrong;
+}
+
 // A name server that never answers: the login is cancelled after its time-out and the
 // program ends at once, not after the resolver's 20 s (it runs in a mount namespace of
 // its own, whose /etc/resolv.conf names the silent server).

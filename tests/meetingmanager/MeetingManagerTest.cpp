@@ -36,6 +36,30 @@ TEST(MeetingManagerStartUp, AFailedLoadLeavesNoFrontManagerAndMayBeRepeated) {
   EXPECT_EQ(manager.ReloadConfig(dir / "good.xml"), 0);
 }
 
+TEST(MeetingManagerStartUp, TheStoresComeWithTheFrontManagerAndASecondStartUpKeepsThem) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "bad.xml", "<root><OauthKey>id</OauthKey></root>");
+  testsupport::WriteFile(dir / "good.xml", kManagerConfig);
+  meetingmanager::MeetingManager manager;
+  EXPECT_EQ(manager.InitMeetingManager(testsupport::Framework(), nullptr, dir / "bad.xml", 2052), 1);
+  EXPECT_EQ(manager.GetContactManager(), nullptr);
+  EXPECT_EQ(manager.GetInviteRecordManager(), nullptr);
+  EXPECT_EQ(manager.GetRecordFileManager(), nullptr);
+  ASSERT_EQ(manager.InitMeetingManager(testsupport::Framework(), nullptr, dir / "good.xml", 2052), 0);
+  meetingmanager::IContactManager* contacts = manager.GetContactManager();
+  meetingmanager::IInviteRecordManager* invitations = manager.GetInviteRecordManager();
+  meetingmanager::IRecordFileManager* recordings = manager.GetRecordFileManager();
+  ASSERT_NE(contacts, nullptr);
+  ASSERT_NE(invitations, nullptr);
+  ASSERT_NE(recordings, nullptr);
+  contacts->AddContact(meetingmanager::OnlineUserInfo{});
+  ASSERT_EQ(manager.InitMeetingManager(testsupport::Framework(), nullptr, dir / "good.xml", 2052), 0);
+  EXPECT_EQ(manager.GetContactManager(), contacts);
+  EXPECT_EQ(manager.GetInviteRecordManager(), invitations);
+  EXPECT_EQ(manager.GetRecordFileManager(), recordings);
+  EXPECT_EQ(manager.GetContactManager()->GetContactCount(), 1u);
+}
+
 TEST(MeetingManagerStartUp, TheCloudTypeComesFromTheConfigurationCentre) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "good.xml", kManagerConfig);

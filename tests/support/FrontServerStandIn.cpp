@@ -67,6 +67,23 @@ std::string FormValue(const std::string& text) {
   return out;
 }
 
+std::string Base64(const std::string& text) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    uint32_t group = uint32_t(uint8_t(text[i])) << 16;
+    if (i + 1 < text.size()) group |= uint32_t(uint8_t(text[i + 1])) << 8;
+    if (i + 2 < text.size()) group |= uint8_t(text[i + 2]);
+    for (size_t k = 0; k < 4; ++k)
+      out += k <= text.size() - i ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  return text.size() > prefix.size() && strncasecmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
 }  // namespace
 
 int HttpCall(const std::string& url, const std::string& body, const std::string& clientId,
@@ -111,18 +128,26 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
 
   m_rest.OnAnyPath([this](const HttpRecordedRequest& request) {
     const std::string authorization = request.Header("Authorization");
-    const std::string kBearer = "bearer ";
-    const bool bearer = authorization.size() > kBearer.size() &&
-                        strncasecmp(authorization.c_str(), kBearer.c_str(), kBearer.size()) == 0;
-    if (!bearer || !Introspect(authorization.substr(kBearer.size()))) {
-      std::lock_guard<std::mutex> guard(m_mutex);
+    const std::string kBearer = "bearer ", kBasic = "basic ";
+    const bool allowed =
+        StartsWithNoCase(authorization, kBearer)
+            ? Introspect(authorization.substr(kBearer.size()))
+            : StartsWithNoCase(authorization, kBasic) &&
+                  authorization.substr(kBasic.size()) == Base64(m_options.clientId + ":" + m_options.clientSecret);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!allowed) {
       ++m_refused;
       return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
     }
-    std::lock_guard<std::mutex> guard(m_mutex);
-    const auto found = m_routes.find(request.path);
-    if (found == m_routes.end()) return HttpScriptedReply{404, {}, ""};
-    return found->second;
+    // The route of the path, or of its longest leading part that is a route (a suffix
+    // follows the interface's URL).
+    const std::map<std::string, HttpScriptedReply>::value_type* best = nullptr;
+    for (const auto& route : m_routes)
+      if (request.path.compare(0, route.first.size(), route.first) == 0 &&
+          (!best || route.first.size() > best->first.size()))
+        best = &route;
+    if (!best) return HttpScriptedReply{404, {}, ""};
+    return best->second;
   });
 }
 

@@ -2,8 +2,9 @@
 // The front server for the REST client's tests. Its OAuth side (token and
 // introspection endpoints) is front_oauth_server.py on python3-oauthlib, run as a child
 // process; its REST routes run on a FakeHttpServer that accepts a bearer token only
-// while the introspection endpoint calls it active (403 otherwise), answers by path
-// from a script and records every request. WriteConfig writes a meetingMgrCfg.xml that
+// while the introspection endpoint calls it active, or the client's own Basic
+// credentials (403 otherwise), answers by path from a script (a path under a route,
+// as a URL suffix makes it, gets the route's reply) and records every request. WriteConfig writes a meetingMgrCfg.xml that
 // points every interface key at it.
 #include <cstdint>
 #include <map>

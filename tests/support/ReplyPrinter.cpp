@@ -142,8 +142,16 @@ void Layout(Json& j, const char* key, const LiveLayoutConfig& l) {
 
 using Printer = std::function<void(Json&, const std::string&, RespondErrorInfo*)>;
 
+// The fields of each record type past its envelope; set while Printers() is built.
+template <class Record>
+std::function<void(Json&, const Record&)>& FieldsOf() {
+  static std::function<void(Json&, const Record&)> fields;
+  return fields;
+}
+
 template <class Record, class Parse, class Fields>
 Printer Make(Parse parse, Fields fields) {
+  FieldsOf<Record>() = fields;
   return [parse, fields](Json& j, const std::string& body, RespondErrorInfo* error) {
     Record r;
     (CMeetingMgrRespondProcess::Instance().*parse)(body, &r, error);
@@ -155,14 +163,19 @@ Printer Make(Parse parse, Fields fields) {
   };
 }
 
+void OnlineUserListFields(Json& j, const OnlineUserList& r) {
+  j.List("userList", r.userList, [&](const OnlineUserInfo& u) { OnlineUser(j, u); });
+}
+
 Printer OnlineUsers(uint32_t kind) {
+  FieldsOf<OnlineUserList>() = &OnlineUserListFields;
   return [kind](Json& j, const std::string& body, RespondErrorInfo* error) {
     OnlineUserList r;
     CMeetingMgrRespondProcess::Instance().ParseOnlineUserList(body, &r, error, kind);
     j.Key("record");
     j.Begin();
     j.Envelope(r);
-    j.List("userList", r.userList, [&](const OnlineUserInfo& u) { OnlineUser(j, u); });
+    OnlineUserListFields(j, r);
     j.End();
   };
 }
@@ -370,6 +383,19 @@ std::vector<std::string> ReplyParserNames() {
   return names;
 }
 
+namespace {
+
+void PrintError(Json& j, const RespondErrorInfo& error) {
+  j.Key("error");
+  j.Begin();
+  j.Field("timeout", error.timeout);
+  j.Field("curlCode", error.curlCode);
+  j.Map("errInfo", error.errInfo);
+  j.End();
+}
+
+}  // namespace
+
 bool PrintParsedReply(const std::string& parser, const std::string& body, std::string* json) {
   const auto it = Printers().find(parser);
   if (it == Printers().end()) return false;
@@ -377,15 +403,55 @@ bool PrintParsedReply(const std::string& parser, const std::string& body, std::s
   RespondErrorInfo error;
   j.Begin();
   it->second(j, body, &error);
-  j.Key("error");
-  j.Begin();
-  j.Field("timeout", error.timeout);
-  j.Field("curlCode", error.curlCode);
-  j.Map("errInfo", error.errInfo);
-  j.End();
+  PrintError(j, error);
   j.End();
   *json = j.Text();
   return true;
 }
+
+template <class Record>
+std::string PrintReplyRecord(const Record& record, const meetingmanager::RespondErrorInfo* error) {
+  Printers();
+  Json j;
+  j.Begin();
+  j.Key("record");
+  j.Begin();
+  j.Envelope(record);
+  if (FieldsOf<Record>()) FieldsOf<Record>()(j, record);
+  j.End();
+  PrintError(j, error ? *error : RespondErrorInfo{});
+  j.End();
+  return j.Text();
+}
+
+#define CORVA_PRINT_REPLY_RECORD(Record) \
+  template std::string PrintReplyRecord(const Record&, const meetingmanager::RespondErrorInfo*);
+CORVA_PRINT_REPLY_RECORD(RespondInfo)
+CORVA_PRINT_REPLY_RECORD(ProductInfo)
+CORVA_PRINT_REPLY_RECORD(MobileAvailable)
+CORVA_PRINT_REPLY_RECORD(BindInfo)
+CORVA_PRINT_REPLY_RECORD(UserLevel)
+CORVA_PRINT_REPLY_RECORD(UserFunction)
+CORVA_PRINT_REPLY_RECORD(RemindMessage)
+CORVA_PRINT_REPLY_RECORD(UserInfo)
+CORVA_PRINT_REPLY_RECORD(ScheduleList)
+CORVA_PRINT_REPLY_RECORD(RoomList)
+CORVA_PRINT_REPLY_RECORD(RoomDetailInfo)
+CORVA_PRINT_REPLY_RECORD(RoomSampleInfo)
+CORVA_PRINT_REPLY_RECORD(JoinMeetingInfo)
+CORVA_PRINT_REPLY_RECORD(PaasAuthInfo)
+CORVA_PRINT_REPLY_RECORD(InstantRoomDetailInfo)
+CORVA_PRINT_REPLY_RECORD(InstantRoomList)
+CORVA_PRINT_REPLY_RECORD(OnlineUserList)
+CORVA_PRINT_REPLY_RECORD(GroupList)
+CORVA_PRINT_REPLY_RECORD(DeptList)
+CORVA_PRINT_REPLY_RECORD(PageUserList)
+CORVA_PRINT_REPLY_RECORD(LiveRoomInfo)
+CORVA_PRINT_REPLY_RECORD(LiveStatus)
+CORVA_PRINT_REPLY_RECORD(LiveConfig)
+CORVA_PRINT_REPLY_RECORD(LivePushUrl)
+CORVA_PRINT_REPLY_RECORD(LiveProductInfo)
+CORVA_PRINT_REPLY_RECORD(PageRecordFileList)
+#undef CORVA_PRINT_REPLY_RECORD
 
 }  // namespace testsupport

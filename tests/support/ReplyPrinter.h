@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/MeetingManager/MeetingMgrRecords.h"
+
 namespace testsupport {
 
 // The parser names it knows ("PageUserList", "DeptList", ...; "OnlineUserList8" is the
@@ -12,5 +14,9 @@ namespace testsupport {
 std::vector<std::string> ReplyParserNames();
 // False for an unknown parser name.
 bool PrintParsedReply(const std::string& parser, const std::string& body, std::string* json);
+// A record already parsed (as an operation's callback gets it), printed the same way;
+// a null error record prints as an empty one. For every reply record type.
+template <class Record>
+std::string PrintReplyRecord(const Record& record, const meetingmanager::RespondErrorInfo* error);
 
 }  // namespace testsupport

@@ -55,6 +55,15 @@
 //     login, cancels it when unanswered after S seconds (default 30), and prints the
 //     token state (tokens as their lengths) and the callback with its error record.
 //     Exit code 0 when signed in.
+//   corecli front --cfg FILE [--login USER PASS] [--timeout S] [--lang ID] OPERATION [ARG]...
+//     runs the front manager's REST operation OPERATION (QueryUserInfo, QueryLiveRoom,
+//     ...) the same way, after signing USER in when --login is given. ARG is, by the
+//     operation's input: url=TEXT form=TEXT json=TEXT id=N for a parameter record; one
+//     TEXT for a URL text; one N for an id (N then the parameter record for
+//     AddInstantMeetingUser); nothing otherwise. Prints "OPERATION task N" at once, then
+//     "OnOPERATION task N: " and the reply record with its error record as JSON, secrets
+//     masked. Exit code 0 when the callback came, 2 for operands the operation does not
+//     take.
 //   corecli reply PARSER FILE.json
 //     runs the front-server reply parser PARSER (PageUserList, DeptList, ...) on the
 //     file and prints the parsed record and its error record as JSON.
@@ -117,6 +126,7 @@ int Usage() {
                "       corecli entrance --link L [--app A]\n"
                "       corecli update-check --link L --product P --version V\n"
                "       corecli front login USER PASS --cfg FILE [--timeout S] [--lang ID]\n"
+               "       corecli front --cfg FILE [--login USER PASS] [--timeout S] [--lang ID] OPERATION [ARG]...\n"
                "       corecli web get|post|put|delete URL [--body TEXT] [--header \"Name:value\"]...\n"
                "           [--timeout S] [--cafile CA.pem] [--insecure]\n"
                "       corecli reply PARSER FILE.json\n"
