@@ -103,6 +103,16 @@ class CConfMainAction final : public IMeetingRoomAction, public CConfMainRequest
   void OnAudioParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam& param) override;
   void OnVideoParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoCapability& capability) override;
   void OnCameraParamRep(uint32_t srcUserId, uint32_t dstUserId, const std::vector<RemoteCameraParam>& params) override;
+  // Device parameters asked for or changed by another participant. Requests are
+  // answered only to participants in the table; changes reach the window only from a
+  // participant holding the administrator right or the manager flag.
+  void OnAudioParamReq(uint32_t srcUserId, uint32_t dstUserId) override;
+  void OnSetAudioParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam& param) override;
+  void OnVideoParamReq(uint32_t srcUserId, uint32_t dstUserId, uint32_t supportFlags) override;
+  void OnSetVideoParam(uint32_t srcUserId, uint32_t dstUserId, uint8_t enableQos, const VideoParam& param) override;
+  void OnCameraParamReq(uint32_t srcUserId, uint32_t dstUserId) override;
+  void OnSetCameraParam(uint32_t srcUserId, uint32_t dstUserId, const RemoteCameraParam& param) override;
+  void OnAVMixOSDParam(const ::AVMixOSDParam& osd) override;
   void OnKnockUserNotify(uint32_t userId, const char* displayName, const char* nickName, int8_t online) override;
   void OnSendFile(uint32_t srcUserId, const GUID& guid, const char* name, uint32_t size, uint32_t checkCode,
                   uint16_t srvAppId, const char* srvAddrLink) override;
@@ -164,6 +174,11 @@ class CConfMainAction final : public IMeetingRoomAction, public CConfMainRequest
   // The server mixes the room's audio (ClientMode 2 or 3): no per-participant reception.
   bool IsMixMode() const;
   bool IsLocalUser(uint32_t userId) const;
+  // False, with a log line naming the message, when the sender is not in the table or
+  // (for a change) holds neither the administrator right nor the manager flag.
+  bool MayAskDeviceParams(uint32_t srcUserId, const char* message) const;
+  bool MayChangeDeviceParams(uint32_t srcUserId, const char* message) const;
+
   bool MultiLanguage() const;
   IUserManager* Users() const;
   // Copies the participant, sets one attribute, writes it back; false when absent.

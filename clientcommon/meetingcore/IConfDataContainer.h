@@ -36,6 +36,10 @@ struct ClientConfig;
 struct LoginParam;
 struct NetworkParam;
 struct RoomInfo;
+struct AudioParam;
+struct VideoParam;
+struct CameraParam;
+struct AVMixOSDParam;
 
 // The room's permission-name table (kept by the role-permission subsystem).
 class RolePermissionEngine {
@@ -175,6 +179,22 @@ class IConfDataContainer {
   virtual void SetVideoSupportFlag(uint32_t userId, uint8_t flag) = 0;
   virtual bool GetVideoSupportFlag(uint32_t userId) = 0;
   virtual void RemoveVideoSupportFlag(uint32_t userId) = 0;
+  // The stored device parameters of the configuration; video and camera for camera
+  // index 0 to 5 (ReadVideoParam sets CapDevId to the index).
+  virtual void ReadAudioParam(AudioParam* out) = 0;
+  virtual void ReadVideoParam(VideoParam* out, uint8_t index) = 0;
+  virtual void ReadCameraParam(CameraParam* out, uint8_t index) = 0;
+  // Applies parameters a remote participant (srcUserId) set, as the window agreed.
+  virtual void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) = 0;
+  virtual void SetVideoParam(const VideoParam& param, uint32_t srcUserId) = 0;
+  // Does nothing on this platform: no camera here is steered by a serial line.
+  virtual void ApplyCameraParam(const CameraParam& param, int32_t index) = 0;
+  // Stores the network parameters in the cache and in the configuration.
+  virtual void SetNetworkParam(const NetworkParam& network) = 0;
+  // Stores (and saves) the overlay parameters of the mixed picture.
+  virtual void WriteAVMixOSDParam(const AVMixOSDParam& osd) = 0;
+  // A switch of the framework's configuration centre; `fallback` when it is not set.
+  virtual bool GetConfigCenterBool(const char* key, bool fallback) = 0;
   // The group rooms of the meeting.
   virtual void AddGroupRoom(const GroupRoomInfo& room) = 0;
   virtual void DelGroupRoom(uint32_t roomId) = 0;

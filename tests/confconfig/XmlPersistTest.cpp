@@ -161,3 +161,49 @@ TEST(XmlPersist, AFileThatCannotBeReadIsLeftAloneNotReplaced) {
   chmod(path.c_str(), 0600);
   EXPECT_EQ(ReadFile(path), kept);
 }
+
+TEST(XmlPersist, ASectionOpenedOnAFreshFileIsSavedWhenItCloses) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "settings.xml";
+  CXmlPersist xml;
+  ASSERT_TRUE(xml.Open(path.c_str()));
+  ASSERT_TRUE(xml.OpenSection("Video0"));
+  ASSERT_TRUE(xml.CloseSection());
+  EXPECT_EQ(ReadFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root>\n    <Video0 />\n</Root>\n");
+  EXPECT_EQ(ShellOutput("xmlstarlet sel -t -v 'count(/Root/Video0)' '" + path + "'"), "1");
+}
+
+TEST(XmlPersist, SavesReplaceTheFileWholeWithMode0600) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "settings.xml";
+  WriteFile(path, "<?xml version=\"1.0\"?><Root><Sec><K>old</K></Sec></Root>");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  {
+    CXmlPersist xml;
+    ASSERT_TRUE(xml.Open(path.c_str()));
+    ASSERT_TRUE(xml.OpenSection("Sec"));
+    ASSERT_TRUE(xml.WriteString("K", "new"));
+    ASSERT_TRUE(xml.CloseSection());
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
+  EXPECT_EQ(after.st_mode & 0777, 0600u);
+  EXPECT_EQ(ShellOutput("xmllint --xpath 'string(/Root/Sec/K)' '" + path + "'"), "new\n");
+  // Nothing of the temporary file stays beside it.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+
+  const std::string fresh = dir / "fresh.xml";
+  CXmlPersist xml;
+  ASSERT_TRUE(xml.Open(fresh.c_str()));
+  struct stat created {};
+  ASSERT_EQ(stat(fresh.c_str(), &created), 0);
+  EXPECT_EQ(created.st_mode & 0777, 0600u);
+}

@@ -230,12 +230,14 @@ TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
 // A room server in room mode and two front servers, A and B, that give their clients user
 // ids 5001 and 5002 and name the room server.
 struct RoomWithTwoFronts {
-  explicit RoomWithTwoFronts(const testsupport::TempDir& dir)
+  // roomLines: further lines of the room's script ("user <User>...</User>").
+  explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "")
       : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {
     testsupport::WriteFile(dir / "room.script",
                            "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
                            "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
-                           "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n");
+                           "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n" +
+                               roomLines);
     room = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
                                  "11", "--sec", "2", "--room", "--script", dir / "room.script"},
@@ -398,6 +400,55 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   request(*b, "leave");
   for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
   EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
+}
+
+// A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
+// room, but its window sees the change only when the room gives A the administrator right.
+TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem) {
+  for (const bool chair : {true, false}) {
+    SCOPED_TRACE(chair ? "A holds Right 3" : "A holds Right 1");
+    testsupport::TempDir dir;
+    RoomWithTwoFronts servers(
+        dir, chair ? "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
+                     "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"0\"/>"
+                     "<VNCState val=\"0\"/></User>\n"
+                   : "");
+    ASSERT_TRUE(servers.Listening());
+    const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
+      return std::make_unique<testsupport::ChildProcess>(
+          std::vector<std::string>{"/usr/bin/env", servers.home, CORECLI_PATH, "join", "--link",
+                                   "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user",
+                                   user, "--meeting", "--cameras", "2", "--mics", "1"},
+          testsupport::ChildOptions{dir / (name + ".out"), false, true});
+    };
+    const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
+      const std::string text = line + "\n";
+      ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    const auto b = member("b", servers.frontPortB, "bob");
+    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
+        << testsupport::ReadFile(dir / "b.out");
+    const auto a = member("a", servers.frontPortA, "alice");
+    ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
+        << testsupport::ReadFile(dir / "a.out");
+    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
+        << testsupport::ReadFile(dir / "b.out");
+
+    request(*a, "vparams 5002");
+    EXPECT_TRUE(testsupport::WaitForFileText(dir / "a.out", "OnVideoParamRep(5002,5001,Camera 0|Camera 1)\n", 15000))
+        << testsupport::ReadFile(dir / "a.out");
+    request(*a, "setv 5002 1000");
+    // The chat after it comes the same way: once B shows it, the change was handled.
+    request(*a, "chat 0 after the change");
+    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,after the change,0)\n", 15000))
+        << testsupport::ReadFile(dir / "b.out");
+    const std::string seen = testsupport::ReadFile(dir / "b.out");
+    EXPECT_EQ(seen.find("OnSetVideoParamByRemote(5001,640x480)\n") != std::string::npos, chair) << seen;
+    EXPECT_EQ(seen.find("OnSetVideoParamByRemote"), seen.rfind("OnSetVideoParamByRemote")) << seen;
+    request(*a, "leave");
+    request(*b, "leave");
+    for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
+  }
 }
 
 }  // namespace

@@ -29,11 +29,13 @@
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/JoinStageStat.h"
+#include "clientcommon/meetingcore/MediaParamRecords.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "clientcommon/meetingcore/SessionMsgHandler.h"
 #include "clientcommon/meetingcore/TranslateEngine.h"
 
+class IConfigCenter;
 class IUnknown;
 class IWLog;
 
@@ -186,6 +188,20 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void SetVideoSupportFlag(uint32_t userId, uint8_t flag) override { m_supportFlags[userId] = flag; }
   bool GetVideoSupportFlag(uint32_t userId) override;
   void RemoveVideoSupportFlag(uint32_t userId) override { m_supportFlags.erase(userId); }
+  void ReadAudioParam(AudioParam* out) override { *out = m_audioParam; }
+  // Index 0 to 5; CapDevId becomes the index, as the configuration does.
+  void ReadVideoParam(VideoParam* out, uint8_t index) override;
+  void ReadCameraParam(CameraParam* out, uint8_t index) override;
+  // Traced in Calls as "ApplyAudioParam(<EncoderID>,<src>)",
+  // "SetVideoParam(<Width>x<Heigth>,<src>)" and "ApplyCameraParam(<index>)".
+  void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) override;
+  void SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
+  void ApplyCameraParam(const CameraParam& param, int32_t index) override;
+  // The cache and the configuration's copy (StoredNetworkParam).
+  void SetNetworkParam(const NetworkParam& network) override;
+  void WriteAVMixOSDParam(const AVMixOSDParam& osd) override { m_osd = osd; }
+  // From the configuration centre set with SetConfigCenter; `fallback` without one.
+  bool GetConfigCenterBool(const char* key, bool fallback) override;
   void AddGroupRoom(const GroupRoomInfo& room) override { m_groupRooms[room.dwRoomID] = room; }
   void DelGroupRoom(uint32_t roomId) override { m_groupRooms.erase(roomId); }
   // The group room's id, node, token and server become the current room; the main
@@ -229,6 +245,19 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   std::vector<std::string> EnergyTrace() const { return m_energy.calls; }
   const std::map<uint32_t, uint8_t>& SupportFlags() const { return m_supportFlags; }
   CCallUserManager& CallUsers() { return m_callUsers; }
+  // The stored device parameters the configuration would hold.
+  void SetStoredAudioParam(const AudioParam& param) { m_audioParam = param; }
+  void SetStoredVideoParam(uint8_t index, const VideoParam& param) { m_videoParams.at(index) = param; }
+  void SetStoredCameraParam(uint8_t index, const CameraParam& param) { m_cameraParams.at(index) = param; }
+  // The cached network parameters (also what GetLoginNetworkParamFromCache answers).
+  void SetCachedNetworkParam(const NetworkParam& network) { m_network = network; }
+  NetworkParam StoredNetworkParam() const { return m_storedNetwork; }
+  // Records a remote change applied, in order.
+  const std::vector<AudioParam>& AppliedAudioParams() const { return m_appliedAudio; }
+  const std::vector<VideoParam>& AppliedVideoParams() const { return m_appliedVideo; }
+  AVMixOSDParam StoredOSDParam() const { return m_osd; }
+  // Not owned; must outlive its use (null: every switch reads its fallback).
+  void SetConfigCenter(IConfigCenter* center) { m_configCenter = center; }
   // Makes the engine now (the first 6641 does it otherwise).
   TranslateEngine& Translate();
 
@@ -344,6 +373,14 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   CCallUserManager m_callUsers;
   std::unique_ptr<TranslateEngine> m_translate;
   std::map<uint32_t, uint8_t> m_supportFlags;
+  AudioParam m_audioParam;
+  std::vector<VideoParam> m_videoParams = std::vector<VideoParam>(MAX_VIDEOCHANNEL_COUNT);
+  std::vector<CameraParam> m_cameraParams = std::vector<CameraParam>(MAX_VIDEOCHANNEL_COUNT);
+  std::vector<AudioParam> m_appliedAudio;
+  std::vector<VideoParam> m_appliedVideo;
+  NetworkParam m_storedNetwork;
+  AVMixOSDParam m_osd;
+  IConfigCenter* m_configCenter = nullptr;
 };
 
 }  // namespace testsupport

@@ -6,6 +6,8 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 
+#include "gantrel/framework/iconfigcenter.h"
+
 namespace testsupport {
 
 size_t ConfDataContainerStandIn::CallCount(const std::string& call) const {
@@ -203,6 +205,46 @@ void ConfDataContainerStandIn::ReadySwitchMainRoom() {
 void ConfDataContainerStandIn::SwitchMainRoom(const WBASE_NOTIFY* notify) {
   Note("SwitchMainRoom");
   if (HasMediaProcessor()) Answer(RoomModule::kMedia, notify);
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+void ConfDataContainerStandIn::ReadVideoParam(VideoParam* out, uint8_t index) {
+  if (index >= m_videoParams.size()) return;
+  *out = m_videoParams[index];
+  out->nCapDevIndex = index;
+}
+
+void ConfDataContainerStandIn::ReadCameraParam(CameraParam* out, uint8_t index) {
+  if (index < m_cameraParams.size()) *out = m_cameraParams[index];
+}
+
+void ConfDataContainerStandIn::ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) {
+  m_appliedAudio.push_back(param);
+  Note("ApplyAudioParam(" + std::to_string(param.nEncoderID) + "," + std::to_string(srcUserId) + ")");
+}
+
+void ConfDataContainerStandIn::SetVideoParam(const VideoParam& param, uint32_t srcUserId) {
+  m_appliedVideo.push_back(param);
+  Note("SetVideoParam(" + std::to_string(param.nWidth) + "x" + std::to_string(param.nHeigth) + "," +
+       std::to_string(srcUserId) + ")");
+}
+
+void ConfDataContainerStandIn::ApplyCameraParam(const CameraParam& /*param*/, int32_t index) {
+  Note("ApplyCameraParam(" + std::to_string(index) + ")");
+}
+
+void ConfDataContainerStandIn::SetNetworkParam(const NetworkParam& network) {
+  m_network = network;
+  m_storedNetwork = network;
+}
+
+bool ConfDataContainerStandIn::GetConfigCenterBool(const char* key, bool fallback) {
+  bool value = fallback;
+  if (!m_configCenter || !m_configCenter->GetBool(key, &value)) return fallback;
+  return value;
 }
 
 }  // namespace testsupport

@@ -2,11 +2,13 @@
 // Fakes of the room's local devices and file manager for the join tests: an audio
 // device with a set number of microphones (and a recorded soft mute), a video device
 // with a set number of cameras, and a file manager that counts its logouts. Names are
-// "<prefix> <index>".
+// "<prefix> <index>" ("Microphone", "Speaker", "Camera", "Input") unless the test names
+// the devices.
 //
 // Threads: main thread only, like the core that calls them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "clientcommon/meetingcore/RoomDevices.h"
 
@@ -17,9 +19,13 @@ class FakeAudioDevice final : public IAudioDevice {
   explicit FakeAudioDevice(int32_t captureCount = 1, int32_t playCount = 1)
       : m_captureCount(captureCount), m_playCount(playCount) {}
   int32_t GetCapDevicesCount() override { return m_captureCount; }
-  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override { return Name(L"Microphone", index, m_captureCount, name); }
+  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override {
+    return Name(m_captureNames, L"Microphone", index, m_captureCount, name);
+  }
   int32_t GetPlayDevicesCount() override { return m_playCount; }
-  bool GetPlayDeviceInfo(int32_t index, wchar_t* name) override { return Name(L"Speaker", index, m_playCount, name); }
+  bool GetPlayDeviceInfo(int32_t index, wchar_t* name) override {
+    return Name({}, L"Speaker", index, m_playCount, name);
+  }
   void SetPlaySoftMute(bool mute) override {
     softMute = mute;
     ++softMuteCalls;
@@ -27,10 +33,19 @@ class FakeAudioDevice final : public IAudioDevice {
   bool softMute = false;
   int softMuteCalls = 0;
 
-  // Writes "<prefix> <index>" for an index below count.
-  static bool Name(const wchar_t* prefix, int32_t index, int32_t count, wchar_t* out);
+  // Microphones named in order; the count becomes the number of names.
+  void SetMicrophones(const std::vector<std::wstring>& names) {
+    m_captureNames = names;
+    m_captureCount = int32_t(names.size());
+  }
+  void SetMicrophoneCount(int32_t count) { m_captureCount = count; }
+
+  // For an index below count: names[index] when there is one, else "<prefix> <index>".
+  static bool Name(const std::vector<std::wstring>& names, const wchar_t* prefix, int32_t index, int32_t count,
+                   wchar_t* out);
 
  private:
+  std::vector<std::wstring> m_captureNames;
   int32_t m_captureCount;
   int32_t m_playCount;
 };
@@ -40,14 +55,21 @@ class FakeVideoDevice final : public IVideoDevice {
   explicit FakeVideoDevice(int32_t cameraCount = 1) : m_cameraCount(cameraCount) {}
   int32_t GetCapDevicesCount() override { return m_cameraCount; }
   bool GetCapDeviceInfo(int32_t index, wchar_t* name) override {
-    return FakeAudioDevice::Name(L"Camera", index, m_cameraCount, name);
+    return FakeAudioDevice::Name(m_names, L"Camera", index, m_cameraCount, name);
   }
   int32_t GetVideoInputCount() override { return 1; }
   bool GetVideoInputInfo(int32_t index, wchar_t* name) override {
-    return FakeAudioDevice::Name(L"Input", index, 1, name);
+    return FakeAudioDevice::Name({}, L"Input", index, 1, name);
   }
+  // Cameras named in order; the count becomes the number of names.
+  void SetCameras(const std::vector<std::wstring>& names) {
+    m_names = names;
+    m_cameraCount = int32_t(names.size());
+  }
+  void SetCameraCount(int32_t count) { m_cameraCount = count; }
 
  private:
+  std::vector<std::wstring> m_names;
   int32_t m_cameraCount;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/charset.h"
 #include "base/guid_text.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
@@ -12,6 +13,7 @@ namespace testsupport {
 namespace {
 
 std::string NotifyText(const char* text) { return text ? text : "(null)"; }
+std::string NotifyText(const std::string& text) { return text; }
 std::string NotifyText(bool value) { return value ? "1" : "0"; }
 std::string NotifyText(uint8_t value) { return std::to_string(int(value)); }
 std::string NotifyText(int8_t value) { return std::to_string(int(value)); }
@@ -25,6 +27,16 @@ std::string NotifyText(const GUID& guid) {
 }
 std::string NotifyText(const RoomUserInfo* user) { return user ? std::to_string(user->dwUserID) : "(null)"; }
 std::string NotifyText(const void* item) { return item ? "item" : "(null)"; }
+// Wide device names as text, joined by "|".
+std::string NotifyNames(const std::vector<std::wstring>& names) {
+  std::string joined;
+  for (const std::wstring& name : names) {
+    char text[1024] = {};
+    WBASELIB::WideToUtf8(name.c_str(), text, uint32_t(sizeof text));
+    joined += (joined.empty() ? "" : "|") + std::string(text);
+  }
+  return joined;
+}
 template <class T>
 std::string NotifyCount(const std::vector<T>& items) {
   return "[" + std::to_string(items.size()) + "]";
@@ -124,18 +136,23 @@ void RecordingMainNotify::OnChatMsg(const ChatMsgInfo* chat, const ChatFontInfo*
 void RecordingMainNotify::OnVNCControlState(uint32_t srcUserId, uint32_t dstUserId, uint8_t state) {
   Call("OnVNCControlState", srcUserId, dstUserId, state);
 }
-void RecordingMainNotify::OnAudioParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam*) {
-  Call("OnAudioParamRep", srcUserId, dstUserId);
+void RecordingMainNotify::OnAudioParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteAudioParam* param) {
+  Call("OnAudioParamRep", srcUserId, dstUserId, param ? NotifyNames(param->lsCapDevice) : std::string("(null)"));
 }
-void RecordingMainNotify::OnVideoParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoCapability*) {
-  Call("OnVideoParamRep", srcUserId, dstUserId);
+void RecordingMainNotify::OnVideoParamRep(uint32_t srcUserId, uint32_t dstUserId,
+                                          const RemoteVideoCapability* capability) {
+  std::vector<std::wstring> cameras;
+  if (capability)
+    for (const RemoteCaptureDevice& camera : capability->lsCapDevice) cameras.push_back(camera.strCapDevice);
+  Call("OnVideoParamRep", srcUserId, dstUserId, capability ? NotifyNames(cameras) : std::string("(null)"));
 }
-bool RecordingMainNotify::OnSetAudioParamByRemote(uint32_t srcUserId, const RemoteAudioParam*) {
-  Call("OnSetAudioParamByRemote", srcUserId);
+bool RecordingMainNotify::OnSetAudioParamByRemote(uint32_t srcUserId, const RemoteAudioParam* param) {
+  Call("OnSetAudioParamByRemote", srcUserId, param ? param->param.nEncoderID : -1);
   return m_applyAudio;
 }
-bool RecordingMainNotify::OnSetVideoParamByRemote(uint32_t srcUserId, const VideoParam*) {
-  Call("OnSetVideoParamByRemote", srcUserId);
+bool RecordingMainNotify::OnSetVideoParamByRemote(uint32_t srcUserId, const VideoParam* param) {
+  Call("OnSetVideoParamByRemote", srcUserId,
+       param ? std::to_string(param->nWidth) + "x" + std::to_string(param->nHeigth) : std::string("(null)"));
   return m_applyVideo;
 }
 void RecordingMainNotify::OnCameraParamRep(uint32_t srcUserId, uint32_t dstUserId,

@@ -26,9 +26,13 @@
 //     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...) and
 //     reads one request a line on standard input: "lock 1", "chat <user> <text>",
 //     "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
-//     "lang <code>" (the language the local user listens to) and "leave", which leaves
+//     "lang <code>" (the language the local user listens to), "aparams <user>",
+//     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
+//     parameters, printed as the window gets them), "setv <user> <width>" (asks it to
+//     capture at that width) and "leave", which leaves
 //     the room and ends the program (so does the end of the input). Exit code 0 when it
-//     left without the room going away first.
+//     left without the room going away first. --cameras N and --mics N set the number of
+//     fake cameras (2) and microphones (1) that answer other participants' requests.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -120,7 +124,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS] | --meeting]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS] | --meeting [--cameras N] [--mics N]]\n"
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
@@ -494,6 +498,16 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, testsupport:
     room->UserDataState(user, uint8_t(value));
   } else if (verb == "kick" && words >> user) {
     room->KickUser(self, user);
+  } else if (verb == "aparams" && words >> user) {
+    room->AudioParamReq(self, user);
+  } else if (verb == "vparams" && words >> user) {
+    room->VideoParamReq(self, user);
+  } else if (verb == "cparams" && words >> user) {
+    room->CameraParamReq(self, user);
+  } else if (verb == "setv" && words >> user >> value) {
+    VideoParam param;
+    param.nWidth = value;
+    room->SetVideoParam(self, user, param, 0);
   } else if (verb == "lang" && words >> verb) {
     container.GetConfMsgProcessor()->WriteReceiveLanguage(self, verb.c_str());
   } else if (!verb.empty()) {
@@ -526,8 +540,8 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
     current.dwRoomID = uint32_t(room);
     current.wRoomAppID = config.wRoomAppID;
     container.SetRoomInfo(current);
-    testsupport::FakeAudioDevice audio(1);
-    testsupport::FakeVideoDevice video(2);
+    testsupport::FakeAudioDevice audio(options.count("mics") ? std::atoi(options["mics"].c_str()) : 1);
+    testsupport::FakeVideoDevice video(options.count("cameras") ? std::atoi(options["cameras"].c_str()) : 2);
     testsupport::FakeFileManager files;
     container.SetAudioDevice(&audio);
     container.SetVideoDevice(&video);
@@ -573,6 +587,9 @@ int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& 
         call.rfind("OnSessionClosed(", 0) == 0)
       gone = true;
   });
+  // Remote device changes are applied whenever the core hands them on.
+  window.SetAudioAnswer(true);
+  window.SetVideoAnswer(true);
   mainRoom->SetUICallback(&window);
   mainRoom->StartMeetingRoom();
   IConfMainAction* room = mainRoom->GetConfMainAction();
