@@ -176,6 +176,17 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void SetVideoSupportFlag(uint32_t userId, uint8_t flag) override { m_mapUserVideoParamReq[userId] = flag; }
   bool GetVideoSupportFlag(uint32_t userId) override;
   void RemoveVideoSupportFlag(uint32_t userId) override { m_mapUserVideoParamReq.erase(userId); }
+  // Device parameters of config.xml (nothing before InitConfig); the remote changes are
+  // stored, and reach the devices when those come with room entry.
+  void ReadAudioParam(AudioParam* out) override;
+  void ReadVideoParam(VideoParam* out, uint8_t index) override;
+  void ReadCameraParam(CameraParam* out, uint8_t index) override;
+  void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) override;
+  void SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
+  void ApplyCameraParam(const CameraParam& /*param*/, int32_t /*index*/) override {}
+  void SetNetworkParam(const NetworkParam& network) override;
+  void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
+  bool GetConfigCenterBool(const char* key, bool fallback) override { return FeatureSwitch(key, fallback); }
   void AddGroupRoom(const GroupRoomInfo& room) override;
   void DelGroupRoom(uint32_t roomId) override;
   void UpdateRolePermissionInfo(std::shared_ptr<RoleList> /*roles*/,
@@ -248,6 +259,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   JoinStageStat m_joinStageStat;
   EntranceConfig m_entranceConfig;
   std::map<uint32_t, uint8_t> m_mapUserVideoParamReq;
+  AVMixOSDParam m_avMixOsd;
 
  private:
   bool InitWebRequestComponent();
