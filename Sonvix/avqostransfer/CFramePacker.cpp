@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Sonvix/avqostransfer/QosLog.h"
 
@@ -43,9 +44,7 @@ void WritePadding(uint8_t* at, int rest) {
 
 }  // namespace
 
-CFramePacker::CFramePacker() : m_buffer(new uint8_t[kBufferBytes]()) {}
-
-CFramePacker::~CFramePacker() { delete[] m_buffer; }
+CFramePacker::CFramePacker() : m_buffer(std::make_unique<uint8_t[]>(kBufferBytes)) {}
 
 int CFramePacker::FrameLen() {
   WBASELIB::WAutoLock guard(&m_lock);
@@ -78,8 +77,8 @@ void CFramePacker::Reset() {
 void CFramePacker::Emit(const uint8_t* unit) { m_callback->OnPacket(unit, m_frameLen); }
 
 void CFramePacker::FinishUnit() {
-  if (m_used < m_frameLen) WritePadding(m_buffer + m_used, m_frameLen - m_used);
-  Emit(m_buffer);
+  if (m_used < m_frameLen) WritePadding(m_buffer.get() + m_used, m_frameLen - m_used);
+  Emit(m_buffer.get());
   m_used = 0;
 }
 
@@ -94,7 +93,7 @@ void CFramePacker::WriteSample(int keyFlag, const uint8_t* data, int length) {
 
   const int room = m_frameLen - m_used;
   const int first = length + kFirstHeader <= room ? length + kFirstHeader - 1 : room;
-  uint8_t* block = m_buffer + m_used;
+  uint8_t* block = m_buffer.get() + m_used;
   WriteBlockHeader(block, keyFlag != 0 ? kKeyBlock : kOtherBlock, 0, first);
   PackU32(block + 4, static_cast<uint32_t>(length));
   std::memcpy(block + kFirstHeader, data, static_cast<size_t>(first - kFirstHeader));
@@ -111,8 +110,8 @@ void CFramePacker::WriteSample(int keyFlag, const uint8_t* data, int length) {
     int blockLength = std::min(remaining + kContinuationHeader, rest);
     // Never end a sample with 0 to 8 bytes of the unit free: hold its last byte back.
     if (remaining + kContinuationHeader <= rest && rest - (remaining + kContinuationHeader) <= 8) --blockLength;
-    WriteBlockHeader(m_buffer + m_used, kContinuation, piece, blockLength);
-    std::memcpy(m_buffer + m_used + kContinuationHeader, data + done,
+    WriteBlockHeader(m_buffer.get() + m_used, kContinuation, piece, blockLength);
+    std::memcpy(m_buffer.get() + m_used + kContinuationHeader, data + done,
                 static_cast<size_t>(blockLength - kContinuationHeader));
     m_used += blockLength;
     done += blockLength - kContinuationHeader;
@@ -128,7 +127,7 @@ void CFramePacker::Resplit() {
   int space = m_frameLen;
   uint8_t piece = static_cast<uint8_t>(m_buffer[1] - 1);
   while (position < end && m_used >= m_frameLen - kFirstHeader) {
-    uint8_t* block = m_buffer + position;
+    uint8_t* block = m_buffer.get() + position;
     const int length = static_cast<int>(ReadU16(block + 2) & 0x3FF);
     PackU16(block + 2, static_cast<uint32_t>(length));
     if (block[0] == kContinuation) {
@@ -146,12 +145,12 @@ void CFramePacker::Resplit() {
     PackU16(block + 2, static_cast<uint32_t>(cut));
     int advance = m_frameLen;
     if (fills) {
-      Emit(m_buffer + unitStart);
+      Emit(m_buffer.get() + unitStart);
     } else {
       // The 8 bytes after the cut block go again in the next unit; here they are
       // padding, so that no receiver reads them as a block.
       uint8_t unit[kBufferBytes];
-      std::memcpy(unit, m_buffer + unitStart, static_cast<size_t>(m_frameLen));
+      std::memcpy(unit, m_buffer.get() + unitStart, static_cast<size_t>(m_frameLen));
       WritePadding(unit + m_frameLen - kFirstHeader, kFirstHeader);
       Emit(unit);
       advance = m_frameLen - kFirstHeader;
@@ -161,14 +160,14 @@ void CFramePacker::Resplit() {
     const int left = length - cut;
     if (left > 0) {
       unitStart -= kContinuationHeader;
-      WriteBlockHeader(m_buffer + unitStart, kContinuation, static_cast<uint8_t>(piece + 1),
+      WriteBlockHeader(m_buffer.get() + unitStart, kContinuation, static_cast<uint8_t>(piece + 1),
                        left + kContinuationHeader);
       m_used += kContinuationHeader;
     }
     position = unitStart;
     space = m_frameLen;
   }
-  std::memmove(m_buffer, m_buffer + unitStart, static_cast<size_t>(m_used));
+  std::memmove(m_buffer.get(), m_buffer.get() + unitStart, static_cast<size_t>(m_used));
 }
 
 CFrameUnPacket::CFrameUnPacket(IFrameUnPackCallback* callback) : m_callback(callback) { CheckBuffer(65536); }

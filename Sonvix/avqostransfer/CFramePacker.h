@@ -30,7 +30,7 @@ class CFramePacker {
   static constexpr int kBufferBytes = 1032;
 
   CFramePacker();
-  virtual ~CFramePacker();
+  virtual ~CFramePacker() = default;
   CFramePacker(const CFramePacker&) = delete;
   CFramePacker& operator=(const CFramePacker&) = delete;
 
@@ -52,7 +52,7 @@ class CFramePacker {
   IFramePacketCallback* m_callback = nullptr;
   WBASELIB::WLock m_lock;
   int m_frameLen = 0;
-  uint8_t* m_buffer;
+  std::unique_ptr<uint8_t[]> m_buffer;
   int m_used = 0;
   int m_stmid = 0;
 };
