@@ -12,32 +12,32 @@ using avqos_transfer::CFrameUnPacket;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Octets = std::vector<uint8_t>;
 
 struct UnitRecorder : avqos_transfer::IFramePacketCallback {
-  std::vector<Bytes> units;
+  std::vector<Octets> units;
   void OnPacket(const uint8_t* unit, int length) override { units.emplace_back(unit, unit + length); }
 };
 
 struct SampleRecorder : avqos_transfer::IFrameUnPackCallback {
   struct Sample {
     bool key;
-    Bytes data;
+    Octets data;
   };
   std::vector<Sample> samples;
   void OnUnpackedFrame(bool key, const uint8_t* data, uint32_t length) override {
-    samples.push_back({key, Bytes(data, data + length)});
+    samples.push_back({key, Octets(data, data + length)});
   }
 };
 
-Bytes Pattern(size_t length, uint8_t seed) {
-  Bytes bytes(length);
+Octets Pattern(size_t length, uint8_t seed) {
+  Octets bytes(length);
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
   return bytes;
 }
 
-uint32_t U16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+uint32_t U16(const Octets& b, size_t at) { return b[at] | b[at + 1] << 8; }
+uint32_t U32(const Octets& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
 
 class FramePackerTest : public ::testing::Test {
  protected:
@@ -50,24 +50,24 @@ class FramePackerTest : public ::testing::Test {
 };
 
 TEST_F(FramePackerTest, ASampleThatFitsIsEmittedAtOnceAndItsLastByteWaits) {
-  const Bytes sample = Pattern(50, 1);
+  const Octets sample = Pattern(50, 1);
   packer.WriteSample(7, sample.data(), 50);  // any non-zero flag is a key frame
   ASSERT_EQ(out.units.size(), 1u);
-  const Bytes& unit = out.units[0];
+  const Octets& unit = out.units[0];
   ASSERT_EQ(unit.size(), 100u);
   EXPECT_EQ(unit[0], 1);
   EXPECT_EQ(unit[1], 0);
   EXPECT_EQ(U16(unit, 2), 57u);
   EXPECT_EQ(U32(unit, 4), 50u);
-  EXPECT_EQ(Bytes(unit.begin() + 8, unit.begin() + 57), Bytes(sample.begin(), sample.begin() + 49));
+  EXPECT_EQ(Octets(unit.begin() + 8, unit.begin() + 57), Octets(sample.begin(), sample.begin() + 49));
   EXPECT_EQ(unit[57], 4);
   EXPECT_EQ(U16(unit, 59), 43u);
   EXPECT_EQ(packer.Used(), 5);  // continuation: type 3, piece 1, length 5, the last byte
 
-  const Bytes next = Pattern(83, 9);
+  const Octets next = Pattern(83, 9);
   packer.WriteSample(0, next.data(), 83);
   ASSERT_EQ(out.units.size(), 2u);
-  const Bytes& second = out.units[1];
+  const Octets& second = out.units[1];
   EXPECT_EQ(second[0], 3);
   EXPECT_EQ(second[1], 1);
   EXPECT_EQ(U16(second, 2), 5u);
@@ -80,7 +80,7 @@ TEST_F(FramePackerTest, ASampleThatFitsIsEmittedAtOnceAndItsLastByteWaits) {
 }
 
 TEST_F(FramePackerTest, ALongSampleFillsUnitsWithContinuations) {
-  const Bytes sample = Pattern(300, 3);
+  const Octets sample = Pattern(300, 3);
   packer.WriteSample(1, sample.data(), 300);
   ASSERT_EQ(out.units.size(), 3u);
   EXPECT_EQ(U16(out.units[0], 2), 100u);
@@ -114,21 +114,21 @@ TEST_F(FramePackerTest, RefusesAnEmptySampleAndFrameLengthsOutside14To1000) {
 
 TEST_F(FramePackerTest, ALoweredFrameLengthResplitsTheBufferedBlockAndPadsTheCutUnit) {
   packer.SetFrameLen(1000);
-  const Bytes big = Pattern(1218, 5);
+  const Octets big = Pattern(1218, 5);
   packer.WriteSample(1, big.data(), 1218);
   ASSERT_EQ(packer.Used(), 230);  // continuation with the last 226 bytes
   packer.SetFrameLen(232);
-  const Bytes next = Pattern(40, 6);
+  const Octets next = Pattern(40, 6);
   packer.WriteSample(0, next.data(), 40);
   ASSERT_EQ(out.units.size(), 3u);
-  const Bytes& cut = out.units[1];
+  const Octets& cut = out.units[1];
   EXPECT_EQ(cut.size(), 232u);
   EXPECT_EQ(cut[0], 3);
   EXPECT_EQ(U16(cut, 2), 224u);
   // The 8 bytes after the cut block are sent again in the next unit; here they must
   // not read as a block.
-  EXPECT_EQ(Bytes(cut.begin() + 224, cut.begin() + 228), (Bytes{4, 0, 8, 0}));
-  const Bytes& after = out.units[2];
+  EXPECT_EQ(Octets(cut.begin() + 224, cut.begin() + 228), (Octets{4, 0, 8, 0}));
+  const Octets& after = out.units[2];
   EXPECT_EQ(after[0], 3);
   EXPECT_EQ(after[1], cut[1] + 1);
   EXPECT_EQ(U16(after, 2), 10u);
@@ -136,14 +136,14 @@ TEST_F(FramePackerTest, ALoweredFrameLengthResplitsTheBufferedBlockAndPadsTheCut
 
   SampleRecorder samples;
   CFrameUnPacket unpack(&samples);
-  for (const Bytes& unit : out.units) unpack.WriteFrame(unit.data(), static_cast<uint32_t>(unit.size()));
+  for (const Octets& unit : out.units) unpack.WriteFrame(unit.data(), static_cast<uint32_t>(unit.size()));
   ASSERT_EQ(samples.samples.size(), 1u);
   EXPECT_EQ(samples.samples[0].data, big);
   EXPECT_EQ(unpack.ErrorCount(), 0);
 }
 
-Bytes Block(uint8_t type, uint8_t piece, uint32_t length, uint32_t total = 0, uint8_t fill = 0xAB) {
-  Bytes block(length, fill);
+Octets Block(uint8_t type, uint8_t piece, uint32_t length, uint32_t total = 0, uint8_t fill = 0xAB) {
+  Octets block(length, fill);
   block[0] = type;
   block[1] = piece;
   block[2] = static_cast<uint8_t>(length);
@@ -154,16 +154,16 @@ Bytes Block(uint8_t type, uint8_t piece, uint32_t length, uint32_t total = 0, ui
   return block;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+Octets Join(std::initializer_list<Octets> parts) {
+  Octets all;
+  for (const Octets& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
 TEST(FrameUnPacketTest, WalksBlocksAndDeliversCompleteSamples) {
   struct Case {
     const char* name;
-    std::vector<Bytes> units;
+    std::vector<Octets> units;
     std::vector<uint32_t> delivered;  // lengths, in order
     int errors;
     bool skipping;
@@ -171,7 +171,7 @@ TEST(FrameUnPacketTest, WalksBlocksAndDeliversCompleteSamples) {
   const std::vector<Case> cases = {
       {"first block waits for its continuation", {Join({Block(1, 0, 107, 100)}), Join({Block(3, 1, 5)})}, {100}, 0,
        false},
-      {"short unit changes nothing", {Bytes{1, 0, 8, 0}}, {}, 0, true},
+      {"short unit changes nothing", {Octets{1, 0, 8, 0}}, {}, 0, true},
       {"padding first changes nothing", {Join({Block(4, 0, 20), Block(1, 0, 9, 1)})}, {}, 0, true},
       {"type 2 is refused at start, type 1 delivered", {Join({Block(2, 0, 9, 1), Block(1, 0, 10, 2)})}, {2}, 0, false},
       {"skipped piece drops the next type 2, not the next type 1",
@@ -179,14 +179,14 @@ TEST(FrameUnPacketTest, WalksBlocksAndDeliversCompleteSamples) {
        {1},
        2,
        false},
-      {"block longer than the unit", {Join({Block(1, 0, 9, 1), Bytes{1, 0, 200, 0, 1, 0, 0, 0}})}, {1}, 1, false},
-      {"block of 4 bytes or less", {Join({Bytes{3, 1, 4, 0, 0}, Block(1, 0, 9, 1)})}, {}, 1, true},
+      {"block longer than the unit", {Join({Block(1, 0, 9, 1), Octets{1, 0, 200, 0, 1, 0, 0, 0}})}, {1}, 1, false},
+      {"block of 4 bytes or less", {Join({Octets{3, 1, 4, 0, 0}, Block(1, 0, 9, 1)})}, {}, 1, true},
       {"total smaller than the block", {Join({Block(1, 0, 20, 5), Block(1, 0, 9, 1)})}, {}, 0, true},
   };
   for (const Case& c : cases) {
     SampleRecorder samples;
     CFrameUnPacket unpack(&samples);
-    for (const Bytes& unit : c.units) unpack.WriteFrame(unit.data(), static_cast<uint32_t>(unit.size()));
+    for (const Octets& unit : c.units) unpack.WriteFrame(unit.data(), static_cast<uint32_t>(unit.size()));
     std::vector<uint32_t> lengths;
     for (const auto& sample : samples.samples) lengths.push_back(static_cast<uint32_t>(sample.data.size()));
     EXPECT_EQ(lengths, c.delivered) << c.name;
@@ -200,7 +200,7 @@ TEST(FrameUnPacketTest, LogsAFirstBlockAnnouncingLessThanItCarries) {
   SampleRecorder samples;
   CFrameUnPacket unpack(&samples);
   unpack.SetStmId(9);
-  const Bytes unit = Join({Block(1, 0, 20, 5), Block(1, 0, 9, 1)});
+  const Octets unit = Join({Block(1, 0, 20, 5), Block(1, 0, 9, 1)});
   unpack.WriteFrame(unit.data(), static_cast<uint32_t>(unit.size()));
   EXPECT_TRUE(log.HasPrefix("ERR:CFrameUnPacket::WriteFrame stmid[9] bad err.seglen[20-8>5] too big."));
   EXPECT_TRUE(samples.samples.empty());
@@ -227,7 +227,7 @@ TEST(FramePackerRoundTripTest, RandomSamplesComeBackIdentical) {
       size_t length = 1 + random() % 3000;
       if (random() % 40 == 0) length = 1 + random() % 300000;
       if (random() % 10 == 0) length = 1 + random() % 20;
-      Bytes data(length);
+      Octets data(length);
       for (auto& byte : data) byte = static_cast<uint8_t>(random());
       const bool key = i == 0 || random() % 8 == 0;
       sent.push_back({key, data});
@@ -252,7 +252,7 @@ TEST(FramePackerRoundTripTest, AfterALostUnitNothingIsDeliveredBeforeTheNextKeyF
   CFramePacker packer;
   packer.SetCallback(&units);
   packer.SetFrameLen(232);
-  std::vector<Bytes> sent;
+  std::vector<Octets> sent;
   const bool keys[] = {true, false, false, false, false, true, false};
   for (size_t i = 0; i < std::size(keys); ++i) {
     sent.push_back(Pattern(600 + i * 10, static_cast<uint8_t>(i)));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,9 +39,10 @@ std::vector<std::string> LinesWith(const qostest::QosLogLines& log, const std::s
 }
 
 int JsonInt(const std::string& line, const std::string& key) {
-  std::smatch match;
-  if (!std::regex_search(line, match, std::regex("\"" + key + "\":(-?[0-9]+)"))) return -999;
-  return std::stoi(match[1]);
+  const std::string quoted = "\"" + key + "\":";
+  const size_t at = line.find(quoted);
+  if (at == std::string::npos) return -999;
+  return std::atoi(line.c_str() + at + quoted.size());
 }
 
 struct ClientEvents final : IAVQosClientSCallback {
