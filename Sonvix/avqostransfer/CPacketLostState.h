@@ -1,0 +1,75 @@
+#pragma once
+// Loss figures of the State record a receiver reports, from the sequence numbers of
+// the packets that arrive.
+// CPacketLostState (first generation) follows the 16-bit data-unit sequence and counts
+// gaps, late packets, bytes and the longest lost run of a period; its own lock lets
+// the receive path and the owner's timer both call it.
+// V1PacketLostState keeps a window of recent segment numbers with arrival time and
+// kind, refuses duplicates and stale segments, and judges loss only on numbers old
+// enough that no repair can still come. No lock: owners call it under their own.
+#include <cstdint>
+#include <deque>
+
+#include "Sonvix/avqostransfer/QosState.h"
+#include "base/WLock.h"
+
+namespace avqos_transfer {
+
+class CPacketLostState {
+ public:
+  CPacketLostState() = default;
+  virtual ~CPacketLostState() = default;
+
+  void OnReceivePacket(uint16_t sequence, uint32_t bytes);
+  // Fills recvBitrate, lossRate and lossBurst and starts a new period.
+  void GetStatistic(QosState* record);
+
+  void SetStmId(uint32_t stmid) { m_stmid = stmid; }
+  bool HasPacket();
+  uint32_t Expected();
+
+ private:
+  void Step(uint32_t advance, uint16_t sequence);
+
+  uint32_t m_windowStart = 0;
+  uint8_t m_longestRun = 0;
+  uint16_t m_last = 0;
+  uint32_t m_expected = 0;
+  uint32_t m_lost = 0;
+  uint32_t m_bytes = 0;
+  WBASELIB::WLock m_lock;
+  bool m_first = true;
+  uint32_t m_stmid = 0;
+};
+
+class V1PacketLostState {
+ public:
+  enum Kind : uint32_t { kAsSent = 0, kRebuilt = 1, kRetransmitted = 2 };
+
+  // True when the segment is a duplicate or stale and must be dropped.
+  bool InsertItem(uint32_t now, uint16_t sequence, uint32_t length, uint32_t kind = kAsSent);
+  void GetLossStatistic(uint32_t now, QosState* record, uint32_t rtt);
+  void Reset();
+
+  // How old a segment must be before a missing neighbour counts as lost.
+  static uint32_t MatureDelay(uint32_t rtt) { return rtt * 3 < 242 ? 120 : rtt * 3 / 2; }
+  static bool IsNewer(uint16_t a, uint16_t b);
+  size_t Size() const { return m_items.size(); }
+
+ private:
+  struct Item {
+    uint32_t arrival;
+    uint32_t length;
+    uint32_t kind;
+    uint32_t repeats;
+    uint16_t sequence;
+  };
+  uint16_t MatureSpan(uint32_t now, uint32_t delay) const;
+
+  uint32_t m_purgeTime = 0;
+  uint32_t m_statisticsTime = 0;
+  int32_t m_lastBiggest = -1;
+  std::deque<Item> m_items;
+};
+
+}  // namespace avqos_transfer
