@@ -268,13 +268,17 @@ uint32_t CTcpSock::GetEvents() {
   return events;
 }
 
-int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length) {
-  WBuffer* buffer = CGlobalConfig::AllocBuffer(length);
+int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length, const uint8_t* more,
+                                       uint32_t moreLength) {
+  const uint32_t whole = length + moreLength;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(whole);
   if (!buffer) {
-    WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(length));
+    WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(whole));
     return -1;
   }
   std::memcpy(buffer->GetBuffer(), data, length);
+  if (moreLength > 0) std::memcpy(buffer->GetBuffer() + length, more, moreLength);
+  length = whole;
   buffer->SetDataLen(length);
   if (!PushEvent(WNET_EVENT_TCP_RECV, buffer, buffer->GetBuffer(), length)) {
     WNET_LOG(kNetLogInfo, "PushMsg failed,sockId = %d.\n", int(m_dwSockID));

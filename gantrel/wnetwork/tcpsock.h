@@ -65,9 +65,11 @@ class CTcpSock : public IWSock {
   virtual int32_t InternalOnWrite() { return 0; }
   virtual int32_t FlushSendQueue() { return 0; }
   virtual int32_t RecvData() { return 0; }
-  // 0 when the data became an event; -1 when it could not (the connection then fails
-  // rather than go on with a gap in its stream).
-  virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length);
+  // One read, in two pieces (the second may be empty), becomes one data event: 0; -1
+  // when it could not (the connection then fails rather than go on with a gap in its
+  // stream).
+  virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length, const uint8_t* more = nullptr,
+                                       uint32_t moreLength = 0);
   virtual void OnSendBufferDone();
 
   // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits

@@ -3,6 +3,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,7 +84,36 @@ TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
   EXPECT_EQ(counters[0], 10u);
   EXPECT_EQ(counters[2], sent.size());
   EXPECT_EQ(counters[3], sent.size());
-  EXPECT_GE(counters[1], 2u);
+  // One data event per read, and a read takes at most the pool's largest buffer.
+  EXPECT_GE(counters[1], (sent.size() + CGlobalConfig::kBufferMaxSize - 1) / CGlobalConfig::kBufferMaxSize);
+}
+
+// What waits in the system when the socket reads is taken in one read, beyond the
+// socket's own 8 KiB buffer: one data event, not one per 8 KiB.
+TEST(TcpSock, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  ASSERT_EQ(net.tcp().PauseRecv(id, 1), 0u);
+  const std::string block = Pattern(60000, 7);
+  WriteAll(server, block);
+  // Everything sent has reached the socket's side once nothing waits unacknowledged.
+  ASSERT_TRUE(WaitUntil([&] {
+    int unsent = -1;
+    return ioctl(server, SIOCOUTQ, &unsent) == 0 && unsent == 0;
+  }));
+  ASSERT_EQ(net.tcp().PauseRecv(id, 0), 0u);
+  std::string data;
+  ASSERT_TRUE(net.CollectData(id, block.size(), &data));
+  EXPECT_TRUE(data == block);
+  uint32_t counters[4];
+  ASSERT_EQ(net.tcp().GetStatistics(&counters[0], &counters[1], &counters[2], &counters[3]), 0u);
+  EXPECT_EQ(counters[1], 1u);
+  close(server);
 }
 
 TEST(TcpSock, RefusesMessagesAboveTheLimitAndSendsBeforeConnect) {
