@@ -565,8 +565,12 @@ uint32_t CTcpSock::Reset() {
     m_handshake->Cancel();
     m_handshake.reset();
   }
-  // Sends held back when the socket is closed leave now, as they would have unheld.
-  if (m_sendHolds.load() > 0 && m_bConnected) FlushSendQueue();
+  // Sends held back when the socket is closed leave now, as they would have unheld;
+  // nobody is told of their completion, its event would be dropped below.
+  if (m_sendHolds.load() > 0 && m_bConnected) {
+    m_bSendCompleteWanted = false;
+    FlushSendQueue();
+  }
   m_bClosed = true;
   m_bCloseNotified = true;
   m_bConnected = false;
