@@ -1,6 +1,8 @@
 // Allocate + release of pooled buffers (the base pool's WBuffer and the framework's
 // zero-filled IWBuffer) beside glibc malloc/free of the same sizes, on 1 and 4 threads.
 // Ends with one line per case: pool time per operation over malloc's (below 1: faster).
+// IWBuffer hands out its whole capacity zero-filled, so it is also set beside calloc,
+// the peer that owes its caller the same zeroes.
 #include <benchmark/benchmark.h>
 
 #include "bench/RecordingReporter.h"
@@ -62,6 +64,16 @@ void Malloc(benchmark::State& state) {
   }
 }
 
+void Calloc(benchmark::State& state) {
+  const auto size = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    auto* p = static_cast<volatile char*>(std::calloc(1, size));
+    p[0] = 1;
+    benchmark::DoNotOptimize(p);
+    std::free(const_cast<char*>(p));
+  }
+}
+
 using bench::RecordingReporter;
 
 const int kSizes[] = {1500, 65536};
@@ -79,6 +91,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark("pool_wbuffer", PoolWBuffer)->Arg(size)->Threads(threads)->UseRealTime();
       benchmark::RegisterBenchmark("pool_iwbuffer", PoolIWBuffer)->Arg(size)->Threads(threads)->UseRealTime();
       benchmark::RegisterBenchmark("malloc", Malloc)->Arg(size)->Threads(threads)->UseRealTime();
+      benchmark::RegisterBenchmark("calloc", Calloc)->Arg(size)->Threads(threads)->UseRealTime();
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -94,6 +107,11 @@ int main(int argc, char** argv) {
         std::printf("ratio %s/malloc size=%d threads=%d: %.2f (%.1f ns vs %.1f ns per op)\n", pool, size, threads,
                     ns / peer, ns, peer);
       }
+      const double zeroed = reporter.Ns(RunName("calloc", size, threads));
+      const double ns = reporter.Ns(RunName("pool_iwbuffer", size, threads));
+      if (zeroed > 0 && ns > 0)
+        std::printf("ratio pool_iwbuffer/calloc size=%d threads=%d: %.2f (%.1f ns vs %.1f ns per op)\n", size, threads,
+                    ns / zeroed, ns, zeroed);
     }
   }
   benchmark::Shutdown();

@@ -55,6 +55,7 @@ class QuietNetwork final : public IWNetwork {
   uint32_t ForceSendTcpData(uint32_t id, const void* data, uint32_t length) override { return {}; }
   uint32_t GetLocalAddress(uint32_t* localIp, uint16_t* localPort, const uint32_t* remoteIp, const uint16_t* remotePort) override { return {}; }
   uint32_t GetStatistics(uint32_t tcp[4], uint32_t udp[4]) override { return {}; }
+  uint32_t HoldTcpSend(uint32_t id, bool hold) override { return {}; }
 };
 
 }  // namespace

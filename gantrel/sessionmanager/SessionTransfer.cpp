@@ -149,6 +149,9 @@ void CWSession::ResendFailedData() {
              int(m_dwUnsent), int(m_ackBuffer.size()));
     m_dwUnsent = uint32_t(m_ackBuffer.size());
   }
+  // The packets leave together in gathered writes rather than one write each.
+  const uint32_t sock = m_dwSockID;
+  if (m_bTcp) m_pConfig->m_pNetwork->HoldTcpSend(sock, true);
   while (m_dwUnsent > 0) {
     IWBuffer* packet = m_ackBuffer[m_ackBuffer.size() - m_dwUnsent].packet.get();
     const HRESULT hr = m_pConfig->m_msgWriter.WriteBuffer(packet, m_dwSockID, m_bTcp, m_dwRemoteIP, m_wRemotePort);
@@ -159,6 +162,7 @@ void CWSession::ResendFailedData() {
     m_dwLastDataWrite = WBASELIB::WGetTickCount();
     --m_dwUnsent;
   }
+  if (m_bTcp) m_pConfig->m_pNetwork->HoldTcpSend(sock, false);
 }
 
 void CWSession::OnAck(uint16_t ack) {

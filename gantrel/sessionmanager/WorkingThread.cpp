@@ -46,11 +46,15 @@ int CWorkingThread::ThreadProcEx() {
 
 void CWorkingThread::ProcessTcpEvents(uint32_t sock) {
   uint8_t freeFlag = 1;
+  // What the events make us send on the socket (acknowledgements, replies) leaves in
+  // one write after the batch rather than one write each.
+  m_pNetwork->HoldTcpSend(sock, true);
   while (WNET_EVENT* event = m_pNetwork->PopTcpMsg(sock, 0)) {
     const int32_t answer = m_pCallback->OnTcpRecvComplete(int32_t(sock), event, &freeFlag);
     if (freeFlag) m_pNetwork->FreeTcpMsg(sock, event);
     if (answer == INetworkMsgCallback::kSocketHandedOver) break;
   }
+  m_pNetwork->HoldTcpSend(sock, false);
 }
 
 void CWorkingThread::ProcessUdpEvents(uint32_t sock) {

@@ -5,12 +5,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
+
+#include "gantrel/wnetwork/globalconfig.h"
 
 namespace WNET_NETWORK {
 
 namespace {
 // Queued buffers gathered into one write.
 constexpr int kMaxGather = 64;
+
+// A read fills the socket's own buffer, then this one of the work thread, so that one
+// call takes as much as the pool's largest buffer holds: a busy stream costs a
+// fraction of the reads and events, while every connection keeps only its own small
+// buffer.
+constexpr uint32_t kReadSpill = CGlobalConfig::kBufferMaxSize - CTcpSock::kRecvBufferSize;
+
+uint8_t* ReadSpill() {
+  thread_local std::unique_ptr<uint8_t[]> spill;
+  if (!spill) spill.reset(new (std::nothrow) uint8_t[kReadSpill]);
+  return spill.get();
+}
 
 // One write of the pieces: the count, 0 when the system would block, -1 on an error
 // (errno kept).
@@ -87,9 +103,14 @@ int32_t CEventTcpSock::RecvData() {
   while (m_recvBuffer) {
     // Leave the rest in the system until the owner makes room (see GetEvents).
     if (m_events.IsFull()) return 0;
-    const ssize_t n = recv(fd, m_recvBuffer->GetBuffer(), kRecvBufferSize, 0);
+    uint8_t* spill = ReadSpill();
+    iovec pieces[2] = {{m_recvBuffer->GetBuffer(), kRecvBufferSize}, {spill, spill ? kReadSpill : 0}};
+    const ssize_t n = readv(fd, pieces, spill ? 2 : 1);
     if (n > 0) {
-      if (InternalOnRecvedData(m_recvBuffer->GetBuffer(), uint32_t(n)) < 0) return -1;
+      const uint32_t head = std::min(uint32_t(n), kRecvBufferSize);
+      if (InternalOnRecvedData(m_recvBuffer->GetBuffer(), head, spill, uint32_t(n) - head) < 0) return -1;
+      // A read that did not fill both left the system empty: wait for more.
+      if (uint64_t(n) < uint64_t(kRecvBufferSize) + (spill ? kReadSpill : 0)) return 0;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -62,6 +62,9 @@ class IWNetwork : public IUnknown {
   virtual uint32_t GetLocalAddress(uint32_t* localIp, uint16_t* localPort, const uint32_t* remoteIp,
                                    const uint16_t* remotePort) = 0;
   virtual uint32_t GetStatistics(uint32_t tcp[4], uint32_t udp[4]) = 0;
+  // While held (nesting), sends on the TCP socket are queued and leave together, in
+  // one gathered write, when the last hold is released.
+  virtual uint32_t HoldTcpSend(uint32_t id, bool hold) = 0;
 
  protected:
   ~IWNetwork() = default;

@@ -222,6 +222,11 @@ uint32_t CTcpManagerImp<SOCK>::PauseRecv(uint32_t id, uint8_t paused) {
 }
 
 template <typename SOCK>
+uint32_t CTcpManagerImp<SOCK>::HoldSend(uint32_t id, uint8_t held) {
+  return WithSock<ReadGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetSendHold(held != 0); });
+}
+
+template <typename SOCK>
 uint32_t CTcpManagerImp<SOCK>::SetSockUserData(uint32_t id, uint64_t value) {
   return WithSock<WriteGuard>(id, [&](SOCK* sock) -> uint32_t { return sock->SetUserValue(value); });
 }

@@ -54,6 +54,8 @@ class ITcpManager : public IListenCallback {
                               uint64_t userValue) = 0;
   virtual uint32_t GetStatistics(uint32_t* packetsSent, uint32_t* packetsRecv, uint32_t* bytesSent,
                                  uint32_t* bytesRecv) = 0;
+  // Holds the socket's sends back (1) until released (0); see CTcpSock::SetSendHold.
+  virtual uint32_t HoldSend(uint32_t id, uint8_t held) = 0;
 };
 
 template <typename SOCK>
@@ -73,6 +75,7 @@ class CTcpManagerImp : public WBASELIB::ITimer, public ITcpManager {
   void Stop() override;
   uint32_t Start(WMemoryAllocator* allocator, uint32_t maxSocks) override;
   uint32_t PauseRecv(uint32_t id, uint8_t paused) override;
+  uint32_t HoldSend(uint32_t id, uint8_t held) override;
   uint32_t SetSockUserData(uint32_t id, uint64_t value) override;
   uint32_t GetSockOpt(uint32_t id, uint32_t option, void* value, uint32_t* length) override;
   uint32_t SetSockOpt(uint32_t id, uint32_t option, const void* value, uint32_t* length) override;

@@ -256,7 +256,7 @@ uint32_t CTcpSock::GetEvents() {
   // one at the write mark stops writing; the pop that makes room wakes the thread. The
   // flag is raised before the count is read again, so that pop cannot be missed.
   const bool reading = !m_bRecvPaused;
-  const bool writing = m_queuedBytes.load() > 0;
+  const bool writing = m_queuedBytes.load() > 0 && m_sendHolds.load() == 0;
   uint32_t queued = m_events.GetCount();
   if ((reading && queued >= kEventQueueCapacity) || (writing && queued >= kWriteMark)) {
     m_bThrottled = true;
@@ -268,13 +268,17 @@ uint32_t CTcpSock::GetEvents() {
   return events;
 }
 
-int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length) {
-  WBuffer* buffer = CGlobalConfig::AllocBuffer(length);
+int32_t CTcpSock::InternalOnRecvedData(const uint8_t* data, uint32_t length, const uint8_t* more,
+                                       uint32_t moreLength) {
+  const uint32_t whole = length + moreLength;
+  WBuffer* buffer = CGlobalConfig::AllocBuffer(whole);
   if (!buffer) {
-    WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(length));
+    WNET_LOG(kNetLogInfo, "Alloc %d bytes from memory allocator failed!", int(whole));
     return -1;
   }
   std::memcpy(buffer->GetBuffer(), data, length);
+  if (moreLength > 0) std::memcpy(buffer->GetBuffer() + length, more, moreLength);
+  length = whole;
   buffer->SetDataLen(length);
   if (!PushEvent(WNET_EVENT_TCP_RECV, buffer, buffer->GetBuffer(), length)) {
     WNET_LOG(kNetLogInfo, "PushMsg failed,sockId = %d.\n", int(m_dwSockID));
@@ -354,8 +358,10 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
   // One sender at a time from the direct write to the append: two callers must not
   // interleave the bytes of their messages.
   WBASELIB::WAutoLock sendGuard(&m_sendLock);
+  const bool held = m_sendHolds.load() > 0;
+  if (held && m_queuedBytes.load() + length > m_queueLimit.load() && FlushSendQueue() < 0) return WNET_SYSCALL_FAILED;
   uint32_t rest = length;
-  if (m_queuedBytes.load() == 0) {
+  if (m_queuedBytes.load() == 0 && !held) {
     const int32_t written = SendDirect(data, length);
     if (written < 0) return WNET_SYSCALL_FAILED;
     if (uint32_t(written) == length) return WNET_OK;
@@ -381,8 +387,26 @@ uint32_t CTcpSock::SendData(const uint8_t* data, uint32_t length, bool force) {
     m_sendHead = buffer;
   m_sendTail = buffer;
   m_queuedBytes += rest;
+  if (held) return WNET_OK;
   Wake();
   return FlushSendQueue() < 0 ? WNET_SYSCALL_FAILED : WNET_OK;
+}
+
+uint32_t CTcpSock::SetSendHold(bool held) {
+  if (held) {
+    ++m_sendHolds;
+    return WNET_OK;
+  }
+  // A reset in between dropped the holds: a late release finds none.
+  uint32_t holds = m_sendHolds.load();
+  while (holds > 0 && !m_sendHolds.compare_exchange_weak(holds, holds - 1)) {
+  }
+  if (holds != 1 || m_queuedBytes.load() == 0) return WNET_OK;
+  WBASELIB::WAutoLock guard(&m_sendLock);
+  // What the system does not take now leaves from the work thread once it can.
+  const int32_t written = FlushSendQueue();
+  if (m_queuedBytes.load() > 0) Wake();
+  return written < 0 ? WNET_SYSCALL_FAILED : WNET_OK;
 }
 
 void CTcpSock::OnSendBufferDone() {
@@ -541,6 +565,12 @@ uint32_t CTcpSock::Reset() {
     m_handshake->Cancel();
     m_handshake.reset();
   }
+  // Sends held back when the socket is closed leave now, as they would have unheld;
+  // nobody is told of their completion, its event would be dropped below.
+  if (m_sendHolds.load() > 0 && m_bConnected) {
+    m_bSendCompleteWanted = false;
+    FlushSendQueue();
+  }
   m_bClosed = true;
   m_bCloseNotified = true;
   m_bConnected = false;
@@ -561,6 +591,7 @@ uint32_t CTcpSock::Reset() {
     m_sendTail = nullptr;
     m_queuedBytes = 0;
     m_queueLimit = kDefaultQueueLimit;
+    m_sendHolds = 0;
   }
   m_timeout = kDefaultTimeout;
   {

@@ -47,7 +47,7 @@ class CTcpSock : public IWSock {
   int32_t OnConnect() override;
   int32_t OnAccept() override { return 0; }
   int32_t OnRead() override { return InternalOnRead(); }
-  int32_t OnWrite() override { return InternalOnWrite(); }
+  int32_t OnWrite() override { return m_sendHolds.load() > 0 ? 0 : InternalOnWrite(); }
   int32_t OnClose() override;
   int32_t GetSocket() override { return m_nSock.load(); }
   void WaitSendDone() override;
@@ -65,9 +65,11 @@ class CTcpSock : public IWSock {
   virtual int32_t InternalOnWrite() { return 0; }
   virtual int32_t FlushSendQueue() { return 0; }
   virtual int32_t RecvData() { return 0; }
-  // 0 when the data became an event; -1 when it could not (the connection then fails
-  // rather than go on with a gap in its stream).
-  virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length);
+  // One read, in two pieces (the second may be empty), becomes one data event: 0; -1
+  // when it could not (the connection then fails rather than go on with a gap in its
+  // stream).
+  virtual int32_t InternalOnRecvedData(const uint8_t* data, uint32_t length, const uint8_t* more = nullptr,
+                                       uint32_t moreLength = 0);
   virtual void OnSendBufferDone();
 
   // Time-out in ms: 0 returns at once (outcome as event), 0xFFFFFFFF blocks, else waits
@@ -90,6 +92,10 @@ class CTcpSock : public IWSock {
   void ConfirmAccept();
   uint32_t SetUserValue(uint64_t value);
   uint32_t SetRecvPause(bool paused);
+  // While held (by any caller; holds nest), sends join the queue instead of writing, so
+  // the messages of a batch leave together in one gathered write when the last hold
+  // ends. A held queue still never grows past its limit: such a send writes first.
+  uint32_t SetSendHold(bool held);
   uint32_t SetSockOpt(uint32_t option, const void* value, uint32_t* length);
   uint32_t GetSockOpt(uint32_t option, void* value, uint32_t* length);
   bool IsTimedOut();
@@ -147,6 +153,7 @@ class CTcpSock : public IWSock {
   WBuffer* m_sendTail = nullptr;
   std::atomic<uint32_t> m_queuedBytes{0};
   std::atomic<uint32_t> m_queueLimit{kDefaultQueueLimit};
+  std::atomic<uint32_t> m_sendHolds{0};
 
   WBASELIB::WLock m_recvLock;
   std::atomic<uint32_t> m_lastRecvTime{0};

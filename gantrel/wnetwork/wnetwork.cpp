@@ -207,6 +207,10 @@ uint32_t WNET_PauseTcpRecv(uint32_t id, bool pause) {
   return g_tcpManager ? g_tcpManager->PauseRecv(id, pause ? 1 : 0) : WNET_NO_MANAGER;
 }
 
+uint32_t WNET_HoldTcpSend(uint32_t id, bool hold) {
+  return g_tcpManager ? g_tcpManager->HoldSend(id, hold ? 1 : 0) : WNET_NO_MANAGER;
+}
+
 uint32_t WNET_SetTcpSockUserData(uint32_t id, uint64_t value) {
   return g_tcpManager ? g_tcpManager->SetSockUserData(id, value) : WNET_NO_MANAGER;
 }
@@ -414,6 +418,7 @@ uint32_t CFWNetwork::SetTcpSockNotify(uint32_t id, const WBASE_NOTIFY* notify) {
   return WNET_SetTcpSockNotify(id, notify);
 }
 uint32_t CFWNetwork::PauseTcpRecv(uint32_t id, bool pause) { return WNET_PauseTcpRecv(id, pause); }
+uint32_t CFWNetwork::HoldTcpSend(uint32_t id, bool hold) { return WNET_HoldTcpSend(id, hold); }
 uint32_t CFWNetwork::SetTcpSockUserData(uint32_t id, uint64_t value) { return WNET_SetTcpSockUserData(id, value); }
 uint32_t CFWNetwork::SendTcpData(uint32_t id, const void* data, uint32_t length) {
   return WNET_SendTcpData(id, data, length);

@@ -29,6 +29,7 @@ uint32_t WNET_CreateTcpSock(uint32_t remoteIp, uint16_t remotePort, uint32_t tim
                             uint64_t userValue);
 uint32_t WNET_SetTcpSockNotify(uint32_t id, const WBASE_NOTIFY* notify);
 uint32_t WNET_PauseTcpRecv(uint32_t id, bool pause);
+uint32_t WNET_HoldTcpSend(uint32_t id, bool hold);
 uint32_t WNET_SetTcpSockUserData(uint32_t id, uint64_t value);
 uint32_t WNET_SendTcpData(uint32_t id, const void* data, uint32_t length);
 uint32_t WNET_ForceSendTcpData(uint32_t id, const void* data, uint32_t length);
@@ -103,6 +104,7 @@ class CFWNetwork final : public IWNetwork, public FRAMEWORKSDK::CFrameUnknown {
   uint32_t GetLocalAddress(uint32_t* localIp, uint16_t* localPort, const uint32_t* remoteIp,
                            const uint16_t* remotePort) override;
   uint32_t GetStatistics(uint32_t tcp[4], uint32_t udp[4]) override;
+  uint32_t HoldTcpSend(uint32_t id, bool hold) override;
 
   // Called by the framework object on its start-up and release path.
   void SetParam(int32_t value);

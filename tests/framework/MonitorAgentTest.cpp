@@ -420,6 +420,7 @@ class RefusingNetwork final : public IWNetwork {
     return m_real->GetLocalAddress(ip, port, rip, rport);
   }
   uint32_t GetStatistics(uint32_t tcp[4], uint32_t udp[4]) override { return m_real->GetStatistics(tcp, udp); }
+  uint32_t HoldTcpSend(uint32_t id, bool hold) override { return m_real->HoldTcpSend(id, hold); }
 
  private:
   IWNetwork* m_real;

@@ -50,6 +50,7 @@ class NullNetwork : public IWNetwork {
   uint32_t ForceSendTcpData(uint32_t, const void*, uint32_t) override { return 1; }
   uint32_t GetLocalAddress(uint32_t*, uint16_t*, const uint32_t*, const uint16_t*) override { return 0; }
   uint32_t GetStatistics(uint32_t*, uint32_t*) override { return 1; }
+  uint32_t HoldTcpSend(uint32_t, bool) override { return 1; }
 };
 
 struct SentPacket {

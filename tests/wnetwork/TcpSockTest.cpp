@@ -3,6 +3,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,7 +84,86 @@ TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
   EXPECT_EQ(counters[0], 10u);
   EXPECT_EQ(counters[2], sent.size());
   EXPECT_EQ(counters[3], sent.size());
-  EXPECT_GE(counters[1], 2u);
+  // One data event per read, and a read takes at most the pool's largest buffer.
+  EXPECT_GE(counters[1], (sent.size() + CGlobalConfig::kBufferMaxSize - 1) / CGlobalConfig::kBufferMaxSize);
+}
+
+// Held sends wait in the queue until the last hold ends, then leave in order; a held
+// queue never grows past its limit (such a send writes what waits first).
+TEST(TcpSock, HeldSendsWaitForTheLastReleaseAndKeepTheQueueLimit) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  const uint32_t limit = 1000;
+  uint32_t length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+
+  ASSERT_EQ(net.tcp().HoldSend(id, 1), 0u);
+  ASSERT_EQ(net.tcp().HoldSend(id, 1), 0u);
+  std::string sent;
+  struct Step {
+    uint32_t size;
+    uint32_t queuedAfter;  // the whole queue is written before a send that would pass the limit
+  };
+  for (const Step& step : {Step{300, 300}, Step{400, 700}, Step{250, 950}, Step{100, 100}, Step{900, 1000}}) {
+    const std::string chunk = Pattern(step.size, step.size);
+    ASSERT_EQ(net.tcp().SendData(id, chunk.data(), step.size, false), 0u) << step.size;
+    sent += chunk;
+    EXPECT_EQ(sock->GetQueuedBytes(), step.queuedAfter) << step.size;
+  }
+  ASSERT_EQ(net.tcp().HoldSend(id, 0), 0u);
+  EXPECT_EQ(sock->GetQueuedBytes(), 1000u) << "released before the last hold ended";
+  ASSERT_EQ(net.tcp().HoldSend(id, 0), 0u);
+  EXPECT_EQ(sock->GetQueuedBytes(), 0u);
+  // One release too many changes nothing.
+  ASSERT_EQ(net.tcp().HoldSend(id, 0), 0u);
+
+  std::string got(sent.size(), '\0');
+  size_t have = 0;
+  while (have < got.size()) {
+    const ssize_t n = read(server, got.data() + have, got.size() - have);
+    ASSERT_GT(n, 0);
+    have += size_t(n);
+  }
+  EXPECT_TRUE(got == sent);
+  // Not held: a send writes at once again.
+  ASSERT_EQ(net.tcp().SendData(id, "x", 1, false), 0u);
+  EXPECT_EQ(sock->GetQueuedBytes(), 0u);
+  close(server);
+}
+
+// What waits in the system when the socket reads is taken in one read, beyond the
+// socket's own 8 KiB buffer: one data event, not one per 8 KiB.
+TEST(TcpSock, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  ASSERT_EQ(net.tcp().PauseRecv(id, 1), 0u);
+  const std::string block = Pattern(60000, 7);
+  WriteAll(server, block);
+  // Everything sent has reached the socket's side once nothing waits unacknowledged.
+  ASSERT_TRUE(WaitUntil([&] {
+    int unsent = -1;
+    return ioctl(server, SIOCOUTQ, &unsent) == 0 && unsent == 0;
+  }));
+  ASSERT_EQ(net.tcp().PauseRecv(id, 0), 0u);
+  std::string data;
+  ASSERT_TRUE(net.CollectData(id, block.size(), &data));
+  EXPECT_TRUE(data == block);
+  uint32_t counters[4];
+  ASSERT_EQ(net.tcp().GetStatistics(&counters[0], &counters[1], &counters[2], &counters[3]), 0u);
+  EXPECT_EQ(counters[1], 1u);
+  close(server);
 }
 
 TEST(TcpSock, RefusesMessagesAboveTheLimitAndSendsBeforeConnect) {
