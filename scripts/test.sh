@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the tests labelled "tsan"
-# (those that run threads and queues, timers, logging, the framework, the socket layer's
-# and the session manager's threads, the web request component) under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer (all but those labelled "noasan");
+# TSAN=1 runs the tests labelled "tsan" (those that run threads and queues, timers,
+# logging, the framework, the socket layer's and the session manager's threads, the web
+# request component) under ThreadSanitizer.
 #
 # No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
 # of those is run once more, and every test that passed only then is named at the end.
@@ -18,8 +19,11 @@ tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanage
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
+  # Tests labelled "noasan" (README.md, "Tests") run the code of faster tests that do
+  # run here, at a length that costs the sanitizer much and finds nothing more.
+  ctest_args=(-LE '^noasan$')
 elif [ "${TSAN:-0}" = "1" ]; then
-  build=$(TARGETS="${tsan_programs[*]} sessiontool logdecode corecli" bash scripts/build.sh | tail -n 1)
+  build=$(TARGETS="${tsan_programs[*]}" bash scripts/build.sh | tail -n 1)
   # Left out, each for its reason:
   # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
   #   purpose, to check the base destructor's last resort: the thread may still read the
