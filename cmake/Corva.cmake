@@ -32,27 +32,90 @@ endfunction()
 # scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"); those
 # named after TSAN carry "tsan", the tests ThreadSanitizer runs (README.md, "Tests").
 # A TSAN entry is Suite.Test or Suite.* (every test of the suite); either also covers
-# the instances of a parameterized test.
+# the instances of a parameterized test. Those named after NOASAN (Suite.Test) carry
+# "noasan": the AddressSanitizer run leaves them out (each with its reason in README.md,
+# "Tests"), as a faster test there covers the same code.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(TSAN AND ARG_TSAN)
+    corva_tsan_sources(srcs ${name} "${srcs}" ${ARG_TSAN})
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} corva_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   corva_warnings(${name})
+  # The sanitizer builds check the test programs' own code unoptimised: it compiles in
+  # half the time of -O1 and every access in it is still instrumented; the libraries
+  # under test keep -O1.
+  if(SANITIZE OR TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   include(GoogleTest)
   # No test asks the machine's own name servers: the resolver reads an empty file.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "CORVALINK_RESOLV_CONF=/dev/null")
-  corva_test_labels(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN})
+  corva_test_labels(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN} NOASAN ${ARG_NOASAN})
 endfunction()
 
-# Adds the label "timing" and the label "tsan" to the named tests of a test program.
+# The ThreadSanitizer build runs only the tests labelled "tsan", so it compiles only the
+# sources that hold them, and those that hold no test at all (the program's shared
+# helpers). An entry whose suite is in no source fails the configure step.
+function(corva_tsan_sources out name srcs)
+  set(keep "")
+  set(helpers "")
+  foreach(src ${srcs})
+    file(READ "${src}" text)
+    if(NOT text MATCHES "(^|[^A-Za-z0-9_])TEST(_F|_P)?\\(")
+      list(APPEND helpers "${src}")
+    endif()
+  endforeach()
+  foreach(entry ${ARGN})
+    string(REGEX REPLACE "\\..*$" "" suite "${entry}")
+    set(found FALSE)
+    foreach(src ${srcs})
+      file(READ "${src}" text)
+      if(text MATCHES "TEST(_F|_P)?\\([ \t\r\n]*${suite}[ \t\r\n]*,")
+        list(APPEND keep "${src}")
+        set(found TRUE)
+      endif()
+    endforeach()
+    if(NOT found)
+      message(FATAL_ERROR "corva_tests(${name}): TSAN entry '${entry}': no source of the program holds suite ${suite}")
+    endif()
+  endforeach()
+  list(APPEND keep ${helpers})
+  list(REMOVE_DUPLICATES keep)
+  set(${out} ${keep} PARENT_SCOPE)
+endfunction()
+
+# corva_test_tool(NAME MACRO tool) — the test program runs the tool: MACRO names its
+# path and the tool is built before the program. The ThreadSanitizer build, which
+# compiles only some of a program's sources, builds only the tools those name.
+function(corva_test_tool name macro tool)
+  target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${tool}>")
+  if(TSAN)
+    get_target_property(srcs ${name} SOURCES)
+    set(used FALSE)
+    foreach(src ${srcs})
+      file(READ "${src}" text)
+      if(text MATCHES "${macro}")
+        set(used TRUE)
+      endif()
+    endforeach()
+    if(NOT used)
+      return()
+    endif()
+  endif()
+  add_dependencies(${name} ${tool})
+endfunction()
+
+# Adds the labels "timing", "tsan" and "noasan" to the named tests of a test program.
 # CTest reads the file after the program's discovered tests, whose names are then in
 # the list <program>_TESTS.
 function(corva_test_labels name)
-  cmake_parse_arguments(ARG "" "" "TIMING;TSAN" ${ARGN})
-  if(NOT ARG_TIMING AND NOT ARG_TSAN)
+  cmake_parse_arguments(ARG "" "" "TIMING;TSAN;NOASAN" ${ARGN})
+  if(NOT ARG_TIMING AND NOT ARG_TSAN AND NOT ARG_NOASAN)
     return()
   endif()
   set(tsan_suites "")
@@ -71,6 +134,7 @@ function(corva_test_labels name)
 set(timing_tests [==[@ARG_TIMING@]==])
 set(tsan_suites [==[@tsan_suites@]==])
 set(tsan_tests [==[@tsan_tests@]==])
+set(noasan_tests [==[@ARG_NOASAN@]==])
 foreach(test IN LISTS @name@_TESTS)
   set(labels "@name@")
   list(FIND timing_tests "${test}" at)
@@ -85,6 +149,10 @@ foreach(test IN LISTS @name@_TESTS)
   list(FIND tsan_tests "${bare}" in_tests)
   if(NOT in_suite EQUAL -1 OR NOT in_tests EQUAL -1)
     string(APPEND labels ";tsan")
+  endif()
+  list(FIND noasan_tests "${bare}" in_noasan)
+  if(NOT in_noasan EQUAL -1)
+    string(APPEND labels ";noasan")
   endif()
   if(NOT labels STREQUAL "@name@")
     set_tests_properties("${test}" PROPERTIES LABELS "${labels}")

@@ -4,7 +4,9 @@
 # its seed corpus in fuzz/corpus/<target>/. What a run finds stays in
 # build-fuzz/runs/<target>/. A crash fails the run and prints its reproducer.
 # Usage: fuzz/run.sh [seconds per target, default 30] [target...]
-# FUZZ_JOBS targets run at a time (default 2); JOBS builds.
+# FUZZ_TOTAL=<seconds> instead splits that many seconds evenly over the targets (at
+# least 5 s each), so that every target runs and the whole run stays bounded as
+# targets are added. FUZZ_JOBS targets run at a time (default 2); JOBS builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,11 +15,18 @@ shift $(( $# > 0 ? 1 : 0 ))
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}" >/dev/null
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+# Only the fuzz targets and the libraries they link, not the tools.
+build_targets=()
+for target in "${targets[@]}"; do build_targets+=(--target "$target"); done
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >/dev/null
+
+if [ -n "${FUZZ_TOTAL:-}" ]; then
+  seconds=$(( FUZZ_TOTAL / ${#targets[@]} ))
+  [ "$seconds" -ge 5 ] || seconds=5
 fi
 
 # RapidJSON's own harmless pointer arithmetic is the only report let through (see the file).
@@ -70,4 +79,4 @@ done
 
 for target in "${targets[@]}"; do cat "build-fuzz/runs/$target/result"; done
 [ "$failed" -eq 0 ] || { echo "fuzz: a target failed"; exit 1; }
-echo "fuzz: ${#targets[@]} targets, no crash"
+echo "fuzz: ${#targets[@]} targets, $seconds s each, no crash"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer; TSAN=1 runs the tests labelled "tsan"
-# (those that run threads and queues, timers, logging, the framework, the socket layer's
-# and the session manager's threads, the web request component) under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer (all but those labelled "noasan");
+# TSAN=1 runs the tests labelled "tsan" (those that run threads and queues, timers,
+# logging, the framework, the socket layer's and the session manager's threads, the web
+# request component) under ThreadSanitizer.
 #
 # No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
 # of those is run once more, and every test that passed only then is named at the end.
@@ -18,14 +19,25 @@ tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanage
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=$(bash scripts/build.sh | tail -n 1)
+  # Tests labelled "noasan" (README.md, "Tests") run the code of faster tests that do
+  # run here, at a length that costs the sanitizer much and finds nothing more.
+  ctest_args=(-LE '^noasan$')
 elif [ "${TSAN:-0}" = "1" ]; then
-  build=$(TARGETS="${tsan_programs[*]} sessiontool logdecode corecli" bash scripts/build.sh | tail -n 1)
+  build=$(TARGETS="${tsan_programs[*]}" bash scripts/build.sh | tail -n 1)
   # Left out, each for its reason:
   # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
   #   purpose, to check the base destructor's last resort: the thread may still read the
   #   object's vtable while the subclass is torn down, which is the misuse it reports.
   #   Every thread class of the tree stops its thread in its own destructor.
-  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt)$'
+  # - The relay cases without loss and with 20 % loss of
+  #   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
+  #   transport runs the same threads, with the resends, at the same volume, and each
+  #   case costs the sanitizer minutes.
+  # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
+  #   fifty times to show nothing is left behind (the plain and ASan runs check that);
+  #   the suite's other tests run the same start and release once.
+  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$'
+  tsan_skip+='|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)( |$)'
   ctest_args=(-L '^tsan$' -E "$tsan_skip")
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
