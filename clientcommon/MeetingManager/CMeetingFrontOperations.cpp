@@ -311,8 +311,8 @@ uint32_t CMeetingFrontManager::QueryRegisterPaasAuthInfo(const FrontCallback<Paa
 
 uint32_t CMeetingFrontManager::QueryAnonymousPaasAuthInfo(const std::string& query,
                                                           const FrontCallback<PaasAuthInfo>& callback) {
-  return BuildFrontTask<PaasAuthInfo>(kQueryAnonymousPaasAuthInfo, query, "", ParserOf(&Respond::ParsePaasAuthInfo),
-                                      callback);
+  return BuildTextTask<PaasAuthInfo>(kQueryAnonymousPaasAuthInfo, query, ParserOf(&Respond::ParsePaasAuthInfo),
+                                     callback);
 }
 
 uint32_t CMeetingFrontManager::CreateInstantMeeting(const RequestParam& param,

@@ -126,6 +126,30 @@ TEST(CoreCliFront, RunsAnOperationByNameAndPrintsItsReplyAndErrorRecords) {
   EXPECT_NE(wrong.find("exit=2"), std::string::npos) << wrong;
 }
 
+// The waits count milliseconds in 32 bits: a time-out that would wrap to a short one is
+// refused with the usage, in both forms; a day is still taken (and then fails on the
+// missing file, before any request).
+TEST(CoreCliFront, ATimeOutThatWouldWrapIsRefused) {
+  testsupport::TempDir home;
+  const std::string missing = home / "missing.xml";
+  const struct {
+    const char* timeout;
+    const char* exit;
+  } cases[] = {{"0", "exit=2"},       {"-1", "exit=2"},     {"5s", "exit=2"}, {"86401", "exit=2"},
+               {"4294968", "exit=2"}, {"4294967297", "exit=2"}, {"86400", "exit=1"}};
+  for (const auto& c : cases) {
+    const std::string forms[] = {"u p --timeout " + std::string(c.timeout) + " --cfg " + missing,
+                                 "--cfg " + missing + " --timeout " + c.timeout + " QueryUserInfo"};
+    for (const std::string& form : forms) {
+      const std::string out = testsupport::ShellOutput("CORVALINK_HOME=" + home.path() + " " +
+                                                       std::string(CORECLI_PATH) + " front " +
+                                                       (form.rfind("u p", 0) == 0 ? "login " : "") + form +
+                                                       " 2>&1; echo exit=$?");
+      EXPECT_NE(out.find(c.exit), std::string::npos) << form << "\n" << out;
+    }
+  }
+}
+
 // A name server that never answers: the login is cancelled after its time-out and the
 // program ends at once, not after the resolver's 20 s (it runs in a mount namespace of
 // its own, whose /etc/resolv.conf names the silent server).

@@ -504,6 +504,7 @@ TEST_F(FrontOperationTest, AUrlTextThatNeedsEncodingMakesNoTask) {
   auto& f = m_front;
   auto& r = m_replies;
   const std::vector<std::pair<const char*, Text>> operations = {
+      {"QueryAnonymousPaasAuthInfo", [&](const std::string& t) { return f.QueryAnonymousPaasAuthInfo(t, r.Into<mm::PaasAuthInfo>(&f)); }},
       {"QueryAllInstantMeeting", [&](const std::string& t) { return f.QueryAllInstantMeeting(t, r.Into<mm::InstantRoomList>(&f)); }},
       {"QueryGroupUserList", [&](const std::string& t) { return f.QueryGroupUserList(t, r.Into<mm::OnlineUserList>(&f)); }},
       {"QueryGroupInfo", [&](const std::string& t) { return f.QueryGroupInfo(t, r.Into<mm::GroupList>(&f)); }},

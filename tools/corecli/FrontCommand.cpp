@@ -40,6 +40,22 @@ struct FrontArguments {
 
 bool KnownOperation(const std::string& name);
 
+// Seconds from 1 to a day: the waits count milliseconds in 32 bits, so a larger
+// value would wrap to a short or zero wait.
+constexpr uint32_t kMaxTimeoutSeconds = 24 * 60 * 60;
+
+bool TimeoutFrom(const std::string& text, uint32_t* seconds) {
+  if (text.empty() || text.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + uint32_t(c - '0');
+  }
+  if (value == 0 || value > kMaxTimeoutSeconds) return false;
+  *seconds = value;
+  return true;
+}
+
 // front --cfg FILE [--login USER PASS] [--timeout S] [--lang ID] OPERATION [ARG]...
 bool ParseOperation(int argc, char** argv, FrontArguments* out) {
   for (int i = 0; i < argc; ++i) {
@@ -54,7 +70,7 @@ bool ParseOperation(int argc, char** argv, FrontArguments* out) {
       if (i + 1 >= argc) return false;
       const std::string value = argv[++i];
       if (name == "--cfg") out->cfg = value;
-      if (name == "--timeout") out->timeoutSeconds = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+      if (name == "--timeout" && !TimeoutFrom(value, &out->timeoutSeconds)) return false;
       if (name == "--lang") out->language = int32_t(std::strtol(value.c_str(), nullptr, 10));
     } else {
       out->operation = name;
@@ -74,7 +90,7 @@ bool ParseFront(int argc, char** argv, FrontArguments* out) {
     if (name == "--cfg") {
       out->cfg = value;
     } else if (name == "--timeout") {
-      out->timeoutSeconds = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+      if (!TimeoutFrom(value, &out->timeoutSeconds)) return false;
     } else if (name == "--lang") {
       out->language = int32_t(std::strtol(value.c_str(), nullptr, 10));
     } else {
