@@ -15,7 +15,7 @@ namespace testsupport {
 
 namespace {
 
-constexpr int kStartMs = 10000;
+constexpr int kStartMs = 20000;  // python3 and oauthlib start slowly on a loaded machine
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -117,13 +117,18 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
                                       JsonText(m_options.clientSecret) + "},\"users\":{" + users +
                                       "},\"token_length\":" + std::to_string(m_options.tokenLength) +
                                       ",\"expires_in\":" + std::to_string(m_options.expiresIn) + "}");
-  m_oauthPort = FreePort();
-  // The Debian interpreter, which has python3-oauthlib.
+  // The Debian interpreter, which has python3-oauthlib. It binds a port of its own choice
+  // (none picked here could be taken by another program before it binds) and names it.
   m_oauth = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/python3", std::string(CORVA_SUPPORT_DIR) + "/front_oauth_server.py",
-                               m_dir / "oauth.json", std::to_string(m_oauthPort)},
+                               m_dir / "oauth.json", "0"},
       m_dir / "oauth.log");
-  m_started = m_oauth->Started() && WaitForTcpListener(m_oauthPort, kStartMs) && m_rest.Listening();
+  // The line is written whole ("listening 12345\n", one flush).
+  if (m_oauth->Started() && WaitForFileText(m_dir / "oauth.log", "listening ", kStartMs)) {
+    const std::string log = ReadFile(m_dir / "oauth.log");
+    m_oauthPort = uint16_t(std::strtoul(log.c_str() + log.find("listening ") + 10, nullptr, 10));
+  }
+  m_started = m_oauthPort != 0 && WaitForTcpListener(m_oauthPort, kStartMs) && m_rest.Listening();
   if (!m_started) std::fprintf(stderr, "front stand-in did not start: %s\n", ReadFile(m_dir / "oauth.log").c_str());
 
   m_rest.OnAnyPath([this](const HttpRecordedRequest& request) {

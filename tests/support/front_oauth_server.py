@@ -218,7 +218,8 @@ def main():
     server = ThreadingHTTPServer(("127.0.0.1", int(sys.argv[2])), Handler)
     server.daemon_threads = True
     server.oauth = make_server(config)
-    print("listening", flush=True)
+    # Port 0 binds a free port; the test reads which from this line.
+    print("listening", server.server_address[1], flush=True)
     server.serve_forever()
 
 
