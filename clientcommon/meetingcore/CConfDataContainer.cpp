@@ -202,6 +202,8 @@ void CConfDataContainer::InitMsgHandler() {
 }
 
 void CConfDataContainer::Release() {
+  // The update check's worker uses the session manager and the logger: it ends first.
+  m_clientUpdate.Stop();
   ExitRoom();
   if (m_pSessionMgr) m_pSessionMgr->Stop();
   if (m_pOnlineManager) {

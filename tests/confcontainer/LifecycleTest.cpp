@@ -12,6 +12,8 @@
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/framework/frameworkobject.h"
 #include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 
 namespace containertest {
 namespace {
@@ -98,6 +100,31 @@ TEST_F(ContainerLifecycle, AfterReleaseNothingQueriesTheStoppedFramework) {
   ASSERT_TRUE(m_container->GetConfigChannel()->Init(m_container.get()));
   EXPECT_EQ(m_container->GetConfigChannel()->Set("howlingcheck.enable", "false"), 1);
   EXPECT_FALSE(m_container->CheckNewFeatureSupported(1, true));
+}
+
+struct NoUpdateNotify final : IClientUpdateNotify {
+  void OnCheckUpdateFail(int32_t) override {}
+  void OnNotNeedUpdate() override {}
+  void OnNeedUpdate(bool, const char*, const std::vector<std::string>&) override {}
+};
+
+// An update check still waiting on a server that never answers uses the session
+// manager and the logger from its worker: Release ends it before they go.
+TEST_F(ContainerLifecycle, ReleaseEndsARunningUpdateCheckFirst) {
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess silent(
+      {"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "EXEC:sleep 30"},
+      m_home / "silent.out");
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 15000));
+  Start();
+  LoginParam login;
+  login.strLoginAddrLink = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  NoUpdateNotify notify;
+  m_container->GetClientUpdate()->StartUpdate(login, NetworkParam(), &notify);
+  ASSERT_TRUE(m_container->GetClientUpdate()->IsRunning());
+  m_container->Release();
+  EXPECT_FALSE(m_container->GetClientUpdate()->IsRunning());
+  EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
 }
 
 // The bridge passes UTF-8 folder names: a data folder with non-ASCII letters is where
