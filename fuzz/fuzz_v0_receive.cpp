@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientR.h"
 #include "Sonvix/avqostransfer/CFramePacker.h"
 #include "platform/clock.h"
 
 namespace {
 
-class NullSink final : public IAVQosMsgCallback {
+class NullSink final : public AVQosPacketSink {
  public:
   virtual ~NullSink() = default;
   uint32_t bytes = 0;
@@ -24,17 +25,6 @@ class NullSink final : public IAVQosMsgCallback {
     bytes += length;
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return S_OK; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
-  void OnTemporalSvcChanged(int32_t) override {}
 };
 
 class SampleSum final : public IAVQosSampleCallback, public avqos_transfer::IFrameUnPackCallback {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientR.h"
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
 #include "Sonvix/avqostransfer/CParamConfig.h"
@@ -64,7 +65,7 @@ class SimLink {
 };
 
 // What a send client writes goes on the link; what a receive client writes, too.
-class LinkSink final : public IAVQosMsgCallback {
+class LinkSink final : public AVQosPacketSink {
  public:
   explicit LinkSink(SimLink* link) : m_link(link) {}
   virtual ~LinkSink() = default;
@@ -76,17 +77,6 @@ class LinkSink final : public IAVQosMsgCallback {
     m_link->Put(packet, length, true);
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return S_OK; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
-  void OnTemporalSvcChanged(int32_t) override {}
 
  private:
   SimLink* m_link;

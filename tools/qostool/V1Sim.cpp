@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/V1FecAdjust.h"
 #include "Sonvix/avqostransfer/V1FecDecoder.h"
@@ -83,7 +84,7 @@ class SimChannel {
 // The stream of one spatial layer, sender and receiver.
 class SimPath final : public IFramePacketCallbackV1,
                       public IV1FecAdjustListener,
-                      public IAVQosMsgCallback,
+                      public AVQosPacketSink,
                       public IAVQosMsgProcessor,
                       public IV1FecDecoderListener,
                       public IV1SampleBufferListener {
@@ -173,17 +174,6 @@ class SimPath final : public IFramePacketCallbackV1,
     m_channel.Send(packet, length);
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return E_NOTIMPL; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
-  void OnTemporalSvcChanged(int32_t) override {}
 
   // ---- receiver ----
   void Pump(bool flush) {
