@@ -25,7 +25,7 @@
 namespace avqos_transfer {
 
 class CAVQosClientS : public CAVQosClientSBase,
-                      public IAVQosMsgProcessor,
+                      public AVQosV1Ignored,
                       public IFECAdjustNotify,
                       public IFramePacketCallback {
  public:
@@ -71,20 +71,7 @@ class CAVQosClientS : public CAVQosClientSBase,
   void OnCfgMsg(const uint8_t* cfg, uint32_t channelId, uint32_t sessionId) override;
   void OnDelayMsg(const QosDelayMsg& delay, uint32_t channelId, uint32_t sessionId) override;
   void OnTransportFeedback(const uint8_t* body, uint32_t length, uint32_t channelId, uint32_t sessionId) override;
-  void OnVideoEncInfoV1(const uint8_t*, uint32_t, uint32_t) override {}
-  void OnVideoEncInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
-  void OnWndInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
   void OnKeyframeMsg(const uint8_t* record, uint32_t channelId, uint32_t sessionId) override;
-  void OnDataUnitV1MediaSeg(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                            uint32_t) override {}
-  void OnDataUnitV1FecPacket(const uint8_t*, uint32_t, uint16_t, uint32_t, uint8_t, uint32_t, uint32_t) override {}
-  void OnDataUnitV1NackPacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                              uint32_t) override {}
-  void OnDataUnitV1ProbePacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                               uint32_t) override {}
-  void OnVideoWndSizeV1(const uint8_t*, uint32_t, uint32_t) override {}
-  void OnNackReqV1(const std::vector<uint16_t>&, uint32_t, uint32_t) override {}
-  void OnV1RecvInfoFeedback(const uint8_t*, uint32_t, uint32_t) override {}
 
   // For inspection.
   bool RttTrendBad() const { return m_rttTrendBad.load(); }

@@ -43,4 +43,26 @@ class IAVQosMsgProcessor {
   ~IAVQosMsgProcessor() = default;
 };
 
+// A processor of the first generation: the second generation's messages are nothing
+// for it to do.
+class AVQosV1Ignored : public IAVQosMsgProcessor {
+ public:
+  void OnVideoEncInfoV1(const uint8_t*, uint32_t, uint32_t) override {}
+  void OnVideoEncInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
+  void OnWndInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
+  void OnDataUnitV1MediaSeg(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
+                            uint32_t) override {}
+  void OnDataUnitV1FecPacket(const uint8_t*, uint32_t, uint16_t, uint32_t, uint8_t, uint32_t, uint32_t) override {}
+  void OnDataUnitV1NackPacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
+                              uint32_t) override {}
+  void OnDataUnitV1ProbePacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
+                               uint32_t) override {}
+  void OnVideoWndSizeV1(const uint8_t*, uint32_t, uint32_t) override {}
+  void OnNackReqV1(const std::vector<uint16_t>&, uint32_t, uint32_t) override {}
+  void OnV1RecvInfoFeedback(const uint8_t*, uint32_t, uint32_t) override {}
+
+ protected:
+  ~AVQosV1Ignored() = default;
+};
+
 }  // namespace avqos_transfer
