@@ -397,12 +397,14 @@ uint32_t CTcpSock::SetSendHold(bool held) {
     ++m_sendHolds;
     return WNET_OK;
   }
+  // Under the send lock: a sender that saw the hold has queued its message before the
+  // last hold ends, and one that comes later sees none and writes itself.
+  WBASELIB::WAutoLock guard(&m_sendLock);
   // A reset in between dropped the holds: a late release finds none.
   uint32_t holds = m_sendHolds.load();
   while (holds > 0 && !m_sendHolds.compare_exchange_weak(holds, holds - 1)) {
   }
   if (holds != 1 || m_queuedBytes.load() == 0) return WNET_OK;
-  WBASELIB::WAutoLock guard(&m_sendLock);
   // What the system does not take now leaves from the work thread once it can.
   const int32_t written = FlushSendQueue();
   if (m_queuedBytes.load() > 0) Wake();

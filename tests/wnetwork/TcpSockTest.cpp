@@ -138,6 +138,58 @@ TEST(TcpSock, HeldSendsWaitForTheLastReleaseAndKeepTheQueueLimit) {
   close(server);
 }
 
+// A release racing a send that saw the hold must not strand that send: whichever comes
+// second writes it, or wakes the work thread to.
+TEST(TcpSock, ASendRacingTheLastReleaseIsNotLeftInTheQueue) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  CEventTcpSock* sock = net.tcp().PeekSock(id);
+  ASSERT_NE(sock, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread drain([&] {
+    char sink[65536];
+    while (!stop.load()) {
+      pollfd p{server, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && read(server, sink, sizeof sink) <= 0) return;
+    }
+  });
+  // A large message widens the sender's span between seeing the hold and queueing.
+  const std::string chunk = Pattern(32000, 7);
+  std::atomic<int> go{0}, started{0}, done{0};
+  std::thread sender([&] {
+    for (int round = 1;; ++round) {
+      while (go.load() >= 0 && go.load() < round) std::this_thread::yield();
+      if (go.load() < 0) return;
+      started = round;
+      net.tcp().SendData(id, chunk.data(), uint32_t(chunk.size()), false);
+      done = round;
+    }
+  });
+  int stranded = 0;
+  for (int round = 1; round <= 3000 && stranded == 0; ++round) {
+    ASSERT_EQ(net.tcp().HoldSend(id, 1), 0u);
+    go = round;
+    while (started.load() != round) std::this_thread::yield();
+    net.tcp().HoldSend(id, 0);
+    while (done.load() != round) std::this_thread::yield();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (sock->GetQueuedBytes() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (sock->GetQueuedBytes() > 0) stranded = round;
+  }
+  go = -1;
+  sender.join();
+  stop = true;
+  drain.join();
+  EXPECT_EQ(stranded, 0) << "a send stayed queued after the last release";
+  close(server);
+}
+
 // What waits in the system when the socket reads is taken in one read, beyond the
 // socket's own 8 KiB buffer: one data event, not one per 8 KiB.
 TEST(TcpSock, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
