@@ -190,6 +190,36 @@ TEST(TcpSock, ASendRacingTheLastReleaseIsNotLeftInTheQueue) {
   close(server);
 }
 
+// Closing a socket whose held sends still wait writes them out, but tells nobody of
+// their completion: the owner is done with the socket.
+TEST(TcpSock, ClosingWithHeldSendsPostsNoSendComplete) {
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
+  ASSERT_NE(id, 0u);
+  const int server = listener.Accept();
+  ASSERT_GE(server, 0);
+  const uint32_t limit = 1000;
+  uint32_t length = 4;
+  ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
+  // The peer reads nothing until the queue is past its limit and a send-complete is owed.
+  const std::string chunk = Pattern(60000, 3);
+  uint32_t answer = 0;
+  for (int i = 0; i < 1000 && answer != WNET_SEND_PENDING; ++i)
+    answer = net.tcp().SendData(id, chunk.data(), uint32_t(chunk.size()), false);
+  ASSERT_EQ(answer, uint32_t(WNET_SEND_PENDING));
+  ASSERT_EQ(net.tcp().HoldSend(id, 1), 0u);
+  // Room at the peer; the hold keeps the queue from leaving until the close.
+  char sink[65536];
+  for (pollfd p{server, POLLIN, 0}; poll(&p, 1, 200) > 0 && read(server, sink, sizeof sink) > 0;) {
+  }
+  const int before = owner.Attempts(WNET_EVENT_TCP_SEND_COMPLETE);
+  ASSERT_EQ(net.tcp().CloseSock(id), 0u);
+  EXPECT_EQ(owner.Attempts(WNET_EVENT_TCP_SEND_COMPLETE), before);
+  close(server);
+}
+
 // What waits in the system when the socket reads is taken in one read, beyond the
 // socket's own 8 KiB buffer: one data event, not one per 8 KiB.
 TEST(TcpSock, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
