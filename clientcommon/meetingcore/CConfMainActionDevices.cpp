@@ -150,6 +150,13 @@ void CConfMainAction::OnSetVideoParam(uint32_t srcUserId, uint32_t /*dstUserId*/
     container->ApplyNetParam(network);
   }
 
+  // The camera index comes from the sender: one outside the stored cameras would read
+  // one camera's settings and store the change on another (or none).
+  if (param.nCapDevIndex < 0 || param.nCapDevIndex >= MAX_VIDEOCHANNEL_COUNT) {
+    meetingcore::CoreLog("OnSetVideoParam from user %u for camera %d, which is not kept: dropped.\n", srcUserId,
+                         param.nCapDevIndex);
+    return;
+  }
   VideoParam change = param;
   VideoParamUtil::CorrectVideoParamByWidth(&change);
   ClientConfig config;
@@ -157,8 +164,7 @@ void CConfMainAction::OnSetVideoParam(uint32_t srcUserId, uint32_t /*dstUserId*/
   if (config.bCameraVerticalMode) std::swap(change.nWidth, change.nHeigth);
 
   VideoParam stored;
-  const int32_t camera = std::clamp<int32_t>(change.nCapDevIndex, 0, MAX_VIDEOCHANNEL_COUNT - 1);
-  container->ReadVideoParam(&stored, uint8_t(camera));
+  container->ReadVideoParam(&stored, uint8_t(change.nCapDevIndex));
   change.bHFlip = stored.bHFlip;
 
   const bool allow = container->GetVideoSupportFlag(srcUserId);

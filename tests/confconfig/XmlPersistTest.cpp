@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -53,6 +54,7 @@ TEST(XmlPersist, KeysAreChildElementsAndValuesKeepMarkupUtf8AndLength) {
   ASSERT_TRUE(xml.ReadString("Long", &value));
   EXPECT_EQ(value, longValue);
   char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
   ASSERT_TRUE(xml.ReadValue("Long", buffer, sizeof buffer));
   EXPECT_EQ(std::string(buffer), "vvvvvvv");
   int number = 0;

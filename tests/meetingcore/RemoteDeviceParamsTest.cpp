@@ -268,6 +268,28 @@ TEST_F(RemoteDeviceParams, OnlyTheAdministratorOrAManagerChangesDevices) {
   EXPECT_EQ(log.CountContaining("from user 4999, who is not in the room: dropped."), 3u);
 }
 
+TEST_F(RemoteDeviceParams, AVideoChangeForACameraNotKeptIsDropped) {
+  struct Case {
+    int32_t camera;
+    bool applied;
+  };
+  const Case cases[] = {{0, true}, {5, true}, {-1, false}, {6, false}, {256, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.camera);
+    record.Clear();
+    const size_t before = container.AppliedVideoParams().size();
+    VideoParam change = Change(1000);
+    change.nCapDevIndex = c.camera;
+    action.OnSetVideoParam(kChair, kAnswerer, 0, change);
+    EXPECT_EQ(record.Calls().size(), c.applied ? 1u : 0u) << record.Text();
+    ASSERT_EQ(container.AppliedVideoParams().size() - before, c.applied ? 1u : 0u);
+    if (c.applied) {
+      EXPECT_EQ(container.AppliedVideoParams().back().nCapDevIndex, c.camera);
+    }
+  }
+  EXPECT_EQ(log.CountContaining("for camera 256, which is not kept: dropped."), 1u);
+}
+
 TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToParticipantsInTheTable) {
   for (const uint32_t sender : {kAttendee, kStranger}) {
     SCOPED_TRACE(sender);
