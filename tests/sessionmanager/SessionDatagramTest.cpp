@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,22 @@
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// Datagrams the host's UDP sockets dropped for a full receive buffer, all sockets of the
+// test's network namespace together (/proc/net/snmp's "RcvbufErrors").
+uint64_t UdpReceiveBufferDrops() {
+  const std::string snmp = testsupport::ReadFile("/proc/net/snmp");
+  const size_t names = snmp.find("\nUdp: ");
+  const size_t values = names == std::string::npos ? std::string::npos : snmp.find("\nUdp: ", names + 1);
+  if (values == std::string::npos) return 0;
+  std::istringstream nameLine(snmp.substr(names + 6, snmp.find('\n', names + 1) - names - 6));
+  std::istringstream valueLine(snmp.substr(values + 6, snmp.find('\n', values + 1) - values - 6));
+  std::string name;
+  uint64_t value = 0;
+  while (nameLine >> name && valueLine >> value)
+    if (name == "RcvbufErrors") return value;
+  return 0;
+}
 
 using sessiontest::BytesOf;
 using sessiontest::ClientManager;
@@ -476,6 +493,7 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
               0);
   }
 
+  const uint64_t bufferDropsBefore = UdpReceiveBufferDrops();
   const auto start = std::chrono::steady_clock::now();
   const uint32_t perSession = kMessages / kSessions;
   // Datagrams are sent no faster than the relay and the server take them, so that no
@@ -549,9 +567,11 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   }
   if (c.transport == RelayTransport::kUdp) {
     // What the relay dropped is missing (its count also holds the odd heartbeat), and at
-    // most 0.1 % more that a loaded host's socket buffers may drop on the way.
+    // most what the host's full socket buffers dropped on the way (counted for every
+    // socket of the host, so only an upper bound) and 0.1 % more.
+    const uint64_t bufferDrops = UdpReceiveBufferDrops() - bufferDropsBefore;
     EXPECT_LE(received, sent);
-    EXPECT_GE(received + relay->toTarget().dropped + sent / 1000, sent);
+    EXPECT_GE(received + relay->toTarget().dropped + bufferDrops + sent / 1000, sent) << bufferDrops;
   } else {
     EXPECT_EQ(received, sent);
   }

@@ -126,6 +126,8 @@ TEST_P(MediaSessionProtocolTest, AcceptedSendLoginTakesTheServersVersionForVideo
   auto video = Open(true, true, 2, "video-1");
   ASSERT_TRUE(LoggedIn(video.get()));
   EXPECT_EQ(video->GetMediaVersion(), 1);
+  // The result goes to the stream business just after the session counts as logged in.
+  EXPECT_TRUE(WaitFor([&] { return connection.av.Calls().size() >= 2; }));
   EXPECT_EQ(connection.av.Calls(), (std::vector<std::string>{"0,audio-1,1", "0,video-1,1"}));
   // The token went to the server, and never into a log line.
   EXPECT_EQ(server.Logins()[0].token, kToken);
