@@ -426,6 +426,8 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
   CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
   uint32_t requestId = 0;
+  // Read now: once sent and the lock let go, the reply's thread may destroy the task.
+  const uint32_t taskId = task->GetTaskId();
   {
     // Held across the send and MarkSent, so a reply that comes back at once finds
     // its task in flight.
@@ -441,7 +443,7 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
     DeliverNotSent(task);
     return true;
   }
-  return task->GetTaskId() != tokens.GetRefreshTaskId();
+  return taskId != tokens.GetRefreshTaskId();
 }
 
 void CMeetingMgrRequestProcess::SendPass() {
