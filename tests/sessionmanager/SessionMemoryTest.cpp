@@ -170,8 +170,8 @@ TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
   constexpr int kSize = 30000;
   constexpr int kRuns = 3;
   // Two runs' messages kept would be 29,297 kB. The pools hold up to their peak in flight,
-  // which a loaded host's slower server raises by a few MiB between runs.
-  constexpr long kAllowedGrowthKb = 8 * 1024;
+  // which can differ between runs by at most one run's messages (14,648 kB).
+  constexpr long kAllowedGrowthKb = long(kMessages) * kSize / 1024;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitizer's allocator keeps caches and shadow memory of its own that grow with
   // the traffic: the resident size tells only in the plain build.
