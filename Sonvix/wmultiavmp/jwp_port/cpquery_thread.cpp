@@ -111,6 +111,16 @@ std::string HttpClientRunner::Result() const {
   return m_result;
 }
 
+void HttpClientRunner::CancelGet() {
+  std::string url;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_done) return;
+    url = m_url;
+  }
+  if (m_client && !url.empty()) m_client->Cancel(url.c_str());
+}
+
 void HttpClientRunner::Cancel() {
   std::string url;
   {
@@ -172,6 +182,8 @@ bool AccessQueryThread::Start(sonvix::IJwpHttpClient* client, const std::string&
       AVMP_LOG(2, "Create Runner %d, %s", index, part.c_str());
     }
   }
+  // The time-out counts from here, not from when the new thread first runs.
+  m_startTick = WBASELIB::WGetTickCount();
   StartThread();
   WBASELIB::WAutoLock hold(&m_lock);
   for (const auto& runner : m_runners) runner->StartThread();
@@ -187,11 +199,13 @@ void AccessQueryThread::Stop() {
 
 void AccessQueryThread::CancelRunners() {
   WBASELIB::WAutoLock hold(&m_lock);
+  // Every waiting Get is told first, so that none waits for another runner's end.
+  for (const auto& runner : m_runners) runner->CancelGet();
   for (const auto& runner : m_runners) runner->Cancel();
 }
 
 int AccessQueryThread::ThreadProcEx() {
-  const uint32_t start = WBASELIB::WGetTickCount();
+  const uint32_t start = m_startTick;
   std::string result;
   size_t failed = 0;
   for (;;) {

@@ -43,6 +43,8 @@ class HttpClientRunner : public WBASELIB::WThread {
   int ThreadProcEx() override;
   // The access-point address this runner found; empty when none.
   std::string Result() const;
+  // Asks the client to end a Get still waiting, without waiting for it.
+  void CancelGet();
   // Makes a blocked Get return, stops the thread and forgets the URL.
   void Cancel();
 
@@ -80,6 +82,7 @@ class AccessQueryThread : public WBASELIB::WThread {
   std::string m_appId;
   std::string m_companyId;
   std::string m_token;
+  uint32_t m_startTick = 0;  // written before the query thread starts
   std::vector<std::unique_ptr<HttpClientRunner>> m_runners;  // guarded by m_lock
   WBASELIB::WLock m_lock;
   const std::function<void(const std::string&)> m_resultCallback;
