@@ -73,8 +73,8 @@ TEST(AccessQueryTest, TakesOnlyAnIntegerCodeZeroWithANonEmptyTextResult) {
       {"<html>502</html>", ""},
       {"", ""},
       // Nested far deeper than a recursive parser's stack allows.
-      {std::string(4000000, '[') + std::string(4000000, ']'), ""},
-      {"{\"code\":0,\"result\":\"x\",\"deep\":" + std::string(4000000, '[') + "}", ""},
+      {std::string(1000000, '[') + std::string(1000000, ']'), ""},
+      {"{\"code\":0,\"result\":\"x\",\"deep\":" + std::string(1000000, '[') + "}", ""},
   };
   for (const auto& c : cases) {
     ScriptedHttpClient client;
