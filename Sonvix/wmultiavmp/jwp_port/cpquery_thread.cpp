@@ -63,8 +63,9 @@ std::vector<std::string> SplitParts(const std::string& text) {
   return parts;
 }
 
-// The address in a body {"code":0,"result":"<address>"}; empty for anything else.
-std::string AddressFromBody(const std::string& body) {
+}  // namespace
+
+std::string AccessPointFromReply(const std::string& body) {
   rapidjson::Document document;
   // The iterative parser: a deeply nested hostile body cannot exhaust the stack.
   document.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
@@ -75,8 +76,6 @@ std::string AddressFromBody(const std::string& body) {
   if (result == document.MemberEnd() || !result->value.IsString() || result->value.GetStringLength() == 0) return {};
   return std::string(result->value.GetString(), result->value.GetStringLength());
 }
-
-}  // namespace
 
 HttpClientRunner::HttpClientRunner(int index, sonvix::IJwpHttpClient* client, std::string url,
                                    std::function<void(int)> finished)
@@ -96,7 +95,7 @@ int HttpClientRunner::ThreadProcEx() {
   AVMP_LOG(2, "Runner ThreadProcEx %d result %s", m_index, body.c_str());
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_result = AddressFromBody(body);
+    m_result = AccessPointFromReply(body);
     m_done = true;
   }
   m_getReturned.notify_all();

@@ -34,6 +34,10 @@ struct AccessQuerySettings {
   bool allowPlainHttp = false;
 };
 
+// The address in a query service's reply {"code":0,"result":"<address>"} (an integer
+// code 0 and a non-empty text); empty for any other body.
+std::string AccessPointFromReply(const std::string& body);
+
 // One Get of the access-point query on a thread of its own.
 class HttpClientRunner : public WBASELIB::WThread {
  public:
