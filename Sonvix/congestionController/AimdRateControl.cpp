@@ -35,9 +35,13 @@ void AimdRateControl::SetMinBitrate(uint32_t bitrateBps) {
   m_currentBitrateBps = std::max(m_currentBitrateBps, bitrateBps);
 }
 
-bool AimdRateControl::TimeToReduceFurther(int64_t nowMs, uint32_t throughputBps) const {
+bool AimdRateControl::ReductionIntervalPassed(int64_t nowMs) const {
   const int64_t intervalMs = std::clamp(m_rttMs, kMinReductionIntervalMs, kMaxReductionIntervalMs);
-  if (nowMs - m_timeLastBitrateChangeMs >= intervalMs) return true;
+  return nowMs - m_timeLastBitrateChangeMs >= intervalMs;
+}
+
+bool AimdRateControl::TimeToReduceFurther(int64_t nowMs, uint32_t throughputBps) const {
+  if (ReductionIntervalPassed(nowMs)) return true;
   if (m_bitrateInitialized) return throughputBps < 0.5 * m_currentBitrateBps;
   return false;
 }

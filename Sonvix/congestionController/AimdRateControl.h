@@ -24,8 +24,10 @@ class AimdRateControl {
   bool ValidEstimate() const { return m_bitrateInitialized; }
   uint32_t LatestEstimate() const { return m_currentBitrateBps; }
   void SetRtt(int64_t rttMs) { m_rttMs = rttMs; }
-  // Whether a new decrease may follow the last change already.
+  // Whether a new decrease may follow the last change already: a reduction interval
+  // (the RTT within 10 to 200 ms) has passed, or the throughput fell below half the rate.
   bool TimeToReduceFurther(int64_t nowMs, uint32_t throughputBps) const;
+  bool ReductionIntervalPassed(int64_t nowMs) const;
   uint32_t Update(const RateControlInput& input, int64_t nowMs);
   void SetEstimate(uint32_t bitrateBps, int64_t nowMs);
   // How long climbing back by the last decrease takes near the link's capacity.
