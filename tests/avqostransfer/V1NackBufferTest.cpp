@@ -1,0 +1,196 @@
+// Retransmission of layered video, the sender's side: what its store of sent segments
+// answers to NACK requests and probes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/avqostransfer/V1NackBuffer.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
+
+namespace {
+
+using avqos_transfer::V1MediaSegment;
+using avqos_transfer::V1NackBuffer;
+using Seqs = std::vector<uint16_t>;
+
+std::shared_ptr<V1MediaSegment> Segment(uint32_t length, uint8_t fill = 0) {
+  std::vector<uint8_t> bytes(length, fill);
+  bytes[0] = 0;  // a continuation segment: 3-byte header
+  return V1MediaSegment::Make(bytes.data(), length, 0, 0, 0);
+}
+
+struct SentCopies final : avqos_transfer::IV1NackBufferListener {
+  std::vector<uint16_t> resent;
+  std::vector<uint16_t> probed;
+  std::vector<uint32_t> lengths;
+  void OnResendSegment(const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) override {
+    resent.push_back(seq);
+    lengths.push_back(segment->Length());
+  }
+  void OnProbeSegment(const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) override {
+    probed.push_back(seq);
+    lengths.push_back(segment->Length());
+  }
+};
+
+class V1NackBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override { buffer.SetListener(&sent); }
+  // Sequences first..last added at `now`, segment length 100 + sequence.
+  void AddRun(uint32_t now, uint16_t first, uint16_t last) {
+    for (uint16_t s = first;; ++s) {
+      buffer.Add(now, Segment(100 + s % 1000), s);
+      if (s == last) break;
+    }
+  }
+
+  static constexpr uint32_t kT = 100000;
+  V1NackBuffer buffer;
+  SentCopies sent;
+};
+
+TEST_F(V1NackBufferTest, KeepsSegmentsForRttPlus900Ms) {
+  buffer.UpdateState(0, 0, 100);
+  AddRun(kT, 1, 2);
+  buffer.Add(kT + 1000, Segment(50), 3);  // 1000 ms later: 1 and 2 are at the limit, kept
+  buffer.Add(kT + 1001, Segment(50), 4);  // now past it
+  buffer.OnNackReq(kT + 1001, {1, 2, 3});
+  EXPECT_EQ(sent.resent, Seqs{3});
+  EXPECT_EQ(buffer.Size(), 2u);
+}
+
+TEST_F(V1NackBufferTest, ResendsASegmentOncePerHalfRttAtLeast20Ms) {
+  struct Case {
+    int rtt;
+    uint32_t gap;  // a repeat needs more than this
+  };
+  for (const Case c : {Case{0, 20}, Case{40, 20}, Case{100, 50}}) {
+    SCOPED_TRACE(c.rtt);
+    V1NackBuffer b;
+    SentCopies s;
+    b.SetListener(&s);
+    b.UpdateState(100, 0, c.rtt);  // loss above 99: one copy each time
+    b.Add(kT, Segment(60), 7);
+    b.OnNackReq(kT, {7});
+    b.OnNackReq(kT + c.gap, {7, 7});
+    EXPECT_EQ(s.resent, Seqs{7});
+    b.OnNackReq(kT + c.gap + 1, {7});
+    EXPECT_EQ(s.resent, (Seqs{7, 7}));
+    EXPECT_EQ(b.ResendCount(7), 2);
+  }
+}
+
+TEST_F(V1NackBufferTest, RepeatedResendsCarryCopiesByLossAndFeedbackLoss) {
+  struct Case {
+    int loss;
+    int extra;
+    int second;  // copies on the second resend
+  };
+  const Case cases[] = {{0, 0, 1},  {9, 0, 2},  {10, 0, 3}, {21, 0, 3},  {22, 0, 4},
+                        {50, 0, 4}, {99, 0, 4}, {100, 0, 1}, {0, 10, 1}, {0, 11, 2},
+                        {0, 25, 3}, {10, 11, 4}, {0, 90, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.loss) + "% extra " + std::to_string(c.extra));
+    V1NackBuffer b;
+    SentCopies s;
+    b.SetListener(&s);
+    b.UpdateState(c.loss, 0, 0);
+    b.SetExtraFactor(c.extra);
+    b.Add(kT, Segment(60), 7);
+    b.OnNackReq(kT, {7});
+    EXPECT_EQ(s.resent.size(), 1u) << "the first resend is one copy";
+    s.resent.clear();
+    b.OnNackReq(kT + 21, {7});
+    EXPECT_EQ(s.resent, Seqs(c.second, 7));
+  }
+}
+
+TEST_F(V1NackBufferTest, CopiesOfSeveralSegmentsInterleave) {
+  buffer.UpdateState(50, 0, 0);
+  AddRun(kT, 1, 3);
+  buffer.OnNackReq(kT, {1, 3});
+  buffer.OnNackReq(kT + 21, {3, 1, 2});
+  EXPECT_EQ(sent.resent, (Seqs{1, 3, 3, 1, 2, 3, 1, 3, 1, 3, 1}));
+}
+
+TEST_F(V1NackBufferTest, ABudgetBoundsTheCopiesOfOneRequest) {
+  buffer.SetLimited(true);
+  EXPECT_EQ(buffer.Budget(), 8);
+  buffer.UpdateState(0, 10, 0);  // smoothed FEC loss rises: 8 → 7
+  buffer.UpdateState(0, 20, 0);  // 8 + 2 = 10 > 4: 6
+  buffer.UpdateState(0, 0, 0);   // falls: 7
+  EXPECT_EQ(buffer.Budget(), 7);
+  for (int rise = 1; rise <= 8; ++rise) buffer.UpdateState(0, 100 * rise, 0);
+  EXPECT_EQ(buffer.Budget(), 1);
+  buffer.UpdateState(0, 0, 0);
+  EXPECT_EQ(buffer.Budget(), 2);
+  AddRun(kT, 1, 5);
+  buffer.OnNackReq(kT, {4, 9, 2, 3});  // 9 is not buffered and costs nothing
+  EXPECT_EQ(sent.resent, (Seqs{4, 2}));
+  buffer.SetLimited(false);
+  EXPECT_EQ(buffer.Budget(), -1);
+  buffer.OnNackReq(kT + 100, {1, 2, 3, 4, 5});
+  EXPECT_EQ(sent.resent.size(), 7u);
+}
+
+// An unlimited budget stays unlimited whatever the reports say; before, the first report
+// made it 1 or 0, and 0 cut every request to its first sequence.
+TEST_F(V1NackBufferTest, AnUnlimitedBudgetSurvivesStateReports) {
+  for (const int fecLoss : {0, 30, 60, 10}) {
+    buffer.UpdateState(5, fecLoss, 40);
+    EXPECT_EQ(buffer.Budget(), -1) << fecLoss;
+  }
+  buffer.SetLimited(true);
+  buffer.SetLimited(false);
+  buffer.UpdateState(5, 0, 40);
+  EXPECT_EQ(buffer.Budget(), -1);
+  AddRun(kT, 1, 12);
+  buffer.OnNackReq(kT, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  EXPECT_EQ(sent.resent.size(), 12u);
+}
+
+TEST_F(V1NackBufferTest, AddingABufferedSequenceReplacesItsSegmentAndKeepsItsCount) {
+  buffer.UpdateState(100, 0, 0);
+  AddRun(kT, 65534, 1);  // across the wrap
+  buffer.Add(kT, Segment(300), 65533);  // older than all: goes first
+  buffer.OnNackReq(kT, {0});
+  buffer.Add(kT + 5, Segment(222), 0);
+  EXPECT_EQ(buffer.Size(), 5u);
+  EXPECT_EQ(buffer.ResendCount(0), 1);
+  buffer.OnNackReq(kT + 30, {0, 65533});
+  EXPECT_EQ(sent.resent, (Seqs{0, 0, 65533}));
+  EXPECT_EQ(sent.lengths, (std::vector<uint32_t>{100, 222, 300}));
+  // The newest in serial order is 1, whatever was added last.
+  EXPECT_EQ(buffer.ProbeSend(0, 2000), 101u);
+  EXPECT_EQ(sent.probed, Seqs{1});
+}
+
+TEST_F(V1NackBufferTest, ProbesWithTheNewestSegmentWhenItFitsTheBudget) {
+  EXPECT_EQ(buffer.ProbeSend(0, 5000), 0u);  // empty
+  buffer.Add(kT, Segment(400), 10);
+  buffer.Add(kT, Segment(600), 11);
+  EXPECT_EQ(buffer.ProbeSend(0, 599), 0u);
+  EXPECT_TRUE(sent.probed.empty());
+  EXPECT_EQ(buffer.ProbeSend(0, 600), 600u);
+  EXPECT_EQ(sent.probed, Seqs{11});
+  EXPECT_TRUE(sent.resent.empty());
+}
+
+TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {
+  qostest::QosLogLines log;
+  AddRun(kT, 1, 2);
+  buffer.SetNackParam(0);
+  EXPECT_TRUE(log.HasPrefix("SetNackParam enable:0"));
+  buffer.OnNackReq(kT, {1});
+  buffer.SetNackParam(1);
+  buffer.OnNackReq(kT, {});
+  buffer.Clear();
+  buffer.OnNackReq(kT, {1, 2});
+  EXPECT_TRUE(sent.resent.empty());
+  EXPECT_EQ(buffer.ProbeSend(0, 5000), 0u);
+}
+
+}  // namespace
