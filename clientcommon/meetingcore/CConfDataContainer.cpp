@@ -113,9 +113,8 @@ bool CConfDataContainer::InitConfig(const char* configPath, const char* dataFold
   std::string devices;
   m_pConfConfig->GetUserDataPath(&devices);
   devices += "/DevPriorlist.xml";
-  // A missing list stays empty: opening it would create the file.
-  std::error_code error;
-  if (std::filesystem::exists(devices, error)) m_devPriority.Open(devices.c_str());
+  // A missing list is created empty, so that the user finds the file to edit.
+  if (!m_devPriority.Load(devices.c_str())) meetingcore::CoreLog("Cannot load %s.\n", devices.c_str());
   return true;
 }
 
