@@ -202,7 +202,15 @@ void CConfMainAction::OnCameraParamReq(uint32_t srcUserId, uint32_t /*dstUserId*
 
 void CConfMainAction::OnSetCameraParam(uint32_t srcUserId, uint32_t /*dstUserId*/, const RemoteCameraParam& param) {
   if (!MayChangeDeviceParams(srcUserId, "OnSetCameraParam")) return;
-  DeviceContainer()->ApplyCameraParam(param.param, int32_t(param.dwMediaID));
+  // The index comes from the sender: only a camera this client has may be changed.
+  IConfDataContainer* container = DeviceContainer();
+  const int32_t cameras = std::min<int32_t>(container->GetVideoDeviceCount(), MAX_VIDEOCHANNEL_COUNT);
+  if (param.dwMediaID >= uint32_t(std::max(cameras, 0))) {
+    meetingcore::CoreLog("OnSetCameraParam from user %u for camera %u of %d: dropped.\n", srcUserId, param.dwMediaID,
+                         cameras);
+    return;
+  }
+  container->ApplyCameraParam(param.param, int32_t(param.dwMediaID));
 }
 
 void CConfMainAction::OnAVMixOSDParam(const ::AVMixOSDParam& osd) {
