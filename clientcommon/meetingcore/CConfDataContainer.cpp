@@ -8,6 +8,7 @@
 #include "base/charset.h"
 #include "base/ipaddr.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
+#include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
@@ -92,11 +93,15 @@ CConfDataContainer* CConfDataContainer::GetInstance() {
 CConfDataContainer::CConfDataContainer() : m_pConfConfig(new CConfConfig) {
   m_pConfConfig->SetFeatureCheck([this](const char* name, bool defaultValue) { return FeatureSwitch(name, defaultValue); });
   m_pStateController = new ConfStateController();
+  // Lives with the container: Release may run many times in one process.
+  m_pAudioEnergy = new AudioEnergy();
   IConfDataContainer::SetInstance(this);
 }
 
 CConfDataContainer::~CConfDataContainer() {
   if (IConfDataContainer::GetInstance() == this) IConfDataContainer::SetInstance(nullptr);
+  delete m_pAudioEnergy;
+  m_pAudioEnergy = nullptr;
   delete m_pStateController;
   m_pStateController = nullptr;
   delete m_pConfConfig;

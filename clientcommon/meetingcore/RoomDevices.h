@@ -1,12 +1,13 @@
 #pragma once
 // What the join needs of the room's components, reached through the data container:
-// the local audio and video devices, the recorder, the audio-energy sampler, the file manager and the participant table
+// the local audio and video devices, the recorder, the audio-energy sampler (AudioEnergy.h), the file manager and the participant table
 // (IUserManager.h). The components implement them; the core only calls.
 //
 // Threads: main thread only. None of these is owned by the core.
 #include <cstdint>
 #include <vector>
 
+#include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/IUserManager.h"
 
@@ -20,6 +21,10 @@ class IAudioDevice {
   virtual int32_t GetPlayDevicesCount() = 0;
   virtual bool GetPlayDeviceInfo(int32_t index, wchar_t* name) = 0;
   virtual void SetPlaySoftMute(bool mute) = 0;
+  // The capture energy, and a received source's (0 for an unknown source); 100 and 0
+  // as maximum and minimum. Any pointer may be null. Called from the sampler's thread.
+  virtual int32_t GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+  virtual int32_t GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
 
  protected:
   ~IAudioDevice() = default;
@@ -46,16 +51,6 @@ class IConfRecorder {
 
  protected:
   ~IConfRecorder() = default;
-};
-
-// The audio-energy sampler of the speaking indicators.
-class AudioEnergy {
- public:
-  virtual void AddUser(const RoomUserInfo& user) = 0;
-  virtual void RemoveUser(uint32_t userId) = 0;
-
- protected:
-  ~AudioEnergy() = default;
 };
 
 class IFileManager {

@@ -3,10 +3,13 @@
 // device with a set number of microphones (and a recorded soft mute), a video device
 // with a set number of cameras, and a file manager that counts its logouts. Names are
 // "<prefix> <index>" ("Microphone", "Speaker", "Camera", "Input") unless the test names
-// the devices.
+// the devices. The audio device's energies come from scripts (for the energy sampler).
 //
-// Threads: main thread only, like the core that calls them.
+// Threads: main thread only, like the core that calls them; the energy queries and
+// scripts from any thread.
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,15 @@ class FakeAudioDevice final : public IAudioDevice {
   bool softMute = false;
   int softMuteCalls = 0;
 
+  // Energies answer from scripts, in order, from any thread: the capture energy and
+  // each source's; past the end of a script (or for a source without one) 0.
+  int32_t GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  int32_t GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  void SetCaptureEnergies(std::vector<int32_t> energies);
+  void SetSourceEnergies(uint32_t sourceId, std::vector<int32_t> energies);
+  // How often the capture energy was asked for.
+  uint32_t CaptureEnergyQueries();
+
   // Microphones named in order; the count becomes the number of names.
   void SetMicrophones(const std::vector<std::wstring>& names) {
     m_captureNames = names;
@@ -48,6 +60,11 @@ class FakeAudioDevice final : public IAudioDevice {
   std::vector<std::wstring> m_captureNames;
   int32_t m_captureCount;
   int32_t m_playCount;
+  std::mutex m_energyLock;  // the sampler's thread reads the scripts
+  std::vector<int32_t> m_captureEnergies;
+  uint32_t m_captureQueries = 0;
+  std::map<uint32_t, std::vector<int32_t>> m_sourceEnergies;
+  std::map<uint32_t, size_t> m_sourceQueries;
 };
 
 class FakeVideoDevice final : public IVideoDevice {
