@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +17,7 @@
 
 namespace {
 
-RoomUserInfo Participant(uint32_t id, uint32_t sourceId, const char* name = "") {
+RoomUserInfo EnergyParticipant(uint32_t id, uint32_t sourceId, const char* name = "") {
   RoomUserInfo user;
   user.dwUserID = id;
   user.audioChannel.dwSourceID = sourceId;
@@ -24,7 +25,7 @@ RoomUserInfo Participant(uint32_t id, uint32_t sourceId, const char* name = "") 
   return user;
 }
 
-std::vector<uint32_t> Ids(const std::vector<RoomUserInfo>& users) {
+std::vector<uint32_t> EnergyUserIds(const std::vector<RoomUserInfo>& users) {
   std::vector<uint32_t> out;
   for (const RoomUserInfo& user : users) out.push_back(user.dwUserID);
   return out;
@@ -47,7 +48,7 @@ std::vector<Report> EnergyReports() {
 // One energy script over whole windows: the first window holds 11 samples (the
 // counter runs 0 to 10 before the first evaluation), every later one 10; a window's
 // values come first and 0 (below the threshold) fills the rest.
-std::vector<int32_t> Windows(const std::vector<std::vector<int32_t>>& windows) {
+std::vector<int32_t> EnergyWindows(const std::vector<std::vector<int32_t>>& windows) {
   std::vector<int32_t> out;
   for (size_t w = 0; w < windows.size(); ++w) {
     const size_t samples = w == 0 ? 11 : 10;
@@ -58,7 +59,7 @@ std::vector<int32_t> Windows(const std::vector<std::vector<int32_t>>& windows) {
   return out;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
+bool WaitForEnergy(const std::function<bool()>& done, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -71,23 +72,23 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 
 TEST(AudioEnergyList, OneEntryPerParticipantHoldingTheLatestRecord) {
   AudioEnergy energy;
-  energy.AddUser(Participant(7, 1, "first"));
-  energy.AddUser(Participant(8, 2));
-  energy.AddUser(Participant(7, 3, "second"));
-  ASSERT_EQ(Ids(energy.Users()), (std::vector<uint32_t>{7, 8}));
+  energy.AddUser(EnergyParticipant(7, 1, "first"));
+  energy.AddUser(EnergyParticipant(8, 2));
+  energy.AddUser(EnergyParticipant(7, 3, "second"));
+  ASSERT_EQ(EnergyUserIds(energy.Users()), (std::vector<uint32_t>{7, 8}));
   EXPECT_EQ(energy.Users()[0].strUserName, "second");
   EXPECT_EQ(energy.Users()[0].audioChannel.dwSourceID, 3u);
   energy.RemoveUser(7);
   energy.RemoveUser(99);
-  EXPECT_EQ(Ids(energy.Users()), std::vector<uint32_t>{8});
+  EXPECT_EQ(EnergyUserIds(energy.Users()), std::vector<uint32_t>{8});
   energy.Clear();
   EXPECT_TRUE(energy.Users().empty());
 }
 
 TEST(AudioEnergyList, StartWithoutADeviceListsTheLocalParticipantAndSamplesNothing) {
   AudioEnergy energy;
-  EXPECT_FALSE(energy.Start(nullptr, Participant(100, 0)));
-  EXPECT_EQ(Ids(energy.Users()), std::vector<uint32_t>{100});
+  EXPECT_FALSE(energy.Start(nullptr, EnergyParticipant(100, 0)));
+  EXPECT_EQ(EnergyUserIds(energy.Users()), std::vector<uint32_t>{100});
   EXPECT_FALSE(energy.IsRunning());
 }
 
@@ -100,10 +101,10 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
   // is reported while 50 stays the last reported energy (less than 5 above it).
   // Window 3: ids 9 and 4 tie at 55: the lower id is reported; 55 becomes the last.
   // Window 4: id 12's 40, 50 and 70 give 60. Window 5: nothing above the threshold.
-  device.SetCaptureEnergies(Windows({{59, 59, 60, 80}, {60, 60, 73, 73}, {}, {}, {}}));
-  device.SetSourceEnergies(1, Windows({{90, 90}, {}, {55, 55, 55}, {}, {}}));
-  device.SetSourceEnergies(2, Windows({{}, {}, {55, 55, 55}, {}, {}}));
-  device.SetSourceEnergies(3, Windows({{50, 50, 50}, {}, {}, {40, 50, 70}, {}}));
+  device.SetCaptureEnergies(EnergyWindows({{59, 59, 60, 80}, {60, 60, 73, 73}, {}, {}, {}}));
+  device.SetSourceEnergies(1, EnergyWindows({{90, 90}, {}, {55, 55, 55}, {}, {}}));
+  device.SetSourceEnergies(2, EnergyWindows({{}, {}, {55, 55, 55}, {}, {}}));
+  device.SetSourceEnergies(3, EnergyWindows({{50, 50, 50}, {}, {}, {40, 50, 70}, {}}));
   constexpr uint32_t kSamples = 11 + 10 * 4;
   {
     std::lock_guard<std::mutex> hold(g_energyReportsLock);
@@ -112,18 +113,18 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
 
   platform::FreezeClockForTest();
   AudioEnergy energy;
-  energy.AddUser(Participant(9, 1));
-  energy.AddUser(Participant(4, 2));
-  energy.AddUser(Participant(12, 3));
+  energy.AddUser(EnergyParticipant(9, 1));
+  energy.AddUser(EnergyParticipant(4, 2));
+  energy.AddUser(EnergyParticipant(12, 3));
   energy.SetResultReceiver(&RecordEnergyReport);
-  ASSERT_TRUE(energy.Start(&device, Participant(kLocal, 0)));
-  ASSERT_TRUE(WaitFor([&] { return device.CaptureEnergyQueries() >= 1; }, 5000));
+  ASSERT_TRUE(energy.Start(&device, EnergyParticipant(kLocal, 0)));
+  ASSERT_TRUE(WaitForEnergy([&] { return device.CaptureEnergyQueries() >= 1; }, 5000));
   for (uint32_t sample = 2; sample <= kSamples; ++sample) {
     platform::AdvanceClockForTest(AudioEnergy::kPeriodUs);
     // Participants come and go on this thread meanwhile; their sources are silent.
     uint32_t churn = 500 + sample;
     while (device.CaptureEnergyQueries() < sample) {
-      energy.AddUser(Participant(churn, 900 + churn));
+      energy.AddUser(EnergyParticipant(churn, 900 + churn));
       energy.RemoveUser(churn - 1);
       ASSERT_LT(churn - 500 - sample, 100000u) << "sample " << sample << " never came";
       ++churn;
@@ -131,7 +132,7 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
     }
     energy.RemoveUser(churn - 1);
   }
-  ASSERT_TRUE(WaitFor([&] { return EnergyReports().size() >= 4; }, 5000));
+  ASSERT_TRUE(WaitForEnergy([&] { return EnergyReports().size() >= 4; }, 5000));
   EXPECT_EQ(EnergyReports(),
             (std::vector<Report>{{12, 50, 0}, {kLocal, 53, 50}, {4, 55, 50}, {12, 60, 55}}));
   EXPECT_EQ(device.CaptureEnergyQueries(), kSamples) << "one sample a period";
@@ -140,7 +141,7 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
   // watchdog moves the clock so that the test fails instead of hanging.
   std::atomic<bool> stopped{false};
   std::thread watchdog([&] {
-    if (!WaitFor([&] { return stopped.load(); }, 3000)) platform::AdvanceClockForTest(AudioEnergy::kPeriodUs);
+    if (!WaitForEnergy([&] { return stopped.load(); }, 3000)) platform::AdvanceClockForTest(AudioEnergy::kPeriodUs);
   });
   const auto before = std::chrono::steady_clock::now();
   energy.Stop();
