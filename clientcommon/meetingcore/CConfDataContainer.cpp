@@ -8,6 +8,7 @@
 #include "base/charset.h"
 #include "base/ipaddr.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
+#include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
@@ -92,11 +93,15 @@ CConfDataContainer* CConfDataContainer::GetInstance() {
 CConfDataContainer::CConfDataContainer() : m_pConfConfig(new CConfConfig) {
   m_pConfConfig->SetFeatureCheck([this](const char* name, bool defaultValue) { return FeatureSwitch(name, defaultValue); });
   m_pStateController = new ConfStateController();
+  // Lives with the container: Release may run many times in one process.
+  m_pAudioEnergy = new AudioEnergy();
   IConfDataContainer::SetInstance(this);
 }
 
 CConfDataContainer::~CConfDataContainer() {
   if (IConfDataContainer::GetInstance() == this) IConfDataContainer::SetInstance(nullptr);
+  delete m_pAudioEnergy;
+  m_pAudioEnergy = nullptr;
   delete m_pStateController;
   m_pStateController = nullptr;
   delete m_pConfConfig;
@@ -113,9 +118,8 @@ bool CConfDataContainer::InitConfig(const char* configPath, const char* dataFold
   std::string devices;
   m_pConfConfig->GetUserDataPath(&devices);
   devices += "/DevPriorlist.xml";
-  // A missing list stays empty: opening it would create the file.
-  std::error_code error;
-  if (std::filesystem::exists(devices, error)) m_devPriority.Open(devices.c_str());
+  // A missing list is created empty, so that the user finds the file to edit.
+  if (!m_devPriority.Load(devices.c_str())) meetingcore::CoreLog("Cannot load %s.\n", devices.c_str());
   return true;
 }
 

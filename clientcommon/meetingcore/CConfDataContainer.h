@@ -22,6 +22,7 @@
 #include "clientcommon/meetingcore/ClientUpdate.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/ConfigChannel.h"
+#include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/EntranceConfig.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
@@ -233,7 +234,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   std::list<std::vector<uint8_t>> m_lsRoomFile;
   std::vector<GroupRoomInfo> m_lsGroupRoom;
   CConfConfig* m_pConfConfig = nullptr;
-  CXmlPersist m_devPriority;
+  DevPriorList m_devPriority;
   CConfMsgProcessor m_msgProcessor;
   CUserManager m_userMgr;
   uint8_t m_bGroupRoomMode = 0;

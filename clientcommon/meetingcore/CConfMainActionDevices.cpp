@@ -35,16 +35,16 @@ constexpr int32_t kLowBitrate = 128000;
 // A device name written into a buffer of kDeviceNameChars wide characters; empty when
 // the device does not answer.
 template <typename Device>
-std::wstring DeviceName(Device* device, bool (Device::*info)(int32_t, wchar_t*), int32_t index) {
+std::wstring DeviceName(Device* device, bool (*info)(Device*, int32_t, wchar_t*), int32_t index) {
   wchar_t name[kDeviceNameChars] = {};
-  if (!device || !(device->*info)(index, name)) return std::wstring();
+  if (!device || !info(device, index, name)) return std::wstring();
   name[kDeviceNameChars - 1] = L'\0';
   return name;
 }
 
 template <typename Device>
 std::vector<std::wstring> DeviceNames(Device* device, int32_t (Device::*count)(),
-                                      bool (Device::*info)(int32_t, wchar_t*)) {
+                                      bool (*info)(Device*, int32_t, wchar_t*)) {
   std::vector<std::wstring> names;
   if (!device) return names;
   const int32_t n = (device->*count)();
@@ -80,8 +80,8 @@ void CConfMainAction::OnAudioParamReq(uint32_t srcUserId, uint32_t dstUserId) {
   if (!audio) return;
   RemoteAudioParam reply;
   container->ReadAudioParam(&reply.param);
-  reply.lsCapDevice = DeviceNames(audio, &IAudioDevice::GetCapDevicesCount, &IAudioDevice::GetCapDeviceInfo);
-  reply.lsPlayDevice = DeviceNames(audio, &IAudioDevice::GetPlayDevicesCount, &IAudioDevice::GetPlayDeviceInfo);
+  reply.lsCapDevice = DeviceNames(audio, &IAudioDevice::GetCapDevicesCount, &CapDeviceName);
+  reply.lsPlayDevice = DeviceNames(audio, &IAudioDevice::GetPlayDevicesCount, &PlayDeviceName);
   container->GetConfMsgProcessor()->WriteAudioParamRep(dstUserId, srcUserId, reply);
 }
 
@@ -119,13 +119,13 @@ void CConfMainAction::OnVideoParamReq(uint32_t srcUserId, uint32_t dstUserId, ui
     meetingcore::CoreLog("OnVideoParamReq, Device Count = %d.\n", count);
     for (int32_t i = 0; i < count; ++i) {
       RemoteCaptureDevice item;
-      item.strCapDevice = DeviceName(camera0, &IVideoDevice::GetCapDeviceInfo, i);
+      item.strCapDevice = DeviceName(camera0, &CameraName, i);
       container->ReadVideoParam(&item.param, uint8_t(i));
       VideoParamUtil::CorrectVideoParamByOrientation(&item.param, false);
       if (item.param.nCapDevIndex == i) {
         IVideoDevice* camera = i == 0 ? camera0 : container->GetVideoDevice(i);
         item.lsVideoInput =
-            DeviceNames(camera, &IVideoDevice::GetVideoInputCount, &IVideoDevice::GetVideoInputInfo);
+            DeviceNames(camera, &IVideoDevice::GetVideoInputCount, &VideoInputName);
       }
       item.param.nCapDevIndex = i;
       if (item.param.videoModal != kRemoteVideoModal) {
@@ -193,7 +193,7 @@ void CConfMainAction::OnCameraParamReq(uint32_t srcUserId, uint32_t /*dstUserId*
     item.dwMediaID = uint32_t(i);
     VideoParam video;
     container->ReadVideoParam(&video, uint8_t(i));
-    item.strName = DeviceName(camera0, &IVideoDevice::GetCapDeviceInfo, video.nCapDevIndex);
+    item.strName = DeviceName(camera0, &CameraName, video.nCapDevIndex);
     container->ReadCameraParam(&item.param, uint8_t(i));
     reply.push_back(std::move(item));
   }
@@ -202,7 +202,15 @@ void CConfMainAction::OnCameraParamReq(uint32_t srcUserId, uint32_t /*dstUserId*
 
 void CConfMainAction::OnSetCameraParam(uint32_t srcUserId, uint32_t /*dstUserId*/, const RemoteCameraParam& param) {
   if (!MayChangeDeviceParams(srcUserId, "OnSetCameraParam")) return;
-  DeviceContainer()->ApplyCameraParam(param.param, int32_t(param.dwMediaID));
+  // The index comes from the sender: only a camera this client has may be changed.
+  IConfDataContainer* container = DeviceContainer();
+  const int32_t cameras = std::min<int32_t>(container->GetVideoDeviceCount(), MAX_VIDEOCHANNEL_COUNT);
+  if (param.dwMediaID >= uint32_t(std::max(cameras, 0))) {
+    meetingcore::CoreLog("OnSetCameraParam from user %u for camera %u of %d: dropped.\n", srcUserId, param.dwMediaID,
+                         cameras);
+    return;
+  }
+  container->ApplyCameraParam(param.param, int32_t(param.dwMediaID));
 }
 
 void CConfMainAction::OnAVMixOSDParam(const ::AVMixOSDParam& osd) {

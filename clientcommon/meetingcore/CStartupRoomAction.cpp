@@ -494,7 +494,7 @@ void CStartupRoomAction::AddLocalVideoChannels(RoomUserInfo* user, bool hasVideo
     channel.nCapDevIndex = index;
     if (first && !config.bNoVideoDeviceName) {
       wchar_t name[kDeviceNameChars] = {};
-      if (first->GetCapDeviceInfo(index, name)) {
+      if (CameraName(first, index, name)) {
         name[kDeviceNameChars - 1] = L'\0';
         char text[kDeviceNameChars * 4] = {};
         WBASELIB::WideToUtf8(name, text, sizeof(text));

@@ -1,40 +1,36 @@
 #pragma once
 // What the join needs of the room's components, reached through the data container:
-// the local audio and video devices, the recorder, the audio-energy sampler, the file manager and the participant table
-// (IUserManager.h). The components implement them; the core only calls.
+// the local audio and video devices, the recorder, the audio-energy sampler (AudioEnergy.h), the file manager and the participant table
+// (IUserManager.h). The components implement them; the core only calls. The audio and
+// video devices are the engines' interfaces (Sonvix/WAVDevice).
 //
 // Threads: main thread only. None of these is owned by the core.
 #include <cstdint>
 #include <vector>
 
+#include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IVideoDevice.h"
+#include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/IUserManager.h"
 
 // Names are written into buffers of this many wide characters.
 constexpr uint32_t kDeviceNameChars = 256;
 
-class IAudioDevice {
- public:
-  virtual int32_t GetCapDevicesCount() = 0;
-  virtual bool GetCapDeviceInfo(int32_t index, wchar_t* name) = 0;
-  virtual int32_t GetPlayDevicesCount() = 0;
-  virtual bool GetPlayDeviceInfo(int32_t index, wchar_t* name) = 0;
-  virtual void SetPlaySoftMute(bool mute) = 0;
-
- protected:
-  ~IAudioDevice() = default;
-};
-
-class IVideoDevice {
- public:
-  virtual int32_t GetCapDevicesCount() = 0;
-  virtual bool GetCapDeviceInfo(int32_t index, wchar_t* name) = 0;
-  virtual int32_t GetVideoInputCount() = 0;
-  virtual bool GetVideoInputInfo(int32_t index, wchar_t* name) = 0;
-
- protected:
-  ~IVideoDevice() = default;
-};
+// A device's name into name[kDeviceNameChars]; false when the device refuses the index.
+inline bool CapDeviceName(IAudioDevice* device, int32_t index, wchar_t* name) {
+  return device->GetCapDeviceInfo(index, name, kDeviceNameChars * sizeof(wchar_t)) >= 0;
+}
+inline bool PlayDeviceName(IAudioDevice* device, int32_t index, wchar_t* name) {
+  return device->GetPlayDeviceInfo(index, name, kDeviceNameChars * sizeof(wchar_t)) >= 0;
+}
+inline bool CameraName(IVideoDevice* device, int32_t index, wchar_t* name) {
+  return device->GetCapDeviceInfo(index, name, kDeviceNameChars) >= 0;
+}
+inline bool VideoInputName(IVideoDevice* device, int32_t index, wchar_t* name) {
+  int32_t type = 0;
+  return device->GetVideoInputInfo(index, name, kDeviceNameChars, &type) >= 0;
+}
 
 // The local meeting recorder.
 class IConfRecorder {
@@ -46,16 +42,6 @@ class IConfRecorder {
 
  protected:
   ~IConfRecorder() = default;
-};
-
-// The audio-energy sampler of the speaking indicators.
-class AudioEnergy {
- public:
-  virtual void AddUser(const RoomUserInfo& user) = 0;
-  virtual void RemoveUser(uint32_t userId) = 0;
-
- protected:
-  ~AudioEnergy() = default;
 };
 
 class IFileManager {

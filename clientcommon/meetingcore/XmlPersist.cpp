@@ -23,6 +23,13 @@ bool CXmlPersist::Open(const char* path) {
     meetingcore::CoreLog("CXmlPersist::Open refused an empty path.\n");
     return false;
   }
+  std::error_code typeError;
+  const auto type = std::filesystem::status(path, typeError).type();
+  if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular) {
+    // A folder (or device) would be read as a file of absurd size.
+    meetingcore::CoreLog("CXmlPersist::Open %s is not a regular file.\n", path);
+    return false;
+  }
   m_path = path;
   if (!m_doc.LoadFile(path, TIXML_ENCODING_UTF8)) {
     std::error_code ec;

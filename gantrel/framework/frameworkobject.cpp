@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cwchar>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -34,6 +35,9 @@ constexpr uint32_t kClientSocketCount = 1000;
 std::atomic<FrameStartupStep> g_faultStep{FrameStartupStep::kNone};
 
 bool Refused(FrameStartupStep step) { return g_faultStep.load() == step; }
+
+std::mutex g_testModulesLock;
+std::vector<ModuleFillEntry> g_testModules;  // guarded by g_testModulesLock
 
 // A wide path as the UTF-8 bytes the file system takes; "" for null or unconvertible.
 std::string PathText(const wchar_t* path) {
@@ -67,6 +71,11 @@ std::span<const FrameServiceInterface> FrameServiceInterfaces() {
 }
 
 void SetFrameStartupFaultForTest(FrameStartupStep step) { g_faultStep.store(step); }
+
+void SetFrameTestModulesForTest(std::vector<ModuleFillEntry> modules) {
+  std::lock_guard<std::mutex> hold(g_testModulesLock);
+  g_testModules = std::move(modules);
+}
 
 std::span<const ModuleFillEntry> FrameStartupModules() { return kStartupModules; }
 
@@ -222,6 +231,12 @@ HRESULT CFrameWorkObject::InitFrameWork(bool runServer, const wchar_t* searchPat
   m_logAllocator.SetLogFolder(workFolder);
   FRAME_LOG("InitFrameWork::Finish init log allocator.\n");
 
+  std::vector<ModuleFillEntry> testModules;
+  {
+    std::lock_guard<std::mutex> hold(g_testModulesLock);
+    testModules = g_testModules;
+  }
+  for (ModuleFillEntry fill : testModules) TryLoadComponentDll(fill);
   for (ModuleFillEntry fill : FrameStartupModules()) TryLoadComponentDll(fill);
   FRAME_LOG("InitFrameWork::Finish load components.\n");
 

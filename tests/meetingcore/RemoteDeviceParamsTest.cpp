@@ -245,6 +245,7 @@ TEST_F(RemoteDeviceParams, OnlyTheAdministratorOrAManagerChangesDevices) {
     bool applied;
   };
   const Case cases[] = {{kChair, true}, {kManager, true}, {kAttendee, false}, {kStranger, false}};
+  video.SetCameraCount(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sender);
     record.Clear();
@@ -299,6 +300,28 @@ TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToParticipantsInTheTable) {
     EXPECT_EQ(Sent(6709, [&] { action.OnCameraParamReq(sender, kAnswerer); }).size(), answers);
   }
   EXPECT_EQ(container.SupportFlags().count(kStranger), 0u);
+}
+
+TEST_F(RemoteDeviceParams, ACameraChangeForACameraThisClientLacksIsDropped) {
+  struct Case {
+    int32_t cameras;
+    uint32_t mediaId;
+    bool applied;
+  };
+  const Case cases[] = {{2, 0, true},  {2, 1, true},  {2, 2, false},         {0, 0, false},
+                        {8, 5, true},  {8, 6, false}, {2, 0xFFFFFFFF, false}, {2, 0x80000000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cameras) + " cameras, id " + std::to_string(c.mediaId));
+    video.SetCameraCount(c.cameras);
+    const std::vector<std::string> before = container.Calls();
+    RemoteCameraParam camera;
+    camera.dwMediaID = c.mediaId;
+    action.OnSetCameraParam(kChair, kAnswerer, camera);
+    std::vector<std::string> expected = before;
+    if (c.applied) expected.push_back("ApplyCameraParam(" + std::to_string(c.mediaId) + ")");
+    EXPECT_EQ(container.Calls(), expected);
+  }
+  EXPECT_EQ(log.CountContaining("OnSetCameraParam from user 4002 for camera 2 of 2: dropped."), 1u);
 }
 
 TEST_F(RemoteDeviceParams, TheCameraReplyNamesEachCameraWithItsStoredParameters) {

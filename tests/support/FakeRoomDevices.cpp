@@ -1,17 +1,198 @@
 #include "tests/support/FakeRoomDevices.h"
 
+#include <cstring>
 #include <cwchar>
+
+#include "base/wtypes.h"
 
 namespace testsupport {
 
+void ComponentTrace::Add(const std::string& call) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_calls.push_back(call);
+  m_threads.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::string> ComponentTrace::Calls() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_calls;
+}
+
+std::vector<std::thread::id> ComponentTrace::Threads() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_threads;
+}
+
+std::vector<std::string> ComponentTrace::CallsOf(const std::string& prefix) const {
+  std::vector<std::string> out;
+  for (const std::string& call : Calls())
+    if (call.compare(0, prefix.size(), prefix) == 0) out.push_back(call);
+  return out;
+}
+
+void ComponentTrace::Clear() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_calls.clear();
+  m_threads.clear();
+}
+
+uint32_t FakeComponentBase::NonDelegatingRelease() {
+  const uint32_t left = --m_refs;
+  if (left == 0 && m_owned) delete this;
+  return left;
+}
+
+void FakeComponentBase::SetResult(const std::string& operation, HRESULT code) {
+  std::lock_guard<std::mutex> hold(m_resultLock);
+  m_results[operation] = code;
+}
+
+HRESULT FakeComponentBase::ResultOf(const std::string& operation) {
+  std::lock_guard<std::mutex> hold(m_resultLock);
+  const auto found = m_results.find(operation);
+  return found == m_results.end() ? S_OK : found->second;
+}
+
+HRESULT FakeComponentBase::Note(const std::string& operation, const std::string& arguments) {
+  if (m_trace) m_trace->Add(m_tag + "." + operation + "(" + arguments + ")");
+  return ResultOf(operation);
+}
+
 bool FakeAudioDevice::Name(const std::vector<std::wstring>& names, const wchar_t* prefix, int32_t index,
-                           int32_t count, wchar_t* out) {
-  if (!out || index < 0 || index >= count) return false;
+                           int32_t count, wchar_t* out, uint32_t chars) {
+  if (!out || chars == 0 || index < 0 || index >= count) return false;
   if (size_t(index) < names.size())
-    std::swprintf(out, kDeviceNameChars, L"%ls", names[size_t(index)].c_str());
+    std::swprintf(out, chars, L"%ls", names[size_t(index)].c_str());
   else
-    std::swprintf(out, kDeviceNameChars, L"%ls %d", prefix, int(index));
+    std::swprintf(out, chars, L"%ls %d", prefix, int(index));
   return true;
+}
+
+HRESULT FakeAudioDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IAudioDevice) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IAudioDevice*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeAudioDevice::GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
+  if (buffer) std::memset(buffer, 0, bytes);
+  return Name(m_captureNames, L"Microphone", index, m_captureCount, static_cast<wchar_t*>(buffer),
+              bytes / sizeof(wchar_t))
+             ? S_OK
+             : E_INVALIDARG;
+}
+
+HRESULT FakeAudioDevice::GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) {
+  if (buffer) std::memset(buffer, 0, bytes);
+  return Name(m_playNames, L"Speaker", index, m_playCount, static_cast<wchar_t*>(buffer), bytes / sizeof(wchar_t))
+             ? S_OK
+             : E_INVALIDARG;
+}
+
+HRESULT FakeAudioDevice::SetParam(uint32_t id, const void* value, uint32_t size) {
+  if (!value) return E_POINTER;
+  int32_t read = 0;
+  if (size == 1) read = *static_cast<const uint8_t*>(value);
+  if (size == 4) std::memcpy(&read, value, 4);
+  return Note("SetParam", std::to_string(id) + "," + std::to_string(read) + "," + std::to_string(size));
+}
+
+uint32_t FakeAudioDevice::AddSource(int32_t kind, const void* description) {
+  Note("AddSource", std::to_string(kind) + "," + (description ? "desc" : "0"));
+  const uint32_t id = m_nextSourceId;
+  if (id) ++m_nextSourceId;
+  return id;
+}
+
+namespace {
+
+void StoreEnergy(int32_t value, int32_t* energy, int32_t* maximum, int32_t* minimum) {
+  if (energy) *energy = value;
+  if (maximum) *maximum = 100;
+  if (minimum) *minimum = 0;
+}
+
+}  // namespace
+
+HRESULT FakeAudioDevice::GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) {
+  std::lock_guard<std::mutex> hold(m_energyLock);
+  const size_t at = m_captureQueries++;
+  StoreEnergy(at < m_captureEnergies.size() ? m_captureEnergies[at] : 0, energy, maximum, minimum);
+  return 0;
+}
+
+HRESULT FakeAudioDevice::GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) {
+  std::lock_guard<std::mutex> hold(m_energyLock);
+  const size_t at = m_sourceQueries[sourceId]++;
+  const auto script = m_sourceEnergies.find(sourceId);
+  const bool scripted = script != m_sourceEnergies.end() && at < script->second.size();
+  StoreEnergy(scripted ? script->second[at] : 0, energy, maximum, minimum);
+  return 0;
+}
+
+void FakeAudioDevice::SetCaptureEnergies(std::vector<int32_t> energies) {
+  std::lock_guard<std::mutex> hold(m_energyLock);
+  m_captureEnergies = std::move(energies);
+  m_captureQueries = 0;
+}
+
+void FakeAudioDevice::SetSourceEnergies(uint32_t sourceId, std::vector<int32_t> energies) {
+  std::lock_guard<std::mutex> hold(m_energyLock);
+  m_sourceEnergies[sourceId] = std::move(energies);
+  m_sourceQueries[sourceId] = 0;
+}
+
+uint32_t FakeAudioDevice::CaptureEnergyQueries() {
+  std::lock_guard<std::mutex> hold(m_energyLock);
+  return m_captureQueries;
+}
+
+HRESULT FakeVideoDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IVideoDevice) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IVideoDevice*>(this), out);
+  if (WBASELIB::IsEqualGuid(iid, IID_IVideoRenderManager))
+    return FrameGetInterface(static_cast<IVideoRenderManager*>(this), out);
+  return E_NOINTERFACE;
+}
+
+int32_t FakeVideoDevice::GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t capacity) {
+  Note("GetCurCapDeviceInfo", std::to_string(capacity));
+  if (!table) return 0;
+  int32_t written = 0;
+  for (; written < m_cameraCount && written < capacity; ++written) {
+    VideoCapDevInfo& info = table[written];
+    info.nDevIndex = size_t(written) < m_ids.size() ? m_ids[size_t(written)] : written;
+    GetCapDeviceInfo(written, info.szName, kVideoDeviceTextChars);
+  }
+  return written;
+}
+
+HRESULT FakeVideoDevice::StartCapture(const Video_Param* param) {
+  if (!param) return E_POINTER;
+  m_param = *param;
+  return Note("StartCapture", std::to_string(param->CapParam.nCapDevIndex));
+}
+
+HRESULT FakeVideoDevice::SetParam(const Video_Param* param) {
+  if (!param) return E_POINTER;
+  m_param = *param;
+  return Note("SetParam", std::to_string(param->CapParam.nCapDevIndex) + "," +
+                              std::to_string(param->CapParam.nWidth) + "x" + std::to_string(param->CapParam.nHeight));
+}
+
+HRESULT FakeVideoDevice::GetParam(Video_Param* param) {
+  if (!param) return E_POINTER;
+  *param = m_param;
+  return Note("GetParam");
+}
+
+HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
+                                    void* /*view*/) {
+  const HRESULT result = Note("AddRender2");
+  if (renderId && result >= 0) *renderId = m_nextRender++;
+  return result;
 }
 
 }  // namespace testsupport

@@ -1,76 +1,201 @@
 #pragma once
-// Fakes of the room's local devices and file manager for the join tests: an audio
-// device with a set number of microphones (and a recorded soft mute), a video device
-// with a set number of cameras, and a file manager that counts its logouts. Names are
-// "<prefix> <index>" ("Microphone", "Speaker", "Camera", "Input") unless the test names
-// the devices.
+// Fakes of the room's local devices and file manager: an audio device with set
+// microphones and speakers, a video device with set cameras (which also answers
+// IVideoRenderManager as the camera's preview) and a file manager that counts its
+// logouts. Names are "<prefix> <index>" ("Microphone", "Speaker", "Camera", "Input")
+// unless the test names the devices; camera ids are their positions unless set.
 //
-// Threads: main thread only, like the core that calls them.
+// Each answers its interface ids and counts references: a test's own object is never
+// deleted by them; one made by the component kit (FakeComponents.h) deletes itself at
+// the last release. Every call goes into a ComponentTrace when one is set, and results
+// come from SetResult ("StartCapture" -> code). The audio device's energies come from
+// scripts, from any thread (the energy sampler's).
+//
+// Threads: main thread, like the core that calls them; the energy queries, the scripts
+// and the trace from any thread.
+#include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
+#include "gantrel/framework/frameunknown.h"
 
 namespace testsupport {
 
-class FakeAudioDevice final : public IAudioDevice {
+// One ordered record of the fakes' calls: "<Tag>.<Operation>(<arguments>)" and the
+// calling thread.
+class ComponentTrace {
+ public:
+  void Add(const std::string& call);
+  std::vector<std::string> Calls() const;
+  std::vector<std::thread::id> Threads() const;
+  // The calls that start with `prefix`, in order.
+  std::vector<std::string> CallsOf(const std::string& prefix) const;
+  void Clear();
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_calls;
+  std::vector<std::thread::id> m_threads;
+};
+
+// Reference counting, interface answers, scripted results and tracing shared by the
+// component fakes.
+class FakeComponentBase : public FRAMEWORKSDK::INonDelegatingUnknown {
+ public:
+  explicit FakeComponentBase(std::string tag) : m_tag(std::move(tag)) {}
+  uint32_t NonDelegatingAddRef() override { return ++m_refs; }
+  uint32_t NonDelegatingRelease() override;
+  uint32_t RefCount() const { return m_refs.load(); }
+  // Made by the kit: deleted at the last release.
+  void SetOwnedByReferences() { m_owned = true; }
+  void SetTrace(ComponentTrace* trace) { m_trace = trace; }
+  const std::string& Tag() const { return m_tag; }
+  // The code an operation answers (default 0).
+  void SetResult(const std::string& operation, HRESULT code);
+
+ protected:
+  HRESULT Note(const std::string& operation, const std::string& arguments = "");
+  HRESULT ResultOf(const std::string& operation);
+
+ private:
+  std::string m_tag;
+  std::atomic<uint32_t> m_refs{0};
+  bool m_owned = false;
+  ComponentTrace* m_trace = nullptr;
+  std::mutex m_resultLock;
+  std::map<std::string, HRESULT> m_results;
+};
+
+#define FAKE_COMPONENT_IUNKNOWN()                                                                      \
+  HRESULT QueryInterface(REFIID iid, void** out) override { return NonDelegatingQueryInterface(iid, out); } \
+  uint32_t AddRef() override { return NonDelegatingAddRef(); }                                         \
+  uint32_t Release() override { return NonDelegatingRelease(); }
+
+class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
  public:
   explicit FakeAudioDevice(int32_t captureCount = 1, int32_t playCount = 1)
-      : m_captureCount(captureCount), m_playCount(playCount) {}
+      : FakeComponentBase("AudioDevice"), m_captureCount(captureCount), m_playCount(playCount) {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
   int32_t GetCapDevicesCount() override { return m_captureCount; }
-  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override {
-    return Name(m_captureNames, L"Microphone", index, m_captureCount, name);
-  }
+  HRESULT GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
   int32_t GetPlayDevicesCount() override { return m_playCount; }
-  bool GetPlayDeviceInfo(int32_t index, wchar_t* name) override {
-    return Name({}, L"Speaker", index, m_playCount, name);
-  }
-  void SetPlaySoftMute(bool mute) override {
+  HRESULT GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
+  HRESULT StartCapture(int32_t index) override { return Note("StartCapture", std::to_string(index)); }
+  HRESULT StopCapture() override { return Note("StopCapture"); }
+  HRESULT StartPlay(int32_t index) override { return Note("StartPlay", std::to_string(index)); }
+  HRESULT StopPlay() override { return Note("StopPlay"); }
+  // Traced as "SetParam(id,value,size)", the value read as the size says.
+  HRESULT SetParam(uint32_t id, const void* value, uint32_t size) override;
+  uint32_t AddSource(int32_t kind, const void* description) override;
+  HRESULT RemoveSource(uint32_t sourceId) override { return Note("RemoveSource", std::to_string(sourceId)); }
+  HRESULT GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  HRESULT SetCapVolume(int32_t volume) override { return Note("SetCapVolume", std::to_string(volume)); }
+  HRESULT SetPlayVolume(int32_t volume) override { return Note("SetPlayVolume", std::to_string(volume)); }
+  HRESULT SetCapMute(bool mute) override { return Note("SetCapMute", std::to_string(int(mute))); }
+  HRESULT SetPlayMute(bool mute) override { return Note("SetPlayMute", std::to_string(int(mute))); }
+  HRESULT SetCapInputType(int32_t type) override { return Note("SetCapInputType", std::to_string(type)); }
+  HRESULT SetPlaySoftMute(bool mute) override {
     softMute = mute;
     ++softMuteCalls;
+    return Note("SetPlaySoftMute", std::to_string(int(mute)));
   }
+  HRESULT SetAudioEngine(int32_t engine) override { return Note("SetAudioEngine", std::to_string(engine)); }
+  HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
+  HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+
   bool softMute = false;
   int softMuteCalls = 0;
 
-  // Microphones named in order; the count becomes the number of names.
+  // Devices named in order; the count becomes the number of names.
   void SetMicrophones(const std::vector<std::wstring>& names) {
     m_captureNames = names;
     m_captureCount = int32_t(names.size());
   }
+  void SetSpeakers(const std::vector<std::wstring>& names) {
+    m_playNames = names;
+    m_playCount = int32_t(names.size());
+  }
   void SetMicrophoneCount(int32_t count) { m_captureCount = count; }
+  // The id the next AddSource answers (then one more each time); 0 makes it fail.
+  void SetNextSourceId(uint32_t id) { m_nextSourceId = id; }
+
+  // Energies answer from scripts, in order: the capture energy and each source's; past
+  // the end of a script (or for a source without one) 0.
+  void SetCaptureEnergies(std::vector<int32_t> energies);
+  void SetSourceEnergies(uint32_t sourceId, std::vector<int32_t> energies);
+  // How often the capture energy was asked for.
+  uint32_t CaptureEnergyQueries();
 
   // For an index below count: names[index] when there is one, else "<prefix> <index>".
   static bool Name(const std::vector<std::wstring>& names, const wchar_t* prefix, int32_t index, int32_t count,
-                   wchar_t* out);
+                   wchar_t* out, uint32_t chars = kDeviceNameChars);
 
  private:
   std::vector<std::wstring> m_captureNames;
+  std::vector<std::wstring> m_playNames;
   int32_t m_captureCount;
   int32_t m_playCount;
+  uint32_t m_nextSourceId = 1;
+  std::mutex m_energyLock;  // the sampler's thread reads the scripts
+  std::vector<int32_t> m_captureEnergies;
+  uint32_t m_captureQueries = 0;
+  std::map<uint32_t, std::vector<int32_t>> m_sourceEnergies;
+  std::map<uint32_t, size_t> m_sourceQueries;
 };
 
-class FakeVideoDevice final : public IVideoDevice {
+class FakeVideoDevice final : public IVideoDevice, public IVideoRenderManager, public FakeComponentBase {
  public:
-  explicit FakeVideoDevice(int32_t cameraCount = 1) : m_cameraCount(cameraCount) {}
+  explicit FakeVideoDevice(int32_t cameraCount = 1) : FakeComponentBase("VideoDevice"), m_cameraCount(cameraCount) {}
+  // The kit names each one: "VideoDevice#0", ...
+  explicit FakeVideoDevice(std::string tag) : FakeComponentBase(std::move(tag)), m_cameraCount(0) {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+
   int32_t GetCapDevicesCount() override { return m_cameraCount; }
-  bool GetCapDeviceInfo(int32_t index, wchar_t* name) override {
-    return FakeAudioDevice::Name(m_names, L"Camera", index, m_cameraCount, name);
+  HRESULT GetCapDeviceInfo(int32_t index, wchar_t* buffer, uint32_t chars) override {
+    return FakeAudioDevice::Name(m_names, L"Camera", index, m_cameraCount, buffer, chars) ? S_OK : E_INVALIDARG;
   }
+  int32_t GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t capacity) override;
+  HRESULT NotifyCapDeviceChange() override { return Note("NotifyCapDeviceChange"); }
+  HRESULT StartCapture(const Video_Param* param) override;
+  HRESULT StopCapture() override { return Note("StopCapture"); }
+  HRESULT SetParam(const Video_Param* param) override;
+  HRESULT GetParam(Video_Param* param) override;
   int32_t GetVideoInputCount() override { return 1; }
-  bool GetVideoInputInfo(int32_t index, wchar_t* name) override {
-    return FakeAudioDevice::Name({}, L"Input", index, 1, name);
+  HRESULT GetVideoInputInfo(int32_t index, wchar_t* buffer, uint32_t chars, int32_t* type) override {
+    if (type) *type = 0;
+    return FakeAudioDevice::Name({}, L"Input", index, 1, buffer, chars) ? S_OK : E_INVALIDARG;
   }
-  // Cameras named in order; the count becomes the number of names.
+  HRESULT Enable(bool enable) override { return Note("Enable", std::to_string(int(enable))); }
+  HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
+  HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+
+  // Cameras named in order; the count becomes the number of names. Ids are the
+  // positions unless SetCameraIds gives others.
   void SetCameras(const std::vector<std::wstring>& names) {
     m_names = names;
     m_cameraCount = int32_t(names.size());
   }
+  void SetCameraIds(const std::vector<int32_t>& ids) { m_ids = ids; }
   void SetCameraCount(int32_t count) { m_cameraCount = count; }
+  // The parameters of the last StartCapture or SetParam.
+  Video_Param LastParam() const { return m_param; }
 
  private:
   std::vector<std::wstring> m_names;
+  std::vector<int32_t> m_ids;
   int32_t m_cameraCount;
+  Video_Param m_param;
+  uint32_t m_nextRender = 1;
 };
 
 class FakeFileManager final : public IFileManager {

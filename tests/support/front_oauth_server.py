@@ -219,7 +219,9 @@ def main():
     server.daemon_threads = True
     server.oauth = make_server(config)
     # Port 0 binds a free port; the test reads which from this line.
-    print("listening", server.server_address[1], flush=True)
+    # One write of the whole line: a reader never sees "listening " without its port.
+    sys.stdout.write("listening %d\n" % server.server_address[1])
+    sys.stdout.flush()
     server.serve_forever()
 
 

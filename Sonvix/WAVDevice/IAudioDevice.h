@@ -1,0 +1,67 @@
+#pragma once
+// The audio device component ("AudioDevice"): the microphone and loudspeaker of the
+// client, as the meeting core drives them. The audio engine completes the interface
+// with its other operations; those declared here keep their order among them.
+//
+// Threads: the core calls from the main thread; the energy queries also come from the
+// energy sampler's thread.
+#include <cstdint>
+
+#include "gantrel/framework/frameunknown.h"
+
+// F0645FDB-A8E3-45BD-8C1A-54237A1F6EBF
+inline constexpr CLSID CLSID_AudioDevice = {
+    0xF0645FDB, 0xA8E3, 0x45BD, {0x8C, 0x1A, 0x54, 0x23, 0x7A, 0x1F, 0x6E, 0xBF}};
+// DC26810D-D3CC-48BF-94BB-E56B7FAE58BA
+inline constexpr IID IID_IAudioDevice = {0xDC26810D, 0xD3CC, 0x48BF, {0x94, 0xBB, 0xE5, 0x6B, 0x7F, 0xAE, 0x58, 0xBA}};
+
+// Parameter ids of SetParam; 4103 takes one byte, the others four.
+enum AudioDeviceParamId : uint32_t {
+  kAudioParamAec = 4097,
+  kAudioParamAns = 4098,
+  kAudioParamVad = 4099,
+  kAudioParamAgc = 4100,
+  kAudioParamEncoderId = 4102,
+  kAudioParamAutoCapVolume = 4103,
+  kAudioParamHowlDetect = 4130,
+};
+
+// Bytes of a device description: 256 wide characters, the name leading.
+constexpr uint32_t kAudioDeviceInfoBytes = 1024;
+
+class IAudioDevice : public IUnknown {
+ public:
+  virtual int32_t GetCapDevicesCount() = 0;
+  // Fills `buffer` (of `bytes` bytes) with the description of that device; its leading
+  // part is the name in wide characters. Negative for a bad index.
+  virtual HRESULT GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) = 0;
+  virtual int32_t GetPlayDevicesCount() = 0;
+  virtual HRESULT GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) = 0;
+  virtual HRESULT StartCapture(int32_t index) = 0;
+  virtual HRESULT StopCapture() = 0;
+  virtual HRESULT StartPlay(int32_t index) = 0;
+  virtual HRESULT StopPlay() = 0;
+  // E_POINTER for a null value.
+  virtual HRESULT SetParam(uint32_t id, const void* value, uint32_t size) = 0;
+  // A playout source of the mixer (kind 1 and a null description: a network source);
+  // its id, 0 on failure.
+  virtual uint32_t AddSource(int32_t kind, const void* description) = 0;
+  virtual HRESULT RemoveSource(uint32_t sourceId) = 0;
+  // The energy of a received source (0 when there is none), 100 and 0 as maximum and
+  // minimum; any pointer may be null.
+  virtual HRESULT GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+  virtual HRESULT SetCapVolume(int32_t volume) = 0;
+  virtual HRESULT SetPlayVolume(int32_t volume) = 0;
+  virtual HRESULT SetCapMute(bool mute) = 0;
+  virtual HRESULT SetPlayMute(bool mute) = 0;
+  virtual HRESULT SetCapInputType(int32_t type) = 0;
+  virtual HRESULT SetPlaySoftMute(bool mute) = 0;
+  virtual HRESULT SetAudioEngine(int32_t engine) = 0;
+  // Stops capture and playout before the component is released.
+  virtual HRESULT StopAudioDevice() = 0;
+  // The capture energy (0 without an audio processor), as GetSourceEnergy.
+  virtual HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+
+ protected:
+  ~IAudioDevice() = default;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The video device component ("VideoDevice"): one local camera stream, as the meeting
+// core drives it. The same object answers IVideoRenderManager as that camera's local
+// preview. The video engine completes the interface with its other operations; those
+// declared here keep their order among them.
+#include <cstdint>
+
+#include "gantrel/framework/frameunknown.h"
+
+// 01E61E19-F77F-40C3-9C03-0A4FBAAB6A6A
+inline constexpr CLSID CLSID_VideoDevice = {
+    0x01E61E19, 0xF77F, 0x40C3, {0x9C, 0x03, 0x0A, 0x4F, 0xBA, 0xAB, 0x6A, 0x6A}};
+// 180E0C5C-5987-4EE0-94CC-B7921044EFDC
+inline constexpr IID IID_IVideoDevice = {0x180E0C5C, 0x5987, 0x4EE0, {0x94, 0xCC, 0xB7, 0x92, 0x10, 0x44, 0xEF, 0xDC}};
+
+constexpr uint32_t kVideoDeviceTextChars = 256;
+
+// One camera as the device manager lists it.
+struct VideoCapDevInfo {
+  int32_t nDevIndex = 0;  // the device id
+  void* pPlugin = nullptr;
+  wchar_t szUniqueId[kVideoDeviceTextChars] = {};
+  wchar_t szName[kVideoDeviceTextChars] = {};
+  wchar_t szDescription[kVideoDeviceTextChars] = {};
+};
+
+struct Video_Capture_Param {
+  int32_t nCapDevIndex = 0;
+  int32_t nWidth = 320;
+  int32_t nHeight = 240;
+  int32_t nFrameRate = 15;
+  int32_t nVideoInputIndex = 0;
+  int32_t nVideoStandand = 1;
+  uint8_t bVideoDenoise = 1;
+  uint8_t bVFlip = 0;
+  int32_t nVideoCsp = 0x434E454E;  // "NENC"
+  uint8_t bHFlip = 0;
+  int32_t nConvertMode = 0;
+};
+
+constexpr uint32_t kMaxSpatialLayers = 4;
+constexpr uint32_t kMaxTemporalLayers = 4;
+
+struct EncoderSvcInfo {
+  int32_t nWidth[kMaxSpatialLayers] = {};
+  int32_t nHeight[kMaxSpatialLayers] = {};
+  int32_t nTemporalLayers[kMaxSpatialLayers] = {1, 0, 0, 0};
+  int32_t nFrameRate[kMaxSpatialLayers] = {15, 0, 0, 0};
+  uint32_t nBitrate[kMaxSpatialLayers][kMaxTemporalLayers] = {};
+};
+
+struct Video_Encoder_Param {
+  int32_t nEncoderID = 3;
+  int32_t nEncoderMode = 1;
+  int32_t nVBRQuality = 80;
+  int32_t nKeyFrameInterval = 15;
+  int32_t nSliceMaxSize = 0;
+  int32_t nEncoderProfile = 0;
+  int32_t nSpatialLayers = 1;
+  EncoderSvcInfo svc;
+  int32_t rotationAngle = 0;
+  uint32_t reserved = 0;
+};
+
+// The parameters of one local video stream and its encoder.
+struct Video_Param {
+  int32_t profile = 1;
+  Video_Capture_Param CapParam;
+  Video_Encoder_Param EncParam;
+};
+
+class IVideoDevice : public IUnknown {
+ public:
+  virtual int32_t GetCapDevicesCount() = 0;
+  // The camera's name into `buffer` of `chars` wide characters.
+  virtual HRESULT GetCapDeviceInfo(int32_t index, wchar_t* buffer, uint32_t chars) = 0;
+  // Up to `capacity` records; the number written.
+  virtual int32_t GetCurCapDeviceInfo(VideoCapDevInfo* table, int32_t capacity) = 0;
+  // Lists the cameras again.
+  virtual HRESULT NotifyCapDeviceChange() = 0;
+  virtual HRESULT StartCapture(const Video_Param* param) = 0;
+  virtual HRESULT StopCapture() = 0;
+  virtual HRESULT SetParam(const Video_Param* param) = 0;
+  virtual HRESULT GetParam(Video_Param* param) = 0;
+  virtual int32_t GetVideoInputCount() = 0;
+  virtual HRESULT GetVideoInputInfo(int32_t index, wchar_t* buffer, uint32_t chars, int32_t* type) = 0;
+  virtual HRESULT Enable(bool enable) = 0;
+
+ protected:
+  ~IVideoDevice() = default;
+};

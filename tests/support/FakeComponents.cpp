@@ -1,0 +1,276 @@
+#include "tests/support/FakeComponents.h"
+
+#include <iterator>
+#include <mutex>
+
+#include "Sonvix/WVncMP/VncRenderManagerIds.h"
+#include "gantrel/framework/componentmodule.h"
+#include "gantrel/framework/frameworkobject.h"
+
+namespace testsupport {
+
+namespace {
+
+std::mutex g_kitLock;
+FakeComponents* g_kit = nullptr;  // guarded by g_kitLock
+
+std::string Text(const char* text) { return text ? text : "null"; }
+std::string N(int64_t value) { return std::to_string(value); }
+
+// The kit's tag of a component it made, or "0" for null.
+std::string TagOf(IUnknown* object) {
+  if (!object) return "0";
+  auto* audio = static_cast<IAudioDevice*>(nullptr);
+  if (SUCCEEDED(object->QueryInterface(IID_IAudioDevice, reinterpret_cast<void**>(&audio)))) {
+    const std::string tag = static_cast<FakeAudioDevice*>(audio)->Tag();
+    audio->Release();
+    return tag;
+  }
+  auto* video = static_cast<IVideoDevice*>(nullptr);
+  if (SUCCEEDED(object->QueryInterface(IID_IVideoDevice, reinterpret_cast<void**>(&video)))) {
+    const std::string tag = static_cast<FakeVideoDevice*>(video)->Tag();
+    video->Release();
+    return tag;
+  }
+  auto* render = static_cast<IVideoRenderManager*>(nullptr);
+  if (SUCCEEDED(object->QueryInterface(IID_IVideoRenderManager, reinterpret_cast<void**>(&render)))) {
+    const std::string tag = static_cast<FakeRenderManager*>(render)->Tag();
+    render->Release();
+    return tag;
+  }
+  return "other";
+}
+
+FRAMEWORKSDK::INonDelegatingUnknown* Create(const char* name, HRESULT* hr) {
+  if (!hr) return nullptr;
+  std::lock_guard<std::mutex> hold(g_kitLock);
+  FakeComponentBase* made = g_kit ? g_kit->Make(name) : nullptr;
+  *hr = made ? S_OK : E_FAIL;
+  return made;
+}
+
+#define KIT_CREATOR(Name)                                                                                       \
+  FRAMEWORKSDK::INonDelegatingUnknown* Create##Name(IUnknown* /*outer*/, IComponentFactory* /*factory*/, HRESULT* hr) { \
+    return Create(#Name, hr);                                                                                   \
+  }
+KIT_CREATOR(AudioDevice)
+KIT_CREATOR(VideoDevice)
+KIT_CREATOR(VideoRenderManager)
+KIT_CREATOR(VNCRenderManager)
+KIT_CREATOR(MultiAVMP)
+#undef KIT_CREATOR
+
+const ComponentClassEntry kKitClasses[] = {
+    {"AudioDevice", &CLSID_AudioDevice, nullptr, &CreateAudioDevice},
+    {"VideoDevice", &CLSID_VideoDevice, nullptr, &CreateVideoDevice},
+    {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CreateVideoRenderManager},
+    {"VNCRenderManager", &CLSID_VNCRenderManager, nullptr, &CreateVNCRenderManager},
+    {"MultiAVMP", &CLSID_MultiAVMP, nullptr, &CreateMultiAVMP},
+};
+
+HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
+  if (table) *table = kKitClasses;
+  if (count) *count = uint32_t(std::size(kKitClasses));
+  return S_OK;
+}
+
+HRESULT KitCanUnloadNow() { return S_OK; }
+
+HRESULT KitCreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
+  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kKitClasses, uint32_t(std::size(kKitClasses)));
+}
+
+HRESULT KitFillModuleTable(ModuleFunctionTable* table) {
+  if (!table) return E_POINTER;
+  if (table->size != kComponentModuleTableSize) return E_FAIL;
+  table->GetVersion = FrameGetModuleVersion;
+  table->GetClassTable = KitClassTable;
+  table->CanUnloadNow = KitCanUnloadNow;
+  table->CreateInstance = KitCreateInstance;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT FakeRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IVideoRenderManager) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IVideoRenderManager*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeRenderManager::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
+                                      void* /*view*/) {
+  const HRESULT result = Note("AddRender2");
+  if (renderId && result >= 0) *renderId = m_nextRender++;
+  return result;
+}
+
+HRESULT FakeMultiAVMP::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IMultiAVMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IMultiAVMP*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeMultiAVMP::Initialize(sonvix::IJwpConnection* connection, IUnknown* audioDevice,
+                                  IUnknown* videoRenderManager, IUnknown* vncRenderManager, void* configCenter) {
+  return Note("Initialize", std::string(connection ? "connection" : "0") + "," + TagOf(audioDevice) + "," +
+                                TagOf(videoRenderManager) + "," + TagOf(vncRenderManager) + "," +
+                                (configCenter ? "config" : "0"));
+}
+
+HRESULT FakeMultiAVMP::AddSourceDefault(uint8_t mediaType, const char* mediaId, IUnknown* source) {
+  return Note("AddSourceDefault", N(mediaType) + "," + Text(mediaId) + "," + TagOf(source));
+}
+
+HRESULT FakeMultiAVMP::AddSource(uint8_t mediaType, const char* mediaId, IUnknown* source, int32_t sessionType) {
+  return Note("AddSource", N(mediaType) + "," + Text(mediaId) + "," + TagOf(source) + "," + N(sessionType));
+}
+
+HRESULT FakeMultiAVMP::RemoveSource(uint8_t mediaType, const char* mediaId) {
+  return Note("RemoveSource", N(mediaType) + "," + Text(mediaId));
+}
+
+HRESULT FakeMultiAVMP::EnableWinSizeAdaptive(uint8_t mediaType, const char* mediaId, uint8_t enable) {
+  return Note("EnableWinSizeAdaptive", N(mediaType) + "," + Text(mediaId) + "," + N(enable));
+}
+
+HRESULT FakeMultiAVMP::EnableSend(uint8_t mediaType, const char* mediaId, uint8_t enable) {
+  return Note("EnableSend", N(mediaType) + "," + Text(mediaId) + "," + N(enable));
+}
+
+HRESULT FakeMultiAVMP::StartRecvMediaDefault(const char* userId, uint8_t mediaType, const char* mediaId,
+                                             uint32_t renderId) {
+  return Note("StartRecvMediaDefault", Text(userId) + "," + N(mediaType) + "," + Text(mediaId) + "," + N(renderId));
+}
+
+HRESULT FakeMultiAVMP::StartRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint32_t renderId,
+                                      int32_t sessionType) {
+  return Note("StartRecvMedia", Text(userId) + "," + N(mediaType) + "," + Text(mediaId) + "," + N(renderId) + "," +
+                                    N(sessionType));
+}
+
+HRESULT FakeMultiAVMP::StopRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId) {
+  return Note("StopRecvMedia", Text(userId) + "," + N(mediaType) + "," + Text(mediaId));
+}
+
+HRESULT FakeMultiAVMP::PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) {
+  return Note("PauseRecvMedia", Text(userId) + "," + N(mediaType) + "," + Text(mediaId) + "," + N(pause));
+}
+
+HRESULT FakeMultiAVMP::SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
+                                   IMediaDataSink* sink) {
+  return Note("SetDataSink", Text(userId) + "," + N(int64_t(userData)) + "," + N(mediaType) + "," + Text(mediaId) +
+                                 "," + (sink ? "sink" : "0"));
+}
+
+HRESULT FakeMultiAVMP::WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId,
+                                        const uint8_t* /*data*/, uint32_t length) {
+  return Note("WriteMediaSample", Text(userId) + "," + N(mediaType) + "," + Text(mediaId) + "," + N(length));
+}
+
+HRESULT FakeMultiAVMP::SimulationLogin(const char* userId, uint8_t mediaType, const char* mediaId) {
+  return Note("SimulationLogin", Text(userId) + "," + N(mediaType) + "," + Text(mediaId));
+}
+
+HRESULT FakeMultiAVMP::FlushRecvReport(const char* streamId) { return Note("FlushRecvReport", Text(streamId)); }
+
+HRESULT FakeMultiAVMP::GetSenderNetState(uint8_t mediaType, const char* mediaId, int32_t* /*loss*/, int32_t* /*rtt*/,
+                                         int32_t* /*jitter*/) {
+  return Note("GetSenderNetState", N(mediaType) + "," + Text(mediaId));
+}
+
+HRESULT FakeMultiAVMP::GetReceiverStatistic(const char* userId, uint8_t mediaType, const char* mediaId,
+                                            int32_t* /*loss*/, int32_t* /*rtt*/, int32_t* /*jitter*/,
+                                            int32_t* /*frameRate*/, int32_t* /*kbps*/) {
+  return Note("GetReceiverStatistic", Text(userId) + "," + N(mediaType) + "," + Text(mediaId));
+}
+
+HRESULT FakeMultiAVMP::RestartRecvMedia(const char* streamId, const char* streamServer) {
+  return Note("RestartRecvMedia", Text(streamId) + "," + Text(streamServer));
+}
+
+HRESULT FakeMultiAVMP::RerequestAllRecv(uint32_t unused1, uint32_t unused2) {
+  return Note("RerequestAllRecv", N(unused1) + "," + N(unused2));
+}
+
+HRESULT FakeMultiAVMP::StartRecvMediaByStream(const char* userId, uint8_t mediaType, const char* mediaId,
+                                              const char* mediaOwner, uint32_t ignored, int32_t sessionType) {
+  return Note("StartRecvMediaByStream", Text(userId) + "," + N(mediaType) + "," + Text(mediaId) + "," +
+                                            Text(mediaOwner) + "," + N(ignored) + "," + N(sessionType));
+}
+
+FakeComponents::FakeComponents() {
+  {
+    std::lock_guard<std::mutex> hold(g_kitLock);
+    g_kit = this;
+  }
+  SetFrameTestModulesForTest({&KitFillModuleTable});
+}
+
+FakeComponents::~FakeComponents() {
+  SetFrameTestModulesForTest({});
+  {
+    std::lock_guard<std::mutex> hold(g_kitLock);
+    if (g_kit == this) g_kit = nullptr;
+  }
+  for (FakeComponentBase* made : m_made) made->NonDelegatingRelease();
+}
+
+FakeComponentBase* FakeComponents::Make(const std::string& name) {
+  std::string tag = name;
+  if (name == "VideoDevice") tag += "#" + std::to_string(m_videoCount++);
+  m_trace.Add("Kit.Create(" + tag + ")");
+  if (m_failing.count(tag) || m_failing.count(name)) return nullptr;
+  FakeComponentBase* made = nullptr;
+  if (name == "AudioDevice") {
+    auto* audio = new FakeAudioDevice();
+    audio->SetMicrophones(microphones);
+    audio->SetSpeakers(speakers);
+    made = audio;
+  } else if (name == "VideoDevice") {
+    auto* video = new FakeVideoDevice(tag);
+    video->SetCameras(cameras);
+    video->SetCameraIds(cameraIds);
+    made = video;
+  } else if (name == "MultiAVMP") {
+    made = new FakeMultiAVMP();
+  } else {
+    made = new FakeRenderManager(name);
+  }
+  made->SetOwnedByReferences();
+  made->SetTrace(&m_trace);
+  for (const auto& [call, code] : m_results)
+    if (call.compare(0, name.size() + 1, name + ".") == 0) made->SetResult(call.substr(name.size() + 1), code);
+  made->NonDelegatingAddRef();
+  m_made.push_back(made);
+  return made;
+}
+
+FakeAudioDevice* FakeComponents::Audio() const {
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "AudioDevice") return static_cast<FakeAudioDevice*>(made);
+  return nullptr;
+}
+
+std::vector<FakeVideoDevice*> FakeComponents::Videos() const {
+  std::vector<FakeVideoDevice*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag().compare(0, 12, "VideoDevice#") == 0) out.push_back(static_cast<FakeVideoDevice*>(made));
+  return out;
+}
+
+FakeRenderManager* FakeComponents::RenderManager(const std::string& tag) const {
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == tag) return static_cast<FakeRenderManager*>(made);
+  return nullptr;
+}
+
+FakeMultiAVMP* FakeComponents::MultiAVMP() const {
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "MultiAVMP") return static_cast<FakeMultiAVMP*>(made);
+  return nullptr;
+}
+
+}  // namespace testsupport

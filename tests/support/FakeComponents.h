@@ -1,0 +1,119 @@
+#pragma once
+// The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
+// "VideoRenderManager", "VNCRenderManager", "MultiAVMP") registered with the real
+// framework under their real class ids, ahead of any real module, so that the core
+// creates them through its component factory as it will create the real ones.
+//
+//   testsupport::FakeComponents kit;            // before the framework starts
+//   kit.microphones = {L"Built-in", L"USB"};     // what each new component is made with
+//   kit.FailCreation("VideoDevice#1");           // the second video device fails
+//   kit.SetResult("AudioDevice.StartCapture", E_FAIL);
+//   ... start the framework, run the core ...
+//   kit.Trace().Calls();                         // "Kit.Create(AudioDevice)", "AudioDevice.StartCapture(1)", ...
+//
+// Every call of every fake, with its arguments and thread, goes into one ordered trace.
+// The kit keeps a reference to everything it made, so the test can inspect components
+// the core has released (RefCount() - 1 is what others still hold). One kit at a time.
+//
+// Threads: create and destroy on the test's thread; the fakes may be called from any.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "tests/support/FakeRoomDevices.h"
+
+namespace testsupport {
+
+class FakeRenderManager final : public IVideoRenderManager, public FakeComponentBase {
+ public:
+  explicit FakeRenderManager(std::string tag) : FakeComponentBase(std::move(tag)) {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
+  HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+
+ private:
+  uint32_t m_nextRender = 1;
+};
+
+// Traces each operation as "MultiAVMP.<Operation>(<arguments>)"; a source or device
+// argument is traced by its kit tag ("AudioDevice", "VideoDevice#1") or "0".
+class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
+ public:
+  FakeMultiAVMP() : FakeComponentBase("MultiAVMP") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(sonvix::IJwpConnection* connection, IUnknown* audioDevice, IUnknown* videoRenderManager,
+                     IUnknown* vncRenderManager, void* configCenter) override;
+  HRESULT AddSourceDefault(uint8_t mediaType, const char* mediaId, IUnknown* source) override;
+  HRESULT AddSource(uint8_t mediaType, const char* mediaId, IUnknown* source, int32_t sessionType) override;
+  HRESULT RemoveSource(uint8_t mediaType, const char* mediaId) override;
+  HRESULT RemoveAllSources() override { return Note("RemoveAllSources"); }
+  HRESULT EnableWinSizeAdaptive(uint8_t mediaType, const char* mediaId, uint8_t enable) override;
+  HRESULT EnableSend(uint8_t mediaType, const char* mediaId, uint8_t enable) override;
+  HRESULT StartRecvMediaDefault(const char* userId, uint8_t mediaType, const char* mediaId,
+                                uint32_t renderId) override;
+  HRESULT StartRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint32_t renderId,
+                         int32_t sessionType) override;
+  HRESULT StopRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId) override;
+  HRESULT PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) override;
+  HRESULT SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
+                      IMediaDataSink* sink) override;
+  HRESULT GetMediaStatistic(MediaStatistic* out) override { return out ? Note("GetMediaStatistic") : E_POINTER; }
+  HRESULT EnableReuseUdpPort(uint8_t enable) override { return Note("EnableReuseUdpPort", std::to_string(enable)); }
+  HRESULT WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId, const uint8_t* data,
+                           uint32_t length) override;
+  HRESULT SimulationLogin(const char* userId, uint8_t mediaType, const char* mediaId) override;
+  HRESULT FlushRecvReport(const char* streamId) override;
+  HRESULT GetSenderNetState(uint8_t mediaType, const char* mediaId, int32_t* loss, int32_t* rtt,
+                            int32_t* jitter) override;
+  HRESULT GetReceiverStatistic(const char* userId, uint8_t mediaType, const char* mediaId, int32_t* loss, int32_t* rtt,
+                               int32_t* jitter, int32_t* frameRate, int32_t* kbps) override;
+  HRESULT RestartRecvMedia(const char* streamId, const char* streamServer) override;
+  HRESULT RerequestAllRecv(uint32_t unused1, uint32_t unused2) override;
+  HRESULT StartRecvMediaByStream(const char* userId, uint8_t mediaType, const char* mediaId, const char* mediaOwner,
+                                 uint32_t ignored, int32_t sessionType) override;
+};
+
+class FakeComponents {
+ public:
+  // Registers the kit's module for the framework's next start-up.
+  FakeComponents();
+  // Unregisters it and releases the kit's own references.
+  ~FakeComponents();
+  FakeComponents(const FakeComponents&) = delete;
+  FakeComponents& operator=(const FakeComponents&) = delete;
+
+  ComponentTrace& Trace() { return m_trace; }
+
+  // What each new component is made with.
+  std::vector<std::wstring> microphones{L"Microphone 0"};
+  std::vector<std::wstring> speakers{L"Speaker 0"};
+  std::vector<std::wstring> cameras{L"Camera 0"};
+  std::vector<int32_t> cameraIds;  // empty: the positions
+  // Creation of that component fails: "AudioDevice", or "VideoDevice#2" (the third one).
+  void FailCreation(const std::string& name) { m_failing.insert(name); }
+  // "<Tag>.<Operation>" answers `code` in every component made from now on.
+  void SetResult(const std::string& call, HRESULT code) { m_results.emplace_back(call, code); }
+
+  // What the kit made, in order (null or empty before).
+  FakeAudioDevice* Audio() const;
+  std::vector<FakeVideoDevice*> Videos() const;
+  FakeRenderManager* RenderManager(const std::string& tag) const;
+  FakeMultiAVMP* MultiAVMP() const;
+
+  // Called by the module: a new component for the class name, or null.
+  FakeComponentBase* Make(const std::string& name);
+
+ private:
+  ComponentTrace m_trace;
+  std::set<std::string> m_failing;
+  std::vector<std::pair<std::string, HRESULT>> m_results;
+  std::vector<FakeComponentBase*> m_made;  // one reference each
+  int m_videoCount = 0;
+};
+
+}  // namespace testsupport
