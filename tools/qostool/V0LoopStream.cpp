@@ -7,7 +7,8 @@
 
 namespace qostool {
 
-namespace {
+// Named, not anonymous: the stream's parts hold these.
+namespace v0stream {
 
 constexpr uint32_t kChannelId = 7;
 constexpr uint32_t kSessionId = 9;
@@ -96,16 +97,16 @@ class WatchedCarrier {
   V0LoopStream::Carrier m_carry;
 };
 
-}  // namespace
+}  // namespace v0stream
 
 struct V0LoopStream::Parts {
   Parts(Media kind, bool nack, Carrier toReceiver, Carrier toSender)
       : media(kind),
-        watchedBack(std::make_shared<WatchedCarrier>(&watch, std::move(toSender))),
+        watchedBack(std::make_shared<v0stream::WatchedCarrier>(&watch, std::move(toSender))),
         toReceiverSink(std::move(toReceiver), &failures),
         toSenderSink([back = watchedBack](const uint8_t* p, uint32_t n) { return (*back)(p, n); }, &failures),
-        sender(kind, kChannelId, kSessionId),
-        receiver(kind, kChannelId, kSessionId, &toSenderSink) {
+        sender(kind, v0stream::kChannelId, v0stream::kSessionId),
+        receiver(kind, v0stream::kChannelId, v0stream::kSessionId, &toSenderSink) {
     sender.SetNackParam(nack);
     parser.SetMsgProcessor(&receiver);
     parser.m_pMsgCallback = &toSenderSink;
@@ -117,12 +118,12 @@ struct V0LoopStream::Parts {
   Media media;
   std::atomic<uint32_t> failures{0};
   std::mutex lock;  // the receive client, the watch and what was delivered
-  ReceiverWatch watch;
-  std::shared_ptr<WatchedCarrier> watchedBack;
-  CarrierSink toReceiverSink;
-  CarrierSink toSenderSink;
-  SenderEvents senderEvents;
-  Delivered delivered;
+  v0stream::ReceiverWatch watch;
+  std::shared_ptr<v0stream::WatchedCarrier> watchedBack;
+  v0stream::CarrierSink toReceiverSink;
+  v0stream::CarrierSink toSenderSink;
+  v0stream::SenderEvents senderEvents;
+  v0stream::Delivered delivered;
   avqos_transfer::CAVQosClientS sender;
   avqos_transfer::CAVQosClientR receiver;
   avqos_transfer::CAVQosMsgParser parser;
@@ -153,11 +154,11 @@ void V0LoopStream::WriteVideo(const uint8_t* data, uint32_t length, bool key) {
 
 void V0LoopStream::AtReceiver(const uint8_t* data, uint32_t length) {
   std::lock_guard<std::mutex> hold(m_parts->lock);
-  m_parts->parser.Parse(data, length, kChannelId, kSessionId);
+  m_parts->parser.Parse(data, length, v0stream::kChannelId, v0stream::kSessionId);
 }
 
 void V0LoopStream::AtSender(const uint8_t* data, uint32_t length) {
-  m_parts->sender.WriteQosData(data, length, kChannelId, kSessionId);
+  m_parts->sender.WriteQosData(data, length, v0stream::kChannelId, v0stream::kSessionId);
 }
 
 void V0LoopStream::Tick() {
