@@ -7,25 +7,25 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using StreamBytes = std::vector<uint8_t>;
 
 TEST(AnnexBFrames, CutAtEachDelimiterWithItsStartCode) {
-  const Bytes aud4 = {0, 0, 0, 1, 9, 0xf0};
-  const Bytes aud3 = {0, 0, 1, 9, 0x30};
-  const Bytes sps = {0, 0, 0, 1, 0x67, 0x42};
-  const Bytes idr = {0, 0, 1, 0x65, 0x88, 0x80};
-  const Bytes slice = {0, 0, 0, 1, 0x41, 0x9a, 0};  // ends in a zero of its own
-  auto join = [](std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  const StreamBytes aud4 = {0, 0, 0, 1, 9, 0xf0};
+  const StreamBytes aud3 = {0, 0, 1, 9, 0x30};
+  const StreamBytes sps = {0, 0, 0, 1, 0x67, 0x42};
+  const StreamBytes idr = {0, 0, 1, 0x65, 0x88, 0x80};
+  const StreamBytes slice = {0, 0, 0, 1, 0x41, 0x9a, 0};  // ends in a zero of its own
+  auto join = [](std::initializer_list<StreamBytes> parts) {
+    StreamBytes all;
+    for (const StreamBytes& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
   };
-  const Bytes sliceFrame = join({aud4, slice});
-  const Bytes sliceFrameShort(sliceFrame.begin(), sliceFrame.end() - 1);
+  const StreamBytes sliceFrame = join({aud4, slice});
+  const StreamBytes sliceFrameShort(sliceFrame.begin(), sliceFrame.end() - 1);
   struct Case {
     const char* name;
-    Bytes stream;
-    std::vector<std::pair<Bytes, bool>> frames;
+    StreamBytes stream;
+    std::vector<std::pair<StreamBytes, bool>> frames;
   };
   const Case cases[] = {
       {"empty", {}, {}},
@@ -36,7 +36,7 @@ TEST(AnnexBFrames, CutAtEachDelimiterWithItsStartCode) {
        {{join({aud4, sps, idr}), true}, {join({aud3, slice}), false}, {join({aud4, slice}), false}}},
       // The zero before a 3-byte start code belongs to the 4-byte code that follows.
       {"trailing zero taken as a 4-byte code", join({aud4, slice, aud3}),
-       {{sliceFrameShort, false}, {join({Bytes{0}, aud3}), false}}},
+       {{sliceFrameShort, false}, {join({StreamBytes{0}, aud3}), false}}},
       {"delimiter alone at the end", aud4, {{aud4, false}}},
   };
   for (const Case& c : cases) {
