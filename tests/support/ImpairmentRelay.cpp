@@ -93,6 +93,7 @@ struct ImpairmentRelay::Worker {
     r.m_stats[dir].*field += n;
   }
   void Schedule(Direction dir, uint64_t peer, std::vector<uint8_t> bytes);
+  bool Lost(Direction dir, double draw);
   void ScheduleClose(uint64_t pairId);
   void Deliver(const Held& held);
   void ReadUdpFromClient();
@@ -103,12 +104,24 @@ struct ImpairmentRelay::Worker {
 
   ImpairmentRelay& r;
   std::mt19937_64 rng[2];
+  bool inBurst[2] = {false, false};
   std::vector<UdpClient> clients;
   std::map<uint64_t, TcpPair> pairs;
   uint64_t nextPairId = 1;
   uint64_t order = 0;
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> held;
 };
+
+// Independent drops, or with a burst above 1 a two-state chain that stays `loss` of the
+// time in the dropping state, in runs of `burst` datagrams on average.
+bool ImpairmentRelay::Worker::Lost(Direction dir, double draw) {
+  const ImpairmentConfig& c = r.m_config;
+  if (c.burst <= 1) return draw < c.loss;
+  const double leave = 1.0 / c.burst;
+  const double enter = c.loss >= 1 ? 1 : c.loss * leave / (1 - c.loss);
+  inBurst[dir] = inBurst[dir] ? draw >= leave : draw < enter;
+  return inBurst[dir];
+}
 
 void ImpairmentRelay::Worker::Schedule(Direction dir, uint64_t peer, std::vector<uint8_t> bytes) {
   const ImpairmentConfig& c = r.m_config;
@@ -123,7 +136,7 @@ void ImpairmentRelay::Worker::Schedule(Direction dir, uint64_t peer, std::vector
   int64_t dueUs = NowUs() + int64_t(c.delayMs + jitter) * 1000;
   int copies = 1;
   if (r.m_proto == Proto::Udp) {
-    if (lossDraw < c.loss) {
+    if (Lost(dir, lossDraw)) {
       Count(dir, &ImpairmentStats::dropped);
       return;
     }

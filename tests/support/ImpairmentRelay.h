@@ -19,6 +19,7 @@ namespace testsupport {
 
 struct ImpairmentConfig {
   double loss = 0;         // UDP: share of datagrams dropped
+  double burst = 1;        // UDP: mean run of drops; above 1 the drops come in runs
   double duplicate = 0;    // UDP: share of datagrams sent twice
   double reorder = 0;      // UDP: share of datagrams held back by reorderMs more
   uint32_t reorderMs = 20;

@@ -167,6 +167,34 @@ TEST(ImpairmentRelay, UdpLossFollowsTheRateAndTheSeed) {
   }
 }
 
+// With a burst the drops keep their share but come in runs of about that length.
+TEST(ImpairmentRelay, UdpBurstyLossKeepsTheRateInRuns) {
+  Echo echo(SOCK_DGRAM);
+  ImpairmentConfig config;
+  config.loss = 0.2;
+  config.burst = 4;
+  config.seed = 5;
+  ImpairmentRelay relay(ImpairmentRelay::Proto::Udp, echo.port(), config);
+  ASSERT_TRUE(relay.Start());
+  const std::vector<Reply> replies = UdpRoundTrips(relay, echo, 2000);
+  relay.Stop();
+
+  const auto up = relay.toTarget();
+  ASSERT_EQ(up.seen, 2000u);
+  EXPECT_NEAR(double(up.dropped) / double(up.seen), 0.2, 0.06);
+  // Runs of numbers missing from the echoes (either way): long on average.
+  std::vector<bool> back(2000);
+  for (const Reply& r : replies) back[r.seq] = true;
+  int runs = 0, missing = 0;
+  for (size_t i = 0; i < back.size(); ++i) {
+    if (back[i]) continue;
+    ++missing;
+    if (i == 0 || back[i - 1]) ++runs;
+  }
+  ASSERT_GT(runs, 0);
+  EXPECT_GT(double(missing) / runs, 2.5) << missing << " missing in " << runs << " runs";
+}
+
 TEST(ImpairmentRelay, UdpDelayReorderAndDuplicates) {
   Echo echo(SOCK_DGRAM);
   ImpairmentConfig config;

@@ -15,6 +15,15 @@
 //                         (loss and duplication in percent, reordering within N
 //                         packets), the FEC decoder and the sample buffer; one line
 //                         per second.
+//   qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack]
+//                  [--out OUT.h264] [--burst B] [--reorder P] [--fps N] [--seed N]
+//                         the video (cut at access-unit delimiters) and N numbered audio
+//                         frames through the V0 clients over UDP sessions and a relay
+//                         that loses P percent (in runs of B on average), reorders P
+//                         percent and delays by MS both ways, in real time; once a
+//                         second a line per stream with the receiver's State, the NACK
+//                         packets it sent and the frames delivered. OUT gets the
+//                         delivered video.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +38,9 @@
 #ifdef QOSTOOL_V1SIM
 #include "tools/qostool/V1Sim.h"
 #endif
+#ifdef QOSTOOL_V0LOOP
+#include "tools/qostool/V0LoopCommand.h"
+#endif
 
 namespace {
 
@@ -38,7 +50,9 @@ int Usage() {
                "       qostool fec encode --k K --n N --size L IN DIR\n"
                "       qostool fec decode DIR OUT\n"
                "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n"
-               "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n");
+               "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n"
+               "       qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack] [--out OUT.h264]\n"
+               "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n");
   return 2;
 }
 
@@ -141,6 +155,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fecsim") == 0) return FecSim(argc, argv);
 #ifdef QOSTOOL_V1SIM
   if (argc >= 2 && std::strcmp(argv[1], "v1sim") == 0) return V1Sim(argc, argv);
+#endif
+#ifdef QOSTOOL_V0LOOP
+  if (argc >= 2 && std::strcmp(argv[1], "v0loop") == 0) return qostool::RunV0LoopCommand(argc, argv);
 #endif
   if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
   if (argc == 3) {
