@@ -116,6 +116,20 @@ TEST(AccessQueryTest, StopEndsAGetThatBlocksAfterTheFirstCancel) {
   EXPECT_EQ(query.results.Get(), std::vector<std::string>{""});
 }
 
+TEST(AccessQueryTest, StopGivesAnEmptyResultEvenWhenAnAnswerCameWithTheCancel) {
+  // The answer and the stop race each other: a few rounds give the answer its chances.
+  for (int round = 0; round < 10; ++round) {
+    ScriptedHttpClient client;
+    client.SetCancelledAnswer("{\"code\":0,\"result\":\"TCP:late:1;\"}");
+    Query query;
+    ASSERT_TRUE(query.thread.Start(&client, "https://silent.test/server/address", "A", "C", "T"));
+    ASSERT_TRUE(client.WaitBlocked(1));
+    query.thread.Stop();
+    ASSERT_TRUE(query.results.WaitFor(1, 0));
+    ASSERT_EQ(query.results.Get(), std::vector<std::string>{""}) << "round " << round;
+  }
+}
+
 TEST(AccessQueryTest, DestroyingARunningQueryCallsNoCallback) {
   ScriptedHttpClient client;
   Results results;

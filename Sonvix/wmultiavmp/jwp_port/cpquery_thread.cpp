@@ -190,6 +190,9 @@ bool AccessQueryThread::Start(sonvix::IJwpHttpClient* client, const std::string&
 }
 
 void AccessQueryThread::Stop() {
+  // The query thread is told first: an answer that a cancelled runner still brings in
+  // must not become the result of a query its owner has ended.
+  SignalStop();
   CancelRunners();
   StopThread();
   WBASELIB::WAutoLock hold(&m_lock);
