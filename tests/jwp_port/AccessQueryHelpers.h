@@ -84,6 +84,8 @@ class ScriptedHttpClient final : public sonvix::IJwpHttpClient {
   }
   // A blocking Get first waits this long before it can be cancelled.
   void SetBlockDelayMs(int ms) { m_delayMs = ms; }
+  // What a cancelled Get returns (a reply that came in just as it was cancelled).
+  void SetCancelledAnswer(const std::string& body) { m_cancelledAnswer = body; }
 
   WBASELIB::TStringBase<char> Post(const char*, const char*) override { return {}; }
   WBASELIB::TStringBase<char> Get(const char* url) override {
@@ -101,7 +103,7 @@ class ScriptedHttpClient final : public sonvix::IJwpHttpClient {
     const uint64_t generation = m_cancels;
     m_changed.wait(hold, [&] { return m_cancels != generation; });
     --m_blocked;
-    return {};
+    return m_cancelledAnswer.c_str();
   }
   void Cancel(const char* url) override {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -132,6 +134,7 @@ class ScriptedHttpClient final : public sonvix::IJwpHttpClient {
   uint64_t m_cancels = 0;
   int m_blocked = 0;
   int m_delayMs = 0;
+  std::string m_cancelledAnswer;
 };
 
 }  // namespace jwpquerytest

@@ -72,9 +72,6 @@ TEST(AccessQueryTest, TakesOnlyAnIntegerCodeZeroWithANonEmptyTextResult) {
       {"{\"code\":0,\"result\":\"x\"", ""},
       {"<html>502</html>", ""},
       {"", ""},
-      // Nested far deeper than a recursive parser's stack allows.
-      {std::string(1000000, '[') + std::string(1000000, ']'), ""},
-      {"{\"code\":0,\"result\":\"x\",\"deep\":" + std::string(1000000, '[') + "}", ""},
   };
   for (const auto& c : cases) {
     ScriptedHttpClient client;
@@ -84,6 +81,13 @@ TEST(AccessQueryTest, TakesOnlyAnIntegerCodeZeroWithANonEmptyTextResult) {
     ASSERT_TRUE(query.results.WaitFor(1)) << c.body.substr(0, 60);
     EXPECT_EQ(query.results.Get(), std::vector<std::string>{c.result}) << c.body.substr(0, 60);
   }
+}
+
+// Nested far deeper than a recursive parser's stack allows.
+TEST(AccessQueryParseTest, RefusesADeeplyNestedReplyWithoutExhaustingTheStack) {
+  const std::string deep = std::string(1000000, '[');
+  EXPECT_EQ(jwp_port::AccessPointFromReply(deep + std::string(1000000, ']')), "");
+  EXPECT_EQ(jwp_port::AccessPointFromReply("{\"code\":0,\"result\":\"x\",\"deep\":" + deep + "}"), "");
 }
 
 TEST(AccessQueryTest, NewStartEndsTheRunningQueryWithAnEmptyResult) {
@@ -114,6 +118,20 @@ TEST(AccessQueryTest, StopEndsAGetThatBlocksAfterTheFirstCancel) {
   EXPECT_TRUE(ended);
   ASSERT_TRUE(query.results.WaitFor(1));
   EXPECT_EQ(query.results.Get(), std::vector<std::string>{""});
+}
+
+TEST(AccessQueryTest, StopGivesAnEmptyResultEvenWhenAnAnswerCameWithTheCancel) {
+  // The answer and the stop race each other: a few rounds give the answer its chances.
+  for (int round = 0; round < 10; ++round) {
+    ScriptedHttpClient client;
+    client.SetCancelledAnswer("{\"code\":0,\"result\":\"TCP:late:1;\"}");
+    Query query;
+    ASSERT_TRUE(query.thread.Start(&client, "https://silent.test/server/address", "A", "C", "T"));
+    ASSERT_TRUE(client.WaitBlocked(1));
+    query.thread.Stop();
+    ASSERT_TRUE(query.results.WaitFor(1, 0));
+    ASSERT_EQ(query.results.Get(), std::vector<std::string>{""}) << "round " << round;
+  }
 }
 
 TEST(AccessQueryTest, DestroyingARunningQueryCallsNoCallback) {

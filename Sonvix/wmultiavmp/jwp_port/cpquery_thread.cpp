@@ -154,7 +154,7 @@ bool AccessQueryThread::Start(sonvix::IJwpHttpClient* client, const std::string&
   Stop();
   const std::vector<std::string> parts = SplitParts(serverAddr);
   if (parts.empty()) {
-    AVMP_LOG(4, "Start Split empty %s", serverAddr.c_str());
+    AVMP_LOG(2, "Start Split empty %s", serverAddr.c_str());
     return false;
   }
   m_appId = appId;
@@ -190,6 +190,9 @@ bool AccessQueryThread::Start(sonvix::IJwpHttpClient* client, const std::string&
 }
 
 void AccessQueryThread::Stop() {
+  // The query thread is told first: an answer that a cancelled runner still brings in
+  // must not become the result of a query its owner has ended.
+  SignalStop();
   CancelRunners();
   StopThread();
   WBASELIB::WAutoLock hold(&m_lock);
@@ -215,7 +218,7 @@ int AccessQueryThread::ThreadProcEx() {
     if (got == 2) {
       const uint32_t now = WBASELIB::WGetTickCount();
       if (now - start >= kAccessQueryTimeoutMs) {
-        AVMP_LOG(4, "Wait Acces timeout %u, %u", now, start);
+        AVMP_LOG(2, "Wait Acces timeout %u, %u", now, start);
         break;
       }
       continue;
