@@ -2,8 +2,9 @@
 // (send on the owner's thread, a work thread reading, events popped on notification)
 // beside a plain blocking socket, both against the same blocking echo server in this
 // process: round-trip latency of one message, and throughput of a pipelined stream of
-// 64 messages (1 MiB) echoed back whole. Ends with the layer's time over the plain one
-// (above 1: slower).
+// 64 messages (1 MiB) echoed back whole; and the round trip of the plain socket read on
+// another thread, the one crossing the layer cannot leave out. Ends with the layer's
+// time over the plain one (above 1: slower).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 
@@ -241,6 +242,41 @@ void LayerRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
 
+// The plain socket with the layer's one crossing: a reader thread reads what arrives and
+// hands it to the sending thread through a condition variable, as the layer's work
+// thread hands its events to the owner. The floor of any design in which a work thread
+// reads and the owner's thread takes the data.
+void PlainHandOverRoundTrip(benchmark::State& state) {
+  const int fd = ConnectPlain();
+  if (fd < 0) return state.SkipWithError("connect failed");
+  std::mutex mutex;
+  std::condition_variable cond;
+  uint64_t received = 0;
+  std::thread reader([&] {
+    std::vector<char> buf(65536);
+    for (;;) {
+      const ssize_t r = read(fd, buf.data(), buf.size());
+      if (r <= 0) return;
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        received += uint64_t(r);
+      }
+      cond.notify_one();
+    }
+  });
+  uint64_t total = 0;
+  for (auto _ : state) {
+    WriteAll(fd, Message().data(), kMessage);
+    total += kMessage;
+    std::unique_lock<std::mutex> lock(mutex);
+    cond.wait(lock, [&] { return received >= total; });
+  }
+  shutdown(fd, SHUT_RDWR);
+  reader.join();
+  close(fd);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
+}
+
 // A reader thread counts the echo while the benchmark thread writes: a blocking client
 // cannot pipeline 1 MiB on one thread without risking both sides blocked in writes.
 void PlainStream(benchmark::State& state) {
@@ -295,6 +331,7 @@ using bench::RecordingReporter;
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("plain_rtt_16k", PlainRoundTrip)->UseRealTime();
+  benchmark::RegisterBenchmark("plain_handover_rtt_16k", PlainHandOverRoundTrip)->UseRealTime();
   benchmark::RegisterBenchmark("layer_rtt_16k", LayerRoundTrip)->UseRealTime();
   benchmark::RegisterBenchmark("plain_stream_1m", PlainStream)->UseRealTime();
   benchmark::RegisterBenchmark("layer_stream_1m", LayerStream)->UseRealTime();
@@ -307,6 +344,10 @@ int main(int argc, char** argv) {
   if (plainRtt > 0 && layerRtt > 0)
     std::printf("ratio layer/plain round trip of 16 KiB: %.2f (%.1f us vs %.1f us)\n", layerRtt / plainRtt,
                 layerRtt / 1000, plainRtt / 1000);
+  const double handOverRtt = reporter.Ns("plain_handover_rtt_16k/real_time");
+  if (handOverRtt > 0 && layerRtt > 0)
+    std::printf("ratio layer/plain with one hand-over, round trip of 16 KiB: %.2f (%.1f us vs %.1f us)\n",
+                layerRtt / handOverRtt, layerRtt / 1000, handOverRtt / 1000);
   const double plainStream = reporter.Ns("plain_stream_1m/real_time");
   const double layerStream = reporter.Ns("layer_stream_1m/real_time");
   const double mib = double(kStreamMessages) * kMessage / (1024.0 * 1024.0);
