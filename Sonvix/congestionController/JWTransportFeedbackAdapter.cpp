@@ -14,13 +14,13 @@ void JWTransportFeedbackAdapter::AddPacket(uint32_t /*ssrc*/, uint16_t sequence,
   const int64_t now = m_clock->TimeInMilliseconds();
   PacketFeedbackEntry entry;
   entry.creationTimeMs = now;
-  entry.sequence = sequence;
+  entry.sequenceNumber = sequence;
   entry.payloadSize = size;
   entry.localNetId = m_localNetId;
   entry.remoteNetId = m_remoteNetId;
   entry.probeClusterId = probe.probeClusterId;
-  entry.minProbes = probe.probeClusterMinProbes;
-  entry.minBytes = probe.probeClusterMinBytes;
+  entry.probeClusterMinProbes = probe.probeClusterMinProbes;
+  entry.probeClusterMinBytes = probe.probeClusterMinBytes;
   m_history.AddAndRemoveOld(entry);
   m_history.OnSentPacket(sequence, now);
 }
@@ -66,7 +66,7 @@ std::vector<PacketFeedbackEntry> JWTransportFeedbackAdapter::BuildFeedbackVector
   int failedLookups = 0;
   const auto lookUp = [&](uint16_t sequence, int64_t arrivalMs, bool remove) {
     PacketFeedbackEntry record;
-    record.sequence = sequence;
+    record.sequenceNumber = sequence;
     record.arrivalTimeMs = arrivalMs;
     if (!m_history.GetFeedback(&record, remove)) ++failedLookups;
     if (record.localNetId == m_localNetId && record.remoteNetId == m_remoteNetId) records.push_back(record);

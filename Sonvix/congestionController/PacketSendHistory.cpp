@@ -8,10 +8,10 @@ void PacketSendHistory::AddAndRemoveOld(const PacketFeedbackEntry& entry) {
     RemoveInFlightBytes(m_history.begin()->second);
     m_history.erase(m_history.begin());
   }
-  const int64_t longSequence = m_unwrapper.Unwrap(entry.sequence);
+  const int64_t longSequence = m_unwrapper.Unwrap(entry.sequenceNumber);
   const auto [it, inserted] = m_history.emplace(longSequence, entry);
   if (!inserted) return;
-  it->second.longSequence = longSequence;
+  it->second.longSequenceNumber = longSequence;
   if (it->second.sendTimeMs >= 0) AddInFlightBytes(it->second);
 }
 
@@ -25,7 +25,7 @@ bool PacketSendHistory::OnSentPacket(uint16_t sequence, int64_t sendTimeMs) {
 }
 
 bool PacketSendHistory::GetFeedback(PacketFeedbackEntry* entry, bool remove) {
-  const int64_t longSequence = m_unwrapper.Unwrap(entry->sequence);
+  const int64_t longSequence = m_unwrapper.Unwrap(entry->sequenceNumber);
   AcknowledgeUpTo(longSequence);
   const auto it = m_history.find(longSequence);
   if (it == m_history.end()) return false;
@@ -50,7 +50,7 @@ void PacketSendHistory::AcknowledgeUpTo(int64_t longSequence) {
 
 bool PacketSendHistory::CountsInFlight(const PacketFeedbackEntry& entry) const {
   if (entry.sendTimeMs < 0 || entry.payloadSize == 0) return false;
-  return !m_lastAcked || entry.longSequence > *m_lastAcked;
+  return !m_lastAcked || entry.longSequenceNumber > *m_lastAcked;
 }
 
 void PacketSendHistory::AddInFlightBytes(const PacketFeedbackEntry& entry) {

@@ -68,15 +68,15 @@ TEST_F(FeedbackAdapterTest, BuildsARecordForEveryReportedSequenceInTheSendersTim
   };
   ASSERT_EQ(records.size(), std::size(want));
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(records[i].sequence, want[i].sequence);
+    EXPECT_EQ(records[i].sequenceNumber, want[i].sequence);
     EXPECT_EQ(records[i].sendTimeMs, want[i].send) << want[i].sequence;
     EXPECT_EQ(records[i].creationTimeMs, want[i].send) << want[i].sequence;
     EXPECT_EQ(records[i].arrivalTimeMs, want[i].arrival) << want[i].sequence;
     EXPECT_EQ(records[i].payloadSize, want[i].size) << want[i].sequence;
     EXPECT_EQ(records[i].probeClusterId, want[i].cluster) << want[i].sequence;
   }
-  EXPECT_EQ(records[5].minProbes, 5);
-  EXPECT_EQ(records[5].minBytes, 3000);
+  EXPECT_EQ(records[5].probeClusterMinProbes, 5);
+  EXPECT_EQ(records[5].probeClusterMinBytes, 3000);
   EXPECT_EQ(m_adapter.GetOutstandingBytes(), 0u);
 
   // Received packets leave the history; missing ones stay until reported received.
