@@ -89,13 +89,6 @@ class IAVQosServerObserver {
   ~IAVQosServerObserver() = default;
 };
 
-// State for the bitrate controller.
-class IAVQosStateObserver {
- public:
-  virtual int32_t OnQosState(const QosState* state) = 0;
-  virtual ~IAVQosStateObserver() = default;
-};
-
 // The send-side client of one outgoing stream.
 class IAVQosClientS {
  public:
