@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The fake access point and the connection in processes of their own: login, join, and
+// no token in either's output.
+TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
+  testsupport::TempDir dir;
+  const std::string cpOut = dir.path() + "/cp.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  ASSERT_TRUE(cp.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", link, "--app", "A", "--token", "toolSECRET",
+                                 "--user", "U", "--group", "G"},
+                                jwpOut);
+  ASSERT_TRUE(jwp.Started());
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener login 0", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener join 0", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "status 6 CONN_STATUS_GROUPJOINED", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(cpOut, R"(recv {"business":"GS","id":14100,"group_id":"G"})", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(cpOut, R"("token":"***")", 20000));
+  EXPECT_EQ(testsupport::ReadFile(cpOut).find("toolSECRET"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(jwpOut).find("toolSECRET"), std::string::npos);
+}
+
+}  // namespace
