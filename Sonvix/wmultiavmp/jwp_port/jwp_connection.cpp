@@ -819,33 +819,9 @@ void JwpConnectionImpl::HandleLoginReply(const rapidjson::Document& document) {
 }
 
 void JwpConnectionImpl::HandleGroupMediaList(const rapidjson::Document& document) {
-  auto users = document.FindMember("user_info");
-  if (users == document.MemberEnd() || !users->value.IsArray()) return;
   std::vector<WBASELIB::TStringBase<char>> ids;
   std::vector<sonvix::JwpMediaRecord> media;
-  auto record = [](const char* user, const rapidjson::Value& item) {
-    sonvix::JwpMediaRecord out;
-    out.userId = Text(user).c_str();
-    out.mediaType = ReadInt(item, "media_type", -1);
-    out.mediaId = Text(ReadString(item, "media_id")).c_str();
-    out.mediaName = Text(ReadString(item, "media_name")).c_str();
-    out.mediaOwner = Text(ReadString(item, "media_owner")).c_str();
-    return out;
-  };
-  for (const auto& user : users->value.GetArray()) {
-    const char* userId = ReadString(user, "user_id");
-    if (user.IsObject()) {
-      auto infos = user.FindMember("media_info");
-      if (infos != user.MemberEnd() && infos->value.IsArray()) {
-        for (const auto& info : infos->value.GetArray()) media.push_back(record(userId, info));
-      }
-    }
-    ids.emplace_back(Text(userId).c_str());
-  }
-  auto group = document.FindMember("group_media");
-  if (group != document.MemberEnd() && group->value.IsArray()) {
-    for (const auto& item : group->value.GetArray()) media.push_back(record(ReadString(item, "user_id"), item));
-  }
+  if (!ReadGroupMediaList(document, &ids, &media)) return;
   WBASELIB::WAutoLock hold(&m_connLock);
   ids.emplace_back(m_userId.c_str());
   for (auto* listener : std::vector<sonvix::IJwpConnectionListener*>(m_listeners.begin(), m_listeners.end()))

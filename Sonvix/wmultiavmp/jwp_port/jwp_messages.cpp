@@ -169,6 +169,40 @@ void BuildLoginRequest(const LoginRequest& login, rapidjson::Document* document)
   AddString(document, "client_guid", login.deviceId.c_str());
 }
 
+bool ReadGroupMediaList(const rapidjson::Value& document, std::vector<WBASELIB::TStringBase<char>>* ids,
+                        std::vector<sonvix::JwpMediaRecord>* media) {
+  if (!document.IsObject()) return false;
+  auto users = document.FindMember("user_info");
+  if (users == document.MemberEnd() || !users->value.IsArray()) return false;
+  auto record = [](const char* user, const rapidjson::Value& item) {
+    sonvix::JwpMediaRecord out;
+    out.userId = user ? user : "";
+    out.mediaType = ReadInt(item, "media_type", -1);
+    const char* text = ReadString(item, "media_id");
+    out.mediaId = text ? text : "";
+    text = ReadString(item, "media_name");
+    out.mediaName = text ? text : "";
+    text = ReadString(item, "media_owner");
+    out.mediaOwner = text ? text : "";
+    return out;
+  };
+  for (const auto& user : users->value.GetArray()) {
+    const char* userId = ReadString(user, "user_id");
+    if (user.IsObject()) {
+      auto infos = user.FindMember("media_info");
+      if (infos != user.MemberEnd() && infos->value.IsArray()) {
+        for (const auto& info : infos->value.GetArray()) media->push_back(record(userId, info));
+      }
+    }
+    ids->emplace_back(userId ? userId : "");
+  }
+  auto group = document.FindMember("group_media");
+  if (group != document.MemberEnd() && group->value.IsArray()) {
+    for (const auto& item : group->value.GetArray()) media->push_back(record(ReadString(item, "user_id"), item));
+  }
+  return true;
+}
+
 bool ParseXmlCommand(const char* data, size_t length, TiXmlElement* element) {
   if (data == nullptr || length == 0) return false;
   const std::string text(data, length);  // the parser reads up to a terminating zero

@@ -10,8 +10,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
+
+#include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
 
 namespace jwp_port {
 
@@ -71,6 +74,11 @@ struct LoginRequest {
   int32_t registeredUser = 0;
 };
 void BuildLoginRequest(const LoginRequest& login, rapidjson::Document* document);
+
+// The group media list 14109: the member ids and media records it names (the own user id
+// not yet appended); false when "user_info" is absent or not an array.
+bool ReadGroupMediaList(const rapidjson::Value& document, std::vector<WBASELIB::TStringBase<char>>* ids,
+                        std::vector<sonvix::JwpMediaRecord>* media);
 
 // --- XML
 
