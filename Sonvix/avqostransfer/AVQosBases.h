@@ -29,7 +29,9 @@ class CAVQosClientSBase : public IAVQosClientS {
   std::string m_streamId;
 };
 
-class CAVQosClientRBase : public IAVQosClientR, public IAVQosMsgProcessor {
+// Second-generation messages are nothing to do here; the second-generation receive
+// client overrides them.
+class CAVQosClientRBase : public IAVQosClientR, public AVQosV1Ignored {
  public:
   CAVQosClientRBase(int32_t mediaType, uint32_t channelId, uint32_t sessionId, IAVQosMsgCallback* msgCallback);
   virtual ~CAVQosClientRBase() = default;
@@ -47,20 +49,7 @@ class CAVQosClientRBase : public IAVQosClientR, public IAVQosMsgProcessor {
   void OnCfgMsg(const uint8_t*, uint32_t, uint32_t) override {}
   void OnDelayMsg(const QosDelayMsg&, uint32_t, uint32_t) override {}
   void OnTransportFeedback(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
-  void OnVideoEncInfoV1(const uint8_t*, uint32_t, uint32_t) override {}
-  void OnVideoEncInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
-  void OnWndInfoV1Ack(uint32_t, uint32_t, uint32_t) override {}
   void OnKeyframeMsg(const uint8_t*, uint32_t, uint32_t) override {}
-  void OnDataUnitV1MediaSeg(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                            uint32_t) override {}
-  void OnDataUnitV1FecPacket(const uint8_t*, uint32_t, uint16_t, uint32_t, uint8_t, uint32_t, uint32_t) override {}
-  void OnDataUnitV1NackPacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                              uint32_t) override {}
-  void OnDataUnitV1ProbePacket(uint16_t, const uint8_t*, uint32_t, uint8_t, uint8_t, uint8_t, uint32_t,
-                               uint32_t) override {}
-  void OnVideoWndSizeV1(const uint8_t*, uint32_t, uint32_t) override {}
-  void OnNackReqV1(const std::vector<uint16_t>&, uint32_t, uint32_t) override {}
-  void OnV1RecvInfoFeedback(const uint8_t*, uint32_t, uint32_t) override {}
 
   // Set by the owning wrapper after construction.
   CAVQosMsgParser* m_pParser = nullptr;

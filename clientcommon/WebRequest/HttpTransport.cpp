@@ -179,9 +179,10 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
   {
     std::lock_guard<std::mutex> guard(g_tlsMutex);
-    if (!g_extraCaFile.empty()) {
+    const std::string& caFile = exchange.extraCaFile.empty() ? g_extraCaFile : exchange.extraCaFile;
+    if (!caFile.empty()) {
       // The system's CAs stay trusted through the CA folder.
-      curl_easy_setopt(e, CURLOPT_CAINFO, g_extraCaFile.c_str());
+      curl_easy_setopt(e, CURLOPT_CAINFO, caFile.c_str());
       curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, g_verify ? 1L : 0L);

@@ -31,6 +31,7 @@ struct HttpExchange {
   std::vector<std::pair<std::string, std::string>> headers;  // name, value
   std::string body;                                          // sent when not GET
   uint32_t timeoutMs = 30000;
+  std::string extraCaFile;  // trusted beside the system's CAs; empty: the process-wide one
 };
 
 struct HttpReply {

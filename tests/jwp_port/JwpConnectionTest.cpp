@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "gantrel/framework/componentfactory.h"
 #include "platform/clock.h"
+#include "tests/jwp_port/AccessQueryHelpers.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/JwpListenerRecorder.h"
@@ -315,6 +317,69 @@ TEST_F(JwpConnectionTest, OverdueRepliesEndTheLoginOrTheJoin) {
   ASSERT_TRUE(listener.WaitFor("join 30"));
   EXPECT_EQ(conn->GetInnerStatus(), 4);
   EXPECT_TRUE(logs.Contains("reply time out in status CONN_STATUS_GROUPJOING"));
+}
+
+// ------------------------------------------------------- access-point query
+
+class JwpQueryLoginTest : public JwpConnectionTest {
+ protected:
+  static constexpr const char* kQuery = "https://cp.test/server/address";
+  void SetUp() override {
+    JwpConnectionTest::SetUp();
+    http.Answer(kQuery, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
+  }
+  HRESULT Login(const char* token = kToken) {
+    return conn->Login(kQuery, &http, "app", token, "dev", "comp", "user", "", "", false, false);
+  }
+  jwpquerytest::ScriptedHttpClient http;
+};
+
+TEST_F(JwpQueryLoginTest, LoginEqualToAFinishedPreLoginConnectsWithoutASecondQuery) {
+  ASSERT_EQ(conn->PreLogin(kQuery, &http, "app", kToken, "comp"), S_OK);
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("access query result TCP:127.0.0.1:"); }));
+  EXPECT_EQ(conn->GetInnerStatus(), 1);  // the address is kept for the login
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
+  EXPECT_STREQ(conn->GetServerAddr().c_str(), kQuery);
+}
+
+TEST_F(JwpQueryLoginTest, LoginWithOtherValuesLogsOutAndQueriesAgain) {
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
+  ASSERT_EQ(Login("otherSECRET"), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0", 2));
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "logout 0", "login 0"}));
+  EXPECT_EQ(http.Asked().size(), 2u);
+  for (const std::string& line : logs.Get()) EXPECT_EQ(line.find("otherSECRET"), std::string::npos) << line;
+}
+
+TEST_F(JwpQueryLoginTest, AQueryWithoutAnAddressFailsTheLoginWith30) {
+  http.Answer(kQuery, R"({"code":1})");
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  EXPECT_EQ(conn->GetInnerStatus(), 0);
+}
+
+TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
+  const char* plain = "http://cp.test/server/address";
+  http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
+  const HRESULT hr = conn->Login(plain, &http, "app", kToken, "dev", "comp", "user", "", "", false, false);
+  if (hr == S_OK) {
+    // Nothing to ask: the query ends empty at its time-out.
+    platform::AdvanceClockForTest(int64_t(kAccessQueryTimeoutMs) * 1000);
+    ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  }
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_TRUE(http.Asked().empty());
+
+  JwpConnectionSettings::SetAllowPlainHttpQuery(true);
+  conn->Logout();
+  EXPECT_EQ(conn->Login(plain, &http, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  JwpConnectionSettings::SetAllowPlainHttpQuery(false);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
 }
 
 // ---------------------------------------------------------------- reconnect

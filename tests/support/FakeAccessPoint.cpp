@@ -69,7 +69,9 @@ bool FakeAccessPoint::WaitForCount(const std::string& part, size_t count, uint32
 }
 
 bool FakeAccessPoint::Push(const std::string& text) {
-  const std::vector<uint16_t> open = m_server.OpenSessions();
+  // The client may see its session up before this side has taken the accept.
+  std::vector<uint16_t> open;
+  m_server.WaitUntil([&] { return !(open = m_server.OpenSessions()).empty(); }, 5000);
   if (open.empty()) return false;
   return m_server.Send(open.back(), std::vector<uint8_t>(text.begin(), text.end())) == S_OK;
 }

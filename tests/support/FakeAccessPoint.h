@@ -53,7 +53,7 @@ class FakeAccessPoint {
   size_t CountWith(const std::string& part) { return TextsWith(part).size(); }
   bool WaitForCount(const std::string& part, size_t count, uint32_t timeoutMs = 10000);
 
-  // Sends to the newest open session; false when there is none.
+  // Sends to the newest open session, waiting up to 5 s for one; false when there is none.
   bool Push(const std::string& text);
   bool PushForcedLogout() { return Push(R"({"business":"BASE","id":10004})"); }
   bool PushBye() { return Push(R"(<cmd id="8709"/>)"); }

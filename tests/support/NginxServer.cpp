@@ -28,8 +28,14 @@ bool Accepts(uint16_t port) {
   return ok;
 }
 
-std::string Locations(const std::string& root) {
+std::string Locations(const std::string& root, const std::string& accessLog) {
+  // The access-point query service: /server/address answers answers/default,
+  // /<name>/server/address answers answers/<name>; both log the request's URI.
+  const std::string logged = "access_log " + accessLog + " request_uri; ";
   return "    root " + root + ";\n"
+         "    location = /server/address { " + logged + "try_files /answers/default =404; }\n"
+         "    location ~ ^/(?<answer>[A-Za-z0-9_-]+)/server/address$ { " + logged +
+         "try_files /answers/$answer =404; }\n"
          "    location = /object { return 200 '{\"a\":1,\"s\":\"x\"}\\n'; }\n"
          "    location = /array { return 200 '[{\"a\":1},{\"b\":2}]'; }\n"
          "    location = /forbidden { return 403; }\n"
@@ -37,9 +43,10 @@ std::string Locations(const std::string& root) {
          "    location = /data.json { }\n";
 }
 
-std::string TlsServer(uint16_t port, const std::string& cert, const std::string& key, const std::string& root) {
+std::string TlsServer(uint16_t port, const std::string& cert, const std::string& key, const std::string& root,
+                      const std::string& accessLog) {
   return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n    ssl_certificate " + cert +
-         ";\n    ssl_certificate_key " + key + ";\n" + Locations(root) + "  }\n";
+         ";\n    ssl_certificate_key " + key + ";\n" + Locations(root, accessLog) + "  }\n";
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ NginxServer::NginxServer() {
       "done\n"
       "openssl req -x509 " + ec + " -keyout self.key -out self.pem -days 2 -subj /CN=localhost "
       "-addext subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-      "mkdir -p www tmp\n"
+      "mkdir -p www/answers tmp\n"
       "head -c 65536 /dev/zero | tr '\\0' 'x' > www/slow.json\n";
   if (Shell("(" + script + ") >" + d + "/openssl.log 2>&1") != 0) return;
   std::string data = "{\"items\":[";
@@ -75,16 +82,19 @@ NginxServer::NginxServer() {
   m_other = FreePort();
   m_self = FreePort();
   const std::string www = d + "/www";
+  const std::string log = d + "/access.log";
   const std::string conf =
       "daemon off;\nmaster_process off;\nerror_log " + d + "/error.log;\npid " + d + "/nginx.pid;\n"
       "events { worker_connections 4096; }\n"
-      "http {\n  access_log off;\n  default_type application/json;\n  keepalive_requests 100000;\n"
+      "http {\n  access_log off;\n  log_format request_uri '$request_uri';\n"
+      "  default_type application/json;\n  keepalive_requests 100000;\n"
       "  client_body_temp_path " + d + "/tmp/body;\n  proxy_temp_path " + d + "/tmp/proxy;\n"
       "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
       "  scgi_temp_path " + d + "/tmp/scgi;\n"
-      "  server {\n    listen 127.0.0.1:" + std::to_string(m_http) + ";\n" + Locations(www) + "  }\n" +
-      TlsServer(m_https, d + "/loop.pem", d + "/loop.key", www) + TlsServer(m_other, d + "/other.pem", d + "/other.key", www) +
-      TlsServer(m_self, d + "/self.pem", d + "/self.key", www) + "}\n";
+      "  server {\n    listen 127.0.0.1:" + std::to_string(m_http) + ";\n" + Locations(www, log) + "  }\n" +
+      TlsServer(m_https, d + "/loop.pem", d + "/loop.key", www, log) +
+      TlsServer(m_other, d + "/other.pem", d + "/other.key", www, log) +
+      TlsServer(m_self, d + "/self.pem", d + "/self.key", www, log) + "}\n";
   WriteFile(d + "/nginx.conf", conf);
   m_nginx = std::make_unique<ChildProcess>(std::vector<std::string>{"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
                                            d + "/nginx.out");
@@ -109,6 +119,21 @@ std::string NginxServer::OtherHostUrl(const std::string& path) const {
 }
 std::string NginxServer::SelfSignedUrl(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(m_self) + path;
+}
+void NginxServer::SetAnswer(const std::string& name, const std::string& body) {
+  WriteFile(m_dir / ("www/answers/" + name), body);
+}
+std::vector<std::string> NginxServer::AccessLog() const {
+  std::vector<std::string> lines;
+  const std::string text = ReadFile(m_dir / "access.log");
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return lines;
 }
 std::string NginxServer::DataJson() const { return ReadFile(m_dir / "www/data.json"); }
 std::string NginxServer::ErrorLog() const {

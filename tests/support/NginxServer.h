@@ -8,10 +8,14 @@
 //   /forbidden  403
 //   /slow    a 64 KB file sent at 1 KB/s
 //   /data.json  a 2 KB JSON file
+//   /server/address, /<name>/server/address  the access-point query service: the
+//               answer set for "default" or <name> (404 when none); each request's
+//               URI goes to the access log
 // nginx ends with the object.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +36,10 @@ class NginxServer {
   std::string HttpsUrl(const std::string& path) const;          // the CA's certificate for 127.0.0.1
   std::string OtherHostUrl(const std::string& path) const;      // the CA's certificate for another name
   std::string SelfSignedUrl(const std::string& path) const;     // a self-signed certificate
+  // Sets what /<name>/server/address (name "default": /server/address) answers.
+  void SetAnswer(const std::string& name, const std::string& body);
+  // The URI of every request to the query service, in the order nginx finished them.
+  std::vector<std::string> AccessLog() const;
   // The JSON text of /data.json.
   std::string DataJson() const;
   // What nginx wrote on failure.

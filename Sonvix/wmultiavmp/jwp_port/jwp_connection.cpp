@@ -31,6 +31,7 @@ const char* const kStatusNames[] = {
 std::mutex g_settingsMutex;
 std::string g_defaultQueryUrl;           // guarded by g_settingsMutex
 std::atomic<uint32_t> g_replyTimeoutMs{15000};
+std::atomic<bool> g_allowPlainHttpQuery{false};
 
 bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 std::string Text(const char* text) { return text ? text : ""; }
@@ -75,6 +76,8 @@ std::string JwpConnectionSettings::DefaultQueryUrl() {
 
 void JwpConnectionSettings::SetReplyTimeoutMs(uint32_t ms) { g_replyTimeoutMs.store(ms); }
 uint32_t JwpConnectionSettings::ReplyTimeoutMs() { return g_replyTimeoutMs.load(); }
+void JwpConnectionSettings::SetAllowPlainHttpQuery(bool allow) { g_allowPlainHttpQuery.store(allow); }
+bool JwpConnectionSettings::AllowPlainHttpQuery() { return g_allowPlainHttpQuery.load(); }
 
 const char* JwpConnectionImpl::StatusName(int32_t status) {
   return status >= 0 && status <= kGroupJoined ? kStatusNames[status] : "CONN_STATUS_UNKNOWN";
@@ -247,7 +250,7 @@ HRESULT JwpConnectionImpl::Logout() {
   AVMP_LOG(2, "Logout Call, ServerType %u", unsigned(serverType));
   if (const uint32_t timer = m_timerId.exchange(0); timer != 0 && m_pTimerAllocator)
     m_pTimerAllocator->FreeTimer(timer);
-  m_query->Stop();
+  StopQuery();
   LeaveGroup();
   {
     WBASELIB::WAutoLock hold(&m_connLock);
@@ -467,7 +470,9 @@ bool JwpConnectionImpl::StartConnect() {
     }
     ChangeToStatus(kAccessQuerying, 0);
     const std::string url = address.empty() ? JwpConnectionSettings::DefaultQueryUrl() : address;
-    if (!m_query->Start(client, url, appId, companyId, token)) {
+    AccessQuerySettings settings;
+    settings.allowPlainHttp = JwpConnectionSettings::AllowPlainHttpQuery();
+    if (!m_query->Start(client, url, appId, companyId, token, settings)) {
       AVMP_LOG(2, "access query start fail");
       ChangeToStatus(kUnconnect, 30);
       return false;
@@ -478,7 +483,15 @@ bool JwpConnectionImpl::StartConnect() {
   return false;
 }
 
+void JwpConnectionImpl::StopQuery() {
+  // A listener told of the query's result may log out from the query's own thread,
+  // which cannot wait for itself; the query ends there anyway.
+  if (m_query->IsRunning() && pthread_equal(pthread_self(), m_query->GetThreadHandle())) return;
+  m_query->Stop();
+}
+
 void JwpConnectionImpl::OnQueryResult(const std::string& address) {
+  AVMP_LOG(2, "access query result %s", address.c_str());
   if (address.empty()) {
     ChangeToStatus(kUnconnect, 30);
     return;

@@ -44,6 +44,10 @@ struct JwpConnectionSettings {
   // How long a login or join request waits for its reply.
   static void SetReplyTimeoutMs(uint32_t ms);
   static uint32_t ReplyTimeoutMs();
+  // The query carries the token in its URL: a plain "http://" query service is asked
+  // only when this is set (off by default).
+  static void SetAllowPlainHttpQuery(bool allow);
+  static bool AllowPlainHttpQuery();
 };
 
 class JwpConnectionImpl final : public sonvix::IJwpConnection,
@@ -126,6 +130,8 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
                        const char* token, const char* companyId);
   bool StartConnect();
   void OnQueryResult(const std::string& address);
+  // Ends a running query, unless called from the query's own result callback.
+  void StopQuery();
   void DoConnectServer(const std::string& address);
   void ChangeToStatus(int32_t status, int32_t reason);
   void Tick();
