@@ -11,11 +11,13 @@
 //     (default 1) on 127.0.0.1:P and prints every text it receives ("recv <text>"), its
 //     tokens and check codes masked.
 //   avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S]
+//                [--ca FILE] [--plain-http 1]
 //   avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]
 //     logs an access connection in (through the access-point query, or straight to a
 //     session address link such as "TCP:127.0.0.1:P;"), joins group G, and prints every
 //     state change ("status N NAME") and listener call ("listener ...") until a signal
-//     or S seconds.
+//     or S seconds. An http(s) query goes through the libcurl client, which verifies the
+//     peer (FILE: a further CA to trust); plain http only with --plain-http 1.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "platform/paths.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
+#include "tests/support/CurlHttpClient.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/FakeStreamServer.h"
 
@@ -45,7 +48,8 @@ int Usage() {
                "usage: avmptool streamserver --port P [--transport tcp|udp|kcp] [--app A] [--sec S] "
                "[--result R] [--version V]\n"
                "       avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]\n"
-               "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S]\n"
+               "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S] [--ca FILE]\n"
+               "                    [--plain-http 1]\n"
                "       avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]\n");
   return 2;
 }
@@ -162,10 +166,13 @@ int RunJwp(const std::map<std::string, std::string>& options) {
   auto* conn = static_cast<jwp_port::JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
   PrintingListener listener;
   conn->AddListener(&listener);
+  testsupport::CurlHttpClientSettings httpSettings;
+  httpSettings.caFile = Get(options, "ca", "");
+  testsupport::CurlHttpClient http(httpSettings);
+  jwp_port::JwpConnectionSettings::SetAllowPlainHttpQuery(Get(options, "plain-http", "0") == "1");
   if (!query.empty()) {
-    // An http(s) query needs the online manager's HTTP client; a session address link
-    // connects straight to the access point.
-    hr = conn->Login(query.c_str(), nullptr, Get(options, "app", "").c_str(), Get(options, "token", "").c_str(), "",
+    // A session address link connects straight to the access point.
+    hr = conn->Login(query.c_str(), &http, Get(options, "app", "").c_str(), Get(options, "token", "").c_str(), "",
                      "", user.c_str(), "", "", false, false);
   } else {
     hr = conn->LoginOldGw(Get(options, "guid", "").c_str(), user.c_str(),
