@@ -11,7 +11,9 @@
 #include "gantrel/framework/componentfactory.h"
 #include "platform/clock.h"
 #include "tests/jwp_port/AccessQueryHelpers.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAccessPoint.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/JwpListenerRecorder.h"
 #include "tests/support/TestFramework.h"
@@ -180,6 +182,22 @@ TEST_F(JwpConnectionTest, EachStateGatesRequestsAndMapsToItsExternalStatus) {
   EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "userjoined marker1", "join 0", "leave 0",
                                                          "logout 0"}));
   EXPECT_TRUE(ap->WaitForCount("\"id\":10002", 1));
+}
+
+// A peer that takes the connection but never answers holds the session in creation.
+TEST_F(JwpConnectionTest, ASessionBeingCreatedCountsAsConnectingAndLogsOutWithReason0) {
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess silent(
+      {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "SYSTEM:sleep 60"},
+      "/dev/null");
+  ASSERT_TRUE(silent.Started());
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  ASSERT_EQ(conn->Login(link.c_str(), nullptr, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  EXPECT_EQ(conn->GetInnerStatus(), 2);
+  EXPECT_EQ(conn->GetStatus(), 1);
+  conn->Logout();
+  EXPECT_EQ(listener.Events(), std::vector<std::string>{"logout 0"});
 }
 
 TEST_F(JwpConnectionTest, RefusedLoginsReportTheMappedCodeWithTheConflictingClient) {
@@ -353,6 +371,19 @@ TEST_F(JwpQueryLoginTest, LoginWithOtherValuesLogsOutAndQueriesAgain) {
   EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "logout 0", "login 0"}));
   EXPECT_EQ(http.Asked().size(), 2u);
   for (const std::string& line : logs.Get()) EXPECT_EQ(line.find("otherSECRET"), std::string::npos) << line;
+}
+
+// A login while the query still runs stops it: the stopped query fails that login (30)
+// before the new one begins.
+TEST_F(JwpQueryLoginTest, ALoginDuringTheQueryReportsTheStoppedQueryAsAFailedLogin) {
+  const char* silent = "https://silent.test/server/address";  // its Get blocks until cancelled
+  ASSERT_EQ(conn->Login(silent, &http, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  ASSERT_TRUE(avmptest::WaitFor([&] { return !http.Asked().empty(); }));
+  EXPECT_EQ(conn->GetInnerStatus(), 1);
+  EXPECT_EQ(conn->GetStatus(), 1);
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 30 ,,", "login 0"}));
 }
 
 TEST_F(JwpQueryLoginTest, AQueryWithoutAnAddressFailsTheLoginWith30) {
