@@ -37,7 +37,7 @@ bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 std::string Text(const char* text) { return text ? text : ""; }
 
 // Contains an http or https scheme prefix, in either case.
-bool IsHttpAddress(const std::string& address) {
+bool HasHttpScheme(const std::string& address) {
   std::string lower(address);
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
   return lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
@@ -156,7 +156,7 @@ HRESULT JwpConnectionImpl::RemoveListener(sonvix::IJwpConnectionListener* listen
 HRESULT JwpConnectionImpl::PreLogin(const char* serverAddr, sonvix::IJwpHttpClient* client, const char* appId,
                                     const char* token, const char* companyId) {
   if (Empty(appId) || Empty(token) || std::strlen(appId) > kMaxIdLength) return E_INVALIDARG;
-  if (!IsHttpAddress(Text(serverAddr))) {
+  if (!HasHttpScheme(Text(serverAddr))) {
     AVMP_LOG(2, "PreLogin, lpszServerAddrLink %s is not http(s) addr", Text(serverAddr).c_str());
     return E_INVALIDARG;
   }
@@ -458,7 +458,7 @@ bool JwpConnectionImpl::StartConnect() {
     companyId = m_companyId;
     token = m_token;
   }
-  if (!address.empty() && !IsHttpAddress(address)) {
+  if (!address.empty() && !HasHttpScheme(address)) {
     ChangeToStatus(kCpConnecting, 0);
     DoConnectServer(address);
     return true;
