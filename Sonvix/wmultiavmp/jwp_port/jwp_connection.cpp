@@ -248,6 +248,7 @@ HRESULT JwpConnectionImpl::Logout() {
     serverType = m_serverType;
   }
   AVMP_LOG(2, "Logout Call, ServerType %u", unsigned(serverType));
+  m_timerWanted.store(0);
   if (const uint32_t timer = m_timerId.exchange(0); timer != 0 && m_pTimerAllocator)
     m_pTimerAllocator->FreeTimer(timer);
   StopQuery();
@@ -542,12 +543,9 @@ void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason) {
 
   if (old == kCpConnected && status == kLogined) {
     m_loggingOut = 0;
-    if (m_timerId.load() == 0 && m_pTimerAllocator) {
-      WBASE_NOTIFY notify;
-      notify.nNotifyMode = WBASE_NOTIFYMODE_INTERFACE;
-      notify.pNotifyObj = static_cast<IWTimer*>(this);
-      m_timerId.store(m_pTimerAllocator->MallocTimer(kTickIntervalMs, &notify));
-    }
+    // Allocated once the lock is left (EnsureTimer): the timer service calls back with
+    // its own lock held.
+    m_timerWanted.store(1);
     if (m_relogin && !m_groupId.empty() && m_serverType == kAccessPoint) {
       const std::string group = m_groupId;
       JoinGroup(group.c_str());
@@ -699,7 +697,22 @@ void JwpConnectionImpl::Tick() {
 
 // -------------------------------------------------------------- receiving
 
+void JwpConnectionImpl::EnsureTimer() {
+  if (m_timerWanted.exchange(0) == 0 || m_timerId.load() != 0 || m_pTimerAllocator == nullptr) return;
+  WBASE_NOTIFY notify;
+  notify.nNotifyMode = WBASE_NOTIFYMODE_INTERFACE;
+  notify.pNotifyObj = static_cast<IWTimer*>(this);
+  m_timerId.store(m_pTimerAllocator->MallocTimer(kTickIntervalMs, &notify));
+}
+
 bool JwpConnectionImpl::OnSessionData(const uint8_t* data, uint32_t length, uint16_t sessionId) {
+  const bool taken = DispatchData(data, length, sessionId);
+  // The login reply that reached state 4 asked for the tick.
+  EnsureTimer();
+  return taken;
+}
+
+bool JwpConnectionImpl::DispatchData(const uint8_t* data, uint32_t length, uint16_t sessionId) {
   if (data == nullptr || length < 3) return false;
   AVMP_LOG(1, "Recv sessionId=%d, data=%s", int(sessionId), Masked(data, length).c_str());
   const char* text = reinterpret_cast<const char*>(data);

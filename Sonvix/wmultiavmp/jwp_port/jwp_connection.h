@@ -139,6 +139,9 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   void SendLoginRequest();
   void ArmReplyTimeout();
 
+  bool DispatchData(const uint8_t* data, uint32_t length, uint16_t sessionId);
+  // Starts the once-a-second tick when the login asked for it and none runs.
+  void EnsureTimer();
   bool HandleOwnJson(const char* business, int32_t id, const rapidjson::Document& document);
   void HandleLoginReply(const rapidjson::Document& document);
   void HandleGroupMediaList(const rapidjson::Document& document);
@@ -173,6 +176,7 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   std::atomic<uint8_t> m_preLogin{0};
   std::atomic<uint32_t> m_timerId{0};
   std::atomic<uint32_t> m_tickRuns{0};
+  std::atomic<uint8_t> m_timerWanted{0};
   ISessionManager2* m_pSessionManager = nullptr;  // one reference
   ITimerAllocator* m_pTimerAllocator = nullptr;   // one reference
   wmultiavmp::CGlobalInterface m_global;
