@@ -26,9 +26,12 @@ const char* SkipPast(const char* p, const char* close) {
   return end ? end + std::strlen(close) : p + std::strlen(p);
 }
 
-// False when elements nest deeper than kMaxNesting. Comments, CDATA and quoted
-// attribute values are skipped; anything malformed is left to the parser.
-bool NestingWithinLimit(const char* p) {
+}  // namespace
+
+// Comments, CDATA and quoted attribute values are skipped; anything malformed is left
+// to the parser.
+bool WXmlParser_NestingWithin(const char* p, int maxDepth) {
+  if (!p) return false;
   int depth = 0;
   while (*p) {
     if (*p != '<') {
@@ -58,10 +61,12 @@ bool NestingWithinLimit(const char* p) {
     if (*p) ++p;
     if (markup || last == '/') continue;
     depth += closing ? -1 : 1;
-    if (depth > kMaxNesting) return false;
+    if (depth > maxDepth) return false;
   }
   return true;
 }
+
+namespace {
 
 // atoi's reading without its undefined behaviour on overflow.
 int ReadDecimal(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
@@ -84,7 +89,7 @@ struct XmlScan : TiXmlBase {
 
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length) {
   if (!element || !text || length == 0) return nullptr;
-  if (!NestingWithinLimit(text)) return nullptr;
+  if (!WXmlParser_NestingWithin(text, kMaxNesting)) return nullptr;
   // TinyXML's element parser fails an assertion (and aborts) when the text ends right
   // after the opening '<'.
   const char* open = XmlScan::SkipWhiteSpace(text, TIXML_ENCODING_UTF8);

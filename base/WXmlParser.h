@@ -13,6 +13,8 @@
 // caller's empty element; the parser's end position when it parsed and the element
 // is named "cmd", else null (also for elements nested more than 256 deep).
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length);
+// False when elements in the text nest deeper than maxDepth (or the text is null).
+bool WXmlParser_NestingWithin(const char* text, int maxDepth);
 // "id" as a 16-bit number into *id (untouched when absent); the attribute text or null.
 const char* WXmlParser_GetCommand(TiXmlElement* element, uint16_t* id);
 // Writes "id" as the low 16 bits in decimal; 1.

@@ -1,7 +1,13 @@
 #pragma once
 // The client's session manager, noting in order which sessions the core creates and
 // closes and which server it prefers ("prefer a.b.c.d"); everything is handed on. Only
-// the main thread creates, closes and sets the preference.
+// the main thread creates, closes and sets the preference, unless a test reads the
+// journal only once the sessions are quiet (the notes are taken under a lock).
+//
+// A test may also make sends fail: with refuseSends set, SendData refuses every message
+// that holds refusePart (set before refuseSends).
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,17 +19,19 @@ class JournalingSessionManager final : public ISessionManager2 {
  public:
   explicit JournalingSessionManager(ISessionManager2* real) : m_real(real) {}
   std::vector<std::string> journal;
+  std::atomic<bool> refuseSends{false};
+  std::string refusePart;
 
   HRESULT QueryInterface(REFIID iid, void** out) override { return m_real->QueryInterface(iid, out); }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   uint16_t CreateSession(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify) override {
     const uint16_t id = m_real->CreateSession(link, type, app, notify);
-    journal.push_back("create " + std::to_string(id));
+    Note("create " + std::to_string(id));
     return id;
   }
   HRESULT CloseSession(uint16_t id) override {
-    journal.push_back("close " + std::to_string(id));
+    Note("close " + std::to_string(id));
     return m_real->CloseSession(id);
   }
   HRESULT Start(IUnknown* framework, uint8_t server) override { return m_real->Start(framework, server); }
@@ -45,7 +53,12 @@ class JournalingSessionManager final : public ISessionManager2 {
   HRESULT UnregisterRawApplication(int32_t id) override { return m_real->UnregisterRawApplication(id); }
   WNET_EVENT* GetRawEvent(int32_t id) override { return m_real->GetRawEvent(id); }
   HRESULT FreeRawEvent(int32_t id, WNET_EVENT* event) override { return m_real->FreeRawEvent(id, event); }
-  HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override { return m_real->SendData(id, data, length); }
+  HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override {
+    if (refuseSends.load() && data &&
+        std::string(reinterpret_cast<const char*>(data), length).find(refusePart) != std::string::npos)
+      return E_FAIL;
+    return m_real->SendData(id, data, length);
+  }
   HRESULT GetSessionInfo(uint16_t id, SESSION_INFO* info) override { return m_real->GetSessionInfo(id, info); }
   HRESULT SetSessionNotify(uint16_t id, const WBASE_NOTIFY* notify) override { return m_real->SetSessionNotify(id, notify); }
   HRESULT SetSessionUserData(uint16_t id, uint64_t value, void* pointer) override {
@@ -61,20 +74,20 @@ class JournalingSessionManager final : public ISessionManager2 {
     return m_real->GetSessionOption(id, option, value, length);
   }
   HRESULT SetPreferAddr(uint32_t ip) override {
-    journal.push_back("prefer " + std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." +
+    Note("prefer " + std::to_string(ip & 0xFF) + "." + std::to_string((ip >> 8) & 0xFF) + "." +
                       std::to_string((ip >> 16) & 0xFF) + "." + std::to_string(ip >> 24));
     return m_real->SetPreferAddr(ip);
   }
   uint16_t CreateSession2(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify,
                           int32_t listen) override {
     const uint16_t id = m_real->CreateSession2(link, type, app, notify, listen);
-    journal.push_back("create " + std::to_string(id));
+    Note("create " + std::to_string(id));
     return id;
   }
   uint16_t CreateSessionEx(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify, int32_t listen,
                            uint8_t shareTcp) override {
     const uint16_t id = m_real->CreateSessionEx(link, type, app, notify, listen, shareTcp);
-    journal.push_back("create " + std::to_string(id));
+    Note("create " + std::to_string(id));
     return id;
   }
   int32_t GetServerPingList(const char* link, int32_t mask, int32_t a, void* b, ServerAddrItem** out) override {
@@ -90,6 +103,11 @@ class JournalingSessionManager final : public ISessionManager2 {
   int32_t StopNetTypeDetect() override { return m_real->StopNetTypeDetect(); }
 
  private:
+  void Note(std::string line) {
+    std::lock_guard<std::mutex> hold(m_journalMutex);
+    journal.push_back(std::move(line));
+  }
+  std::mutex m_journalMutex;
   ISessionManager2* m_real;
 };
 

@@ -1,0 +1,525 @@
+// The access connection against the fake access point and older gateway: login, group,
+// replies and pushes, the reconnect after a loss, and no secret in any log line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
+#include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
+#include "gantrel/framework/componentfactory.h"
+#include "platform/clock.h"
+#include "tests/jwp_port/AccessQueryHelpers.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeAccessPoint.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/JournalingSessionManager.h"
+#include "tests/support/JwpListenerRecorder.h"
+#include "tests/support/TestFramework.h"
+#include "tests/wmultiavmp/AvmpTestHelpers.h"
+
+namespace jwp_port {
+namespace {
+
+constexpr const char* kToken = "tokSECRET42";
+constexpr uint32_t kCheckCode = 987654321;
+constexpr uint16_t kGatewayApp = 7;
+
+// The framework's services, with the session manager seen through a journaling one that
+// a test can make refuse sends.
+class ServiceFactory final : public IComponentFactory {
+ public:
+  ServiceFactory() : journal(testsupport::ClientManager()) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (WBASELIB::IsEqualGuid(iid, IID_ISessionManager2)) {
+      *out = static_cast<ISessionManager2*>(&journal);
+      return S_OK;
+    }
+    return testsupport::Framework()->QueryInterface(iid, out);
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
+    return testsupport::Framework()->CreateComponent(clsid, iid, outer, out);
+  }
+  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
+    return testsupport::Framework()->EnumComponents(category, callback, user);
+  }
+  testsupport::JournalingSessionManager journal;
+};
+
+rapidjson::Document Request(const char* business, int32_t id) {
+  rapidjson::Document document;
+  BeginRequest(&document, business, id);
+  return document;
+}
+
+class JwpConnectionTest : public ::testing::Test {
+ protected:
+  explicit JwpConnectionTest(uint16_t appId = 1) : m_appId(appId) {}
+
+  void SetUp() override {
+    ap = std::make_unique<testsupport::FakeAccessPoint>(testsupport::Framework(), m_appId);
+    ASSERT_NE(ap->Listen(), 0);
+    HRESULT hr = E_FAIL;
+    FRAMEWORKSDK::INonDelegatingUnknown* object = JwpConnectionImpl::CreateInstance(nullptr, &services, &hr);
+    ASSERT_EQ(hr, S_OK);
+    object->NonDelegatingAddRef();
+    conn = static_cast<JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
+    ASSERT_EQ(conn->AddListener(&listener), S_OK);
+  }
+
+  void TearDown() override {
+    if (conn) static_cast<FRAMEWORKSDK::CFrameUnknown*>(conn)->NonDelegatingRelease();
+    conn = nullptr;
+    ap.reset();
+    JwpConnectionSettings::SetReplyTimeoutMs(15000);
+    // No token or check code reaches a log line in clear.
+    for (const std::string& line : logs.Get()) {
+      EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+      EXPECT_EQ(line.find(std::to_string(kCheckCode)), std::string::npos) << line;
+    }
+  }
+
+  HRESULT LoginDirect(bool force = true) {
+    return conn->Login(ap->AddrLink().c_str(), nullptr, "app", kToken, "dev", "comp", "user", "mx", "ext", force,
+                       true);
+  }
+  bool WaitInner(int32_t status) {
+    return avmptest::WaitFor([&] { return conn->GetInnerStatus() == status; }, 10000);
+  }
+  // Sends a marker behind earlier pushes and waits for it: everything pushed before has
+  // been handled.
+  bool Settle() {
+    const std::string user = "marker" + std::to_string(++m_markers);
+    return ap->Push(R"({"business":"GS","id":14110,"user_id":")" + user + "\"}") &&
+           listener.WaitFor("userjoined " + user);
+  }
+  void LoginAndJoin() {
+    ASSERT_EQ(LoginDirect(), S_OK);
+    ASSERT_TRUE(listener.WaitFor("login 0"));
+    ASSERT_EQ(conn->JoinGroup("g1"), 0);
+    ASSERT_TRUE(listener.WaitFor("join 0"));
+  }
+
+  avmptest::AvmpLogLines logs;
+  ServiceFactory services;
+  std::unique_ptr<testsupport::FakeAccessPoint> ap;
+  testsupport::JwpListenerRecorder listener;
+  JwpConnectionImpl* conn = nullptr;
+
+ private:
+  uint16_t m_appId;
+  int m_markers = 0;
+};
+
+TEST_F(JwpConnectionTest, LoginRequestIsCompactJsonInTheOrderPeersRead) {
+  EXPECT_EQ(conn->GetStatus(), 0);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  const std::vector<std::string> logins = ap->TextsWith("\"id\":10000");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0], std::string(R"({"business":"BASE","id":10000,"app_id":"app","token":")") + kToken +
+                           R"(","user_id":"user","protocol_version":"0.0.2","company_id":"comp","mutex_type":"mx",)"
+                           R"("extend_info":"ext","force_login":1,"registered_user":1,"os_type":"mac",)"
+                           R"("client_guid":"dev"})");
+  EXPECT_EQ(conn->GetStatus(), 2);
+  EXPECT_EQ(conn->GetServerType(), 2);
+  EXPECT_STREQ(conn->GetAppId().c_str(), "app");
+  EXPECT_STREQ(conn->GetUserId().c_str(), "user");
+  EXPECT_STREQ(conn->GetDeviceId().c_str(), "dev");
+  EXPECT_EQ(conn->GetSessionAppId(), 1);
+}
+
+// Walks the states with replies pushed by hand, checking the external status and the
+// gates of each.
+TEST_F(JwpConnectionTest, EachStateGatesRequestsAndMapsToItsExternalStatus) {
+  testsupport::AccessPointScript script;
+  script.answerLogin = false;
+  script.answerJoin = false;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(WaitInner(3));
+  EXPECT_EQ(conn->GetStatus(), 1);
+  EXPECT_EQ(conn->JoinGroup("g1"), 35);
+  EXPECT_EQ(conn->LeaveGroup(), E_FAIL);
+  EXPECT_EQ(conn->SendBusinessData(Request("GS", 14100)), E_FAIL);  // only the login goes out in state 3
+  EXPECT_EQ(conn->SendBusinessData(Request("BASE", 10000)), S_OK);
+  EXPECT_TRUE(ap->WaitForCount("\"id\":10000", 2));
+  EXPECT_EQ(ap->CountWith("\"id\":14100"), 0u);
+
+  const std::string accepted = R"({"business":"BASE","id":10001,"result":0})";
+  ASSERT_TRUE(ap->Push(accepted));
+  ASSERT_TRUE(WaitInner(4));
+  EXPECT_EQ(conn->GetStatus(), 2);
+  ASSERT_TRUE(ap->Push(accepted));  // again in state 4: nothing changes
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(listener.Count("login 0"), 1u);
+
+  EXPECT_EQ(conn->JoinGroup(nullptr), 1);
+  EXPECT_EQ(conn->JoinGroup(std::string(512, 'g').c_str()), 1);
+  EXPECT_EQ(conn->JoinGroup("g1"), 0);
+  EXPECT_EQ(conn->GetInnerStatus(), 5);
+  EXPECT_EQ(conn->GetStatus(), 2);
+  EXPECT_STREQ(conn->GetGroupId().c_str(), "g1");
+  EXPECT_EQ(conn->JoinGroup("g2"), 2);
+  EXPECT_EQ(conn->LeaveGroup(), E_FAIL);  // not joined yet, but the group id goes
+  EXPECT_STREQ(conn->GetGroupId().c_str(), "");
+  EXPECT_EQ(ap->CountWith("\"id\":14102"), 0u);
+
+  ASSERT_TRUE(ap->Push(R"({"business":"GS","id":14101,"result":0})"));
+  ASSERT_TRUE(listener.WaitFor("join 0"));
+  EXPECT_EQ(conn->GetStatus(), 3);
+  EXPECT_EQ(conn->JoinGroup("g1"), 2);
+  EXPECT_EQ(conn->LeaveGroup(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("leave 0"));
+  EXPECT_EQ(conn->GetInnerStatus(), 4);
+  EXPECT_EQ(ap->TextsWith("\"id\":14102"), std::vector<std::string>{R"({"business":"GS","id":14102})"});
+
+  conn->Logout();
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "userjoined marker1", "join 0", "leave 0",
+                                                         "logout 0"}));
+  EXPECT_TRUE(ap->WaitForCount("\"id\":10002", 1));
+}
+
+// A peer that takes the connection but never answers holds the session in creation.
+TEST_F(JwpConnectionTest, ASessionBeingCreatedCountsAsConnectingAndLogsOutWithReason0) {
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess silent(
+      {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "SYSTEM:sleep 60"},
+      "/dev/null");
+  ASSERT_TRUE(silent.Started());
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  ASSERT_EQ(conn->Login(link.c_str(), nullptr, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  EXPECT_EQ(conn->GetInnerStatus(), 2);
+  EXPECT_EQ(conn->GetStatus(), 1);
+  conn->Logout();
+  EXPECT_EQ(listener.Events(), std::vector<std::string>{"logout 0"});
+}
+
+TEST_F(JwpConnectionTest, RefusedLoginsReportTheMappedCodeWithTheConflictingClient) {
+  struct Case {
+    int32_t result;
+    bool withResult;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {{1000000, true, 32}, {1000001, true, 33}, {1000002, true, 33},
+                                   {1000004, true, 71}, {1000005, true, 72}, {1000006, true, 1},
+                                   {1000007, true, 70}, {1000008, true, 34}, {1000010, true, 36},
+                                   {1000003, true, 301}, {0, false, 301}};
+  for (const Case& c : cases) {
+    testsupport::AccessPointScript script;
+    script.loginResult = c.result;
+    script.loginWithResult = c.withResult;
+    script.conflictGuid = "guid-" + std::to_string(c.code);
+    script.conflictState = "busy";
+    ap->SetScript(script);
+    listener.Clear();
+    conn->Logout();  // a login equal to the last one would wait for a query that never ran
+    ASSERT_EQ(LoginDirect(), S_OK);
+    const std::string expected = "login " + std::to_string(c.code) + " guid-" + std::to_string(c.code) + ",busy,";
+    EXPECT_TRUE(listener.WaitFor(expected)) << c.result;
+    EXPECT_EQ(conn->GetInnerStatus(), 0);
+  }
+}
+
+TEST_F(JwpConnectionTest, RefusedJoinReturnsToLoggedInWithTheMappedCode) {
+  testsupport::AccessPointScript script;
+  script.joinResult = 1000008;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_EQ(conn->JoinGroup("g1"), 0);
+  ASSERT_TRUE(listener.WaitFor("join 34"));
+  EXPECT_EQ(conn->GetInnerStatus(), 4);
+}
+
+class TakingHandler final : public sonvix::IJwpBusinessBase {
+ public:
+  bool HandleBusiness(const char* business, int32_t id, const rapidjson::Document&) override {
+    if (std::string(business) != "XX") return false;
+    taken.push_back(id);
+    return true;
+  }
+  std::vector<int32_t> taken;
+};
+
+TEST_F(JwpConnectionTest, MessagesNobodyTakesEndOnlyALoginInProgress) {
+  TakingHandler handler;
+  conn->AddBusiness(&handler);
+  testsupport::AccessPointScript script;
+  script.answerLogin = false;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(WaitInner(3));
+  // Envelope errors are dropped, even in state 3; a 2-byte payload is not even logged.
+  for (const std::string text : {"{}", "not json", R"({"id":1})", R"({"business":"BASE","id":"1"})",
+                                 R"({"business":"XX","id":5})"})
+    ASSERT_TRUE(ap->Push(text));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("json no cmdid"); }));
+  EXPECT_TRUE(logs.Contains("parse json error not json"));
+  EXPECT_TRUE(logs.Contains("json no business {\"id\":1}"));
+  EXPECT_FALSE(logs.Contains("data={}"));
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("\"XX\",\"id\":5}"); }));
+  EXPECT_EQ(conn->GetInnerStatus(), 3);
+
+  ASSERT_TRUE(ap->Push(R"({"business":"BASE","id":10001,"result":0})"));
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_TRUE(ap->Push(R"({"business":"PS","id":12001})"));
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(logs.Contains("not process data:{\"business\":\"PS\""));
+  EXPECT_EQ(conn->GetInnerStatus(), 4);
+  conn->RemoveBusiness(&handler);
+  EXPECT_EQ(handler.taken, std::vector<int32_t>{5});
+
+  conn->Logout();
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(WaitInner(3));
+  ASSERT_TRUE(ap->Push(R"({"business":"ZZ","id":1})"));
+  ASSERT_TRUE(listener.WaitFor("login 301 ,,"));
+  EXPECT_TRUE(logs.Contains("in login but protocol not processed:{\"business\":\"ZZ\""));
+}
+
+TEST_F(JwpConnectionTest, GroupNotificationsReachEveryListener) {
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_TRUE(ap->Push(R"({"business":"GS","id":14111,"user_id":"b"})"));
+  ASSERT_TRUE(ap->Push(R"({"business":"GS","id":14109,"user_info":[{"user_id":"a","media_info":[)"
+                       R"({"media_id":"m1","media_type":2,"media_name":"cam","media_owner":"a"}]},{}],)"
+                       R"("group_media":[{"user_id":"b","media_id":"m2","media_name":"scr","media_owner":"b"}]})"));
+  ASSERT_TRUE(ap->Push(R"({"business":"GS","id":14109,"user_info":[]})"));
+  ASSERT_TRUE(ap->Push(R"({"business":"GS","id":14109,"user_info":{}})"));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{
+                                   "login 0", "userleft b",
+                                   "media 1 ids=a,,user media=a/2/m1/cam/a;b/-1/m2/scr/b",
+                                   "media 1 ids=user media=", "userjoined marker1"}));
+}
+
+TEST_F(JwpConnectionTest, PreLoginRefusesAnAddressWithoutHttpScheme) {
+  for (const char* address : {"TCP:127.0.0.1:1;", "ftp://host/server/address", ""}) {
+    EXPECT_EQ(conn->PreLogin(address, nullptr, "app", kToken, "comp"), E_INVALIDARG) << address;
+  }
+  EXPECT_EQ(conn->PreLogin("https://h/server/address", nullptr, "", kToken, "comp"), E_INVALIDARG);
+  EXPECT_STREQ(conn->GetServerAddr().c_str(), "");
+  EXPECT_STREQ(conn->GetAppId().c_str(), "");
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_TRUE(logs.Contains("PreLogin, lpszServerAddrLink TCP:127.0.0.1:1; is not http(s) addr"));
+}
+
+// A silent server: the pending login or join ends once its reply is overdue (on the
+// clock hook), with reason 30.
+TEST_F(JwpConnectionTest, OverdueRepliesEndTheLoginOrTheJoin) {
+  JwpConnectionSettings::SetReplyTimeoutMs(3000);
+  testsupport::AccessPointScript script;
+  script.answerLogin = false;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(WaitInner(3));
+  platform::AdvanceClockForTest(3001 * 1000);
+  ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  EXPECT_EQ(conn->GetInnerStatus(), 0);
+
+  conn->Logout();
+  script.answerLogin = true;
+  script.answerJoin = false;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_EQ(conn->JoinGroup("g1"), 0);
+  platform::AdvanceClockForTest(3001 * 1000);
+  ASSERT_TRUE(listener.WaitFor("join 30"));
+  EXPECT_EQ(conn->GetInnerStatus(), 4);
+  EXPECT_TRUE(logs.Contains("reply time out in status CONN_STATUS_GROUPJOING"));
+}
+
+// ------------------------------------------------------- access-point query
+
+class JwpQueryLoginTest : public JwpConnectionTest {
+ protected:
+  static constexpr const char* kQuery = "https://cp.test/server/address";
+  void SetUp() override {
+    JwpConnectionTest::SetUp();
+    http.Answer(kQuery, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
+  }
+  HRESULT Login(const char* token = kToken) {
+    return conn->Login(kQuery, &http, "app", token, "dev", "comp", "user", "", "", false, false);
+  }
+  jwpquerytest::ScriptedHttpClient http;
+};
+
+TEST_F(JwpQueryLoginTest, LoginEqualToAFinishedPreLoginConnectsWithoutASecondQuery) {
+  ASSERT_EQ(conn->PreLogin(kQuery, &http, "app", kToken, "comp"), S_OK);
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("access query result TCP:127.0.0.1:"); }));
+  EXPECT_EQ(conn->GetInnerStatus(), 1);  // the address is kept for the login
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
+  EXPECT_STREQ(conn->GetServerAddr().c_str(), kQuery);
+}
+
+TEST_F(JwpQueryLoginTest, LoginWithOtherValuesLogsOutAndQueriesAgain) {
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
+  ASSERT_EQ(Login("otherSECRET"), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0", 2));
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "logout 0", "login 0"}));
+  EXPECT_EQ(http.Asked().size(), 2u);
+  for (const std::string& line : logs.Get()) EXPECT_EQ(line.find("otherSECRET"), std::string::npos) << line;
+}
+
+// A login while the query still runs stops it: the stopped query fails that login (30)
+// before the new one begins.
+TEST_F(JwpQueryLoginTest, ALoginDuringTheQueryReportsTheStoppedQueryAsAFailedLogin) {
+  const char* silent = "https://silent.test/server/address";  // its Get blocks until cancelled
+  ASSERT_EQ(conn->Login(silent, &http, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  ASSERT_TRUE(avmptest::WaitFor([&] { return !http.Asked().empty(); }));
+  EXPECT_EQ(conn->GetInnerStatus(), 1);
+  EXPECT_EQ(conn->GetStatus(), 1);
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 30 ,,", "login 0"}));
+}
+
+TEST_F(JwpQueryLoginTest, AQueryWithoutAnAddressFailsTheLoginWith30) {
+  http.Answer(kQuery, R"({"code":1})");
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  EXPECT_EQ(conn->GetInnerStatus(), 0);
+}
+
+TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
+  const char* plain = "http://cp.test/server/address";
+  http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
+  const HRESULT hr = conn->Login(plain, &http, "app", kToken, "dev", "comp", "user", "", "", false, false);
+  if (hr == S_OK) {
+    // Nothing to ask: the query ends empty at its time-out.
+    platform::AdvanceClockForTest(int64_t(kAccessQueryTimeoutMs) * 1000);
+    ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  }
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_TRUE(http.Asked().empty());
+
+  JwpConnectionSettings::SetAllowPlainHttpQuery(true);
+  conn->Logout();
+  EXPECT_EQ(conn->Login(plain, &http, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
+  JwpConnectionSettings::SetAllowPlainHttpQuery(false);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 1u);
+}
+
+// ---------------------------------------------------------------- reconnect
+
+class JwpReconnectTest : public JwpConnectionTest {};
+
+TEST_F(JwpReconnectTest, ReloginsAfterALossAndJoinsTheGroupAgain) {
+  LoginAndJoin();
+  ap->CloseSessions();
+  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "join 0", "reconnected"}));
+  EXPECT_GE(listener.Count("reconnectstart"), 1u);
+  EXPECT_EQ(conn->GetStatus(), 3);
+  const std::vector<std::string> logins = ap->TextsWith("\"id\":10000");
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_NE(logins[0].find("\"force_login\":1"), std::string::npos);
+  EXPECT_NE(logins[1].find("\"force_login\":0"), std::string::npos);
+  EXPECT_EQ(ap->TextsWith("\"id\":14100"),
+            std::vector<std::string>(2, R"({"business":"GS","id":14100,"group_id":"g1"})"));
+}
+
+TEST_F(JwpReconnectTest, AListenerAnsweringTwoLogsOut) {
+  LoginAndJoin();
+  listener.reconnectAnswer = 2;
+  ap->CloseSessions();
+  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("stop reconnect logout"); }, 10000));
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_EQ(ap->CountWith("\"id\":10000"), 1u);
+  EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "join 0"}));
+}
+
+TEST_F(JwpReconnectTest, ForcedLogoutEndsWithReason36AndNoReconnect) {
+  LoginAndJoin();
+  ASSERT_TRUE(ap->PushForcedLogout());
+  ASSERT_TRUE(listener.WaitFor("logout 36"));
+  EXPECT_TRUE(logs.Contains("force logout rsp received"));
+  const uint32_t ticks = conn->GetTickRuns();
+  ASSERT_TRUE(avmptest::WaitFor([&] { return conn->GetTickRuns() >= ticks + 2; }, 10000));
+  EXPECT_EQ(listener.Count("reconnectstart"), 0u);
+  EXPECT_EQ(ap->CountWith("\"id\":10000"), 1u);
+  EXPECT_EQ(conn->GetStatus(), 0);
+}
+
+TEST_F(JwpReconnectTest, ARejoinThatCannotBeSentKeepsReconnecting) {
+  LoginAndJoin();
+  services.journal.refusePart = "\"id\":14100";
+  services.journal.refuseSends = true;
+  ap->CloseSessions();
+  // The first re-login cannot join again; the tick tries once more.
+  ASSERT_TRUE(ap->WaitForCount("\"id\":10000", 3));
+  services.journal.refuseSends = false;
+  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  EXPECT_EQ(conn->GetStatus(), 3);
+  EXPECT_EQ(listener.Count("join 0"), 1u);
+}
+
+// ------------------------------------------------------------ older gateway
+
+class JwpGatewayTest : public JwpConnectionTest {
+ protected:
+  JwpGatewayTest() : JwpConnectionTest(kGatewayApp) {}
+  HRESULT LoginGateway() {
+    return conn->LoginOldGw("{ABCDEF01-2345-6789-ABCD-EF0123456789}", "user", kCheckCode, kGatewayApp,
+                            ap->AddrLink().c_str());
+  }
+};
+
+TEST_F(JwpGatewayTest, LoginCarriesTheMeetingGuidUserCheckCodeAndVersion) {
+  testsupport::AccessPointScript script;
+  script.mixerUserId = 42;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginGateway(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(ap->Texts(), std::vector<std::string>{
+                             "<cmd id=\"8701\"><Guid val=\"{abcdef01-2345-6789-abcd-ef0123456789}\" />"
+                             "<FrontUserID val=\"user\" /><CheckCode val=\"" + std::to_string(kCheckCode) +
+                             "\" /><ClientVersion val=\"gwcp\" /></cmd>"});
+  EXPECT_EQ(conn->GetServerType(), 0);
+  EXPECT_FALSE(conn->IsAccessPoint());
+  EXPECT_STREQ(conn->GetGroupId().c_str(), "{abcdef01-2345-6789-abcd-ef0123456789}");
+  EXPECT_STREQ(conn->GetMixerUserId().c_str(), "42");
+  EXPECT_EQ(conn->GetSessionAppId(), kGatewayApp);
+  EXPECT_EQ(conn->JoinGroup("g1"), 2);
+  EXPECT_EQ(conn->LoginOldGw("{ABCDEF01-2345-6789-ABCD-EF0123456789}", "", 1, kGatewayApp, "x"), E_INVALIDARG);
+}
+
+TEST_F(JwpGatewayTest, CpVersionSwitchesToAccessPointFramingAndByeDisconnects) {
+  testsupport::AccessPointScript script;
+  script.cpVersion = "3.1";
+  ap->SetScript(script);
+  ASSERT_EQ(LoginGateway(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(conn->GetServerType(), 1);
+  EXPECT_TRUE(conn->IsAccessPoint());
+  EXPECT_TRUE(logs.Contains("server type set to jwpgw, cpversion:3.1"));
+  ASSERT_TRUE(ap->PushBye());
+  ASSERT_TRUE(WaitInner(0));
+  EXPECT_TRUE(logs.Contains("OnBye,sessionid = "));
+  EXPECT_EQ(listener.Events(), std::vector<std::string>{"login 0"});
+}
+
+TEST_F(JwpGatewayTest, RefusedGatewayLoginEndsWith301) {
+  testsupport::AccessPointScript script;
+  script.gatewayResult = 5;
+  ap->SetScript(script);
+  ASSERT_EQ(LoginGateway(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 301 ,,"));
+  EXPECT_EQ(conn->GetInnerStatus(), 0);
+}
+
+}  // namespace
+}  // namespace jwp_port

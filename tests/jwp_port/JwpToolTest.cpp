@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/NginxServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The fake access point and the connection in processes of their own: login, join, and
+// no token in either's output.
+TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
+  testsupport::TempDir dir;
+  const std::string cpOut = dir.path() + "/cp.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  ASSERT_TRUE(cp.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", link, "--app", "A", "--token", "toolSECRET",
+                                 "--user", "U", "--group", "G"},
+                                jwpOut);
+  ASSERT_TRUE(jwp.Started());
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener login 0", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener join 0", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "status 6 CONN_STATUS_GROUPJOINED", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(cpOut, R"(recv {"business":"GS","id":14100,"group_id":"G"})", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(cpOut, R"("token":"***")", 20000));
+  EXPECT_EQ(testsupport::ReadFile(cpOut).find("toolSECRET"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(jwpOut).find("toolSECRET"), std::string::npos);
+}
+
+TEST(JwpToolTest, ConnectionLogsInToTheToolsOlderGateway) {
+  testsupport::TempDir dir;
+  const std::string cpOut = dir.path() + "/gw.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess gw({AVMPTOOL_PATH, "cp", "--port", std::to_string(port), "--app", "7"}, cpOut);
+  ASSERT_TRUE(gw.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--oldgw", "TCP:127.0.0.1:" + std::to_string(port) + ";",
+                                 "--guid", "{ABCDEF01-2345-6789-ABCD-EF0123456789}", "--check", "55443322", "--user",
+                                 "U", "--sessapp", "7"},
+                                jwpOut);
+  ASSERT_TRUE(jwp.Started());
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener login 0", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "status 4 CONN_STATUS_LOGINED", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(
+      cpOut, R"(recv <cmd id="8701"><Guid val="{abcdef01-2345-6789-abcd-ef0123456789}" /><FrontUserID val="U" />)"
+             R"(<CheckCode val="***" />)",
+      20000));
+  EXPECT_EQ(testsupport::ReadFile(cpOut).find("55443322"), std::string::npos);
+}
+
+// The whole access-point login: the query over https to nginx (verified with the test
+// CA), then the login at the address it named.
+TEST(JwpToolTest, ConnectionFindsTheAccessPointThroughTheHttpsQuery) {
+  testsupport::NginxServer nginx;
+  ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+  testsupport::TempDir dir;
+  const std::string cpOut = dir.path() + "/cp.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  ASSERT_TRUE(cp.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  nginx.SetAnswer("cp", R"({"code":0,"result":"TCP:127.0.0.1:)" + std::to_string(port) + R"(;"})");
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", nginx.HttpsUrl("/cp/server/address"), "--app", "A",
+                                 "--token", "toolSECRET", "--user", "U", "--ca", nginx.CaFile()},
+                                jwpOut);
+  ASSERT_TRUE(jwp.Started());
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "listener login 0", 20000)) << testsupport::ReadFile(jwpOut);
+  EXPECT_EQ(testsupport::ReadFile(jwpOut).find("toolSECRET"), std::string::npos);
+}
+
+}  // namespace

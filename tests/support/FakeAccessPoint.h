@@ -1,0 +1,78 @@
+#pragma once
+// A stand-in for the access point and the older gateway, on the fake server: it accepts
+// the access connection's sessions, answers its JSON login, group join and leave (and the
+// gateway's XML login 8701) as scripted, pushes the server's own messages (forced logout
+// 10004, group lists 14109-14111, the gateway's bye 8709) and records every text it
+// received.
+//
+// Threads: answers run on the fake server's event thread; m_mutex guards the script and
+// the texts. Tests call everything from any thread.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeServer.h"
+
+namespace testsupport {
+
+struct AccessPointScript {
+  bool answerLogin = true;  // false: the login goes unanswered
+  int32_t loginResult = 0;
+  bool loginWithResult = true;  // false: the reply leaves "result" out
+  std::string conflictGuid, conflictState, conflictExtendInfo;
+  bool answerJoin = true;
+  int32_t joinResult = 0;
+  int32_t leaveResult = 0;
+  bool answerLogout = false;
+  // Gateway login reply 8702.
+  int32_t gatewayResult = 0;
+  std::string cpVersion;
+  int32_t mixerUserId = 0;
+  // Closes the session right after the n-th login has been answered (0: never).
+  int closeAfterLogin = 0;
+};
+
+class FakeAccessPoint {
+ public:
+  // Accepts sessions for appId (1 is the access point's) with the given security type.
+  FakeAccessPoint(IUnknown* framework, uint16_t appId = 1, uint8_t securityType = 0);
+  ~FakeAccessPoint();
+
+  // Listens on 127.0.0.1 (0: a free port); the port, 0 on failure.
+  uint16_t Listen(uint16_t port = 0);
+  std::string AddrLink() const { return m_server.AddrLink(); }
+  void SetScript(const AccessPointScript& script);
+  // Sees every received text on the server's thread (for printing).
+  void SetTextObserver(std::function<void(const std::string&)> observer);
+
+  std::vector<std::string> Texts();
+  // The received texts that hold `part`.
+  std::vector<std::string> TextsWith(const std::string& part);
+  size_t CountWith(const std::string& part) { return TextsWith(part).size(); }
+  bool WaitForCount(const std::string& part, size_t count, uint32_t timeoutMs = 10000);
+
+  // Sends to the newest open session, waiting up to 5 s for one; false when there is none.
+  bool Push(const std::string& text);
+  bool PushForcedLogout() { return Push(R"({"business":"BASE","id":10004})"); }
+  bool PushBye() { return Push(R"(<cmd id="8709"/>)"); }
+  // Closes every open session.
+  void CloseSessions();
+  size_t OpenSessionCount() { return m_server.OpenSessions().size(); }
+  FakeServer& Server() { return m_server; }
+
+ private:
+  std::vector<FakeServerAction> Answer(const FakeServerReceived& received);
+
+  FakeServer m_server;
+  uint16_t m_appId;
+  uint8_t m_securityType;
+  std::mutex m_mutex;
+  AccessPointScript m_script;         // guarded by m_mutex
+  std::vector<std::string> m_texts;   // guarded by m_mutex
+  int m_logins = 0;                   // guarded by m_mutex
+  std::function<void(const std::string&)> m_observer;  // guarded by m_mutex
+};
+
+}  // namespace testsupport
