@@ -95,7 +95,7 @@ TEST(AckedBitrateTracker, CountsOnlyPacketsThatWereSent) {
 
 TEST(IntervalBudget, HoldsAtMostHalfASecondOfTheRateEitherWay) {
   // At 1,000 kbit/s the window holds 62,500 bytes.
-  struct Step {
+  struct BudgetStep {
     enum { kIncrease, kUse, kTarget } op;
     int64_t value;
     int32_t remaining;
@@ -103,31 +103,31 @@ TEST(IntervalBudget, HoldsAtMostHalfASecondOfTheRateEitherWay) {
   struct Case {
     const char* name;
     bool buildUp;
-    std::vector<Step> steps;
+    std::vector<BudgetStep> steps;
   } cases[] = {
       {"increase, then a debt capped at the window",
        false,
-       {{Step::kIncrease, 100, 12500},
-        {Step::kUse, 100000, 0},
+       {{BudgetStep::kIncrease, 100, 12500},
+        {BudgetStep::kUse, 100000, 0},
         // The debt of 62,500 is paid off by 500 ms of rate, not by 100 ms.
-        {Step::kIncrease, 400, 0},
-        {Step::kIncrease, 100, 0},
-        {Step::kIncrease, 100, 12500}}},
-      {"budget capped at the window", false, {{Step::kIncrease, 2000, 62500}}},
-      {"left over is lost", false, {{Step::kIncrease, 80, 10000}, {Step::kIncrease, 10, 1250}}},
-      {"left over builds up", true, {{Step::kIncrease, 80, 10000}, {Step::kIncrease, 10, 11250}}},
-      {"lower target cuts the budget", true, {{Step::kIncrease, 400, 50000}, {Step::kTarget, 100, 6250}}},
+        {BudgetStep::kIncrease, 400, 0},
+        {BudgetStep::kIncrease, 100, 0},
+        {BudgetStep::kIncrease, 100, 12500}}},
+      {"budget capped at the window", false, {{BudgetStep::kIncrease, 2000, 62500}}},
+      {"left over is lost", false, {{BudgetStep::kIncrease, 80, 10000}, {BudgetStep::kIncrease, 10, 1250}}},
+      {"left over builds up", true, {{BudgetStep::kIncrease, 80, 10000}, {BudgetStep::kIncrease, 10, 11250}}},
+      {"lower target cuts the budget", true, {{BudgetStep::kIncrease, 400, 50000}, {BudgetStep::kTarget, 100, 6250}}},
       {"lower target cuts the debt", false,
-       {{Step::kUse, 100000, 0}, {Step::kTarget, 100, 0}, {Step::kIncrease, 500, 0}, {Step::kIncrease, 1, 12}}},
+       {{BudgetStep::kUse, 100000, 0}, {BudgetStep::kTarget, 100, 0}, {BudgetStep::kIncrease, 500, 0}, {BudgetStep::kIncrease, 1, 12}}},
   };
   for (const Case& c : cases) {
     IntervalBudget budget(1000, c.buildUp);
     EXPECT_EQ(budget.TargetRateKbps(), 1000);
     EXPECT_EQ(budget.BytesRemaining(), 0) << c.name;
-    for (const Step& s : c.steps) {
-      if (s.op == Step::kIncrease) budget.IncreaseBudget(s.value);
-      if (s.op == Step::kUse) budget.UseBudget(s.value);
-      if (s.op == Step::kTarget) budget.SetTargetRateKbps(static_cast<int>(s.value));
+    for (const BudgetStep& s : c.steps) {
+      if (s.op == BudgetStep::kIncrease) budget.IncreaseBudget(s.value);
+      if (s.op == BudgetStep::kUse) budget.UseBudget(s.value);
+      if (s.op == BudgetStep::kTarget) budget.SetTargetRateKbps(static_cast<int>(s.value));
       EXPECT_EQ(budget.BytesRemaining(), s.remaining) << c.name << ", step " << (&s - c.steps.data());
     }
   }
