@@ -25,6 +25,14 @@ void JWBitrateControllerImpl::ResetBitrates(uint32_t start, uint32_t minimum, ui
   m_estimation.SetBitrates(m_clock->TimeInMilliseconds(), start, minimum, maximum);
 }
 
+void JWBitrateControllerImpl::OnDelayBasedBweResult(const JWDelayBasedBwe::Result& result) {
+  if (!result.updated) return;
+  WBASELIB::WAutoLock lock(&m_lock);
+  const int64_t now = m_clock->TimeInMilliseconds();
+  if (result.probe) m_estimation.SetSendBitrate(now, result.targetBitrateBps);
+  m_estimation.UpdateDelayBasedEstimate(now, result);
+}
+
 bool JWBitrateControllerImpl::AvailableBandwidth(uint32_t* bandwidth) {
   WBASELIB::WAutoLock lock(&m_lock);
   uint32_t bitrate = 0;

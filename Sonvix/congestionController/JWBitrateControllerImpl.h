@@ -5,6 +5,7 @@
 // delay-based results and reads the bitrate back (on the owner's threads).
 #include <cstdint>
 
+#include "Sonvix/congestionController/JWDelayBasedBwe.h"
 #include "Sonvix/congestionController/JWSendSideBandwidthEstimation.h"
 #include "Sonvix/congestionController/JWTimeClock.h"
 #include "Sonvix/congestionController/QosStateObserver.h"
@@ -19,6 +20,8 @@ class JWBitrateController : public IAVQosStateObserver {
   virtual void SetBitrates(uint32_t start, uint32_t minimum, uint32_t maximum) = 0;
   // Back to the initial state, then SetBitrates.
   virtual void ResetBitrates(uint32_t start, uint32_t minimum, uint32_t maximum) = 0;
+  // An updated result caps the bitrate; a probe result also restarts it from its target.
+  virtual void OnDelayBasedBweResult(const JWDelayBasedBwe::Result& result) = 0;
   // False while there is no bitrate yet; else at least the configured minimum.
   virtual bool AvailableBandwidth(uint32_t* bandwidth) = 0;
   // The bitrate (at least the configured minimum), loss in percent and RTT in ms; true
@@ -35,6 +38,7 @@ class JWBitrateControllerImpl : public JWBitrateController {
   ~JWBitrateControllerImpl() override = default;
   void SetBitrates(uint32_t start, uint32_t minimum, uint32_t maximum) override;
   void ResetBitrates(uint32_t start, uint32_t minimum, uint32_t maximum) override;
+  void OnDelayBasedBweResult(const JWDelayBasedBwe::Result& result) override;
   bool AvailableBandwidth(uint32_t* bandwidth) override;
   bool GetNetworkParameters(uint32_t* bitrate, uint8_t* loss, int64_t* rtt) override;
 

@@ -41,8 +41,9 @@ void JWSendSideBandwidthEstimation::UpdateReceiverEstimate(int64_t now, uint32_t
   CapBitrateToThresholds(now, m_currentBitrate);
 }
 
-void JWSendSideBandwidthEstimation::UpdateDelayBasedEstimate(int64_t now, uint32_t target) {
-  m_delayBasedBitrate = target;
+void JWSendSideBandwidthEstimation::UpdateDelayBasedEstimate(int64_t now, const JWDelayBasedBwe::Result& result) {
+  if (!result.updated) return;
+  m_delayBasedBitrate = result.targetBitrateBps;
   CapBitrateToThresholds(now, m_currentBitrate);
 }
 

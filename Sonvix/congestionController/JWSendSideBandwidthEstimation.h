@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+#include "Sonvix/congestionController/JWDelayBasedBwe.h"
+
 namespace bitrate_controller {
 
 class JWSendSideBandwidthEstimation {
@@ -26,8 +28,8 @@ class JWSendSideBandwidthEstimation {
   uint32_t GetMaxBitrate() const { return m_maxConfigured; }
 
   void UpdateReceiverEstimate(int64_t now, uint32_t bitrate);
-  // The target of an updated delay-based result.
-  void UpdateDelayBasedEstimate(int64_t now, uint32_t target);
+  // An updated delay-based result caps the bitrate from now on.
+  void UpdateDelayBasedEstimate(int64_t now, const JWDelayBasedBwe::Result& result);
   // A receiver report: loss in percent, RTT in ms (0 keeps the last one).
   void UpdateReceiverBlock(uint8_t lossPercent, int64_t rtt, int64_t now);
 

@@ -88,4 +88,30 @@ TEST_F(BitrateControllerTest, ResetForgetsEverythingButTheNewBitrates) {
   EXPECT_FALSE(m_controller.AvailableBandwidth(&bandwidth));
 }
 
+TEST_F(BitrateControllerTest, DelayBasedResultsCapAndProbeResultsRestart) {
+  using bitrate_controller::JWDelayBasedBwe;
+  struct Case {
+    bool updated, probe;
+    uint32_t target, want;
+  } cases[] = {
+      {false, false, 200000, 1000000},  // not updated: ignored
+      {true, false, 2000000, 1000000},  // a cap above the bitrate
+      {true, false, 700000, 700000},
+      {true, true, 2000000, 2000000},   // a probe restarts from its target
+      {true, true, 600000, 600000},
+  };
+  for (const Case& c : cases) {
+    JWBitrateControllerImpl controller(&m_clock);
+    controller.SetBitrates(1000000, 0, 0);
+    JWDelayBasedBwe::Result result;
+    result.updated = c.updated;
+    result.probe = c.probe;
+    result.targetBitrateBps = c.target;
+    controller.OnDelayBasedBweResult(result);
+    uint32_t bandwidth = 0;
+    ASSERT_TRUE(controller.AvailableBandwidth(&bandwidth));
+    EXPECT_EQ(bandwidth, c.want) << c.updated << c.probe << " " << c.target;
+  }
+}
+
 }  // namespace

@@ -6,7 +6,15 @@
 
 namespace {
 
+using bitrate_controller::JWDelayBasedBwe;
 using bitrate_controller::JWSendSideBandwidthEstimation;
+
+JWDelayBasedBwe::Result DelayBased(uint32_t target) {
+  JWDelayBasedBwe::Result result;
+  result.updated = true;
+  result.targetBitrateBps = target;
+  return result;
+}
 
 // Reports come after the first decrease interval (300 ms + RTT from time 0) has passed.
 constexpr int64_t kStart = 10000;
@@ -99,10 +107,10 @@ TEST(JWSendSideBandwidthEstimation, ReceiverAndDelayBasedEstimatesCapTheBitrate)
   e.UpdateReceiverBlock(0, 0, kStart + 4000);
   EXPECT_EQ(Current(e), 300000u);  // the low-loss climb stays under the receiver's cap
 
-  e.UpdateDelayBasedEstimate(kStart + 4100, 200000);
+  e.UpdateDelayBasedEstimate(kStart + 4100, DelayBased(200000));
   EXPECT_EQ(Current(e), 200000u);
   // Long after the last report only the caps move the bitrate, and a cap never raises it.
-  e.UpdateDelayBasedEstimate(kStart + 10100, 250000);
+  e.UpdateDelayBasedEstimate(kStart + 10100, DelayBased(250000));
   EXPECT_EQ(Current(e), 200000u);
   e.UpdateReceiverEstimate(kStart + 10200, 150000);
   EXPECT_EQ(Current(e), 150000u);

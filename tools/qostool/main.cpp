@@ -10,6 +10,10 @@
 //                         an audio stream through FEC and a Gilbert-Elliott channel that
 //                         loses P percent in runs of B packets on average, on a simulated
 //                         clock; one line per simulated second.
+//   qostool ccsim --capacity KBPS[:SECONDS],... --rtt MS --loss P [--seed N]
+//                         a video sender under the send-side congestion controller
+//                         through a bottleneck of the given capacity steps (60 s for a
+//                         step without length) on a simulated clock; one line per 100 ms.
 //   qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]
 //                         layered video through packers, V1 FEC, a seeded channel
 //                         (loss and duplication in percent, reordering within N
@@ -32,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/qostool/CcSim.h"
 #include "tools/qostool/FecFiles.h"
 #include "tools/qostool/FecSim.h"
 #include "tools/qostool/QosPacketPrinter.h"
@@ -50,6 +55,7 @@ int Usage() {
                "       qostool fec encode --k K --n N --size L IN DIR\n"
                "       qostool fec decode DIR OUT\n"
                "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n"
+               "       qostool ccsim --capacity KBPS[:SECONDS],... --rtt MS --loss P [--seed N]\n"
                "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n"
                "       qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack] [--out OUT.h264]\n"
                "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n");
@@ -86,6 +92,36 @@ int Fec(int argc, char** argv) {
     else return Usage();
   }
   return qostool::FecEncodeFile(k, n, size, argv[9], argv[10]);
+}
+
+int CcSim(int argc, char** argv) {
+  qostool::CcSimOptions options;
+  bool haveCapacity = false, haveRtt = false, haveLoss = false;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const char* text = argv[i + 1];
+    char* end = nullptr;
+    if (name == "--capacity") {
+      if (!qostool::ParseCcSimCapacity(text, &options.capacity)) return Usage();
+      haveCapacity = true;
+      continue;
+    }
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return Usage();
+    if (name == "--rtt") {
+      options.rttMs = static_cast<uint32_t>(value);
+      haveRtt = true;
+    } else if (name == "--loss") {
+      options.lossPercent = value;
+      haveLoss = true;
+    } else if (name == "--seed") {
+      options.seed = static_cast<uint64_t>(value);
+    } else {
+      return Usage();
+    }
+  }
+  if (argc % 2 != 0 || !haveCapacity || !haveRtt || !haveLoss) return Usage();
+  return qostool::RunCcSimCommand(options, stdout);
 }
 
 int FecSim(int argc, char** argv) {
@@ -153,6 +189,7 @@ int V1Sim(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fec") == 0) return Fec(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "fecsim") == 0) return FecSim(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "ccsim") == 0) return CcSim(argc, argv);
 #ifdef QOSTOOL_V1SIM
   if (argc >= 2 && std::strcmp(argv[1], "v1sim") == 0) return V1Sim(argc, argv);
 #endif
