@@ -104,6 +104,12 @@ JwpConnectionImpl::JwpConnectionImpl(IUnknown* outer, IComponentFactory* factory
 }
 
 JwpConnectionImpl::~JwpConnectionImpl() {
+  // A tick that is logging out (a listener said stop) ends before this Logout begins,
+  // and no further tick comes.
+  m_timerWanted.store(0);
+  if (const uint32_t timer = m_timerId.exchange(0); timer != 0 && m_pTimerAllocator)
+    m_pTimerAllocator->FreeTimer(timer);
+  wmultiavmp::CSessionExecutorCenter::GetInstance().UnregisterSession(this);
   Logout();
   StopAndUnregister();
   m_query.reset();
