@@ -104,8 +104,13 @@ JwpConnectionImpl::JwpConnectionImpl(IUnknown* outer, IComponentFactory* factory
 }
 
 JwpConnectionImpl::~JwpConnectionImpl() {
+  // A tick that is logging out (a listener said stop) ends before this Logout begins,
+  // and no further tick comes.
+  FreeTickTimer();
+  wmultiavmp::CSessionExecutorCenter::GetInstance().UnregisterSession(this);
   Logout();
   StopAndUnregister();
+  FreeTickTimer();  // one the session thread allocated meanwhile
   m_query.reset();
   if (m_pTimerAllocator) m_pTimerAllocator->Release();
   m_pTimerAllocator = nullptr;
@@ -248,9 +253,7 @@ HRESULT JwpConnectionImpl::Logout() {
     serverType = m_serverType;
   }
   AVMP_LOG(2, "Logout Call, ServerType %u", unsigned(serverType));
-  m_timerWanted.store(0);
-  if (const uint32_t timer = m_timerId.exchange(0); timer != 0 && m_pTimerAllocator)
-    m_pTimerAllocator->FreeTimer(timer);
+  FreeTickTimer();
   StopQuery();
   LeaveGroup();
   {
@@ -697,7 +700,15 @@ void JwpConnectionImpl::Tick() {
 
 // -------------------------------------------------------------- receiving
 
+void JwpConnectionImpl::FreeTickTimer() {
+  std::lock_guard<std::mutex> hold(m_timerMutex);
+  m_timerWanted.store(0);
+  if (const uint32_t timer = m_timerId.exchange(0); timer != 0 && m_pTimerAllocator)
+    m_pTimerAllocator->FreeTimer(timer);
+}
+
 void JwpConnectionImpl::EnsureTimer() {
+  std::lock_guard<std::mutex> hold(m_timerMutex);
   if (m_timerWanted.exchange(0) == 0 || m_timerId.load() != 0 || m_pTimerAllocator == nullptr) return;
   WBASE_NOTIFY notify;
   notify.nNotifyMode = WBASE_NOTIFYMODE_INTERFACE;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -142,6 +143,7 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   bool DispatchData(const uint8_t* data, uint32_t length, uint16_t sessionId);
   // Starts the once-a-second tick when the login asked for it and none runs.
   void EnsureTimer();
+  void FreeTickTimer();
   bool HandleOwnJson(const char* business, int32_t id, const rapidjson::Document& document);
   void HandleLoginReply(const rapidjson::Document& document);
   void HandleGroupMediaList(const rapidjson::Document& document);
@@ -177,6 +179,9 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   std::atomic<uint32_t> m_timerId{0};
   std::atomic<uint32_t> m_tickRuns{0};
   std::atomic<uint8_t> m_timerWanted{0};
+  // Allocating and freeing the tick's timer exclude each other (taken before the timer
+  // service's lock).
+  std::mutex m_timerMutex;
   ISessionManager2* m_pSessionManager = nullptr;  // one reference
   ITimerAllocator* m_pTimerAllocator = nullptr;   // one reference
   wmultiavmp::CGlobalInterface m_global;
