@@ -9,45 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpHttpClient.h"
+#include "tests/wmultiavmp/AvmpLogLines.h"
 
 namespace jwpquerytest {
 
 // Every line of the module's log while it lives.
-class LogLines {
- public:
-  LogLines() { wmultiavmp::SetAvmpLogObserver(&LogLines::Observe); }
-  ~LogLines() {
-    wmultiavmp::SetAvmpLogObserver(nullptr);
-    std::lock_guard<std::mutex> hold(Mutex());
-    Lines().clear();
-  }
-  std::vector<std::string> Get() const {
-    std::lock_guard<std::mutex> hold(Mutex());
-    return Lines();
-  }
-  bool Contains(const std::string& text) const {
-    for (const std::string& line : Get()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  static void Observe(int, const char* text) {
-    std::lock_guard<std::mutex> hold(Mutex());
-    Lines().push_back(text);
-  }
-};
+using LogLines = avmptest::AvmpLogLines;
 
 // The texts a query's result callback received, in order.
 class Results {

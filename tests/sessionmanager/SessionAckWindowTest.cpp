@@ -12,6 +12,7 @@
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/sessionmanager/LogCapture.h"
+#include "tests/sessionmanager/RawPeerSessionTest.h"
 #include "tests/sessionmanager/SessionPeers.h"
 
 namespace {
@@ -29,25 +30,11 @@ std::vector<uint8_t> AckPacket(uint16_t dst, uint16_t lastRecvSeq) {
   return out;
 }
 
-class SessionAckWindowTest : public ::testing::Test {
+class SessionAckWindowTest : public sessiontest::RawPeerSessionTest {
  protected:
-  void SetUp() override {
-    const WBASE_NOTIFY notify = client.Notify();
-    id = ClientManager()->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_RELIABLE, 9, &notify);
-    ASSERT_NE(id, 0);
-    uint16_t src = 0;
-    ASSERT_TRUE(peer.AcceptRequest(&src));
-    ASSERT_TRUE(peer.Write(ReplyPacket(src, kPeerId, 0, SESSION_SECURITY_NONE)));
-    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-  }
-  void TearDown() override { ClientManager()->CloseSession(id); }
+  SessionAckWindowTest() : RawPeerSessionTest(kPeerId) {}
 
-  HRESULT Send(const std::vector<uint8_t>& m) {
-    return ClientManager()->SendData(id, const_cast<uint8_t*>(m.data()), uint32_t(m.size()));
-  }
-  void SetWindow(uint32_t bytes) {
-    ASSERT_EQ(ClientManager()->SetSessionOption(id, SESSION_OPTION_SENDWINDOW, &bytes, 4), S_OK);
-  }
+  void SetWindow(uint32_t bytes) { SetOption(SESSION_OPTION_SENDWINDOW, bytes); }
   // Returns once the session handled everything the peer wrote before: a heartbeat
   // follows it on the stream, and the session's answer comes back behind.
   bool Settle() {
@@ -74,10 +61,6 @@ class SessionAckWindowTest : public ::testing::Test {
     }
     return seq;
   }
-
-  RawTcpPeer peer;
-  ClientRecorder client;
-  uint16_t id = 0;
 };
 
 TEST_F(SessionAckWindowTest, TheWindowBlocksPastItsBytesAndSixPacketsOrAtFiftyThousandPackets) {

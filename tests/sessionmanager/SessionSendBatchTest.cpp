@@ -9,6 +9,7 @@
 
 #include "gantrel/sessionmanager/SessionPacket.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/sessionmanager/RawPeerSessionTest.h"
 #include "tests/sessionmanager/SendmsgRecorder.h"
 #include "tests/sessionmanager/SessionPeers.h"
 
@@ -62,30 +63,11 @@ std::vector<uint8_t> Joined(const std::vector<SendCall>& calls) {
   return out;
 }
 
-class SessionSendBatchTest : public ::testing::Test {
+class SessionSendBatchTest : public sessiontest::RawPeerSessionTest {
  protected:
-  void SetUp() override {
-    const WBASE_NOTIFY notify = client.Notify();
-    id = ClientManager()->CreateSession(peer.AddrLink().c_str(), SESSION_TYPE_RELIABLE, 9, &notify);
-    ASSERT_NE(id, 0);
-    uint16_t src = 0;
-    ASSERT_TRUE(peer.AcceptRequest(&src));
-    ASSERT_TRUE(peer.Write(ReplyPacket(src, kBatchPeerId, 0, SESSION_SECURITY_NONE)));
-    ASSERT_TRUE(client.WaitForCode(id, SESSION_EVENT_CREATED));
-  }
-  void TearDown() override { ClientManager()->CloseSession(id); }
+  SessionSendBatchTest() : RawPeerSessionTest(kBatchPeerId) {}
 
-  HRESULT Send(const std::vector<uint8_t>& m) {
-    return ClientManager()->SendData(id, const_cast<uint8_t*>(m.data()), uint32_t(m.size()));
-  }
-  void SetOption(uint32_t option, uint32_t value) {
-    ASSERT_EQ(ClientManager()->SetSessionOption(id, option, &value, 4), S_OK);
-  }
-
-  RawTcpPeer peer;
-  SendmsgRecorder recorder{peer.Port()};  // before the session: it sees the whole stream
-  ClientRecorder client;
-  uint16_t id = 0;
+  SendmsgRecorder recorder{peer.Port()};  // made before SetUp: it sees the whole stream
 };
 
 TEST_F(SessionSendBatchTest, AcknowledgementsOfMessagesReadTogetherLeaveInOneWrite) {

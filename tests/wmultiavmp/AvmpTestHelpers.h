@@ -15,6 +15,7 @@
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
 #include "Sonvix/wmultiavmp/basesession.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
+#include "tests/wmultiavmp/AvmpLogLines.h"
 #include "tests/support/TestFramework.h"
 
 namespace avmptest {
@@ -30,41 +31,6 @@ inline bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
   }
   return true;
 }
-
-// Every line of the module's log while it lives.
-class AvmpLogLines {
- public:
-  AvmpLogLines() { wmultiavmp::SetAvmpLogObserver(&AvmpLogLines::Observe); }
-  ~AvmpLogLines() {
-    wmultiavmp::SetAvmpLogObserver(nullptr);
-    std::lock_guard<std::mutex> hold(Mutex());
-    Lines().clear();
-  }
-  std::vector<std::string> Get() {
-    std::lock_guard<std::mutex> hold(Mutex());
-    return Lines();
-  }
-  bool Contains(const std::string& text) {
-    for (const std::string& line : Get()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  static std::mutex& Mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::vector<std::string>& Lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-  static void Observe(int, const char* text) {
-    std::lock_guard<std::mutex> hold(Mutex());
-    Lines().push_back(text);
-  }
-};
 
 // A global interface holding the test framework's session manager and services.
 class TestGlobal {
