@@ -122,11 +122,14 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
   for (uint32_t sample = 2; sample <= kSamples; ++sample) {
     platform::AdvanceClockForTest(AudioEnergy::kPeriodUs);
     // Participants come and go on this thread meanwhile; their sources are silent.
+    // Bounded by time, not by a count of turns: the sampler notices the moved clock
+    // only at its next wait slice, which a fast loop can outrun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     uint32_t churn = 500 + sample;
     while (device.CaptureEnergyQueries() < sample) {
       energy.AddUser(EnergyParticipant(churn, 900 + churn));
       energy.RemoveUser(churn - 1);
-      ASSERT_LT(churn - 500 - sample, 100000u) << "sample " << sample << " never came";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "sample " << sample << " never came";
       ++churn;
       std::this_thread::yield();
     }
