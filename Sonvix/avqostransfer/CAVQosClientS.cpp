@@ -228,28 +228,43 @@ bool CAVQosClientS::MayResend(uint16_t key, uint32_t now) {
 
 void CAVQosClientS::OnNACK(const uint8_t* entries, uint32_t count, uint32_t channelId, uint32_t sessionId) {
   if (entries == nullptr || count == 0) return;
-  WBASELIB::WAutoLock guard(&m_fecLock);
-  if (!m_nackEnabled || m_rttTrendBad.load()) return;
-  if (count > kMaxNackEntriesServed) {
-    AVQOS_LOG(2, "OnNACK stmid[%d] entries[%u] over %u from[%u, %u]", m_stmid.load(), count, kMaxNackEntriesServed,
-              channelId, sessionId);
-    count = kMaxNackEntriesServed;
-  }
-  const uint32_t now = WBASELIB::WGetTickCount();
-  for (uint32_t e = 0; e < count; ++e) {
-    const uint8_t* entry = entries + 4 * e;
-    const uint32_t block = entry[0] | entry[1] << 8;
-    const uint32_t mask = entry[2] | entry[3] << 8;
-    for (uint32_t i = 0; i < 16; ++i) {
-      if ((mask & (1u << i)) == 0) continue;
-      const auto key = static_cast<uint16_t>(block * 32 + i);
-      const uint8_t* frame = nullptr;
-      int length = 0;
-      m_encoder.GetFrame(key, &frame, &length);
-      if (frame == nullptr || length <= 0 || !MayResend(key, now)) continue;
-      SendFrame(frame, static_cast<uint32_t>(length), m_encoder.K(), m_encoder.R());
-      m_nackBytes.fetch_add(static_cast<uint32_t>(length));
+  // The frames are copied out under the lock and sent after it: a send that waits for
+  // room must not hold up the encoder and the writer threads behind it.
+  std::vector<uint8_t> frames;
+  std::vector<uint32_t> lengths;
+  int k = 0, r = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_fecLock);
+    if (!m_nackEnabled || m_rttTrendBad.load()) return;
+    if (count > kMaxNackEntriesServed) {
+      AVQOS_LOG(2, "OnNACK stmid[%d] entries[%u] over %u from[%u, %u]", m_stmid.load(), count, kMaxNackEntriesServed,
+                channelId, sessionId);
+      count = kMaxNackEntriesServed;
     }
+    const uint32_t now = WBASELIB::WGetTickCount();
+    for (uint32_t e = 0; e < count; ++e) {
+      const uint8_t* entry = entries + 4 * e;
+      const uint32_t block = entry[0] | entry[1] << 8;
+      const uint32_t mask = entry[2] | entry[3] << 8;
+      for (uint32_t i = 0; i < 16; ++i) {
+        if ((mask & (1u << i)) == 0) continue;
+        const auto key = static_cast<uint16_t>(block * 32 + i);
+        const uint8_t* frame = nullptr;
+        int length = 0;
+        m_encoder.GetFrame(key, &frame, &length);
+        if (frame == nullptr || length <= 0 || !MayResend(key, now)) continue;
+        frames.insert(frames.end(), frame, frame + length);
+        lengths.push_back(static_cast<uint32_t>(length));
+      }
+    }
+    k = m_encoder.K();
+    r = m_encoder.R();
+  }
+  const uint8_t* at = frames.data();
+  for (const uint32_t length : lengths) {
+    SendFrame(at, length, k, r);
+    m_nackBytes.fetch_add(length);
+    at += length;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +251,21 @@ TEST_F(NackAnswerTest, ResendsOneFrameAtMostTenTimesAndNeverTwiceWithin8Ms) {
   }
   EXPECT_EQ(total, 10u);
   EXPECT_EQ(Nack(6, 1), 1u);  // other frames are served
+}
+
+// A resend that waits in the send (a full socket) leaves the encoder to the writer thread.
+TEST_F(NackAnswerTest, ResendsAreSentOutsideTheEncoderLock) {
+  std::future<void> writer;
+  bool writerDone = false;
+  sink.onDataUnit = [&] {
+    if (writer.valid()) return;
+    writer = std::async(std::launch::async, [&] { client.GetFecParam(nullptr, nullptr); });
+    writerDone = writer.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+  };
+  EXPECT_EQ(Nack(3, 1, 0x0003), 2u);
+  sink.onDataUnit = nullptr;
+  writer.wait();
+  EXPECT_TRUE(writerDone);
 }
 
 // Many threads write samples while the session thread takes State reports.

@@ -1,6 +1,7 @@
 #pragma once
 // What the QoS tests share: a sink that records every packet a writer hands out, and
 // the library's log lines of one test.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class RecordingSink final : public IAVQosMsgCallback {
   bool paced = false;
   bool poolEmpty = false;
   std::vector<SentPacket> sent;
+  std::function<void()> onDataUnit;  // runs inside each data-unit send
 
   HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
     sent.push_back({"qos", {packet, packet + length}, channelId, sessionId, 0, 0, 0, 0});
@@ -37,6 +39,7 @@ class RecordingSink final : public IAVQosMsgCallback {
                      uint32_t sessionId) override {
     // The length counts the packet after the headroom the sink asked for.
     sent.push_back({"unit", {packet + headroom, packet + headroom + length}, channelId, sessionId, mediaType, 0, 0, 0});
+    if (onDataUnit) onDataUnit();
     return S_OK;
   }
   HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
