@@ -393,6 +393,18 @@ TEST_F(JwpQueryLoginTest, AQueryWithoutAnAddressFailsTheLoginWith30) {
   EXPECT_EQ(conn->GetInnerStatus(), 0);
 }
 
+// A failed query leaves nothing to reuse: the same login again asks once more rather
+// than returning S_OK with nothing under way.
+TEST_F(JwpQueryLoginTest, TheSameLoginAfterAFailedQueryQueriesAgain) {
+  http.Answer(kQuery, R"({"code":1})");
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
+  http.Answer(kQuery, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
+  ASSERT_EQ(Login(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  EXPECT_EQ(http.Asked().size(), 2u);
+}
+
 TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
   const char* plain = "http://cp.test/server/address";
   http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");

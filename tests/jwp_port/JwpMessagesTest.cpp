@@ -74,6 +74,7 @@ TEST(JwpMessagesTest, MasksEveryTokenAndCheckCode) {
        R"(<cmd id="8701"><CheckCode val="***"/><CheckCodeX val="1"/></cmd>)"},
       {R"(<cmd><PublishToken val='t'/><SubscribeToken val="s" /></cmd>)",
        R"(<cmd><PublishToken val='***'/><SubscribeToken val="***" /></cmd>)"},
+      {R"(<CheckCode interval="5" xval="6" val="987"/>)", R"(<CheckCode interval="5" xval="6" val="***"/>)"},
       {R"({"tokens":"keep","my_token":"keep"})", R"({"tokens":"keep","my_token":"keep"})"},
       {R"({"token":"unterminated)", R"({"token":"***)"},
       {R"(<CheckCode val=")", R"(<CheckCode val="***)"},

@@ -201,8 +201,10 @@ HRESULT JwpConnectionImpl::Login(const char* serverAddr, sonvix::IJwpHttpClient*
   std::string cpAddr;
   {
     WBASELIB::WAutoLock hold(&m_connLock);
+    // The same values reuse a found address or the query still running; after a failed
+    // query they ask again.
     same = m_serverAddr == Text(serverAddr) && m_appId == appId && m_token == token &&
-           m_companyId == Text(companyId);
+           m_companyId == Text(companyId) && (!m_cpAddr.empty() || m_status == kAccessQuerying);
     m_deviceId = Text(deviceId);
     m_mutexType = Text(mutexType);
     m_extendInfo = Text(extendInfo);

@@ -55,8 +55,10 @@ size_t MaskXmlValue(std::string* text, size_t at) {
   const size_t limit = close == std::string::npos ? text->size() : close;
   size_t val = text->find("val", at);
   while (val != std::string::npos && val < limit) {
+    // Only an attribute named "val": "interval" or "xval" may come before it.
+    const bool named = std::isspace(static_cast<unsigned char>((*text)[val - 1]));
     size_t eq = SkipSpace(*text, val + 3);
-    if (eq < limit && (*text)[eq] == '=') {
+    if (named && eq < limit && (*text)[eq] == '=') {
       const size_t quote = SkipSpace(*text, eq + 1);
       if (quote < limit && ((*text)[quote] == '"' || (*text)[quote] == '\'')) {
         const size_t end = QuotedEnd(*text, quote + 1, (*text)[quote]);
