@@ -146,6 +146,32 @@ TEST(WMemoryAllocator, HoldsNoMoreThanItsPeakInUseNeeds) {
   EXPECT_EQ(pool.GetCounts().held, 0u);
 }
 
+// Buffers a live thread released sit in its own cache; another thread that needs the
+// class takes them from there before the pool grows.
+TEST(WMemoryAllocator, AnEmptyClassTakesWhatAnotherThreadsCacheHoldsBeforeItGrows) {
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  std::barrier released(2);
+  std::barrier done(2);
+  std::thread other([&] {
+    std::vector<WBuffer*> taken;
+    for (int i = 0; i < 10; ++i) taken.push_back(pool.Alloc(1500));
+    for (WBuffer* b : taken) b->Release();
+    released.arrive_and_wait();
+    done.arrive_and_wait();  // alive, its cache kept, until the main thread has counted
+  });
+  released.arrive_and_wait();
+  ASSERT_EQ(pool.GetCounts().held, 10u);
+  std::vector<WBuffer*> mine;
+  for (int i = 0; i < 10; ++i) mine.push_back(pool.Alloc(1500));
+  const WPoolCounts counts = pool.GetCounts();
+  done.arrive_and_wait();
+  other.join();
+  EXPECT_EQ(counts.inUse, 10u);
+  EXPECT_EQ(counts.held, 10u) << "the pool grew while another thread's cache held the class";
+  for (WBuffer* b : mine) b->Release();
+}
+
 TEST(WMemoryAllocator, BuffersOutliveTheirPool) {
   // Held across a second Init, a Clear and the pool's destruction: each is released after
   // its pool let go, and must neither touch freed memory nor leak (the sanitizer build checks).
