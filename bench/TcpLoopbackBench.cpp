@@ -242,6 +242,41 @@ void LayerRoundTrip(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
 
+// A thread that reads the echo of a plain socket and counts it, so the benchmark thread
+// can write and then wait for what came back.
+class EchoCounter {
+ public:
+  explicit EchoCounter(int fd) : m_fd(fd), m_reader([this] { Read(); }) {}
+  ~EchoCounter() {
+    shutdown(m_fd, SHUT_RDWR);
+    m_reader.join();
+  }
+  void WaitFor(uint64_t total) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait(lock, [&] { return m_received >= total; });
+  }
+
+ private:
+  void Read() {
+    std::vector<char> buf(65536);
+    for (;;) {
+      const ssize_t r = read(m_fd, buf.data(), buf.size());
+      if (r <= 0) return;
+      {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_received += uint64_t(r);
+      }
+      m_cond.notify_one();
+    }
+  }
+
+  const int m_fd;
+  std::mutex m_mutex;
+  std::condition_variable m_cond;
+  uint64_t m_received = 0;  // guarded by m_mutex
+  std::thread m_reader;
+};
+
 // The plain socket with the layer's one crossing: a reader thread reads what arrives and
 // hands it to the sending thread through a condition variable, as the layer's work
 // thread hands its events to the owner. The floor of any design in which a work thread
@@ -249,30 +284,15 @@ void LayerRoundTrip(benchmark::State& state) {
 void PlainHandOverRoundTrip(benchmark::State& state) {
   const int fd = ConnectPlain();
   if (fd < 0) return state.SkipWithError("connect failed");
-  std::mutex mutex;
-  std::condition_variable cond;
-  uint64_t received = 0;
-  std::thread reader([&] {
-    std::vector<char> buf(65536);
-    for (;;) {
-      const ssize_t r = read(fd, buf.data(), buf.size());
-      if (r <= 0) return;
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        received += uint64_t(r);
-      }
-      cond.notify_one();
+  {
+    EchoCounter echo(fd);
+    uint64_t total = 0;
+    for (auto _ : state) {
+      WriteAll(fd, Message().data(), kMessage);
+      total += kMessage;
+      echo.WaitFor(total);
     }
-  });
-  uint64_t total = 0;
-  for (auto _ : state) {
-    WriteAll(fd, Message().data(), kMessage);
-    total += kMessage;
-    std::unique_lock<std::mutex> lock(mutex);
-    cond.wait(lock, [&] { return received >= total; });
   }
-  shutdown(fd, SHUT_RDWR);
-  reader.join();
   close(fd);
   state.SetBytesProcessed(int64_t(state.iterations()) * kMessage);
 }
@@ -282,30 +302,15 @@ void PlainHandOverRoundTrip(benchmark::State& state) {
 void PlainStream(benchmark::State& state) {
   const int fd = ConnectPlain();
   if (fd < 0) return state.SkipWithError("connect failed");
-  std::mutex mutex;
-  std::condition_variable cond;
-  uint64_t received = 0;
-  std::thread reader([&] {
-    std::vector<char> buf(65536);
-    for (;;) {
-      const ssize_t r = read(fd, buf.data(), buf.size());
-      if (r <= 0) return;
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        received += uint64_t(r);
-      }
-      cond.notify_one();
+  {
+    EchoCounter echo(fd);
+    uint64_t total = 0;
+    for (auto _ : state) {
+      for (int i = 0; i < kStreamMessages; ++i) WriteAll(fd, Message().data(), kMessage);
+      total += uint64_t(kStreamMessages) * kMessage;
+      echo.WaitFor(total);
     }
-  });
-  uint64_t total = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kStreamMessages; ++i) WriteAll(fd, Message().data(), kMessage);
-    total += uint64_t(kStreamMessages) * kMessage;
-    std::unique_lock<std::mutex> lock(mutex);
-    cond.wait(lock, [&] { return received >= total; });
   }
-  shutdown(fd, SHUT_RDWR);
-  reader.join();
   close(fd);
   state.SetBytesProcessed(int64_t(state.iterations()) * kStreamMessages * kMessage);
 }

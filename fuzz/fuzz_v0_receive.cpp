@@ -6,26 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientR.h"
 #include "Sonvix/avqostransfer/CFramePacker.h"
+#include "fuzz/QosCountingSink.h"
 #include "platform/clock.h"
 
 namespace {
-
-class NullSink final : public AVQosPacketSink {
- public:
-  virtual ~NullSink() = default;
-  uint32_t bytes = 0;
-  HRESULT OnQosData(const uint8_t*, uint32_t length, uint32_t, uint32_t) override {
-    bytes += length;
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t length, uint32_t, uint32_t) override {
-    bytes += length;
-    return S_OK;
-  }
-};
 
 class SampleSum final : public IAVQosSampleCallback, public avqos_transfer::IFrameUnPackCallback {
  public:
@@ -49,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)frozen;
-  NullSink sink;
+  QosCountingSink sink;
   SampleSum samples;
   avqos_transfer::CAVQosClientR client((data[0] & 1) != 0 ? 2 : 1, 7, 9, &sink);
   avqos_transfer::CAVQosMsgParser parser;

@@ -4,25 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
+#include "fuzz/QosCountingSink.h"
 #include "platform/clock.h"
 
 namespace {
-
-class CountingSink final : public AVQosPacketSink {
- public:
-  virtual ~CountingSink() = default;
-  uint32_t bytes = 0;
-  HRESULT OnQosData(const uint8_t*, uint32_t length, uint32_t, uint32_t) override {
-    bytes += length;
-    return S_OK;
-  }
-  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t length, uint32_t, uint32_t) override {
-    bytes += length;
-    return S_OK;
-  }
-};
 
 class Events final : public IAVQosClientSCallback {
  public:
@@ -57,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)frozen;
-  CountingSink sink;
+  QosCountingSink sink;
   Events events;
   const bool audio = (data[0] & 1) != 0;
   avqos_transfer::CAVQosClientS client(audio ? 1 : 2, 7, 9);
