@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
@@ -15,10 +14,10 @@ TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
   testsupport::TempDir dir;
   const std::string cpOut = dir.path() + "/cp.txt";
   const std::string jwpOut = dir.path() + "/jwp.txt";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
   ASSERT_TRUE(cp.Started());
-  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
+  ASSERT_NE(port, 0);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", link, "--app", "A", "--token", "toolSECRET",
                                  "--user", "U", "--group", "G"},
@@ -37,10 +36,10 @@ TEST(JwpToolTest, ConnectionLogsInToTheToolsOlderGateway) {
   testsupport::TempDir dir;
   const std::string cpOut = dir.path() + "/gw.txt";
   const std::string jwpOut = dir.path() + "/jwp.txt";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess gw({AVMPTOOL_PATH, "cp", "--port", std::to_string(port), "--app", "7"}, cpOut);
+  testsupport::ChildProcess gw({AVMPTOOL_PATH, "cp", "--port", "0", "--app", "7"}, cpOut);
   ASSERT_TRUE(gw.Started());
-  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
+  ASSERT_NE(port, 0);
   testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--oldgw", "TCP:127.0.0.1:" + std::to_string(port) + ";",
                                  "--guid", "{ABCDEF01-2345-6789-ABCD-EF0123456789}", "--check", "55443322", "--user",
                                  "U", "--sessapp", "7"},
@@ -63,10 +62,10 @@ TEST(JwpToolTest, ConnectionFindsTheAccessPointThroughTheHttpsQuery) {
   testsupport::TempDir dir;
   const std::string cpOut = dir.path() + "/cp.txt";
   const std::string jwpOut = dir.path() + "/jwp.txt";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
   ASSERT_TRUE(cp.Started());
-  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
+  ASSERT_NE(port, 0);
   nginx.SetAnswer("cp", R"({"code":0,"result":"TCP:127.0.0.1:)" + std::to_string(port) + R"(;"})");
   testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", nginx.HttpsUrl("/cp/server/address"), "--app", "A",
                                  "--token", "toolSECRET", "--user", "U", "--ca", nginx.CaFile()},

@@ -23,18 +23,17 @@ namespace {
 
 TEST(ConfTools, ClientSendsACommandAndPrintsTheScriptedReply) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   testsupport::WriteFile(dir / "script",
                          "# room login, answered compressed\n"
                          "6501 compressed <cmd id=\"6601\"><Result val=\"0\"/><RoomInfo><Name val=\"Blue\"/>"
                          "</RoomInfo></cmd>\n");
   testsupport::WriteFile(dir / "cmd.xml", R"(<cmd id="6501"><RoomID val="7"/><Token val="abc"/></cmd>)");
   const std::string home = "CORVALINK_HOME=" + dir.path();
-  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app",
                                     "11", "--sec", "2", "--script", dir / "script"},
                                    dir / "server.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
-      << testsupport::ReadFile(dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
 
   for (const std::string protocol : {"TCP", "KCP"}) {
     SCOPED_TRACE(protocol);
@@ -59,14 +58,13 @@ TEST(ConfTools, ClientSendsACommandAndPrintsTheScriptedReply) {
 
 TEST(ConfTools, ClientSignsInAndListsTheRoomsOfTheFrontServer) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   const std::string home = "CORVALINK_HOME=" + dir.path();
-  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app",
                                     "20", "--sec", "2", "--script",
                                     std::string(CORVA_TEST_DATA) + "/confserver/front-login.script"},
                                    dir / "server.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
-      << testsupport::ReadFile(dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
   const std::string out = dir / "client";
   testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "login", "--link",
                                     "TCP:127.0.0.1:" + std::to_string(port) + ";", "--user", "alice", "--password",
@@ -87,14 +85,13 @@ TEST(ConfTools, ClientSignsInAndListsTheRoomsOfTheFrontServer) {
 
 TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   const std::string home = "CORVALINK_HOME=" + dir.path();
-  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app",
                                     "20,11", "--sec", "2", "--script",
                                     std::string(CORVA_TEST_DATA) + "/confserver/join.script"},
                                    dir / "server.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
-      << testsupport::ReadFile(dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
   const std::string out = dir / "client";
   testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
                                     "TCP:127.0.0.1:" + std::to_string(port) + ";", "--room", "801", "--user", "alice"},
@@ -117,15 +114,14 @@ TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
 // notice, and B's logout is announced to A.
 TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   const std::string home = "CORVALINK_HOME=" + dir.path();
-  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
-  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app",
                                     "21", "--sec", "2", "--room", "--script",
                                     std::string(CORVA_TEST_DATA) + "/confserver/room.script"},
                                    dir / "server.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
-      << testsupport::ReadFile(dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   const auto login = [](int user, const char* name) {
     return "<cmd id=\"6501\" ver=\"3.0\"><RoomID val=\"812\"/><UserID val=\"" + std::to_string(user) +
            "\"/><UserName val=\"" + name + "\"/></cmd>";
@@ -169,17 +165,16 @@ TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
 
 TEST(ConfTools, ClientAsksTheEntranceServerForItsConfiguration) {
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   testsupport::WriteFile(dir / "script",
                          "1000 stored <cmd id=\"1100\"><PlatformType val=\"mac\"/><Version val=\"5.1\"/>"
                          "<ConfigCenterAddr val=\"https://cc.example:8443\"/>"
                          "<ConfigCenterResolve val=\"1:10.0.0.1,10.0.0.2\"/></cmd>\n");
   const std::string home = "CORVALINK_HOME=" + dir.path();
-  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app",
                                     "8", "--sec", "0", "--script", dir / "script"},
                                    dir / "server.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "server.out", "listening " + std::to_string(port), 10000))
-      << testsupport::ReadFile(dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
   const std::string out = dir / "client";
   testsupport::ChildProcess client(
       {"/usr/bin/env", home, CORECLI_PATH, "entrance", "--link", "TCP:127.0.0.1:" + std::to_string(port) + ";"}, out);
@@ -228,7 +223,8 @@ TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
 }
 
 // A room server in room mode and two front servers, A and B, that give their clients user
-// ids 5001 and 5002 and name the room server.
+// ids 5001 and 5002 and name the room server. Each picks its own port: the room's is
+// known before the fronts' scripts name it.
 struct RoomWithTwoFronts {
   // roomLines: further lines of the room's script ("user <User>...</User>").
   explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "")
@@ -239,31 +235,35 @@ struct RoomWithTwoFronts {
                            "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n" +
                                roomLines);
     room = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(roomPort), "--app",
-                                 "11", "--sec", "2", "--room", "--script", dir / "room.script"},
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "11", "--sec", "2",
+                                 "--room", "--script", dir / "room.script"},
         dir / "room.out");
-    frontA = Front("frontA", frontPortA, 5001);
-    frontB = Front("frontB", frontPortB, 5002);
+    roomPort = testsupport::WaitForListeningPort(dir / "room.out", 10000);
+    if (roomPort == 0) return;
+    frontA = Front("frontA", 5001);
+    frontB = Front("frontB", 5002);
+    frontPortA = testsupport::WaitForListeningPort(dir / "frontA.out", 10000);
+    frontPortB = testsupport::WaitForListeningPort(dir / "frontB.out", 10000);
   }
   // All three listen; false (with what they printed) otherwise.
   ::testing::AssertionResult Listening() const {
     for (const auto& [name, port] : {std::pair<const char*, uint16_t>{"room", roomPort}, {"frontA", frontPortA},
                                      {"frontB", frontPortB}}) {
-      const std::string out = m_dir / (std::string(name) + ".out");
-      if (!testsupport::WaitForFileText(out, "listening " + std::to_string(port), 10000))
-        return ::testing::AssertionFailure() << name << " is not listening: " << testsupport::ReadFile(out);
+      if (port == 0)
+        return ::testing::AssertionFailure()
+               << name << " is not listening: " << testsupport::ReadFile(m_dir / (std::string(name) + ".out"));
     }
     return ::testing::AssertionSuccess();
   }
 
   const std::string home;
-  const uint16_t roomPort = testsupport::FreePort();
-  const uint16_t frontPortA = testsupport::FreePort();
-  const uint16_t frontPortB = testsupport::FreePort();
+  uint16_t roomPort = 0;
+  uint16_t frontPortA = 0;
+  uint16_t frontPortB = 0;
   std::unique_ptr<testsupport::ChildProcess> room, frontA, frontB;
 
  private:
-  std::unique_ptr<testsupport::ChildProcess> Front(const std::string& name, uint16_t port, int userId) {
+  std::unique_ptr<testsupport::ChildProcess> Front(const std::string& name, int userId) {
     const std::string id = std::to_string(userId);
     testsupport::WriteFile(
         m_dir / (name + ".script"),
@@ -275,7 +275,7 @@ struct RoomWithTwoFronts {
             std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n"
             "30010 stored <cmd id=\"30011\"/>\n");
     return std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", std::to_string(port), "--app", "20",
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "20",
                                  "--sec", "2", "--script", m_dir / (name + ".script")},
         m_dir / (name + ".out"));
   }

@@ -361,13 +361,12 @@ TEST_F(SessionDatagramTest, TheFlushThreadUpdatesKcpSessionsEveryTenMilliseconds
 // sessiontool over KCP in two processes, as over TCP.
 TEST(SessionToolDatagramTest, EchoesInOrderOverKcp) {
   testsupport::TempDir dir;
-  const uint16_t port = sessiontest::FreePort();
   const std::string serverOut = dir / "server";
-  testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec",
+  testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", "0", "--app", "12", "--sec",
                                     "2", "--transport", "kcp"},
                                    serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
-      << testsupport::ReadFile(serverOut);
+  const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
   const std::string clientOut = dir / "client";
   testsupport::ChildProcess client({SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
                                     "12", "--sec", "2", "--count", "300", "--size", "3000", "--transport", "kcp"},

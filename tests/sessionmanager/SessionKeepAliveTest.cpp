@@ -40,13 +40,12 @@ constexpr uint16_t kKeepAliveApp = 12;
 TEST(SessionKeepAliveTest, AStoppedPeerIsDeclaredLostByTheHeartbeatTimeout) {
   ASSERT_NE(ClientManager(), nullptr);
   testsupport::TempDir dir;
-  const uint16_t port = sessiontest::FreePort();
   const std::string serverOut = dir / "server";
-  testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", "0", "--app",
                                     std::to_string(kKeepAliveApp), "--sec", "0", "--transport", "tcp"},
                                    serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
-      << testsupport::ReadFile(serverOut);
+  const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
 
   LogCapture log;
   ClientRecorder client;

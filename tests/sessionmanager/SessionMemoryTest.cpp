@@ -178,12 +178,11 @@ TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
   GTEST_SKIP() << "resident size is measured in the plain build";
 #endif
   testsupport::TempDir dir;
-  const uint16_t port = sessiontest::FreePort();
   const std::string serverOut = dir / "server";
   testsupport::ChildProcess server(
-      {SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12", "--sec", "0"}, serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
-      << testsupport::ReadFile(serverOut);
+      {SESSIONTOOL_PATH, "server", "--port", "0", "--app", "12", "--sec", "0"}, serverOut);
+  const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
   long afterWarmUp = -1;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);

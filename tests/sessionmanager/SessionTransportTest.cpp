@@ -434,13 +434,12 @@ class SessionToolTest : public ::testing::Test {
 TEST_F(SessionToolTest, EchoesInOrderForEachCipherAndRefusesAnUnknownApplication) {
   for (uint8_t security = 0; security <= 3; ++security) {
     SCOPED_TRACE(int(security));
-    const uint16_t port = sessiontest::FreePort();
     const std::string serverOut = dir / ("server-" + std::to_string(security));
-    testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app", "12",
+    testsupport::ChildProcess server({SESSIONTOOL_PATH, "server", "--port", "0", "--app", "12",
                                       "--sec", std::to_string(security), "--transport", "tcp"},
                                      serverOut);
-    ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000))
-        << testsupport::ReadFile(serverOut);
+    const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
+    ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
     int rc = -1;
     const std::string output = Client(port, 12, security, 200, 3000, &rc);
     EXPECT_EQ(rc, 0) << output;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/TempDir.h"
@@ -86,6 +87,21 @@ bool WaitForFileText(const std::string& path, const std::string& text, int timeo
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+uint16_t WaitForListeningPort(const std::string& path, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    const std::string text = ReadFile(path);
+    const size_t at = text.find("listening ");
+    const size_t end = at == std::string::npos ? at : text.find('\n', at);
+    if (end != std::string::npos) {
+      const long port = std::strtol(text.c_str() + at + 10, nullptr, 10);
+      return port > 0 && port <= 65535 ? uint16_t(port) : 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // A program run by a test, in its own process group so that it and every child it
 // forks end together. It dies with the test (PR_SET_PDEATHSIG) and the destructor ends
 // it (SIGTERM to the group, then SIGKILL) and reaps it: nothing outlives the test.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,9 @@ class ChildProcess {
 
 // Polls the file until it holds `text` or timeoutMs pass.
 bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs);
+
+// Waits for a test server's "listening PORT" line: the port it bound, 0 if none came.
+// Servers started with port 0 pick their own, so no other process can take it first.
+uint16_t WaitForListeningPort(const std::string& path, int timeoutMs);
 
 }  // namespace testsupport

@@ -49,8 +49,9 @@ FakeConfServer::FakeConfServer(IUnknown* framework) : m_server(framework) {
 FakeConfServer::~FakeConfServer() { m_server.StopEvents(); }
 
 bool FakeConfServer::Start(uint16_t appId, uint8_t securityType, uint16_t port) {
-  return m_server.IsStarted() && m_server.AddApplication(appId, securityType) && m_server.ListenTcp(port) != 0 &&
-         m_server.ListenUdp(port) != 0;
+  if (!m_server.IsStarted() || !m_server.AddApplication(appId, securityType)) return false;
+  m_port = m_server.ListenTcp(port);
+  return m_port != 0 && m_server.ListenUdp(m_port) != 0;
 }
 
 void FakeConfServer::OnCommand(int32_t commandId, std::vector<FakeConfReply> replies) {

@@ -43,9 +43,10 @@ class FakeConfServer {
   FakeConfServer(const FakeConfServer&) = delete;
   FakeConfServer& operator=(const FakeConfServer&) = delete;
 
-  // Accepts sessions for appId over TCP and UDP/KCP on loopback, on the port given (0:
-  // free ones); false on failure.
+  // Accepts sessions for appId over TCP and UDP/KCP on loopback, both on the port given
+  // (0: the free one TCP finds); false on failure.
   bool Start(uint16_t appId, uint8_t securityType, uint16_t port = 0);
+  uint16_t Port() const { return m_port; }
   std::string AddrLink() const { return m_server.AddrLink(); }
   std::string UdpAddrLink(const std::string& protocol) const { return m_server.UdpAddrLink(protocol); }
 
@@ -103,6 +104,7 @@ class FakeConfServer {
   std::string UserXml(uint32_t userId);
 
   FakeServer m_server;
+  uint16_t m_port = 0;
   std::mutex m_mutex;
   std::condition_variable m_recorded;
   std::map<int32_t, std::vector<FakeConfReply>> m_script;  // guarded by m_mutex

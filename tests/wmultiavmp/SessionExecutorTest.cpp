@@ -10,7 +10,6 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeServer.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 #include "tests/wmultiavmp/AvmpTestHelpers.h"
 
@@ -277,12 +276,12 @@ TEST(SessionExecutorStressTest, EightThreadsCreateUseAndReleaseFiveHundredSessio
   avmptest::TestGlobal globals;
   ASSERT_EQ(globals.result, S_OK);
   testsupport::TempDir dir;
-  const uint16_t port = testsupport::FreePort();
   const std::string serverOut = dir.path() + "/server";
-  testsupport::ChildProcess peer({SESSIONTOOL_PATH, "server", "--port", std::to_string(port), "--app",
+  testsupport::ChildProcess peer({SESSIONTOOL_PATH, "server", "--port", "0", "--app",
                                   std::to_string(kExecApp), "--sec", "0"},
                                  serverOut);
-  ASSERT_TRUE(testsupport::WaitForFileText(serverOut, "listening " + std::to_string(port), 30000));
+  const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
+  ASSERT_NE(port, 0);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   constexpr int kThreads = 8;
   constexpr int kPerThread = 500 / kThreads + 1;

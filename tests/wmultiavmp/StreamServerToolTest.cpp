@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 #include "tests/wmultiavmp/AvmpTestHelpers.h"
 #include "tests/wmultiavmp/ProbeSession.h"
@@ -14,11 +13,11 @@ namespace {
 TEST(StreamServerToolTest, AnswersADirectLoginFromAnotherProcess) {
   testsupport::TempDir dir;
   const std::string output = dir.path() + "/out.txt";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess tool({AVMPTOOL_PATH, "streamserver", "--port", std::to_string(port), "--app", "44"},
+  testsupport::ChildProcess tool({AVMPTOOL_PATH, "streamserver", "--port", "0", "--app", "44"},
                                  output);
   ASSERT_TRUE(tool.Started());
-  ASSERT_TRUE(testsupport::WaitForFileText(output, "listening " + std::to_string(port), 20000));
+  const uint16_t port = testsupport::WaitForListeningPort(output, 20000);
+  ASSERT_NE(port, 0);
 
   avmptest::TestGlobal globals;
   ASSERT_EQ(globals.result, S_OK);

@@ -1,5 +1,5 @@
 // Drives the media sessions by hand, and runs their peer for tests in another process.
-//   avmptool streamserver --port P [--transport tcp|udp|kcp] [--app A] [--sec S]
+//   avmptool streamserver --port P (0: a free one, printed) [--transport tcp|udp|kcp] [--app A] [--sec S]
 //                         [--result R] [--version V]
 //     accepts media sessions for application A (default 3, security type S, default 0)
 //     on 127.0.0.1:P, answers every login with result R (default 0) and media version V
@@ -96,7 +96,7 @@ void WaitForSignal(int seconds) {
 int RunAccessPoint(const std::map<std::string, std::string>& options) {
   const int port = std::atoi(Get(options, "port", "").c_str());
   const int app = std::atoi(Get(options, "app", "1").c_str());
-  if (port <= 0 || port > 65535 || app <= 0 || app > 65535) return Usage();
+  if (!options.count("port") || port < 0 || port > 65535 || app <= 0 || app > 65535) return Usage();
   IComponentFactory* factory = StartFramework();
   if (!factory) return 1;
   int result = 0;
@@ -111,11 +111,11 @@ int RunAccessPoint(const std::map<std::string, std::string>& options) {
     ap.SetTextObserver([](const std::string& text) {
       std::printf("recv %s\n", jwp_port::MaskSecrets(text).c_str());
     });
-    if (ap.Listen(uint16_t(port)) == 0) {
+    if (const uint16_t bound = ap.Listen(uint16_t(port)); bound == 0) {
       std::printf("FAIL listen on %d\n", port);
       result = 1;
     } else {
-      std::printf("listening %d\n", port);
+      std::printf("listening %d\n", int(bound));
       WaitForSignal(0);
     }
   }
@@ -211,7 +211,7 @@ int RunStreamServer(const std::map<std::string, std::string>& options) {
   const int app = std::atoi(Get(options, "app", "3").c_str());
   const int security = std::atoi(Get(options, "sec", "0").c_str());
   const std::string transport = Get(options, "transport", "tcp");
-  if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || !IsValidSecurityType(uint32_t(security)) ||
+  if (!options.count("port") || port < 0 || port > 65535 || app <= 0 || app > 65535 || !IsValidSecurityType(uint32_t(security)) ||
       (transport != "tcp" && transport != "udp" && transport != "kcp"))
     return Usage();
 
@@ -230,11 +230,11 @@ int RunStreamServer(const std::map<std::string, std::string>& options) {
       std::printf("login %s %s session %u key %s\n", login.publisher ? "send" : "recv", login.tlv ? "tlv" : "direct",
                   unsigned(login.sessionId), key.c_str());
     });
-    if (server.Listen(transport, uint16_t(port)) == 0) {
+    if (const uint16_t bound = server.Listen(transport, uint16_t(port)); bound == 0) {
       std::printf("FAIL listen on %d\n", port);
       result = 1;
     } else {
-      std::printf("listening %d\n", port);
+      std::printf("listening %d\n", int(bound));
       WaitForSignal(0);
     }
   }

@@ -1,6 +1,6 @@
 // The fake conference server in a process of its own, for trying the core by hand and
 // for tests that need the server in another process.
-//   confserver --port P --app A --sec S --script FILE
+//   confserver --port P --app A --sec S --script FILE   (port 0: a free one, printed)
 //     accepts sessions for application A (security type S) on 127.0.0.1:P over TCP and
 //     UDP/KCP, answers each command from the script (see FakeConfServer::LoadScript)
 //     and prints one line per command it receives:
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   }
   const int app = apps.empty() ? 0 : apps[0];
   const int security = std::atoi(options["sec"].c_str());
-  if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || options["sec"].empty() ||
+  if (options["port"].empty() || port < 0 || port > 65535 || app <= 0 || app > 65535 || options["sec"].empty() ||
       !IsValidSecurityType(uint32_t(security)) || options["script"].empty())
     return Usage();
 
@@ -95,14 +95,14 @@ int main(int argc, char** argv) {
       std::printf("FAIL applications %s\n", options["app"].c_str());
       result = 1;
     } else {
-      server.SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(port));
+      server.SetReplyPlaceholder("{self}", "127.0.0.1:" + std::to_string(server.Port()));
       server.SetCommandObserver([](const testsupport::FakeConfCommand& command) {
         std::printf("command session %u id %d flag %u %s\n", unsigned(command.sessionId), command.commandId,
                     unsigned(command.flag), command.text.c_str());
         std::fflush(stdout);
       });
       server.SetRoomMode(room);
-      std::printf("listening %d\n", port);
+      std::printf("listening %d\n", int(server.Port()));
       std::fflush(stdout);
       std::signal(SIGINT, OnSignal);
       std::signal(SIGTERM, OnSignal);

@@ -1,6 +1,6 @@
 // Opens sessions through the session manager, for trying it by hand and for tests that
 // need a peer in another process.
-//   sessiontool server --port P --app A --sec S [--transport tcp|udp|kcp]
+//   sessiontool server --port P (0: a free one, printed) --app A --sec S [--transport tcp|udp|kcp]
 //     accepts sessions for application A (security type S) on 127.0.0.1:P (TCP, or UDP
 //     for udp and kcp), echoes every message back on its session and prints one line
 //     per event.
@@ -138,7 +138,8 @@ int RunServer(const Options& options) {
   uint8_t security = 0;
   std::string protocol;
   int32_t sessionType = 0;
-  if (port <= 0 || port > 65535 || app <= 0 || app > 65535 || !ValidSecurity(options.Get("sec"), &security) ||
+  if (options.Get("port").empty() || port < 0 || port > 65535 || app <= 0 || app > 65535 ||
+      !ValidSecurity(options.Get("sec"), &security) ||
       !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
     return Usage();
   Framework framework(true);
@@ -161,7 +162,7 @@ int RunServer(const Options& options) {
     std::printf("FAIL listen on %d\n", port);
     return 1;
   }
-  std::printf("listening %d\n", port);
+  std::printf("listening %d\n", int(listening));
   std::fflush(stdout);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
