@@ -52,6 +52,26 @@ struct Listener {
   uint16_t port;
 };
 
+// One socket of the layer connected to a peer the test accepted by hand (`server`).
+class TcpSockPeer : public ::testing::Test {
+ protected:
+  // idleSeconds: the socket's idle time-out, 0 for none.
+  ::testing::AssertionResult Connect(uint32_t idleSeconds = 0) {
+    id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), idleSeconds);
+    if (id == 0) return ::testing::AssertionFailure() << "no socket";
+    server = listener.Accept();
+    if (server < 0) return ::testing::AssertionFailure() << "nothing to accept";
+    return ::testing::AssertionSuccess();
+  }
+
+  Listener listener;
+  Owner owner;  // outlives the sockets that notify it
+  NetLayer net;
+  uint32_t id = 0;
+  int server = -1;
+};
+using TcpManagerPeer = TcpSockPeer;
+
 TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
   EchoPeer peer;
   ASSERT_TRUE(peer.ok());
@@ -90,14 +110,8 @@ TEST(TcpSock, EchoesManySizesInOrderThroughARealPeer) {
 
 // Held sends wait in the queue until the last hold ends, then leave in order; a held
 // queue never grows past its limit (such a send writes what waits first).
-TEST(TcpSock, HeldSendsWaitForTheLastReleaseAndKeepTheQueueLimit) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, HeldSendsWaitForTheLastReleaseAndKeepTheQueueLimit) {
+  ASSERT_TRUE(Connect());
   CEventTcpSock* sock = net.tcp().PeekSock(id);
   ASSERT_NE(sock, nullptr);
   const uint32_t limit = 1000;
@@ -140,14 +154,8 @@ TEST(TcpSock, HeldSendsWaitForTheLastReleaseAndKeepTheQueueLimit) {
 
 // A release racing a send that saw the hold must not strand that send: whichever comes
 // second writes it, or wakes the work thread to.
-TEST(TcpSock, ASendRacingTheLastReleaseIsNotLeftInTheQueue) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, ASendRacingTheLastReleaseIsNotLeftInTheQueue) {
+  ASSERT_TRUE(Connect());
   CEventTcpSock* sock = net.tcp().PeekSock(id);
   ASSERT_NE(sock, nullptr);
   std::atomic<bool> stop{false};
@@ -192,14 +200,8 @@ TEST(TcpSock, ASendRacingTheLastReleaseIsNotLeftInTheQueue) {
 
 // Closing a socket whose held sends still wait writes them out, but tells nobody of
 // their completion: the owner is done with the socket.
-TEST(TcpSock, ClosingWithHeldSendsPostsNoSendComplete) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, ClosingWithHeldSendsPostsNoSendComplete) {
+  ASSERT_TRUE(Connect());
   const uint32_t limit = 1000;
   uint32_t length = 4;
   ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SEND_QUEUE_LIMIT, &limit, &length), 0u);
@@ -222,14 +224,8 @@ TEST(TcpSock, ClosingWithHeldSendsPostsNoSendComplete) {
 
 // What waits in the system when the socket reads is taken in one read, beyond the
 // socket's own 8 KiB buffer: one data event, not one per 8 KiB.
-TEST(TcpSock, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, OneReadTakesWhatWaitsUpToThePoolsLargestBuffer) {
+  ASSERT_TRUE(Connect());
   ASSERT_EQ(net.tcp().PauseRecv(id, 1), 0u);
   const std::string block = Pattern(60000, 7);
   WriteAll(server, block);
@@ -406,14 +402,8 @@ TEST(TcpSock, TimedConnectFollowsTheProcessClock) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
 }
 
-TEST(TcpSock, PeerCloseGivesTheClosedEventOnce) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 5);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, PeerCloseGivesTheClosedEventOnce) {
+  ASSERT_TRUE(Connect(5));
   WriteAll(server, "bye");
   close(server);
   ASSERT_TRUE(owner.WaitFor(WNET_EVENT_TCP_CLOSED));
@@ -495,13 +485,8 @@ TEST(TcpSock, DataNotificationsAreCoalescedWhileTheQueueIsNotEmpty) {
   close(server);
 }
 
-TEST(TcpSock, PausedSocketIsNotReadAndItsThreadDoesNotSpin) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
+TEST_F(TcpSockPeer, PausedSocketIsNotReadAndItsThreadDoesNotSpin) {
+  ASSERT_TRUE(Connect());
   ASSERT_EQ(net.tcp().PauseRecv(id, 1), 0u);
   WriteAll(server, "waiting");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -521,13 +506,8 @@ TEST(TcpSock, PausedSocketIsNotReadAndItsThreadDoesNotSpin) {
 // An owner that stops draining: reading stops when the event queue is full (no byte is
 // dropped), writing stops at 80 %, the work thread idles meanwhile, and draining brings
 // everything through in order.
-TEST(TcpSock, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
+TEST_F(TcpSockPeer, FullEventQueueHoldsDataBackWithoutSpinningOrLoss) {
+  ASSERT_TRUE(Connect());
   const int on = 1;
   setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   CEventTcpSock* sock = net.tcp().PeekSock(id);
@@ -847,14 +827,8 @@ TEST(TcpSock, ClosedEventOfAFullQueueComesWithThePopThatMakesRoom) {
 // No buffer for what the system did not take at once: a message of which nothing went
 // is refused whole and the connection goes on; one of which a part went cannot be
 // finished, so the connection ends rather than report a failure a retry would repeat.
-TEST(TcpSock, NoBufferAfterPartOfAMessageWentEndsTheConnection) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, NoBufferAfterPartOfAMessageWentEndsTheConnection) {
+  ASSERT_TRUE(Connect());
   uint32_t small = 4096, length = 4;
   ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
 
@@ -916,14 +890,8 @@ TEST(TcpSock, AcceptedSocketConfirmedAfterThePeerClosedStaysClosed) {
 // Data queued because the system took no more is written by the work thread once the
 // peer reads again. Nothing else happens on the connection (the peer sends nothing), so
 // only the wake that queuing gives the thread makes it wait for writability.
-TEST(TcpSock, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
-  ASSERT_GE(server, 0);
+TEST_F(TcpSockPeer, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
+  ASSERT_TRUE(Connect());
   uint32_t small = 4096, length = 4;
   ASSERT_EQ(net.tcp().SetSockOpt(id, WNET_OPT_SYS_SNDBUF, &small, &length), 0u);
   CEventTcpSock* sock = net.tcp().PeekSock(id);
@@ -946,13 +914,8 @@ TEST(TcpSock, QueuedDataIsWrittenWithNoOtherTrafficToWakeTheThread) {
 // of that socket waits for it, so the socket cannot be reset (and its object handed to
 // another connection) under a running pop. The pop that leaves 799 events with data
 // waiting to be written wakes the socket's thread, here the test's hook, from inside.
-TEST(TcpManager, CloseOfASocketWaitsForItsRunningPop) {
-  Listener listener;
-  Owner owner;  // outlives the sockets that notify it
-  NetLayer net;
-  const uint32_t id = net.tcp().CreateSock(kLoopback, listener.port, 1000, owner.notify(), 0);
-  ASSERT_NE(id, 0u);
-  const int server = listener.Accept();
+TEST_F(TcpManagerPeer, CloseOfASocketWaitsForItsRunningPop) {
+  ASSERT_TRUE(Connect());
   const int on = 1;
   setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   CEventTcpSock* sock = net.tcp().PeekSock(id);
