@@ -51,14 +51,19 @@ CAvDeviceManager* CAvDeviceManager::GetInstance() {
   return &manager;
 }
 
-bool CAvDeviceManager::UpdateAudioDeviceIndex() {
+bool CAvDeviceManager::ResolveAudioDeviceIndex(AudioParam* param) {
   CConfDataContainer* container = Container();
-  if (!HasConfig(container)) return false;
+  if (!HasConfig(container) || !param) return false;
+  container->ReadAudioParam(param);
+  ResolveAudioDevice(container, param, false);
+  ResolveAudioDevice(container, param, true);
+  return true;
+}
+
+bool CAvDeviceManager::UpdateAudioDeviceIndex() {
   AudioParam param;
-  container->ReadAudioParam(&param);
-  ResolveAudioDevice(container, &param, false);
-  ResolveAudioDevice(container, &param, true);
-  container->StoreAudioParam(param);
+  if (!ResolveAudioDeviceIndex(&param)) return false;
+  Container()->StoreAudioParam(param);
   return true;
 }
 

@@ -31,6 +31,8 @@ class CAvDeviceManager {
   // Finds the stored devices again by name, else the first present one the user
   // prefers, else device 0, and stores the result.
   bool UpdateAudioDeviceIndex();
+  // The same into *param, storing nothing.
+  bool ResolveAudioDeviceIndex(AudioParam* param);
   bool StartAudioCapture();
   bool StartAudioPlayer();
   // Applies a new audio record (mapFlag: a negative device index keeps the stored
