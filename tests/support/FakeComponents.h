@@ -34,6 +34,7 @@ class FakeRenderManager final : public IVideoRenderManager, public FakeComponent
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
 
  private:
   uint32_t m_nextRender = 1;
