@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kMediaAudio = 1;
 constexpr uint8_t kMediaVideo = 2;
 
-CConfDataContainer* Container() { return CAvDataContainer::GetInstance()->GetConfDataContainer(); }
+CConfDataContainer* BoundContainer() { return CAvDataContainer::GetInstance()->GetConfDataContainer(); }
 
 bool HasConfig(CConfDataContainer* container) { return container && container->GetConfConfig(); }
 
@@ -52,7 +52,7 @@ CAvDeviceManager* CAvDeviceManager::GetInstance() {
 }
 
 bool CAvDeviceManager::ResolveAudioDeviceIndex(AudioParam* param) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!HasConfig(container) || !param) return false;
   container->ReadAudioParam(param);
   ResolveAudioDevice(container, param, false);
@@ -63,12 +63,12 @@ bool CAvDeviceManager::ResolveAudioDeviceIndex(AudioParam* param) {
 bool CAvDeviceManager::UpdateAudioDeviceIndex() {
   AudioParam param;
   if (!ResolveAudioDeviceIndex(&param)) return false;
-  Container()->StoreAudioParam(param);
+  BoundContainer()->StoreAudioParam(param);
   return true;
 }
 
 bool CAvDeviceManager::StartAudioCapture() {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!container) return false;
   AudioParam param;
   container->ReadAudioParam(&param);
@@ -81,7 +81,7 @@ bool CAvDeviceManager::StartAudioCapture() {
 }
 
 bool CAvDeviceManager::StartAudioPlayer() {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!container) return false;
   AudioParam param;
   container->ReadAudioParam(&param);
@@ -94,7 +94,7 @@ bool CAvDeviceManager::StartAudioPlayer() {
 }
 
 bool CAvDeviceManager::ApplyAudioParam(AudioParam& param, bool mapFlag) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!container) return false;
   container->m_dwErrorCode = 0;
   if (!HasConfig(container)) return false;
@@ -150,7 +150,7 @@ bool CAvDeviceManager::ApplyAudioParam(AudioParam& param, bool mapFlag) {
 }
 
 uint32_t CAvDeviceManager::StartRecvUserAudio(uint32_t userId) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   IAudioDevice* audio = Store()->GetAudioDevice();
   if (!container || !container->m_pMultiAVMP || !audio || userId == container->m_userMgr.GetLocalUserID()) return 0;
   RoomUserInfo user;
@@ -167,7 +167,7 @@ uint32_t CAvDeviceManager::StartRecvUserAudio(uint32_t userId) {
 }
 
 uint32_t CAvDeviceManager::StopRecvUserAudio(uint32_t userId) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!container) return 0;
   if (AudioEnergy* energy = container->GetAudioEnergy()) energy->RemoveUser(userId);
   IAudioDevice* audio = Store()->GetAudioDevice();
@@ -201,7 +201,7 @@ void CAvDeviceManager::ReleaseVideoComponent() {
 }
 
 void CAvDeviceManager::AddVideoDeviceToAVMP(int32_t id, IVideoDevice* device) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!device || !HasConfig(container) || !container->m_pMultiAVMP) return;
   ClientConfig config;
   container->GetClientConfig(&config);
@@ -225,7 +225,7 @@ bool CAvDeviceManager::ApplyVideoParam(const VideoParam& param, uint32_t userId)
     meetingcore::CoreLog("ApplyVideoParam UserID = %ld nIndex = %d Failed.\n", long(userId), param.nCapDevIndex);
     return false;
   }
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!HasConfig(container)) return false;
   RoomUserInfo local;
   if (!container->m_userMgr.GetLocalUser(&local)) return false;
@@ -264,7 +264,7 @@ bool CAvDeviceManager::ApplyVideoParam(const VideoParam& param, uint32_t userId)
 }
 
 bool CAvDeviceManager::SetVideoParam(const VideoParam& param, uint32_t userId) {
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   if (!container) return false;
   ClientConfig config;
   container->GetClientConfig(&config);
@@ -273,7 +273,7 @@ bool CAvDeviceManager::SetVideoParam(const VideoParam& param, uint32_t userId) {
 
 bool CAvDeviceManager::SwitchCamera(int32_t newId, bool tellRoom) {
   CAvDataContainer* store = Store();
-  CConfDataContainer* container = Container();
+  CConfDataContainer* container = BoundContainer();
   VideoCapDevInfo camera;
   if (!store->GetVideoDeviceInfo(newId, &camera) || !HasConfig(container)) return false;
   ClientConfig config;

@@ -11,7 +11,7 @@
 
 namespace {
 
-CAvDeviceManager* Devices() { return CAvDeviceManager::GetInstance(); }
+CAvDeviceManager* DeviceManager() { return CAvDeviceManager::GetInstance(); }
 CAvDataContainer* DeviceStore() { return CAvDataContainer::GetInstance(); }
 
 }  // namespace
@@ -44,7 +44,7 @@ void CConfDataContainer::StoreVideoParam(const VideoParam& param, uint8_t mediaI
 
 bool CConfDataContainer::ApplyAudioParam(const AudioParam& param, uint32_t flag) {
   AudioParam applied = param;
-  return Devices()->ApplyAudioParam(applied, flag != 0);
+  return DeviceManager()->ApplyAudioParam(applied, flag != 0);
 }
 
 namespace {
@@ -60,29 +60,29 @@ VideoParam Oriented(const VideoParam& param, const ClientConfig& config) {
 bool CConfDataContainer::ApplyVideoParam(const VideoParam& param, int32_t /*mediaId*/) {
   ClientConfig config;
   GetClientConfig(&config);
-  return Devices()->ApplyVideoParam(Oriented(param, config), 0);
+  return DeviceManager()->ApplyVideoParam(Oriented(param, config), 0);
 }
 
 bool CConfDataContainer::SetVideoParam(const VideoParam& param, uint32_t /*srcUserId*/) {
   ClientConfig config;
   GetClientConfig(&config);
-  return Devices()->SetVideoParam(Oriented(param, config), 0);
+  return DeviceManager()->SetVideoParam(Oriented(param, config), 0);
 }
 
 void CConfDataContainer::UpdateAudioDevice() {
   meetingcore::CoreLog("CConfDataContainer::UpdateAudioDevice.\n");
-  Devices()->LoadAudioDevice();
-  Devices()->UpdateAudioDeviceIndex();
+  DeviceManager()->LoadAudioDevice();
+  DeviceManager()->UpdateAudioDeviceIndex();
 }
 
 void CConfDataContainer::StartAudioCapture() {
   meetingcore::CoreLog("CConfDataContainer::StartAudioCapture.\n");
-  Devices()->StartAudioCapture();
+  DeviceManager()->StartAudioCapture();
 }
 
 void CConfDataContainer::StartAudioPlayer() {
   meetingcore::CoreLog("CConfDataContainer::StartAudioPlayer.\n");
-  Devices()->StartAudioPlayer();
+  DeviceManager()->StartAudioPlayer();
 }
 
 void CConfDataContainer::UpdateAudioDeviceParam() {
@@ -95,25 +95,25 @@ void CConfDataContainer::UpdateAudioDeviceParam() {
 
 IAudioDevice* CConfDataContainer::GetAudioDevice() { return DeviceStore()->GetAudioDevice(); }
 
-IVideoDevice* CConfDataContainer::GetVideoDevice(int32_t index) { return Devices()->GetVideoDevice(index); }
+IVideoDevice* CConfDataContainer::GetVideoDevice(int32_t index) { return DeviceManager()->GetVideoDevice(index); }
 
-int32_t CConfDataContainer::GetVideoDeviceCount() { return Devices()->GetVideoDeviceCount(); }
+int32_t CConfDataContainer::GetVideoDeviceCount() { return DeviceManager()->GetVideoDeviceCount(); }
 
-bool CConfDataContainer::SetVideoDeviceParam(int32_t index) { return Devices()->SetVideoDeviceParam(index); }
+bool CConfDataContainer::SetVideoDeviceParam(int32_t index) { return DeviceManager()->SetVideoDeviceParam(index); }
 
-void CConfDataContainer::StartRecvUserAudio(uint32_t userId) { Devices()->StartRecvUserAudio(userId); }
+void CConfDataContainer::StartRecvUserAudio(uint32_t userId) { DeviceManager()->StartRecvUserAudio(userId); }
 
-void CConfDataContainer::StopRecvUserAudio(uint32_t userId) { Devices()->StopRecvUserAudio(userId); }
+void CConfDataContainer::StopRecvUserAudio(uint32_t userId) { DeviceManager()->StopRecvUserAudio(userId); }
 
 IVideoRenderManager* CConfDataContainer::GetLocalRenderManager(int32_t index) {
-  return Devices()->GetLocalRenderManager(index);
+  return DeviceManager()->GetLocalRenderManager(index);
 }
 
-void CConfDataContainer::EnableVideoDevices(bool enable) { Devices()->EnableVideoDevices(enable); }
+void CConfDataContainer::EnableVideoDevices(bool enable) { DeviceManager()->EnableVideoDevices(enable); }
 
-bool CConfDataContainer::ModifyDeviceMap(int32_t deviceId) { return Devices()->ModifyDeviceMap(deviceId); }
+bool CConfDataContainer::ModifyDeviceMap(int32_t deviceId) { return DeviceManager()->ModifyDeviceMap(deviceId); }
 
-bool CConfDataContainer::ModifyDefaultDevice(int32_t deviceId) { return Devices()->ModifyDefaultDevice(deviceId); }
+bool CConfDataContainer::ModifyDefaultDevice(int32_t deviceId) { return DeviceManager()->ModifyDefaultDevice(deviceId); }
 
 int32_t CConfDataContainer::GetPriorityDeviceIndex(int32_t kind) {
   if (kind == 1 || !m_pConfConfig) return -1;
@@ -132,7 +132,7 @@ void CConfDataContainer::ReleaseDeviceComponents() {
   m_pRemoteVideoRenderMgr = nullptr;
   if (m_pRemoteVncRenderMgr) m_pRemoteVncRenderMgr->Release();
   m_pRemoteVncRenderMgr = nullptr;
-  Devices()->ReleaseVideoComponent();
+  DeviceManager()->ReleaseVideoComponent();
 }
 
 void CConfDataContainer::SetNetworkParam(const NetworkParam& network) {
