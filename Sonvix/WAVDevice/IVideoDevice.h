@@ -1,8 +1,8 @@
 #pragma once
 // The video device component ("VideoDevice"): one local camera stream, as the meeting
-// core drives it. The same object answers IVideoRenderManager as that camera's local
-// preview. The video engine completes the interface with its other operations; those
-// declared here keep their order among them.
+// core and the multi-AV media processor drive it. The same object answers
+// IVideoRenderManager as that camera's local preview. The video engine completes the
+// interface with its other operations; those declared here keep their order among them.
 #include <cstdint>
 
 #include "gantrel/framework/frameunknown.h"
@@ -71,6 +71,8 @@ struct Video_Param {
 
 class IVideoDevice : public IUnknown {
  public:
+  // The stream object id ("stmid") of the capture stream.
+  virtual uint32_t GetStreamId() = 0;
   virtual int32_t GetCapDevicesCount() = 0;
   // The camera's name into `buffer` of `chars` wide characters.
   virtual HRESULT GetCapDeviceInfo(int32_t index, wchar_t* buffer, uint32_t chars) = 0;
@@ -85,6 +87,12 @@ class IVideoDevice : public IUnknown {
   virtual int32_t GetVideoInputCount() = 0;
   virtual HRESULT GetVideoInputInfo(int32_t index, wchar_t* buffer, uint32_t chars, int32_t* type) = 0;
   virtual HRESULT Enable(bool enable) = 0;
+  // Ends the capture and encoder statistics.
+  virtual HRESULT StopStatistic() = 0;
+  // The current encoding state. Its place among the engine's operations is not known
+  // yet: it stays last.
+  virtual void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+                          int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) = 0;
 
  protected:
   ~IVideoDevice() = default;

@@ -1,12 +1,15 @@
 #pragma once
 // What the Multi-AV module uses of the audio engine, the video engine with its A/V
-// environment, and the screen-sharing host and viewer. Those engines implement these
-// interfaces; the module only calls them (and implements the sinks).
-//
-// They live in this namespace: the meeting core already has interfaces of these names
-// with its own view of the devices.
+// environment, and the screen-sharing host and viewer, beyond the audio device, the
+// video device and the render manager that the engines declare (Sonvix/WAVDevice).
+// Those engines implement these interfaces; the module only calls them (and implements
+// the sinks).
 #include <cstdint>
 
+#include "Sonvix/WAVDevice/AVPlayInterfaces.h"
+#include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IVideoDevice.h"
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/avqostransfer/QosState.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -17,22 +20,13 @@ namespace wmultiavmp {
 // 557CA888-1602-4CCB-B737-1AFE31E66FA9
 inline constexpr IID IID_IAudioEncSource = {
     0x557CA888, 0x1602, 0x4CCB, {0xB7, 0x37, 0x1A, 0xFE, 0x31, 0xE6, 0x6F, 0xA9}};
-// DC26810D-D3CC-48BF-94BB-E56B7FAE58BA
-inline constexpr IID IID_IAudioDevice = {
-    0xDC26810D, 0xD3CC, 0x48BF, {0x94, 0xBB, 0xE5, 0x6B, 0x7F, 0xAE, 0x58, 0xBA}};
 // CDA3D81E-70EE-4A63-A6D7-87A09125B3FE
 inline constexpr CLSID CLSID_AVEnv = {0xCDA3D81E, 0x70EE, 0x4A63, {0xA6, 0xD7, 0x87, 0xA0, 0x91, 0x25, 0xB3, 0xFE}};
 // 2F755A3F-FC3B-4004-97E3-A2ED563F46CB
 inline constexpr IID IID_IAVEnv = {0x2F755A3F, 0xFC3B, 0x4004, {0x97, 0xE3, 0xA2, 0xED, 0x56, 0x3F, 0x46, 0xCB}};
-// 180E0C5C-5987-4EE0-94CC-B7921044EFDC
-inline constexpr IID IID_IVideoDevice = {
-    0x180E0C5C, 0x5987, 0x4EE0, {0x94, 0xCC, 0xB7, 0x92, 0x10, 0x44, 0xEF, 0xDC}};
 // 3B60AB03-3C06-4C97-9D72-E46B0EFEBFA7
 inline constexpr IID IID_IVideoEncSource = {
     0x3B60AB03, 0x3C06, 0x4C97, {0x9D, 0x72, 0xE4, 0x6B, 0x0E, 0xFE, 0xBF, 0xA7}};
-// 0BD30380-54BF-4C48-849B-DD410C63C9F1
-inline constexpr IID IID_IVideoRenderManager = {
-    0x0BD30380, 0x54BF, 0x4C48, {0x84, 0x9B, 0xDD, 0x41, 0x0C, 0x63, 0xC9, 0xF1}};
 // 86A6CC9B-EA77-4D28-AA38-66E247C56003
 inline constexpr IID IID_IVncRenderManager = {
     0x86A6CC9B, 0xEA77, 0x4D28, {0xAA, 0x38, 0x66, 0xE2, 0x47, 0xC5, 0x60, 0x03}};
@@ -45,39 +39,6 @@ inline constexpr IID IID_IAvmpVncSource = {
 
 // Parameter of IAudioEncSource::SetParam: the encoder's target bitrate in bit/s (u32).
 constexpr uint32_t kAudioParamTargetBitrate = 4117;
-
-// The A/V synchronisation clock a receiver hands to the audio device and the renderer.
-class IPlaySyncTime {
- public:
-  virtual void SetTime(uint32_t mediaTime) = 0;
-  virtual uint32_t GetTime() = 0;
-  virtual double GetRate() = 0;
-
- protected:
-  ~IPlaySyncTime() = default;
-};
-
-// Reports that travel from a playing device back to the source of a stream.
-class IReversedDataCb {
- public:
-  virtual int32_t OnReverseTimestamp(uint32_t timestamp, uint32_t bufferDelay, uint32_t value, uint32_t unused1,
-                                     uint32_t unused2) = 0;
-  virtual int32_t OnReverseKeyframeRequest() = 0;
-
- protected:
-  ~IReversedDataCb() = default;
-};
-
-// Render events (0 first decoded frame, 1 first rendered frame, 2 render failure) and,
-// for screen sharing, the viewer's input data.
-class ICommonDataSink {
- public:
-  virtual int32_t OnCommonData(uint32_t unused, const uint8_t* data, uint32_t length) = 0;
-  virtual int32_t OnRenderEvent(uint32_t event, int32_t flag) = 0;
-
- protected:
-  ~ICommonDataSink() = default;
-};
 
 // --- Audio engine ---
 
@@ -99,27 +60,6 @@ class IAudioEncSource : public IUnknown {
 
  protected:
   ~IAudioEncSource() = default;
-};
-
-class IAudioDevice : public IUnknown {
- public:
-  virtual uint32_t GetStreamId() = 0;
-  // 0 for an unknown render id.
-  virtual uint32_t GetSourceStreamId(uint32_t renderId) = 0;
-  // A sample beginning with the full audio header, queued for decoding and mixing.
-  virtual HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) = 0;
-  virtual HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) = 0;
-  virtual HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) = 0;
-  virtual HRESULT StopRecvStatistic(uint32_t sourceId) = 0;
-  virtual HRESULT StopStatistic() = 0;
-  virtual HRESULT StartCartonStats(uint32_t sourceId) = 0;
-  virtual HRESULT StopCartonStats(uint32_t sourceId) = 0;
-  virtual HRESULT ReportCartonStats(uint32_t sourceId, const char* streamName, IJwpMds* mds) = 0;
-  virtual HRESULT SubscribeTerminalRtt(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) = 0;
-  virtual HRESULT UnsubscribeTerminalRtt(uint32_t sourceId) = 0;
-
- protected:
-  ~IAudioDevice() = default;
 };
 
 // --- Video engine ---
@@ -177,41 +117,6 @@ class IVideoEncSource : public IUnknown {
   ~IVideoEncSource() = default;
 };
 
-class IVideoDevice : public IUnknown {
- public:
-  virtual uint32_t GetStreamId() = 0;
-  virtual void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
-                          int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) = 0;
-  virtual HRESULT StopStatistic() = 0;
-
- protected:
-  ~IVideoDevice() = default;
-};
-
-// The operations of a render manager, per render id; the VNC render manager answers
-// the same operations under its own interface id.
-class IVideoRenderManager : public IUnknown {
- public:
-  virtual uint32_t GetRenderStreamId(uint32_t renderId) = 0;
-  virtual HRESULT WriteRenderData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) = 0;
-  virtual HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime* clock) = 0;
-  virtual HRESULT SetReversedDataCallback(uint32_t renderId, IReversedDataCb* callback) = 0;
-  virtual HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink* sink) = 0;
-  virtual HRESULT RemoveCommonDataSink(uint32_t renderId) = 0;
-  virtual HRESULT GetRenderWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
-                                   uint32_t* bottom) = 0;
-  virtual HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) = 0;
-  virtual HRESULT StopRecvStatistic(uint32_t renderId) = 0;
-  virtual HRESULT StartCartonStats(uint32_t renderId) = 0;
-  virtual HRESULT StopCartonStats(uint32_t renderId) = 0;
-  virtual HRESULT ReportCartonStats(uint32_t renderId, const char* streamName, IJwpMds* mds) = 0;
-  virtual HRESULT SubscribeTerminalRtt(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) = 0;
-  virtual HRESULT UnsubscribeTerminalRtt(uint32_t renderId) = 0;
-
- protected:
-  ~IVideoRenderManager() = default;
-};
-
 // NUL-terminated texts of the machine, for the quality reports.
 struct AVHardwareInfo {
   char cpu[64];
@@ -234,7 +139,9 @@ class IAVEnv : public IUnknown {
 
 // --- Screen sharing ---
 
-class IVncRenderManager : public IVideoRenderManager {
+// The render manager of shared screens answers the video render manager's operations
+// under its own interface id.
+class IVncRenderManager : public ::IVideoRenderManager {
  protected:
   ~IVncRenderManager() = default;
 };

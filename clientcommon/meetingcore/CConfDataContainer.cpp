@@ -9,6 +9,7 @@
 #include "base/ipaddr.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/meetingcore/AudioEnergy.h"
+#include "clientcommon/meetingcore/CAvDataContainer.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
@@ -96,10 +97,14 @@ CConfDataContainer::CConfDataContainer() : m_pConfConfig(new CConfConfig) {
   // Lives with the container: Release may run many times in one process.
   m_pAudioEnergy = new AudioEnergy();
   IConfDataContainer::SetInstance(this);
+  CAvDataContainer::GetInstance()->SetConfDataContainer(this);
 }
 
 CConfDataContainer::~CConfDataContainer() {
   if (IConfDataContainer::GetInstance() == this) IConfDataContainer::SetInstance(nullptr);
+  ReleaseDeviceComponents();
+  if (CAvDataContainer::GetInstance()->GetConfDataContainer() == this)
+    CAvDataContainer::GetInstance()->SetConfDataContainer(nullptr);
   delete m_pAudioEnergy;
   m_pAudioEnergy = nullptr;
   delete m_pStateController;
@@ -447,6 +452,7 @@ void CConfDataContainer::ExitRoom() {
   CloseLoginSession();
   CloseMainSession();
   CloseMainRoomSession();
+  ReleaseDeviceComponents();
   m_userMgr.Clear();
   m_mainUserMgr.Clear();
   m_bGroupRoomMode = 0;

@@ -159,16 +159,30 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void InitRecordComponent() override {}
   IFileManager* GetFileManager() override { return m_pFileManager; }
   bool UpdateMeetingOnlineStatus(bool /*entered*/) override { return false; }
-  void UpdateAudioDevice() override {}
-  void StartAudioCapture() override {}
-  void StartAudioPlayer() override {}
-  void UpdateAudioDeviceParam() override {}
-  IAudioDevice* GetAudioDevice() override { return nullptr; }
-  IVideoDevice* GetVideoDevice(int32_t /*index*/) override { return nullptr; }
-  int32_t GetVideoDeviceCount() override { return 0; }
-  bool SetVideoDeviceParam(int32_t /*index*/) override { return false; }
-  void StartRecvUserAudio(uint32_t /*userId*/) override {}
-  void StopRecvUserAudio(uint32_t /*userId*/) override {}
+  // Local devices, through the device store and the device manager.
+  void UpdateAudioDevice() override;
+  void StartAudioCapture() override;
+  void StartAudioPlayer() override;
+  void UpdateAudioDeviceParam() override;
+  IAudioDevice* GetAudioDevice() override;
+  IVideoDevice* GetVideoDevice(int32_t index) override;
+  int32_t GetVideoDeviceCount() override;
+  bool SetVideoDeviceParam(int32_t index) override;
+  void StartRecvUserAudio(uint32_t userId) override;
+  void StopRecvUserAudio(uint32_t userId) override;
+  IVideoRenderManager* GetLocalRenderManager(int32_t index);
+  // The record turned to the camera's orientation, then applied to camera mediaId's
+  // device (the record's nCapDevIndex).
+  bool ApplyVideoParam(const VideoParam& param, int32_t mediaId);
+  void EnableVideoDevices(bool enable);
+  bool ModifyDeviceMap(int32_t deviceId);
+  bool ModifyDefaultDevice(int32_t deviceId);
+  // The present device the priority list prefers: a position among the microphones
+  // (kind 2) or speakers (3), a camera's device id (4); -1 for none or any other kind.
+  int32_t GetPriorityDeviceIndex(int32_t kind);
+  // Stores the records in the user configuration (the configuration lock held).
+  void StoreAudioParam(const AudioParam& param);
+  void StoreVideoParam(const VideoParam& param, uint8_t mediaId);
   void UpdateWBAccessMode() override {}
   IConfRecorder* GetConfRecorder() override { return nullptr; }
   AudioEnergy* GetAudioEnergy() override { return m_pAudioEnergy; }
@@ -182,9 +196,12 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void ReadAudioParam(AudioParam* out) override;
   void ReadVideoParam(VideoParam* out, uint8_t index) override;
   void ReadCameraParam(CameraParam* out, uint8_t index) override;
-  void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) override;
-  void SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
-  void ApplyCameraParam(const CameraParam& /*param*/, int32_t /*index*/) override {}
+  // A non-zero flag (a remote participant's id) keeps the stored device for a negative
+  // index. The local participant's capture state.
+  bool ApplyAudioParam(const AudioParam& param, uint32_t flag) override;
+  // The record goes to the local camera its nCapDevIndex names, whoever asked.
+  bool SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
+  bool ApplyCameraParam(const CameraParam& /*param*/, int32_t /*index*/) override { return true; }
   void SetNetworkParam(const NetworkParam& network) override;
   void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
   bool GetConfigCenterBool(const char* key, bool fallback) override { return FeatureSwitch(key, fallback); }
@@ -266,6 +283,9 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   bool InitWebRequestComponent();
   bool InitOnlineManagerComponent();
   void InitMsgHandler();
+  // The devices' part of the room's teardown: the audio device, the media processor,
+  // the remote render managers, then the local video devices.
+  void ReleaseDeviceComponents();
   // Hands the cached proxy record to the socket layer; its answer.
   uint32_t ApplyProxy();
   // The default servers of config.xml, read under m_configLock.

@@ -185,10 +185,10 @@ class IConfDataContainer {
   virtual void ReadVideoParam(VideoParam* out, uint8_t index) = 0;
   virtual void ReadCameraParam(CameraParam* out, uint8_t index) = 0;
   // Applies parameters a remote participant (srcUserId) set, as the window agreed.
-  virtual void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) = 0;
-  virtual void SetVideoParam(const VideoParam& param, uint32_t srcUserId) = 0;
-  // Does nothing on this platform: no camera here is steered by a serial line.
-  virtual void ApplyCameraParam(const CameraParam& param, int32_t index) = 0;
+  virtual bool ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) = 0;
+  virtual bool SetVideoParam(const VideoParam& param, uint32_t srcUserId) = 0;
+  // Does nothing on this platform (true): no camera here is steered by a serial line.
+  virtual bool ApplyCameraParam(const CameraParam& param, int32_t index) = 0;
   // Stores the network parameters in the cache and in the configuration.
   virtual void SetNetworkParam(const NetworkParam& network) = 0;
   // Stores (and saves) the overlay parameters of the mixed picture.

@@ -37,5 +37,35 @@ TEST_F(CoreCli, CyclesPrintEachStepAndLeaveNoLiveObject) {
   EXPECT_NE(testsupport::ReadFile(m_home / "failing.out").find("cycle 1 InitConfig 0\n"), std::string::npos);
 }
 
+TEST_F(CoreCli, DevicesListsTheFakeKitsDevicesAndThoseTheStoredNamesAndTheListPick) {
+  const std::string script = m_home / "devices.json";
+  testsupport::WriteFile(script, R"({"microphones": ["Built-in", "USB \u00fc"], "speakers": ["Out"],
+                                     "cameras": ["Integrated", "Logitech C920"], "cameraIds": [3, 7]})");
+  testsupport::WriteFile(DataFolder() + "/DevPriorlist.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root><PriorityItem>"
+                         "<Microphone_0>Gone</Microphone_0><Microphone_1>USB \xC3\xBC</Microphone_1>"
+                         "<Camera_0>C920</Camera_0></PriorityItem></Root>\n");
+  const std::string out = m_home / "devices.out";
+  testsupport::ChildProcess cli({"env", "CORVALINK_HOME=" + m_home.path(), CORECLI_PATH, "devices", "--data",
+                                 DataFolder(), "--fake", script},
+                                out);
+  ASSERT_TRUE(cli.Started());
+  EXPECT_EQ(cli.Wait(120000), 0) << testsupport::ReadFile(out);
+  const std::string text = testsupport::ReadFile(out);
+  for (const char* line :
+       {"microphones 2\n  0 Built-in\n  1 USB \xC3\xBC\n", "speakers 1\n  0 Out\n",
+        "cameras 2\n  3 Integrated\n  7 Logitech C920\n", "microphone 1 USB \xC3\xBC\n", "speaker 0 Out\n",
+        "camera 7 Logitech C920 (preferred)\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  EXPECT_EQ(testsupport::ReadFile(DataFolder() + "/configData.xml").find("USB"), std::string::npos)
+      << "the listing stores nothing";
+
+  // A script that is not one stops before anything starts.
+  testsupport::WriteFile(script, R"({"cameras": [1]})");
+  testsupport::ChildProcess refused({CORECLI_PATH, "devices", "--data", DataFolder(), "--fake", script},
+                                    m_home / "refused.out");
+  EXPECT_EQ(refused.Wait(60000), 2);
+}
+
 }  // namespace
 }  // namespace containertest

@@ -194,9 +194,9 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void ReadCameraParam(CameraParam* out, uint8_t index) override;
   // Traced in Calls as "ApplyAudioParam(<EncoderID>,<src>)",
   // "SetVideoParam(<Width>x<Heigth>,<src>)" and "ApplyCameraParam(<index>)".
-  void ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) override;
-  void SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
-  void ApplyCameraParam(const CameraParam& param, int32_t index) override;
+  bool ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) override;
+  bool SetVideoParam(const VideoParam& param, uint32_t srcUserId) override;
+  bool ApplyCameraParam(const CameraParam& param, int32_t index) override;
   // The cache and the configuration's copy (StoredNetworkParam).
   void SetNetworkParam(const NetworkParam& network) override;
   void WriteAVMixOSDParam(const AVMixOSDParam& osd) override { m_osd = osd; }

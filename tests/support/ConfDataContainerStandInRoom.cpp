@@ -221,19 +221,22 @@ void ConfDataContainerStandIn::ReadCameraParam(CameraParam* out, uint8_t index) 
   if (index < m_cameraParams.size()) *out = m_cameraParams[index];
 }
 
-void ConfDataContainerStandIn::ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) {
+bool ConfDataContainerStandIn::ApplyAudioParam(const AudioParam& param, uint32_t srcUserId) {
   m_appliedAudio.push_back(param);
   Note("ApplyAudioParam(" + std::to_string(param.nEncoderID) + "," + std::to_string(srcUserId) + ")");
+  return true;
 }
 
-void ConfDataContainerStandIn::SetVideoParam(const VideoParam& param, uint32_t srcUserId) {
+bool ConfDataContainerStandIn::SetVideoParam(const VideoParam& param, uint32_t srcUserId) {
   m_appliedVideo.push_back(param);
   Note("SetVideoParam(" + std::to_string(param.nWidth) + "x" + std::to_string(param.nHeigth) + "," +
        std::to_string(srcUserId) + ")");
+  return true;
 }
 
-void ConfDataContainerStandIn::ApplyCameraParam(const CameraParam& /*param*/, int32_t index) {
+bool ConfDataContainerStandIn::ApplyCameraParam(const CameraParam& /*param*/, int32_t index) {
   Note("ApplyCameraParam(" + std::to_string(index) + ")");
+  return true;
 }
 
 void ConfDataContainerStandIn::SetNetworkParam(const NetworkParam& network) {

@@ -3,6 +3,10 @@
 #include <iterator>
 #include <mutex>
 
+#include <rapidjson/document.h>
+
+#include "base/charset.h"
+
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
 #include "gantrel/framework/componentmodule.h"
 #include "gantrel/framework/frameworkobject.h"
@@ -216,6 +220,76 @@ FakeComponents::~FakeComponents() {
     if (g_kit == this) g_kit = nullptr;
   }
   for (FakeComponentBase* made : m_made) made->NonDelegatingRelease();
+}
+
+namespace {
+
+constexpr uint32_t kScriptNameChars = 256;
+
+bool ScriptNames(const rapidjson::Value& value, std::vector<std::wstring>* out) {
+  if (!value.IsArray()) return false;
+  for (const rapidjson::Value& name : value.GetArray()) {
+    if (!name.IsString()) return false;
+    std::wstring wide(kScriptNameChars, L'\0');
+    if (name.GetStringLength() > 0 && WBASELIB::Utf8ToWide(name.GetString(), wide.data(), kScriptNameChars) == 0)
+      return false;
+    wide.resize(std::char_traits<wchar_t>::length(wide.c_str()));
+    out->push_back(wide);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FakeComponents::LoadScript(const std::string& json, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  rapidjson::Document document;
+  document.Parse(json.data(), json.size());
+  if (document.HasParseError() || !document.IsObject()) return fail("not a JSON object");
+  std::vector<std::wstring> lists[3] = {microphones, speakers, cameras};
+  const char* const listNames[3] = {"microphones", "speakers", "cameras"};
+  for (int i = 0; i < 3; ++i) {
+    const auto member = document.FindMember(listNames[i]);
+    if (member == document.MemberEnd()) continue;
+    lists[i].clear();
+    if (!ScriptNames(member->value, &lists[i])) return fail(std::string(listNames[i]) + ": not a list of names");
+  }
+  std::vector<int32_t> ids = cameraIds;
+  if (const auto member = document.FindMember("cameraIds"); member != document.MemberEnd()) {
+    if (!member->value.IsArray()) return fail("cameraIds: not a list");
+    ids.clear();
+    for (const rapidjson::Value& id : member->value.GetArray()) {
+      if (!id.IsInt()) return fail("cameraIds: not a list of numbers");
+      ids.push_back(id.GetInt());
+    }
+  }
+  std::set<std::string> failing;
+  if (const auto member = document.FindMember("fail"); member != document.MemberEnd()) {
+    if (!member->value.IsArray()) return fail("fail: not a list");
+    for (const rapidjson::Value& name : member->value.GetArray()) {
+      if (!name.IsString()) return fail("fail: not a list of names");
+      failing.insert(name.GetString());
+    }
+  }
+  std::vector<std::pair<std::string, HRESULT>> results;
+  if (const auto member = document.FindMember("results"); member != document.MemberEnd()) {
+    if (!member->value.IsObject()) return fail("results: not an object");
+    for (const auto& result : member->value.GetObject()) {
+      if (!result.value.IsInt64() || result.value.GetInt64() < INT32_MIN || result.value.GetInt64() > UINT32_MAX)
+        return fail("results: a code is not a 32-bit number");
+      results.emplace_back(result.name.GetString(), HRESULT(uint32_t(result.value.GetInt64())));
+    }
+  }
+  microphones = lists[0];
+  speakers = lists[1];
+  cameras = lists[2];
+  cameraIds = ids;
+  m_failing.insert(failing.begin(), failing.end());
+  m_results.insert(m_results.end(), results.begin(), results.end());
+  return true;
 }
 
 FakeComponentBase* FakeComponents::Make(const std::string& name) {

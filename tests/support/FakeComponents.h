@@ -34,6 +34,7 @@ class FakeRenderManager final : public IVideoRenderManager, public FakeComponent
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
 
  private:
   uint32_t m_nextRender = 1;
@@ -98,6 +99,13 @@ class FakeComponents {
   void FailCreation(const std::string& name) { m_failing.insert(name); }
   // "<Tag>.<Operation>" answers `code` in every component made from now on.
   void SetResult(const std::string& call, HRESULT code) { m_results.emplace_back(call, code); }
+  // The same from a JSON script (names in UTF-8; every member optional):
+  //   {"microphones": ["Built-in", "USB"], "speakers": [...], "cameras": [...],
+  //    "cameraIds": [3, 7], "fail": ["VideoDevice#1"],
+  //    "results": {"AudioDevice.StartCapture": -2147467259}}
+  // False, with the reason in *error and nothing changed, for a text that is not such
+  // an object.
+  bool LoadScript(const std::string& json, std::string* error);
 
   // What the kit made, in order (null or empty before).
   FakeAudioDevice* Audio() const;

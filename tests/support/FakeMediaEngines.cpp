@@ -81,7 +81,7 @@ FakeRenderTarget FakeAudioDevice::Source(uint32_t renderId) {
 }
 
 HRESULT FakeAudioDevice::QueryInterface(REFIID iid, void** out) {
-  return Answer(iid, out, {{&wmultiavmp::IID_IAudioDevice, static_cast<wmultiavmp::IAudioDevice*>(this)}});
+  return Answer(iid, out, {{&IID_IAudioDevice, static_cast<IAudioDevice*>(this)}});
 }
 
 uint32_t FakeAudioDevice::GetSourceStreamId(uint32_t renderId) {
@@ -95,18 +95,18 @@ HRESULT FakeAudioDevice::WriteSourceData(uint32_t sourceId, const uint8_t* data,
   return S_OK;
 }
 
-HRESULT FakeAudioDevice::SetSyncTime(uint32_t sourceId, wmultiavmp::IPlaySyncTime* clock) {
+HRESULT FakeAudioDevice::SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) {
   return SetTarget(Text("SetSyncTime(%u,%s)", sourceId, clock ? "clock" : "null"), m_sources, sourceId,
                    &FakeRenderTarget::clock, clock);
 }
 
-HRESULT FakeAudioDevice::SetReversedDataCallback(uint32_t sourceId, wmultiavmp::IReversedDataCb* callback) {
+HRESULT FakeAudioDevice::SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) {
   return SetTarget(Text("SetReversedDataCallback(%u,%s)", sourceId, callback ? "callback" : "null"), m_sources, sourceId,
                    &FakeRenderTarget::reversed, callback);
 }
 
-HRESULT FakeAudioDevice::StopRecvStatistic(uint32_t sourceId) {
-  Note(Text("StopRecvStatistic(%u)", sourceId));
+HRESULT FakeAudioDevice::StopSourceStatistic(uint32_t sourceId) {
+  Note(Text("StopSourceStatistic(%u)", sourceId));
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_sources.count(sourceId) ? S_OK : E_FAIL;
 }
@@ -116,8 +116,8 @@ HRESULT FakeAudioDevice::StopStatistic() {
   return S_OK;
 }
 
-HRESULT FakeAudioDevice::StartCartonStats(uint32_t sourceId) {
-  Note(Text("StartCartonStats(%u)", sourceId));
+HRESULT FakeAudioDevice::StartSourceTrace(uint32_t sourceId) {
+  Note(Text("StartSourceTrace(%u)", sourceId));
   std::lock_guard<std::mutex> hold(m_mutex);
   auto it = m_sources.find(sourceId);
   if (it == m_sources.end()) return E_FAIL;
@@ -125,30 +125,30 @@ HRESULT FakeAudioDevice::StartCartonStats(uint32_t sourceId) {
   return S_OK;
 }
 
-HRESULT FakeAudioDevice::StopCartonStats(uint32_t sourceId) {
-  Note(Text("StopCartonStats(%u)", sourceId));
+HRESULT FakeAudioDevice::StopSourceTrace(uint32_t sourceId) {
+  Note(Text("StopSourceTrace(%u)", sourceId));
   std::lock_guard<std::mutex> hold(m_mutex);
   auto it = m_sources.find(sourceId);
   if (it != m_sources.end()) it->second.cartonStats = false;
   return S_OK;
 }
 
-HRESULT FakeAudioDevice::ReportCartonStats(uint32_t sourceId, const char* streamName, IJwpMds* mds) {
-  Note(Text("ReportCartonStats(%u,%s)", sourceId, streamName ? streamName : "null"));
+HRESULT FakeAudioDevice::GetSourceTrace(uint32_t sourceId, const char* streamName, IJwpMds* mds) {
+  Note(Text("GetSourceTrace(%u,%s)", sourceId, streamName ? streamName : "null"));
   std::lock_guard<std::mutex> hold(m_mutex);
   // The fake records no stalls, so there is nothing to report.
   return streamName == nullptr || mds == nullptr || m_sources.count(sourceId) == 0 ? E_FAIL : S_OK;
 }
 
-HRESULT FakeAudioDevice::SubscribeTerminalRtt(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) {
-  Note(Text("SubscribeTerminalRtt(%u,%u,%u)", sourceId, intervalMs, sequence));
+HRESULT FakeAudioDevice::SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) {
+  Note(Text("SetSourceReportInterval(%u,%u,%u)", sourceId, intervalMs, sequence));
   std::lock_guard<std::mutex> hold(m_mutex);
   if (int32_t(intervalMs) > 0) m_sources[sourceId].rttInterval = intervalMs;
   return S_OK;
 }
 
-HRESULT FakeAudioDevice::UnsubscribeTerminalRtt(uint32_t sourceId) {
-  Note(Text("UnsubscribeTerminalRtt(%u)", sourceId));
+HRESULT FakeAudioDevice::ClearSourceReportInterval(uint32_t sourceId) {
+  Note(Text("ClearSourceReportInterval(%u)", sourceId));
   std::lock_guard<std::mutex> hold(m_mutex);
   auto it = m_sources.find(sourceId);
   if (it != m_sources.end()) it->second.rttInterval = 0;
@@ -221,7 +221,7 @@ size_t FakeAudioEncSource::SinkCount() {
 // -------------------------------------------------------------- FakeVideoDevice
 
 HRESULT FakeVideoDevice::QueryInterface(REFIID iid, void** out) {
-  return Answer(iid, out, {{&wmultiavmp::IID_IVideoDevice, static_cast<wmultiavmp::IVideoDevice*>(this)}});
+  return Answer(iid, out, {{&IID_IVideoDevice, static_cast<IVideoDevice*>(this)}});
 }
 
 void FakeVideoDevice::GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
@@ -380,19 +380,19 @@ void FakeRenderManager::SetWndRect(uint32_t renderId, uint32_t left, uint32_t to
 }
 
 int32_t FakeRenderManager::FireRenderEvent(uint32_t renderId, uint32_t event, int32_t flag) {
-  wmultiavmp::ICommonDataSink* sink = Target(renderId).commonSink;
+  ICommonDataSink* sink = Target(renderId).commonSink;
   return sink ? sink->OnRenderEvent(event, flag) : -1;
 }
 
 int32_t FakeRenderManager::FireCommonData(uint32_t renderId, const Bytes& data) {
-  wmultiavmp::ICommonDataSink* sink = Target(renderId).commonSink;
+  ICommonDataSink* sink = Target(renderId).commonSink;
   return sink ? sink->OnCommonData(0, data.data(), uint32_t(data.size())) : -1;
 }
 
 HRESULT FakeRenderManager::QueryInterface(REFIID iid, void** out) {
   auto* manager = static_cast<wmultiavmp::IVncRenderManager*>(this);
   if (m_kind == kVideo)
-    return Answer(iid, out, {{&wmultiavmp::IID_IVideoRenderManager, static_cast<wmultiavmp::IVideoRenderManager*>(manager)}});
+    return Answer(iid, out, {{&IID_IVideoRenderManager, static_cast<IVideoRenderManager*>(manager)}});
   std::vector<std::pair<const IID*, void*>> interfaces = {{&wmultiavmp::IID_IVncRenderManager, manager}};
   if (m_answersInner)
     interfaces.push_back({&wmultiavmp::IID_IInnerVncViewRM, static_cast<wmultiavmp::IInnerVncViewRM*>(this)});
@@ -414,22 +414,22 @@ uint32_t FakeRenderManager::GetRenderStreamId(uint32_t renderId) {
   return it == m_targets.end() ? 0 : it->second.streamId;
 }
 
-HRESULT FakeRenderManager::WriteRenderData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t) {
-  NoteWrite(Text("WriteRenderData(%u,%u)", renderId, length), renderId, data, length);
+HRESULT FakeRenderManager::WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t) {
+  NoteWrite(Text("WriteData(%u,%u)", renderId, length), renderId, data, length);
   return S_OK;
 }
 
-HRESULT FakeRenderManager::SetSyncTime(uint32_t renderId, wmultiavmp::IPlaySyncTime* clock) {
+HRESULT FakeRenderManager::SetSyncTime(uint32_t renderId, IPlaySyncTime* clock) {
   return SetTarget(Text("SetSyncTime(%u,%s)", renderId, clock ? "clock" : "null"), m_targets, renderId,
                    &FakeRenderTarget::clock, clock);
 }
 
-HRESULT FakeRenderManager::SetReversedDataCallback(uint32_t renderId, wmultiavmp::IReversedDataCb* callback) {
+HRESULT FakeRenderManager::SetReversedDataCallback(uint32_t renderId, IReversedDataCb* callback) {
   return SetTarget(Text("SetReversedDataCallback(%u,%s)", renderId, callback ? "callback" : "null"), m_targets, renderId,
                    &FakeRenderTarget::reversed, callback);
 }
 
-HRESULT FakeRenderManager::SetCommonDataSink(uint32_t renderId, wmultiavmp::ICommonDataSink* sink) {
+HRESULT FakeRenderManager::SetCommonDataSink(uint32_t renderId, ICommonDataSink* sink) {
   return SetTarget(Text("SetCommonDataSink(%u)", renderId), m_targets, renderId,
                    &FakeRenderTarget::commonSink, sink);
 }
@@ -441,9 +441,9 @@ HRESULT FakeRenderManager::RemoveCommonDataSink(uint32_t renderId) {
   return S_OK;
 }
 
-HRESULT FakeRenderManager::GetRenderWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
+HRESULT FakeRenderManager::GetWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
                                             uint32_t* bottom) {
-  Note(Text("GetRenderWndRect(%u)", renderId));
+  Note(Text("GetWndRect(%u)", renderId));
   return OnTarget(renderId, [&](FakeRenderTarget& t) {
     uint32_t* outs[4] = {left, top, right, bottom};
     for (int i = 0; i < 4; ++i) {
@@ -457,37 +457,37 @@ HRESULT FakeRenderManager::SetTemporalSvc(uint32_t renderId, int32_t flag) {
   return OnTarget(renderId, [&](FakeRenderTarget& t) { t.temporalSvc = flag; });
 }
 
-HRESULT FakeRenderManager::StopRecvStatistic(uint32_t renderId) {
-  Note(Text("StopRecvStatistic(%u)", renderId));
+HRESULT FakeRenderManager::StopStatistic(uint32_t renderId) {
+  Note(Text("StopStatistic(%u)", renderId));
   return OnTarget(renderId, [](FakeRenderTarget&) {});
 }
 
-HRESULT FakeRenderManager::StartCartonStats(uint32_t renderId) {
-  Note(Text("StartCartonStats(%u)", renderId));
+HRESULT FakeRenderManager::StartStuckStatistic(uint32_t renderId) {
+  Note(Text("StartStuckStatistic(%u)", renderId));
   return OnTarget(renderId, [](FakeRenderTarget& t) { t.cartonStats = true; });
 }
 
-HRESULT FakeRenderManager::StopCartonStats(uint32_t renderId) {
-  Note(Text("StopCartonStats(%u)", renderId));
+HRESULT FakeRenderManager::StopStuckStatistic(uint32_t renderId) {
+  Note(Text("StopStuckStatistic(%u)", renderId));
   OnTarget(renderId, [](FakeRenderTarget& t) { t.cartonStats = false; });
   return S_OK;
 }
 
-HRESULT FakeRenderManager::ReportCartonStats(uint32_t renderId, const char* streamName, IJwpMds* mds) {
-  Note(Text("ReportCartonStats(%u,%s)", renderId, streamName ? streamName : "null"));
+HRESULT FakeRenderManager::GetStuckStatistic(uint32_t renderId, const char* streamName, IJwpMds* mds) {
+  Note(Text("GetStuckStatistic(%u,%s)", renderId, streamName ? streamName : "null"));
   if (streamName == nullptr || mds == nullptr) return E_FAIL;
   return OnTarget(renderId, [](FakeRenderTarget&) {});
 }
 
-HRESULT FakeRenderManager::SubscribeTerminalRtt(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) {
-  Note(Text("SubscribeTerminalRtt(%u,%u,%u)", renderId, intervalMs, sequence));
+HRESULT FakeRenderManager::StartFrameRateReport(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) {
+  Note(Text("StartFrameRateReport(%u,%u,%u)", renderId, intervalMs, sequence));
   std::lock_guard<std::mutex> hold(m_mutex);
   if (int32_t(intervalMs) > 0) m_targets[renderId].rttInterval = intervalMs;
   return S_OK;
 }
 
-HRESULT FakeRenderManager::UnsubscribeTerminalRtt(uint32_t renderId) {
-  Note(Text("UnsubscribeTerminalRtt(%u)", renderId));
+HRESULT FakeRenderManager::StopFrameRateReport(uint32_t renderId) {
+  Note(Text("StopFrameRateReport(%u)", renderId));
   OnTarget(renderId, [](FakeRenderTarget& t) { t.rttInterval = 0; });
   return S_OK;
 }

@@ -27,9 +27,9 @@ using Bytes = std::vector<uint8_t>;
 // Per-source state the audio device and the render managers share.
 struct FakeRenderTarget {
   uint32_t streamId = 0;
-  wmultiavmp::IPlaySyncTime* clock = nullptr;
-  wmultiavmp::IReversedDataCb* reversed = nullptr;
-  wmultiavmp::ICommonDataSink* commonSink = nullptr;
+  IPlaySyncTime* clock = nullptr;
+  IReversedDataCb* reversed = nullptr;
+  ICommonDataSink* commonSink = nullptr;
   bool cartonStats = false;
   uint32_t rttInterval = 0;
   uint32_t rect[4] = {0, 0, 0, 0};
@@ -69,11 +69,15 @@ class FakeEngineRecord {
   std::atomic<int32_t> m_refs{0};
 };
 
+// What the fakes answer to the meeting core's device operations, which the media
+// processor never calls (E_NOTIMPL).
+constexpr HRESULT kNotCalled = HRESULT(0x80004001u);
+
 #define FAKE_ENGINE_REFCOUNT()                                   \
   uint32_t AddRef() override { return AddRefCount(); }           \
   uint32_t Release() override { return ReleaseCount(); }
 
-class FakeAudioDevice final : public wmultiavmp::IAudioDevice, public FakeEngineRecord {
+class FakeAudioDevice final : public IAudioDevice, public FakeEngineRecord {
  public:
   explicit FakeAudioDevice(uint32_t captureStreamId = 100) : m_captureStreamId(captureStreamId) {}
   // A playback source known by its render id.
@@ -85,15 +89,37 @@ class FakeAudioDevice final : public wmultiavmp::IAudioDevice, public FakeEngine
   uint32_t GetStreamId() override { return m_captureStreamId; }
   uint32_t GetSourceStreamId(uint32_t renderId) override;
   HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) override;
-  HRESULT SetSyncTime(uint32_t sourceId, wmultiavmp::IPlaySyncTime* clock) override;
-  HRESULT SetReversedDataCallback(uint32_t sourceId, wmultiavmp::IReversedDataCb* callback) override;
-  HRESULT StopRecvStatistic(uint32_t sourceId) override;
+  HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) override;
+  HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) override;
+  HRESULT StopSourceStatistic(uint32_t sourceId) override;
   HRESULT StopStatistic() override;
-  HRESULT StartCartonStats(uint32_t sourceId) override;
-  HRESULT StopCartonStats(uint32_t sourceId) override;
-  HRESULT ReportCartonStats(uint32_t sourceId, const char* streamName, IJwpMds* mds) override;
-  HRESULT SubscribeTerminalRtt(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) override;
-  HRESULT UnsubscribeTerminalRtt(uint32_t sourceId) override;
+  HRESULT StartSourceTrace(uint32_t sourceId) override;
+  HRESULT StopSourceTrace(uint32_t sourceId) override;
+  HRESULT GetSourceTrace(uint32_t sourceId, const char* streamName, IJwpMds* mds) override;
+  HRESULT SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) override;
+  HRESULT ClearSourceReportInterval(uint32_t sourceId) override;
+  // The meeting core's device operations: the media processor never calls them.
+  int32_t GetCapDevicesCount() override { return 0; }
+  HRESULT GetCapDeviceInfo(int32_t, void*, uint32_t) override { return kNotCalled; }
+  int32_t GetPlayDevicesCount() override { return 0; }
+  HRESULT GetPlayDeviceInfo(int32_t, void*, uint32_t) override { return kNotCalled; }
+  HRESULT StartCapture(int32_t) override { return kNotCalled; }
+  HRESULT StopCapture() override { return kNotCalled; }
+  HRESULT StartPlay(int32_t) override { return kNotCalled; }
+  HRESULT StopPlay() override { return kNotCalled; }
+  HRESULT SetParam(uint32_t, const void*, uint32_t) override { return kNotCalled; }
+  uint32_t AddSource(int32_t, const void*) override { return 0; }
+  HRESULT RemoveSource(uint32_t) override { return kNotCalled; }
+  HRESULT GetSourceEnergy(uint32_t, int32_t*, int32_t*, int32_t*) override { return kNotCalled; }
+  HRESULT SetCapVolume(int32_t) override { return kNotCalled; }
+  HRESULT SetPlayVolume(int32_t) override { return kNotCalled; }
+  HRESULT SetCapMute(bool) override { return kNotCalled; }
+  HRESULT SetPlayMute(bool) override { return kNotCalled; }
+  HRESULT SetCapInputType(int32_t) override { return kNotCalled; }
+  HRESULT SetPlaySoftMute(bool) override { return kNotCalled; }
+  HRESULT SetAudioEngine(int32_t) override { return kNotCalled; }
+  HRESULT StopAudioDevice() override { return kNotCalled; }
+  HRESULT GetEngineStatistic2(int32_t*, int32_t*, int32_t*) override { return kNotCalled; }
 
  private:
   uint32_t m_captureStreamId;
@@ -123,7 +149,7 @@ class FakeAudioEncSource final : public wmultiavmp::IAudioEncSource, public Fake
   uint32_t m_targetBitrate = 0;
 };
 
-class FakeVideoDevice final : public wmultiavmp::IVideoDevice, public FakeEngineRecord {
+class FakeVideoDevice final : public IVideoDevice, public FakeEngineRecord {
  public:
   explicit FakeVideoDevice(uint32_t captureStreamId = 200) : m_captureStreamId(captureStreamId) {}
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -132,6 +158,18 @@ class FakeVideoDevice final : public wmultiavmp::IVideoDevice, public FakeEngine
   void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
                   int32_t* temporalLayers, int32_t* codec) override;
   HRESULT StopStatistic() override;
+  // The meeting core's camera operations: the media processor never calls them.
+  int32_t GetCapDevicesCount() override { return 0; }
+  HRESULT GetCapDeviceInfo(int32_t, wchar_t*, uint32_t) override { return kNotCalled; }
+  int32_t GetCurCapDeviceInfo(VideoCapDevInfo*, int32_t) override { return 0; }
+  HRESULT NotifyCapDeviceChange() override { return kNotCalled; }
+  HRESULT StartCapture(const Video_Param*) override { return kNotCalled; }
+  HRESULT StopCapture() override { return kNotCalled; }
+  HRESULT SetParam(const Video_Param*) override { return kNotCalled; }
+  HRESULT GetParam(Video_Param*) override { return kNotCalled; }
+  int32_t GetVideoInputCount() override { return 0; }
+  HRESULT GetVideoInputInfo(int32_t, wchar_t*, uint32_t, int32_t*) override { return kNotCalled; }
+  HRESULT Enable(bool) override { return kNotCalled; }
 
   // What GetEncInfo answers: frame rate, bitrate, width, height, spatial and temporal
   // layers, codec.
@@ -200,21 +238,24 @@ class FakeRenderManager final : public wmultiavmp::IVncRenderManager,
   HRESULT QueryInterface(REFIID iid, void** out) override;
   FAKE_ENGINE_REFCOUNT()
   uint32_t GetRenderStreamId(uint32_t renderId) override;
-  HRESULT WriteRenderData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) override;
-  HRESULT SetSyncTime(uint32_t renderId, wmultiavmp::IPlaySyncTime* clock) override;
-  HRESULT SetReversedDataCallback(uint32_t renderId, wmultiavmp::IReversedDataCb* callback) override;
-  HRESULT SetCommonDataSink(uint32_t renderId, wmultiavmp::ICommonDataSink* sink) override;
+  HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) override;
+  HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime* clock) override;
+  HRESULT SetReversedDataCallback(uint32_t renderId, IReversedDataCb* callback) override;
+  HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink* sink) override;
   HRESULT RemoveCommonDataSink(uint32_t renderId) override;
-  HRESULT GetRenderWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
+  HRESULT GetWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
                            uint32_t* bottom) override;
   HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) override;
-  HRESULT StopRecvStatistic(uint32_t renderId) override;
-  HRESULT StartCartonStats(uint32_t renderId) override;
-  HRESULT StopCartonStats(uint32_t renderId) override;
-  HRESULT ReportCartonStats(uint32_t renderId, const char* streamName, IJwpMds* mds) override;
-  HRESULT SubscribeTerminalRtt(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) override;
-  HRESULT UnsubscribeTerminalRtt(uint32_t renderId) override;
+  HRESULT StopStatistic(uint32_t renderId) override;
+  HRESULT StartStuckStatistic(uint32_t renderId) override;
+  HRESULT StopStuckStatistic(uint32_t renderId) override;
+  HRESULT GetStuckStatistic(uint32_t renderId, const char* streamName, IJwpMds* mds) override;
+  HRESULT StartFrameRateReport(uint32_t renderId, uint32_t intervalMs, uint32_t sequence) override;
+  HRESULT StopFrameRateReport(uint32_t renderId) override;
   HRESULT NotifySessionEvent(uint32_t renderId, uint32_t eventCode) override;
+  // Windows are the user interface's: the media processor never adds a render.
+  HRESULT AddRender2(void*, const WBASE_NOTIFY*, uint32_t*, void*) override { return kNotCalled; }
+  HRESULT RemoveRender(uint32_t) override { return kNotCalled; }
 
  private:
   // Runs f on the target of a known render id under the lock; E_FAIL for an unknown one.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 #include "base/wtypes.h"
 
@@ -193,6 +194,18 @@ HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*noti
   const HRESULT result = Note("AddRender2");
   if (renderId && result >= 0) *renderId = m_nextRender++;
   return result;
+}
+
+void FakeVideoDevice::GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+                                 int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) {
+  Note("GetEncInfo");
+  const int32_t values[] = {m_param.CapParam.nFrameRate, int32_t(m_param.EncParam.svc.nBitrate[0][0]),
+                            m_param.CapParam.nWidth,     m_param.CapParam.nHeight,
+                            1,                           1,
+                            m_param.EncParam.nEncoderID};
+  int32_t* outs[] = {frameRate, bitrate, width, height, spatialLayers, temporalLayers, codec};
+  for (size_t i = 0; i < std::size(outs); ++i)
+    if (outs[i]) *outs[i] = values[i];
 }
 
 }  // namespace testsupport

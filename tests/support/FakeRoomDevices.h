@@ -78,6 +78,45 @@ class FakeComponentBase : public FRAMEWORKSDK::INonDelegatingUnknown {
   uint32_t AddRef() override { return NonDelegatingAddRef(); }                                         \
   uint32_t Release() override { return NonDelegatingRelease(); }
 
+// The render manager's per-render operations that the media processor calls, traced.
+#define FAKE_RENDER_MANAGER_STREAM_OPERATIONS()                                                                 \
+  uint32_t GetRenderStreamId(uint32_t renderId) override { return renderId; }                                    \
+  HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime*) override { return Note("SetSyncTime", std::to_string(renderId)); } \
+  HRESULT WriteData(uint32_t renderId, const uint8_t*, uint32_t length, uint32_t) override {                   \
+    return Note("WriteData", std::to_string(renderId) + "," + std::to_string(length));                         \
+  }                                                                                                            \
+  HRESULT GetWndRect(uint32_t renderId, uint32_t*, uint32_t*, uint32_t*, uint32_t*) override {                 \
+    return Note("GetWndRect", std::to_string(renderId));                                                       \
+  }                                                                                                            \
+  HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink*) override {                                    \
+    return Note("SetCommonDataSink", std::to_string(renderId));                                                \
+  }                                                                                                            \
+  HRESULT RemoveCommonDataSink(uint32_t renderId) override {                                                   \
+    return Note("RemoveCommonDataSink", std::to_string(renderId));                                             \
+  }                                                                                                            \
+  HRESULT SetReversedDataCallback(uint32_t renderId, IReversedDataCb*) override {                              \
+    return Note("SetReversedDataCallback", std::to_string(renderId));                                          \
+  }                                                                                                            \
+  HRESULT StopStatistic(uint32_t renderId) override { return Note("StopStatistic", std::to_string(renderId)); } \
+  HRESULT StartStuckStatistic(uint32_t renderId) override {                                                    \
+    return Note("StartStuckStatistic", std::to_string(renderId));                                              \
+  }                                                                                                            \
+  HRESULT StopStuckStatistic(uint32_t renderId) override {                                                     \
+    return Note("StopStuckStatistic", std::to_string(renderId));                                               \
+  }                                                                                                            \
+  HRESULT GetStuckStatistic(uint32_t renderId, const char*, IJwpMds*) override {                               \
+    return Note("GetStuckStatistic", std::to_string(renderId));                                                \
+  }                                                                                                            \
+  HRESULT StartFrameRateReport(uint32_t renderId, uint32_t intervalMs, uint32_t) override {                    \
+    return Note("StartFrameRateReport", std::to_string(renderId) + "," + std::to_string(intervalMs));          \
+  }                                                                                                            \
+  HRESULT StopFrameRateReport(uint32_t renderId) override {                                                    \
+    return Note("StopFrameRateReport", std::to_string(renderId));                                              \
+  }                                                                                                            \
+  HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) override {                                           \
+    return Note("SetTemporalSvc", std::to_string(renderId) + "," + std::to_string(flag));                      \
+  }
+
 class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
  public:
   explicit FakeAudioDevice(int32_t captureCount = 1, int32_t playCount = 1)
@@ -111,6 +150,29 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT SetAudioEngine(int32_t engine) override { return Note("SetAudioEngine", std::to_string(engine)); }
   HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
   HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  // The media processor's stream operations, traced.
+  uint32_t GetStreamId() override { return 100; }
+  uint32_t GetSourceStreamId(uint32_t renderId) override { return renderId; }
+  HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime*) override { return Note("SetSyncTime", std::to_string(sourceId)); }
+  HRESULT WriteSourceData(uint32_t sourceId, const uint8_t*, uint32_t length) override {
+    return Note("WriteSourceData", std::to_string(sourceId) + "," + std::to_string(length));
+  }
+  HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb*) override {
+    return Note("SetReversedDataCallback", std::to_string(sourceId));
+  }
+  HRESULT StopStatistic() override { return Note("StopStatistic"); }
+  HRESULT StopSourceStatistic(uint32_t sourceId) override { return Note("StopSourceStatistic", std::to_string(sourceId)); }
+  HRESULT StartSourceTrace(uint32_t sourceId) override { return Note("StartSourceTrace", std::to_string(sourceId)); }
+  HRESULT StopSourceTrace(uint32_t sourceId) override { return Note("StopSourceTrace", std::to_string(sourceId)); }
+  HRESULT GetSourceTrace(uint32_t sourceId, const char*, IJwpMds*) override {
+    return Note("GetSourceTrace", std::to_string(sourceId));
+  }
+  HRESULT SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t) override {
+    return Note("SetSourceReportInterval", std::to_string(sourceId) + "," + std::to_string(intervalMs));
+  }
+  HRESULT ClearSourceReportInterval(uint32_t sourceId) override {
+    return Note("ClearSourceReportInterval", std::to_string(sourceId));
+  }
 
   bool softMute = false;
   int softMuteCalls = 0;
@@ -178,6 +240,11 @@ class FakeVideoDevice final : public IVideoDevice, public IVideoRenderManager, p
   HRESULT Enable(bool enable) override { return Note("Enable", std::to_string(int(enable))); }
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  uint32_t GetStreamId() override { return 200; }
+  HRESULT StopStatistic() override { return Note("StopStatistic"); }
+  void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
+                  int32_t* temporalLayers, int32_t* codec) override;
+  FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
 
   // Cameras named in order; the count becomes the number of names. Ids are the
   // positions unless SetCameraIds gives others.

@@ -86,9 +86,9 @@ TEST(FakeMediaEngines, DevicesAnswerPerKnownIdAndRecordWhatIsWritten) {
   audio.AddSource(7, 700);
   EXPECT_EQ(audio.GetSourceStreamId(7), 700u);
   EXPECT_EQ(audio.GetSourceStreamId(8), 0u);
-  EXPECT_EQ(audio.StopRecvStatistic(8), E_FAIL);
-  EXPECT_EQ(audio.StartCartonStats(8), E_FAIL);
-  EXPECT_EQ(audio.ReportCartonStats(7, nullptr, nullptr), E_FAIL);
+  EXPECT_EQ(audio.StopSourceStatistic(8), E_FAIL);
+  EXPECT_EQ(audio.StartSourceTrace(8), E_FAIL);
+  EXPECT_EQ(audio.GetSourceTrace(7, nullptr, nullptr), E_FAIL);
   const uint8_t sample[3] = {1, 2, 3};
   audio.WriteSourceData(7, sample, 3);
   EXPECT_EQ(audio.WrittenTo(7), (std::vector<Bytes>{{1, 2, 3}}));
@@ -96,15 +96,15 @@ TEST(FakeMediaEngines, DevicesAnswerPerKnownIdAndRecordWhatIsWritten) {
   testsupport::FakeRenderManager vnc(testsupport::FakeRenderManager::kVnc, false);
   void* out = nullptr;
   EXPECT_EQ(vnc.QueryInterface(wmultiavmp::IID_IInnerVncViewRM, &out), E_NOINTERFACE);
-  EXPECT_EQ(vnc.QueryInterface(wmultiavmp::IID_IVideoRenderManager, &out), E_NOINTERFACE);
+  EXPECT_EQ(vnc.QueryInterface(IID_IVideoRenderManager, &out), E_NOINTERFACE);
   ASSERT_EQ(vnc.QueryInterface(wmultiavmp::IID_IVncRenderManager, &out), S_OK);
   EXPECT_EQ(vnc.RefCount(), 1);
   vnc.AddTarget(3, 300);
   vnc.SetWndRect(3, 0, 0, 640, 480);
   uint32_t rect[4] = {};
-  EXPECT_EQ(vnc.GetRenderWndRect(3, &rect[0], &rect[1], &rect[2], &rect[3]), S_OK);
+  EXPECT_EQ(vnc.GetWndRect(3, &rect[0], &rect[1], &rect[2], &rect[3]), S_OK);
   EXPECT_EQ(rect[2], 640u);
-  EXPECT_EQ(vnc.GetRenderWndRect(4, &rect[0], &rect[1], &rect[2], &rect[3]), E_FAIL);
+  EXPECT_EQ(vnc.GetWndRect(4, &rect[0], &rect[1], &rect[2], &rect[3]), E_FAIL);
 }
 
 class CountingVncSender final : public wmultiavmp::IAvmpVncSender {

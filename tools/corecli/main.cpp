@@ -74,6 +74,11 @@
 //   corecli users --fixture FILE.json
 //     fills a participant table from the fixture through its own operations and prints
 //     the sorted member list, the data holder, the administrator, tree levels and counts.
+//   corecli devices --data DIR [--fake SCRIPT.json]
+//     lists the microphones, speakers and cameras the conference data container finds
+//     (the fake component kit's, made from the script, with --fake) and the microphone,
+//     speaker and camera that the names stored under the data folder DIR and its
+//     DevPriorlist.xml pick. Stores nothing. Exit code 0 when the container started.
 //   corecli core --config FILE --data DIR --cycles N
 //     starts and quits the conference data container N times as the user interface's
 //     bridge does (InitConfig, Init, an address link, the proxy settings, Release) and
@@ -136,6 +141,7 @@ int Usage() {
                "       corecli reply PARSER FILE.json\n"
 
                "       corecli users --fixture FILE.json\n"
+               "       corecli devices --data DIR [--fake SCRIPT.json]\n"
                "       corecli core --config FILE --data DIR --cycles N\n");
   return 2;
 }
@@ -694,6 +700,7 @@ int UpdateCheck(std::map<std::string, std::string>& options) {
 int ConfigCommand(int argc, char** argv);
 int UsersCommand(int argc, char** argv);
 int CoreCommand(int argc, char** argv);
+int DevicesCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
@@ -733,6 +740,7 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
   if (std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
+  if (std::strcmp(argv[1], "devices") == 0) return DevicesCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false, listen = false, meeting = false;
   for (int i = 2; i < argc; ++i) {
