@@ -13,7 +13,8 @@ class IJwTimerManager;
 typedef void (*WVideoLogCallback)(const char* source, int line, const char* format, ...);
 
 // Filled by the codec loader: it receives the configuration centre (null to clear it)
-// under its own lock, and unloads its codec wrappers.
+// under its own lock, and unloads its codec wrappers. Both are called with the module's
+// lock held, so they must not call the functions below.
 struct WVideoCodecLoaderHook {
   void (*SetConfigCenter)(IConfigCenter* center);
   void (*Unload)();
