@@ -118,6 +118,7 @@ bool TlibyuvConverter::SetBmpInfo(const BITMAPINFOHEADER& input, const BITMAPINF
       "TlibyuvConverter::SetBmpInfo,set converter format,input compression = %u,bitcount = %d,output "
       "compression = %u,bitcount = %d,vflip = %d.\n",
       input.biCompression, input.biBitCount, output.biCompression, output.biBitCount, int(vflip));
+  m_ready = false;
   if (IsI420Side(input.biCompression)) {
     m_toI420 = false;
     m_vFirst = input.biCompression == WVideo::FOURCC_YV12;
@@ -137,6 +138,7 @@ bool TlibyuvConverter::SetBmpInfo(const BITMAPINFOHEADER& input, const BITMAPINF
     return false;
   }
   m_flip = vflip != (m_toI420 ? inputBottomUp : outputBottomUp);
+  m_ready = true;
   return true;
 }
 
@@ -165,7 +167,7 @@ int TlibyuvConverter::Convert(const uint8_t* src, uint32_t srcLength, int srcStr
   const int inHeight = m_input.biHeight;
   const int outWidth = m_output.biWidth;
   const int outHeight = m_output.biHeight;
-  if (inWidth <= 0 || inHeight <= 0 || outWidth <= 0 || outHeight <= 0 || !src || !dst) {
+  if (!m_ready || inWidth <= 0 || inHeight <= 0 || outWidth <= 0 || outHeight <= 0 || !src || !dst) {
     PrintInvalid();
     return -1;
   }
@@ -227,6 +229,10 @@ int TlibyuvConverter::Convert(const uint8_t* src, uint32_t srcLength, int srcStr
 }
 
 int TlibyuvConverter::ConvertInPlace(uint8_t* buffer, uint32_t length, int srcStride) {
+  if (!m_ready) {
+    PrintInvalid();
+    return -1;
+  }
   if (m_input.biCompression == m_output.biCompression && m_input.biBitCount == m_output.biBitCount && !m_flip) {
     return m_output.biBitCount;
   }

@@ -28,6 +28,7 @@ class TlibyuvConverter : public CImgConverterBase {
   bool m_flip = false;          // negate the height of the side that is not I420
   bool m_toI420 = false;
   bool m_vFirst = false;  // the I420 side is "YV12"
+  bool m_ready = false;   // the last SetBmpInfo succeeded
 };
 
 }  // namespace WImageFilter

@@ -104,8 +104,22 @@ TEST(ImageConverterRules, PairsWithoutAnI420SideOrAKnownFormatAreRefused) {
   } cases[] = {{"HEVC", "I420"}, {"0:8", "I420"}, {"I420", "HEVC"}, {"YUY2", "BGRA"}, {"0:32", "NV12"}};
   for (const auto& c : cases) {
     Converter converter;
-    EXPECT_FALSE(converter.Set(Format(c.in, 64, 48), Format(c.out, 64, 48), false)) << c.in << " -> " << c.out;
+    const BITMAPINFOHEADER in = Format(c.in, 64, 48);
+    const BITMAPINFOHEADER out = Format(c.out, 64, 48);
+    EXPECT_FALSE(converter.Set(in, out, false)) << c.in << " -> " << c.out;
+    const std::vector<uint8_t> src(size_t(64) * 48 * 4, 0x80);
+    std::vector<uint8_t> dst(size_t(64) * 48 * 4, 0xAB);
+    EXPECT_NE(converter.Process(src, 64 * 4, dst, 64 * 4), 0) << c.in << " -> " << c.out << ": left unusable";
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xAB), int64_t(dst.size())) << c.in << " -> " << c.out;
   }
+  // A refused pair leaves a converter that worked before unusable too.
+  Converter reused;
+  ASSERT_TRUE(reused.Set(Format("0:32", 64, 48), Format("I420", 64, 48), false));
+  ASSERT_FALSE(reused.Set(Format("YUY2", 64, 48), Format("BGRA", 64, 48), false));
+  const std::vector<uint8_t> src(size_t(64) * 48 * 4, 0x80);
+  std::vector<uint8_t> dst(size_t(64) * 48 * 3 / 2, 0xAB);
+  EXPECT_NE(reused.Process(src, 64 * 4, dst, 64), 0);
+
   EXPECT_FALSE(TImage_Convert_SetFormat(nullptr, nullptr, nullptr, false));
   EXPECT_EQ(TImage_Convert_Process(nullptr, nullptr, 0, 0, nullptr, 0), -1);
 }
