@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Sonvix/WVideo/ImageConvert.h"
+#include "Sonvix/WVideo/TlibyuvConverter.h"
 #include "tools/vconv/RawPicture.h"
 
 namespace {
@@ -237,6 +238,34 @@ TEST(ImageConverterRules, RefusesSizesThatReachOutsideTheBuffers) {
     EXPECT_NE(result, 0) << c.name;
     EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xAB), int64_t(dst.size())) << c.name << ": destination touched";
   }
+}
+
+TEST(ImageConverterRules, ConvertsInPlaceThroughItsCopy) {
+  constexpr int kW = 16;
+  constexpr int kH = 8;
+  std::vector<uint8_t> rgb(kW * kH * 4);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
+
+  WImageFilter::TlibyuvConverter same;
+  ASSERT_TRUE(same.SetBmpInfo(Format("I420", kW, kH), Format("I420", kW, kH), false));
+  std::vector<uint8_t> untouched = rgb;
+  EXPECT_EQ(same.ConvertInPlace(untouched.data(), uint32_t(untouched.size()), kW), 12) << "nothing to do";
+  EXPECT_EQ(untouched, rgb);
+
+  WImageFilter::TlibyuvConverter toI420;
+  ASSERT_TRUE(toI420.SetBmpInfo(Format("0:32", kW, kH), Format("I420", kW, kH), false));
+  std::vector<uint8_t> expected(kW * kH * 3 / 2);
+  ASSERT_EQ(toI420.Convert(rgb.data(), uint32_t(rgb.size()), kW * 4, expected.data(), kW), 0);
+  std::vector<uint8_t> buffer = rgb;
+  ASSERT_EQ(toI420.ConvertInPlace(buffer.data(), uint32_t(buffer.size()), kW * 4), 0);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()));
+
+  // I420 grows to 32 bits: the buffer of the I420 picture cannot hold it.
+  WImageFilter::TlibyuvConverter toRgb;
+  ASSERT_TRUE(toRgb.SetBmpInfo(Format("I420", kW, kH), Format("0:32", kW, kH), false));
+  std::vector<uint8_t> small = expected;
+  EXPECT_NE(toRgb.ConvertInPlace(small.data(), uint32_t(small.size()), kW), 0);
+  EXPECT_EQ(small, expected);
 }
 
 TEST(ImageConverterRules, MotionJpegIsSizedByItsOwnLength) {
