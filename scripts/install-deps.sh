@@ -37,6 +37,8 @@ packages=(
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg
+  # the video engine's picture converter, and libswscale beside it in its benchmark
+  libyuv-dev libswscale-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

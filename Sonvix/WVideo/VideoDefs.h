@@ -1,0 +1,54 @@
+#pragma once
+// Records shared by the whole video engine: the 40-byte picture format header and the
+// FourCC values its compression word and the raw frame records carry.
+#include <cstdint>
+
+#pragma pack(push, 1)
+// The picture format record. biCompression holds a FourCC, or 0 for uncompressed RGB
+// whose bit count says 15, 16, 24 or 32 bits per pixel. A positive height of RGB is a
+// bottom-up picture (the converter flips it unless told otherwise).
+struct BITMAPINFOHEADER {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "the picture format record is 40 bytes");
+
+namespace WVideo {
+
+// The four characters stored little-endian, as in biCompression.
+constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 |
+         uint32_t(uint8_t(d)) << 24;
+}
+
+// Pixel formats and stream types the engine tells apart.
+inline constexpr uint32_t FOURCC_RGB = 0;  // uncompressed RGB
+inline constexpr uint32_t FOURCC_I420 = MakeFourCC('I', '4', '2', '0');
+inline constexpr uint32_t FOURCC_IYUV = MakeFourCC('I', 'Y', 'U', 'V');
+inline constexpr uint32_t FOURCC_YV12 = MakeFourCC('Y', 'V', '1', '2');
+inline constexpr uint32_t FOURCC_NV12 = MakeFourCC('N', 'V', '1', '2');
+inline constexpr uint32_t FOURCC_NV21 = MakeFourCC('N', 'V', '2', '1');
+inline constexpr uint32_t FOURCC_YUY2 = MakeFourCC('Y', 'U', 'Y', '2');
+inline constexpr uint32_t FOURCC_YUYV = MakeFourCC('Y', 'U', 'Y', 'V');
+inline constexpr uint32_t FOURCC_UYVY = MakeFourCC('U', 'Y', 'V', 'Y');
+inline constexpr uint32_t FOURCC_HDYC = MakeFourCC('H', 'D', 'Y', 'C');
+inline constexpr uint32_t FOURCC_RGB5 = MakeFourCC('R', 'G', 'B', '5');
+inline constexpr uint32_t FOURCC_RGB6 = MakeFourCC('R', 'G', 'B', '6');
+inline constexpr uint32_t FOURCC_RGBA = MakeFourCC('R', 'G', 'B', 'A');
+inline constexpr uint32_t FOURCC_BGRA = MakeFourCC('B', 'G', 'R', 'A');
+inline constexpr uint32_t FOURCC_MJPG = MakeFourCC('M', 'J', 'P', 'G');
+inline constexpr uint32_t FOURCC_H264 = MakeFourCC('H', '2', '6', '4');
+inline constexpr uint32_t FOURCC_H265 = MakeFourCC('H', '2', '6', '5');
+inline constexpr uint32_t FOURCC_TEXT = MakeFourCC('T', 'E', 'X', 'T');
+
+}  // namespace WVideo

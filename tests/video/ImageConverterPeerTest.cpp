@@ -1,0 +1,148 @@
+// The converter against FFmpeg's own conversions of the same picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WVideo/ImageConvert.h"
+#include "tests/support/TempDir.h"
+#include "tools/vconv/RawPicture.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// One frame of FFmpeg's test pattern in the given pixel format.
+std::vector<uint8_t> TestPattern(const testsupport::TempDir& dir, const std::string& pixFmt) {
+  const std::string path = dir / (pixFmt + ".raw");
+  const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
+                              std::to_string(kHeight) + " -frames:v 1 -pix_fmt " + pixFmt + " -f rawvideo " + path;
+  EXPECT_EQ(testsupport::Shell(command), 0) << command;
+  return Bytes(testsupport::ReadFile(path));
+}
+
+// FFmpeg's conversion of a raw I420 picture to another pixel format.
+std::vector<uint8_t> FromI420(const testsupport::TempDir& dir, const std::vector<uint8_t>& i420,
+                              const std::string& pixFmt) {
+  const std::string in = dir / "from.yuv";
+  const std::string out = dir / ("from-" + pixFmt + ".raw");
+  testsupport::WriteFile(in, std::string(i420.begin(), i420.end()));
+  const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(kWidth) +
+                              "x" + std::to_string(kHeight) + " -i " + in + " -pix_fmt " + pixFmt + " -f rawvideo " +
+                              out;
+  EXPECT_EQ(testsupport::Shell(command), 0) << command;
+  return Bytes(testsupport::ReadFile(out));
+}
+
+std::vector<uint8_t> Convert(const std::string& inName, const std::string& outName, bool vflip,
+                             const std::vector<uint8_t>& src) {
+  BITMAPINFOHEADER in{};
+  BITMAPINFOHEADER out{};
+  EXPECT_TRUE(vconv::ParseFormat(inName, &in));
+  EXPECT_TRUE(vconv::ParseFormat(outName, &out));
+  for (BITMAPINFOHEADER* format : {&in, &out}) {
+    format->biWidth = kWidth;
+    format->biHeight = kHeight;
+  }
+  const vconv::Layout inLayout = vconv::PictureLayout(in.biCompression, in.biBitCount, kWidth, kHeight);
+  const vconv::Layout outLayout = vconv::PictureLayout(out.biCompression, out.biBitCount, kWidth, kHeight);
+  std::vector<uint8_t> dst(size_t(outLayout.bytes));
+  void* converter = TImage_Convert_Create();
+  EXPECT_TRUE(TImage_Convert_SetFormat(converter, &in, &out, vflip)) << inName << " -> " << outName;
+  EXPECT_EQ(TImage_Convert_Process(converter, src.data(), uint32_t(src.size()), inLayout.stride, dst.data(),
+                                   outLayout.stride),
+            0)
+      << inName << " -> " << outName;
+  TImage_Convert_Destroy(&converter);
+  return dst;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = double(a[i]) - double(b[i]);
+    sum += d * d;
+  }
+  const double mse = sum / double(a.size());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+// Each capture format, as FFmpeg lays it out, converted to I420 by the converter matches
+// FFmpeg's own yuv420p of the same picture. RGB counts as bottom-up, so vflip keeps the
+// rows in FFmpeg's top-down order. The converter's "BGRA" and "RGBA" are libyuv's
+// orders: A,R,G,B and A,B,G,R in memory.
+TEST(ImageConverterPeer, CaptureFormatsToI420MatchFfmpeg) {
+  testsupport::TempDir dir;
+  const std::vector<uint8_t> reference = TestPattern(dir, "yuv420p");
+  ASSERT_EQ(reference.size(), size_t(kWidth * kHeight * 3 / 2));
+  const struct {
+    const char* pixFmt;
+    const char* format;
+    bool vflip;
+  } cases[] = {
+      {"bgra", "0:32", true},      {"argb", "BGRA", true},     {"abgr", "RGBA", true},
+      {"rgb24", "raw ", true},     {"bgr24", "0:24", true},    {"rgb565le", "RGB6", true},
+      {"rgb565le", "0:16", true},  {"rgb555le", "RGB5", true}, {"rgb555le", "0:15", true},
+      {"yuyv422", "YUY2", false},  {"yuyv422", "YUYV", false}, {"uyvy422", "UYVY", false},
+      {"nv12", "NV12", false},     {"nv21", "NV21", false},    {"yuv420p", "I420", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> source = TestPattern(dir, c.pixFmt);
+    ASSERT_FALSE(source.empty()) << c.pixFmt;
+    const double psnr = Psnr(Convert(c.format, "I420", c.vflip, source), reference);
+    EXPECT_GE(psnr, 40.0) << c.pixFmt << " as " << c.format;
+  }
+}
+
+// I420 drawn as 32- and 24-bit RGB matches FFmpeg's conversion of the same I420 picture.
+TEST(ImageConverterPeer, I420ToRgbMatchesFfmpeg) {
+  testsupport::TempDir dir;
+  const std::vector<uint8_t> i420 = TestPattern(dir, "yuv420p");
+  const struct {
+    const char* pixFmt;
+    const char* format;
+  } cases[] = {{"bgra", "0:32"}, {"argb", "BGRA"}, {"rgb24", "raw "}, {"bgr24", "0:24"}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> expected = FromI420(dir, i420, c.pixFmt);
+    const std::vector<uint8_t> ours = Convert("I420", c.format, true, i420);
+    EXPECT_LE(MaxDifference(ours, expected), 3) << c.pixFmt << " as " << c.format;
+  }
+}
+
+// The command-line converter gives the library's picture, and refuses what it cannot do.
+TEST(ImageConverterPeer, VconvConvertsOneRawPicture) {
+  testsupport::TempDir dir;
+  const std::vector<uint8_t> bgra = TestPattern(dir, "bgra");
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  const std::string tool = VCONV_PATH;
+  ASSERT_EQ(testsupport::Shell(tool + " --in 0:32 " + size + " " + dir / "bgra.raw" + " --out I420 " +
+                               dir / "out.yuv" + " --vflip"),
+            0);
+  EXPECT_EQ(Bytes(testsupport::ReadFile(dir / "out.yuv")), Convert("0:32", "I420", true, bgra));
+  EXPECT_GE(Psnr(Bytes(testsupport::ReadFile(dir / "out.yuv")), TestPattern(dir, "yuv420p")), 40.0);
+
+  const std::string refused[] = {
+      " --in 0:32 " + size + " " + dir / "bgra.raw" + " --out YUY2 " + dir / "x.raw",  // no I420 side
+      " --in 0:32 " + std::to_string(kWidth) + "x" + std::to_string(kHeight + 2) + " " + dir / "bgra.raw" +
+          " --out I420 " + dir / "x.raw",  // the file is too short for the size
+      " --in 0:32 " + size + " " + dir / "missing.raw" + " --out I420 " + dir / "x.raw",
+      " --in ABCDE " + size + " " + dir / "bgra.raw" + " --out I420 " + dir / "x.raw",
+      " --out I420 " + dir / "x.raw",
+  };
+  for (const std::string& args : refused) EXPECT_NE(testsupport::Shell(tool + args + " 2>/dev/null"), 0) << args;
+}
+
+}  // namespace
