@@ -37,6 +37,9 @@ packages=(
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg
+  # audio: sample-rate conversion (libswresample), the voice activity detector of
+  # webrtc-audio-processing, and the speech and reference conversions of the audio tests
+  libswresample-dev libwebrtc-audio-processing-dev sox espeak-ng
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
