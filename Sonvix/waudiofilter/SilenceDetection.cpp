@@ -17,7 +17,7 @@ bool CSilenceDetectionWebRTC::Init(int /*frameSamples*/, int sampleRate) {
   m_vad = AudioVad_Create();
   if (!m_vad) return false;
   AudioVad_Init(m_vad);
-  AudioVad_SetMode(m_vad, 3);
+  AudioVad_SetMode(m_vad, kMode);
   m_nonSpeechFrames = 0;
   m_framesSinceInit = 0;
   m_sampleRate = sampleRate;
@@ -38,7 +38,9 @@ bool CSilenceDetectionWebRTC::IsSilence(const int16_t* samples, int count) {
     ++m_nonSpeechFrames;
   }
   if (m_framesSinceInit++ >= kReinitFrames) {
+    // The library's init also puts the detector back to its least aggressive mode.
     AudioVad_Init(m_vad);
+    AudioVad_SetMode(m_vad, kMode);
     m_framesSinceInit = 0;
   }
   return m_nonSpeechFrames >= kSilentFrames;

@@ -28,9 +28,10 @@ class CSilenceDetectionWebRTC : public CSilenceDetection {
  public:
   // Non-speech frames in a row after which the talker counts as silent.
   static constexpr int kSilentFrames = 250;
-  // Frames after which the detector starts afresh (its mode is kept as the library
-  // leaves it).
+  // Frames after which the detector starts afresh, in the same mode.
   static constexpr int kReinitFrames = 15000;
+  // The detector's most aggressive mode.
+  static constexpr int kMode = 3;
 
   CSilenceDetectionWebRTC() = default;
   ~CSilenceDetectionWebRTC() override;

@@ -16,7 +16,7 @@ struct Decisions {
 };
 
 // Runs the detector over 20 ms frames, beside a second instance of the library's
-// detector set up alike (mode 3, started afresh after every 15000 frames) whose answers
+// detector set up alike (mode 3, started afresh in mode 3 after every 15000 frames) whose answers
 // the decisions are checked against.
 Decisions RunDetectors(const std::vector<int16_t>& samples, int rate) {
   Decisions out;
@@ -32,6 +32,7 @@ Decisions RunDetectors(const std::vector<int16_t>& samples, int rate) {
     out.raw.push_back(AudioVad_Process(oracle, rate, samples.data() + at, frame));
     if (sinceInit++ >= CSilenceDetectionWebRTC::kReinitFrames) {
       AudioVad_Init(oracle);
+      AudioVad_SetMode(oracle, 3);
       sinceInit = 0;
     }
     out.silent.push_back(detector.IsSilence(samples.data() + at, int(frame)));
@@ -112,6 +113,22 @@ TEST(CSilenceDetectionWebRTC, StartingTheDetectorAfreshKeepsTheDecision) {
     while (next < d.raw.size() && d.raw[next] == 0) ++next;
     ASSERT_LT(next, d.raw.size()) << "speech is heard after the new start";
     EXPECT_FALSE(d.silent[next]);
+  }
+}
+
+// White noise at -30 dBFS is speech to the detector's least aggressive mode and not to
+// its most aggressive one: the talker must still count as silent in it after the fresh
+// start at frame 15001.
+TEST(CSilenceDetectionWebRTC, FreshStartKeepsTheMostAggressiveMode) {
+  const std::vector<int16_t> noise = testsupport::Noise(16000, -30, 8, 3).samples;
+  for (size_t leadFrames : {size_t(0), size_t(15100)}) {
+    std::vector<int16_t> stream(leadFrames * 320, 0);
+    stream.insert(stream.end(), noise.begin(), noise.end());
+    CSilenceDetectionWebRTC detector;
+    ASSERT_TRUE(detector.Init(320, 16000));
+    bool silent = false;
+    for (size_t at = 0; at + 320 <= stream.size(); at += 320) silent = detector.IsSilence(stream.data() + at, 320);
+    EXPECT_TRUE(silent) << "noise after " << leadFrames << " frames of silence";
   }
 }
 
