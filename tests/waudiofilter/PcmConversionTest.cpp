@@ -147,6 +147,19 @@ TEST(CAudioResample, RefusesWhatItCannotDo) {
   EXPECT_EQ(resample.GetInputLen(1920), 640);
 }
 
+// A second of 48 kHz stereo is 192000 bytes: byte count times rate leaves 32 bits.
+TEST(PcmLengths, LargeBlocksDoNotOverflow) {
+  libresample::CAudioResample resample;
+  ASSERT_TRUE(resample.Init(16000, 48000));
+  EXPECT_EQ(resample.GetOutputLen(96000), 288000);
+  ASSERT_TRUE(resample.Init(48000, 16000));
+  EXPECT_EQ(resample.GetInputLen(96000), 288000);
+  AudioWaveFormatTrans trans;
+  ASSERT_TRUE(trans.Init(Pcm(16000, 1), Pcm(48000, 2)));
+  EXPECT_EQ(trans.GetOutputLen(64000), 384000u);
+  EXPECT_EQ(audio_filter::PcmBytesForMs(Pcm(48000, 2), 60000), 11520000u);
+}
+
 TEST(AudioReChannel, ConvertsMonoAndStereo) {
   const int16_t stereo[] = {-3, 0, 3, 0, 32767, 32767, -32768, -32768, 5, -6};
   int16_t mono[5] = {};
