@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -136,6 +137,138 @@ TEST(WPoolTemplate, TwoThreadsMoveBuffersWithoutLosingOne) {
   int free = 0;
   while (pool.GetFreeBuffer(0)) ++free;
   EXPECT_EQ(free, 8);
+}
+
+
+TEST(WPoolTemplate, ThirtyTwoBuffersThenNoneUntilOneComesBack) {
+  Pool pool(32, 0);
+  std::set<WBASELIB::WFlexBuffer*> taken;
+  for (int i = 0; i < 32; ++i) taken.insert(pool.GetFreeBuffer(0));
+  EXPECT_EQ(taken.size(), 32u);
+  EXPECT_EQ(taken.count(nullptr), 0u);
+  EXPECT_EQ(pool.GetFreeBuffer(0), nullptr);
+  EXPECT_EQ(pool.GetFreeBuffer(0), nullptr);
+  WBASELIB::WFlexBuffer* back = *taken.rbegin();
+  pool.PutDataBuffer(back);
+  EXPECT_EQ(pool.GetFreeBuffer(0), nullptr) << "a queued buffer is not free";
+  pool.PutFreeBuffer(pool.GetDataBuffer(0));
+  EXPECT_EQ(pool.GetFreeBuffer(0), back);
+}
+
+TEST(WPoolTemplate, NullPutsReleaseNothing) {
+  Pool pool(1, 0);
+  WBASELIB::WFlexBuffer* only = pool.GetFreeBuffer(0);
+  ASSERT_NE(only, nullptr);
+  pool.PutDataBuffer(nullptr);
+  pool.PutFreeBuffer(nullptr);
+  EXPECT_EQ(pool.GetDataBuffer(0), nullptr);
+  EXPECT_EQ(pool.GetFreeBuffer(0), nullptr);
+  pool.PutDataBuffer(only);
+  EXPECT_EQ(pool.GetDataBuffer(0), only);
+  EXPECT_EQ(pool.GetDataBuffer(0), nullptr);
+}
+
+TEST(WPoolTemplate, WaitersForeverReturnWithinASliceOfStop) {
+  Pool pool(1, 0);
+  ASSERT_NE(pool.GetFreeBuffer(0), nullptr);  // both lists empty now
+  std::atomic<long> stoppedAtMs{-1};
+  std::atomic<long> slowestMs{0};
+  const auto origin = Clock::now();
+  auto wait = [&](bool data) {
+    WBASELIB::WFlexBuffer* got = data ? pool.GetDataBuffer(Pool::kWaitForever) : pool.GetFreeBuffer(Pool::kWaitForever);
+    EXPECT_EQ(got, nullptr);
+    const long late = MsSince(origin) - stoppedAtMs.load();
+    long seen = slowestMs.load();
+    while (late > seen && !slowestMs.compare_exchange_weak(seen, late)) {
+    }
+  };
+  std::thread dataWaiter(wait, true);
+  std::thread freeWaiter(wait, false);
+  // Let both go through a few slices before the stop.
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  stoppedAtMs.store(MsSince(origin));
+  pool.SetStop(true);
+  dataWaiter.join();
+  freeWaiter.join();
+  // One 50 ms slice, plus room for a loaded machine to schedule the waiters.
+  EXPECT_LE(slowestMs.load(), 50 + 100);
+}
+
+// Counts the buffers alive, to see that the pool deletes every one it made.
+struct CountedBuffer : WBASELIB::WFlexBuffer {
+  explicit CountedBuffer(uint32_t size) : WBASELIB::WFlexBuffer(size) { ++alive; }
+  ~CountedBuffer() override { --alive; }
+  static inline int alive = 0;
+};
+
+TEST(WPoolTemplate, DestructionDeletesFreeQueuedAndHeldBuffers) {
+  {
+    WBASELIB::WPoolTemplate<CountedBuffer> pool(4, 16);
+    EXPECT_EQ(CountedBuffer::alive, 4);
+    CountedBuffer* queued = pool.GetFreeBuffer(0);
+    pool.PutDataBuffer(queued);
+    ASSERT_NE(pool.GetFreeBuffer(0), nullptr);  // held when the pool goes
+  }
+  EXPECT_EQ(CountedBuffer::alive, 0);
+}
+
+// Eight producers and eight consumers for a bounded time; each item carries its
+// producer and sequence number, consumers also flush now and then. At the end every
+// buffer is back on the free list and every item produced was consumed or flushed.
+TEST(WPoolTemplate, EightProducersAndConsumersLoseNoBuffer) {
+  constexpr int kThreads = 8;
+  constexpr uint32_t kBuffers = 32;
+  Pool pool(kBuffers, 0);
+  std::atomic<bool> producing{true};
+  std::atomic<long> produced{0}, consumed{0}, flushed{0}, outOfOrder{0};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kThreads; ++p) {
+    threads.emplace_back([&, p] {
+      for (uint32_t seq = 0; producing.load(); ++seq) {
+        // Half poll (and drop when nothing is free), half wait briefly.
+        WBASELIB::WFlexBuffer* buffer = pool.GetFreeBuffer(p % 2 ? 0 : 5);
+        if (!buffer) continue;
+        const uint32_t item[2] = {uint32_t(p), seq};
+        buffer->SetData(item, sizeof item);
+        pool.PutDataBuffer(buffer);
+        ++produced;
+      }
+    });
+  }
+  std::vector<std::thread> consumers;
+  for (int c = 0; c < kThreads; ++c) {
+    consumers.emplace_back([&, c] {
+      std::vector<int64_t> lastSeq(kThreads, -1);
+      for (uint32_t round = 0;; ++round) {
+        if (c == 0 && round % 64 == 63) flushed += pool.FlushDataBuffers(2, round % 128 == 127);
+        WBASELIB::WFlexBuffer* buffer = pool.GetDataBuffer(Pool::kWaitForever);
+        if (!buffer) return;  // stopped
+        uint32_t item[2];
+        std::memcpy(item, buffer->GetBuffer(), sizeof item);
+        // A consumer sees each producer's items in the order they were put.
+        if (int64_t(item[1]) <= lastSeq[item[0]]) ++outOfOrder;
+        lastSeq[item[0]] = item[1];
+        pool.PutFreeBuffer(buffer);
+        ++consumed;
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  producing.store(false);
+  for (std::thread& t : threads) t.join();
+  pool.SetStop(true);
+  for (std::thread& t : consumers) t.join();
+  pool.SetStop(false);
+  while (WBASELIB::WFlexBuffer* left = pool.GetDataBuffer(0)) {
+    pool.PutFreeBuffer(left);
+    ++consumed;
+  }
+  EXPECT_GT(produced.load(), 1000);
+  EXPECT_EQ(outOfOrder.load(), 0);
+  EXPECT_EQ(produced.load(), consumed.load() + flushed.load());
+  uint32_t free = 0;
+  while (pool.GetFreeBuffer(0)) ++free;
+  EXPECT_EQ(free, kBuffers);
 }
 
 }  // namespace
