@@ -1,9 +1,10 @@
 // A first-generation video stream under the send-side congestion controller across a
 // real kernel bottleneck: two network namespaces joined by a veth pair, tbf on the
 // sending side's end. The send client runs on a UDP session of the project's session
-// manager, fed by an encoder stand-in at the controller's target, and reports each data
-// unit it sends to AddPacket as the media sender does; the receive client on the other
-// side returns transport-wide feedback and State reports. Real time, about 40 s.
+// manager, fed by an encoder stand-in at the controller's target; its data units pass
+// the media sender's byte-window pacer and are reported to AddPacket as they go out.
+// The receive client on the other side returns transport-wide feedback and State
+// reports. Real time: it ends itself within 45 s, about 12 s when the target settles.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
