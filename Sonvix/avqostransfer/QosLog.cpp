@@ -28,7 +28,14 @@ void WriteQosLine(int level, const char* file, int line, const char* text) {
   guard.Printf("%s", text);
 }
 
-void CcLogToQosLog(int level, const char* text) { WriteQosLine(level, "TransportFeedback.cpp", 0, text); }
+// The congestion-control lines keep their own file and line; a level the stream logger
+// does not know is dropped.
+void CcLogToQosLog(int level, const char* file, int line, const char* format, va_list args) {
+  if (level < bitrate_controller::CC_LOG_INFO || level > bitrate_controller::CC_LOG_FATAL) return;
+  char text[bitrate_controller::kCcLogTextBytes];
+  std::vsnprintf(text, sizeof(text), format, args);
+  WriteQosLine(level, file, line, text);
+}
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 // log centre. Lines begin with their operation's name and carry the stream's
 // [channel id, session id]. Until QosLogOpen, lines go nowhere (an observer set for a
 // test still sees them). The congestion-control code's log callback is pointed here
-// while the logger is open. Any thread may log; open and close on one thread.
+// while the logger is open (its own default writes to "AVQuality" otherwise). Any
+// thread may log; open and close on one thread.
 #include <cstdint>
 
 #include "gantrel/framework/frameunknown.h"

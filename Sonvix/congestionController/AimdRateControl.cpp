@@ -21,7 +21,7 @@ constexpr int kMaxPeriodMs = 50000;
 }  // namespace
 
 AimdRateControl::AimdRateControl() {
-  CcLog(CC_LOG_INFO, "Using aimd rate control with back off factor  %f.", static_cast<double>(m_beta));
+  CC_LOG(CC_LOG_INFO, "Using aimd rate control with back off factor  %f.", static_cast<double>(m_beta));
 }
 
 void AimdRateControl::SetStartBitrate(uint32_t bitrateBps) {

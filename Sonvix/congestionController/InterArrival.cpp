@@ -57,14 +57,14 @@ bool InterArrival::ComputeDeltas(uint32_t timestamp, int64_t arrivalTimeMs, int6
       *arrivalTimeDeltaMs = m_current.completeTimeMs - m_previous.completeTimeMs;
       const int64_t systemTimeDeltaMs = m_current.lastSystemTimeMs - m_previous.lastSystemTimeMs;
       if (*arrivalTimeDeltaMs - systemTimeDeltaMs >= kArrivalTimeOffsetThresholdMs) {
-        CcLog(CC_LOG_WARNING, "The arrival time clock offset has changed (diff = %dms), resetting.",
+        CC_LOG(CC_LOG_WARNING, "The arrival time clock offset has changed (diff = %dms), resetting.",
               static_cast<int>(*arrivalTimeDeltaMs - systemTimeDeltaMs));
         Reset();
         return false;
       }
       if (*arrivalTimeDeltaMs < 0) {
         if (++m_consecutiveReordered >= kReorderedResetThreshold) {
-          CcLog(CC_LOG_WARNING,
+          CC_LOG(CC_LOG_WARNING,
                 "Packets are being reordered on the path from the socket to the bandwidth estimator. "
                 "Ignoring this packet for bandwidth estimation, resetting.");
           Reset();

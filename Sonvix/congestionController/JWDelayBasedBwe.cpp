@@ -25,7 +25,7 @@ JWDelayBasedBwe::Result JWDelayBasedBwe::IncomingPacketFeedbackVector(const std:
                                                                       std::optional<uint32_t> ackedBitrateBps,
                                                                       int64_t nowMs) {
   if (packets.empty()) {
-    CcLog(CC_LOG_WARNING, "Very late feedback received.");
+    CC_LOG(CC_LOG_WARNING, "Very late feedback received.");
     return Result();
   }
   webrtc::BandwidthUsage previousState = m_detector->State();

@@ -106,7 +106,7 @@ void JWSendSideBandwidthEstimation::CapBitrateToThresholds(int64_t now, uint32_t
   if (bitrate > m_maxConfigured) bitrate = m_maxConfigured;
   if (bitrate < m_minConfigured) {
     if (m_lastLowBitrateLog == -1 || now - m_lastLowBitrateLog > kLowBitrateLogPeriodMs) {
-      CcLog(CC_LOG_ERROR, "Estimated available bandwidth %d kbps is below configured min bitrate %d kbps",
+      CC_LOG(CC_LOG_ERROR, "Estimated available bandwidth %d kbps is below configured min bitrate %d kbps",
             static_cast<int>(bitrate / 1000), static_cast<int>(m_minConfigured / 1000));
       m_lastLowBitrateLog = now;
     }

@@ -59,7 +59,7 @@ std::vector<PacketFeedbackEntry> JWTransportFeedbackAdapter::BuildFeedbackVector
 
   std::vector<PacketFeedbackEntry> records;
   if (feedback.GetStatusCount() == 0) {
-    CcLog(CC_LOG_ERROR, "Empty transport feedback packet received.");
+    CC_LOG(CC_LOG_ERROR, "Empty transport feedback packet received.");
     return records;
   }
   records.reserve(feedback.GetStatusCount());
@@ -83,7 +83,7 @@ std::vector<PacketFeedbackEntry> JWTransportFeedbackAdapter::BuildFeedbackVector
     }
   }
   if (failedLookups > 0) {
-    CcLog(CC_LOG_ERROR, "Failed to lookup send time for %d packet . Send time history too small?", failedLookups);
+    CC_LOG(CC_LOG_ERROR, "Failed to lookup send time for %d packet . Send time history too small?", failedLookups);
   }
   return records;
 }

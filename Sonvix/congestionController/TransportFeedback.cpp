@@ -137,7 +137,7 @@ bool TransportFeedback::AddReceivedPacket(uint16_t sequence, int64_t arrivalUs) 
   deltaFull /= kDeltaTickUs;
   const auto delta = static_cast<int16_t>(deltaFull);
   if (delta != deltaFull) {
-    CcLog(CC_LOG_ERROR, "Delta value too large ( >= 2^16 ticks )");
+    CC_LOG(CC_LOG_ERROR, "Delta value too large ( >= 2^16 ticks )");
     return false;
   }
 
@@ -167,7 +167,7 @@ bool TransportFeedback::Serialize(uint8_t* buffer, uint32_t* position, uint32_t 
   for (const ReceivedPacket& packet : m_packets) bytes += (packet.deltaTicks >= 0 && packet.deltaTicks <= 0xFF) ? 1 : 2;
   const uint64_t paddedEnd = (*position + bytes + 3) & ~uint64_t{3};
   if (capacity < *position + rounded || capacity < paddedEnd) {
-    CcLog(CC_LOG_ERROR, "ERR,buff over flow.");
+    CC_LOG(CC_LOG_ERROR, "ERR,buff over flow.");
     return false;
   }
   uint8_t* p = buffer + *position;
@@ -205,7 +205,7 @@ bool TransportFeedback::Serialize(uint8_t* buffer, uint32_t* position, uint32_t 
 
 std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* data, uint32_t length) {
   if (data == nullptr || length <= kHeaderBytes + 1) {
-    CcLog(CC_LOG_ERROR, "Buffer too small (%u bytes) to fit a FeedbackPacket. Minimum size =", length);
+    CC_LOG(CC_LOG_ERROR, "Buffer too small (%u bytes) to fit a FeedbackPacket. Minimum size =", length);
     return nullptr;
   }
   auto packet = std::make_unique<TransportFeedback>();
@@ -219,7 +219,7 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
   packet->m_feedbackCount = data[15];
   packet->m_lastTimestampUs = packet->GetBaseTimeUs();
   if (statusCount == 0) {
-    CcLog(CC_LOG_ERROR, "Empty feedback messages not allowed.");
+    CC_LOG(CC_LOG_ERROR, "Empty feedback messages not allowed.");
     return nullptr;
   }
 
@@ -238,7 +238,7 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
     ExpandChunk(lastChunk, statusCount - static_cast<uint32_t>(statuses.size()), &statuses);
   }
   if (statuses.size() < statusCount) {
-    CcLog(CC_LOG_ERROR, "Buffer overflow while parsing packet.");
+    CC_LOG(CC_LOG_ERROR, "Buffer overflow while parsing packet.");
     return nullptr;
   }
   for (size_t i = lastChunkStart; i < statuses.size(); ++i) packet->m_pending.Add(statuses[i]);
@@ -247,12 +247,12 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
   uint16_t sequence = packet->m_baseSequence;
   for (uint8_t symbol : statuses) {
     if (symbol == 3) {
-      CcLog(CC_LOG_ERROR, "Invalid delta_size for seq_no %d", sequence);
+      CC_LOG(CC_LOG_ERROR, "Invalid delta_size for seq_no %d", sequence);
       return nullptr;
     }
     if (symbol != 0) {
       if (index + symbol > length) {
-        CcLog(CC_LOG_ERROR, "Buffer overflow while parsing packet.");
+        CC_LOG(CC_LOG_ERROR, "Buffer overflow while parsing packet.");
         return nullptr;
       }
       const int16_t delta =

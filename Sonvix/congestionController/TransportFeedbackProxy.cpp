@@ -15,7 +15,7 @@ constexpr int64_t kFarAhead = 0x7FFF;
 
 void TransportFeedbackProxy::OnPacketArrival(uint16_t sequence, int64_t arrivalMs) {
   if (arrivalMs < 0 || arrivalMs >= kMaxArrivalMs) {
-    CcLog(CC_LOG_ERROR, "Arrival time out of bounds:%lld ", static_cast<long long>(arrivalMs));
+    CC_LOG(CC_LOG_ERROR, "Arrival time out of bounds:%lld ", static_cast<long long>(arrivalMs));
     return;
   }
   WBASELIB::WAutoLock lock(&m_lock);

@@ -60,6 +60,13 @@ TEST(QosLog, LinesGoToTheAVQualityLoggerOfTheFrameworkWhileItIsOpen) {
   const uint8_t empty[18] = {};
   EXPECT_EQ(bitrate_controller::TransportFeedback::ParseFrom(empty, sizeof(empty)), nullptr);
   EXPECT_TRUE(WaitFor(writer, "Empty feedback messages not allowed."));
+  EXPECT_TRUE(writer.Has("TransportFeedback.cpp"));
+  // Each keeps its own file; a level the stream logger does not know is dropped.
+  CC_LOG(6, "cc line at level six");
+  CC_LOG(bitrate_controller::CC_LOG_ERROR, "cc line at level four");
+  EXPECT_TRUE(WaitFor(writer, "cc line at level four"));
+  EXPECT_TRUE(writer.Has("QosLogTest.cpp"));
+  EXPECT_FALSE(writer.Has("cc line at level six"));
 
   Corvalink::GetLogMgr()->RemoveLogWriterByName(avqos_transfer::kQosLoggerName, &writer);
   avqos_transfer::QosLogClose();

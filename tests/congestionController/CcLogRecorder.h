@@ -1,5 +1,6 @@
 #pragma once
 // Records the congestion-control log lines of one test (single-threaded tests only).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,9 @@ class CcLogRecorder {
     static std::vector<std::string> lines;
     return lines;
   }
-  static void Record(int /*level*/, const char* text) { Lines().emplace_back(text); }
+  static void Record(int /*level*/, const char* /*file*/, int /*line*/, const char* format, va_list args) {
+    char text[bitrate_controller::kCcLogTextBytes];
+    std::vsnprintf(text, sizeof(text), format, args);
+    Lines().emplace_back(text);
+  }
 };

@@ -16,20 +16,23 @@ constexpr uint32_t kSessionId = 9;
 // Packets of one client put on their way.
 class CarrierSink final : public AVQosPacketSink {
  public:
-  CarrierSink(V0LoopStream::Carrier carry, std::atomic<uint32_t>* failures)
-      : m_carry(std::move(carry)), m_failures(failures) {}
+  CarrierSink(V0LoopStream::Carrier carry, std::atomic<uint32_t>* failures, V0LoopStream::Carrier dataUnits = nullptr)
+      : m_carry(std::move(carry)), m_dataUnits(std::move(dataUnits)), m_failures(failures) {}
   virtual ~CarrierSink() = default;
-  HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t, uint32_t) override { return Carry(packet, length); }
+  HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t, uint32_t) override {
+    return Carry(m_carry, packet, length);
+  }
   HRESULT OnDataUnit(int32_t, const uint8_t* packet, uint32_t length, uint32_t, uint32_t) override {
-    return Carry(packet, length);
+    return Carry(m_dataUnits ? m_dataUnits : m_carry, packet, length);
   }
 
  private:
-  HRESULT Carry(const uint8_t* packet, uint32_t length) {
-    if (!m_carry(packet, length)) m_failures->fetch_add(1);
+  HRESULT Carry(const V0LoopStream::Carrier& carry, const uint8_t* packet, uint32_t length) {
+    if (!carry(packet, length)) m_failures->fetch_add(1);
     return S_OK;
   }
   V0LoopStream::Carrier m_carry;
+  V0LoopStream::Carrier m_dataUnits;
   std::atomic<uint32_t>* m_failures;
 };
 
@@ -100,10 +103,10 @@ class WatchedCarrier {
 }  // namespace v0stream
 
 struct V0LoopStream::Parts {
-  Parts(Media kind, bool nack, Carrier toReceiver, Carrier toSender)
+  Parts(Media kind, bool nack, Carrier toReceiver, Carrier toSender, Carrier dataUnits)
       : media(kind),
         watchedBack(std::make_shared<v0stream::WatchedCarrier>(&watch, std::move(toSender))),
-        toReceiverSink(std::move(toReceiver), &failures),
+        toReceiverSink(std::move(toReceiver), &failures, std::move(dataUnits)),
         toSenderSink([back = watchedBack](const uint8_t* p, uint32_t n) { return (*back)(p, n); }, &failures),
         sender(kind, v0stream::kChannelId, v0stream::kSessionId),
         receiver(kind, v0stream::kChannelId, v0stream::kSessionId, &toSenderSink) {
@@ -129,12 +132,12 @@ struct V0LoopStream::Parts {
   avqos_transfer::CAVQosMsgParser parser;
 };
 
-V0LoopStream::V0LoopStream(Media media, bool nack, Carrier toReceiver, Carrier toSender)
-    : m_parts(std::make_unique<Parts>(media, nack, std::move(toReceiver), std::move(toSender))) {}
+V0LoopStream::V0LoopStream(Media media, bool nack, Carrier toReceiver, Carrier toSender, Carrier dataUnits)
+    : m_parts(std::make_unique<Parts>(media, nack, std::move(toReceiver), std::move(toSender), std::move(dataUnits))) {}
 
 V0LoopStream::~V0LoopStream() = default;
 
-void V0LoopStream::Start(uint32_t videoBitrate, int fps) {
+void V0LoopStream::Start(uint32_t videoBitrate, int fps, IAVQosClientSCallback* events) {
   if (m_parts->media == kVideo) {
     VideoEncLayerParam layers;
     layers.snum = 1;
@@ -143,8 +146,10 @@ void V0LoopStream::Start(uint32_t videoBitrate, int fps) {
     layers.br[0][0] = int32_t(videoBitrate);
     m_parts->sender.ChangeVideoEncParam(&layers, false);
   }
-  m_parts->sender.SetCallback(&m_parts->toReceiverSink, &m_parts->senderEvents);
+  m_parts->sender.SetCallback(&m_parts->toReceiverSink, events ? events : &m_parts->senderEvents);
 }
+
+void V0LoopStream::GetFecParam(int* k, int* r) { m_parts->sender.GetFecParam(k, r); }
 
 void V0LoopStream::WriteAudio(const uint8_t* data, uint32_t length) { m_parts->sender.WriteAudioSample(data, length, 20); }
 

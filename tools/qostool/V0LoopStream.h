@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Sonvix/avqostransfer/IAVQos.h"
 #include "Sonvix/avqostransfer/QosState.h"
 
 namespace qostool {
@@ -32,13 +33,18 @@ class V0LoopStream {
   using Carrier = std::function<bool(const uint8_t*, uint32_t)>;
   enum Media { kAudio = 1, kVideo = 2 };
 
-  V0LoopStream(Media media, bool nack, Carrier toReceiver, Carrier toSender);
+  // Data units go by dataUnits when one is given (a sender that reports what it sends to
+  // a congestion controller), else by toReceiver as every other packet.
+  V0LoopStream(Media media, bool nack, Carrier toReceiver, Carrier toSender, Carrier dataUnits = nullptr);
   ~V0LoopStream();
   V0LoopStream(const V0LoopStream&) = delete;
   V0LoopStream& operator=(const V0LoopStream&) = delete;
 
-  // Hands the send client its packet callback (it then sends its priming units).
-  void Start(uint32_t videoBitrate, int fps);
+  // Hands the send client its packet callback (it then sends its priming units); events
+  // stands for the sending pipeline (null: nothing the send client reports matters).
+  void Start(uint32_t videoBitrate, int fps, IAVQosClientSCallback* events = nullptr);
+  // The send client's FEC group size and repair count (k, r).
+  void GetFecParam(int* k, int* r);
   void WriteAudio(const uint8_t* data, uint32_t length);
   void WriteVideo(const uint8_t* data, uint32_t length, bool key);
   // A packet that reached the receiver's side, or the sender's.
