@@ -34,16 +34,16 @@ struct BweCalls final : avqos_transfer::IV1BweListener {
   void OnV1BweFbLoss(uint32_t percent) override { fbLosses.push_back(percent); }
 };
 
-uint32_t Now() { return WBASELIB::WGetTickCount(); }
-void Advance(uint32_t ms) { platform::AdvanceClockForTest(int64_t{ms} * 1000); }
+uint32_t BweNow() { return WBASELIB::WGetTickCount(); }
+void BweAdvance(uint32_t ms) { platform::AdvanceClockForTest(int64_t{ms} * 1000); }
 
 // One estimator and its listener fed a stream of 1000-byte packets.
-struct Rig {
-  Rig() { bwe.SetListener(&calls); }
+struct BweRig {
+  BweRig() { bwe.SetListener(&calls); }
 
   // `count` packets at the current tick.
   void Send(int count) {
-    for (int i = 0; i < count; ++i) bwe.OnPacketSent(Now(), 1000, ++seq);
+    for (int i = 0; i < count; ++i) bwe.OnPacketSent(BweNow(), 1000, ++seq);
   }
   // A report of everything sent since the last one, at the given RTT and loss.
   void Report(uint32_t rtt, uint32_t loss = 0, uint32_t qosLoss = 0) {
@@ -62,10 +62,10 @@ struct Rig {
   // 10 ms of a healthy 800 kbit/s stream: one packet, a report every tenth tick, then
   // the estimator's step.
   void Tick(uint32_t rtt = 40) {
-    Advance(10);
+    BweAdvance(10);
     Send(1);
     if (++ticks % 10 == 0) Report(rtt);
-    bwe.Process(Now());
+    bwe.Process(BweNow());
   }
   void Period(uint32_t rtt = 40) {
     for (int i = 0; i < 10; ++i) Tick(rtt);
@@ -89,7 +89,7 @@ class V1Bwe2Test : public ::testing::Test {
 };
 
 TEST_F(V1Bwe2Test, AReportAboutPacketsBeforeTheGateIsIgnored) {
-  Rig r;
+  BweRig r;
   r.Send(5);
   for (uint16_t low : {uint16_t{0}, uint16_t{40000}}) {  // not newer than the reset sequence 0
     r.bwe.OnRecvInfoFeedback(low, 5, 5, 5000, 0, 0, 0, 40, 0, 0, 0);
@@ -102,14 +102,14 @@ TEST_F(V1Bwe2Test, AReportAboutPacketsBeforeTheGateIsIgnored) {
 }
 
 TEST_F(V1Bwe2Test, RecordsOlderThan1100MsLeaveTheWindow) {
-  Rig r;
+  BweRig r;
   r.Send(5);
   r.Report(40);
-  Advance(1100);
+  BweAdvance(1100);
   r.Send(5);
   r.Report(40);
   EXPECT_EQ(r.bwe.WindowSize(), 2u);  // 1100 ms old: still held
-  Advance(1101);
+  BweAdvance(1101);
   r.Send(5);
   r.Report(40);
   EXPECT_EQ(r.bwe.WindowSize(), 1u);
@@ -120,7 +120,7 @@ TEST_F(V1Bwe2Test, RecordsOlderThan1100MsLeaveTheWindow) {
 
 TEST_F(V1Bwe2Test, AHealthyLowRttStreamCountsNoFeedbackDelay) {
   // Each report covers what was sent up to one RTT before: never a period old.
-  Rig r;
+  BweRig r;
   for (int i = 0; i < 30; ++i) {
     r.Period();
     ASSERT_EQ(r.bwe.FbSeqNumDiff(), 0u) << i;
@@ -138,7 +138,7 @@ TEST_F(V1Bwe2Test, FeedbackDelayGrowingThreePeriodsAtLowLossIsOveruse) {
   };
   for (const Case c : {Case{0, true}, Case{4, true}, Case{5, false}}) {
     SCOPED_TRACE(c.loss);
-    Rig r;
+    BweRig r;
     // The receiver keeps reporting packet 10 while the sender goes on: each report finds
     // it sent one more period before (0, 1, 2, 3, 4 records back).
     std::vector<uint32_t> diffs, status4;
@@ -147,7 +147,7 @@ TEST_F(V1Bwe2Test, FeedbackDelayGrowingThreePeriodsAtLowLossIsOveruse) {
       r.bwe.OnRecvInfoFeedback(1, 10, 10, 10000, period, 0, 0, 40, c.loss, 0, 0);
       diffs.push_back(r.bwe.FbSeqNumDiff());
       status4.push_back(r.bwe.LastHistory().status4);
-      Advance(100);
+      BweAdvance(100);
     }
     EXPECT_EQ(diffs, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(status4, (std::vector<uint32_t>{1, 1, 1, 1, c.overuse ? 0u : 1u}));
@@ -156,11 +156,11 @@ TEST_F(V1Bwe2Test, FeedbackDelayGrowingThreePeriodsAtLowLossIsOveruse) {
 }
 
 TEST_F(V1Bwe2Test, RttRisingAbove200ForSixReportsIsOveruse) {
-  Rig r;
+  BweRig r;
   std::vector<uint32_t> status2, counter;
   uint32_t rtt = 400;
   for (int i = 0; i < 7; ++i) {
-    Advance(100);
+    BweAdvance(100);
     r.Send(10);
     r.Report(rtt);
     rtt *= 2;
@@ -176,10 +176,10 @@ TEST_F(V1Bwe2Test, RttRisingAbove200ForSixReportsIsOveruse) {
 }
 
 TEST_F(V1Bwe2Test, OveruseEmptiesTheWindowClosesTheGateAndTellsTheOwnerOncePerReport) {
-  Rig r;
+  BweRig r;
   for (int i = 0; i < 3; ++i) r.Period();
   // Loss check: a newest residual loss of at least 51 with three records or more.
-  Advance(100);
+  BweAdvance(100);
   r.Send(10);
   r.Report(40, 60, 60);
   EXPECT_EQ(r.calls.overuses, 1);
@@ -195,7 +195,7 @@ TEST_F(V1Bwe2Test, OveruseEmptiesTheWindowClosesTheGateAndTellsTheOwnerOncePerRe
   }
   ASSERT_EQ(dump.size(), 10u);
   EXPECT_EQ(dump[0].rfind("OnRecvInfoFeedback [1, 2] logTs:0, status1:1, status2:1, status3:1, status4:1, ", 0), 0u);
-  EXPECT_NE(dump[9].find("logTs:" + std::to_string(Now()) + ", status1:1, status2:1, status3:0, status4:1, "),
+  EXPECT_NE(dump[9].find("logTs:" + std::to_string(BweNow()) + ", status1:1, status2:1, status3:0, status4:1, "),
             std::string::npos)
       << dump[9];
   EXPECT_NE(dump[9].find(", plr:60, qosplr:60, avg3qosplr:20, avg6qosplr:0, avgqosplr:0, rtt:40, avgrtt:"),
@@ -208,7 +208,7 @@ TEST_F(V1Bwe2Test, OveruseEmptiesTheWindowClosesTheGateAndTellsTheOwnerOncePerRe
   EXPECT_EQ(r.calls.overuses, 1);
   EXPECT_EQ(r.bwe.WindowSize(), 0u);
   // The first one past the gate that passes every check is normal again.
-  Advance(100);
+  BweAdvance(100);
   r.Send(10);
   r.Report(40);
   EXPECT_EQ(r.bwe.State(), 1u);
@@ -227,18 +227,18 @@ TEST_F(V1Bwe2Test, ProbeBitrateFollowsSendRateAndLoss) {
 }
 
 TEST_F(V1Bwe2Test, ACleanProbeReportsItsBitrateAndRaisesTheStep) {
-  Rig r;
+  BweRig r;
   r.bwe.SetIsProbe(true);
-  const uint32_t enabledAt = Now();
+  const uint32_t enabledAt = BweNow();
   EXPECT_EQ(r.bwe.NextProbeTime(), enabledAt + 4000);
   EXPECT_TRUE(Logged("SetIsProbe, [1,2] ENABLE:1"));
   while (!r.bwe.ProbeActive()) r.Tick();
-  EXPECT_GT(Now(), enabledAt + 4000);
+  EXPECT_GT(BweNow(), enabledAt + 4000);
   EXPECT_EQ(r.bwe.ProbeTargetKbps(), 200u);
   EXPECT_TRUE(Logged("StartProbe [1,2], remain:0, SendKbps:"));
-  const uint32_t start = Now();
+  const uint32_t start = BweNow();
   while (r.bwe.ProbeActive()) r.Tick();
-  EXPECT_EQ(Now() - start, 2510u);
+  EXPECT_EQ(BweNow() - start, 2510u);
   EXPECT_TRUE(Logged("ProbeLifeManage [1,2] finishOne,  m_dwRecvInfoCntWhenProbe:0, "));
   // Never more than the probe's budget: 200 kbit/s for 2.5 s.
   EXPECT_LE(r.calls.probeBytes, 200u * 2500 / 8);
@@ -249,8 +249,8 @@ TEST_F(V1Bwe2Test, ACleanProbeReportsItsBitrateAndRaisesTheStep) {
   EXPECT_NEAR(r.calls.probeResults[0].first, 560, 10);
   EXPECT_EQ(r.calls.probeResults[0].second, 1u);
   EXPECT_EQ(r.bwe.ProbeStep(), 360u);
-  EXPECT_EQ(r.bwe.NextProbeTime(), Now() + 5);
-  EXPECT_TRUE(Logged("UpdateProbeThresholds [1,2], currTs:" + std::to_string(Now()) + ", delayms:5, uAllSendKbps:"));
+  EXPECT_EQ(r.bwe.NextProbeTime(), BweNow() + 5);
+  EXPECT_TRUE(Logged("UpdateProbeThresholds [1,2], currTs:" + std::to_string(BweNow()) + ", delayms:5, uAllSendKbps:"));
 
   // The next one starts at once, a step higher, and makes two clean probes in a row.
   r.Tick();
@@ -268,14 +268,14 @@ TEST_F(V1Bwe2Test, AProbeEndedByOveruseWaits20SecondsAndShrinksTheStep) {
   };
   for (const Case c : {Case{0, 160}, Case{1, 240}, Case{3, 453}}) {
     SCOPED_TRACE(c.cleanBefore);
-    Rig r;
+    BweRig r;
     r.bwe.SetIsProbe(true);
     while (r.calls.probeResults.size() < c.cleanBefore || !r.bwe.ProbeActive()) r.Tick();
     EXPECT_EQ(r.bwe.ProbeSuccTimes(), c.cleanBefore);
     // Reports at 200 ms until the mean of the newest three is above 170.
     while (r.bwe.ProbeActive()) r.Tick(200);
     EXPECT_EQ(r.bwe.ProbeStep(), c.step);
-    EXPECT_EQ(r.bwe.NextProbeTime(), Now() + 20000);
+    EXPECT_EQ(r.bwe.NextProbeTime(), BweNow() + 20000);
     EXPECT_EQ(r.bwe.ProbeSuccTimes(), 0u);
     EXPECT_EQ(r.calls.probeResults.size(), c.cleanBefore);
     EXPECT_EQ(r.bwe.WindowSize(), 0u);
@@ -284,23 +284,23 @@ TEST_F(V1Bwe2Test, AProbeEndedByOveruseWaits20SecondsAndShrinksTheStep) {
 }
 
 TEST_F(V1Bwe2Test, SwitchingProbingOrAddingASpatialLayerDelaysTheNextProbeByFourSeconds) {
-  Rig r;
+  BweRig r;
   r.bwe.SetIsProbe(true);
   while (r.calls.probeResults.empty() || !r.bwe.ProbeActive()) r.Tick();
   EXPECT_EQ(r.bwe.ProbeSuccTimes(), 1u);
   r.bwe.OnUpSLayer();
   EXPECT_FALSE(r.bwe.ProbeActive());
-  EXPECT_EQ(r.bwe.NextProbeTime(), Now() + 4000);
+  EXPECT_EQ(r.bwe.NextProbeTime(), BweNow() + 4000);
   EXPECT_EQ(r.bwe.ProbeSuccTimes(), 0u);
   EXPECT_TRUE(Logged("OnUpSLayer 1, 2"));
   r.bwe.OnDownSLayer();
   EXPECT_TRUE(Logged("OnDownSLayer 1, 2"));
   while (!r.bwe.ProbeActive()) r.Tick();
   EXPECT_EQ(r.bwe.ProbeStep(), 360u);
-  Advance(7);
+  BweAdvance(7);
   r.bwe.SetIsProbe(false);
   EXPECT_FALSE(r.bwe.ProbeActive());
-  EXPECT_EQ(r.bwe.NextProbeTime(), Now() + 4000);
+  EXPECT_EQ(r.bwe.NextProbeTime(), BweNow() + 4000);
   EXPECT_EQ(r.bwe.ProbeStep(), 200u);
   const uint32_t next = r.bwe.NextProbeTime();
   for (int i = 0; i < 100; ++i) r.Period();
@@ -326,12 +326,12 @@ TEST_F(V1Bwe2Test, FeedbackLossComesFromTheGapsOfTheWindowsSequences) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r;
+    BweRig r;
     for (int i = 0; i < 11; ++i) {
       r.Send(10);
       const auto fb = static_cast<uint16_t>(i < 9 ? 1 + i * c.step : c.last + (i - 9));
       r.bwe.OnRecvInfoFeedback(static_cast<uint16_t>(r.seq - 9), r.seq, 10, 10000, fb, 0, 0, 40, 0, 0, 0);
-      if (i < 10) Advance(100);
+      if (i < 10) BweAdvance(100);
     }
     EXPECT_EQ(r.calls.fbLosses, c.estimates);
   }
@@ -345,7 +345,7 @@ TEST_F(V1Bwe2Test, OnlyTheMaximumOfAnOrderedRangeCapsProbing) {
   for (const Case c : {Case{300, 200, true}, Case{100, 500, false}, Case{700, 700, false}, Case{5000, 900, true},
                        Case{100, 900, true}}) {
     SCOPED_TRACE(c.max);
-    Rig r;
+    BweRig r;
     r.bwe.SetBitrateRange(c.min, c.max);
     r.bwe.SetIsProbe(true);
     for (int i = 0; i < 60 && !r.bwe.ProbeActive(); ++i) r.Period();

@@ -23,7 +23,7 @@ struct LoopRun {
   std::vector<V1BweSample> samples;
 };
 
-LoopRun Simulate(const std::string& capacity, double loss, bool probe, double feedbackLoss = 0) {
+LoopRun SimulateV1Bwe(const std::string& capacity, double loss, bool probe, double feedbackLoss = 0) {
   V1BweSimOptions options;
   EXPECT_TRUE(qostool::ParseCcSimCapacity(capacity, &options.capacity));
   options.rttMs = 40;
@@ -36,7 +36,7 @@ LoopRun Simulate(const std::string& capacity, double loss, bool probe, double fe
   return run;
 }
 
-std::string Line(const V1BweSample& s) {
+std::string SampleLine(const V1BweSample& s) {
   char text[160];
   std::snprintf(text, sizeof text, "%lld ms: cap %u state %u statuses %u%u%u%u send %u queue %lld tl %u",
                 static_cast<long long>(s.timeMs), s.capacityKbps, s.state, s.status[0], s.status[1], s.status[2],
@@ -49,7 +49,7 @@ std::string Line(const V1BweSample& s) {
 // one no sooner than half an RTT (at least 20 ms) after the first, which can take it past
 // three RTTs: those are held to four and counted.
 TEST(V1BweLoop, AtTenPercentLossEveryLostSegmentIsResentInTime) {
-  const LoopRun run = Simulate("100000:20", 10, false);
+  const LoopRun run = SimulateV1Bwe("100000:20", 10, false);
   const uint32_t rtt = 40;
   const int64_t lastDue = 19000;  // later ones may still be on their way at the end
   int lost = 0, secondRound = 0;
@@ -75,7 +75,7 @@ TEST(V1BweLoop, AtTenPercentLossEveryLostSegmentIsResentInTime) {
 // estimator declares over-use again within the same episode (printed below). Once the
 // queue has drained, it stays quiet.
 TEST(V1BweLoop, HalvedCapacityIsOveruseWithinTwoSecondsAndOneLayerGoes) {
-  const LoopRun run = Simulate("2000:5,1000:15", 0, false);
+  const LoopRun run = SimulateV1Bwe("2000:5,1000:15", 0, false);
   const std::vector<int64_t>& overuses = run.trace.overuses;
   ASSERT_FALSE(overuses.empty());
   EXPECT_GT(overuses.front(), 5000);
@@ -100,7 +100,7 @@ TEST(V1BweLoop, HalvedCapacityIsOveruseWithinTwoSecondsAndOneLayerGoes) {
   std::printf("over-use at %lld ms, the queue drained at %lld ms; over-use again at%s\n",
               static_cast<long long>(overuses.front()), static_cast<long long>(drained), again.c_str());
   for (const V1BweSample& s : run.samples) {
-    if (s.timeMs >= overuses.front() - 300 && s.timeMs <= drained && s.state == 0) std::printf("  %s\n", Line(s).c_str());
+    if (s.timeMs >= overuses.front() - 300 && s.timeMs <= drained && s.state == 0) std::printf("  %s\n", SampleLine(s).c_str());
   }
 }
 
@@ -108,7 +108,7 @@ TEST(V1BweLoop, HalvedCapacityIsOveruseWithinTwoSecondsAndOneLayerGoes) {
 // after at least 401 ms of normal time, each clean one raises the next by 160 kbit/s, and
 // no probe ever sends more than its rate allows for the time it has run.
 TEST(V1BweLoop, AmpleCapacityProbesStepUpWithinTheirBudget) {
-  const LoopRun run = Simulate("100000:30", 0, true);
+  const LoopRun run = SimulateV1Bwe("100000:30", 0, true);
   const std::vector<V1BweTrace::Probe>& probes = run.trace.probes;
   ASSERT_GE(probes.size(), 5u);
   EXPECT_GE(probes[0].startMs, 4000);
@@ -136,8 +136,8 @@ TEST(V1BweLoop, AmpleCapacityProbesStepUpWithinTheirBudget) {
 // rounded up), so at 20 % it wanders between about 4 and 13 and first reaches 11 after
 // some 40 s of this run.
 TEST(V1BweLoop, LostFeedbackReportsAddCopiesToRepeatedResends) {
-  const LoopRun clean = Simulate("100000:60", 10, false, 0);
-  const LoopRun lossy = Simulate("100000:60", 10, false, 20);
+  const LoopRun clean = SimulateV1Bwe("100000:60", 10, false, 0);
+  const LoopRun lossy = SimulateV1Bwe("100000:60", 10, false, 20);
   for (const auto& r : clean.trace.resends) {
     EXPECT_LE(r.copies, r.round == 1 ? 1 : 3) << r.atMs;
     EXPECT_EQ(r.extraFactor, 0u);
