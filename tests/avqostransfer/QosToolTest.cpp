@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
@@ -108,4 +109,21 @@ TEST(QosTool, FecSimPrintsOneLinePerSimulatedSecondAndRepeatsItselfForOneSeed) {
   }
   EXPECT_NE(testsupport::Shell(tool + "--loss 5 --seconds 3 >/dev/null 2>&1"), 0);  // no --burst
   EXPECT_NE(testsupport::Shell(tool + "--loss 100 --burst 1 --seconds 3 >/dev/null 2>&1"), 0);
+}
+
+TEST(QosTool, V1BwePrintsTheEstimatorEvery100MsAndRepeatsItselfForOneSeed) {
+  const std::string tool = std::string("timeout 60 ") + QOSTOOL_PATH + " v1bwe ";
+  const std::string args = "--capacity 2000:3,1000:3 --rtt 40 --loss 5 --probe --seed 4";
+  const std::string out = testsupport::ShellOutput(tool + args);
+  EXPECT_EQ(out, testsupport::ShellOutput(tool + args));
+  EXPECT_EQ(out.rfind("time_ms capacity_kbps state status1 status2 status3 status4 send_kbps probe_kbps resends "
+                      "requests tlayers queue_ms fbloss\n0 2000 1 1 1 1 1 0 0 ",
+                      0),
+            0u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 62);  // 0 to 6000 ms
+  EXPECT_NE(out.find("\n3000 1000 "), std::string::npos);
+  for (const char* bad : {"--capacity 2000 --rtt 40", "--capacity 0 --rtt 40 --loss 0", "--capacity 2000 --rtt 40 --loss 101",
+                          "--capacity 2000 --rtt 40 --loss 0 --seed"}) {
+    EXPECT_NE(testsupport::Shell(tool + bad + " >/dev/null 2>&1"), 0) << bad;
+  }
 }

@@ -1,18 +1,14 @@
 #include "tools/qostool/CcSim.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <memory>
-#include <random>
 
 #include "Sonvix/congestionController/JWSendSideCongestionController.h"
 #include "Sonvix/congestionController/QosStateObserver.h"
 #include "Sonvix/congestionController/SequenceNumberUnwrapper.h"
 #include "Sonvix/congestionController/TransportFeedback.h"
 #include "Sonvix/congestionController/TransportFeedbackProxy.h"
-#include "platform/clock.h"
 
 namespace qostool {
 
@@ -25,12 +21,10 @@ using bitrate_controller::TransportFeedback;
 using bitrate_controller::TransportFeedbackProxy;
 
 constexpr int kPacketBytes = 1200;
-constexpr int64_t kQueueLimitMs = 500;
 constexpr int64_t kFeedbackPeriodMs = 100;
 constexpr int64_t kStatePeriodMs = 1000;
 constexpr int64_t kSamplePeriodMs = 100;
 constexpr int64_t kAckedWindowMs = 500;
-constexpr int64_t kDefaultStepSeconds = 60;
 // The remb the media sender puts into every state report it passes on.
 constexpr uint32_t kSenderRembKbps = 10000;
 
@@ -59,7 +53,10 @@ struct Delayed {
 class Simulation {
  public:
   Simulation(const CcSimOptions& options, int64_t startMs)
-      : m_options(options), m_random(options.seed), m_controller(&m_target, nullptr), m_startMs(startMs) {
+      : m_options(options),
+        m_link(options.rttMs, options.lossPercent, options.seed),
+        m_controller(&m_target, nullptr),
+        m_startMs(startMs) {
     m_controller.SetBweBitrates(options.minBps, options.startBps, options.maxBps);
   }
 
@@ -84,7 +81,7 @@ class Simulation {
     uint32_t lossBased = 0;
     m_controller.GetBitrateController()->AvailableBandwidth(&lossBased);
     sample.lossBasedBps = lossBased;
-    sample.queueDelayMs = static_cast<int64_t>(std::max(0.0, m_linkFreeAtMs - static_cast<double>(now)));
+    sample.queueDelayMs = m_link.QueueDelayMs(now);
     sample.reportedLossPercent = m_reportedLoss;
     return sample;
   }
@@ -98,11 +95,8 @@ class Simulation {
       m_budgetBytes -= kPacketBytes;
       const uint16_t sequence = m_nextSequence++;
       m_controller.AddPacket(0, sequence, kPacketBytes, PacedPacketInfo());
-      if (std::uniform_real_distribution<double>(0, 100)(m_random) < m_options.lossPercent) continue;
-      const double start = std::max(static_cast<double>(now), m_linkFreeAtMs);
-      if (start - now > kQueueLimitMs) continue;  // the bottleneck's buffer is full
-      m_linkFreeAtMs = start + kPacketBytes * 8.0 / capacityKbps;
-      const auto arrival = static_cast<int64_t>(std::ceil(m_linkFreeAtMs)) + m_options.rttMs / 2;
+      const int64_t arrival = m_link.Send(now, kPacketBytes, capacityKbps);
+      if (arrival < 0) continue;
       m_toReceiver.push_back({arrival, sequence});
     }
   }
@@ -156,14 +150,13 @@ class Simulation {
   }
 
   const CcSimOptions& m_options;
-  std::mt19937_64 m_random;
+  SimBottleneck m_link;
   TargetRecorder m_target;
   JWSendSideCongestionController m_controller;
   TransportFeedbackProxy m_proxy;
   int64_t m_startMs;
   double m_budgetBytes = 0;
   uint16_t m_nextSequence = 0;
-  double m_linkFreeAtMs = 0;
   std::deque<InFlight> m_toReceiver;
   std::deque<std::pair<int64_t, uint32_t>> m_received;
   std::deque<Delayed<std::vector<uint8_t>>> m_feedbacks;
@@ -177,58 +170,18 @@ class Simulation {
 
 }  // namespace
 
-bool ParseCcSimCapacity(const std::string& text, std::vector<CcSimStep>* steps) {
-  steps->clear();
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    CcSimStep step;
-    char* end = nullptr;
-    const long kbps = std::strtol(item.c_str(), &end, 10);
-    if (end == item.c_str() || kbps <= 0 || kbps > 1000000) return false;
-    step.kbps = static_cast<uint32_t>(kbps);
-    if (*end == ':') {
-      const char* secondsText = end + 1;
-      const long seconds = std::strtol(secondsText, &end, 10);
-      if (end == secondsText || seconds <= 0 || seconds > 3600) return false;
-      step.seconds = static_cast<int>(seconds);
-    }
-    if (*end != '\0') return false;
-    steps->push_back(step);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return !steps->empty();
-}
-
 bool RunCcSim(const CcSimOptions& options, const std::function<void(const CcSimSample&)>& onSample) {
   if (options.capacity.empty() || options.rttMs > 10000 || !(options.lossPercent >= 0) || options.lossPercent > 100) {
     return false;
   }
-  int64_t totalMs = 0;
-  for (const CcSimStep& step : options.capacity) totalMs += (step.seconds > 0 ? step.seconds : kDefaultStepSeconds) * 1000;
-  if (options.seconds > 0) totalMs = int64_t(options.seconds) * 1000;
-
-  platform::FreezeClockForTest();
-  const int64_t startMs = static_cast<int64_t>(platform::MonotonicUs() / 1000);
-  {
-    Simulation simulation(options, startMs);
-    size_t stepIndex = 0;
-    int64_t stepEndMs = options.capacity[0].seconds > 0 ? options.capacity[0].seconds * 1000 : totalMs;
-    for (int64_t t = 0; t <= totalMs; ++t) {
-      while (t >= stepEndMs && stepIndex + 1 < options.capacity.size()) {
-        ++stepIndex;
-        const int seconds = options.capacity[stepIndex].seconds;
-        stepEndMs = seconds > 0 ? stepEndMs + seconds * 1000 : totalMs + 1;
-      }
-      const uint32_t capacity = options.capacity[stepIndex].kbps;
-      simulation.Step(startMs + t, capacity);
-      if (t % kSamplePeriodMs == 0) onSample(simulation.Sample(startMs + t, capacity));
-      platform::AdvanceClockForTest(1000);
-    }
-  }
-  platform::ResetClockForTest();
+  CapacitySchedule schedule(options.capacity, options.seconds);
+  std::unique_ptr<Simulation> simulation;
+  RunOnFrozenClock(schedule.TotalMs(), [&](int64_t now, int64_t t) {
+    if (!simulation) simulation = std::make_unique<Simulation>(options, now);
+    const uint32_t capacity = schedule.KbpsAt(t);
+    simulation->Step(now, capacity);
+    if (t % kSamplePeriodMs == 0) onSample(simulation->Sample(now, capacity));
+  });
   return true;
 }
 

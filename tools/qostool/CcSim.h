@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace qostool {
+#include "tools/qostool/SimLink.h"
 
-struct CcSimStep {
-  uint32_t kbps = 0;
-  int seconds = 0;  // 0: the rest of the run
-};
+namespace qostool {
 
 struct CcSimOptions {
   std::vector<CcSimStep> capacity;
@@ -41,9 +38,6 @@ struct CcSimSample {
   int64_t queueDelayMs = 0;
   uint32_t reportedLossPercent = 0;  // of the last state report the sender received
 };
-
-// Parses "KBPS[:SECONDS],..."; false on anything else.
-bool ParseCcSimCapacity(const std::string& text, std::vector<CcSimStep>* steps);
 
 // Runs the whole simulation, handing out every sample; false for options out of range.
 bool RunCcSim(const CcSimOptions& options, const std::function<void(const CcSimSample&)>& onSample);

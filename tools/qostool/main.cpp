@@ -1,4 +1,4 @@
-// qostool: QoS packets and FEC by hand.
+// qostool: QoS packets and FEC by hand, and the QoS parts on simulated paths.
 //   qostool dump [FILE]   reads packets as hex, one per line (stdin without FILE), and
 //                         prints one line per packet: what the reader made of it.
 //   qostool fec encode --k K --n N --size L IN DIR
@@ -14,6 +14,12 @@
 //                         a video sender under the send-side congestion controller
 //                         through a bottleneck of the given capacity steps (60 s for a
 //                         step without length) on a simulated clock; one line per 100 ms.
+//   qostool v1bwe --capacity KBPS[:SECONDS],... --rtt MS --loss P [--probe] [--seed N]
+//                         a layered-video sender under the bandwidth estimator, with
+//                         retransmission, through the same bottleneck to a receiver
+//                         that asks for lost segments and reports every 100 ms; one
+//                         line per 100 ms: estimator state, the four statuses, send
+//                         rate, active probe, resends and requests.
 //   qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]
 //                         layered video through packers, V1 FEC, a seeded channel
 //                         (loss and duplication in percent, reordering within N
@@ -40,6 +46,7 @@
 #include "tools/qostool/FecFiles.h"
 #include "tools/qostool/FecSim.h"
 #include "tools/qostool/QosPacketPrinter.h"
+#include "tools/qostool/V1BweSim.h"
 #ifdef QOSTOOL_V1SIM
 #include "tools/qostool/V1Sim.h"
 #endif
@@ -56,6 +63,7 @@ int Usage() {
                "       qostool fec decode DIR OUT\n"
                "       qostool fecsim --loss P --burst B [--nack --rtt MS] --seconds S [--seed N]\n"
                "       qostool ccsim --capacity KBPS[:SECONDS],... --rtt MS --loss P [--seed N]\n"
+               "       qostool v1bwe --capacity KBPS[:SECONDS],... --rtt MS --loss P [--probe] [--seed N]\n"
                "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n"
                "       qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack] [--out OUT.h264]\n"
                "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n");
@@ -124,6 +132,41 @@ int CcSim(int argc, char** argv) {
   return qostool::RunCcSimCommand(options, stdout);
 }
 
+int V1Bwe(int argc, char** argv) {
+  qostool::V1BweSimOptions options;
+  bool haveCapacity = false, haveRtt = false, haveLoss = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name == "--probe") {
+      options.probe = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    const char* text = argv[++i];
+    if (name == "--capacity") {
+      if (!qostool::ParseCcSimCapacity(text, &options.capacity)) return Usage();
+      haveCapacity = true;
+      continue;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return Usage();
+    if (name == "--rtt") {
+      options.rttMs = static_cast<uint32_t>(value);
+      haveRtt = true;
+    } else if (name == "--loss") {
+      options.lossPercent = value;
+      haveLoss = true;
+    } else if (name == "--seed") {
+      options.seed = static_cast<uint64_t>(value);
+    } else {
+      return Usage();
+    }
+  }
+  if (!haveCapacity || !haveRtt || !haveLoss) return Usage();
+  return qostool::RunV1BweCommand(options, stdout);
+}
+
 int FecSim(int argc, char** argv) {
   qostool::FecSimOptions options;
   bool haveLoss = false, haveBurst = false, haveSeconds = false;
@@ -190,6 +233,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fec") == 0) return Fec(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "fecsim") == 0) return FecSim(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "ccsim") == 0) return CcSim(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "v1bwe") == 0) return V1Bwe(argc, argv);
 #ifdef QOSTOOL_V1SIM
   if (argc >= 2 && std::strcmp(argv[1], "v1sim") == 0) return V1Sim(argc, argv);
 #endif
