@@ -37,6 +37,10 @@ packages=(
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg
+  # the designer of the resamplers' coefficient tables (scipy), the tones and speech their
+  # tests feed in (sox, espeak-ng) and the resamplers they are measured against (libsoxr,
+  # libswresample)
+  python3-scipy sox espeak-ng libsoxr-dev libswresample-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
