@@ -17,6 +17,8 @@ class ResamplePath {
 
   // Converts the next part of the signal; inputs past the last whole block are dropped.
   std::vector<int16_t> Convert(const std::vector<int16_t>& in);
+  // One call of the converter on `count` inputs; the samples written.
+  int Run(const int16_t* in, int count, int16_t* out);
   // Inputs per converter block.
   int Block() const { return m_block; }
   const char* Name() const { return m_name; }
@@ -24,7 +26,6 @@ class ResamplePath {
  private:
   enum class Kind { Up4, Up2, Down4, Down2, Up6, Up3, Up3Over2, Down3Over2, Down3, Down6, Up441, Down441 };
   ResamplePath(Kind kind, int block, int outNum, int outDen, const char* name);
-  int Run(const int16_t* in, int count, int16_t* out);
 
   Kind m_kind;
   int m_block;
