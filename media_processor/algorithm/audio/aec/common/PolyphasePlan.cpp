@@ -31,8 +31,10 @@ int RunPolyphasePlan(const PolyphasePlan& plan, int16_t* state, const int16_t* i
       const int16_t* window = s + step * plan.inputs;
       for (const PolyphaseKernel& kernel : plan.kernels) {
         const int16_t* x = window + kernel.offset;
+        const int16_t* taps = kernel.taps.data();
+        const int length = static_cast<int>(kernel.taps.size());
         int32_t sum = 0;
-        for (size_t k = 0; k < kernel.taps.size(); ++k) sum += kernel.taps[k] * x[k];
+        for (int k = 0; k < length; ++k) sum += taps[k] * x[k];
         *out++ = ClampQ15Sum(sum);
       }
     }

@@ -5,11 +5,12 @@
 // last) and writes `outputs` samples, each one Q15 sum of a kernel in which the taps that
 // meet the same input sample are summed in advance. Plans are built once and read-only.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 struct PolyphaseKernel {
   int offset = 0;  // first sample of the step the kernel reads
-  std::vector<int32_t> taps;
+  std::vector<int16_t> taps;
 };
 
 struct PolyphasePlan {
@@ -28,8 +29,14 @@ PolyphasePlan MakePolyphasePlan(const std::vector<int16_t>& taps, int history, i
   for (int i = 0; i < outputs; ++i) {
     PolyphaseKernel kernel;
     kernel.offset = index(0, i);
-    kernel.taps.assign(index(static_cast<int>(taps.size()) - 1, i) - kernel.offset + 1, 0);
-    for (int t = 0; t < static_cast<int>(taps.size()); ++t) kernel.taps[index(t, i) - kernel.offset] += taps[t];
+    std::vector<int32_t> sums(index(static_cast<int>(taps.size()) - 1, i) - kernel.offset + 1, 0);
+    for (int t = 0; t < static_cast<int>(taps.size()); ++t) sums[index(t, i) - kernel.offset] += taps[t];
+    // Low-pass taps that meet one input sample sum to well under 1.0 in Q15; a table
+    // that broke this would be a design fault, not a run-time condition.
+    for (int32_t sum : sums) {
+      if (sum < INT16_MIN || sum > INT16_MAX) std::abort();
+      kernel.taps.push_back(static_cast<int16_t>(sum));
+    }
     plan.kernels.push_back(std::move(kernel));
   }
   return plan;
