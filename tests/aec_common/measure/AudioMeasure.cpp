@@ -76,8 +76,9 @@ std::vector<double> SoxrConvert(const std::vector<int16_t>& in, int fromRate, in
 
 namespace {
 
-// reference delayed by `delay` samples (windowed sinc, 32 taps each side).
-std::vector<double> Delayed(const std::vector<double>& reference, double delay) {
+// reference delayed by `delay` samples (windowed sinc, 32 taps each side), over
+// [first, last) only.
+std::vector<double> Delayed(const std::vector<double>& reference, double delay, size_t first, size_t last) {
   const int whole = static_cast<int>(std::floor(delay));
   const double frac = delay - whole;
   std::vector<double> kernel;
@@ -88,7 +89,7 @@ std::vector<double> Delayed(const std::vector<double>& reference, double delay) 
   }
   std::vector<double> out(reference.size(), 0.0);
   const int n = static_cast<int>(reference.size());
-  for (int i = 0; i < n; ++i) {
+  for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
     double sum = 0;
     for (int k = -31; k <= 32; ++k) {
       const int j = i - whole - k;
@@ -100,8 +101,8 @@ std::vector<double> Delayed(const std::vector<double>& reference, double delay) 
 }
 
 Comparison Measure(const std::vector<int16_t>& signal, const std::vector<double>& reference, double delay, int edge) {
-  const std::vector<double> ref = Delayed(reference, delay);
-  const size_t end = std::min(signal.size(), ref.size()) - edge;
+  const size_t end = std::min(signal.size(), reference.size()) - edge;
+  const std::vector<double> ref = Delayed(reference, delay, edge, end);
   double sr = 0, rr = 0, ss = 0;
   for (size_t i = edge; i < end; ++i) {
     sr += signal[i] * ref[i];
@@ -120,6 +121,13 @@ Comparison Measure(const std::vector<int16_t>& signal, const std::vector<double>
 
 Comparison CompareAligned(const std::vector<int16_t>& signal, const std::vector<double>& reference, int maxLag,
                           int edge) {
+  // The middle of the signals is enough to measure, and takes the alignment's cost down.
+  const size_t length = std::min(signal.size(), reference.size());
+  const size_t keep = std::min(length, size_t(4 * edge + 96000));
+  const size_t from = (length - keep) / 2;
+  if (from > 0)
+    return CompareAligned(std::vector<int16_t>(signal.begin() + from, signal.begin() + from + keep),
+                          std::vector<double>(reference.begin() + from, reference.begin() + from + keep), maxLag, edge);
   // Whole-sample lag with the strongest correlation.
   int bestLag = 0;
   double bestCorrelation = -1e300;
@@ -131,11 +139,11 @@ Comparison CompareAligned(const std::vector<int16_t>& signal, const std::vector<
   }
   // The fraction: a grid of twelfths around it, then a narrowing search.
   Comparison best = Measure(signal, reference, bestLag, edge);
-  for (int step = -12; step <= 12; ++step) {
+  for (int step = -6; step <= 6; ++step) {
     const Comparison c = Measure(signal, reference, bestLag + step / 12.0, edge);
     if (c.snrDb > best.snrDb) best = c;
   }
-  for (double width = 1 / 24.0; width > 1e-3; width /= 2) {
+  for (double width = 1 / 24.0; width > 2e-3; width /= 2) {
     for (double d : {best.delay - width, best.delay + width}) {
       const Comparison c = Measure(signal, reference, d, edge);
       if (c.snrDb > best.snrDb) best = c;

@@ -36,7 +36,8 @@ struct Comparison {
 };
 // Aligns `signal` with `reference` (integer lag by correlation within +-maxLag, then a
 // fraction by windowed-sinc interpolation), scales the reference by the best single gain
-// and gives the SNR over the middle of the signals (`edge` samples left out at each end).
+// and gives the SNR over the middle of the signals (at most about 100000 samples, and
+// `edge` samples left out at each end).
 Comparison CompareAligned(const std::vector<int16_t>& signal, const std::vector<double>& reference, int maxLag,
                           int edge);
 

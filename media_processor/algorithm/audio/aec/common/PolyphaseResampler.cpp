@@ -26,12 +26,12 @@ Factor3Plans BuildFactor3Plans() {
 
 // Built on first use; a function-local static is initialised once even when several
 // threads create converters at the same time.
-const Factor3Plans& Plans() {
+const Factor3Plans& Factor3PlanSet() {
   static const Factor3Plans plans = BuildFactor3Plans();
   return plans;
 }
 
-int Run(PolyphaseResampler* resampler, const PolyphasePlan& plan, const int16_t* in, int count, int16_t* out) {
+int RunFactor3(PolyphaseResampler* resampler, const PolyphasePlan& plan, const int16_t* in, int count, int16_t* out) {
   resampler->outputMode = 1;
   // The plan's history is the newest part of the object's.
   return RunPolyphasePlan(plan, resampler->history + 128 - plan.history, in, count, out);
@@ -40,32 +40,32 @@ int Run(PolyphaseResampler* resampler, const PolyphasePlan& plan, const int16_t*
 }  // namespace
 
 PolyphaseResampler* PolyphaseResampler_Create() {
-  Plans();
+  Factor3PlanSet();
   return new (std::nothrow) PolyphaseResampler;
 }
 
 void PolyphaseResampler_Free(PolyphaseResampler* resampler) { delete resampler; }
 
 int Resample_8kTo48k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().up6, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().up6, in, count, out);
 }
 
 int Resample_16kTo48k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().up3, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().up3, in, count, out);
 }
 
 int Resample_32kTo48k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().up3over2, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().up3over2, in, count, out);
 }
 
 int Resample_48kTo32k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().down3over2, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().down3over2, in, count, out);
 }
 
 int Resample_48kTo16k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().down3, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().down3, in, count, out);
 }
 
 int Resample_48kTo8k(PolyphaseResampler* resampler, const int16_t* in, int count, int16_t* out) {
-  return Run(resampler, Plans().down6, in, count, out);
+  return RunFactor3(resampler, Factor3PlanSet().down6, in, count, out);
 }
