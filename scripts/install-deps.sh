@@ -42,6 +42,9 @@ packages=(
   # audio: sample-rate conversion (libswresample), the voice activity detector of
   # webrtc-audio-processing, and the speech and reference conversions of the audio tests
   libswresample-dev libwebrtc-audio-processing-dev sox espeak-ng
+  # the designer of the echo canceller's resampler tables (scipy), and libsoxr beside
+  # those resamplers in their tests
+  python3-scipy libsoxr-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,69 @@
+#include "media_processor/algorithm/audio/aec/common/Rate441To48.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "media_processor/algorithm/audio/aec/common/FixedPoint.h"
+#include "media_processor/algorithm/audio/aec/common/ResamplerTables.h"
+
+namespace {
+
+constexpr int kKept = 15;
+constexpr int kRoom = kRate441To48HistoryLength - kKept;
+
+struct RateDirection {
+  int block;    // inputs per block
+  int phases;   // outputs per block
+  const int16_t* start;
+  const int16_t (*taps)[16];
+};
+
+constexpr RateDirection kUp{147, 160, kRate441To48Start, kRate441To48Taps};
+constexpr RateDirection kDown{160, 147, kRate48To441Start, kRate48To441Taps};
+
+// One pass over at most kRoom inputs: append them after the kept history, interpolate
+// every whole block, keep the last 15 inputs.
+int ConvertChunk(const RateDirection& d, int16_t* history, const int16_t* in, int count, int16_t* out) {
+  std::memcpy(history + kKept, in, sizeof(int16_t) * count);
+  const int blocks = count / d.block;
+  for (int b = 0; b < blocks; ++b) {
+    for (int k = 0; k < d.phases; ++k) {
+      const int16_t* newest = history + d.start[k] + d.block * b;
+      int32_t sum = 0;
+      for (int t = 0; t < 16; ++t) sum += (newest[-t] * d.taps[k][t]) >> 15;
+      // The interpolators overshoot on full-scale input: saturate rather than wrap.
+      out[d.phases * b + k] = Sat16(sum);
+    }
+  }
+  std::memmove(history, history + count, sizeof(int16_t) * kKept);
+  return blocks * d.phases;
+}
+
+int Convert(const RateDirection& d, int16_t* history, const int16_t* in, int count, int16_t* out) {
+  // Longer inputs go through in pieces of whole blocks that fit the history block.
+  const int piece = kRoom / d.block * d.block;
+  int written = 0;
+  for (int done = 0; done < count;) {
+    const int n = count - done > kRoom ? piece : count - done;
+    written += ConvertChunk(d, history, in + done, n, out + written);
+    done += n;
+  }
+  return written;
+}
+
+}  // namespace
+
+int16_t* Rate441To48_Create() { return new (std::nothrow) int16_t[kRate441To48HistoryLength](); }
+
+void Rate441To48_Free(int16_t* history) { delete[] history; }
+
+int Rate441To48(int16_t* history, const int16_t* in, int count, int16_t* out, int* remainder) {
+  if (remainder) *remainder = count * 480 % 441;
+  return Convert(kUp, history, in, count, out);
+}
+
+int Rate48To441(int16_t* history, const int16_t* in, int count, int16_t* out, int* remainder) {
+  if (remainder) *remainder = count * 441 % 480;
+  return Convert(kDown, history, in, count, out);
+}

@@ -1,0 +1,155 @@
+#include "tests/aec_common/measure/AudioMeasure.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tests/support/TempDir.h"
+#include "tools/aectool/WavFile.h"
+
+namespace aecmeasure {
+
+double ToneAmplitude(const std::vector<int16_t>& samples, int rate, int frequency, int skip) {
+  if (static_cast<int>(samples.size()) < skip + rate) return -1;
+  double re = 0, im = 0;
+  for (int n = 0; n < rate; ++n) {
+    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / rate);
+    const double phase = 2 * std::numbers::pi * double(frequency) * n / rate;
+    re += samples[skip + n] * window * std::cos(phase);
+    im += samples[skip + n] * window * std::sin(phase);
+  }
+  // The Hann window's coherent gain is 1/2.
+  return 4 * std::hypot(re, im) / rate / 32768.0;
+}
+
+std::vector<int16_t> SoxSignal(int rate, const std::string& input, const std::string& effects) {
+  testsupport::TempDir dir;
+  const std::string wav = dir / "signal.wav";
+  const std::string command = "sox -D " + input + " -r " + std::to_string(rate) + " -b 16 -c 1 -e signed " + wav +
+                              " " + effects + " 2>/dev/null";
+  if (testsupport::Shell(command) != 0) return {};
+  const std::string image = testsupport::ReadFile(wav);
+  WavAudio audio;
+  std::string error;
+  if (!ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &audio, &error)) return {};
+  return audio.samples;
+}
+
+std::vector<int16_t> SoxTone(int rate, int frequency, double seconds, double amplitude) {
+  return SoxSignal(rate, "-n",
+                   "synth " + std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol " +
+                       std::to_string(amplitude));
+}
+
+std::vector<int16_t> SoxSweep(int rate, int top, double seconds) {
+  return SoxSignal(rate, "-n", "synth " + std::to_string(seconds) + " sine 100-" + std::to_string(top) + " vol 0.5");
+}
+
+std::vector<int16_t> SpeechAt(int rate, int top) {
+  testsupport::TempDir dir;
+  const std::string spoken = dir / "spoken.wav";
+  if (testsupport::Shell("espeak-ng -w " + spoken +
+                         " 'The quick brown fox jumps over the lazy dog, then rests in the shade.'"
+                         " >/dev/null 2>&1") != 0)
+    return {};
+  // Half scale after the low-pass, so that neither sox nor the converters clip.
+  return SoxSignal(rate, spoken, "norm -6 rate -v " + std::to_string(rate) + " sinc -" + std::to_string(top));
+}
+
+std::vector<double> SoxrConvert(const std::vector<int16_t>& in, int fromRate, int toRate, SoxrQuality quality) {
+  const std::vector<double> input(in.begin(), in.end());
+  std::vector<double> out(static_cast<size_t>(double(in.size()) * toRate / fromRate) + 1);
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  const unsigned long recipe = quality == SoxrQuality::Quick ? SOXR_QQ
+                               : quality == SoxrQuality::High ? SOXR_HQ
+                                                              : SOXR_VHQ;
+  const soxr_quality_spec_t q = soxr_quality_spec(recipe, 0);
+  size_t done = 0;
+  if (soxr_oneshot(fromRate, toRate, 1, input.data(), input.size(), nullptr, out.data(), out.size(), &done, &io, &q,
+                   nullptr) != nullptr)
+    return {};
+  out.resize(done);
+  return out;
+}
+
+namespace {
+
+// reference delayed by `delay` samples (windowed sinc, 32 taps each side), over
+// [first, last) only.
+std::vector<double> Delayed(const std::vector<double>& reference, double delay, size_t first, size_t last) {
+  const int whole = static_cast<int>(std::floor(delay));
+  const double frac = delay - whole;
+  std::vector<double> kernel;
+  for (int k = -31; k <= 32; ++k) {
+    const double x = k - frac;  // output n reads reference[n - whole - k] ... weighted by sinc(k - frac)
+    const double w = 0.5 + 0.5 * std::cos(std::numbers::pi * x / 33.0);
+    kernel.push_back((x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x)) * w);
+  }
+  std::vector<double> out(reference.size(), 0.0);
+  const int n = static_cast<int>(reference.size());
+  for (int i = static_cast<int>(first); i < static_cast<int>(last); ++i) {
+    double sum = 0;
+    for (int k = -31; k <= 32; ++k) {
+      const int j = i - whole - k;
+      if (j >= 0 && j < n) sum += kernel[k + 31] * reference[j];
+    }
+    out[i] = sum;
+  }
+  return out;
+}
+
+Comparison Measure(const std::vector<int16_t>& signal, const std::vector<double>& reference, double delay, int edge) {
+  const size_t end = std::min(signal.size(), reference.size()) - edge;
+  const std::vector<double> ref = Delayed(reference, delay, edge, end);
+  double sr = 0, rr = 0, ss = 0;
+  for (size_t i = edge; i < end; ++i) {
+    sr += signal[i] * ref[i];
+    rr += ref[i] * ref[i];
+    ss += double(signal[i]) * signal[i];
+  }
+  Comparison c;
+  c.gain = rr > 0 ? sr / rr : 0;
+  const double noise = ss - 2 * c.gain * sr + c.gain * c.gain * rr;
+  c.snrDb = 10 * std::log10(c.gain * c.gain * rr / std::max(noise, 1e-9));
+  c.delay = delay;
+  return c;
+}
+
+}  // namespace
+
+Comparison CompareAligned(const std::vector<int16_t>& signal, const std::vector<double>& reference, int maxLag,
+                          int edge) {
+  // The middle of the signals is enough to measure, and takes the alignment's cost down.
+  const size_t length = std::min(signal.size(), reference.size());
+  const size_t keep = std::min(length, size_t(4 * edge + 96000));
+  const size_t from = (length - keep) / 2;
+  if (from > 0)
+    return CompareAligned(std::vector<int16_t>(signal.begin() + from, signal.begin() + from + keep),
+                          std::vector<double>(reference.begin() + from, reference.begin() + from + keep), maxLag, edge);
+  // Whole-sample lag with the strongest correlation.
+  int bestLag = 0;
+  double bestCorrelation = -1e300;
+  const int n = static_cast<int>(std::min(signal.size(), reference.size()));
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double sum = 0;
+    for (int i = std::max(edge, lag); i < n - edge && i - lag < n; ++i) sum += signal[i] * reference[i - lag];
+    if (sum > bestCorrelation) bestCorrelation = sum, bestLag = lag;
+  }
+  // The fraction: a grid of twelfths around it, then a narrowing search.
+  Comparison best = Measure(signal, reference, bestLag, edge);
+  for (int step = -6; step <= 6; ++step) {
+    const Comparison c = Measure(signal, reference, bestLag + step / 12.0, edge);
+    if (c.snrDb > best.snrDb) best = c;
+  }
+  for (double width = 1 / 24.0; width > 2e-3; width /= 2) {
+    for (double d : {best.delay - width, best.delay + width}) {
+      const Comparison c = Measure(signal, reference, d, edge);
+      if (c.snrDb > best.snrDb) best = c;
+    }
+  }
+  return best;
+}
+
+}  // namespace aecmeasure
