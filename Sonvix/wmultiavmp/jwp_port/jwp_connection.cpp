@@ -548,8 +548,8 @@ void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason) {
 
   if (old == kCpConnected && status == kLogined) {
     m_loggingOut = 0;
-    // Allocated once the lock is left (EnsureTimer): the timer service calls back with
-    // its own lock held.
+    // Allocated once the lock is left (EnsureTimer): freeing the timer waits for a
+    // running expiry, so the timer service is never called under this lock.
     m_timerWanted.store(1);
     if (m_relogin && !m_groupId.empty() && m_serverType == kAccessPoint) {
       const std::string group = m_groupId;
