@@ -2,8 +2,13 @@
 // replies and pushes, the reconnect after a loss, and no secret in any log line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
@@ -405,6 +410,24 @@ TEST_F(JwpQueryLoginTest, TheSameLoginAfterAFailedQueryQueriesAgain) {
   EXPECT_EQ(http.Asked().size(), 2u);
 }
 
+// A login without a server address asks the deployment's default query URL, which is
+// empty until set.
+TEST_F(JwpQueryLoginTest, ALoginWithoutAnAddressAsksTheDefaultQueryUrl) {
+  EXPECT_EQ(JwpConnectionSettings::DefaultQueryUrl(), "");
+  ASSERT_EQ(conn->Login("", &http, "app", kToken, "dev", "comp", "user", "", "", false, false), E_FAIL);
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_TRUE(http.Asked().empty());
+
+  JwpConnectionSettings::SetDefaultQueryUrl(kQuery);
+  const HRESULT hr = conn->Login("", &http, "app", kToken, "dev", "comp", "user", "", "", false, false);
+  JwpConnectionSettings::SetDefaultQueryUrl("");
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_EQ(http.Asked().size(), 1u);
+  EXPECT_EQ(http.Asked()[0].rfind(std::string(kQuery) + "?", 0), 0u) << http.Asked()[0];
+  EXPECT_STREQ(conn->GetServerAddr().c_str(), "");
+}
+
 TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
   const char* plain = "http://cp.test/server/address";
   http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
@@ -477,6 +500,89 @@ TEST_F(JwpReconnectTest, ARejoinThatCannotBeSentKeepsReconnecting) {
   ASSERT_TRUE(listener.WaitFor("reconnected"));
   EXPECT_EQ(conn->GetStatus(), 3);
   EXPECT_EQ(listener.Count("join 0"), 1u);
+}
+
+// A listener that waits, inside its call, for another thread using the connection (an
+// owner handing the call to its own thread) holds nothing up: no lock of the connection
+// is held across a listener call, whichever thread makes it.
+TEST_F(JwpReconnectTest, AListenerMayWaitForAnotherThreadThatCallsTheConnection) {
+  std::mutex mutex;
+  std::vector<std::thread> helpers;
+  std::vector<std::string> stuck;
+  listener.SetOnCall([&](const std::string& line) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      helpers.emplace_back([this, done] {
+        conn->GetStatus();
+        conn->GetGroupId();
+        done->store(true);
+      });
+    }
+    if (!avmptest::WaitFor([&] { return done->load(); }, 2000)) {
+      std::lock_guard<std::mutex> hold(mutex);
+      stuck.push_back(line);
+    }
+  });
+  LoginAndJoin();
+  ASSERT_TRUE(Settle());
+  ap->CloseSessions();
+  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  conn->Logout();
+  listener.SetOnCall(nullptr);
+  // Every kind of thread that calls listeners took part.
+  EXPECT_GE(listener.Count("reconnectstart"), 1u);      // the tick's executor
+  EXPECT_EQ(listener.Count("userjoined marker1"), 1u);  // the session's thread
+  std::vector<std::thread> started;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    started.swap(helpers);
+  }
+  for (std::thread& helper : started) helper.join();
+  std::lock_guard<std::mutex> hold(mutex);
+  EXPECT_TRUE(stuck.empty()) << stuck.front();
+}
+
+// A user's Logout while the tick asks the listeners whether to log in again: the two
+// run one after the other, and once Logout has returned nothing logs in or calls a
+// listener. Answer 2 makes the tick log out itself, 1 makes it log in again.
+TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
+  for (const int32_t answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    listener.SetOnCall(nullptr);
+    listener.Clear();
+    LoginAndJoin();
+    const size_t logoutsBefore = ap->CountWith("\"id\":10002");
+    listener.reconnectAnswer = answer;
+    std::atomic<bool> asked{false}, loggingOut{false};
+    listener.SetOnCall([&](const std::string& line) {
+      if (line != "reconnectstart" || asked.exchange(true)) return;
+      avmptest::WaitFor([&] { return loggingOut.load(); });
+      // The Logout is under way meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    ap->CloseSessions();
+    ASSERT_TRUE(avmptest::WaitFor([&] { return asked.load(); }, 10000));
+    loggingOut = true;
+    // Bounded: two Logouts stopping the session's thread at once may join it twice.
+    std::atomic<bool> returned{false};
+    std::thread user([&] {
+      EXPECT_EQ(conn->Logout(), S_OK);
+      returned = true;
+    });
+    if (!avmptest::WaitFor([&] { return returned.load(); }, 15000)) {
+      ADD_FAILURE() << "Logout did not return within 15 s";
+      std::abort();  // its thread cannot be joined: nothing after this is sound
+    }
+    user.join();
+    const std::vector<std::string> linesAtReturn = listener.Lines();
+    const size_t loginsAtReturn = ap->CountWith("\"id\":10000");
+    EXPECT_EQ(conn->GetStatus(), 0);
+    // Bounded wait for a login that must not come.
+    EXPECT_FALSE(ap->WaitForCount("\"id\":10000", loginsAtReturn + 1, 1500));
+    EXPECT_EQ(listener.Lines(), linesAtReturn);
+    EXPECT_EQ(ap->CountWith("\"id\":10002"), logoutsBefore);  // the session was gone: nothing to send
+  }
 }
 
 // ------------------------------------------------------------ older gateway
