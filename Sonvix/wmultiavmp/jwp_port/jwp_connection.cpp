@@ -351,6 +351,7 @@ void JwpConnectionImpl::LogoutSteps() {
     m_companyId.clear();
     m_replyDeadline = 0;
   }
+  m_online.Reset();
   if (serverType == kAccessPoint) {
     rapidjson::Document logout;
     BeginRequest(&logout, "BASE", kLogoutRequest);
@@ -453,10 +454,18 @@ HRESULT JwpConnectionImpl::RemoveBusiness(sonvix::IJwpBusinessBase* handler) {
   return S_OK;
 }
 
-HRESULT JwpConnectionImpl::QueryBusiness(REFIID, void** out) {
-  // The stream, presence and text-message businesses are not built yet.
-  if (out) *out = nullptr;
-  return HRESULT(0x80004001u);  // E_NOTIMPL
+HRESULT JwpConnectionImpl::QueryBusiness(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpOnline))
+    *out = static_cast<sonvix::IJwpOnline*>(&m_online);
+  else if (WBASELIB::IsEqualGuid(iid, IID_IJwpAv))
+    *out = static_cast<IJwpAv*>(&m_av);
+  else if (WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpTMsg))
+    *out = static_cast<sonvix::IJwpTMsg*>(&m_tmsg);
+  else
+    return HRESULT(0x80004001u);  // E_NOTIMPL
+  return S_OK;
 }
 
 // --------------------------------------------------------------- sending
@@ -818,6 +827,8 @@ void JwpConnectionImpl::Tick() {
     m_logoutPending = false;
   }
   if (logout) LogoutSteps();
+  m_online.Tick();
+  m_av.Tick();
   EndTurn();
   m_tickRuns.fetch_add(1);
 }
@@ -869,9 +880,11 @@ bool JwpConnectionImpl::DispatchData(const uint8_t* data, uint32_t length, uint1
       return false;
     }
     const int32_t command = id->value.GetInt();
-    if (std::strcmp(business, "BASE") == 0 || std::strcmp(business, "GS") == 0)
-      taken = HandleOwnJson(business, command, document);
-    // "PS", "GS", "SS" and "SG" have no business object yet: nobody else takes them.
+    const bool gs = std::strcmp(business, "GS") == 0;
+    if (std::strcmp(business, "BASE") == 0 || gs) taken = HandleOwnJson(business, command, document);
+    if (std::strcmp(business, "PS") == 0 || gs) taken = m_online.HandleBusiness(business, command, document) || taken;
+    if (std::strcmp(business, "SS") == 0) taken = m_av.HandleBusiness(business, command, document);
+    if (std::strcmp(business, "SG") == 0) taken = m_tmsg.HandleBusiness(business, command, document);
     if (!taken) {
       for (auto* handler : BeginHandlerCalls()) {
         if (handler->HandleBusiness(business, command, document)) {
@@ -1032,8 +1045,7 @@ bool JwpConnectionImpl::HandleGatewayCommand(TiXmlElement* element) {
     ChangeToStatus(kUnconnect, 0);
     return true;
   }
-  // The stream business's gateway commands come with that business.
-  return false;
+  return m_av.HandleXml(element);
 }
 
 }  // namespace jwp_port

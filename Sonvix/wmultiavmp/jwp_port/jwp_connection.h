@@ -32,6 +32,9 @@
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpHttpClient.h"
+#include "Sonvix/wmultiavmp/jwp_port/av_business.h"
+#include "Sonvix/wmultiavmp/jwp_port/online_business.h"
+#include "Sonvix/wmultiavmp/jwp_port/tmsg_business.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_messages.h"
 #include "base/WLock.h"
 #include "gantrel/framework/itimermanager.h"
@@ -222,6 +225,11 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   ITimerAllocator* m_pTimerAllocator = nullptr;   // one reference
   wmultiavmp::CGlobalInterface m_global;
   std::unique_ptr<AccessQueryThread> m_query;
+  // The business channels, offered messages by business name and ticked with the
+  // reconnect tick.
+  AvBusinessImpl m_av{this};
+  OnlineBusinessImpl m_online{this};
+  TMsgBusinessImpl m_tmsg{this};
 };
 
 }  // namespace jwp_port
