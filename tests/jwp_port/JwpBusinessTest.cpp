@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -253,6 +254,25 @@ TEST_F(JwpBusinessTest, StreamMessagesReachTheListenerOnlyInTheGroup) {
     ASSERT_TRUE(calls.WaitForCount(1)) << c.push;
     EXPECT_EQ(calls.Lines(), std::vector<std::string>{c.call});
   }
+}
+
+// The listener is replaced while the session thread delivers stream messages to it.
+TEST_F(JwpBusinessTest, TheStreamListenerMayBeSwappedWhileMessagesArrive) {
+  LoginAndJoin();
+  BusinessCalls other;
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    for (int i = 0; !done.load(); ++i) {
+      av->SetListener(i % 2 ? static_cast<IJwpAvListener*>(&calls) : &other);
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(ap->Push(R"({"business":"SS","id":18003,"recv":1})"));
+  ASSERT_TRUE(Settle());
+  done = true;
+  swapper.join();
+  av->SetListener(&calls);
+  EXPECT_EQ(calls.Lines().size() + other.Lines().size(), 50u);
 }
 
 class JwpGatewayBusinessTest : public JwpBusinessTest {

@@ -52,7 +52,7 @@ int XmlInt(TiXmlElement* element, const char* name, int fallback = 0) {
   return value;
 }
 
-const char* Text(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ bool AvBusinessImpl::HandleBusiness(const char* business, int32_t commandId, con
   if (commandId == kSsSendRequest) {
     const int32_t send = ReadInt(document, "send", 0);
     AVMP_LOG(2, "ProcessMediaSendReq_Cp streamid:%s, addr:%s, mediaid:%s, mediaType:%d, srcuid:%s, send:%d",
-             Text(streamId), Text(server), Text(mediaId), mediaType, Text(userId), send);
+             OrEmpty(streamId), OrEmpty(server), OrEmpty(mediaId), mediaType, OrEmpty(userId), send);
     if (listener)
       listener->OnMediaSendReq_Jwp(uint8_t(mediaType), mediaId, send, server, streamId,
                                    ReadString(document, "publish_token"));
@@ -79,7 +79,7 @@ bool AvBusinessImpl::HandleBusiness(const char* business, int32_t commandId, con
   const int32_t recv = ReadInt(document, "recv", 0);
   const int32_t result = ReadInt(document, "result", 0);
   AVMP_LOG(2, "ProcessRecvOperateRep_Cp streamid:%s, addr:%s, mediaid:%s, mediatype:%d, srcuid:%s, nRecv:%d, result:%d",
-           Text(streamId), Text(server), Text(mediaId), mediaType, Text(userId), recv, result);
+           OrEmpty(streamId), OrEmpty(server), OrEmpty(mediaId), mediaType, OrEmpty(userId), recv, result);
   if (listener)
     listener->OnRecvMediaRsp_Jwp(result, userId, uint8_t(mediaType), mediaId, recv, server, streamId,
                                  ReadString(document, "subscribe_token"));
@@ -100,7 +100,7 @@ bool AvBusinessImpl::ReportStream(const char* streamId, uint16_t width, uint16_t
   }
   TiXmlElement element("cmd");
   WXmlParser_SetCommand(&element, kXmlReport);
-  WXmlParser_AddStringValue(&element, "StreamID", Text(streamId));
+  WXmlParser_AddStringValue(&element, "StreamID", OrEmpty(streamId));
   WXmlParser_AddIntValue(&element, "Width", width);
   WXmlParser_AddIntValue(&element, "Height", height);
   WXmlParser_AddIntValue(&element, "ChannelType", channelType);
@@ -127,10 +127,10 @@ bool AvBusinessImpl::RequestRecv(uint8_t mediaType, const char* mediaId, const c
   WXmlParser_SetCommand(&element, serverType == JwpConnectionImpl::kOldGatewayCp ? kXmlRecvRequestCp : kXmlRecvRequest);
   WXmlParser_AddIntValue(&element, "Recv", recv ? 1 : 0);
   WXmlParser_AddIntValue(&element, "MediaType", mediaType);
-  WXmlParser_AddStringValue(&element, "Guid", Text(groupId));
-  WXmlParser_AddStringValue(&element, "MediaID", Text(mediaId));
-  WXmlParser_AddStringValue(&element, "FrontUserID", Text(frontUserId));
-  WXmlParser_AddStringValue(&element, "SrcUserID", Text(srcUserId));
+  WXmlParser_AddStringValue(&element, "Guid", OrEmpty(groupId));
+  WXmlParser_AddStringValue(&element, "MediaID", OrEmpty(mediaId));
+  WXmlParser_AddStringValue(&element, "FrontUserID", OrEmpty(frontUserId));
+  WXmlParser_AddStringValue(&element, "SrcUserID", OrEmpty(srcUserId));
   return SendXml(element);
 }
 
@@ -141,10 +141,10 @@ bool AvBusinessImpl::PauseMedia(uint8_t mediaType, const char* mediaId, const ch
   WXmlParser_SetCommand(&element, kXmlPauseRequest);
   WXmlParser_AddIntValue(&element, "Pause", pause ? 1 : 0);
   WXmlParser_AddIntValue(&element, "MediaType", mediaType);
-  WXmlParser_AddStringValue(&element, "MediaID", Text(mediaId));
-  WXmlParser_AddStringValue(&element, "Guid", Text(groupId));
-  WXmlParser_AddStringValue(&element, "FrontUserID", Text(frontUserId));
-  WXmlParser_AddStringValue(&element, "SrcUserID", Text(srcUserId));
+  WXmlParser_AddStringValue(&element, "MediaID", OrEmpty(mediaId));
+  WXmlParser_AddStringValue(&element, "Guid", OrEmpty(groupId));
+  WXmlParser_AddStringValue(&element, "FrontUserID", OrEmpty(frontUserId));
+  WXmlParser_AddStringValue(&element, "SrcUserID", OrEmpty(srcUserId));
   return SendXml(element);
 }
 
@@ -155,10 +155,10 @@ bool AvBusinessImpl::RequestSend(uint8_t mediaType, const char* mediaId, const c
   WXmlParser_SetCommand(&element, kXmlSendRequest);
   WXmlParser_AddIntValue(&element, "Send", send ? 1 : 0);
   WXmlParser_AddIntValue(&element, "MediaType", mediaType);
-  WXmlParser_AddStringValue(&element, "MediaID", Text(mediaId));
+  WXmlParser_AddStringValue(&element, "MediaID", OrEmpty(mediaId));
   WXmlParser_AddIntValue(&element, "Result", 0);
-  WXmlParser_AddStringValue(&element, "Guid", Text(groupId));
-  WXmlParser_AddStringValue(&element, "FrontUserID", Text(frontUserId));
+  WXmlParser_AddStringValue(&element, "Guid", OrEmpty(groupId));
+  WXmlParser_AddStringValue(&element, "FrontUserID", OrEmpty(frontUserId));
   return SendXml(element);
 }
 
@@ -173,7 +173,7 @@ bool AvBusinessImpl::SendResult(uint8_t result, const char* streamId, bool send)
   }
   TiXmlElement element("cmd");
   WXmlParser_SetCommand(&element, kXmlSendResult);
-  WXmlParser_AddStringValue(&element, "StreamID", Text(streamId));
+  WXmlParser_AddStringValue(&element, "StreamID", OrEmpty(streamId));
   WXmlParser_AddIntValue(&element, "Send", send ? 1 : 0);
   WXmlParser_AddIntValue(&element, "Result", result);
   return SendXml(element);

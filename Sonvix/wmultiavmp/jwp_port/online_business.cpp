@@ -33,7 +33,7 @@ enum : int32_t {
 
 constexpr size_t kQueryIds = 0;
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string TextOf(const char* text) { return text ? text : ""; }
 
 void AddCallees(rapidjson::Document* document, const std::vector<sonvix::JwpText>& userIds,
                 const std::vector<sonvix::JwpAlias>& aliases) {
@@ -41,13 +41,13 @@ void AddCallees(rapidjson::Document* document, const std::vector<sonvix::JwpText
   rapidjson::Value callees(rapidjson::kArrayType);
   for (const sonvix::JwpText& user : userIds) {
     rapidjson::Value callee(rapidjson::kObjectType);
-    callee.AddMember("user_id", rapidjson::Value(Text(user.c_str()).c_str(), allocator), allocator);
+    callee.AddMember("user_id", rapidjson::Value(TextOf(user.c_str()).c_str(), allocator), allocator);
     callees.PushBack(callee, allocator);
   }
   for (const sonvix::JwpAlias& alias : aliases) {
     rapidjson::Value callee(rapidjson::kObjectType);
-    callee.AddMember("alias_name", rapidjson::Value(Text(alias.name.c_str()).c_str(), allocator), allocator);
-    callee.AddMember("alias_value", rapidjson::Value(Text(alias.value.c_str()).c_str(), allocator), allocator);
+    callee.AddMember("alias_name", rapidjson::Value(TextOf(alias.name.c_str()).c_str(), allocator), allocator);
+    callee.AddMember("alias_value", rapidjson::Value(TextOf(alias.value.c_str()).c_str(), allocator), allocator);
     callees.PushBack(callee, allocator);
   }
   document->AddMember("callee_info", callees, allocator);
@@ -80,8 +80,8 @@ std::vector<sonvix::JwpUserEntry> ReadUserInfo(const rapidjson::Value& document)
         sonvix::JwpUserState state;
         state.mutexType = type.GetString();
         state.online = 1;
-        state.customState = Text(ReadString(element, "custom_state")).c_str();
-        state.extendInfo = Text(ReadString(element, "extend_info")).c_str();
+        state.customState = TextOf(ReadString(element, "custom_state")).c_str();
+        state.extendInfo = TextOf(ReadString(element, "extend_info")).c_str();
         entry.states.push_back(state);
       }
     }
@@ -105,10 +105,10 @@ std::vector<sonvix::JwpUserEntry> ReadMemberStates(const rapidjson::Value& docum
       for (const rapidjson::Value& info : online->value.GetArray()) {
         if (!info.IsObject()) continue;
         sonvix::JwpUserState state;
-        state.mutexType = Text(ReadString(info, "mutex_type")).c_str();
+        state.mutexType = TextOf(ReadString(info, "mutex_type")).c_str();
         state.online = ReadInt(info, "state", 0) == 1 ? 1 : 0;
-        state.customState = Text(ReadString(info, "custom_state")).c_str();
-        state.extendInfo = Text(ReadString(info, "extend_info")).c_str();
+        state.customState = TextOf(ReadString(info, "custom_state")).c_str();
+        state.extendInfo = TextOf(ReadString(info, "extend_info")).c_str();
         entry.states.push_back(state);
       }
     }
@@ -186,8 +186,8 @@ HRESULT OnlineBusinessImpl::InviteUsers(const std::vector<sonvix::JwpText>& user
   {
     WBASELIB::WAutoLock hold(&m_lock);
     Outgoing& entry = m_outgoing[id];
-    entry = Outgoing{Text(groupId), {}, 0};
-    for (const sonvix::JwpText& user : userIds) entry.users.insert(Text(user.c_str()));
+    entry = Outgoing{TextOf(groupId), {}, 0};
+    for (const sonvix::JwpText& user : userIds) entry.users.insert(TextOf(user.c_str()));
   }
   AddCallees(&document, userIds, aliases);
   AddString(&document, "extend_info", extendInfo);
@@ -241,9 +241,9 @@ HRESULT OnlineBusinessImpl::Answer(const char* inviterId, uint32_t inviteId, con
   }
   if (!found) {
     if (operate == 0)
-      AVMP_LOG(2, "acceptinvite not found gropuid  userid:%s, inviteid:%d", Text(inviterId).c_str(), int(inviteId));
+      AVMP_LOG(2, "acceptinvite not found gropuid  userid:%s, inviteid:%d", TextOf(inviterId).c_str(), int(inviteId));
     else
-      AVMP_LOG(2, "rejecttinvite not found gropuid  userid:%s, inviteid:%d", Text(inviterId).c_str(), int(inviteId));
+      AVMP_LOG(2, "rejecttinvite not found gropuid  userid:%s, inviteid:%d", TextOf(inviterId).c_str(), int(inviteId));
   }
   rapidjson::Document document;
   BeginRequest(&document, "GS", kGsInviteAnswer);
@@ -295,8 +295,8 @@ bool OnlineBusinessImpl::HandleBusiness(const char* business, int32_t commandId,
         sonvix::JwpUserState state;
         state.mutexType = mutexType;
         state.online = operation == 0 ? 0 : 1;
-        state.customState = Text(ReadString(document, "custom_state")).c_str();
-        state.extendInfo = Text(ReadString(document, "extend_info")).c_str();
+        state.customState = TextOf(ReadString(document, "custom_state")).c_str();
+        state.extendInfo = TextOf(ReadString(document, "extend_info")).c_str();
         WBASELIB::WAutoLock hold(&m_lock);
         for (auto* listener : Listeners()) listener->OnUserTerminalStateChanged(userId, state);
         return true;
@@ -309,9 +309,9 @@ bool OnlineBusinessImpl::HandleBusiness(const char* business, int32_t commandId,
   switch (commandId) {
     case kGsInviteAnswered: {
       const uint32_t seq = ReadSeqId(document);
-      const std::string user = Text(ReadString(document, "user_id"));
+      const std::string user = TextOf(ReadString(document, "user_id"));
       const int32_t result = ReadInt(document, "result", kDefaultResult);
-      const std::string extend = Text(ReadString(document, "extend_info"));
+      const std::string extend = TextOf(ReadString(document, "extend_info"));
       WBASELIB::WAutoLock hold(&m_lock);
       if (auto it = m_outgoing.find(seq); it != m_outgoing.end()) it->second.users.erase(user);
       for (auto* listener : Listeners()) {
@@ -324,9 +324,9 @@ bool OnlineBusinessImpl::HandleBusiness(const char* business, int32_t commandId,
     }
     case kGsInviteIncome: {
       const uint32_t seq = ReadSeqId(document);
-      const std::string user = Text(ReadString(document, "user_id"));
-      const std::string group = Text(ReadString(document, "group_id"));
-      const std::string extend = Text(ReadString(document, "extend_info"));
+      const std::string user = TextOf(ReadString(document, "user_id"));
+      const std::string group = TextOf(ReadString(document, "group_id"));
+      const std::string extend = TextOf(ReadString(document, "extend_info"));
       WBASELIB::WAutoLock hold(&m_lock);
       bool known = false;
       for (Incoming& entry : m_incoming) {
@@ -352,7 +352,7 @@ bool OnlineBusinessImpl::HandleBusiness(const char* business, int32_t commandId,
     case kGsInviteWithdrawn:
     case kGsInviteEnded: {
       const uint32_t seq = ReadSeqId(document);
-      const std::string user = Text(ReadString(document, "user_id"));
+      const std::string user = TextOf(ReadString(document, "user_id"));
       WBASELIB::WAutoLock hold(&m_lock);
       for (auto it = m_incoming.begin(); it != m_incoming.end(); ++it) {
         if (it->inviteId == seq) {
