@@ -346,7 +346,9 @@ TEST_F(JwpBusinessTest, PresenceQueriesNumberTheirRequestsAndWithdrawRefusedOnes
   EXPECT_EQ(online->QueryUsersState({"a"}, &id), E_FAIL);  // not logged in
   EXPECT_EQ(id, 77u);
   LoginAndJoin();
+  Script({{"\"id\":12002", R"({"business":"PS","id":12001,"seq_id":2,"user_info":[{"user_id":"a"}]})"}});
   ASSERT_EQ(online->QueryUsersState({"a", "b"}, &id), S_OK);
+  EXPECT_TRUE(calls.WaitFor("refresh 0 2 1/0 a[]"));
   const uint32_t first = id;
   EXPECT_EQ(first, 2u);  // 1 went to the refused query and was withdrawn
   ASSERT_EQ(online->QueryCompanyUsersState(&id), S_OK);

@@ -188,7 +188,7 @@ TEST_F(JwpConnectionTest, MessagesNobodyTakesEndOnlyALoginInProgress) {
 
   ASSERT_TRUE(ap->Push(R"({"business":"BASE","id":10001,"result":0})"));
   ASSERT_TRUE(listener.WaitFor("login 0"));
-  ASSERT_TRUE(ap->Push(R"({"business":"PS","id":12001})"));
+  ASSERT_TRUE(ap->Push(R"({"business":"PS","id":12999})"));  // an id the presence business does not take
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(logs.Contains("not process data:{\"business\":\"PS\""));
   EXPECT_EQ(conn->GetInnerStatus(), 4);
