@@ -5,12 +5,18 @@
 // occupied wheel position owns memory (a small list of slot indices).
 //
 // Threads: any thread may call anything after Init; the owner calls Process regularly.
-// Every operation holds the owner's lock (which must be recursive) for its whole run,
-// the expiry function included, so that function may start, stop or free timers, the
-// expiring one too. Once StopSlot/FreeSlot returns, the slot is not expired again.
+// Every operation holds the owner's lock (which must be recursive) for its whole run.
+// Process collects what is due under it and calls the expiry function after leaving
+// it, so that function may take its own locks in any order and may start, stop or free
+// timers, the expiring one too. Once StopSlot/FreeSlot/FreeGroup returns, the slot is
+// not expired again, and an expiry of it that was running on another thread has ended.
 // The wheel and the slot table (a few megabytes) are allocated once, at construction.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/WClock.h"
@@ -88,14 +94,18 @@ class RosTimer {
   // Unschedules and frees a single timer's slot. A group's slots go only with FreeGroup.
   bool FreeSlot(uint32_t index) {
     if (index >= kSlotCount) return false;
-    Guard guard(m_lock);
-    Slot& slot = m_slots[index];
-    if (State(slot) == kStateFree || slot.group != kSingle) return false;
-    if (State(slot) == kStateScheduled) Unschedule(index);
-    Unlink(&m_usedHead, int32_t(index));
-    PushFront(&m_freeHead, int32_t(index));
-    slot.flags = kStateFree;
-    ++m_freeCount;
+    {
+      Guard guard(m_lock);
+      Slot& slot = m_slots[index];
+      if (State(slot) == kStateFree || slot.group != kSingle) return false;
+      if (State(slot) == kStateScheduled) Unschedule(index);
+      ++slot.generation;
+      Unlink(&m_usedHead, int32_t(index));
+      PushFront(&m_freeHead, int32_t(index));
+      slot.flags = kStateFree;
+      ++m_freeCount;
+    }
+    WaitForExpiry([index](uint32_t slot, uint8_t) { return slot == index; });
     return true;
   }
 
@@ -107,12 +117,21 @@ class RosTimer {
     return true;
   }
 
+  // False when the timer was not running; an expiry already collected is withdrawn
+  // either way.
   bool StopSlot(uint32_t index) {
     if (index >= kSlotCount) return false;
-    Guard guard(m_lock);
-    if (State(m_slots[index]) != kStateScheduled) return false;
-    Unschedule(index);
-    return true;
+    bool stopped;
+    {
+      Guard guard(m_lock);
+      Slot& slot = m_slots[index];
+      if (State(slot) == kStateFree) return false;
+      stopped = State(slot) == kStateScheduled;
+      if (stopped) Unschedule(index);
+      ++slot.generation;
+    }
+    WaitForExpiry([index](uint32_t slot, uint8_t) { return slot == index; });
+    return stopped;
   }
 
   bool IsSlotActive(uint32_t index) {
@@ -155,11 +174,18 @@ class RosTimer {
 
   bool StopGroupSlot(uint8_t group, uint16_t index) {
     if (group >= kGroupCount) return false;
-    Guard guard(m_lock);
-    const int32_t slot = GroupSlot(group, index);
-    if (slot < 0 || State(m_slots[slot]) != kStateScheduled) return false;
-    Unschedule(uint32_t(slot));
-    return true;
+    int32_t slot;
+    bool stopped;
+    {
+      Guard guard(m_lock);
+      slot = GroupSlot(group, index);
+      if (slot < 0) return false;
+      stopped = State(m_slots[slot]) == kStateScheduled;
+      if (stopped) Unschedule(uint32_t(slot));
+      ++m_slots[slot].generation;
+    }
+    WaitForExpiry([slot](uint32_t running, uint8_t) { return running == uint32_t(slot); });
+    return stopped;
   }
 
   bool IsGroupSlotActive(uint8_t group, uint16_t index) {
@@ -172,46 +198,43 @@ class RosTimer {
   // Unschedules the group's timers and gives its slots back; the number may be used again.
   bool FreeGroup(uint8_t group) {
     if (group >= kGroupCount) return false;
-    Guard guard(m_lock);
-    Group& g = m_groups[group];
-    if (g.count == 0) return false;
-    for (uint16_t i = 0; i < g.count; ++i) {
-      const uint32_t index = g.slots[i];
-      if (State(m_slots[index]) == kStateFree) return false;
-      if (State(m_slots[index]) == kStateScheduled) Unschedule(index);
-    }
-    MoveRun(int32_t(g.slots[0]), int32_t(g.slots[g.count - 1]), &m_usedHead, &m_freeHead);
-    for (uint16_t i = 0; i < g.count; ++i) {
-      Slot& slot = m_slots[g.slots[i]];
-      slot.flags = kStateFree;
-      slot.group = kSingle;
-      slot.indexInGroup = 0;
-    }
-    m_freeCount += g.count;
-    g.slots.reset();
-    g.count = 0;
+    if (!FreeGroupSlots(group)) return false;
+    WaitForExpiry([group](uint32_t, uint8_t running) { return running == group; });
     return true;
   }
 
   // Expires everything due between the last run and now. A periodic timer keeps its
   // cadence and catches up the positions it missed; after a clock jump (more than 2 s
   // ahead, or any step back) the wheel carries on from where it stopped instead.
+  // Each position's expiries are collected under the lock and called after it.
   void Process() {
-    Guard guard(m_lock);
-    if (m_draining) return;  // called again from an expiry function
-    const uint32_t nowPosition = PositionOf(GetCurrentMs());
-    uint32_t target = (nowPosition + m_offset) & kWheelMask;
-    const uint32_t cur = m_cursor;
-    const uint32_t lag = (target + kWheelSize - cur) & kWheelMask;
-    if (lag > kMaxLag) {
-      m_offset = (cur + kWheelSize - nowPosition) & kWheelMask;
-      target = cur;
+    if (m_processingThread.load() == std::this_thread::get_id()) return;  // from an expiry function
+    std::lock_guard<std::mutex> serial(m_processMutex);  // a second thread waits its turn
+    m_processingThread.store(std::this_thread::get_id());
+    uint32_t cur, target;
+    {
+      Guard guard(m_lock);
+      const uint32_t nowPosition = PositionOf(GetCurrentMs());
+      target = (nowPosition + m_offset) & kWheelMask;
+      cur = m_cursor;
+      const uint32_t lag = (target + kWheelSize - cur) & kWheelMask;
+      if (lag > kMaxLag) {
+        m_offset = (cur + kWheelSize - nowPosition) & kWheelMask;
+        target = cur;
+      }
+      m_cursor = target;
     }
-    m_cursor = target;
+    std::vector<Due> due;
     for (uint32_t p = cur;; p = (p + 1) & kWheelMask) {
-      Drain(p);
+      {
+        Guard guard(m_lock);
+        Drain(p, &due);
+      }
+      for (Due& entry : due) Deliver(&entry);
+      due.clear();
       if (p == target) break;
     }
+    m_processingThread.store(std::thread::id());
   }
 
   uint32_t GetFreeCount() {
@@ -232,18 +255,38 @@ class RosTimer {
     if (positions > kWheelSize) positions = kWheelSize;
     for (uint32_t k = 0; k < positions; ++k) {
       const uint32_t p = (m_cursor + k) & kWheelMask;
-      auto show = [&](const std::vector<uint32_t>& list, size_t from) {
-        for (size_t i = from; i < list.size(); ++i) {
-          const Slot& slot = m_slots[list[i]];
-          visit(p, list[i], slot.group, slot.indexInGroup, slot.ticks);
-        }
-      };
-      if (m_draining && p == m_drainPosition) show(*m_draining, m_drainNext);
-      if (m_wheel[p]) show(*m_wheel[p], 0);
+      if (!m_wheel[p]) continue;
+      for (uint32_t index : *m_wheel[p]) {
+        const Slot& slot = m_slots[index];
+        visit(p, index, slot.group, slot.indexInGroup, slot.ticks);
+      }
     }
   }
 
  private:
+  bool FreeGroupSlots(uint8_t group) {
+    Guard guard(m_lock);
+    Group& g = m_groups[group];
+    if (g.count == 0) return false;
+    for (uint16_t i = 0; i < g.count; ++i) {
+      const uint32_t index = g.slots[i];
+      if (State(m_slots[index]) == kStateFree) return false;
+      if (State(m_slots[index]) == kStateScheduled) Unschedule(index);
+      ++m_slots[index].generation;
+    }
+    MoveRun(int32_t(g.slots[0]), int32_t(g.slots[g.count - 1]), &m_usedHead, &m_freeHead);
+    for (uint16_t i = 0; i < g.count; ++i) {
+      Slot& slot = m_slots[g.slots[i]];
+      slot.flags = kStateFree;
+      slot.group = kSingle;
+      slot.indexInGroup = 0;
+    }
+    m_freeCount += g.count;
+    g.slots.reset();
+    g.count = 0;
+    return true;
+  }
+
   struct Slot {
     int32_t prev = -1;
     int32_t next = -1;
@@ -252,7 +295,19 @@ class RosTimer {
     uint16_t indexInGroup = 0;
     uint32_t ticks = 0;
     uint32_t due = 0;
+    // Changes whenever the timer is started, stopped or freed: an expiry collected
+    // before that is not delivered.
+    uint32_t generation = 0;
     T notify{};
+  };
+
+  // An expiry collected under the lock, delivered after it.
+  struct Due {
+    uint32_t index;
+    uint32_t generation;
+    uint8_t group;
+    uint32_t id;
+    T notify;
   };
 
   struct Group {
@@ -324,6 +379,7 @@ class RosTimer {
     if (State(slot) == kStateScheduled) Unschedule(index);
     slot.ticks = intervalMs / kTickMs;
     slot.notify = notify;
+    ++slot.generation;
     slot.flags = uint8_t(mode << 4);
     Append(index, (m_cursor + slot.ticks) & kWheelMask);
   }
@@ -339,16 +395,13 @@ class RosTimer {
   void Unschedule(uint32_t index) {
     Slot& slot = m_slots[index];
     slot.flags = uint8_t((slot.flags & 0xF0) | kStateIdle);
-    if (auto& list = m_wheel[slot.due]; list && Erase(list.get(), 0, index)) {
+    if (auto& list = m_wheel[slot.due]; list && Erase(list.get(), index)) {
       if (list->empty()) list.reset();
-      return;
     }
-    // Not found there: it waits in the list being drained right now.
-    if (m_draining && slot.due == m_drainPosition) Erase(m_draining, m_drainNext, index);
   }
 
-  static bool Erase(std::vector<uint32_t>* list, size_t from, uint32_t index) {
-    for (size_t i = from; i < list->size(); ++i) {
+  static bool Erase(std::vector<uint32_t>* list, uint32_t index) {
+    for (size_t i = 0; i < list->size(); ++i) {
       if ((*list)[i] != index) continue;
       list->erase(list->begin() + std::ptrdiff_t(i));
       return true;
@@ -356,28 +409,54 @@ class RosTimer {
     return false;
   }
 
-  // The position's list is taken off the wheel first, so a timer started for this same
-  // position by an expiry function waits for the next Process instead of looping here.
-  void Drain(uint32_t position) {
+  // Under the lock. The position's list is taken off the wheel first, so a timer
+  // started for this same position by an expiry function waits for the next Process
+  // instead of looping here.
+  void Drain(uint32_t position, std::vector<Due>* due) {
     std::unique_ptr<std::vector<uint32_t>> list = std::move(m_wheel[position]);
     if (!list) return;
-    m_draining = list.get();
-    m_drainPosition = position;
-    m_drainNext = 0;
-    while (m_drainNext < m_draining->size()) Expire((*m_draining)[m_drainNext++]);
-    m_draining = nullptr;
+    for (uint32_t index : *list) {
+      Slot& slot = m_slots[index];
+      const uint8_t group = slot.group;
+      due->push_back(Due{index, slot.generation, group, group != kSingle ? slot.indexInGroup : index, slot.notify});
+      if (Mode(slot) == kModePeriodic)
+        Append(index, (slot.due + slot.ticks) & kWheelMask);  // counted from the due position
+      else
+        slot.flags = uint8_t((slot.flags & 0xF0) | kStateIdle);
+    }
   }
 
-  void Expire(uint32_t index) {
-    Slot& slot = m_slots[index];
-    const uint8_t group = slot.group;
-    const uint32_t id = group != kSingle ? slot.indexInGroup : index;
-    T copy = slot.notify;
-    if (Mode(slot) == kModePeriodic)
-      Append(index, (slot.due + slot.ticks) & kWheelMask);  // counted from the due position
-    else
-      slot.flags = uint8_t((slot.flags & 0xF0) | kStateIdle);
-    if (m_expiry) m_expiry(group, id, &copy);
+  // Outside the lock. A timer stopped, restarted or freed since it was collected is
+  // skipped; one still valid is marked running before the lock is left, so that a stop
+  // from another thread waits for it.
+  void Deliver(Due* entry) {
+    {
+      Guard guard(m_lock);
+      const Slot& slot = m_slots[entry->index];
+      if (State(slot) == kStateFree || slot.generation != entry->generation) return;
+      std::lock_guard<std::mutex> hold(m_runningMutex);
+      m_runningSlot = int64_t(entry->index);
+      m_runningGroup = entry->group;
+      m_runningThread = std::this_thread::get_id();
+    }
+    if (m_expiry) m_expiry(entry->group, entry->id, &entry->notify);
+    {
+      std::lock_guard<std::mutex> hold(m_runningMutex);
+      m_runningSlot = -1;
+      m_runningGroup = kSingle;
+    }
+    m_runningDone.notify_all();
+  }
+
+  // Waits until no expiry matching `running(slot, group)` runs on another thread. The
+  // expiry function itself may stop or free its own timer without waiting for itself.
+  template <typename Match>
+  void WaitForExpiry(Match&& running) {
+    std::unique_lock<std::mutex> hold(m_runningMutex);
+    m_runningDone.wait(hold, [&] {
+      return m_runningSlot < 0 || m_runningThread == std::this_thread::get_id() ||
+             !running(uint32_t(m_runningSlot), m_runningGroup);
+    });
   }
 
   // One list per position, null while the position is empty.
@@ -391,8 +470,13 @@ class RosTimer {
   uint32_t m_offset = 0;
   ExpiryFunction m_expiry = nullptr;
   RosLock* m_lock = nullptr;
-  // The list Process is expiring, already off the wheel, and the next entry to expire.
-  std::vector<uint32_t>* m_draining = nullptr;
-  uint32_t m_drainPosition = 0;
-  size_t m_drainNext = 0;
+  // Held by the thread running Process, expiries included.
+  std::mutex m_processMutex;
+  std::atomic<std::thread::id> m_processingThread{};
+  // The expiry being delivered, if any (slot -1: none).
+  std::mutex m_runningMutex;
+  std::condition_variable m_runningDone;
+  int64_t m_runningSlot = -1;
+  uint8_t m_runningGroup = kSingle;
+  std::thread::id m_runningThread;
 };

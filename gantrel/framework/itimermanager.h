@@ -1,9 +1,10 @@
 #pragma once
 // The framework's timer service as its users see it: timer objects the caller owns
 // (IJwTimerManager) and periodic timers known only by an id (ITimerAllocator). Expiries
-// arrive through the caller's WBASE_NOTIFY, on the timer thread, with the timer service's
-// lock held: targets must be short and must not wait for a thread that is itself calling
-// the timer service; they may start, stop or destroy timers, their own included.
+// arrive through the caller's WBASE_NOTIFY, on the timer thread, without the timer
+// service's lock: targets should be short; they may start, stop or destroy timers, their
+// own included. Stopping or freeing a timer from another thread waits while its target
+// runs, so a caller must not hold a lock that the target takes.
 #include <cstdint>
 #include <memory>
 

@@ -4,8 +4,11 @@
 // 5 ms, and delivers each expiry through the timer's notify record.
 //
 // Threads: any thread may use the interfaces once Start has run; Start and Stop run on
-// the framework's start-up thread. m_timerLock (recursive) guards the whole wheel and is
-// held while targets are called. Timer objects hold a plain pointer to this component.
+// the framework's start-up thread. m_timerLock (recursive) guards the whole wheel; targets
+// are called after it is left (the wheel collects each position's expiries first), so a
+// target may take locks that others hold while they start or free timers. Freeing or
+// stopping a timer waits for its target if that runs on the timer thread right then.
+// Timer objects hold a plain pointer to this component.
 #include <memory>
 
 #include "base/RosTimer.h"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -306,6 +308,70 @@ TEST_F(RosTimerTest, AFreedTimerNeverFiresAfterFreeReturns) {
   freer.join();
   EXPECT_EQ(late.load(), 0);
   EXPECT_EQ(wheel->GetFreeCount(), Wheel::kSlotCount);
+}
+
+TEST_F(RosTimerTest, AStopFromAnEarlierExpiryWithdrawsACollectedOneShot) {
+  const uint32_t a = Single(), b = Single();
+  ASSERT_TRUE(wheel->StartSlot(a, 0, 10, Note{1}));
+  ASSERT_TRUE(wheel->StartSlot(b, 0, 10, Note{2}));
+  // b is already collected (and idle) when a's expiry stops it.
+  onExpiry = [&](uint8_t, uint32_t index) {
+    if (index == a) wheel->StopSlot(b);
+  };
+  ASSERT_EQ(ProcessAt(10), 1u);
+  EXPECT_EQ(fired[0].index, a);
+}
+
+// An expiry function takes a lock that another thread holds while it starts a timer: the
+// wheel's lock is not held around expiries, so neither waits for the other.
+TEST_F(RosTimerTest, AnExpiryMayTakeALockHeldByAThreadThatStartsATimer) {
+  const uint32_t slot = Single();
+  ASSERT_TRUE(wheel->StartSlot(slot, 0, 10, Note{}));
+  std::mutex theirs;
+  std::atomic<bool> entered{false}, held{false}, gotIt{false};
+  onExpiry = [&](uint8_t, uint32_t) {
+    entered = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!held.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    // Bounded: in a wheel that holds its lock here, this waits out the two seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!(gotIt = theirs.try_lock()) && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    if (gotIt) theirs.unlock();
+  };
+  std::thread other([&] {
+    while (!entered.load()) std::this_thread::yield();
+    std::lock_guard<std::mutex> hold(theirs);
+    held = true;
+    const int32_t started = wheel->AllocSlot();
+    EXPECT_GE(started, 0);
+  });
+  EXPECT_EQ(ProcessAt(10), 1u);
+  other.join();
+  EXPECT_TRUE(gotIt.load());
+}
+
+// Freeing a timer from another thread while its expiry runs returns only after it.
+TEST_F(RosTimerTest, FreeingFromAnotherThreadWaitsForTheRunningExpiry) {
+  const uint32_t slot = Single();
+  ASSERT_TRUE(wheel->StartSlot(slot, 1, 10, Note{}));
+  std::atomic<bool> entered{false}, freeing{false}, freed{false}, freedWhileRunning{false};
+  onExpiry = [&](uint8_t, uint32_t) {
+    entered = true;
+    while (!freeing.load()) std::this_thread::yield();
+    // Gives a free that does not wait the time to return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    freedWhileRunning = freed.load();
+  };
+  std::thread other([&] {
+    while (!entered.load()) std::this_thread::yield();
+    freeing = true;
+    EXPECT_TRUE(wheel->FreeSlot(slot));
+    freed = true;
+  });
+  EXPECT_EQ(ProcessAt(10), 1u);
+  other.join();
+  EXPECT_FALSE(freedWhileRunning.load());
+  EXPECT_EQ(ProcessAt(20), 0u);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class Deliveries {
   }
 
   int answer = 1;
-  std::function<void(uint32_t)> hook;  // runs on the timer thread, lock held
+  std::function<void(uint32_t)> hook;  // runs on the timer thread
 
  private:
   std::mutex m_mutex;

@@ -2,8 +2,13 @@
 // replies and pushes, the reconnect after a loss, and no secret in any log line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
@@ -17,102 +22,17 @@
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/JwpListenerRecorder.h"
 #include "tests/support/TestFramework.h"
+#include "tests/jwp_port/JwpConnectionFixture.h"
 #include "tests/wmultiavmp/AvmpTestHelpers.h"
 
 namespace jwp_port {
 namespace {
 
-constexpr const char* kToken = "tokSECRET42";
-constexpr uint32_t kCheckCode = 987654321;
-constexpr uint16_t kGatewayApp = 7;
-
-// The framework's services, with the session manager seen through a journaling one that
-// a test can make refuse sends.
-class ServiceFactory final : public IComponentFactory {
- public:
-  ServiceFactory() : journal(testsupport::ClientManager()) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (WBASELIB::IsEqualGuid(iid, IID_ISessionManager2)) {
-      *out = static_cast<ISessionManager2*>(&journal);
-      return S_OK;
-    }
-    return testsupport::Framework()->QueryInterface(iid, out);
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
-    return testsupport::Framework()->CreateComponent(clsid, iid, outer, out);
-  }
-  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
-    return testsupport::Framework()->EnumComponents(category, callback, user);
-  }
-  testsupport::JournalingSessionManager journal;
-};
-
-rapidjson::Document Request(const char* business, int32_t id) {
-  rapidjson::Document document;
-  BeginRequest(&document, business, id);
-  return document;
-}
-
-class JwpConnectionTest : public ::testing::Test {
- protected:
-  explicit JwpConnectionTest(uint16_t appId = 1) : m_appId(appId) {}
-
-  void SetUp() override {
-    ap = std::make_unique<testsupport::FakeAccessPoint>(testsupport::Framework(), m_appId);
-    ASSERT_NE(ap->Listen(), 0);
-    HRESULT hr = E_FAIL;
-    FRAMEWORKSDK::INonDelegatingUnknown* object = JwpConnectionImpl::CreateInstance(nullptr, &services, &hr);
-    ASSERT_EQ(hr, S_OK);
-    object->NonDelegatingAddRef();
-    conn = static_cast<JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
-    ASSERT_EQ(conn->AddListener(&listener), S_OK);
-  }
-
-  void TearDown() override {
-    if (conn) static_cast<FRAMEWORKSDK::CFrameUnknown*>(conn)->NonDelegatingRelease();
-    conn = nullptr;
-    ap.reset();
-    JwpConnectionSettings::SetReplyTimeoutMs(15000);
-    // No token or check code reaches a log line in clear.
-    for (const std::string& line : logs.Get()) {
-      EXPECT_EQ(line.find(kToken), std::string::npos) << line;
-      EXPECT_EQ(line.find(std::to_string(kCheckCode)), std::string::npos) << line;
-    }
-  }
-
-  HRESULT LoginDirect(bool force = true) {
-    return conn->Login(ap->AddrLink().c_str(), nullptr, "app", kToken, "dev", "comp", "user", "mx", "ext", force,
-                       true);
-  }
-  bool WaitInner(int32_t status) {
-    return avmptest::WaitFor([&] { return conn->GetInnerStatus() == status; }, 10000);
-  }
-  // Sends a marker behind earlier pushes and waits for it: everything pushed before has
-  // been handled.
-  bool Settle() {
-    const std::string user = "marker" + std::to_string(++m_markers);
-    return ap->Push(R"({"business":"GS","id":14110,"user_id":")" + user + "\"}") &&
-           listener.WaitFor("userjoined " + user);
-  }
-  void LoginAndJoin() {
-    ASSERT_EQ(LoginDirect(), S_OK);
-    ASSERT_TRUE(listener.WaitFor("login 0"));
-    ASSERT_EQ(conn->JoinGroup("g1"), 0);
-    ASSERT_TRUE(listener.WaitFor("join 0"));
-  }
-
-  avmptest::AvmpLogLines logs;
-  ServiceFactory services;
-  std::unique_ptr<testsupport::FakeAccessPoint> ap;
-  testsupport::JwpListenerRecorder listener;
-  JwpConnectionImpl* conn = nullptr;
-
- private:
-  uint16_t m_appId;
-  int m_markers = 0;
-};
+using jwptest::JwpConnectionTest;
+using jwptest::kCheckCode;
+using jwptest::kGatewayApp;
+using jwptest::kToken;
+using jwptest::Request;
 
 TEST_F(JwpConnectionTest, LoginRequestIsCompactJsonInTheOrderPeersRead) {
   EXPECT_EQ(conn->GetStatus(), 0);
@@ -268,7 +188,7 @@ TEST_F(JwpConnectionTest, MessagesNobodyTakesEndOnlyALoginInProgress) {
 
   ASSERT_TRUE(ap->Push(R"({"business":"BASE","id":10001,"result":0})"));
   ASSERT_TRUE(listener.WaitFor("login 0"));
-  ASSERT_TRUE(ap->Push(R"({"business":"PS","id":12001})"));
+  ASSERT_TRUE(ap->Push(R"({"business":"PS","id":12999})"));  // an id the presence business does not take
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(logs.Contains("not process data:{\"business\":\"PS\""));
   EXPECT_EQ(conn->GetInnerStatus(), 4);
@@ -405,6 +325,24 @@ TEST_F(JwpQueryLoginTest, TheSameLoginAfterAFailedQueryQueriesAgain) {
   EXPECT_EQ(http.Asked().size(), 2u);
 }
 
+// A login without a server address asks the deployment's default query URL, which is
+// empty until set.
+TEST_F(JwpQueryLoginTest, ALoginWithoutAnAddressAsksTheDefaultQueryUrl) {
+  EXPECT_EQ(JwpConnectionSettings::DefaultQueryUrl(), "");
+  ASSERT_EQ(conn->Login("", &http, "app", kToken, "dev", "comp", "user", "", "", false, false), E_FAIL);
+  EXPECT_EQ(conn->GetStatus(), 0);
+  EXPECT_TRUE(http.Asked().empty());
+
+  JwpConnectionSettings::SetDefaultQueryUrl(kQuery);
+  const HRESULT hr = conn->Login("", &http, "app", kToken, "dev", "comp", "user", "", "", false, false);
+  JwpConnectionSettings::SetDefaultQueryUrl("");
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  ASSERT_EQ(http.Asked().size(), 1u);
+  EXPECT_EQ(http.Asked()[0].rfind(std::string(kQuery) + "?", 0), 0u) << http.Asked()[0];
+  EXPECT_STREQ(conn->GetServerAddr().c_str(), "");
+}
+
 TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
   const char* plain = "http://cp.test/server/address";
   http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
@@ -477,6 +415,89 @@ TEST_F(JwpReconnectTest, ARejoinThatCannotBeSentKeepsReconnecting) {
   ASSERT_TRUE(listener.WaitFor("reconnected"));
   EXPECT_EQ(conn->GetStatus(), 3);
   EXPECT_EQ(listener.Count("join 0"), 1u);
+}
+
+// A listener that waits, inside its call, for another thread using the connection (an
+// owner handing the call to its own thread) holds nothing up: no lock of the connection
+// is held across a listener call, whichever thread makes it.
+TEST_F(JwpReconnectTest, AListenerMayWaitForAnotherThreadThatCallsTheConnection) {
+  std::mutex mutex;
+  std::vector<std::thread> helpers;
+  std::vector<std::string> stuck;
+  listener.SetOnCall([&](const std::string& line) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      helpers.emplace_back([this, done] {
+        conn->GetStatus();
+        conn->GetGroupId();
+        done->store(true);
+      });
+    }
+    if (!avmptest::WaitFor([&] { return done->load(); }, 2000)) {
+      std::lock_guard<std::mutex> hold(mutex);
+      stuck.push_back(line);
+    }
+  });
+  LoginAndJoin();
+  ASSERT_TRUE(Settle());
+  ap->CloseSessions();
+  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  conn->Logout();
+  listener.SetOnCall(nullptr);
+  // Every kind of thread that calls listeners took part.
+  EXPECT_GE(listener.Count("reconnectstart"), 1u);      // the tick's executor
+  EXPECT_EQ(listener.Count("userjoined marker1"), 1u);  // the session's thread
+  std::vector<std::thread> started;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    started.swap(helpers);
+  }
+  for (std::thread& helper : started) helper.join();
+  std::lock_guard<std::mutex> hold(mutex);
+  EXPECT_TRUE(stuck.empty()) << stuck.front();
+}
+
+// A user's Logout while the tick asks the listeners whether to log in again: the two
+// run one after the other, and once Logout has returned nothing logs in or calls a
+// listener. Answer 2 makes the tick log out itself, 1 makes it log in again.
+TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
+  for (const int32_t answer : {2, 1}) {
+    SCOPED_TRACE(answer);
+    listener.SetOnCall(nullptr);
+    listener.Clear();
+    LoginAndJoin();
+    const size_t logoutsBefore = ap->CountWith("\"id\":10002");
+    listener.reconnectAnswer = answer;
+    std::atomic<bool> asked{false}, loggingOut{false};
+    listener.SetOnCall([&](const std::string& line) {
+      if (line != "reconnectstart" || asked.exchange(true)) return;
+      avmptest::WaitFor([&] { return loggingOut.load(); });
+      // The Logout is under way meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    ap->CloseSessions();
+    ASSERT_TRUE(avmptest::WaitFor([&] { return asked.load(); }, 10000));
+    loggingOut = true;
+    // Bounded: two Logouts stopping the session's thread at once may join it twice.
+    std::atomic<bool> returned{false};
+    std::thread user([&] {
+      EXPECT_EQ(conn->Logout(), S_OK);
+      returned = true;
+    });
+    if (!avmptest::WaitFor([&] { return returned.load(); }, 15000)) {
+      ADD_FAILURE() << "Logout did not return within 15 s";
+      std::abort();  // its thread cannot be joined: nothing after this is sound
+    }
+    user.join();
+    const std::vector<std::string> linesAtReturn = listener.Lines();
+    const size_t loginsAtReturn = ap->CountWith("\"id\":10000");
+    EXPECT_EQ(conn->GetStatus(), 0);
+    // Bounded wait for a login that must not come.
+    EXPECT_FALSE(ap->WaitForCount("\"id\":10000", loginsAtReturn + 1, 1500));
+    EXPECT_EQ(listener.Lines(), linesAtReturn);
+    EXPECT_EQ(ap->CountWith("\"id\":10002"), logoutsBefore);  // the session was gone: nothing to send
+  }
 }
 
 // ------------------------------------------------------------ older gateway

@@ -32,6 +32,29 @@ TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
   EXPECT_EQ(testsupport::ReadFile(jwpOut).find("toolSECRET"), std::string::npos);
 }
 
+// Once in the group the tool sends the business requests its options name.
+TEST(JwpToolTest, ConnectionSendsTheBusinessRequestsItIsAskedFor) {
+  testsupport::TempDir dir;
+  const std::string cpOut = dir.path() + "/cp.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  ASSERT_TRUE(cp.Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", "TCP:127.0.0.1:" + std::to_string(port) + ";",
+                                 "--app", "A", "--token", "toolSECRET", "--user", "U", "--group", "G", "--subscribe",
+                                 "S:2:m1", "--presence", "a,b", "--invite", "c", "--msg", "u2", "hello"},
+                                jwpOut);
+  ASSERT_TRUE(jwp.Started());
+  for (const char* sent :
+       {R"(recv {"business":"SS","id":18002,"group_id":"G","user_id":"S","media_type":2,"media_id":"m1","recv":1})",
+        R"(recv {"business":"PS","id":12002,"user_ids":["a","b"],"seq_id":1})",
+        R"(recv {"business":"GS","id":14000,"seq_id":2,"group_id":"G","callee_info":[{"user_id":"c"}],"extend_info":""})",
+        R"(recv {"business":"SG","id":11000,"dst_user_id":"u2","msg_id":1,"msg":"hello"})"})
+    EXPECT_TRUE(testsupport::WaitForFileText(cpOut, sent, 20000)) << sent << "\n" << testsupport::ReadFile(cpOut);
+  EXPECT_TRUE(testsupport::WaitForFileText(jwpOut, "msg 0 1", 20000));
+}
+
 TEST(JwpToolTest, ConnectionLogsInToTheToolsOlderGateway) {
   testsupport::TempDir dir;
   const std::string cpOut = dir.path() + "/gw.txt";

@@ -94,6 +94,12 @@ std::vector<FakeServerAction> FakeAccessPoint::Answer(const FakeServerReceived& 
   }
   if (observer) observer(text);
 
+  std::vector<FakeServerAction> scripted;
+  for (const auto& [part, reply] : script.replies) {
+    if (text.find(part) != std::string::npos) scripted.push_back(FakeServerAction::Send(reply));
+  }
+  if (!scripted.empty()) return scripted;
+
   if (text.rfind("<cmd id=\"8701\"", 0) == 0) {
     std::string reply = "<cmd id=\"8702\"><Result val=\"" + std::to_string(script.gatewayResult) +
                         "\"/><MixerUserID val=\"" + std::to_string(script.mixerUserId) + "\"/>";

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the access point and the older gateway, on the fake server: it accepts
 // the access connection's sessions, answers its JSON login, group join and leave (and the
-// gateway's XML login 8701) as scripted, pushes the server's own messages (forced logout
+// gateway's XML login 8701) and the business commands as scripted, pushes the server's own messages (forced logout
 // 10004, group lists 14109-14111, the gateway's bye 8709) and records every text it
 // received.
 //
@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FakeServer.h"
@@ -32,6 +33,10 @@ struct AccessPointScript {
   int32_t mixerUserId = 0;
   // Closes the session right after the n-th login has been answered (0: never).
   int closeAfterLogin = 0;
+  // The business commands (streams, presence, invitations, text messages, the gateway's
+  // XML): a received text holding `first` is answered with `second`, every match in
+  // order, instead of the answers above.
+  std::vector<std::pair<std::string, std::string>> replies;
 };
 
 class FakeAccessPoint {

@@ -10,8 +10,18 @@ std::string Text(const char* text) { return text ? text : "(null)"; }
 }  // namespace
 
 void JwpListenerRecorder::Add(std::string line) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_lines.push_back(line);
+    hook = m_onCall;
+  }
+  if (hook) hook(line);
+}
+
+void JwpListenerRecorder::SetOnCall(std::function<void(const std::string& line)> hook) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  m_lines.push_back(std::move(line));
+  m_onCall = std::move(hook);
 }
 
 void JwpListenerRecorder::OnLoginResult(int32_t error, const char* conflictGuid, const char* conflictState,

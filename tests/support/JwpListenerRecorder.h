@@ -2,10 +2,11 @@
 // A listener of the access connection that records every call as a line ("login 0",
 // "join 34", "reconnectstart", ...) and answers OnReconnectStart with a value the test
 // sets (1 by default; 2 is what the gateway connection answers before it has joined a
-// meeting, making the connection log out). Calls come on the connection's threads with
-// its lock held; m_mutex guards the lines.
+// meeting, making the connection log out). Calls come on the connection's threads;
+// m_mutex guards the lines.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,11 +38,14 @@ class JwpListenerRecorder final : public sonvix::IJwpConnectionListener {
   void Clear();
 
   std::atomic<int32_t> reconnectAnswer{1};
+  // Runs on the calling thread after each line is recorded (null: nothing).
+  void SetOnCall(std::function<void(const std::string& line)> hook);
 
  private:
   void Add(std::string line);
   std::mutex m_mutex;
   std::vector<std::string> m_lines;  // guarded by m_mutex
+  std::function<void(const std::string&)> m_onCall;  // guarded by m_mutex
 };
 
 }  // namespace testsupport

@@ -18,6 +18,10 @@
 //     state change ("status N NAME") and listener call ("listener ...") until a signal
 //     or S seconds. An http(s) query goes through the libcurl client, which verifies the
 //     peer (FILE: a further CA to trust); plain http only with --plain-http 1.
+//     Once in the group (or logged in, without --group) it sends what these ask for:
+//     --subscribe USER:TYPE:ID (a receive request), --presence USER,... (a state query),
+//     --invite USER,... (an invitation to the group), --msg USER TEXT (a text message),
+//     and prints every call of the stream, presence and text-message listeners.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +54,36 @@ int Usage() {
                "       avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]\n"
                "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S] [--ca FILE]\n"
                "                    [--plain-http 1]\n"
-               "       avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]\n");
+               "       avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]\n"
+               "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n");
   return 2;
 }
 
+// "--name value" pairs; "--msg USER TEXT" takes two values (stored as "msg" and "msg-text").
 bool ParseOptions(int argc, char** argv, std::map<std::string, std::string>* out) {
-  for (int i = 2; i + 1 < argc; i += 2) {
+  int i = 2;
+  for (; i + 1 < argc; i += 2) {
     if (std::strncmp(argv[i], "--", 2) != 0) return false;
     (*out)[argv[i] + 2] = argv[i + 1];
+    if (std::strcmp(argv[i], "--msg") == 0) {
+      if (i + 2 >= argc) return false;
+      (*out)["msg-text"] = argv[++i + 1];
+    }
   }
-  return (argc % 2) == 0;
+  return i == argc;
+}
+
+std::vector<WBASELIB::TStringBase<char>> SplitList(const std::string& text) {
+  std::vector<WBASELIB::TStringBase<char>> items;
+  size_t from = 0;
+  while (from <= text.size() && !text.empty()) {
+    const size_t comma = text.find(',', from);
+    const std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (!item.empty()) items.emplace_back(item.c_str());
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return items;
 }
 
 std::string Get(const std::map<std::string, std::string>& options, const std::string& name,
@@ -148,6 +172,99 @@ class PrintingListener final : public sonvix::IJwpConnectionListener {
   }
 };
 
+// Prints every call of the three business channels. Tokens are never printed.
+class PrintingBusinessListener final : public IJwpAvListener,
+                                       public sonvix::IJwpOnlineListener,
+                                       public sonvix::IJwpTMsgListener {
+ public:
+  static const char* S(const char* text) { return text ? text : ""; }
+  void OnRecvMediaRsp(int32_t result, const char* src, uint8_t type, const char* media, uint32_t channel,
+                      uint32_t check, int32_t recv) override {
+    std::printf("av recvrsp %d %s %d %s %u %u %d\n", result, S(src), type, S(media), channel, check, recv);
+  }
+  void OnRecvMediaRsp_Jwp(int32_t result, const char* src, uint8_t type, const char* media, int32_t recv,
+                          const char* server, const char* stream, const char*) override {
+    std::printf("av recvrsp_jwp %d %s %d %s %d %s %s\n", result, S(src), type, S(media), recv, S(server), S(stream));
+  }
+  void OnSendMediaRsp(uint8_t type, const char* media, uint32_t channel, uint32_t check, int32_t send) override {
+    std::printf("av sendrsp %d %s %u %u %d\n", type, S(media), channel, check, send);
+  }
+  void OnMediaSendReq_Jwp(uint8_t type, const char* media, int32_t send, const char* server, const char* stream,
+                          const char*) override {
+    std::printf("av sendreq_jwp %d %s %d %s %s\n", type, S(media), send, S(server), S(stream));
+  }
+  void OnRecvMediaNotify(int32_t result, const char* src, uint8_t type, const char* media, int32_t pause) override {
+    std::printf("av notify %d %s %d %s %d\n", result, S(src), type, S(media), pause);
+  }
+  void OnReceiverReconnect() override {}
+  void OnRefreshUserStatusFinished(int32_t result, uint32_t id, const std::vector<sonvix::JwpUserEntry>& users,
+                                   int32_t total, int32_t current) override {
+    std::printf("online refresh %d %u pages %d/%d", result, id, total, current);
+    for (const auto& user : users) {
+      std::printf(" %s", S(user.userId.c_str()));
+      for (const auto& state : user.states) std::printf(":%s=%d", S(state.mutexType.c_str()), state.online);
+    }
+    std::printf("\n");
+  }
+  void OnInviteIncome(const char* inviter, uint32_t id, const char* group, const char* extend) override {
+    std::printf("online income %s %u %s %s\n", S(inviter), id, S(group), S(extend));
+  }
+  void OnInviteAccepted(const char* user, uint32_t id, const char* extend) override {
+    std::printf("online accepted %s %u %s\n", S(user), id, S(extend));
+  }
+  void OnInviteRejected(const char* user, uint32_t id, int32_t reason, const char* extend) override {
+    std::printf("online rejected %s %u %d %s\n", S(user), id, reason, S(extend));
+  }
+  void OnInviteCanceled(const char* inviter, uint32_t id, int32_t reason) override {
+    std::printf("online canceled %s %u %d\n", S(inviter), id, reason);
+  }
+  void OnUserTerminalStateChanged(const char* user, const sonvix::JwpUserState& state) override {
+    std::printf("online state %s %s %d\n", S(user), S(state.mutexType.c_str()), state.online);
+  }
+  void OnRecvMsg(const char* src, uint32_t id, const char* text) override {
+    std::printf("tmsg msg %s %u %s\n", S(src), id, S(text));
+  }
+  void OnRecvGroupMsg(const char* src, uint32_t id, const char* text) override {
+    std::printf("tmsg groupmsg %s %u %s\n", S(src), id, S(text));
+  }
+};
+
+// Sends the requests the options ask for once the group is joined.
+void RunBusinessOptions(jwp_port::JwpConnectionImpl* conn, const std::map<std::string, std::string>& options) {
+  void* object = nullptr;
+  const std::string subscribe = Get(options, "subscribe", "");
+  if (!subscribe.empty() && conn->QueryBusiness(IID_IJwpAv, &object) == S_OK) {
+    // USER:TYPE:ID
+    const size_t first = subscribe.find(':'), second = subscribe.find(':', first + 1);
+    if (first != std::string::npos && second != std::string::npos) {
+      const std::string user = subscribe.substr(0, first);
+      const int type = std::atoi(subscribe.substr(first + 1, second - first - 1).c_str());
+      const std::string media = subscribe.substr(second + 1);
+      const bool sent = static_cast<IJwpAv*>(object)->RequestRecv(
+          uint8_t(type), media.c_str(), "", conn->GetGroupId().c_str(), conn->GetUserId().c_str(), true, user.c_str());
+      std::printf("subscribe %d\n", sent ? 1 : 0);
+    }
+  }
+  if (conn->QueryBusiness(sonvix::IID_IJwpOnline, &object) == S_OK) {
+    auto* online = static_cast<sonvix::IJwpOnline*>(object);
+    uint32_t id = 0;
+    if (options.count("presence"))
+      std::printf("presence 0x%x %u\n", unsigned(online->QueryUsersState(SplitList(Get(options, "presence", "")), &id)),
+                  id);
+    if (options.count("invite"))
+      std::printf("invite 0x%x %u\n",
+                  unsigned(online->InviteUsers(SplitList(Get(options, "invite", "")), {}, conn->GetGroupId().c_str(),
+                                               nullptr, &id)),
+                  id);
+  }
+  if (options.count("msg") && conn->QueryBusiness(sonvix::IID_IJwpTMsg, &object) == S_OK) {
+    uint32_t id = 0;
+    const int32_t result = static_cast<sonvix::IJwpTMsg*>(object)->SendMsg(Get(options, "msg", "").c_str(),
+                                                                            Get(options, "msg-text", "").c_str(), &id);
+    std::printf("msg %d %u\n", result, id);
+  }
+}
+
 int RunJwp(const std::map<std::string, std::string>& options) {
   const std::string query = Get(options, "query", "");
   const std::string gateway = Get(options, "oldgw", "");
@@ -166,6 +283,13 @@ int RunJwp(const std::map<std::string, std::string>& options) {
   auto* conn = static_cast<jwp_port::JwpConnectionImpl*>(static_cast<FRAMEWORKSDK::CFrameUnknown*>(object));
   PrintingListener listener;
   conn->AddListener(&listener);
+  PrintingBusinessListener businessListener;
+  void* business = nullptr;
+  if (conn->QueryBusiness(IID_IJwpAv, &business) == S_OK) static_cast<IJwpAv*>(business)->SetListener(&businessListener);
+  if (conn->QueryBusiness(sonvix::IID_IJwpOnline, &business) == S_OK)
+    static_cast<sonvix::IJwpOnline*>(business)->AddListener(&businessListener);
+  if (conn->QueryBusiness(sonvix::IID_IJwpTMsg, &business) == S_OK)
+    static_cast<sonvix::IJwpTMsg*>(business)->AddListener(&businessListener);
   testsupport::CurlHttpClientSettings httpSettings;
   httpSettings.caFile = Get(options, "ca", "");
   testsupport::CurlHttpClient http(httpSettings);
@@ -187,6 +311,7 @@ int RunJwp(const std::map<std::string, std::string>& options) {
   const uint64_t end = platform::MonotonicUs() + uint64_t(seconds) * 1000000u;
   int32_t shown = -1;
   bool joined = false;
+  bool asked = false;
   while (SUCCEEDED(hr) && !g_stop && (seconds <= 0 || platform::MonotonicUs() < end)) {
     const int32_t status = conn->GetInnerStatus();
     if (status != shown) {
@@ -197,10 +322,20 @@ int RunJwp(const std::map<std::string, std::string>& options) {
       joined = true;
       std::printf("joingroup %d\n", conn->JoinGroup(group.c_str()));
     }
+    if (!asked && (status == jwp_port::JwpConnectionImpl::kGroupJoined ||
+                   (status == jwp_port::JwpConnectionImpl::kLogined && group.empty()))) {
+      asked = true;
+      RunBusinessOptions(conn, options);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   conn->Logout();
   conn->RemoveListener(&listener);
+  if (conn->QueryBusiness(IID_IJwpAv, &business) == S_OK) static_cast<IJwpAv*>(business)->SetListener(nullptr);
+  if (conn->QueryBusiness(sonvix::IID_IJwpOnline, &business) == S_OK)
+    static_cast<sonvix::IJwpOnline*>(business)->RemoveListener(&businessListener);
+  if (conn->QueryBusiness(sonvix::IID_IJwpTMsg, &business) == S_OK)
+    static_cast<sonvix::IJwpTMsg*>(business)->RemoveListener(&businessListener);
   object->NonDelegatingRelease();
   StopFramework(factory);
   return SUCCEEDED(hr) ? 0 : 1;

@@ -1,7 +1,7 @@
 #pragma once
-// What the access connection tells its owner. Every call comes with the connection's
-// lock held; the lock is recursive, so a listener may call the connection back on the
-// same thread. Slot order is the declaration order.
+// What the access connection tells its owner. Calls come on the connection's threads,
+// never with its lock held, so a listener may call the connection back or wait for a
+// thread that does. Slot order is the declaration order.
 #include <cstdint>
 #include <vector>
 

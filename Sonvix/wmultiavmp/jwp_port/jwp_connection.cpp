@@ -153,9 +153,65 @@ HRESULT JwpConnectionImpl::AddListener(sonvix::IJwpConnectionListener* listener)
 
 HRESULT JwpConnectionImpl::RemoveListener(sonvix::IJwpConnectionListener* listener) {
   if (!listener) return E_INVALIDARG;
-  WBASELIB::WAutoLock hold(&m_connLock);
-  m_listeners.erase(listener);
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    m_listeners.erase(listener);
+  }
+  // A call to it that another thread has begun ends before this returns.
+  WaitForCallsElsewhere();
   return S_OK;
+}
+
+std::vector<sonvix::IJwpConnectionListener*> JwpConnectionImpl::BeginCalls() {
+  WBASELIB::WAutoLock hold(&m_connLock);
+  std::lock_guard<std::mutex> calls(m_callMutex);
+  ++m_calling[std::this_thread::get_id()];
+  return {m_listeners.begin(), m_listeners.end()};
+}
+
+std::vector<sonvix::IJwpBusinessBase*> JwpConnectionImpl::BeginHandlerCalls() {
+  WBASELIB::WAutoLock hold(&m_connLock);
+  std::lock_guard<std::mutex> calls(m_callMutex);
+  ++m_calling[std::this_thread::get_id()];
+  return {m_businesses.begin(), m_businesses.end()};
+}
+
+void JwpConnectionImpl::EndCalls() {
+  {
+    std::lock_guard<std::mutex> calls(m_callMutex);
+    auto it = m_calling.find(std::this_thread::get_id());
+    if (it != m_calling.end() && --it->second == 0) m_calling.erase(it);
+  }
+  m_callsDone.notify_all();
+}
+
+void JwpConnectionImpl::WaitForCallsElsewhere() {
+  std::unique_lock<std::mutex> calls(m_callMutex);
+  m_callsDone.wait(calls, [&] {
+    return m_calling.empty() || (m_calling.size() == 1 && m_calling.begin()->first == std::this_thread::get_id());
+  });
+}
+
+JwpConnectionImpl::Turn JwpConnectionImpl::BeginTurn() {
+  std::unique_lock<std::mutex> hold(m_turnMutex);
+  const pthread_t self = pthread_self();
+  if (m_turnTaken && pthread_equal(m_turnThread, self)) return Turn::kNested;
+  // The turn may be stopping the session's or the query's thread, so those never wait.
+  const bool joinable = (IsRunning() && pthread_equal(self, GetThreadHandle())) ||
+                        (m_query->IsRunning() && pthread_equal(self, m_query->GetThreadHandle()));
+  if (m_turnTaken && joinable) return Turn::kBusy;
+  m_turnDone.wait(hold, [&] { return !m_turnTaken; });
+  m_turnTaken = true;
+  m_turnThread = self;
+  return Turn::kOwn;
+}
+
+void JwpConnectionImpl::EndTurn() {
+  {
+    std::lock_guard<std::mutex> hold(m_turnMutex);
+    m_turnTaken = false;
+  }
+  m_turnDone.notify_all();
 }
 
 HRESULT JwpConnectionImpl::PreLogin(const char* serverAddr, sonvix::IJwpHttpClient* client, const char* appId,
@@ -249,6 +305,30 @@ HRESULT JwpConnectionImpl::LoginOldGw(const char* meetingGuid, const char* userI
 }
 
 HRESULT JwpConnectionImpl::Logout() {
+  switch (BeginTurn()) {
+    case Turn::kBusy: {
+      // The running turn logs out when it ends.
+      std::lock_guard<std::mutex> hold(m_turnMutex);
+      m_logoutPending = true;
+      AVMP_LOG(2, "Logout Call, left to the running turn");
+      return S_OK;
+    }
+    case Turn::kNested:
+      LogoutSteps();
+      return S_OK;
+    case Turn::kOwn:
+      LogoutSteps();
+      {
+        std::lock_guard<std::mutex> hold(m_turnMutex);
+        m_logoutPending = false;
+      }
+      EndTurn();
+      return S_OK;
+  }
+  return S_OK;
+}
+
+void JwpConnectionImpl::LogoutSteps() {
   int32_t serverType;
   {
     WBASELIB::WAutoLock hold(&m_connLock);
@@ -271,6 +351,7 @@ HRESULT JwpConnectionImpl::Logout() {
     m_companyId.clear();
     m_replyDeadline = 0;
   }
+  m_online.Reset();
   if (serverType == kAccessPoint) {
     rapidjson::Document logout;
     BeginRequest(&logout, "BASE", kLogoutRequest);
@@ -278,7 +359,6 @@ HRESULT JwpConnectionImpl::Logout() {
   }
   Stop();
   if (GetInnerStatus() != kUnconnect) ChangeToStatus(kUnconnect, 0);
-  return S_OK;
 }
 
 int32_t JwpConnectionImpl::GetInnerStatus() {
@@ -366,15 +446,26 @@ HRESULT JwpConnectionImpl::AddBusiness(sonvix::IJwpBusinessBase* handler) {
 }
 
 HRESULT JwpConnectionImpl::RemoveBusiness(sonvix::IJwpBusinessBase* handler) {
-  WBASELIB::WAutoLock hold(&m_connLock);
-  m_businesses.erase(handler);
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    m_businesses.erase(handler);
+  }
+  WaitForCallsElsewhere();
   return S_OK;
 }
 
-HRESULT JwpConnectionImpl::QueryBusiness(REFIID, void** out) {
-  // The stream, presence and text-message businesses are not built yet.
-  if (out) *out = nullptr;
-  return HRESULT(0x80004001u);  // E_NOTIMPL
+HRESULT JwpConnectionImpl::QueryBusiness(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpOnline))
+    *out = static_cast<sonvix::IJwpOnline*>(&m_online);
+  else if (WBASELIB::IsEqualGuid(iid, IID_IJwpAv))
+    *out = static_cast<IJwpAv*>(&m_av);
+  else if (WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpTMsg))
+    *out = static_cast<sonvix::IJwpTMsg*>(&m_tmsg);
+  else
+    return HRESULT(0x80004001u);  // E_NOTIMPL
+  return S_OK;
 }
 
 // --------------------------------------------------------------- sending
@@ -531,83 +622,105 @@ void JwpConnectionImpl::DoConnectServer(const std::string& address) {
 
 // ----------------------------------------------------------------- status
 
-void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason) {
-  WBASELIB::WAutoLock hold(&m_connLock);
-  const int32_t old = m_status;
-  AVMP_LOG(2, "ChangeToStatus old status: %s, new status: %s", StatusName(old), StatusName(status));
-  if (old == status) return;
-  m_status = status;
-  if (status == kUnconnect) {
-    m_reconnect.MarkLost();
-    m_replyDeadline = 0;
-  }
-  // Listeners may add or remove listeners while they are called.
-  const std::vector<sonvix::IJwpConnectionListener*> listeners(m_listeners.begin(), m_listeners.end());
-  const bool wasConnecting = old >= kAccessQuerying && old <= kCpConnected;
-  const bool wasLoggedIn = old >= kLogined && old <= kGroupJoined;
-
-  if (old == kCpConnected && status == kLogined) {
-    m_loggingOut = 0;
-    // Allocated once the lock is left (EnsureTimer): the timer service calls back with
-    // its own lock held.
-    m_timerWanted.store(1);
-    if (m_relogin && !m_groupId.empty() && m_serverType == kAccessPoint) {
-      const std::string group = m_groupId;
-      JoinGroup(group.c_str());
-    } else if (m_relogin) {
-      for (auto* listener : listeners) listener->OnReconnectSucess();
-      m_relogin = 0;
-    } else {
-      for (auto* listener : listeners) listener->OnLoginResult(0, nullptr, nullptr, nullptr);
+void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason, int32_t onlyFrom) {
+  enum class Call { kNone, kLogin, kLoginFailed, kReconnected, kLogout, kConnectionError, kLeave, kJoin };
+  Call call = Call::kNone;
+  bool rejoin = false, drop = false;
+  std::string group, guid, state, extend;
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    const int32_t old = m_status;
+    if (onlyFrom >= 0 && old != onlyFrom) return;
+    AVMP_LOG(2, "ChangeToStatus old status: %s, new status: %s", StatusName(old), StatusName(status));
+    if (old == status) return;
+    m_status = status;
+    if (status == kUnconnect) {
+      m_reconnect.MarkLost();
+      m_replyDeadline = 0;
     }
+    const bool wasConnecting = old >= kAccessQuerying && old <= kCpConnected;
+    const bool wasLoggedIn = old >= kLogined && old <= kGroupJoined;
+    if (old == kCpConnected && status == kLogined) {
+      m_loggingOut = 0;
+      // Allocated once the lock is left (EnsureTimer): freeing the timer waits for a
+      // running expiry, so the timer service is never called under this lock.
+      m_timerWanted.store(1);
+      if (m_relogin && !m_groupId.empty() && m_serverType == kAccessPoint) {
+        rejoin = true;
+        group = m_groupId;
+      } else {
+        call = m_relogin ? Call::kReconnected : Call::kLogin;
+        m_relogin = 0;
+        m_reconnect.MarkConnected();
+        m_hasLoggedIn = 1;
+      }
+    } else if (status == kUnconnect && wasConnecting) {
+      guid = m_conflictGuid;
+      state = m_conflictState;
+      extend = m_conflictExtendInfo;
+      call = m_loggingOut ? Call::kLogout : m_hasLoggedIn ? Call::kConnectionError : Call::kLoginFailed;
+    } else if (status == kUnconnect && wasLoggedIn) {
+      if (m_loggingOut) call = Call::kLogout;
+    } else if (old == kGroupJoined && status == kLogined) {
+      call = Call::kLeave;
+    } else if (old == kGroupJoining && status == kLogined) {
+      if (m_relogin)
+        drop = true;
+      else
+        call = Call::kJoin;
+    } else if (status == kGroupJoined) {
+      call = m_relogin ? Call::kReconnected : Call::kJoin;
+      m_relogin = 0;
+    }
+  }
+  if (rejoin) {
+    JoinGroup(group.c_str());
     // A re-login whose group join could not be sent has dropped to state 0: the record
     // stays lost so that the tick tries again.
+    WBASELIB::WAutoLock hold(&m_connLock);
     if (m_status != kUnconnect) {
       m_reconnect.MarkConnected();
       m_hasLoggedIn = 1;
     }
-    return;
   }
-  if (status == kUnconnect && wasConnecting) {
-    if (m_loggingOut) {
-      for (auto* listener : listeners) listener->OnLogoutResult(reason);
-    } else if (m_hasLoggedIn) {
-      for (auto* listener : listeners) listener->OnConnectionError(reason, m_conflictGuid.c_str());
-    } else {
-      for (auto* listener : listeners)
-        listener->OnLoginResult(reason, m_conflictGuid.c_str(), m_conflictState.c_str(), m_conflictExtendInfo.c_str());
-    }
-    return;
-  }
-  if (status == kUnconnect && wasLoggedIn) {
-    if (m_loggingOut) {
-      for (auto* listener : listeners) listener->OnLogoutResult(reason);
-    }
-    return;
-  }
-  if (old == kGroupJoined && status == kLogined) {
-    for (auto* listener : listeners) listener->OnLeaveGroupResult(reason);
-    return;
-  }
-  if (old == kGroupJoining && status == kLogined) {
-    if (m_relogin) {
-      // Released, not stopped: this may run on the session's own thread.
-      ReleaseSession();
+  if (drop) {
+    // Released, not stopped: this may run on the session's own thread.
+    ReleaseSession();
+    {
+      WBASELIB::WAutoLock hold(&m_connLock);
       m_reconnect.MarkLost();
-      ChangeToStatus(kUnconnect, 31);
-    } else {
-      for (auto* listener : listeners) listener->OnJoinGroupResult(reason);
     }
-    return;
+    ChangeToStatus(kUnconnect, 31);
   }
-  if (status == kGroupJoined) {
-    if (m_relogin) {
-      for (auto* listener : listeners) listener->OnReconnectSucess();
-      m_relogin = 0;
-    } else {
-      for (auto* listener : listeners) listener->OnJoinGroupResult(reason);
+  if (call == Call::kNone) return;
+  for (auto* listener : BeginCalls()) {
+    switch (call) {
+      case Call::kLogin:
+        listener->OnLoginResult(0, nullptr, nullptr, nullptr);
+        break;
+      case Call::kLoginFailed:
+        listener->OnLoginResult(reason, guid.c_str(), state.c_str(), extend.c_str());
+        break;
+      case Call::kReconnected:
+        listener->OnReconnectSucess();
+        break;
+      case Call::kLogout:
+        listener->OnLogoutResult(reason);
+        break;
+      case Call::kConnectionError:
+        listener->OnConnectionError(reason, guid.c_str());
+        break;
+      case Call::kLeave:
+        listener->OnLeaveGroupResult(reason);
+        break;
+      case Call::kJoin:
+        listener->OnJoinGroupResult(reason);
+        break;
+      case Call::kNone:
+        break;
     }
   }
+  EndCalls();
 }
 
 // ------------------------------------------------------- session events
@@ -648,16 +761,20 @@ void JwpConnectionImpl::OnSessionReconnected(uint16_t sessionId) {
 }
 
 void JwpConnectionImpl::OnSessionTimer() {
-  WBASELIB::WAutoLock hold(&m_connLock);
-  if (m_replyDeadline == 0 || int32_t(WBASELIB::WGetTickCount() - m_replyDeadline) < 0) return;
-  m_replyDeadline = 0;
-  if (m_status != kCpConnected && m_status != kGroupJoining) return;
-  AVMP_LOG(2, "reply time out in status %s", StatusName(m_status));
-  if (m_status == kCpConnected) {
+  int32_t status;
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    if (m_replyDeadline == 0 || int32_t(WBASELIB::WGetTickCount() - m_replyDeadline) < 0) return;
+    m_replyDeadline = 0;
+    status = m_status;
+    if (status != kCpConnected && status != kGroupJoining) return;
+    AVMP_LOG(2, "reply time out in status %s", StatusName(status));
+  }
+  if (status == kCpConnected) {
     ReleaseSession();
     ChangeToStatus(kUnconnect, 30);
   } else {
-    ChangeToStatus(kLogined, 30);
+    ChangeToStatus(kLogined, 30, kGroupJoining);
   }
 }
 
@@ -671,32 +788,48 @@ void JwpConnectionImpl::OnExecutorTask(uint32_t value) {
 }
 
 void JwpConnectionImpl::Tick() {
-  bool reconnect = false;
-  bool stop = false;
+  // Not the session's or the query's thread: never kBusy, nor nested.
+  if (BeginTurn() != Turn::kOwn) return;
+  bool need;
   {
     WBASELIB::WAutoLock hold(&m_connLock);
-    if (m_reconnect.NeedReconnect()) {
-      bool anyStop = false, anyWait = false;
-      for (auto* listener : std::vector<sonvix::IJwpConnectionListener*>(m_listeners.begin(), m_listeners.end())) {
-        const int32_t answer = listener->OnReconnectStart();
-        anyStop |= answer == 2;
-        anyWait |= answer == 0;
-      }
-      if (anyStop) {
-        stop = true;
-      } else if (!anyWait) {
-        m_relogin = 1;
-        reconnect = true;
-      }
+    need = m_reconnect.NeedReconnect();
+  }
+  bool reconnect = false;
+  bool stop = false;
+  if (need) {
+    bool anyStop = false, anyWait = false;
+    for (auto* listener : BeginCalls()) {
+      const int32_t answer = listener->OnReconnectStart();
+      anyStop |= answer == 2;
+      anyWait |= answer == 0;
+    }
+    EndCalls();
+    if (anyStop) {
+      stop = true;
+    } else if (!anyWait) {
+      WBASELIB::WAutoLock hold(&m_connLock);
+      m_relogin = 1;
+      reconnect = true;
     }
   }
   // Outside the lock: both join the session's thread.
   if (stop) {
     AVMP_LOG(2, "stop reconnect logout");
-    Logout();
+    LogoutSteps();
   } else if (reconnect) {
     StartConnect();
   }
+  bool logout;
+  {
+    std::lock_guard<std::mutex> hold(m_turnMutex);
+    logout = m_logoutPending;
+    m_logoutPending = false;
+  }
+  if (logout) LogoutSteps();
+  m_online.Tick();
+  m_av.Tick();
+  EndTurn();
   m_tickRuns.fetch_add(1);
 }
 
@@ -747,17 +880,19 @@ bool JwpConnectionImpl::DispatchData(const uint8_t* data, uint32_t length, uint1
       return false;
     }
     const int32_t command = id->value.GetInt();
-    if (std::strcmp(business, "BASE") == 0 || std::strcmp(business, "GS") == 0)
-      taken = HandleOwnJson(business, command, document);
-    // "PS", "GS", "SS" and "SG" have no business object yet: nobody else takes them.
+    const bool gs = std::strcmp(business, "GS") == 0;
+    if (std::strcmp(business, "BASE") == 0 || gs) taken = HandleOwnJson(business, command, document);
+    if (std::strcmp(business, "PS") == 0 || gs) taken = m_online.HandleBusiness(business, command, document) || taken;
+    if (std::strcmp(business, "SS") == 0) taken = m_av.HandleBusiness(business, command, document);
+    if (std::strcmp(business, "SG") == 0) taken = m_tmsg.HandleBusiness(business, command, document);
     if (!taken) {
-      WBASELIB::WAutoLock hold(&m_connLock);
-      for (auto* handler : m_businesses) {
+      for (auto* handler : BeginHandlerCalls()) {
         if (handler->HandleBusiness(business, command, document)) {
           taken = true;
           break;
         }
       }
+      EndCalls();
     }
   } else {
     TiXmlElement element("");
@@ -795,8 +930,10 @@ bool JwpConnectionImpl::HandleOwnJson(const char* business, int32_t id, const ra
         }
         ReleaseSession();
         AVMP_LOG(2, "force logout rsp received");
-        WBASELIB::WAutoLock hold(&m_connLock);
-        m_loggingOut = 1;
+        {
+          WBASELIB::WAutoLock hold(&m_connLock);
+          m_loggingOut = 1;
+        }
         ChangeToStatus(kUnconnect, 36);
         return true;
       }
@@ -809,9 +946,11 @@ bool JwpConnectionImpl::HandleOwnJson(const char* business, int32_t id, const ra
       const int32_t result = ReadResult(document);
       AVMP_LOG(2, "pass joingruop result: %d", result);
       const int32_t code = MapServerResult(result);
-      WBASELIB::WAutoLock hold(&m_connLock);
-      m_replyDeadline = 0;
-      ChangeToStatus(code != 0 ? kLogined : kGroupJoined, code);
+      {
+        WBASELIB::WAutoLock hold(&m_connLock);
+        m_replyDeadline = 0;
+      }
+      ChangeToStatus(code != 0 ? kLogined : kGroupJoined, code, kGroupJoining);
       return true;
     }
     case kLeaveGroupReply: {
@@ -826,13 +965,13 @@ bool JwpConnectionImpl::HandleOwnJson(const char* business, int32_t id, const ra
     case kGroupUserJoined:
     case kGroupUserLeft: {
       const std::string user = Text(ReadString(document, "user_id"));
-      WBASELIB::WAutoLock hold(&m_connLock);
-      for (auto* listener : std::vector<sonvix::IJwpConnectionListener*>(m_listeners.begin(), m_listeners.end())) {
+      for (auto* listener : BeginCalls()) {
         if (id == kGroupUserJoined)
           listener->OnGroupUserJoined(user.c_str());
         else
           listener->OnGroupUserLeaved(user.c_str());
       }
+      EndCalls();
       return true;
     }
     default:
@@ -842,17 +981,19 @@ bool JwpConnectionImpl::HandleOwnJson(const char* business, int32_t id, const ra
 
 void JwpConnectionImpl::HandleLoginReply(const rapidjson::Document& document) {
   const int32_t result = ReadResult(document);
-  WBASELIB::WAutoLock hold(&m_connLock);
-  m_conflictGuid = Text(ReadString(document, "logined_client_guid"));
-  m_conflictState = Text(ReadString(document, "logined_custom_state"));
-  m_conflictExtendInfo = Text(ReadString(document, "logined_extend_info"));
-  m_replyDeadline = 0;
-  AVMP_LOG(2, "passloginrep result: %d, %s, %s, %s", result, m_conflictGuid.c_str(), m_conflictState.c_str(),
-           m_conflictExtendInfo.c_str());
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    m_conflictGuid = Text(ReadString(document, "logined_client_guid"));
+    m_conflictState = Text(ReadString(document, "logined_custom_state"));
+    m_conflictExtendInfo = Text(ReadString(document, "logined_extend_info"));
+    m_replyDeadline = 0;
+    AVMP_LOG(2, "passloginrep result: %d, %s, %s, %s", result, m_conflictGuid.c_str(), m_conflictState.c_str(),
+             m_conflictExtendInfo.c_str());
+  }
   if (result != 0) {
     ReleaseSession();
     ChangeToStatus(kUnconnect, MapServerResult(result));
-  } else if (m_status != kLogined) {
+  } else {
     ChangeToStatus(kLogined, 0);
   }
 }
@@ -861,10 +1002,12 @@ void JwpConnectionImpl::HandleGroupMediaList(const rapidjson::Document& document
   std::vector<WBASELIB::TStringBase<char>> ids;
   std::vector<sonvix::JwpMediaRecord> media;
   if (!ReadGroupMediaList(document, &ids, &media)) return;
-  WBASELIB::WAutoLock hold(&m_connLock);
-  ids.emplace_back(m_userId.c_str());
-  for (auto* listener : std::vector<sonvix::IJwpConnectionListener*>(m_listeners.begin(), m_listeners.end()))
-    listener->OnGroupMediaInfo(ids, media, 1);
+  {
+    WBASELIB::WAutoLock hold(&m_connLock);
+    ids.emplace_back(m_userId.c_str());
+  }
+  for (auto* listener : BeginCalls()) listener->OnGroupMediaInfo(ids, media, 1);
+  EndCalls();
 }
 
 bool JwpConnectionImpl::HandleGatewayCommand(TiXmlElement* element) {
@@ -877,14 +1020,16 @@ bool JwpConnectionImpl::HandleGatewayCommand(TiXmlElement* element) {
     WXmlParser_GetIntValue(element, "MixerUserID", &mixer);
     char cpVersion[kCpVersionBytes] = {};
     if (!WXmlParser_GetStringValue(element, "CpVersion", cpVersion, sizeof(cpVersion))) cpVersion[0] = '\0';
-    WBASELIB::WAutoLock hold(&m_connLock);
-    if (cpVersion[0] != '\0') {
-      SetAccessPointMode(true);
-      m_serverType = kOldGatewayCp;
-      AVMP_LOG(2, "server type set to jwpgw, cpversion:%s", cpVersion);
+    {
+      WBASELIB::WAutoLock hold(&m_connLock);
+      if (cpVersion[0] != '\0') {
+        SetAccessPointMode(true);
+        m_serverType = kOldGatewayCp;
+        AVMP_LOG(2, "server type set to jwpgw, cpversion:%s", cpVersion);
+      }
+      m_mixerUserId = uint32_t(mixer);
+      m_replyDeadline = 0;
     }
-    m_mixerUserId = uint32_t(mixer);
-    m_replyDeadline = 0;
     AVMP_LOG(2, "gw login rep,sessionid=%d,result=%d,cpversion=%s", int(sessionId), result, cpVersion);
     if (result != 0) {
       ReleaseSession();
@@ -900,8 +1045,7 @@ bool JwpConnectionImpl::HandleGatewayCommand(TiXmlElement* element) {
     ChangeToStatus(kUnconnect, 0);
     return true;
   }
-  // The stream business's gateway commands come with that business.
-  return false;
+  return m_av.HandleXml(element);
 }
 
 }  // namespace jwp_port

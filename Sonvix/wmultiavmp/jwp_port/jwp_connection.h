@@ -8,21 +8,33 @@
 // session events, the replies and the dispatch, and checks the reply time-out; an
 // executor thread runs the reconnect tick; the query thread delivers the query result;
 // the timer thread only posts the tick. m_connLock (recursive) guards the status, the
-// flags, the stored texts, the listener set and the business-handler set, and is held
-// while listeners and handlers are called. It is never held while the session thread
-// or the query thread is joined (Stop), which take it themselves.
+// flags, the stored texts, the listener set and the business-handler set. Listeners
+// and handlers are called after it is left, from a copy of the set taken under it;
+// removing one waits for calls running on other threads. It is never held while the
+// session thread or the query thread is joined (Stop), which take it themselves.
+// Logout and the reconnect tick run one at a time (BeginTurn), so a Logout that returns
+// leaves no tick behind it that logs in again or calls a listener.
+#include <pthread.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
 #include "Sonvix/wmultiavmp/basesession.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpHttpClient.h"
+#include "Sonvix/wmultiavmp/jwp_port/av_business.h"
+#include "Sonvix/wmultiavmp/jwp_port/online_business.h"
+#include "Sonvix/wmultiavmp/jwp_port/tmsg_business.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_messages.h"
 #include "base/WLock.h"
 #include "gantrel/framework/itimermanager.h"
@@ -134,8 +146,24 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   // Ends a running query, unless called from the query's own result callback.
   void StopQuery();
   void DoConnectServer(const std::string& address);
-  void ChangeToStatus(int32_t status, int32_t reason);
+  // onlyFrom >= 0: changes only from that status (a decision taken before the lock was
+  // left may be stale).
+  void ChangeToStatus(int32_t status, int32_t reason, int32_t onlyFrom = -1);
   void Tick();
+  // Logout's steps, in the caller's turn.
+  void LogoutSteps();
+  enum class Turn { kOwn, kNested, kBusy };
+  // kOwn: the caller now runs alone (EndTurn when done); kNested: it already does, up
+  // the stack; kBusy: another thread's turn may be joining this one, which cannot wait.
+  Turn BeginTurn();
+  void EndTurn();
+  // With m_connLock held: a copy of the listeners, counted as being called on this
+  // thread until EndCalls.
+  std::vector<sonvix::IJwpConnectionListener*> BeginCalls();
+  std::vector<sonvix::IJwpBusinessBase*> BeginHandlerCalls();
+  void EndCalls();
+  // Waits until no thread but this one is calling listeners or handlers.
+  void WaitForCallsElsewhere();
   HRESULT SendText(const std::string& text, bool loginOnly);
   void SendLoginRequest();
   void ArmReplyTimeout();
@@ -174,6 +202,17 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   std::set<sonvix::IJwpConnectionListener*> m_listeners;
   std::set<sonvix::IJwpBusinessBase*> m_businesses;
 
+  // Threads calling listeners or handlers right now, with their depth.
+  std::mutex m_callMutex;
+  std::condition_variable m_callsDone;
+  std::map<std::thread::id, int> m_calling;  // guarded by m_callMutex
+  // Whose turn it is (Logout, the tick).
+  std::mutex m_turnMutex;
+  std::condition_variable m_turnDone;
+  bool m_turnTaken = false;       // guarded by m_turnMutex
+  pthread_t m_turnThread{};        // guarded by m_turnMutex
+  bool m_logoutPending = false;    // guarded by m_turnMutex: a Logout that could not wait
+
   std::atomic<uint8_t> m_sessionReconnecting{0};
   std::atomic<uint8_t> m_preLogin{0};
   std::atomic<uint32_t> m_timerId{0};
@@ -186,6 +225,11 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   ITimerAllocator* m_pTimerAllocator = nullptr;   // one reference
   wmultiavmp::CGlobalInterface m_global;
   std::unique_ptr<AccessQueryThread> m_query;
+  // The business channels, offered messages by business name and ticked with the
+  // reconnect tick.
+  AvBusinessImpl m_av{this};
+  OnlineBusinessImpl m_online{this};
+  TMsgBusinessImpl m_tmsg{this};
 };
 
 }  // namespace jwp_port

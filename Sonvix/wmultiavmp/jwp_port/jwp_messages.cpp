@@ -89,6 +89,19 @@ void AddInt(rapidjson::Document* document, const char* name, int32_t value) {
   document->AddMember(rapidjson::Value(name, allocator), rapidjson::Value(value), allocator);
 }
 
+void AddUint(rapidjson::Document* document, const char* name, uint32_t value) {
+  auto& allocator = document->GetAllocator();
+  document->AddMember(rapidjson::Value(name, allocator), rapidjson::Value(value), allocator);
+}
+
+void AddStringArray(rapidjson::Document* document, const char* name,
+                    const std::vector<WBASELIB::TStringBase<char>>& texts) {
+  auto& allocator = document->GetAllocator();
+  rapidjson::Value array(rapidjson::kArrayType);
+  for (const auto& text : texts) array.PushBack(rapidjson::Value(text.c_str() ? text.c_str() : "", allocator), allocator);
+  document->AddMember(rapidjson::Value(name, allocator), array, allocator);
+}
+
 std::string WriteJson(const rapidjson::Value& value) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

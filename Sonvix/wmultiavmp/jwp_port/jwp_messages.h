@@ -52,6 +52,9 @@ void BeginRequest(rapidjson::Document* document, const char* business, int32_t i
 // Appends a member; a null text is written empty.
 void AddString(rapidjson::Document* document, const char* name, const char* text);
 void AddInt(rapidjson::Document* document, const char* name, int32_t value);
+void AddUint(rapidjson::Document* document, const char* name, uint32_t value);
+// An array of strings (null texts written empty).
+void AddStringArray(rapidjson::Document* document, const char* name, const std::vector<WBASELIB::TStringBase<char>>& texts);
 // Compact JSON text.
 std::string WriteJson(const rapidjson::Value& value);
 // Parses the payload with the iterative parser; true for a JSON object.
