@@ -37,6 +37,8 @@ packages=(
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg
+  # speech and level changes for the audio SDK's tool tests
+  espeak-ng sox
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
