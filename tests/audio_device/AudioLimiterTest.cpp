@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "media_processor/audio_device/AudioLimiter.h"
@@ -101,6 +103,24 @@ TEST(AudioLimiterTest, EachLimiterStartsFromItsOwnGain) {
   const std::vector<int16_t> stillLimited = Limited(loud, FullScale());
   EXPECT_LE(*std::max_element(stillLimited.begin(), stillLimited.end()), 20000);
   EXPECT_NEAR(Limited(fresh, Constant(1000)).back(), 1000, 1);
+}
+
+// The capture queue reports the talk state while the render thread limits chunks.
+TEST(AudioLimiterThreads, TalkStateUpdatesWhilePlayoutRuns) {
+  AudioLimiter limiter;
+  Settle(limiter);
+  std::atomic<bool> done{false};
+  std::thread capture([&] {
+    for (int frame = 0; !done; ++frame) AudioLimiter_UpdateTalkState(&limiter, frame % 50 < 10);
+  });
+  int highest = 0;
+  for (int chunk = 0; chunk < 300; ++chunk) {
+    const std::vector<int16_t> out = Limited(limiter, FullScale());
+    highest = std::max(highest, int(*std::max_element(out.begin(), out.end())));
+  }
+  done = true;
+  capture.join();
+  EXPECT_LE(highest, 20000);
 }
 
 }  // namespace
