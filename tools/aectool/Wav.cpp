@@ -31,7 +31,7 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavAudio* out, std::string* rea
   }
   bool haveFormat = false;
   size_t at = 12;
-  while (size - at >= 8) {
+  while (at <= size && size - at >= 8) {
     const uint8_t* chunk = bytes + at;
     const size_t body = at + 8;
     const size_t length = std::min<size_t>(Le32(chunk + 4), size - body);
