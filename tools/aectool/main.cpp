@@ -1,5 +1,6 @@
 // aectool: runs blocks of the echo canceller's signal path on files.
 //   aectool resample --from RATE --to RATE in.wav out.wav
+//   aectool limit in.wav out.wav [--double-talk FROM:TO]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +8,16 @@
 #include <iterator>
 #include <string>
 
+#include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/WavFile.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: aectool resample --from RATE --to RATE in.wav out.wav\n");
+  std::fprintf(stderr,
+               "usage: aectool resample --from RATE --to RATE in.wav out.wav\n"
+               "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n");
   return 2;
 }
 
@@ -64,5 +68,6 @@ int Resample(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "resample") == 0) return Resample(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "limit") == 0) return aectool::RunLimit(argc - 2, argv + 2);
   return Usage();
 }

@@ -1,0 +1,89 @@
+#include "media_processor/audio_device/AecDebugLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char kMarkerName[] = "audio.debug";
+constexpr const char kLogName[] = "AEC.log";
+
+AecLogFile& ProcessLog() {
+  static AecLogFile log;
+  return log;
+}
+
+}  // namespace
+
+AecLogFile::AecLogFile(std::string folder) : m_folder(std::move(folder)) {}
+
+AecLogFile::~AecLogFile() {
+  if (m_file) fclose(m_file);
+}
+
+std::string AecLogFile::Folder() const { return m_folder.empty() ? platform::DataDir() : m_folder; }
+
+bool AecLogFile::MarkerSeen() {
+  if (m_markerSeen) return true;
+  std::error_code error;
+  m_markerSeen = std::filesystem::exists(Folder() + kMarkerName, error);
+  return m_markerSeen;
+}
+
+void AecLogFile::Open(const std::string& folder) {
+  m_openTried = true;
+  platform::EnsureDir(folder);
+  const std::string path = folder + kLogName;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) m_file = fdopen(fd, "w");
+  if (m_file) {
+    // A file left by an earlier run keeps its mode through O_CREAT; the log is private.
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 ignored);
+    return;
+  }
+  fprintf(stderr, "AEC log: cannot open %s: %s\n", path.c_str(), strerror(errno));
+  if (fd >= 0) close(fd);
+}
+
+void AecLogFile::Write(bool needsMarker, const char* format, va_list args) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (needsMarker && !MarkerSeen()) return;
+  char text[kMaxLineChars + 1];
+  vsnprintf(text, sizeof(text), format, args);
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  snprintf(stamp, sizeof(stamp), "%02d-%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_hour,
+           local.tm_min, local.tm_sec);
+  if (!m_openTried) Open(Folder());
+  if (m_file) {
+    fprintf(m_file, "[%s] - %s", stamp, text);
+    fflush(m_file);
+  }
+  printf("[%s] - %s", stamp, text);
+}
+
+void AecDebugLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ProcessLog().Write(true, format, args);
+  va_end(args);
+}
+
+void AecLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ProcessLog().Write(false, format, args);
+  va_end(args);
+}
