@@ -268,6 +268,21 @@ TEST(ImageConverterRules, ConvertsInPlaceThroughItsCopy) {
   EXPECT_EQ(small, expected);
 }
 
+// A FourCC output takes any bit count: bit count / 8 x width past an int is refused, not
+// wrapped to a stride that happens to fit the buffer.
+TEST(ImageConverterRules, InPlaceStrideBeyondAnIntIsRefused) {
+  constexpr int kW = 524609;  // 8191 x kW wraps to 2,105,023, above 4 x kW
+  constexpr int kH = 2;
+  BITMAPINFOHEADER out = Format("BGRA", kW, kH);
+  out.biBitCount = 65535;
+  WImageFilter::TlibyuvConverter converter;
+  ASSERT_TRUE(converter.SetBmpInfo(Format("I420", kW, kH), out, false));
+  std::vector<uint8_t> buffer(size_t(2105023) * kH + 4096, 0x80);
+  const std::vector<uint8_t> before = buffer;
+  EXPECT_NE(converter.ConvertInPlace(buffer.data(), uint32_t(buffer.size()), kW + 1), 0);
+  EXPECT_TRUE(buffer == before) << "buffer touched";
+}
+
 TEST(ImageConverterRules, MotionJpegIsSizedByItsOwnLength) {
   Converter converter;
   ASSERT_TRUE(converter.Set(Format("MJPG", 64, 48), Format("I420", 64, 48), false));
