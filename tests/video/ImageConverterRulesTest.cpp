@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -237,6 +238,30 @@ TEST(ImageConverterRules, RefusesSizesThatReachOutsideTheBuffers) {
     }
     EXPECT_NE(result, 0) << c.name;
     EXPECT_EQ(std::count(dst.begin(), dst.end(), 0xAB), int64_t(dst.size())) << c.name << ": destination touched";
+  }
+}
+
+// libyuv refuses most of these itself; the converter must not get that far.
+TEST(ImageConverterRules, ZeroOrNegativeSizesAreRefusedBeforeLibyuv) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"0:32", "I420", 0, 48}, {"I420", "0:32", 64, 0}, {"0:32", "I420", -64, 48}, {"I420", "BGRA", -64, 48},
+  };
+  for (const Case& c : cases) {
+    Converter converter;
+    ASSERT_TRUE(converter.Set(Format(c.in, c.w, c.h), Format(c.out, c.w, c.h), false));
+    const std::vector<uint8_t> src(64 * 48 * 4, 0x80);
+    std::vector<uint8_t> dst(64 * 48 * 4, 0xAB);
+    testing::internal::CaptureStdout();
+    const int result = converter.Process(src, 64 * 4, dst, 64 * 4);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(result, 0) << c.in << " " << c.w << "x" << c.h;
+    EXPECT_EQ(printed, "TlibyuvConverter::Convert,failed to convert data,invalid param.\n") << c.in << " " << c.w;
   }
 }
 
