@@ -236,7 +236,13 @@ int TlibyuvConverter::ConvertInPlace(uint8_t* buffer, uint32_t length, int srcSt
   if (m_input.biCompression == m_output.biCompression && m_input.biBitCount == m_output.biBitCount && !m_flip) {
     return m_output.biBitCount;
   }
-  const int dstStride = m_output.biBitCount / 8 * m_output.biWidth;
+  // Any bit count passes with a FourCC: the stride is worked out wide and must fit an int.
+  const int64_t wideStride = int64_t(m_output.biBitCount / 8) * m_output.biWidth;
+  if (wideStride > std::numeric_limits<int32_t>::max()) {
+    PrintInvalid();
+    return -1;
+  }
+  const int dstStride = int(wideStride);
   const int64_t dstBytes = DestinationBytes(dstStride);
   if (!buffer || dstBytes < 0 || dstBytes > int64_t(length)) {
     PrintInvalid();

@@ -45,27 +45,34 @@ void WVideo_Log(const char* source, int line, const char* format, ...) {
 
 int WVideo_Initialize(void* module, WVideoLogCallback log, IUnknown* framework) {
   if (log) g_log.store(log);
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_initialized) return 0;
-  // A set-up run again before it was marked done must not leak what the first one took.
-  ReleaseServicesLocked();
-  g_module = module;
-  g_framework = framework;
-  if (framework) {
-    void* timers = nullptr;
-    if (framework->QueryInterface(IID_IJwTimerManager, &timers) < 0 || !timers) {
-      WVideo_Log(kSource, __LINE__, "QueryInterface IJwTimerManager Component failed.\n");
-    } else {
-      g_timerManager = static_cast<IJwTimerManager*>(timers);
-    }
-    void* config = nullptr;
-    if (framework->QueryInterface(IID_IConfigCenter, &config) < 0 || !config) {
-      WVideo_Log(kSource, __LINE__, "WVideo_Initialize QueryInterface ConfigCenter Component failed.\n");
-    } else {
-      g_configCenter = static_cast<IConfigCenter*>(config);
-      if (g_loaderHook.SetConfigCenter) g_loaderHook.SetConfigCenter(g_configCenter);
+  // The log callback runs after the lock is let go: a logger may ask this module back.
+  bool timersFailed = false;
+  bool configFailed = false;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_initialized) return 0;
+    // A set-up run again before it was marked done must not leak what the first one took.
+    ReleaseServicesLocked();
+    g_module = module;
+    g_framework = framework;
+    if (framework) {
+      void* timers = nullptr;
+      if (framework->QueryInterface(IID_IJwTimerManager, &timers) < 0 || !timers) {
+        timersFailed = true;
+      } else {
+        g_timerManager = static_cast<IJwTimerManager*>(timers);
+      }
+      void* config = nullptr;
+      if (framework->QueryInterface(IID_IConfigCenter, &config) < 0 || !config) {
+        configFailed = true;
+      } else {
+        g_configCenter = static_cast<IConfigCenter*>(config);
+        if (g_loaderHook.SetConfigCenter) g_loaderHook.SetConfigCenter(g_configCenter);
+      }
     }
   }
+  if (timersFailed) WVideo_Log(kSource, __LINE__, "QueryInterface IJwTimerManager Component failed.\n");
+  if (configFailed) WVideo_Log(kSource, __LINE__, "WVideo_Initialize QueryInterface ConfigCenter Component failed.\n");
   WVideo_Log(kSource, __LINE__, "Initialized video,Module = %u.\n", unsigned(uintptr_t(module)));
   return 1;
 }
@@ -77,11 +84,13 @@ int WVideo_SetInitialized() {
 }
 
 void WVideo_Release() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  if (g_loaderHook.SetConfigCenter) g_loaderHook.SetConfigCenter(nullptr);
-  if (g_loaderHook.Unload) g_loaderHook.Unload();
-  ReleaseServicesLocked();
-  g_initialized = false;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_loaderHook.SetConfigCenter) g_loaderHook.SetConfigCenter(nullptr);
+    if (g_loaderHook.Unload) g_loaderHook.Unload();
+    ReleaseServicesLocked();
+    g_initialized = false;
+  }
   WVideo_Log(kSource, __LINE__, "Release video.\n");
 }
 

@@ -2,7 +2,8 @@
 // Process-wide set-up of the video engine: the log callback every plain-function part of
 // the engine writes through, the module handle, and the framework's timer manager and
 // configuration centre. The AV device module sets it up from its entry and takes it down
-// at unload. Any thread may call these; one lock guards the state.
+// at unload. Any thread may call these; one lock guards the state, and the log callback
+// is called outside it, so a logger may call back into this module.
 #include <cstdint>
 
 class IUnknown;

@@ -20,7 +20,8 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 // One frame of FFmpeg's test pattern in the given pixel format.
 std::vector<uint8_t> TestPattern(const testsupport::TempDir& dir, const std::string& pixFmt) {
   const std::string path = dir / (pixFmt + ".raw");
-  const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) + "x" +
+  const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" +
+                              std::to_string(kWidth) + "x" +
                               std::to_string(kHeight) + " -frames:v 1 -pix_fmt " + pixFmt + " -f rawvideo " + path;
   EXPECT_EQ(testsupport::Shell(command), 0) << command;
   return Bytes(testsupport::ReadFile(path));
@@ -32,7 +33,8 @@ std::vector<uint8_t> FromI420(const testsupport::TempDir& dir, const std::vector
   const std::string in = dir / "from.yuv";
   const std::string out = dir / ("from-" + pixFmt + ".raw");
   testsupport::WriteFile(in, std::string(i420.begin(), i420.end()));
-  const std::string command = "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s " + std::to_string(kWidth) +
+  const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s " +
+                              std::to_string(kWidth) +
                               "x" + std::to_string(kHeight) + " -i " + in + " -pix_fmt " + pixFmt + " -f rawvideo " +
                               out;
   EXPECT_EQ(testsupport::Shell(command), 0) << command;

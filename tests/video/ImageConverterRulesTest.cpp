@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -240,6 +241,30 @@ TEST(ImageConverterRules, RefusesSizesThatReachOutsideTheBuffers) {
   }
 }
 
+// libyuv refuses most of these itself; the converter must not get that far.
+TEST(ImageConverterRules, ZeroOrNegativeSizesAreRefusedBeforeLibyuv) {
+  struct Case {
+    const char* in;
+    const char* out;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"0:32", "I420", 0, 48}, {"I420", "0:32", 64, 0}, {"0:32", "I420", -64, 48}, {"I420", "BGRA", -64, 48},
+  };
+  for (const Case& c : cases) {
+    Converter converter;
+    ASSERT_TRUE(converter.Set(Format(c.in, c.w, c.h), Format(c.out, c.w, c.h), false));
+    const std::vector<uint8_t> src(64 * 48 * 4, 0x80);
+    std::vector<uint8_t> dst(64 * 48 * 4, 0xAB);
+    testing::internal::CaptureStdout();
+    const int result = converter.Process(src, 64 * 4, dst, 64 * 4);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(result, 0) << c.in << " " << c.w << "x" << c.h;
+    EXPECT_EQ(printed, "TlibyuvConverter::Convert,failed to convert data,invalid param.\n") << c.in << " " << c.w;
+  }
+}
+
 TEST(ImageConverterRules, ConvertsInPlaceThroughItsCopy) {
   constexpr int kW = 16;
   constexpr int kH = 8;
@@ -266,6 +291,21 @@ TEST(ImageConverterRules, ConvertsInPlaceThroughItsCopy) {
   std::vector<uint8_t> small = expected;
   EXPECT_NE(toRgb.ConvertInPlace(small.data(), uint32_t(small.size()), kW), 0);
   EXPECT_EQ(small, expected);
+}
+
+// A FourCC output takes any bit count: bit count / 8 x width past an int is refused, not
+// wrapped to a stride that happens to fit the buffer.
+TEST(ImageConverterRules, InPlaceStrideBeyondAnIntIsRefused) {
+  constexpr int kW = 524609;  // 8191 x kW wraps to 2,105,023, above 4 x kW
+  constexpr int kH = 2;
+  BITMAPINFOHEADER out = Format("BGRA", kW, kH);
+  out.biBitCount = 65535;
+  WImageFilter::TlibyuvConverter converter;
+  ASSERT_TRUE(converter.SetBmpInfo(Format("I420", kW, kH), out, false));
+  std::vector<uint8_t> buffer(size_t(2105023) * kH + 4096, 0x80);
+  const std::vector<uint8_t> before = buffer;
+  EXPECT_NE(converter.ConvertInPlace(buffer.data(), uint32_t(buffer.size()), kW + 1), 0);
+  EXPECT_TRUE(buffer == before) << "buffer touched";
 }
 
 TEST(ImageConverterRules, MotionJpegIsSizedByItsOwnLength) {

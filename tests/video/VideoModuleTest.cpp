@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <future>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -205,6 +207,32 @@ TEST_F(VideoModule, TwoFirstCallersAtOnceSetUpOneAfterTheOther) {
   EXPECT_EQ(g_serviceRefs.load(), 2);
   WVideo_Release();
   EXPECT_EQ(g_serviceRefs.load(), 0);
+}
+
+// A logger that asks the module back on another thread, waiting a bounded time for it.
+std::atomic<int> g_logCallbacks{0};
+std::atomic<int> g_blockedLogCallbacks{0};
+void AskingLog(const char*, int, const char*, ...) {
+  ++g_logCallbacks;
+  // Detached: under the lock it can only finish once the caller lets the lock go.
+  auto answered = std::make_shared<std::promise<void>>();
+  std::future<void> asked = answered->get_future();
+  std::thread([answered] {
+    WVideo_GetConfigCenter();
+    answered->set_value();
+  }).detach();
+  if (asked.wait_for(std::chrono::seconds(2)) != std::future_status::ready) ++g_blockedLogCallbacks;
+}
+
+TEST_F(VideoModule, TheLogCallbackRunsOutsideTheModulesLock) {
+  FakeFramework framework(false);
+  g_logCallbacks = 0;
+  g_blockedLogCallbacks = 0;
+  EXPECT_EQ(WVideo_Initialize(nullptr, AskingLog, &framework), 1);
+  WVideo_Release();
+  WVideo_Initialize(nullptr, RecordLog, nullptr);  // the other tests' logger back
+  EXPECT_GE(g_logCallbacks.load(), 4) << "two failed queries, the set-up and the release";
+  EXPECT_EQ(g_blockedLogCallbacks.load(), 0) << "the logger ran under the lock";
 }
 
 int g_notifyCalls = 0;
