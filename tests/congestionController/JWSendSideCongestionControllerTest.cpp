@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -101,6 +102,24 @@ TEST_F(CongestionControllerTest, ANewRangeReachesBothEstimates) {
   Report(0, 50);
   EXPECT_GE(Available(), 2000000u);
   EXPECT_LT(Available(), 2200000u);
+}
+
+// A negative start or maximum means none, as 0 does: read as unsigned it would set a
+// start or cap of 4.29 Gbit/s.
+TEST(CongestionControllerRange, ANegativeStartOrMaximumMeansNone) {
+  struct Case {
+    int32_t start, maximum;
+  } cases[] = {{-1, -1}, {-1, 2000000}, {-5000000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + ", " + std::to_string(c.maximum));
+    RecordingObserver observer;
+    JWSendSideCongestionController controller(&observer, nullptr);
+    controller.SetBweBitrates(40000, c.start, c.maximum);
+    uint32_t bandwidth = 0;
+    EXPECT_FALSE(controller.AvailableBandwidth(&bandwidth)) << bandwidth;
+    ASSERT_EQ(observer.calls.size(), 1u);
+    EXPECT_EQ(std::get<0>(observer.calls[0]), 40000u);
+  }
 }
 
 TEST_F(CongestionControllerTest, ReportsAChangeOfLossOrRttEvenAtTheSameBitrate) {
