@@ -49,4 +49,14 @@ TEST(AectoolResample, RefusesRatesWithoutAConverterAndFilesAtAnotherRate) {
             0);
 }
 
+TEST(AectoolResample, ReportsAnOutputItCouldNotWrite) {
+  testsupport::TempDir dir;
+  const std::string in = dir / "in.wav";
+  ASSERT_EQ(testsupport::Shell("sox -D -n -r 16000 -b 16 -c 1 " + in + " synth 0.01 sine 440"), 0);
+  // A short file fits the stream's buffer: the write fails only when it is flushed.
+  EXPECT_NE(testsupport::Shell(std::string(AECTOOL_PATH) + " resample --from 16000 --to 48000 " + in +
+                               " /dev/full 2>/dev/null"),
+            0);
+}
+
 }  // namespace
