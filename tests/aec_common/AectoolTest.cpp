@@ -2,18 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/aec_common/ConverterCases.h"
-#include "tests/aec_common/measure/AudioMeasure.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempDir.h"
-#include "tools/aectool/WavFile.h"
 
 namespace {
 
-WavAudio ReadWav(const std::string& path) {
-  const std::string image = testsupport::ReadFile(path);
-  WavAudio audio;
-  std::string error;
-  EXPECT_TRUE(ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &audio, &error)) << error;
-  return audio;
+// Read with the shared fixtures' reader, not the tool's own.
+testsupport::Pcm ReadMono(const std::string& path) {
+  testsupport::Pcm pcm;
+  EXPECT_TRUE(testsupport::ReadWav(path, &pcm)) << path;
+  EXPECT_EQ(pcm.channels, 1) << path;
+  return pcm;
 }
 
 TEST(AectoolResample, ConvertsAFileWithEachConverter) {
@@ -28,8 +27,8 @@ TEST(AectoolResample, ConvertsAFileWithEachConverter) {
                                  " --to " + std::to_string(rates.to) + " " + in + " " + out),
               0)
         << RatesName(rates);
-    const WavAudio input = ReadWav(in);
-    const WavAudio output = ReadWav(out);
+    const testsupport::Pcm input = ReadMono(in);
+    const testsupport::Pcm output = ReadMono(out);
     EXPECT_EQ(output.rate, rates.to);
     EXPECT_EQ(output.samples, MakeConverter(rates)->Convert(input.samples)) << RatesName(rates);
     // sox reads what the tool wrote.
