@@ -2,18 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "tests/aec_common/ConverterCases.h"
-#include "tests/aec_common/measure/AudioMeasure.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempDir.h"
-#include "tools/aectool/WavFile.h"
 
 namespace {
 
-WavAudio ReadWav(const std::string& path) {
-  const std::string image = testsupport::ReadFile(path);
-  WavAudio audio;
-  std::string error;
-  EXPECT_TRUE(ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &audio, &error)) << error;
-  return audio;
+// Read with the shared fixtures' reader, not the tool's own.
+testsupport::Pcm ReadMono(const std::string& path) {
+  testsupport::Pcm pcm;
+  EXPECT_TRUE(testsupport::ReadWav(path, &pcm)) << path;
+  EXPECT_EQ(pcm.channels, 1) << path;
+  return pcm;
 }
 
 TEST(AectoolResample, ConvertsAFileWithEachConverter) {
@@ -28,8 +27,8 @@ TEST(AectoolResample, ConvertsAFileWithEachConverter) {
                                  " --to " + std::to_string(rates.to) + " " + in + " " + out),
               0)
         << RatesName(rates);
-    const WavAudio input = ReadWav(in);
-    const WavAudio output = ReadWav(out);
+    const testsupport::Pcm input = ReadMono(in);
+    const testsupport::Pcm output = ReadMono(out);
     EXPECT_EQ(output.rate, rates.to);
     EXPECT_EQ(output.samples, MakeConverter(rates)->Convert(input.samples)) << RatesName(rates);
     // sox reads what the tool wrote.
@@ -46,6 +45,16 @@ TEST(AectoolResample, RefusesRatesWithoutAConverterAndFilesAtAnotherRate) {
   EXPECT_NE(testsupport::Shell(tool + "--from 8000 --to 48000 " + in + " " + (dir / "o.wav") + " 2>/dev/null"), 0);
   EXPECT_NE(testsupport::Shell(tool + "--from 16000 --to 48000 " + (dir / "missing.wav") + " " + (dir / "o.wav") +
                                " 2>/dev/null"),
+            0);
+}
+
+TEST(AectoolResample, ReportsAnOutputItCouldNotWrite) {
+  testsupport::TempDir dir;
+  const std::string in = dir / "in.wav";
+  ASSERT_EQ(testsupport::Shell("sox -D -n -r 16000 -b 16 -c 1 " + in + " synth 0.01 sine 440"), 0);
+  // A short file fits the stream's buffer: the write fails only when it is flushed.
+  EXPECT_NE(testsupport::Shell(std::string(AECTOOL_PATH) + " resample --from 16000 --to 48000 " + in +
+                               " /dev/full 2>/dev/null"),
             0);
 }
 

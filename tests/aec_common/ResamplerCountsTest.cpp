@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "media_processor/algorithm/audio/aec/common/Rate441To48.h"
 #include "tests/aec_common/ConverterCases.h"
 
 namespace {
@@ -61,6 +62,24 @@ TEST(ResamplerCounts, FeedingInBlocksEqualsOneCallOnTheWholeSignal) {
       EXPECT_EQ(joined, once) << RatesName(rates) << " in pieces of " << piece;
     }
     EXPECT_EQ(once.size(), signal.size() * rates.to / rates.from) << RatesName(rates);
+  }
+}
+
+TEST(ResamplerCounts, The44k1PairGivesTheRemainderOfItsRatioForAnyCount) {
+  // Up to counts whose products with 480 or 441 no longer fit 32 bits.
+  for (int count : {0, 147, 441, 440, 959, 960, 100000, 5000000}) {
+    const std::vector<int16_t> in(count, 100);
+    std::vector<int16_t> out(static_cast<size_t>(count) * 480 / 441 + 160);
+    for (bool up : {true, false}) {
+      int16_t* history = Rate441To48_Create();
+      ASSERT_NE(history, nullptr);
+      int remainder = -1;
+      const int written = up ? Rate441To48(history, in.data(), count, out.data(), &remainder)
+                             : Rate48To441(history, in.data(), count, out.data(), &remainder);
+      Rate441To48_Free(history);
+      EXPECT_EQ(remainder, up ? int64_t{count} * 480 % 441 : int64_t{count} * 441 % 480) << count << " up " << up;
+      EXPECT_EQ(written, up ? count / 147 * 160 : count / 160 * 147) << count << " up " << up;
+    }
   }
 }
 

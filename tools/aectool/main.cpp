@@ -57,6 +57,8 @@ int Resample(int argc, char** argv) {
   const std::vector<uint8_t> outImage = MakeWav(output);
   std::ofstream outFile(files[1], std::ios::binary | std::ios::trunc);
   outFile.write(reinterpret_cast<const char*>(outImage.data()), static_cast<std::streamsize>(outImage.size()));
+  // A short file sits in the stream's buffer until it is closed: only then is a failed write seen.
+  outFile.close();
   if (!outFile) {
     std::fprintf(stderr, "aectool: cannot write %s\n", files[1]);
     return 1;

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/support/TempDir.h"
-#include "tools/aectool/WavFile.h"
+#include "tests/support/AudioFixtures.h"
 
 namespace aecmeasure {
 
@@ -24,38 +23,32 @@ double ToneAmplitude(const std::vector<int16_t>& samples, int rate, int frequenc
   return 4 * std::hypot(re, im) / rate / 32768.0;
 }
 
-std::vector<int16_t> SoxSignal(int rate, const std::string& input, const std::string& effects) {
-  testsupport::TempDir dir;
-  const std::string wav = dir / "signal.wav";
-  const std::string command = "sox -D " + input + " -r " + std::to_string(rate) + " -b 16 -c 1 -e signed " + wav +
-                              " " + effects + " 2>/dev/null";
-  if (testsupport::Shell(command) != 0) return {};
-  const std::string image = testsupport::ReadFile(wav);
-  WavAudio audio;
-  std::string error;
-  if (!ParseWav(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &audio, &error)) return {};
-  return audio.samples;
+namespace {
+
+// The mono samples of a fixture file; empty when it could not be made or read.
+std::vector<int16_t> MonoSamples(const std::string& path) {
+  testsupport::Pcm pcm;
+  if (path.empty() || !testsupport::ReadWav(path, &pcm) || pcm.channels != 1) return {};
+  return std::move(pcm.samples);
 }
 
+}  // namespace
+
 std::vector<int16_t> SoxTone(int rate, int frequency, double seconds, double amplitude) {
-  return SoxSignal(rate, "-n",
-                   "synth " + std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol " +
-                       std::to_string(amplitude));
+  return MonoSamples(testsupport::SoxSynthWav(
+      std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol " + std::to_string(amplitude), rate, 1));
 }
 
 std::vector<int16_t> SoxSweep(int rate, int top, double seconds) {
-  return SoxSignal(rate, "-n", "synth " + std::to_string(seconds) + " sine 100-" + std::to_string(top) + " vol 0.5");
+  return MonoSamples(
+      testsupport::SoxSynthWav(std::to_string(seconds) + " sine 100-" + std::to_string(top) + " vol 0.5", rate, 1));
 }
 
 std::vector<int16_t> SpeechAt(int rate, int top) {
-  testsupport::TempDir dir;
-  const std::string spoken = dir / "spoken.wav";
-  if (testsupport::Shell("espeak-ng -w " + spoken +
-                         " 'The quick brown fox jumps over the lazy dog, then rests in the shade.'"
-                         " >/dev/null 2>&1") != 0)
-    return {};
+  const std::string speech = testsupport::SpeechWav(0, rate, 1);
+  if (speech.empty()) return {};
   // Half scale after the low-pass, so that neither sox nor the converters clip.
-  return SoxSignal(rate, spoken, "norm -6 rate -v " + std::to_string(rate) + " sinc -" + std::to_string(top));
+  return MonoSamples(testsupport::SoxConvertWav(speech, rate, 1, "norm -6 sinc -" + std::to_string(top)));
 }
 
 std::vector<double> SoxrConvert(const std::vector<int16_t>& in, int fromRate, int toRate, SoxrQuality quality) {

@@ -1,7 +1,9 @@
 #pragma once
 // Measurements on converted audio for the resampler tests and benchmarks: tone levels,
-// test signals made by sox and espeak-ng, libsoxr's conversion as the reference, and the
-// SNR of a conversion against it after alignment and the best single gain.
+// test signals from the shared audio fixtures (sox and espeak-ng), libsoxr's conversion
+// as the reference, and the SNR of a conversion against it after alignment by a
+// fraction of a sample and the best single gain (the fixtures' SNR aligns by whole
+// samples at unit gain, which the converters' DC gains would mark as noise).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,14 +15,12 @@ namespace aecmeasure {
 // second falls on a bin of its own).
 double ToneAmplitude(const std::vector<int16_t>& samples, int rate, int frequency, int skip);
 
-// A 16-bit mono WAV made by sox from `input` (a file, or -n) through `effects`, read
-// back; empty when sox fails.
-std::vector<int16_t> SoxSignal(int rate, const std::string& input, const std::string& effects);
 // `seconds` of a sine at `amplitude` of full scale.
 std::vector<int16_t> SoxTone(int rate, int frequency, double seconds, double amplitude);
 // A linear sweep from 100 Hz to `top`, at half scale.
 std::vector<int16_t> SoxSweep(int rate, int top, double seconds);
-// A sentence spoken by espeak-ng, converted by sox to `rate` and low-passed at `top`.
+// The first fixture sentence spoken by espeak-ng, converted by sox to `rate` and
+// low-passed at `top`.
 std::vector<int16_t> SpeechAt(int rate, int top);
 
 // libsoxr's conversion, as doubles on the 16-bit scale; very high quality unless

@@ -59,11 +59,11 @@ int16_t* Rate441To48_Create() { return new (std::nothrow) int16_t[kRate441To48Hi
 void Rate441To48_Free(int16_t* history) { delete[] history; }
 
 int Rate441To48(int16_t* history, const int16_t* in, int count, int16_t* out, int* remainder) {
-  if (remainder) *remainder = count * 480 % 441;
+  if (remainder) *remainder = static_cast<int>(int64_t{count} * 480 % 441);  // in 64 bits: count x 480 leaves 32 bits from 4.5 million
   return Convert(kUp, history, in, count, out);
 }
 
 int Rate48To441(int16_t* history, const int16_t* in, int count, int16_t* out, int* remainder) {
-  if (remainder) *remainder = count * 441 % 480;
+  if (remainder) *remainder = static_cast<int>(int64_t{count} * 441 % 480);
   return Convert(kDown, history, in, count, out);
 }
