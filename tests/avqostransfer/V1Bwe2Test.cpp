@@ -337,6 +337,31 @@ TEST_F(V1Bwe2Test, FeedbackLossComesFromTheGapsOfTheWindowsSequences) {
   }
 }
 
+TEST_F(V1Bwe2Test, ReorderedOrRepeatedFeedbackSequencesStayAPercentage) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> fbSeqs;  // ten reports 100 ms apart; the estimate runs at an eleventh
+    uint32_t estimate;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0},
+      {"one report overtaken", {1, 2, 3, 4, 6, 5, 7, 8, 9, 10}, 2},
+      {"one report twice", {1, 2, 3, 4, 5, 5, 6, 7, 8, 9}, 0},
+      {"back and forth far apart", {1, 30000, 2, 30001, 3, 30002, 4, 30003, 5, 30004}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BweRig r;
+    for (size_t i = 0; i <= c.fbSeqs.size(); ++i) {
+      r.Send(10);
+      const uint16_t fb = i < c.fbSeqs.size() ? c.fbSeqs[i] : static_cast<uint16_t>(c.fbSeqs.back() + 1);
+      r.bwe.OnRecvInfoFeedback(static_cast<uint16_t>(r.seq - 9), r.seq, 10, 10000, fb, 0, 0, 40, 0, 0, 0);
+      BweAdvance(100);
+    }
+    EXPECT_EQ(r.calls.fbLosses, std::vector<uint32_t>{c.estimate});
+  }
+}
+
 TEST_F(V1Bwe2Test, OnlyTheMaximumOfAnOrderedRangeCapsProbing) {
   struct Case {
     uint32_t min, max;
