@@ -148,9 +148,11 @@ void V1Bwe2::EstimateFbLoss() {
   if (span == 0) return;
   uint32_t missing = 0;
   for (size_t i = 1; i < m_window.size(); ++i) {
-    const uint16_t step = static_cast<uint16_t>(m_window[i].fbSeq - m_window[i - 1].fbSeq);
-    if (step != 0) missing += step - 1u;
+    // A report overtaken by the next one steps back: that is no loss, not 65,534 of them.
+    if (!V1SeqNewer(m_window[i].fbSeq, m_window[i - 1].fbSeq)) continue;
+    missing += static_cast<uint16_t>(m_window[i].fbSeq - m_window[i - 1].fbSeq) - 1u;
   }
+  missing = std::min<uint32_t>(missing, span);
   m_fbLoss = (m_fbLoss * 9) / 10 + (missing * 100 / span) / 10;
   if (m_listener) m_listener->OnV1BweFbLoss(m_fbLoss);
 }

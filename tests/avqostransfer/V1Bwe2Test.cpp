@@ -67,6 +67,13 @@ struct BweRig {
     if (++ticks % 10 == 0) Report(rtt);
     bwe.Process(BweNow());
   }
+  // Ticks until `done`, at most a minute of them: a probe that never starts or never
+  // ends fails the test instead of hanging it.
+  template <typename Done>
+  bool TickUntil(Done done, uint32_t rtt = 40) {
+    for (int i = 0; i < 6000 && !done(); ++i) Tick(rtt);
+    return done();
+  }
   void Period(uint32_t rtt = 40) {
     for (int i = 0; i < 10; ++i) Tick(rtt);
   }
@@ -232,12 +239,12 @@ TEST_F(V1Bwe2Test, ACleanProbeReportsItsBitrateAndRaisesTheStep) {
   const uint32_t enabledAt = BweNow();
   EXPECT_EQ(r.bwe.NextProbeTime(), enabledAt + 4000);
   EXPECT_TRUE(Logged("SetIsProbe, [1,2] ENABLE:1"));
-  while (!r.bwe.ProbeActive()) r.Tick();
+  ASSERT_TRUE(r.TickUntil([&] { return r.bwe.ProbeActive(); }));
   EXPECT_GT(BweNow(), enabledAt + 4000);
   EXPECT_EQ(r.bwe.ProbeTargetKbps(), 200u);
   EXPECT_TRUE(Logged("StartProbe [1,2], remain:0, SendKbps:"));
   const uint32_t start = BweNow();
-  while (r.bwe.ProbeActive()) r.Tick();
+  ASSERT_TRUE(r.TickUntil([&] { return !r.bwe.ProbeActive(); }));
   EXPECT_EQ(BweNow() - start, 2510u);
   EXPECT_TRUE(Logged("ProbeLifeManage [1,2] finishOne,  m_dwRecvInfoCntWhenProbe:0, "));
   // Never more than the probe's budget: 200 kbit/s for 2.5 s.
@@ -255,7 +262,7 @@ TEST_F(V1Bwe2Test, ACleanProbeReportsItsBitrateAndRaisesTheStep) {
   // The next one starts at once, a step higher, and makes two clean probes in a row.
   r.Tick();
   EXPECT_EQ(r.bwe.ProbeTargetKbps(), 360u);
-  while (r.bwe.ProbeActive()) r.Tick();
+  ASSERT_TRUE(r.TickUntil([&] { return !r.bwe.ProbeActive(); }));
   ASSERT_EQ(r.calls.probeResults.size(), 2u);
   EXPECT_EQ(r.calls.probeResults[1].second, 2u);
   EXPECT_EQ(r.bwe.ProbeStep(), 520u);
@@ -270,10 +277,10 @@ TEST_F(V1Bwe2Test, AProbeEndedByOveruseWaits20SecondsAndShrinksTheStep) {
     SCOPED_TRACE(c.cleanBefore);
     BweRig r;
     r.bwe.SetIsProbe(true);
-    while (r.calls.probeResults.size() < c.cleanBefore || !r.bwe.ProbeActive()) r.Tick();
+    ASSERT_TRUE(r.TickUntil([&] { return r.calls.probeResults.size() >= c.cleanBefore && r.bwe.ProbeActive(); }));
     EXPECT_EQ(r.bwe.ProbeSuccTimes(), c.cleanBefore);
     // Reports at 200 ms until the mean of the newest three is above 170.
-    while (r.bwe.ProbeActive()) r.Tick(200);
+    ASSERT_TRUE(r.TickUntil([&] { return !r.bwe.ProbeActive(); }, 200));
     EXPECT_EQ(r.bwe.ProbeStep(), c.step);
     EXPECT_EQ(r.bwe.NextProbeTime(), BweNow() + 20000);
     EXPECT_EQ(r.bwe.ProbeSuccTimes(), 0u);
@@ -286,7 +293,7 @@ TEST_F(V1Bwe2Test, AProbeEndedByOveruseWaits20SecondsAndShrinksTheStep) {
 TEST_F(V1Bwe2Test, SwitchingProbingOrAddingASpatialLayerDelaysTheNextProbeByFourSeconds) {
   BweRig r;
   r.bwe.SetIsProbe(true);
-  while (r.calls.probeResults.empty() || !r.bwe.ProbeActive()) r.Tick();
+  ASSERT_TRUE(r.TickUntil([&] { return !r.calls.probeResults.empty() && r.bwe.ProbeActive(); }));
   EXPECT_EQ(r.bwe.ProbeSuccTimes(), 1u);
   r.bwe.OnUpSLayer();
   EXPECT_FALSE(r.bwe.ProbeActive());
@@ -295,7 +302,7 @@ TEST_F(V1Bwe2Test, SwitchingProbingOrAddingASpatialLayerDelaysTheNextProbeByFour
   EXPECT_TRUE(Logged("OnUpSLayer 1, 2"));
   r.bwe.OnDownSLayer();
   EXPECT_TRUE(Logged("OnDownSLayer 1, 2"));
-  while (!r.bwe.ProbeActive()) r.Tick();
+  ASSERT_TRUE(r.TickUntil([&] { return r.bwe.ProbeActive(); }));
   EXPECT_EQ(r.bwe.ProbeStep(), 360u);
   BweAdvance(7);
   r.bwe.SetIsProbe(false);
@@ -334,6 +341,31 @@ TEST_F(V1Bwe2Test, FeedbackLossComesFromTheGapsOfTheWindowsSequences) {
       if (i < 10) BweAdvance(100);
     }
     EXPECT_EQ(r.calls.fbLosses, c.estimates);
+  }
+}
+
+TEST_F(V1Bwe2Test, ReorderedOrRepeatedFeedbackSequencesStayAPercentage) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> fbSeqs;  // ten reports 100 ms apart; the estimate runs at an eleventh
+    uint32_t estimate;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0},
+      {"one report overtaken", {1, 2, 3, 4, 6, 5, 7, 8, 9, 10}, 2},
+      {"one report twice", {1, 2, 3, 4, 5, 5, 6, 7, 8, 9}, 0},
+      {"back and forth far apart", {1, 30000, 2, 30001, 3, 30002, 4, 30003, 5, 30004}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BweRig r;
+    for (size_t i = 0; i <= c.fbSeqs.size(); ++i) {
+      r.Send(10);
+      const uint16_t fb = i < c.fbSeqs.size() ? c.fbSeqs[i] : static_cast<uint16_t>(c.fbSeqs.back() + 1);
+      r.bwe.OnRecvInfoFeedback(static_cast<uint16_t>(r.seq - 9), r.seq, 10, 10000, fb, 0, 0, 40, 0, 0, 0);
+      BweAdvance(100);
+    }
+    EXPECT_EQ(r.calls.fbLosses, std::vector<uint32_t>{c.estimate});
   }
 }
 
