@@ -107,13 +107,15 @@ bool WriteWav(const std::string& path, const Pcm& pcm) {
   return bool(file);
 }
 
-std::string CachedFile(const std::string& name, const std::string& command) {
+std::string CachedFile(const std::string& name, const std::string& command, int limitSeconds) {
   const std::string folder = CacheFolder();
   const std::string path = folder + "/" + name;
   if (std::filesystem::exists(path)) return path;
   // The name keeps its extension: the tools pick the file type by it.
   const std::string partial = folder + "/part" + std::to_string(getpid()) + "-" + name;
-  if (Shell(Replace(command, "{out}", "'" + partial + "'") + " >/dev/null 2>&1") != 0) {
+  // A hung converter must not hang the suite.
+  const std::string bounded = "timeout -k 5 " + std::to_string(limitSeconds) + " " + command;
+  if (Shell(Replace(bounded, "{out}", "'" + partial + "'") + " >/dev/null 2>&1") != 0) {
     std::remove(partial.c_str());
     return "";
   }

@@ -28,8 +28,9 @@ bool WriteWav(const std::string& path, const Pcm& pcm);
 
 // A file of the fixture cache: made by command (with "{out}" standing for the path it
 // must write) when missing, then kept. "" when the command fails. Safe for test
-// programs that run at the same time: the file appears whole or not at all.
-std::string CachedFile(const std::string& name, const std::string& command);
+// programs that run at the same time: the file appears whole or not at all. A command
+// still running after limitSeconds is killed and counts as failed.
+std::string CachedFile(const std::string& name, const std::string& command, int limitSeconds = 120);
 
 // Number of fixed speech texts SpeechWav knows.
 constexpr int kSpeechTexts = 2;

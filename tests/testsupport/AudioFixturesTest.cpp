@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "tests/support/TempDir.h"
@@ -56,6 +57,12 @@ TEST(AudioFixtures, SpeechIsMadeOnceAndKept) {
   EXPECT_LT(speech.Frames(), 16000u * 10) << "fixtures stay a few seconds long";
   EXPECT_GT(testsupport::LevelDbfs(speech.samples), -30);
   EXPECT_EQ(testsupport::SpeechWav(testsupport::kSpeechTexts, 16000, 1), "");
+}
+
+TEST(AudioFixtures, AHungCommandIsKilledWithinItsLimit) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(testsupport::CachedFile("hung.wav", "sleep 60 # {out}", 1), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace
