@@ -469,20 +469,22 @@ TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
     LoginAndJoin();
     const size_t logoutsBefore = ap->CountWith("\"id\":10002");
     listener.reconnectAnswer = answer;
-    std::atomic<bool> asked{false}, loggingOut{false};
+    std::atomic<bool> asked{false}, loggingOut{false}, returned{false}, inCall{false}, inCallAtReturn{false};
     listener.SetOnCall([&](const std::string& line) {
       if (line != "reconnectstart" || asked.exchange(true)) return;
+      inCall = true;
       avmptest::WaitFor([&] { return loggingOut.load(); });
-      // The Logout is under way meanwhile.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The Logout is under way meanwhile; it must not return before this call ends.
+      avmptest::WaitFor([&] { return returned.load(); }, 1000);
+      inCall = false;
     });
     ap->CloseSessions();
     ASSERT_TRUE(avmptest::WaitFor([&] { return asked.load(); }, 10000));
     loggingOut = true;
     // Bounded: two Logouts stopping the session's thread at once may join it twice.
-    std::atomic<bool> returned{false};
     std::thread user([&] {
       EXPECT_EQ(conn->Logout(), S_OK);
+      inCallAtReturn = inCall.load();
       returned = true;
     });
     if (!avmptest::WaitFor([&] { return returned.load(); }, 15000)) {
@@ -490,6 +492,7 @@ TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
       std::abort();  // its thread cannot be joined: nothing after this is sound
     }
     user.join();
+    EXPECT_FALSE(inCallAtReturn.load()) << "Logout returned while the tick was still calling a listener";
     const std::vector<std::string> linesAtReturn = listener.Lines();
     const size_t loginsAtReturn = ap->CountWith("\"id\":10000");
     EXPECT_EQ(conn->GetStatus(), 0);

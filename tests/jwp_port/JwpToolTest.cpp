@@ -37,10 +37,10 @@ TEST(JwpToolTest, ConnectionSendsTheBusinessRequestsItIsAskedFor) {
   testsupport::TempDir dir;
   const std::string cpOut = dir.path() + "/cp.txt";
   const std::string jwpOut = dir.path() + "/jwp.txt";
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", std::to_string(port)}, cpOut);
+  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
   ASSERT_TRUE(cp.Started());
-  ASSERT_TRUE(testsupport::WaitForFileText(cpOut, "listening " + std::to_string(port), 20000));
+  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
+  ASSERT_NE(port, 0);
   testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", "TCP:127.0.0.1:" + std::to_string(port) + ";",
                                  "--app", "A", "--token", "toolSECRET", "--user", "U", "--group", "G", "--subscribe",
                                  "S:2:m1", "--presence", "a,b", "--invite", "c", "--msg", "u2", "hello"},
