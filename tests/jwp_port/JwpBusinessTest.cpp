@@ -247,6 +247,8 @@ TEST_F(JwpBusinessTest, StreamMessagesReachTheListenerOnlyInTheGroup) {
       // Members of the wrong type read as 0.
       {R"({"business":"SS","id":18000,"media_type":"2","send":"1","media_id":"m3"})",
        "sendreq_jwp 0 m3 0 (null) (null) (null)"},
+      {R"({"business":"SS","id":18003,"media_type":1.5,"recv":"1","result":2})",
+       "recvrsp_jwp 2 (null) 0 (null) 0 (null) (null) (null)"},
   };
   for (const Case& c : cases) {
     calls.Clear();

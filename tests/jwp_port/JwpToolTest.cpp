@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
