@@ -14,7 +14,9 @@ seconds=${1:-30}
 shift $(( $# > 0 ? 1 : 0 ))
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF >/dev/null
+# A unity build, as in scripts/build.sh.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE="${UNITY_BATCH:-16}" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done

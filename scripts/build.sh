@@ -4,10 +4,11 @@
 # Extra arguments are passed to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The sanitizer builds compile several sources of a target as one (unity build): their
-# headers are read and instrumented once per batch instead of once per file. The plain
-# build keeps one object per file, so that its errors point at that file.
+# Every build compiles several sources of a target as one (unity build): their headers
+# are read once per batch instead of once per file, and reading them is half of what a
+# file costs. UNITY=0 compiles one file at a time (quicker to rebuild after one change).
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=${UNITY_BATCH:-16})
+[ "${UNITY:-1}" = "1" ] || unity=(-DCMAKE_UNITY_BUILD=OFF)
 if [ "${SANITIZE:-0}" = "1" ]; then
   build=build-asan
   extra=(-DSANITIZE=ON "${unity[@]}")
@@ -16,7 +17,7 @@ elif [ "${TSAN:-0}" = "1" ]; then
   extra=(-DTSAN=ON "${unity[@]}")
 else
   build=build
-  extra=()
+  extra=("${unity[@]}")
 fi
 jobs=${JOBS:-$(nproc)}
 # Let ccache reuse objects across clones of the tree in other folders.

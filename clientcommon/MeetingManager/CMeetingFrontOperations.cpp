@@ -120,9 +120,19 @@ RequestFunc SendFunctionOf(FrontAuth auth) {
   };
 }
 
+template <class Member>
+struct ParsedRecord;
 template <class T>
-ParseFunc<T> ParserOf(ParseMember<T> member) {
-  return [member](const std::string& body, T* record, RespondErrorInfo* error) {
+struct ParsedRecord<ParseMember<T>> {
+  using type = T;
+};
+
+// The parser is a constant of the call, so the call is direct: through a member
+// pointer held at run time, the compiler also reads the (absent) virtual table.
+template <auto member>
+ParseFunc<typename ParsedRecord<decltype(member)>::type> ParserOf() {
+  using T = typename ParsedRecord<decltype(member)>::type;
+  return [](const std::string& body, T* record, RespondErrorInfo* error) {
     return (Respond::Instance().*member)(body, record, error);
   };
 }
@@ -177,160 +187,160 @@ std::string IdPath(int32_t id, bool users) { return "/" + std::to_string(id) + (
 }  // namespace
 
 uint32_t CMeetingFrontManager::QueryMobileCode(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kQueryMobileCode, "", param.strFormParam, ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kQueryMobileCode, "", param.strFormParam, ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::CheckMobileCode(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kCheckMobileCode, param.strUrlParam, param.strFormParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::CreateUser(const RequestParam& param, const FrontCallback<ProductInfo>& callback) {
-  return BuildFrontTask<ProductInfo>(kCreateUser, "", param.strFormParam, ParserOf(&Respond::ParseProductInfo),
+  return BuildFrontTask<ProductInfo>(kCreateUser, "", param.strFormParam, ParserOf<&Respond::ParseProductInfo>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::CreateUserV2(const RequestParam& param, const FrontCallback<ProductInfo>& callback) {
-  return BuildFrontTask<ProductInfo>(kCreateUserV2, "", param.strFormParam, ParserOf(&Respond::ParseProductInfo),
+  return BuildFrontTask<ProductInfo>(kCreateUserV2, "", param.strFormParam, ParserOf<&Respond::ParseProductInfo>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::CheckMobileAvailable(const RequestParam& param,
                                                     const std::function<void(uint32_t, MobileAvailable)>& callback) {
   return BuildFrontTask<MobileAvailable>(kCheckMobileAvailable, "", param.strFormParam,
-                                         ParserOf(&Respond::ParseMobileAvailable), callback);
+                                         ParserOf<&Respond::ParseMobileAvailable>(), callback);
 }
 
 uint32_t CMeetingFrontManager::CreateBindInfo(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kCreateBindInfo, param.strUrlParam, param.strFormParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::RemoveBindInfo(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kRemoveBindInfo, param.strUrlParam, param.strFormParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryBindInfo(const RequestParam& param, const FrontCallback<BindInfo>& callback) {
   return BuildFrontTask<BindInfo>(kQueryBindInfo, param.strUrlParam, param.strFormParam,
-                                  ParserOf(&Respond::ParseBindInfo), callback);
+                                  ParserOf<&Respond::ParseBindInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryUserLevel(const FrontCallback<UserLevel>& callback) {
-  return BuildFrontTask<UserLevel>(kQueryUserLevel, "", "", ParserOf(&Respond::ParseUserLevel), callback);
+  return BuildFrontTask<UserLevel>(kQueryUserLevel, "", "", ParserOf<&Respond::ParseUserLevel>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryUserFunction(const FrontCallback<UserFunction>& callback) {
-  return BuildFrontTask<UserFunction>(kQueryUserFunction, "", "", ParserOf(&Respond::ParseUserFunction), callback);
+  return BuildFrontTask<UserFunction>(kQueryUserFunction, "", "", ParserOf<&Respond::ParseUserFunction>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryRemindMessage(const FrontCallback<RemindMessage>& callback) {
-  return BuildFrontTask<RemindMessage>(kQueryRemindMessage, "", "", ParserOf(&Respond::ParseRemindMessage), callback);
+  return BuildFrontTask<RemindMessage>(kQueryRemindMessage, "", "", ParserOf<&Respond::ParseRemindMessage>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryUserInfo(const FrontCallback<UserInfo>& callback) {
-  return BuildFrontTask<UserInfo>(kQueryUserInfo, "", "", ParserOf(&Respond::ParseUserInfo), callback);
+  return BuildFrontTask<UserInfo>(kQueryUserInfo, "", "", ParserOf<&Respond::ParseUserInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::EditUserInfo(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   // The user name is one path segment: a "/", "?" or "#" in it must not reach another resource.
   return BuildFrontTask<RespondInfo>(kEditUserInfo, jwutil::UrlEncode(param.strUrlParam), param.strFormParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryScheduleList(const RequestParam& param,
                                                  const FrontCallback<ScheduleList>& callback) {
   return BuildFrontTask<ScheduleList>(kQueryScheduleList, "", param.strJsonParam,
-                                      ParserOf(&Respond::ParseScheduleList), callback);
+                                      ParserOf<&Respond::ParseScheduleList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryAllMeetingRoom(const RequestParam& param, const FrontCallback<RoomList>& callback) {
-  return BuildFrontTask<RoomList>(kQueryAllMeetingRoom, "", param.strFormParam, ParserOf(&Respond::ParseRoomList),
+  return BuildFrontTask<RoomList>(kQueryAllMeetingRoom, "", param.strFormParam, ParserOf<&Respond::ParseRoomList>(),
                                   callback);
 }
 
 uint32_t CMeetingFrontManager::QueryAllManagerMeetingRoom(const RequestParam& param,
                                                           const FrontCallback<RoomList>& callback) {
   return BuildFrontTask<RoomList>(kQueryAllManagerMeetingRoom, "", param.strFormParam,
-                                  ParserOf(&Respond::ParseRoomList), callback);
+                                  ParserOf<&Respond::ParseRoomList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::CreateMeetingRoom(const RequestParam& param,
                                                  const FrontCallback<RoomDetailInfo>& callback) {
   return BuildFrontTask<RoomDetailInfo>(kCreateMeetingRoom, "", param.strFormParam,
-                                        ParserOf(&Respond::ParseRoomDetailInfo), callback);
+                                        ParserOf<&Respond::ParseRoomDetailInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::EditMeetingRoom(const RequestParam& param,
                                                const FrontCallback<RoomDetailInfo>& callback) {
   return BuildFrontTask<RoomDetailInfo>(kEditMeetingRoom, "", param.strFormParam,
-                                        ParserOf(&Respond::ParseRoomDetailInfo), callback);
+                                        ParserOf<&Respond::ParseRoomDetailInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::RemoveMeetingRoom(const RequestParam& param,
                                                  const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kRemoveMeetingRoom, "", param.strFormParam, ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kRemoveMeetingRoom, "", param.strFormParam, ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::QueryMeetingRoomInfo(const RequestParam& param,
                                                     const FrontCallback<RoomDetailInfo>& callback) {
   return BuildFrontTask<RoomDetailInfo>(kQueryMeetingRoomInfo, "", param.strFormParam,
-                                        ParserOf(&Respond::ParseRoomDetailInfo), callback);
+                                        ParserOf<&Respond::ParseRoomDetailInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryMeetingRoomSampleInfo(const RequestParam& param,
                                                           const FrontCallback<RoomSampleInfo>& callback) {
   return BuildFrontTask<RoomSampleInfo>(kQueryMeetingRoomSampleInfo, "", param.strFormParam,
-                                        ParserOf(&Respond::ParseRoomSampleInfo), callback);
+                                        ParserOf<&Respond::ParseRoomSampleInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::ReportJoinMeeting(const RequestParam& param,
                                                  const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kReportJoinMeeting, "", param.strJsonParam, ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kReportJoinMeeting, "", param.strJsonParam, ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::QueryJoinMeeting(const RequestParam& param,
                                                 const FrontCallback<JoinMeetingInfo>& callback) {
   return BuildFrontTask<JoinMeetingInfo>(kQueryJoinMeeting, param.strUrlParam, param.strJsonParam,
-                                         ParserOf(&Respond::ParseJoinMeetingInfo), callback);
+                                         ParserOf<&Respond::ParseJoinMeetingInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::DeleteJoinMeeting(const RequestParam& param,
                                                  const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kDeleteJoinMeeting, param.strUrlParam, param.strJsonParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryRegisterPaasAuthInfo(const FrontCallback<PaasAuthInfo>& callback) {
-  return BuildFrontTask<PaasAuthInfo>(kQueryRegisterPaasAuthInfo, "", "", ParserOf(&Respond::ParsePaasAuthInfo),
+  return BuildFrontTask<PaasAuthInfo>(kQueryRegisterPaasAuthInfo, "", "", ParserOf<&Respond::ParsePaasAuthInfo>(),
                                       callback);
 }
 
 uint32_t CMeetingFrontManager::QueryAnonymousPaasAuthInfo(const std::string& query,
                                                           const FrontCallback<PaasAuthInfo>& callback) {
-  return BuildTextTask<PaasAuthInfo>(kQueryAnonymousPaasAuthInfo, query, ParserOf(&Respond::ParsePaasAuthInfo),
+  return BuildTextTask<PaasAuthInfo>(kQueryAnonymousPaasAuthInfo, query, ParserOf<&Respond::ParsePaasAuthInfo>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::CreateInstantMeeting(const RequestParam& param,
                                                     const FrontCallback<InstantRoomDetailInfo>& callback) {
   return BuildFrontTask<InstantRoomDetailInfo>(kCreateInstantMeeting, "", param.strJsonParam,
-                                               ParserOf(&Respond::ParseInstantRoomDetailInfo), callback);
+                                               ParserOf<&Respond::ParseInstantRoomDetailInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryAllInstantMeeting(const std::string& query,
                                                       const FrontCallback<InstantRoomList>& callback) {
-  return BuildTextTask<InstantRoomList>(kQueryAllInstantMeeting, query, ParserOf(&Respond::ParseInstantRoomList),
+  return BuildTextTask<InstantRoomList>(kQueryAllInstantMeeting, query, ParserOf<&Respond::ParseInstantRoomList>(),
                                         callback);
 }
 
 uint32_t CMeetingFrontManager::AddInstantMeetingUser(int32_t meetingId, const RequestParam& param,
                                                      const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kAddInstantMeetingUser, IdPath(meetingId, true), param.strJsonParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryGroupUserList(const std::string& query,
@@ -339,7 +349,7 @@ uint32_t CMeetingFrontManager::QueryGroupUserList(const std::string& query,
 }
 
 uint32_t CMeetingFrontManager::QueryGroupInfo(const std::string& query, const FrontCallback<GroupList>& callback) {
-  return BuildTextTask<GroupList>(kQueryGroupInfo, query, ParserOf(&Respond::ParseGroupList), callback);
+  return BuildTextTask<GroupList>(kQueryGroupInfo, query, ParserOf<&Respond::ParseGroupList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryGroupUser(const std::string& path, const FrontCallback<OnlineUserList>& callback) {
@@ -347,28 +357,28 @@ uint32_t CMeetingFrontManager::QueryGroupUser(const std::string& path, const Fro
 }
 
 uint32_t CMeetingFrontManager::CreateUserGroup(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kCreateUserGroup, "", param.strJsonParam, ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kCreateUserGroup, "", param.strJsonParam, ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::RemoveUserGroup(int32_t groupId, const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kRemoveUserGroup, IdPath(groupId, false), "", ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kRemoveUserGroup, IdPath(groupId, false), "", ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::ModifyUserGroup(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kModifyUserGroup, IdPath(param.nId, false), param.strJsonParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::AddGroupUser(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kAddGroupUser, IdPath(param.nId, true), param.strJsonParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::RemoveGroupUser(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(kRemoveGroupUser, IdPath(param.nId, true), param.strJsonParam,
-                                     ParserOf(&Respond::ParseRespond), callback);
+                                     ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryCompanyUserList(const FrontCallback<OnlineUserList>& callback) {
@@ -377,7 +387,7 @@ uint32_t CMeetingFrontManager::QueryCompanyUserList(const FrontCallback<OnlineUs
 }
 
 uint32_t CMeetingFrontManager::QueryDeptInfo(const FrontCallback<DeptList>& callback) {
-  return BuildFrontTask<DeptList>(kQueryDeptInfo, "", "", ParserOf(&Respond::ParseDeptList), callback);
+  return BuildFrontTask<DeptList>(kQueryDeptInfo, "", "", ParserOf<&Respond::ParseDeptList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryDeptUser(int32_t deptId, const FrontCallback<OnlineUserList>& callback) {
@@ -386,58 +396,58 @@ uint32_t CMeetingFrontManager::QueryDeptUser(int32_t deptId, const FrontCallback
 }
 
 uint32_t CMeetingFrontManager::QueryCompanyUser(const std::string& query, const FrontCallback<PageUserList>& callback) {
-  return BuildTextTask<PageUserList>(kQueryCompanyUser, query, ParserOf(&Respond::ParsePageUserList), callback);
+  return BuildTextTask<PageUserList>(kQueryCompanyUser, query, ParserOf<&Respond::ParsePageUserList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryLiveRoom(const std::string& text, const FrontCallback<LiveRoomInfo>& callback) {
-  return BuildTextTask<LiveRoomInfo>(kQueryLiveRoom, text, ParserOf(&Respond::ParseLiveRoomInfo), callback);
+  return BuildTextTask<LiveRoomInfo>(kQueryLiveRoom, text, ParserOf<&Respond::ParseLiveRoomInfo>(), callback);
 }
 
 uint32_t CMeetingFrontManager::CreateLiveRoom(const std::string& text, const FrontCallback<RespondInfo>& callback) {
-  return BuildTextTask<RespondInfo>(kCreateLiveRoom, text, ParserOf(&Respond::ParseRespond), callback);
+  return BuildTextTask<RespondInfo>(kCreateLiveRoom, text, ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::UpdateLiveRoom(const std::string& text, const FrontCallback<RespondInfo>& callback) {
-  return BuildTextTask<RespondInfo>(kUpdateLiveRoom, text, ParserOf(&Respond::ParseRespond), callback);
+  return BuildTextTask<RespondInfo>(kUpdateLiveRoom, text, ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryLiveStatus(const std::string& text, const FrontCallback<LiveStatus>& callback) {
-  return BuildTextTask<LiveStatus>(kQueryLiveStatus, text, ParserOf(&Respond::ParseLiveStatus), callback);
+  return BuildTextTask<LiveStatus>(kQueryLiveStatus, text, ParserOf<&Respond::ParseLiveStatus>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryLiveConfig(const std::string& text, const FrontCallback<LiveConfig>& callback) {
-  return BuildTextTask<LiveConfig>(kQueryLiveConfig, text, ParserOf(&Respond::ParseLiveConfig), callback);
+  return BuildTextTask<LiveConfig>(kQueryLiveConfig, text, ParserOf<&Respond::ParseLiveConfig>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryLivePushUrl(const std::string& text, const FrontCallback<LivePushUrl>& callback) {
-  return BuildTextTask<LivePushUrl>(kQueryLivePushUrl, text, ParserOf(&Respond::ParseLivePushUrl), callback);
+  return BuildTextTask<LivePushUrl>(kQueryLivePushUrl, text, ParserOf<&Respond::ParseLivePushUrl>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryLiveProduct(const FrontCallback<LiveProductInfo>& callback) {
-  return BuildFrontTask<LiveProductInfo>(kQueryLiveProduct, "", "", ParserOf(&Respond::ParseLiveProductInfo),
+  return BuildFrontTask<LiveProductInfo>(kQueryLiveProduct, "", "", ParserOf<&Respond::ParseLiveProductInfo>(),
                                          callback);
 }
 
 uint32_t CMeetingFrontManager::QueryRecordFile(const RequestParam& param,
                                                const FrontCallback<PageRecordFileList>& callback) {
   return BuildFrontTask<PageRecordFileList>(kQueryRecordFile, "", param.strJsonParam,
-                                            ParserOf(&Respond::ParsePageRecordFileList), callback);
+                                            ParserOf<&Respond::ParsePageRecordFileList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::QueryRecordShareFile(const RequestParam& param,
                                                     const FrontCallback<PageRecordFileList>& callback) {
   return BuildFrontTask<PageRecordFileList>(kQueryRecordShareFile, "", param.strJsonParam,
-                                            ParserOf(&Respond::ParsePageRecordFileList), callback);
+                                            ParserOf<&Respond::ParsePageRecordFileList>(), callback);
 }
 
 uint32_t CMeetingFrontManager::ShareRecordFile(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
-  return BuildFrontTask<RespondInfo>(kShareRecordFile, "", param.strJsonParam, ParserOf(&Respond::ParseRespond),
+  return BuildFrontTask<RespondInfo>(kShareRecordFile, "", param.strJsonParam, ParserOf<&Respond::ParseRespond>(),
                                      callback);
 }
 
 uint32_t CMeetingFrontManager::ReportProductLog(const RequestParam& param, const FrontCallback<RespondInfo>& callback) {
   return BuildFrontTask<RespondInfo>(param.nId != 0 ? kReportProductLog : kReportProductLogOpen, "",
-                                     param.strFormParam, ParserOf(&Respond::ParseRespond), callback);
+                                     param.strFormParam, ParserOf<&Respond::ParseRespond>(), callback);
 }
 
 }  // namespace meetingmanager
