@@ -3,7 +3,6 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
