@@ -48,4 +48,16 @@ TEST(WavReader, TakesPcmChunksAndRefusesTheRest) {
   }
 }
 
+TEST(WavReader, ReadsBackWhatItWrites) {
+  const aectool::WavAudio audio{44100, 2, {0, -1, 32767, -32768, 300, -300}};
+  const std::vector<uint8_t> image = aectool::MakeWav(audio);
+  ASSERT_EQ(image.size(), 44u + 12u);
+  aectool::WavAudio again;
+  std::string reason;
+  ASSERT_TRUE(aectool::ParseWav(image.data(), image.size(), &again, &reason)) << reason;
+  EXPECT_EQ(again.samples, audio.samples);
+  EXPECT_EQ(again.sampleRate, 44100u);
+  EXPECT_EQ(again.channels, 2);
+}
+
 }  // namespace

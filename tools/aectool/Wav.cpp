@@ -11,12 +11,15 @@ namespace {
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-void PutLe32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
-void PutLe16(std::string& out, uint16_t v) {
-  out.push_back(char(v));
-  out.push_back(char(v >> 8));
+void PutLe16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));
 }
 
 constexpr uint16_t kFormatPcm = 1;
@@ -55,7 +58,7 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavAudio* out, std::string* rea
         return false;
       }
       out->samples.resize(length / 2);
-      if (!out->samples.empty()) memcpy(out->samples.data(), bytes + body, out->samples.size() * 2);
+      for (size_t i = 0; i < out->samples.size(); ++i) out->samples[i] = int16_t(Le16(bytes + body + 2 * i));
       return true;
     }
     at = body + length + (length & 1);
@@ -74,11 +77,14 @@ bool ReadWav(const std::string& path, WavAudio* out, std::string* reason) {
   return ParseWav(bytes.data(), bytes.size(), out, reason);
 }
 
-bool WriteWav(const std::string& path, const WavAudio& audio, std::string* reason) {
+std::vector<uint8_t> MakeWav(const WavAudio& audio) {
   const uint32_t dataBytes = uint32_t(audio.samples.size() * 2);
-  std::string file = "RIFF";
+  std::vector<uint8_t> file;
+  file.reserve(44 + dataBytes);
+  PutTag(file, "RIFF");
   PutLe32(file, 36 + dataBytes);
-  file += "WAVEfmt ";
+  PutTag(file, "WAVE");
+  PutTag(file, "fmt ");
   PutLe32(file, 16);
   PutLe16(file, kFormatPcm);
   PutLe16(file, audio.channels);
@@ -86,11 +92,19 @@ bool WriteWav(const std::string& path, const WavAudio& audio, std::string* reaso
   PutLe32(file, audio.sampleRate * audio.channels * 2);
   PutLe16(file, uint16_t(audio.channels * 2));
   PutLe16(file, 16);
-  file += "data";
+  PutTag(file, "data");
   PutLe32(file, dataBytes);
-  file.append(reinterpret_cast<const char*>(audio.samples.data()), dataBytes);
+  for (int16_t sample : audio.samples) PutLe16(file, uint16_t(sample));
+  return file;
+}
+
+bool WriteWav(const std::string& path, const WavAudio& audio, std::string* reason) {
+  const std::vector<uint8_t> file = MakeWav(audio);
   std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-  if (!outFile.write(file.data(), std::streamsize(file.size())) || !outFile.flush()) {
+  outFile.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  // A short file sits in the stream's buffer until it is closed: only then is a failed write seen.
+  outFile.close();
+  if (!outFile) {
     *reason = "cannot write " + path;
     return false;
   }

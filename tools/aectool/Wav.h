@@ -17,6 +17,8 @@ struct WavAudio {
 // False with *reason on a file that is not 16-bit PCM WAV.
 bool ParseWav(const uint8_t* bytes, size_t size, WavAudio* out, std::string* reason);
 bool ReadWav(const std::string& path, WavAudio* out, std::string* reason);
+// The image of a 16-bit PCM WAV file holding `audio`.
+std::vector<uint8_t> MakeWav(const WavAudio& audio);
 bool WriteWav(const std::string& path, const WavAudio& audio, std::string* reason);
 
 }  // namespace aectool

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
-#include "tools/aectool/WavFile.h"
+#include "tools/aectool/Wav.h"
 
 namespace {
 
@@ -38,29 +37,22 @@ int Resample(int argc, char** argv) {
     std::fprintf(stderr, "aectool: %s\n", error.c_str());
     return 1;
   }
-  std::ifstream inFile(files[0], std::ios::binary);
-  if (!inFile) {
-    std::fprintf(stderr, "aectool: cannot read %s\n", files[0]);
-    return 1;
-  }
-  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(inFile)), std::istreambuf_iterator<char>());
-  WavAudio input;
-  if (!ParseWav(image.data(), image.size(), &input, &error)) {
+  aectool::WavAudio input;
+  if (!aectool::ReadWav(files[0], &input, &error)) {
     std::fprintf(stderr, "aectool: %s: %s\n", files[0], error.c_str());
     return 1;
   }
-  if (input.rate != from) {
-    std::fprintf(stderr, "aectool: %s is at %d Hz, not %d Hz\n", files[0], input.rate, from);
+  if (input.channels != 1) {
+    std::fprintf(stderr, "aectool: %s is not mono\n", files[0]);
     return 1;
   }
-  WavAudio output{to, path->Convert(input.samples)};
-  const std::vector<uint8_t> outImage = MakeWav(output);
-  std::ofstream outFile(files[1], std::ios::binary | std::ios::trunc);
-  outFile.write(reinterpret_cast<const char*>(outImage.data()), static_cast<std::streamsize>(outImage.size()));
-  // A short file sits in the stream's buffer until it is closed: only then is a failed write seen.
-  outFile.close();
-  if (!outFile) {
-    std::fprintf(stderr, "aectool: cannot write %s\n", files[1]);
+  if (input.sampleRate != uint32_t(from)) {
+    std::fprintf(stderr, "aectool: %s is at %u Hz, not %d Hz\n", files[0], input.sampleRate, from);
+    return 1;
+  }
+  const aectool::WavAudio output{uint32_t(to), 1, path->Convert(input.samples)};
+  if (!aectool::WriteWav(files[1], output, &error)) {
+    std::fprintf(stderr, "aectool: %s\n", error.c_str());
     return 1;
   }
   return 0;
