@@ -102,68 +102,53 @@ int Fec(int argc, char** argv) {
   return qostool::FecEncodeFile(k, n, size, argv[9], argv[10]);
 }
 
-int CcSim(int argc, char** argv) {
-  qostool::CcSimOptions options;
+// The simulated path's options, shared by ccsim and v1bwe: --capacity, --rtt and --loss
+// (all three needed) and --seed; `flag` takes an option without a value it knows.
+template <class Options>
+bool ParsePathOptions(int argc, char** argv, Options* options, bool (*flag)(const std::string&, Options*)) {
   bool haveCapacity = false, haveRtt = false, haveLoss = false;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  for (int i = 2; i < argc; ++i) {
     const std::string name = argv[i];
-    const char* text = argv[i + 1];
-    char* end = nullptr;
+    if (flag && flag(name, options)) continue;
+    if (i + 1 >= argc) return false;
+    const char* text = argv[++i];
     if (name == "--capacity") {
-      if (!qostool::ParseCcSimCapacity(text, &options.capacity)) return Usage();
+      if (!qostool::ParseCcSimCapacity(text, &options->capacity)) return false;
       haveCapacity = true;
       continue;
     }
+    char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return Usage();
+    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return false;
     if (name == "--rtt") {
-      options.rttMs = static_cast<uint32_t>(value);
+      options->rttMs = static_cast<uint32_t>(value);
       haveRtt = true;
     } else if (name == "--loss") {
-      options.lossPercent = value;
+      options->lossPercent = value;
       haveLoss = true;
     } else if (name == "--seed") {
-      options.seed = static_cast<uint64_t>(value);
+      options->seed = static_cast<uint64_t>(value);
     } else {
-      return Usage();
+      return false;
     }
   }
-  if (argc % 2 != 0 || !haveCapacity || !haveRtt || !haveLoss) return Usage();
+  return haveCapacity && haveRtt && haveLoss;
+}
+
+int CcSim(int argc, char** argv) {
+  qostool::CcSimOptions options;
+  if (!ParsePathOptions<qostool::CcSimOptions>(argc, argv, &options, nullptr)) return Usage();
   return qostool::RunCcSimCommand(options, stdout);
 }
 
 int V1Bwe(int argc, char** argv) {
   qostool::V1BweSimOptions options;
-  bool haveCapacity = false, haveRtt = false, haveLoss = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (name == "--probe") {
-      options.probe = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    const char* text = argv[++i];
-    if (name == "--capacity") {
-      if (!qostool::ParseCcSimCapacity(text, &options.capacity)) return Usage();
-      haveCapacity = true;
-      continue;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value >= 0) || value > 1e9) return Usage();
-    if (name == "--rtt") {
-      options.rttMs = static_cast<uint32_t>(value);
-      haveRtt = true;
-    } else if (name == "--loss") {
-      options.lossPercent = value;
-      haveLoss = true;
-    } else if (name == "--seed") {
-      options.seed = static_cast<uint64_t>(value);
-    } else {
-      return Usage();
-    }
-  }
-  if (!haveCapacity || !haveRtt || !haveLoss) return Usage();
+  const auto probe = [](const std::string& name, qostool::V1BweSimOptions* o) {
+    if (name != "--probe") return false;
+    o->probe = true;
+    return true;
+  };
+  if (!ParsePathOptions<qostool::V1BweSimOptions>(argc, argv, &options, probe)) return Usage();
   return qostool::RunV1BweCommand(options, stdout);
 }
 
