@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NginxServer.h"
@@ -8,18 +10,32 @@
 
 namespace {
 
+// The tool's fake access point in a process of its own, on a port it picked; the
+// connection's output file beside its own.
+struct ToolAccessPoint {
+  explicit ToolAccessPoint(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{AVMPTOOL_PATH, "cp", "--port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    process = std::make_unique<testsupport::ChildProcess>(args, out);
+    if (process->Started()) port = testsupport::WaitForListeningPort(out, 20000);
+  }
+  std::string Link() const { return "TCP:127.0.0.1:" + std::to_string(port) + ";"; }
+
+  testsupport::TempDir dir;
+  const std::string out = dir.path() + "/cp.txt";
+  const std::string jwpOut = dir.path() + "/jwp.txt";
+  std::unique_ptr<testsupport::ChildProcess> process;
+  uint16_t port = 0;
+};
+
 // The fake access point and the connection in processes of their own: login, join, and
 // no token in either's output.
 TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
-  testsupport::TempDir dir;
-  const std::string cpOut = dir.path() + "/cp.txt";
-  const std::string jwpOut = dir.path() + "/jwp.txt";
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
-  ASSERT_TRUE(cp.Started());
-  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
-  ASSERT_NE(port, 0);
-  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
-  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", link, "--app", "A", "--token", "toolSECRET",
+  ToolAccessPoint ap;
+  ASSERT_NE(ap.port, 0);
+  const std::string& cpOut = ap.out;
+  const std::string& jwpOut = ap.jwpOut;
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", ap.Link(), "--app", "A", "--token", "toolSECRET",
                                  "--user", "U", "--group", "G"},
                                 jwpOut);
   ASSERT_TRUE(jwp.Started());
@@ -34,14 +50,11 @@ TEST(JwpToolTest, ConnectionLogsInAndJoinsTheToolsAccessPoint) {
 
 // Once in the group the tool sends the business requests its options name.
 TEST(JwpToolTest, ConnectionSendsTheBusinessRequestsItIsAskedFor) {
-  testsupport::TempDir dir;
-  const std::string cpOut = dir.path() + "/cp.txt";
-  const std::string jwpOut = dir.path() + "/jwp.txt";
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
-  ASSERT_TRUE(cp.Started());
-  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
-  ASSERT_NE(port, 0);
-  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", "TCP:127.0.0.1:" + std::to_string(port) + ";",
+  ToolAccessPoint ap;
+  ASSERT_NE(ap.port, 0);
+  const std::string& cpOut = ap.out;
+  const std::string& jwpOut = ap.jwpOut;
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", ap.Link(),
                                  "--app", "A", "--token", "toolSECRET", "--user", "U", "--group", "G", "--subscribe",
                                  "S:2:m1", "--presence", "a,b", "--invite", "c", "--msg", "u2", "hello"},
                                 jwpOut);
@@ -56,14 +69,11 @@ TEST(JwpToolTest, ConnectionSendsTheBusinessRequestsItIsAskedFor) {
 }
 
 TEST(JwpToolTest, ConnectionLogsInToTheToolsOlderGateway) {
-  testsupport::TempDir dir;
-  const std::string cpOut = dir.path() + "/gw.txt";
-  const std::string jwpOut = dir.path() + "/jwp.txt";
-  testsupport::ChildProcess gw({AVMPTOOL_PATH, "cp", "--port", "0", "--app", "7"}, cpOut);
-  ASSERT_TRUE(gw.Started());
-  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
-  ASSERT_NE(port, 0);
-  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--oldgw", "TCP:127.0.0.1:" + std::to_string(port) + ";",
+  ToolAccessPoint ap({"--app", "7"});
+  ASSERT_NE(ap.port, 0);
+  const std::string& cpOut = ap.out;
+  const std::string& jwpOut = ap.jwpOut;
+  testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--oldgw", ap.Link(),
                                  "--guid", "{ABCDEF01-2345-6789-ABCD-EF0123456789}", "--check", "55443322", "--user",
                                  "U", "--sessapp", "7"},
                                 jwpOut);
@@ -82,14 +92,10 @@ TEST(JwpToolTest, ConnectionLogsInToTheToolsOlderGateway) {
 TEST(JwpToolTest, ConnectionFindsTheAccessPointThroughTheHttpsQuery) {
   testsupport::NginxServer nginx;
   ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
-  testsupport::TempDir dir;
-  const std::string cpOut = dir.path() + "/cp.txt";
-  const std::string jwpOut = dir.path() + "/jwp.txt";
-  testsupport::ChildProcess cp({AVMPTOOL_PATH, "cp", "--port", "0"}, cpOut);
-  ASSERT_TRUE(cp.Started());
-  const uint16_t port = testsupport::WaitForListeningPort(cpOut, 20000);
-  ASSERT_NE(port, 0);
-  nginx.SetAnswer("cp", R"({"code":0,"result":"TCP:127.0.0.1:)" + std::to_string(port) + R"(;"})");
+  ToolAccessPoint ap;
+  ASSERT_NE(ap.port, 0);
+  const std::string& jwpOut = ap.jwpOut;
+  nginx.SetAnswer("cp", R"({"code":0,"result":"TCP:127.0.0.1:)" + std::to_string(ap.port) + R"(;"})");
   testsupport::ChildProcess jwp({AVMPTOOL_PATH, "jwp", "--query", nginx.HttpsUrl("/cp/server/address"), "--app", "A",
                                  "--token", "toolSECRET", "--user", "U", "--ca", nginx.CaFile()},
                                 jwpOut);
