@@ -1,6 +1,5 @@
 #include "base/log/FileLogWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "base/log/LogScramble.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/private_file.h"
 
 namespace Corvalink {
 namespace {
@@ -105,13 +105,8 @@ LinuxFileLogWriter::~LinuxFileLogWriter() { CloseFile(); }
 void LinuxFileLogWriter::OpenFile() {
   if (m_file) return;
   const std::string path = MakeFilePath();
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  m_file = fdopen(fd, "a");
-  if (!m_file) {
-    close(fd);
-    return;
-  }
+  m_file = platform::OpenPrivateFile(path, true);
+  if (!m_file) return;
   m_path = path;
   m_bytesWritten = 0;
 }

@@ -1,8 +1,5 @@
 #include "media_processor/audio_device/AecDebugLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/paths.h"
+#include "platform/private_file.h"
 
 namespace {
 
@@ -42,17 +40,8 @@ void AecLogFile::Open(const std::string& folder) {
   m_openTried = true;
   platform::EnsureDir(folder);
   const std::string path = folder + kLogName;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd >= 0) m_file = fdopen(fd, "w");
-  if (m_file) {
-    // A file left by an earlier run keeps its mode through O_CREAT; the log is private.
-    std::error_code ignored;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 ignored);
-    return;
-  }
-  fprintf(stderr, "AEC log: cannot open %s: %s\n", path.c_str(), strerror(errno));
-  if (fd >= 0) close(fd);
+  m_file = platform::OpenPrivateFile(path, false);
+  if (!m_file) fprintf(stderr, "AEC log: cannot open %s: %s\n", path.c_str(), strerror(errno));
 }
 
 void AecLogFile::Write(bool needsMarker, const char* format, va_list args) {

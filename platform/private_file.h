@@ -1,0 +1,14 @@
+#pragma once
+// Opening a file the program writes for itself (logs): mode 0600 whatever mode an
+// earlier run left, and never through a symbolic link or onto anything but a regular
+// file, so a link planted at the name cannot redirect the writes.
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Null on failure, with errno set. `append` keeps what the file holds; otherwise it is
+// emptied.
+FILE* OpenPrivateFile(const std::string& path, bool append);
+
+}  // namespace platform
