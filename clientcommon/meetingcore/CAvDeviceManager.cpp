@@ -156,6 +156,9 @@ uint32_t CAvDeviceManager::StartRecvUserAudio(uint32_t userId) {
   RoomUserInfo user;
   uint32_t sourceId = 0;
   if (container->m_userMgr.GetUser(userId, &user)) {
+    // Already received: a second source would never be removed, as the user's record
+    // keeps only the first.
+    if (user.audioChannel.dwSourceID != 0) return user.audioChannel.dwSourceID;
     sourceId = audio->AddSource(1, nullptr);
     user.audioChannel.dwSourceID = sourceId;
     container->m_userMgr.ModifyUser(userId, user);

@@ -409,6 +409,8 @@ TEST_F(DeviceOperations, ReceivingAUsersAudioStartsOnceAndASecondStopRemovesNoth
 
   const uint32_t source = Manager()->StartRecvUserAudio(kRemoteUser);
   ASSERT_NE(source, 0u);
+  EXPECT_EQ(Manager()->StartRecvUserAudio(kRemoteUser), source) << "a second start adds no source";
+  EXPECT_EQ(kit.Trace().CallsOf("AudioDevice.AddSource").size(), 1u);
   EXPECT_EQ(Manager()->StopRecvUserAudio(kRemoteUser), source);
   EXPECT_EQ(Manager()->StopRecvUserAudio(kRemoteUser), 0u);
   const std::string id = std::to_string(source);
