@@ -45,12 +45,11 @@ function(corva_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} corva_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   corva_warnings(${name})
-  # The sanitizer builds check the test programs' own code unoptimised: it compiles in
-  # half the time of -O1 and every access in it is still instrumented; the libraries
-  # under test keep -O1.
-  if(SANITIZE OR TSAN)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  # The test programs' own code is compiled unoptimised in every build: it compiles in
+  # less than half the time (the assertions' code is most of it) and, under the
+  # sanitizers, every access in it is still instrumented; the libraries under test keep
+  # their optimisation.
+  target_compile_options(${name} PRIVATE -O0)
   include(GoogleTest)
   # No test asks the machine's own name servers: the resolver reads an empty file.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
