@@ -57,6 +57,8 @@ void X264LogHook(void*, int, const char* format, va_list args) {
 
 }  // namespace
 
+int X264ThreadCount(int width) { return width <= 320 ? 1 : std::min(platform::OnlineProcessorCount(), 4); }
+
 QualityAdapter::QualityAdapter(int width, int height, int64_t targetBitrate, int frameRate)
     : m_targetBitrate(targetBitrate), m_frameRate(frameRate) {
   double pixelsPerSecond = double(width) * height * frameRate;
@@ -155,7 +157,7 @@ bool CVideoEncoderX264::BuildParameters(x264_param_t* p) const {
   p->analyse.i_me_method = X264_ME_DIA;
   p->analyse.i_subpel_refine = 1;
   p->b_sliced_threads = 1;
-  p->i_threads = m_format.biWidth <= 320 ? 1 : std::min(platform::OnlineProcessorCount(), 4);
+  p->i_threads = X264ThreadCount(m_format.biWidth);
 
   const int64_t total = TotalBitrate(m_param);
   switch (m_param.nEncoderMode) {

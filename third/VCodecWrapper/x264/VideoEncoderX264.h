@@ -55,6 +55,10 @@ class QualityAdapter {
   int m_quality = 80;
 };
 
+// x264's thread count for a picture width: one up to 320 pixels, else the processors
+// online, at most 4 (0, x264's choice, when the system does not say).
+int X264ThreadCount(int width);
+
 class CVideoEncoderX264 {
  public:
   CVideoEncoderX264() = default;
