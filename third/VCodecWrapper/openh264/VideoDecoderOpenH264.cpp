@@ -68,6 +68,12 @@ bool CVideoDecoderOpenH264::Decode(VideoDecodeBuffer* buffer) {
   uint8_t* planes[3] = {};
   SBufferInfo info{};
   DECODING_STATE state = m_decoder->DecodeFrame2(buffer->input, int(buffer->inputLength), planes, &info);
+  // The buffer is one whole frame: without a second call with no input OpenH264 holds its
+  // picture until the next frame starts, a frame late, and the last one never comes.
+  if (state == dsErrorFree && info.iBufferStatus != 1) {
+    info = SBufferInfo{};
+    state = m_decoder->DecodeFrame2(nullptr, 0, planes, &info);
+  }
   if (state != dsErrorFree || info.iBufferStatus != 1) {
     buffer->outputSize = 0;
     return false;
