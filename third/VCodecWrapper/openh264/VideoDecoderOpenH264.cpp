@@ -67,10 +67,14 @@ bool CVideoDecoderOpenH264::Decode(VideoDecodeBuffer* buffer) {
   if (!m_decoder) return false;
   uint8_t* planes[3] = {};
   SBufferInfo info{};
-  DECODING_STATE state = m_decoder->DecodeFrame2(buffer->input, int(buffer->inputLength), planes, &info);
+  // An empty buffer drains a picture held back for reordering (main and high profile
+  // streams), one per call.
+  DECODING_STATE state = buffer->inputLength == 0
+                             ? m_decoder->FlushFrame(planes, &info)
+                             : m_decoder->DecodeFrame2(buffer->input, int(buffer->inputLength), planes, &info);
   // The buffer is one whole frame: without a second call with no input OpenH264 holds its
   // picture until the next frame starts, a frame late, and the last one never comes.
-  if (state == dsErrorFree && info.iBufferStatus != 1) {
+  if (buffer->inputLength != 0 && state == dsErrorFree && info.iBufferStatus != 1) {
     info = SBufferInfo{};
     state = m_decoder->DecodeFrame2(nullptr, 0, planes, &info);
   }
