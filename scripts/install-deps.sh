@@ -39,6 +39,9 @@ packages=(
   libopenh264-dev ffmpeg
   # the video engine's picture converter, and libswscale beside it in its benchmark
   libyuv-dev libswscale-dev
+  # the software H.264 encoder of the codec wrappers, and the x264 program its benchmark
+  # measures against
+  libx264-dev x264
   # audio: sample-rate conversion (libswresample), the voice activity detector of
   # webrtc-audio-processing, and the speech and reference conversions of the audio tests
   libswresample-dev libwebrtc-audio-processing-dev sox espeak-ng

@@ -52,3 +52,19 @@ inline constexpr uint32_t FOURCC_H265 = MakeFourCC('H', '2', '6', '5');
 inline constexpr uint32_t FOURCC_TEXT = MakeFourCC('T', 'E', 'X', 'T');
 
 }  // namespace WVideo
+
+// The raw video frame record handed from capture through the processor to the encoder.
+// Producers zero the whole record before filling it.
+struct VideoSampleInfo {
+  uint32_t width;
+  uint32_t height;
+  uint32_t dataType;  // FourCC, or 0 for uncompressed RGB
+  uint64_t timeStamp;
+  uint8_t* data;
+  uint32_t length;
+  uint8_t keyFrame;  // coded data: is a key frame; raw data to encode: key frame requested
+  uint8_t encode;
+  void* node;
+  uint8_t reserved[16];
+  uint32_t rotation;
+};

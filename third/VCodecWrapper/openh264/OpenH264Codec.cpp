@@ -1,0 +1,83 @@
+// The OpenH264 wrapper's descriptor: one encoder and one decoder side.
+#include <cstdio>
+#include <new>
+
+#include "third/VCodecWrapper/openh264/VideoDecoderOpenH264.h"
+#include "third/VCodecWrapper/openh264/VideoEncoderOpenH264.h"
+
+namespace {
+
+void OpenH264GetCodecInfo(VideoCodecInfo* info) {
+  *info = VideoCodecInfo{};
+  info->revision = 18;
+  info->codecId = kCodecH264;
+  info->implementationId = kImplOpenH264;
+  info->canEncode = 1;
+  info->canDecode = 1;
+  info->temporalScalable = 1;
+  info->spatialScalable = 1;
+  snprintf(info->name, sizeof info->name, "%s", "H264 Codec");
+}
+
+void* OpenH264OpenEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* format) {
+  if (!param || !format) return nullptr;
+  auto* encoder = new (std::nothrow) CVideoEncoderOpenH264();
+  if (!encoder) return nullptr;
+  if (!encoder->Open(format, param)) {
+    encoder->Close();
+    delete encoder;
+    return nullptr;
+  }
+  return encoder;
+}
+
+bool OpenH264EncodeFrame(void* handle, const VideoSampleInfo* frame, VideoEncodedFrame* out) {
+  if (!handle) return false;
+  return static_cast<CVideoEncoderOpenH264*>(handle)->Encode(frame, out);
+}
+
+bool OpenH264SetEncoderOption(void* handle, uint32_t kind, void* value) {
+  if (!handle || kind != 0 || !value) return false;
+  return static_cast<CVideoEncoderOpenH264*>(handle)->Reconfigure(static_cast<const Video_Encoder_Param*>(value));
+}
+
+void OpenH264CloseEncoder(void* handle) {
+  auto* encoder = static_cast<CVideoEncoderOpenH264*>(handle);
+  if (!encoder) return;
+  encoder->Close();
+  delete encoder;
+}
+
+void* OpenH264OpenDecoder(void*, const BITMAPINFOHEADER* format) {
+  if (!format) return nullptr;
+  auto* decoder = new (std::nothrow) CVideoDecoderOpenH264();
+  if (!decoder) return nullptr;
+  if (!decoder->Open(format)) {
+    decoder->Close();
+    delete decoder;
+    return nullptr;
+  }
+  return decoder;
+}
+
+bool OpenH264DecodeFrame(void* handle, VideoDecodeBuffer* buffer, uint8_t) {
+  if (!handle || !buffer) return false;
+  return static_cast<CVideoDecoderOpenH264*>(handle)->Decode(buffer);
+}
+
+void OpenH264CloseDecoder(void* handle) {
+  auto* decoder = static_cast<CVideoDecoderOpenH264*>(handle);
+  if (!decoder) return;
+  decoder->Close();
+  delete decoder;
+}
+
+}  // namespace
+
+const VideoCodecDesc& OpenH264CodecDesc() {
+  static const VideoCodecDesc desc = {OpenH264GetCodecInfo, OpenH264OpenEncoder,  OpenH264EncodeFrame,
+                                      OpenH264SetEncoderOption, OpenH264CloseEncoder, OpenH264OpenDecoder,
+                                      OpenH264DecodeFrame,  OpenH264CloseDecoder, {},
+                                      nullptr,              0,                    0};
+  return desc;
+}

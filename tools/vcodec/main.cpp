@@ -1,0 +1,234 @@
+// vcodec: raw I420 through the VideoCoder API and back.
+//   vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L]
+//              [--keyint N] in.yuv out.h264
+//   vcodec dec --size WxH in.h264 out.yuv
+// With more than one spatial layer each layer goes to a file of its own, "out.h264" giving
+// "out_s0.h264", "out_s1.h264"...
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WVideo/VideoCode/VideoCoder.h"
+#include "tools/vcodec/AnnexBFrames.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L] "
+               "[--keyint N] in.yuv out.h264\n"
+               "       vcodec dec --size WxH in.h264 out.yuv\n");
+  return 2;
+}
+
+bool ParseSize(const char* text, int* width, int* height) {
+  return std::sscanf(text, "%dx%d", width, height) == 2 && *width > 0 && *height > 0 && *width <= 4096 &&
+         *height <= 4096 && *width % 2 == 0 && *height % 2 == 0;
+}
+
+bool ParseLayers(const std::string& text, Video_Encoder_Param* param) {
+  size_t at = 0;
+  int count = 0;
+  while (at <= text.size()) {
+    const size_t comma = text.find(',', at);
+    const std::string one = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (count == int(kMaxSpatialLayers)) return false;
+    int width = 0, height = 0, rate = 0;
+    unsigned bitrate = 0;
+    char tail = 0;
+    if (std::sscanf(one.c_str(), "%dx%d@%d:%u%c", &width, &height, &rate, &bitrate, &tail) != 4 || width <= 0 ||
+        height <= 0 || rate <= 0 || rate > 240) {
+      return false;
+    }
+    param->svc.nWidth[count] = width;
+    param->svc.nHeight[count] = height;
+    param->svc.nFrameRate[count] = rate;
+    param->svc.nTemporalLayers[count] = 1;
+    param->svc.nBitrate[count][0] = bitrate;
+    ++count;
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  param->nSpatialLayers = count;
+  return count > 0;
+}
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+BITMAPINFOHEADER I420(int width, int height) {
+  BITMAPINFOHEADER format{};
+  format.biSize = 40;
+  format.biWidth = width;
+  format.biHeight = height;
+  format.biPlanes = 1;
+  format.biBitCount = 12;
+  format.biCompression = WVideo::FOURCC_I420;
+  format.biSizeImage = uint32_t(width * height * 3 / 2);
+  return format;
+}
+
+std::string LayerPath(const std::string& out, int layer) {
+  const size_t dot = out.rfind('.');
+  const size_t slash = out.rfind('/');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string suffix = "_s" + std::to_string(layer);
+  return hasExtension ? out.substr(0, dot) + suffix + out.substr(dot) : out + suffix;
+}
+
+int Encode(int argc, char** argv) {
+  Video_Encoder_Param param{};
+  param.nEncoderMode = 1;
+  param.nEncoderProfile = 4;
+  param.nKeyFrameInterval = -1;
+  int width = 0, height = 0;
+  bool layersGiven = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--codec" && hasValue) {
+      param.nEncoderID = std::atoi(argv[++i]);
+    } else if (arg == "--size" && hasValue) {
+      if (!ParseSize(argv[++i], &width, &height)) return Usage();
+    } else if (arg == "--layers" && hasValue) {
+      if (!ParseLayers(argv[++i], &param)) return Usage();
+      layersGiven = true;
+    } else if (arg == "--mode" && hasValue) {
+      param.nEncoderMode = std::atoi(argv[++i]);
+    } else if (arg == "--level" && hasValue) {
+      param.nEncoderProfile = std::atoi(argv[++i]);
+    } else if (arg == "--keyint" && hasValue) {
+      param.nKeyFrameInterval = std::atoi(argv[++i]);
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (width == 0 || !layersGiven || files.size() != 2) return Usage();
+  if (param.nKeyFrameInterval < 0) param.nKeyFrameInterval = 2 * param.svc.nFrameRate[0];
+
+  std::vector<uint8_t> raw;
+  if (!ReadAll(files[0], &raw)) {
+    std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
+    return 1;
+  }
+  const BITMAPINFOHEADER format = I420(width, height);
+  VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
+  if (!VIDEO_Coder_IsValid(handle) && param.nSpatialLayers > 1 && param.nEncoderID == int(kCodecH264)) {
+    // Spatial layers belong to the multi-core SVC encoder; until it is built the OpenH264
+    // simulcast encoder writes them.
+    handle.desc = &OpenH264CodecDesc();
+    handle.codec = handle.desc->OpenEncoder(&param, &format);
+    std::fprintf(stderr, "vcodec: %d spatial layers through the OpenH264 simulcast encoder\n", param.nSpatialLayers);
+  }
+  if (!VIDEO_Coder_IsValid(handle)) {
+    std::fprintf(stderr, "vcodec: no encoder opens for codec %d\n", param.nEncoderID);
+    return 1;
+  }
+  const int layers = param.nSpatialLayers;
+  std::vector<std::ofstream> outs;
+  for (int l = 0; l < layers; ++l) {
+    outs.emplace_back(layers == 1 ? files[1] : LayerPath(files[1], l), std::ios::binary);
+  }
+  const size_t frameBytes = format.biSizeImage;
+  int frames = 0;
+  for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes, ++frames) {
+    VideoSampleInfo frame{};
+    frame.width = uint32_t(width);
+    frame.height = uint32_t(height);
+    frame.dataType = WVideo::FOURCC_I420;
+    frame.data = raw.data() + at;
+    frame.length = uint32_t(frameBytes);
+    VideoEncodedFrame out{};
+    if (!VIDEO_Encode_Compress(&frame, &out, handle)) continue;
+    for (uint32_t l = 0; l < out.layerCount && l < kVideoEncodedLayers; ++l) {
+      const VideoEncodedLayer& layer = out.layers[l];
+      if (layer.spatialId < outs.size()) outs[layer.spatialId].write(reinterpret_cast<const char*>(layer.data), layer.length);
+    }
+  }
+  VIDEO_Encode_StopCompress(&handle);
+  for (std::ofstream& out : outs) {
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "vcodec: cannot write the output\n");
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "vcodec: %d frames\n", frames);
+  return 0;
+}
+
+int Decode(int argc, char** argv) {
+  int width = 0, height = 0;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--size" && i + 1 < argc) {
+      if (!ParseSize(argv[++i], &width, &height)) return Usage();
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (width == 0 || files.size() != 2) return Usage();
+  std::vector<uint8_t> stream;
+  if (!ReadAll(files[0], &stream)) {
+    std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
+    return 1;
+  }
+  const BITMAPINFOHEADER format = I420(width, height);
+  VideoCoderHandle handle = VIDEO_Decode_StartDecompress(kCodecH264, &format);
+  if (!VIDEO_Coder_IsValid(handle)) {
+    std::fprintf(stderr, "vcodec: no H.264 decoder opens\n");
+    return 1;
+  }
+  std::ofstream out(files[1], std::ios::binary);
+  std::vector<uint8_t> picture(format.biSizeImage);
+  int pictures = 0;
+  for (const vcodec::Span& span : vcodec::SplitPictures(stream.data(), stream.size())) {
+    VideoDecodeBuffer buffer{};
+    buffer.input = stream.data() + span.offset;
+    buffer.inputLength = uint32_t(span.length);
+    buffer.output = picture.data();
+    if (!VIDEO_Decode_Decompress(&buffer, handle)) continue;
+    out.write(reinterpret_cast<const char*>(picture.data()), buffer.outputSize);
+    ++pictures;
+  }
+  // A decoder that reorders main and high profile pictures holds some back: empty
+  // buffers drain them.
+  for (int drained = 0; drained < 16; ++drained) {
+    VideoDecodeBuffer buffer{};
+    buffer.output = picture.data();
+    if (!VIDEO_Decode_Decompress(&buffer, handle)) break;
+    out.write(reinterpret_cast<const char*>(picture.data()), buffer.outputSize);
+    ++pictures;
+  }
+  VIDEO_Decode_StopDecompress(&handle);
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "vcodec: cannot write %s\n", files[1].c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "vcodec: %d pictures\n", pictures);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  if (std::strcmp(argv[1], "enc") == 0) return Encode(argc, argv);
+  if (std::strcmp(argv[1], "dec") == 0) return Decode(argc, argv);
+  return Usage();
+}
