@@ -1,0 +1,19 @@
+#pragma once
+// Where the online manager's lines go: the module's "OnlineManager" text logger, made
+// by the module's create entry and released when the framework asks whether the module
+// can unload. No line is written while there is none. Any thread may log.
+#include "gantrel/framework/frameunknown.h"
+
+class IWLog;
+
+namespace onlinemanager {
+
+void OnlineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens the module logger through the framework unless one is open.
+void OpenOnlineLogger(IComponentFactory* factory);
+void ReleaseOnlineLogger();
+// Sends lines to `log` instead (null: back to the module logger). It must outlive its use.
+void SetOnlineLogForTest(IWLog* log);
+
+}  // namespace onlinemanager
