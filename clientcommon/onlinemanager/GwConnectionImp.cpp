@@ -52,14 +52,18 @@ bool GwConnectionImp::JoinMeeting(const void* param) {
   }
   const auto& join = *static_cast<const GwJoinParam*>(param);
   const std::string userId = std::to_string(join.userId);
+  // Joining before the login is sent: its result may come on another thread before
+  // LoginOldGw returns, and must find the join under way.
+  m_joining.store(true);
+  m_joinState.store(1);
   const HRESULT hr = connection->LoginOldGw(reinterpret_cast<const char*>(&join.meetingGuid), userId.c_str(),
                                             join.checkCode, join.sessionAppId, join.serverAddr);
   if (FAILED(hr)) {
+    m_joining.store(false);
+    m_joinState.store(0);
     OnlineLog("GwConnectionImp::JoinMeeting LoginOldGw failed.\n");
     return false;
   }
-  m_joining.store(true);
-  m_joinState.store(1);
   return true;
 }
 

@@ -18,6 +18,7 @@ constexpr int kLoggerOutput = 3;
 std::mutex g_logLock;
 IWLog* g_moduleLog = nullptr;  // guarded by g_logLock
 IWLog* g_testLog = nullptr;    // guarded by g_logLock
+int g_holders = 0;             // guarded by g_logLock
 
 }  // namespace
 
@@ -48,6 +49,19 @@ void ReleaseOnlineLogger() {
     g_moduleLog = nullptr;
   }
   FrameReleaseLogger(log);
+}
+
+void HoldOnlineLogger() {
+  std::lock_guard<std::mutex> hold(g_logLock);
+  ++g_holders;
+}
+
+void LetGoOnlineLogger() {
+  {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    if (--g_holders > 0) return;
+  }
+  ReleaseOnlineLogger();
 }
 
 void SetOnlineLogForTest(IWLog* log) {

@@ -24,11 +24,13 @@ constexpr int32_t kRefused = 1;
 OnlineManager::OnlineManager(IUnknown* outer, IComponentFactory* factory)
     : CFrameUnknown("OnlineManager", outer, factory), m_factory(factory) {
   if (m_factory) m_factory->AddRef();
+  HoldOnlineLogger();
 }
 
 OnlineManager::~OnlineManager() {
   Teardown();
   if (m_factory) m_factory->Release();
+  LetGoOnlineLogger();
 }
 
 FRAMEWORKSDK::INonDelegatingUnknown* OnlineManager::CreateInstance(IUnknown* outer, IComponentFactory* factory,

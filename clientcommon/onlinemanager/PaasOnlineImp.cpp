@@ -312,12 +312,15 @@ bool PaasOnlineImp::JwpTunnel::JoinMeeting(const void* param) {
   std::string groupId;
   for (const char* c = text; *c; ++c)
     if (*c != '{' && *c != '}') groupId += *c;
+  // Pending before the join is sent: its result may come on another thread before
+  // JoinGroup returns, and must clear the flag.
+  m_joinPending.store(true);
   const int32_t result = connection->JoinGroup(groupId.c_str());
   if (result != 0) {
+    m_joinPending.store(false);
     OnlineLog("JoinMeeting failed, code(%d).\n", result);
     return false;
   }
-  m_joinPending.store(true);
   return true;
 }
 

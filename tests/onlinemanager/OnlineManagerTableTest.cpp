@@ -158,6 +158,25 @@ const Row kRows[] = {
      },
      {"join 1", "Tunnel.OnJoinMeetingResult(50001)", "Paas.OnReadyReconnect(1)", "Paas.OnReconnectStart(1)",
       "gateway not joined answers 2"}},
+    {"AJoinResultBeforeTheJoinCallReturnsLeavesNoJoinPending",
+     [](OnlineRig& rig) {
+       rig.factory.script.answerBeforeReturn = true;
+       rig.Start();
+       rig.SignIn();
+       rig.Paas()->SetReconnectionStrategy(&g_go);
+       onlinemanager::GwJoinParam gateway;
+       gateway.userId = 5;
+       gateway.serverAddr = "TCP:127.0.0.1:2;";
+       Observations seen{"join " + std::to_string(rig.Tunnel(1)->JoinMeeting(&kMeeting)) + " " +
+                         std::to_string(rig.Tunnel(2)->JoinMeeting(&gateway))};
+       rig.notes.Clear();
+       rig.Online().FireReconnectStart();
+       seen.push_back("gateway answers " + std::to_string(rig.Gateway().FireReconnectStart()));
+       for (const auto& note : rig.notes.Calls()) seen.push_back(note);
+       return seen;
+     },
+     {"join 1 1", "gateway answers 1", "Paas.OnReadyReconnect(1)", "Paas.OnReconnectStart(1)",
+      "Paas.OnReadyReconnect(2)", "Paas.OnReconnectStart(2)"}},
     {"GroupUsersAndTheGroupIdOfAGuid",
      [](OnlineRig& rig) {
        rig.Start();

@@ -226,7 +226,12 @@ FakeComponents::~FakeComponents() {
     std::lock_guard<std::mutex> hold(g_kitLock);
     if (g_kit == this) g_kit = nullptr;
   }
-  for (FakeComponentBase* made : m_made) made->NonDelegatingRelease();
+  // What the core still holds (the online manager's connections, until the container's
+  // Release) outlives the kit's trace.
+  for (FakeComponentBase* made : m_made) {
+    made->SetTrace(nullptr);
+    made->NonDelegatingRelease();
+  }
 }
 
 namespace {

@@ -75,6 +75,15 @@ void FakeJwpConnection::FireLogoutOutcome(int32_t reason) {
 void FakeJwpConnection::Later(const std::optional<int32_t>& outcome, void (FakeJwpConnection::*fire)(int32_t)) {
   if (!outcome) return;
   const int32_t value = *outcome;
+  bool now = false;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    now = m_script.answerBeforeReturn;
+  }
+  if (now) {
+    RunOnOwnThread([this, fire, value] { (this->*fire)(value); });
+    return;
+  }
   std::lock_guard<std::mutex> hold(m_threadsLock);
   m_threads.emplace_back([this, fire, value] { (this->*fire)(value); });
 }

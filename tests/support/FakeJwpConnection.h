@@ -36,6 +36,8 @@ struct JwpConnectionScript {
   std::optional<int32_t> joinResult = 0;     // OnJoinGroupResult after JoinGroup
   std::optional<int32_t> leaveResult = 0;    // OnLeaveGroupResult after LeaveGroup
   std::optional<int32_t> logoutResult = 0;   // OnLogoutResult after Logout
+  // The callback runs (on its own thread) before the call returns, as a fast peer's may.
+  bool answerBeforeReturn = false;
 };
 
 class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeComponentBase {
@@ -101,7 +103,8 @@ class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeCompon
  private:
   void CallListeners(const std::function<void(sonvix::IJwpConnectionListener*)>& call);
   static void RunOnOwnThread(const std::function<void()>& call);
-  // Starts `call` on a kept thread when `script` holds a value.
+  // Runs `fire` with the outcome on a thread of its own when there is one: kept until
+  // WaitIdle, or joined at once when the script answers before the call returns.
   void Later(const std::optional<int32_t>& outcome, void (FakeJwpConnection::*fire)(int32_t));
   void FireLoginOutcome(int32_t error);
   void FireJoinOutcome(int32_t error);
