@@ -9,14 +9,16 @@
 
 #include "base/charset.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
 
 namespace {
 
 // Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 1> kStartupModules{
+constexpr std::array<ModuleFillEntry, 2> kStartupModules{
     &webrequest::WebRequestFillModuleTable,
+    &onlinemanager::OnlineManagerFillModuleTable,
 };
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.

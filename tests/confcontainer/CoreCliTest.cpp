@@ -67,5 +67,34 @@ TEST_F(CoreCli, DevicesListsTheFakeKitsDevicesAndThoseTheStoredNamesAndTheListPi
   EXPECT_EQ(refused.Wait(60000), 2);
 }
 
+TEST_F(CoreCli, OnlineSignsInJoinsEachTunnelAndPrintsEveryNotificationInOrder) {
+  const std::string script = m_home / "online.json";
+  testsupport::WriteFile(script, R"({"jwp": {"loginResult": 0, "gatewayResult": 0, "joinResult": 0, "leaveResult": 0},
+                                     "strategy": 1, "events": ["joined:12", "joined:abc", "reconnect", "reconnected"]})");
+  const struct {
+    const char* tunnel;
+    const char* lines;
+  } cases[] = {
+      {"1", "JoinMeeting 1\nTunnel.OnJoinMeetingResult(0)\nTunnel.OnMeetingUserJoined(12)\n"
+            "Tunnel.OnMeetingUserJoined(0)\nPaas.OnReadyReconnect(1)\nPaas.OnReconnectStart(1)\n"
+            "Paas.OnReconnectSucess(1)\nLeaveMeeting 1\nTunnel.OnLeaveMeetingResult(0)\n"},
+      // The gateway passes no user id 0 on, and reconnects without asking the strategy.
+      {"2", "JoinMeeting 1\nTunnel.OnJoinMeetingResult(0)\nTunnel.OnMeetingUserJoined(12)\n"
+            "Paas.OnReadyReconnect(2)\nPaas.OnReconnectStart(2)\nPaas.OnReconnectSucess(2)\nLeaveMeeting 1\n"
+            "Tunnel.OnLeaveMeetingResult(0)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tunnel);
+    const std::string out = m_home / "online.out";
+    testsupport::ChildProcess cli({CORECLI_PATH, "online", "--fake", script, "--tunnel", c.tunnel}, out);
+    ASSERT_TRUE(cli.Started());
+    EXPECT_EQ(cli.Wait(120000), 0) << testsupport::ReadFile(out);
+    const std::string text = testsupport::ReadFile(out);
+    EXPECT_NE(text.find("Login 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Paas.OnOnline()\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace containertest

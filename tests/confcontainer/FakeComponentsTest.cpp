@@ -29,6 +29,8 @@ TEST_F(FakeComponentKit, TheFactoryCreatesTheKitsFakesByTheirClassIdsAndTracesEa
   kit.FailCreation("VideoDevice#1");
   kit.SetResult("AudioDevice.StartCapture", E_FAIL);
   Start();
+  // The start-up's own access connections (the online manager's) are another test's.
+  kit.Trace().Clear();
 
   IAudioDevice* audio = Create<IAudioDevice>(CLSID_AudioDevice, IID_IAudioDevice);
   ASSERT_NE(audio, nullptr);

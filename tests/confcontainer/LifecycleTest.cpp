@@ -33,7 +33,8 @@ TEST_F(ContainerLifecycle, FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObje
     EXPECT_NE(m_container->GetNetwork(), nullptr);
     EXPECT_NE(m_container->GetSessionManager(), nullptr);
     EXPECT_NE(m_container->m_pWebRequest, nullptr);
-    // Not registered yet: the member stays null and Init still succeeds.
+    // No access connection is registered: the manager cannot start, the member stays
+    // null and Init still succeeds.
     EXPECT_EQ(m_container->m_pOnlineManager, nullptr);
     EXPECT_NE(meetingcore::GetCoreLog(), nullptr);
     EXPECT_EQ(MsgMgr::GetInstance()->HandlerCount(), handlers + 2);

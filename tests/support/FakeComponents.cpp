@@ -1,5 +1,6 @@
 #include "tests/support/FakeComponents.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -62,7 +63,12 @@ KIT_CREATOR(VideoDevice)
 KIT_CREATOR(VideoRenderManager)
 KIT_CREATOR(VNCRenderManager)
 KIT_CREATOR(MultiAVMP)
+KIT_CREATOR(JwpConnection)
 #undef KIT_CREATOR
+
+// 633B9917-776A-4267-AE8E-B67D29366CB5
+constexpr CLSID kClsidJwpConnection = {
+    0x633B9917, 0x776A, 0x4267, {0xAE, 0x8E, 0xB6, 0x7D, 0x29, 0x36, 0x6C, 0xB5}};
 
 const ComponentClassEntry kKitClasses[] = {
     {"AudioDevice", &CLSID_AudioDevice, nullptr, &CreateAudioDevice},
@@ -70,6 +76,7 @@ const ComponentClassEntry kKitClasses[] = {
     {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CreateVideoRenderManager},
     {"VNCRenderManager", &CLSID_VNCRenderManager, nullptr, &CreateVNCRenderManager},
     {"MultiAVMP", &CLSID_MultiAVMP, nullptr, &CreateMultiAVMP},
+    {"JwpConnection", &kClsidJwpConnection, nullptr, &CreateJwpConnection},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
@@ -219,7 +226,12 @@ FakeComponents::~FakeComponents() {
     std::lock_guard<std::mutex> hold(g_kitLock);
     if (g_kit == this) g_kit = nullptr;
   }
-  for (FakeComponentBase* made : m_made) made->NonDelegatingRelease();
+  // What the core still holds (the online manager's connections, until the container's
+  // Release) outlives the kit's trace.
+  for (FakeComponentBase* made : m_made) {
+    made->SetTrace(nullptr);
+    made->NonDelegatingRelease();
+  }
 }
 
 namespace {
@@ -283,6 +295,26 @@ bool FakeComponents::LoadScript(const std::string& json, std::string* error) {
       results.emplace_back(result.name.GetString(), HRESULT(uint32_t(result.value.GetInt64())));
     }
   }
+  JwpConnectionScript jwp = jwpScript;
+  if (const auto member = document.FindMember("jwp"); member != document.MemberEnd()) {
+    if (!member->value.IsObject()) return fail("jwp: not an object");
+    const std::pair<const char*, std::optional<int32_t>*> outcomes[] = {
+        {"loginResult", &jwp.loginResult}, {"gatewayResult", &jwp.gatewayResult}, {"joinResult", &jwp.joinResult},
+        {"leaveResult", &jwp.leaveResult}, {"logoutResult", &jwp.logoutResult}};
+    for (const auto& outcome : member->value.GetObject()) {
+      auto known = std::find_if(std::begin(outcomes), std::end(outcomes),
+                                [&](const auto& o) { return outcome.name == o.first; });
+      if (known == std::end(outcomes)) return fail(std::string("jwp: unknown member ") + outcome.name.GetString());
+      if (outcome.value.IsNull()) {
+        known->second->reset();
+      } else if (outcome.value.IsInt()) {
+        *known->second = outcome.value.GetInt();
+      } else {
+        return fail(std::string("jwp: ") + outcome.name.GetString() + " is not a number or null");
+      }
+    }
+  }
+  jwpScript = jwp;
   microphones = lists[0];
   speakers = lists[1];
   cameras = lists[2];
@@ -295,6 +327,7 @@ bool FakeComponents::LoadScript(const std::string& json, std::string* error) {
 FakeComponentBase* FakeComponents::Make(const std::string& name) {
   std::string tag = name;
   if (name == "VideoDevice") tag += "#" + std::to_string(m_videoCount++);
+  if (name == "JwpConnection") tag += "#" + std::to_string(m_jwpCount++);
   m_trace.Add("Kit.Create(" + tag + ")");
   if (m_failing.count(tag) || m_failing.count(name)) return nullptr;
   FakeComponentBase* made = nullptr;
@@ -310,6 +343,10 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = video;
   } else if (name == "MultiAVMP") {
     made = new FakeMultiAVMP();
+  } else if (name == "JwpConnection") {
+    auto* connection = new FakeJwpConnection(tag);
+    connection->SetScript(jwpScript);
+    made = connection;
   } else {
     made = new FakeRenderManager(name);
   }
@@ -339,6 +376,13 @@ FakeRenderManager* FakeComponents::RenderManager(const std::string& tag) const {
   for (FakeComponentBase* made : m_made)
     if (made->Tag() == tag) return static_cast<FakeRenderManager*>(made);
   return nullptr;
+}
+
+std::vector<FakeJwpConnection*> FakeComponents::JwpConnections() const {
+  std::vector<FakeJwpConnection*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag().rfind("JwpConnection#", 0) == 0) out.push_back(static_cast<FakeJwpConnection*>(made));
+  return out;
 }
 
 FakeMultiAVMP* FakeComponents::MultiAVMP() const {

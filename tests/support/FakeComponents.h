@@ -1,6 +1,7 @@
 #pragma once
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
-// "VideoRenderManager", "VNCRenderManager", "MultiAVMP") registered with the real
+// "VideoRenderManager", "VNCRenderManager", "MultiAVMP", and the access connection
+// "JwpConnection" of FakeJwpConnection.h) registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
 // creates them through its component factory as it will create the real ones.
 //
@@ -23,6 +24,7 @@
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "tests/support/FakeJwpConnection.h"
 #include "tests/support/FakeRoomDevices.h"
 
 namespace testsupport {
@@ -95,6 +97,8 @@ class FakeComponents {
   std::vector<std::wstring> speakers{L"Speaker 0"};
   std::vector<std::wstring> cameras{L"Camera 0"};
   std::vector<int32_t> cameraIds;  // empty: the positions
+  // What follows the accepted calls of each access connection made from now on.
+  JwpConnectionScript jwpScript;
   // Creation of that component fails: "AudioDevice", or "VideoDevice#2" (the third one).
   void FailCreation(const std::string& name) { m_failing.insert(name); }
   // "<Tag>.<Operation>" answers `code` in every component made from now on.
@@ -102,7 +106,9 @@ class FakeComponents {
   // The same from a JSON script (names in UTF-8; every member optional):
   //   {"microphones": ["Built-in", "USB"], "speakers": [...], "cameras": [...],
   //    "cameraIds": [3, 7], "fail": ["VideoDevice#1"],
-  //    "results": {"AudioDevice.StartCapture": -2147467259}}
+  //    "results": {"AudioDevice.StartCapture": -2147467259, "JwpConnection.JoinGroup": 2},
+  //    "jwp": {"loginResult": 0, "gatewayResult": 0, "joinResult": 0, "leaveResult": 0,
+  //            "logoutResult": 0}}   (null: no callback follows)
   // False, with the reason in *error and nothing changed, for a text that is not such
   // an object.
   bool LoadScript(const std::string& json, std::string* error);
@@ -112,6 +118,8 @@ class FakeComponents {
   std::vector<FakeVideoDevice*> Videos() const;
   FakeRenderManager* RenderManager(const std::string& tag) const;
   FakeMultiAVMP* MultiAVMP() const;
+  // "JwpConnection#0", "#1", ... in the order made.
+  std::vector<FakeJwpConnection*> JwpConnections() const;
 
   // Called by the module: a new component for the class name, or null.
   FakeComponentBase* Make(const std::string& name);
@@ -122,6 +130,7 @@ class FakeComponents {
   std::vector<std::pair<std::string, HRESULT>> m_results;
   std::vector<FakeComponentBase*> m_made;  // one reference each
   int m_videoCount = 0;
+  int m_jwpCount = 0;
 };
 
 }  // namespace testsupport

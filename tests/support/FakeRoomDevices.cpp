@@ -55,7 +55,7 @@ HRESULT FakeComponentBase::ResultOf(const std::string& operation) {
 }
 
 HRESULT FakeComponentBase::Note(const std::string& operation, const std::string& arguments) {
-  if (m_trace) m_trace->Add(m_tag + "." + operation + "(" + arguments + ")");
+  if (ComponentTrace* trace = m_trace.load()) trace->Add(m_tag + "." + operation + "(" + arguments + ")");
   return ResultOf(operation);
 }
 

@@ -55,7 +55,8 @@ class FakeComponentBase : public FRAMEWORKSDK::INonDelegatingUnknown {
   uint32_t RefCount() const { return m_refs.load(); }
   // Made by the kit: deleted at the last release.
   void SetOwnedByReferences() { m_owned = true; }
-  void SetTrace(ComponentTrace* trace) { m_trace = trace; }
+  // Null: calls are no longer traced (the kit's trace goes before what others still hold).
+  void SetTrace(ComponentTrace* trace) { m_trace.store(trace); }
   const std::string& Tag() const { return m_tag; }
   // The code an operation answers (default 0).
   void SetResult(const std::string& operation, HRESULT code);
@@ -68,7 +69,7 @@ class FakeComponentBase : public FRAMEWORKSDK::INonDelegatingUnknown {
   std::string m_tag;
   std::atomic<uint32_t> m_refs{0};
   bool m_owned = false;
-  ComponentTrace* m_trace = nullptr;
+  std::atomic<ComponentTrace*> m_trace{nullptr};
   std::mutex m_resultLock;
   std::map<std::string, HRESULT> m_results;
 };

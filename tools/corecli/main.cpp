@@ -74,6 +74,10 @@
 //   corecli users --fixture FILE.json
 //     fills a participant table from the fixture through its own operations and prints
 //     the sorted member list, the data holder, the administrator, tree levels and counts.
+//   corecli online --fake SCRIPT.json [--tunnel 1|2]
+//     signs in to the online service and joins a meeting on tunnel 1 or 2 over the fake
+//     kit's access connections (the script's "jwp" answers, then its "events" fired on
+//     the tunnel's connection), printing every notification on the main thread.
 //   corecli devices --data DIR [--fake SCRIPT.json]
 //     lists the microphones, speakers and cameras the conference data container finds
 //     (the fake component kit's, made from the script, with --fake) and the microphone,
@@ -142,6 +146,7 @@ int Usage() {
 
                "       corecli users --fixture FILE.json\n"
                "       corecli devices --data DIR [--fake SCRIPT.json]\n"
+               "       corecli online --fake SCRIPT.json [--tunnel 1|2]\n"
                "       corecli core --config FILE --data DIR --cycles N\n");
   return 2;
 }
@@ -701,6 +706,7 @@ int ConfigCommand(int argc, char** argv);
 int UsersCommand(int argc, char** argv);
 int CoreCommand(int argc, char** argv);
 int DevicesCommand(int argc, char** argv);
+int OnlineCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
@@ -741,6 +747,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "users") == 0) return UsersCommand(argc, argv);
   if (std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (std::strcmp(argv[1], "devices") == 0) return DevicesCommand(argc, argv);
+  if (std::strcmp(argv[1], "online") == 0) return OnlineCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false, listen = false, meeting = false;
   for (int i = 2; i < argc; ++i) {
