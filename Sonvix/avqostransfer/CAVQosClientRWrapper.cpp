@@ -72,6 +72,11 @@ bool CAVQosClientRWrapper::HasInner(const char* error) {
   return false;
 }
 
+void CAVQosClientRWrapper::Inspect(const std::function<void(CAVQosClientRBase*)>& look) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  look(m_inner.get());
+}
+
 int32_t CAVQosClientRWrapper::CurrentGeneration() {
   WBASELIB::WAutoLock guard(&m_lock);
   return m_generation;

@@ -8,6 +8,7 @@
 // inner client (and the parser) never sees two threads at once; GetMediaInfo reads
 // fields fixed at creation and takes no lock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,8 @@ class CAVQosClientRWrapper : public IAVQosClientR, public IAVQosMsgProcessor {
   int32_t CurrentGeneration();
   // The inner client, for inspection under the caller's own care.
   CAVQosClientRBase* Inner() { return m_inner.get(); }
+  // Runs `look` on the inner client (null when none) under the lock.
+  void Inspect(const std::function<void(CAVQosClientRBase*)>& look);
 
  private:
   void CheckV0Receiver(uint32_t channelId, uint32_t sessionId);

@@ -74,6 +74,7 @@ class CAVQosClientRV1 : public CAVQosClientRBase, public IV1SampleBufferListener
   // What tests look at.
   uint32_t FramesDelivered() const { return m_framesDelivered; }
   uint16_t FeedbackSequence() const { return m_feedbackSeq; }
+  bool WndInfoAcknowledged() const { return m_wndInfo.version != 0 && !m_wndInfo.IsUnacked(); }
   // Builds the 30-byte receive-info record; false (nothing built) while waiting for a key frame.
   bool BuildFeedback(uint32_t now, uint8_t* record);
 

@@ -497,3 +497,12 @@ uint32_t CAVQosClientSV1::FramesWritten() {
 }
 
 }  // namespace avqos_transfer
+
+namespace avqos_transfer {
+
+bool CAVQosClientSV1::EncInfoAcknowledged() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_encInfo.version != 0 && !m_encInfo.IsUnacked();
+}
+
+}  // namespace avqos_transfer

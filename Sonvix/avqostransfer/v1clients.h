@@ -111,6 +111,7 @@ class CAVQosClientSV1 : public CAVQosClientSBase,
   uint32_t MaxTemporalLayer();
   int PackerFrameLen(int sid) const { return m_packers[sid].GetFrameLen(); }
   uint32_t FramesWritten();
+  bool EncInfoAcknowledged();
   V1Bwe2& Estimator() { return m_bwe; }
   V1FecAdjust& FecAdjust() { return m_fecAdjust; }
 

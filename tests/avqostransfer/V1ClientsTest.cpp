@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,37 @@ TEST_F(V1SendClientTest, WritesOneStatisticsLinePerSixReportsWithRttOnlyWhenTheS
   }
   ASSERT_EQ(lines().size(), 2u);
   EXPECT_NE(lines()[1].find("\"rtt\":40"), std::string::npos) << lines()[1];
+}
+
+// The encoder path, the receiver's feedback and the pacer's sent-reports all reach the
+// bandwidth estimator; every one of them goes through the client lock.
+TEST(V1SendClientThreadsTest, EstimatorCallsFromThreeThreadsAreSerialised) {
+  RecordingSink sink;
+  CAVQosClientSV1 client(2, kCh, kSess, nullptr);
+  client.SetCallback(&sink, nullptr);
+  std::thread encoder([&] {
+    std::vector<uint8_t> body(3000, 1);
+    for (int i = 0; i < 300; ++i) {
+      client.WriteVideoSampleV1(nullptr, 0, body.data(), static_cast<uint32_t>(body.size()), i % 30 == 0, 0, 0);
+    }
+  });
+  std::thread feedback([&] {
+    uint8_t record[30] = {};
+    for (uint16_t i = 0; i < 300; ++i) {
+      record[2] = static_cast<uint8_t>(i);
+      record[4] = 3;
+      record[28] = static_cast<uint8_t>(i);
+      record[29] = static_cast<uint8_t>(i >> 8);
+      client.OnV1RecvInfoFeedback(record, kCh, kSess);
+    }
+  });
+  std::thread pacer([&] {
+    for (uint16_t i = 0; i < 300; ++i) client.OnPacketSent(MediaSenderPacketBuffer::kMediaSegment, i, 1000, i);
+  });
+  encoder.join();
+  feedback.join();
+  pacer.join();
+  EXPECT_EQ(client.FramesWritten(), 300u);
 }
 
 // ---------------------------------------------------------------------------------
