@@ -317,7 +317,7 @@ std::vector<uint8_t> CfgPacket() {
   return ControlPacket(&avqos_transfer::CAVQosMsgParser::WriteCfgMsg, cfg);
 }
 
-void Write(CAVQosClientRWrapper& wrapper, const std::vector<uint8_t>& packet) {
+void WriteToWrapper(CAVQosClientRWrapper& wrapper, const std::vector<uint8_t>& packet) {
   ASSERT_FALSE(packet.empty());
   wrapper.WriteDataUnit(packet.data(), static_cast<uint32_t>(packet.size()));
 }
@@ -333,10 +333,10 @@ TEST(QosClientRWrapperTest, AnAudioWrapperFollowsTheGenerationOfWhatArrives) {
   qostest::QosLogLines log;
   CAVQosClientRWrapper wrapper(1, kWCh, kWSess, &sink, 0);
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV0);
-  Write(wrapper, V1SegmentPacket());
+  WriteToWrapper(wrapper, V1SegmentPacket());
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV1);
   EXPECT_TRUE(log.HasPrefix("CheckV1Receiver [3,4] curType:1"));
-  Write(wrapper, V0DataUnitPacket());
+  WriteToWrapper(wrapper, V0DataUnitPacket());
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV0);
   EXPECT_TRUE(log.HasPrefix("CheckV0Receiver [3,4] curType:2"));
 }
@@ -346,7 +346,7 @@ TEST(QosClientRWrapperTest, AVideoWrapperOfProtocolOneStartsWithV1AndACfgMessage
   CAVQosClientRWrapper wrapper(2, kWCh, kWSess, &sink, 1);
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV1);
   EXPECT_NE(dynamic_cast<avqos_transfer::CAVQosClientRV1*>(wrapper.Inner()), nullptr);
-  Write(wrapper, CfgPacket());
+  WriteToWrapper(wrapper, CfgPacket());
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV0);
   EXPECT_NE(dynamic_cast<avqos_transfer::CAVQosClientR*>(wrapper.Inner()), nullptr);
 }
@@ -365,7 +365,7 @@ TEST(QosClientRWrapperTest, EverySwitchGivesTheNewClientTheStoredSettings) {
   for (const auto& packet : packets) {
     qostest::QosLogLines log;
     sink.sent.clear();
-    Write(wrapper, packet);
+    WriteToWrapper(wrapper, packet);
     auto* inner = wrapper.Inner();
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->GetStmId(), 77u);
@@ -387,7 +387,7 @@ TEST(QosClientRWrapperTest, AVideoWndWidthPacketOnlyLogs) {
   writer.m_pMsgCallback = &writerSink;
   writer.WriteVideoWndWidth(640, 360, kWCh, kWSess);
   qostest::QosLogLines log;
-  Write(wrapper, writerSink.sent.at(0).bytes);
+  WriteToWrapper(wrapper, writerSink.sent.at(0).bytes);
   EXPECT_TRUE(log.HasPrefix("OnVideoWndWidth error, client recv"));
   EXPECT_EQ(wrapper.CurrentGeneration(), CAVQosClientRWrapper::kV1);
   EXPECT_TRUE(sink.sent.empty());

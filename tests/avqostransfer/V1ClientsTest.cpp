@@ -21,15 +21,15 @@ using avqos_transfer::CAVQosClientSV1;
 using qostest::RecordingSink;
 using qostest::SentPacket;
 
-constexpr uint32_t kCh = 7;
-constexpr uint32_t kSess = 9;
+constexpr uint32_t kV1Ch = 7;
+constexpr uint32_t kV1Sess = 9;
 
 // First byte of a packet: type in the low nibble, sub-type above it.
-constexpr uint8_t kMediaSeg = 0x05;
-constexpr uint8_t kFecPacket = 0x15;
-constexpr uint8_t kEncInfo = 0xA3;
-constexpr uint8_t kFeedback = 0xE3;
-constexpr uint8_t kEncInfoAck = 0xC3;
+constexpr uint8_t kV1MediaSegByte = 0x05;
+constexpr uint8_t kV1FecByte = 0x15;
+constexpr uint8_t kV1EncInfoByte = 0xA3;
+constexpr uint8_t kV1FeedbackByte = 0xE3;
+constexpr uint8_t kV1EncInfoAckByte = 0xC3;
 
 int CountFirstByte(const std::vector<SentPacket>& sent, uint8_t first) {
   return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const SentPacket& p) {
@@ -37,7 +37,7 @@ int CountFirstByte(const std::vector<SentPacket>& sent, uint8_t first) {
   }));
 }
 
-VideoEncLayerParam Layers(int spatial, int temporal) {
+VideoEncLayerParam EncLayers(int spatial, int temporal) {
   VideoEncLayerParam param;
   param.snum = spatial;
   for (int s = 0; s < spatial; ++s) {
@@ -84,18 +84,18 @@ class V1SendClientTest : public V1ClientClock {
   }
   // A new encoder shape, acknowledged at once unless asked otherwise.
   void Configure(int spatial, int temporal, bool acknowledge = true) {
-    const VideoEncLayerParam param = Layers(spatial, temporal);
+    const VideoEncLayerParam param = EncLayers(spatial, temporal);
     m_client.ChangeVideoEncParam(&param, false);
     if (acknowledge) Acknowledge();
   }
   void Acknowledge() {
     avqos_transfer::V1EncInfo info;
-    info.CopyFrom(Layers(2, 3));
-    m_client.OnVideoEncInfoV1Ack(LastEncInfoVersion(), kCh, kSess);
+    info.CopyFrom(EncLayers(2, 3));
+    m_client.OnVideoEncInfoV1Ack(LastEncInfoVersion(), kV1Ch, kV1Sess);
   }
   uint32_t LastEncInfoVersion() {
     for (auto it = m_sink.sent.rbegin(); it != m_sink.sent.rend(); ++it) {
-      if (it->bytes.size() >= 3 + 66 && it->bytes[0] == kEncInfo) {
+      if (it->bytes.size() >= 3 + 66 && it->bytes[0] == kV1EncInfoByte) {
         avqos_transfer::V1EncInfo info;
         EXPECT_TRUE(info.FromWire(it->bytes.data() + 3));
         return info.version;
@@ -109,16 +109,16 @@ class V1SendClientTest : public V1ClientClock {
     EXPECT_EQ(m_client.WriteVideoSampleV1(head, 4, body.data(), static_cast<uint32_t>(body.size()), key, sid, tid),
               S_OK);
   }
-  int Segments() { return CountFirstByte(m_sink.sent, kMediaSeg); }
+  int Segments() { return CountFirstByte(m_sink.sent, kV1MediaSegByte); }
   void Report(uint32_t rtt, uint8_t flags) {
     QosState state;
     state.rtt = rtt;
-    m_client.OnState(state, 0, kCh, kSess, flags);
+    m_client.OnState(state, 0, kV1Ch, kV1Sess, flags);
   }
 
   RecordingSink m_sink;
   ClientCallbackRecorder m_callback;
-  CAVQosClientSV1 m_client{2, kCh, kSess, nullptr};
+  CAVQosClientSV1 m_client{2, kV1Ch, kV1Sess, nullptr};
 };
 
 TEST_F(V1SendClientTest, RefusesAudioAndFirstGenerationVideo) {
@@ -147,18 +147,18 @@ TEST_F(V1SendClientTest, AfterOneOveruseDropsTheTopTemporalLayerOfTheTopSpatialL
 
 TEST_F(V1SendClientTest, EncoderInfoPrecedesEveryFrameUntilAcknowledged) {
   Configure(2, 3, false);
-  EXPECT_EQ(CountFirstByte(m_sink.sent, kEncInfo), 1) << "sent at once on the change";
+  EXPECT_EQ(CountFirstByte(m_sink.sent, kV1EncInfoByte), 1) << "sent at once on the change";
   for (int i = 0; i < 3; ++i) {
     m_sink.sent.clear();
     Write(0, 0, i == 0);
     ASSERT_FALSE(m_sink.sent.empty());
-    EXPECT_EQ(m_sink.sent.front().bytes[0], kEncInfo) << "frame " << i;
+    EXPECT_EQ(m_sink.sent.front().bytes[0], kV1EncInfoByte) << "frame " << i;
   }
   Acknowledge();
   m_sink.sent.clear();
   Write(0, 0, false);
   EXPECT_GT(Segments(), 0);
-  EXPECT_EQ(CountFirstByte(m_sink.sent, kEncInfo), 0);
+  EXPECT_EQ(CountFirstByte(m_sink.sent, kV1EncInfoByte), 0);
 }
 
 struct SpatialDropCase {
@@ -247,7 +247,7 @@ TEST_F(V1SendClientTest, WritesOneStatisticsLinePerSixReportsWithRttOnlyWhenTheS
 // bandwidth estimator; every one of them goes through the client lock.
 TEST(V1SendClientThreadsTest, EstimatorCallsFromThreeThreadsAreSerialised) {
   RecordingSink sink;
-  CAVQosClientSV1 client(2, kCh, kSess, nullptr);
+  CAVQosClientSV1 client(2, kV1Ch, kV1Sess, nullptr);
   client.SetCallback(&sink, nullptr);
   std::thread encoder([&] {
     std::vector<uint8_t> body(3000, 1);
@@ -257,12 +257,15 @@ TEST(V1SendClientThreadsTest, EstimatorCallsFromThreeThreadsAreSerialised) {
   });
   std::thread feedback([&] {
     uint8_t record[30] = {};
-    for (uint16_t i = 0; i < 300; ++i) {
-      record[2] = static_cast<uint8_t>(i);
+    for (uint16_t i = 1; i <= 300; ++i) {
+      record[0] = static_cast<uint8_t>(i);  // lowest sequence: newer than the start
+      record[1] = static_cast<uint8_t>(i >> 8);
+      record[2] = static_cast<uint8_t>(i + 2);
+      record[3] = static_cast<uint8_t>((i + 2) >> 8);
       record[4] = 3;
       record[28] = static_cast<uint8_t>(i);
       record[29] = static_cast<uint8_t>(i >> 8);
-      client.OnV1RecvInfoFeedback(record, kCh, kSess);
+      client.OnV1RecvInfoFeedback(record, kV1Ch, kV1Sess);
     }
   });
   std::thread pacer([&] {
@@ -277,7 +280,7 @@ TEST(V1SendClientThreadsTest, EstimatorCallsFromThreeThreadsAreSerialised) {
 // ---------------------------------------------------------------------------------
 // The receive client, fed with what a send client wrote.
 
-class SampleRecorder final : public IAVQosSampleCallback {
+class V1FrameRecorder final : public IAVQosSampleCallback {
  public:
   std::vector<std::vector<uint8_t>> frames;
   void OnAudioSample(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
@@ -291,9 +294,9 @@ class V1ReceiveClientTest : public V1ClientClock {
   void SetUp() override {
     V1ClientClock::SetUp();
     m_sender.SetCallback(&m_senderSink, nullptr);
-    const VideoEncLayerParam param = Layers(2, 3);
+    const VideoEncLayerParam param = EncLayers(2, 3);
     m_sender.ChangeVideoEncParam(&param, false);
-    m_sender.OnVideoEncInfoV1Ack(1, kCh, kSess);
+    m_sender.OnVideoEncInfoV1Ack(1, kV1Ch, kV1Sess);
     m_client.m_pParser = &m_writer;
     m_writer.m_pMsgCallback = &m_sink;
     m_client.SetCallback(&m_sink, &m_samples);
@@ -312,12 +315,12 @@ class V1ReceiveClientTest : public V1ClientClock {
     m_written.push_back(whole);
     std::vector<SentPacket> packets;
     for (auto& p : m_senderSink.sent) {
-      if (p.bytes[0] == kMediaSeg || (withFec && p.bytes[0] == kFecPacket)) packets.push_back(p);
+      if (p.bytes[0] == kV1MediaSegByte || (withFec && p.bytes[0] == kV1FecByte)) packets.push_back(p);
     }
     return packets;
   }
   void Feed(const SentPacket& packet) {
-    m_reader.Parse(packet.bytes.data(), static_cast<uint32_t>(packet.bytes.size()), kCh, kSess);
+    m_reader.Parse(packet.bytes.data(), static_cast<uint32_t>(packet.bytes.size()), kV1Ch, kV1Sess);
   }
   void Feed(const std::vector<SentPacket>& packets) {
     for (const auto& p : packets) Feed(p);
@@ -325,7 +328,7 @@ class V1ReceiveClientTest : public V1ClientClock {
   std::vector<std::vector<uint8_t>> FeedbackRecords() {
     std::vector<std::vector<uint8_t>> records;
     for (const auto& p : m_sink.sent) {
-      if (p.bytes[0] == kFeedback) records.emplace_back(p.bytes.begin() + 3, p.bytes.end());
+      if (p.bytes[0] == kV1FeedbackByte) records.emplace_back(p.bytes.begin() + 3, p.bytes.end());
     }
     return records;
   }
@@ -337,12 +340,12 @@ class V1ReceiveClientTest : public V1ClientClock {
   }
 
   RecordingSink m_senderSink;
-  CAVQosClientSV1 m_sender{2, kCh, kSess, nullptr};
+  CAVQosClientSV1 m_sender{2, kV1Ch, kV1Sess, nullptr};
   RecordingSink m_sink;
-  SampleRecorder m_samples;
+  V1FrameRecorder m_samples;
   avqos_transfer::CAVQosMsgParser m_writer;
   avqos_transfer::CAVQosMsgParser m_reader;
-  CAVQosClientRV1 m_client{2, kCh, kSess, &m_sink};
+  CAVQosClientRV1 m_client{2, kV1Ch, kV1Sess, &m_sink};
   std::vector<std::vector<uint8_t>> m_written;
   int m_frameCount = 0;
 };
@@ -409,7 +412,7 @@ TEST_F(V1ReceiveClientTest, AFeedbackRecordWithoutSegmentsStillCarriesLossRttAnd
   AdvanceMs(40);
   const uint8_t answer[5] = {3, static_cast<uint8_t>(sentAt), static_cast<uint8_t>(sentAt >> 8),
                              static_cast<uint8_t>(sentAt >> 16), static_cast<uint8_t>(sentAt >> 24)};
-  m_client.OnRttMsg(answer, kCh, kSess);
+  m_client.OnRttMsg(answer, kV1Ch, kV1Sess);
   Tick(200);
   const auto records = FeedbackRecords();
   ASSERT_GE(records.size(), 2u);
@@ -424,11 +427,11 @@ TEST_F(V1ReceiveClientTest, AFeedbackRecordWithoutSegmentsStillCarriesLossRttAnd
 
 TEST_F(V1ReceiveClientTest, RefusedEncoderInfoIsNeitherAcknowledgedNorActedOn) {
   avqos_transfer::V1EncInfo info;
-  info.CopyFrom(Layers(2, 3));
+  info.CopyFrom(EncLayers(2, 3));
   uint8_t body[avqos_transfer::kVideoEncInfoV1BodyBytes];
   info.ToWire(body);
-  m_client.OnVideoEncInfoV1(body, kCh, kSess);
-  EXPECT_EQ(CountFirstByte(m_sink.sent, kEncInfoAck), 1) << "a valid body is acknowledged";
+  m_client.OnVideoEncInfoV1(body, kV1Ch, kV1Sess);
+  EXPECT_EQ(CountFirstByte(m_sink.sent, kV1EncInfoAckByte), 1) << "a valid body is acknowledged";
 
   // Five spatial layers do not fit the record.
   m_sink.sent.clear();
@@ -443,7 +446,7 @@ TEST_F(V1ReceiveClientTest, RefusedEncoderInfoIsNeitherAcknowledgedNorActedOn) {
     if (!patched) bad[i] = 2;
   }
   ASSERT_TRUE(patched) << "no byte turns the body into five spatial layers";
-  m_client.OnVideoEncInfoV1(bad, kCh, kSess);
+  m_client.OnVideoEncInfoV1(bad, kV1Ch, kV1Sess);
   EXPECT_TRUE(m_sink.sent.empty());
 }
 
