@@ -51,6 +51,11 @@ class CAVQosClientRBase : public IAVQosClientR, public AVQosV1Ignored {
   void OnTransportFeedback(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
   void OnKeyframeMsg(const uint8_t*, uint32_t, uint32_t) override {}
 
+  // What tests look at.
+  const std::string& MediaId() const { return m_mediaId; }
+  IAVQosSampleCallback* SampleCallback() const { return m_pSampleCallback; }
+  uint32_t MaxRecvFrameRate() const { return m_maxRecvFrameRate; }
+
   // Set by the owning wrapper after construction.
   CAVQosMsgParser* m_pParser = nullptr;
 
