@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/charset.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
@@ -15,8 +16,9 @@
 namespace {
 
 // Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 1> kStartupModules{
+constexpr std::array<ModuleFillEntry, 2> kStartupModules{
     &webrequest::WebRequestFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,
 };
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.
