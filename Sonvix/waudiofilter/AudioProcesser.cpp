@@ -426,7 +426,9 @@ void CAudioProcesser::SetChangePitch(int semitones) {
     m_shifter->setRateChange(0);
     m_shifter->setSetting(SETTING_USE_QUICKSEEK, 0);
     m_shifter->setSetting(SETTING_USE_AA_FILTER, 1);
-    const uint32_t bytesPerSecond = std::max<uint32_t>(m_outputFormat.nAvgBytesPerSec, 1);
+    // A copy: the format record is packed, so its fields cannot bind to references.
+    const uint32_t avgBytes = m_outputFormat.nAvgBytesPerSec;
+    const uint32_t bytesPerSecond = std::max<uint32_t>(avgBytes, 1);
     const int sequenceMs = int(uint64_t(m_outputFrameBytes) * 1000 / bytesPerSecond);
     m_shifter->setSetting(SETTING_SEQUENCE_MS, sequenceMs);
     m_shifter->setSetting(SETTING_SEEKWINDOW_MS, sequenceMs / 2);
