@@ -48,6 +48,9 @@ packages=(
   # the designer of the echo canceller's resampler tables (scipy), and libsoxr beside
   # those resamplers in their tests
   python3-scipy libsoxr-dev
+  # audio codecs (Opus, AMR-WB decoding) and the pitch shifter of the send side; an
+  # AMR-WB encoder of another origin, the Ogg muxer, opusenc and aubiopitch as peers
+  libopus-dev libopencore-amrwb-dev libsoundtouch-dev libvo-amrwbenc-dev libavformat-dev opus-tools aubio-tools
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/charset.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framelog.h"
@@ -16,9 +17,10 @@
 namespace {
 
 // Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 2> kStartupModules{
+constexpr std::array<ModuleFillEntry, 3> kStartupModules{
     &webrequest::WebRequestFillModuleTable,
     &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,
 };
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.
