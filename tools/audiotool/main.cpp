@@ -3,6 +3,7 @@
 //   audiotool level IN                       one level 0..100 per 10 ms block
 //   audiotool vad IN                         per 20 ms frame: index and 1 when silent
 //   audiotool wavcheck IN                    "accepted RATE CHANNELS" or "rejected"
+//   audiotool apm ... | echodelay ...        the echo commands (EchoCommands.h)
 // A file whose header is not accepted is read as raw 16 kHz mono PCM from its start, as
 // the engine's file player does.
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "Sonvix/waudiofilter/EnergyFilter.h"
 #include "Sonvix/waudiofilter/PcmFormat.h"
 #include "Sonvix/waudiofilter/SilenceDetection.h"
+#include "tools/audiotool/EchoCommands.h"
 
 namespace {
 
@@ -150,7 +152,8 @@ int WavCheck(const char* in) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: audiotool convert IN OUT RATE CHANNELS | level IN | vad IN | wavcheck IN\n");
+               "usage: audiotool convert IN OUT RATE CHANNELS | level IN | vad IN | wavcheck IN\n"
+               "       audiotool apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR\n");
   return 2;
 }
 
@@ -166,5 +169,10 @@ int main(int argc, char** argv) {
   if (command == "level" && argc == 3) return Level(argv[2]);
   if (command == "vad" && argc == 3) return Vad(argv[2]);
   if (command == "wavcheck" && argc == 3) return WavCheck(argv[2]);
+  if (command == "apm" && argc >= 5) {
+    const int result = RunApm(argc, argv);
+    return result == 2 ? Usage() : result;
+  }
+  if (command == "echodelay" && argc == 4) return RunEchoDelay(argv[2], argv[3]);
   return Usage();
 }
