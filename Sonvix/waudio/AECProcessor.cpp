@@ -195,7 +195,7 @@ void CAECProcessor::ProcessThreadedCapture(const int16_t* nearSamples, uint32_t 
   const uint32_t outBytes = m_outFormat.nBlockAlign * samples;
   CAECBuffer* done = m_outPool.PeekDataBuffer() ? m_outPool.GetDataBuffer(0) : nullptr;
   if (done) {
-    std::memcpy(out, done->GetBuffer(), std::min(outBytes, done->GetDataLen()));
+    if (out) std::memcpy(out, done->GetBuffer(), std::min(outBytes, done->GetDataLen()));
     m_outPool.PutFreeBuffer(done);
   } else if (out) {
     std::memset(out, 0, outBytes);
