@@ -82,6 +82,11 @@ class WPoolTemplate {
     return moved;
   }
 
+  // Buffers queued on the data list now.
+  uint32_t GetDataCount() {
+    WAutoLock guard(&m_dataLock);
+    return uint32_t(m_data.Size());
+  }
   void SetStop(bool stop) { m_stop.store(stop); }
   bool IsStopped() const { return m_stop.load(); }
   uint32_t GetBufferCount() const { return m_count; }
@@ -94,6 +99,7 @@ class WPoolTemplate {
    public:
     explicit Ring(uint32_t capacity) : m_slots(std::max<uint32_t>(capacity, 1)) {}
     bool Empty() const { return m_size == 0; }
+    size_t Size() const { return m_size; }
     T* Front() const { return m_slots[m_head]; }
     // False when full: only a buffer given back twice could overfill a list.
     bool PushBack(T* buffer) {
@@ -129,7 +135,8 @@ class WPoolTemplate {
       if (semaphore.Wait(int(slice)) == 0) break;
       if (timeoutMs == kWaitForever) continue;
       elapsed = WGetTickCount() - start;
-      if (elapsed > timeoutMs) return nullptr;
+      // ">=": a time-out of 0 ("without waiting") must not spin until the next tick.
+      if (elapsed >= timeoutMs) return nullptr;
     }
     WAutoLock guard(&lock);
     return list.PopFront();

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "base/WFlexBuffer.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ TEST(WPoolTemplate, HandsOutItsBuffersThenTimesOutAndTakesThemBack) {
 
   Pool sized(1, 1200);
   EXPECT_EQ(sized.GetFreeBuffer(0)->GetBufferSize(), 1200u);
+}
+
+// "Without waiting" takes what is there or nothing: with the clock stopped, a wait for
+// the next millisecond would never end.
+TEST(WPoolTemplate, AZeroTimeOutReturnsAtOnceAndCountsTheQueue) {
+  Pool pool(1, 8);
+  WBASELIB::WFlexBuffer* only = pool.GetFreeBuffer(0);
+  ASSERT_NE(only, nullptr);
+  platform::FreezeClockForTest();
+  auto empty = std::async(std::launch::async, [&pool] { return pool.GetFreeBuffer(0); });
+  const bool returned = empty.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  platform::ResetClockForTest();
+  ASSERT_TRUE(returned) << "GetFreeBuffer(0) waited for the clock";
+  EXPECT_EQ(empty.get(), nullptr);
+  EXPECT_EQ(pool.GetDataCount(), 0u);
+  pool.PutDataBuffer(only);
+  EXPECT_EQ(pool.GetDataCount(), 1u);
+  EXPECT_EQ(pool.GetDataBuffer(0), only);
+  EXPECT_EQ(pool.GetDataCount(), 0u);
 }
 
 TEST(WPoolTemplate, QueuesInOrderAndPeekLeavesTheHead) {

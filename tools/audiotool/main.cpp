@@ -9,6 +9,7 @@
 //                                            little-endian length, then the packet), and
 //                                            each packet's header fields are printed
 //   audiotool decode IN OUT                  decodes such records into a WAV file
+//   audiotool apm ... | echodelay ...        the echo commands (EchoCommands.h)
 // A file whose header is not accepted is read as raw 16 kHz mono PCM from its start, as
 // the engine's file player does.
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "Sonvix/waudiofilter/SilenceDetection.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
+#include "tools/audiotool/EchoCommands.h"
 
 namespace {
 
@@ -316,7 +318,8 @@ int Decode(const char* in, const char* out) {
 int Usage() {
   std::fprintf(stderr,
                "usage: audiotool convert IN OUT RATE CHANNELS | level IN | vad IN | wavcheck IN |\n"
-               "       encode IN OUT [--codec N] [--bitrate B] [--auto] [--vad] [--pitch S] | decode IN OUT\n");
+               "       encode IN OUT [--codec N] [--bitrate B] [--auto] [--vad] [--pitch S] | decode IN OUT |\n"
+               "       apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR\n");
   return 2;
 }
 
@@ -338,5 +341,10 @@ int main(int argc, char** argv) {
     return Encode(argv[2], argv[3], options);
   }
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
+  if (command == "apm" && argc >= 5) {
+    const int result = RunApm(argc, argv);
+    return result == 2 ? Usage() : result;
+  }
+  if (command == "echodelay" && argc == 4) return RunEchoDelay(argv[2], argv[3]);
   return Usage();
 }

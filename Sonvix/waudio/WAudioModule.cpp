@@ -1,0 +1,74 @@
+#include "Sonvix/waudio/WAudioModule.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "gantrel/framework/iconfigcenter.h"
+
+namespace {
+
+// Guards everything below but the log callback, which every log line reads.
+std::mutex g_waudioLock;
+std::atomic<WAudioLogCallback> g_waudioLog{nullptr};
+bool g_waudioInitialized = false;
+void* g_waudioModule = nullptr;
+IUnknown* g_waudioFramework = nullptr;  // not referenced here
+IConfigCenter* g_waudioConfig = nullptr;
+
+}  // namespace
+
+void WAudio_Log(const char* source, int line, const char* format, ...) {
+  WAudioLogCallback log = g_waudioLog.load();
+  if (!log) return;
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  log(source, line, "%s", text);
+}
+
+int WAudio_Initialize(void* module, WAudioLogCallback log, IUnknown* framework) {
+  if (log) g_waudioLog.store(log);
+  bool configFailed = false;
+  {
+    std::lock_guard<std::mutex> guard(g_waudioLock);
+    if (g_waudioInitialized) return 0;
+    // A set-up run again before it was marked done must not leak the first centre.
+    if (g_waudioConfig) g_waudioConfig->Release();
+    g_waudioConfig = nullptr;
+    g_waudioModule = module;
+    g_waudioFramework = framework;
+    void* config = nullptr;
+    if (framework && (framework->QueryInterface(IID_IConfigCenter, &config) < 0 || !config)) {
+      configFailed = true;
+    } else if (config) {
+      g_waudioConfig = static_cast<IConfigCenter*>(config);
+    }
+  }
+  if (configFailed) WAUDIO_LOG("WAudio_Initialize QueryInterface ConfigCenter Component failed.\n");
+  return 1;
+}
+
+int WAudio_SetInitialized() {
+  std::lock_guard<std::mutex> guard(g_waudioLock);
+  g_waudioInitialized = true;
+  return 1;
+}
+
+void WAudio_Release() {
+  std::lock_guard<std::mutex> guard(g_waudioLock);
+  if (g_waudioConfig) g_waudioConfig->Release();
+  g_waudioConfig = nullptr;
+  g_waudioLog.store(nullptr);
+  g_waudioInitialized = false;
+  g_waudioFramework = nullptr;
+  g_waudioModule = nullptr;
+}
+
+IConfigCenter* WAudio_GetConfigCenter() {
+  std::lock_guard<std::mutex> guard(g_waudioLock);
+  return g_waudioConfig;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Process-wide state of the waudio module: the log callback every waudio file writes
+// through and the framework's configuration centre. The AV device module sets it up from
+// its entry and takes it down at unload. Any thread may call these; one lock guards the
+// state and the log callback is called outside it.
+#include <cstdint>
+
+class IUnknown;
+class IConfigCenter;
+
+// printf-like: (source path, line, format, arguments...).
+typedef void (*WAudioLogCallback)(const char* source, int line, const char* format, ...);
+
+// Takes a non-null log callback; when not yet initialised also keeps the module handle
+// and the framework object and queries the configuration centre from it. 1 after
+// setting up, 0 when already initialised.
+int WAudio_Initialize(void* module, WAudioLogCallback log, IUnknown* framework);
+int WAudio_SetInitialized();
+// Releases the configuration centre and clears the callback, the flag and the handles.
+void WAudio_Release();
+
+// The configuration centre while set up, else null; not referenced for the caller.
+IConfigCenter* WAudio_GetConfigCenter();
+
+// Formats one line and hands it to the log callback; nothing without one.
+void WAudio_Log(const char* source, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+#define WAUDIO_LOG(...) WAudio_Log(__FILE__, __LINE__, __VA_ARGS__)
