@@ -224,11 +224,10 @@ void VirtualBackend::Pump(VirtualStream* stream, int frames) {
     Capture(stream->m_id, buffer.data(), frames);
     if (stream->m_capture) stream->m_capture(buffer.data(), frames);
   }
-  {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    stream->m_inCall = false;
-    stream->m_callingThread = {};
-  }
+  // Notified under the lock: once Stop sees the call ended, it may destroy the stream.
+  std::lock_guard<std::mutex> guard(m_mutex);
+  stream->m_inCall = false;
+  stream->m_callingThread = {};
   stream->m_callDone.notify_all();
 }
 

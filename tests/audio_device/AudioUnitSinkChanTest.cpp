@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -174,6 +177,53 @@ TEST_F(SinkChanTest, GoneDeviceFallsBackToTheDefault) {
   m_backend->RemoveDevice(m_headset);
   ASSERT_EQ(m_chan.configAudioUnitforSink(), 0);
   EXPECT_EQ(m_chan.getCurrentSpkID(), m_speaker);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts asks from the render thread of a real-time virtual device.
+class CountingDelegate : public AudioUnitInputChanDelegate {
+ public:
+  void getAudioData(void* buffer, unsigned length, unsigned) override {
+    std::memset(buffer, 1, length);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    ++m_asks;
+    m_changed.notify_all();
+  }
+  bool WaitForAsks(int count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_asks >= count; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_asks = 0;
+};
+
+TEST(SinkChanThreads, RenderThreadRunsWhileOwnerMutesSwitchesAndStops) {
+  auto backend = std::make_shared<VirtualBackend>(VirtualBackend::ClockMode::RealTime);
+  platform::audio::SetAudioBackend(backend);
+  uint32_t speaker = backend->AddDevice(VirtualDeviceSpec{"uid:spk", "Speaker", Transport::Usb, 0, 2});
+  uint32_t headset = backend->AddDevice(VirtualDeviceSpec{"uid:hs", "Headset", Transport::Usb, 1, 1});
+  backend->SetDefault(Direction::Output, speaker);
+  auto delegate = std::make_shared<CountingDelegate>();
+  {
+    AudioUnitSinkChan chan;
+    chan.setInputDelegate(delegate);
+    ASSERT_EQ(chan.configAudioUnitforSink(), 0);
+    ASSERT_EQ(chan.startAudioUnit(), 0);
+    ASSERT_TRUE(delegate->WaitForAsks(3));
+    chan.setMuted(true);
+    chan.setMuted(false);
+    ASSERT_TRUE(chan.setPlaybackDevice(headset));
+    ASSERT_TRUE(delegate->WaitForAsks(6));
+    chan.setInputDelegate({});
+    EXPECT_EQ(chan.stopAudioUnit(), 0);
+  }
+  platform::audio::SetAudioBackend(nullptr);
 }
 
 }  // namespace
