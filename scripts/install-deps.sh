@@ -45,8 +45,9 @@ packages=(
   # the designer of the echo canceller's resampler tables (scipy), and libsoxr beside
   # those resamplers in their tests
   python3-scipy libsoxr-dev
-  # the audio platform layer's ALSA backend
-  libasound2-dev
+  # the audio platform layer's ALSA backend, and the sound server its real-time tests
+  # reach through ALSA's pulse plugin (a null sink, recorded from its monitor)
+  libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -38,6 +38,13 @@ int CardOf(const std::string& name) {
   return snd_card_get_index(card.c_str());
 }
 
+// The control device of a PCM: its card's, else the one of the same name ("default" and
+// "pulse" have one; null and file PCMs have none, and then no controls).
+std::string ControlOf(const std::string& name) {
+  int card = CardOf(name);
+  return card >= 0 ? "hw:" + std::to_string(card) : name;
+}
+
 uint64_t MonotonicNs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -47,9 +54,8 @@ uint64_t MonotonicNs() {
 // The card's mixer with the element that stands for a direction's master level.
 class Mixer {
  public:
-  Mixer(int card, Direction direction) : m_direction(direction) {
-    if (card < 0 || snd_mixer_open(&m_mixer, 0) < 0) return;
-    std::string ctl = "hw:" + std::to_string(card);
+  Mixer(const std::string& ctl, Direction direction) : m_direction(direction) {
+    if (snd_mixer_open(&m_mixer, 0) < 0) return;
     if (snd_mixer_attach(m_mixer, ctl.c_str()) < 0 || snd_mixer_selem_register(m_mixer, nullptr, nullptr) < 0 ||
         snd_mixer_load(m_mixer) < 0) {
       return;
@@ -380,7 +386,7 @@ bool AlsaBackend::Channels(uint32_t id, Direction direction, int* out) {
 bool AlsaBackend::HasControl(uint32_t id, Direction direction, Control control, int element) {
   Hint hint;
   if (!Find(id, &hint)) return false;
-  Mixer mixer(CardOf(hint.name), direction);
+  Mixer mixer(ControlOf(hint.name), direction);
   return mixer.Has(control, element);
 }
 
@@ -391,14 +397,14 @@ bool AlsaBackend::IsSettable(uint32_t id, Direction direction, Control control, 
 bool AlsaBackend::GetControl(uint32_t id, Direction direction, Control control, int element, float* out) {
   Hint hint;
   if (!Find(id, &hint)) return false;
-  Mixer mixer(CardOf(hint.name), direction);
+  Mixer mixer(ControlOf(hint.name), direction);
   return mixer.Get(control, element, out);
 }
 
 bool AlsaBackend::SetControl(uint32_t id, Direction direction, Control control, int element, float value) {
   Hint hint;
   if (!Find(id, &hint)) return false;
-  Mixer mixer(CardOf(hint.name), direction);
+  Mixer mixer(ControlOf(hint.name), direction);
   return mixer.Set(control, element, value);
 }
 
