@@ -1,0 +1,71 @@
+#pragma once
+// The sound system through ALSA: the PCMs of the device hints, "default" as the system
+// default of both directions, 512-frame streams on snd_pcm with one thread each, volume
+// and mute through the card's mixer, the hog owner from /proc/asound and a listener fed
+// by inotify on /dev/snd and on the ALSA configuration files. Device ids are assigned
+// per PCM name on first sight and kept for the life of the backend.
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio/AudioBackend.h"
+#include "platform/audio/ChangeNotifier.h"
+
+namespace platform::audio {
+
+class AlsaBackend : public AudioBackend {
+ public:
+  AlsaBackend();
+  ~AlsaBackend() override;
+
+  bool DeviceIds(std::vector<uint32_t>* out) override;
+  bool DefaultDevice(Direction direction, uint32_t* out) override;
+  bool Name(uint32_t id, Direction direction, std::string* out) override;
+  bool UniqueId(uint32_t id, std::string* out) override;
+  bool TransportOf(uint32_t id, Transport* out) override;
+  bool Channels(uint32_t id, Direction direction, int* out) override;
+  bool HasControl(uint32_t id, Direction direction, Control control, int element) override;
+  bool IsSettable(uint32_t id, Direction direction, Control control, int element) override;
+  bool GetControl(uint32_t id, Direction direction, Control control, int element, float* out) override;
+  bool SetControl(uint32_t id, Direction direction, Control control, int element, float value) override;
+  bool HogOwner(uint32_t id, Direction direction, int* pid) override;
+  bool CurrentTime(uint32_t id, Direction direction, DeviceTime* out) override;
+  int AddListener(ChangeListener listener) override;
+  void RemoveListener(int token) override;
+  OpenStatus OpenOutput(uint32_t id, int framesPerPeriod, RenderCallback render,
+                        std::unique_ptr<AudioStream>* out) override;
+  OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
+                       std::unique_ptr<AudioStream>* out) override;
+
+  // Called by a stream of this backend.
+  void NoteTime(uint32_t id, Direction direction, const DeviceTime& time);
+  void ForgetTime(uint32_t id, Direction direction);
+
+ private:
+  struct Hint {
+    std::string name;
+    std::string description;
+    bool input = true;
+    bool output = true;
+  };
+  bool ReadHints(std::vector<Hint>* out);
+  bool Find(uint32_t id, Hint* out);
+  uint32_t IdOf(const std::string& name);  // with m_mutex held
+  void Watch();
+
+  std::mutex m_mutex;  // guards everything below
+  std::map<std::string, uint32_t> m_ids;
+  std::map<uint32_t, Hint> m_hints;
+  uint32_t m_nextId = 1;
+  std::map<std::pair<uint32_t, Direction>, DeviceTime> m_times;
+  ChangeNotifier m_notifier;
+  int m_inotify = -1;
+  int m_homeWatch = -1;
+  int m_etcWatch = -1;
+  int m_sndWatch = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_watcher;
+};
+
+}  // namespace platform::audio

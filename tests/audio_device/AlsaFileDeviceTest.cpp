@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media_processor/audio_device/AudioDevice.h"
+#include "media_processor/audio_device/AudioUnitSinkChan.h"
+#include "platform/audio/AlsaBackend.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// ALSA reads its configuration once per process, from the HOME of that moment: each
+// test runs in a process of its own (as CTest runs them) with a HOME of its own.
+class AlsaFileDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", m_home.path().c_str(), 1);
+    testsupport::WriteFile(m_home / ".asoundrc", Config());
+    m_backend = std::make_shared<platform::audio::AlsaBackend>();
+    platform::audio::SetAudioBackend(m_backend);
+  }
+  void TearDown() override { platform::audio::SetAudioBackend(nullptr); }
+
+  // "default" and "corva_out" are file PCMs over the null PCM; only corva_out has a hint.
+  std::string Config(const std::string& extra = {}) {
+    return "pcm.!default {\n type file\n slave.pcm \"null\"\n file \"" + (m_home / "default.raw") +
+           "\"\n format \"raw\"\n}\n"
+           "pcm.corva_out {\n type file\n slave.pcm \"null\"\n file \"" + (m_home / "out.raw") +
+           "\"\n format \"raw\"\n hint {\n  show on\n  description \"  Corva test speaker \"\n"
+           "  ioid \"Output\"\n }\n}\n" + extra;
+  }
+
+  TempDir m_home;
+  std::shared_ptr<platform::audio::AlsaBackend> m_backend;
+};
+
+std::vector<std::string> OutputNames() {
+  AudioDevice dev;
+  _LIST* list = List_Create();
+  EXPECT_EQ(AudioDevice_EnumDevices(&dev, list, 0), MPC_S_OK);
+  std::vector<std::string> names;
+  for (ListNode* node = list->GetFirst(list); node != nullptr; node = list->GetNext(list)) {
+    char name[256] = {};
+    AudioDevice_GetName(&dev, static_cast<AudioDeviceInfo*>(node->data), name, sizeof(name));
+    names.push_back(name);
+  }
+  AudioDevice_FreeDeviceList(&dev, list);
+  return names;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(AlsaFileDevice, ListsHintedPcms) {
+  std::vector<std::string> names = OutputNames();
+  EXPECT_TRUE(Contains(names, "Corva test speaker"));
+  uint32_t id = 0;
+  ASSERT_EQ(AudioDevice_FindByUID(nullptr, "corva_out", &id), MPC_S_OK);
+  char name[256];
+  AudioDevice_GetNameById(nullptr, id, name);
+  EXPECT_STREQ(name, "Corva test speaker");
+}
+
+// Hands out the tone, then silence, and tells when the tone is all out.
+class ToneDelegate : public AudioUnitInputChanDelegate {
+ public:
+  explicit ToneDelegate(std::vector<int16_t> tone) : m_tone(std::move(tone)) {}
+  void getAudioData(void* buffer, unsigned length, unsigned) override {
+    auto* out = static_cast<int16_t*>(buffer);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (unsigned i = 0; i < length / 2; ++i) out[i] = m_next < m_tone.size() ? m_tone[m_next++] : 0;
+    m_asksAfterTone += m_next == m_tone.size() ? 1 : 0;
+    m_changed.notify_all();
+  }
+  bool WaitUntilPlayed() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A few asks of silence after the tone: every tone sample has passed through ALSA.
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_asksAfterTone > 8; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<int16_t> m_tone;
+  size_t m_next = 0;
+  int m_asksAfterTone = 0;
+};
+
+TEST_F(AlsaFileDevice, ToneThroughThePlayoutChannelLandsInTheFile) {
+  std::string tonePath = m_home / "tone.raw";
+  ASSERT_EQ(testsupport::Shell("sox -n -r 48000 -c 1 -b 16 -e signed-integer -t raw " + tonePath +
+                               " synth 0.25 sine 1000 vol 0.5"),
+            0);
+  std::string toneBytes = testsupport::ReadFile(tonePath);
+  std::vector<int16_t> tone(toneBytes.size() / 2);
+  std::memcpy(tone.data(), toneBytes.data(), tone.size() * 2);
+  ASSERT_EQ(tone.size(), 12000u);
+
+  auto delegate = std::make_shared<ToneDelegate>(tone);
+  AudioUnitSinkChan chan;
+  chan.setInputDelegate(delegate);
+  ASSERT_EQ(chan.configAudioUnitforSink(), 0);
+  uint32_t corvaOut = 0;
+  ASSERT_EQ(AudioDevice_FindByUID(nullptr, "corva_out", &corvaOut), MPC_S_OK);
+  ASSERT_TRUE(chan.setPlaybackDevice(corvaOut));
+  ASSERT_TRUE(delegate->WaitUntilPlayed());
+  EXPECT_EQ(chan.stopAudioUnit(), 0);
+
+  std::string written = testsupport::ReadFile(m_home / "out.raw");
+  ASSERT_GE(written.size(), toneBytes.size());
+  EXPECT_EQ(written.compare(0, toneBytes.size(), toneBytes), 0) << "the file starts with the tone, sample for sample";
+}
+
+TEST_F(AlsaFileDevice, EditingTheConfigurationFiresTheListener) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+  int token = m_backend->AddListener([&](platform::audio::Change) {
+    std::lock_guard<std::mutex> guard(mutex);
+    ++calls;
+    changed.notify_all();
+  });
+  testsupport::WriteFile(m_home / ".asoundrc",
+                         Config("pcm.corva_new {\n type null\n hint {\n  show on\n  description \"Corva new\"\n }\n}\n"));
+  // The edit may fall in the second of the first reading; the file's time moves on.
+  std::filesystem::last_write_time(m_home / ".asoundrc",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return calls > 0; }));
+  }
+  m_backend->RemoveListener(token);
+  EXPECT_TRUE(Contains(OutputNames(), "Corva new"));
+}
+
+}  // namespace

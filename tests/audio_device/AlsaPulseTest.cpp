@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/waudio/VolumeMac.h"
+#include "media_processor/audio_device/AudioUnitSinkChan.h"
+#include "platform/audio/AlsaBackend.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::ShellOutput;
+using testsupport::TempDir;
+
+// A sound server of the test's own (runtime folder, socket, one null sink "corva" at
+// 48 kHz mono) that ALSA's pulse plugin reaches as "default". The server ends with the
+// test.
+class AlsaPulse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string socket = m_home / "native";
+    setenv("HOME", m_home.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_home.path().c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    testsupport::WriteFile(m_home / ".asoundrc", "pcm.!default {\n type pulse\n}\nctl.!default {\n type pulse\n}\n");
+    m_server = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                 "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                 "-L", "module-null-sink sink_name=corva rate=48000 channels=1"},
+        m_home / "pulseaudio.log");
+    ASSERT_TRUE(m_server->Started());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (ShellOutput("pactl get-sink-volume corva 2>/dev/null").empty()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << testsupport::ReadFile(m_home / "pulseaudio.log");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_backend = std::make_shared<platform::audio::AlsaBackend>();
+    platform::audio::SetAudioBackend(m_backend);
+  }
+  void TearDown() override {
+    platform::audio::SetAudioBackend(nullptr);
+    m_backend.reset();
+    m_server.reset();
+  }
+
+  TempDir m_home;
+  std::unique_ptr<ChildProcess> m_server;
+  std::shared_ptr<platform::audio::AlsaBackend> m_backend;
+};
+
+// A tone for a number of samples, then silence.
+class ToneSource : public AudioUnitInputChanDelegate {
+ public:
+  explicit ToneSource(size_t samples) : m_samples(samples) {}
+  void getAudioData(void* buffer, unsigned length, unsigned rate) override {
+    auto* out = static_cast<int16_t*>(buffer);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (unsigned i = 0; i < length / 2; ++i, ++m_next) {
+      out[i] = m_next < m_samples ? static_cast<int16_t>(16384 * std::sin(2 * M_PI * 1000.0 * m_next / rate)) : 0;
+    }
+    if (m_next >= m_samples + 4800) m_done.notify_all();
+  }
+  bool WaitUntilPlayed() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_done.wait_for(lock, std::chrono::seconds(20), [&] { return m_next >= m_samples + 4800; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  const size_t m_samples;
+  size_t m_next = 0;
+};
+
+double StatValue(const std::string& stat, const std::string& label) {
+  std::istringstream lines(stat);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(label, 0) == 0) return std::atof(line.substr(line.find(':') + 1).c_str());
+  }
+  return -1;
+}
+
+TEST_F(AlsaPulse, ToneWePlayIsRecordedFromTheMonitor) {
+  std::string recording = m_home / "monitor.raw";
+  ChildProcess recorder({"sh", "-c",
+                         "exec parec --device=corva.monitor --rate=48000 --channels=1 --format=s16le --raw > " +
+                             recording},
+                        m_home / "parec.log");
+  // The recorder is connected before the tone starts.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ShellOutput("pactl list short source-outputs").empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << testsupport::ReadFile(m_home / "parec.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto source = std::make_shared<ToneSource>(48000);
+  AudioUnitSinkChan chan;
+  chan.setInputDelegate(source);
+  ASSERT_EQ(chan.configAudioUnitforSink(), 0);
+  ASSERT_EQ(chan.startAudioUnit(), 0);
+  ASSERT_TRUE(source->WaitUntilPlayed());
+  EXPECT_EQ(chan.stopAudioUnit(), 0);
+  recorder.Signal(SIGTERM);
+  recorder.Wait(5000);
+
+  // The tone alone: silence cut from both ends.
+  std::string stat = ShellOutput("sox -t raw -r 48000 -e signed-integer -b 16 -c 1 " + recording +
+                                 " -n silence 1 0.01 1% reverse silence 1 0.01 1% reverse stat 2>&1");
+  EXPECT_NEAR(StatValue(stat, "Rough   frequency"), 1000, 30) << stat;
+  EXPECT_NEAR(StatValue(stat, "Maximum amplitude"), 0.5, 0.03) << stat;
+  EXPECT_NEAR(StatValue(stat, "Length (seconds)"), 1.0, 0.1) << stat;
+}
+
+int PactlPercent(const std::string& what) {
+  std::string out = ShellOutput("pactl get-sink-" + what + " corva");
+  size_t slash = out.find('/');
+  return slash == std::string::npos ? -1 : std::atoi(out.c_str() + slash + 1);
+}
+
+TEST_F(AlsaPulse, VolumeAndMuteAgreeWithTheServerBothWays) {
+  waudio::VolumeMac volume;
+  ASSERT_EQ(volume.OpenSpeaker(0), 1);
+  ASSERT_EQ(volume.SetSpeakerVolume(32768), 1);
+  EXPECT_NEAR(PactlPercent("volume"), 50, 1);
+  ASSERT_EQ(volume.SetSpeakerMute(1), 1);
+  EXPECT_NE(ShellOutput("pactl get-sink-mute corva").find("yes"), std::string::npos);
+
+  ASSERT_EQ(testsupport::Shell("pactl set-sink-volume corva 25% && pactl set-sink-mute corva 0"), 0);
+  uint32_t raw = 0;
+  ASSERT_EQ(volume.SpeakerVolume(&raw), 1);
+  EXPECT_NEAR(raw, 65535 / 4, 700);
+  bool muted = true;
+  ASSERT_EQ(volume.SpeakerMute(&muted), 1);
+  EXPECT_FALSE(muted);
+}
+
+}  // namespace
