@@ -45,6 +45,8 @@ packages=(
   # the designer of the echo canceller's resampler tables (scipy), and libsoxr beside
   # those resamplers in their tests
   python3-scipy libsoxr-dev
+  # an independent FFT the echo canceller's transforms are checked and measured against
+  libfftw3-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
