@@ -54,6 +54,8 @@ packages=(
   # the audio platform layer's ALSA backend, and the sound server its real-time tests
   # reach through ALSA's pulse plugin (a null sink, recorded from its monitor)
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
+  # an independent FFT the echo canceller's transforms are checked and measured against
+  libfftw3-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,8 @@
 // aectool: runs blocks of the echo canceller's signal path on files.
 //   aectool resample --from RATE --to RATE in.wav out.wav
 //   aectool limit in.wav out.wav [--double-talk FROM:TO]
+//   aectool bank in.wav out.wav
+//   aectool noise in.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
+#include "tools/aectool/SpectralCommands.h"
 #include "tools/aectool/Wav.h"
 
 namespace {
@@ -16,7 +19,9 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: aectool resample --from RATE --to RATE in.wav out.wav\n"
-               "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n");
+               "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n"
+               "       aectool bank in.wav out.wav\n"
+               "       aectool noise in.wav\n");
   return 2;
 }
 
@@ -63,5 +68,7 @@ int Resample(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "resample") == 0) return Resample(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "limit") == 0) return aectool::RunLimit(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "bank") == 0) return aectool::RunBank(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
   return Usage();
 }
