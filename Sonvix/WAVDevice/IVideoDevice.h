@@ -5,6 +5,7 @@
 // interface with its other operations; those declared here keep their order among them.
 #include <cstdint>
 
+#include "Sonvix/WVideo/VideoDefs.h"
 #include "gantrel/framework/frameunknown.h"
 
 // 01E61E19-F77F-40C3-9C03-0A4FBAAB6A6A
@@ -36,30 +37,6 @@ struct Video_Capture_Param {
   int32_t nVideoCsp = 0x434E454E;  // "NENC"
   uint8_t bHFlip = 0;
   int32_t nConvertMode = 0;
-};
-
-constexpr uint32_t kMaxSpatialLayers = 4;
-constexpr uint32_t kMaxTemporalLayers = 4;
-
-struct EncoderSvcInfo {
-  int32_t nWidth[kMaxSpatialLayers] = {};
-  int32_t nHeight[kMaxSpatialLayers] = {};
-  int32_t nTemporalLayers[kMaxSpatialLayers] = {1, 0, 0, 0};
-  int32_t nFrameRate[kMaxSpatialLayers] = {15, 0, 0, 0};
-  uint32_t nBitrate[kMaxSpatialLayers][kMaxTemporalLayers] = {};
-};
-
-struct Video_Encoder_Param {
-  int32_t nEncoderID = 3;
-  int32_t nEncoderMode = 1;
-  int32_t nVBRQuality = 80;
-  int32_t nKeyFrameInterval = 15;
-  int32_t nSliceMaxSize = 0;
-  int32_t nEncoderProfile = 0;
-  int32_t nSpatialLayers = 1;
-  EncoderSvcInfo svc;
-  int32_t rotationAngle = 0;
-  uint32_t reserved = 0;
 };
 
 // The parameters of one local video stream and its encoder.

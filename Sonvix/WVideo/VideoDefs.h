@@ -1,6 +1,8 @@
 #pragma once
-// Records shared by the whole video engine: the 40-byte picture format header and the
-// FourCC values its compression word and the raw frame records carry.
+// Records shared by the whole video engine: the 40-byte picture format header, the
+// FourCC values its compression word and the raw frame records carry, the encoder
+// parameter record every planner, encoder and sink passes around, and the receivers'
+// window sizes the planners fit a stream to.
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -67,4 +69,39 @@ struct VideoSampleInfo {
   void* node;
   uint8_t reserved[16];
   uint32_t rotation;
+};
+
+constexpr uint32_t kMaxSpatialLayers = 4;
+constexpr uint32_t kMaxTemporalLayers = 4;
+
+// Per spatial layer i: its size, temporal-layer count, frame rate and the bit rates of
+// its temporal layers t ([i][t], bits per second). Layer 0 is the smallest.
+struct EncoderSvcInfo {
+  int32_t nWidth[kMaxSpatialLayers] = {};
+  int32_t nHeight[kMaxSpatialLayers] = {};
+  int32_t nTemporalLayers[kMaxSpatialLayers] = {1, 0, 0, 0};
+  int32_t nFrameRate[kMaxSpatialLayers] = {15, 0, 0, 0};
+  uint32_t nBitrate[kMaxSpatialLayers][kMaxTemporalLayers] = {};
+};
+
+// What an encoder is opened with. A single-layer stream uses layer 0, temporal layer 0.
+struct Video_Encoder_Param {
+  int32_t nEncoderID = 3;  // 2 WMV9, 3 H.264, 6 VP8, 7 VP9, 9 H.265
+  int32_t nEncoderMode = 1;
+  int32_t nVBRQuality = 80;
+  int32_t nKeyFrameInterval = 15;
+  int32_t nSliceMaxSize = 0;
+  int32_t nEncoderProfile = 0;
+  int32_t nSpatialLayers = 1;  // layers in use, 1 to 4
+  EncoderSvcInfo svc;
+  int32_t rotationAngle = 0;  // degrees: 0, 90, 180 or 270
+  uint32_t reserved = 0;
+};
+static_assert(sizeof(Video_Encoder_Param) == 41 * 4, "the encoder record is 41 words");
+
+// One window a receiver shows the stream in; the value is only logged.
+struct VideoWndInfo {
+  uint16_t nWidth = 0;
+  uint16_t nHeight = 0;
+  int32_t nValue = 0;
 };
