@@ -105,6 +105,8 @@ int VideoEncParamCalc::GetFrameRateLevel(uint16_t frameRate) {
 }
 
 int VideoEncParamCalc::PlanFrameRateLevel(int32_t frameRate) {
+  // Checked before the cut to 16 bits, which would turn 65,541 into 5.
+  if (frameRate > 60) return kFrameRateLevels - 1;
   const int level = GetFrameRateLevel(uint16_t(frameRate));
   return level < 0 ? kFrameRateLevels - 1 : level;
 }

@@ -145,8 +145,12 @@ TEST_F(EncParamCalc, LevelsChangeExactlyAtTheirEdges) {
     EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(9, 76800u, rate), WVideo::kDefaultBitrateH265Kbps[0][priced] * 1000u)
         << rate;
   }
-  // The rate is taken as 16 bits.
+  // The rate is taken as 16 bits, yet a planner's rate past 16 bits is still above 60.
   EXPECT_EQ(VideoEncParamCalc::GetFrameRateLevel(uint16_t(65536 + 30)), 6);
+  for (const int rate : {65536 + 5, 65536 + 30, INT32_MAX}) {
+    EXPECT_EQ(VideoEncParamCalc::PlanFrameRateLevel(rate), 8) << rate;
+    EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(3, 921600u, rate), 2450000u) << rate;
+  }
 }
 
 TEST_F(EncParamCalc, TablesAreOrderedAndEveryLevelStaysInItsLimits) {
