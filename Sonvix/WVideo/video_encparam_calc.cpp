@@ -117,7 +117,9 @@ uint32_t VideoEncParamCalc::GetDefaultBitrate(int32_t codec, uint32_t pixels, in
 }
 
 uint32_t VideoEncParamCalc::GetDefaultBitrate(int32_t codec, int32_t width, int32_t height, int32_t frameRate) {
-  return GetDefaultBitrate(codec, uint32_t(width) * uint32_t(height), frameRate);
+  // Taken in 64 bits: a product past 32 bits would wrap to a small level.
+  const int64_t area = Area(std::max(width, 0), std::max(height, 0));
+  return GetDefaultBitrate(codec, uint32_t(std::min<int64_t>(area, UINT32_MAX)), frameRate);
 }
 
 uint32_t VideoEncParamCalc::DefaultTLayerBr(uint32_t bitrate, int layers, int t) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Sonvix/WVideo/WVideo.h"
@@ -185,6 +186,12 @@ TEST_F(EncParamCalc, TablesAreOrderedAndEveryLevelStaysInItsLimits) {
   EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(9, 1920, 1080, 60), 3100000u);
   EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(9, 3840, 2160, 45), 5245000u);
   EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(9, 1280, 720, 5), 229000u);
+  // Sides whose product passes 32 bits price as the top level, and a negative side as no picture.
+  const std::tuple<int, int, uint32_t> sides[] = {
+      {65536, 65536, 7700000}, {65536, 65537, 7700000}, {-1280, 720, 300000}, {1280, -720, 300000}};
+  for (const auto& [width, height, rate] : sides) {
+    EXPECT_EQ(VideoEncParamCalc::GetDefaultBitrate(3, width, height, 30), rate) << width << "x" << height;
+  }
 }
 
 TEST_F(EncParamCalc, SplitsALayerOverItsTemporalLayers) {
