@@ -2,13 +2,20 @@
 // encoder standing in for the accelerator this machine lacks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
+#include "Sonvix/WVideo/WVideo.h"
 #include "gantrel/framework/configcenter.h"
 #include "tests/videocode/CodecTestSupport.h"
 
@@ -247,6 +254,51 @@ TEST_F(CodecLoader, CompressWritesTheTagAndLayerCountEvenWhenNothingComesOut) {
 }  // namespace
 
 namespace {
+
+// A logger that asks the controller from another thread while it writes a slot line, and
+// notes whether the answer came within a bound: it cannot while the line is written under
+// the controller's lock.
+std::atomic<int> g_slotLines{0};
+std::atomic<int> g_answeredInTime{0};
+std::mutex g_askersLock;
+std::vector<std::thread> g_askers;  // guarded by g_askersLock
+
+void AskingLog(const char*, int, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (std::strstr(text, "CurrentHWAcc") == nullptr) return;
+  ++g_slotLines;
+  auto answered = std::make_shared<std::promise<void>>();
+  std::future<void> answer = answered->get_future();
+  std::lock_guard<std::mutex> guard(g_askersLock);
+  g_askers.emplace_back([answered] {
+    int64_t value = 0;
+    CHWAccController::Instance().GetInt(kEncSlots, &value);
+    answered->set_value();
+  });
+  if (answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++g_answeredInTime;
+}
+
+TEST_F(CodecLoader, SlotLinesAreWrittenOutsideTheControllersLock) {
+  m_centre->Set(kEncSlots, "1");
+  WVideo_Initialize(nullptr, AskingLog, nullptr);
+  CHWAccController& controller = CHWAccController::Instance();
+  EXPECT_TRUE(controller.IncreaseCurHWAccEncoder());
+  EXPECT_FALSE(controller.IncreaseCurHWAccEncoder());  // the overflow line
+  controller.DecreaseCurHWAccEncoder();
+  {
+    std::lock_guard<std::mutex> guard(g_askersLock);
+    for (std::thread& asker : g_askers) asker.join();
+    g_askers.clear();
+  }
+  codectest::StartLogCapture();
+  EXPECT_EQ(g_slotLines.load(), 3);
+  EXPECT_EQ(g_answeredInTime.load(), 3);
+  EXPECT_EQ(Count(kEncSlots), 0);
+}
 
 TEST_F(CodecLoader, FirstInitFromManyThreadsLoadsTheWrappersOnce) {
   std::vector<std::thread> threads;
