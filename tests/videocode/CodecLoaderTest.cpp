@@ -2,13 +2,20 @@
 // encoder standing in for the accelerator this machine lacks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
+#include "Sonvix/WVideo/WVideo.h"
 #include "gantrel/framework/configcenter.h"
 #include "tests/videocode/CodecTestSupport.h"
 
@@ -247,6 +254,73 @@ TEST_F(CodecLoader, CompressWritesTheTagAndLayerCountEvenWhenNothingComesOut) {
 }  // namespace
 
 namespace {
+
+// A logger that, on a line holding `g_trigger`, asks `g_question` from another thread and
+// notes whether the answer came within a bound: it cannot while the line is written under
+// the lock the question takes.
+const char* g_trigger = "";
+void (*g_question)() = nullptr;
+std::atomic<int> g_triggerLines{0};
+std::atomic<int> g_answeredInTime{0};
+std::mutex g_askersLock;
+std::vector<std::thread> g_askers;  // guarded by g_askersLock
+
+void AskingLog(const char*, int, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (std::strstr(text, g_trigger) == nullptr) return;
+  ++g_triggerLines;
+  auto answered = std::make_shared<std::promise<void>>();
+  std::future<void> answer = answered->get_future();
+  std::lock_guard<std::mutex> guard(g_askersLock);
+  g_askers.emplace_back([answered] {
+    g_question();
+    answered->set_value();
+  });
+  if (answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++g_answeredInTime;
+}
+
+void StartAsking(const char* trigger, void (*question)()) {
+  g_trigger = trigger;
+  g_question = question;
+  g_triggerLines = 0;
+  g_answeredInTime = 0;
+  WVideo_Initialize(nullptr, AskingLog, nullptr);
+}
+
+void StopAsking() {
+  std::lock_guard<std::mutex> guard(g_askersLock);
+  for (std::thread& asker : g_askers) asker.join();
+  g_askers.clear();
+  codectest::StartLogCapture();
+}
+
+TEST_F(CodecLoader, SlotLinesAreWrittenOutsideTheControllersLock) {
+  m_centre->Set(kEncSlots, "1");
+  StartAsking("CurrentHWAcc", [] {
+    int64_t value = 0;
+    CHWAccController::Instance().GetInt(kEncSlots, &value);
+  });
+  CHWAccController& controller = CHWAccController::Instance();
+  EXPECT_TRUE(controller.IncreaseCurHWAccEncoder());
+  EXPECT_FALSE(controller.IncreaseCurHWAccEncoder());  // the overflow line
+  controller.DecreaseCurHWAccEncoder();
+  StopAsking();
+  EXPECT_EQ(g_triggerLines.load(), 3);
+  EXPECT_EQ(g_answeredInTime.load(), 3);
+  EXPECT_EQ(Count(kEncSlots), 0);
+}
+
+TEST_F(CodecLoader, LoadLinesAreWrittenOutsideTheFirstInitsLock) {
+  StartAsking("Load ", [] { CVideoCodecLoader::Instance().IsInitialized(); });
+  EXPECT_TRUE(CVideoCodecLoader::Instance().Init(nullptr));
+  StopAsking();
+  EXPECT_GE(g_triggerLines.load(), 3);  // the two wrappers and the closing line
+  EXPECT_EQ(g_answeredInTime.load(), g_triggerLines.load());
+}
 
 TEST_F(CodecLoader, FirstInitFromManyThreadsLoadsTheWrappersOnce) {
   std::vector<std::thread> threads;

@@ -22,25 +22,30 @@ void CHWAccController::SetConfigCenter(IConfigCenter* center) {
 }
 
 bool CHWAccController::Increase(const char* key, const char* overflow, const char* taken) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  int64_t limit = 0;
-  if (!m_center || !m_center->GetInt64(key, &limit)) return false;
-  int64_t count = m_center->IncreaseCounter(key, 1);
-  if (count > limit) {
-    WVideo_Log(kControllerSource, __LINE__, overflow, static_cast<long long>(count));
-    m_center->DecreaseCounter(key, 1);
-    return false;
+  // The line is written after the lock is let go: a logger may call back into the controller.
+  const char* message = nullptr;
+  long long count = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    int64_t limit = 0;
+    if (!m_center || !m_center->GetInt64(key, &limit)) return false;
+    count = m_center->IncreaseCounter(key, 1);
+    message = count > limit ? overflow : taken;
+    if (count > limit) m_center->DecreaseCounter(key, 1);
   }
-  WVideo_Log(kControllerSource, __LINE__, taken, static_cast<long long>(count));
-  return true;
+  WVideo_Log(kControllerSource, __LINE__, message, count);
+  return message == taken;
 }
 
 void CHWAccController::Decrease(const char* key, const char* message) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  if (!m_center) return;
-  int64_t count = m_center->DecreaseCounter(key, 1);
-  WVideo_Log(kControllerSource, __LINE__, message, static_cast<long long>(count));
-  if (count < 0) m_center->IncreaseCounter(key, 1);
+  long long count = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (!m_center) return;
+    count = m_center->DecreaseCounter(key, 1);
+    if (count < 0) m_center->IncreaseCounter(key, 1);
+  }
+  WVideo_Log(kControllerSource, __LINE__, message, count);
 }
 
 #pragma GCC diagnostic push

@@ -82,11 +82,21 @@ CVideoCodecLoader& CVideoCodecLoader::Instance() {
 }
 
 bool CVideoCodecLoader::Init(void* module) {
-  std::lock_guard<std::mutex> guard(m_initLock);
-  if (m_initialized) return true;
+  // The loader's lines are written after the lock is let go: a logger may call back in.
+  std::vector<const char*> lines;
+  {
+    std::lock_guard<std::mutex> guard(m_initLock);
+    if (m_initialized) return true;
+    InitLocked(module, &lines);
+  }
+  for (const char* line : lines) WVideo_Log(kLoaderSource, __LINE__, "%s", line);
+  return true;
+}
+
+void CVideoCodecLoader::InitLocked(void* module, std::vector<const char*>* lines) {
   m_module = module;
   m_entryCount = 0;
-  LoadCodecWrappers();
+  LoadCodecWrappers(lines);
   for (uint32_t k = 0; k < kCodecKinds && m_entryCount < kMaxCodecEntries; ++k) {
     if (!m_slots[k].present) continue;
     const CodecKind& kind = kKinds[k];
@@ -102,7 +112,6 @@ bool CVideoCodecLoader::Init(void* module) {
     entry.spatial = kind.spatial;
   }
   m_initialized = true;
-  return true;
 }
 
 bool CVideoCodecLoader::IsInitialized() const {
@@ -110,7 +119,7 @@ bool CVideoCodecLoader::IsInitialized() const {
   return m_initialized;
 }
 
-void CVideoCodecLoader::LoadCodecWrappers() {
+void CVideoCodecLoader::LoadCodecWrappers(std::vector<const char*>* lines) {
   VCodecWrapper_SetLogCallback(LogBridge);
   const bool hardwareAllowed = IsHWEncoderAllowed();
   int32_t count = 0;
@@ -127,14 +136,14 @@ void CVideoCodecLoader::LoadCodecWrappers() {
     for (uint32_t k = 0; k < kCodecKinds; ++k) {
       if (!Fits(kKinds[k], info)) continue;
       m_slots[k] = desc;
-      if (kKinds[k].loadedLine) WVideo_Log(kLoaderSource, __LINE__, "%s", kKinds[k].loadedLine);
+      if (kKinds[k].loadedLine) lines->push_back(kKinds[k].loadedLine);
     }
   }
   for (uint32_t k = 0; k < kCodecKinds; ++k) {
     const bool opens = kKinds[k].encoder ? m_slots[k].OpenEncoder != nullptr : m_slots[k].OpenDecoder != nullptr;
     m_slots[k].present = opens ? 1 : 0;
   }
-  WVideo_Log(kLoaderSource, __LINE__, "Load  vcodec wrapper Success.\n");
+  lines->push_back("Load  vcodec wrapper Success.\n");
 }
 
 int SelectCodecEntry(const VideoCodecEntry* entries, uint32_t count, uint32_t codecId, bool encoder, bool hardware,

@@ -4,6 +4,7 @@
 // runs once under a lock; afterwards the table is read-only and any thread may search.
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "third/VCodecWrapper/VCodecWrapper.h"
 
@@ -49,7 +50,8 @@ class CVideoCodecLoader {
   void ResetForTesting();
 
  private:
-  void LoadCodecWrappers();
+  void InitLocked(void* module, std::vector<const char*>* lines);
+  void LoadCodecWrappers(std::vector<const char*>* lines);
 
   mutable std::mutex m_initLock;
   bool m_initialized = false;  // written under m_initLock; read-only after Init
