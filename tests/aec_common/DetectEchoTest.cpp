@@ -27,50 +27,68 @@ void PutBands(const std::array<float, 5>& amplitude, std::vector<float>* spectru
   for (int b = 0; b < 5; ++b) (*spectrum)[2 * 16 * (b + 1)] = amplitude[b];
 }
 
-// `farScale` scales the far side only; with `split` each side is given as two halves.
-Detection Detect(const Lags& lags, int frames, float farScale = 1.0f, bool split = false) {
-  std::mt19937 random(42);
-  std::uniform_real_distribution<float> level(500.0f, 5000.0f);
-  std::vector<std::array<float, 5>> envelope(frames + 32);
-  for (auto& e : envelope)
-    for (float& v : e) v = level(random);
-  DetectEchoState state{};
-  DetectEcho_Init(&state);
-  // As after steady sound on both sides: no onset for the slow averages to correlate.
-  for (int b = 0; b < 5; ++b) {
-    state.micFast[b] = state.micSlow[b] = 2750.0f;
-    state.farFast[b] = state.farSlow[b] = 2750.0f * farScale;
-    for (auto& energies : state.farDelay) energies[b] = std::pow(2750.0f * farScale, 2.0f);
-  }
-  Detection run;
-  std::vector<float> far, mic, farHalf, micHalf;
-  for (int t = 0; t < frames; ++t) {
-    std::array<float, 5> farBands = envelope[t + 16], micBands{};
+// One owner's detector fed the test's envelopes frame by frame. `farScale` scales the far
+// side only; with `split` each side is given as two halves.
+class Scenario {
+ public:
+  Scenario(const Lags& lags, int frames, float farScale = 1.0f, bool split = false, unsigned seed = 42)
+      : lags_(lags), farScale_(farScale), split_(split), envelope_(frames + 32) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> level(500.0f, 5000.0f);
+    for (auto& e : envelope_)
+      for (float& v : e) v = level(random);
+    DetectEcho_Init(&state_);
+    // As after steady sound on both sides: no onset for the slow averages to correlate.
     for (int b = 0; b < 5; ++b) {
-      farBands[b] *= farScale;
-      // The microphone now carries what the far end will carry lags - 3 frames later.
-      micBands[b] = envelope[t + 16 + lags[b] - 3][b];
+      state_.micFast[b] = state_.micSlow[b] = 2750.0f;
+      state_.farFast[b] = state_.farSlow[b] = 2750.0f * farScale;
+      for (auto& energies : state_.farDelay) energies[b] = std::pow(2750.0f * farScale, 2.0f);
     }
-    PutBands(farBands, &far);
-    PutBands(micBands, &mic);
-    const int stable = state.stableCount;
+  }
+
+  void Step(int t) {
+    std::array<float, 5> farBands = envelope_[t + 16], micBands{};
+    for (int b = 0; b < 5; ++b) {
+      farBands[b] *= farScale_;
+      // The microphone now carries what the far end will carry lags - 3 frames later.
+      micBands[b] = envelope_[t + 16 + lags_[b] - 3][b];
+    }
+    PutBands(farBands, &far_);
+    PutBands(micBands, &mic_);
+    const int stable = state_.stableCount;
     uint32_t detected = 9;
     float delay = 0;
-    if (split) {
-      for (float& v : far) v *= 0.5f;
-      for (float& v : mic) v *= 0.5f;
-      DetectEcho(far.data(), far.data(), mic.data(), mic.data(), &detected, &delay, 1, &state);
+    if (split_) {
+      for (float& v : far_) v *= 0.5f;
+      for (float& v : mic_) v *= 0.5f;
+      DetectEcho(far_.data(), far_.data(), mic_.data(), mic_.data(), &detected, &delay, 1, &state_);
     } else {
-      DetectEcho(far.data(), nullptr, mic.data(), nullptr, &detected, &delay, 0, &state);
+      DetectEcho(far_.data(), nullptr, mic_.data(), nullptr, &detected, &delay, 0, &state_);
     }
-    if (run.confirmedAt < 0 && delay != -3.0f) {
-      run.confirmedAt = t;
-      run.stableBeforeConfirm = stable;
+    if (run_.confirmedAt < 0 && delay != -3.0f) {
+      run_.confirmedAt = t;
+      run_.stableBeforeConfirm = stable;
     }
-    run.detected.push_back(detected);
-    run.delay.push_back(delay);
+    run_.detected.push_back(detected);
+    run_.delay.push_back(delay);
   }
-  return run;
+
+  const Detection& run() const { return run_; }
+
+ private:
+  Lags lags_;
+  float farScale_;
+  bool split_;
+  std::vector<std::array<float, 5>> envelope_;
+  DetectEchoState state_{};
+  std::vector<float> far_, mic_;
+  Detection run_;
+};
+
+Detection Detect(const Lags& lags, int frames, float farScale = 1.0f, bool split = false) {
+  Scenario scenario(lags, frames, farScale, split);
+  for (int t = 0; t < frames; ++t) scenario.Step(t);
+  return scenario.run();
 }
 
 TEST(DetectEcho, ConfirmsALagAfterMoreThanTwentyQualifyingFramesAndReportsItMinusThree) {
@@ -124,6 +142,26 @@ TEST(DetectEcho, InitKeepsTheCandidateAndForgetsTheConfirmedLag) {
   EXPECT_EQ(state.candidateLag, 4.0f);
   EXPECT_EQ(state.stableCount, 7);
   EXPECT_EQ(state.farDelay[2][1], 1234.0f);
+}
+
+// Two echo cancellers, each with its own detector, called frame by frame in turn: each
+// confirms its own lag, exactly as it does alone.
+TEST(DetectEcho, TwoOwnersInTurnEachMatchTheirRunAlone) {
+  Scenario first({5, 5, 5, 5, 5}, 300, 1.0f, false, 1), second({11, 11, 11, 11, 11}, 300, 1.0f, false, 2);
+  for (int t = 0; t < 300; ++t) {
+    first.Step(t);
+    second.Step(t);
+  }
+  EXPECT_EQ(first.run().delay.back(), 2.0f);
+  EXPECT_EQ(second.run().delay.back(), 8.0f);
+  Scenario firstAlone({5, 5, 5, 5, 5}, 300, 1.0f, false, 1);
+  for (int t = 0; t < 300; ++t) firstAlone.Step(t);
+  Scenario secondAlone({11, 11, 11, 11, 11}, 300, 1.0f, false, 2);
+  for (int t = 0; t < 300; ++t) secondAlone.Step(t);
+  EXPECT_EQ(first.run().delay, firstAlone.run().delay);
+  EXPECT_EQ(first.run().detected, firstAlone.run().detected);
+  EXPECT_EQ(second.run().delay, secondAlone.run().delay);
+  EXPECT_EQ(second.run().detected, secondAlone.run().detected);
 }
 
 }  // namespace

@@ -161,17 +161,22 @@ TEST(FilterBankWindows, TablesStayCloseToTheirTellingValues) {
 }
 
 // Two echo cancellers' banks on two threads at once (the tables are built on first use
-// by whichever thread comes first) give what one thread alone gives.
-TEST(FilterBankThreads, TwoStreamsAtOnceMatchOneAlone) {
-  std::vector<int16_t> in(10 * FILTER_BANK_HOP);
-  for (size_t n = 0; n < in.size(); ++n) in[n] = int16_t((n * 7919) % 30001 - 15000);
+// by whichever thread comes first) give what each gives alone. The two inputs differ, so
+// a block or table shared between the states would mix them.
+TEST(FilterBankThreads, TwoStreamsAtOnceMatchEachAlone) {
+  std::vector<int16_t> ins[2];
+  for (int which = 0; which < 2; ++which) {
+    ins[which].resize(200 * FILTER_BANK_HOP);
+    for (size_t n = 0; n < ins[which].size(); ++n)
+      ins[which][n] = int16_t((n * (which == 0 ? 7919 : 104729)) % 30001 - 15000);
+  }
   std::vector<int16_t> outs[2];
-  std::thread first([&] { outs[0] = RoundTrip(in); });
-  std::thread second([&] { outs[1] = RoundTrip(in); });
+  std::thread first([&] { outs[0] = RoundTrip(ins[0]); });
+  std::thread second([&] { outs[1] = RoundTrip(ins[1]); });
   first.join();
   second.join();
-  EXPECT_EQ(outs[0], RoundTrip(in));
-  EXPECT_EQ(outs[1], outs[0]);
+  EXPECT_TRUE(outs[0] == RoundTrip(ins[0]));
+  EXPECT_TRUE(outs[1] == RoundTrip(ins[1]));
 }
 
 }  // namespace

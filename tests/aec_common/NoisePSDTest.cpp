@@ -127,6 +127,9 @@ TEST(NoiseFloorDeathTest, HighBinOutsideTheBinsStopsWithTheCondition) {
   EXPECT_DEATH(NoiseFloor(noise->noise, 2, &floor), "HighBin > LOW_BIN");
   EXPECT_DEATH(NoiseFloor(noise->noise, 961, &floor), "HighBin <= NUMBER_OF_BANDS");
   EXPECT_DEATH(NoisePSD_Init(nullptr), "This != NULL");
+  // The estimate itself refuses bins past its arrays, held or not.
+  std::vector<float> power(NUMBER_OF_BANDS, 1.0f);
+  for (int hold : {0, 5}) EXPECT_DEATH(NoisePSD(power.data(), hold, 961, noise.get()), "HighBin <= NUMBER_OF_BANDS");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ void NoisePSD_Init(NoisePSDState* This) {
 
 void NoisePSD(const float* power, int32_t hold, int32_t HighBin, NoisePSDState* This) {
   AEC_ASSERT(This != NULL);
+  // The bins past the arrays would be written, not only read.
+  AEC_ASSERT(HighBin <= NUMBER_OF_BANDS);
   if (hold > 0) return;
   for (int k = LOW_BIN; k < HighBin; ++k) {
     This->smoothed[k] += (power[k] - This->smoothed[k]) * This->alphaSmooth;

@@ -26,7 +26,8 @@ struct NoiseFloorState {
 };
 
 void NoisePSD_Init(NoisePSDState* This);
-// One frame of |X[k]|^2. Does nothing at all while hold > 0. HighBin: bins processed.
+// One frame of |X[k]|^2. Does nothing at all while hold > 0. HighBin: bins processed,
+// at most NUMBER_OF_BANDS.
 void NoisePSD(const float* power, int32_t hold, int32_t HighBin, NoisePSDState* This);
 void NoiseFloor_Init(NoiseFloorState* state);
 // One slice of the sweep over noise[2..HighBin-1]; LOW_BIN < HighBin <= NUMBER_OF_BANDS.
