@@ -218,7 +218,10 @@ void VirtualBackend::Pump(VirtualStream* stream, int frames) {
     if (device != m_devices.end()) {
       auto& played = device->second.played;
       played.insert(played.end(), buffer.begin(), buffer.end());
-      if (played.size() > kMaxPlayed) played.erase(played.begin(), played.begin() + kMaxPlayed / 2);
+      if (played.size() > kMaxPlayed) {
+        played.erase(played.begin(), played.begin() + kMaxPlayed / 2);
+        device->second.playedBase += kMaxPlayed / 2;
+      }
     }
   } else {
     Capture(stream->m_id, buffer.data(), frames);
@@ -242,12 +245,14 @@ void VirtualBackend::Capture(uint32_t id, int16_t* buffer, int frames) {
   const Acoustics& model = *input.acoustics;
   auto output = m_devices.find(model.outputId);
   const std::vector<int16_t>* played = output == m_devices.end() ? nullptr : &output->second.played;
+  const int64_t base = played == nullptr ? 0 : static_cast<int64_t>(output->second.playedBase);
   for (int j = 0; j < frames; ++j) {
     int64_t n = static_cast<int64_t>(first) + j;
     double sum = 0;
     if (played != nullptr) {
       for (size_t k = 0; k < model.response.size(); ++k) {
-        int64_t x = n - model.delayFrames - static_cast<int64_t>(k);
+        // Indexed from the output's first frame; the dropped ones are no longer heard.
+        int64_t x = n - model.delayFrames - static_cast<int64_t>(k) - base;
         if (x >= 0 && x < static_cast<int64_t>(played->size())) sum += model.response[k] * (*played)[x];
       }
     }

@@ -57,7 +57,7 @@ class VirtualBackend : public AudioBackend {
   void Advance(uint64_t ns);
   // One render request of exactly frames to every started output stream of the device.
   void Render(uint32_t id, int frames);
-  // Everything the output device has played so far.
+  // What the output device has played, at least its last half minute (older audio is dropped).
   std::vector<int16_t> Played(uint32_t id);
 
   bool DeviceIds(std::vector<uint32_t>* out) override;
@@ -98,6 +98,7 @@ class VirtualBackend : public AudioBackend {
     int hogOwner = -1;
     std::map<std::tuple<Direction, Control, int>, ControlState> controls;
     std::vector<int16_t> played;
+    uint64_t playedBase = 0;  // frames dropped from the front of played
     uint64_t captured = 0;
     std::optional<Acoustics> acoustics;
   };

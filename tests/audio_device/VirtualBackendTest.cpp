@@ -62,3 +62,42 @@ TEST(VirtualBackendClock, DeviceTimeRunsAtTheOffsetRateAndOnlyWhenAdvanced) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model keeps only the recent part of what an output played; a call running past
+// a minute must still hear the output at the right moment, not silence or other audio.
+TEST(VirtualBackendAcoustics, InputStillHearsTheOutputAfterTheOldestPlayedAudioIsDropped) {
+  VirtualBackend backend;
+  uint32_t speaker = backend.AddDevice(VirtualDeviceSpec{"uid:spk", "Spk", Transport::Other, 0, 1});
+  uint32_t mic = backend.AddDevice(VirtualDeviceSpec{"uid:mic", "Mic", Transport::Other, 1, 0});
+  backend.SetAcoustics(mic, speaker, {1.0f}, 3, {}, 0);
+
+  // The output plays a ramp numbering its frames, so a heard sample tells which frame it was.
+  int64_t played = 0;
+  std::unique_ptr<AudioStream> output;
+  ASSERT_EQ(backend.OpenOutput(speaker, 480,
+                               [&](int16_t* buffer, int frames) {
+                                 for (int i = 0; i < frames; ++i) buffer[i] = static_cast<int16_t>(played++ % 30000);
+                               },
+                               &output),
+            OpenStatus::Ok);
+  std::vector<int16_t> last;
+  std::unique_ptr<AudioStream> input;
+  ASSERT_EQ(backend.OpenInput(mic, 480, [&](const int16_t* buffer, int frames) { last.assign(buffer, buffer + frames); },
+                              &input),
+            OpenStatus::Ok);
+  ASSERT_EQ(output->Start(), 0);
+  ASSERT_EQ(input->Start(), 0);
+  constexpr int kPeriods = 61 * 100;  // 61 s in 10 ms steps
+  for (int i = 0; i < kPeriods; ++i) backend.Advance(10'000'000);
+  ASSERT_EQ(last.size(), 480u);
+  const int64_t firstFrame = int64_t{kPeriods - 1} * 480;
+  for (int j = 0; j < 480; ++j) {
+    ASSERT_EQ(last[j], static_cast<int16_t>((firstFrame + j - 3) % 30000)) << "frame " << j;
+  }
+  output->Close();
+  input->Close();
+}
+
+}  // namespace

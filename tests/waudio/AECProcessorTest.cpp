@@ -268,7 +268,27 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   EXPECT_EQ(out, Frame(160, 0)) << "nothing processed yet: silence";
   ASSERT_TRUE(processor.WaitProcessed(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, out.data(), nullptr);
+  if (out == Frame(160, 0)) {
+    // The worker is heard processing a frame before it queues the result; once it has
+    // processed the next one, the first is surely queued.
+    ASSERT_TRUE(processor.WaitProcessed(2));
+    processor.ProcessCaptureData(Frame(160, 13).data(), 160, out.data(), nullptr);
+  }
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
+}
+
+// A caller that wants no output passes a null out: the worker's frames are taken and dropped.
+TEST(AECProcessorThreads, NullOutTakesTheWorkersFramesWithoutWriting) {
+  PassThroughProcessor processor(true);
+  ASSERT_TRUE(processor.InitMono(16000));
+  for (size_t i = 1; i <= 3; ++i) {
+    // From the third call on, the worker's output of the first frame is surely queued.
+    processor.ProcessCaptureData(Frame(160, static_cast<int16_t>(i)).data(), 160, nullptr, nullptr);
+    ASSERT_TRUE(processor.WaitProcessed(i));
+  }
+  std::vector<int16_t> out(160, -1);
+  processor.ProcessCaptureData(Frame(160, 4).data(), 160, out.data(), nullptr);
+  EXPECT_NE(out[0], -1);
 }
 
 TEST(AECProcessorThreads, DestroyingWhileTheWorkerWaitsReturnsPromptly) {
