@@ -273,6 +273,9 @@ void CAudioProcesser::SetBitrate(int requested) {
   m_codecId = newCodec;
   UpdateFrameSizes();
   m_framesPerPacket = bitrate > 64000 ? 1 : 2;
+  // The shifter's buffers and the VAD are sized for the output frame, which may have changed.
+  if (m_shifter) SetChangePitch(m_pitch);
+  if (m_silence) m_silence->Init(int(m_outputFrameBytes / 2), int(m_outputFormat.nSamplesPerSec));
   m_lock.UnLock();
 }
 

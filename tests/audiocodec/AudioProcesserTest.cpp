@@ -281,6 +281,25 @@ TEST_F(AudioProcesserTest, SetBitrateChangesOrKeepsTheEncoder) {
   EXPECT_EQ(Feed(tone.samples, &at, 1920).size(), 2u * 160 + 6);
 }
 
+// A change of bit rate that changes the output rate carries the pitch shifter and the
+// VAD over to the new frame size (the shifter's buffers were sized for 16 kHz frames).
+TEST_F(AudioProcesserTest, SetBitrateAcrossRatesKeepsPitchAndVad) {
+  AudioProcesserParam param = Param(1, 48000, 1);
+  m_processer = WAudio_Processer_Create(true, &param, nullptr, 12);
+  ASSERT_NE(m_processer, nullptr);
+  ASSERT_TRUE(SetInt(m_processer, AUDIO_PARAM_BITRATE, 12000));
+  ASSERT_EQ(GetInt(m_processer, AUDIO_PARAM_OUT_SAMPLE_RATE), 16000);
+  ASSERT_TRUE(SetInt(m_processer, AUDIO_PARAM_PITCH, 5));
+  ASSERT_TRUE(SetInt(m_processer, AUDIO_PARAM_VAD, 1));
+  ASSERT_TRUE(SetInt(m_processer, AUDIO_PARAM_BITRATE, 32000));
+  ASSERT_EQ(GetInt(m_processer, AUDIO_PARAM_OUT_SAMPLE_RATE), 48000);
+  const testsupport::Pcm tone = testsupport::Tone(48000, 300, -10, 0.5);
+  size_t at = 0;
+  size_t packets = 0;
+  while (at + 960 <= tone.samples.size()) packets += Feed(tone.samples, &at, 960).empty() ? 0 : 1;
+  EXPECT_EQ(packets, 12u);
+}
+
 TEST_F(AudioProcesserTest, StatisticsAndTheAudioencLine) {
   AudioProcesserParam param = Param(1, 48000, 1);
   m_processer = WAudio_Processer_Create(false, &param, nullptr, 5);

@@ -158,6 +158,37 @@ TEST(AmrWbInterop, DecoderAgreesWithFfmpegAtFourRates) {
   }
 }
 
+// A packet file cut anywhere fails the decode, also when the cut falls inside the next
+// record's length prefix.
+TEST(AudiotoolDecode, TruncatedFilesFail) {
+  testsupport::TempDir dir;
+  const std::string sine = testsupport::SoxSynthWav("0.2 sine 440 vol -6dB", 48000, 1);
+  ASSERT_FALSE(sine.empty());
+  const std::string packets = dir / "all.pkt";
+  ASSERT_EQ(testsupport::Shell(std::string(AUDIOTOOL) + " encode " + Quote(sine) + " " + Quote(packets) +
+                               " --codec 1 >/dev/null 2>&1"),
+            0);
+  std::ifstream in(packets, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 200u);
+  struct Case {
+    const char* what;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"whole", whole, true},
+      {"cut inside a record", whole.substr(0, whole.size() - 10), false},
+      {"cut inside the next length prefix", whole + std::string("\x01\x00", 2), false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "cut.pkt";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.body;
+    const int code = testsupport::Shell(std::string(AUDIOTOOL) + " decode " + Quote(path) + " " +
+                                        Quote(dir / "cut.wav") + " 2>/dev/null");
+    EXPECT_EQ(code == 0, c.ok) << c.what;
+  }
+}
+
 TEST(PitchShift, TwelveSemitonesDoublesTheFrequency) {
   testsupport::TempDir dir;
   const std::string sine = testsupport::SoxSynthWav("2 sine 440 vol -6dB", 48000, 1);

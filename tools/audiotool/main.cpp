@@ -261,7 +261,8 @@ int Decode(const char* in, const char* out) {
   std::vector<uint8_t> pcm;
   std::vector<uint8_t> block(16 * 1024);
   int result = 0;
-  for (size_t at = 0; at + 4 <= bytes.size();) {
+  size_t at = 0;
+  while (at + 4 <= bytes.size()) {
     uint32_t length;
     std::memcpy(&length, bytes.data() + at, 4);
     at += 4;
@@ -310,6 +311,11 @@ int Decode(const char* in, const char* out) {
     }
   }
   AudioEnc_Destroy(decoder);
+  // A file cut inside a length prefix is as broken as one cut inside a record.
+  if (result == 0 && at < bytes.size()) {
+    std::fprintf(stderr, "audiotool: %zu bytes after the last record\n", bytes.size() - at);
+    result = 1;
+  }
   if (format.nSamplesPerSec == 0) audio_filter::MakePcmFormat(&format, 48000, 1);
   if (!SaveWav(out, format, pcm.data(), uint32_t(pcm.size()))) return 1;
   return result;
