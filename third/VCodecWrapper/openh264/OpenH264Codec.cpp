@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 
+#include "third/VCodecWrapper/CodecHandle.h"
 #include "third/VCodecWrapper/openh264/VideoDecoderOpenH264.h"
 #include "third/VCodecWrapper/openh264/VideoEncoderOpenH264.h"
 
@@ -21,14 +22,7 @@ void OpenH264GetCodecInfo(VideoCodecInfo* info) {
 
 void* OpenH264OpenEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* format) {
   if (!param || !format) return nullptr;
-  auto* encoder = new (std::nothrow) CVideoEncoderOpenH264();
-  if (!encoder) return nullptr;
-  if (!encoder->Open(format, param)) {
-    encoder->Close();
-    delete encoder;
-    return nullptr;
-  }
-  return encoder;
+  return vcodec_wrapper::OpenCodecHandle<CVideoEncoderOpenH264>(format, param);
 }
 
 bool OpenH264EncodeFrame(void* handle, const VideoSampleInfo* frame, VideoEncodedFrame* out) {
@@ -41,23 +35,11 @@ bool OpenH264SetEncoderOption(void* handle, uint32_t kind, void* value) {
   return static_cast<CVideoEncoderOpenH264*>(handle)->Reconfigure(static_cast<const Video_Encoder_Param*>(value));
 }
 
-void OpenH264CloseEncoder(void* handle) {
-  auto* encoder = static_cast<CVideoEncoderOpenH264*>(handle);
-  if (!encoder) return;
-  encoder->Close();
-  delete encoder;
-}
+void OpenH264CloseEncoder(void* handle) { vcodec_wrapper::CloseCodecHandle<CVideoEncoderOpenH264>(handle); }
 
 void* OpenH264OpenDecoder(void*, const BITMAPINFOHEADER* format) {
   if (!format) return nullptr;
-  auto* decoder = new (std::nothrow) CVideoDecoderOpenH264();
-  if (!decoder) return nullptr;
-  if (!decoder->Open(format)) {
-    decoder->Close();
-    delete decoder;
-    return nullptr;
-  }
-  return decoder;
+  return vcodec_wrapper::OpenCodecHandle<CVideoDecoderOpenH264>(format);
 }
 
 bool OpenH264DecodeFrame(void* handle, VideoDecodeBuffer* buffer, uint8_t) {
@@ -65,12 +47,7 @@ bool OpenH264DecodeFrame(void* handle, VideoDecodeBuffer* buffer, uint8_t) {
   return static_cast<CVideoDecoderOpenH264*>(handle)->Decode(buffer);
 }
 
-void OpenH264CloseDecoder(void* handle) {
-  auto* decoder = static_cast<CVideoDecoderOpenH264*>(handle);
-  if (!decoder) return;
-  decoder->Close();
-  delete decoder;
-}
+void OpenH264CloseDecoder(void* handle) { vcodec_wrapper::CloseCodecHandle<CVideoDecoderOpenH264>(handle); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <new>
 
 #include "platform/cpu_count.h"
+#include "third/VCodecWrapper/CodecHandle.h"
 
 namespace {
 
@@ -314,14 +315,7 @@ void X264GetCodecInfo(VideoCodecInfo* info) {
 
 void* X264OpenEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* format) {
   if (!param || !format) return nullptr;
-  auto* encoder = new (std::nothrow) CVideoEncoderX264();
-  if (!encoder) return nullptr;
-  if (!encoder->Open(format, param)) {
-    encoder->Close();
-    delete encoder;
-    return nullptr;
-  }
-  return encoder;
+  return vcodec_wrapper::OpenCodecHandle<CVideoEncoderX264>(format, param);
 }
 
 bool X264EncodeFrame(void* handle, const VideoSampleInfo* frame, VideoEncodedFrame* out) {
@@ -334,12 +328,7 @@ bool X264SetEncoderOption(void* handle, uint32_t, void* value) {
   return static_cast<CVideoEncoderX264*>(handle)->Reconfigure(static_cast<const Video_Encoder_Param*>(value));
 }
 
-void X264CloseEncoder(void* handle) {
-  auto* encoder = static_cast<CVideoEncoderX264*>(handle);
-  if (!encoder) return;
-  encoder->Close();
-  delete encoder;
-}
+void X264CloseEncoder(void* handle) { vcodec_wrapper::CloseCodecHandle<CVideoEncoderX264>(handle); }
 
 }  // namespace
 
