@@ -1,6 +1,7 @@
 #include "clientcommon/onlinemanager/GwConnectionImp.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
@@ -10,10 +11,12 @@ namespace onlinemanager {
 
 namespace {
 
-// The user id of a text that begins with an ASCII digit, or 0.
+// The user id of a text that begins with an ASCII digit, or 0; 0 also for a number
+// past 32 bits, which cut short would name another user.
 uint32_t GatewayUserId(const char* text) {
   if (!text || *text < '0' || *text > '9') return 0;
-  return uint32_t(std::strtoul(text, nullptr, 10));
+  uint32_t id = 0;
+  return std::from_chars(text, text + std::strlen(text), id).ec == std::errc() ? id : 0;
 }
 
 }  // namespace

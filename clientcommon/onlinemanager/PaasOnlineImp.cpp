@@ -1,5 +1,6 @@
 #include "clientcommon/onlinemanager/PaasOnlineImp.h"
 
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
@@ -23,10 +24,12 @@ bool HasHttpScheme(const std::string& address) {
   return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
 }
 
-// The decimal value of a text that begins with an ASCII digit, else 0.
+// The decimal value of a text that begins with an ASCII digit, else 0. A number past
+// 32 bits is 0 too: cut to 32 bits it would name another user.
 uint32_t UserIdOf(const char* text) {
   if (!text || *text < '0' || *text > '9') return 0;
-  return uint32_t(std::strtoul(text, nullptr, 10));
+  uint32_t id = 0;
+  return std::from_chars(text, text + std::strlen(text), id).ec == std::errc() ? id : 0;
 }
 
 }  // namespace

@@ -196,6 +196,25 @@ const Row kRows[] = {
      },
      {"Tunnel.OnJoinMeetingResult(0)", "Tunnel.OnMeetingUserJoined(0)", "Tunnel.OnMeetingUserLeaved(42)",
       "JwpConnection#0.JoinGroup(01234567-89ab-cdef-0123-456789abcdef)", "log 1"}},
+    {"AUserIdPast32BitsNamesNoUser",
+     [](OnlineRig& rig) {
+       rig.Start();
+       rig.SignIn();
+       rig.Tunnel(1)->JoinMeeting(&kMeeting);
+       rig.Online().WaitIdle();
+       rig.Online().FireUserJoined("4294967297");  // 2^32 + 1
+       rig.Online().FireUserLeft("4294967295x");
+       rig.Tunnel(2);
+       rig.Gateway().FireUserJoined("4294967297");
+       rig.Gateway().FireUserLeft("18446744073709551617");
+       Observations seen;
+       for (const auto& note : rig.notes.Calls())
+         if (note != "Paas.OnOnline()" && note != "Tunnel.OnJoinMeetingResult(0)") seen.push_back(note);
+       seen.push_back("log " + std::to_string(rig.log.Count("GwConnectionImp::OnGroupUserJoined param error.\n") +
+                                              rig.log.Count("GwConnectionImp::OnGroupUserLeaved param error.\n")));
+       return seen;
+     },
+     {"Tunnel.OnMeetingUserJoined(0)", "Tunnel.OnMeetingUserLeaved(-1)", "log 2"}},
 };
 
 class OnlineManagerTable : public ::testing::TestWithParam<Row> {};
