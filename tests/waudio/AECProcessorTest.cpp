@@ -271,6 +271,19 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
 }
 
+// A caller without an out buffer still takes the processed frame off the queue.
+TEST(AECProcessorThreads, ANullOutTakesTheProcessedFrameAndWritesNothing) {
+  PassThroughProcessor processor(true);
+  ASSERT_TRUE(processor.InitMono(16000));
+  processor.ProcessCaptureData(Frame(160, 11).data(), 160, nullptr, nullptr);
+  ASSERT_TRUE(processor.WaitProcessed(1));
+  processor.ProcessCaptureData(Frame(160, 12).data(), 160, nullptr, nullptr);
+  ASSERT_TRUE(processor.WaitProcessed(2));
+  std::vector<int16_t> out(160, -1);
+  processor.ProcessCaptureData(Frame(160, 13).data(), 160, out.data(), nullptr);
+  EXPECT_EQ(out, Frame(160, 12));
+}
+
 TEST(AECProcessorThreads, DestroyingWhileTheWorkerWaitsReturnsPromptly) {
   auto processor = std::make_unique<PassThroughProcessor>(true);
   ASSERT_TRUE(processor->InitMono(48000));
