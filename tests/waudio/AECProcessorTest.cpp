@@ -42,7 +42,6 @@ class PassThroughProcessor : public waudio::CAECProcessor {
     std::copy(nearSamples, nearSamples + samples * m_channels, out);
     std::lock_guard<std::mutex> guard(m_lock);
     m_farSeen.push_back(farSamples[0]);
-    m_processed.notify_all();
   }
   void EnableDelayAgnostic(bool on) override { m_agnostic = on; }
 
@@ -56,9 +55,14 @@ class PassThroughProcessor : public waudio::CAECProcessor {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_farSeen;
   }
-  bool WaitProcessed(size_t n) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_processed.wait_for(guard, std::chrono::seconds(10), [&] { return m_farSeen.size() >= n; });
+  // Thread mode: the worker queues a frame after the engine saw it; waits for n queued.
+  bool WaitQueued(uint32_t n) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QueuedOutFrames() < n) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   std::atomic<bool> m_agnostic{false};
 
@@ -66,7 +70,6 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   const bool m_thread;
   const uint32_t m_channels = 1;
   std::mutex m_lock;
-  std::condition_variable m_processed;
   std::vector<int> m_farSeen;
 };
 
@@ -266,7 +269,7 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   std::vector<int16_t> out(160, -1);
   processor.ProcessCaptureData(Frame(160, 11).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 0)) << "nothing processed yet: silence";
-  ASSERT_TRUE(processor.WaitProcessed(1));
+  ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
 }
@@ -276,9 +279,9 @@ TEST(AECProcessorThreads, ANullOutTakesTheProcessedFrameAndWritesNothing) {
   PassThroughProcessor processor(true);
   ASSERT_TRUE(processor.InitMono(16000));
   processor.ProcessCaptureData(Frame(160, 11).data(), 160, nullptr, nullptr);
-  ASSERT_TRUE(processor.WaitProcessed(1));
+  ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, nullptr, nullptr);
-  ASSERT_TRUE(processor.WaitProcessed(2));
+  ASSERT_TRUE(processor.WaitQueued(1));
   std::vector<int16_t> out(160, -1);
   processor.ProcessCaptureData(Frame(160, 13).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 12));
