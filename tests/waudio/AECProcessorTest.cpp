@@ -40,7 +40,8 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   void ProcessAEC(const int16_t* nearSamples, const int16_t* farSamples, int16_t* out, uint32_t samples, void*,
                   int) override {
     std::copy(nearSamples, nearSamples + samples * m_channels, out);
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_released.wait_for(guard, std::chrono::seconds(10), [&] { return !m_hold; });
     m_farSeen.push_back(farSamples[0]);
   }
   void EnableDelayAgnostic(bool on) override { m_agnostic = on; }
@@ -54,6 +55,16 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   std::vector<int> FarSeen() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_farSeen;
+  }
+  // Holds the engine (the worker in thread mode) until Release.
+  void Hold() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hold = true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hold = false;
+    m_released.notify_all();
   }
   // Thread mode: the worker queues a frame after the engine saw it; waits for n queued.
   bool WaitQueued(uint32_t n) {
@@ -70,6 +81,8 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   const bool m_thread;
   const uint32_t m_channels = 1;
   std::mutex m_lock;
+  std::condition_variable m_released;
+  bool m_hold = false;
   std::vector<int> m_farSeen;
 };
 
@@ -267,8 +280,10 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   PassThroughProcessor processor(true);
   ASSERT_TRUE(processor.InitMono(16000));
   std::vector<int16_t> out(160, -1);
+  processor.Hold();
   processor.ProcessCaptureData(Frame(160, 11).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 0)) << "nothing processed yet: silence";
+  processor.Release();
   ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
@@ -278,7 +293,9 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
 TEST(AECProcessorThreads, ANullOutTakesTheProcessedFrameAndWritesNothing) {
   PassThroughProcessor processor(true);
   ASSERT_TRUE(processor.InitMono(16000));
+  processor.Hold();
   processor.ProcessCaptureData(Frame(160, 11).data(), 160, nullptr, nullptr);
+  processor.Release();
   ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, nullptr, nullptr);
   ASSERT_TRUE(processor.WaitQueued(1));
