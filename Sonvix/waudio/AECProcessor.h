@@ -75,6 +75,8 @@ class CAECProcessor : public IAECProcessor {
   // worker returns and joins it, then ends the delay detector. Each engine calls it in
   // its own destructor, before its engine goes.
   void StopThreads();
+  // Thread mode: processed frames waiting for the capture caller.
+  uint32_t QueuedOutFrames() { return m_outPool.GetDataCount(); }
 
   std::atomic<int> m_nAEC{0};
   std::atomic<int> m_nAGC{0};

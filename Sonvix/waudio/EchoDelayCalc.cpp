@@ -109,6 +109,15 @@ void EchoDelayDetect::ReportLocked(EchoDelayCallback* callback, void** user, int
   *user = m_user;
 }
 
+void EchoDelayDetect::ReleaseLocked() {
+  m_corr.reset();
+  m_near.reset();
+  m_far.reset();
+  m_nearTrans.Reset();
+  m_farTrans.Reset();
+  m_count = 0;
+}
+
 bool EchoDelayDetect::Reset() {
   EchoDelayCallback callback = nullptr;
   void* user = nullptr;
@@ -116,12 +125,7 @@ bool EchoDelayDetect::Reset() {
   {
     WBASELIB::WAutoLock guard(&m_lock);
     if (m_count >= kMinSamples && m_callback) ReportLocked(&callback, &user, &delay);
-    m_corr.reset();
-    m_near.reset();
-    m_far.reset();
-    m_nearTrans.Reset();
-    m_farTrans.Reset();
-    m_count = 0;
+    ReleaseLocked();
   }
   if (callback) callback(user, delay >= 0 ? 1 : 0, delay);
   return true;
@@ -142,9 +146,10 @@ int EchoDelayDetect::ThreadProcEx() {
         WBASELIB::WAutoLock guard(&m_lock);
         if (m_count < kBufferSamples) continue;
         ReportLocked(&callback, &user, &delay);
+        // Ended before the callback: it may start the next measurement.
+        ReleaseLocked();
       }
       if (callback) callback(user, delay >= 0 ? 1 : 0, delay);
-      Reset();
     } while (PeekMessage(&msg) == 1);
   }
   return 0;

@@ -51,6 +51,8 @@ class EchoDelayDetect : public WBASELIB::WThread {
 
  private:
   void ReportLocked(EchoDelayCallback* callback, void** user, int* delay);
+  // Frees the buffers and the converters; the measurement is over.
+  void ReleaseLocked();
 
   WBASELIB::WLock m_lock;
   WAVEFORMATEX m_nearFormat{};

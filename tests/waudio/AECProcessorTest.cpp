@@ -40,9 +40,9 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   void ProcessAEC(const int16_t* nearSamples, const int16_t* farSamples, int16_t* out, uint32_t samples, void*,
                   int) override {
     std::copy(nearSamples, nearSamples + samples * m_channels, out);
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_released.wait_for(guard, std::chrono::seconds(10), [&] { return !m_hold; });
     m_farSeen.push_back(farSamples[0]);
-    m_processed.notify_all();
   }
   void EnableDelayAgnostic(bool on) override { m_agnostic = on; }
 
@@ -56,9 +56,24 @@ class PassThroughProcessor : public waudio::CAECProcessor {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_farSeen;
   }
-  bool WaitProcessed(size_t n) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    return m_processed.wait_for(guard, std::chrono::seconds(10), [&] { return m_farSeen.size() >= n; });
+  // Holds the engine (the worker in thread mode) until Release.
+  void Hold() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hold = true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_hold = false;
+    m_released.notify_all();
+  }
+  // Thread mode: the worker queues a frame after the engine saw it; waits for n queued.
+  bool WaitQueued(uint32_t n) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QueuedOutFrames() < n) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   std::atomic<bool> m_agnostic{false};
 
@@ -66,7 +81,8 @@ class PassThroughProcessor : public waudio::CAECProcessor {
   const bool m_thread;
   const uint32_t m_channels = 1;
   std::mutex m_lock;
-  std::condition_variable m_processed;
+  std::condition_variable m_released;
+  bool m_hold = false;
   std::vector<int> m_farSeen;
 };
 
@@ -264,9 +280,11 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   PassThroughProcessor processor(true);
   ASSERT_TRUE(processor.InitMono(16000));
   std::vector<int16_t> out(160, -1);
+  processor.Hold();
   processor.ProcessCaptureData(Frame(160, 11).data(), 160, out.data(), nullptr);
   EXPECT_EQ(out, Frame(160, 0)) << "nothing processed yet: silence";
-  ASSERT_TRUE(processor.WaitProcessed(1));
+  processor.Release();
+  ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, out.data(), nullptr);
   if (out == Frame(160, 0)) {
     // The worker is heard processing a frame before it queues the result; once it has
@@ -277,18 +295,19 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
 }
 
-// A caller that wants no output passes a null out: the worker's frames are taken and dropped.
-TEST(AECProcessorThreads, NullOutTakesTheWorkersFramesWithoutWriting) {
+// A caller without an out buffer still takes the processed frame off the queue.
+TEST(AECProcessorThreads, ANullOutTakesTheProcessedFrameAndWritesNothing) {
   PassThroughProcessor processor(true);
   ASSERT_TRUE(processor.InitMono(16000));
-  for (size_t i = 1; i <= 3; ++i) {
-    // From the third call on, the worker's output of the first frame is surely queued.
-    processor.ProcessCaptureData(Frame(160, static_cast<int16_t>(i)).data(), 160, nullptr, nullptr);
-    ASSERT_TRUE(processor.WaitProcessed(i));
-  }
+  processor.Hold();
+  processor.ProcessCaptureData(Frame(160, 11).data(), 160, nullptr, nullptr);
+  processor.Release();
+  ASSERT_TRUE(processor.WaitQueued(1));
+  processor.ProcessCaptureData(Frame(160, 12).data(), 160, nullptr, nullptr);
+  ASSERT_TRUE(processor.WaitQueued(1));
   std::vector<int16_t> out(160, -1);
-  processor.ProcessCaptureData(Frame(160, 4).data(), 160, out.data(), nullptr);
-  EXPECT_NE(out[0], -1);
+  processor.ProcessCaptureData(Frame(160, 13).data(), 160, out.data(), nullptr);
+  EXPECT_EQ(out, Frame(160, 12));
 }
 
 TEST(AECProcessorThreads, DestroyingWhileTheWorkerWaitsReturnsPromptly) {

@@ -37,6 +37,12 @@ TEST(AudioToolEcho, EchoDelayPrintsTheDelayAndTheCorrelation) {
             "delay_ms 100 correlation 1.000\n");
   EXPECT_EQ(EchoTool("echodelay '" + (dir / "missing.wav") + "' '" + (dir / "far.wav") + "'"),
             "audiotool: " + (dir / "missing.wav") + " is not a WAV file\n");
+  // A rate whose 10 ms frame holds no sample is refused, not fed forever.
+  const Pcm slow{50, 1, std::vector<int16_t>(500, 100)};
+  ASSERT_TRUE(testsupport::WriteWav(dir / "slow.wav", slow));
+  EXPECT_EQ(testsupport::ShellOutput("timeout 20 " + std::string(AUDIOTOOL) + " echodelay '" + (dir / "slow.wav") +
+                                     "' '" + (dir / "slow.wav") + "' 2>&1"),
+            "audiotool: the delay detector does not take these formats\n");
 }
 
 // Far-end speech at 16 kHz and a microphone that hears it 40 ms later at -6 dB, inverted,

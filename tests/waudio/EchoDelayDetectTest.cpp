@@ -53,6 +53,37 @@ TEST(EchoDelayDetect, InvertedEchoDelayedBy1600SamplesReads100Ms) {
   EXPECT_EQ(detect.CollectedSamples(), 0u) << "the measurement ends with its report";
 }
 
+// A callback that starts the next measurement keeps it: the worker has ended the one it
+// reports before calling back.
+struct Restarter {
+  EchoDelayDetect* detect = nullptr;
+  DelayReports reports;
+  bool restarted = false;
+
+  static int Callback(void* user, int result, int delayMs) {
+    Restarter* self = static_cast<Restarter*>(user);
+    if (!self->restarted) {
+      self->restarted = true;
+      self->detect->Start(self, 16000, 1, 16000, 1, Callback);
+    }
+    return DelayReports::Callback(&self->reports, result, delayMs);
+  }
+};
+
+TEST(EchoDelayDetect, AMeasurementStartedFromTheCallbackRuns) {
+  std::vector<int16_t> farSignal, nearSignal;
+  DelayedInverted(12000, 1600, &farSignal, &nearSignal);
+  EchoDelayDetect detect;
+  Restarter restarter;
+  restarter.detect = &detect;
+  ASSERT_TRUE(detect.Start(&restarter, 16000, 1, 16000, 1, Restarter::Callback));
+  Feed(detect, nearSignal, farSignal, 0, 10080);
+  ASSERT_TRUE(restarter.reports.WaitFor(1, kReportLimit));
+  Feed(detect, nearSignal, farSignal, 0, 10080);
+  ASSERT_TRUE(restarter.reports.WaitFor(2, kReportLimit));
+  EXPECT_EQ(restarter.reports.delay, 100);
+}
+
 TEST(EchoDelayDetect, ConvertsNearAndFarTo16kHzMonoFirst) {
   // 48 kHz stereo on both sides, the same 16 kHz signals underneath.
   std::vector<int16_t> farSignal, nearSignal;

@@ -222,6 +222,30 @@ TEST(WebRTCAECProcessor, A44100HzNearFormatRunsAt16000Hz) {
   EXPECT_EQ(processor.GetFrameSamples(), 160u);
 }
 
+// The engine and its buffers know mono and stereo only; other channel counts are refused
+// instead of running stereo over one channel's buffers.
+TEST(WebRTCAECProcessor, TakesOneOrTwoChannelsOnly) {
+  struct Case {
+    uint16_t channels;
+    bool taken;
+  } cases[] = {{1, true}, {2, true}, {0, false}, {3, false}, {6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    waudio::CWebRTCAECProcessor processor;
+    WAVEFORMATEX nearFormat, farFormat, outFormat;
+    audio_filter::MakePcmFormat(&nearFormat, 16000, c.channels);
+    farFormat = outFormat = nearFormat;
+    processor.SetAEC(1);
+    ASSERT_EQ(processor.Init(&nearFormat, &farFormat, &outFormat), c.taken);
+    const std::vector<int16_t> frame(160 * 8, 1000);
+    std::vector<int16_t> out(frame.size(), 0);
+    for (int i = 0; i < 20; ++i) {
+      processor.PutPlayData(frame.data(), 160);
+      processor.ProcessCaptureData(frame.data(), 160, out.data(), nullptr);
+    }
+  }
+}
+
 TEST(WebRTCAECProcessor, SwitchesAreKeptAndAnswered) {
   waudio::CWebRTCAECProcessor processor;
   WAVEFORMATEX nearFormat, farFormat, outFormat;

@@ -150,7 +150,8 @@ int RunEchoDelay(const char* nearPath, const char* farPath) {
   }
   DelayResult state;
   waudio::EchoDelayDetect detect;
-  if (!detect.Start(&state, int(nearWav.rate), nearWav.channels, int(farWav.rate), farWav.channels, OnDelay)) {
+  // Below 100 Hz a 10 ms frame has no sample and the feeding loop would never end.
+  if (nearWav.rate < 100 || !detect.Start(&state, int(nearWav.rate), nearWav.channels, int(farWav.rate), farWav.channels, OnDelay)) {
     std::fprintf(stderr, "audiotool: the delay detector does not take these formats\n");
     return 1;
   }

@@ -27,6 +27,12 @@ bool CWebRTCAECProcessor::Init(WAVEFORMATEX* nearFormat, WAVEFORMATEX* farFormat
   const uint32_t rate = nearFormat->nSamplesPerSec;
   if (rate != 8000 && rate != 16000 && rate != 32000 && rate != 48000) nearFormat->nSamplesPerSec = 16000;
   audio_filter::NormalizePcmFormat(nearFormat);
+  // The engine's buffers and layouts are mono or stereo; any other count would run stereo
+  // over one channel's buffers.
+  if (nearFormat->nChannels != 1 && nearFormat->nChannels != 2) {
+    WAUDIO_LOG("CWebRTCAECProcessor channels %d not taken", int(nearFormat->nChannels));
+    return false;
+  }
   // The manager reads these back and converts its own streams to them.
   *farFormat = *nearFormat;
   *outFormat = *nearFormat;
