@@ -286,12 +286,6 @@ TEST(AECProcessorThreads, ThreadModeOutputLagsByTheWorker) {
   processor.Release();
   ASSERT_TRUE(processor.WaitQueued(1));
   processor.ProcessCaptureData(Frame(160, 12).data(), 160, out.data(), nullptr);
-  if (out == Frame(160, 0)) {
-    // The worker is heard processing a frame before it queues the result; once it has
-    // processed the next one, the first is surely queued.
-    ASSERT_TRUE(processor.WaitProcessed(2));
-    processor.ProcessCaptureData(Frame(160, 13).data(), 160, out.data(), nullptr);
-  }
   EXPECT_EQ(out, Frame(160, 11)) << "the frame before, processed by the worker";
 }
 
