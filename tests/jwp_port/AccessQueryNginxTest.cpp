@@ -170,6 +170,8 @@ TEST_F(AccessQueryNginxTest, AsksPlainHttpOnlyWhenTheSettingAllowsIt) {
   ASSERT_TRUE(Start(address, "A", "C", kToken, jwp_port::AccessQuerySettings{true}));
   ASSERT_TRUE(m_results.WaitFor(2));
   EXPECT_EQ(m_results.Get().back(), "TCP:127.0.0.1:9000;");
+  // nginx writes its log line after the answer has gone out.
+  EXPECT_TRUE(WaitUntil([&] { return !Requests("plainhttp").empty(); }));
   EXPECT_EQ(Requests("plainhttp").size(), 1u);
   EXPECT_TRUE(m_log.Contains("Start asks plain http part " + address + ": the token travels in clear"));
 }
