@@ -242,8 +242,8 @@ TEST_F(QosManagerTest, InitAndReleaseFromTwoThreadsAtOnce) {
   EXPECT_FALSE(CAVQosManager::IsInitialized());
 
   // Now from nothing: whoever comes last tears down.
+  ready = 0;  // before the threads start: one that counted itself before a reset would wait forever
   std::thread c(room), d(room);
-  ready = 0;
   c.join();
   d.join();
   EXPECT_EQ(CAVQosManager::RefCount(), 0);
