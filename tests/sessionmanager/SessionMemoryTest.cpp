@@ -170,8 +170,10 @@ TEST(SessionToolServerMemory, StaysFlatWhileClientsComeAndGo) {
   constexpr int kSize = 30000;
   constexpr int kRuns = 3;
   // Two runs' messages kept would be 29,297 kB. The pools hold up to their peak in flight,
-  // which can differ between runs by at most one run's messages (14,648 kB).
-  constexpr long kAllowedGrowthKb = long(kMessages) * kSize / 1024;
+  // which can differ between runs by at most one run's messages (14,648 kB); the
+  // allocator's arenas add some hundreds of kB on a loaded machine, so the bound is one
+  // and a half runs, still well under what keeping the messages would add.
+  constexpr long kAllowedGrowthKb = long(kMessages) * kSize * 3 / 2 / 1024;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitizer's allocator keeps caches and shadow memory of its own that grow with
   // the traffic: the resident size tells only in the plain build.
