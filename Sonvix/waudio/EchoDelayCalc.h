@@ -20,7 +20,9 @@ namespace waudio {
 // (user value, 1 and the delay in ms / 0 and -1) -> the caller's answer.
 typedef int (*EchoDelayCallback)(void* user, int result, int delayMs);
 
-class EchoDelayDetect : public WBASELIB::WThread {
+// Final: its worker starts in the constructor, so no subclass may still be under
+// construction while the thread runs.
+class EchoDelayDetect final : public WBASELIB::WThread {
  public:
   static constexpr uint32_t kRate = 16000;
   static constexpr uint32_t kBufferSamples = 10000;
@@ -44,8 +46,6 @@ class EchoDelayDetect : public WBASELIB::WThread {
   // |Pearson correlation| at the last delay found, for the log and the tools.
   float LastCorrelation();
   uint32_t CollectedSamples();
-
- protected:
   // The lock PutData only tries: held by the worker while it computes.
   WBASELIB::WLock& DataLock() { return m_lock; }
 

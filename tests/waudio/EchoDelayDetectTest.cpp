@@ -141,16 +141,11 @@ TEST(EchoDelayDetect, AStartReportsTheMeasurementItEnds) {
 
 // What PutData meets while the worker computes: the detector's lock held by another
 // thread. The frame is skipped at once, without waiting.
-class LockableDetect : public EchoDelayDetect {
- public:
-  using EchoDelayDetect::DataLock;
-};
-
 TEST(EchoDelayDetect, PutDataWhileTheWorkerComputesIsSkipped) {
   std::vector<int16_t> farSignal, nearSignal;
   DelayedInverted(12000, 1600, &farSignal, &nearSignal);
   DelayReports reports;
-  LockableDetect detect;
+  EchoDelayDetect detect;
   ASSERT_TRUE(detect.Start(&reports, 16000, 1, 16000, 1, DelayReports::Callback));
   Feed(detect, nearSignal, farSignal, 0, 1600);
 
