@@ -41,7 +41,10 @@ class HttpHelperTest : public ::testing::Test {
   }
 
   Text GetAsync(const std::string& url) {
-    return std::async(std::launch::async, [this, url] { return std::string(m_helper->Get(url.c_str()).c_str()); });
+    // The helper is taken now: a test may reset m_helper while the Get waits, and the
+    // helper's destructor waits for its Gets to leave.
+    onlinemanager::HttpHelper* helper = m_helper.get();
+    return std::async(std::launch::async, [helper, url] { return std::string(helper->Get(url.c_str()).c_str()); });
   }
   static bool Done(Text& text, int ms = 15000) {
     return text.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
