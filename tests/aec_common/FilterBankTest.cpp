@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "tests/aec_common/measure/AudioMeasure.h"
 #include "tests/support/TempDir.h"
 

@@ -11,7 +11,7 @@
 
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
-#include "tools/aectool/SpectralCommands.h"
+#include "tools/aectool/BankNoiseCommands.h"
 #include "tools/aectool/Wav.h"
 
 namespace {

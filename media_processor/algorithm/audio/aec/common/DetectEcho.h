@@ -2,7 +2,7 @@
 // Echo delay detector: follows how the energy of five low bands (around 400, 800, 1200,
 // 1600 and 2000 Hz) rises and falls on the microphone and on the far end, and reports the
 // frame lag at which the two sides' fluctuations stay strongly correlated. Works on the
-// 960-bin spectra of SpectralTransform.h, one call per 20 ms frame.
+// 960-bin spectra of FrequencyTransform.h, one call per 20 ms frame.
 //
 // Each owner (one per echo canceller) keeps its own state and calls from one thread.
 #include <cstdint>

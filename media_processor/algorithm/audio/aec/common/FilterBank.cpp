@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The weighted overlap-add filter bank between 20 ms frames of 16-bit samples and the
-// 960-bin spectra of SpectralTransform.h: pre-emphasis, a 5760-tap low-delay window folded
+// 960-bin spectra of FrequencyTransform.h: pre-emphasis, a 5760-tap low-delay window folded
 // into one 1920-point real transform per frame (hop 960), and the mirror path back with
 // de-emphasis. With FilterBankWindowA on both sides and the spectrum unchanged, the output
 // is the input delayed by 2880 samples.

@@ -5,7 +5,7 @@
 // used by the frame pipeline's thread only.
 #include <cstdint>
 
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 struct NoisePSDState {
   float smoothed[NUMBER_OF_BANDS];

@@ -1,4 +1,4 @@
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 #include <cmath>
 

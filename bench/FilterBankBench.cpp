@@ -12,7 +12,7 @@
 
 #include "RecordingReporter.h"
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/aectool/SpectralCommands.h"
+#include "tools/aectool/BankNoiseCommands.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,13 +8,13 @@
 
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "tools/aectool/Wav.h"
 
 namespace aectool {
 namespace {
 
-constexpr uint32_t kSpectralRate = 48000;
+constexpr uint32_t kBankRate = 48000;
 constexpr int kBankDelay = 2880;
 // Exclusive ends of the echo canceller's six bin bands, which start at LOW_BIN.
 constexpr int kBandEnds[] = {12, 24, 60, 140, 280, 959};
@@ -25,7 +25,7 @@ bool ReadMono48k(const char* path, WavAudio* audio) {
     std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
     return false;
   }
-  if (audio->channels != 1 || audio->sampleRate != kSpectralRate) {
+  if (audio->channels != 1 || audio->sampleRate != kBankRate) {
     std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
     return false;
   }
@@ -57,7 +57,7 @@ int RunBank(int argc, char** argv) {
     FilterBank_Analysis(&padded[at], spectrum, analysis.get());
     FilterBank_Synthesis(spectrum, &out[at], synthesis.get());
   }
-  const WavAudio output{kSpectralRate, 1,
+  const WavAudio output{kBankRate, 1,
                         std::vector<int16_t>(out.begin() + kBankDelay, out.begin() + kBankDelay + input.samples.size())};
   std::string error;
   if (!WriteWav(argv[1], output, &error)) {

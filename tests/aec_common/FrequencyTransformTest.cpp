@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "media_processor/algorithm/audio/aec/common/SpectralTransform.h"
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 namespace {
 
