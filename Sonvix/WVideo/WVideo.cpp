@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/LineLog.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/framework/itimermanager.h"
 
@@ -33,14 +34,10 @@ void ReleaseServicesLocked() {
 }  // namespace
 
 void WVideo_Log(const char* source, int line, const char* format, ...) {
-  WVideoLogCallback log = g_log.load();
-  if (!log) return;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  ForwardLogLine(g_log.load(), source, line, format, args);
   va_end(args);
-  log(source, line, "%s", text);
 }
 
 int WVideo_Initialize(void* module, WVideoLogCallback log, IUnknown* framework) {

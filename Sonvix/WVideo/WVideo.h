@@ -6,12 +6,14 @@
 // is called outside it, so a logger may call back into this module.
 #include <cstdint>
 
+#include "base/LineLog.h"
+
 class IUnknown;
 class IConfigCenter;
 class IJwTimerManager;
 
 // printf-like: (source path, line, format, arguments...).
-typedef void (*WVideoLogCallback)(const char* source, int line, const char* format, ...);
+using WVideoLogCallback = LineLogCallback;
 
 // Filled by the codec loader: it receives the configuration centre (null to clear it)
 // under its own lock, and unloads its codec wrappers. Both are called with the module's

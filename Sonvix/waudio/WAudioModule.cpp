@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/LineLog.h"
 #include "gantrel/framework/iconfigcenter.h"
 
 namespace {
@@ -20,14 +21,10 @@ IConfigCenter* g_waudioConfig = nullptr;
 }  // namespace
 
 void WAudio_Log(const char* source, int line, const char* format, ...) {
-  WAudioLogCallback log = g_waudioLog.load();
-  if (!log) return;
-  char text[1024];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  ForwardLogLine(g_waudioLog.load(), source, line, format, args);
   va_end(args);
-  log(source, line, "%s", text);
 }
 
 int WAudio_Initialize(void* module, WAudioLogCallback log, IUnknown* framework) {

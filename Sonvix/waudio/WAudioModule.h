@@ -5,11 +5,13 @@
 // state and the log callback is called outside it.
 #include <cstdint>
 
+#include "base/LineLog.h"
+
 class IUnknown;
 class IConfigCenter;
 
 // printf-like: (source path, line, format, arguments...).
-typedef void (*WAudioLogCallback)(const char* source, int line, const char* format, ...);
+using WAudioLogCallback = LineLogCallback;
 
 // Takes a non-null log callback; when not yet initialised also keeps the module handle
 // and the framework object and queries the configuration centre from it. 1 after
