@@ -2,9 +2,13 @@
 // connections: one row per behaviour, each on a manager of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
+#include "clientcommon/onlinemanager/NotifyList.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "tests/onlinemanager/OnlineFixture.h"
 
@@ -268,6 +272,48 @@ TEST(OnlineManagerTable, NotifyListCallsEachOnceAndNotAfterItsRemoval) {
   rig.Gateway().FireUserJoined("9");
   EXPECT_EQ(rig.notes.Calls(), (Observations{"Tunnel.OnMeetingUserJoined(5)", "Tunnel.OnMeetingUserJoined(6)"}));
   EXPECT_EQ(removerCalls, 2);
+}
+
+// Remove returns only once a call into the notify on another thread has returned, so the
+// caller may destroy the notify at once; a notify removing itself in its call goes on.
+TEST(OnlineManagerTable, NotifyListRemoveWaitsForACallOnAnotherThread) {
+  struct Slow {
+    std::atomic<bool> inside{false}, release{false}, done{false};
+  };
+  onlinemanager::NotifyList<Slow> list;
+  Slow slow;
+  list.Add(&slow);
+  std::thread caller([&] {
+    list.ForEach([](Slow* s) {
+      s->inside = true;
+      while (!s->release) std::this_thread::yield();
+      s->done = true;
+    });
+  });
+  while (!slow.inside) std::this_thread::yield();
+  std::atomic<bool> removed{false};
+  bool callEndedFirst = false;
+  std::thread remover([&] {
+    list.Remove(&slow);
+    callEndedFirst = slow.done;
+    removed = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!removed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  slow.release = true;
+  caller.join();
+  remover.join();
+  EXPECT_TRUE(callEndedFirst);
+
+  onlinemanager::NotifyList<Slow> self;
+  self.Add(&slow);
+  int calls = 0;
+  self.ForEach([&](Slow* s) {
+    ++calls;
+    self.Remove(s);
+  });
+  self.ForEach([&](Slow*) { ++calls; });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(OnlineManagerTable, LoginLogsTheTokenMasked) {

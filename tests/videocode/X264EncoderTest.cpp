@@ -205,6 +205,17 @@ TEST(X264QualityAdapter, MovesTheTargetAfterHighAndLowWindows) {
   }
 }
 
+TEST(X264QualityAdapter, AZeroFrameRateCountsAsOneFramePerWindow) {
+  QualityAdapter adapter(320, 240, 64000, 0);
+  // 64,000 x 1,152,000 / (320 x 240 x 1).
+  EXPECT_EQ(adapter.NormalisedTarget(), 960000);
+  // 160,000 bits a frame: every one-frame window is high; the second lowers the target by
+  // 1 - 2 / (2 x 1), to the floor, where a rate of 0 would divide by zero.
+  EXPECT_FALSE(adapter.Update(20000));
+  EXPECT_TRUE(adapter.Update(20000));
+  EXPECT_EQ(adapter.NormalisedTarget(), 20000);
+}
+
 TEST(X264QualityAdapter, AFrameBeyondTwiceTheTargetDropsTheRestOfItsWindow) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 320, 240, 30);

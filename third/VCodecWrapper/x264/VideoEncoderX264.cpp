@@ -61,8 +61,10 @@ void X264LogHook(void*, int, const char* format, va_list args) {
 int X264ThreadCount(int width) { return width <= 320 ? 1 : std::min(platform::OnlineProcessorCount(), 4); }
 
 QualityAdapter::QualityAdapter(int width, int height, int64_t targetBitrate, int frameRate)
-    : m_targetBitrate(targetBitrate), m_frameRate(frameRate) {
-  double pixelsPerSecond = double(width) * height * frameRate;
+    // A frame rate of 0 (a caller that left it unset) counts as 1: the window length and
+    // the lowering factor divide by it.
+    : m_targetBitrate(targetBitrate), m_frameRate(std::max(frameRate, 1)) {
+  double pixelsPerSecond = double(width) * height * m_frameRate;
   m_normalisedTarget = pixelsPerSecond > 0 ? int64_t(double(targetBitrate) * 1152000.0 / pixelsPerSecond) : 0;
   m_quality = Interpolate(m_normalisedTarget);
 }
@@ -95,7 +97,7 @@ bool QualityAdapter::Update(uint32_t bytes) {
     m_overTwice = double(bits) > 2.0 * double(m_targetBitrate);
   }
   if (m_overOneHalf) ++m_overFrames;
-  if (++m_windowFrames < uint32_t(std::max(m_frameRate, 1))) return false;
+  if (++m_windowFrames < uint32_t(m_frameRate)) return false;
 
   bool changed = false;
   if (m_overOneHalf) {
