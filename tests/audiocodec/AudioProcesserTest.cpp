@@ -12,25 +12,11 @@
 #include "gantrel/framework/configcenter.h"
 #include "platform/clock.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/CallbackLog.h"
 
 namespace {
 
-std::mutex g_processerLogLock;
-std::vector<std::string> g_processerLog;  // guarded by g_processerLogLock
-
-void RecordProcesserLog(const char* /*file*/, int /*line*/, const char* format, va_list args) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
-  std::lock_guard<std::mutex> guard(g_processerLogLock);
-  g_processerLog.emplace_back(text);
-}
-
-size_t CountLines(const std::string& part) {
-  std::lock_guard<std::mutex> guard(g_processerLogLock);
-  size_t count = 0;
-  for (const std::string& line : g_processerLog) count += line.find(part) != std::string::npos ? 1 : 0;
-  return count;
-}
+size_t CountLines(const std::string& part) { return testsupport::CountCallbackLog(part); }
 
 int32_t GetInt(WAudioProcesserHandle processer, uint32_t id) {
   int32_t value = -1;
@@ -66,11 +52,8 @@ struct Config {
 class AudioProcesserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> guard(g_processerLogLock);
-      g_processerLog.clear();
-    }
-    WAudioFilter_SetLogCallback(&RecordProcesserLog);
+    testsupport::TakeCallbackLog();
+    WAudioFilter_SetLogCallback(&testsupport::LogFileLineV);
   }
   void TearDown() override {
     WAudio_Processer_Destroy(m_processer);

@@ -10,16 +10,9 @@
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
 #include "Sonvix/waudiofilter/audiocodec/OpusFixedCodec.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/CallbackLog.h"
 
 namespace {
-
-std::vector<std::string> g_codecLog;
-
-void RecordCodecLog(const char* /*file*/, int /*line*/, const char* format, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  g_codecLog.emplace_back(text);
-}
 
 audio_filter::AudioCodecFrame Frame(const uint8_t* input, uint32_t inputLen, uint8_t* output, uint32_t capacity) {
   audio_filter::AudioCodecFrame frame;
@@ -31,8 +24,8 @@ audio_filter::AudioCodecFrame Frame(const uint8_t* input, uint32_t inputLen, uin
 }
 
 TEST(AudioCodecFactory, CreatesByCodecId) {
-  g_codecLog.clear();
-  audio_filter::SetFilterLogCallback(&RecordCodecLog);
+  testsupport::TakeCallbackLog();
+  audio_filter::SetFilterLogCallback(&testsupport::LogFileLineV);
   EXPECT_EQ(AudioEnc_Create(0, 32000, 48000, 16, 1), nullptr);
   EXPECT_EQ(AudioEnc_Create(3, 23850, 16000, 16, 1), nullptr) << "AMR-WB decodes only";
   EXPECT_EQ(AudioDec_Create(0, 0, 48000, 16, 1), nullptr);
@@ -40,9 +33,10 @@ TEST(AudioCodecFactory, CreatesByCodecId) {
   // This build has no G.722.1 codec: both answer null and say why.
   EXPECT_EQ(AudioEnc_Create(2, 32000, 16000, 16, 1), nullptr);
   EXPECT_EQ(AudioDec_Create(2, 32000, 16000, 16, 1), nullptr);
-  ASSERT_EQ(g_codecLog.size(), 2u);
-  EXPECT_NE(g_codecLog[0].find("G.722.1 encoder unavailable"), std::string::npos);
-  EXPECT_NE(g_codecLog[1].find("G.722.1 decoder unavailable"), std::string::npos);
+  const std::vector<std::string> log = testsupport::TakeCallbackLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("G.722.1 encoder unavailable"), std::string::npos);
+  EXPECT_NE(log[1].find("G.722.1 decoder unavailable"), std::string::npos);
   audio_filter::SetFilterLogCallback(nullptr);
 
   audio_filter::IAudioDecoder* amrwb = AudioDec_Create(3, 23850, 16000, 16, 1);

@@ -7,28 +7,18 @@
 #include <vector>
 
 #include "Sonvix/WVideo/WVideo.h"
+#include "tests/support/CallbackLog.h"
 #include "Sonvix/WVideo/video_encparam_calc.h"
 
 namespace {
 
 using WVideo::VideoEncParamCalc;
 
-std::vector<std::string> g_planLog;
-
-void RecordPlanLog(const char* source, int /*line*/, const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_planLog.push_back(std::string(source) + ": " + text);
-}
-
 class EncParamCalc : public testing::Test {
  protected:
   void SetUp() override {
-    WVideo_Initialize(nullptr, RecordPlanLog, nullptr);
-    g_planLog.clear();
+    WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+    testsupport::TakeCallbackLog();
   }
   void TearDown() override { WVideo_Release(); }
 };
@@ -211,8 +201,9 @@ TEST_F(EncParamCalc, SplitsALayerOverItsTemporalLayers) {
       EXPECT_EQ(VideoEncParamCalc::DefaultTLayerBr(c.rate, c.layers, t), c.split[size_t(t)]) << c.layers << "/" << t;
     }
   }
-  EXPECT_EQ(g_planLog.size(), 4u);
-  EXPECT_EQ(g_planLog.front(), "Sonvix/WVideo/video_encparam_calc: DefaultTLayerBr fatal fail layernum:4");
+  const std::vector<std::string> log = testsupport::TakeCallbackLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.front(), "Sonvix/WVideo/video_encparam_calc: DefaultTLayerBr fatal fail layernum:4");
 }
 
 // A capture too small for any layer plans none, and the caller's layers stay as they were.
@@ -231,7 +222,7 @@ TEST_F(EncParamCalc, NeverPlansALayerWithAZeroSide) {
       {16, 16, {}, {{16, 16, 15, {112500, 112500}}}},
   };
   for (const Case& c : cases) {
-    g_planLog.clear();
+    testsupport::TakeCallbackLog();
     VideoWndInfo window = c.window;
     EncoderSvcInfo plan;
     plan.nWidth[0] = 99;
@@ -240,8 +231,9 @@ TEST_F(EncParamCalc, NeverPlansALayerWithAZeroSide) {
     EXPECT_EQ(Describe(LayersOf(plan, layers)), Describe(c.plan)) << c.width << "x" << c.height;
     if (c.plan.empty()) {
       EXPECT_EQ(plan.nWidth[0], 99);
-      ASSERT_EQ(g_planLog.size(), 1u);
-      EXPECT_NE(g_planLog[0].find("CalcEncByScale no layer fits capture"), std::string::npos);
+      const std::vector<std::string> log = testsupport::TakeCallbackLog();
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find("CalcEncByScale no layer fits capture"), std::string::npos);
     }
   }
 }

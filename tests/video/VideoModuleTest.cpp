@@ -16,26 +16,11 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "gantrel/framework/itimermanager.h"
+#include "tests/support/CallbackLog.h"
 
 namespace {
 
-std::mutex g_logLock;
-std::vector<std::string> g_logLines;
-
-void RecordLog(const char* source, int /*line*/, const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::lock_guard<std::mutex> guard(g_logLock);
-  g_logLines.push_back(std::string(source) + ": " + text);
-}
-
-std::vector<std::string> TakeLog() {
-  std::lock_guard<std::mutex> guard(g_logLock);
-  return std::move(g_logLines);
-}
+std::vector<std::string> TakeLog() { return testsupport::TakeCallbackLog(); }
 
 bool Logged(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& line : lines) {
@@ -153,7 +138,7 @@ class VideoModule : public ::testing::Test {
 };
 
 TEST_F(VideoModule, WithoutAFrameworkBothServicesAreAbsent) {
-  EXPECT_EQ(WVideo_Initialize(reinterpret_cast<void*>(7), RecordLog, nullptr), 1);
+  EXPECT_EQ(WVideo_Initialize(reinterpret_cast<void*>(7), testsupport::LogSourceLine, nullptr), 1);
   EXPECT_EQ(WVideo_GetTimerManager(), nullptr);
   EXPECT_EQ(WVideo_GetConfigCenter(), nullptr);
   EXPECT_EQ(WVideo_GetModuleHandle(), reinterpret_cast<void*>(7));
@@ -163,7 +148,7 @@ TEST_F(VideoModule, WithoutAFrameworkBothServicesAreAbsent) {
 
 TEST_F(VideoModule, SetsUpAgainUntilMarkedDoneAndAfterRelease) {
   FakeFramework framework(true);
-  EXPECT_EQ(WVideo_Initialize(nullptr, RecordLog, &framework), 1);
+  EXPECT_EQ(WVideo_Initialize(nullptr, testsupport::LogSourceLine, &framework), 1);
   EXPECT_EQ(WVideo_GetTimerManager(), framework.timers());
   EXPECT_EQ(WVideo_GetConfigCenter(), framework.config());
   EXPECT_EQ(WVideo_Initialize(nullptr, nullptr, &framework), 1) << "not marked done: set up again";
@@ -189,7 +174,7 @@ TEST_F(VideoModule, SetsUpAgainUntilMarkedDoneAndAfterRelease) {
 
 TEST_F(VideoModule, AFailedQueryIsLoggedAndTheSetUpStillAnswersOne) {
   FakeFramework framework(false);
-  EXPECT_EQ(WVideo_Initialize(nullptr, RecordLog, &framework), 1);
+  EXPECT_EQ(WVideo_Initialize(nullptr, testsupport::LogSourceLine, &framework), 1);
   EXPECT_EQ(WVideo_GetTimerManager(), nullptr);
   EXPECT_EQ(WVideo_GetConfigCenter(), nullptr);
   const std::vector<std::string> lines = TakeLog();
@@ -201,7 +186,7 @@ TEST_F(VideoModule, AFailedQueryIsLoggedAndTheSetUpStillAnswersOne) {
 TEST_F(VideoModule, TwoFirstCallersAtOnceSetUpOneAfterTheOther) {
   FakeFramework framework(true, true);
   std::vector<std::thread> callers;
-  for (int i = 0; i < 2; ++i) callers.emplace_back([&] { EXPECT_EQ(WVideo_Initialize(nullptr, RecordLog, &framework), 1); });
+  for (int i = 0; i < 2; ++i) callers.emplace_back([&] { EXPECT_EQ(WVideo_Initialize(nullptr, testsupport::LogSourceLine, &framework), 1); });
   for (std::thread& caller : callers) caller.join();
   EXPECT_EQ(framework.maxInside(), 1) << "both set-ups ran at once";
   EXPECT_EQ(g_serviceRefs.load(), 2);
@@ -230,7 +215,7 @@ TEST_F(VideoModule, TheLogCallbackRunsOutsideTheModulesLock) {
   g_blockedLogCallbacks = 0;
   EXPECT_EQ(WVideo_Initialize(nullptr, AskingLog, &framework), 1);
   WVideo_Release();
-  WVideo_Initialize(nullptr, RecordLog, nullptr);  // the other tests' logger back
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);  // the other tests' logger back
   EXPECT_GE(g_logCallbacks.load(), 4) << "two failed queries, the set-up and the release";
   EXPECT_EQ(g_blockedLogCallbacks.load(), 0) << "the logger ran under the lock";
 }

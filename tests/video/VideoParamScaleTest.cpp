@@ -7,28 +7,18 @@
 
 #include "Sonvix/WVideo/VideoParamScale.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "tests/support/CallbackLog.h"
 
 namespace {
 
 using WVideo::VideoParamScale;
 using WVideo::VideoScaleParam;
 
-std::vector<std::string> g_scaleLog;
-
-void RecordScaleLog(const char* source, int /*line*/, const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  g_scaleLog.push_back(std::string(source) + ": " + text);
-}
-
 class ParamScale : public testing::Test {
  protected:
   void SetUp() override {
-    WVideo_Initialize(nullptr, RecordScaleLog, nullptr);
-    g_scaleLog.clear();
+    WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+    testsupport::TakeCallbackLog();
   }
   void TearDown() override { WVideo_Release(); }
 };
@@ -141,7 +131,7 @@ TEST_F(ParamScale, LogsWhatTheCallerChanged) {
       "Sonvix/WVideo/VideoParamScale: SetWndSize stmid[-1] w[320] h[240]\n",
       "Sonvix/WVideo/VideoParamScale: set profile,stmid[-1] profile[4].",
   };
-  EXPECT_EQ(g_scaleLog, expected);
+  EXPECT_EQ(testsupport::TakeCallbackLog(), expected);
   EXPECT_EQ(scale.MaxBitrate(), 300000u);
   EXPECT_EQ(scale.UserRequest().nWidth, 1280);  // sides cut to multiples of 8
 }

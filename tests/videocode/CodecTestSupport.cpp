@@ -6,23 +6,11 @@
 #include <sstream>
 
 #include "Sonvix/WVideo/WVideo.h"
+#include "tests/support/CallbackLog.h"
 
 namespace codectest {
 
 namespace {
-
-std::mutex g_logLock;
-std::vector<std::string> g_lines;
-
-void CaptureLog(const char* source, int, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::lock_guard<std::mutex> guard(g_logLock);
-  g_lines.push_back(std::string(source) + ": " + text);
-}
 
 }  // namespace
 
@@ -95,14 +83,11 @@ std::string ProbeValue(const std::string& path, const std::string& key) {
 std::string Join(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 void StartLogCapture() {
-  WVideo_Initialize(nullptr, CaptureLog, nullptr);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
   TakeLog();
 }
 
-std::vector<std::string> TakeLog() {
-  std::lock_guard<std::mutex> guard(g_logLock);
-  return std::move(g_lines);
-}
+std::vector<std::string> TakeLog() { return testsupport::TakeCallbackLog(); }
 
 bool Logged(const std::vector<std::string>& lines, const std::string& text) {
   for (const std::string& line : lines) {
