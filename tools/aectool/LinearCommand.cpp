@@ -11,15 +11,15 @@
 namespace aectool {
 namespace {
 
-constexpr uint32_t kRate = 48000;
+constexpr uint32_t kLinearRate = 48000;
 
-bool ReadMono48k(const char* path, WavAudio* audio) {
+bool ReadLinearInput(const char* path, WavAudio* audio) {
   std::string error;
   if (!ReadWav(path, audio, &error)) {
     std::fprintf(stderr, "aectool: %s: %s\n", path, error.c_str());
     return false;
   }
-  if (audio->channels != 1 || audio->sampleRate != kRate) {
+  if (audio->channels != 1 || audio->sampleRate != kLinearRate) {
     std::fprintf(stderr, "aectool: %s is not 48000 Hz mono\n", path);
     return false;
   }
@@ -45,7 +45,7 @@ int RunLinear(int argc, char** argv) {
     return 2;
   }
   WavAudio mic, ref;
-  if (!ReadMono48k(argv[0], &mic) || !ReadMono48k(argv[1], &ref)) return 1;
+  if (!ReadLinearInput(argv[0], &mic) || !ReadLinearInput(argv[1], &ref)) return 1;
   const size_t inputLength = mic.samples.size();
   // Whole frames, and room for the bank's delay to come out.
   const size_t frames = (mic.samples.size() + LinearStage::kBankDelay + LinearStage::kFrame - 1) / LinearStage::kFrame;
@@ -54,7 +54,7 @@ int RunLinear(int argc, char** argv) {
   std::vector<int16_t> out(frames * LinearStage::kFrame);
 
   LinearStage stage;
-  constexpr size_t kFramesPerSecond = kRate / LinearStage::kFrame;
+  constexpr size_t kFramesPerSecond = kLinearRate / LinearStage::kFrame;
   struct Mark {
     int delay;
     double clockScale;
@@ -66,14 +66,14 @@ int RunLinear(int argc, char** argv) {
     if ((frame + 1) % kFramesPerSecond == 0) marks.push_back({stage.Delay(), stage.ClockScale()});
   }
   std::printf("second,erle_db,delay,clock_scale\n");
-  for (size_t second = 0; second < marks.size() && (second + 1) * kRate <= inputLength; ++second) {
-    const size_t begin = second * kRate, end = begin + kRate;
+  for (size_t second = 0; second < marks.size() && (second + 1) * kLinearRate <= inputLength; ++second) {
+    const size_t begin = second * kLinearRate, end = begin + kLinearRate;
     const double in = Energy(mic.samples, begin, end);
     const double left = Energy(out, begin + LinearStage::kBankDelay, end + LinearStage::kBankDelay);
     const double erle = 10.0 * std::log10((in + 1.0) / (left + 1.0));
     std::printf("%zu,%.2f,%d,%.9f\n", second + 1, erle, marks[second].delay, marks[second].clockScale);
   }
-  const WavAudio output{kRate, 1,
+  const WavAudio output{kLinearRate, 1,
                         std::vector<int16_t>(out.begin() + LinearStage::kBankDelay,
                                              out.begin() + LinearStage::kBankDelay + long(inputLength))};
   std::string error;

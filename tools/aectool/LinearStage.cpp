@@ -21,22 +21,6 @@ constexpr float kCoupling = 0.1f;  // expected echo-to-far-end power ratio
 constexpr int kFarHangover = 17;
 constexpr int kNoiseHold = 10;
 
-// Smallest of the last `window` values, never below `floor`.
-class MinimumTracker {
- public:
-  MinimumTracker(size_t window, double floor) : m_window(window), m_floor(floor) {}
-  double Add(double value) {
-    m_values.push_back(value);
-    if (m_values.size() > m_window) m_values.pop_front();
-    return std::max(m_floor, *std::min_element(m_values.begin(), m_values.end()));
-  }
-
- private:
-  size_t m_window;
-  double m_floor;
-  std::deque<double> m_values;
-};
-
 double Energy(const int16_t* samples) {
   double sum = 0;
   for (int n = 0; n < LinearStage::kFrame; ++n) sum += double(samples[n]) * samples[n];
@@ -46,6 +30,22 @@ double Energy(const int16_t* samples) {
 }  // namespace
 
 struct LinearStage::State {
+  // Smallest of the last `window` values, never below `floor`.
+  class MinimumTracker {
+   public:
+    MinimumTracker(size_t window, double floor) : m_window(window), m_floor(floor) {}
+    double Add(double value) {
+      m_values.push_back(value);
+      if (m_values.size() > m_window) m_values.pop_front();
+      return std::max(m_floor, *std::min_element(m_values.begin(), m_values.end()));
+    }
+
+   private:
+    size_t m_window;
+    double m_floor;
+    std::deque<double> m_values;
+  };
+
   FilterBankState micAnalysis, farAnalysis, synthesis;
   AdaptiveFilterState filter;
   TimeDelayEstimatorState estimator;
