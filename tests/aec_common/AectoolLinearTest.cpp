@@ -124,4 +124,16 @@ TEST(AectoolLinear, ClockScaleFollowsAFastOrSlowMicrophone) {
   }
 }
 
+TEST(AectoolLinear, RefusesAnotherRateAndWrongArguments) {
+  testsupport::TempDir dir;
+  const std::string good = dir / "good.wav", slow = dir / "slow.wav";
+  ASSERT_EQ(testsupport::Shell("sox -D -n -r 48000 -b 16 -c 1 " + good + " synth 0.2 sine 440"), 0);
+  ASSERT_EQ(testsupport::Shell("sox -D -n -r 16000 -b 16 -c 1 " + slow + " synth 0.2 sine 440"), 0);
+  const std::string tool = std::string(AECTOOL_PATH) + " linear ";
+  EXPECT_EQ(testsupport::Shell(tool + good + " " + slow + " " + (dir / "o.wav") + " >/dev/null 2>&1"), 1);
+  EXPECT_EQ(testsupport::Shell(tool + good + " " + (dir / "missing.wav") + " " + (dir / "o.wav") + " >/dev/null 2>&1"), 1);
+  EXPECT_EQ(testsupport::Shell(tool + good + " " + good + " 2>/dev/null"), 2);
+  EXPECT_EQ(testsupport::Shell(tool + good + " " + good + " " + (dir / "o.wav") + " >/dev/null"), 0);
+}
+
 }  // namespace
