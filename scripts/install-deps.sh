@@ -56,6 +56,8 @@ packages=(
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
   # an independent FFT the echo canceller's transforms are checked and measured against
   libfftw3-dev
+  # speexdsp's echo canceller, measured beside the linear echo path in its tests and benchmark
+  libspeexdsp-dev
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

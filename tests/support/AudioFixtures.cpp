@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "tests/support/TempDir.h"
 
@@ -178,6 +179,44 @@ Pcm Noise(int rate, double rmsDbfs, double seconds, uint32_t seed) {
     pcm.samples.push_back(Clip(sigma * std::sqrt(-2 * std::log(u1)) * std::cos(2 * M_PI * u2)));
   }
   return pcm;
+}
+
+Pcm FarEndSpeech(double seconds) {
+  std::vector<Pcm> texts(kSpeechTexts);
+  for (int i = 0; i < kSpeechTexts; ++i)
+    if (!ReadWav(SpeechWav(i, 48000, 1), &texts[i])) return {};
+  Pcm out{48000, 1, {}};
+  const size_t n = size_t(seconds * 48000);
+  for (int i = 0; out.samples.size() < n; i = (i + 1) % kSpeechTexts) {
+    out.samples.insert(out.samples.end(), texts[i].samples.begin(), texts[i].samples.end());
+    out.samples.resize(out.samples.size() + 48000 * 3 / 10, 0);
+  }
+  out.samples.resize(n);
+  return out;
+}
+
+Pcm RoomEcho(const Pcm& far, double bulkMs, double noiseDbfs, uint32_t seed) {
+  // Sparse response: a direct path, then a reflection every 1 to 3 ms decaying by 60 dB
+  // over 200 ms, with random signs.
+  std::mt19937 random(seed);
+  std::vector<std::pair<size_t, double>> taps;
+  const size_t bulk = size_t(bulkMs * far.rate / 1000.0);
+  taps.push_back({bulk, 0.35});
+  for (size_t at = bulk + size_t(far.rate / 1000); at < bulk + size_t(far.rate * 0.15);
+       at += size_t(far.rate / 1000) + random() % size_t(far.rate / 500)) {
+    const double t = double(at - bulk) / far.rate;
+    const double sign = random() % 2 ? 1.0 : -1.0;
+    taps.push_back({at, sign * 0.12 * std::pow(10.0, -3.0 * t / 0.2)});
+  }
+  const Pcm noise = Noise(far.rate, noiseDbfs, double(far.samples.size()) / far.rate + 1, seed + 1);
+  Pcm out{far.rate, 1, std::vector<int16_t>(far.samples.size())};
+  for (size_t n = 0; n < far.samples.size(); ++n) {
+    double sum = noise.samples[n];
+    for (const auto& [lag, gain] : taps)
+      if (n >= lag) sum += gain * far.samples[n - lag];
+    out.samples[n] = Clip(sum);
+  }
+  return out;
 }
 
 Pcm WithSilence(const Pcm& pcm, double seconds) {

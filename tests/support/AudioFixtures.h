@@ -49,6 +49,13 @@ Pcm Tone(int rate, double hz, double peakDbfs, double seconds);
 Pcm Sweep(int rate, double fromHz, double toHz, double peakDbfs, double seconds);
 // White noise of the given RMS level from a fixed seed, mono.
 Pcm Noise(int rate, double rmsDbfs, double seconds, uint32_t seed);
+// Far-end speech of `seconds` at 48 kHz mono: the fixed texts one after the other with
+// short pauses, repeated; empty when SpeechWav cannot make them.
+Pcm FarEndSpeech(double seconds);
+// What a microphone hears of `far` played in a synthetic room: `bulkMs` of delay, then
+// a direct path and 150 ms of decaying reflections from a fixed seed (about -6 dB in
+// all), plus white near-end noise at noiseDbfs.
+Pcm RoomEcho(const Pcm& far, double bulkMs, double noiseDbfs, uint32_t seed);
 // A recording followed by seconds of silence.
 Pcm WithSilence(const Pcm& pcm, double seconds);
 // One channel of an interleaved recording.

@@ -3,6 +3,7 @@
 //   aectool limit in.wav out.wav [--double-talk FROM:TO]
 //   aectool bank in.wav out.wav
 //   aectool noise in.wav
+//   aectool linear mic.wav ref.wav out.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/BankNoiseCommands.h"
+#include "tools/aectool/LinearCommand.h"
 #include "tools/aectool/Wav.h"
 
 namespace {
@@ -21,7 +23,8 @@ int Usage() {
                "usage: aectool resample --from RATE --to RATE in.wav out.wav\n"
                "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n"
                "       aectool bank in.wav out.wav\n"
-               "       aectool noise in.wav\n");
+               "       aectool noise in.wav\n"
+               "       aectool linear mic.wav ref.wav out.wav\n");
   return 2;
 }
 
@@ -70,5 +73,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "limit") == 0) return aectool::RunLimit(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "bank") == 0) return aectool::RunBank(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "linear") == 0) return aectool::RunLinear(argc - 2, argv + 2);
   return Usage();
 }

@@ -1,0 +1,76 @@
+#include "tests/aec_common/measure/EchoPeers.h"
+
+#include <speex/speex_echo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "webrtc/modules/audio_processing/include/audio_processing.h"
+
+namespace aecmeasure {
+
+struct SpeexCanceller::State {
+  SpeexEchoState* echo = nullptr;
+};
+
+SpeexCanceller::SpeexCanceller(int frameSamples, int filterSamples) : m_state(std::make_unique<State>()) {
+  m_state->echo = speex_echo_state_init(frameSamples, filterSamples);
+  int rate = 48000;
+  speex_echo_ctl(m_state->echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+}
+
+SpeexCanceller::~SpeexCanceller() { speex_echo_state_destroy(m_state->echo); }
+
+void SpeexCanceller::Process(const int16_t* mic, const int16_t* reference, int16_t* out) {
+  speex_echo_cancellation(m_state->echo, mic, reference, out);
+}
+
+std::vector<int16_t> SpeexCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kFrame = 960;
+  SpeexCanceller canceller(kFrame, 48 * 260);
+  std::vector<int16_t> out(mic.size());
+  std::vector<int16_t> ref(mic.size());
+  std::copy_n(reference.begin(), std::min(reference.size(), mic.size()), ref.begin());
+  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) canceller.Process(&mic[at], &ref[at], &out[at]);
+  return out;
+}
+
+std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kRate = 48000, kFrame = 480;
+  webrtc::Config config;
+  config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+  config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
+  apm->echo_cancellation()->enable_drift_compensation(false);
+  apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
+  apm->echo_cancellation()->Enable(true);
+  std::vector<int16_t> out(mic.size());
+  std::vector<float> capture(kFrame), render(kFrame), output(kFrame);
+  const auto mono = webrtc::AudioProcessing::kMono;
+  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
+    for (int n = 0; n < kFrame; ++n) {
+      capture[n] = mic[at + n] / 32768.0f;
+      render[n] = at + n < reference.size() ? reference[at + n] / 32768.0f : 0.0f;
+    }
+    float* renderChannels[1] = {render.data()};
+    const float* captureChannels[1] = {capture.data()};
+    float* outputChannels[1] = {output.data()};
+    apm->AnalyzeReverseStream(renderChannels, kFrame, kRate, mono);
+    apm->set_stream_delay_ms(0);
+    apm->ProcessStream(captureChannels, kFrame, kRate, mono, kRate, mono, outputChannels);
+    for (int n = 0; n < kFrame; ++n)
+      out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
+  }
+  return out;
+}
+
+double ErleDb(const std::vector<int16_t>& mic, const std::vector<int16_t>& out, size_t from, size_t to) {
+  double in = 1.0, left = 1.0;
+  for (size_t n = from; n < to && n < mic.size() && n < out.size(); ++n) {
+    in += double(mic[n]) * mic[n];
+    left += double(out[n]) * out[n];
+  }
+  return 10.0 * std::log10(in / left);
+}
+
+}  // namespace aecmeasure

@@ -1,0 +1,36 @@
+#pragma once
+// Other echo cancellers run on the same files as the linear echo path, for its tests and
+// benchmark: speexdsp's (frequency-domain, one filter) and webrtc-audio-processing 0.3's.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace aecmeasure {
+
+// speexdsp's echo canceller over whole 48 kHz mono recordings, in frames of
+// frameSamples, with a filter of filterSamples.
+class SpeexCanceller {
+ public:
+  SpeexCanceller(int frameSamples, int filterSamples);
+  ~SpeexCanceller();
+  SpeexCanceller(const SpeexCanceller&) = delete;
+  SpeexCanceller& operator=(const SpeexCanceller&) = delete;
+  // One frame of microphone and reference.
+  void Process(const int16_t* mic, const int16_t* reference, int16_t* out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
+
+// The whole recordings in 20 ms frames through speexdsp with a 260 ms filter; the
+// output is aligned with the microphone.
+std::vector<int16_t> SpeexCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference);
+// The same through webrtc-audio-processing's echo canceller (10 ms frames, delay-agnostic
+// mode and its extended filter).
+std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference);
+
+// 10 log10 of microphone over output energy on samples [from, to).
+double ErleDb(const std::vector<int16_t>& mic, const std::vector<int16_t>& out, size_t from, size_t to);
+
+}  // namespace aecmeasure
