@@ -24,7 +24,7 @@
 
 namespace containertest {
 
-namespace {
+namespace grouptrip {
 
 constexpr uint32_t kLocalUser = 5001;
 constexpr uint32_t kRemoteUser = 5002;
@@ -248,6 +248,6 @@ TEST_F(GroupRoundTrip, TheMainRoomIsAsItWasAfterAGroupRoom) {
   c.m_pWhiteBoard = nullptr;
 }
 
-}  // namespace
+}  // namespace grouptrip
 
 }  // namespace containertest

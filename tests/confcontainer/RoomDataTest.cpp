@@ -26,7 +26,7 @@
 
 namespace containertest {
 
-namespace {
+namespace roomdata {
 
 constexpr uint32_t kWaitMs = 10000;
 
@@ -446,6 +446,6 @@ TEST_F(RoomData, PermissionCallbacksReachTheCurrentEngineOnly) {
   EXPECT_EQ(c.GetRolePermissionEngine(), engine);
 }
 
-}  // namespace
+}  // namespace roomdata
 
 }  // namespace containertest

@@ -12,7 +12,7 @@
 #include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 
-namespace {
+namespace rolepermission {
 
 constexpr uint32_t kLocal = 5001;
 constexpr uint32_t kOther = 5002;
@@ -228,4 +228,4 @@ TEST_F(RolePermission, AnotherRoomsEngineKeepsTheNamesAppendedBeforeIt) {
   EXPECT_FALSE(engine.CheckUserPermission(RolePermissionEngine::GetRolePermissionIndex("BarPermission"), kOther));
 }
 
-}  // namespace
+}  // namespace rolepermission
