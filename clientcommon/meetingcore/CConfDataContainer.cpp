@@ -14,6 +14,8 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/FileNotifyDispatcher.h"
+#include "clientcommon/meetingcore/MeetingTunnelNotify.h"
 #include "clientcommon/meetingcore/PointerReleaseUtil.h"
 #include "clientcommon/meetingcore/SessionEventProcessorMap.h"
 #include "clientcommon/meetingcore/SessionMsgHandler.h"
@@ -96,6 +98,8 @@ CConfDataContainer::CConfDataContainer() : m_pConfConfig(new CConfConfig) {
   m_pStateController = new ConfStateController();
   // Lives with the container: Release may run many times in one process.
   m_pAudioEnergy = new AudioEnergy();
+  m_pFileNotifyDispatcher = new FileNotifyDispatcher(this);
+  m_pMeetingTunnelNotify = new MeetingTunnelNotify();
   IConfDataContainer::SetInstance(this);
   CAvDataContainer::GetInstance()->SetConfDataContainer(this);
 }
@@ -105,6 +109,15 @@ CConfDataContainer::~CConfDataContainer() {
   ReleaseDeviceComponents();
   if (CAvDataContainer::GetInstance()->GetConfDataContainer() == this)
     CAvDataContainer::GetInstance()->SetConfDataContainer(nullptr);
+  ExitGroupRoomEngines();
+  delete m_pRolePermissionEngine;
+  m_pRolePermissionEngine = nullptr;
+  delete m_pTranslateEngine;
+  m_pTranslateEngine = nullptr;
+  delete m_pMeetingTunnelNotify;
+  m_pMeetingTunnelNotify = nullptr;
+  delete m_pFileNotifyDispatcher;
+  m_pFileNotifyDispatcher = nullptr;
   delete m_pAudioEnergy;
   m_pAudioEnergy = nullptr;
   delete m_pStateController;
@@ -455,11 +468,21 @@ void CConfDataContainer::ExitRoom() {
   ReleaseDeviceComponents();
   m_userMgr.Clear();
   m_mainUserMgr.Clear();
+  ExitGroupRoomEngines();
+  if (m_pRolePermissionEngine) m_pRolePermissionEngine->ClearUserPermission();
+  m_lsGroupRoom.clear();
+  m_lsRoomFile.clear();
   m_bGroupRoomMode = 0;
 }
 
-void CConfDataContainer::AddRoomListInfo(const std::vector<RoomInfo>& rooms) {
-  m_lsRoomList.insert(m_lsRoomList.end(), rooms.begin(), rooms.end());
+void CConfDataContainer::ExitGroupRoomEngines() {
+  if (!m_bGroupRoomMode) return;
+  delete m_pRolePermissionEngine;
+  m_pRolePermissionEngine = m_pMainRolePermissionEngine;
+  m_pMainRolePermissionEngine = nullptr;
+  delete m_pTranslateEngine;
+  m_pTranslateEngine = m_pMainTranslateEngine;
+  m_pMainTranslateEngine = nullptr;
 }
 
 bool CConfDataContainer::GetPreferServer(std::string* out) {
@@ -502,17 +525,3 @@ bool CConfDataContainer::GetVideoSupportFlag(uint32_t userId) {
   return it != m_mapUserVideoParamReq.end() && it->second != 0;
 }
 
-void CConfDataContainer::AddGroupRoom(const GroupRoomInfo& room) { UpdateGroupRoomInfo(room); }
-
-void CConfDataContainer::DelGroupRoom(uint32_t roomId) {
-  std::erase_if(m_lsGroupRoom, [roomId](const GroupRoomInfo& room) { return room.dwRoomID == roomId; });
-}
-
-void CConfDataContainer::UpdateGroupRoomInfo(const GroupRoomInfo& room) {
-  for (GroupRoomInfo& kept : m_lsGroupRoom)
-    if (kept.dwRoomID == room.dwRoomID) {
-      kept = room;
-      return;
-    }
-  m_lsGroupRoom.push_back(room);
-}

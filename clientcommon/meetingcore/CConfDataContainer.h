@@ -27,7 +27,9 @@
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/JoinStageStat.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "clientcommon/meetingcore/XmlPersist.h"
+#include "filetransfer/IFileManager.h"
 
 class IComponentFactory;
 class IWNetwork;
@@ -46,6 +48,7 @@ class TranslateEngine;
 class CConfRecorder;
 class FileNotifyDispatcher;
 class MeetingTunnelNotify;
+class IConfMainNotify;
 namespace webrequest {
 class IWebRequest;
 }
@@ -89,7 +92,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // Always null: this client has no call-user event sink.
   void* GetCallUserNotify() { return nullptr; }
   // The configuration centre's switch: kind 2 "sonvix.video.svc2.onoff", kind 1
-  // "howlingcheck.enable"; the default when the kind is another or the key is absent.
+  // "howlingcheck.enable" (each true when absent); the default for any other kind.
   bool CheckNewFeatureSupported(int32_t kind, bool defaultValue);
   // A named boolean of the configuration centre, or the default.
   bool FeatureSwitch(const char* name, bool defaultValue);
@@ -112,6 +115,30 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void SetLocalNodeID(const char* nodeId) override { m_strLocalNodeID = nodeId ? nodeId : ""; }
   IConfEventCallback* GetEventCallback() override { return this; }
   RolePermissionEngine* GetRolePermissionEngine() override { return m_pRolePermissionEngine; }
+
+  // The current room: the first room of the list with the id and node id, or, when
+  // none matches, only those two fields changed. A room without an application id
+  // takes the client configuration's. SetCurrentRoomInfo refuses room id 0.
+  bool SetCurrentRoomInfoByID(uint32_t roomId, const char* roomNodeId);
+  bool SetCurrentRoomInfo(const RoomInfo& room);
+  // Group rooms: appended as given; removed by id (the first of each); copied out.
+  void AddGroupRoom(const std::vector<GroupRoomInfo>& rooms);
+  void DelGroupRoom(const std::vector<uint32_t>& roomIds);
+  bool GetGroupRoomInfo(uint32_t roomId, GroupRoomInfo* out);
+  bool IsGroupRoomMode() const { return m_bGroupRoomMode != 0; }
+  // The room file list, kept in step by the dispatcher.
+  void AddRoomFile(const RoomFileInfo& file);
+  void DelRoomFile(const GUID& guid);
+  void RenameRoomFile(const GUID& guid, const wchar_t* name);
+  void MoveFile(const GUID& guid, const GUID& parentGuid);
+  const std::list<RoomFileInfo>& GetRoomFileList() const { return m_lsRoomFile; }
+  FileNotifyDispatcher* GetFileNotifyDispatcher() { return m_pFileNotifyDispatcher; }
+  void AddFileNotify(IConfMainNotify* notify);
+  void RmvFileNotify(IConfMainNotify* notify);
+
+  // IConfEventCallback: the two permission changes go to the current engine.
+  void OnRolePermissionNotify(const char* roleCode, const char* permission, bool state) override;
+  void OnUserPermissionNotify(uint32_t userId, const char* permission, int32_t value) override;
 
   void GetClientConfig(ClientConfig* out) override;
   void GetLoginInfoFromCache(LoginParam* out) override;
@@ -158,7 +185,9 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void InitWBComponent() override {}
   void InitRecordComponent() override {}
   IFileManager* GetFileManager() override { return m_pFileManager; }
-  bool UpdateMeetingOnlineStatus(bool /*entered*/) override { return false; }
+  // Joins (type from the configuration centre and the room's services) or leaves the
+  // meeting tunnel; the join result comes as bus message 220.
+  bool UpdateMeetingOnlineStatus(bool entered) override;
   // Local devices, through the device store and the device manager.
   void UpdateAudioDevice() override;
   void StartAudioCapture() override;
@@ -205,16 +234,20 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void SetNetworkParam(const NetworkParam& network) override;
   void WriteAVMixOSDParam(const AVMixOSDParam& osd) override;
   bool GetConfigCenterBool(const char* key, bool fallback) override { return FeatureSwitch(key, fallback); }
-  void AddGroupRoom(const GroupRoomInfo& room) override;
-  void DelGroupRoom(uint32_t roomId) override;
-  void UpdateRolePermissionInfo(std::shared_ptr<RoleList> /*roles*/,
-                                std::shared_ptr<RolePermissionMap> /*permissions*/) override {}
+  void AddGroupRoom(const GroupRoomInfo& room) override { AddGroupRoom(std::vector<GroupRoomInfo>{room}); }
+  void DelGroupRoom(uint32_t roomId) override { DelGroupRoom(std::vector<uint32_t>{roomId}); }
+  // Makes the room's engine on first use and installs the server's roles in it.
+  void UpdateRolePermissionInfo(std::shared_ptr<RoleList> roles,
+                                std::shared_ptr<RolePermissionMap> permissions) override;
   void UpdateTranslateInfo(std::shared_ptr<TranslateTable> table, bool end) override;
+  // A known room gets only the three server strings (token, address, node id).
   void UpdateGroupRoomInfo(const GroupRoomInfo& room) override;
-  void ReadySwitchGroupRoom(const GroupRoomInfo& /*room*/) override {}
-  void SwitchGroupRoom(const WBASE_NOTIFY* /*notify*/) override {}
-  void ReadySwitchMainRoom() override {}
-  void SwitchMainRoom(const WBASE_NOTIFY* /*notify*/) override {}
+  // Refused without a room session, in group mode, or for a group room without its
+  // server's node id and address.
+  bool ReadySwitchGroupRoom(uint32_t groupRoomId) override;
+  bool SwitchGroupRoom(const WBASE_NOTIFY* notify) override;
+  bool ReadySwitchMainRoom() override;
+  bool SwitchMainRoom(const WBASE_NOTIFY* notify) override;
 
   // Members, public as the state actions and the bridge use them.
   IComponentFactory* m_pComponentFactory = nullptr;
@@ -248,7 +281,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   uint32_t m_dwLocalUserID = 0;
   std::string m_strLocalNodeID;
   std::vector<RoomInfo> m_lsRoomList;
-  std::list<std::vector<uint8_t>> m_lsRoomFile;
+  std::list<RoomFileInfo> m_lsRoomFile;
   std::vector<GroupRoomInfo> m_lsGroupRoom;
   CConfConfig* m_pConfConfig = nullptr;
   DevPriorList m_devPriority;
@@ -281,6 +314,12 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
 
  private:
   bool InitWebRequestComponent();
+  // The front-server login session (logged out of and closed), the screen sharing and
+  // the whiteboard's room: what neither room switch keeps.
+  void LeaveSideServices();
+  RoomFileInfo* FindRoomFile(const GUID& guid);
+  // In group mode: drops the group room's engines and puts the main room's back.
+  void ExitGroupRoomEngines();
   bool InitOnlineManagerComponent();
   void InitMsgHandler();
   // The devices' part of the room's teardown: the audio device, the media processor,

@@ -9,6 +9,7 @@
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IUserManager.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 
 namespace {
 
@@ -153,8 +154,7 @@ void CConfMainAction::OnRolePermissionNotify(const char* roleCode, const char* p
   IConfDataContainer* container = AttributeContainer();
   if (!container) return;
   if (IConfEventCallback* own = container->GetEventCallback()) own->OnRolePermissionNotify(roleCode, permission, state);
-  RolePermissionEngine* names = container->GetRolePermissionEngine();
-  const int32_t index = names ? names->GetRolePermissionIndex(permission) : -1;
+  const int32_t index = int32_t(RolePermissionEngine::GetRolePermissionIndex(permission));
   if (m_notify) m_notify->OnRolePermissionNotify(roleCode, permission, index, state);
 }
 
@@ -162,8 +162,7 @@ void CConfMainAction::OnUserPermissionNotify(uint32_t userId, const char* permis
   IConfDataContainer* container = AttributeContainer();
   if (!container) return;
   if (IConfEventCallback* own = container->GetEventCallback()) own->OnUserPermissionNotify(userId, permission, value);
-  RolePermissionEngine* names = container->GetRolePermissionEngine();
-  const int32_t index = names ? names->GetRolePermissionIndex(permission) : -1;
+  const int32_t index = int32_t(RolePermissionEngine::GetRolePermissionIndex(permission));
   if (m_notify) m_notify->OnUserPermissionNotify(userId, permission, index, value);
 }
 

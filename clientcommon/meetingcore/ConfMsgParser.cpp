@@ -344,6 +344,7 @@ void ConfMsgParser::ParseLoginRep(TiXmlElement* cmd) {
 
   localUser = ReadLocalUser(cmd->FirstChildElement("UserInfo"));
   services.bSupportFSP = uint8_t(Int(cmd, "SupportFSP", 0));
+  services.bSupportJWP = uint8_t(Int(cmd, "SupportJWP", 0));
   services.avServer = ReadServerEntry(cmd, "AVServer", true);
   services.vncServer = ReadServerEntry(cmd, "VNCServer", true);
   services.wbDocServer = ReadServerEntry(cmd, "WBDoc", true);

@@ -13,6 +13,7 @@
 #include "clientcommon/meetingcore/ConfValueReader.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 
 using confread::Has;
 using confread::Int;
@@ -572,15 +573,13 @@ void ConfMsgParser::ParseChatMsg(TiXmlElement* cmd) {
 }
 
 void ConfMsgParser::WalkPermissions(TiXmlElement* parent, const std::string& parentCode, RoleInfo* role) {
-  IConfDataContainer* container = IConfDataContainer::GetInstance();
-  RolePermissionEngine* engine = container ? container->GetRolePermissionEngine() : nullptr;
   for (TiXmlElement* child = parent->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const char* name = child->Value();
     if (!name || !*name || confread::Atoi(child->Attribute("val")) != 1) continue;
     role->permissions.insert(name);
     if (!m_permissions->count(name)) {
       RolePermissionInfo info;
-      info.rolePermissionType = engine ? engine->GetRolePermissionIndex(name) : 0;
+      info.rolePermissionType = int32_t(RolePermissionEngine::GetRolePermissionIndex(name));
       info.code = name;
       info.parent = parentCode;
       (*m_permissions)[name] = info;

@@ -442,6 +442,7 @@ struct RoomServerEntry {
 struct RoomServiceInfo {
   std::string strVersion;
   uint8_t bSupportFSP = 0;
+  uint8_t bSupportJWP = 0;  // the room's meeting tunnel may ride the signed-in online connection
   RoomServerEntry avServer;
   RoomServerEntry vncServer;
   RoomServerEntry wbDocServer;

@@ -41,13 +41,7 @@ struct VideoParam;
 struct CameraParam;
 struct AVMixOSDParam;
 
-// The room's permission-name table (kept by the role-permission subsystem).
-class RolePermissionEngine {
- public:
-  // The index of the permission name in the table.
-  virtual int32_t GetRolePermissionIndex(const char* name) = 0;
-  virtual ~RolePermissionEngine() = default;
-};
+class RolePermissionEngine;
 
 class IConfDataContainer {
  public:
@@ -71,7 +65,7 @@ class IConfDataContainer {
   virtual void SetLocalNodeID(const char* nodeId) = 0;
   // The container's own callback (permission changes reach the role engine through it).
   virtual IConfEventCallback* GetEventCallback() = 0;
-  // Null until the role-permission subsystem is there.
+  // The current room's engine; null until the room's first role reply.
   virtual RolePermissionEngine* GetRolePermissionEngine() { return nullptr; }
 
   // The client configuration (config.xml).
@@ -205,14 +199,15 @@ class IConfDataContainer {
   // Adds the room when absent.
   virtual void UpdateGroupRoomInfo(const GroupRoomInfo& room) = 0;
 
-  // The moves into a group room and back: Ready prepares (the group room becomes the
-  // current room, the main room's session and participants are kept; or the group
+  // The moves into a group room and back: Ready prepares (the known group room becomes
+  // the current room, the main room's session and participants are kept; or the group
   // session is closed and the main room restored), Switch logs the media processor into
-  // the new room (result as message 203 through the notify).
-  virtual void ReadySwitchGroupRoom(const GroupRoomInfo& room) = 0;
-  virtual void SwitchGroupRoom(const WBASE_NOTIFY* notify) = 0;
-  virtual void ReadySwitchMainRoom() = 0;
-  virtual void SwitchMainRoom(const WBASE_NOTIFY* notify) = 0;
+  // the new room (result as message 203 through the notify). Each answers false, doing
+  // nothing, when the container is not in the mode it leaves.
+  virtual bool ReadySwitchGroupRoom(uint32_t groupRoomId) = 0;
+  virtual bool SwitchGroupRoom(const WBASE_NOTIFY* notify) = 0;
+  virtual bool ReadySwitchMainRoom() = 0;
+  virtual bool SwitchMainRoom(const WBASE_NOTIFY* notify) = 0;
 
  protected:
   ~IConfDataContainer() = default;

@@ -13,6 +13,7 @@
 #include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/IUserManager.h"
+#include "filetransfer/IFileManager.h"
 
 // Names are written into buffers of this many wide characters.
 constexpr uint32_t kDeviceNameChars = 256;
@@ -44,11 +45,3 @@ class IConfRecorder {
   ~IConfRecorder() = default;
 };
 
-class IFileManager {
- public:
-  // Leaves the file server: stops, closes its session, releases its command processor.
-  virtual void Logout() = 0;
-
- protected:
-  ~IFileManager() = default;
-};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfMainAction.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/CoreLog.h"
@@ -250,9 +251,12 @@ TEST_F(MainAction, PermissionNoticesReachTheRoleEngineAndReportTheNameIndex) {
   EXPECT_EQ(container.RolePermissionCalls(), std::vector<std::string>{"chair,mute.all,1"});
   ASSERT_EQ(container.PermissionCalls().size(), 2u);
   EXPECT_EQ(container.PermissionCalls()[0].permission, "share.screen");
-  EXPECT_EQ(record.Calls(), (std::vector<std::string>{"Main.OnRolePermissionNotify(chair,mute.all,0,1)",
-                                                      "Main.OnUserPermissionNotify(4002,share.screen,1,1)",
-                                                      "Main.OnUserPermissionNotify(4002,mute.all,0,0)"}));
+  // Names outside the fixed table are appended to the process's table and keep their index.
+  const std::string mute = std::to_string(RolePermissionEngine::GetRolePermissionIndex("mute.all"));
+  const std::string share = std::to_string(RolePermissionEngine::GetRolePermissionIndex("share.screen"));
+  EXPECT_EQ(record.Calls(), (std::vector<std::string>{"Main.OnRolePermissionNotify(chair,mute.all," + mute + ",1)",
+                                                      "Main.OnUserPermissionNotify(4002,share.screen," + share + ",1)",
+                                                      "Main.OnUserPermissionNotify(4002,mute.all," + mute + ",0)"}));
 }
 
 TEST_F(MainAction, UpdatedInfoOfACalledParticipantShowsAsCalled) {

@@ -11,6 +11,7 @@
 
 #include "base/WClock.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
+#include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "platform/clock.h"
@@ -378,9 +379,11 @@ out(c))"));
   EXPECT_EQ(map.at("PrivateChat").parent, "Chat");
   EXPECT_EQ(map.at("Chat").parent, "");
   EXPECT_EQ(map.count("StartVote"), 0u);
-  // Indexes from the container's name table, appended as first asked.
-  EXPECT_EQ(container.PermissionNames(), (std::vector<std::string>{"Chat", "PrivateChat", "Audio"}));
-  EXPECT_EQ(map.at("Audio").rolePermissionType, 2);
+  // Indexes from the process's name table: fixed names keep theirs, others are appended.
+  EXPECT_EQ(map.at("Chat").rolePermissionType, 44);
+  EXPECT_EQ(map.at("Audio").rolePermissionType, 1);
+  EXPECT_GE(map.at("PrivateChat").rolePermissionType, int32_t(RolePermissionEngine::kFixedNameCount));
+  EXPECT_EQ(uint32_t(map.at("PrivateChat").rolePermissionType), RolePermissionEngine::GetRolePermissionIndex("PrivateChat"));
   // The next 6631 starts a new table.
   recorder.calls.clear();
   Feed(RoomPython("c = ET.Element('cmd', {'id': '6631'}); ET.SubElement(c, 'RoleEnd')\nout(c)\n"));

@@ -105,9 +105,6 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void SetLocalUserID(uint32_t id) override { m_localUserId = id; }
   void SetLocalNodeID(const char* id) override { m_localNodeId = id ? id : ""; }
   IConfEventCallback* GetEventCallback() override { return &m_callback; }
-  RolePermissionEngine* GetRolePermissionEngine() override { return &m_permissionNames; }
-  // The permission names asked for so far, in the order they were first asked.
-  std::vector<std::string> PermissionNames() const { return m_permissionNames.names; }
 
   void GetClientConfig(ClientConfig* out) override { *out = m_config; }
   void GetLoginInfoFromCache(LoginParam* out) override { *out = m_login; }
@@ -205,12 +202,14 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   void AddGroupRoom(const GroupRoomInfo& room) override { m_groupRooms[room.dwRoomID] = room; }
   void DelGroupRoom(uint32_t roomId) override { m_groupRooms.erase(roomId); }
   // The group room's id, node, token and server become the current room; the main
-  // room's record, session and participants are kept.
-  void ReadySwitchGroupRoom(const GroupRoomInfo& room) override;
-  void SwitchGroupRoom(const WBASE_NOTIFY* notify) override;
+  // room's record, session and participants are kept. The id names a room of
+  // GroupRooms(); the record form takes any room.
+  bool ReadySwitchGroupRoom(uint32_t groupRoomId) override;
+  void ReadySwitchGroupRoom(const GroupRoomInfo& room);
+  bool SwitchGroupRoom(const WBASE_NOTIFY* notify) override;
   // Closes the group room's session and restores the main room.
-  void ReadySwitchMainRoom() override;
-  void SwitchMainRoom(const WBASE_NOTIFY* notify) override;
+  bool ReadySwitchMainRoom() override;
+  bool SwitchMainRoom(const WBASE_NOTIFY* notify) override;
 
   // The test's side of the room.
   void SetModuleScript(RoomModule module, const ModuleScript& script) { m_scripts[int(module)] = script; }
@@ -274,18 +273,6 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
     std::vector<std::string> roleCalls;  // "role,permission,state"
   };
 
-  // Answers from a name table that appends the names it does not know.
-  struct PermissionNameTable final : RolePermissionEngine {
-    int32_t GetRolePermissionIndex(const char* name) override {
-      const std::string key = name ? name : "";
-      for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == key) return int32_t(i);
-      names.push_back(key);
-      return int32_t(names.size() - 1);
-    }
-    std::vector<std::string> names;
-  };
-
   struct Recorder final : IConfRecorder {
     void SetLocalAudio(bool on) override { calls.push_back(on ? "LocalAudio(1)" : "LocalAudio(0)"); }
     void AddStream(uint32_t userId, uint8_t type, uint8_t id) override { calls.push_back(Stream("Add", userId, type, id)); }
@@ -316,7 +303,6 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
 
   ISessionManager2* m_manager = nullptr;
   MsgMgr* m_bus = nullptr;
-  PermissionNameTable m_permissionNames;
   IWLog* m_log = nullptr;
   CConfMsgProcessor m_writer;
   SessionEventProcessorMap m_processors;

@@ -171,6 +171,13 @@ bool ConfDataContainerStandIn::GetVideoSupportFlag(uint32_t userId) {
   return found != m_supportFlags.end() && found->second != 0;
 }
 
+bool ConfDataContainerStandIn::ReadySwitchGroupRoom(uint32_t groupRoomId) {
+  const auto found = m_groupRooms.find(groupRoomId);
+  if (found == m_groupRooms.end()) return false;
+  ReadySwitchGroupRoom(found->second);
+  return true;
+}
+
 void ConfDataContainerStandIn::ReadySwitchGroupRoom(const GroupRoomInfo& group) {
   Note("ReadySwitchGroupRoom");
   m_keptRoom = m_room;
@@ -186,12 +193,13 @@ void ConfDataContainerStandIn::ReadySwitchGroupRoom(const GroupRoomInfo& group) 
   m_inGroupRoom = true;
 }
 
-void ConfDataContainerStandIn::SwitchGroupRoom(const WBASE_NOTIFY* notify) {
+bool ConfDataContainerStandIn::SwitchGroupRoom(const WBASE_NOTIFY* notify) {
   Note("SwitchGroupRoom");
   if (HasMediaProcessor()) Answer(RoomModule::kMedia, notify);
+  return true;
 }
 
-void ConfDataContainerStandIn::ReadySwitchMainRoom() {
+bool ConfDataContainerStandIn::ReadySwitchMainRoom() {
   Note("ReadySwitchMainRoom");
   CloseMainSession();
   m_room = m_keptRoom;
@@ -200,11 +208,13 @@ void ConfDataContainerStandIn::ReadySwitchMainRoom() {
   m_mainRoomSessionId = 0;
   m_users.Clear();
   m_inGroupRoom = false;
+  return true;
 }
 
-void ConfDataContainerStandIn::SwitchMainRoom(const WBASE_NOTIFY* notify) {
+bool ConfDataContainerStandIn::SwitchMainRoom(const WBASE_NOTIFY* notify) {
   Note("SwitchMainRoom");
   if (HasMediaProcessor()) Answer(RoomModule::kMedia, notify);
+  return true;
 }
 
 }  // namespace testsupport

@@ -64,6 +64,8 @@ KIT_CREATOR(VideoRenderManager)
 KIT_CREATOR(VNCRenderManager)
 KIT_CREATOR(MultiAVMP)
 KIT_CREATOR(JwpConnection)
+KIT_CREATOR(FileManager2)
+KIT_CREATOR(MultiWhiteBoard)
 #undef KIT_CREATOR
 
 // 633B9917-776A-4267-AE8E-B67D29366CB5
@@ -77,6 +79,8 @@ const ComponentClassEntry kKitClasses[] = {
     {"VNCRenderManager", &CLSID_VNCRenderManager, nullptr, &CreateVNCRenderManager},
     {"MultiAVMP", &CLSID_MultiAVMP, nullptr, &CreateMultiAVMP},
     {"JwpConnection", &kClsidJwpConnection, nullptr, &CreateJwpConnection},
+    {"FileManager2", &CLSID_FileManager2, nullptr, &CreateFileManager2},
+    {"MultiWhiteBoard", &CLSID_MultiWhiteBoard, nullptr, &CreateMultiWhiteBoard},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
@@ -343,6 +347,10 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = video;
   } else if (name == "MultiAVMP") {
     made = new FakeMultiAVMP();
+  } else if (name == "FileManager2") {
+    made = new FakeFileManager2(fileLoginResult);
+  } else if (name == "MultiWhiteBoard") {
+    made = new FakeWhiteBoard();
   } else if (name == "JwpConnection") {
     auto* connection = new FakeJwpConnection(tag);
     connection->SetScript(jwpScript);
@@ -383,6 +391,70 @@ std::vector<FakeJwpConnection*> FakeComponents::JwpConnections() const {
   for (FakeComponentBase* made : m_made)
     if (made->Tag().rfind("JwpConnection#", 0) == 0) out.push_back(static_cast<FakeJwpConnection*>(made));
   return out;
+}
+
+FakeFileManager2* FakeComponents::FileManager() const {
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "FileManager2") return static_cast<FakeFileManager2*>(made);
+  return nullptr;
+}
+
+FakeWhiteBoard* FakeComponents::WhiteBoard() const {
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "MultiWhiteBoard") return static_cast<FakeWhiteBoard*>(made);
+  return nullptr;
+}
+
+HRESULT FakeFileManager2::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IFileManager) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IFileManager*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeFileManager2::Initialize(ISessionManager2* /*sessionManager*/, const wchar_t* /*folder*/,
+                                    const wchar_t* /*tempFolder*/) {
+  return Note("Initialize");
+}
+
+HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char* /*roomNodeId*/,
+                               int32_t /*terminalType*/, uint32_t roomId, int32_t /*loginType*/,
+                               const char* /*localNodeId*/, const wchar_t* /*userName*/,
+                               const char* /*userPassword*/, const char* /*roomPassword*/, const char* /*token*/,
+                               IFileListNotify* notify) {
+  const HRESULT hr = Note("Login", N(appId) + "," + Text(addrLink) + "," + N(roomId));
+  if (FAILED(hr)) return hr;
+  m_notify = notify;
+  if (notify && m_loginResult) notify->OnLoginResult(nullptr, *m_loginResult);
+  return hr;
+}
+
+HRESULT FakeFileManager2::Logout() {
+  m_notify = nullptr;
+  return Note("Logout");
+}
+
+HRESULT FakeWhiteBoard::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IWMultiWhiteBoard) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IWMultiWhiteBoard*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeWhiteBoard::Initialize(ISessionManager2* /*sessionManager*/, IFileManager* fileManager) {
+  return Note("Initialize", fileManager ? "files" : "0");
+}
+
+HRESULT FakeWhiteBoard::Create(int32_t mode, const GUID& /*serverGuid*/, uint32_t localUserId, uint32_t /*checkCode*/,
+                               uint16_t appId, const char* addrLink, const wchar_t* /*userDataPath*/,
+                               IWhiteBoardNotify* /*notify*/) {
+  return Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
+}
+
+HRESULT FakeWhiteBoard::SetWBFolder(const wchar_t* folder) {
+  std::string text;
+  for (const wchar_t* c = folder; c && *c; ++c) text += char(*c < 0x80 ? *c : '?');
+  return Note("SetWBFolder", text);
 }
 
 FakeMultiAVMP* FakeComponents::MultiAVMP() const {

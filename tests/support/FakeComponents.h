@@ -1,7 +1,8 @@
 #pragma once
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
-// "VideoRenderManager", "VNCRenderManager", "MultiAVMP", and the access connection
-// "JwpConnection" of FakeJwpConnection.h) registered with the real
+// "VideoRenderManager", "VNCRenderManager", "MultiAVMP", "FileManager2",
+// "MultiWhiteBoard", and the access connection "JwpConnection" of FakeJwpConnection.h)
+// registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
 // creates them through its component factory as it will create the real ones.
 //
@@ -18,12 +19,15 @@
 //
 // Threads: create and destroy on the test's thread; the fakes may be called from any.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "filetransfer/IFileManager.h"
+#include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "tests/support/FakeJwpConnection.h"
 #include "tests/support/FakeRoomDevices.h"
 
@@ -81,6 +85,45 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
                                  uint32_t ignored, int32_t sessionType) override;
 };
 
+// Traces "FileManager2.Initialize()", "FileManager2.Login(<appId>,<addrLink>,<roomId>)"
+// and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
+// test plays the file server's events; a scripted login result is reported at once.
+class FakeFileManager2 final : public IFileManager, public FakeComponentBase {
+ public:
+  explicit FakeFileManager2(std::optional<uint32_t> loginResult)
+      : FakeComponentBase("FileManager2"), m_loginResult(loginResult) {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(ISessionManager2* sessionManager, const wchar_t* folder, const wchar_t* tempFolder) override;
+  HRESULT Login(uint16_t appId, const char* addrLink, const char* roomNodeId, int32_t terminalType, uint32_t roomId,
+                int32_t loginType, const char* localNodeId, const wchar_t* userName, const char* userPassword,
+                const char* roomPassword, const char* token, IFileListNotify* notify) override;
+  HRESULT Logout() override;
+  // Null before the first Login and after Logout.
+  IFileListNotify* Notify() const { return m_notify; }
+
+ private:
+  std::optional<uint32_t> m_loginResult;
+  IFileListNotify* m_notify = nullptr;
+};
+
+// Traces each operation as "MultiWhiteBoard.<Operation>(<arguments>)".
+class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase {
+ public:
+  FakeWhiteBoard() : FakeComponentBase("MultiWhiteBoard") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(ISessionManager2* sessionManager, IFileManager* fileManager) override;
+  HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
+                 const char* addrLink, const wchar_t* userDataPath, IWhiteBoardNotify* notify) override;
+  HRESULT Destroy() override { return Note("Destroy"); }
+  HRESULT SetAccessMode(uint32_t mask) override { return Note("SetAccessMode", std::to_string(mask)); }
+  HRESULT SetWBFolder(const wchar_t* folder) override;
+  HRESULT SetDefaultConvertDocOutType(int32_t type) override {
+    return Note("SetDefaultConvertDocOutType", std::to_string(type));
+  }
+};
+
 class FakeComponents {
  public:
   // Registers the kit's module for the framework's next start-up.
@@ -99,6 +142,8 @@ class FakeComponents {
   std::vector<int32_t> cameraIds;  // empty: the positions
   // What follows the accepted calls of each access connection made from now on.
   JwpConnectionScript jwpScript;
+  // The file server's login result each new file manager reports at Login (none: no answer).
+  std::optional<uint32_t> fileLoginResult = 0;
   // Creation of that component fails: "AudioDevice", or "VideoDevice#2" (the third one).
   void FailCreation(const std::string& name) { m_failing.insert(name); }
   // "<Tag>.<Operation>" answers `code` in every component made from now on.
@@ -118,6 +163,8 @@ class FakeComponents {
   std::vector<FakeVideoDevice*> Videos() const;
   FakeRenderManager* RenderManager(const std::string& tag) const;
   FakeMultiAVMP* MultiAVMP() const;
+  FakeFileManager2* FileManager() const;
+  FakeWhiteBoard* WhiteBoard() const;
   // "JwpConnection#0", "#1", ... in the order made.
   std::vector<FakeJwpConnection*> JwpConnections() const;
 

@@ -266,9 +266,21 @@ class FakeVideoDevice final : public IVideoDevice, public IVideoRenderManager, p
   uint32_t m_nextRender = 1;
 };
 
+// Counts logouts; not reference counted (the test owns it).
 class FakeFileManager final : public IFileManager {
  public:
-  void Logout() override { ++logouts; }
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT Initialize(ISessionManager2*, const wchar_t*, const wchar_t*) override { return S_OK; }
+  HRESULT Login(uint16_t, const char*, const char*, int32_t, uint32_t, int32_t, const char*, const wchar_t*,
+                const char*, const char*, const char*, IFileListNotify*) override {
+    return S_OK;
+  }
+  HRESULT Logout() override {
+    ++logouts;
+    return S_OK;
+  }
   int logouts = 0;
 };
 
