@@ -56,6 +56,14 @@ packages=(
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
   # an independent FFT the echo canceller's transforms are checked and measured against
   libfftw3-dev
+  # the UI stand-in: strings over ICU, text through fontconfig and Pango drawn with
+  # Cairo, live windows through Xlib; the fonts it maps the system and named fonts to
+  libicu-dev libpango1.0-dev libcairo2-dev libfontconfig-dev libx11-dev
+  fonts-dejavu-core fonts-liberation fonts-noto-cjk
+  # the UI tests' display server, pointer driver, window dump and picture reader
+  xvfb xdotool x11-apps imagemagick
+  # gettext's msgfmt and dgettext beside the string look-up benchmark
+  gettext
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
