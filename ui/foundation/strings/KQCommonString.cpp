@@ -92,7 +92,7 @@ void KQCommonString::parseLanguageData(const NSString& text, NSMutableDictionary
 }
 
 void KQCommonString::resetLanguageDictionary() {
-  auto text = getCommonStringByKey("LanguageData");
+  auto text = KQLocalizedString("LanguageData");
   if (text) parseLanguageData(*text, *m_languages);
 }
 
