@@ -105,6 +105,20 @@ TEST(StringsServiceTest, CodesOutsideLettersDigitsAndHyphensNeverReachAPath) {
   SetUiLogCallback(nullptr);
 }
 
+TEST(StringsServiceTest, ACodeClimbingOutOfTheResourcesKeepsEnglish) {
+  testsupport::TempDir outside;
+  mkdir((outside.path() + "/res").c_str(), 0700);
+  mkdir((outside.path() + "/x.lproj").c_str(), 0700);
+  std::ofstream(outside.path() + "/x.lproj/KQCommonString.strings") << "\"Common_String_Ok\" = \"planted\";";
+  mkdir((outside.path() + "/res/en.lproj").c_str(), 0700);
+  std::ofstream(outside.path() + "/res/en.lproj/KQCommonString.strings") << "\"Common_String_Ok\" = \"OK\";";
+  setenv("CORVA_UI_RESOURCES", (outside.path() + "/res").c_str(), 1);
+  KQCommonString strings;
+  strings.onLanguage("../x");
+  EXPECT_EQ(Text(strings.KQLocalizedString("Common_String_Ok")), "OK");
+  unsetenv("CORVA_UI_RESOURCES");
+}
+
 TEST(StringsServiceTest, TheListKeepsIdsTheNewTableNoLongerNames) {
   Resources res;
   res.Add("en", "\"LanguageData\" = \"English|en|1;Deutsch|de|2;Français|fr|3\";");
