@@ -16,7 +16,7 @@
 
 namespace {
 
-class Recorder : public NSView {
+class WidgetRecorder : public NSView {
  public:
   using NSView::NSView;
   std::vector<std::string> log;
@@ -30,7 +30,7 @@ class Recorder : public NSView {
   }
 };
 
-void Draw(NSWindow& window) { cairo_surface_destroy(Renderer::renderWindow(window)); }
+void RenderOnce(NSWindow& window) { cairo_surface_destroy(Renderer::renderWindow(window)); }
 
 }  // namespace
 
@@ -72,9 +72,9 @@ TEST(ViewCategoryTest, BorderWithoutRadiusOrColourSetsOnlyWidthAndClipping) {
 
 TEST(ViewCategoryTest, ADisabledViewLetsClicksFallThroughWithItsSubviews) {
   auto window = NSWindow::make(NSMakeRect(0, 0, 200, 200));
-  auto behind = std::make_shared<Recorder>(NSMakeRect(0, 0, 200, 200));
-  auto front = std::make_shared<Recorder>(NSMakeRect(50, 50, 100, 100));
-  auto child = std::make_shared<Recorder>(NSMakeRect(10, 10, 20, 20));
+  auto behind = std::make_shared<WidgetRecorder>(NSMakeRect(0, 0, 200, 200));
+  auto front = std::make_shared<WidgetRecorder>(NSMakeRect(50, 50, 100, 100));
+  auto child = std::make_shared<WidgetRecorder>(NSMakeRect(10, 10, 20, 20));
   window->contentView()->addSubview(behind);
   window->contentView()->addSubview(front);
   front->addSubview(child);
@@ -112,7 +112,7 @@ TEST(ViewCategoryTest, KQViewKeepsOneTrackingAreaAcrossRedraws) {
   auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));
   auto root = KQView::make(NSMakeRect(0, 0, 100, 100));
   window->contentView()->addSubview(root);
-  for (int i = 0; i < 10; ++i) Draw(*window);
+  for (int i = 0; i < 10; ++i) RenderOnce(*window);
   ASSERT_EQ(root->trackingAreas().size(), 1u);
   EXPECT_EQ(root->trackingAreas()[0]->options() & NSTrackingActiveInKeyWindow, NSTrackingActiveInKeyWindow);
 }
@@ -145,7 +145,7 @@ TEST(ScrollViewTest, ReportsScrollingOnlyFromItsOwnClipView) {
 TEST(KQApplicationTest, EditingShortcutsBecomeActions) {
   auto app = KQApplication::install();
   auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));
-  auto field = std::make_shared<Recorder>(NSMakeRect(0, 0, 50, 50));
+  auto field = std::make_shared<WidgetRecorder>(NSMakeRect(0, 0, 50, 50));
   window->contentView()->addSubview(field);
   window->makeKeyAndOrderFront();
   window->makeFirstResponder(field);

@@ -10,17 +10,17 @@ const char kDisabledKey = 0;
 const char kTrackingKey = 0;
 const char kTrackingAreaKey = 0;
 
-struct Flag {
+struct ViewFlag {
   bool value = false;
 };
 
-bool Read(const NSView& v, const char* key) {
-  auto f = v.associatedAs<Flag>(key);
+bool ReadViewFlag(const NSView& v, const char* key) {
+  auto f = v.associatedAs<ViewFlag>(key);
   return f && f->value;
 }
 
-void Write(NSView& v, const char* key, bool value) {
-  auto f = std::make_shared<Flag>();
+void WriteViewFlag(NSView& v, const char* key, bool value) {
+  auto f = std::make_shared<ViewFlag>();
   f->value = value;
   v.setAssociated(key, f);
 }
@@ -88,16 +88,16 @@ void setBorderWithCornerRadius(NSView& v, double radius, const NSColorRef& color
 
 void setBl_userInteractionDisenabled(NSView& v, bool disabled) {
   InstallHitTestSwitch();
-  Write(v, &kDisabledKey, disabled);
+  WriteViewFlag(v, &kDisabledKey, disabled);
 }
 
-bool bl_userInteractionDisenabled(const NSView& v) { return Read(v, &kDisabledKey); }
+bool bl_userInteractionDisenabled(const NSView& v) { return ReadViewFlag(v, &kDisabledKey); }
 
 std::shared_ptr<NSView> bl_hitTest(NSView& v, NSPoint point) { return v.hitTestImpl(point); }
 
 void setBl_isTrackingRect(const std::shared_ptr<NSView>& v, bool on) {
   if (!v) return;
-  Write(*v, &kTrackingKey, on);
+  WriteViewFlag(*v, &kTrackingKey, on);
   if (!on) return;
   bl_addObserveWithKeyPath(v, "frame", [](const Id& observer, const Id&, NSDictionary&) {
     auto view = ns_cast<NSView>(observer);
@@ -109,7 +109,7 @@ void setBl_isTrackingRect(const std::shared_ptr<NSView>& v, bool on) {
   });
 }
 
-bool bl_isTrackingRect(const NSView& v) { return Read(v, &kTrackingKey); }
+bool bl_isTrackingRect(const NSView& v) { return ReadViewFlag(v, &kTrackingKey); }
 
 std::shared_ptr<NSViewController> bl_viewController(const NSView& v) {
   for (auto responder = v.nextResponder(); responder; responder = responder->nextResponder())
