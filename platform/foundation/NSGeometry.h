@@ -1,6 +1,5 @@
 #pragma once
 // Points, sizes and rectangles in doubles, as the platform's geometry types. Pure values.
-namespace ns {}
 
 struct NSPoint {
   double x = 0, y = 0;

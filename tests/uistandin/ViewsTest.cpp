@@ -5,6 +5,7 @@
 #include "platform/appkit/NSTextField.h"
 #include "platform/appkit/NSViewController.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/appkit/X11Backend.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -156,4 +157,22 @@ TEST(RendererTest, PaintsTheWindowBackgroundAndLayers) {
   EXPECT_EQ(at(5, 25), 0xFF0000u);  // cairo rows run down: the box is at the bottom
   cairo_surface_destroy(s);
   EXPECT_TRUE(Renderer::writePNG(*window, dir.path() + "/w.png"));
+}
+
+TEST(X11EventsTest, CtrlIsCommandAndSuperIsControl) {
+  struct Case {
+    unsigned state;
+    uint64_t flags;
+  } cases[] = {
+      {1u << 2, NSEventModifierFlagCommand},                                  // ControlMask
+      {1u << 6, NSEventModifierFlagControl},                                  // Mod4Mask (Super)
+      {1u << 3, NSEventModifierFlagOption},                                   // Mod1Mask (Alt)
+      {1u << 0, NSEventModifierFlagShift},                                    // ShiftMask
+      {1u << 1, NSEventModifierFlagCapsLock},                                 // LockMask
+      {(1u << 2) | (1u << 0), NSEventModifierFlagCommand | NSEventModifierFlagShift},
+      {1u << 4, 0},                                                           // Mod2Mask (Num Lock)
+  };
+  for (const auto& c : cases) EXPECT_EQ(X11Display::modifierFlagsFromState(c.state), c.flags) << c.state;
+  EXPECT_EQ(uint64_t(NSEventModifierFlagCommand), 0x100000u);
+  EXPECT_EQ(uint64_t(NSEventModifierFlagControl), 0x40000u);
 }
