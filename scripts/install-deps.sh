@@ -58,6 +58,14 @@ packages=(
   libfftw3-dev
   # speexdsp's echo canceller, measured beside the linear echo path in its tests and benchmark
   libspeexdsp-dev
+  # the UI stand-in: strings over ICU, text through fontconfig and Pango drawn with
+  # Cairo, live windows through Xlib; the fonts it maps the system and named fonts to
+  libicu-dev libpango1.0-dev libcairo2-dev libfontconfig-dev libx11-dev
+  fonts-dejavu-core fonts-liberation fonts-noto-cjk
+  # the UI tests' display server, pointer driver, window dump and picture reader
+  xvfb xdotool x11-apps imagemagick
+  # gettext's msgfmt and dgettext beside the string look-up benchmark
+  gettext
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

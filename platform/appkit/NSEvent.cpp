@@ -1,0 +1,24 @@
+#include "platform/appkit/NSEvent.h"
+
+std::shared_ptr<NSEvent> NSEvent::mouseEvent(NSEventType type, NSPoint locationInWindow, uint64_t flags,
+                                             long clickCount, const std::shared_ptr<NSWindow>& window) {
+  auto e = std::make_shared<NSEvent>();
+  e->m_type = type;
+  e->m_location = locationInWindow;
+  e->m_flags = flags;
+  e->m_clickCount = clickCount;
+  e->m_window = window;
+  return e;
+}
+
+std::shared_ptr<NSEvent> NSEvent::keyEvent(NSEventType type, uint64_t flags, std::string characters,
+                                           std::string charactersIgnoringModifiers,
+                                           const std::shared_ptr<NSWindow>& window) {
+  auto e = std::make_shared<NSEvent>();
+  e->m_type = type;
+  e->m_flags = flags;
+  e->m_characters = std::move(characters);
+  e->m_ignoring = std::move(charactersIgnoringModifiers);
+  e->m_window = window;
+  return e;
+}

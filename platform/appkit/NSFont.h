@@ -1,0 +1,28 @@
+#pragma once
+// Fonts by name and point size. The system font is DejaVu Sans; "Helvetica" and
+// "ArialMT" resolve to Liberation Sans; Chinese falls back (through fontconfig) to Noto
+// CJK. familyName() is what text layout asks fontconfig for.
+// Leaves out: font descriptors, traits other than bold, font panels.
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSObject.h"
+
+class NSFont final : public NSObject {
+ public:
+  static std::shared_ptr<NSFont> systemFontOfSize(double size);
+  static std::shared_ptr<NSFont> boldSystemFontOfSize(double size);
+  static std::shared_ptr<NSFont> fontWithName(const std::string& name, double size);
+  NSFont(std::string name, double size, bool bold) : m_name(std::move(name)), m_size(size), m_bold(bold) {}
+  const std::string& fontName() const { return m_name; }
+  double pointSize() const { return m_size; }
+  bool isBold() const { return m_bold; }
+  std::string familyName() const;
+  bool isEqual(const NSObject* other) const override;
+
+ private:
+  std::string m_name;
+  double m_size;
+  bool m_bold;
+};
+using NSFontRef = std::shared_ptr<NSFont>;

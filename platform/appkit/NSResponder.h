@@ -1,0 +1,36 @@
+#pragma once
+// The responder chain: events a responder does not take go to its next responder, and
+// actions travel the chain until one responder performs them. Actions are named by
+// their selector text ("copy:"); a class answers the actions it implements through
+// performAction.
+// Leaves out: key-equivalent and error presentation, services, restorable state.
+#include <memory>
+#include <string>
+
+#include "platform/appkit/NSEvent.h"
+
+class NSResponder : public NSObject {
+ public:
+  virtual std::shared_ptr<NSResponder> nextResponder() const { return m_next.lock(); }
+  void setNextResponder(const std::shared_ptr<NSResponder>& next) { m_next = next; }
+
+  virtual void mouseDown(const NSEvent& e) { Forward(&NSResponder::mouseDown, e); }
+  virtual void mouseUp(const NSEvent& e) { Forward(&NSResponder::mouseUp, e); }
+  virtual void mouseMoved(const NSEvent& e) { Forward(&NSResponder::mouseMoved, e); }
+  virtual void mouseEntered(const NSEvent& e) { Forward(&NSResponder::mouseEntered, e); }
+  virtual void mouseExited(const NSEvent& e) { Forward(&NSResponder::mouseExited, e); }
+  virtual void keyDown(const NSEvent& e) { Forward(&NSResponder::keyDown, e); }
+  virtual void keyUp(const NSEvent& e) { Forward(&NSResponder::keyUp, e); }
+  virtual bool acceptsFirstResponder() const { return false; }
+
+  // Performs the action when this class implements it; false otherwise.
+  virtual bool performAction(const std::string& action, const Id& sender);
+  // This responder, then its chain: true when one performed the action.
+  bool tryToPerform(const std::string& action, const Id& sender);
+
+ private:
+  void Forward(void (NSResponder::*method)(const NSEvent&), const NSEvent& e) {
+    if (auto next = nextResponder()) ((*next).*method)(e);
+  }
+  std::weak_ptr<NSResponder> m_next;
+};

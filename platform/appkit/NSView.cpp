@@ -1,0 +1,202 @@
+#include "platform/appkit/NSView.h"
+
+#include <algorithm>
+
+#include "platform/appkit/LayoutSolver.h"
+#include "platform/appkit/NSLayoutConstraint.h"
+#include "platform/appkit/NSViewController.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSValue.h"
+
+namespace {
+NSView::HitTestHook& Hook() {
+  static NSView::HitTestHook hook;
+  return hook;
+}
+}  // namespace
+
+std::shared_ptr<NSView> NSView::make(NSRect frame) { return std::make_shared<NSView>(frame); }
+
+void NSView::setFrame(NSRect frame) {
+  if (frame == m_frame) return;
+  willChangeValueForKey("frame", NSValue::valueWithRect(m_frame));
+  m_frame = frame;
+  m_bounds.size = frame.size;
+  setNeedsDisplay();
+  didChangeValueForKey("frame", NSValue::valueWithRect(frame));
+}
+
+void NSView::setBounds(NSRect bounds) {
+  m_bounds = bounds;
+  setNeedsDisplay();
+}
+
+void NSView::addSubview(const std::shared_ptr<NSView>& view) {
+  if (!view || view.get() == this) return;
+  view->removeFromSuperview();
+  view->m_superview = std::static_pointer_cast<NSView>(shared_from_this());
+  m_subviews.push_back(view);
+  view->viewDidMoveToWindow();
+  setNeedsDisplay();
+}
+
+void NSView::removeFromSuperview() {
+  auto parent = superview();
+  if (!parent) return;
+  auto self = std::static_pointer_cast<NSView>(shared_from_this());  // keeps this alive to the end
+  // Constraints the parent holds about this view go with it, as on the platform.
+  std::erase_if(parent->m_constraints, [this](const std::shared_ptr<NSLayoutConstraint>& c) { return c->involves(this); });
+  std::erase(parent->m_subviews, self);
+  m_superview.reset();
+  parent->setNeedsDisplay();
+}
+
+std::shared_ptr<NSWindow> NSView::window() const {
+  const NSView* v = this;
+  while (auto parent = v->superview()) v = parent.get();
+  return v->m_window.lock();
+}
+
+bool NSView::isDescendantOf(const NSView* ancestor) const {
+  for (const NSView* v = this; v; v = v->superview().get())
+    if (v == ancestor) return true;
+  return false;
+}
+
+void NSView::setHidden(bool hidden) {
+  m_hidden = hidden;
+  if (auto parent = superview()) parent->setNeedsDisplay();
+}
+
+void NSView::setAlphaValue(double alpha) {
+  m_alpha = std::clamp(alpha, 0.0, 1.0);
+  setNeedsDisplay();
+}
+
+CALayer& NSView::layer() {
+  m_wantsLayer = true;
+  return m_layer;
+}
+
+void NSView::setNeedsDisplay(bool needs) {
+  m_needsDisplay = needs;
+  if (!needs) return;
+  if (auto w = window()) w->setViewsNeedDisplay();
+}
+
+void NSView::drawRect(cairo_t*, NSRect) {}
+
+NSRect NSView::rectForDrawing(NSRect r) const {
+  const double y = isFlipped() ? r.origin.y - m_bounds.origin.y : m_bounds.size.height - (r.maxY() - m_bounds.origin.y);
+  return NSMakeRect(r.origin.x - m_bounds.origin.x, y, r.size.width, r.size.height);
+}
+
+NSPoint NSView::ToSuperview(NSPoint p) const {
+  auto parent = superview();
+  const double h = m_frame.size.height;
+  const double fromBottom = isFlipped() ? h - (p.y - m_bounds.origin.y) : p.y - m_bounds.origin.y;
+  const double x = m_frame.origin.x + (p.x - m_bounds.origin.x);
+  if (parent && parent->isFlipped()) return {x, m_frame.origin.y + (h - fromBottom)};
+  return {x, m_frame.origin.y + fromBottom};
+}
+
+NSPoint NSView::FromSuperview(NSPoint p) const {
+  auto parent = superview();
+  const double h = m_frame.size.height;
+  const double fromBottom = parent && parent->isFlipped() ? h - (p.y - m_frame.origin.y) : p.y - m_frame.origin.y;
+  const double x = p.x - m_frame.origin.x + m_bounds.origin.x;
+  if (isFlipped()) return {x, h - fromBottom + m_bounds.origin.y};
+  return {x, fromBottom + m_bounds.origin.y};
+}
+
+NSPoint NSView::convertPointToView(NSPoint point, const NSView* view) const {
+  // Up to the root (window coordinates when view is nil), then down to the view.
+  const NSView* v = this;
+  for (; v->superview(); v = v->superview().get()) point = v->ToSuperview(point);
+  if (!view) return point;
+  return view->convertPointFromView(point, nullptr);
+}
+
+NSPoint NSView::convertPointFromView(NSPoint point, const NSView* view) const {
+  if (view) point = view->convertPointToView(point, nullptr);
+  std::vector<const NSView*> chain;
+  for (const NSView* v = this; v->superview(); v = v->superview().get()) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->FromSuperview(point);
+  return point;
+}
+
+NSRect NSView::convertRectToView(NSRect rect, const NSView* view) const {
+  const NSPoint a = convertPointToView(rect.origin, view);
+  const NSPoint b = convertPointToView({rect.maxX(), rect.maxY()}, view);
+  return NSMakeRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+std::shared_ptr<NSView> NSView::hitTest(NSPoint point) {
+  if (Hook()) return Hook()(*this, point, [this, point] { return hitTestImpl(point); });
+  return hitTestImpl(point);
+}
+
+std::shared_ptr<NSView> NSView::hitTestImpl(NSPoint point) {
+  if (m_hidden) return nullptr;
+  auto parent = superview();
+  // The point is in the superview's coordinates; a root view takes it as its own frame's.
+  NSRect frameInParent = m_frame;
+  if (!parent) frameInParent.origin = {};
+  if (!frameInParent.contains(point)) return nullptr;
+  const NSPoint local = parent ? FromSuperview(point) : point;
+  for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it)
+    if (auto hit = (*it)->hitTest(local)) return hit;
+  return std::static_pointer_cast<NSView>(shared_from_this());
+}
+
+bool NSView::setHitTestHook(HitTestHook hook) {
+  if (Hook()) return false;
+  Hook() = std::move(hook);
+  return true;
+}
+
+bool NSView::hasHitTestHook() { return static_cast<bool>(Hook()); }
+
+std::shared_ptr<NSResponder> NSView::nextResponder() const {
+  if (auto controller = m_controller.lock()) return controller;
+  if (auto parent = superview()) return parent;
+  if (auto w = m_window.lock()) return w;
+  return NSResponder::nextResponder();
+}
+
+void NSView::removeTrackingArea(const NSTrackingArea* area) {
+  std::erase_if(m_trackingAreas, [area](const std::shared_ptr<NSTrackingArea>& a) { return a.get() == area; });
+}
+
+std::shared_ptr<NSTrackingArea> NSView::addTrackingRect(NSRect rect, const std::shared_ptr<NSResponder>& owner,
+                                                        Id userData, bool assumeInside) {
+  auto area = std::make_shared<NSTrackingArea>(
+      rect, NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways | (assumeInside ? NSTrackingAssumeInside : 0u),
+      owner, std::move(userData));
+  addTrackingArea(area);
+  return area;
+}
+
+void NSView::setToolTip(const std::string& tip) { m_toolTip = tip; }
+
+void NSView::removeAllToolTips() {
+  m_toolTip.clear();
+  m_toolTipRects.clear();
+}
+
+std::string NSView::toolTipAt(NSPoint point) const {
+  for (auto it = m_toolTipRects.rbegin(); it != m_toolTipRects.rend(); ++it)
+    if (it->rect.contains(point)) return it->tip;
+  return m_toolTip;
+}
+
+void NSView::addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint) { m_constraints.push_back(constraint); }
+
+void NSView::removeConstraint(const NSLayoutConstraint* constraint) {
+  std::erase_if(m_constraints, [constraint](const std::shared_ptr<NSLayoutConstraint>& c) { return c.get() == constraint; });
+}
+
+void NSView::layoutSubtreeIfNeeded() {
+  LayoutSolver::solve(*this);
+  for (const auto& sub : std::vector(m_subviews)) sub->layoutSubtreeIfNeeded();
+}

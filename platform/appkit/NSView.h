@@ -1,0 +1,177 @@
+#pragma once
+// Views: a tree of rectangles in doubles. Reproduces frame and bounds (unflipped unless
+// a class flips), subview order, hidden, alpha, the layer's colour, border, corner
+// radius, clipping and anchor point, drawRect: over Cairo, conversion of points between
+// views, hit testing with one process-wide hook (for the UI code that reroutes it), the
+// responder chain (a view controller sits between its view and the superview), tracking
+// areas, tool tips and auto-layout constraints (solved by LayoutSolver).
+// Leaves out: rotation, bounds scaling, layer animation, drag and drop, autoresizing.
+// Threads: main thread only.
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSResponder.h"
+#include "platform/foundation/NSGeometry.h"
+#include "platform/foundation/NSString.h"
+
+class NSWindow;
+class NSViewController;
+class NSLayoutConstraint;
+
+struct CALayer {
+  NSColorRef backgroundColor;
+  NSColorRef borderColor;
+  double borderWidth = 0;
+  double cornerRadius = 0;
+  bool masksToBounds = false;
+  NSPoint anchorPoint{0.5, 0.5};
+  NSPoint position;
+};
+
+enum NSTrackingAreaOptions : unsigned {
+  NSTrackingMouseEnteredAndExited = 0x01,
+  NSTrackingMouseMoved = 0x02,
+  NSTrackingActiveWhenFirstResponder = 0x10,
+  NSTrackingActiveInKeyWindow = 0x20,
+  NSTrackingActiveInActiveApp = 0x40,
+  NSTrackingActiveAlways = 0x80,
+  NSTrackingAssumeInside = 0x100,
+  NSTrackingInVisibleRect = 0x200,
+};
+
+class NSTrackingArea final : public NSObject {
+ public:
+  NSTrackingArea(NSRect rect, unsigned options, const std::shared_ptr<NSResponder>& owner, Id userInfo)
+      : m_rect(rect), m_options(options), m_owner(owner), m_userInfo(std::move(userInfo)) {}
+  NSRect rect() const { return m_rect; }
+  unsigned options() const { return m_options; }
+  std::shared_ptr<NSResponder> owner() const { return m_owner.lock(); }
+  const Id& userInfo() const { return m_userInfo; }
+  bool mouseInside = false;  // the window's record of the last crossing
+
+ private:
+  NSRect m_rect;
+  unsigned m_options;
+  std::weak_ptr<NSResponder> m_owner;
+  Id m_userInfo;
+};
+
+class NSView : public NSResponder {
+ public:
+  static std::shared_ptr<NSView> make(NSRect frame = {});
+  explicit NSView(NSRect frame = {}) : m_frame(frame), m_bounds{{}, frame.size} {}
+
+  NSRect frame() const { return m_frame; }
+  // Reports "frame" to its observers; keeps the bounds size in step.
+  virtual void setFrame(NSRect frame);
+  NSRect bounds() const { return m_bounds; }
+  void setBounds(NSRect bounds);
+  void setBoundsOrigin(NSPoint origin) { setBounds({origin, m_bounds.size}); }
+  void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
+  void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
+  virtual bool isFlipped() const { return false; }
+
+  std::shared_ptr<NSView> superview() const { return m_superview.lock(); }
+  const std::vector<std::shared_ptr<NSView>>& subviews() const { return m_subviews; }
+  void addSubview(const std::shared_ptr<NSView>& view);
+  void removeFromSuperview();
+  std::shared_ptr<NSWindow> window() const;
+  bool isDescendantOf(const NSView* ancestor) const;
+
+  bool isHidden() const { return m_hidden; }
+  void setHidden(bool hidden);
+  double alphaValue() const { return m_alpha; }
+  void setAlphaValue(double alpha);
+  bool wantsLayer() const { return m_wantsLayer; }
+  void setWantsLayer(bool wants) { m_wantsLayer = wants; }
+  // The backing layer; made (and the view layer-backed) on first use.
+  CALayer& layer();
+  bool hasLayer() const { return m_wantsLayer; }
+
+  bool needsDisplay() const { return m_needsDisplay; }
+  void setNeedsDisplay(bool needs = true);
+  // Draws the view's own content; `cr` is in this view's drawing space (see Renderer).
+  virtual void drawRect(cairo_t* cr, NSRect dirtyRect);
+  // A rectangle of this view's coordinates in Cairo's space of drawRect (y down).
+  NSRect rectForDrawing(NSRect rect) const;
+
+  NSPoint convertPointToView(NSPoint point, const NSView* view) const;
+  NSPoint convertPointFromView(NSPoint point, const NSView* view) const;
+  NSRect convertRectToView(NSRect rect, const NSView* view) const;
+
+  // Hit testing; `point` is in the superview's coordinates. Goes through the hook when
+  // one is set; hitTestImpl is the platform's own test.
+  std::shared_ptr<NSView> hitTest(NSPoint point);
+  virtual std::shared_ptr<NSView> hitTestImpl(NSPoint point);
+  using HitTestHook = std::function<std::shared_ptr<NSView>(NSView& view, NSPoint point,
+                                                            const std::function<std::shared_ptr<NSView>()>& original)>;
+  // One hook for the process; false when one is already set.
+  static bool setHitTestHook(HitTestHook hook);
+  static bool hasHitTestHook();
+
+  std::shared_ptr<NSResponder> nextResponder() const override;
+  void setViewController(const std::shared_ptr<NSViewController>& controller) { m_controller = controller; }
+
+  // Tracking areas and rectangles (a rectangle is an area with enter/exit options).
+  void addTrackingArea(const std::shared_ptr<NSTrackingArea>& area) { m_trackingAreas.push_back(area); }
+  void removeTrackingArea(const NSTrackingArea* area);
+  const std::vector<std::shared_ptr<NSTrackingArea>>& trackingAreas() const { return m_trackingAreas; }
+  std::shared_ptr<NSTrackingArea> addTrackingRect(NSRect rect, const std::shared_ptr<NSResponder>& owner, Id userData,
+                                                  bool assumeInside);
+  virtual void updateTrackingAreas() {}
+
+  // Tool tips: the whole-view tip, or tips over rectangles of the view.
+  void setToolTip(const std::string& tip);
+  std::string toolTip() const { return m_toolTip; }
+  void addToolTipRect(NSRect rect, const std::string& tip) { m_toolTipRects.push_back({rect, tip}); }
+  void removeAllToolTips();
+  // The tip shown with the mouse at `point` (this view's coordinates); "" for none.
+  std::string toolTipAt(NSPoint point) const;
+
+  // Auto layout.
+  bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesMask; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool on) { m_translatesMask = on; }
+  void addConstraint(const std::shared_ptr<NSLayoutConstraint>& constraint);
+  void removeConstraint(const NSLayoutConstraint* constraint);
+  const std::vector<std::shared_ptr<NSLayoutConstraint>>& constraints() const { return m_constraints; }
+  // Solves the constraints held by this view and its descendants and sets the frames.
+  void layoutSubtreeIfNeeded();
+
+  virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
+
+ protected:
+  virtual void viewDidMoveToWindow() {}
+
+ private:
+  struct ToolTipRect {
+    NSRect rect;
+    std::string tip;
+  };
+  // The point of this view's coordinates in the superview's.
+  NSPoint ToSuperview(NSPoint p) const;
+  NSPoint FromSuperview(NSPoint p) const;
+
+  NSRect m_frame;
+  NSRect m_bounds;
+  std::weak_ptr<NSView> m_superview;
+  std::vector<std::shared_ptr<NSView>> m_subviews;
+  std::weak_ptr<NSViewController> m_controller;
+  std::weak_ptr<NSWindow> m_window;  // set on the content view only
+  friend class NSWindow;
+  bool m_hidden = false;
+  double m_alpha = 1;
+  bool m_wantsLayer = false;
+  CALayer m_layer;
+  bool m_needsDisplay = true;
+  std::vector<std::shared_ptr<NSTrackingArea>> m_trackingAreas;
+  std::string m_toolTip;
+  std::vector<ToolTipRect> m_toolTipRects;
+  bool m_translatesMask = true;
+  std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
+};
+using NSViewRef = std::shared_ptr<NSView>;

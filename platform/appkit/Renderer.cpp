@@ -1,0 +1,111 @@
+#include "platform/appkit/Renderer.h"
+
+#include <cmath>
+
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/TextSystem.h"
+
+namespace {
+
+void SetColor(cairo_t* cr, const NSColor& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min(r, std::min(w, h) / 2);
+  if (r <= 0) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// Cairo is in the superview's drawing space on entry; moves it to the view's.
+void EnterView(NSView& view, cairo_t* cr) {
+  auto parent = view.superview();
+  if (!parent) return;
+  const NSRect inParent = parent->rectForDrawing(view.frame());
+  cairo_translate(cr, inParent.origin.x, inParent.origin.y);
+}
+
+}  // namespace
+
+void Renderer::drawView(NSView& view, cairo_t* cr) {
+  if (view.isHidden() || view.alphaValue() <= 0) return;
+  cairo_save(cr);
+  EnterView(view, cr);
+  const NSSize size = view.frame().size;
+  const bool faded = view.alphaValue() < 1;
+  if (faded) cairo_push_group(cr);
+  const CALayer* layer = view.hasLayer() ? &view.layer() : nullptr;
+  if (layer && layer->masksToBounds) {
+    RoundedRect(cr, 0, 0, size.width, size.height, layer->cornerRadius);
+    cairo_clip(cr);
+  }
+  if (layer && layer->backgroundColor) {
+    SetColor(cr, *layer->backgroundColor);
+    RoundedRect(cr, 0, 0, size.width, size.height, layer->cornerRadius);
+    cairo_fill(cr);
+  }
+  cairo_save(cr);
+  view.drawRect(cr, view.bounds());
+  cairo_restore(cr);
+  view.setNeedsDisplay(false);
+  for (const auto& sub : view.subviews()) drawView(*sub, cr);
+  if (layer && layer->borderWidth > 0 && layer->borderColor) {
+    SetColor(cr, *layer->borderColor);
+    const double w = layer->borderWidth;
+    RoundedRect(cr, w / 2, w / 2, size.width - w, size.height - w, layer->cornerRadius);
+    cairo_set_line_width(cr, w);
+    cairo_stroke(cr);
+  }
+  if (faded) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, view.alphaValue());
+  }
+  cairo_restore(cr);
+}
+
+cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
+  const NSSize size = window.frame().size;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)), int(std::ceil(size.height)));
+  cairo_t* cr = cairo_create(surface);
+  const auto background = window.backgroundColor() ? window.backgroundColor() : NSColor::colorWithRGBA(0.93, 0.93, 0.93, 1);
+  SetColor(cr, *background);
+  cairo_paint(cr);
+  if (auto content = window.contentView()) {
+    content->layoutSubtreeIfNeeded();
+    drawView(*content, cr);
+  }
+  if (!window.visibleToolTip().empty()) {
+    // A pale box below and right of the mouse, as the platform's tip window.
+    const auto tip = NSString::from(window.visibleToolTip());
+    const auto font = NSFont::systemFontOfSize(11);
+    const NSSize textSize = TextSystem::current().sizeOfText(*tip, *font);
+    const NSPoint at = window.toolTipLocation();
+    const NSRect box = NSMakeRect(at.x + 4, size.height - at.y + 16, textSize.width + 8, textSize.height + 4);
+    cairo_set_source_rgb(cr, 1, 1, 0.88);
+    cairo_rectangle(cr, box.origin.x, box.origin.y, box.size.width, box.size.height);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    TextSystem::current().drawText(cr, *tip, *font, *NSColor::blackColor(),
+                                   NSMakeRect(box.origin.x + 4, box.origin.y + 2, textSize.width, textSize.height),
+                                   NSTextAlignment::kLeft);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
+bool Renderer::writePNG(NSWindow& window, const std::string& path) {
+  cairo_surface_t* surface = renderWindow(window);
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Draws a window the way the platform composes it: background, then each visible view
+// back to front (layer background with its corner radius, drawRect:, subviews, layer
+// border), with alpha and clipping, then the tool tip on show. One pixel per point.
+#include <cairo.h>
+
+#include <string>
+
+class NSWindow;
+class NSView;
+
+class Renderer {
+ public:
+  // A new ARGB32 surface of the window's content size; the caller destroys it.
+  static cairo_surface_t* renderWindow(NSWindow& window);
+  static bool writePNG(NSWindow& window, const std::string& path);
+  static void drawView(NSView& view, cairo_t* cr);
+};

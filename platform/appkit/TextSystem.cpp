@@ -1,0 +1,104 @@
+#include "platform/appkit/TextSystem.h"
+
+#include <pango/pangocairo.h>
+#include <unicode/uchar.h>
+
+#include <cmath>
+
+namespace {
+
+class FixedMeasurer final : public TextMeasurer {
+ public:
+  NSSize sizeOfText(const NSString& text, const NSFont& font) override {
+    double width = 0;
+    const auto& units = text.utf16();
+    text.enumerateComposedCharacterSequences([&](NSRange r) {
+      UChar32 cp = units[r.location];
+      if (U16_IS_LEAD(cp) && r.length > 1) cp = U16_GET_SUPPLEMENTARY(cp, units[r.location + 1]);
+      const int eaw = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+      width += (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH) ? font.pointSize() : font.pointSize() / 2;
+    });
+    return {width, font.pointSize() * 1.25};
+  }
+  void drawText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSRect rect,
+                NSTextAlignment alignment) override {
+    // One bar per line of text, so pictures of the fixed measurer still show where text is.
+    const NSSize size = sizeOfText(text, font);
+    const double width = std::min(size.width, rect.size.width);
+    double x = rect.origin.x;
+    if (alignment == NSTextAlignment::kCenter) x += (rect.size.width - width) / 2;
+    if (alignment == NSTextAlignment::kRight) x += rect.size.width - width;
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_rectangle(cr, x, rect.origin.y + size.height * 0.2, width, size.height * 0.6);
+    cairo_fill(cr);
+  }
+};
+
+class PangoMeasurer final : public TextMeasurer {
+ public:
+  PangoMeasurer() {
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    m_cr = cairo_create(m_surface);
+  }
+  ~PangoMeasurer() override {
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+  }
+  NSSize sizeOfText(const NSString& text, const NSFont& font) override {
+    PangoLayout* layout = Layout(m_cr, text, font);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return {double(w), double(h)};
+  }
+  void drawText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSRect rect,
+                NSTextAlignment alignment) override {
+    PangoLayout* layout = Layout(cr, text, font);
+    pango_layout_set_width(layout, int(rect.size.width * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, alignment == NSTextAlignment::kCenter  ? PANGO_ALIGN_CENTER
+                                       : alignment == NSTextAlignment::kRight ? PANGO_ALIGN_RIGHT
+                                                                              : PANGO_ALIGN_LEFT);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, rect.origin.x, rect.origin.y + (rect.size.height - h) / 2);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+  }
+
+ private:
+  static PangoLayout* Layout(cairo_t* cr, const NSString& text, const NSFont& font) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.familyName().c_str());
+    pango_font_description_set_absolute_size(desc, font.pointSize() * PANGO_SCALE);
+    if (font.isBold()) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    const std::string utf8 = text.utf8();
+    pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    return layout;
+  }
+  cairo_surface_t* m_surface;
+  cairo_t* m_cr;
+};
+
+std::unique_ptr<TextMeasurer>& Current() {
+  static std::unique_ptr<TextMeasurer> measurer;
+  return measurer;
+}
+
+}  // namespace
+
+TextMeasurer& TextSystem::current() {
+  if (!Current()) usePango();
+  return *Current();
+}
+
+void TextSystem::useFixedMetrics() { Current() = std::make_unique<FixedMeasurer>(); }
+
+void TextSystem::usePango() { Current() = std::make_unique<PangoMeasurer>(); }

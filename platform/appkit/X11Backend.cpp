@@ -1,0 +1,167 @@
+#include "platform/appkit/X11Backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/Renderer.h"
+
+struct X11Display::Impl {
+  Display* display = nullptr;
+  Atom deleteAtom = 0;
+  std::map<Window, std::weak_ptr<NSWindow>> windows;
+  std::map<const NSWindow*, Window> ids;
+  Time lastClickTime = 0;
+  int lastClickX = -100, lastClickY = -100;
+  long clickCount = 0;
+};
+
+namespace {
+
+class LiveBackend final : public WindowBackend {
+ public:
+  LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
+  void show(NSWindow& window) override {
+    XMapRaised(m_impl.display, m_id);
+    needsDisplay(window);
+  }
+  void hide(NSWindow&) override {
+    XUnmapWindow(m_impl.display, m_id);
+    XFlush(m_impl.display);
+  }
+  void needsDisplay(NSWindow& window) override {
+    const NSSize size = window.frame().size;
+    cairo_surface_t* picture = Renderer::renderWindow(window);
+    cairo_surface_t* target = cairo_xlib_surface_create(m_impl.display, m_id,
+                                                        DefaultVisual(m_impl.display, DefaultScreen(m_impl.display)),
+                                                        int(std::ceil(size.width)), int(std::ceil(size.height)));
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(picture);
+    XFlush(m_impl.display);
+  }
+
+ private:
+  X11Display::Impl& m_impl;
+  Window m_id;
+};
+
+}  // namespace
+
+X11Display::X11Display(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
+  Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+  if (!display) {
+    std::fprintf(stderr, "x11: cannot open display %s\n", name.empty() ? "(DISPLAY)" : name.c_str());
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->display = display;
+  impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  return std::make_shared<X11Display>(std::move(impl));
+}
+
+X11Display::~X11Display() {
+  if (m_impl->display) XCloseDisplay(m_impl->display);
+}
+
+void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
+  Display* d = m_impl->display;
+  const NSRect frame = window->frame();
+  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), int(frame.origin.y),
+                                        unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
+                                        0, 0, 0);
+  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                          KeyReleaseMask | StructureNotifyMask);
+  XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
+  XStoreName(d, id, window->title().c_str());
+  m_impl->windows[id] = window;
+  m_impl->ids[window.get()] = id;
+  window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
+}
+
+unsigned long X11Display::windowId(const NSWindow& window) const {
+  auto found = m_impl->ids.find(&window);
+  return found == m_impl->ids.end() ? 0 : found->second;
+}
+
+uint64_t X11Display::modifierFlagsFromState(unsigned state) {
+  uint64_t flags = 0;
+  if (state & ShiftMask) flags |= NSEventModifierFlagShift;
+  if (state & LockMask) flags |= NSEventModifierFlagCapsLock;
+  if (state & ControlMask) flags |= NSEventModifierFlagCommand;
+  if (state & Mod1Mask) flags |= NSEventModifierFlagOption;
+  if (state & Mod4Mask) flags |= NSEventModifierFlagControl;
+  return flags;
+}
+
+int X11Display::pumpEvents() {
+  Display* d = m_impl->display;
+  int count = 0;
+  while (XPending(d)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    ++count;
+    auto found = m_impl->windows.find(ev.xany.window);
+    if (found == m_impl->windows.end()) continue;
+    auto window = found->second.lock();
+    if (!window) continue;
+    const double height = window->frame().size.height;
+    auto app = NSApplication::shared();
+    switch (ev.type) {
+      case Expose:
+        if (ev.xexpose.count == 0 && window->backend()) window->backend()->needsDisplay(*window);
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        if (ev.xbutton.button != Button1) break;
+        const NSPoint at{double(ev.xbutton.x), height - ev.xbutton.y};
+        if (ev.type == ButtonPress) {
+          const bool again = ev.xbutton.time - m_impl->lastClickTime < 500 &&
+                             std::abs(ev.xbutton.x - m_impl->lastClickX) < 4 &&
+                             std::abs(ev.xbutton.y - m_impl->lastClickY) < 4;
+          m_impl->clickCount = again ? m_impl->clickCount + 1 : 1;
+          m_impl->lastClickTime = ev.xbutton.time;
+          m_impl->lastClickX = ev.xbutton.x;
+          m_impl->lastClickY = ev.xbutton.y;
+        }
+        app->sendEvent(*NSEvent::mouseEvent(
+            ev.type == ButtonPress ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp, at,
+            modifierFlagsFromState(ev.xbutton.state), m_impl->clickCount, window));
+        break;
+      }
+      case MotionNotify:
+        app->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {double(ev.xmotion.x), height - ev.xmotion.y},
+                                            modifierFlagsFromState(ev.xmotion.state), 0, window));
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        char text[16] = {};
+        KeySym sym = 0;
+        const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
+        // The characters without modifiers: the key's own symbol, shifted only by Shift.
+        XKeyEvent plain = ev.xkey;
+        plain.state &= ShiftMask;
+        char bare[16] = {};
+        const int m = XLookupString(&plain, bare, sizeof bare - 1, nullptr, nullptr);
+        app->sendEvent(*NSEvent::keyEvent(ev.type == KeyPress ? NSEventType::kKeyDown : NSEventType::kKeyUp,
+                                          modifierFlagsFromState(ev.xkey.state), std::string(text, size_t(n > 0 ? n : 0)),
+                                          std::string(bare, size_t(m > 0 ? m : 0)), window));
+        break;
+      }
+      default: break;
+    }
+  }
+  return count;
+}

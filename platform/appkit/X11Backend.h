@@ -1,0 +1,31 @@
+#pragma once
+// Live windows on an X display (Xlib, cairo-xlib): each shown NSWindow gets an X window
+// of its content size, painted from the renderer; X input becomes stand-in events sent
+// to the application: buttons, motion, keys. Ctrl gives the Command flag and Super the
+// Control flag, so the editing shortcuts sit under the usual Linux keys.
+// Leaves out: window-manager decorations, resizing, input methods, several screens.
+// Threads: main thread; events are read by a timer on the run loop.
+#include <memory>
+#include <string>
+
+class NSWindow;
+
+class X11Display {
+ public:
+  // Opens the display named (or $DISPLAY); nil when it cannot be opened.
+  static std::shared_ptr<X11Display> open(const std::string& name = {});
+  ~X11Display();
+  // Gives the window a live backend on this display.
+  void attach(const std::shared_ptr<NSWindow>& window);
+  // Reads and dispatches what the display has queued; answers how many events.
+  int pumpEvents();
+  // The X window id of an attached window (0 when none).
+  unsigned long windowId(const NSWindow& window) const;
+  static uint64_t modifierFlagsFromState(unsigned state);
+
+  struct Impl;
+  explicit X11Display(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,108 @@
+#include "platform/foundation/NSBundle.h"
+
+#include <sys/stat.h>
+#include <unicode/uloc.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/StringsTable.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ResourceRoot() {
+  const char* over = std::getenv("CORVA_UI_RESOURCES");
+  if (over && *over) return over;
+  return CORVA_UI_RESOURCE_DIR;
+}
+
+}  // namespace
+
+std::shared_ptr<NSBundle> NSBundle::mainBundle() {
+  static std::mutex mutex;
+  static std::shared_ptr<NSBundle> bundle;
+  std::lock_guard<std::mutex> hold(mutex);
+  const std::string root = ResourceRoot();
+  if (!bundle || bundle->m_path != root) bundle = std::make_shared<NSBundle>(root);
+  return bundle;
+}
+
+std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
+  if (!IsFolder(path)) return nullptr;
+  return std::make_shared<NSBundle>(path);
+}
+
+std::string NSBundle::languageTagFromLocale(const std::string& locale) {
+  std::string base = locale.substr(0, locale.find_first_of(".@"));
+  if (base.empty() || base == "C" || base == "POSIX") return "";
+  char language[ULOC_LANG_CAPACITY] = {}, script[ULOC_SCRIPT_CAPACITY] = {}, country[ULOC_COUNTRY_CAPACITY] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(base.c_str(), language, sizeof language, &status);
+  uloc_getScript(base.c_str(), script, sizeof script, &status);
+  uloc_getCountry(base.c_str(), country, sizeof country, &status);
+  if (U_FAILURE(status) || !*language) return "";
+  std::string tag = language;
+  // Chinese is told apart by script, as the platform names its folders.
+  if (!*script && tag == "zh") {
+    char full[ULOC_FULLNAME_CAPACITY] = {};
+    uloc_addLikelySubtags(base.c_str(), full, sizeof full, &status);
+    uloc_getScript(full, script, sizeof script, &status);
+    if (U_FAILURE(status)) script[0] = 0;
+  }
+  if (*script) tag += std::string("-") + script;
+  if (*country) tag += std::string("-") + country;
+  return tag;
+}
+
+std::vector<std::string> NSBundle::preferredLanguages() {
+  std::vector<std::string> tags;
+  if (const char* list = std::getenv("LANGUAGE")) {
+    std::stringstream parts(list);
+    for (std::string part; std::getline(parts, part, ':');)
+      if (auto tag = languageTagFromLocale(part); !tag.empty()) tags.push_back(tag);
+  }
+  if (const char* lang = std::getenv("LANG"))
+    if (auto tag = languageTagFromLocale(lang); !tag.empty()) tags.push_back(tag);
+  if (tags.empty()) tags.push_back("en");
+  return tags;
+}
+
+std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const {
+  const std::string path = m_path + "/" + name + (type.empty() ? "" : "." + type);
+  return IsFolder(path) || IsFile(path) ? path : "";
+}
+
+const std::map<std::string, std::string>& NSBundle::Table(const std::string& name) const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  auto found = m_tables.find(name);
+  if (found != m_tables.end()) return found->second;
+  std::ifstream file(m_path + "/" + name + ".strings", std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return m_tables[name] = ParseStringsTable(text.str()).entries;
+}
+
+std::shared_ptr<NSString> NSBundle::localizedString(const std::string& key, const std::string& defaultValue,
+                                                    const std::string& table) const {
+  const auto& entries = Table(table);
+  auto found = entries.find(key);
+  if (found != entries.end()) return NSString::from(found->second);
+  return NSString::from(defaultValue.empty() ? key : defaultValue);
+}
+
+std::string NSBundle::infoValue(const std::string& key) const {
+  const auto& entries = Table("Info");
+  auto found = entries.find(key);
+  return found == entries.end() ? "" : found->second;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Bundles as folders: the main bundle is the UI resource folder (ui/resources of the
+// source tree, or the folder named by CORVA_UI_RESOURCES), holding ".lproj" folders of
+// ".strings" tables and the information dictionary "Info.strings". A language folder
+// opened as a bundle answers localised strings from its tables; a key a table lacks
+// comes back as itself (or as the default value when one is given and not empty).
+// Preferred languages come from LANGUAGE, then LANG, as tags with a script for Chinese
+// ("zh_CN.UTF-8" gives "zh-Hans-CN").
+// Leaves out: executables, plists, region fallbacks, pictures.
+// Threads: a bundle is read-only after it opened; tables load on first use under a lock.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSString.h"
+
+class NSBundle final : public NSObject {
+ public:
+  static std::shared_ptr<NSBundle> mainBundle();
+  // nil when the folder does not exist.
+  static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path);
+  static std::vector<std::string> preferredLanguages();
+  // "zh_CN.UTF-8" -> "zh-Hans-CN"; "" for C, POSIX and empty.
+  static std::string languageTagFromLocale(const std::string& locale);
+
+  const std::string& bundlePath() const { return m_path; }
+  // The path of name.type in the bundle's folder, "" when there is none.
+  std::string pathForResource(const std::string& name, const std::string& type) const;
+  std::shared_ptr<NSString> localizedString(const std::string& key, const std::string& defaultValue,
+                                            const std::string& table) const;
+  // "CFBundleShortVersionString" and the like; "" when absent.
+  std::string infoValue(const std::string& key) const;
+
+  explicit NSBundle(std::string path) : m_path(std::move(path)) {}
+
+ private:
+  const std::map<std::string, std::string>& Table(const std::string& name) const;
+  std::string m_path;
+  mutable std::mutex m_mutex;
+  mutable std::map<std::string, std::map<std::string, std::string>> m_tables;  // guarded by m_mutex
+};

@@ -1,0 +1,72 @@
+#include "platform/foundation/NSValue.h"
+
+#include <cstdio>
+
+std::shared_ptr<NSNumber> NSNumber::numberWithBool(bool v) { return std::make_shared<NSNumber>(Kind::kBool, v ? 1 : 0, 0.0); }
+
+std::shared_ptr<NSNumber> NSNumber::numberWithInteger(long long v) {
+  return std::make_shared<NSNumber>(Kind::kInteger, v, 0.0);
+}
+
+std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double v) { return std::make_shared<NSNumber>(Kind::kDouble, 0, v); }
+
+bool NSNumber::isEqual(const NSObject* other) const {
+  auto number = dynamic_cast<const NSNumber*>(other);
+  if (!number) return false;
+  if (m_kind == Kind::kDouble || number->m_kind == Kind::kDouble) return doubleValue() == number->doubleValue();
+  return m_integer == number->m_integer;
+}
+
+std::string NSNumber::description() const {
+  if (m_kind != Kind::kDouble) return std::to_string(m_integer);
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", m_double);
+  return text;
+}
+
+std::shared_ptr<NSNull> NSNull::null() {
+  static const auto one = std::make_shared<NSNull>();
+  return one;
+}
+
+bool NSValue::isEqual(const NSObject* other) const {
+  auto value = dynamic_cast<const NSValue*>(other);
+  return value && value->m_rect == m_rect;
+}
+
+std::shared_ptr<NSArray> NSArray::with(std::vector<Id> items) { return std::make_shared<NSArray>(std::move(items)); }
+
+bool NSArray::containsObject(const NSObject* object) const {
+  for (const auto& item : m_items)
+    if (item && item->isEqual(object)) return true;
+  return false;
+}
+
+std::string NSArray::description() const {
+  std::string text = "(";
+  for (size_t i = 0; i < m_items.size(); ++i) text += (i ? ", " : "") + (m_items[i] ? m_items[i]->description() : "nil");
+  return text + ")";
+}
+
+void NSMutableArray::removeObject(const NSObject* object) {
+  std::erase_if(m_items, [object](const Id& item) { return item && item->isEqual(object); });
+}
+
+Id NSDictionary::objectForKey(const NSObject& key) const {
+  for (const auto& [k, v] : m_entries)
+    if (k->isEqual(&key)) return v;
+  return nullptr;
+}
+
+void NSMutableDictionary::setObject(Id object, Id key) {
+  for (auto& [k, v] : m_entries)
+    if (k->isEqual(key.get())) {
+      v = std::move(object);
+      return;
+    }
+  m_entries.emplace_back(std::move(key), std::move(object));
+}
+
+void NSMutableDictionary::removeObjectForKey(const NSObject& key) {
+  std::erase_if(m_entries, [&key](const auto& entry) { return entry.first->isEqual(&key); });
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Value objects of the platform: a number that remembers whether it was made from a
+// BOOL, an integer or a double; the null object; a boxed rectangle; arrays and
+// dictionaries of objects (keys compared with isEqual, insertion order kept).
+// Leaves out: hashing, sorting, key-value coding of collections.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/NSGeometry.h"
+#include "platform/foundation/NSString.h"
+
+class NSNumber final : public NSObject {
+ public:
+  enum class Kind { kBool, kInteger, kDouble };
+  static std::shared_ptr<NSNumber> numberWithBool(bool v);
+  static std::shared_ptr<NSNumber> numberWithInteger(long long v);
+  static std::shared_ptr<NSNumber> numberWithDouble(double v);
+  Kind kind() const { return m_kind; }
+  bool boolValue() const { return m_kind == Kind::kDouble ? m_double != 0 : m_integer != 0; }
+  long long integerValue() const { return m_kind == Kind::kDouble ? static_cast<long long>(m_double) : m_integer; }
+  int intValue() const { return static_cast<int>(integerValue()); }
+  double doubleValue() const { return m_kind == Kind::kDouble ? m_double : static_cast<double>(m_integer); }
+  bool isEqual(const NSObject* other) const override;
+  std::string description() const override;
+
+  NSNumber(Kind kind, long long integer, double real) : m_kind(kind), m_integer(integer), m_double(real) {}
+
+ private:
+  Kind m_kind;
+  long long m_integer;
+  double m_double;
+};
+
+class NSNull final : public NSObject {
+ public:
+  static std::shared_ptr<NSNull> null();
+  std::string description() const override { return "<null>"; }
+};
+
+class NSValue final : public NSObject {
+ public:
+  static std::shared_ptr<NSValue> valueWithRect(NSRect rect) { return std::make_shared<NSValue>(rect); }
+  explicit NSValue(NSRect rect) : m_rect(rect) {}
+  NSRect rectValue() const { return m_rect; }
+  bool isEqual(const NSObject* other) const override;
+
+ private:
+  NSRect m_rect;
+};
+
+class NSArray : public NSObject {
+ public:
+  static std::shared_ptr<NSArray> with(std::vector<Id> items);
+  explicit NSArray(std::vector<Id> items) : m_items(std::move(items)) {}
+  size_t count() const { return m_items.size(); }
+  const Id& objectAtIndex(size_t i) const { return m_items.at(i); }
+  const std::vector<Id>& items() const { return m_items; }
+  bool containsObject(const NSObject* object) const;
+  std::string description() const override;
+
+ protected:
+  std::vector<Id> m_items;
+};
+
+class NSMutableArray final : public NSArray {
+ public:
+  static std::shared_ptr<NSMutableArray> make() { return std::make_shared<NSMutableArray>(std::vector<Id>{}); }
+  using NSArray::NSArray;
+  void addObject(Id object) { m_items.push_back(std::move(object)); }
+  void removeObject(const NSObject* object);
+  void removeAllObjects() { m_items.clear(); }
+};
+
+class NSDictionary : public NSObject {
+ public:
+  size_t count() const { return m_entries.size(); }
+  Id objectForKey(const NSObject& key) const;
+  Id objectForKey(std::string_view key) const { return objectForKey(*NSString::from(key)); }
+  const std::vector<std::pair<Id, Id>>& entries() const { return m_entries; }
+
+ protected:
+  std::vector<std::pair<Id, Id>> m_entries;
+};
+
+class NSMutableDictionary final : public NSDictionary {
+ public:
+  static std::shared_ptr<NSMutableDictionary> make() { return std::make_shared<NSMutableDictionary>(); }
+  // Replaces the entry of an equal key, keeping its place.
+  void setObject(Id object, Id key);
+  void removeObjectForKey(const NSObject& key);
+  void removeAllObjects() { m_entries.clear(); }
+};
