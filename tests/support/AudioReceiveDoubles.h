@@ -15,6 +15,7 @@ namespace testsupport {
 // The media time set last, running on with the tick clock at the set speed.
 class PlayTimeClock : public IPlaySyncTime {
  public:
+  virtual ~PlayTimeClock() = default;
   void SetTime(uint32_t mediaTime) override;
   uint32_t GetTime() override;
   double GetRate() override;
@@ -40,6 +41,7 @@ struct PlayDelayReport {
 
 class ReversedDataRecorder : public IReversedDataCb {
  public:
+  virtual ~ReversedDataRecorder() = default;
   int32_t OnReverseTimestamp(uint32_t timestamp, uint32_t bufferDelay, uint32_t value, uint32_t unused1,
                              uint32_t unused2) override;
   int32_t OnReverseKeyframeRequest() override { return 0; }
@@ -60,6 +62,7 @@ struct CartonStatsRecord {
 
 class CartonStatsRecorder : public ICartonStatsSink {
  public:
+  virtual ~CartonStatsRecorder() = default;
   int32_t OnCartonStats(const char* key, uint8_t mediaKind, uint32_t startTick, uint32_t durationMs,
                         uint8_t flag) override;
   std::vector<CartonStatsRecord> Records();
