@@ -69,6 +69,8 @@ class AudioSource {
  protected:
   static constexpr int32_t kFail = int32_t(0x80004005);
   static constexpr uint32_t kStallReads = 8;
+  // A stall report waits this long after the previous one.
+  static constexpr uint32_t kStallReportMs = 5000;
 
   // Hands out staged bytes and refills the staging buffer through Fill until len bytes
   // are produced or Fill fails; the bytes produced.

@@ -11,7 +11,6 @@ namespace audio_filter {
 
 namespace {
 
-constexpr uint32_t kStallReportMs = 5000;
 constexpr uint32_t kDecodeReportMs = 5000;
 constexpr uint32_t kOpusMaxFrameBytes = 1275;
 // The largest AMR-WB storage frame: a header byte and 477 speech bits.

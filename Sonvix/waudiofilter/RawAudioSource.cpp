@@ -8,7 +8,6 @@
 namespace audio_filter {
 
 namespace {
-constexpr uint32_t kStallReportMs = 5000;
 constexpr uint32_t kQuietReportMs = 60000;
 }  // namespace
 
