@@ -46,7 +46,10 @@ uint32_t CAudioGroup::NewId() {
 }
 
 uint32_t CAudioGroup::AddSource(uint32_t kind, const void* parameter, uint32_t streamId) {
-  if (!m_opened) return 0;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (!m_opened) return 0;
+  }
   if (kind == AUDIO_SOURCE_RAW &&
       (!parameter || !RawAudioSource::AcceptsInputFormat(*static_cast<const WAVEFORMATEX*>(parameter))))
     return 0;

@@ -5,7 +5,10 @@
 
 namespace audio_filter {
 
-RealTimeAudioSourceBuffer::~RealTimeAudioSourceBuffer() { ReduceBuffer(1); }
+RealTimeAudioSourceBuffer::~RealTimeAudioSourceBuffer() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  while (!m_queue.empty()) DropOldest();
+}
 
 bool RealTimeAudioSourceBuffer::Write(const uint8_t* data, uint32_t length, uint32_t timeStamp,
                                       uint32_t durationMs) {

@@ -20,14 +20,14 @@ void RecordGroupLog(int level, const char* file, const char* text) {
   g_groupLog.push_back(text);
 }
 
-bool Logged(const std::string& text) {
+bool GroupLogged(const std::string& text) {
   std::lock_guard<std::mutex> guard(g_groupLogLock);
   for (const std::string& line : g_groupLog)
     if (line == text) return true;
   return false;
 }
 
-WAVEFORMATEX Pcm(uint16_t bits) {
+WAVEFORMATEX GroupPcm(uint16_t bits) {
   WAVEFORMATEX format;
   audio_filter::MakePcmFormat(&format, 48000, 1);
   format.wBitsPerSample = bits;
@@ -50,9 +50,9 @@ class AudioGroupComponent : public ::testing::Test {
 };
 
 TEST_F(AudioGroupComponent, AnswersWithoutAGroupAndRefusesWhatItCannotHold) {
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::CreateInstance\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::CreateInstance\n"));
   uint8_t pcm[960] = {};
-  const WAVEFORMATEX eightBit = Pcm(8);
+  const WAVEFORMATEX eightBit = GroupPcm(8);
   struct Row {
     const char* call;
     HRESULT result;
@@ -80,14 +80,14 @@ TEST_F(AudioGroupComponent, AnswersWithoutAGroupAndRefusesWhatItCannotHold) {
 }
 
 TEST_F(AudioGroupComponent, SourcesByIdAfterCreate) {
-  const WAVEFORMATEX format = Pcm(16);
+  const WAVEFORMATEX format = GroupPcm(16);
   ASSERT_EQ(m_group->Create(&format), S_OK);
   EXPECT_EQ(m_group->AddSource(1, nullptr), 1u);
   EXPECT_EQ(m_group->AddSource(2, &format), 2u);
   EXPECT_EQ(m_group->AddSource(1, nullptr), 3u);
   EXPECT_EQ(m_group->AddSource(2, nullptr), 0u);
   EXPECT_EQ(m_group->AddSource(3, &format), 0u);
-  const WAVEFORMATEX eightBit = Pcm(8);
+  const WAVEFORMATEX eightBit = GroupPcm(8);
   EXPECT_EQ(m_group->AddSource(2, &eightBit), 0u) << "a raw source must be 16-bit PCM";
   EXPECT_EQ(m_group->RemoveSource(2), S_OK);
   EXPECT_EQ(m_group->RemoveSource(2), E_FAIL);
@@ -100,15 +100,15 @@ TEST_F(AudioGroupComponent, SourcesByIdAfterCreate) {
   EXPECT_EQ(m_group->EnableSourceCalEnergy(4, true), S_OK);
   uint8_t pcm[960];
   EXPECT_EQ(m_group->ReadMixData(pcm, sizeof pcm), sizeof pcm);
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::Create\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::AddSource\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::RemoveSource dwSourceID[2]\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::SetSourceVolume dwSourceID[4] nVolume[40]\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::GetSourceVolume dwSourceID[4]\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::EnableSourceCalEnergy dwSourceID[4] bEnable[1]\n"));
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::SetSyncTime\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::Create\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::AddSource\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::RemoveSource dwSourceID[2]\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::SetSourceVolume dwSourceID[4] nVolume[40]\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::GetSourceVolume dwSourceID[4]\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::EnableSourceCalEnergy dwSourceID[4] bEnable[1]\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::SetSyncTime\n"));
   EXPECT_EQ(m_group->Destroy(), S_OK);
-  EXPECT_TRUE(Logged("Call Interface CAudioGroupWrap::Destroy\n"));
+  EXPECT_TRUE(GroupLogged("Call Interface CAudioGroupWrap::Destroy\n"));
   EXPECT_FALSE(m_group->SourceIsExist(4));
 }
 

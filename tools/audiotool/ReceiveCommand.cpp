@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "tools/audiotool/WavWrite.h"
 
+namespace receivecmd {
 namespace {
 
 constexpr uint32_t kPullMs = 10;
@@ -47,7 +48,7 @@ struct Arrival {
   size_t index = 0;
 };
 
-void PrintFilterLog(const char* /*file*/, int /*line*/, const char* format, va_list args) {
+void PrintReceiveLog(const char* /*file*/, int /*line*/, const char* format, va_list args) {
   char text[2048];
   std::vsnprintf(text, sizeof text, format, args);
   std::FILE* to = text[0] == '{' ? stdout : stderr;
@@ -157,8 +158,10 @@ void PrintRefill(uint32_t sourceId, uint32_t waitMs, uint32_t startDelay) {
 }
 
 }  // namespace
+}  // namespace receivecmd
 
 int RunReceive(int argc, char** argv) {
+  using namespace receivecmd;  // the helpers above, named apart from main.cpp's in a unity build
   Options options;
   if (!ParseOptions(argc, argv, &options)) return 2;
   std::vector<std::vector<std::vector<uint8_t>>> streams(options.inputs.size());
@@ -183,7 +186,7 @@ int RunReceive(int argc, char** argv) {
     if (t > now) platform::AdvanceClockForTest(int64_t(t - now) * 1000);
     now = t;
   };
-  audio_filter::SetFilterLogCallback(&PrintFilterLog);
+  audio_filter::SetFilterLogCallback(&PrintReceiveLog);
   audio_filter::CAudioGroup group(false);
   WAVEFORMATEX format;
   audio_filter::MakePcmFormat(&format, 48000, 1);
