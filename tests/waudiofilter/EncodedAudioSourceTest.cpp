@@ -243,6 +243,32 @@ TEST(EncodedAudioSource, DecodeReportEveryFiveSeconds) {
       << "251 packets of 1920 bytes in 5000 ms: the window holds both its ends";
 }
 
+// Reaches the decode step with a room of exactly one decoded block, which a read never
+// offers: the staging buffer is empty whenever it decodes.
+struct SmallRoomSource : audio_filter::EncodedAudioSource {
+  using audio_filter::EncodedAudioSource::EncodedAudioSource;
+  bool DecodeInto(uint8_t* dest, uint32_t* room) { return Fill(dest, room); }
+};
+
+TEST(EncodedAudioSource, FullRoomIsLoggedPlainly) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  audio_filter::AudioBufferPool pool(5);
+  WAVEFORMATEX format;
+  audio_filter::MakePcmFormat(&format, 48000, 1);
+  SmallRoomSource source(1, false, 77);
+  source.Init(&pool, format);
+  const std::vector<uint8_t> packet = OpusPacket(20, 0);
+  ASSERT_TRUE(source.Write(packet.data(), uint32_t(packet.size())));
+  std::vector<uint8_t> pcm(1920);
+  uint32_t room = uint32_t(pcm.size());
+  EXPECT_TRUE(source.DecodeInto(pcm.data(), &room));
+  EXPECT_EQ(room, 1920u);
+  const std::vector<std::string> lines = log.With("frame size too big");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "frame size too big sourceid=1");
+}
+
 TEST(EncodedAudioSource, HeaderLevelsAveragedInPairsAreTheEnergy) {
   FrozenClock clock;
   SourceFixture f;
