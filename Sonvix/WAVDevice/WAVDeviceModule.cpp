@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "gantrel/framework/componentfactory.h"
@@ -13,9 +14,10 @@ namespace av_device {
 
 namespace {
 
-// Rows of the components built so far; "AudioDevice", "AudioGroup" and
-// "SystemSoundSource" join as they are built.
+// Rows of the components built so far; "AudioDevice" and "SystemSoundSource" join as
+// they are built.
 const ComponentClassEntry kAVDeviceClasses[] = {
+    {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
 };
 

@@ -42,20 +42,26 @@ void WriteAudioPacketHeader(const AudioPacketHeader& header, uint8_t out[kAudioP
   for (uint32_t i = 0; i < kAudioPacketHeaderBytes; ++i) out[i] = uint8_t(value >> (8 * i));
 }
 
-bool ParseAudioPacketHeader(const uint8_t* packet, uint32_t length, AudioPacketHeader* header,
-                            uint32_t* payloadOffset) {
-  if (!packet || !header || length <= kAudioPacketHeaderBytes) return false;
+bool ReadAudioPacketHeaderFields(const uint8_t* packet, uint32_t length, AudioPacketHeader* header) {
+  if (!packet || !header || length < kAudioPacketHeaderBytes) return false;
   uint64_t value = 0;
   for (uint32_t i = 0; i < kAudioPacketHeaderBytes; ++i) value |= uint64_t(packet[i]) << (8 * i);
+  header->codecId = uint8_t(value & 0x0F);
+  header->levelMode = uint8_t((value >> 4) & 0x03);
+  header->rateCode = uint8_t((value >> 6) & 0x03);
+  header->stereo = ((value >> 8) & 1) != 0;
+  header->level = uint8_t((value >> 9) & 0x7F);
+  header->timeStamp = uint32_t((value >> 16) & kAudioTimeStampMask);
+  header->durationCode = uint8_t((value >> 43) & 0x03);
+  header->extensionBytes = uint8_t((value >> 45) & 0x07);
+  return true;
+}
+
+bool ParseAudioPacketHeader(const uint8_t* packet, uint32_t length, AudioPacketHeader* header,
+                            uint32_t* payloadOffset) {
+  if (!header || length <= kAudioPacketHeaderBytes) return false;
   AudioPacketHeader parsed;
-  parsed.codecId = uint8_t(value & 0x0F);
-  parsed.levelMode = uint8_t((value >> 4) & 0x03);
-  parsed.rateCode = uint8_t((value >> 6) & 0x03);
-  parsed.stereo = ((value >> 8) & 1) != 0;
-  parsed.level = uint8_t((value >> 9) & 0x7F);
-  parsed.timeStamp = uint32_t((value >> 16) & kAudioTimeStampMask);
-  parsed.durationCode = uint8_t((value >> 43) & 0x03);
-  parsed.extensionBytes = uint8_t((value >> 45) & 0x07);
+  if (!ReadAudioPacketHeaderFields(packet, length, &parsed)) return false;
   const uint32_t offset = kAudioPacketHeaderBytes + parsed.extensionBytes;
   if (length <= offset) return false;
   *header = parsed;

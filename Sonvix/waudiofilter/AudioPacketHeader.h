@@ -32,6 +32,10 @@ uint32_t AudioDurationOfCode(uint8_t code);
 // Every field masked to its width.
 void WriteAudioPacketHeader(const AudioPacketHeader& header, uint8_t out[kAudioPacketHeaderBytes]);
 
+// The header fields of the first 6 bytes, without looking at the rest; false when
+// fewer than 6 bytes are given.
+bool ReadAudioPacketHeaderFields(const uint8_t* packet, uint32_t length, AudioPacketHeader* header);
+
 // Reads a received packet's header. False unless the packet holds the header, its
 // extension bytes and at least one payload byte; *payloadOffset is where the frames start.
 bool ParseAudioPacketHeader(const uint8_t* packet, uint32_t length, AudioPacketHeader* header,

@@ -10,6 +10,8 @@
 //                                            each packet's header fields are printed
 //   audiotool decode IN OUT                  decodes such records into a WAV file
 //   audiotool apm ... | echodelay ...        the echo commands (EchoCommands.h)
+//   audiotool receive A.pkt ... --out MIX    replays packet files into a mixing group
+//                                            (ReceiveCommand.h)
 // A file whose header is not accepted is read as raw 16 kHz mono PCM from its start, as
 // the engine's file player does.
 #include <algorithm>
@@ -31,6 +33,8 @@
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
 #include "tools/audiotool/EchoCommands.h"
+#include "tools/audiotool/ReceiveCommand.h"
+#include "tools/audiotool/WavWrite.h"
 
 namespace {
 
@@ -60,30 +64,6 @@ bool Load(const char* path, Audio* audio) {
     audio->data = std::move(bytes);
   }
   return true;
-}
-
-void PutLe(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-bool SaveWav(const char* path, const WAVEFORMATEX& format, const uint8_t* data, uint32_t bytes) {
-  std::string out = "RIFF";
-  PutLe(out, 36 + bytes, 4);
-  out += "WAVEfmt ";
-  PutLe(out, 16, 4);
-  PutLe(out, format.wFormatTag, 2);
-  PutLe(out, format.nChannels, 2);
-  PutLe(out, format.nSamplesPerSec, 4);
-  PutLe(out, format.nAvgBytesPerSec, 4);
-  PutLe(out, format.nBlockAlign, 2);
-  PutLe(out, format.wBitsPerSample, 2);
-  out += "data";
-  PutLe(out, bytes, 4);
-  out.append(reinterpret_cast<const char*>(data), bytes);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << out;
-  if (!file) std::fprintf(stderr, "audiotool: cannot write %s\n", path);
-  return bool(file);
 }
 
 int Convert(const char* in, const char* out, uint32_t rate, uint16_t channels) {
@@ -325,7 +305,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: audiotool convert IN OUT RATE CHANNELS | level IN | vad IN | wavcheck IN |\n"
                "       encode IN OUT [--codec N] [--bitrate B] [--auto] [--vad] [--pitch S] | decode IN OUT |\n"
-               "       apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR\n");
+               "       apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR |\n"
+               "       receive A.pkt [B.pkt ...] --out MIX.wav [--seed S] [--jitter MS] [--loss P] [--reorder P]\n"
+               "               [--gap AT:MS] [--selective]\n");
   return 2;
 }
 
@@ -352,5 +334,9 @@ int main(int argc, char** argv) {
     return result == 2 ? Usage() : result;
   }
   if (command == "echodelay" && argc == 4) return RunEchoDelay(argv[2], argv[3]);
+  if (command == "receive") {
+    const int result = RunReceive(argc - 2, argv + 2);
+    return result == 2 ? Usage() : result;
+  }
   return Usage();
 }

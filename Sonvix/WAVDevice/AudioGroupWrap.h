@@ -1,0 +1,48 @@
+#pragma once
+// "AudioGroup" (av_device::CAudioGroupWrap): one real-time mixing group behind
+// IAudioGroup. The group has its own lock for sources and mixing; Create and Destroy
+// must not race the other calls.
+#include <memory>
+
+#include "Sonvix/WAVDevice/IAudioGroup.h"
+#include "Sonvix/waudiofilter/AudioGroup.h"
+
+namespace av_device {
+
+class CAudioGroupWrap final : public FRAMEWORKSDK::CFrameUnknown, public IAudioGroup {
+ public:
+  CAudioGroupWrap(IUnknown* outer, IComponentFactory* factory);
+  ~CAudioGroupWrap() override;
+
+  // The class table's creator: null for a null hr.
+  static FRAMEWORKSDK::INonDelegatingUnknown* CreateInstance(IUnknown* outer, IComponentFactory* factory,
+                                                            HRESULT* hr);
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  FRAME_DECLARE_IUNKNOWN()
+
+  HRESULT AddAudio(int16_t* destination, const int16_t* source, uint32_t samples) override;
+  HRESULT MixAudio(const int16_t* a, const int16_t* b, int16_t* out, uint32_t samples) override;
+  HRESULT Create(const WAVEFORMATEX* format) override;
+  HRESULT Destroy() override;
+  bool SourceIsExist(uint32_t sourceId) override;
+  uint32_t AddSource(uint32_t kind, const void* parameter) override;
+  HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) override;
+  HRESULT RemoveSource(uint32_t sourceId) override;
+  HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) override;
+  HRESULT SetSourceVolume(uint32_t sourceId, uint32_t volume) override;
+  uint32_t GetSourceVolume(uint32_t sourceId) override;
+  HRESULT EnableSourceCalEnergy(uint32_t sourceId, bool enable) override;
+  uint32_t GetSourceEnergy(uint32_t sourceId) override;
+  uint32_t ReadMixData(uint8_t* out, uint32_t len) override;
+  uint32_t GetEnergy() override;
+  HRESULT EnableCalEnergy(bool enable) override;
+
+  // The group held now (for inspection), or null.
+  audio_filter::CAudioGroup* Group() const { return m_group.get(); }
+
+ private:
+  std::unique_ptr<audio_filter::CAudioGroup> m_group;
+};
+
+}  // namespace av_device

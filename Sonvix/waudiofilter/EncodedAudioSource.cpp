@@ -1,0 +1,348 @@
+#include "Sonvix/waudiofilter/EncodedAudioSource.h"
+
+#include <cstring>
+
+#include "Sonvix/waudiofilter/WAudioFilterLog.h"
+#include "Sonvix/waudiofilter/audiocodec/AMRWBDecoder.h"
+#include "base/WClock.h"
+#include "base/log/LogJson.h"
+
+namespace audio_filter {
+
+namespace {
+
+constexpr uint32_t kDecodeReportMs = 5000;
+constexpr uint32_t kOpusMaxFrameBytes = 1275;
+// The largest AMR-WB storage frame: a header byte and 477 speech bits.
+constexpr uint32_t kAmrWbMaxFrameBytes = 61;
+
+bool G7221BlockAllowed(uint32_t blockLen) {
+  // bit rate / 400 bytes per 20 ms, for 24, 32 and 48 kbit/s
+  return blockLen == 60 || blockLen == 80 || blockLen == 120;
+}
+
+// Whether one block of this codec can be that long; unknown codecs hold nothing.
+bool CodecHoldsBlock(uint8_t codecId, uint32_t blockLen) {
+  switch (codecId) {
+    case AUDIO_CODEC_OPUS: return blockLen <= kOpusMaxFrameBytes;
+    case AUDIO_CODEC_G7221: return G7221BlockAllowed(blockLen);
+    case AUDIO_CODEC_AMRWB: return blockLen <= kAmrWbMaxFrameBytes;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+EncodedAudioSource::EncodedAudioSource(uint32_t sourceId, bool offline, uint32_t streamId)
+    : AudioSource(sourceId, offline, true), m_streamId(streamId) {}
+
+EncodedAudioSource::~EncodedAudioSource() {
+  DropDecoder();
+  m_meter.reset();
+  m_buffer->Clear();
+}
+
+void EncodedAudioSource::DropDecoder() {
+  AudioEnc_Destroy(m_decoder);
+  m_decoder = nullptr;
+  m_trans.Reset();
+}
+
+uint32_t EncodedAudioSource::GetEnergy() {
+  if (m_energyMode != 0) return m_headerEnergy;
+  return AudioSource::GetEnergy();
+}
+
+bool EncodedAudioSource::Write(const uint8_t* data, uint32_t len) {
+  AudioPacketHeader header;
+  if (!data || len <= kAudioPacketHeaderBytes || !ReadAudioPacketHeaderFields(data, len, &header)) {
+    WAUDIOFILTER_LOG("EncodedAudioSource Write Fail len:%d", int(len));
+    return false;
+  }
+  m_energyMode = header.levelMode;
+  if (header.levelMode != 0) {
+    m_readings[m_readingCount++] = header.level;
+    if (m_readingCount == 2) {
+      m_headerEnergy = (m_readings[0] + m_readings[1]) / 2;
+      m_readingCount = 0;
+    }
+  }
+  m_buffer->Write(data, len, header.timeStamp, AudioDurationOfCode(header.durationCode));
+  if (m_statistics) ++m_received;
+  return true;
+}
+
+void EncodedAudioSource::EndStallAndReport(uint32_t now) {
+  uint32_t start = 0;
+  uint32_t duration = 0;
+  if (!EndStall(now, &start, &duration)) return;
+  if (m_trace.load()) {
+    WBASELIB::WAutoLock guard(&m_traceLock);
+    m_stalls.push_back({start, duration, 0});
+  }
+  if (now - m_lastStallReport >= kStallReportMs) ReportStalls("stmid", m_streamId, now);
+}
+
+uint32_t EncodedAudioSource::Read(uint8_t* out, uint32_t len) {
+  if (!out) return 0;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  if (!m_buffer->IsReady()) {
+    std::memset(out, 0, len);
+    CountUnderrun(now);
+    return len;
+  }
+  const uint32_t produced = FillFromStaging(out, len);
+  if (produced == len) {
+    EndStallAndReport(now);
+  } else {
+    m_buffer->ResetReady();
+    std::memset(out + produced, 0, len - produced);
+    CountUnderrun(now);
+  }
+  if (produced > 0) ApplyVolume(out, len);
+  if (m_energyMode == 0) MeasureLevel(out, len);
+  return len;
+}
+
+void EncodedAudioSource::Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen) {
+  ++m_refused;
+  if (m_refusedLogged && now - m_lastRefusedLog < 1000) return;
+  m_refusedLogged = true;
+  m_lastRefusedLog = now;
+  WAUDIOFILTER_LOG("EncReadData bad packet stmid=%d, sourceid=%d, len=%d, codec=%d, blocklen=%d", int(m_streamId),
+                   int(m_sourceId), int(len), int(header.codecId), int(blockLen));
+}
+
+bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
+  if (*room < m_minRoom) return false;
+  const uint32_t roomAtEntry = *room;
+  uint32_t produced = 0;
+  *room = 0;
+  CAudioBuffer* packet = m_buffer->Read();
+  if (!packet) return false;
+  const uint32_t tick = WBASELIB::WGetTickCount();
+  const uint8_t* data = packet->GetBuffer();
+  const uint32_t len = packet->GetDataLen();
+
+  AudioPacketHeader header;
+  uint32_t offset = 0;
+  const bool parsed = ParseAudioPacketHeader(data, len, &header, &offset);
+  const uint32_t payload = parsed ? len - offset : 0;
+  const uint32_t duration = AudioDurationOfCode(header.durationCode);
+  // A 10 ms packet is one block; longer ones hold one block per 20 ms.
+  const uint32_t blocks = duration <= 20 ? 1 : duration / 20;
+  const uint32_t blockLen = payload / blocks;
+  if (!parsed || blockLen == 0 || !CodecHoldsBlock(header.codecId, blockLen)) {
+    m_buffer->FreeBuffer(packet);
+    Refuse(tick, len, header, blockLen);
+    return false;
+  }
+  const uint32_t rate = AudioRateOfCode(header.rateCode);
+  const uint32_t channels = header.stereo ? 2 : 1;
+  m_headerRate = rate;
+  m_headerChannels = channels;
+
+  if (!m_decoder || header.codecId != m_codecId || blockLen != m_blockLen || rate != m_rate ||
+      channels != m_channels) {
+    DropDecoder();
+    m_rate = rate;
+    m_channels = channels;
+    if (!CreateAudioACM(header.codecId, rate, 16, channels, 20, blockLen)) {
+      m_buffer->FreeBuffer(packet);
+      WAUDIOFILTER_LOG("EncReadData Create decoder fail stmid=%d, sourceid=%d, decoder=%d", int(m_streamId),
+                       int(m_sourceId), int(header.codecId));
+      return false;
+    }
+  }
+  if (payload % blockLen != 0) {
+    m_buffer->FreeBuffer(packet);
+    ++m_refused;
+    WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d",
+                     int(m_streamId), int(m_sourceId), int(payload), int(blockLen));
+    return false;
+  }
+  // The staging buffer may have been emptied by a new decoder: its room is the caller's.
+  for (uint32_t k = 0; k < payload / blockLen; ++k) {
+    AudioCodecFrame frame;
+    frame.input = data + offset + k * blockLen;
+    frame.inputLen = blockLen;
+    frame.output = dest + produced;
+    frame.outputCapacity = roomAtEntry - produced;
+    if (!AudioDec_Decode(m_decoder, &frame, 0) || frame.outputLen > frame.outputCapacity) {
+      WAUDIOFILTER_LOG("ReadData Decode failed,stmid=%d, sourceid=%d, codeid = %d,inlen = %d,outsize = %d",
+                       int(m_streamId), int(m_sourceId), int(header.codecId), int(blockLen),
+                       int(roomAtEntry - produced));
+      continue;
+    }
+    if (frame.outputLen > 0 && m_trans.IsReady()) {
+      m_trans.TransAppend(dest + produced, frame.outputLen);
+      uint32_t converted = m_trans.GetOutLen();
+      if (converted > roomAtEntry - produced) converted = roomAtEntry - produced;
+      std::memcpy(dest + produced, m_trans.GetOutBuffer(), converted);
+      produced += converted;
+      m_trans.ClearOut();
+    } else {
+      produced += frame.outputLen;
+    }
+    if (produced >= roomAtEntry) {
+      WAUDIOFILTER_LOG("frame size too big sourceid=%d", int(m_sourceId));
+      break;
+    }
+  }
+  m_buffer->FreeBuffer(packet);
+  ++m_reportPackets;
+  if (m_statistics) {
+    m_decodeTime += WBASELIB::WGetTickCount() - tick;
+    ++m_decoded;
+  }
+  DecodeReport(header.level, produced, tick);
+  ReversedDataReport(header.timeStamp, tick);
+  *room = produced;
+  return produced > 0;
+}
+
+bool EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels,
+                                        uint32_t duration, uint32_t blockLen) {
+  m_stagedLen = 0;
+  const uint32_t bitrate = blockLen * 1000 / duration * 8;
+  WAUDIOFILTER_LOG(
+      "EncodedAudioSource CreateAudioACM sourceid:%d, codecid:%d, sample:%d, bitspersample:%d, channels:%d, "
+      "duration:%d, blockLen:%d, br:%d",
+      int(m_sourceId), int(codecId), int(rate), int(bits), int(channels), int(duration), int(blockLen),
+      int(bitrate));
+  m_decoder = AudioDec_Create(codecId, int(bitrate), int(rate), int(bits), int(channels));
+  if (!m_decoder) return false;
+  m_codecId = codecId;
+  m_blockLen = blockLen;
+  m_minRoom = duration * (bits * rate * channels / 8) / 1000;
+  if (rate != m_outFormat.nSamplesPerSec || channels != m_outFormat.nChannels) {
+    WAVEFORMATEX decoded{};
+    MakePcmFormat(&decoded, rate, uint16_t(channels));
+    m_trans.Init(decoded, m_outFormat);
+  }
+  return true;
+}
+
+void EncodedAudioSource::DecodeReport(uint32_t level, uint32_t produced, uint32_t tick) {
+  if (m_decPackets == 0 && m_decWindowStart == 0) m_decWindowStart = tick;
+  m_decEnergy += level;
+  m_decBytes += produced;
+  ++m_decPackets;
+  const uint32_t elapsed = tick - m_decWindowStart;
+  if (elapsed < kDecodeReportMs) return;
+  Corvalink::LogJson json;
+  json.StartObject();
+  json.AddString("title", "audiodec");
+  json.AddInt("stmid", int(m_streamId));
+  json.AddInt("sourceid", int(m_sourceId));
+  json.AddInt("codid", int(int8_t(m_codecId)));
+  json.AddInt("decbr", int(m_decBytes * 8 / elapsed));
+  json.AddInt("aveng", int(m_decEnergy / m_decPackets));
+  json.EndObject();
+  WAUDIOFILTER_LOG("%s", json.ToString());
+  m_decWindowStart = tick;
+  m_decBytes = 0;
+  m_decPackets = 0;
+  m_decEnergy = 0;
+}
+
+void EncodedAudioSource::ReversedDataReport(uint32_t timeStamp, uint32_t tick) {
+  const int32_t interval = m_reportInterval.load();
+  if (interval <= 0) return;
+  if (m_reportStart == 0) m_reportStart = tick;
+  const uint32_t elapsed = tick - m_reportStart;
+  if (elapsed < uint32_t(interval)) return;
+  const uint32_t delay = m_reportPackets ? uint32_t(uint64_t(elapsed) * m_buffer->GetCount() / m_reportPackets) : 0;
+  {
+    WBASELIB::WAutoLock guard(&m_callbackLock);
+    if (m_callback) m_callback->OnReverseTimestamp(timeStamp, delay, m_reserved, 0, 0);
+  }
+  m_reportStart = tick;
+  m_reportPackets = 0;
+}
+
+void EncodedAudioSource::SetReversedDataCallback(IReversedDataCb* callback) {
+  WBASELIB::WAutoLock guard(&m_callbackLock);
+  m_callback = callback;
+}
+
+void EncodedAudioSource::GetCodecInfo(uint32_t* rate, uint32_t* channels) {
+  if (rate) *rate = m_headerRate;
+  if (channels) *channels = m_headerChannels;
+}
+
+void EncodedAudioSource::Stop() {
+  DropDecoder();
+  AudioSource::Stop();
+}
+
+int32_t EncodedAudioSource::StartStatistic() {
+  m_statistics = true;
+  m_statStart = WBASELIB::WGetTickCount();
+  return 0;
+}
+
+int32_t EncodedAudioSource::StopStatistic() {
+  m_statistics = false;
+  return 0;
+}
+
+int32_t EncodedAudioSource::GetStatistic(uint32_t* rate, uint32_t* delay, uint32_t* decodeMs, uint32_t* reserved) {
+  if (!rate || !delay || !decodeMs || !reserved) return 0;
+  *rate = *delay = *decodeMs = *reserved = 0;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  const int32_t elapsed = int32_t(now - m_statStart.load());
+  if (elapsed <= 0) return 0;
+  *rate = uint32_t(uint64_t(m_received.exchange(0)) * 1000 / uint32_t(elapsed));
+  const uint32_t decoded = m_decoded.exchange(0);
+  const uint32_t decodeTime = m_decodeTime.exchange(0);
+  if (decoded > 0) {
+    *delay = uint32_t(uint64_t(m_buffer->GetCount()) * uint32_t(elapsed) / decoded);
+    *decodeMs = decodeTime / decoded;
+  }
+  m_statStart = now;
+  return 0;
+}
+
+int32_t EncodedAudioSource::SetReportInterval(int32_t ms) {
+  if (ms > 0) m_reportInterval = ms;
+  return 0;
+}
+
+int32_t EncodedAudioSource::ClearReportInterval() {
+  m_reportInterval = -1;
+  m_reportStart = 0;
+  return 0;
+}
+
+int32_t EncodedAudioSource::StartTrace() {
+  m_trace = true;
+  WBASELIB::WAutoLock guard(&m_traceLock);
+  m_stalls.clear();
+  return 0;
+}
+
+int32_t EncodedAudioSource::StopTrace() {
+  m_trace = false;
+  return 0;
+}
+
+int32_t EncodedAudioSource::GetTrace(const char* key, ICartonStatsSink* sink) {
+  if (!key || !sink) return kFail;
+  const uint32_t now = WBASELIB::WGetTickCount();
+  std::vector<AudioStallRecord> records;
+  {
+    WBASELIB::WAutoLock guard(&m_traceLock);
+    uint32_t start = m_stallStart.load();
+    // A running stall is split: its part so far is reported now, the rest later.
+    while (start != 0 && !m_stallStart.compare_exchange_weak(start, now)) {
+    }
+    if (start != 0) m_stalls.push_back({start, now - start, 0});
+    records.swap(m_stalls);
+  }
+  // The sink is called outside the lock, in the order the stalls were recorded.
+  for (const AudioStallRecord& record : records) sink->OnCartonStats(key, 1, record.start, record.duration, record.flag);
+  return 0;
+}
+
+}  // namespace audio_filter

@@ -1,0 +1,103 @@
+#pragma once
+// A source of encoded packets (the 6-byte audio packet header, then the frames): it
+// makes its decoder from each packet's codec id, converts to the group's format,
+// measures stalls and reports decode and queue-delay figures. Every packet header is
+// checked before use; a packet that fails is returned to the pool and counted. The
+// group's lock is held around every call; the reversed-data callback and the trace list
+// have locks of their own, and the statistics counters are atomic.
+#include <atomic>
+#include <vector>
+
+#include "Sonvix/waudiofilter/AudioPacketHeader.h"
+#include "Sonvix/waudiofilter/AudioSource.h"
+#include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
+#include "base/WLock.h"
+
+namespace audio_filter {
+
+struct AudioStallRecord {
+  uint32_t start = 0;
+  uint32_t duration = 0;
+  uint8_t flag = 0;
+};
+
+class EncodedAudioSource : public AudioSource {
+ public:
+  EncodedAudioSource(uint32_t sourceId, bool offline, uint32_t streamId);
+  ~EncodedAudioSource() override;
+
+  uint32_t GetEnergy() override;
+  uint32_t Read(uint8_t* out, uint32_t len) override;
+  bool Write(const uint8_t* data, uint32_t len) override;
+  void SetReversedDataCallback(IReversedDataCb* callback) override;
+  void GetCodecInfo(uint32_t* rate, uint32_t* channels) override;
+  void Stop() override;
+  int32_t StartStatistic() override;
+  int32_t StopStatistic() override;
+  int32_t GetStatistic(uint32_t* rate, uint32_t* delay, uint32_t* decodeMs, uint32_t* reserved) override;
+  int32_t SetReportInterval(int32_t ms) override;
+  int32_t ClearReportInterval() override;
+  int32_t StartTrace() override;
+  int32_t StopTrace() override;
+  int32_t GetTrace(const char* key, ICartonStatsSink* sink) override;
+
+  // Packets refused by the header check since creation.
+  uint32_t RefusedPackets() const { return m_refused.load(); }
+
+ protected:
+  bool Fill(uint8_t* dest, uint32_t* room) override { return EncReadData(dest, room); }
+
+ private:
+  bool EncReadData(uint8_t* dest, uint32_t* room);
+  bool CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t duration,
+                      uint32_t blockLen);
+  void DropDecoder();
+  // Logs a refused packet at most once per second.
+  void Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen);
+  void DecodeReport(uint32_t level, uint32_t produced, uint32_t tick);
+  void ReversedDataReport(uint32_t timeStamp, uint32_t tick);
+  void EndStallAndReport(uint32_t now);
+
+  uint32_t m_streamId;
+  uint8_t m_codecId = 0;
+  IAudioDecoder* m_decoder = nullptr;
+  uint32_t m_blockLen = 0;
+  uint32_t m_rate = 0;
+  uint32_t m_channels = 0;
+  uint32_t m_minRoom = 0;
+  uint32_t m_headerRate = 0;
+  uint32_t m_headerChannels = 0;
+
+  uint32_t m_energyMode = 0;
+  uint32_t m_headerEnergy = 0;
+  uint32_t m_readings[2] = {0, 0};
+  uint32_t m_readingCount = 0;
+
+  std::atomic<uint32_t> m_refused{0};
+  uint32_t m_lastRefusedLog = 0;
+  bool m_refusedLogged = false;
+
+  uint32_t m_decWindowStart = 0;
+  uint64_t m_decBytes = 0;
+  uint32_t m_decPackets = 0;
+  uint64_t m_decEnergy = 0;
+
+  WBASELIB::WLock m_callbackLock;
+  IReversedDataCb* m_callback = nullptr;
+  std::atomic<int32_t> m_reportInterval{-1};
+  uint32_t m_reportStart = 0;
+  uint32_t m_reportPackets = 0;
+  uint32_t m_reserved = 0xFFFFFFFFu;
+
+  bool m_statistics = false;
+  std::atomic<uint32_t> m_statStart{0};
+  std::atomic<uint32_t> m_received{0};
+  std::atomic<uint32_t> m_decoded{0};
+  std::atomic<uint32_t> m_decodeTime{0};
+
+  std::atomic<bool> m_trace{false};
+  WBASELIB::WLock m_traceLock;
+  std::vector<AudioStallRecord> m_stalls;
+};
+
+}  // namespace audio_filter

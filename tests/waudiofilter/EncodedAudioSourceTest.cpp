@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Sonvix/waudiofilter/EncodedAudioSource.h"
+#include "tests/support/AudioReceiveDoubles.h"
+#include "tests/waudiofilter/ReceiveTestSupport.h"
+
+namespace {
+
+using receivetest::FrozenClock;
+using receivetest::OpusPacket;
+using receivetest::Packet;
+
+constexpr uint32_t k10Ms = 960;  // bytes of 10 ms at 48 kHz mono
+
+struct SourceFixture {
+  SourceFixture() : source(1, false, 77) {
+    audio_filter::MakePcmFormat(&format, 48000, 1);
+    source.Init(&pool, format);
+  }
+  void Write(const std::vector<uint8_t>& packet) { source.Write(packet.data(), uint32_t(packet.size())); }
+  // One 10 ms read; the bytes read.
+  std::vector<int16_t> Read(uint32_t bytes = k10Ms) {
+    std::vector<int16_t> out(bytes / 2, 1);
+    EXPECT_EQ(source.Read(reinterpret_cast<uint8_t*>(out.data()), bytes), bytes);
+    return out;
+  }
+  static bool Silent(const std::vector<int16_t>& pcm) {
+    for (int16_t s : pcm)
+      if (s != 0) return false;
+    return true;
+  }
+
+  audio_filter::AudioBufferPool pool{5};
+  WAVEFORMATEX format{};
+  audio_filter::EncodedAudioSource source;
+};
+
+audio_filter::AudioPacketHeader OpusHeader(uint32_t durationMs, uint8_t extension = 0, uint8_t codec = 1) {
+  audio_filter::AudioPacketHeader header;
+  header.codecId = codec;
+  header.rateCode = 3;
+  header.durationCode = audio_filter::AudioDurationCode(durationMs);
+  header.extensionBytes = extension;
+  return header;
+}
+
+struct CraftedCase {
+  const char* name;
+  std::vector<uint8_t> packet;
+  bool writeAccepted;
+  bool decoded;  // sound comes out; otherwise the packet is refused and counted
+};
+
+TEST(EncodedAudioSource, CraftedHeadersAreDecodedOrRefusedNeverTrusted) {
+  const std::vector<uint8_t> opus20 = OpusPacket(20, 0);
+  const std::vector<uint8_t> opus20Payload(opus20.begin() + 6, opus20.end());
+  std::vector<uint8_t> withExtension = Packet(OpusHeader(20, 3), opus20Payload);
+  const std::vector<CraftedCase> cases = {
+      {"length 6", std::vector<uint8_t>(opus20.begin(), opus20.begin() + 6), false, false},
+      {"length 7 with extension 1", Packet(OpusHeader(20, 1), {}), true, false},
+      {"extension 7 past the end", Packet(OpusHeader(20, 7), {}), true, false},
+      {"extension 3 skipped", withExtension, true, true},
+      {"10 ms packet", OpusPacket(10, 0, -1, 10), true, true},
+      {"60 ms packet", OpusPacket(60, 0), true, true},
+      {"codec 15", Packet(OpusHeader(20, 0, 15), opus20Payload), true, false},
+      {"60 ms with a 2-byte payload", Packet(OpusHeader(60), {1, 2}), true, false},
+      {"block larger than Opus holds", Packet(OpusHeader(20), std::vector<uint8_t>(1300, 0x55)), true, false},
+      {"40 ms with an odd payload", Packet(OpusHeader(40), std::vector<uint8_t>(81, 0x55)), true, false},
+      {"AMR-WB block of 200 bytes", Packet(OpusHeader(20, 0, 3), std::vector<uint8_t>(200, 0x7C)), true, false},
+  };
+  for (const CraftedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrozenClock clock;
+    receivetest::LogCapture log;
+    SourceFixture f;
+    const bool accepted = f.source.Write(c.packet.data(), uint32_t(c.packet.size()));
+    EXPECT_EQ(accepted, c.writeAccepted);
+    if (!accepted) {
+      EXPECT_EQ(log.Count("EncodedAudioSource Write Fail len:6"), 1u);
+      continue;
+    }
+    // Enough copies for the start delay.
+    for (int i = 0; i < 9; ++i) f.Write(c.packet);
+    bool sound = false;
+    for (int i = 0; i < 12; ++i) sound = !SourceFixture::Silent(f.Read()) || sound;
+    EXPECT_EQ(sound, c.decoded);
+    if (c.decoded) {
+      EXPECT_EQ(f.source.RefusedPackets(), 0u);
+    } else {
+      EXPECT_GT(f.source.RefusedPackets(), 0u);
+      EXPECT_LE(log.Count("EncReadData bad packet") + log.Count("mod blockSize fail"), 1u) << "once per second";
+    }
+  }
+}
+
+TEST(EncodedAudioSource, CodecChangeDiscardsStagedAudioAndMakesANewDecoder) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  SourceFixture f;
+  for (int i = 0; i < 5; ++i) f.Write(OpusPacket(20, 0));
+  // AMR-WB "no data" frames: one header byte each, 320 samples at 16 kHz.
+  audio_filter::AudioPacketHeader amr;
+  amr.codecId = audio_filter::AUDIO_CODEC_AMRWB;
+  amr.rateCode = 1;
+  amr.durationCode = 1;
+  for (int i = 0; i < 5; ++i) f.Write(Packet(amr, {0x7C}));
+  f.Read(k10Ms * 10);
+  EXPECT_EQ(log.Count("codecid:3"), 0u);
+  f.Read(k10Ms * 2);
+  EXPECT_EQ(log.Count("CreateAudioACM sourceid:1, codecid:1, sample:48000"), 1u);
+  EXPECT_EQ(log.Count("CreateAudioACM sourceid:1, codecid:3, sample:16000"), 1u);
+  EXPECT_EQ(f.source.RefusedPackets(), 0u);
+  uint32_t rate = 0, channels = 0;
+  f.source.GetCodecInfo(&rate, &channels);
+  EXPECT_EQ(rate, 16000u);
+  EXPECT_EQ(channels, 1u);
+}
+
+TEST(EncodedAudioSource, StallStartsAtTheEighthShortReadAndIsTracedAndReported) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  testsupport::CartonStatsRecorder recorder;
+  SourceFixture f;
+  f.source.StartTrace();
+  for (int i = 0; i < 7; ++i) {
+    f.Read();
+    FrozenClock::Advance(10);
+  }
+  EXPECT_EQ(f.source.GetTrace("stream", &recorder), 0);
+  EXPECT_TRUE(recorder.Records().empty()) << "seven short reads start no stall";
+  f.Read();
+  const uint32_t eighth = WBASELIB::WGetTickCount();
+  FrozenClock::Advance(30);
+  for (int i = 0; i < 5; ++i) f.Write(OpusPacket(20, 0));
+  f.Read();
+  EXPECT_EQ(f.source.GetTrace("stream", &recorder), 0);
+  std::vector<testsupport::CartonStatsRecord> records = recorder.Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].key, "stream");
+  EXPECT_EQ(records[0].mediaKind, 1);
+  EXPECT_EQ(records[0].startTick, eighth - 80) << "dated back to the first short read";
+  EXPECT_EQ(records[0].durationMs, 110u);
+  EXPECT_EQ(records[0].flag, 0);
+  EXPECT_EQ(log.Count("audiostuck"), 0u) << "less than 5000 ms since the last report";
+
+  // The next stall that ends 5000 ms after the source began is reported with both.
+  FrozenClock::Advance(5000);
+  for (int i = 0; i < 20; ++i) f.Read();
+  // The late arrival raised the start delay to its cap: 300 ms must be queued.
+  for (int i = 0; i < 16; ++i) f.Write(OpusPacket(20, 0));
+  f.Read();
+  const std::vector<std::string> lines = log.With("audiostuck");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("{\"title\":\"audiostuck\",\"stmid\":77,\"stuckcount\":2,\"stucktime\":", 0), 0u)
+      << lines[0];
+  EXPECT_NE(lines[0].find("\"stucktime\":190,\"duration\":5100}"), std::string::npos) << lines[0];
+  EXPECT_EQ(f.source.GetTrace(nullptr, &recorder), int32_t(0x80004005));
+}
+
+TEST(EncodedAudioSource, RunningStallIsSplitWhenTheTraceIsRead) {
+  FrozenClock clock;
+  testsupport::CartonStatsRecorder recorder;
+  SourceFixture f;
+  for (int i = 0; i < 8; ++i) f.Read();
+  const uint32_t start = WBASELIB::WGetTickCount() - 80;
+  FrozenClock::Advance(40);
+  EXPECT_EQ(f.source.GetTrace("k", &recorder), 0);
+  ASSERT_EQ(recorder.Records().size(), 1u);
+  EXPECT_EQ(recorder.Records()[0].startTick, start);
+  EXPECT_EQ(recorder.Records()[0].durationMs, 120u);
+}
+
+TEST(EncodedAudioSource, StatisticsAreZeroOnASecondCallInTheSameMillisecond) {
+  FrozenClock clock;
+  SourceFixture f;
+  EXPECT_EQ(f.source.StartStatistic(), 0);
+  for (int i = 0; i < 10; ++i) f.Write(OpusPacket(20, 0));
+  FrozenClock::Advance(100);
+  f.Read(k10Ms * 4);  // decodes two packets
+  uint32_t rate = 0, delay = 0, decodeMs = 9, reserved = 9;
+  EXPECT_EQ(f.source.GetStatistic(&rate, &delay, &decodeMs, &reserved), 0);
+  EXPECT_EQ(rate, 100u) << "10 packets in 100 ms";
+  EXPECT_EQ(delay, 8u * 100 / 2) << "queued x elapsed / decoded";
+  EXPECT_EQ(decodeMs, 0u);
+  EXPECT_EQ(reserved, 0u);
+  rate = delay = 5;
+  EXPECT_EQ(f.source.GetStatistic(&rate, &delay, &decodeMs, &reserved), 0);
+  EXPECT_EQ(rate, 0u);
+  EXPECT_EQ(delay, 0u);
+  EXPECT_EQ(f.source.GetStatistic(&rate, nullptr, &decodeMs, &reserved), 0) << "a null output writes nothing";
+}
+
+TEST(EncodedAudioSource, QueueDelayIsReportedAtTheSetInterval) {
+  FrozenClock clock;
+  testsupport::ReversedDataRecorder recorder;
+  SourceFixture f;
+  f.source.SetReversedDataCallback(&recorder);
+  EXPECT_EQ(f.source.SetReportInterval(-5), 0);
+  EXPECT_EQ(f.source.SetReportInterval(200), 0);
+  for (int i = 0; i < 6; ++i) f.Write(OpusPacket(20, uint32_t(i * 20)));
+  const uint32_t begin = WBASELIB::WGetTickCount();
+  for (int i = 6; i < 106; ++i) {
+    f.Write(OpusPacket(20, uint32_t(i * 20)));
+    f.Read(k10Ms * 2);
+    FrozenClock::Advance(20);
+  }
+  const std::vector<testsupport::PlayDelayReport> reports = recorder.Reports();
+  ASSERT_EQ(reports.size(), 9u) << "every 200 ms over 2 s, the first window opening at the first decode";
+  uint32_t last = begin;
+  for (size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_EQ(reports[i].tick - last, 200u);
+    EXPECT_EQ(reports[i].reserved, 0xFFFFFFFFu);
+    // 6 queued; the first window counts the packets at both of its ends, 11.
+    EXPECT_EQ(reports[i].queueDelayMs, i == 0 ? 200u * 6 / 11 : 200u * 6 / 10) << i;
+    last = reports[i].tick;
+  }
+  EXPECT_EQ(f.source.ClearReportInterval(), 0);
+  for (int i = 0; i < 20; ++i) {
+    f.Write(OpusPacket(20, 0));
+    f.Read(k10Ms * 2);
+    FrozenClock::Advance(20);
+  }
+  EXPECT_EQ(recorder.Reports().size(), 9u);
+}
+
+TEST(EncodedAudioSource, DecodeReportEveryFiveSeconds) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  SourceFixture f;
+  for (int i = 0; i < 5; ++i) f.Write(OpusPacket(20, 0, 50));
+  for (int i = 0; i < 260; ++i) {
+    f.Write(OpusPacket(20, 0, 50));
+    f.Read(k10Ms * 2);
+    FrozenClock::Advance(20);
+  }
+  const std::vector<std::string> lines = log.With("audiodec");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "{\"title\":\"audiodec\",\"stmid\":77,\"sourceid\":1,\"codid\":1,\"decbr\":771,\"aveng\":50}")
+      << "251 packets of 1920 bytes in 5000 ms: the window holds both its ends";
+}
+
+// Reaches the decode step with a room of exactly one decoded block, which a read never
+// offers: the staging buffer is empty whenever it decodes.
+struct SmallRoomSource : audio_filter::EncodedAudioSource {
+  using audio_filter::EncodedAudioSource::EncodedAudioSource;
+  bool DecodeInto(uint8_t* dest, uint32_t* room) { return Fill(dest, room); }
+};
+
+TEST(EncodedAudioSource, FullRoomIsLoggedPlainly) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  audio_filter::AudioBufferPool pool(5);
+  WAVEFORMATEX format;
+  audio_filter::MakePcmFormat(&format, 48000, 1);
+  SmallRoomSource source(1, false, 77);
+  source.Init(&pool, format);
+  const std::vector<uint8_t> packet = OpusPacket(20, 0);
+  ASSERT_TRUE(source.Write(packet.data(), uint32_t(packet.size())));
+  std::vector<uint8_t> pcm(1920);
+  uint32_t room = uint32_t(pcm.size());
+  EXPECT_TRUE(source.DecodeInto(pcm.data(), &room));
+  EXPECT_EQ(room, 1920u);
+  const std::vector<std::string> lines = log.With("frame size too big");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "frame size too big sourceid=1");
+}
+
+TEST(EncodedAudioSource, HeaderLevelsAveragedInPairsAreTheEnergy) {
+  FrozenClock clock;
+  SourceFixture f;
+  f.Write(OpusPacket(20, 0, 60));
+  f.Write(OpusPacket(20, 0, 71));
+  EXPECT_EQ(f.source.GetEnergy(), 65u);
+  f.Write(OpusPacket(20, 0, 10));
+  EXPECT_EQ(f.source.GetEnergy(), 65u) << "one reading waits for the second";
+  f.Write(OpusPacket(20, 0, 20));
+  EXPECT_EQ(f.source.GetEnergy(), 15u);
+}
+
+}  // namespace

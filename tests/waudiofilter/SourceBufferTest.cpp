@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "Sonvix/waudiofilter/OfflineAudioSourceBuffer.h"
+#include "Sonvix/waudiofilter/RealTimeAudioSourceBuffer.h"
+#include "tests/support/AudioReceiveDoubles.h"
+#include "tests/waudiofilter/ReceiveTestSupport.h"
+
+namespace {
+
+using receivetest::FrozenClock;
+
+TEST(RealTimeSourceBuffer, WriteFindingTwoAndAHalfSecondsDropsDownToTheStartDelay) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  audio_filter::AudioBufferPool pool(5);
+  audio_filter::RealTimeAudioSourceBuffer buffer(false, 7);
+  buffer.SetAllocator(&pool);
+  const uint8_t frame[640] = {};
+  // Every frame arrives at once: the estimate stays 0 and the start delay 80.
+  for (int i = 0; i < 125; ++i) ASSERT_TRUE(buffer.Write(frame, sizeof frame, 0, 20));
+  ASSERT_EQ(buffer.BufferDelay(), 2500u);
+  EXPECT_EQ(log.Count("Buffer Overflow"), 0u);
+  ASSERT_TRUE(buffer.Write(frame, sizeof frame, 0, 20));
+  EXPECT_EQ(log.Count("RealTimeAudioSourceBuffer Buffer Overflow,BufferDelay=2500, MaxDelay=2500, sourceid=7"), 1u);
+  EXPECT_EQ(buffer.BufferDelay(), 100u) << "80 kept, then the new frame";
+  EXPECT_EQ(buffer.GetCount(), 5u);
+
+  buffer.Clear();
+  EXPECT_EQ(buffer.GetCount(), 0u);
+  EXPECT_FALSE(buffer.IsReady());
+  EXPECT_EQ(buffer.StartDelay(), 80u);
+}
+
+TEST(RealTimeSourceBuffer, ReadSetsThePlayTimeFromThePacket) {
+  FrozenClock clock;
+  audio_filter::AudioBufferPool pool(5);
+  audio_filter::RealTimeAudioSourceBuffer buffer(true, 1);
+  buffer.SetAllocator(&pool);
+  testsupport::PlayTimeClock playTime;
+  buffer.SetSyncTime(&playTime);
+  const std::vector<uint8_t> packet = receivetest::OpusPacket(20, 4321);
+  ASSERT_TRUE(buffer.Write(packet.data(), uint32_t(packet.size()), 4321, 20));
+  audio_filter::CAudioBuffer* record = buffer.Read();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetDataLen(), packet.size());
+  buffer.FreeBuffer(record);
+  EXPECT_EQ(playTime.SetCount(), 1u);
+  EXPECT_EQ(playTime.LastSet(), 4321u);
+  EXPECT_EQ(buffer.BufferDelay(), 0u);
+  EXPECT_EQ(buffer.Read(), nullptr);
+}
+
+TEST(OfflineSourceBuffer, PlaysDueFramesHoldsFutureOnesAndDropsLateOnes) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  audio_filter::AudioBufferPool pool(5);
+  audio_filter::OfflineAudioSourceBuffer buffer(false);
+  buffer.SetAllocator(&pool);
+  EXPECT_EQ(buffer.Read(), nullptr) << "no clock";
+  testsupport::PlayTimeClock playTime;
+  playTime.SetTime(1000);
+  buffer.SetSyncTime(&playTime);
+  const uint8_t frame[640] = {};
+  for (uint32_t stamp : {900u, 990u, 1010u}) ASSERT_TRUE(buffer.Write(frame, sizeof frame, stamp, 20));
+  audio_filter::CAudioBuffer* record = buffer.Read();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_timeStamp, 990u) << "900 is late, 990 due";
+  buffer.FreeBuffer(record);
+  EXPECT_EQ(log.Count("drop on frame cur 1000, pkt 900"), 1u);
+  EXPECT_EQ(buffer.Read(), nullptr) << "1010 lies in the future";
+  EXPECT_EQ(buffer.GetCount(), 1u);
+  EXPECT_TRUE(buffer.IsReady());
+  FrozenClock::Advance(10);
+  record = buffer.Read();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_timeStamp, 1010u);
+  buffer.FreeBuffer(record);
+}
+
+}  // namespace
