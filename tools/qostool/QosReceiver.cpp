@@ -113,15 +113,6 @@ void QosReceiver::Run(const std::function<bool()>& interrupted) {
       break;
     }
   }
-  bool acked = false;
-  if (CAVQosClientRWrapper* video = m_clients[QosSessionLink::kVideo].load()) {
-    video->Inspect([&](avqos_transfer::CAVQosClientRBase* inner) {
-      auto* v1 = dynamic_cast<avqos_transfer::CAVQosClientRV1*>(inner);
-      acked = v1 != nullptr && v1->WndInfoAcknowledged();
-    });
-  }
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_counts.wndInfoAcked = acked;
 }
 
 void QosReceiver::Close() {
@@ -139,8 +130,18 @@ void QosReceiver::Close() {
 }
 
 QosRecvCounts QosReceiver::Counts() {
+  // The wrapper's lock before m_lock, as in delivery.
+  bool acked = false;
+  if (CAVQosClientRWrapper* video = m_clients[QosSessionLink::kVideo].load()) {
+    video->Inspect([&](avqos_transfer::CAVQosClientRBase* inner) {
+      auto* v1 = dynamic_cast<avqos_transfer::CAVQosClientRV1*>(inner);
+      acked = v1 != nullptr && v1->WndInfoAcknowledged();
+    });
+  }
   std::lock_guard<std::mutex> hold(m_lock);
-  return m_counts;
+  QosRecvCounts counts = m_counts;
+  counts.wndInfoAcked = acked;
+  return counts;
 }
 
 // What the video wrapper sends and the QoS packets the sender sends it, as lines: the

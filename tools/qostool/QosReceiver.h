@@ -65,6 +65,7 @@ class QosReceiver final : public IAVQosSampleCallback {
   void Run(const std::function<bool()>& interrupted = nullptr);
   void Stop() { m_stop.store(true); }
   void Close();
+  // The window-size handshake is read from the live client: ask before Close.
   QosRecvCounts Counts();
 
   // IAVQosSampleCallback
