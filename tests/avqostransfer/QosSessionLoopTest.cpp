@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string FfmpegErrorsOf(const std::string& path) {
+std::string SessionLoopDecodeErrors(const std::string& path) {
   return testsupport::ShellOutput("timeout 60 ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1 || echo failed");
 }
 
@@ -89,7 +89,7 @@ void RunSessionLoop(qostool::QosTransport transport) {
   // A frame whose repair came too late waits, with those after it, for the next key frame.
   EXPECT_GE(delivered.size() * 2, size_t(sent.framesWritten)) << delivered.size() << " of " << sent.framesWritten;
   EXPECT_GT(received.audioDelivered, sent.audioWritten / 2);
-  EXPECT_EQ(FfmpegErrorsOf(home / "layer0.h264"), "");
+  EXPECT_EQ(SessionLoopDecodeErrors(home / "layer0.h264"), "");
   EXPECT_GT(relay.toTarget().dropped, 0u) << "the relay impaired the path";
   EXPECT_GT(relay.toTarget().reordered, 0u);
   EXPECT_GT(relay.toClient().forwarded, 0u) << "feedback came back through the relay";

@@ -151,13 +151,20 @@ void QosSender::Watch() {
   auto* v1 = dynamic_cast<avqos_transfer::CAVQosClientSV1*>(m_clients[QosSessionLink::kVideo].load());
   if (v1 == nullptr) return;
   uint32_t temporal = v1->MaxTemporalLayer();
+  uint32_t changes = m_encoderChanges.load();
+  uint64_t bytesAtLine = 0;
   auto next = Clock::now();
   for (int tick = 1; !m_watchStop.load(); ++tick) {
     next += kTick;
     std::this_thread::sleep_until(next);
     v1->ProcessBwe();
+    // New encoder layers set the temporal layers afresh: not a decision of the client.
+    const uint32_t changesNow = m_encoderChanges.load();
     const uint32_t now = v1->MaxTemporalLayer();
-    if (now != temporal) {
+    if (changesNow != changes) {
+      changes = changesNow;
+      temporal = now;
+    } else if (now != temporal) {
       (now < temporal ? m_temporalDrops : m_temporalRestores).fetch_add(1);
       Print("temporal layers: " + std::to_string(temporal + 1) + " -> " + std::to_string(now + 1));
       temporal = now;
@@ -169,16 +176,20 @@ void QosSender::Watch() {
     if (tick % kTicksPerLine == 0) {
       int loss = 0, rtt = 0, jitter = 0;
       v1->GetNetState(&loss, &rtt, &jitter);
+      const uint64_t bytes = m_bytesWritten.load();
       Print(std::to_string(tick / kTicksPerLine) + "s frames=" + std::to_string(m_framesWritten.load()) +
+            " sourcekbps=" + std::to_string((bytes - bytesAtLine) * 8 / 1000) +
             " sendkbps=" + std::to_string(v1->GetSendRateKbps()) + " temporal=" + std::to_string(temporal + 1) +
             " loss=" + std::to_string(loss) + " rtt=" + std::to_string(rtt));
+      bytesAtLine = bytes;
     }
   }
 }
 
-void QosSender::ReportLayers(const corvatest::LayeredVideoSource& source) {
+void QosSender::ReportLayers(const corvatest::LayeredVideoSource& source, bool restricted) {
   const VideoEncLayerParam layers = LayersOf(source);
-  m_clients[QosSessionLink::kVideo].load()->ChangeVideoEncParam(&layers, false);
+  m_clients[QosSessionLink::kVideo].load()->ChangeVideoEncParam(&layers, restricted);
+  m_encoderChanges.fetch_add(1);
   Print(Describe(layers));
 }
 
@@ -189,7 +200,7 @@ bool QosSender::RunLayered(std::string* error) {
     *error = "layered source: " + source.Error();
     return false;
   }
-  ReportLayers(source);
+  ReportLayers(source, false);
   const int fps = source.GetOptions().fps;
   const auto frameTime = std::chrono::microseconds(1000000 / fps);
   std::vector<corvatest::LayerFrame> frames;
@@ -201,7 +212,8 @@ bool QosSender::RunLayered(std::string* error) {
         *error = "layered source: " + source.Error();
         return false;
       }
-      ReportLayers(source);
+      // Restricted by the network, not by choice: the client probes for more.
+      ReportLayers(source, true);
     }
     if (!source.Next(&frames)) {
       *error = "layered source: " + source.Error();
@@ -212,6 +224,7 @@ bool QosSender::RunLayered(std::string* error) {
       video->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
                                 uint8_t(frame.sid), uint8_t(frame.tid));
       m_framesWritten.fetch_add(1);
+      m_bytesWritten.fetch_add(frame.bytes.size());
     }
     std::this_thread::sleep_until(start + frameTime * (picture + 1));
   }
@@ -229,6 +242,7 @@ void QosSender::RunFile() {
   layers.fr[0] = m_options.fileFps;
   layers.br[0][0] = m_options.source.topKbps * 1000;
   video->ChangeVideoEncParam(&layers, false);
+  m_encoderChanges.fetch_add(1);
   Print(Describe(layers));
   const auto frameTime = std::chrono::microseconds(1000000 / (m_options.fileFps > 0 ? m_options.fileFps : 25));
   const auto start = Clock::now();
@@ -243,6 +257,7 @@ void QosSender::RunFile() {
     }
     video->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key, 0, 0);
     m_framesWritten.fetch_add(1);
+    m_bytesWritten.fetch_add(frame.bytes.size());
     std::this_thread::sleep_until(start + frameTime * (i + 1));
   }
 }
@@ -300,6 +315,8 @@ QosSendCounts QosSender::Counts() {
   counts.probes = m_probes.load();
   counts.states = m_states.load();
   counts.encInfoAcked = m_encInfoAcked.load();
+  counts.encoderChanges = m_encoderChanges.load();
+  counts.bytesWritten = m_bytesWritten.load();
   return counts;
 }
 

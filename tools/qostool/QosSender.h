@@ -52,6 +52,8 @@ struct QosSendCounts {
   uint32_t spatialRequests = 0;  // requests to give up a spatial layer
   uint32_t probes = 0;           // OnV1NetBitrate calls
   uint32_t states = 0;           // State reports from the receiver
+  uint32_t encoderChanges = 0;   // layers reported to the send client
+  uint64_t bytesWritten = 0;     // video bytes handed to the send client
   bool encInfoAcked = false;
 };
 
@@ -93,7 +95,7 @@ class QosSender final : public IAVQosClientSCallback {
   bool RunLayered(std::string* error);
   void RunFile();
   void RunAudio();
-  void ReportLayers(const corvatest::LayeredVideoSource& source);
+  void ReportLayers(const corvatest::LayeredVideoSource& source, bool restricted);
 
   QosSendOptions m_options;
   LinePrinter m_line;
@@ -112,6 +114,8 @@ class QosSender final : public IAVQosClientSCallback {
   std::atomic<uint32_t> m_framesWritten{0}, m_audioWritten{0}, m_temporalDrops{0}, m_temporalRestores{0},
       m_spatialRequests{0}, m_probes{0}, m_states{0};
   std::atomic<bool> m_encInfoAcked{false};
+  std::atomic<uint32_t> m_encoderChanges{0};
+  std::atomic<uint64_t> m_bytesWritten{0};
 };
 
 }  // namespace qostool
