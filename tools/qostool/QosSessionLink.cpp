@@ -54,6 +54,7 @@ bool QosSessionLink::StartManager(IUnknown* framework, uint8_t mode, std::string
   }
   m_pump = std::make_unique<testsupport::SessionEventPump>(
       m_manager, [this](uint32_t tag, SESSION_EVENT2* event) { OnEvent(tag, event); });
+  m_started.store(m_manager);
   return true;
 }
 
@@ -128,7 +129,8 @@ void QosSessionLink::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
 }
 
 bool QosSessionLink::Send(int stream, uint8_t marker, const uint8_t* data, uint32_t length) {
-  if (stream < 0 || stream >= kStreams || !m_manager) return false;
+  CWSessionManager* manager = m_started.load();
+  if (stream < 0 || stream >= kStreams || manager == nullptr) return false;
   const uint16_t id = m_ids[stream].load();
   if (id == 0) return false;
   thread_local std::vector<uint8_t> payload;
@@ -137,7 +139,7 @@ bool QosSessionLink::Send(int stream, uint8_t marker, const uint8_t* data, uint3
   if (length) std::copy(data, data + length, payload.begin() + 1);
   const auto deadline = Clock::now() + kSendRetry;
   HRESULT hr;
-  while ((hr = m_manager->SendData(id, payload.data(), uint32_t(payload.size()))) == E_PENDING &&
+  while ((hr = manager->SendData(id, payload.data(), uint32_t(payload.size()))) == E_PENDING &&
          Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   return hr == S_OK;
@@ -152,6 +154,7 @@ void QosSessionLink::StopEvents() {
 void QosSessionLink::Close() {
   if (m_pump) m_pump->Stop();
   if (!m_manager) return;
+  m_started.store(nullptr);
   for (auto& id : m_ids)
     if (const uint16_t open = id.exchange(0)) m_manager->CloseSession(open);
   m_manager->Stop();

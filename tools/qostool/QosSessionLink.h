@@ -68,6 +68,9 @@ class QosSessionLink {
   Handler m_onData;
   StateHandler m_onState;
   CWSessionManager* m_manager = nullptr;
+  // m_manager once started, for Send: clients may send (their tick runs) before the
+  // sessions are opened.
+  std::atomic<CWSessionManager*> m_started{nullptr};
   std::unique_ptr<testsupport::SessionEventPump> m_pump;
   std::atomic<uint16_t> m_ids[kStreams] = {0, 0};
 };
