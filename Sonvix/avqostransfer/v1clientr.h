@@ -75,6 +75,8 @@ class CAVQosClientRV1 : public CAVQosClientRBase, public IV1SampleBufferListener
   uint32_t FramesDelivered() const { return m_framesDelivered; }
   uint16_t FeedbackSequence() const { return m_feedbackSeq; }
   bool WndInfoAcknowledged() const { return m_wndInfo.version != 0 && !m_wndInfo.IsUnacked(); }
+  // The spatial layer of the last frame delivered (255 before the first).
+  uint8_t CurrentSpatialLayer() const { return m_curSid; }
   // Builds the 30-byte receive-info record; false (nothing built) while waiting for a key frame.
   bool BuildFeedback(uint32_t now, uint8_t* record);
 

@@ -31,6 +31,7 @@
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/SessionEventPump.h"
+#include "tests/support/TbfBottleneck.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tools/qostool/V0LoopStream.h"
@@ -56,34 +57,7 @@ constexpr auto kSettledFor = std::chrono::seconds(5);
 constexpr auto kLowerWithin = std::chrono::seconds(5);
 constexpr auto kWholeTestWithin = std::chrono::seconds(45);
 
-// Two namespaces joined by a veth pair, 192.0.2.1 on the sending side and 192.0.2.2 on
-// the receiving one; tbf shapes what leaves the sending side.
-class Bottleneck {
- public:
-  bool Make() {
-    if (!m_sender.ok() || !m_receiver.ok()) return false;
-    const std::string base = "cc" + std::to_string(getpid() % 100000);
-    m_sendLink = base + "s";
-    const std::string receiveLink = base + "r";
-    return testsupport::Shell("ip link add " + m_sendLink + " netns " + m_sender.name() + " type veth peer name " +
-                              receiveLink + " netns " + m_receiver.name() + " >/dev/null 2>&1") == 0 &&
-           m_sender.Ip("addr add 192.0.2.1/24 dev " + m_sendLink) &&
-           m_receiver.Ip("addr add 192.0.2.2/24 dev " + receiveLink) && m_sender.Ip("link set " + m_sendLink + " up") &&
-           m_receiver.Ip("link set " + receiveLink + " up");
-  }
-  // "add" the first time, "change" after.
-  bool Shape(const std::string& verb, const std::string& rate) {
-    return testsupport::Shell("ip netns exec " + m_sender.name() + " tc qdisc " + verb + " dev " + m_sendLink +
-                              " root tbf rate " + rate + " burst 10kb latency 100ms >/dev/null 2>&1") == 0;
-  }
-  const testsupport::NetNamespace& sender() const { return m_sender; }
-  const testsupport::NetNamespace& receiver() const { return m_receiver; }
-
- private:
-  testsupport::NetNamespace m_sender;
-  testsupport::NetNamespace m_receiver;
-  std::string m_sendLink;
-};
+using Bottleneck = testsupport::TbfBottleneck;
 
 // One UDP session from a client-mode manager in the sending namespace to a server-mode
 // one in the receiving namespace. Each manager starts inside its namespace, so its

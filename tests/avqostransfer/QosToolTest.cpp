@@ -6,6 +6,8 @@
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/congestionController/TransportFeedback.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 #include "tools/qostool/QosPacketPrinter.h"
 
@@ -126,4 +128,49 @@ TEST(QosTool, V1BwePrintsTheEstimatorEvery100MsAndRepeatsItselfForOneSeed) {
                           "--capacity 2000 --rtt 40 --loss 0 --seed"}) {
     EXPECT_NE(testsupport::Shell(tool + bad + " >/dev/null 2>&1"), 0) << bad;
   }
+}
+
+// Two processes: qostool recv, then qostool send to it over each transport, with the
+// layered source's base layer or an Annex-B file (ffmpeg's, with access-unit delimiters).
+TEST(QosTool, SendAndRecvCarryVideoAndAudioOverEachTransport) {
+  testsupport::TempDir dir;
+  setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);
+  const std::string clip = dir / "clip.h264";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25"
+                               " -t 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
+                               clip),
+            0);
+  struct Case {
+    const char* transport;
+    std::string video;
+  } cases[] = {{"tcp", "layered"}, {"udp", clip}, {"kcp", "layered"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transport + std::string(" ") + c.video);
+    const std::string out = dir / c.transport;
+    ASSERT_EQ(testsupport::Shell("mkdir -p " + out), 0);
+    const std::string port = std::to_string(testsupport::FreePort());
+    testsupport::ChildProcess receiver({QOSTOOL_PATH, "recv", "--port", port, "--out", out}, out + ".recv");
+    ASSERT_TRUE(testsupport::WaitForFileText(out + ".recv", "listening on port", 20000));
+    const std::string sent = testsupport::ShellOutput(
+        std::string("timeout 60 ") + QOSTOOL_PATH + " send --to 127.0.0.1:" + port + " --video " + c.video +
+        " --audio-frames 50 --transport " + c.transport + " --seconds 3 --spatial 1 2>&1");
+    EXPECT_NE(sent.find("encoder information acknowledged\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("video state: loss="), std::string::npos) << sent;
+    // The receiver ends when the sender's sessions close.
+    EXPECT_EQ(receiver.Wait(20000), 0);
+    const std::string received = testsupport::ReadFile(out + ".recv");
+    EXPECT_NE(received.find("encoder information received, window sizes acknowledged"), std::string::npos)
+        << received;
+    EXPECT_NE(received.find("out State seq="), std::string::npos) << received;
+    EXPECT_NE(received.find("out V1RecvInfoFeedback"), std::string::npos) << received;
+    EXPECT_NE(received.find(", 50 audio frames;"), std::string::npos) << received;
+    EXPECT_EQ(testsupport::ShellOutput("timeout 60 ffmpeg -nostdin -v error -i " + out + "/layer0.h264 -f null - 2>&1"),
+              "");
+    EXPECT_GT(testsupport::ReadFile(out + "/layer0.h264").size(), 1000u);
+  }
+  EXPECT_EQ(testsupport::Shell(std::string(QOSTOOL_PATH) + " send --to 127.0.0.1 --video layered --transport udp "
+                                                           ">/dev/null 2>&1"),
+            2);
+  EXPECT_EQ(testsupport::Shell(std::string(QOSTOOL_PATH) + " recv --port 1 >/dev/null 2>&1"), 2);
+  unsetenv("CORVALINK_HOME");
 }

@@ -86,6 +86,14 @@ void LayeredVideoSource::Paint(uint32_t picture) {
       y[row * w + col] = inBox ? 235 : static_cast<uint8_t>(16 + (row + col + picture) % 200);
     }
   }
+  if (m_options.noise > 0) {
+    uint32_t state = picture * 2654435761u + 1;
+    for (int i = 0; i < w * h; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const int value = y[i] + static_cast<int>((state >> 24) % static_cast<uint32_t>(m_options.noise));
+      y[i] = static_cast<uint8_t>(value > 235 ? 235 : value);
+    }
+  }
   uint8_t* u = y + w * h;
   uint8_t* v = u + (w / 2) * (h / 2);
   for (int i = 0; i < (w / 2) * (h / 2); ++i) {

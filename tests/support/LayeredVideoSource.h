@@ -31,6 +31,9 @@ class LayeredVideoSource {
     int keyIntervalMs = 2000;
     int topKbps = 400;
     int baseKbps = 120;
+    // Luma noise of this amplitude (0 none): content that does not compress, so the
+    // encoder makes about the bitrate it is given.
+    int noise = 0;
   };
 
   LayeredVideoSource();

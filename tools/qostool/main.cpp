@@ -34,6 +34,18 @@
 //                         second a line per stream with the receiver's State, the NACK
 //                         packets it sent and the frames delivered. OUT gets the
 //                         delivered video.
+//   qostool send --to HOST:PORT --video layered|IN.h264 [--audio-frames N]
+//                --transport udp|tcp|kcp [--seconds S] [--spatial 1|2]
+//                         layered video (2 spatial layers, or 1, and 3 temporal
+//                         layers; S seconds, 10 by default) or the frames of IN.h264, and N audio frames,
+//                         through the QoS manager's send clients over sessions to a
+//                         qostool recv; prints over-use, temporal layer changes, probe
+//                         results and the receiver's State reports.
+//   qostool recv --port P --out DIR
+//                         takes the sessions of qostool send, writes the delivered video
+//                         per spatial layer to DIR/layerN.h264 and prints the
+//                         handshakes, State reports, NACK rows and feedback; ends when
+//                         the sender's sessions close.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +65,9 @@
 #ifdef QOSTOOL_V0LOOP
 #include "tools/qostool/V0LoopCommand.h"
 #endif
+#ifdef QOSTOOL_SENDRECV
+#include "tools/qostool/QosSendRecvCommand.h"
+#endif
 
 namespace {
 
@@ -66,7 +81,10 @@ int Usage() {
                "       qostool v1bwe --capacity KBPS[:SECONDS],... --rtt MS --loss P [--probe] [--seed N]\n"
                "       qostool v1sim --seconds S --loss P --dup P --reorder N [--fec auto|off]\n"
                "       qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack] [--out OUT.h264]\n"
-               "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n");
+               "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n"
+               "       qostool send --to HOST:PORT --video layered|IN.h264 [--audio-frames N] --transport udp|tcp|kcp\n"
+               "                    [--seconds S] [--spatial 1|2]\n"
+               "       qostool recv --port P --out DIR\n");
   return 2;
 }
 
@@ -224,6 +242,10 @@ int main(int argc, char** argv) {
 #endif
 #ifdef QOSTOOL_V0LOOP
   if (argc >= 2 && std::strcmp(argv[1], "v0loop") == 0) return qostool::RunV0LoopCommand(argc, argv);
+#endif
+#ifdef QOSTOOL_SENDRECV
+  if (argc >= 2 && std::strcmp(argv[1], "send") == 0) return qostool::RunQosSendCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "recv") == 0) return qostool::RunQosRecvCommand(argc, argv);
 #endif
   if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
   if (argc == 3) {

@@ -1,0 +1,34 @@
+#pragma once
+// The framework, started as the client does, with its logs under the data folder; the
+// tool's commands that run sessions hold one for their whole run.
+#include <string>
+
+#include "base/charset.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "platform/paths.h"
+
+namespace qostool {
+
+class FrameworkHost {
+ public:
+  FrameworkHost() {
+    const std::string work = platform::DataDir() + "work";
+    if (!platform::EnsureDir(work)) return;
+    std::wstring wide(work.size() + 1, L'\0');
+    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
+    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
+  }
+  ~FrameworkHost() {
+    if (!m_factory) return;
+    m_factory->Release();
+    UnloadFrameWork();
+  }
+  FrameworkHost(const FrameworkHost&) = delete;
+  FrameworkHost& operator=(const FrameworkHost&) = delete;
+  IComponentFactory* get() const { return m_factory; }
+
+ private:
+  IComponentFactory* m_factory = nullptr;
+};
+
+}  // namespace qostool
