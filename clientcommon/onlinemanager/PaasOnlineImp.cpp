@@ -19,8 +19,6 @@ constexpr int32_t kPropertyOnline = 0;
 constexpr int32_t kPropertyConflictState = 1;
 constexpr int32_t kPropertyConflictDevice = 2;
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
 bool HasHttpScheme(const std::string& address) {
   return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// User ids that the access connection hands over as text.
+// Texts that the access connection hands over: user ids, and texts that may be null.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -13,5 +13,7 @@ inline uint32_t UserIdOf(const char* text) {
   uint32_t id = 0;
   return std::from_chars(text, text + std::strlen(text), id).ec == std::errc() ? id : 0;
 }
+
+inline const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 }  // namespace onlinemanager

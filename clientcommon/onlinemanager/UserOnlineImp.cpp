@@ -16,8 +16,6 @@ constexpr uint32_t kDeclineMode = 17;
 constexpr int32_t kRejectAllReasonBase = 256;
 constexpr uint32_t kUnknownInvite = 0xFFFFFFFF;
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
 std::vector<sonvix::JwpText> IdTexts(const std::vector<uint32_t>& ids) {
   std::vector<sonvix::JwpText> texts;
   texts.reserve(ids.size());

@@ -69,13 +69,13 @@ void ThreeIncoming(PresenceRig& p) {
   p.notify.Clear();
 }
 
-struct Row {
+struct InviteRow {
   const char* name;
   std::function<Observations(PresenceRig&)> act;
   Observations expected;
 };
 
-const Row kRows[] = {
+const InviteRow kInviteRows[] = {
     {"FortyFiveUsersGoInBatchesOfTwentyUnderTheFirstBatchId",
      [](PresenceRig& p) {
        p.Business().SetInviteIds({501, 502, 503});
@@ -215,7 +215,7 @@ const Row kRows[] = {
      {"OnAbandonInvite(8,12,1)", "left 11<-7", "left 13<-9"}},
 };
 
-class PresenceInvitations : public ::testing::TestWithParam<Row> {};
+class PresenceInvitations : public ::testing::TestWithParam<InviteRow> {};
 
 TEST_P(PresenceInvitations, Behave) {
   PresenceRig p;
@@ -223,8 +223,8 @@ TEST_P(PresenceInvitations, Behave) {
   EXPECT_EQ(GetParam().act(p), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PresenceInvitations, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, PresenceInvitations, ::testing::ValuesIn(kInviteRows),
+                         [](const ::testing::TestParamInfo<InviteRow>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace onlinetest

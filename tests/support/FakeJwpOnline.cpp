@@ -6,9 +6,9 @@ namespace testsupport {
 
 namespace {
 
-std::string Arg(const char* text) { return text ? text : "null"; }
+std::string TextOrNull(const char* text) { return text ? text : "null"; }
 
-std::string Join(const std::vector<sonvix::JwpText>& texts) {
+std::string JoinTexts(const std::vector<sonvix::JwpText>& texts) {
   std::string joined;
   for (const auto& text : texts) joined += (joined.empty() ? "" : ",") + std::string(text.c_str());
   return joined;
@@ -143,7 +143,7 @@ HRESULT FakeJwpOnline::RemoveListener(sonvix::IJwpOnlineListener* listener) {
 
 HRESULT FakeJwpOnline::QueryUsersState(const std::vector<sonvix::JwpText>& userIds, uint32_t* requestId) {
   if (userIds.empty()) return 1;
-  return Request("QueryUsersState", Join(userIds), requestId);
+  return Request("QueryUsersState", JoinTexts(userIds), requestId);
 }
 
 HRESULT FakeJwpOnline::QueryCompanyUsersState(uint32_t* requestId) {
@@ -152,11 +152,11 @@ HRESULT FakeJwpOnline::QueryCompanyUsersState(uint32_t* requestId) {
 
 HRESULT FakeJwpOnline::UnsubscribeState(uint32_t* requestId) { return Request("UnsubscribeState", "", requestId); }
 
-HRESULT FakeJwpOnline::SetCustomState(const char* customState) { return Note("SetCustomState", Arg(customState)); }
+HRESULT FakeJwpOnline::SetCustomState(const char* customState) { return Note("SetCustomState", TextOrNull(customState)); }
 
 HRESULT FakeJwpOnline::InviteUsers(const std::vector<sonvix::JwpText>& userIds, const std::vector<sonvix::JwpAlias>&,
                                    const char* groupId, const char* extendInfo, uint32_t* inviteId) {
-  const HRESULT hr = Note("InviteUsers", Join(userIds) + "|" + Arg(groupId));
+  const HRESULT hr = Note("InviteUsers", JoinTexts(userIds) + "|" + TextOrNull(groupId));
   if (FAILED(hr)) return hr;
   std::lock_guard<std::mutex> hold(m_lock);
   uint32_t id = m_nextInviteId;
@@ -167,8 +167,8 @@ HRESULT FakeJwpOnline::InviteUsers(const std::vector<sonvix::JwpText>& userIds, 
   m_nextInviteId = id + 1;
   Batch batch;
   for (const auto& user : userIds) batch.users.emplace_back(user.c_str());
-  batch.code = Arg(groupId);
-  batch.message = Arg(extendInfo);
+  batch.code = TextOrNull(groupId);
+  batch.message = TextOrNull(extendInfo);
   batch.inviteId = id;
   m_batches.push_back(std::move(batch));
   if (inviteId) *inviteId = id;
@@ -177,15 +177,15 @@ HRESULT FakeJwpOnline::InviteUsers(const std::vector<sonvix::JwpText>& userIds, 
 
 HRESULT FakeJwpOnline::AbandonInvite(const std::vector<sonvix::JwpText>& userIds, const std::vector<sonvix::JwpAlias>&,
                                      uint32_t inviteId) {
-  return Note("AbandonInvite", Join(userIds) + "|" + std::to_string(inviteId));
+  return Note("AbandonInvite", JoinTexts(userIds) + "|" + std::to_string(inviteId));
 }
 
 HRESULT FakeJwpOnline::AcceptInvite(const char* inviterId, uint32_t inviteId, const char* extendInfo) {
-  return Note("AcceptInvite", Arg(inviterId) + "|" + std::to_string(inviteId) + "|" + Arg(extendInfo));
+  return Note("AcceptInvite", TextOrNull(inviterId) + "|" + std::to_string(inviteId) + "|" + TextOrNull(extendInfo));
 }
 
 HRESULT FakeJwpOnline::RejectInvite(const char* inviterId, uint32_t inviteId, const char* extendInfo) {
-  return Note("RejectInvite", Arg(inviterId) + "|" + std::to_string(inviteId) + "|" + Arg(extendInfo));
+  return Note("RejectInvite", TextOrNull(inviterId) + "|" + std::to_string(inviteId) + "|" + TextOrNull(extendInfo));
 }
 
 }  // namespace testsupport
