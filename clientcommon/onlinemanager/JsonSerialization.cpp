@@ -76,12 +76,13 @@ InviteData JsonSerialization::ParseInviteUser(const char* text) {
   rapidjson::Document document;
   document.Parse(text);
   if (document.HasParseError() || !document.IsObject()) return data;
-  const auto method = document.FindMember(m_method_key);
-  if (method == document.MemberEnd() || !method->value.IsString() ||
+  const rapidjson::Value& root = document;
+  const auto method = root.FindMember(m_method_key);
+  if (method == root.MemberEnd() || !method->value.IsString() ||
       std::strcmp(method->value.GetString(), "InviteUser") != 0)
     return data;
-  const auto params = document.FindMember(m_params_key);
-  if (params == document.MemberEnd() || !params->value.IsObject()) return data;
+  const auto params = root.FindMember(m_params_key);
+  if (params == root.MemberEnd() || !params->value.IsObject()) return data;
   const rapidjson::Value& p = params->value;
   ReadNumber(p, "inviteCode", &data.inviteCode);
   ReadNumber(p, "roomCreateTime", &data.createTime);
@@ -151,8 +152,9 @@ uint32_t JsonSerialization::ParseTerminalType(const char* text) {
   rapidjson::Document document;
   document.Parse(text);
   if (document.HasParseError() || !document.IsObject()) return 0;
-  const auto member = document.FindMember(m_terminal_type_key);
-  if (member == document.MemberEnd()) return 0;
+  const rapidjson::Value& root = document;
+  const auto member = root.FindMember(m_terminal_type_key);
+  if (member == root.MemberEnd()) return 0;
   const rapidjson::Value& value = member->value;
   if (value.IsUint()) return value.GetUint();
   if (!value.IsString()) return 0;

@@ -221,7 +221,8 @@ bool UserOnlineImp::RejectAllInvite(uint32_t reason, const std::vector<uint32_t>
     }
   }
   std::string ids;
-  for (const auto& [invite, inviter] : rejected) {
+  for (const auto& entry : rejected) {
+    const uint32_t invite = entry.first, inviter = entry.second;
     online->RejectInvite(std::to_string(inviter).c_str(), invite, message.c_str());
     const int32_t code = int32_t(reason) + kRejectAllReasonBase;
     m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, invite, code); });
