@@ -32,6 +32,16 @@ void OnlineLog(const char* format, ...) {
   va_end(args);
 }
 
+void OnlineLogW(const wchar_t* format, ...) {
+  std::lock_guard<std::mutex> hold(g_logLock);
+  IWLog* log = g_testLog ? g_testLog : g_moduleLog;
+  if (!log) return;
+  va_list args;
+  va_start(args, format);
+  log->VPrintfW(format, args);
+  va_end(args);
+}
+
 void OpenOnlineLogger(IComponentFactory* factory) {
   std::lock_guard<std::mutex> hold(g_logLock);
   if (g_moduleLog || !factory) return;

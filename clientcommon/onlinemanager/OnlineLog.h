@@ -11,6 +11,8 @@ class IWLog;
 namespace onlinemanager {
 
 void OnlineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The logger's wide-character printf (%s takes a narrow text there).
+void OnlineLogW(const wchar_t* format, ...);
 
 // Opens the module logger through the framework unless one is open.
 void OpenOnlineLogger(IComponentFactory* factory);

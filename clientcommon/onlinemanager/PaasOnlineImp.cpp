@@ -1,6 +1,5 @@
 #include "clientcommon/onlinemanager/PaasOnlineImp.h"
 
-#include <charconv>
 #include <cstring>
 #include <strings.h>
 
@@ -9,6 +8,8 @@
 #include "base/guid_text.h"
 #include "clientcommon/onlinemanager/HttpHelper.h"
 #include "clientcommon/onlinemanager/OnlineLog.h"
+#include "clientcommon/onlinemanager/UserIdText.h"
+#include "clientcommon/onlinemanager/UserOnlineImp.h"
 
 namespace onlinemanager {
 
@@ -18,18 +19,8 @@ constexpr int32_t kPropertyOnline = 0;
 constexpr int32_t kPropertyConflictState = 1;
 constexpr int32_t kPropertyConflictDevice = 2;
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
 bool HasHttpScheme(const std::string& address) {
   return strncasecmp(address.c_str(), "http://", 7) == 0 || strncasecmp(address.c_str(), "https://", 8) == 0;
-}
-
-// The decimal value of a text that begins with an ASCII digit, else 0. A number past
-// 32 bits is 0 too: cut to 32 bits it would name another user.
-uint32_t UserIdOf(const char* text) {
-  if (!text || *text < '0' || *text > '9') return 0;
-  uint32_t id = 0;
-  return std::from_chars(text, text + std::strlen(text), id).ec == std::errc() ? id : 0;
 }
 
 }  // namespace
@@ -67,6 +58,12 @@ bool PaasOnlineImp::InitModel(void* /*componentFactory*/) {
     }
     m_online = static_cast<sonvix::IJwpOnline*>(business);
   }
+  if (m_user_online || !m_online) return true;
+  m_user_online = std::make_unique<UserOnlineImp>(&m_online);
+  if (!m_user_online->InitModel()) {
+    OnlineLog("%s, m_user_online=%p, InitModel failed.\n", "InitModel", static_cast<void*>(m_user_online.get()));
+    m_user_online.reset();
+  }
   return true;
 }
 
@@ -75,6 +72,10 @@ bool PaasOnlineImp::UninitModel() {
   if (sonvix::IJwpConnection* connection = Connection()) {
     connection->RemoveListener(this);
     connection->RemoveListener(&m_tunnel);
+  }
+  if (m_user_online) {
+    m_user_online->UninitModel();
+    m_user_online.reset();
   }
   m_online = nullptr;
   Logout();
@@ -200,8 +201,12 @@ int32_t PaasOnlineImp::GetUserOnline(IUserOnline** out) {
     OnlineLog("PaasOnlineImp::GetUserOnline param error.\n");
     return E_FAIL;
   }
-  OnlineLog("PaasOnlineImp::GetUserOnline m_user_online = nullptr.\n");
-  return E_FAIL;
+  if (!m_user_online) {
+    OnlineLog("PaasOnlineImp::GetUserOnline m_user_online = nullptr.\n");
+    return E_FAIL;
+  }
+  *out = m_user_online.get();
+  return 0;
 }
 
 int32_t PaasOnlineImp::GetMeetingTunnel(IMeetingTunnel** out) {
@@ -252,6 +257,15 @@ void PaasOnlineImp::OnLoginResult(int32_t error, const char* conflictGuid, const
     m_loginState.store(2);
     SetProperty(kPropertyOnline, "true");
     m_notifies.ForEach([](IPaasOnlineNotify* n) { n->OnOnline(); });
+    if (m_user_online) {
+      PaasLoginParam param;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        param = m_param;
+      }
+      m_user_online->SetLocalUser(param.userId, param.terminalType);
+      m_user_online->OnLoginResult(error);
+    }
     return;
   }
   if (error == kErrorLoggedInElsewhere) {
@@ -264,18 +278,27 @@ void PaasOnlineImp::OnLoginResult(int32_t error, const char* conflictGuid, const
   m_loginState.store(0);
   SetProperty(kPropertyOnline, "false");
   m_notifies.ForEach([error](IPaasOnlineNotify* n) { n->OnOffline(error); });
+  if (m_user_online) {
+    m_user_online->SetLocalUser(0, 0);
+    m_user_online->OnLoginResult(error);
+  }
 }
 
 void PaasOnlineImp::OnLogoutResult(int32_t reason) {
   OnlineLog("%s(), errCode=%d.\n", "OnLogouted", reason);
   m_loginState.store(0);
   SetProperty(kPropertyOnline, "false");
+  if (m_user_online) {
+    m_user_online->SetLocalUser(0, 0);
+    m_user_online->OnLogouted();
+  }
   const int32_t offline = reason == kErrorLoggedInElsewhere ? kOfflineForcedLogout : reason;
   m_notifies.ForEach([offline](IPaasOnlineNotify* n) { n->OnOffline(offline); });
 }
 
 void PaasOnlineImp::StopReconnecting() {
   m_loginState.store(0);
+  if (m_user_online) m_user_online->OnLogouted();
   OnReconnectFail(kTunnelPaas, kReconnectStopped);
 }
 
@@ -378,6 +401,7 @@ int32_t PaasOnlineImp::JwpTunnel::OnReconnectStart() {
   }
   PaasOnlineImp* owner = m_owner.load();
   if (!owner) return 2;
+  if (owner->m_user_online) owner->m_user_online->OnReconnectStart();
   int32_t online = 2;
   if (owner->m_loginState.compare_exchange_strong(online, 1)) {
     OnlineLog("%s()\n", "OnReconnectStart");
@@ -408,6 +432,7 @@ void PaasOnlineImp::JwpTunnel::OnReconnectSucess() {
   if (!owner) return;
   owner->m_loginState.store(2);
   owner->OnReconnectSucess(m_type);
+  if (owner->m_user_online) owner->m_user_online->OnReconnectSucess();
 }
 
 void PaasOnlineImp::JwpTunnel::OnConnectionError(int32_t error, const char* conflictGuid) {

@@ -34,6 +34,7 @@ class IJwpOnline;
 namespace onlinemanager {
 
 class HttpHelper;
+class UserOnlineImp;
 
 class PaasOnlineImp final : public IPaasOnline, public IReconnectionNotify, public sonvix::IJwpConnectionListener {
  public:
@@ -138,6 +139,9 @@ class PaasOnlineImp final : public IPaasOnline, public IReconnectionNotify, publ
   std::string m_extendInfo;                     // main thread only
   std::atomic<IReconnectionStrategy*> m_strategy{nullptr};
   std::unique_ptr<HttpHelper> m_http_helper;
+  // Made once the connection offers its business interface; main thread only, and
+  // told the login on the connection's threads between InitModel and UninitModel.
+  std::unique_ptr<UserOnlineImp> m_user_online;
 
   // TriggerNotify's thread and its requests.
   std::mutex m_triggerLock;

@@ -249,7 +249,9 @@ HRESULT FakeJwpConnection::QueryBusiness(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (FAILED(hr)) return hr;
-  return WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpOnline) ? S_OK : HRESULT(0x80004001);  // E_NOTIMPL
+  if (!WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpOnline)) return HRESULT(0x80004001);  // E_NOTIMPL
+  *out = static_cast<sonvix::IJwpOnline*>(&m_online);
+  return S_OK;
 }
 
 }  // namespace testsupport

@@ -25,6 +25,7 @@
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
+#include "tests/support/FakeJwpOnline.h"
 #include "tests/support/FakeRoomDevices.h"
 
 namespace testsupport {
@@ -63,6 +64,9 @@ class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeCompon
   void FireUserJoined(const char* userId);
   void FireUserLeft(const char* userId);
 
+  // The presence and invitation business; its calls stay out of the kit's trace.
+  FakeJwpOnline& Online() { return m_online; }
+
   // Waits until the scripted callbacks started so far have run.
   void WaitIdle();
   size_t ListenerCount();
@@ -90,7 +94,7 @@ class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeCompon
   HRESULT LeaveGroup() override;
   HRESULT AddBusiness(sonvix::IJwpBusinessBase*) override { return S_OK; }
   HRESULT RemoveBusiness(sonvix::IJwpBusinessBase*) override { return S_OK; }
-  // S_OK and null for the online business (none yet), E_NOTIMPL for the others.
+  // S_OK and the online business (Online()), E_NOTIMPL for the others.
   HRESULT QueryBusiness(REFIID iid, void** out) override;
   HRESULT SendBusinessData(const rapidjson::Document&) override { return Note("SendBusinessData"); }
   HRESULT SendProtocol(const uint8_t*, uint32_t length) override {
@@ -119,6 +123,7 @@ class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeCompon
   std::vector<uint8_t> m_gatewayGuid;                        // guarded by m_lock
   std::mutex m_threadsLock;
   std::vector<std::thread> m_threads;  // guarded by m_threadsLock
+  FakeJwpOnline m_online;
 };
 
 }  // namespace testsupport

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
+#include <vector>
 
 namespace testsupport {
 
@@ -59,6 +61,20 @@ HRESULT TextLogRecorder::VPrintf(const char* format, va_list args) {
   va_end(copy);
   std::string line(size_t(length > 0 ? length : 0), '\0');
   std::vsnprintf(line.data(), line.size() + 1, format, args);
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_lines.push_back(std::move(line));
+  }
+  m_logged.notify_all();
+  return S_OK;
+}
+
+HRESULT TextLogRecorder::VPrintfW(const wchar_t* format, va_list args) {
+  if (!format) return E_POINTER;
+  std::vector<wchar_t> buffer(4096);
+  if (std::vswprintf(buffer.data(), buffer.size(), format, args) < 0) buffer[0] = L'\0';
+  std::string line;
+  for (const wchar_t* c = buffer.data(); *c; ++c) line += *c < 0x80 ? char(*c) : '?';
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_lines.push_back(std::move(line));

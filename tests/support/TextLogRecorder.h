@@ -36,7 +36,8 @@ class TextLogRecorder final : public IWLog {
   HRESULT LevelVPrintf(int level, const char* format, va_list args) override;
   HRESULT PrintfW(const wchar_t*, ...) override { return S_OK; }
   HRESULT Printf(const char* format, ...) override;
-  HRESULT VPrintfW(const wchar_t*, va_list) override { return S_OK; }
+  // Wide lines are kept as their ASCII bytes (others become '?').
+  HRESULT VPrintfW(const wchar_t* format, va_list args) override;
   HRESULT VPrintf(const char* format, va_list args) override;
 
  private:

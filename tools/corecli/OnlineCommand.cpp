@@ -103,7 +103,13 @@ bool FireOnlineEvent(testsupport::FakeJwpConnection& connection, const std::stri
 
 }  // namespace
 
+int PresenceCommand(int argc, char** argv);
+
 int OnlineCommand(int argc, char** argv) {
+  if (argc > 2) {
+    for (const char* operation : {"status", "invite", "accept", "reject", "abandon"})
+      if (std::strcmp(argv[2], operation) == 0) return PresenceCommand(argc, argv);
+  }
   std::string script;
   int32_t tunnelType = onlinemanager::kTunnelPaas;
   for (int i = 2; i + 1 < argc; i += 2) {

@@ -78,6 +78,10 @@
 //     signs in to the online service and joins a meeting on tunnel 1 or 2 over the fake
 //     kit's access connections (the script's "jwp" answers, then its "events" fired on
 //     the tunnel's connection), printing every notification on the main thread.
+//   corecli online status|invite|accept|reject|abandon --fake SCRIPT.json
+//     signs in and runs one presence or invitation operation, with the script's state
+//     pages and invitation events fired on the connection's threads (PresenceCommand.cpp),
+//     printing the result, the business calls and every notification.
 //   corecli devices --data DIR [--fake SCRIPT.json]
 //     lists the microphones, speakers and cameras the conference data container finds
 //     (the fake component kit's, made from the script, with --fake) and the microphone,
@@ -147,6 +151,7 @@ int Usage() {
                "       corecli users --fixture FILE.json\n"
                "       corecli devices --data DIR [--fake SCRIPT.json]\n"
                "       corecli online --fake SCRIPT.json [--tunnel 1|2]\n"
+               "       corecli online status|invite|accept|reject|abandon --fake SCRIPT.json\n"
                "       corecli core --config FILE --data DIR --cycles N\n");
   return 2;
 }
