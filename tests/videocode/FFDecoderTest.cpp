@@ -169,6 +169,12 @@ TEST(FFDecoder, OutputFormatRules) {
   EXPECT_EQ(untouched, std::vector<uint8_t>(format.biSizeImage, 0x5C));
   FFH264DecoderDesc().CloseDecoder(handle);
 
+  // Pictures other than 8-bit 4:2:0 (the sender picks the chroma format) are refused.
+  const std::string full = Encode(dir, "444.h264", "320x240", "-c:v libx264 -bf 0 -preset ultrafast -pix_fmt yuv444p");
+  int written = 0;
+  EXPECT_EQ(DecodeAll(kCodecH264, CodedFrames(full, kCodecH264), format, &written), "");
+  EXPECT_EQ(written, 0);
+
   // Only I420 and YV12 are written.
   const BITMAPINFOHEADER nv12 = Format(320, 240, WVideo::FOURCC_NV12);
   codectest::StartLogCapture();
@@ -199,7 +205,7 @@ TEST(FFDecoder, Wmv9InBandHeader) {
     const char* logged;
   };
   // L = 8 with only 6 bytes after the header: reading on would take 2 bytes past the end.
-  const std::vector<uint8_t> cutShort = {'I', 8, 0, 0, 0, 0x40, 0x09, 0x88, 0x01, 0, 0};
+  const std::vector<uint8_t> cutShort = {'I', 8, 0, 0, 0, 0x40, 0x09, 0x88, 0x01, 0, 7};
   const Step steps[] = {
       {"no private data before the first 'I'", {'P', 0x24, 0x24, 0x24}, nullptr},
       {"length 17", Wmv9Buffer(std::vector<uint8_t>(17, 1), 17, 4), nullptr},

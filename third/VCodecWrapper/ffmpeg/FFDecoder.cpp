@@ -14,7 +14,7 @@ extern "C" {
 
 namespace {
 
-constexpr const char* kDecoderSource = "third/VCodecWrapper/ffmpeg/FFDecoder";
+constexpr const char* kFFDecoderSource = "third/VCodecWrapper/ffmpeg/FFDecoder";
 constexpr uint32_t kMaxPrivateData = 16;
 constexpr uint32_t kWmvHeaderBytes = 5;
 
@@ -95,11 +95,11 @@ bool PrepareWmv9(FFDecoderContext* context, const uint8_t** data, uint32_t* leng
   if (opened && !changed) return true;
   if (!opened && !carried) return false;
   FFMPEG_DEC::FFAutoLock lock;
-  if (opened) VCodecWrapper_Log(kDecoderSource, "wmv9 codec private data changed.\n");
+  if (opened) VCodecWrapper_Log(kFFDecoderSource, "wmv9 codec private data changed.\n");
   avcodec_free_context(&context->avctx);
   context->avctx = MakeCodecContext(*context);
   if (!context->avctx || avcodec_open2(context->avctx, context->codec, nullptr) < 0) {
-    VCodecWrapper_Log(kDecoderSource, "Failed to open wmv9 codec.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to open wmv9 codec.\n");
     avcodec_free_context(&context->avctx);
     return false;
   }
@@ -109,7 +109,7 @@ bool PrepareWmv9(FFDecoderContext* context, const uint8_t** data, uint32_t* leng
 
 bool IsPlanar420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
-void CopyPlane(uint8_t* to, const uint8_t* from, int lineSize, int width, int rows) {
+void CopyPicturePlane(uint8_t* to, const uint8_t* from, int lineSize, int width, int rows) {
   for (int row = 0; row < rows; ++row) std::memcpy(to + size_t(row) * size_t(width), from + ptrdiff_t(row) * lineSize, size_t(width));
 }
 
@@ -120,7 +120,7 @@ FFDecoderContext* FFDecoder_Open(const BITMAPINFOHEADER* format, uint32_t codecI
   if (!format) return nullptr;
   auto* context = new (std::nothrow) FFDecoderContext();
   if (!context) return nullptr;
-  VCodecWrapper_Log(kDecoderSource, "_DllDecOpen,codecid = %d,width = %d,height = %d.compression = %u.\n", int(codecId),
+  VCodecWrapper_Log(kFFDecoderSource, "_DllDecOpen,codecid = %d,width = %d,height = %d.compression = %u.\n", int(codecId),
                     int(format->biWidth), int(format->biHeight), unsigned(format->biCompression));
   FFMPEG_DEC::FFAutoLock lock;
   const bool known = codecId == kCodecWmv9 || codecId == kCodecH264 || codecId == kCodecVp8 || codecId == kCodecVp9 ||
@@ -134,31 +134,31 @@ FFDecoderContext* FFDecoder_Open(const BITMAPINFOHEADER* format, uint32_t codecI
   }
   context->packet = av_packet_alloc();
   if (!context->packet) {
-    VCodecWrapper_Log(kDecoderSource, "Failed to alloc codec AVPacket.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec AVPacket.\n");
     FreeLocked(context);
     return nullptr;
   }
   context->avctx = MakeCodecContext(*context);
   if (!context->avctx) {
-    VCodecWrapper_Log(kDecoderSource, "Failed to alloc codec context.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec context.\n");
     FreeLocked(context);
     return nullptr;
   }
   context->frame = av_frame_alloc();
   context->scratch = av_frame_alloc();
   if (!context->frame || !context->scratch) {
-    VCodecWrapper_Log(kDecoderSource, "Failed to alloc codec frame.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec frame.\n");
     FreeLocked(context);
     return nullptr;
   }
   if (codecId != kCodecWmv9 && avcodec_open2(context->avctx, context->codec, nullptr) < 0) {
-    VCodecWrapper_Log(kDecoderSource, "Failed to open codec.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to open codec.\n");
     FreeLocked(context);
     return nullptr;
   }
   context->firstFrame = true;
   if (format->biCompression != WVideo::FOURCC_I420 && format->biCompression != WVideo::FOURCC_YV12) {
-    VCodecWrapper_Log(kDecoderSource, "Not support csp converter.\n");
+    VCodecWrapper_Log(kFFDecoderSource, "Not support csp converter.\n");
     FreeLocked(context);
     return nullptr;
   }
@@ -201,20 +201,20 @@ bool FFDecoder_Decode(FFDecoderContext* context, VideoDecodeBuffer* buffer, bool
   const int chromaRows = (height + 1) / 2;
   const int chromaWidth = width / 2;
   uint8_t* out = buffer->output;
-  CopyPlane(out, frame->data[0], frame->linesize[0], width, height);
+  CopyPicturePlane(out, frame->data[0], frame->linesize[0], width, height);
   out += size_t(width) * size_t(height);
   const int second = yv12 ? 2 : 1;
   const int third = yv12 ? 1 : 2;
-  CopyPlane(out, frame->data[second], frame->linesize[second], chromaWidth, chromaRows);
+  CopyPicturePlane(out, frame->data[second], frame->linesize[second], chromaWidth, chromaRows);
   out += size_t(chromaWidth) * size_t(chromaRows);
-  CopyPlane(out, frame->data[third], frame->linesize[third], chromaWidth, chromaRows);
+  CopyPicturePlane(out, frame->data[third], frame->linesize[third], chromaWidth, chromaRows);
   buffer->outputSize = uint32_t(height) * uint32_t(width) * 12 / 8;
   return buffer->outputSize >= 1;
 }
 
 void FFDecoder_Close(FFDecoderContext* context) {
   if (!context) return;
-  VCodecWrapper_Log(kDecoderSource, "_DllDecClose,context = %u.\n", unsigned(reinterpret_cast<uintptr_t>(context)));
+  VCodecWrapper_Log(kFFDecoderSource, "_DllDecClose,context = %u.\n", unsigned(reinterpret_cast<uintptr_t>(context)));
   FFMPEG_DEC::FFAutoLock lock;
   FreeLocked(context);
 }

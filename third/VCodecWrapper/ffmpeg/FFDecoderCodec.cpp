@@ -6,7 +6,7 @@
 namespace {
 
 template <uint32_t kCodecId>
-void FillInfo(VideoCodecInfo* info, const char* name, bool temporal) {
+void FillDecoderInfo(VideoCodecInfo* info, const char* name, bool temporal) {
   if (!info) return;
   *info = VideoCodecInfo{};
   info->revision = 2;
@@ -17,52 +17,52 @@ void FillInfo(VideoCodecInfo* info, const char* name, bool temporal) {
   std::strncpy(info->name, name, kCodecNameChars);
 }
 
-void GetH264Info(VideoCodecInfo* info) { FillInfo<kCodecH264>(info, "FFMPEG H264 Decoder", true); }
-void GetH265Info(VideoCodecInfo* info) { FillInfo<kCodecH265>(info, "FFMPEG H265 Decoder", false); }
-void GetWmv9Info(VideoCodecInfo* info) { FillInfo<kCodecWmv9>(info, "FFMPEG WMV9 Decoder", false); }
-void GetVp8Info(VideoCodecInfo* info) { FillInfo<kCodecVp8>(info, "FFMPEG VP8 Decoder", false); }
-void GetVp9Info(VideoCodecInfo* info) { FillInfo<kCodecVp9>(info, "FFMPEG VP9 Decoder", false); }
+void GetFFH264DecoderInfo(VideoCodecInfo* info) { FillDecoderInfo<kCodecH264>(info, "FFMPEG H264 Decoder", true); }
+void GetFFH265DecoderInfo(VideoCodecInfo* info) { FillDecoderInfo<kCodecH265>(info, "FFMPEG H265 Decoder", false); }
+void GetFFWmv9DecoderInfo(VideoCodecInfo* info) { FillDecoderInfo<kCodecWmv9>(info, "FFMPEG WMV9 Decoder", false); }
+void GetFFVp8DecoderInfo(VideoCodecInfo* info) { FillDecoderInfo<kCodecVp8>(info, "FFMPEG VP8 Decoder", false); }
+void GetFFVp9DecoderInfo(VideoCodecInfo* info) { FillDecoderInfo<kCodecVp9>(info, "FFMPEG VP9 Decoder", false); }
 
 template <uint32_t kCodecId>
-void* OpenDecoder(void*, const BITMAPINFOHEADER* format) {
+void* OpenFFDecoder(void*, const BITMAPINFOHEADER* format) {
   return FFDecoder_Open(format, kCodecId);
 }
 
-bool DecodeFrame(void* handle, VideoDecodeBuffer* buffer, uint8_t copyOut) {
+bool DecodeFFFrame(void* handle, VideoDecodeBuffer* buffer, uint8_t copyOut) {
   return FFDecoder_Decode(static_cast<FFDecoderContext*>(handle), buffer, copyOut != 0);
 }
 
-void CloseDecoder(void* handle) { FFDecoder_Close(static_cast<FFDecoderContext*>(handle)); }
+void CloseFFDecoder(void* handle) { FFDecoder_Close(static_cast<FFDecoderContext*>(handle)); }
 
 template <uint32_t kCodecId>
-VideoCodecDesc MakeDesc(void (*info)(VideoCodecInfo*)) {
+VideoCodecDesc MakeDecoderDesc(void (*info)(VideoCodecInfo*)) {
   VideoCodecDesc desc{};
   desc.GetCodecInfo = info;
-  desc.OpenDecoder = OpenDecoder<kCodecId>;
-  desc.DecodeFrame = DecodeFrame;
-  desc.CloseDecoder = CloseDecoder;
+  desc.OpenDecoder = OpenFFDecoder<kCodecId>;
+  desc.DecodeFrame = DecodeFFFrame;
+  desc.CloseDecoder = CloseFFDecoder;
   return desc;
 }
 
 }  // namespace
 
 const VideoCodecDesc& FFH264DecoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kCodecH264>(GetH264Info);
+  static const VideoCodecDesc desc = MakeDecoderDesc<kCodecH264>(GetFFH264DecoderInfo);
   return desc;
 }
 const VideoCodecDesc& FFH265DecoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kCodecH265>(GetH265Info);
+  static const VideoCodecDesc desc = MakeDecoderDesc<kCodecH265>(GetFFH265DecoderInfo);
   return desc;
 }
 const VideoCodecDesc& FFWmv9DecoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kCodecWmv9>(GetWmv9Info);
+  static const VideoCodecDesc desc = MakeDecoderDesc<kCodecWmv9>(GetFFWmv9DecoderInfo);
   return desc;
 }
 const VideoCodecDesc& FFVp8DecoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kCodecVp8>(GetVp8Info);
+  static const VideoCodecDesc desc = MakeDecoderDesc<kCodecVp8>(GetFFVp8DecoderInfo);
   return desc;
 }
 const VideoCodecDesc& FFVp9DecoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kCodecVp9>(GetVp9Info);
+  static const VideoCodecDesc desc = MakeDecoderDesc<kCodecVp9>(GetFFVp9DecoderInfo);
   return desc;
 }

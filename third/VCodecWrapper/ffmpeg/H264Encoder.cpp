@@ -17,19 +17,19 @@ extern "C" {
 
 namespace {
 
-constexpr const char* kEncoderSource = "third/VCodecWrapper/ffmpeg/H264Encoder";
+constexpr const char* kVtEncoderSource = "third/VCodecWrapper/ffmpeg/H264Encoder";
 
 std::mutex g_nameLock;
 std::string g_names[3] = {"", "h264_videotoolbox", "hevc_videotoolbox"};  // guarded by g_nameLock
 
-std::string EncoderName(uint32_t kind) {
+std::string VtEncoderName(uint32_t kind) {
   std::lock_guard<std::mutex> guard(g_nameLock);
   return kind == kFFEncoderH264 || kind == kFFEncoderH265 ? g_names[kind] : std::string();
 }
 
-int FrameRate(const Video_Encoder_Param& param) { return param.svc.nFrameRate[0]; }
+int VtFrameRate(const Video_Encoder_Param& param) { return param.svc.nFrameRate[0]; }
 
-int64_t LayerBitrate(const Video_Encoder_Param& param, int layer) {
+int64_t VtLayerBitrate(const Video_Encoder_Param& param, int layer) {
   int64_t total = 0;
   const int temporal = std::clamp(param.svc.nTemporalLayers[layer], 0, int(kMaxTemporalLayers));
   for (int t = 0; t < temporal; ++t) total += param.svc.nBitrate[layer][t];
@@ -49,12 +49,12 @@ CH264Encoder::~CH264Encoder() { Close(); }
 bool CH264Encoder::Configure(const Video_Encoder_Param* param) {
   if (!param || !m_pavctx) return false;
   m_param = *param;
-  const int rate = FrameRate(m_param);
+  const int rate = VtFrameRate(m_param);
   m_pavctx->time_base = rate > 0 ? AVRational{1, rate} : AVRational{1, 20};
   m_pavctx->framerate = AVRational{rate, 1};
   m_pavctx->gop_size = m_param.nKeyFrameInterval;
   m_pavctx->max_b_frames = 0;
-  const int64_t total = LayerBitrate(m_param, 0);
+  const int64_t total = VtLayerBitrate(m_param, 0);
   switch (m_param.nEncoderMode) {
     case 2:
       m_pavctx->bit_rate = total;
@@ -65,7 +65,7 @@ bool CH264Encoder::Configure(const Video_Encoder_Param* param) {
       m_pavctx->bit_rate_tolerance = int(total / 10);
       int64_t all = 0;
       const int layers = std::clamp(m_param.nSpatialLayers, 0, int(kMaxSpatialLayers));
-      for (int layer = 0; layer < layers; ++layer) all += LayerBitrate(m_param, layer);
+      for (int layer = 0; layer < layers; ++layer) all += VtLayerBitrate(m_param, layer);
       m_pavctx->rc_max_rate = all;
       m_pavctx->rc_min_rate = all;
       break;
@@ -89,7 +89,7 @@ bool CH264Encoder::Configure(const Video_Encoder_Param* param) {
     default:
       return false;
   }
-  VCodecWrapper_Log(kEncoderSource,
+  VCodecWrapper_Log(kVtEncoderSource,
                     "CH264Encoder: framerate=%d vbrquality=%d encmode=%d user_bitrate=%d new_bitrate=%lld width=%d "
                     "height=%d m_pavctx->gop_size == %d",
                     rate, m_param.nVBRQuality, m_param.nEncoderMode, int(total), (long long)m_pavctx->bit_rate,
@@ -102,28 +102,28 @@ bool CH264Encoder::Open(const BITMAPINFOHEADER* format, const Video_Encoder_Para
   const uint32_t fourcc = format->biCompression;
   if (fourcc != WVideo::FOURCC_I420 && fourcc != WVideo::FOURCC_IYUV && fourcc != WVideo::FOURCC_YV12 &&
       fourcc != WVideo::FOURCC_NV12 && fourcc != WVideo::FOURCC_NV21) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: only FOURCC_I420 is supported currently.");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: only FOURCC_I420 is supported currently.");
     return false;
   }
   if (format->biWidth <= 0 || format->biHeight <= 0 || format->biWidth % 2 || format->biHeight % 2) return false;
   m_format = *format;
   m_kind = kind;
-  const std::string name = EncoderName(kind);
+  const std::string name = VtEncoderName(kind);
   if (name.empty()) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't find codec name, maybe invalid codec id %d.", int(kind));
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't find codec name, maybe invalid codec id %d.", int(kind));
     return false;
   }
   m_codec = avcodec_find_encoder_by_name(name.c_str());
   if (!m_codec) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't find encoder for codec %s", name.c_str());
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't find encoder for codec %s", name.c_str());
     return false;
   }
   m_pavctx = avcodec_alloc_context3(m_codec);
   if (!m_pavctx) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't alloc video codec context");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't alloc video codec context");
     return false;
   }
-  VCodecWrapper_Log(kEncoderSource, "found ffmpeg codec cvcid:%d,  name:%s", int(m_codec->id), m_codec->name);
+  VCodecWrapper_Log(kVtEncoderSource, "found ffmpeg codec cvcid:%d,  name:%s", int(m_codec->id), m_codec->name);
   m_pavctx->width = format->biWidth;
   m_pavctx->height = format->biHeight;
   if (!Configure(param)) {
@@ -140,7 +140,7 @@ bool CH264Encoder::Open(const BITMAPINFOHEADER* format, const Video_Encoder_Para
   {
     FFMPEG_DEC::FFAutoLock lock;
     if (avcodec_open2(m_pavctx, m_codec, nullptr) < 0) {
-      VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't open video codec");
+      VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't open video codec");
       Close();
       return false;
     }
@@ -148,13 +148,13 @@ bool CH264Encoder::Open(const BITMAPINFOHEADER* format, const Video_Encoder_Para
   const size_t imageSize = size_t(format->biWidth) * size_t(format->biHeight) * 3 / 2;
   m_chroma = static_cast<uint8_t*>(av_malloc(imageSize));
   if (!m_chroma) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't alloc frame");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't alloc frame");
     Close();
     return false;
   }
   m_pavframe = av_frame_alloc();
   if (!m_pavframe) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't alloc m_pavframe frame");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't alloc m_pavframe frame");
     Close();
     return false;
   }
@@ -163,13 +163,13 @@ bool CH264Encoder::Open(const BITMAPINFOHEADER* format, const Video_Encoder_Para
   m_pavframe->height = m_pavctx->height;
   m_phwFrame = av_frame_alloc();
   if (!m_phwFrame) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't alloc m_phwFrame frame");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't alloc m_phwFrame frame");
     Close();
     return false;
   }
   m_packet = av_packet_alloc();
   if (!m_packet) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: can't alloc packet");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't alloc packet");
     Close();
     return false;
   }
@@ -225,13 +225,13 @@ bool CH264Encoder::Encode(const VideoSampleInfo* frame, VideoEncodedFrame* out) 
   m_pavframe->pict_type = frame->keyFrame ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
 
   ++m_framesSent;
-  const int rate = FrameRate(m_param) > 0 ? FrameRate(m_param) : 20;
+  const int rate = VtFrameRate(m_param) > 0 ? VtFrameRate(m_param) : 20;
   m_pavframe->pts = int64_t(double(m_framesSent) / rate * 1000000.0);
   m_pavctx->time_base = AVRational{1, 1000000};
   const int sent = avcodec_send_frame(m_pavctx, m_pavframe);
   av_frame_unref(m_pavframe);
   if (sent < 0) {
-    VCodecWrapper_Log(kEncoderSource, "CH264Encoder: encode picture failed.");
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: encode picture failed.");
     return false;
   }
 
@@ -276,7 +276,7 @@ bool CH264Encoder::SetUserData(void* data) {
 
 namespace {
 
-void FillInfo(VideoCodecInfo* info, uint32_t codecId, const char* name) {
+void FillEncoderInfo(VideoCodecInfo* info, uint32_t codecId, const char* name) {
   if (!info) return;
   *info = VideoCodecInfo{};
   info->revision = 2;
@@ -287,11 +287,11 @@ void FillInfo(VideoCodecInfo* info, uint32_t codecId, const char* name) {
   std::strncpy(info->name, name, kCodecNameChars);
 }
 
-void GetH264Info(VideoCodecInfo* info) { FillInfo(info, kCodecH264, "FF_H264_VTENC"); }
-void GetH265Info(VideoCodecInfo* info) { FillInfo(info, kCodecH265, "FF_H265_VTENC"); }
+void GetVtH264Info(VideoCodecInfo* info) { FillEncoderInfo(info, kCodecH264, "FF_H264_VTENC"); }
+void GetVtH265Info(VideoCodecInfo* info) { FillEncoderInfo(info, kCodecH265, "FF_H265_VTENC"); }
 
 template <uint32_t kKind>
-void* OpenEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* format) {
+void* OpenVtEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* format) {
   if (!param || !format) return nullptr;
   FFCommon_Init();
   auto* encoder = new (std::nothrow) CH264Encoder();
@@ -304,19 +304,19 @@ void* OpenEncoder(const Video_Encoder_Param* param, const BITMAPINFOHEADER* form
   return encoder;
 }
 
-bool EncodeFrame(void* handle, const VideoSampleInfo* frame, VideoEncodedFrame* out) {
+bool EncodeVtFrame(void* handle, const VideoSampleInfo* frame, VideoEncodedFrame* out) {
   if (!handle) return false;
   return static_cast<CH264Encoder*>(handle)->Encode(frame, out);
 }
 
-bool SetEncoderOption(void* handle, uint32_t kind, void* value) {
+bool SetVtEncoderOption(void* handle, uint32_t kind, void* value) {
   if (kind == 0 && handle && value) {
     return static_cast<CH264Encoder*>(handle)->Configure(static_cast<const Video_Encoder_Param*>(value));
   }
   return kind == 1 && value;
 }
 
-void CloseEncoder(void* handle) {
+void CloseVtEncoder(void* handle) {
   auto* encoder = static_cast<CH264Encoder*>(handle);
   if (!encoder) return;
   encoder->Close();
@@ -324,24 +324,24 @@ void CloseEncoder(void* handle) {
 }
 
 template <uint32_t kKind>
-VideoCodecDesc MakeDesc(void (*info)(VideoCodecInfo*)) {
+VideoCodecDesc MakeEncoderDesc(void (*info)(VideoCodecInfo*)) {
   VideoCodecDesc desc{};
   desc.GetCodecInfo = info;
-  desc.OpenEncoder = OpenEncoder<kKind>;
-  desc.EncodeFrame = EncodeFrame;
-  desc.SetEncoderOption = SetEncoderOption;
-  desc.CloseEncoder = CloseEncoder;
+  desc.OpenEncoder = OpenVtEncoder<kKind>;
+  desc.EncodeFrame = EncodeVtFrame;
+  desc.SetEncoderOption = SetVtEncoderOption;
+  desc.CloseEncoder = CloseVtEncoder;
   return desc;
 }
 
 }  // namespace
 
 const VideoCodecDesc& FFH264VtEncoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kFFEncoderH264>(GetH264Info);
+  static const VideoCodecDesc desc = MakeEncoderDesc<kFFEncoderH264>(GetVtH264Info);
   return desc;
 }
 
 const VideoCodecDesc& FFH265VtEncoderDesc() {
-  static const VideoCodecDesc desc = MakeDesc<kFFEncoderH265>(GetH265Info);
+  static const VideoCodecDesc desc = MakeEncoderDesc<kFFEncoderH265>(GetVtH265Info);
   return desc;
 }
