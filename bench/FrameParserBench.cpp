@@ -1,6 +1,6 @@
 // The coded-frame parser and the FFmpeg H.264 decoder wrapper on one 60 s 1080p H.264
 // file made by ffmpeg, each beside ffmpeg doing the same job in the same run:
-//   parser in 1,200-byte pieces (MB/s)   vs  ffmpeg -f h264 -i in.h264 -c copy -f null -
+//   parser in 1,200-byte chunks (MB/s)   vs  ffmpeg -f h264 -i in.h264 -c copy -f null -
 //   decoder, one picture per call (fps)  vs  ffmpeg -threads 1 -i in.h264 -f null -
 // ffmpeg's times include its start-up. Needs ffmpeg (scripts/install-deps.sh).
 #include <algorithm>
@@ -23,7 +23,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kRate = 30;
 constexpr int kSeconds = 60;
-constexpr size_t kPiece = 1200;
+constexpr size_t kChunk = 1200;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -35,7 +35,7 @@ double TimeCommand(const std::string& command) {
   return Seconds(start);
 }
 
-// Feeds the stream in pieces, removes each frame; the frames' payloads when asked for.
+// Feeds the stream in chunks, removes each frame; the frames' payloads when asked for.
 size_t Parse(const std::vector<uint8_t>& stream, std::vector<std::vector<uint8_t>>* frames) {
   auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
   parser->AddRef();
@@ -49,9 +49,9 @@ size_t Parse(const std::vector<uint8_t>& stream, std::vector<std::vector<uint8_t
     parser->RemoveFrame(length);
     ++count;
   };
-  for (size_t at = 0; at < stream.size(); at += kPiece) {
-    const size_t piece = std::min(kPiece, stream.size() - at);
-    if (piece >= 3 && parser->InputData(stream.data() + at, uint32_t(piece))) take();
+  for (size_t at = 0; at < stream.size(); at += kChunk) {
+    const size_t chunk = std::min(kChunk, stream.size() - at);
+    if (chunk >= 3 && parser->InputData(stream.data() + at, uint32_t(chunk))) take();
   }
   const uint8_t delimiter[] = {0, 0, 0, 1, 0x09, 0xF0};
   for (size_t before = size_t(-1); before != count;) {
@@ -112,7 +112,7 @@ int main() {
   if (copySeconds <= 0 || ffmpegDecodeSeconds <= 0) return 1;
 
   std::printf("stream: %.1f MB, %zu frames of %dx%d\n", megabytes, frameCount, kWidth, kHeight);
-  std::printf("frame parser (%zu-byte pieces): %.0f MB/s; ffmpeg -c copy: %.0f MB/s; ratio %.2f\n", kPiece, parserRate,
+  std::printf("frame parser (%zu-byte chunks): %.0f MB/s; ffmpeg -c copy: %.0f MB/s; ratio %.2f\n", kChunk, parserRate,
               copyRate, parserRate / copyRate);
   std::printf("H.264 decoder wrapper: %.0f fps (%zu pictures); ffmpeg -threads 1: %.0f fps; ratio %.2f\n", decodeRate,
               pictures, ffmpegDecodeRate, decodeRate / ffmpegDecodeRate);

@@ -1,5 +1,5 @@
 #pragma once
-// Cuts an H.264 or H.265 Annex B byte stream, fed in pieces of any size, into whole coded
+// Cuts an H.264 or H.265 Annex B byte stream, fed in chunks of any size, into whole coded
 // frames, each behind an 8-byte CodedFrameHeader.
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// The coded-frame parser: streams written by ffmpeg fed in random pieces must give
+// The coded-frame parser: streams written by ffmpeg fed in random chunks must give
 // ffprobe's packets; hand-made streams show the edges.
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ class FrameParser : public testing::Test {
     WVideo_Release();
   }
 
-  // Feeds one piece; takes and removes the frame when one is ready.
+  // Feeds one chunk; takes and removes the frame when one is ready.
   void Feed(const uint8_t* data, uint32_t length) {
     if (!m_parser->InputData(data, length)) return;
     uint8_t* frame = nullptr;
@@ -82,7 +82,7 @@ class FrameParser : public testing::Test {
   std::vector<Frame> m_frames;
 };
 
-TEST_F(FrameParser, RandomPiecesGiveFfprobesPackets) {
+TEST_F(FrameParser, RandomChunksGiveFfprobesPackets) {
   testsupport::TempDir dir;
   struct Case {
     const char* file;
@@ -109,9 +109,9 @@ TEST_F(FrameParser, RandomPiecesGiveFfprobesPackets) {
     const uint32_t before = WBASELIB::WGetTickCount() & 0x7FFFFFF;
     std::mt19937 random(72);
     for (size_t at = 0; at < stream.size();) {
-      const size_t piece = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 4096)(random), stream.size() - at);
-      Feed(reinterpret_cast<const uint8_t*>(stream.data()) + at, uint32_t(piece));
-      at += piece;
+      const size_t chunk = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 4096)(random), stream.size() - at);
+      Feed(reinterpret_cast<const uint8_t*>(stream.data()) + at, uint32_t(chunk));
+      at += chunk;
     }
     Drain(c.fourcc == kH265);
     const uint32_t after = WBASELIB::WGetTickCount() & 0x7FFFFFF;

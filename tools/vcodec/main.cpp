@@ -175,7 +175,7 @@ int Encode(int argc, char** argv) {
   return 0;
 }
 
-// Cuts the stream with the coded-frame parser, in pieces of a network packet's size, and
+// Cuts the stream with the coded-frame parser, in chunks of a network packet's size, and
 // hands each frame (header included) to `take`. Access-unit delimiters at the end push
 // out the last frames.
 template <class Take>
@@ -192,10 +192,10 @@ void CutFrames(const std::vector<uint8_t>& stream, bool hevc, Take take) {
     ++count;
     parser->RemoveFrame(length);
   };
-  constexpr size_t kPiece = 1200;
-  for (size_t at = 0; at < stream.size(); at += kPiece) {
-    const size_t piece = std::min(kPiece, stream.size() - at);
-    if (piece >= 3 && parser->InputData(stream.data() + at, uint32_t(piece))) takeReady();
+  constexpr size_t kChunk = 1200;
+  for (size_t at = 0; at < stream.size(); at += kChunk) {
+    const size_t chunk = std::min(kChunk, stream.size() - at);
+    if (chunk >= 3 && parser->InputData(stream.data() + at, uint32_t(chunk))) takeReady();
   }
   const std::vector<uint8_t> delimiter =
       hevc ? std::vector<uint8_t>{0, 0, 0, 1, 0x46, 0x01, 0x50} : std::vector<uint8_t>{0, 0, 0, 1, 0x09, 0xF0};

@@ -94,13 +94,18 @@ bool PrepareWmv9(FFDecoderContext* context, const uint8_t** data, uint32_t* leng
   const bool opened = !context->firstFrame;
   if (opened && !changed) return true;
   if (!opened && !carried) return false;
-  FFMPEG_DEC::FFAutoLock lock;
+  // The lines are written outside FFLock: a log hook may call back into the codecs.
   if (opened) VCodecWrapper_Log(kFFDecoderSource, "wmv9 codec private data changed.\n");
-  avcodec_free_context(&context->avctx);
-  context->avctx = MakeCodecContext(*context);
-  if (!context->avctx || avcodec_open2(context->avctx, context->codec, nullptr) < 0) {
-    VCodecWrapper_Log(kFFDecoderSource, "Failed to open wmv9 codec.\n");
+  bool ok = false;
+  {
+    FFMPEG_DEC::FFAutoLock lock;
     avcodec_free_context(&context->avctx);
+    context->avctx = MakeCodecContext(*context);
+    ok = context->avctx && avcodec_open2(context->avctx, context->codec, nullptr) >= 0;
+    if (!ok) avcodec_free_context(&context->avctx);
+  }
+  if (!ok) {
+    VCodecWrapper_Log(kFFDecoderSource, "Failed to open wmv9 codec.\n");
     return false;
   }
   context->firstFrame = false;
@@ -122,46 +127,41 @@ FFDecoderContext* FFDecoder_Open(const BITMAPINFOHEADER* format, uint32_t codecI
   if (!context) return nullptr;
   VCodecWrapper_Log(kFFDecoderSource, "_DllDecOpen,codecid = %d,width = %d,height = %d.compression = %u.\n", int(codecId),
                     int(format->biWidth), int(format->biHeight), unsigned(format->biCompression));
-  FFMPEG_DEC::FFAutoLock lock;
-  const bool known = codecId == kCodecWmv9 || codecId == kCodecH264 || codecId == kCodecVp8 || codecId == kCodecVp9 ||
-                     codecId == kCodecH265;
-  context->codec = known ? FFCommon_Decoder(codecId) : nullptr;
-  context->codecId = codecId;
-  context->format = *format;
-  if (!context->codec) {
-    FreeLocked(context);
-    return nullptr;
+  const char* failure = nullptr;  // written after FFLock is let go
+  bool opened = false;
+  {
+    FFMPEG_DEC::FFAutoLock lock;
+    const bool known = codecId == kCodecWmv9 || codecId == kCodecH264 || codecId == kCodecVp8 ||
+                       codecId == kCodecVp9 || codecId == kCodecH265;
+    context->codec = known ? FFCommon_Decoder(codecId) : nullptr;
+    context->codecId = codecId;
+    context->format = *format;
+    if (context->codec) {
+      context->packet = av_packet_alloc();
+      if (context->packet) context->avctx = MakeCodecContext(*context);
+      if (context->avctx) {
+        context->frame = av_frame_alloc();
+        context->scratch = av_frame_alloc();
+      }
+      if (!context->packet) {
+        failure = "Failed to alloc codec AVPacket.\n";
+      } else if (!context->avctx) {
+        failure = "Failed to alloc codec context.\n";
+      } else if (!context->frame || !context->scratch) {
+        failure = "Failed to alloc codec frame.\n";
+      } else if (codecId != kCodecWmv9 && avcodec_open2(context->avctx, context->codec, nullptr) < 0) {
+        failure = "Failed to open codec.\n";
+      } else if (format->biCompression != WVideo::FOURCC_I420 && format->biCompression != WVideo::FOURCC_YV12) {
+        failure = "Not support csp converter.\n";
+      } else {
+        opened = true;
+      }
+    }
+    context->firstFrame = true;
+    if (!opened) FreeLocked(context);
   }
-  context->packet = av_packet_alloc();
-  if (!context->packet) {
-    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec AVPacket.\n");
-    FreeLocked(context);
-    return nullptr;
-  }
-  context->avctx = MakeCodecContext(*context);
-  if (!context->avctx) {
-    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec context.\n");
-    FreeLocked(context);
-    return nullptr;
-  }
-  context->frame = av_frame_alloc();
-  context->scratch = av_frame_alloc();
-  if (!context->frame || !context->scratch) {
-    VCodecWrapper_Log(kFFDecoderSource, "Failed to alloc codec frame.\n");
-    FreeLocked(context);
-    return nullptr;
-  }
-  if (codecId != kCodecWmv9 && avcodec_open2(context->avctx, context->codec, nullptr) < 0) {
-    VCodecWrapper_Log(kFFDecoderSource, "Failed to open codec.\n");
-    FreeLocked(context);
-    return nullptr;
-  }
-  context->firstFrame = true;
-  if (format->biCompression != WVideo::FOURCC_I420 && format->biCompression != WVideo::FOURCC_YV12) {
-    VCodecWrapper_Log(kFFDecoderSource, "Not support csp converter.\n");
-    FreeLocked(context);
-    return nullptr;
-  }
+  if (failure) VCodecWrapper_Log(kFFDecoderSource, "%s", failure);
+  if (!opened) return nullptr;
   return context;
 }
 

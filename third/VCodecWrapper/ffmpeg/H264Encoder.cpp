@@ -137,13 +137,15 @@ bool CH264Encoder::Open(const BITMAPINFOHEADER* format, const Video_Encoder_Para
     av_opt_set(m_pavctx->priv_data, "profile", "3", 0);
     av_opt_set(m_pavctx->priv_data, "coder", "2", 0);
   }
+  int opened = 0;
   {
     FFMPEG_DEC::FFAutoLock lock;
-    if (avcodec_open2(m_pavctx, m_codec, nullptr) < 0) {
-      VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't open video codec");
-      Close();
-      return false;
-    }
+    opened = avcodec_open2(m_pavctx, m_codec, nullptr);
+  }
+  if (opened < 0) {
+    VCodecWrapper_Log(kVtEncoderSource, "CH264Encoder: can't open video codec");
+    Close();
+    return false;
   }
   const size_t imageSize = size_t(format->biWidth) * size_t(format->biHeight) * 3 / 2;
   m_chroma = static_cast<uint8_t*>(av_malloc(imageSize));
