@@ -25,17 +25,17 @@ using videotools::VideoFrameParser;
 constexpr uint32_t kH264 = WVideo::MakeFourCC('H', '2', '6', '4');
 constexpr uint32_t kH265 = WVideo::MakeFourCC('H', '2', '6', '5');
 
-std::mutex g_logLock;
-std::vector<std::string> g_log;
+std::mutex g_parserLogLock;
+std::vector<std::string> g_parserLog;
 
-void RecordLog(const char*, int, const char* format, ...) {
+void RecordParserLog(const char*, int, const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::lock_guard<std::mutex> guard(g_logLock);
-  g_log.push_back(text);
+  std::lock_guard<std::mutex> guard(g_parserLogLock);
+  g_parserLog.push_back(text);
 }
 
 struct Frame {
@@ -46,9 +46,9 @@ struct Frame {
 class FrameParser : public testing::Test {
  protected:
   void SetUp() override {
-    WVideo_Initialize(nullptr, RecordLog, nullptr);
-    std::lock_guard<std::mutex> guard(g_logLock);
-    g_log.clear();
+    WVideo_Initialize(nullptr, RecordParserLog, nullptr);
+    std::lock_guard<std::mutex> guard(g_parserLogLock);
+    g_parserLog.clear();
     m_parser = new VideoFrameParser(nullptr, nullptr);
     m_parser->AddRef();
   }
@@ -244,8 +244,8 @@ TEST_F(FrameParser, FrameOverTheBoundIsDroppedAndTheNextOneComesOut) {
   EXPECT_TRUE(m_frames.empty());
   EXPECT_LE(most, VideoFrameParser::kMaxBufferBytes);
   {
-    std::lock_guard<std::mutex> guard(g_logLock);
-    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "VideoFrameParser: frame over 8388608 bytes dropped.\n"), 1);
+    std::lock_guard<std::mutex> guard(g_parserLogLock);
+    EXPECT_EQ(std::count(g_parserLog.begin(), g_parserLog.end(), "VideoFrameParser: frame over 8388608 bytes dropped.\n"), 1);
   }
   Feed(rest);
   Drain();

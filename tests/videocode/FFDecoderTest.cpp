@@ -57,7 +57,7 @@ const VideoCodecDesc& DescOf(uint32_t codec) {
   }
 }
 
-BITMAPINFOHEADER Format(int width, int height, uint32_t fourcc = WVideo::FOURCC_I420) {
+BITMAPINFOHEADER DecoderFormat(int width, int height, uint32_t fourcc = WVideo::FOURCC_I420) {
   BITMAPINFOHEADER format = codectest::I420Format(width, height);
   format.biCompression = fourcc;
   return format;
@@ -86,7 +86,7 @@ std::string DecodeAll(uint32_t codec, const std::vector<std::vector<uint8_t>>& f
   return out;
 }
 
-std::string Encode(const testsupport::TempDir& dir, const std::string& name, const std::string& size,
+std::string MakeStream(const testsupport::TempDir& dir, const std::string& name, const std::string& size,
                    const std::string& codec) {
   const std::string path = dir / name;
   const int status = testsupport::Shell("timeout 120 ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=" + size +
@@ -108,13 +108,13 @@ TEST(FFDecoder, PicturesAreBitExactWithFfmpeg) {
       {kCodecVp9, "in9.ivf", "-c:v libvpx-vp9"},
   };
   for (const Case& c : cases) {
-    const std::string path = Encode(dir, c.file, "320x240", c.encode);
+    const std::string path = MakeStream(dir, c.file, "320x240", c.encode);
     const std::string reference = dir / (std::string(c.file) + ".yuv");
     ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -i " + path + " -f rawvideo -pix_fmt yuv420p " +
                                  reference),
               0);
     int pictures = 0;
-    const std::string ours = DecodeAll(c.codec, CodedFrames(path, c.codec), Format(320, 240), &pictures);
+    const std::string ours = DecodeAll(c.codec, CodedFrames(path, c.codec), DecoderFormat(320, 240), &pictures);
     EXPECT_EQ(pictures, 12) << c.file;
     EXPECT_TRUE(ours == testsupport::ReadFile(reference)) << c.file;
   }
@@ -122,11 +122,11 @@ TEST(FFDecoder, PicturesAreBitExactWithFfmpeg) {
 
 TEST(FFDecoder, OutputFormatRules) {
   testsupport::TempDir dir;
-  const std::string large = Encode(dir, "720p.h264", "1280x720", "-c:v libx264 -bf 0 -preset ultrafast");
-  const std::string small = Encode(dir, "small.h264", "320x240", "-c:v libx264 -bf 0 -preset ultrafast");
+  const std::string large = MakeStream(dir, "720p.h264", "1280x720", "-c:v libx264 -bf 0 -preset ultrafast");
+  const std::string small = MakeStream(dir, "small.h264", "320x240", "-c:v libx264 -bf 0 -preset ultrafast");
 
   // A picture of another size than the format's is refused and nothing is written.
-  const BITMAPINFOHEADER half = Format(640, 360);
+  const BITMAPINFOHEADER half = DecoderFormat(640, 360);
   void* handle = FFH264DecoderDesc().OpenDecoder(nullptr, &half);
   ASSERT_NE(handle, nullptr);
   std::vector<uint8_t> picture(half.biSizeImage, 0xAB);
@@ -144,8 +144,8 @@ TEST(FFDecoder, OutputFormatRules) {
 
   // YV12 is I420 with the chroma planes swapped.
   const std::vector<std::vector<uint8_t>> frames = CodedFrames(small, kCodecH264);
-  const std::string i420 = DecodeAll(kCodecH264, frames, Format(320, 240));
-  const std::string yv12 = DecodeAll(kCodecH264, frames, Format(320, 240, WVideo::FOURCC_YV12));
+  const std::string i420 = DecodeAll(kCodecH264, frames, DecoderFormat(320, 240));
+  const std::string yv12 = DecodeAll(kCodecH264, frames, DecoderFormat(320, 240, WVideo::FOURCC_YV12));
   ASSERT_EQ(i420.size(), yv12.size());
   const size_t luma = 320 * 240, quarter = luma / 4, picture420 = luma * 3 / 2;
   for (size_t at = 0; at + picture420 <= i420.size(); at += picture420) {
@@ -155,7 +155,7 @@ TEST(FFDecoder, OutputFormatRules) {
   }
 
   // Without copy-out a decoded picture answers true and the buffer stays as it was.
-  const BITMAPINFOHEADER format = Format(320, 240);
+  const BITMAPINFOHEADER format = DecoderFormat(320, 240);
   handle = FFH264DecoderDesc().OpenDecoder(nullptr, &format);
   ASSERT_NE(handle, nullptr);
   std::vector<uint8_t> untouched(format.biSizeImage, 0x5C);
@@ -170,13 +170,13 @@ TEST(FFDecoder, OutputFormatRules) {
   FFH264DecoderDesc().CloseDecoder(handle);
 
   // Pictures other than 8-bit 4:2:0 (the sender picks the chroma format) are refused.
-  const std::string full = Encode(dir, "444.h264", "320x240", "-c:v libx264 -bf 0 -preset ultrafast -pix_fmt yuv444p");
+  const std::string full = MakeStream(dir, "444.h264", "320x240", "-c:v libx264 -bf 0 -preset ultrafast -pix_fmt yuv444p");
   int written = 0;
   EXPECT_EQ(DecodeAll(kCodecH264, CodedFrames(full, kCodecH264), format, &written), "");
   EXPECT_EQ(written, 0);
 
   // Only I420 and YV12 are written.
-  const BITMAPINFOHEADER nv12 = Format(320, 240, WVideo::FOURCC_NV12);
+  const BITMAPINFOHEADER nv12 = DecoderFormat(320, 240, WVideo::FOURCC_NV12);
   codectest::StartLogCapture();
   EXPECT_EQ(FFH264DecoderDesc().OpenDecoder(nullptr, &nv12), nullptr);
   EXPECT_TRUE(codectest::Logged(codectest::TakeLog(), "Not support csp converter.\n"));
@@ -194,7 +194,7 @@ std::vector<uint8_t> Wmv9Buffer(const std::vector<uint8_t>& privateData, uint32_
 }
 
 TEST(FFDecoder, Wmv9InBandHeader) {
-  const BITMAPINFOHEADER format = Format(320, 240);
+  const BITMAPINFOHEADER format = DecoderFormat(320, 240);
   std::vector<uint8_t> picture(format.biSizeImage);
   const VideoCodecDesc& desc = FFWmv9DecoderDesc();
   // (buffer, what is logged). No call of the table gives a picture: the frame bytes are
@@ -257,9 +257,9 @@ TEST(FFDecoder, Wmv9InBandHeader) {
 // close serialise on FFLock, the one-time set-up runs once.
 TEST(FFDecoder, DecodersOpenAndCloseOnManyThreads) {
   testsupport::TempDir dir;
-  const std::string path = Encode(dir, "t.h264", "160x120", "-c:v libx264 -bf 0 -preset ultrafast");
+  const std::string path = MakeStream(dir, "t.h264", "160x120", "-c:v libx264 -bf 0 -preset ultrafast");
   const std::vector<std::vector<uint8_t>> frames = CodedFrames(path, kCodecH264);
-  const BITMAPINFOHEADER format = Format(160, 120);
+  const BITMAPINFOHEADER format = DecoderFormat(160, 120);
   std::vector<int> pictures(4, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

@@ -16,8 +16,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kEncWidth = 320;
+constexpr int kEncHeight = 240;
 
 class FFEncoder : public testing::Test {
  protected:
@@ -25,15 +25,15 @@ class FFEncoder : public testing::Test {
   void TearDown() override { CH264Encoder_SetEncoderNameForTesting(kFFEncoderH264, nullptr); }
 };
 
-BITMAPINFOHEADER Format(uint32_t fourcc, int width = kWidth) {
-  BITMAPINFOHEADER format = codectest::I420Format(width, kHeight);
+BITMAPINFOHEADER EncoderFormat(uint32_t fourcc, int width = kEncWidth) {
+  BITMAPINFOHEADER format = codectest::I420Format(width, kEncHeight);
   format.biCompression = fourcc;
   return format;
 }
 
 // The same picture with its chroma interleaved, U first (NV12) or V first (NV21).
-std::vector<uint8_t> Interleave(const std::vector<uint8_t>& i420, bool uFirst) {
-  const size_t luma = size_t(kWidth) * kHeight, quarter = luma / 4;
+std::vector<uint8_t> InterleaveChroma(const std::vector<uint8_t>& i420, bool uFirst) {
+  const size_t luma = size_t(kEncWidth) * kEncHeight, quarter = luma / 4;
   std::vector<uint8_t> out(i420.begin(), i420.begin() + long(luma));
   for (size_t i = 0; i < quarter; ++i) {
     const uint8_t u = i420[luma + i], v = i420[luma + quarter + i];
@@ -43,42 +43,42 @@ std::vector<uint8_t> Interleave(const std::vector<uint8_t>& i420, bool uFirst) {
   return out;
 }
 
-struct Packet {
+struct EncodedPacket {
   std::vector<uint8_t> bytes;
   bool key;
 };
 
 // Encodes every frame, a key frame requested at `keyAt`; the packets that came out.
-std::vector<Packet> EncodeAll(uint32_t fourcc, const std::vector<std::vector<uint8_t>>& frames, int keyAt = -1) {
-  Video_Encoder_Param param = codectest::OneLayer(kWidth, kHeight, 15, 400000);
+std::vector<EncodedPacket> EncodePictures(uint32_t fourcc, const std::vector<std::vector<uint8_t>>& frames, int keyAt = -1) {
+  Video_Encoder_Param param = codectest::OneLayer(kEncWidth, kEncHeight, 15, 400000);
   param.nKeyFrameInterval = 1000;
-  const BITMAPINFOHEADER format = Format(fourcc);
+  const BITMAPINFOHEADER format = EncoderFormat(fourcc);
   const VideoCodecDesc& desc = FFH264VtEncoderDesc();
   void* handle = desc.OpenEncoder(&param, &format);
   EXPECT_NE(handle, nullptr);
-  std::vector<Packet> packets;
+  std::vector<EncodedPacket> packets;
   if (!handle) return packets;
   for (size_t i = 0; i < frames.size(); ++i) {
-    std::vector<uint8_t> picture = fourcc == WVideo::FOURCC_I420 ? frames[i] : Interleave(frames[i], fourcc == WVideo::FOURCC_NV12);
+    std::vector<uint8_t> picture = fourcc == WVideo::FOURCC_I420 ? frames[i] : InterleaveChroma(frames[i], fourcc == WVideo::FOURCC_NV12);
     VideoSampleInfo raw = codectest::RawFrame(picture, int(i) == keyAt);
     VideoEncodedFrame out{};
     EXPECT_TRUE(desc.EncodeFrame(handle, &raw, &out));
     EXPECT_EQ(out.layerCount, 1u);
     const VideoEncodedLayer& layer = out.layers[0];
-    EXPECT_EQ(layer.width, kWidth);
-    EXPECT_EQ(layer.height, kHeight);
+    EXPECT_EQ(layer.width, kEncWidth);
+    EXPECT_EQ(layer.height, kEncHeight);
     if (layer.length > 0) packets.push_back({std::vector<uint8_t>(layer.data, layer.data + layer.length), layer.keyFrame != 0});
   }
   desc.CloseEncoder(handle);
   return packets;
 }
 
-std::vector<std::vector<uint8_t>> Decode(const std::vector<Packet>& packets) {
-  const BITMAPINFOHEADER format = Format(WVideo::FOURCC_I420);
+std::vector<std::vector<uint8_t>> DecodePackets(const std::vector<EncodedPacket>& packets) {
+  const BITMAPINFOHEADER format = EncoderFormat(WVideo::FOURCC_I420);
   void* handle = FFH264DecoderDesc().OpenDecoder(nullptr, &format);
   std::vector<std::vector<uint8_t>> pictures;
   if (!handle) return pictures;
-  for (const Packet& packet : packets) {
+  for (const EncodedPacket& packet : packets) {
     std::vector<uint8_t> picture(format.biSizeImage);
     VideoDecodeBuffer buffer{};
     buffer.input = packet.bytes.data();
@@ -90,7 +90,7 @@ std::vector<std::vector<uint8_t>> Decode(const std::vector<Packet>& packets) {
   return pictures;
 }
 
-double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+double PicturePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   double squares = 0;
   for (size_t i = 0; i < a.size(); ++i) squares += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
   if (squares == 0) return 99;
@@ -99,21 +99,21 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 TEST_F(FFEncoder, InterleavedChromaEncodesAsPlanar) {
   testsupport::TempDir dir;
-  const std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, kWidth, kHeight, 80);
+  const std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, kEncWidth, kEncHeight, 80);
   ASSERT_EQ(frames.size(), 80u);
-  const std::vector<std::vector<uint8_t>> planar = Decode(EncodeAll(WVideo::FOURCC_I420, frames));
+  const std::vector<std::vector<uint8_t>> planar = DecodePackets(EncodePictures(WVideo::FOURCC_I420, frames));
   ASSERT_GE(planar.size(), 10u);  // the encoder's look-ahead holds the rest back
   for (uint32_t fourcc : {WVideo::FOURCC_NV12, WVideo::FOURCC_NV21}) {
-    const std::vector<std::vector<uint8_t>> pictures = Decode(EncodeAll(fourcc, frames));
+    const std::vector<std::vector<uint8_t>> pictures = DecodePackets(EncodePictures(fourcc, frames));
     ASSERT_EQ(pictures.size(), planar.size());
-    for (size_t i = 0; i < pictures.size(); ++i) EXPECT_GE(Psnr(pictures[i], planar[i]), 45.0) << fourcc << " " << i;
+    for (size_t i = 0; i < pictures.size(); ++i) EXPECT_GE(PicturePsnr(pictures[i], planar[i]), 45.0) << fourcc << " " << i;
   }
 }
 
 TEST_F(FFEncoder, KeyFrameRequestGivesAKeyPacket) {
   testsupport::TempDir dir;
-  const std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, kWidth, kHeight, 80);
-  const std::vector<Packet> packets = EncodeAll(WVideo::FOURCC_I420, frames, 5);
+  const std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, kEncWidth, kEncHeight, 80);
+  const std::vector<EncodedPacket> packets = EncodePictures(WVideo::FOURCC_I420, frames, 5);
   ASSERT_GE(packets.size(), 10u);
   std::vector<size_t> keys;
   for (size_t i = 0; i < packets.size(); ++i) {
@@ -123,10 +123,10 @@ TEST_F(FFEncoder, KeyFrameRequestGivesAKeyPacket) {
 }
 
 TEST_F(FFEncoder, OpenRefusesOddAndUnknownInput) {
-  Video_Encoder_Param param = codectest::OneLayer(641, kHeight, 15, 400000);
-  BITMAPINFOHEADER odd = Format(WVideo::FOURCC_I420, 641);
+  Video_Encoder_Param param = codectest::OneLayer(641, kEncHeight, 15, 400000);
+  BITMAPINFOHEADER odd = EncoderFormat(WVideo::FOURCC_I420, 641);
   EXPECT_EQ(FFH264VtEncoderDesc().OpenEncoder(&param, &odd), nullptr);
-  BITMAPINFOHEADER yuy2 = Format(WVideo::FOURCC_YUY2);
+  BITMAPINFOHEADER yuy2 = EncoderFormat(WVideo::FOURCC_YUY2);
   codectest::StartLogCapture();
   EXPECT_EQ(FFH264VtEncoderDesc().OpenEncoder(&param, &yuy2), nullptr);
   EXPECT_TRUE(codectest::Logged(codectest::TakeLog(), "CH264Encoder: only FOURCC_I420 is supported currently."));
@@ -138,9 +138,9 @@ TEST_F(FFEncoder, RateModesAndOptions) {
     int quality, qmin, qmax;
   } cases[] = {{80, 8, 14}, {96, 3, 6}, {3, 46, 49}};
   for (const Case& c : cases) {
-    Video_Encoder_Param param = codectest::OneLayer(kWidth, kHeight, 15, 400000, 0);
+    Video_Encoder_Param param = codectest::OneLayer(kEncWidth, kEncHeight, 15, 400000, 0);
     param.nVBRQuality = c.quality;
-    const BITMAPINFOHEADER format = Format(WVideo::FOURCC_I420);
+    const BITMAPINFOHEADER format = EncoderFormat(WVideo::FOURCC_I420);
     CH264Encoder encoder;
     ASSERT_TRUE(encoder.Open(&format, &param, kFFEncoderH264)) << c.quality;
     EXPECT_EQ(encoder.CodecContext()->qmin, c.qmin) << c.quality;
@@ -149,8 +149,8 @@ TEST_F(FFEncoder, RateModesAndOptions) {
     encoder.Close();
   }
 
-  Video_Encoder_Param param = codectest::OneLayer(kWidth, kHeight, 15, 400000, 1);
-  const BITMAPINFOHEADER format = Format(WVideo::FOURCC_I420);
+  Video_Encoder_Param param = codectest::OneLayer(kEncWidth, kEncHeight, 15, 400000, 1);
+  const BITMAPINFOHEADER format = EncoderFormat(WVideo::FOURCC_I420);
   void* handle = FFH264VtEncoderDesc().OpenEncoder(&param, &format);
   ASSERT_NE(handle, nullptr);
   const AVCodecContext* context = static_cast<CH264Encoder*>(handle)->CodecContext();
