@@ -7,7 +7,7 @@ uint32_t H264BitReader::ReadBits(int n) {
   n = std::min(n, 32);
   uint32_t value = 0;
   for (int i = 0; i < n; ++i) {
-    if (cur >= end) return uint32_t(uint64_t(value) << (n - i));  // n - i may be 32
+    if (cur >= end) return n - i >= 32 ? 0 : value << (n - i);
     --bitsLeft;
     value = (value << 1) | ((*cur >> bitsLeft) & 1u);
     if (bitsLeft == 0) NextByte();
