@@ -39,6 +39,8 @@ packages=(
   libopenh264-dev ffmpeg
   # the video engine's picture converter, and libswscale beside it in its benchmark
   libyuv-dev libswscale-dev
+  # the FFmpeg decoders and the encoder-by-name wrapper of the codec wrappers
+  libavcodec-dev libavutil-dev
   # the software H.264 encoder of the codec wrappers, and the x264 program its benchmark
   # measures against
   libx264-dev x264

@@ -92,9 +92,9 @@ class CodecLoader : public ::testing::Test {
 TEST_F(CodecLoader, RegistryRefusesIndexOutOfRangeAndLeavesTheBufferUntouched) {
   int32_t count = -1;
   EXPECT_EQ(VCodecWrapper_GetCodecCount(&count), 0);
-  EXPECT_EQ(count, 2);  // OpenH264, x264: the other rows come with their wrappers
+  EXPECT_EQ(count, 9);  // the multi-core SVC encoder's row comes with it
   EXPECT_EQ(VCodecWrapper_GetCodecCount(nullptr), 0);
-  for (int32_t index : {10, 2, -1}) {
+  for (int32_t index : {10, 9, -1}) {
     VideoCodecDesc desc;
     std::memset(&desc, 0xA5, sizeof desc);
     EXPECT_EQ(uint32_t(VCodecWrapper_GetCodecDesc(index, &desc)), 0x80070057u) << index;
@@ -119,10 +119,14 @@ TEST_F(CodecLoader, FindsTheBestWrapperForEachRequest) {
       {3, true, false, false, "X264 Encoder"},
       {3, true, true, false, "openh264 Encoder"},
       {3, false, false, true, "openh264 Decoder"},
-      {3, false, true, false, "openh264 Decoder"},  // the FFmpeg decoder is not built yet
-      {3, true, false, true, "Unknown codec"},      // the SVC encoder is not built yet
+      {3, false, true, false, "FFmpeg H.264 Decoder"},
+      {3, true, false, true, "Unknown codec"},  // the SVC encoder is not built yet
       {9, true, false, false, "Unknown codec"},
-      {9, false, false, false, "Unknown codec"},
+      {9, false, false, false, "FFmpeg H.265 Decoder"},
+      {2, false, false, false, "FFmpeg WMV9 Decoder"},
+      {6, false, false, false, "FFmpeg VP8 Decoder"},
+      {7, false, false, false, "FFmpeg VP9 Decoder"},
+      {9, false, true, false, "Unknown codec"},
   };
   for (const Case& c : cases) {
     const VideoCodecDesc* desc = loader.FindCodec(c.codec, c.encoder, false, c.temporal, c.spatial);
@@ -196,6 +200,34 @@ TEST_F(CodecLoader, WithoutSlotsConfiguredNoProbeRunsAndTheKindStays) {
   loader.Init(nullptr);
   EXPECT_STREQ(loader.GetCodecName(loader.FindCodec(3, true, true, false, false)), "FFmpeg MAC/IOS VT H.264 Encoder");
   EXPECT_FALSE(VIDEO_Encode_IsHWEnabled());
+}
+
+// The libavcodec VideoToolbox encoders do not exist here: with slots the probe drops
+// them, without slots they stay listed but no slot is ever granted to them.
+TEST_F(CodecLoader, VideoToolboxEncodersNeverEncodeWhereTheyDoNotExist) {
+  CVideoCodecLoader& loader = CVideoCodecLoader::Instance();
+  loader.Init(nullptr);
+  EXPECT_STREQ(loader.GetCodecName(loader.FindCodec(3, true, true, false, false)), "FFmpeg MAC/IOS VT H.264 Encoder");
+  EXPECT_STREQ(loader.GetCodecName(loader.FindCodec(9, true, true, false, false)), "FFmpeg MAC/IOS VT H.265 Encoder");
+  Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 300000);
+  VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &m_format);
+  EXPECT_EQ(NameOf(handle), "X264 Encoder");
+  VIDEO_Encode_StopCompress(&handle);
+
+  loader.ResetForTesting();
+  m_centre->Set(kEncSlots, "2");
+  codectest::TakeLog();
+  loader.Init(nullptr);
+  const std::vector<std::string> log = codectest::TakeLog();
+  EXPECT_TRUE(codectest::Logged(log, "CH264Encoder: can't find encoder for codec h264_videotoolbox"));
+  EXPECT_TRUE(codectest::Logged(log, "CH264Encoder: can't find encoder for codec hevc_videotoolbox"));
+  EXPECT_FALSE(codectest::Logged(log, "VideoToolBox Encoder Success."));
+  EXPECT_EQ(loader.FindCodec(3, true, true, false, false), nullptr);
+  EXPECT_EQ(loader.FindCodec(9, true, true, false, false), nullptr);
+  handle = VIDEO_Encode_StartCompress(&param, &m_format);
+  EXPECT_EQ(NameOf(handle), "X264 Encoder");
+  EXPECT_EQ(Count(kEncSlots), 0);
+  VIDEO_Encode_StopCompress(&handle);
 }
 
 TEST_F(CodecLoader, H265WithoutASlotGivesAnEmptyHandleAndTheCountNeverGoesNegative) {

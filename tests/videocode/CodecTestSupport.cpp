@@ -1,5 +1,7 @@
 #include "tests/videocode/CodecTestSupport.h"
 
+#include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -84,6 +86,7 @@ std::string Join(const std::vector<uint8_t>& bytes) { return std::string(bytes.b
 
 void StartLogCapture() {
   WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  VCodecWrapper_SetLogCallback(WVideo::CVideoCodecLoader::LogBridge);  // the wrappers' lines too
   TakeLog();
 }
 

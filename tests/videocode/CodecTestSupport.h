@@ -24,7 +24,8 @@ std::vector<std::string> Probe(const std::string& path, const std::string& what)
 std::string ProbeValue(const std::string& path, const std::string& key);
 std::string Join(const std::vector<uint8_t>& bytes);
 
-// Installs a log callback into the video module and collects its lines.
+// Installs a log callback into the video module, and the loader's bridge into the codec
+// registry, and collects their lines.
 void StartLogCapture();
 std::vector<std::string> TakeLog();
 bool Logged(const std::vector<std::string>& lines, const std::string& text);

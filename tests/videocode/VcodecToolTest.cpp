@@ -1,6 +1,9 @@
 // The vcodec tool end to end, its output checked by ffmpeg.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -45,6 +48,41 @@ TEST(VcodecTool, WritesOneFilePerSpatialLayerAndRefusesBadArguments) {
                                  std::string("dec --size 640x360 onlyone"), std::string("xyz")}) {
     EXPECT_EQ(testsupport::Shell(Vcodec(bad)), 2) << bad;
   }
+}
+
+TEST(VcodecTool, PrintsParsedFramesAndDecodesEveryCodec) {
+  testsupport::TempDir dir;
+  const std::string h264 = dir / "in.h264";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=320x240:r=15 -frames:v 15 "
+                               "-c:v libx264 -g 6 -bf 0 " + h264),
+            0);
+  const std::string printed = testsupport::ShellOutput(Vcodec("frames " + h264));
+  const std::string keys = testsupport::ShellOutput("ffprobe -v error -show_entries packet=flags -of csv=p=0 " + h264);
+  std::string ours;
+  for (size_t at = printed.find("key="); at != std::string::npos; at = printed.find("key=", at + 1)) {
+    ours += printed[at + 4] == '1' ? "K_\n" : "__\n";
+  }
+  EXPECT_EQ(ours, keys);
+  EXPECT_NE(printed.find("frame=0 codec=3 key=1 marker=1 width8=40 height8=30 tick="), std::string::npos) << printed;
+
+  for (const auto& [codec, file, encode] :
+       {std::tuple{"9", "in.h265", "-c:v libx265 -x265-params log-level=error:bframes=0"},
+        std::tuple{"6", "in8.ivf", "-c:v libvpx"}, std::tuple{"7", "in9.ivf", "-c:v libvpx-vp9"}}) {
+    const std::string in = dir / file;
+    ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=320x240:r=15 -frames:v 8 " +
+                                 std::string(encode) + " " + in),
+              0);
+    ASSERT_EQ(testsupport::Shell(Vcodec("dec --codec " + std::string(codec) + " --size 320x240 " + in + " " +
+                                        (dir / "out.yuv"))),
+              0);
+    ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -y -i " + in + " -f rawvideo -pix_fmt yuv420p " +
+                                 (dir / "ref.yuv")),
+              0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.yuv").size(), size_t(320 * 240 * 3 / 2 * 8)) << codec;
+    EXPECT_TRUE(testsupport::ReadFile(dir / "out.yuv") == testsupport::ReadFile(dir / "ref.yuv")) << codec;
+  }
+  EXPECT_EQ(testsupport::Shell(Vcodec("dec --codec 2 --size 320x240 a b")), 2);
+  EXPECT_EQ(testsupport::Shell(Vcodec("frames --codec 6 a")), 2);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "third/VCodecWrapper/VCodecWrapper.h"
 
+#include "third/VCodecWrapper/ffmpeg/FFDecoder.h"
+#include "third/VCodecWrapper/ffmpeg/H264Encoder.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -8,9 +11,11 @@
 
 namespace {
 
-// The linked wrappers in registry order. The VideoToolbox encoders, the multi-core SVC
-// encoder and the libavcodec decoders take their rows when they are built.
-const VideoCodecDesc* const kLinked[] = {&OpenH264CodecDesc(), &X264CodecDesc()};
+// The linked wrappers in registry order. The multi-core SVC encoder takes its row, after
+// the VideoToolbox encoders, when it is built.
+const VideoCodecDesc* const kLinked[] = {&OpenH264CodecDesc(),  &X264CodecDesc(),     &FFH264VtEncoderDesc(),
+                                         &FFH265VtEncoderDesc(), &FFH264DecoderDesc(), &FFH265DecoderDesc(),
+                                         &FFWmv9DecoderDesc(),   &FFVp8DecoderDesc(),  &FFVp9DecoderDesc()};
 constexpr int32_t kLinkedCount = int32_t(sizeof kLinked / sizeof kLinked[0]);
 constexpr size_t kMaxTestCodecs = 8;
 

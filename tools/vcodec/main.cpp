@@ -1,9 +1,13 @@
 // vcodec: raw I420 through the VideoCoder API and back.
 //   vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L]
 //              [--keyint N] in.yuv out.h264
-//   vcodec dec --size WxH in.h264 out.yuv
+//   vcodec dec [--codec 3|9|6|7] --size WxH in out.yuv
+//   vcodec frames [--codec 3|9] in.h264
+// dec reads H.264 and H.265 as Annex B, VP8 and VP9 as IVF. frames prints the header
+// fields of each frame the coded-frame parser cuts from the stream.
 // With more than one spatial layer each layer goes to a file of its own, "out.h264" giving
 // "out_s0.h264", "out_s1.h264"...
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +17,9 @@
 #include <vector>
 
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
+#include "Sonvix/WVideo/VideoFrameParser.h"
 #include "tools/vcodec/AnnexBFrames.h"
+#include "tools/vcodec/IvfFrames.h"
 
 namespace {
 
@@ -21,7 +27,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L] "
                "[--keyint N] in.yuv out.h264\n"
-               "       vcodec dec --size WxH in.h264 out.yuv\n");
+               "       vcodec dec [--codec 3|9|6|7] --size WxH in out.yuv\n"
+               "       vcodec frames [--codec 3|9] in.h264\n");
   return 2;
 }
 
@@ -168,12 +175,78 @@ int Encode(int argc, char** argv) {
   return 0;
 }
 
-int Decode(int argc, char** argv) {
-  int width = 0, height = 0;
+// Cuts the stream with the coded-frame parser, in chunks of a network packet's size, and
+// hands each frame (header included) to `take`. Access-unit delimiters at the end push
+// out the last frames.
+template <class Take>
+void CutFrames(const std::vector<uint8_t>& stream, bool hevc, Take take) {
+  auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
+  parser->AddRef();
+  parser->SetCodecType(WVideo::MakeFourCC('H', '2', '6', hevc ? '5' : '4'));
+  int count = 0;
+  auto takeReady = [&] {
+    uint8_t* frame = nullptr;
+    uint32_t length = 0;
+    if (!parser->GetFrame(&frame, &length)) return;
+    take(frame, length);
+    ++count;
+    parser->RemoveFrame(length);
+  };
+  constexpr size_t kChunk = 1200;
+  for (size_t at = 0; at < stream.size(); at += kChunk) {
+    const size_t chunk = std::min(kChunk, stream.size() - at);
+    if (chunk >= 3 && parser->InputData(stream.data() + at, uint32_t(chunk))) takeReady();
+  }
+  const std::vector<uint8_t> delimiter =
+      hevc ? std::vector<uint8_t>{0, 0, 0, 1, 0x46, 0x01, 0x50} : std::vector<uint8_t>{0, 0, 0, 1, 0x09, 0xF0};
+  for (int before = -1; before != count;) {
+    before = count;
+    if (parser->InputData(delimiter.data(), uint32_t(delimiter.size()))) takeReady();
+  }
+  parser->Release();
+}
+
+int Frames(int argc, char** argv) {
+  bool hevc = false;
   std::vector<std::string> files;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--size" && i + 1 < argc) {
+    if (arg == "--codec" && i + 1 < argc) {
+      const int codec = std::atoi(argv[++i]);
+      if (codec != 3 && codec != 9) return Usage();
+      hevc = codec == 9;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 1) return Usage();
+  std::vector<uint8_t> stream;
+  if (!ReadAll(files[0], &stream)) {
+    std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
+    return 1;
+  }
+  int index = 0;
+  CutFrames(stream, hevc, [&](const uint8_t* frame, uint32_t length) {
+    const CodedFrameHeader header = CodedFrameHeader::Read(frame);
+    std::printf("frame=%d codec=%u key=%d marker=%d width8=%u height8=%u tick=%u length=%u\n", index++,
+                header.CodecId(), int(header.Key()), int(header.Marker()), header.Width8(), header.Height8(),
+                header.Tick(), length - videotools::VideoFrameParser::kHeaderBytes);
+  });
+  return 0;
+}
+
+int Decode(int argc, char** argv) {
+  int width = 0, height = 0;
+  uint32_t codec = kCodecH264;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--codec" && i + 1 < argc) {
+      codec = uint32_t(std::atoi(argv[++i]));
+      if (codec != kCodecH264 && codec != kCodecH265 && codec != kCodecVp8 && codec != kCodecVp9) return Usage();
+    } else if (arg == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &width, &height)) return Usage();
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
@@ -188,15 +261,30 @@ int Decode(int argc, char** argv) {
     return 1;
   }
   const BITMAPINFOHEADER format = I420(width, height);
-  VideoCoderHandle handle = VIDEO_Decode_StartDecompress(kCodecH264, &format);
+  // Only H.264 decoders offer temporal layers.
+  VideoCoderHandle handle = VIDEO_Decode_StartDecompress3(codec, nullptr, &format, codec == kCodecH264, false);
   if (!VIDEO_Coder_IsValid(handle)) {
-    std::fprintf(stderr, "vcodec: no H.264 decoder opens\n");
+    std::fprintf(stderr, "vcodec: no decoder opens for codec %u\n", codec);
     return 1;
   }
+  const bool ivf = codec == kCodecVp8 || codec == kCodecVp9;
   std::ofstream out(files[1], std::ios::binary);
   std::vector<uint8_t> picture(format.biSizeImage);
   int pictures = 0;
-  for (const vcodec::Span& span : vcodec::SplitPictures(stream.data(), stream.size())) {
+  std::vector<vcodec::Span> spans;
+  if (ivf) {
+    spans = vcodec::IvfFrames(stream);
+  } else if (codec == kCodecH265) {
+    std::vector<uint8_t> frames;
+    CutFrames(stream, true, [&](const uint8_t* frame, uint32_t length) {
+      spans.push_back({frames.size(), length - videotools::VideoFrameParser::kHeaderBytes});
+      frames.insert(frames.end(), frame + videotools::VideoFrameParser::kHeaderBytes, frame + length);
+    });
+    stream.swap(frames);
+  } else {
+    spans = vcodec::SplitPictures(stream.data(), stream.size());
+  }
+  for (const vcodec::Span& span : spans) {
     VideoDecodeBuffer buffer{};
     buffer.input = stream.data() + span.offset;
     buffer.inputLength = uint32_t(span.length);
@@ -230,5 +318,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "enc") == 0) return Encode(argc, argv);
   if (std::strcmp(argv[1], "dec") == 0) return Decode(argc, argv);
+  if (std::strcmp(argv[1], "frames") == 0) return Frames(argc, argv);
   return Usage();
 }

@@ -1,0 +1,188 @@
+#include "Sonvix/WVideo/VideoFrameParser.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "Sonvix/WVideo/VideoBitstream.h"
+#include "Sonvix/WVideo/VideoDefs.h"
+#include "Sonvix/WVideo/WVideo.h"
+#include "base/WClock.h"
+
+CodedFrameHeader CodedFrameHeader::Read(const uint8_t* bytes) {
+  uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = (word << 8) | bytes[i];
+  return CodedFrameHeader{word};
+}
+
+void CodedFrameHeader::Write(uint8_t* bytes) const {
+  for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(word >> (8 * i));
+}
+
+namespace videotools {
+
+namespace {
+
+constexpr const char* kParserSource = "Sonvix/WVideo/VideoFrameParser";
+constexpr uint32_t kH264 = WVideo::MakeFourCC('H', '2', '6', '4');
+constexpr uint32_t kH265 = WVideo::MakeFourCC('H', '2', '6', '5');
+constexpr int kSpsSearchBytes = 200;
+
+int SearchLength(uint32_t bytes) { return int(std::min<uint32_t>(bytes, INT_MAX)); }
+
+}  // namespace
+
+VideoFrameParser::VideoFrameParser(IUnknown* outer, IComponentFactory* factory)
+    : CFrameUnknown("VideoFrameParser", outer, factory) {
+  m_buffer.reserve(kReservedBytes);
+}
+
+HRESULT VideoFrameParser::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IVideoFrameParser) {
+    *out = static_cast<IVideoFrameParser*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
+}
+
+uint8_t VideoFrameParser::InitialHeader() const { return m_fourcc == kH265 ? 0x29 : 0x23; }
+
+void VideoFrameParser::ReserveHeader() {
+  m_buffer.insert(m_buffer.begin(), kHeaderBytes, 0);
+  CodedFrameHeader{InitialHeader()}.Write(m_buffer.data());
+}
+
+void VideoFrameParser::Empty() {
+  m_buffer.clear();
+  m_frameEnd = 0;
+  m_scanFrom = 0;
+  m_sliceFound = false;
+  m_complete = false;
+  m_key = false;
+  m_skipToStartCode = false;
+}
+
+HRESULT VideoFrameParser::SetCodecType(uint32_t fourcc) {
+  WBASELIB::WAutoLock guard(&m_parseLock);
+  m_fourcc = fourcc;
+  Empty();
+  m_width = 0;
+  m_height = 0;
+  return 0;
+}
+
+bool VideoFrameParser::FindFirstSlice() {
+  static constexpr int kH264Slices[] = {1, 5};
+  static constexpr int kH265Slices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 18, 19, 20, 21};
+  const int searchLength = int(m_buffer.size()) - int(kHeaderBytes) - 3;  // the last 3 bytes wait for more
+  if (searchLength <= 0) return false;
+  const uint8_t* from = m_buffer.data() + kHeaderBytes;
+  int offset = 0;
+  int type = -1;
+  if (m_fourcc == kH264) {
+    type = H264_FindNalOfTypes(from, searchLength, kH264Slices, 2, &offset);
+    m_key = type == 5;
+  } else {
+    type = HEVC_FindNalOfTypes(from, searchLength, kH265Slices, 16, &offset);
+    m_key = type >= 16;
+  }
+  if (type < 0) return false;
+  m_frameEnd = kHeaderBytes + uint32_t(offset);
+  m_scanFrom = m_frameEnd;
+  return true;
+}
+
+bool VideoFrameParser::InputData(const uint8_t* data, uint32_t length) {
+  if (!data || length < 3) return false;
+  WBASELIB::WAutoLock guard(&m_parseLock);
+  if (m_fourcc != kH264 && m_fourcc != kH265) return false;
+  if (m_skipToStartCode) {
+    int at = 0;
+    if (!FindStartCode(data, SearchLength(length), &at)) return false;
+    data += at;
+    length -= uint32_t(at);
+    m_skipToStartCode = false;
+  }
+  if (m_buffer.empty()) ReserveHeader();
+  if (uint64_t(m_buffer.size()) + length > kMaxBufferBytes) {
+    WVideo_Log(kParserSource, __LINE__, "VideoFrameParser: frame over %u bytes dropped.\n", kMaxBufferBytes);
+    Empty();
+    int at = 0;
+    if (!FindStartCode(data, SearchLength(length), &at) || uint64_t(length - uint32_t(at)) + kHeaderBytes > kMaxBufferBytes) {
+      m_skipToStartCode = true;
+      return false;
+    }
+    data += at;
+    length -= uint32_t(at);
+    ReserveHeader();
+  }
+  m_buffer.insert(m_buffer.end(), data, data + length);
+  const uint32_t fill = uint32_t(m_buffer.size());
+
+  if (!m_sliceFound) {
+    m_sliceFound = FindFirstSlice();
+    if (!m_sliceFound) m_frameEnd = fill - 3;
+  }
+  if (!m_sliceFound || m_frameEnd >= fill) return false;
+  if (m_complete) return true;
+  int at = 0;
+  if (FindStartCode(m_buffer.data() + m_scanFrom, int(fill - m_scanFrom), &at)) {
+    m_complete = true;
+    m_frameEnd = m_scanFrom + uint32_t(at);
+  } else {
+    m_scanFrom = std::max(m_scanFrom, fill - 2);  // a start code may begin in the last two bytes
+  }
+  return m_complete;
+}
+
+bool VideoFrameParser::GetFrame(uint8_t** data, uint32_t* length) {
+  if (!data || !length) return false;
+  WBASELIB::WAutoLock guard(&m_parseLock);
+  if (!m_sliceFound || !m_complete) return false;
+  uint64_t word = InitialHeader();
+  if (m_key) {
+    word |= 0x10;
+    const uint8_t* from = m_buffer.data() + kHeaderBytes;
+    const int bytes = std::min(kSpsSearchBytes, int(m_frameEnd - kHeaderBytes));
+    int width = 0;
+    int height = 0;
+    if (m_fourcc == kH265) {
+      HEVC_ParseSpsSize(from, bytes, &width, &height);
+    } else {
+      H264_ParseSpsSize(from, bytes, &width, &height);
+    }
+    if (width * height != 0) {
+      m_width = width;
+      m_height = height;
+    }
+  }
+  word |= (uint64_t(m_width / 8) & 0xFFF) << 8;
+  word |= (uint64_t(m_height / 8) & 0xFFF) << 20;
+  word |= uint64_t(WBASELIB::WGetTickCount() & 0x7FFFFFF) << 32;
+  CodedFrameHeader{word}.Write(m_buffer.data());
+  *data = m_buffer.data();
+  *length = m_frameEnd;
+  return true;
+}
+
+bool VideoFrameParser::RemoveFrame(uint32_t length) {
+  if (length == 0) return false;
+  WBASELIB::WAutoLock guard(&m_parseLock);
+  if (!m_complete || length != m_frameEnd) return false;
+  m_buffer.erase(m_buffer.begin() + kHeaderBytes, m_buffer.begin() + m_frameEnd);
+  CodedFrameHeader{InitialHeader()}.Write(m_buffer.data());
+  m_frameEnd = 0;
+  m_scanFrom = 0;
+  m_sliceFound = false;
+  m_complete = false;
+  m_key = false;
+  return true;
+}
+
+uint32_t VideoFrameParser::GetBufferedLength() {
+  WBASELIB::WAutoLock guard(&m_parseLock);
+  return uint32_t(m_buffer.size());
+}
+
+}  // namespace videotools
