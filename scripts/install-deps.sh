@@ -56,6 +56,9 @@ packages=(
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
   # an independent FFT the echo canceller's transforms are checked and measured against
   libfftw3-dev
+  # the local recorder's screen grab (Xlib with MIT-SHM), and the virtual X server and
+  # ImageMagick that draw the animated picture its tests record
+  libx11-dev libxext-dev xvfb imagemagick
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )
