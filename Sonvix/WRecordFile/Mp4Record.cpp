@@ -366,23 +366,26 @@ HRESULT CMp4Record::OpenVideoEncoder() {
   return S_OK;
 }
 
-uint32_t CMp4Record::ElapsedMs(uint32_t now) const { return now - m_startTick - m_pauseTime; }
-
-HRESULT CMp4Record::WriteStreamSample(int kind, const uint8_t* data, uint32_t size, uint64_t /*timestamp*/) {
-  if (kind != kMp4SampleAudio && kind != kMp4SampleVideo) return S_OK;
-  if (!m_headerWritten || !data) return 1;
-  if (kind == kMp4SampleVideo) {
-    if (!m_videoEncoder) return E_UNEXPECTED;
-    return WriteVideo(data, size);
-  }
-  if (!m_audioEncoder) return E_UNEXPECTED;
-  return WriteAudio(data, size);
+int64_t CMp4Record::ElapsedMs(uint32_t now) const {
+  // A sample that came just before the one that started the clock (it waited for the
+  // recorder's lock) counts as the start.
+  const int32_t elapsed = static_cast<int32_t>(now - m_startTick - m_pauseTime);
+  return elapsed > 0 ? elapsed : 0;
 }
 
-HRESULT CMp4Record::WriteVideo(const uint8_t* data, uint32_t size) {
-  // The clock is read before the picture is converted, so the conversion's time does not
-  // move the frame.
-  const uint32_t now = WBASELIB::WGetTickCount();
+HRESULT CMp4Record::WriteStreamSample(int kind, const uint8_t* data, uint32_t size, uint64_t timestamp) {
+  if (kind != kMp4SampleAudio && kind != kMp4SampleVideo) return S_OK;
+  if (!m_headerWritten || !data) return 1;
+  const uint32_t now = timestamp != 0 ? static_cast<uint32_t>(timestamp) : WBASELIB::WGetTickCount();
+  if (kind == kMp4SampleVideo) {
+    if (!m_videoEncoder) return E_UNEXPECTED;
+    return WriteVideo(data, size, now);
+  }
+  if (!m_audioEncoder) return E_UNEXPECTED;
+  return WriteAudio(data, size, now);
+}
+
+HRESULT CMp4Record::WriteVideo(const uint8_t* data, uint32_t size, uint32_t now) {
   const auto format = static_cast<AVPixelFormat>(m_sourceFormat);
   const int width = m_param.videoWidth;
   const int needed = av_image_get_buffer_size(format, width, m_sourceHeight, 1);
@@ -414,10 +417,14 @@ HRESULT CMp4Record::WriteVideo(const uint8_t* data, uint32_t size) {
     m_startTick = now;
     m_started = true;
   }
-  // Milliseconds, strictly increasing: two frames within one millisecond still differ.
-  int64_t pts = ElapsedMs(now);
-  if (pts <= m_lastVideoPts) pts = m_lastVideoPts + 1;
-  m_lastVideoPts = pts;
+  // Milliseconds on the frame-rate grid, strictly increasing: a frame that falls in the
+  // slot of the one before (two frames within one interval) takes the next slot, so no
+  // reader that goes by the frame rate sees two frames at one time.
+  const int fps = m_videoEncoder->framerate.num > 0 ? m_videoEncoder->framerate.num : 1;
+  int64_t slot = (ElapsedMs(now) * fps + 500) / 1000;
+  if (slot <= m_lastVideoSlot) slot = m_lastVideoSlot + 1;
+  m_lastVideoSlot = slot;
+  const int64_t pts = (slot * 1000 + fps / 2) / fps;
   m_videoOut->pts = pts;
   if (!Encode(m_videoEncoder, m_videoStream, m_videoOut, "CMp4Record::WriteStreamSample,avcodec_encode_video2 failed.\n",
               "CMp4Record::WriteStreamSample,Error while writing video frame.\n")) {
@@ -451,7 +458,7 @@ bool CMp4Record::Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* fram
   }
 }
 
-HRESULT CMp4Record::WriteAudio(const uint8_t* data, uint32_t size) {
+HRESULT CMp4Record::WriteAudio(const uint8_t* data, uint32_t size, uint32_t now) {
   const int channels = m_audioEncoder->ch_layout.nb_channels;
   const int samples = static_cast<int>(size / (static_cast<uint32_t>(channels) * 2));
   if (samples <= 0) return S_OK;
@@ -476,12 +483,13 @@ HRESULT CMp4Record::WriteAudio(const uint8_t* data, uint32_t size) {
     return 1;
   }
   if (!m_started) {
-    m_startTick = WBASELIB::WGetTickCount();
+    m_startTick = now;
     m_started = true;
   }
   if (m_audioBasePts < 0) {
-    // The first samples start where the clock stands; from then on the samples count.
-    m_audioBasePts = static_cast<int64_t>(ElapsedMs(WBASELIB::WGetTickCount())) * m_audioEncoder->sample_rate / 1000;
+    // The first samples start where the clock stood when they came; from then on the
+    // samples count.
+    m_audioBasePts = ElapsedMs(now) * m_audioEncoder->sample_rate / 1000;
   }
   if (av_audio_fifo_write(m_audioFifo, reinterpret_cast<void**>(m_convertBuffer), converted) < converted) {
     MP4_LOG("CMp4Record::WriteStreamSample,Error while converting.\n");
@@ -570,7 +578,7 @@ HRESULT CMp4Record::Close() {
   }
   FreeAll();
   m_started = false;
-  m_lastVideoPts = -1;
+  m_lastVideoSlot = -1;
   m_audioBasePts = -1;
   m_audioSamplesOut = 0;
   if (!m_fileName.empty() && !m_copyRefused) {

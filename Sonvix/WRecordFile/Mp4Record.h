@@ -5,8 +5,9 @@
 // remuxer that writes the final "<stem>.mp4".
 //
 // No lock of its own: the screen recorder calls it under its lock, so samples and Close
-// never overlap. Time stamps come from the writer's own clock (video, in milliseconds,
-// strictly increasing) and from the samples written (audio).
+// never overlap. Video time stamps are milliseconds of the clock on the frame-rate grid,
+// strictly increasing; audio ones count the samples written from where the clock stood
+// at the first block.
 #include <cstdint>
 #include <string>
 
@@ -77,7 +78,8 @@ class CMp4Record {
   // callback and user are accepted and not used.
   HRESULT OpenRaw(const Mp4RecordParam* param, IStreamCallback* callback, uint64_t user);
   // 0 taken; 1 not open or a step failed (logged); E_UNEXPECTED when that stream is
-  // missing; other kinds 0. timestamp is ignored.
+  // missing; other kinds 0. timestamp: the tick (WGetTickCount) the sample came at, so
+  // time spent waiting for the caller's lock does not move it; 0 reads the clock here.
   HRESULT WriteStreamSample(int kind, const uint8_t* data, uint32_t size, uint64_t timestamp = 0);
   // Drains both encoders, writes the trailer and starts the remuxer. 0.
   HRESULT Close();
@@ -94,15 +96,15 @@ class CMp4Record {
  private:
   HRESULT OpenAudioEncoder();
   HRESULT OpenVideoEncoder();
-  HRESULT WriteVideo(const uint8_t* data, uint32_t size);
-  HRESULT WriteAudio(const uint8_t* data, uint32_t size);
+  HRESULT WriteVideo(const uint8_t* data, uint32_t size, uint32_t now);
+  HRESULT WriteAudio(const uint8_t* data, uint32_t size, uint32_t now);
   // Sends one frame (null: drain) and writes every packet that is ready; false on error.
   bool Encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, const char* sendError,
               const char* writeError);
   bool EncodeAudioFrames(bool final);
   void FlushVideoEncoder();
   void FlushAudioEncoder();
-  uint32_t ElapsedMs(uint32_t now) const;
+  int64_t ElapsedMs(uint32_t now) const;
   void FreeAll();
 
   std::string m_fileName;  // UTF-8, ends in "_Copy.mp4"
@@ -130,7 +132,7 @@ class CMp4Record {
   uint32_t m_startTick = 0;  // first sample of either kind
   bool m_started = false;
   uint32_t m_pauseTime = 0;
-  int64_t m_lastVideoPts = -1;
+  int64_t m_lastVideoSlot = -1;    // frame-rate slot of the last video frame
   int64_t m_audioBasePts = -1;     // in samples; from the clock at the first audio frame
   int64_t m_audioSamplesOut = 0;   // samples handed to the encoder
   bool m_headerWritten = false;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Sonvix/WRecordFile/RecordLog.h"
+#include "base/WClock.h"
 
 #define CAPTURE_LOG(...) ::wrecordfile::RecordLog("Sonvix/WRecordFile/ScreenCapture", __LINE__, __VA_ARGS__)
 
@@ -24,17 +25,17 @@ void ScreenRecorder::stopRecordingScreen(int /*flag*/) {
   CAPTURE_LOG("Video capture stopped\n");
 }
 
-void ScreenRecorder::OnGrab(const uint8_t* data, int width, int height, int stride, void* self) {
-  static_cast<ScreenRecorder*>(self)->captureOutput(data, width, height, stride);
+void ScreenRecorder::OnGrab(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* self) {
+  static_cast<ScreenRecorder*>(self)->captureOutput(data, width, height, stride, WBASELIB::WGetTickCount() - lateMs);
 }
 
-void ScreenRecorder::captureOutput(const uint8_t* data, int width, int height, int stride) {
+void ScreenRecorder::captureOutput(const uint8_t* data, int width, int height, int stride, uint32_t tick) {
   if (!m_callback || !data || width <= 0 || height <= 0) return;
   const size_t row = static_cast<size_t>(width) * 4;
   if (stride < 0 || static_cast<size_t>(stride) < row) return;
   const size_t size = row * static_cast<size_t>(height);
   if (static_cast<size_t>(stride) == row) {
-    m_callback(data, static_cast<uint32_t>(size), m_user);
+    m_callback(data, static_cast<uint32_t>(size), tick, m_user);
     return;
   }
   // Rows carry padding: hand on a packed copy so the writer reads whole rows.
@@ -42,7 +43,7 @@ void ScreenRecorder::captureOutput(const uint8_t* data, int width, int height, i
   for (int y = 0; y < height; ++y) {
     std::memcpy(m_packed.data() + row * y, data + static_cast<size_t>(stride) * y, row);
   }
-  m_callback(m_packed.data(), static_cast<uint32_t>(size), m_user);
+  m_callback(m_packed.data(), static_cast<uint32_t>(size), tick, m_user);
 }
 
 ScreenRecorder* ScreenCapture_Start(int left, int top, int width, int height, int frameRate,

@@ -11,8 +11,10 @@
 
 namespace wrecordfile {
 
-// data: width x height x 4 bytes of BGRA; valid only during the call.
-using ScreenCaptureCallback = void (*)(const uint8_t* data, uint32_t size, void* user);
+// data: width x height x 4 bytes of BGRA; valid only during the call. tick: the
+// WGetTickCount of the picture's slot on the frame-rate grid, so pictures read late
+// (a loaded machine) keep even times.
+using ScreenCaptureCallback = void (*)(const uint8_t* data, uint32_t size, uint32_t tick, void* user);
 
 class ScreenRecorder {
  public:
@@ -28,12 +30,12 @@ class ScreenRecorder {
   void resumeRecordingScreen() {}
 
   // One grabbed picture: rows `stride` bytes apart, handed on packed.
-  void captureOutput(const uint8_t* data, int width, int height, int stride);
+  void captureOutput(const uint8_t* data, int width, int height, int stride, uint32_t tick);
 
   uint64_t FramesLate() const { return m_grab.FramesLate(); }
 
  private:
-  static void OnGrab(const uint8_t* data, int width, int height, int stride, void* self);
+  static void OnGrab(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* self);
 
   platform::ScreenGrab m_grab;
   ScreenCaptureCallback m_callback = nullptr;

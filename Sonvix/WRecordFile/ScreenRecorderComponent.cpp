@@ -183,8 +183,8 @@ HRESULT CScreenRecorder::FailStart() {
   return E_FAIL;
 }
 
-void CScreenRecorder::OnScreenFrame(const uint8_t* data, uint32_t size, void* self) {
-  static_cast<CScreenRecorder*>(self)->WriteFrame(data, size);
+void CScreenRecorder::OnScreenFrame(const uint8_t* data, uint32_t size, uint32_t tick, void* self) {
+  static_cast<CScreenRecorder*>(self)->WriteFrame(data, size, tick);
 }
 
 uint64_t CScreenRecorder::TimeStamp(uint32_t now) {
@@ -192,10 +192,10 @@ uint64_t CScreenRecorder::TimeStamp(uint32_t now) {
   return static_cast<uint64_t>(now - m_startTick - m_totalPause.load()) * 10000;
 }
 
-void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size) {
+void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t tick) {
   WBASELIB::WAutoLock guard(&m_recordLock);
   if (!m_paused.load() && m_writer && size == m_frameBytes) {
-    m_writer->WriteStreamSample(kMp4SampleVideo, data, size);
+    m_writer->WriteStreamSample(kMp4SampleVideo, data, size, tick);
     ++m_framesWritten;
   }
   ++m_frameCount;
@@ -210,14 +210,15 @@ void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size) {
 }
 
 HRESULT CScreenRecorder::WriteAudioData(const uint8_t* data, uint32_t size) {
+  const uint32_t arrived = WBASELIB::WGetTickCount();  // before any wait for the lock
   WBASELIB::WAutoLock guard(&m_recordLock);
   if (!m_paused.load() && m_writer && m_param.hasAudio && data) {
     const uint32_t bytesPerSecond = m_streamDesc.audioFormat.avgBytesPerSec;
     m_audioTime += static_cast<uint64_t>(size) * kUnitsPerSecond / bytesPerSecond;
-    m_writer->WriteStreamSample(kMp4SampleAudio, data, size);
+    m_writer->WriteStreamSample(kMp4SampleAudio, data, size, arrived);
   }
   m_audioBytes += size;
-  const uint32_t now = WBASELIB::WGetTickCount();
+  const uint32_t now = arrived;
   const uint32_t elapsed = now - m_audioReportTick.load();
   if (elapsed >= kReportIntervalMs) {
     RECORDER_LOG("WriteAudioData br[%llu kbps] ts[%llu].\n",

@@ -50,8 +50,8 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
   uint64_t FramesLate();
 
  private:
-  static void OnScreenFrame(const uint8_t* data, uint32_t size, void* self);
-  void WriteFrame(const uint8_t* data, uint32_t size);
+  static void OnScreenFrame(const uint8_t* data, uint32_t size, uint32_t tick, void* self);
+  void WriteFrame(const uint8_t* data, uint32_t size, uint32_t tick);
   // Stops the grab and closes the writer; the caller does not hold m_recordLock.
   void Teardown();
   HRESULT FailStart();

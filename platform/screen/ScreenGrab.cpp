@@ -75,16 +75,18 @@ struct ScreenGrab::Session {
   }
 
   // One picture into the callback; false when the server refused the read.
-  bool GrabOnce() {
+  bool GrabOnce(uint32_t lateMs) {
     if (useShm) {
       if (!XShmGetImage(display, root, image, rect.left, rect.top, AllPlanes)) return false;
-      callback(reinterpret_cast<const uint8_t*>(image->data), rect.width, rect.height, image->bytes_per_line, user);
+      callback(reinterpret_cast<const uint8_t*>(image->data), rect.width, rect.height, image->bytes_per_line, lateMs,
+               user);
       return true;
     }
     XImage* plain = XGetImage(display, root, rect.left, rect.top, rect.width, rect.height, AllPlanes, ZPixmap);
     if (!plain) return false;
     if (plain->bits_per_pixel == 32) {
-      callback(reinterpret_cast<const uint8_t*>(plain->data), rect.width, rect.height, plain->bytes_per_line, user);
+      callback(reinterpret_cast<const uint8_t*>(plain->data), rect.width, rect.height, plain->bytes_per_line, lateMs,
+               user);
     }
     XDestroyImage(plain);
     return true;
@@ -124,7 +126,8 @@ void ScreenGrab::Run(Session* session) {
   const auto interval = std::chrono::nanoseconds(1'000'000'000LL / session->fps);
   auto due = Clock::now();
   while (!m_stop.load()) {
-    if (session->GrabOnce()) ++m_delivered;
+    const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
+    if (session->GrabOnce(late > 0 ? static_cast<uint32_t>(late) : 0)) ++m_delivered;
     due += interval;
     const auto now = Clock::now();
     if (now >= due) {

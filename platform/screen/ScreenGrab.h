@@ -18,8 +18,10 @@ struct ScreenRect {
   int height = 0;
 };
 
-// data: the picture's first row; valid only during the call.
-using ScreenFrameCallback = void (*)(const uint8_t* data, int width, int height, int stride, void* user);
+// data: the picture's first row; valid only during the call. lateMs: how long after its
+// slot on the frame-rate grid the picture was read, so callers can stamp it with the slot.
+using ScreenFrameCallback = void (*)(const uint8_t* data, int width, int height, int stride, uint32_t lateMs,
+                                     void* user);
 
 class ScreenGrab {
  public:

@@ -49,20 +49,22 @@ XvfbScreen::XvfbScreen(int width, int height, const std::string& folder) : m_wid
   options.pipes = true;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   m_server = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, options);
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-br", "-nolisten", "tcp"}, options);
   if (!m_server->Started()) return;
   const std::string number = ReadDisplayNumber(m_server->out(), kStartMs);
   if (number.empty()) return;
   m_display = ":" + number;
   const std::string gif = folder + "/counter.gif";
-  // Fifteen frames, each showing its own number, shown 15 times a second.
-  const std::string draw = "timeout 60 convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+  // Fifteen frames, each showing its own number, shown 15 times a second in a window in
+  // the top left corner (no window manager places it elsewhere); a quarter of the screen
+  // keeps the animation's own cost low.
+  const std::string draw = "timeout 60 convert -size " + std::to_string(width / 4) + "x" + std::to_string(height / 4) +
                            " xc:navy -duplicate 14 -gravity center -font DejaVu-Sans -pointsize " +
-                           std::to_string(height / 3) + " -fill yellow -annotate 0 '%[fx:t]' -set delay 7 -loop 0 " +
+                           std::to_string(height / 6) + " -fill yellow -annotate 0 '%[fx:t]' -set delay 7 -loop 0 " +
                            gif;
   if (testsupport::Shell(draw) != 0) return;
   m_animation = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"env", "DISPLAY=" + m_display, "animate", "-window", "root", gif},
+      std::vector<std::string>{"env", "DISPLAY=" + m_display, "animate", "-geometry", "+0+0", gif},
       folder + "/animate.log");
   m_x = XOpenDisplay(m_display.c_str());
   m_ready = m_animation->Started() && m_x != nullptr;
@@ -74,13 +76,13 @@ XvfbScreen::~XvfbScreen() {
   m_server.reset();
 }
 
-void XvfbScreen::Flash() {
+void XvfbScreen::Flash(bool white) {
   auto* display = static_cast<::Display*>(m_x);
   if (!display) return;
   const int screen = DefaultScreen(display);
   const Window root = RootWindow(display, screen);
   GC gc = XCreateGC(display, root, 0, nullptr);
-  XSetForeground(display, gc, WhitePixel(display, screen));
+  XSetForeground(display, gc, white ? WhitePixel(display, screen) : BlackPixel(display, screen));
   XSetSubwindowMode(display, gc, IncludeInferiors);
   XFillRectangle(display, root, gc, 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
   XFreeGC(display, gc);
@@ -96,6 +98,11 @@ std::string Probe(const std::string& file, const std::string& entries, const std
                          "-show_entries " + entries + " -of default=nw=1:nk=1 '" + file + "'");
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
+}
+
+size_t DecodedSamples(const std::string& file) {
+  const std::string bytes = Run("sh -c \"ffmpeg -v error -i '" + file + "' -map 0:a -f s16le - | wc -c\"", 120);
+  return std::strtoul(bytes.c_str(), nullptr, 10) / 4;
 }
 
 std::vector<std::string> TopLevelBoxes(const std::string& file) {
@@ -139,7 +146,36 @@ std::vector<std::string> Listing(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+// Times where a per-frame value printed by a metadata filter first rises above `above`.
+std::vector<double> Onsets(const std::string& file, const std::string& options, const std::string& key,
+                           double above) {
+  std::istringstream lines(
+      Run("ffmpeg -v error -i '" + file + "' " + options + "metadata=print:key=" + key + ":file=- -f null -", 120));
+  std::vector<double> times;
+  bool high = false;
+  double t = 0;
+  const std::string prefix = key + "=";
+  std::string line;
+  while (std::getline(lines, line)) {
+    double value = 0;
+    if (std::sscanf(line.c_str(), "frame:%*d pts:%*d pts_time:%lf", &value) == 1) {
+      t = value;
+    } else if (line.rfind(prefix, 0) == 0) {
+      value = std::atof(line.c_str() + prefix.size());
+      const bool now = value > above;
+      if (now && !high) times.push_back(t);
+      high = now;
+    }
+  }
+  return times;
+}
+
+}  // namespace
+
 std::vector<double> FlashTimes(const std::string& file) {
+  // ffprobe keeps the file's own frame times (ffmpeg's null output would renumber them).
   std::istringstream lines(Run("ffprobe -v error -f lavfi -i \"movie='" + file +
                                "',signalstats\" -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG "
                                "-of csv=p=0",
@@ -159,25 +195,7 @@ std::vector<double> FlashTimes(const std::string& file) {
 }
 
 std::vector<double> BeepTimes(const std::string& file) {
-  std::istringstream lines(Run("ffmpeg -v error -i '" + file +
-                                   "' -map 0:a -af astats=metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall."
-                                   "RMS_level:file=- -f null -",
-                               120));
-  std::vector<double> times;
-  bool loud = false;
-  double t = 0;
-  std::string line;
-  while (std::getline(lines, line)) {
-    double value = 0;
-    if (std::sscanf(line.c_str(), "frame:%*d pts:%*d pts_time:%lf", &value) == 1) {
-      t = value;
-    } else if (std::sscanf(line.c_str(), "lavfi.astats.Overall.RMS_level=%lf", &value) == 1) {
-      const bool now = value > kLoudDb;
-      if (now && !loud) times.push_back(t);
-      loud = now;
-    }
-  }
-  return times;
+  return Onsets(file, "-map 0:a -af astats=metadata=1:reset=1,a", "lavfi.astats.Overall.RMS_level", kLoudDb);
 }
 
 IScreenRecorder* CreateRecorder() {

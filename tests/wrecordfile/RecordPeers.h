@@ -22,8 +22,9 @@ class XvfbScreen {
 
   bool Ready() const { return m_ready; }
   const std::string& Display() const { return m_display; }
-  // Paints the whole screen white (the animation paints over it at its next frame).
-  void Flash();
+  // Paints the whole screen white, or black again (the animation paints over either at
+  // its next frame).
+  void Flash(bool white = true);
 
  private:
   std::unique_ptr<testsupport::ChildProcess> m_server;
@@ -39,6 +40,8 @@ class XvfbScreen {
 std::string Run(const std::string& command, int seconds = 60);
 // One value of ffprobe -show_entries as text ("" when absent).
 std::string Probe(const std::string& file, const std::string& entries, const std::string& select = "");
+// Decoded 48 kHz stereo samples of the file's audio.
+size_t DecodedSamples(const std::string& file);
 // The top-level box types of an MP4 file in order.
 std::vector<std::string> TopLevelBoxes(const std::string& file);
 // Whether the path exists.

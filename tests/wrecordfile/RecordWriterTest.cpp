@@ -20,6 +20,7 @@ namespace {
 using recordtest::Exists;
 using recordtest::Listing;
 using recordtest::Probe;
+using recordtest::DecodedSamples;
 using recordtest::Wide;
 using wrecordfile::CMp4Record;
 using wrecordfile::CMp4ReMuxer;
@@ -49,12 +50,6 @@ Mp4RecordParam AudioParam() {
   param.audioFormat.blockAlign = 4;
   param.audioFormat.avgBytesPerSec = 192000;
   return param;
-}
-
-// Decoded 48 kHz stereo samples of the file's audio.
-size_t DecodedSamples(const std::string& file) {
-  return std::stoul("0" + recordtest::Run("sh -c \"ffmpeg -v error -i '" + file + "' -map 0:a -f s16le - | wc -c\"")) /
-         4;
 }
 
 TEST(RecordSizes, EncodedSizeFollowsTheEncoder) {
@@ -310,12 +305,14 @@ TEST(Mp4Remuxer, AnUnreadableCopyIsLoggedAndNothingIsDeleted) {
 struct Received {
   std::vector<uint8_t> bytes;
   uint32_t size = 0;
+  uint32_t tick = 0;
 };
 
-void Keep(const uint8_t* data, uint32_t size, void* user) {
+void Keep(const uint8_t* data, uint32_t size, uint32_t tick, void* user) {
   auto* received = static_cast<Received*>(user);
   received->bytes.assign(data, data + size);
   received->size = size;
+  received->tick = tick;
 }
 
 TEST(ScreenCaptureGlue, APaddedStrideGivesTheSamePicture) {
@@ -338,8 +335,9 @@ TEST(ScreenCaptureGlue, APaddedStrideGivesTheSamePicture) {
     Received received;
     wrecordfile::ScreenRecorder capture;
     ASSERT_TRUE(!capture.startRecordingScreen({0, 0, 0, 0}, &Keep, &received, 15));  // no screen: callback only
-    capture.captureOutput(c.picture->data(), kWidth, kHeight, c.stride);
+    capture.captureOutput(c.picture->data(), kWidth, kHeight, c.stride, 1234);
     EXPECT_EQ(received.size, packed.size()) << c.what;
+    EXPECT_EQ(received.tick, 1234u) << c.what;
     EXPECT_EQ(received.bytes, packed) << c.what;
   }
   EXPECT_EQ(wrecordfile::ScreenCapture_Pause(nullptr), E_FAIL);

@@ -80,22 +80,30 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   const std::string file = Out() + "/meeting.mp4";
   ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
 
-  // Audio paced by the clock, as the audio thread delivers it. Every 2 s the screen
-  // flashes white and a beep starts in the same block.
+  // Audio paced by the clock, as the audio thread delivers it. Every 2 s a beep starts in
+  // a block and the screen turns white as that block is written; the white is painted
+  // again for 300 ms, over the animation's own frames.
   const auto start = Clock::now();
   size_t beepAt = beep.size();
   size_t written = 0;
   int nextFlash = 2;
+  Clock::time_point flashEnd = start;
+  bool white = false;
   for (size_t at = 0; at < bed.size(); at += kBlockBytes) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(at / kBlockBytes) * kBlockSeconds));
     const double now = static_cast<double>(at) / 192000.0;
+    std::vector<uint8_t> block(bed.begin() + static_cast<long>(at), bed.begin() + static_cast<long>(at + kBlockBytes));
     if (nextFlash < kSeconds && now >= nextFlash) {
       beepAt = 0;
       nextFlash += 2;
+      m_screen->Flash();
+      white = true;
+      flashEnd = Clock::now() + std::chrono::milliseconds(300);
+    } else if (white) {
+      white = Clock::now() < flashEnd;
+      m_screen->Flash(white);
     }
-    std::vector<uint8_t> block(bed.begin() + static_cast<long>(at), bed.begin() + static_cast<long>(at + kBlockBytes));
     if (beepAt < beep.size()) {
-      m_screen->Flash();  // held while the beep lasts; the animation paints over it
       std::copy(beep.begin() + static_cast<long>(beepAt), beep.begin() + static_cast<long>(beepAt + kBlockBytes),
                 block.begin());
       beepAt += kBlockBytes;
@@ -119,12 +127,11 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   EXPECT_LT(moov, mdat);
   EXPECT_NEAR(Number(Probe(file, "format=duration")), kSeconds, 0.3);
   EXPECT_NEAR(Number(Probe(file, "stream=nb_frames", "v")), 150, 5);
-  // The audio stream holds the PCM written, plus the encoder's 1,024-sample delay and at
-  // most one frame of silence completing the last one.
-  const double audio = Number(Probe(file, "stream=duration", "a"));
-  const double pcm = static_cast<double>(written) / 192000.0;
-  EXPECT_GE(audio, pcm + 1024.0 / 48000 - 0.001);
-  EXPECT_LT(audio, pcm + 2048.0 / 48000);
+  // The audio holds the PCM written, plus the encoder's 1,024-sample delay and less than
+  // one frame of silence completing the last one.
+  const size_t decoded = recordtest::DecodedSamples(file);
+  EXPECT_GE(decoded, written / 4 + 1024);
+  EXPECT_LT(decoded, written / 4 + 2048);
 
   const std::vector<double> flashes = recordtest::FlashTimes(file);
   const std::vector<double> beeps = recordtest::BeepTimes(file);
