@@ -58,7 +58,7 @@ packages=(
   libfftw3-dev
   # the local recorder's screen grab (Xlib with MIT-SHM), and the virtual X server and
   # ImageMagick that draw the animated picture its tests record
-  libx11-dev libxext-dev xvfb imagemagick
+  libx11-dev libxext-dev xvfb imagemagick fonts-dejavu-core
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

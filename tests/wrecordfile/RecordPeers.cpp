@@ -26,6 +26,7 @@ namespace {
 constexpr int kStartMs = 20000;
 constexpr double kWhiteLuma = 180;
 constexpr double kLoudDb = -20;
+constexpr double kOnsetGap = 1.0;  // the flashes and beeps are 2 s apart
 
 // Reads the display number Xvfb writes to -displayfd.
 std::string ReadDisplayNumber(int fd, int timeoutMs) {
@@ -57,11 +58,13 @@ XvfbScreen::XvfbScreen(int width, int height, const std::string& folder) : m_wid
   const std::string gif = folder + "/counter.gif";
   // Fifteen frames, each showing its own number, shown 15 times a second in a window in
   // the top left corner (no window manager places it elsewhere); a quarter of the screen
-  // keeps the animation's own cost low.
-  const std::string draw = "timeout 60 convert -size " + std::to_string(width / 4) + "x" + std::to_string(height / 4) +
-                           " xc:navy -duplicate 14 -gravity center -font DejaVu-Sans -pointsize " +
-                           std::to_string(height / 6) + " -fill yellow -annotate 0 '%[fx:t]' -set delay 7 -loop 0 " +
-                           gif;
+  // keeps the animation's own cost low. The font is named by its file: a font name makes
+  // ImageMagick ask fontconfig, which is slow on a loaded machine.
+  std::string draw = "MAGICK_THREAD_LIMIT=1 timeout 60 convert -size " + std::to_string(width / 4) + "x" +
+                     std::to_string(height / 4) + " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize " +
+                     std::to_string(height / 8) + " -fill yellow -gravity center -delay 7";
+  for (int i = 0; i < 15; ++i) draw += " '(' xc:navy -annotate 0 " + std::to_string(i) + " ')'";
+  draw += " -loop 0 " + gif;
   if (testsupport::Shell(draw) != 0) return;
   m_animation = std::make_unique<testsupport::ChildProcess>(
       std::vector<std::string>{"env", "DISPLAY=" + m_display, "animate", "-geometry", "+0+0", gif},
@@ -165,7 +168,7 @@ std::vector<double> Onsets(const std::string& file, const std::string& options, 
     } else if (line.rfind(prefix, 0) == 0) {
       value = std::atof(line.c_str() + prefix.size());
       const bool now = value > above;
-      if (now && !high) times.push_back(t);
+      if (now && !high && (times.empty() || t - times.back() > kOnsetGap)) times.push_back(t);
       high = now;
     }
   }
@@ -188,7 +191,7 @@ std::vector<double> FlashTimes(const std::string& file) {
     double luma = 0;
     if (std::sscanf(line.c_str(), "%lf,%lf", &t, &luma) != 2) continue;
     const bool now = luma > kWhiteLuma;
-    if (now && !white) times.push_back(t);
+    if (now && !white && (times.empty() || t - times.back() > kOnsetGap)) times.push_back(t);
     white = now;
   }
   return times;
