@@ -59,6 +59,8 @@ packages=(
   # the local recorder's screen grab (Xlib with MIT-SHM), and the virtual X server and
   # ImageMagick that draw the animated picture its tests record
   libx11-dev libxext-dev xvfb imagemagick fonts-dejavu-core
+  # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
+  time
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

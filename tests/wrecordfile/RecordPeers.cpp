@@ -55,20 +55,23 @@ XvfbScreen::XvfbScreen(int width, int height, const std::string& folder) : m_wid
   const std::string number = ReadDisplayNumber(m_server->out(), kStartMs);
   if (number.empty()) return;
   m_display = ":" + number;
-  const std::string gif = folder + "/counter.gif";
   // Fifteen frames, each showing its own number, shown 15 times a second in a window in
   // the top left corner (no window manager places it elsewhere); a quarter of the screen
-  // keeps the animation's own cost low. The font is named by its file: a font name makes
-  // ImageMagick ask fontconfig, which is slow on a loaded machine.
+  // keeps the animation's own cost low. The frames are PNG files (ImageMagick writes GIFs
+  // slowly) and the font is named by its file (a font name asks fontconfig).
   std::string draw = "MAGICK_THREAD_LIMIT=1 timeout 60 convert -size " + std::to_string(width / 4) + "x" +
                      std::to_string(height / 4) + " -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -pointsize " +
-                     std::to_string(height / 8) + " -fill yellow -gravity center -delay 7";
-  for (int i = 0; i < 15; ++i) draw += " '(' xc:navy -annotate 0 " + std::to_string(i) + " ')'";
-  draw += " -loop 0 " + gif;
+                     std::to_string(height / 8) + " -fill yellow -gravity center";
+  std::vector<std::string> animate{"env", "DISPLAY=" + m_display, "animate", "-delay", "7", "-geometry", "+0+0"};
+  for (int i = 0; i < 15; ++i) {
+    draw += " '(' xc:navy -annotate 0 " + std::to_string(i) + " ')'";
+    char frame[32];
+    std::snprintf(frame, sizeof(frame), "/counter-%02d.png", i);
+    animate.push_back(folder + frame);
+  }
+  draw += " " + folder + "/counter-%02d.png";
   if (testsupport::Shell(draw) != 0) return;
-  m_animation = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"env", "DISPLAY=" + m_display, "animate", "-geometry", "+0+0", gif},
-      folder + "/animate.log");
+  m_animation = std::make_unique<testsupport::ChildProcess>(animate, folder + "/animate.log");
   m_x = XOpenDisplay(m_display.c_str());
   m_ready = m_animation->Started() && m_x != nullptr;
 }

@@ -104,9 +104,10 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
       m_screen->Flash(white);
     }
     if (beepAt < beep.size()) {
-      std::copy(beep.begin() + static_cast<long>(beepAt), beep.begin() + static_cast<long>(beepAt + kBlockBytes),
+      const size_t take = std::min(kBlockBytes, beep.size() - beepAt);
+      std::copy(beep.begin() + static_cast<long>(beepAt), beep.begin() + static_cast<long>(beepAt + take),
                 block.begin());
-      beepAt += kBlockBytes;
+      beepAt += take;
     }
     ASSERT_EQ(m_recorder->WriteAudioData(block.data(), static_cast<uint32_t>(block.size())), S_OK);
     written += block.size();
@@ -146,8 +147,9 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
 TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
   const ScreenRecordParam param = Param(640, 360, false);
   const std::string file = Out() + "/paused.mp4";
+  const auto called = Clock::now();  // the recorder's clock starts in the call
   ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
-  const auto start = Clock::now();
+  const auto start = Clock::now();  // the first frame comes after it
   std::this_thread::sleep_until(start + std::chrono::milliseconds(2000));
   ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
   ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);  // one pause only
@@ -160,11 +162,19 @@ TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
   EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
   EXPECT_EQ(Component()->AudioTime(), 0u);
   std::this_thread::sleep_until(start + std::chrono::milliseconds(6500));
-  EXPECT_EQ(m_recorder->GetRecordTime(), 3u);  // 6.5 s less the 3 s pause, in whole seconds
+  // Whole seconds of the clock since the call, less the 3 s pause.
+  const auto Seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const uint64_t recordTime = m_recorder->GetRecordTime();
+  EXPECT_GE(recordTime, static_cast<uint64_t>(Seconds(Clock::now() - start) - 3.0 - 0.05));
+  EXPECT_LE(recordTime, static_cast<uint64_t>(Seconds(Clock::now() - called) - 3.0 + 0.05));
+  const auto stopped = Clock::now();
   ASSERT_EQ(m_recorder->StopRecord(), S_OK);
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   EXPECT_EQ(Listing(Out()), std::vector<std::string>{"paused.mp4"});
-  EXPECT_NEAR(Number(Probe(file, "format=duration")), 3.5, 0.3);
+  // 6.5 s recorded, 3 s of it paused (the call's own time may count too).
+  const double duration = Number(Probe(file, "format=duration"));
+  EXPECT_GE(duration, Seconds(stopped - start) - 3.0 - 0.3);
+  EXPECT_LE(duration, Seconds(stopped - called) - 3.0 + 0.3);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
 }
 
@@ -172,6 +182,7 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   recordtest::RecordLogCapture log;
   const ScreenRecordParam param = Param(640, 360, false);
   const std::string first = Out() + "/first.mp4";
+  const auto called = Clock::now();
   ASSERT_EQ(m_recorder->StartRecord(&param, Wide(first).c_str()), S_OK);
   const auto start = Clock::now();
   ASSERT_TRUE(WaitForFrames(5, 10000));
@@ -180,10 +191,14 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   const uint64_t before = Component()->FramesWritten();
   ASSERT_TRUE(WaitForFrames(before + 10, 10000));
   std::this_thread::sleep_until(start + std::chrono::milliseconds(3000));
+  const auto stopped = Clock::now();
   ASSERT_EQ(m_recorder->StopRecord(), S_OK);
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   EXPECT_EQ(Listing(Out()), std::vector<std::string>{"first.mp4"});
-  EXPECT_NEAR(Number(Probe(first, "format=duration")), 3.0, 0.4);
+  // The whole recording, from the first frame (during or after the call) to the stop.
+  const double duration = Number(Probe(first, "format=duration"));
+  EXPECT_GE(duration, std::chrono::duration<double>(stopped - start).count() - 0.4);
+  EXPECT_LE(duration, std::chrono::duration<double>(stopped - called).count() + 0.4);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + first + "' -f null - 2>&1", 120), "");
   // A new start after the stop records a new file.
   const std::string third = Out() + "/third.mp4";
