@@ -68,6 +68,11 @@ packages=(
   xvfb xdotool x11-apps imagemagick
   # gettext's msgfmt and dgettext beside the string look-up benchmark
   gettext
+  # the local recorder's screen grab (Xlib with MIT-SHM; the X server and ImageMagick
+  # above draw the animated picture its tests record)
+  libxext-dev
+  # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
+  time
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -9,6 +9,7 @@
 
 #include "base/charset.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framelog.h"
@@ -17,10 +18,11 @@
 namespace {
 
 // Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 3> kStartupModules{
+constexpr std::array<ModuleFillEntry, 4> kStartupModules{
     &webrequest::WebRequestFillModuleTable,
     &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,
+    &wrecordfile::RecordFillModuleTable,
 };
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.

@@ -1,0 +1,83 @@
+#pragma once
+// wrecordfile::CScreenRecorder, the "ScreenRecorder" component: records a rectangle of
+// the screen and the meeting audio its caller writes through one CMp4Record.
+//
+// Threads: the interface is called from the recording control's thread, audio from the
+// audio thread, frames from the screen grab's thread. m_recordLock serialises frame and
+// audio writes with start, pause and the writer's close; the grab is stopped outside it
+// (stopping joins the grab's thread, which may be waiting for the lock).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "Sonvix/WRecordFile/IScreenRecorder.h"
+#include "Sonvix/WRecordFile/Mp4Record.h"
+#include "base/WLock.h"
+
+class IConfigCenter;
+
+namespace wrecordfile {
+
+class ScreenRecorder;
+
+class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, public FRAMEWORKSDK::CFrameUnknown {
+ public:
+  CScreenRecorder(IUnknown* outer, IComponentFactory* factory);
+  ~CScreenRecorder() override;
+
+  // The class table's creator: E_FAIL without a framework.
+  static FRAMEWORKSDK::INonDelegatingUnknown* CreateInstance(IUnknown* outer, IComponentFactory* factory,
+                                                            HRESULT* hr);
+
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  FRAME_DECLARE_IUNKNOWN()
+
+  HRESULT SetRecordParam(const LegacyScreenRecordParam* param, const wchar_t* fileName) override;
+  HRESULT PauseRecord(int pause) override;
+  HRESULT StopRecord() override;
+  HRESULT WriteAudioData(const uint8_t* data, uint32_t size) override;
+  uint64_t GetRecordTime() override;
+  HRESULT StartRecord(const ScreenRecordParam* param, const wchar_t* fileName) override;
+
+  HRESULT OnStreamNotify(uint32_t /*kind*/, uint64_t /*param1*/, uint64_t /*param2*/) override { return 0; }
+
+  // For inspection: audio time in 100 ns units, the stream description, frames written.
+  uint64_t AudioTime() const { return m_audioTime.load(); }
+  Mp4RecordParam StreamDescription();
+  uint64_t FramesWritten() const { return m_framesWritten.load(); }
+  bool Recording();
+  // Grab ticks missed because a frame ran past its slot; call from the controlling thread.
+  uint64_t FramesLate();
+
+ private:
+  static void OnScreenFrame(const uint8_t* data, uint32_t size, uint32_t tick, void* self);
+  void WriteFrame(const uint8_t* data, uint32_t size, uint32_t tick);
+  // Stops the grab and closes the writer; the caller does not hold m_recordLock.
+  void Teardown();
+  HRESULT FailStart();
+  // Names and opens the writer under m_recordLock; E_FAIL after logging why.
+  HRESULT OpenWriter(const ScreenRecordParam* param, const wchar_t* fileName);
+  uint64_t TimeStamp(uint32_t now);
+
+  WBASELIB::WLock m_recordLock;
+  IConfigCenter* m_config = nullptr;  // referenced
+  ScreenRecordParam m_param{};        // guarded by m_recordLock
+  Mp4RecordParam m_streamDesc{};      // guarded by m_recordLock
+  std::unique_ptr<CMp4Record> m_writer;        // guarded by m_recordLock
+  std::atomic<ScreenRecorder*> m_capture{nullptr};
+  uint32_t m_startTick = 0;        // guarded by m_recordLock
+  uint32_t m_pauseStart = 0;       // guarded by m_recordLock
+  std::atomic<uint32_t> m_totalPause{0};
+  std::atomic<uint64_t> m_audioTime{0};
+  uint32_t m_frameBytes = 0;       // guarded by m_recordLock
+  std::atomic<bool> m_paused{false};
+  std::atomic<uint64_t> m_framesWritten{0};
+
+  // Statistics of this recorder.
+  std::atomic<uint32_t> m_frameCount{0};
+  std::atomic<uint32_t> m_frameReportTick{0};
+  std::atomic<uint64_t> m_audioBytes{0};
+  std::atomic<uint32_t> m_audioReportTick{0};
+};
+
+}  // namespace wrecordfile

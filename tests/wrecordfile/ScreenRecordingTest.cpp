@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "Sonvix/WRecordFile/Mp4ReMuxer.h"
+#include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
+#include "tests/wrecordfile/RecordPeers.h"
+
+namespace {
+
+using recordtest::Listing;
+using recordtest::Probe;
+using recordtest::Wide;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kScreenRemuxWaitMs = 120000;
+constexpr size_t kBlockBytes = 2048;
+constexpr double kBlockSeconds = 2048.0 / 192000.0;
+
+ScreenRecordParam Param(int width, int height, bool audio) {
+  ScreenRecordParam param;
+  param.size = sizeof(param);
+  param.hasVideo = 1;
+  param.width = width;
+  param.height = height;
+  param.frameRate = 15;
+  param.videoBitrate = 2'000'000;
+  param.hasAudio = audio ? 1 : 0;
+  param.sampleRate = 48000;
+  param.channels = 2;
+  param.bitsPerSample = 16;
+  param.audioBitrate = 64000;
+  param.fileType = 1;
+  return param;
+}
+
+double Number(const std::string& text) { return text.empty() ? -1 : std::atof(text.c_str()); }
+
+class ScreenRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_screen = std::make_unique<recordtest::XvfbScreen>(1280, 720, m_dir.path());
+    ASSERT_TRUE(m_screen->Ready());
+    setenv("DISPLAY", m_screen->Display().c_str(), 1);
+    m_recorder = recordtest::CreateRecorder();
+    ASSERT_NE(m_recorder, nullptr);
+    ASSERT_EQ(testsupport::Shell("mkdir '" + Out() + "'"), 0);
+  }
+  void TearDown() override {
+    if (m_recorder) m_recorder->Release();
+    EXPECT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+    m_screen.reset();
+  }
+  std::string Out() const { return m_dir / "out"; }
+  wrecordfile::CScreenRecorder* Component() { return static_cast<wrecordfile::CScreenRecorder*>(m_recorder); }
+  bool WaitForFrames(uint64_t count, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Component()->FramesWritten() < count) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<recordtest::XvfbScreen> m_screen;
+  IScreenRecorder* m_recorder = nullptr;
+};
+
+TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
+  constexpr double kSeconds = 10;
+  const std::vector<uint8_t> bed = recordtest::SoxTone(kSeconds, 440, 0.02, m_dir.path());
+  const std::vector<uint8_t> beep = recordtest::SoxTone(0.2, 1000, 0.5, m_dir.path());
+  ASSERT_EQ(bed.size(), 1920000u);
+  ASSERT_EQ(beep.size(), 38400u);
+  const ScreenRecordParam param = Param(1280, 720, true);
+  const std::string file = Out() + "/meeting.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+
+  // Audio paced by the clock, as the audio thread delivers it. Every 2 s a beep starts in
+  // a block and the screen turns white as that block is written; the white is painted
+  // again for 300 ms, over the animation's own frames.
+  const auto start = Clock::now();
+  size_t beepAt = beep.size();
+  size_t written = 0;
+  uint64_t audioUnits = 0;
+  int nextFlash = 2;
+  Clock::time_point flashEnd = start;
+  bool white = false;
+  for (size_t at = 0; at < bed.size(); at += kBlockBytes) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(at / kBlockBytes) * kBlockSeconds));
+    const double now = static_cast<double>(at) / 192000.0;
+    const size_t size = std::min(kBlockBytes, bed.size() - at);  // the last block is shorter
+    std::vector<uint8_t> block(bed.begin() + static_cast<long>(at), bed.begin() + static_cast<long>(at + size));
+    if (nextFlash < kSeconds && now >= nextFlash) {
+      beepAt = 0;
+      nextFlash += 2;
+      m_screen->Flash();
+      white = true;
+      flashEnd = Clock::now() + std::chrono::milliseconds(300);
+    } else if (white) {
+      white = Clock::now() < flashEnd;
+      m_screen->Flash(white);
+    }
+    if (beepAt < beep.size()) {
+      const size_t take = std::min(block.size(), beep.size() - beepAt);
+      std::copy(beep.begin() + static_cast<long>(beepAt), beep.begin() + static_cast<long>(beepAt + take),
+                block.begin());
+      beepAt += take;
+    }
+    ASSERT_EQ(m_recorder->WriteAudioData(block.data(), static_cast<uint32_t>(block.size())), S_OK);
+    written += block.size();
+    audioUnits += block.size() * 10'000'000 / 192000;  // each block advances in whole units
+  }
+  EXPECT_EQ(m_recorder->GetRecordTime(), audioUnits / 10'000'000);  // 9.9999 s: 9
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+
+  EXPECT_EQ(Listing(Out()), std::vector<std::string>{"meeting.mp4"});
+  EXPECT_EQ(Probe(file, "stream=codec_name,profile,width,height", "v"), "h264\nConstrained Baseline\n1280\n720");
+  EXPECT_EQ(Probe(file, "stream=codec_name,sample_rate,channels", "a"), "aac\n48000\n2");
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+  const std::vector<std::string> boxes = recordtest::TopLevelBoxes(file);
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_NE(moov, boxes.end());
+  ASSERT_NE(mdat, boxes.end());
+  EXPECT_LT(moov, mdat);
+  EXPECT_NEAR(Number(Probe(file, "format=duration")), kSeconds, 0.3);
+  EXPECT_NEAR(Number(Probe(file, "stream=nb_frames", "v")), 150, 5);
+  // The audio holds the PCM written, plus the encoder's 1,024-sample delay and less than
+  // one frame of silence completing the last one.
+  const size_t decoded = recordtest::DecodedSamples(file);
+  EXPECT_GE(decoded, written / 4 + 1024);
+  EXPECT_LT(decoded, written / 4 + 2048);
+
+  const std::vector<double> flashes = recordtest::FlashTimes(file);
+  const std::vector<double> beeps = recordtest::BeepTimes(file);
+  ASSERT_EQ(flashes.size(), 4u);
+  ASSERT_EQ(beeps.size(), 4u);
+  for (size_t i = 0; i < flashes.size(); ++i) {
+    EXPECT_NEAR(flashes[i], beeps[i], 0.1) << "flash " << i;
+    EXPECT_NEAR(flashes[i], 2.0 * static_cast<double>(i + 1), 0.5) << "flash " << i;
+  }
+}
+
+TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
+  const ScreenRecordParam param = Param(640, 360, false);
+  const std::string file = Out() + "/paused.mp4";
+  const auto called = Clock::now();  // the recorder's clock starts in the call
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+  const auto start = Clock::now();  // the first frame comes after it
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(2000));
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);  // one pause only
+  const uint64_t framesAtPause = Component()->FramesWritten();
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(5000));
+  EXPECT_LE(Component()->FramesWritten(), framesAtPause + 1);
+  ASSERT_EQ(m_recorder->PauseRecord(0), S_OK);
+  // No audio: audio blocks are not taken.
+  const uint8_t block[kBlockBytes] = {};
+  EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(Component()->AudioTime(), 0u);
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(6500));
+  // Whole seconds of the clock since the call, less the 3 s pause.
+  const auto Seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const uint64_t recordTime = m_recorder->GetRecordTime();
+  EXPECT_GE(recordTime, static_cast<uint64_t>(Seconds(Clock::now() - start) - 3.0 - 0.05));
+  EXPECT_LE(recordTime, static_cast<uint64_t>(Seconds(Clock::now() - called) - 3.0 + 0.05));
+  const auto stopped = Clock::now();
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), std::vector<std::string>{"paused.mp4"});
+  // 6.5 s recorded, 3 s of it paused (the call's own time may count too).
+  const double duration = Number(Probe(file, "format=duration"));
+  EXPECT_GE(duration, Seconds(stopped - start) - 3.0 - 0.3);
+  EXPECT_LE(duration, Seconds(stopped - called) - 3.0 + 0.3);
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+}
+
+TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
+  recordtest::RecordLogCapture log;
+  const ScreenRecordParam param = Param(640, 360, false);
+  const std::string first = Out() + "/first.mp4";
+  const auto called = Clock::now();
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(first).c_str()), S_OK);
+  const auto start = Clock::now();
+  ASSERT_TRUE(WaitForFrames(5, 10000));
+  EXPECT_EQ(m_recorder->StartRecord(&param, Wide(Out() + "/second.mp4").c_str()), E_FAIL);
+  EXPECT_TRUE(log.Logged("Recording..., Failed to start screen recorder stop and try again.\n"));
+  const uint64_t before = Component()->FramesWritten();
+  ASSERT_TRUE(WaitForFrames(before + 10, 10000));
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(3000));
+  const auto stopped = Clock::now();
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), std::vector<std::string>{"first.mp4"});
+  // The whole recording, from the first frame (during or after the call) to the stop.
+  const double duration = Number(Probe(first, "format=duration"));
+  EXPECT_GE(duration, std::chrono::duration<double>(stopped - start).count() - 0.4);
+  EXPECT_LE(duration, std::chrono::duration<double>(stopped - called).count() + 0.4);
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + first + "' -f null - 2>&1", 120), "");
+  // A new start after the stop records a new file.
+  const std::string third = Out() + "/third.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(third).c_str()), S_OK);
+  ASSERT_TRUE(WaitForFrames(3, 10000));
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"first.mp4", "third.mp4"}));
+}
+
+}  // namespace
