@@ -118,6 +118,38 @@ TEST(ClockDrift, PhaseTablesHoldLinearPhaseRows) {
   }
 }
 
+// Fine mode: after 25 accepted increments the step shrinks tenfold when they nearly cancel
+// (never below 0.005) and doubles, while below 0.25, when they add up; the 25th increment
+// already counts with the new step.
+TEST(ClockDrift, FineModeAdaptsItsStepEvery25Increments) {
+  struct Case {
+    float step;
+    double lag;
+    float expected;
+  } cases[] = {
+      {1.0f, 0.0, 0.1f},      // cancelling: slower
+      {0.04f, 0.0, 0.005f},   // never below 0.005
+      {0.1f, 0.5, 0.2f},      // a steady sum of 3.5e-5 while slow: faster
+      {0.2f, 0.5, 0.4f},      //
+      {0.3f, 0.5, 0.3f},      // from 0.25 up it stays
+      {0.5f, 0.15, 0.5f},     // a sum of 8.8e-6: neither rule
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << " lag " << c.lag);
+    Drift drift;
+    drift.SetLag(c.lag);
+    // The first call sets fine mode; the step is set after it.
+    drift.First(2, 300);
+    drift.state->clockDrift.stepFactor = c.step;
+    drift.state->clockScale = 1.0;
+    for (int frame = 1; frame < 25; ++frame) drift.First(2, 300);
+    EXPECT_EQ(drift.state->clockDrift.accumulatedCount, 0u);
+    EXPECT_FLOAT_EQ(drift.state->clockDrift.stepFactor, c.expected);
+    const double increment = drift.state->clockDrift.increment;
+    EXPECT_NEAR(drift.state->clockScale - 1.0, 23 * c.step * increment + c.expected * increment, 1e-12);
+  }
+}
+
 // Each canceller integrates on its own: 25 frames without drift slow the first one's
 // step tenfold, and the second one's first increment still counts in full.
 TEST(ClockDrift, CancellersDoNotShareTheirIntegrator) {

@@ -67,6 +67,43 @@ TEST(TimeDelayEstimator, VotesAheadOfTheHeldFiltersPeak) {
   }
 }
 
+// The probe predictors adapt only on a loud reference (more than 5e7 over the span), and
+// a reference 2 that is off feeds nothing.
+TEST(TimeDelayEstimator, AdaptsOnlyOnALoudReference) {
+  struct Case {
+    float level1, level2;
+    int reference2Off;
+    bool adapts1, adapts2;
+  } cases[] = {
+      {1000, 0, 1, false, false},     // |X|^2 = 1e6: quiet
+      {7000, 1000, 0, false, false},  // 4.9e7 + 1e6: still quiet
+      {10000, 10000, 1, true, false},  // reference 2 off
+      {10000, 10000, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level1 << "," << c.level2 << " off " << c.reference2Off);
+    auto estimator = std::make_unique<TimeDelayEstimatorState>();
+    TimeDelay_Estimator_Init(estimator.get());
+    std::vector<float> reference1(2 * NUMBER_OF_BANDS), reference2(2 * NUMBER_OF_BANDS);
+    SpectrumBin probes[TIME_DELAY_PROBES];
+    for (int b = 0; b < TIME_DELAY_PROBES; ++b) {
+      const int k = TIME_DELAY_FIRST_PROBE_BIN + 2 * b;
+      reference1[2 * k] = c.level1;
+      reference2[2 * k + 1] = c.level2;
+      probes[b] = {1000, 0};
+    }
+    TimeDelay_Estimator_Update(probes, reference1.data(), reference2.data(), c.reference2Off, estimator.get());
+    for (int b = 0; b < TIME_DELAY_PROBES; ++b) {
+      const SpectrumBin a1 = estimator->adaptive[b][0][0], a2 = estimator->adaptive[b][1][0];
+      EXPECT_EQ(a1.re != 0.0f || a1.im != 0.0f, c.adapts1) << b;
+      EXPECT_EQ(a2.re != 0.0f || a2.im != 0.0f, c.adapts2) << b;
+      if (c.reference2Off) {
+        EXPECT_EQ(estimator->history[b][1][0].im, 0.0f) << b;
+      }
+    }
+  }
+}
+
 TEST(TimeDelayEstimator, ProbesComeFromTheRingDelayFramesBack) {
   auto estimator = std::make_unique<TimeDelayEstimatorState>();
   TimeDelay_Estimator_Init(estimator.get());
