@@ -104,11 +104,16 @@ uint32_t EncodedAudioSource::Read(uint8_t* out, uint32_t len) {
   return len;
 }
 
-void EncodedAudioSource::Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen) {
+bool EncodedAudioSource::CountRefusal(uint32_t now) {
   ++m_refused;
-  if (m_refusedLogged && now - m_lastRefusedLog < 1000) return;
+  if (m_refusedLogged && now - m_lastRefusedLog < 1000) return false;
   m_refusedLogged = true;
   m_lastRefusedLog = now;
+  return true;
+}
+
+void EncodedAudioSource::Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen) {
+  if (!CountRefusal(now)) return;
   WAUDIOFILTER_LOG("EncReadData bad packet stmid=%d, sourceid=%d, len=%d, codec=%d, blocklen=%d", int(m_streamId),
                    int(m_sourceId), int(len), int(header.codecId), int(blockLen));
 }
@@ -137,6 +142,14 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
     Refuse(tick, len, header, blockLen);
     return false;
   }
+  // Checked before the decoder is touched: a stray packet must not cost the stream its decoder.
+  if (payload % blockLen != 0) {
+    m_buffer->FreeBuffer(packet);
+    if (CountRefusal(tick))
+      WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d",
+                       int(m_streamId), int(m_sourceId), int(payload), int(blockLen));
+    return false;
+  }
   const uint32_t rate = AudioRateOfCode(header.rateCode);
   const uint32_t channels = header.stereo ? 2 : 1;
   m_headerRate = rate;
@@ -153,13 +166,6 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
                        int(m_sourceId), int(header.codecId));
       return false;
     }
-  }
-  if (payload % blockLen != 0) {
-    m_buffer->FreeBuffer(packet);
-    ++m_refused;
-    WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d",
-                     int(m_streamId), int(m_sourceId), int(payload), int(blockLen));
-    return false;
   }
   // The staging buffer may have been emptied by a new decoder: its room is the caller's.
   for (uint32_t k = 0; k < payload / blockLen; ++k) {

@@ -52,7 +52,9 @@ class EncodedAudioSource : public AudioSource {
   bool CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t duration,
                       uint32_t blockLen);
   void DropDecoder();
-  // Logs a refused packet at most once per second.
+  // Counts a refused packet; true when it may be logged (at most once a second).
+  bool CountRefusal(uint32_t now);
+  // Counts and logs a packet whose header fails the checks.
   void Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen);
   void DecodeReport(uint32_t level, uint32_t produced, uint32_t tick);
   void ReversedDataReport(uint32_t timeStamp, uint32_t tick);

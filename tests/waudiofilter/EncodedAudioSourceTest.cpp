@@ -97,6 +97,28 @@ TEST(EncodedAudioSource, CraftedHeadersAreDecodedOrRefusedNeverTrusted) {
   }
 }
 
+TEST(EncodedAudioSource, BadBlockSplitKeepsTheDecoderAndIsLoggedOnceASecond) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  SourceFixture f;
+  const std::vector<uint8_t> bad = Packet(OpusHeader(40), std::vector<uint8_t>(81, 0x55));
+  // Each read decodes the good packets queued before the next bad one, then stops at it.
+  auto round = [&f, &bad] {
+    f.Write(bad);
+    f.Write(OpusPacket(20, 0));
+    f.Write(OpusPacket(20, 0));
+    f.Read(k10Ms * 6);
+  };
+  for (int i = 0; i < 4; ++i) round();
+  EXPECT_EQ(f.source.RefusedPackets(), 4u);
+  EXPECT_EQ(log.Count("EncReadData  mod blockSize fail stmid=77, sourceid=1, nDataLen=81, blocksize=40"), 1u);
+  EXPECT_EQ(log.Count("EncodedAudioSource CreateAudioACM"), 1u) << "the good packets' decoder stays";
+  FrozenClock::Advance(1000);
+  round();
+  EXPECT_EQ(f.source.RefusedPackets(), 5u);
+  EXPECT_EQ(log.Count("mod blockSize fail"), 2u);
+}
+
 TEST(EncodedAudioSource, CodecChangeDiscardsStagedAudioAndMakesANewDecoder) {
   FrozenClock clock;
   receivetest::LogCapture log;
