@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -30,9 +31,10 @@ constexpr auto kV1WarmUp = std::chrono::seconds(6);
 constexpr auto kV1ReactWithin = std::chrono::seconds(20);
 constexpr auto kV1WholeTestWithin = std::chrono::seconds(60);
 
-// Polls until `done` holds or the time is up.
-bool WaitForSender(const std::function<bool()>& done, Clock::duration within) {
-  const auto deadline = Clock::now() + within;
+// Polls until `done` holds or the time is up; never past `last`, so the whole test
+// stays within its bound even when every step takes its longest.
+bool WaitForSender(const std::function<bool()>& done, Clock::duration within, Clock::time_point last) {
+  const auto deadline = std::min(Clock::now() + within, last);
   while (!done()) {
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -62,6 +64,8 @@ class SenderLines {
 
 TEST(V1Bottleneck, TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp) {
   const auto testStart = Clock::now();
+  // The waits below share what is left of the bound; teardown takes a second or two.
+  const auto waitsEnd = testStart + kV1WholeTestWithin - std::chrono::seconds(3);
   if (geteuid() != 0) GTEST_SKIP() << "needs root (CAP_NET_ADMIN) for network namespaces, a veth pair and tbf";
   testsupport::TbfBottleneck net;
   if (!net.sender().ok() || !net.receiver().ok())
@@ -118,12 +122,15 @@ TEST(V1Bottleneck, TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp)
 
   ASSERT_TRUE(net.Shape("change", "800kbit"));
   senderLines.Add("tbf 800kbit");
-  const bool droppedTemporal = WaitForSender([&] { return sender.Counts().temporalDrops > warm.temporalDrops; }, kV1ReactWithin);
+  const bool droppedTemporal = WaitForSender(
+      [&] { return sender.Counts().temporalDrops > warm.temporalDrops; }, kV1ReactWithin, waitsEnd);
   EXPECT_TRUE(droppedTemporal) << senderLines.Text();
-  const bool askedSpatial = WaitForSender([&] { return sender.Counts().spatialRequests > 0; }, kV1ReactWithin);
+  const bool askedSpatial =
+      WaitForSender([&] { return sender.Counts().spatialRequests > 0; }, kV1ReactWithin, waitsEnd);
   ASSERT_TRUE(askedSpatial) << senderLines.Text();
   // The source restarts with one spatial layer and reports it.
-  ASSERT_TRUE(WaitForSender([&] { return sender.Counts().encoderChanges > warm.encoderChanges; }, kV1ReactWithin))
+  ASSERT_TRUE(WaitForSender([&] { return sender.Counts().encoderChanges > warm.encoderChanges; }, kV1ReactWithin,
+                            waitsEnd))
       << senderLines.Text();
 
   const qostool::QosSendCounts low = sender.Counts();
@@ -134,7 +141,7 @@ TEST(V1Bottleneck, TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp)
         const qostool::QosSendCounts now = sender.Counts();
         return now.probes > low.probes || now.temporalRestores > low.temporalRestores;
       },
-      kV1ReactWithin);
+      kV1ReactWithin, waitsEnd);
   EXPECT_TRUE(followed) << "no probe result and no restored temporal layer\n" << senderLines.Text();
   EXPECT_EQ(sender.Counts().spatialRequests, 1u) << "asked once until the encoder changed";
   teardown.run();
