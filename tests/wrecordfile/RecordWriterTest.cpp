@@ -370,4 +370,31 @@ TEST(ScreenGrabRect, ARectangleLeavingTheScreenIsRefused) {
   }
 }
 
+TEST(VrecordTool, ExitsWithFailureWhenTheRemuxFails) {
+  testsupport::TempDir dir;
+  recordtest::XvfbScreen screen(320, 240, dir.path());
+  ASSERT_TRUE(screen.Ready());
+  const struct {
+    const char* stem;
+    bool blocked;  // a folder stands where the remuxer writes its temporary file
+    int status;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"fine", false, 0, {"fine.mp4"}},
+      {"blocked", true, 1, {"blocked.mp4.remux", "blocked_Copy.mp4"}},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = dir / c.stem;
+    ASSERT_EQ(testsupport::Shell("mkdir '" + folder + "'"), 0);
+    if (c.blocked) {
+      ASSERT_EQ(testsupport::Shell("mkdir '" + folder + "/" + c.stem + ".mp4.remux'"), 0);
+    }
+    const std::string command = std::string("timeout 120 ") + VRECORD_PATH + " --display " + screen.Display() +
+                                " --rect 0,0,320,240 --fps 15 --seconds 1 '" + folder + "/" + c.stem +
+                                ".mp4' >/dev/null 2>&1";
+    EXPECT_EQ(testsupport::Shell(command), c.status) << c.stem;
+    EXPECT_EQ(Listing(folder), c.left) << c.stem;
+  }
+}
+
 }  // namespace
