@@ -40,9 +40,11 @@ struct ScreenGrab::Session {
     if (!display) return false;
     const int screen = DefaultScreen(display);
     root = RootWindow(display, screen);
+    // In 64 bits: a far-off origin must not wrap back onto the screen (the server would
+    // refuse the read, and Xlib's default handler ends the process).
     if (rect.left < 0 || rect.top < 0 || rect.width <= 0 || rect.height <= 0 ||
-        rect.left + rect.width > DisplayWidth(display, screen) ||
-        rect.top + rect.height > DisplayHeight(display, screen)) {
+        int64_t{rect.left} + rect.width > DisplayWidth(display, screen) ||
+        int64_t{rect.top} + rect.height > DisplayHeight(display, screen)) {
       return false;
     }
     if (DefaultDepth(display, screen) < 24) return false;

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "Sonvix/WRecordFile/ScreenCapture.h"
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "gantrel/framework/configcenter.h"
+#include "platform/screen/ScreenGrab.h"
 #include "tests/wrecordfile/RecordPeers.h"
 
 namespace {
@@ -343,6 +345,56 @@ TEST(ScreenCaptureGlue, APaddedStrideGivesTheSamePicture) {
   EXPECT_EQ(wrecordfile::ScreenCapture_Pause(nullptr), E_FAIL);
   EXPECT_EQ(wrecordfile::ScreenCapture_Resume(nullptr), E_FAIL);
   EXPECT_EQ(wrecordfile::ScreenCapture_Stop(nullptr), E_FAIL);
+}
+
+void Ignore(const uint8_t*, int, int, int, uint32_t, void*) {}
+
+TEST(ScreenGrabRect, ARectangleLeavingTheScreenIsRefused) {
+  testsupport::TempDir dir;
+  recordtest::XvfbScreen screen(320, 240, dir.path());
+  ASSERT_TRUE(screen.Ready());
+  constexpr int kFar = std::numeric_limits<int>::max() - 10;
+  const struct {
+    platform::ScreenRect rect;
+    bool starts;
+  } cases[] = {
+      {{0, 0, 320, 240}, true},     {{10, 10, 311, 10}, false},  {{-1, 0, 10, 10}, false},
+      {{0, 0, 0, 10}, false},       {{kFar, 0, 100, 100}, false}, {{0, kFar, 100, 100}, false},
+      {{20, 0, kFar, 100}, false},
+  };
+  for (const auto& c : cases) {
+    platform::ScreenGrab grab;
+    EXPECT_EQ(grab.Start(screen.Display().c_str(), c.rect, 15, &Ignore, nullptr), c.starts)
+        << c.rect.left << "," << c.rect.top << " " << c.rect.width << "x" << c.rect.height;
+    grab.Stop();
+  }
+}
+
+TEST(VrecordTool, ExitsWithFailureWhenTheRemuxFails) {
+  testsupport::TempDir dir;
+  recordtest::XvfbScreen screen(320, 240, dir.path());
+  ASSERT_TRUE(screen.Ready());
+  const struct {
+    const char* stem;
+    bool blocked;  // a folder stands where the remuxer writes its temporary file
+    int status;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"fine", false, 0, {"fine.mp4"}},
+      {"blocked", true, 1, {"blocked.mp4.remux", "blocked_Copy.mp4"}},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = dir / c.stem;
+    ASSERT_EQ(testsupport::Shell("mkdir '" + folder + "'"), 0);
+    if (c.blocked) {
+      ASSERT_EQ(testsupport::Shell("mkdir '" + folder + "/" + c.stem + ".mp4.remux'"), 0);
+    }
+    const std::string command = std::string("timeout 120 ") + VRECORD_PATH + " --display " + screen.Display() +
+                                " --rect 0,0,320,240 --fps 15 --seconds 1 '" + folder + "/" + c.stem +
+                                ".mp4' >/dev/null 2>&1";
+    EXPECT_EQ(testsupport::Shell(command), c.status) << c.stem;
+    EXPECT_EQ(Listing(folder), c.left) << c.stem;
+  }
 }
 
 }  // namespace

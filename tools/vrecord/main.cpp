@@ -3,6 +3,8 @@
 // of HZ, or silence without --tone, written in 2,048-byte blocks as the meeting audio
 // would be. Prints the frames written and the grab ticks missed, and waits for
 // the final file.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +126,12 @@ int main(int argc, char** argv) {
   std::printf("frames %llu late %llu\n", static_cast<unsigned long long>(frames), static_cast<unsigned long long>(late));
   if (!done) {
     std::fprintf(stderr, "vrecord: the remux did not end in time\n");
+    return 1;
+  }
+  // The remuxer deletes the fragmented copy only once the final file is in place.
+  const std::string copy = out.substr(0, out.find_last_of('.')) + "_Copy.mp4";
+  if (access(copy.c_str(), F_OK) == 0 || access(out.c_str(), F_OK) != 0) {
+    std::fprintf(stderr, "vrecord: the remux failed; the fragmented copy is kept as %s\n", copy.c_str());
     return 1;
   }
   return 0;
