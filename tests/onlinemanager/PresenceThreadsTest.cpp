@@ -58,8 +58,8 @@ class LockProbe final : public onlinemanager::IUserOnlineNotify {
  private:
   onlinemanager::UserOnlineImp* const m_imp;
   std::mutex m_lock;
-  std::vector<std::string> m_seen;                // guarded by m_lock
-  std::vector<std::future<void>> m_readers;       // guarded by m_lock
+  std::vector<std::string> m_seen;           // guarded by m_lock
+  std::vector<std::future<void>> m_readers;  // guarded by m_lock
 };
 
 TEST(PresenceThreads, NoNotifyOrCallbackRunsUnderTheLock) {
