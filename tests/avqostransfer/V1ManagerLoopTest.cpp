@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
 #include "Sonvix/avqostransfer/v1clientr.h"
@@ -192,7 +193,7 @@ class UdpEnd final : public PacketLink {
 
 // What a media sender or receiver does with the packets of its client: straight onto
 // the link (no pacing); the sender reports its media and probe packets as sent.
-class QosLinkSink final : public IAVQosMsgCallback {
+class QosLinkSink final : public AVQosPacketSink {
  public:
   PacketLink* link = nullptr;
   IAVQosClientS* sender = nullptr;
@@ -211,16 +212,6 @@ class QosLinkSink final : public IAVQosMsgCallback {
     link->Send(packet, length);
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return E_NOTIMPL; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
   void OnTemporalSvcChanged(int32_t flag) override { temporalSvc = flag; }
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
 #include "Sonvix/avqostransfer/v1clientr.h"
@@ -23,7 +24,7 @@ int64_t NowMs() {
 }  // namespace
 
 // The media receiver's part for one stream: the wrapper's packets back onto the session.
-class QosReceiver::Sink final : public IAVQosMsgCallback {
+class QosReceiver::Sink final : public AVQosPacketSink {
  public:
   Sink(QosReceiver* owner, int stream) : m_owner(owner), m_stream(stream) {}
   HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t, uint32_t) override {
@@ -35,16 +36,6 @@ class QosReceiver::Sink final : public IAVQosMsgCallback {
     if (m_owner->m_link) m_owner->m_link->Send(m_stream, QosSessionLink::kMedia, packet, length);
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return E_NOTIMPL; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
   void OnTemporalSvcChanged(int32_t flag) override {
     m_owner->Print("temporal layers in the stream: " + std::string(flag ? "several" : "one"));
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
 #include "Sonvix/avqostransfer/v1clients.h"
 #include "base/WClock.h"
@@ -57,7 +58,7 @@ std::string Describe(const VideoEncLayerParam& layers) {
 
 // The media sender's part for one stream: packets straight onto the session, media and
 // probe packets reported to the send client as sent.
-class QosSender::Sink final : public IAVQosMsgCallback {
+class QosSender::Sink final : public AVQosPacketSink {
  public:
   Sink(QosSessionLink* link, int stream, std::atomic<IAVQosClientS*>* client)
       : m_link(link), m_stream(stream), m_client(client) {}
@@ -77,17 +78,6 @@ class QosSender::Sink final : public IAVQosMsgCallback {
     }
     return S_OK;
   }
-  HRESULT OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                      uint8_t) override {
-    return S_OK;
-  }
-  HRESULT OnRelaySample(int32_t, const uint8_t*, uint32_t, bool, uint32_t, uint32_t) override { return E_NOTIMPL; }
-  uint32_t GetPacketHeadroom() override { return 0; }
-  bool UsePacedSend() override { return false; }
-  MediaSenderPacketBuffer* GetDataUnitBuffer() override { return nullptr; }
-  void SendDataUnitBuffer(MediaSenderPacketBuffer*) override {}
-  void OnMediaProtocolVersionChange(int32_t) override {}
-  void OnTemporalSvcChanged(int32_t) override {}
 
  private:
   QosSessionLink* m_link;
