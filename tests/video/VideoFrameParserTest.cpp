@@ -278,14 +278,20 @@ TEST_F(FrameParser, OneThreadFeedsWhileAnotherTakesFrames) {
     }
     const uint8_t delimiter[] = {0, 0, 0, 1, 0x09, 0xF0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < deadline) m_parser->InputData(delimiter, sizeof delimiter);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      m_parser->InputData(delimiter, sizeof delimiter);
+      std::this_thread::yield();
+    }
   });
   std::vector<bool> keys;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (keys.size() < kPFrames + 1 && std::chrono::steady_clock::now() < deadline) {
     uint8_t* frame = nullptr;
     uint32_t length = 0;
-    if (!m_parser->GetFrame(&frame, &length)) continue;
+    if (!m_parser->GetFrame(&frame, &length)) {
+      std::this_thread::yield();  // a lock taken back at once would starve the feeder
+      continue;
+    }
     keys.push_back(CodedFrameHeader::Read(frame).Key());
     ASSERT_TRUE(m_parser->RemoveFrame(length));
   }
