@@ -57,6 +57,7 @@ void VideoFrameParser::Empty() {
   m_buffer.clear();
   m_frameEnd = 0;
   m_scanFrom = 0;
+  m_sliceSearchFrom = kHeaderBytes;
   m_sliceFound = false;
   m_complete = false;
   m_key = false;
@@ -75,9 +76,14 @@ HRESULT VideoFrameParser::SetCodecType(uint32_t fourcc) {
 bool VideoFrameParser::FindFirstSlice() {
   static constexpr int kH264Slices[] = {1, 5};
   static constexpr int kH265Slices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 18, 19, 20, 21};
-  const int searchLength = int(m_buffer.size()) - int(kHeaderBytes) - 3;  // the last 3 bytes wait for more
+  // The last 3 bytes wait for more. The search goes on where the last one ended, less a
+  // start code's length: every NAL unit before that was looked at and is no slice, so a
+  // sender cannot make each call scan all it has sent so far.
+  const int searchEnd = int(m_buffer.size()) - 3;
+  const int searchFrom = int(m_sliceSearchFrom);
+  const int searchLength = searchEnd - searchFrom;
   if (searchLength <= 0) return false;
-  const uint8_t* from = m_buffer.data() + kHeaderBytes;
+  const uint8_t* from = m_buffer.data() + searchFrom;
   int offset = 0;
   int type = -1;
   if (m_fourcc == kH264) {
@@ -87,8 +93,11 @@ bool VideoFrameParser::FindFirstSlice() {
     type = HEVC_FindNalOfTypes(from, searchLength, kH265Slices, 16, &offset);
     m_key = type >= 16;
   }
-  if (type < 0) return false;
-  m_frameEnd = kHeaderBytes + uint32_t(offset);
+  if (type < 0) {
+    m_sliceSearchFrom = uint32_t(std::max(searchFrom, searchEnd - 3));
+    return false;
+  }
+  m_frameEnd = uint32_t(searchFrom + offset);
   m_scanFrom = m_frameEnd;
   return true;
 }
@@ -174,6 +183,7 @@ bool VideoFrameParser::RemoveFrame(uint32_t length) {
   CodedFrameHeader{InitialHeader()}.Write(m_buffer.data());
   m_frameEnd = 0;
   m_scanFrom = 0;
+  m_sliceSearchFrom = kHeaderBytes;
   m_sliceFound = false;
   m_complete = false;
   m_key = false;

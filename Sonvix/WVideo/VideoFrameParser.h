@@ -45,6 +45,7 @@ class VideoFrameParser final : public IVideoFrameParser, public FRAMEWORKSDK::CF
   std::vector<uint8_t> m_buffer;  // its size is the fill length
   uint32_t m_frameEnd = 0;
   uint32_t m_scanFrom = 0;  // where the search for the frame's end goes on
+  uint32_t m_sliceSearchFrom = kHeaderBytes;  // where the search for the first slice goes on
   bool m_sliceFound = false;
   bool m_complete = false;
   bool m_key = false;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/WVideo/VideoDefs.h"
@@ -255,6 +258,48 @@ TEST_F(FrameParser, FrameOverTheBoundIsDroppedAndTheNextOneComesOut) {
             std::vector<uint8_t>({0, 0, 1, 0x41, 0x9A}));  // from the start code's 00 00 01
   EXPECT_TRUE(m_frames[1].header.Key());
   EXPECT_EQ(m_frames[1].header.Width8(), 80u);
+}
+
+}  // namespace
+
+namespace {
+
+// One thread feeds while another takes frames: every frame comes out once, in order.
+TEST_F(FrameParser, OneThreadFeedsWhileAnotherTakesFrames) {
+  constexpr size_t kPFrames = 300;
+  std::vector<uint8_t> stream;
+  AppendKeyFrame(&stream);
+  for (size_t i = 0; i < kPFrames; ++i) AppendPFrame(&stream);
+  m_parser->SetCodecType(kH264);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (size_t at = 0; at < stream.size(); at += 5) {
+      m_parser->InputData(stream.data() + at, uint32_t(std::min<size_t>(5, stream.size() - at)));
+    }
+    const uint8_t delimiter[] = {0, 0, 0, 1, 0x09, 0xF0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      m_parser->InputData(delimiter, sizeof delimiter);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<bool> keys;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (keys.size() < kPFrames + 1 && std::chrono::steady_clock::now() < deadline) {
+    uint8_t* frame = nullptr;
+    uint32_t length = 0;
+    if (!m_parser->GetFrame(&frame, &length)) {
+      std::this_thread::yield();  // a lock taken back at once would starve the feeder
+      continue;
+    }
+    keys.push_back(CodedFrameHeader::Read(frame).Key());
+    ASSERT_TRUE(m_parser->RemoveFrame(length));
+  }
+  done = true;
+  feeder.join();
+  ASSERT_EQ(keys.size(), kPFrames + 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), true), 1);
+  EXPECT_TRUE(keys.front());
 }
 
 }  // namespace
