@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/SpectrumBinMath.h"
+#include "media_processor/algorithm/audio/aec/common/ComplexBinMath.h"
 
 const int ParsPartTab[ADAPTIVE_FILTER_BANDS] = {12, 24, 60, 140, 280, 959};
 

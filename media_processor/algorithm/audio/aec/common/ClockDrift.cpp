@@ -3,7 +3,7 @@
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/SpectrumBinMath.h"
+#include "media_processor/algorithm/audio/aec/common/ComplexBinMath.h"
 
 namespace {
 

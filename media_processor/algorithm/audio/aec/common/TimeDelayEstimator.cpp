@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/SpectrumBinMath.h"
+#include "media_processor/algorithm/audio/aec/common/ComplexBinMath.h"
 
 namespace {
 
