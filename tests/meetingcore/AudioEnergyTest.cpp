@@ -131,7 +131,9 @@ TEST(AudioEnergyThreads, TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
       energy.RemoveUser(churn - 1);
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "sample " << sample << " never came";
       ++churn;
-      std::this_thread::yield();
+      // A turn a millisecond: back-to-back turns hold the list's lock so often that the
+      // sampler, woken on a loaded machine, could wait for it for seconds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     energy.RemoveUser(churn - 1);
   }
