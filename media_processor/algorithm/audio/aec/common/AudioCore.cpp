@@ -1,0 +1,105 @@
+#include "media_processor/algorithm/audio/aec/common/AudioCore.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "media_processor/algorithm/audio/aec/common/AecAssert.h"
+#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
+
+namespace {
+
+// The three post filters the enable flags reach.
+constexpr int kSwitchedPostFilters = 3;
+
+int FlagBit(int32_t flag) {
+  for (int i = 0; i < AUDIO_CORE_ENABLE_FLAGS; ++i)
+    if (flag == (int32_t(1) << i)) return i;
+  return -1;
+}
+
+}  // namespace
+
+void AudioCore_Init(AudioCore* core) {
+  AEC_ASSERT(core != NULL);
+  // Before the post filters: their init leaves the comfort-noise switch as set here.
+  AudioCore_SetEnableFlags(AUDIO_CORE_DEFAULT_FLAGS, core);
+  DetectEcho_Init(&core->detectEcho);
+  for (int i = 0; i < 6; ++i) FilterBank_AnalysisInit(i == 3 ? FilterBankWindowB : FilterBankWindowA, &core->analysis[i]);
+  for (FilterBankState& state : core->synthesis) FilterBank_SynthesisInit(FilterBankWindowA, &state);
+  AdaptiveFilter_Mono_Init(&core->adaptiveFilter);
+  for (int i = 0; i <= AUDIO_CORE_MICS; ++i) {
+    NoisePSD_Init(&core->noise[i]);
+    NoiseFloor_Init(&core->noiseFloor[i]);
+  }
+  for (EchoEnvelope& envelope : core->envelopes) EchoEnvelope_Init(&envelope);
+  for (SpeechDetector& detector : core->detectors) SpeechDetector_Init(&detector);
+  for (PostFilter& filter : core->postFilters) PostFilter_Init(&filter);
+  for (LevelControl& control : core->levelControls) LevelControl_Init(&control);
+  OutputAgc_Init(&core->outputAgc);
+  LimiterLoss_Init(48000, &core->limiter);
+  BestMicSelector_Init(&core->bestMic);
+  for (TimeDelayEstimatorState& estimator : core->estimators) TimeDelay_Estimator_Init(&estimator);
+  FarEndEchoDetect_Init(48000, &core->farEndEcho);
+  AudioCoreTuning_Init(&g_AudioCoreTuning);
+}
+
+void AudioCore_Uninit(AudioCore* core) {
+  AEC_ASSERT(core != NULL);
+  LimiterLoss_Free(&core->limiter);
+}
+
+int32_t AudioCore_GetSize() { return int32_t(sizeof(AudioCore)); }
+
+AudioCore* AudioCore_Create() {
+  // Zeroed, so that members no block sets up read as 0 rather than as stale memory.
+  auto* hAudioCore = static_cast<AudioCore*>(std::calloc(1, size_t(AudioCore_GetSize())));
+  AEC_ASSERT(hAudioCore != NULL);
+  AudioCore_Init(hAudioCore);
+  return hAudioCore;
+}
+
+void AudioCore_Free(AudioCore* hAudioCore) {
+  if (hAudioCore == nullptr) return;
+  AudioCore_Uninit(hAudioCore);
+  std::free(hAudioCore);
+}
+
+void AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This) {
+  AEC_ASSERT(This != NULL);
+  const int bit = FlagBit(flag);
+  if (bit < 0) return;
+  PostFilter* filters = This->postFilters;
+  switch (flag) {
+    case AUDIO_CORE_COMFORT_NOISE:
+      for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].comfortNoise = value;
+      break;
+    case AUDIO_CORE_REDUCED_NOISE:
+      for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].reducedNoise = value;
+      break;
+    case AUDIO_CORE_POST_FILTER_SWITCH:
+      for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].stageSwitch = value;
+      This->enableFlags[FlagBit(AUDIO_CORE_POST_FILTER_STAGE)] = value;
+      break;
+    case AUDIO_CORE_LEVEL_CONTROL:
+      for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].levelControl = value;
+      break;
+    default:
+      This->enableFlags[bit] = value;
+  }
+}
+
+void AudioCore_SetEnableFlags(int32_t mask, AudioCore* This) {
+  for (int i = 0; i < AUDIO_CORE_ENABLE_FLAGS; ++i) AudioCore_SetEnableFlag(int32_t(1) << i, (mask >> i) & 1, This);
+}
+
+void AudioCore_SetVolume_dB(int32_t dB, AudioCore* This) {
+  AEC_ASSERT(This != NULL);
+  LimiterLoss_SetVolume_dB(dB, &This->limiter);
+}
+
+void AudioCore_SetNumberOfMics(int64_t count, AudioCore* This) {
+  AEC_ASSERT(This != NULL);
+  const int32_t stored = int32_t(std::clamp<int64_t>(count, 0, AUDIO_CORE_MICS));
+  This->numberOfMics = stored;
+  This->bestMic.micCount = stored;
+}
