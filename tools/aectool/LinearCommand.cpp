@@ -35,13 +35,21 @@ double Energy(const std::vector<int16_t>& samples, size_t from, size_t to) {
 }  // namespace
 
 int RunLinear(int argc, char** argv) {
+  const char* framesPath = nullptr;
+  if (argc >= 2 && std::string(argv[0]) == "--suppress") {
+    framesPath = argv[1];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3) {
     std::fprintf(stderr,
-                 "usage: aectool linear mic.wav ref.wav out.wav\n"
+                 "usage: aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
                  "  cancels the echo of ref.wav (the loudspeaker) in mic.wav with the linear echo\n"
                  "  path, both 48 kHz mono; writes the aligned output and prints per second the\n"
                  "  echo-return-loss enhancement (dB), the reference delay (units of 240 samples)\n"
-                 "  and the clock scale as CSV\n");
+                 "  and the clock scale as CSV. --suppress adds the residual-echo stage and writes\n"
+                 "  its decisions per frame (talk state, speech flag, near-end talk, gain\n"
+                 "  hangover) to frames.csv\n");
     return 2;
   }
   WavAudio mic, ref;
@@ -54,6 +62,16 @@ int RunLinear(int argc, char** argv) {
   std::vector<int16_t> out(frames * LinearStage::kFrame);
 
   LinearStage stage;
+  FILE* framesFile = nullptr;
+  if (framesPath != nullptr) {
+    stage.EnableSuppression();
+    framesFile = std::fopen(framesPath, "w");
+    if (framesFile == nullptr) {
+      std::fprintf(stderr, "aectool: cannot write %s\n", framesPath);
+      return 1;
+    }
+    std::fprintf(framesFile, "frame,talk_state,speech_flag,near_end_talk,gain_hangover\n");
+  }
   constexpr size_t kFramesPerSecond = kLinearRate / LinearStage::kFrame;
   struct Mark {
     int delay;
@@ -63,7 +81,14 @@ int RunLinear(int argc, char** argv) {
   for (size_t frame = 0; frame < frames; ++frame) {
     const size_t at = frame * LinearStage::kFrame;
     stage.Process(&mic.samples[at], &ref.samples[at], &out[at]);
+    if (const SuppressReport* report = stage.Suppression())
+      std::fprintf(framesFile, "%zu,%d,%d,%d,%d\n", frame, report->talkState, report->speechFlag, report->nearEndTalk,
+                   report->gainHangover);
     if ((frame + 1) % kFramesPerSecond == 0) marks.push_back({stage.Delay(), stage.ClockScale()});
+  }
+  if (framesFile != nullptr && std::fclose(framesFile) != 0) {
+    std::fprintf(stderr, "aectool: cannot write %s\n", framesPath);
+    return 1;
   }
   std::printf("second,erle_db,delay,clock_scale\n");
   for (size_t second = 0; second < marks.size() && (second + 1) * kLinearRate <= inputLength; ++second) {

@@ -77,6 +77,12 @@ LinearStage::LinearStage() : m_state(std::make_unique<State>()) {
 
 LinearStage::~LinearStage() = default;
 
+void LinearStage::EnableSuppression() {
+  if (!m_suppress) m_suppress = std::make_unique<SuppressStage>();
+}
+
+const SuppressReport* LinearStage::Suppression() const { return m_suppress ? &m_suppress->Report() : nullptr; }
+
 int LinearStage::Delay() const { return m_state->estimator.delay; }
 double LinearStage::ClockScale() const { return m_state->filter.clockScale; }
 
@@ -120,6 +126,7 @@ void LinearStage::Process(const int16_t* mic, const int16_t* reference, int16_t*
   rotate(f.adaptive2);
   rotate(f.held2);
   AdaptiveFilter_Mono_Second(spectra, s.far, 0, 0, 1, s.coupling, &s.noise, mode, kLimit, &s.filter);
+  if (m_suppress) m_suppress->Process(s.mic, s.filter.echoPower[0], mic, s.delayed, mode == 2);
   FilterBank_Synthesis(s.mic, out, &s.synthesis);
 }
 

@@ -3,7 +3,7 @@
 //   aectool limit in.wav out.wav [--double-talk FROM:TO]
 //   aectool bank in.wav out.wav
 //   aectool noise in.wav
-//   aectool linear mic.wav ref.wav out.wav
+//   aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +24,7 @@ int Usage() {
                "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n"
                "       aectool bank in.wav out.wav\n"
                "       aectool noise in.wav\n"
-               "       aectool linear mic.wav ref.wav out.wav\n");
+               "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n");
   return 2;
 }
 
