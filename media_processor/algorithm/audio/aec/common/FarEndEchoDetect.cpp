@@ -10,22 +10,22 @@
 namespace {
 
 constexpr int kFold = 120;
-constexpr int kBins = 8;  // DFT bins 1..8 of the folded block: 400..3200 Hz
+constexpr int kEchoBins = 8;  // DFT bins 1..8 of the folded block: 400..3200 Hz
 constexpr int kMaxAgreedLag = 75;
 constexpr float kMinMicPower = 20000.0f;
 constexpr float kAgreement = 0.6f;
 
-struct Tables {
+struct EchoDetectTables {
   float window[FAR_END_ECHO_WINDOW];
-  float cosine[kBins][kFold];
-  float sine[kBins][kFold];
-  Tables() {
+  float cosine[kEchoBins][kFold];
+  float sine[kEchoBins][kFold];
+  EchoDetectTables() {
     const double twoPi = 2.0 * M_PI;
     for (int n = 0; n < FAR_END_ECHO_WINDOW; ++n) {
       const double x = twoPi * n / (FAR_END_ECHO_WINDOW - 1);
       window[n] = float(0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2.0 * x));
     }
-    for (int k = 0; k < kBins; ++k)
+    for (int k = 0; k < kEchoBins; ++k)
       for (int c = 0; c < kFold; ++c) {
         cosine[k][c] = float(std::cos(twoPi * (k + 1) * c / kFold));
         sine[k][c] = float(std::sin(twoPi * (k + 1) * c / kFold));
@@ -33,21 +33,21 @@ struct Tables {
   }
 };
 
-const Tables& GetTables() {
-  static const Tables tables;
+const EchoDetectTables& DetectTables() {
+  static const EchoDetectTables tables;
   return tables;
 }
 
 // Band powers of the first 480 samples of a frame.
 void BandPowers(const float* s, float* power) {
-  const Tables& t = GetTables();
+  const EchoDetectTables& t = DetectTables();
   float folded[kFold];
   for (int c = 0; c < kFold; ++c) {
     float sum = 0.0f;
     for (int m = 0; m < 4; ++m) sum += t.window[c + kFold * m] * s[c + kFold * m];
     folded[c] = sum;
   }
-  for (int k = 0; k < kBins; ++k) {
+  for (int k = 0; k < kEchoBins; ++k) {
     float re = 0.0f, im = 0.0f;
     for (int c = 0; c < kFold; ++c) {
       re += folded[c] * t.cosine[k][c];
@@ -76,7 +76,7 @@ void To48k(const int16_t* in, int32_t rate, float* out) {
 
 }  // namespace
 
-const float* FarEndEchoWindow() { return GetTables().window; }
+const float* FarEndEchoWindow() { return DetectTables().window; }
 
 int32_t FarEndEchoDetect_Init(int32_t sampleRate, FarEndEchoDetectState* state) {
   AEC_ASSERT(state != NULL);
@@ -92,7 +92,7 @@ int32_t FarEndEchoDetect_Init(int32_t sampleRate, FarEndEchoDetectState* state) 
 int32_t FarEndEchoDetect(const int16_t* ref, const int16_t* mic, int32_t /*mode*/, FarEndEchoDetectState* s) {
   To48k(ref, s->sampleRate, s->refFrame);
   To48k(mic, s->sampleRate, s->micFrame);
-  float refPower[kBins], micPower[kBins];
+  float refPower[kEchoBins], micPower[kEchoBins];
   BandPowers(s->refFrame, refPower);
   BandPowers(s->micFrame, micPower);
 
@@ -131,7 +131,7 @@ int32_t FarEndEchoDetect(const int16_t* ref, const int16_t* mic, int32_t /*mode*
   }
 
   // The microphone's high bands.
-  for (int b = FAR_END_ECHO_BANDS; b < kBins; ++b) {
+  for (int b = FAR_END_ECHO_BANDS; b < kEchoBins; ++b) {
     const float q = 3.0f * std::sqrt(micPower[b]);
     float* ring = s->highRing[b];
     const float u = std::max(0.0f, ring[(i + 1) % 4] - (q + ring[(i + 2) % 4]));
