@@ -93,14 +93,14 @@ TEST(FarEndEchoDetect, ReferenceLeadingByFramesGivesThatDelay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lead);
     auto state = NewState();
-    int alignedFrames = 0, firstAt = -1;
+    int alignedFrames = 0;
     for (int t = 0; t < int(far.size()); ++t) {
       const Frame mic = t >= c.lead ? Scaled(far[size_t(t - c.lead)], 0.5) : silence;
-      const float before = state->delay;
+      const float before = state->delay, previousLag = state->lastMeanLag;
       alignedFrames += FarEndEchoDetect(far[size_t(t)].data(), mic.data(), 2, state.get()) & 1;
-      if (firstAt < 0 && state->delay != before) {
-        firstAt = t;
-        EXPECT_GT(state->lastMeanLag, 0.0f);
+      // A new delay needs the frame before to have agreed on nearly the same lag.
+      if (state->delay != before) {
+        EXPECT_LT(std::fabs(previousLag - state->delay), 2.0f) << "frame " << t;
       }
     }
     EXPECT_EQ(state->delay, c.delay);
