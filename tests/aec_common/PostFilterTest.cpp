@@ -111,6 +111,14 @@ TEST(PostFilter, CeilingFallsAsTheGainHangoverCountsDown) {
                      kLimit, f.filter.get(), 0);
     EXPECT_FLOAT_EQ(f.spectrum[20], c.ceiling * input);
   }
+  // At 0 a speech bin is filled with noise at 0.8 of the comfort noise's scale.
+  Fixture g;
+  g.detector->snr[10] = 1e6f;
+  PostFilter_Apply(g.spectrum.data(), g.detector.get(), g.floor.get(), g.ones.data(), 3, 0, 1.0f, 1.0f, kLimit,
+                   g.filter.get(), 0);
+  int16_t seed = POST_FILTER_NOISE_SEED;
+  for (int draw = 0; draw < 2 * (10 - LOW_BIN); ++draw) PostFilter_NextNoise(&seed);  // bins 2..9
+  EXPECT_FLOAT_EQ(g.spectrum[20], 0.8f * kFill * 0.35f * g.floor->threshold[10] / 32768.0f * PostFilter_NextNoise(&seed));
 }
 
 // Speech in a run of bins: the mask keeps only bins whose 17-bin window (bins 24..159)
