@@ -131,11 +131,11 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   EXPECT_LT(moov, mdat);
   EXPECT_NEAR(Number(Probe(file, "format=duration")), kSeconds, 0.3);
   EXPECT_NEAR(Number(Probe(file, "stream=nb_frames", "v")), 150, 5);
-  // The audio holds the PCM written, plus the encoder's 1,024-sample delay and less than
-  // one frame of silence completing the last one.
+  // The audio holds the PCM written, within one AAC frame: the encoder's priming is
+  // skipped, and less than one frame of silence completes the last one.
   const size_t decoded = recordtest::DecodedSamples(file);
-  EXPECT_GE(decoded, written / 4 + 1024);
-  EXPECT_LT(decoded, written / 4 + 2048);
+  EXPECT_GE(decoded, written / 4);
+  EXPECT_LT(decoded, written / 4 + 1024);
 
   const std::vector<double> flashes = recordtest::FlashTimes(file);
   const std::vector<double> beeps = recordtest::BeepTimes(file);
@@ -179,6 +179,59 @@ TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
   EXPECT_GE(duration, Seconds(stopped - start) - 3.0 - 0.3);
   EXPECT_LE(duration, Seconds(stopped - called) - 3.0 + 0.3);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+}
+
+TEST_F(ScreenRecording, TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts) {
+  // Two recordings at once, of two halves of the screen: each grab thread writes through
+  // its own recorder, so a pause, the frame and audio counts and the statistics of one
+  // never touch the other's.
+  IScreenRecorder* second = recordtest::CreateRecorder();
+  ASSERT_NE(second, nullptr);
+  auto* other = static_cast<wrecordfile::CScreenRecorder*>(second);
+  ScreenRecordParam left = Param(640, 360, true);
+  ScreenRecordParam right = left;
+  right.left = 640;
+  const std::string leftFile = Out() + "/left.mp4";
+  const std::string rightFile = Out() + "/right.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&left, Wide(leftFile).c_str()), S_OK);
+  ASSERT_EQ(second->StartRecord(&right, Wide(rightFile).c_str()), S_OK);
+  const auto WaitFor = [](auto condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitFor([&] { return Component()->FramesWritten() >= 3 && other->FramesWritten() >= 3; }));
+
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
+  const uint64_t pausedAt = Component()->FramesWritten();
+  const uint64_t running = other->FramesWritten();
+  EXPECT_TRUE(WaitFor([&] { return other->FramesWritten() >= running + 10; }));
+  EXPECT_EQ(Component()->FramesWritten(), pausedAt);
+  const uint8_t block[1920] = {};
+  EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(second->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(Component()->AudioTime(), 0u);
+  EXPECT_EQ(other->AudioTime(), 100000u);
+
+  ASSERT_EQ(m_recorder->PauseRecord(0), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return Component()->FramesWritten() >= pausedAt + 10; }));
+  EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(Component()->AudioTime(), 100000u);
+  EXPECT_EQ(other->AudioTime(), 100000u);
+
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_EQ(second->StopRecord(), S_OK);
+  const uint64_t leftFrames = Component()->FramesWritten();
+  const uint64_t rightFrames = other->FramesWritten();
+  second->Release();
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"left.mp4", "right.mp4"}));
+  // Every frame a recorder counted is in its own file, and only those.
+  EXPECT_EQ(Probe(leftFile, "stream=nb_frames", "v"), std::to_string(leftFrames));
+  EXPECT_EQ(Probe(rightFile, "stream=nb_frames", "v"), std::to_string(rightFrames));
 }
 
 TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
