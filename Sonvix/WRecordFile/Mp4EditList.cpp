@@ -13,7 +13,8 @@ namespace {
 constexpr uint64_t kMaxMovieBytes = 256ull << 20;
 
 uint32_t Read32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 uint64_t Read64(const uint8_t* p) { return static_cast<uint64_t>(Read32(p)) << 32 | Read32(p + 4); }
@@ -141,7 +142,10 @@ bool TrimTrackStartInFile(const std::string& path, uint32_t trackId, uint32_t sa
     if (std::memcmp(head + 4, "moov", 4) == 0) {
       if (size > kMaxMovieBytes) break;
       std::vector<uint8_t> moov(static_cast<size_t>(size));
-      if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(moov.data(), 1, moov.size(), file) != moov.size()) break;
+      if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+          std::fread(moov.data(), 1, moov.size(), file) != moov.size()) {
+        break;
+      }
       if (!TrimTrackStartInMovie(moov.data(), moov.size(), trackId, samples, sampleRate)) break;
       trimmed = std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 &&
                 std::fwrite(moov.data(), 1, moov.size(), file) == moov.size();

@@ -152,8 +152,8 @@ TEST(Mp4Writer, AudioStartingAfterTheVideoSkipsItsPrimingAndKeepsItsPlace) {
     const uint32_t start = 1000;  // any tick: times count from the first sample
     std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
     for (uint32_t i = 0; i < 23; ++i) {
-      ASSERT_EQ(writer.WriteStreamSample(wrecordfile::kMp4SampleVideo, frame.data(), frame.size(), start + i * 1000 / 15),
-                S_OK);
+      const uint32_t tick = start + i * 1000 / 15;
+      ASSERT_EQ(writer.WriteStreamSample(wrecordfile::kMp4SampleVideo, frame.data(), frame.size(), tick), S_OK);
       if (i != 8) continue;
       // The whole second of audio at once, its first block stamped 500 ms after the first frame.
       for (size_t at = 0; at < pcm.size(); at += 2048) {
