@@ -1,13 +1,16 @@
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
 }
 
+#include "Sonvix/WRecordFile/Mp4EditList.h"
 #include "Sonvix/WRecordFile/RecordLog.h"
 
 #define REMUX_LOG(...) ::wrecordfile::RecordLog("Sonvix/WRecordFile/Mp4ReMuxer", __LINE__, __VA_ARGS__)
@@ -19,7 +22,15 @@ std::condition_variable CMp4ReMuxer::s_liveChanged;
 int CMp4ReMuxer::s_live = 0;
 std::atomic<int> CMp4ReMuxer::s_writeFault{-1};
 
-CMp4ReMuxer::CMp4ReMuxer(const char* inputName) : m_inputName(inputName ? inputName : "") {
+namespace {
+
+// The first packets are enough to learn where each stream starts.
+constexpr int kPlanPackets = 10000;
+
+}  // namespace
+
+CMp4ReMuxer::CMp4ReMuxer(const char* inputName, uint32_t audioPriming)
+    : m_inputName(inputName ? inputName : ""), m_audioPriming(audioPriming) {
   const size_t cut = m_inputName.find_last_of('_');
   m_outputName = (cut == std::string::npos ? m_inputName : m_inputName.substr(0, cut)) + ".mp4";
   m_tempName = m_outputName + ".remux";
@@ -63,7 +74,68 @@ int CMp4ReMuxer::ThreadProcEx() {
   return 0;
 }
 
+// The fragmented copy starts every track at 0: the first packet of a track that began
+// late only lasts longer. The audio's true start is its second packet less one frame;
+// its written samples begin `priming` later. When they begin no later than every other
+// track they become time 0, and the muxer skips the priming through a negative start.
+// Otherwise the muxer writes an empty edit and a media edit from 0, and the times move
+// so that edit is not empty (an edit list cannot both wait and skip otherwise).
+CMp4ReMuxer::AudioTrim CMp4ReMuxer::PlanAudioTrim() const {
+  AudioTrim trim;
+  if (m_audioPriming == 0) return trim;
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, m_inputName.c_str(), nullptr, nullptr) < 0) return trim;
+  AVPacket* packet = av_packet_alloc();
+  const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (avformat_find_stream_info(input, nullptr) >= 0 && audio >= 0 && packet &&
+      input->streams[audio]->codecpar->sample_rate > 0) {
+    const AVStream* a = input->streams[audio];
+    std::vector<int64_t> first(input->nb_streams, AV_NOPTS_VALUE);
+    int64_t second = AV_NOPTS_VALUE;
+    for (int read = 0; read < kPlanPackets && av_read_frame(input, packet) >= 0; ++read) {
+      const int index = packet->stream_index;
+      const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      av_packet_unref(packet);
+      if (first[index] == AV_NOPTS_VALUE) {
+        first[index] = pts;
+      } else if (index == audio && second == AV_NOPTS_VALUE) {
+        second = pts;
+      }
+      if (second != AV_NOPTS_VALUE &&
+          std::none_of(first.begin(), first.end(), [](int64_t t) { return t == AV_NOPTS_VALUE; })) {
+        break;
+      }
+    }
+    if (first[audio] != AV_NOPTS_VALUE) {
+      const AVRational samples{1, a->codecpar->sample_rate};
+      trim.stream = audio;
+      trim.sampleRate = a->codecpar->sample_rate;
+      const int frame = a->codecpar->frame_size > 0 ? a->codecpar->frame_size : 1024;
+      trim.firstPts = second != AV_NOPTS_VALUE ? second - av_rescale_q(frame, samples, a->time_base) : first[audio];
+      const int64_t priming = av_rescale_q(m_audioPriming, samples, a->time_base);
+      const int64_t written = trim.firstPts + priming;
+      int64_t others = INT64_MAX;
+      for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (static_cast<int>(i) == audio || first[i] == AV_NOPTS_VALUE) continue;
+        others = std::min(others, av_rescale_q(first[i], input->streams[i]->time_base, a->time_base));
+      }
+      if (written <= others) {
+        trim.zero = written;
+      } else {
+        // The empty edit must last at least one tick of the movie's millisecond scale.
+        const int64_t margin = av_rescale_q_rnd(2, AVRational{1, 1000}, a->time_base, AV_ROUND_UP);
+        trim.zero = std::min(others, trim.firstPts - margin);
+        trim.patchEdits = true;
+      }
+    }
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&input);
+  return trim;
+}
+
 bool CMp4ReMuxer::Remux() {
+  const AudioTrim trim = PlanAudioTrim();
   AVFormatContext* input = nullptr;
   AVFormatContext* output = nullptr;
   bool ok = false;
@@ -127,10 +199,22 @@ bool CMp4ReMuxer::Remux() {
     packet = av_packet_alloc();
     if (!packet) break;
     bool muxed = true;
+    bool firstAudio = true;
     while (av_read_frame(input, packet) >= 0) {
       AVStream* in = input->streams[packet->stream_index];
       AVStream* out = output->streams[packet->stream_index];
       const auto rounding = static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+      if (trim.stream >= 0) {
+        if (packet->stream_index == trim.stream && firstAudio) {
+          firstAudio = false;
+          packet->duration += packet->pts - trim.firstPts;
+          packet->pts = packet->dts = trim.firstPts;
+        }
+        const AVRational base = input->streams[trim.stream]->time_base;
+        const int64_t shift = av_rescale_q_rnd(trim.zero, base, in->time_base, AV_ROUND_NEAR_INF);
+        if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+        if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
+      }
       packet->pts = av_rescale_q_rnd(packet->pts, in->time_base, out->time_base, rounding);
       packet->dts = av_rescale_q_rnd(packet->dts, in->time_base, out->time_base, rounding);
       packet->duration = av_rescale_q(packet->duration, in->time_base, out->time_base);
@@ -154,6 +238,12 @@ bool CMp4ReMuxer::Remux() {
   if (output) {
     if (fileOpen) avio_closep(&output->pb);
     avformat_free_context(output);
+  }
+  if (ok && trim.patchEdits &&
+      !TrimTrackStartInFile(m_tempName, static_cast<uint32_t>(trim.stream) + 1, m_audioPriming,
+                            static_cast<uint32_t>(trim.sampleRate))) {
+    // The file plays as it is, with the priming's silence at the audio's start.
+    REMUX_LOG("Could not trim the audio priming of '%s'\n", m_tempName.c_str());
   }
   if (ok && std::rename(m_tempName.c_str(), m_outputName.c_str()) != 0) {
     REMUX_LOG("Could not rename '%s' into place\n", m_tempName.c_str());

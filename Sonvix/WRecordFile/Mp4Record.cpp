@@ -226,6 +226,7 @@ HRESULT CMp4Record::OpenAudioEncoder() {
     return E_FAIL;
   }
   m_audioEncoder = encoder;
+  m_audioPriming = encoder->initial_padding > 0 ? static_cast<uint32_t>(encoder->initial_padding) : 0;
   avcodec_parameters_from_context(m_audioStream->codecpar, encoder);
   m_audioStream->time_base = encoder->time_base;
 
@@ -581,8 +582,10 @@ HRESULT CMp4Record::Close() {
   m_lastVideoSlot = -1;
   m_audioBasePts = -1;
   m_audioSamplesOut = 0;
+  const uint32_t priming = m_audioPriming;
+  m_audioPriming = 0;
   if (!m_fileName.empty() && !m_copyRefused) {
-    auto* remuxer = new (std::nothrow) CMp4ReMuxer(m_fileName.c_str());
+    auto* remuxer = new (std::nothrow) CMp4ReMuxer(m_fileName.c_str(), priming);
     if (remuxer) {
       remuxer->SetAutoDelete(1);
       if (!remuxer->StartThread()) delete remuxer;

@@ -138,6 +138,7 @@ class CMp4Record {
   bool m_headerWritten = false;
   bool m_hardware = false;
   bool m_copyRefused = false;      // the copy existed: no remuxer for it
+  uint32_t m_audioPriming = 0;     // samples the audio encoder puts before the first one
 };
 
 }  // namespace wrecordfile

@@ -169,6 +169,7 @@ HRESULT CScreenRecorder::OpenWriter(const ScreenRecordParam* param, const wchar_
     return E_FAIL;
   }
   m_writer = std::move(writer);
+  m_openTick = WBASELIB::WGetTickCount();
   RECORDER_LOG(
       "Succeed to start screen recorder,video width = %d,height = %d,framerate = %d,bitrate = %d,encoder = %d,"
       "Audio Samplerate = %d,channels = %d,bits = %d,bytesrate = %d,bitrate = %d.\n",
@@ -194,7 +195,10 @@ uint64_t CScreenRecorder::TimeStamp(uint32_t now) {
 
 void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t tick) {
   WBASELIB::WAutoLock guard(&m_recordLock);
-  if (!m_paused.load() && m_writer && size == m_frameBytes) {
+  // A picture grabbed while the writer was opening (it waited for the lock) predates the
+  // recording: as its first frame it would start the file that much early.
+  const bool current = static_cast<int32_t>(tick - m_openTick) >= 0;
+  if (!m_paused.load() && m_writer && size == m_frameBytes && current) {
     m_writer->WriteStreamSample(kMp4SampleVideo, data, size, tick);
     ++m_framesWritten;
   }

@@ -70,6 +70,7 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
   std::atomic<uint32_t> m_totalPause{0};
   std::atomic<uint64_t> m_audioTime{0};
   uint32_t m_frameBytes = 0;       // guarded by m_recordLock
+  uint32_t m_openTick = 0;         // guarded by m_recordLock; when the writer opened
   std::atomic<bool> m_paused{false};
   std::atomic<uint64_t> m_framesWritten{0};
 

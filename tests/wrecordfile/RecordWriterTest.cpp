@@ -125,12 +125,52 @@ TEST(Mp4Writer, AudioIsStampedBySamplesAndFlushedAtClose) {
   ASSERT_TRUE(CMp4ReMuxer::WaitIdle(kWriterRemuxWaitMs));
   const std::string file = dir / "tone.mp4";
   EXPECT_EQ(Probe(file, "stream=codec_name,sample_rate,channels", "a"), "aac\n48000\n2");
-  // Every sample written comes back; the encoder's 1,024-sample delay and the silence
-  // that completes the last frame come on top.
+  // Every sample written comes back, and only the silence completing the last frame on
+  // top: the encoder's 1,024 priming samples are skipped by the edit list.
   const size_t written = pcm.size() / 4;
   const size_t decoded = DecodedSamples(file);
-  EXPECT_GE(decoded, written + 1024);
-  EXPECT_LT(decoded, written + 1024 + 1024);
+  EXPECT_GE(decoded, written);
+  EXPECT_LT(decoded, written + 1024);
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "");
+}
+
+TEST(Mp4Writer, AudioStartingAfterTheVideoSkipsItsPrimingAndKeepsItsPlace) {
+  // Frames from tick 0, audio from 500 ms on: the final file waits 500 ms, then plays
+  // the first sample written, not the encoder's priming.
+  testsupport::TempDir dir;
+  std::vector<uint8_t> pcm = recordtest::SoxTone(1.0, 440, 0.3, dir.path());
+  ASSERT_EQ(pcm.size(), 192000u);
+  {
+    CMp4Record writer;
+    ASSERT_EQ(writer.SetOutputFileName(Wide(dir / "late.mp4").c_str()), S_OK);
+    Mp4RecordParam param = VideoParam(320, 240);
+    const Mp4RecordParam audio = AudioParam();
+    param.hasAudio = 1;
+    param.audioBitrate = audio.audioBitrate;
+    param.audioFormat = audio.audioFormat;
+    ASSERT_EQ(writer.OpenRaw(&param, nullptr, 0), S_OK);
+    const uint32_t start = 1000;  // any tick: times count from the first sample
+    std::vector<uint8_t> frame(320 * 240 * 4, 0x40);
+    for (uint32_t i = 0; i < 23; ++i) {
+      const uint32_t tick = start + i * 1000 / 15;
+      ASSERT_EQ(writer.WriteStreamSample(wrecordfile::kMp4SampleVideo, frame.data(), frame.size(), tick), S_OK);
+      if (i != 8) continue;
+      // The whole second of audio at once, its first block stamped 500 ms after the first frame.
+      for (size_t at = 0; at < pcm.size(); at += 2048) {
+        const uint32_t size = static_cast<uint32_t>(std::min<size_t>(2048, pcm.size() - at));
+        ASSERT_EQ(writer.WriteStreamSample(wrecordfile::kMp4SampleAudio, pcm.data() + at, size, start + 500), S_OK);
+      }
+    }
+    writer.Close();
+  }
+  ASSERT_TRUE(CMp4ReMuxer::WaitIdle(kWriterRemuxWaitMs));
+  const std::string file = dir / "late.mp4";
+  const size_t decoded = DecodedSamples(file);
+  EXPECT_GE(decoded, pcm.size() / 4);
+  EXPECT_LT(decoded, pcm.size() / 4 + 1024);
+  const double video = std::atof(Probe(file, "stream=start_time", "v").c_str());
+  const double sound = std::atof(Probe(file, "stream=start_time", "a").c_str());
+  EXPECT_NEAR(sound - video, 0.5, 0.005);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1"), "");
 }
 

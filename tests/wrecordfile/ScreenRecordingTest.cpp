@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 #include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
@@ -56,13 +58,17 @@ class ScreenRecording : public ::testing::Test {
   }
   std::string Out() const { return m_dir / "out"; }
   wrecordfile::CScreenRecorder* Component() { return static_cast<wrecordfile::CScreenRecorder*>(m_recorder); }
-  bool WaitForFrames(uint64_t count, int timeoutMs) {
+  template <class Condition>
+  static bool WaitFor(Condition condition, int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Component()->FramesWritten() < count) {
+    while (!condition()) {
       if (Clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+  }
+  bool WaitForFrames(uint64_t count, int timeoutMs) {
+    return WaitFor([&] { return Component()->FramesWritten() >= count; }, timeoutMs);
   }
 
   testsupport::TempDir m_dir;
@@ -80,11 +86,15 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   const std::string file = Out() + "/meeting.mp4";
   ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
 
-  // Audio paced by the clock, as the audio thread delivers it. Every 2 s a beep starts in
-  // a block and the screen turns white as that block is written; the white is painted
-  // again for 300 ms, over the animation's own frames.
+  // The recording's clock starts at its first sample: the audio starts with the first
+  // frame, however long a loaded machine takes to grab it.
+  ASSERT_TRUE(WaitForFrames(1, 20000));
+  // Audio paced by the clock, as the audio thread delivers it. Every 2 s the screen turns
+  // white, and a beep starts at the sample the clock has reached then: when this thread
+  // runs late that sample lies in a block not yet written, so flash and beep still meet.
+  // The white is painted again for 300 ms, over the animation's own frames.
   const auto start = Clock::now();
-  size_t beepAt = beep.size();
+  std::vector<size_t> beepsAt;  // byte offsets into the PCM
   size_t written = 0;
   uint64_t audioUnits = 0;
   int nextFlash = 2;
@@ -92,11 +102,11 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   bool white = false;
   for (size_t at = 0; at < bed.size(); at += kBlockBytes) {
     std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(at / kBlockBytes) * kBlockSeconds));
-    const double now = static_cast<double>(at) / 192000.0;
     const size_t size = std::min(kBlockBytes, bed.size() - at);  // the last block is shorter
     std::vector<uint8_t> block(bed.begin() + static_cast<long>(at), bed.begin() + static_cast<long>(at + size));
-    if (nextFlash < kSeconds && now >= nextFlash) {
-      beepAt = 0;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (nextFlash < kSeconds && elapsed >= nextFlash) {
+      beepsAt.push_back(std::max(at, static_cast<size_t>(elapsed * 48000) * 4));
       nextFlash += 2;
       m_screen->Flash();
       white = true;
@@ -105,16 +115,20 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
       white = Clock::now() < flashEnd;
       m_screen->Flash(white);
     }
-    if (beepAt < beep.size()) {
-      const size_t take = std::min(block.size(), beep.size() - beepAt);
-      std::copy(beep.begin() + static_cast<long>(beepAt), beep.begin() + static_cast<long>(beepAt + take),
-                block.begin());
-      beepAt += take;
+    for (const size_t beepAt : beepsAt) {
+      const size_t from = std::max(at, beepAt);
+      const size_t to = std::min(at + size, beepAt + beep.size());
+      if (from < to) {
+        std::copy(beep.begin() + static_cast<long>(from - beepAt), beep.begin() + static_cast<long>(to - beepAt),
+                  block.begin() + static_cast<long>(from - at));
+      }
     }
     ASSERT_EQ(m_recorder->WriteAudioData(block.data(), static_cast<uint32_t>(block.size())), S_OK);
     written += block.size();
     audioUnits += block.size() * 10'000'000 / 192000;  // each block advances in whole units
   }
+  // The grab has passed every slot of the 10 s, with a picture or counted as late.
+  EXPECT_TRUE(WaitFor([&] { return Component()->FramesWritten() + Component()->FramesLate() >= 150; }, 5000));
   EXPECT_EQ(m_recorder->GetRecordTime(), audioUnits / 10'000'000);  // 9.9999 s: 9
   ASSERT_EQ(m_recorder->StopRecord(), S_OK);
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
@@ -131,11 +145,11 @@ TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
   EXPECT_LT(moov, mdat);
   EXPECT_NEAR(Number(Probe(file, "format=duration")), kSeconds, 0.3);
   EXPECT_NEAR(Number(Probe(file, "stream=nb_frames", "v")), 150, 5);
-  // The audio holds the PCM written, plus the encoder's 1,024-sample delay and less than
-  // one frame of silence completing the last one.
+  // The audio holds the PCM written, within one AAC frame: the encoder's priming is
+  // skipped, and less than one frame of silence completes the last one.
   const size_t decoded = recordtest::DecodedSamples(file);
-  EXPECT_GE(decoded, written / 4 + 1024);
-  EXPECT_LT(decoded, written / 4 + 2048);
+  EXPECT_GE(decoded, written / 4);
+  EXPECT_LT(decoded, written / 4 + 1024);
 
   const std::vector<double> flashes = recordtest::FlashTimes(file);
   const std::vector<double> beeps = recordtest::BeepTimes(file);
@@ -179,6 +193,52 @@ TEST_F(ScreenRecording, APauseOfThreeSecondsShortensTheFile) {
   EXPECT_GE(duration, Seconds(stopped - start) - 3.0 - 0.3);
   EXPECT_LE(duration, Seconds(stopped - called) - 3.0 + 0.3);
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+}
+
+TEST_F(ScreenRecording, TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts) {
+  // Two recordings at once, of two halves of the screen: each grab thread writes through
+  // its own recorder, so a pause, the frame and audio counts and the statistics of one
+  // never touch the other's.
+  IScreenRecorder* second = recordtest::CreateRecorder();
+  ASSERT_NE(second, nullptr);
+  auto* other = static_cast<wrecordfile::CScreenRecorder*>(second);
+  ScreenRecordParam left = Param(640, 360, true);
+  ScreenRecordParam right = left;
+  right.left = 640;
+  const std::string leftFile = Out() + "/left.mp4";
+  const std::string rightFile = Out() + "/right.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&left, Wide(leftFile).c_str()), S_OK);
+  ASSERT_EQ(second->StartRecord(&right, Wide(rightFile).c_str()), S_OK);
+  constexpr int kWaitMs = 20000;
+  ASSERT_TRUE(WaitFor([&] { return Component()->FramesWritten() >= 3 && other->FramesWritten() >= 3; }, kWaitMs));
+
+  ASSERT_EQ(m_recorder->PauseRecord(1), S_OK);
+  const uint64_t pausedAt = Component()->FramesWritten();
+  const uint64_t running = other->FramesWritten();
+  EXPECT_TRUE(WaitFor([&] { return other->FramesWritten() >= running + 10; }, kWaitMs));
+  EXPECT_EQ(Component()->FramesWritten(), pausedAt);
+  const uint8_t block[1920] = {};
+  EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(second->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(Component()->AudioTime(), 0u);
+  EXPECT_EQ(other->AudioTime(), 100000u);
+
+  ASSERT_EQ(m_recorder->PauseRecord(0), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return Component()->FramesWritten() >= pausedAt + 10; }, kWaitMs));
+  EXPECT_EQ(m_recorder->WriteAudioData(block, sizeof(block)), S_OK);
+  EXPECT_EQ(Component()->AudioTime(), 100000u);
+  EXPECT_EQ(other->AudioTime(), 100000u);
+
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_EQ(second->StopRecord(), S_OK);
+  const uint64_t leftFrames = Component()->FramesWritten();
+  const uint64_t rightFrames = other->FramesWritten();
+  second->Release();
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"left.mp4", "right.mp4"}));
+  // Every frame a recorder counted is in its own file, and only those.
+  EXPECT_EQ(Probe(leftFile, "stream=nb_frames", "v"), std::to_string(leftFrames));
+  EXPECT_EQ(Probe(rightFile, "stream=nb_frames", "v"), std::to_string(rightFrames));
 }
 
 TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
