@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSView.h"
@@ -37,11 +39,20 @@ struct Entry {
   bool broken = false;
 };
 
+// NaN matches NaN here, so a constraint ignored for one is not taken as changed.
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 bool SameExpression(const S::Expression& a, const S::Expression& b) {
-  if (a.constant != b.constant || a.terms.size() != b.terms.size()) return false;
+  if (!SameNumber(a.constant, b.constant) || a.terms.size() != b.terms.size()) return false;
   for (size_t i = 0; i < a.terms.size(); ++i)
-    if (a.terms[i].variable != b.terms[i].variable || a.terms[i].coefficient != b.terms[i].coefficient) return false;
+    if (a.terms[i].variable != b.terms[i].variable || !SameNumber(a.terms[i].coefficient, b.terms[i].coefficient))
+      return false;
   return true;
+}
+
+bool SameForm(const Entry& a, const Entry& b) {
+  return a.constraint == b.constraint && a.relation == b.relation && a.strength == b.strength &&
+         SameExpression(a.expression, b.expression);
 }
 
 // What one container keeps between passes: the tableau, the variables of its laid-out
@@ -64,13 +75,12 @@ class Pass {
     DropGoneViews(managed);
     for (NSView* view : managed) AddView(*view);
     std::vector<Entry> wanted = Wanted();
+    std::unordered_map<const NSLayoutConstraint*, const Entry*> byConstraint;
+    for (const Entry& w : wanted) byConstraint.emplace(w.constraint.get(), &w);
     bool removed = false;
     for (auto it = m_engine.entries.begin(); it != m_engine.entries.end();) {
-      auto same = std::find_if(wanted.begin(), wanted.end(), [&it](const Entry& w) {
-        return w.constraint == it->second.constraint && w.relation == it->second.relation &&
-               w.strength == it->second.strength && SameExpression(w.expression, it->second.expression);
-      });
-      if (same != wanted.end()) {
+      auto same = byConstraint.find(it->first);
+      if (same != byConstraint.end() && SameForm(*same->second, it->second)) {
         ++it;
         continue;
       }
@@ -95,10 +105,11 @@ class Pass {
   }
 
  private:
-  void DropGoneViews(const std::vector<NSView*>& managed) {
+  void DropGoneViews(const std::vector<NSView*>& managedViews) {
+    const std::unordered_set<const NSView*> managed(managedViews.begin(), managedViews.end());
     for (auto it = m_engine.views.begin(); it != m_engine.views.end();) {
       auto view = it->second.view.lock();
-      if (view && view.get() == it->first && std::count(managed.begin(), managed.end(), it->first)) {
+      if (view && view.get() == it->first && managed.count(it->first)) {
         ++it;
         continue;
       }
@@ -207,11 +218,17 @@ class Pass {
   }
 
   void Add(Entry e) {
-    if (m_solver.addConstraint(e.expression, e.relation, e.strength, &e.id) != S::Status::kOk) {
+    const S::Status status = m_solver.addConstraint(e.expression, e.relation, e.strength, &e.id);
+    if (status == S::Status::kUnsatisfiable) {
       std::fprintf(stderr, "layout: unable to satisfy %s together with the required constraints; it is held as "
                            "near as they allow\n", e.constraint->description().c_str());
       e.broken = true;
       m_solver.addConstraint(e.expression, e.relation, kBrokenStrength, &e.id);
+    } else if (status != S::Status::kOk) {
+      // Kept as an entry without a row, so the next passes do not report it again.
+      std::fprintf(stderr, "layout: ignoring %s: a multiplier or constant is not a finite number\n",
+                   e.constraint->description().c_str());
+      e.id = 0;
     }
     const NSLayoutConstraint* key = e.constraint.get();
     m_engine.entries[key] = std::move(e);

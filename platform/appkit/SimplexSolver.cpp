@@ -117,6 +117,12 @@ int SimplexSolver::ChooseSubject(const Row& row, const Tag& tag) const {
 SimplexSolver::Status SimplexSolver::addConstraint(const Expression& expression, Relation relation, double strength,
                                                    ConstraintId* id) {
   if (!(strength > 0)) return Status::kBadStrength;
+  if (!std::isfinite(expression.constant)) return Status::kNotFinite;
+  for (const Term& t : expression.terms) {
+    if (!std::isfinite(t.coefficient)) return Status::kNotFinite;
+    if (t.variable < 0 || size_t(t.variable) >= m_kinds.size() || !IsExternal(t.variable))
+      return Status::kUnknownVariable;
+  }
   Tag tag;
   Row row = MakeRow(expression, relation, strength, tag);
   int subject = ChooseSubject(row, tag);
@@ -324,6 +330,7 @@ SimplexSolver::Status SimplexSolver::removeEditVariable(Variable variable) {
 SimplexSolver::Status SimplexSolver::suggestValue(Variable variable, double value) {
   auto found = m_edits.find(variable);
   if (found == m_edits.end()) return Status::kUnknownEditVariable;
+  if (!std::isfinite(value)) return Status::kNotFinite;
   const double delta = value - found->second.value;
   found->second.value = value;
   const Tag& tag = m_constraints[found->second.constraint];

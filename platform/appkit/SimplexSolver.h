@@ -30,7 +30,16 @@ class SimplexSolver {
     double constant = 0;
   };
   enum class Relation { kLessOrEqual, kEqual, kGreaterOrEqual };
-  enum class Status { kOk, kUnsatisfiable, kUnknownConstraint, kBadStrength, kDuplicateEditVariable, kUnknownEditVariable };
+  enum class Status {
+    kOk,
+    kUnsatisfiable,
+    kUnknownConstraint,
+    kBadStrength,
+    kNotFinite,  // a coefficient, constant or suggested value that is NaN or infinite
+    kUnknownVariable,
+    kDuplicateEditVariable,
+    kUnknownEditVariable
+  };
   static constexpr double kRequired = std::numeric_limits<double>::infinity();
 
   Variable newVariable();

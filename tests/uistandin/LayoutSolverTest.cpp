@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSView.h"
 
@@ -72,6 +74,22 @@ TEST(LayoutSolverTest, OpenAxesKeepTheViewsSizeAndPosition) {
   EXPECT_EQ(pinned->frame(), NSMakeRect(250, 7, 40, 20));
   parent->layoutSubtreeIfNeeded();
   EXPECT_EQ(pinned->frame(), NSMakeRect(250, 7, 40, 20));
+}
+
+TEST(LayoutSolverTest, IgnoresConstraintsWhoseNumbersAreNotFinite) {
+  auto parent = std::make_shared<NSView>(NSMakeRect(0, 0, 300, 200));
+  auto box = NSView::make(NSMakeRect(0, 0, 40, 20));
+  parent->addSubview(box);
+  ConstraintMaker::make(box, [&](ConstraintMaker& make) {
+    make.left().equalTo(parent).offset(10);
+    make.width().equalTo(parent).multipliedBy(NAN);
+    make.top().equalTo(parent).offset(1.0 / 0.0);
+    make.top().equalTo(parent).offset(30).priority(NSLayoutPriorityDefaultLow);
+  });
+  for (int pass = 0; pass < 2; ++pass) {
+    parent->layoutSubtreeIfNeeded();
+    EXPECT_EQ(box->frame(), NSMakeRect(10, 150, 40, 20)) << pass;
+  }
 }
 
 TEST(LayoutSolverTest, ReportsUnsatisfiableRequiredConstraintsAndRetriesThem) {

@@ -102,6 +102,23 @@ TEST(SimplexSolverTest, RefusesContradictingRequiredConstraintsAndKeepsItsSoluti
   EXPECT_NEAR(solver.value(x), 3, 1e-9);
   EXPECT_GE(solver.value(y), 17 - 1e-9);
   EXPECT_EQ(solver.removeConstraint(sum), S::Status::kUnknownConstraint);
+  // Numbers that are no numbers, and variables the solver never made, change nothing.
+  struct Bad {
+    S::Expression expression;
+    double strength;
+    S::Status status;
+  } bad[] = {
+      {{{{x, NAN}}, 1}, S::kRequired, S::Status::kNotFinite},
+      {{{{x, 1}}, INFINITY}, 5, S::Status::kNotFinite},
+      {{{{x, 1}}, 1}, 0, S::Status::kBadStrength},
+      {{{{x, 1}}, 1}, NAN, S::Status::kBadStrength},
+      {{{{99, 1}}, 1}, S::kRequired, S::Status::kUnknownVariable},
+      {{{{-1, 1}}, 1}, S::kRequired, S::Status::kUnknownVariable},
+  };
+  for (const auto& b : bad) {
+    EXPECT_EQ(solver.addConstraint(b.expression, R::kEqual, b.strength, &id), b.status);
+    EXPECT_NEAR(solver.value(x), 3, 1e-9);
+  }
 }
 
 TEST(SimplexSolverTest, EditVariablesFollowSuggestionsWithinRequiredBounds) {
@@ -124,6 +141,8 @@ TEST(SimplexSolverTest, EditVariablesFollowSuggestionsWithinRequiredBounds) {
     EXPECT_NEAR(solver.value(x), s.x, 1e-9) << s.suggestion;
     EXPECT_NEAR(solver.value(y), s.y, 1e-9) << s.suggestion;
   }
+  EXPECT_EQ(solver.suggestValue(x, NAN), S::Status::kNotFinite);
+  EXPECT_NEAR(solver.value(x), 10, 1e-9);
   ASSERT_EQ(solver.removeEditVariable(x), S::Status::kOk);
   EXPECT_FALSE(solver.hasEditVariable(x));
   EXPECT_NEAR(solver.value(y), 50, 1e-9);  // the weak wish is alone again
