@@ -1,78 +1,164 @@
 #include "platform/appkit/LayoutSolver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
-#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSView.h"
+#include "platform/appkit/SimplexSolver.h"
 
 namespace {
 
 using A = NSLayoutAttribute;
+using S = SimplexSolver;
 
-bool IsX(A a) { return a == A::kLeft || a == A::kRight || a == A::kWidth || a == A::kCenterX; }
+// An open size keeps its intrinsic or current value, an open position its current one;
+// both are far below the weakest priority (1), and a view moves before it resizes.
+constexpr double kSizeStay = 1e-3;
+constexpr double kPositionStay = 1e-5;
+// A required constraint the others contradict stays as the strongest wish.
+constexpr double kBrokenStrength = 999.5;
 
-// One axis of a view: low edge, high edge, size, centre; known once two are set.
-struct Axis {
-  std::optional<double> low, high, size, center;
-  int count() const { return low.has_value() + high.has_value() + size.has_value() + center.has_value(); }
-  bool solved() const { return count() >= 2; }
-  void complete() {
-    if (!solved()) return;
-    if (low && high) size = *high - *low;
-    if (low && size) high = *low + *size;
-    if (high && size) low = *high - *size;
-    if (center && size) low = *center - *size / 2, high = *center + *size / 2;
-    if (center && low) size = 2 * (*center - *low), high = *low + *size;
-    if (center && high) size = 2 * (*high - *center), low = *high - *size;
-    center = *low + *size / 2;
-  }
-  std::optional<double>& slot(A a) {
-    switch (a) {
-      case A::kLeft:
-      case A::kTop: return low;
-      case A::kRight:
-      case A::kBottom: return high;
-      case A::kWidth:
-      case A::kHeight: return size;
-      default: return center;
-    }
-  }
+double StrengthOf(float priority) { return priority >= NSLayoutPriorityRequired ? S::kRequired : double(priority); }
+
+struct ViewVariables {
+  std::weak_ptr<NSView> view;
+  S::Variable left, top, width, height;
 };
 
-struct State {
-  Axis x, y;
-  Axis& axis(A a) { return IsX(a) ? x : y; }
+struct Entry {
+  std::shared_ptr<NSLayoutConstraint> constraint;
+  S::Expression expression;
+  S::Relation relation;
+  double strength;
+  S::ConstraintId id = 0;
+  bool broken = false;
 };
 
-class Solver {
+// NaN matches NaN here, so a constraint ignored for one is not taken as changed.
+bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool SameExpression(const S::Expression& a, const S::Expression& b) {
+  if (!SameNumber(a.constant, b.constant) || a.terms.size() != b.terms.size()) return false;
+  for (size_t i = 0; i < a.terms.size(); ++i)
+    if (a.terms[i].variable != b.terms[i].variable || !SameNumber(a.terms[i].coefficient, b.terms[i].coefficient))
+      return false;
+  return true;
+}
+
+bool SameForm(const Entry& a, const Entry& b) {
+  return a.constraint == b.constraint && a.relation == b.relation && a.strength == b.strength &&
+         SameExpression(a.expression, b.expression);
+}
+
+// What one container keeps between passes: the tableau, the variables of its laid-out
+// subviews, and the constraints as last added.
+struct Engine {
+  SimplexSolver solver;
+  std::map<const NSView*, ViewVariables> views;
+  std::map<const NSLayoutConstraint*, Entry> entries;
+};
+const char kEngineKey = 0;
+
+class Pass {
  public:
-  explicit Solver(NSView& container) : m_container(container) {}
+  Pass(NSView& container, Engine& engine) : m_container(container), m_engine(engine), m_solver(engine.solver) {}
 
   void Run() {
-    std::vector<std::shared_ptr<NSLayoutConstraint>> all(m_container.constraints());
-    for (const auto& sub : m_container.subviews()) {
-      if (!sub->translatesAutoresizingMaskIntoConstraints()) m_states[sub.get()];
-      all.insert(all.end(), sub->constraints().begin(), sub->constraints().end());
+    std::vector<NSView*> managed;
+    for (const auto& sub : m_container.subviews())
+      if (!sub->translatesAutoresizingMaskIntoConstraints()) managed.push_back(sub.get());
+    DropGoneViews(managed);
+    for (NSView* view : managed) AddView(*view);
+    std::vector<Entry> wanted = Wanted();
+    std::unordered_map<const NSLayoutConstraint*, const Entry*> byConstraint;
+    for (const Entry& w : wanted) byConstraint.emplace(w.constraint.get(), &w);
+    bool removed = false;
+    for (auto it = m_engine.entries.begin(); it != m_engine.entries.end();) {
+      auto same = byConstraint.find(it->first);
+      if (same != byConstraint.end() && SameForm(*same->second, it->second)) {
+        ++it;
+        continue;
+      }
+      m_solver.removeConstraint(it->second.id);
+      removed = true;
+      it = m_engine.entries.erase(it);
     }
-    if (m_states.empty()) return;
-    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->priority > b->priority; });
-    ApplyEqualities(all);
-    for (const auto& sub : m_container.subviews()) FillOpenAxes(*sub);
-    ApplyInequalities(all);
-    for (const auto& sub : m_container.subviews()) SetFrame(*sub);
+    // Something left: a constraint refused before may hold now.
+    if (removed)
+      for (auto it = m_engine.entries.begin(); it != m_engine.entries.end();) {
+        if (!it->second.broken) {
+          ++it;
+          continue;
+        }
+        m_solver.removeConstraint(it->second.id);
+        it = m_engine.entries.erase(it);
+      }
+    for (Entry& w : wanted)
+      if (!m_engine.entries.count(w.constraint.get())) Add(std::move(w));
+    for (NSView* view : managed) Stay(*view);
+    for (NSView* view : managed) SetFrame(*view);
   }
 
  private:
-  std::optional<double> Value(const NSView* view, A a) {
-    if (!view || a == A::kNone) return std::nullopt;
-    auto found = m_states.find(view);
-    if (found != m_states.end()) {
-      Axis& axis = found->second.axis(a);
-      if (!axis.solved()) return axis.slot(a);
-      axis.complete();
-      return axis.slot(a);
+  void DropGoneViews(const std::vector<NSView*>& managedViews) {
+    const std::unordered_set<const NSView*> managed(managedViews.begin(), managedViews.end());
+    for (auto it = m_engine.views.begin(); it != m_engine.views.end();) {
+      auto view = it->second.view.lock();
+      if (view && view.get() == it->first && managed.count(it->first)) {
+        ++it;
+        continue;
+      }
+      const ViewVariables& v = it->second;
+      for (auto e = m_engine.entries.begin(); e != m_engine.entries.end();) {
+        const bool mentions = std::any_of(e->second.expression.terms.begin(), e->second.expression.terms.end(),
+                                          [&v](const S::Term& t) {
+                                            return t.variable == v.left || t.variable == v.top ||
+                                                   t.variable == v.width || t.variable == v.height;
+                                          });
+        if (!mentions) {
+          ++e;
+          continue;
+        }
+        m_solver.removeConstraint(e->second.id);
+        e = m_engine.entries.erase(e);
+      }
+      for (S::Variable var : {v.left, v.top, v.width, v.height}) m_solver.removeEditVariable(var);
+      it = m_engine.views.erase(it);
+    }
+  }
+
+  void AddView(NSView& view) {
+    if (m_engine.views.count(&view)) return;
+    ViewVariables v{std::static_pointer_cast<NSView>(view.shared_from_this()), m_solver.newVariable(),
+                    m_solver.newVariable(), m_solver.newVariable(), m_solver.newVariable()};
+    m_solver.addEditVariable(v.left, kPositionStay);
+    m_solver.addEditVariable(v.top, kPositionStay);
+    m_solver.addEditVariable(v.width, kSizeStay);
+    m_solver.addEditVariable(v.height, kSizeStay);
+    m_engine.views[&view] = v;
+  }
+
+  // The anchor as an expression: variables for a laid-out subview, a number for any
+  // other view (read from its frame in the container's layout space, y down).
+  S::Expression Anchor(const NSView* view, A a) const {
+    auto found = m_engine.views.find(view);
+    if (found != m_engine.views.end()) {
+      const ViewVariables& v = found->second;
+      switch (a) {
+        case A::kLeft: return {{{v.left, 1}}};
+        case A::kRight: return {{{v.left, 1}, {v.width, 1}}};
+        case A::kTop: return {{{v.top, 1}}};
+        case A::kBottom: return {{{v.top, 1}, {v.height, 1}}};
+        case A::kWidth: return {{{v.width, 1}}};
+        case A::kHeight: return {{{v.height, 1}}};
+        case A::kCenterX: return {{{v.left, 1}, {v.width, 0.5}}};
+        default: return {{{v.top, 1}, {v.height, 0.5}}};
+      }
     }
     const NSRect b = m_container.bounds();
     NSRect r;
@@ -84,124 +170,119 @@ class Solver {
       r = NSMakeRect(f.minX() - b.minX(), top, f.size.width, f.size.height);
     }
     switch (a) {
-      case A::kLeft: return r.minX();
-      case A::kRight: return r.maxX();
-      case A::kTop: return r.minY();
-      case A::kBottom: return r.maxY();
-      case A::kWidth: return r.size.width;
-      case A::kHeight: return r.size.height;
-      case A::kCenterX: return r.minX() + r.size.width / 2;
-      default: return r.minY() + r.size.height / 2;
+      case A::kLeft: return {{}, r.minX()};
+      case A::kRight: return {{}, r.maxX()};
+      case A::kTop: return {{}, r.minY()};
+      case A::kBottom: return {{}, r.maxY()};
+      case A::kWidth: return {{}, r.size.width};
+      case A::kHeight: return {{}, r.size.height};
+      case A::kCenterX: return {{}, r.minX() + r.size.width / 2};
+      default: return {{}, r.minY() + r.size.height / 2};
     }
   }
 
-  bool IsOpen(const NSView* view, A a) {
-    auto found = m_states.find(view);
-    if (found == m_states.end()) return false;
-    Axis& axis = found->second.axis(a);
-    return !axis.solved() && !axis.slot(a);
-  }
-
-  // Tries one equality; true when it is settled (applied or dropped).
-  bool TryEquality(const NSLayoutConstraint& c) {
-    auto first = c.firstItem();
-    auto second = c.secondItem();
-    if (!first) return true;
-    if (!m_states.count(first.get()) && !(second && m_states.count(second.get()))) return true;
-    const bool sizeOnly = !second;
-    if (m_states.count(first.get())) {
-      Axis& axis = m_states[first.get()].axis(c.firstAttribute());
-      if (axis.solved() || axis.slot(c.firstAttribute())) return true;  // a stronger one decided
-      if (sizeOnly) {
-        axis.slot(c.firstAttribute()) = c.constant;
-        return true;
+  // Every constraint that touches a laid-out subview, as `first - (second * m + c)`,
+  // strongest first and, at one priority, bounds before equalities.
+  std::vector<Entry> Wanted() const {
+    std::vector<std::shared_ptr<NSLayoutConstraint>> all(m_container.constraints());
+    for (const auto& sub : m_container.subviews())
+      all.insert(all.end(), sub->constraints().begin(), sub->constraints().end());
+    std::vector<Entry> wanted;
+    for (const auto& c : all) {
+      auto first = c->firstItem();
+      auto second = c->secondItem();
+      if (!first || c->firstAttribute() == A::kNone) continue;
+      if (c->secondAttribute() != A::kNone && !second) continue;
+      if (!m_engine.views.count(first.get()) && !(second && m_engine.views.count(second.get()))) continue;
+      std::map<S::Variable, double> terms;
+      S::Expression lhs = Anchor(first.get(), c->firstAttribute());
+      double constant = lhs.constant - c->constant;
+      for (const S::Term& t : lhs.terms) terms[t.variable] += t.coefficient;
+      if (second) {
+        S::Expression rhs = Anchor(second.get(), c->secondAttribute());
+        constant -= rhs.constant * c->multiplier();
+        for (const S::Term& t : rhs.terms) terms[t.variable] -= t.coefficient * c->multiplier();
       }
-      auto other = Value(second.get(), c.secondAttribute());
-      if (!other) return false;
-      axis.slot(c.firstAttribute()) = *other * c.multiplier() + c.constant;
-      return true;
+      Entry e{c, {{}, constant}, S::Relation::kEqual, StrengthOf(c->priority)};
+      for (const auto& [var, k] : terms)
+        if (k != 0) e.expression.terms.push_back({var, k});
+      if (c->relation() == NSLayoutRelation::kLessThanOrEqual) e.relation = S::Relation::kLessOrEqual;
+      if (c->relation() == NSLayoutRelation::kGreaterThanOrEqual) e.relation = S::Relation::kGreaterOrEqual;
+      wanted.push_back(std::move(e));
     }
-    // The second item is the open one: solve the equation for it.
-    if (!IsOpen(second.get(), c.secondAttribute()) || c.multiplier() == 0) return true;
-    auto known = Value(first.get(), c.firstAttribute());
-    if (!known) return false;
-    m_states[second.get()].axis(c.secondAttribute()).slot(c.secondAttribute()) = (*known - c.constant) / c.multiplier();
-    return true;
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Entry& a, const Entry& b) {
+      if (a.constraint->priority != b.constraint->priority) return a.constraint->priority > b.constraint->priority;
+      return a.relation != S::Relation::kEqual && b.relation == S::Relation::kEqual;
+    });
+    return wanted;
   }
 
-  void ApplyEqualities(const std::vector<std::shared_ptr<NSLayoutConstraint>>& all) {
-    std::vector<const NSLayoutConstraint*> pending;
-    for (const auto& c : all)
-      if (c->relation() == NSLayoutRelation::kEqual) pending.push_back(c.get());
-    // Each round applies the strongest equality that can be applied, then starts over.
-    for (bool progress = true; progress && !pending.empty();) {
-      progress = false;
-      for (size_t i = 0; i < pending.size(); ++i) {
-        if (!TryEquality(*pending[i])) continue;
-        pending.erase(pending.begin() + long(i));
-        progress = true;
-        break;
-      }
+  void Add(Entry e) {
+    const S::Status status = m_solver.addConstraint(e.expression, e.relation, e.strength, &e.id);
+    if (status == S::Status::kUnsatisfiable) {
+      std::fprintf(stderr, "layout: unable to satisfy %s together with the required constraints; it is held as "
+                           "near as they allow\n", e.constraint->description().c_str());
+      e.broken = true;
+      m_solver.addConstraint(e.expression, e.relation, kBrokenStrength, &e.id);
+    } else if (status != S::Status::kOk) {
+      // Kept as an entry without a row, so the next passes do not report it again.
+      std::fprintf(stderr, "layout: ignoring %s: a multiplier or constant is not a finite number\n",
+                   e.constraint->description().c_str());
+      e.id = 0;
     }
+    const NSLayoutConstraint* key = e.constraint.get();
+    m_engine.entries[key] = std::move(e);
   }
 
-  void FillOpenAxes(NSView& view) {
-    auto found = m_states.find(&view);
-    if (found == m_states.end()) return;
+  void Stay(NSView& view) {
+    const ViewVariables& v = m_engine.views[&view];
     const NSSize intrinsic = view.intrinsicContentSize();
     const NSRect f = view.frame();
-    auto fill = [](Axis& axis, double intrinsicSize, double currentSize, double currentLow) {
-      if (axis.solved()) return;
-      if (!axis.size) axis.size = intrinsicSize >= 0 ? intrinsicSize : currentSize;
-      if (!axis.solved()) axis.low = currentLow;
-    };
-    fill(found->second.x, intrinsic.width, f.size.width, f.origin.x);
-    const double h = m_container.bounds().size.height;
-    fill(found->second.y, intrinsic.height, f.size.height, m_container.isFlipped() ? f.origin.y : h - f.maxY());
-    found->second.x.complete();
-    found->second.y.complete();
+    const NSRect b = m_container.bounds();
+    m_solver.suggestValue(v.width, intrinsic.width >= 0 ? intrinsic.width : f.size.width);
+    m_solver.suggestValue(v.height, intrinsic.height >= 0 ? intrinsic.height : f.size.height);
+    m_solver.suggestValue(v.left, f.origin.x - b.origin.x);
+    m_solver.suggestValue(v.top, m_container.isFlipped() ? f.origin.y - b.origin.y : b.size.height - f.maxY());
   }
 
-  void ApplyInequalities(const std::vector<std::shared_ptr<NSLayoutConstraint>>& all) {
-    for (const auto& c : all) {
-      if (c->relation() == NSLayoutRelation::kEqual) continue;
-      auto first = c->firstItem();
-      if (!first || !m_states.count(first.get())) continue;
-      const A a = c->firstAttribute();
-      auto target = c->secondItem() ? Value(c->secondItem().get(), c->secondAttribute()) : std::optional<double>(0.0);
-      if (!target) continue;
-      const double bound = *target * c->multiplier() + c->constant;
-      Axis& axis = m_states[first.get()].axis(a);
-      const double now = *axis.slot(a);
-      const bool below = c->relation() == NSLayoutRelation::kGreaterThanOrEqual && now < bound;
-      const bool above = c->relation() == NSLayoutRelation::kLessThanOrEqual && now > bound;
-      if (!below && !above) continue;
-      if (a == A::kWidth || a == A::kHeight) {
-        axis.size = bound;
-        axis.high = *axis.low + bound;
-      } else {
-        const double shift = bound - now;
-        *axis.low += shift;
-        *axis.high += shift;
-      }
-      axis.center = *axis.low + *axis.size / 2;
-    }
+  // Values that differ from a round number only by the tableau's rounding are that number.
+  double Value(S::Variable var) const {
+    const double v = m_solver.value(var);
+    const double snapped = std::round(v * 1e6) / 1e6;
+    return std::fabs(snapped - v) < 1e-9 ? snapped : v;
   }
 
   void SetFrame(NSView& view) {
-    auto found = m_states.find(&view);
-    if (found == m_states.end()) return;
-    const Axis& x = found->second.x;
-    const Axis& y = found->second.y;
-    const double h = m_container.bounds().size.height;
-    const double originY = m_container.isFlipped() ? *y.low : h - *y.high;
-    view.setFrame(NSMakeRect(*x.low + m_container.bounds().origin.x, originY + (m_container.isFlipped() ? m_container.bounds().origin.y : 0), *x.size, *y.size));
+    const ViewVariables& v = m_engine.views[&view];
+    const double left = Value(v.left), top = Value(v.top), width = Value(v.width), height = Value(v.height);
+    const NSRect b = m_container.bounds();
+    const double y = m_container.isFlipped() ? top + b.origin.y : b.size.height - (top + height);
+    view.setFrame(NSMakeRect(left + b.origin.x, y, width, height));
   }
 
   NSView& m_container;
-  std::map<const NSView*, State> m_states;
+  Engine& m_engine;
+  SimplexSolver& m_solver;
 };
 
 }  // namespace
 
-void LayoutSolver::solve(NSView& container) { Solver(container).Run(); }
+void LayoutSolver::solve(NSView& container) {
+  auto engine = container.associatedAs<Engine>(&kEngineKey);
+  if (!engine) {
+    const bool any = std::any_of(container.subviews().begin(), container.subviews().end(),
+                                 [](const auto& sub) { return !sub->translatesAutoresizingMaskIntoConstraints(); });
+    if (!any) return;
+    engine = std::make_shared<Engine>();
+    container.setAssociated(&kEngineKey, engine);
+  }
+  Pass(container, *engine).Run();
+}
+
+std::vector<std::shared_ptr<NSLayoutConstraint>> LayoutSolver::unsatisfiableConstraints(const NSView& container) {
+  std::vector<std::shared_ptr<NSLayoutConstraint>> broken;
+  if (auto engine = container.associatedAs<Engine>(&kEngineKey))
+    for (const auto& [key, e] : engine->entries)
+      if (e.broken) broken.push_back(e.constraint);
+  return broken;
+}

@@ -1,14 +1,26 @@
 #pragma once
-// Solves the auto-layout constraints of one view's subviews and sets their frames.
-// A propagation solver: equalities are applied from the highest priority down, each as
-// soon as the anchors it reads are known; an axis fixed by two of its anchors ignores
-// the lower-priority equalities that follow; inequalities then push an anchor or a size
-// into range. An axis left open keeps the view's intrinsic or current size and position.
-// Leaves out: simultaneous (cyclic) systems and optimisation between soft constraints,
-// which the widgets built so far do not state.
+// Solves the auto-layout constraints of one view's subviews and sets their frames, as
+// the platform's layout engine does: every constraint at once, so simultaneous and
+// cyclic systems solve. Each container keeps its SimplexSolver between passes; a pass
+// adds and removes only the constraints that changed (a changed constant or an outside
+// view that moved is one removal and one addition). Required constraints (priority
+// 1000) hold exactly; the others are weighted by their priority. An axis no constraint
+// fixes keeps the view's intrinsic or current size and its current position, through
+// edit variables far weaker than any priority.
+// A required constraint that contradicts those already held (bounds are added before
+// equalities of the same priority, so a bound wins over an equality) is reported on
+// stderr, listed by unsatisfiableConstraints, and kept as the strongest non-required
+// wish; it is tried again as required once another constraint goes.
+// Leaves out: baselines, content hugging and compression resistance priorities.
+#include <memory>
+#include <vector>
+
 class NSView;
+class NSLayoutConstraint;
 
 class LayoutSolver {
  public:
   static void solve(NSView& container);
+  // The required constraints the last pass over `container` could not satisfy.
+  static std::vector<std::shared_ptr<NSLayoutConstraint>> unsatisfiableConstraints(const NSView& container);
 };

@@ -1,5 +1,7 @@
 #include "platform/appkit/NSLayoutConstraint.h"
 
+#include <cstdio>
+
 #include "platform/appkit/NSView.h"
 
 namespace {
@@ -22,6 +24,27 @@ NSLayoutConstraint::NSLayoutConstraint(const std::shared_ptr<NSView>& first, NSL
 
 bool NSLayoutConstraint::involves(const NSView* view) const {
   return firstItem().get() == view || (m_secondKey && m_secondKey == view);
+}
+
+std::string NSLayoutConstraint::description() const {
+  static const char* const kNames[] = {"none", "left", "right", "top", "bottom", "width", "height", "centerX", "centerY"};
+  auto side = [](const std::shared_ptr<NSView>& view, NSLayoutAttribute a) {
+    return (view ? view->description() : std::string("nil")) + "." + kNames[int(a)];
+  };
+  char number[64];
+  std::snprintf(number, sizeof number, "<NSLayoutConstraint: %p> ", static_cast<const void*>(this));
+  std::string text = number + side(firstItem(), m_firstAttribute);
+  text += m_relation == NSLayoutRelation::kEqual ? " == " : m_relation == NSLayoutRelation::kLessThanOrEqual ? " <= " : " >= ";
+  if (auto second = secondItem()) {
+    text += side(second, m_secondAttribute);
+    if (m_multiplier != 1) std::snprintf(number, sizeof number, " * %g", m_multiplier), text += number;
+    if (constant != 0) std::snprintf(number, sizeof number, " + %g", constant), text += number;
+  } else {
+    std::snprintf(number, sizeof number, "%g", constant);
+    text += number;
+  }
+  std::snprintf(number, sizeof number, " (priority %g)", double(priority));
+  return text + number;
 }
 
 using Item = ConstraintMaker::Item;

@@ -7,6 +7,7 @@
 // Leaves out: baselines, margins, layout guides, content hugging and compression tuning.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
@@ -34,6 +35,8 @@ class NSLayoutConstraint final : public NSObject {
   double constant = 0;
   float priority = NSLayoutPriorityRequired;
   bool involves(const NSView* view) const;
+  // "<NSLayoutConstraint: 0x…> <first>.width >= <second>.width * 0.5 + 10 (priority 750)"
+  std::string description() const override;
 
  private:
   std::weak_ptr<NSView> m_first, m_second;

@@ -1,0 +1,38 @@
+#pragma once
+// Bitmap images: a picture with a size in points (one pixel per point, as the renderer
+// draws), read from a PNG file or made blank and drawn into, and drawn scaled into a
+// rectangle. Reproduces the platform image's size and its drawing over a rectangle,
+// with the interpolation the caller asks for.
+// Leaves out: named images, representations and resolution variants, vector images,
+// formats other than PNG, caching.
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/NSGeometry.h"
+#include "platform/foundation/NSObject.h"
+
+class NSImage final : public NSObject {
+ public:
+  // The largest side the drawing library takes.
+  static constexpr double kMaxSide = 32767;
+  // A transparent image of `size`; nil when a side is not in (0, kMaxSide].
+  static std::shared_ptr<NSImage> imageWithSize(NSSize size);
+  // Reads a PNG file; nil when it cannot be read as one.
+  static std::shared_ptr<NSImage> imageWithContentsOfFile(const std::string& path);
+  NSImage(cairo_surface_t* surface, NSSize size) : m_surface(surface), m_size(size) {}
+  ~NSImage() override;
+
+  NSSize size() const { return m_size; }
+  // Draws the whole image over `rect` of cr's space (y down); highQuality picks the
+  // best (slowest) filter, else the platform's default bilinear one.
+  void drawInRect(cairo_t* cr, NSRect rect, bool highQuality = false) const;
+  // The pixels (ARGB32, premultiplied), for drawing into the image and reading it.
+  cairo_surface_t* surface() const { return m_surface; }
+
+ private:
+  cairo_surface_t* m_surface;
+  NSSize m_size;
+};
+using NSImageRef = std::shared_ptr<NSImage>;

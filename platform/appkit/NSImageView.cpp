@@ -1,0 +1,24 @@
+#include "platform/appkit/NSImageView.h"
+
+#include <algorithm>
+
+std::shared_ptr<NSImageView> NSImageView::make(NSRect frame) { return std::make_shared<NSImageView>(frame); }
+
+void NSImageView::setImage(NSImageRef image) {
+  m_image = std::move(image);
+  setNeedsDisplay();
+}
+
+NSRect NSImageView::imageRect() const {
+  if (!m_image) return {};
+  const NSRect b = bounds();
+  const NSSize s = m_image->size();
+  const double scale = std::min({1.0, b.size.width / s.width, b.size.height / s.height});
+  const double w = s.width * scale, h = s.height * scale;
+  return NSMakeRect(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
+}
+
+void NSImageView::drawRect(cairo_t* cr, NSRect dirtyRect) {
+  NSView::drawRect(cr, dirtyRect);
+  if (m_image) m_image->drawInRect(cr, rectForDrawing(imageRect()));
+}

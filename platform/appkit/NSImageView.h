@@ -1,0 +1,24 @@
+#pragma once
+// An image view: shows its image centred, scaled down to fit when it is larger than
+// the view and kept at its own size otherwise, proportions kept (the platform's default
+// scaling and alignment).
+// Leaves out: other scalings and alignments, frames and bezels, editing, animation.
+#include <memory>
+
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSView.h"
+
+class NSImageView : public NSView {
+ public:
+  static std::shared_ptr<NSImageView> make(NSRect frame = {});
+  explicit NSImageView(NSRect frame = {}) : NSView(frame) {}
+
+  NSImageRef image() const { return m_image; }
+  void setImage(NSImageRef image);
+  // Where the image lands, in this view's coordinates; empty without an image.
+  NSRect imageRect() const;
+  void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+
+ private:
+  NSImageRef m_image;
+};

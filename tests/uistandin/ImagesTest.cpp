@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSImageView.h"
+#include "platform/appkit/NSWindow.h"
+#include "platform/appkit/Renderer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The ARGB pixel at (x, y), y down.
+uint32_t Pixel(cairo_surface_t* s, int x, int y) {
+  cairo_surface_flush(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+// A PNG of one colour drawn by ImageMagick.
+std::string MakePng(const testsupport::TempDir& dir, int w, int h, const std::string& colour) {
+  const std::string path = dir.path() + "/" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+  testsupport::ChildProcess convert({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:" + colour,
+                                     "PNG32:" + path},
+                                    dir.path() + "/convert.log");
+  EXPECT_EQ(convert.Wait(30000), 0) << testsupport::ReadFile(dir.path() + "/convert.log");
+  return path;
+}
+
+TEST(ImageTest, ReadsPngFilesAndRefusesWhatIsNone) {
+  testsupport::TempDir dir;
+  auto image = NSImage::imageWithContentsOfFile(MakePng(dir, 6, 4, "#FF0000"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (NSSize{6, 4}));
+  EXPECT_EQ(Pixel(image->surface(), 5, 3), 0xFFFF0000u);
+  testsupport::WriteFile(dir.path() + "/text.png", "not a picture");
+  EXPECT_FALSE(NSImage::imageWithContentsOfFile(dir.path() + "/text.png"));
+  EXPECT_FALSE(NSImage::imageWithContentsOfFile(dir.path() + "/missing.png"));
+}
+
+TEST(ImageTest, BlankImagesTakeOnlySizesTheyCanHave) {
+  struct Case {
+    NSSize size;
+    bool made;
+  } cases[] = {
+      {{5, 5}, true}, {{2.5, 3}, true}, {{NSImage::kMaxSide, 1}, true}, {{0, 5}, false}, {{-1, 5}, false},
+      {{5, NAN}, false}, {{INFINITY, 5}, false}, {{NSImage::kMaxSide + 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    auto image = NSImage::imageWithSize(c.size);
+    EXPECT_EQ(bool(image), c.made) << c.size.width << " x " << c.size.height;
+    if (image) {
+      EXPECT_EQ(image->size(), c.size);
+    }
+  }
+}
+
+TEST(ImageViewTest, CentresItsImageAndScalesOnlyDown) {
+  testsupport::TempDir dir;
+  struct Case {
+    int w, h;
+    NSRect drawn;  // in the view, unflipped
+  } cases[] = {
+      {10, 4, NSMakeRect(15, 13, 10, 4)},  // smaller: its own size
+      {80, 20, NSMakeRect(0, 10, 40, 10)}, // wider: half size
+      {20, 60, NSMakeRect(15, 0, 10, 30)}, // taller
+  };
+  for (const auto& c : cases) {
+    auto window = NSWindow::make(NSMakeRect(0, 0, 40, 30));
+    window->setBackgroundColor(NSColor::whiteColor());
+    auto view = NSImageView::make(NSMakeRect(0, 0, 40, 30));
+    window->contentView()->addSubview(view);
+    view->setImage(NSImage::imageWithContentsOfFile(MakePng(dir, c.w, c.h, "#0000FF")));
+    EXPECT_EQ(view->imageRect(), c.drawn) << c.w << "x" << c.h;
+    cairo_surface_t* s = Renderer::renderWindow(*window);
+    // Inside corners blue, just outside white (Cairo's y runs down from the top).
+    const int x0 = int(c.drawn.minX()), x1 = int(c.drawn.maxX()) - 1;
+    const int y0 = 30 - int(c.drawn.maxY()), y1 = 30 - int(c.drawn.minY()) - 1;
+    EXPECT_EQ(Pixel(s, x0, y0), 0xFF0000FFu) << c.w << "x" << c.h;
+    EXPECT_EQ(Pixel(s, x1, y1), 0xFF0000FFu) << c.w << "x" << c.h;
+    if (x0 > 0) {
+      EXPECT_EQ(Pixel(s, x0 - 1, y0), 0xFFFFFFFFu) << c.w << "x" << c.h;
+    }
+    if (y0 > 0) {
+      EXPECT_EQ(Pixel(s, x0, y0 - 1), 0xFFFFFFFFu) << c.w << "x" << c.h;
+    }
+    cairo_surface_destroy(s);
+  }
+}
+
+}  // namespace
