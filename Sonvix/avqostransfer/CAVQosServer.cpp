@@ -360,6 +360,7 @@ void CAVQosServer::OnNACK(const uint8_t* entries, uint32_t count, uint32_t chann
       }
       WriteUnit(receiver, data, 1, static_cast<uint32_t>(length), m_fecServer.K(), now);
       receiver.m_nackBytes += static_cast<uint32_t>(length);
+      ++receiver.m_resentFrames;
     }
     if (missing != 0) m_fecServer.MakeGroupNack(block, now, missing);
   }

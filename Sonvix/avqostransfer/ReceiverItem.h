@@ -72,6 +72,7 @@ class ReceiverItem : public bitrate_controller::JWNetworkChangedObserver {
   bool m_rttTrendBad = false;
   uint32_t m_nackBytes = 0;
   uint32_t m_nackRequests = 0;
+  uint32_t m_resentFrames = 0;  // since creation, for inspection
   std::atomic<uint32_t> m_remb{kNoRemb};
   RttStatistics m_rtt;
   std::unique_ptr<bitrate_controller::JWSendSideCongestionController> m_controller;
