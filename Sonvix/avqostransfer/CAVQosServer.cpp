@@ -13,30 +13,30 @@ namespace avqos_transfer {
 
 namespace {
 
-constexpr int kLogLevel = 2;
-constexpr int32_t kAudioMedia = 1;
-constexpr int32_t kVideoMedia = 2;
-constexpr HRESULT kFail = HRESULT(0x80004005u);
-constexpr uint32_t kStateIntervalMs = 1000;
-constexpr uint32_t kMinExpectedForState = 7;
-constexpr uint32_t kProbeIntervalMs = 500;
-constexpr uint32_t kNackStepMs = 8;
-constexpr uint32_t kFeedbackIntervalMs = 100;
-constexpr uint32_t kFeedbackBytes = 1024;
-constexpr uint32_t kKeyframeRequestIntervalMs = 2000;
-constexpr uint32_t kNackAnswerAgeMs = 600;
-constexpr uint32_t kNackAnswerMinGapMs = 8;
-constexpr uint32_t kNackAnswerMaxCount = 10;
-constexpr uint32_t kWindowReportAgeMs = 11000;
-constexpr uint32_t kMaxRemb = 9999;
-constexpr uint32_t kLowRateBitrate = 200001;
-constexpr int kStatisticsSteps = 6;
+constexpr int kRelayLogLevel = 2;
+constexpr int32_t kRelayAudioMedia = 1;
+constexpr int32_t kRelayVideoMedia = 2;
+constexpr HRESULT kRelayFail = HRESULT(0x80004005u);
+constexpr uint32_t kRelayStateIntervalMs = 1000;
+constexpr uint32_t kRelayMinExpectedForState = 7;
+constexpr uint32_t kRelayProbeIntervalMs = 500;
+constexpr uint32_t kRelayNackStepMs = 8;
+constexpr uint32_t kRelayFeedbackIntervalMs = 100;
+constexpr uint32_t kRelayFeedbackBytes = 1024;
+constexpr uint32_t kRelayKeyframeRequestIntervalMs = 2000;
+constexpr uint32_t kRelayNackAnswerAgeMs = 600;
+constexpr uint32_t kRelayNackAnswerMinGapMs = 8;
+constexpr uint32_t kRelayNackAnswerMaxCount = 10;
+constexpr uint32_t kRelayWindowReportAgeMs = 11000;
+constexpr uint32_t kRelayMaxRemb = 9999;
+constexpr uint32_t kRelayLowRateBitrate = 200001;
+constexpr int kRelayStatisticsSteps = 6;
 
-int AsInt(uint32_t value) { return static_cast<int>(value); }
+int RelayAsInt(uint32_t value) { return static_cast<int>(value); }
 
-void DropOldNackAnswers(ReceiverItem& receiver, uint32_t now) {
+void RelayDropOldNackAnswers(ReceiverItem& receiver, uint32_t now) {
   for (auto it = receiver.m_nackAnswers.begin(); it != receiver.m_nackAnswers.end();) {
-    it = now - it->second.time > kNackAnswerAgeMs ? receiver.m_nackAnswers.erase(it) : std::next(it);
+    it = now - it->second.time > kRelayNackAnswerAgeMs ? receiver.m_nackAnswers.erase(it) : std::next(it);
   }
 }
 
@@ -53,11 +53,11 @@ CAVQosServer::CAVQosServer(int32_t mediaType)
   m_lastFeedbackTime = now;
   m_lastKeyframeRequestTime = now;
   m_receivers.max_load_factor(1.0f);
-  AVQOS_LOG(kLogLevel, "CAVQosServer Construct[%p],mediatype[%d]", static_cast<void*>(this), mediaType);
+  AVQOS_LOG(kRelayLogLevel, "CAVQosServer Construct[%p],mediatype[%d]", static_cast<void*>(this), mediaType);
 }
 
 CAVQosServer::~CAVQosServer() {
-  AVQOS_LOG(kLogLevel, "~CAVQosServer Destroy[%p],mediatype[%d] from[%d,%d]", static_cast<void*>(this), m_mediaType,
+  AVQOS_LOG(kRelayLogLevel, "~CAVQosServer Destroy[%p],mediatype[%d] from[%d,%d]", static_cast<void*>(this), m_mediaType,
             m_sourceChannelId, m_sourceSessionId);
   WBASELIB::WAutoLock guard(&m_lock);
   m_fecServer.Reset();
@@ -88,7 +88,7 @@ HRESULT CAVQosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, in
     WBASELIB::WAutoLock guard(&m_lock);
     m_localDecoder.SetSink(this);
   }
-  AVQOS_LOG(kLogLevel, "AddReceiver[%p] mediatype[%d] from[%d,%d] to[%d,%d] k[%d] r[%d] rscale[%.3f]",
+  AVQOS_LOG(kRelayLogLevel, "AddReceiver[%p] mediatype[%d] from[%d,%d] to[%d,%d] k[%d] r[%d] rscale[%.3f]",
             static_cast<void*>(this), m_mediaType, m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId,
             m_fecServer.K(), receiver->m_r, receiver->m_rscale);
   m_receivers.emplace(toChannelId, std::move(receiver));
@@ -96,7 +96,7 @@ HRESULT CAVQosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, in
 }
 
 HRESULT CAVQosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) {
-  AVQOS_LOG(kLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this), m_mediaType,
+  AVQOS_LOG(kRelayLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this), m_mediaType,
             m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId);
   m_receivers.erase(toChannelId);
   if (!HasLocalReceiver()) {
@@ -110,7 +110,7 @@ HRESULT CAVQosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId)
 }
 
 HRESULT CAVQosServer::PauseReceiver(uint32_t toChannelId, uint32_t toSessionId, bool pause) {
-  AVQOS_LOG(kLogLevel, "PauseReceiver[%p] type[%d] from[%d,%d] to[%d,%d] pause[%d]", static_cast<void*>(this),
+  AVQOS_LOG(kRelayLogLevel, "PauseReceiver[%p] type[%d] from[%d,%d] to[%d,%d] pause[%d]", static_cast<void*>(this),
             m_mediaType, m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId, pause ? 1 : 0);
   auto it = m_receivers.find(toChannelId);
   if (it == m_receivers.end()) return S_OK;
@@ -124,40 +124,40 @@ void CAVQosServer::SetNackParam(bool enable, uint32_t rttThresholdMs) {
   const uint32_t threshold = rttThresholdMs >= 1 && rttThresholdMs <= 1200 ? rttThresholdMs : 250;
   {
     WBASELIB::WAutoLock guard(&m_lock);
-    m_fecServer.SetNackParam(enable, m_mediaType == kAudioMedia ? 1 : 5, threshold);
+    m_fecServer.SetNackParam(enable, m_mediaType == kRelayAudioMedia ? 1 : 5, threshold);
     m_localDecoder.SetNackEnabled(enable);
   }
-  AVQOS_LOG(kLogLevel,
+  AVQOS_LOG(kRelayLogLevel,
             "SetNackParam NACK enable [%d],rttThreshold=%d, realRttThreshold=%d, media type %d,stmid[%d]",
             enable ? 1 : 0, rttThresholdMs, threshold, m_mediaType, m_sourceChannelId);
 }
 
 HRESULT CAVQosServer::SubscribeSenderQosState() {
-  AVQOS_LOG(kLogLevel, "SubscribeSenderQosState m_pOutServerObserver=%p", static_cast<void*>(m_pObserver));
-  if (m_pObserver == nullptr) return kFail;
+  AVQOS_LOG(kRelayLogLevel, "SubscribeSenderQosState m_pOutServerObserver=%p", static_cast<void*>(m_pObserver));
+  if (m_pObserver == nullptr) return kRelayFail;
   m_senderStateSubscribed = true;
   return S_OK;
 }
 
 HRESULT CAVQosServer::UnSubscribeSenderQosState() {
-  AVQOS_LOG(kLogLevel, "UnSubscribeSenderQosState cur m_isSenderQosSubscribed=%d", m_senderStateSubscribed ? 1 : 0);
+  AVQOS_LOG(kRelayLogLevel, "UnSubscribeSenderQosState cur m_isSenderQosSubscribed=%d", m_senderStateSubscribed ? 1 : 0);
   m_senderStateSubscribed = false;
   return S_OK;
 }
 
 HRESULT CAVQosServer::SubscribeReceiverQosState(uint32_t toChannelId, uint32_t) {
   auto it = m_receivers.find(toChannelId);
-  if (m_pObserver == nullptr || it == m_receivers.end()) return kFail;
+  if (m_pObserver == nullptr || it == m_receivers.end()) return kRelayFail;
   it->second->m_stateSubscribed = true;
-  AVQOS_LOG(kLogLevel, "SubscribeReceiverQosState sucessed toid=%d", toChannelId);
+  AVQOS_LOG(kRelayLogLevel, "SubscribeReceiverQosState sucessed toid=%d", toChannelId);
   return S_OK;
 }
 
 HRESULT CAVQosServer::UnSubscribeReceiverQosState(uint32_t toChannelId, uint32_t) {
   auto it = m_receivers.find(toChannelId);
-  if (m_pObserver == nullptr || it == m_receivers.end()) return kFail;
+  if (m_pObserver == nullptr || it == m_receivers.end()) return kRelayFail;
   it->second->m_stateSubscribed = false;
-  AVQOS_LOG(kLogLevel, "UnSubscribeReceiverQosState sucessed toid=%d", toChannelId);
+  AVQOS_LOG(kRelayLogLevel, "UnSubscribeReceiverQosState sucessed toid=%d", toChannelId);
   return S_OK;
 }
 
@@ -169,7 +169,7 @@ HRESULT CAVQosServer::GetSenderQosState(QosState* state) {
 
 HRESULT CAVQosServer::GetReceiverQosState(QosState* state, uint32_t toChannelId) {
   auto it = m_receivers.find(toChannelId);
-  if (state == nullptr || it == m_receivers.end()) return kFail;
+  if (state == nullptr || it == m_receivers.end()) return kRelayFail;
   *state = it->second->m_state;
   return S_OK;
 }
@@ -187,7 +187,7 @@ void CAVQosServer::NoteWindow(ReceiverItem& receiver, uint16_t width, uint16_t h
 
 HRESULT CAVQosServer::SetReceiverVideoWndSize(uint32_t toChannelId, uint32_t, uint16_t width, uint16_t height) {
   auto it = m_receivers.find(toChannelId);
-  if (it == m_receivers.end()) return kFail;
+  if (it == m_receivers.end()) return kRelayFail;
   NoteWindow(*it->second, width, height, WBASELIB::WGetTickCount());
   return S_OK;
 }
@@ -210,13 +210,13 @@ void CAVQosServer::OnUnpackedFrame(bool keyFrame, const uint8_t* data, uint32_t 
 bool CAVQosServer::AcceptOrigin(uint32_t channelId, uint32_t sessionId, uint32_t now) {
   if (m_sourceKnown && channelId != m_sourceChannelId && now - m_lastSourceData < m_sourceSilenceMs) {
     // A second sender must not take over a stream whose source is still sending.
-    AVQOS_LOG(kLogLevel, "OnDataUnit from[%d,%d] ignored, source[%d,%d] is live", channelId, sessionId,
+    AVQOS_LOG(kRelayLogLevel, "OnDataUnit from[%d,%d] ignored, source[%d,%d] is live", channelId, sessionId,
               m_sourceChannelId, m_sourceSessionId);
     return false;
   }
   if (!m_sourceKnown || channelId != m_sourceChannelId || sessionId != m_sourceSessionId) {
     if (m_sourceKnown) {
-      AVQOS_LOG(kLogLevel, "OnDataUnit source[%d,%d] replaced by[%d,%d]", m_sourceChannelId, m_sourceSessionId,
+      AVQOS_LOG(kRelayLogLevel, "OnDataUnit source[%d,%d] replaced by[%d,%d]", m_sourceChannelId, m_sourceSessionId,
                 channelId, sessionId);
     }
     m_sourceChannelId = channelId;
@@ -232,7 +232,7 @@ bool CAVQosServer::AcceptOrigin(uint32_t channelId, uint32_t sessionId, uint32_t
 bool CAVQosServer::OnDataUnit(uint8_t k, uint8_t r, uint16_t sequence, const uint8_t* items, uint32_t itemCount,
                               uint32_t itemLength, uint32_t channelId, uint32_t sessionId) {
   if (itemLength - 2 >= 1001) {
-    AVQOS_LOG(kLogLevel, "OnDataUnit Invalid FrameLen = %d,Frames = %d,FromID = %d,FromParam = %d", itemLength,
+    AVQOS_LOG(kRelayLogLevel, "OnDataUnit Invalid FrameLen = %d,Frames = %d,FromID = %d,FromParam = %d", itemLength,
               itemCount, channelId, sessionId);
     return false;
   }
@@ -347,7 +347,7 @@ void CAVQosServer::OnNACK(const uint8_t* entries, uint32_t count, uint32_t chann
       if (record == receiver.m_nackAnswers.end()) {
         receiver.m_nackAnswers.emplace(frame, ReceiverItem::NackAnswer{1, now});
       } else {
-        if (record->second.count > kNackAnswerMaxCount || now - record->second.time < kNackAnswerMinGapMs) continue;
+        if (record->second.count > kRelayNackAnswerMaxCount || now - record->second.time < kRelayNackAnswerMinGapMs) continue;
         ++record->second.count;
         record->second.time = now;
       }
@@ -381,7 +381,7 @@ void CAVQosServer::OnState(const QosState& state, uint16_t reportSequence, uint3
 
   bool verdict = false;
   if (static_cast<int16_t>(reportSequence - receiver.m_sequenceAtRChange) >= 3) {
-    verdict = state.fecLossRate > 2 && receiver.m_rscale >= (m_mediaType == kAudioMedia ? 1.0 : 0.5);
+    verdict = state.fecLossRate > 2 && receiver.m_rscale >= (m_mediaType == kRelayAudioMedia ? 1.0 : 0.5);
     const double rscale = CFECAdjust::ComputeRatio(m_mediaType, &receiver.m_ratioCount, state.lossRate,
                                                    state.fecLossRate, receiver.m_rscale);
     if (rscale != receiver.m_rscale) {
@@ -391,7 +391,7 @@ void CAVQosServer::OnState(const QosState& state, uint16_t reportSequence, uint3
       if (receiver.m_r != previousR) receiver.m_sequenceAtRChange = reportSequence;
     }
   }
-  if (state.fecLossRate > (m_mediaType == kAudioMedia ? 100u : 50u)) verdict = true;
+  if (state.fecLossRate > (m_mediaType == kRelayAudioMedia ? 100u : 50u)) verdict = true;
   if (state.rtt != 0) {
     receiver.m_rtt.AddSample(state.rtt, now);
     receiver.m_rttTrendBad = receiver.m_rtt.IsUnstable();
@@ -414,7 +414,7 @@ void CAVQosServer::OnState(const QosState& state, uint16_t reportSequence, uint3
   stats.flags = static_cast<uint8_t>(stats.flags | (verdict ? 1 : 0));
   ++receiver.m_stateCount;
 
-  if (receiver.m_stateCount >= kStatisticsSteps && now != receiver.m_lastStateTime) {
+  if (receiver.m_stateCount >= kRelayStatisticsSteps && now != receiver.m_lastStateTime) {
     LogReceiverRecord(receiver, now - receiver.m_lastStateTime, reportSequence);
     receiver.m_stats = ReceiverStatistics{};
     receiver.m_stateCount = 0;
@@ -431,33 +431,33 @@ void CAVQosServer::LogReceiverRecord(const ReceiverItem& receiver, uint32_t span
   Corvalink::LogJson json;
   json.StartObject();
   json.AddString("title", "qosinfo");
-  json.AddInt("st", AsInt(n * span));
+  json.AddInt("st", RelayAsInt(n * span));
   json.AddInt("cid", receiver.m_channelId);
   json.AddInt("sid", receiver.m_sessionId);
-  json.AddInt("scid", AsInt(m_sourceChannelId));
-  json.AddInt("ssid", AsInt(m_sourceSessionId));
-  json.AddString("mt", m_mediaType == kAudioMedia ? "a" : "v");
+  json.AddInt("scid", RelayAsInt(m_sourceChannelId));
+  json.AddInt("ssid", RelayAsInt(m_sourceSessionId));
+  json.AddString("mt", m_mediaType == kRelayAudioMedia ? "a" : "v");
   json.AddString("md", "s");
   json.AddInt("seq", sequence);
-  json.AddInt("br", AsInt(s.recvBitrate / n));
-  json.AddInt("plr", AsInt((s.lossRate + n - 1) / n));
-  json.AddInt("fplr", AsInt((s.fecLossRate + n - 1) / n));
-  json.AddInt("pld", AsInt(s.lossBurst));
+  json.AddInt("br", RelayAsInt(s.recvBitrate / n));
+  json.AddInt("plr", RelayAsInt((s.lossRate + n - 1) / n));
+  json.AddInt("fplr", RelayAsInt((s.fecLossRate + n - 1) / n));
+  json.AddInt("pld", RelayAsInt(s.lossBurst));
   json.AddInt("ov", s.flags);
   json.AddDouble("rscale", receiver.m_rscale);
   json.AddInt("r", receiver.m_r);
-  json.AddInt("bc", AsInt(s.bc / n));
-  json.AddInt("bovr", AsInt(s.bovr / n));
-  json.AddInt("bplr", AsInt((s.bplr + n - 1) / n));
-  json.AddInt("bfplr", AsInt((s.bfplr + n - 1) / n));
-  json.AddInt("bpld", AsInt(s.bpld / n));
-  json.AddInt("nackbr", AsInt(static_cast<uint32_t>(uint64_t(receiver.m_nackBytes) * 8 / (uint64_t(n) * span))));
-  json.AddInt("nackcnt", AsInt(receiver.m_nackRequests));
-  if (receiver.m_state.rtt != 0) json.AddInt("rtt", AsInt(receiver.m_state.rtt));
+  json.AddInt("bc", RelayAsInt(s.bc / n));
+  json.AddInt("bovr", RelayAsInt(s.bovr / n));
+  json.AddInt("bplr", RelayAsInt((s.bplr + n - 1) / n));
+  json.AddInt("bfplr", RelayAsInt((s.bfplr + n - 1) / n));
+  json.AddInt("bpld", RelayAsInt(s.bpld / n));
+  json.AddInt("nackbr", RelayAsInt(static_cast<uint32_t>(uint64_t(receiver.m_nackBytes) * 8 / (uint64_t(n) * span))));
+  json.AddInt("nackcnt", RelayAsInt(receiver.m_nackRequests));
+  if (receiver.m_state.rtt != 0) json.AddInt("rtt", RelayAsInt(receiver.m_state.rtt));
   const uint32_t remb = receiver.m_remb.load();
-  if (remb <= kMaxRemb) json.AddInt("remb", AsInt(remb));
+  if (remb <= kRelayMaxRemb) json.AddInt("remb", RelayAsInt(remb));
   json.EndObject();
-  AVQOS_LOG(kLogLevel, "%s", json.ToString());
+  AVQOS_LOG(kRelayLogLevel, "%s", json.ToString());
 }
 
 void CAVQosServer::OnRttMsg(const uint8_t* record, uint32_t channelId, uint32_t sessionId) {
@@ -486,11 +486,11 @@ void CAVQosServer::OnCfgMsg(const uint8_t* cfg, uint32_t channelId, uint32_t) {
   if (cfg == nullptr) return;
   // Only byte 6 (the bad-receiver percentage) is read; the rest is kept as it came.
   std::memcpy(m_config, cfg, sizeof(m_config));
-  AVQOS_LOG(kLogLevel, "Recv config message,stmid[%d],bBadBOVR[%d]", channelId, m_config[6]);
+  AVQOS_LOG(kRelayLogLevel, "Recv config message,stmid[%d],bBadBOVR[%d]", channelId, m_config[6]);
 }
 
 void CAVQosServer::OnKeyframeMsg(const uint8_t*, uint32_t, uint32_t) {
-  AVQOS_LOG(kLogLevel, "OnKeyframeMsg KEYFRAME_E2E_REPLY");
+  AVQOS_LOG(kRelayLogLevel, "OnKeyframeMsg KEYFRAME_E2E_REPLY");
   m_keyframeRequestPending = true;
 }
 
@@ -498,7 +498,7 @@ void CAVQosServer::OnTransportFeedback(const uint8_t* body, uint32_t length, uin
                                        uint32_t sessionId) {
   auto feedback = bitrate_controller::TransportFeedback::ParseFrom(body, length);
   if (feedback == nullptr) {
-    AVQOS_LOG(kLogLevel, "ParseFrom failed.");
+    AVQOS_LOG(kRelayLogLevel, "ParseFrom failed.");
     return;
   }
   auto found = m_receivers.find(channelId);
@@ -506,7 +506,7 @@ void CAVQosServer::OnTransportFeedback(const uint8_t* body, uint32_t length, uin
   ReceiverItem& receiver = *found->second;
   if (!receiver.m_feedbackSeen) {
     receiver.m_feedbackSeen = true;
-    AVQOS_LOG(kLogLevel, "recv first feedback %d, %d", channelId, sessionId);
+    AVQOS_LOG(kRelayLogLevel, "recv first feedback %d, %d", channelId, sessionId);
   }
   receiver.FeedbackObserver()->OnTransportFeedback(*feedback);
 }
@@ -521,7 +521,7 @@ void CAVQosServer::SwitchFeedback(ReceiverItem& receiver) {
   }
   if (on == receiver.m_feedbackInUse) return;
   receiver.SetFeedbackInUse(on);
-  AVQOS_LOG(kLogLevel, on ? "[%d,%d] useFeedback set to true staetseq=%d, sendseq=%d"
+  AVQOS_LOG(kRelayLogLevel, on ? "[%d,%d] useFeedback set to true staetseq=%d, sendseq=%d"
                           : "[%d,%d] useFeedback set to false staetseq=%d, sendseq=%d",
             receiver.m_channelId, receiver.m_sessionId, receiver.m_lastStateSequence, receiver.m_dataSequence);
 }
@@ -535,7 +535,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
   {
     WBASELIB::WAutoLock guard(&m_lock);
     a.fecLossRate = m_fecServer.GetLossRate(&framesLost);
-    m_fecServer.SetLowRate(a.recvBitrate < kLowRateBitrate);
+    m_fecServer.SetLowRate(a.recvBitrate < kRelayLowRateBitrate);
   }
 
   uint64_t rembCount = 0, rembSum = 0, mediaRembSum = 0;
@@ -557,7 +557,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
         a.bplr += u * s.bplr;
         a.bpld += u * s.bpld;
         a.bfplr += u * s.bfplr;
-        if (remb <= kMaxRemb) {
+        if (remb <= kRelayMaxRemb) {
           rembCount += u;
           rembSum += uint64_t(u) * remb;
           mediaRembSum += uint64_t(u) * media;
@@ -565,7 +565,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
       } else {
         a.bc += 1;
         if ((s.flags & 1) != 0) a.bovr += 1;
-        if (remb <= kMaxRemb) {
+        if (remb <= kRelayMaxRemb) {
           rembCount += 1;
           rembSum += remb;
           mediaRembSum += media;
@@ -573,7 +573,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
       }
       receiver.m_aggregatedSequence = receiver.m_lastStateSequence;
     }
-    if (now - receiver.m_windowTime < kWindowReportAgeMs && receiver.m_windowWidth > candidateWidth &&
+    if (now - receiver.m_windowTime < kRelayWindowReportAgeMs && receiver.m_windowWidth > candidateWidth &&
         receiver.m_windowHeight != 0) {
       candidateWidth = receiver.m_windowWidth;
       candidateHeight = receiver.m_windowHeight;
@@ -583,7 +583,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
       m_pObserver->OnReceiverQosState(static_cast<uint32_t>(receiver.m_channelId),
                                       static_cast<uint32_t>(receiver.m_sessionId), &s);
     }
-    DropOldNackAnswers(receiver, now);
+    RelayDropOldNackAnswers(receiver, now);
   }
 
   a.mediaRemb = ReceiverItem::kNoRemb;
@@ -611,7 +611,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
   m_stats.bfplr += a.bfplr;
   m_stats.framesLost += framesLost;
   const uint16_t sequence = m_stateSequence++;
-  if (++m_stats.steps >= kStatisticsSteps) {
+  if (++m_stats.steps >= kRelayStatisticsSteps) {
     LogRelayRecord(delta, sequence);
     m_stats = RelayStatistics{};
     m_nackPackets = 0;
@@ -619,7 +619,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
 
   if (m_pParser != nullptr) m_pParser->WriteState(a, sequence, m_sourceChannelId, m_sourceSessionId, m_flags);
   m_senderState = a;
-  if (m_mediaType == kVideoMedia) {
+  if (m_mediaType == kRelayVideoMedia) {
     m_largestWidth = candidateWidth;
     m_largestHeight = candidateHeight;
     m_windowChanged = false;
@@ -635,27 +635,27 @@ void CAVQosServer::LogRelayRecord(uint32_t delta, uint16_t sequence) {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddString("title", "qosinfo");
-  json.AddInt("st", AsInt(n * delta));
-  json.AddInt("cid", AsInt(m_sourceChannelId));
-  json.AddInt("sid", AsInt(m_sourceSessionId));
-  json.AddString("mt", m_mediaType == kAudioMedia ? "a" : "v");
+  json.AddInt("st", RelayAsInt(n * delta));
+  json.AddInt("cid", RelayAsInt(m_sourceChannelId));
+  json.AddInt("sid", RelayAsInt(m_sourceSessionId));
+  json.AddString("mt", m_mediaType == kRelayAudioMedia ? "a" : "v");
   json.AddString("md", "r");
   json.AddInt("seq", sequence);
-  json.AddInt("br", AsInt(s.recvBitrate / n));
-  json.AddInt("plr", AsInt((s.lossRate + n - 1) / n));
-  json.AddInt("fplr", AsInt((s.fecLossRate + n - 1) / n));
-  json.AddInt("fplc", AsInt(s.framesLost));
-  json.AddInt("pld", AsInt(s.lossBurst));
-  json.AddInt("bc", AsInt(s.bc / n));
-  json.AddInt("bovr", AsInt(s.bovr / n));
-  json.AddInt("bplr", AsInt((s.bplr + n - 1) / n));
-  json.AddInt("bfplr", AsInt((s.bfplr + n - 1) / n));
-  json.AddInt("bpld", AsInt(s.bpld / n));
-  json.AddInt("nackc", AsInt(m_nackPackets));
+  json.AddInt("br", RelayAsInt(s.recvBitrate / n));
+  json.AddInt("plr", RelayAsInt((s.lossRate + n - 1) / n));
+  json.AddInt("fplr", RelayAsInt((s.fecLossRate + n - 1) / n));
+  json.AddInt("fplc", RelayAsInt(s.framesLost));
+  json.AddInt("pld", RelayAsInt(s.lossBurst));
+  json.AddInt("bc", RelayAsInt(s.bc / n));
+  json.AddInt("bovr", RelayAsInt(s.bovr / n));
+  json.AddInt("bplr", RelayAsInt((s.bplr + n - 1) / n));
+  json.AddInt("bfplr", RelayAsInt((s.bfplr + n - 1) / n));
+  json.AddInt("bpld", RelayAsInt(s.bpld / n));
+  json.AddInt("nackc", RelayAsInt(m_nackPackets));
   if ((m_flags & 1) != 0) json.AddInt("rtt", static_cast<int>(m_rtt.GetSmoothed()));
-  if (m_senderState.remb <= kMaxRemb) json.AddInt("remb", AsInt(m_senderState.remb));
+  if (m_senderState.remb <= kRelayMaxRemb) json.AddInt("remb", RelayAsInt(m_senderState.remb));
   json.EndObject();
-  AVQOS_LOG(kLogLevel, "%s", json.ToString());
+  AVQOS_LOG(kRelayLogLevel, "%s", json.ToString());
 }
 
 void CAVQosServer::WriteVideoWndWidth() {
@@ -667,14 +667,14 @@ void CAVQosServer::WriteVideoWndWidth() {
 void CAVQosServer::OnTimer() {
   const uint32_t now = WBASELIB::WGetTickCount();
   const uint32_t delta = now - m_stepTime;
-  if (delta >= kStateIntervalMs && m_lostState.Expected() >= kMinExpectedForState) {
+  if (delta >= kRelayStateIntervalMs && m_lostState.Expected() >= kRelayMinExpectedForState) {
     StateStep(now, delta);
-  } else if (m_mediaType == kVideoMedia && m_windowChanged) {
+  } else if (m_mediaType == kRelayVideoMedia && m_windowChanged) {
     m_windowChanged = false;
     WriteVideoWndWidth();
   }
 
-  if (now - m_lastProbe >= kProbeIntervalMs) {
+  if (now - m_lastProbe >= kRelayProbeIntervalMs) {
     if (m_pParser != nullptr) {
       QosRttMsg probe;
       probe.kind = kRttKindRequest;
@@ -684,7 +684,7 @@ void CAVQosServer::OnTimer() {
     m_lastProbe = now;
   }
 
-  if (m_fecServer.NackEnabled() && now - m_lastNackStep >= kNackStepMs) {
+  if (m_fecServer.NackEnabled() && now - m_lastNackStep >= kRelayNackStepMs) {
     {
       WBASELIB::WAutoLock guard(&m_lock);
       const int64_t smoothed = m_rtt.GetSmoothed();
@@ -694,17 +694,17 @@ void CAVQosServer::OnTimer() {
     m_lastNackStep = now;
   }
 
-  if (now - m_lastFeedbackTime > kFeedbackIntervalMs) {
-    uint8_t feedback[kFeedbackBytes];
+  if (now - m_lastFeedbackTime > kRelayFeedbackIntervalMs) {
+    uint8_t feedback[kRelayFeedbackBytes];
     uint32_t position = 0;
-    if (m_feedbackProxy.BuildFeedbackPacket(feedback, &position, kFeedbackBytes) && m_pParser != nullptr) {
+    if (m_feedbackProxy.BuildFeedbackPacket(feedback, &position, kRelayFeedbackBytes) && m_pParser != nullptr) {
       m_pParser->WriteTransportFeedback(feedback, position, m_sourceChannelId, m_sourceSessionId);
     }
     m_lastFeedbackTime = now;
   }
 
-  if (now - m_lastKeyframeRequestTime >= kKeyframeRequestIntervalMs && m_keyframeRequestPending) {
-    AVQOS_LOG(kLogLevel, "CAVQosServer::OnTimer write keyrequest to:[%d,%d]", m_sourceChannelId, m_sourceSessionId);
+  if (now - m_lastKeyframeRequestTime >= kRelayKeyframeRequestIntervalMs && m_keyframeRequestPending) {
+    AVQOS_LOG(kRelayLogLevel, "CAVQosServer::OnTimer write keyrequest to:[%d,%d]", m_sourceChannelId, m_sourceSessionId);
     if (m_pParser != nullptr) {
       QosRttMsg request;
       request.kind = 0;

@@ -3,7 +3,7 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int32_t kAudioMedia = 1;
+constexpr int32_t kLocalAudioMedia = 1;
 }
 
 MediaSampleDecoder::MediaSampleDecoder(int32_t mediaType) : m_unpacker(this), m_mediaType(mediaType) {
@@ -29,7 +29,7 @@ void MediaSampleDecoder::Reset() {
 
 void MediaSampleDecoder::OnFecFrame(const uint8_t* data, int framelen, int, int) {
   if (m_sink == nullptr) return;
-  if (m_mediaType == kAudioMedia) {
+  if (m_mediaType == kLocalAudioMedia) {
     m_sink->OnUnpackedFrame(true, data, static_cast<uint32_t>(framelen));
     return;
   }

@@ -5,15 +5,15 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int32_t kMinBweBps = 30000;
-constexpr int32_t kStartBweBps = 10000000;
-constexpr int32_t kMaxBweBps = 10000000;
+constexpr int32_t kReceiverMinBweBps = 30000;
+constexpr int32_t kReceiverStartBweBps = 10000000;
+constexpr int32_t kReceiverMaxBweBps = 10000000;
 }  // namespace
 
 ReceiverItem::ReceiverItem(int32_t channelId, int32_t sessionId, int32_t mediaType)
     : m_channelId(channelId), m_sessionId(sessionId), m_rscale(mediaType == CFECAdjust::kAudio ? 0.75 : 0.25) {
   m_controller = std::make_unique<bitrate_controller::JWSendSideCongestionController>(this, nullptr);
-  m_controller->SetBweBitrates(kMinBweBps, kStartBweBps, kMaxBweBps);
+  m_controller->SetBweBitrates(kReceiverMinBweBps, kReceiverStartBweBps, kReceiverMaxBweBps);
 }
 
 ReceiverItem::~ReceiverItem() = default;

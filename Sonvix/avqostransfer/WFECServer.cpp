@@ -8,13 +8,13 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int kLogLevel = 2;
-constexpr int kGroupNumbers = 1024;
-constexpr int kNackMaskBits = 16;
-constexpr uint32_t kNackMaxSends = 9;
+constexpr int kServerLogLevel = 2;
+constexpr int kServerGroupNumbers = 1024;
+constexpr int kServerNackMaskBits = 16;
+constexpr uint32_t kServerNackMaxSends = 9;
 
-int GroupMod(int value) { return ((value % kGroupNumbers) + kGroupNumbers) % kGroupNumbers; }
-uint16_t WordOf(const uint8_t* packet) { return static_cast<uint16_t>(packet[0] | (packet[1] << 8)); }
+int ServerGroupMod(int value) { return ((value % kServerGroupNumbers) + kServerGroupNumbers) % kServerGroupNumbers; }
+uint16_t ServerWordOf(const uint8_t* packet) { return static_cast<uint16_t>(packet[0] | (packet[1] << 8)); }
 }  // namespace
 
 WFECServer::~WFECServer() { Reset(); }
@@ -50,24 +50,24 @@ void WFECServer::SetNackParam(bool enabled, uint32_t extraDelayMs, uint32_t rttL
 
 bool WFECServer::SetFECParam(int k, int maxr, int framelen) {
   if (static_cast<unsigned>(maxr) > 16 || k < 1 || k > 16 || framelen < 1) {
-    AVQOS_LOG(kLogLevel, "SetFECParam args[%d,%d,%d] error", k, maxr, framelen);
+    AVQOS_LOG(kServerLogLevel, "SetFECParam args[%d,%d,%d] error", k, maxr, framelen);
     return false;
   }
   if (m_decode != nullptr && k == m_k && maxr == m_maxr && framelen == m_framelen) return true;
   Reset();
   m_slotCount = (2 * k + maxr - 1) / k;
   if (m_slotCount >= 3) {
-    AVQOS_LOG(kLogLevel, "SetFECParam group overflow[%d>%d]", m_slotCount, 2);
+    AVQOS_LOG(kServerLogLevel, "SetFECParam group overflow[%d>%d]", m_slotCount, 2);
     return false;
   }
   m_decode = wfec_new(k, k + maxr);
   if (m_decode == nullptr) {
-    AVQOS_LOG(kLogLevel, "SetFECParam wfec_new(%d,%d) dec fail", k, maxr);
+    AVQOS_LOG(kServerLogLevel, "SetFECParam wfec_new(%d,%d) dec fail", k, maxr);
     return false;
   }
   m_encode = wfec_new(k, k + maxr);
   if (m_encode == nullptr) {
-    AVQOS_LOG(kLogLevel, "SetFECParam wfec_new(%d,%d) enc fail", k, k + maxr);
+    AVQOS_LOG(kServerLogLevel, "SetFECParam wfec_new(%d,%d) enc fail", k, k + maxr);
     wfec_free(m_decode);
     m_decode = nullptr;
     return false;
@@ -79,7 +79,7 @@ bool WFECServer::SetFECParam(int k, int maxr, int framelen) {
   m_maxr = maxr;
   m_n = k + maxr;
   m_framelen = framelen;
-  AVQOS_LOG(kLogLevel, "SetFECParam from [%d,%d] k[%d] maxr[%d] framelen[%d]", m_sourceUser, m_sourceMedia, k, maxr,
+  AVQOS_LOG(kServerLogLevel, "SetFECParam from [%d,%d] k[%d] maxr[%d] framelen[%d]", m_sourceUser, m_sourceMedia, k, maxr,
             framelen);
   return true;
 }
@@ -89,7 +89,7 @@ void WFECServer::Write(const uint8_t* packets, int length, int packetCount, uint
   if (countOut != nullptr) *countOut = 0;
   if (packets == nullptr || buffersOut == nullptr || lengthOut == nullptr || countOut == nullptr ||
       positionsOut == nullptr || m_decode == nullptr || length != m_framelen + 2) {
-    AVQOS_LOG(kLogLevel, "Write Args Error[%p %p %d %d]", static_cast<const void*>(packets),
+    AVQOS_LOG(kServerLogLevel, "Write Args Error[%p %p %d %d]", static_cast<const void*>(packets),
               static_cast<const void*>(buffersOut), length, packetCount);
     return;
   }
@@ -102,7 +102,7 @@ void WFECServer::Write(const uint8_t* packets, int length, int packetCount, uint
 
   if (m_nackEnabled && IsNackAnswer(packets) && m_outputs[0] != nullptr) {
     std::memcpy(m_outputs[0].get(), packets, length);
-    m_positions[0] = FecIndexOf(WordOf(packets));
+    m_positions[0] = FecIndexOf(ServerWordOf(packets));
     m_outputCount = 1;
     SaveFrame(packets, now);
     *countOut = 1;
@@ -110,7 +110,7 @@ void WFECServer::Write(const uint8_t* packets, int length, int packetCount, uint
   }
   for (int i = 0; i < packetCount; ++i) WriteFrame(packets + static_cast<size_t>(i) * length, now);
   if (m_dropped != 0) {
-    AVQOS_LOG(kLogLevel, "Write from[%d,%d] output overflow, %u packets dropped over %d", m_sourceUser,
+    AVQOS_LOG(kServerLogLevel, "Write from[%d,%d] output overflow, %u packets dropped over %d", m_sourceUser,
               m_sourceMedia, m_dropped, kMaxOutputs);
   }
   *countOut = m_outputCount;
@@ -118,12 +118,12 @@ void WFECServer::Write(const uint8_t* packets, int length, int packetCount, uint
 
 bool WFECServer::IsNackAnswer(const uint8_t* packet) {
   if (m_lastPushed < 0) return false;
-  const uint16_t word = WordOf(packet);
+  const uint16_t word = ServerWordOf(packet);
   const int group = FecGroupOf(word);
   const int index = FecIndexOf(word);
-  if (GroupMod(m_lastPushed - group) > 127) return false;
+  if (ServerGroupMod(m_lastPushed - group) > 127) return false;
   auto it = m_nacks.find(static_cast<uint16_t>(group));
-  if (it == m_nacks.end() || index >= kNackMaskBits) return false;
+  if (it == m_nacks.end() || index >= kServerNackMaskBits) return false;
   const auto bit = static_cast<uint16_t>(1u << index);
   if ((it->second->mask & bit) == 0) return false;
   it->second->mask = static_cast<uint16_t>(it->second->mask & ~bit);
@@ -133,14 +133,14 @@ bool WFECServer::IsNackAnswer(const uint8_t* packet) {
 
 bool WFECServer::IsValidFrame(int group, int index) {
   if (index >= m_n) {
-    AVQOS_LOG(kLogLevel, "IsValidFrame from[%d,%d] Invalid subseqnum %d>%d", m_sourceUser, m_sourceMedia, index, m_n);
+    AVQOS_LOG(kServerLogLevel, "IsValidFrame from[%d,%d] Invalid subseqnum %d>%d", m_sourceUser, m_sourceMedia, index, m_n);
     return false;
   }
   const int last = m_lastPushed;
   if (last == -1) return true;
   if (group > last && group - last < 959) return true;
   if (group < last && last - group > 64) return true;
-  AVQOS_LOG(kLogLevel, "IsValidFrame Error,from[%d,%d] Seqnum[%d] LastPushSeqnum[%d]", m_sourceUser, m_sourceMedia,
+  AVQOS_LOG(kServerLogLevel, "IsValidFrame Error,from[%d,%d] Seqnum[%d] LastPushSeqnum[%d]", m_sourceUser, m_sourceMedia,
             group, last);
   return false;
 }
@@ -172,7 +172,7 @@ void WFECServer::EmptyGroup(Group& group, int number) {
 }
 
 void WFECServer::WriteFrame(const uint8_t* packet, uint32_t now) {
-  const uint16_t word = WordOf(packet);
+  const uint16_t word = ServerWordOf(packet);
   const int g = FecGroupOf(word);
   const int i = FecIndexOf(word);
   bool answer = false;
@@ -181,11 +181,11 @@ void WFECServer::WriteFrame(const uint8_t* packet, uint32_t now) {
     SaveFrame(packet, now);
   }
   if (!IsValidFrame(g, i)) {
-    AVQOS_LOG(kLogLevel, "WriteFrame from[%d, %d] IsValidFrame(%d,%d) Fail", m_sourceUser, m_sourceMedia, g, i);
+    AVQOS_LOG(kServerLogLevel, "WriteFrame from[%d, %d] IsValidFrame(%d,%d) Fail", m_sourceUser, m_sourceMedia, g, i);
     return;
   }
   // At a low rate a group is asked for as soon as the one after it starts.
-  if (m_lowRate && m_slots[0] != nullptr && !m_slots[0]->nacked && g == GroupMod(m_lastPushed + 2)) MakeNack(now);
+  if (m_lowRate && m_slots[0] != nullptr && !m_slots[0]->nacked && g == ServerGroupMod(m_lastPushed + 2)) MakeNack(now);
 
   int j = -1;
   for (int s = 0; s < m_slotCount; ++s) {
@@ -195,13 +195,13 @@ void WFECServer::WriteFrame(const uint8_t* packet, uint32_t now) {
     if (m_lastPushed == -1) {
       if (m_slots[0] == nullptr) CreateSlot(0, g);
       m_slots[0]->number = g;
-      m_lastPushed = GroupMod(g - 1);
+      m_lastPushed = ServerGroupMod(g - 1);
       j = 0;
     } else if (answer) {
       return;
     } else {
       const bool pushedBefore = m_pushedGroups > 0;
-      j = GroupMod(g - m_lastPushed - 1);
+      j = ServerGroupMod(g - m_lastPushed - 1);
       int p = i + j * m_k;
       int pushed = 0;
       while (!(p < m_n && (j < 1 || m_slots[0] != nullptr)) && pushed < m_slotCount) {
@@ -212,27 +212,27 @@ void WFECServer::WriteFrame(const uint8_t* packet, uint32_t now) {
       }
       if (pushed == m_slotCount) {
         for (int s = 0; s < m_slotCount; ++s) {
-          if (m_slots[s] != nullptr) EmptyGroup(*m_slots[s], GroupMod(g + s));
+          if (m_slots[s] != nullptr) EmptyGroup(*m_slots[s], ServerGroupMod(g + s));
         }
-        if (m_lastPushed != GroupMod(g - 1)) {
-          AVQOS_LOG(kLogLevel, "WriteFrame Group Data Lost from[%d,%d] [cur:%d last:%d]", m_sourceUser,
-                    m_sourceMedia, GroupMod(g - 1), m_lastPushed);
-          const auto m = static_cast<uint32_t>(GroupMod(g - 1 - m_lastPushed));
+        if (m_lastPushed != ServerGroupMod(g - 1)) {
+          AVQOS_LOG(kServerLogLevel, "WriteFrame Group Data Lost from[%d,%d] [cur:%d last:%d]", m_sourceUser,
+                    m_sourceMedia, ServerGroupMod(g - 1), m_lastPushed);
+          const auto m = static_cast<uint32_t>(ServerGroupMod(g - 1 - m_lastPushed));
           m_expected += static_cast<uint32_t>(m_k) * m;
           if (pushedBefore) {
             for (uint32_t step = 0; step < m; ++step) {
-              m_lastPushed = GroupMod(m_lastPushed + 1);
+              m_lastPushed = ServerGroupMod(m_lastPushed + 1);
               MakeGroupNack(static_cast<uint16_t>(m_lastPushed), now, 0);
             }
             m_lost += static_cast<uint32_t>(m_k) * m;
           }
-          m_lastPushed = GroupMod(g - 1);
+          m_lastPushed = ServerGroupMod(g - 1);
           m_pushedGroups += m;
         }
         j = 0;
       }
     }
-    if (m_slots[j] == nullptr) CreateSlot(j, GroupMod(m_lastPushed + 1 + j));
+    if (m_slots[j] == nullptr) CreateSlot(j, ServerGroupMod(m_lastPushed + 1 + j));
   }
 
   Group& slot = *m_slots[j];
@@ -258,7 +258,7 @@ void WFECServer::WriteFrame(const uint8_t* packet, uint32_t now) {
 
   if (heldBefore >= m_k - 1 && !slot.decoded) {
     if (wfec_decode(m_decode, slot.buffers.data(), slot.indices.data(), m_framelen) != 0) {
-      AVQOS_LOG(kLogLevel, "WriteFrame from[%d,%d] wfec_decode group[%d] fail", m_sourceUser, m_sourceMedia,
+      AVQOS_LOG(kServerLogLevel, "WriteFrame from[%d,%d] wfec_decode group[%d] fail", m_sourceUser, m_sourceMedia,
                 slot.number);
     } else {
       for (int x = 0; x < m_k; ++x) slot.indices[x] = x;
@@ -319,7 +319,7 @@ void WFECServer::PushGroup(uint32_t now) {
       for (int x = 0; x < m_k; ++x) m_lost += retiring->flags[x] == 0 ? 1 : 0;
     }
   } else if (pushedBefore) {
-    AVQOS_LOG(kLogLevel, "PushGroup Group Data Lost from[%d, %d]", m_sourceUser, m_sourceMedia);
+    AVQOS_LOG(kServerLogLevel, "PushGroup Group Data Lost from[%d, %d]", m_sourceUser, m_sourceMedia);
     m_lost += static_cast<uint32_t>(m_k);
   }
   if (!m_lowRate && m_lost > lostBefore) MakeNack(now);
@@ -327,9 +327,9 @@ void WFECServer::PushGroup(uint32_t now) {
   ++m_pushedGroups;
   std::unique_ptr<Group> retired = std::move(m_slots[0]);
   for (int s = 0; s + 1 < m_slotCount; ++s) m_slots[s] = std::move(m_slots[s + 1]);
-  if (retired != nullptr) EmptyGroup(*retired, GroupMod(retired->number + m_slotCount));
+  if (retired != nullptr) EmptyGroup(*retired, ServerGroupMod(retired->number + m_slotCount));
   m_slots[m_slotCount - 1] = std::move(retired);
-  m_lastPushed = m_lastPushed >= kGroupNumbers - 1 ? 0 : m_lastPushed + 1;
+  m_lastPushed = m_lastPushed >= kServerGroupNumbers - 1 ? 0 : m_lastPushed + 1;
 }
 
 void WFECServer::MakeNack(uint32_t now) {
@@ -337,12 +337,12 @@ void WFECServer::MakeNack(uint32_t now) {
   Group* slot = m_slots[0].get();
   if (slot == nullptr) {
     // A group of which nothing arrived: ask for all of it.
-    AddNack(static_cast<uint16_t>(GroupMod(m_lastPushed + 1)), 0, now, "PushGroup,[%d, %d] find  key[%d]  failed");
+    AddNack(static_cast<uint16_t>(ServerGroupMod(m_lastPushed + 1)), 0, now, "PushGroup,[%d, %d] find  key[%d]  failed");
     return;
   }
   if (slot->decoded) return;
   uint16_t mask = 0;
-  for (int x = 0; x < std::min(m_k, kNackMaskBits); ++x) {
+  for (int x = 0; x < std::min(m_k, kServerNackMaskBits); ++x) {
     if (slot->flags[x] == 0) mask = static_cast<uint16_t>(mask | (1u << x));
   }
   if (mask == 0) return;
@@ -356,7 +356,7 @@ void WFECServer::MakeGroupNack(uint16_t group, uint32_t now, uint16_t mask) {
 
 void WFECServer::AddNack(uint16_t group, uint16_t mask, uint32_t now, const char* failLine) {
   if (mask == 0) {
-    for (int x = 0; x < std::min(m_k, kNackMaskBits); ++x) mask = static_cast<uint16_t>(mask | (1u << x));
+    for (int x = 0; x < std::min(m_k, kServerNackMaskBits); ++x) mask = static_cast<uint16_t>(mask | (1u << x));
   }
   if (!m_nackEnabled || mask == 0 || m_rtt >= m_rttLimit || m_nackCount > kNackListMax - 1 ||
       m_nacks.count(group) != 0) {
@@ -369,7 +369,7 @@ void WFECServer::AddNack(uint16_t group, uint16_t mask, uint32_t now, const char
   m_retries[key] = Retry{1, now, record};
   while (!m_nackAges.empty() && now - m_nackAges.front().time >= kNackAgeMs) {
     const uint16_t old = m_nackAges.front().group;
-    if (m_nacks.erase(old) == 0) AVQOS_LOG(kLogLevel, failLine, m_sourceUser, m_sourceMedia, old);
+    if (m_nacks.erase(old) == 0) AVQOS_LOG(kServerLogLevel, failLine, m_sourceUser, m_sourceMedia, old);
     m_nackAges.pop_front();
   }
   m_nacks[group] = record;
@@ -397,7 +397,7 @@ void WFECServer::CheckNackRetry(uint32_t rtt, uint32_t now) {
       it = m_retries.erase(it);
       continue;
     }
-    if (rtt + m_extraDelay < now - retry.lastSend && retry.sends <= kNackMaxSends &&
+    if (rtt + m_extraDelay < now - retry.lastSend && retry.sends <= kServerNackMaxSends &&
         m_nackCount <= kNackListMax - 1) {
       m_nackList[m_nackCount++] = (static_cast<uint32_t>(retry.record->mask) << 16) | retry.record->group;
       retry.lastSend = now;
@@ -426,7 +426,7 @@ uint32_t WFECServer::GetLossRate(uint32_t* lost) {
 }
 
 void WFECServer::SaveFrame(const uint8_t* packet, uint32_t now) {
-  const uint16_t word = WordOf(packet);
+  const uint16_t word = ServerWordOf(packet);
   const uint16_t key = FecRetransmissionKey(word);
   const auto length = static_cast<uint32_t>(m_framelen + 2);
   auto found = m_store.find(key);
@@ -439,12 +439,12 @@ void WFECServer::SaveFrame(const uint8_t* packet, uint32_t now) {
   }
   WBASELIB::WFlexBuffer* buffer = m_pool.GetFreeBuffer(length);
   if (buffer == nullptr) {
-    AVQOS_LOG(kLogLevel, "ERR:WFECServer::SaveFrame GetFreeBuffer Fail pBuffer = %p", static_cast<void*>(buffer));
+    AVQOS_LOG(kServerLogLevel, "ERR:WFECServer::SaveFrame GetFreeBuffer Fail pBuffer = %p", static_cast<void*>(buffer));
     return;
   }
   uint8_t* room = buffer->GetBuffer(length);
   if (room == nullptr) {
-    AVQOS_LOG(kLogLevel, "ERR:WFECServer::SaveFrame GetPtr pTemp = %p Fail", static_cast<void*>(room));
+    AVQOS_LOG(kServerLogLevel, "ERR:WFECServer::SaveFrame GetPtr pTemp = %p Fail", static_cast<void*>(room));
     m_pool.PutFreeBuffer(buffer);
     return;
   }
@@ -455,7 +455,7 @@ void WFECServer::SaveFrame(const uint8_t* packet, uint32_t now) {
 
   auto nack = m_nacks.find(FecGroupOf(word));
   const int index = FecIndexOf(word);
-  if (nack != m_nacks.end() && index < kNackMaskBits && (nack->second->mask & (1u << index)) != 0) {
+  if (nack != m_nacks.end() && index < kServerNackMaskBits && (nack->second->mask & (1u << index)) != 0) {
     nack->second->mask = static_cast<uint16_t>(nack->second->mask & ~(1u << index));
     if (m_lost > 0) --m_lost;
   }
@@ -468,7 +468,7 @@ void WFECServer::Expire(uint32_t now) {
          m_store.size() >= static_cast<size_t>(4 * m_k)) {
     auto it = m_store.find(m_expiry.front().key);
     if (it == m_store.end()) {
-      AVQOS_LOG(kLogLevel, "ERR:WFecEncoder::SaveFrame find the timeout packet failed");
+      AVQOS_LOG(kServerLogLevel, "ERR:WFecEncoder::SaveFrame find the timeout packet failed");
       it = m_store.begin();
     }
     m_pool.PutFreeBuffer(it->second.buffer);

@@ -20,7 +20,7 @@ using avqos_transfer::FecIndexOf;
 using avqos_transfer::FecLastOf;
 using avqos_transfer::WFecEncoder;
 
-namespace {
+namespace qosserver_test {
 
 using Packet = std::vector<uint8_t>;
 
@@ -392,4 +392,4 @@ TEST_F(QosServerTest, AnotherOriginTakesOverOnlyAfterTheSourceFellSilent) {
   }
 }
 
-}  // namespace
+}  // namespace qosserver_test

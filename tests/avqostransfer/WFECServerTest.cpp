@@ -17,7 +17,7 @@ using avqos_transfer::FecLastOf;
 using avqos_transfer::WFECServer;
 using avqos_transfer::WFecEncoder;
 
-namespace {
+namespace wfecserver_test {
 
 using Packet = std::vector<uint8_t>;
 
@@ -250,4 +250,4 @@ TEST(WFECServer, RefusesBadParametersAndWritesOfTheWrongLength) {
   EXPECT_TRUE(log.HasPrefix("Write Args Error["));
 }
 
-}  // namespace
+}  // namespace wfecserver_test

@@ -163,9 +163,9 @@ struct Source {
 
 }  // namespace relayloop
 
-using namespace relayloop;
+namespace relayloop {
 
-RelayLoopResult RunRelayLoop(IUnknown* framework, const RelayLoopOptions& options) {
+RelayLoopResult Run(IUnknown* framework, const RelayLoopOptions& options) {
   avqos_transfer::CParamConfig::SetParam(avqos_transfer::QosParamRecord{});
   RelayLoopResult result;
   const size_t count = options.receiverLoss.size();
@@ -331,6 +331,12 @@ RelayLoopResult RunRelayLoop(IUnknown* framework, const RelayLoopOptions& option
   }
   result.ok = true;
   return result;
+}
+
+}  // namespace relayloop
+
+RelayLoopResult RunRelayLoop(IUnknown* framework, const RelayLoopOptions& options) {
+  return relayloop::Run(framework, options);
 }
 
 }  // namespace qostool
