@@ -612,7 +612,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
   m_stats.framesLost += framesLost;
   const uint16_t sequence = m_stateSequence++;
   if (++m_stats.steps >= kRelayStatisticsSteps) {
-    LogRelayRecord(delta, sequence);
+    LogRelayRecord(delta, sequence, a.remb);
     m_stats = RelayStatistics{};
     m_nackPackets = 0;
   }
@@ -629,7 +629,7 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
   m_stepTime = now;
 }
 
-void CAVQosServer::LogRelayRecord(uint32_t delta, uint16_t sequence) {
+void CAVQosServer::LogRelayRecord(uint32_t delta, uint16_t sequence, uint32_t remb) {
   const uint32_t n = m_stats.steps;
   const RelayStatistics& s = m_stats;
   Corvalink::LogJson json;
@@ -653,7 +653,7 @@ void CAVQosServer::LogRelayRecord(uint32_t delta, uint16_t sequence) {
   json.AddInt("bpld", RelayAsInt(s.bpld / n));
   json.AddInt("nackc", RelayAsInt(m_nackPackets));
   if ((m_flags & 1) != 0) json.AddInt("rtt", static_cast<int>(m_rtt.GetSmoothed()));
-  if (m_senderState.remb <= kRelayMaxRemb) json.AddInt("remb", RelayAsInt(m_senderState.remb));
+  if (remb <= kRelayMaxRemb) json.AddInt("remb", RelayAsInt(remb));
   json.EndObject();
   AVQOS_LOG(kRelayLogLevel, "%s", json.ToString());
 }

@@ -99,7 +99,7 @@ class CAVQosServer : public CAVQosServerBase, public IFrameUnPackCallback {
   void StateStep(uint32_t now, uint32_t delta);
   void SwitchFeedback(ReceiverItem& receiver);
   void LogReceiverRecord(const ReceiverItem& receiver, uint32_t span, uint16_t sequence);
-  void LogRelayRecord(uint32_t delta, uint16_t sequence);
+  void LogRelayRecord(uint32_t delta, uint16_t sequence, uint32_t remb);
   void WriteVideoWndWidth();
   void NoteWindow(ReceiverItem& receiver, uint16_t width, uint16_t height, uint32_t now);
   bool HasLocalReceiver() const;

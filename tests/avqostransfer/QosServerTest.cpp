@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,39 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
   Run(1000);
   ASSERT_FALSE(wire.windows.empty());
   EXPECT_EQ(wire.windows.back(), (std::pair<uint16_t, uint16_t>{1280, 720}));
+}
+
+// Every sixth State of a receiver, and every sixth step of the relay, is summed up in
+// one "qosinfo" record.
+TEST_F(QosServerTest, ReceiversAndTheRelayLogTheirQosinfoRecords) {
+  qostest::QosLogLines log;
+  server.AddReceiver(10, 1, 0, 0);
+  const auto stream = SenderStream(4, 1, 98, 40);
+  size_t next = 0;
+  for (uint16_t step = 1; step <= 6; ++step) {
+    for (int i = 0; i < 9; ++i) Send({stream[next++]}, 4, 1);
+    QosState state;
+    state.lossRate = step;
+    state.remb = 700;
+    ReportState(10, step, state);
+    Advance(1000);
+    server.OnTimer();
+  }
+  std::vector<std::string> records;
+  for (const auto& line : log.lines()) {
+    if (line.rfind("{\"title\":\"qosinfo\"", 0) == 0) records.push_back(line);
+  }
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(std::regex_match(
+      records[0], std::regex(R"(\{"title":"qosinfo","st":6000,"cid":10,"sid":1,"scid":100,"ssid":7,"mt":"v","md":"s",)"
+                             R"("seq":6,"br":0,"plr":4,"fplr":0,"pld":0,"ov":0,"rscale":[0-9.]+,"r":[0-9]+,"bc":0,)"
+                             R"("bovr":0,"bplr":0,"bfplr":0,"bpld":0,"nackbr":0,"nackcnt":0,"remb":700\})")))
+      << records[0];
+  EXPECT_TRUE(std::regex_match(
+      records[1], std::regex(R"(\{"title":"qosinfo","st":6000,"cid":100,"sid":7,"mt":"v","md":"r","seq":5,"br":[0-9]+,)"
+                             R"("plr":0,"fplr":0,"fplc":0,"pld":0,"bc":1,"bovr":0,"bplr":[0-9]+,"bfplr":0,"bpld":0,)"
+                             R"("nackc":0,"remb":700\})")))
+      << records[1];
 }
 
 TEST_F(AudioQosServerTest, ALocalReceiverGetsTheRepairedSamples) {
