@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
+#include <regex>
+#include <vector>
 #include <string>
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
@@ -132,6 +136,68 @@ TEST(QosTool, V1BwePrintsTheEstimatorEvery100MsAndRepeatsItselfForOneSeed) {
 
 // Two processes: qostool recv, then qostool send to it over each transport, with the
 // layered source's base layer or an Annex-B file (ffmpeg's, with access-unit delimiters).
+// Three processes and a relay: qostool relay, two qostool recv --from it, then qostool
+// send of a first-generation file stream to it; both receivers get the video whole and
+// the relay prints its receivers and the upstream State each second.
+TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
+  testsupport::TempDir dir;
+  setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);
+  const std::string clip = dir / "clip.h264";
+  ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25"
+                               " -t 3 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
+                               clip),
+            0);
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess relay({QOSTOOL_PATH, "relay", "--port", port}, dir / "relay.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "relay.out", "relaying on port", 20000));
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> receivers;
+  for (const char* name : {"a", "b"}) {
+    const std::string out = dir / name;
+    ASSERT_EQ(testsupport::Shell("mkdir -p " + out), 0);
+    receivers.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{QOSTOOL_PATH, "recv", "--from", "127.0.0.1:" + port, "--out", out, "--generation",
+                                 "0"},
+        out + ".recv"));
+  }
+  // Both streams of both receivers said hello.
+  const auto added = [&] {
+    const std::string text = testsupport::ReadFile(dir / "relay.out");
+    size_t count = 0;
+    for (size_t at = text.find("] added"); at != std::string::npos; at = text.find("] added", at + 1)) ++count;
+    return count;
+  };
+  for (int i = 0; i < 400 && added() < 4; ++i) testsupport::WaitForFileText(dir / "relay.out", "\x01", 50);
+  ASSERT_EQ(added(), 4u) << testsupport::ReadFile(dir / "relay.out");
+  const std::string sent = testsupport::ShellOutput(std::string("timeout 60 ") + QOSTOOL_PATH + " send --to 127.0.0.1:" +
+                                                    port + " --video " + clip +
+                                                    " --audio-frames 100 --transport udp --generation 0 2>&1");
+  EXPECT_NE(sent.find("sent 75 video frames, 100 audio frames"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("video state: loss="), std::string::npos) << sent;
+  // The receivers end once no data came for a while.
+  for (auto& receiver : receivers) EXPECT_EQ(receiver->Wait(30000), 0);
+  relay.Signal(SIGTERM);
+  EXPECT_EQ(relay.Wait(10000), 0);
+  // The packer keeps the last frame until the next: all but that one arrive.
+  for (const char* name : {"a", "b"}) {
+    SCOPED_TRACE(name);
+    const std::string received = testsupport::ReadFile(dir / (std::string(name) + ".recv"));
+    EXPECT_NE(received.find("connected to 127.0.0.1:" + port), std::string::npos) << received;
+    EXPECT_NE(received.find("delivered 74 video frames, 100 audio frames;"), std::string::npos) << received;
+    EXPECT_EQ(testsupport::ShellOutput("timeout 60 ffmpeg -nostdin -v error -i " + dir / name +
+                                       "/layer0.h264 -f null - 2>&1"),
+              "");
+  }
+  const std::string lines = testsupport::ReadFile(dir / "relay.out");
+  EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video receiver \[[0-9]+,[0-9]+\] r=1 rscale=0\.[0-9]{3} )"
+                                                  R"(verdict=[01] remb=([0-9]+|none)\n)")))
+      << lines;
+  EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video upstream \[[0-9]+,[0-9]+\] loss=0 fecloss=0 bc=2 )"
+                                                  R"(bovr=0 bplr=0 rtt=[0-9]+ remb=([0-9]+|none)\n)")))
+      << lines;
+  EXPECT_EQ(testsupport::Shell(std::string(QOSTOOL_PATH) + " relay --port 0 >/dev/null 2>&1"), 2);
+  unsetenv("CORVALINK_HOME");
+}
+
 TEST(QosTool, SendAndRecvCarryVideoAndAudioOverEachTransport) {
   testsupport::TempDir dir;
   setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);

@@ -62,7 +62,8 @@ bool QosReceiver::Open(IUnknown* framework, std::string* error) {
   m_managerUp = true;
   m_link = std::make_unique<QosSessionLink>(
       [this](int stream, uint8_t marker, const uint8_t* data, uint32_t length) {
-        m_lastDataMs.store(NowMs());
+        // A relay keeps answering RTT probes after the source ended: only media counts there.
+        if (marker == QosSessionLink::kMedia || m_options.relayHost.empty()) m_lastDataMs.store(NowMs());
         CAVQosClientRWrapper* client = m_clients[stream].load();
         if (client == nullptr) return;
         if (marker == QosSessionLink::kQos) {
@@ -78,7 +79,7 @@ bool QosReceiver::Open(IUnknown* framework, std::string* error) {
         if (up) m_everUp.fetch_add(1);
         m_upSessions.fetch_add(up ? 1 : -1);
       });
-  const int32_t media[2] = {2, 1}, protocol[2] = {1, 0};
+  const int32_t media[2] = {2, 1}, protocol[2] = {m_options.v0 ? 0 : 1, 0};
   for (int s = 0; s < QosSessionLink::kStreams; ++s) {
     m_sinks[s] = std::make_unique<Sink>(this, s);
     m_owned[s] = CAVQosManager::CreateClientR(media[s], kQosChannel[s], kQosChannel[s], m_sinks[s].get(), nullptr,
@@ -91,12 +92,21 @@ bool QosReceiver::Open(IUnknown* framework, std::string* error) {
   }
   m_owned[QosSessionLink::kVideo]->SetVideoWndSize(m_options.windowWidth, m_options.windowHeight);
   for (int s = 0; s < QosSessionLink::kStreams; ++s) m_clients[s].store(m_owned[s]);
-  return m_link->Listen(framework, m_options.ip, m_options.port, error);
+  if (m_options.relayHost.empty()) return m_link->Listen(framework, m_options.ip, m_options.port, error);
+  if (!m_link->Connect(framework, m_options.relayHost, m_options.relayPort, QosTransport::Udp, 20000, error)) return false;
+  SayHello();
+  return true;
+}
+
+void QosReceiver::SayHello() {
+  for (int s = 0; s < QosSessionLink::kStreams; ++s) m_link->Send(s, QosSessionLink::kHello, nullptr, 0);
 }
 
 void QosReceiver::Run(const std::function<bool()>& interrupted) {
-  while (!m_stop.load() && !(interrupted && interrupted())) {
+  for (int step = 1; !m_stop.load() && !(interrupted && interrupted()); ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A relay learns its receivers from their hello, which may be lost on the way.
+    if (!m_options.relayHost.empty() && m_lastDataMs.load() == 0 && step % 25 == 0) SayHello();
     if (m_everUp.load() > 0 && m_upSessions.load() <= 0) break;
     const int64_t last = m_lastDataMs.load();
     if (last != 0 && NowMs() - last > int64_t(m_options.idleMs)) {

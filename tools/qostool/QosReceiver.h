@@ -35,6 +35,10 @@ struct QosRecvOptions {
   uint32_t idleMs = 5000;   // after data has come, this long without any ends the run
   uint16_t windowWidth = 352;
   uint16_t windowHeight = 288;
+  // Set: connect to qostool relay there instead of listening.
+  std::string relayHost;
+  uint16_t relayPort = 0;
+  bool v0 = false;  // video through a first-generation client
 };
 
 struct QosRecvCounts {
@@ -89,6 +93,7 @@ class QosReceiver final : public IAVQosSampleCallback {
   std::atomic<int> m_upSessions{0};
   std::atomic<int> m_everUp{0};
   std::atomic<int64_t> m_lastDataMs{0};
+  void SayHello();
 
   std::mutex m_lineLock;  // m_line; taken after m_lock, never before
   std::mutex m_lock;      // everything below

@@ -11,6 +11,7 @@
 
 #include "tools/qostool/FrameworkHost.h"
 #include "tools/qostool/QosReceiver.h"
+#include "tools/qostool/QosRelay.h"
 #include "tools/qostool/QosSender.h"
 
 namespace qostool {
@@ -24,12 +25,17 @@ void OnSignal(int) { g_interrupted = 1; }
 int SendUsage() {
   std::fprintf(stderr,
                "usage: qostool send --to HOST:PORT --video layered|IN.h264 [--audio-frames N] --transport udp|tcp|kcp\n"
-               "                    [--seconds S] [--spatial 1|2]\n");
+               "                    [--seconds S] [--spatial 1|2] [--generation 0|1]\n");
+  return 2;
+}
+
+int RelayUsage() {
+  std::fprintf(stderr, "usage: qostool relay --port P\n");
   return 2;
 }
 
 int RecvUsage() {
-  std::fprintf(stderr, "usage: qostool recv --port P --out DIR\n");
+  std::fprintf(stderr, "usage: qostool recv --port P|--from HOST:PORT --out DIR [--generation 0|1]\n");
   return 2;
 }
 
@@ -38,6 +44,16 @@ bool Number(const std::string& text, double low, double high, double* out) {
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(value >= low && value <= high)) return false;
   *out = value;
+  return true;
+}
+
+// "HOST:PORT".
+bool HostPort(const std::string& text, std::string* host, uint16_t* port) {
+  const size_t colon = text.rfind(':');
+  double number = 0;
+  if (colon == std::string::npos || colon == 0 || !Number(text.substr(colon + 1), 1, 65535, &number)) return false;
+  *host = text.substr(0, colon);
+  *port = uint16_t(number);
   return true;
 }
 
@@ -69,6 +85,8 @@ int RunQosSendCommand(int argc, char** argv) {
       options.spatialLayers = int(number);
     } else if (name == "--seconds" && Number(value, 1, 3600, &number)) {
       options.seconds = uint32_t(number);
+    } else if (name == "--generation" && Number(value, 0, 1, &number)) {
+      options.v0 = number == 0;
     } else {
       return SendUsage();
     }
@@ -80,6 +98,7 @@ int RunQosSendCommand(int argc, char** argv) {
     return SendUsage();
   options.host = to.substr(0, colon);
   options.port = uint16_t(port);
+  if (options.v0 && video == "layered") return SendUsage();  // layers need the second generation
   if (video != "layered") {
     std::vector<uint8_t> stream;
     if (!ReadFileBytes(video, &stream)) {
@@ -139,6 +158,10 @@ int RunQosRecvCommand(int argc, char** argv) {
       havePort = true;
     } else if (name == "--out") {
       options.outDir = value;
+    } else if (name == "--from" && HostPort(value, &options.relayHost, &options.relayPort)) {
+      havePort = true;
+    } else if (name == "--generation" && Number(value, 0, 1, &number)) {
+      options.v0 = number == 0;
     } else {
       return RecvUsage();
     }
@@ -161,7 +184,8 @@ int RunQosRecvCommand(int argc, char** argv) {
     std::fprintf(stderr, "qostool: recv: %s\n", error.c_str());
     return 1;
   }
-  PrintLine("listening on port " + std::to_string(options.port));
+  PrintLine(options.relayHost.empty() ? "listening on port " + std::to_string(options.port)
+                                     : "connected to " + options.relayHost + ":" + std::to_string(options.relayPort));
   receiver.Run([] { return g_interrupted != 0; });
   const QosRecvCounts counts = receiver.Counts();
   receiver.Close();
@@ -169,6 +193,33 @@ int RunQosRecvCommand(int argc, char** argv) {
               "encoder information %s, window sizes %s\n",
               counts.framesDelivered, counts.audioDelivered, counts.states, counts.nackRows, counts.feedbacks,
               counts.encInfoSeen ? "received" : "not received", counts.wndInfoAcked ? "acknowledged" : "not acknowledged");
+  return 0;
+}
+
+int RunQosRelayCommand(int argc, char** argv) {
+  uint16_t port = 0;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    double number = 0;
+    if (std::string(argv[i]) != "--port" || !Number(argv[i + 1], 1, 65535, &number)) return RelayUsage();
+    port = uint16_t(number);
+  }
+  if (port == 0 || argc % 2 != 0) return RelayUsage();
+  FrameworkHost framework;
+  if (!framework.get()) {
+    std::fprintf(stderr, "qostool: cannot start the framework\n");
+    return 1;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  QosRelay relay(PrintLine);
+  std::string error;
+  if (!relay.Open(framework.get(), 0, port, &error)) {
+    std::fprintf(stderr, "qostool: relay: %s\n", error.c_str());
+    return 1;
+  }
+  PrintLine("relaying on port " + std::to_string(port));
+  relay.Run([] { return g_interrupted != 0; });
+  relay.Close();
   return 0;
 }
 

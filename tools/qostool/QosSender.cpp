@@ -100,7 +100,7 @@ bool QosSender::Open(IUnknown* framework, std::string* error) {
   m_managerUp = true;
   m_owned[QosSessionLink::kVideo] =
       CAVQosManager::CreateClientS(2, kQosChannel[QosSessionLink::kVideo], kQosChannel[QosSessionLink::kVideo],
-                                   nullptr, 1, nullptr);
+                                   nullptr, m_options.v0 ? 0 : 1, nullptr);
   m_owned[QosSessionLink::kAudio] =
       CAVQosManager::CreateClientS(1, kQosChannel[QosSessionLink::kAudio], kQosChannel[QosSessionLink::kAudio],
                                    nullptr, 0, nullptr);
@@ -245,7 +245,11 @@ void QosSender::RunFile() {
       layer.bytes = frame.bytes;
       m_frame(layer);
     }
-    video->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key, 0, 0);
+    if (m_options.v0) {
+      video->WriteVideoSample(frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key);
+    } else {
+      video->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key, 0, 0);
+    }
     m_framesWritten.fetch_add(1);
     m_bytesWritten.fetch_add(frame.bytes.size());
     std::this_thread::sleep_until(start + frameTime * (i + 1));

@@ -42,6 +42,7 @@ struct QosSendOptions {
   uint32_t audioFrames = 0;
   uint32_t connectTimeoutMs = 20000;
   uint32_t drainMs = 1000;  // after the last frame, for repairs
+  bool v0 = false;          // file video through a first-generation client
 };
 
 struct QosSendCounts {

@@ -35,7 +35,8 @@ class QosSessionLink {
   static constexpr int kStreams = 2;
   static constexpr int kVideo = 0;
   static constexpr int kAudio = 1;
-  enum Marker : uint8_t { kMedia = 0x4d, kQos = 0x51 };  // 'M', 'Q'
+  // A receiver of qostool relay says hello ('R') until data comes.
+  enum Marker : uint8_t { kMedia = 0x4d, kQos = 0x51, kHello = 0x52 };  // 'M', 'Q', 'R'
   // (stream, marker, payload after the marker, its length).
   using Handler = std::function<void(int, uint8_t, const uint8_t*, uint32_t)>;
   // (stream, up): a session came up or closed.

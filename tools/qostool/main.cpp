@@ -35,17 +35,25 @@
 //                         packets it sent and the frames delivered. OUT gets the
 //                         delivered video.
 //   qostool send --to HOST:PORT --video layered|IN.h264 [--audio-frames N]
-//                --transport udp|tcp|kcp [--seconds S] [--spatial 1|2]
+//                --transport udp|tcp|kcp [--seconds S] [--spatial 1|2] [--generation 0|1]
 //                         layered video (2 spatial layers, or 1, and 3 temporal
 //                         layers; S seconds, 10 by default) or the frames of IN.h264, and N audio frames,
 //                         through the QoS manager's send clients over sessions to a
 //                         qostool recv; prints over-use, temporal layer changes, probe
-//                         results and the receiver's State reports.
-//   qostool recv --port P --out DIR
+//                         results and the receiver's State reports. Generation 0 sends
+//                         the file through a first-generation video client.
+//   qostool recv --port P|--from HOST:PORT --out DIR [--generation 0|1]
 //                         takes the sessions of qostool send, writes the delivered video
 //                         per spatial layer to DIR/layerN.h264 and prints the
 //                         handshakes, State reports, NACK rows and feedback; ends when
-//                         the sender's sessions close.
+//                         the sender's sessions close. With --from it connects to a
+//                         qostool relay instead and says hello until data comes.
+//   qostool relay --port P
+//                         takes one source's sessions from qostool send and any number
+//                         of receivers' from qostool recv --from, relays each stream
+//                         through a first-generation relay server and prints each
+//                         receiver's r, rscale, verdict and REMB and the upstream State
+//                         once a second.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,8 +91,9 @@ int Usage() {
                "       qostool v0loop --video IN.h264 --audio-frames N --loss P --delay MS [--nack] [--out OUT.h264]\n"
                "                      [--burst B] [--reorder P] [--fps N] [--seed N]\n"
                "       qostool send --to HOST:PORT --video layered|IN.h264 [--audio-frames N] --transport udp|tcp|kcp\n"
-               "                    [--seconds S] [--spatial 1|2]\n"
-               "       qostool recv --port P --out DIR\n");
+               "                    [--seconds S] [--spatial 1|2] [--generation 0|1]\n"
+               "       qostool recv --port P|--from HOST:PORT --out DIR [--generation 0|1]\n"
+               "       qostool relay --port P\n");
   return 2;
 }
 
@@ -246,6 +255,7 @@ int main(int argc, char** argv) {
 #ifdef QOSTOOL_SENDRECV
   if (argc >= 2 && std::strcmp(argv[1], "send") == 0) return qostool::RunQosSendCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "recv") == 0) return qostool::RunQosRecvCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "relay") == 0) return qostool::RunQosRelayCommand(argc, argv);
 #endif
   if (argc < 2 || std::strcmp(argv[1], "dump") != 0 || argc > 3) return Usage();
   if (argc == 3) {
