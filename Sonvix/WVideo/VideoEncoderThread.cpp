@@ -56,6 +56,7 @@ void CVideoEncoderThread::Stop() {
   // Pictures still queued belong to the pool again, for a later Start.
   m_pool.SetStop(false);
   m_pool.FlushDataBuffers(0, false);
+  m_pending.store(0);
   m_lastKeyTime.store(0);
   WBASELIB::WAutoLock guard(&m_encLock);
   if (m_encoder) m_encoder->Close();
@@ -124,6 +125,7 @@ void CVideoEncoderThread::WriteFrame(const VideoSampleInfo& sample, const BITMAP
   VideoSampleInfo copy = sample;
   copy.data = frame->GetBuffer();
   frame->SetSampleInfo(copy);
+  m_pending.fetch_add(1);
   m_pool.PutDataBuffer(frame);
 }
 
@@ -149,6 +151,7 @@ int CVideoEncoderThread::ThreadProcEx() {
     if (!frame) continue;
     EncodeBuffer(frame);
     m_pool.PutFreeBuffer(frame);
+    m_pending.fetch_sub(1);
   }
   return 0;
 }

@@ -50,6 +50,8 @@ class CVideoEncoderThread : public WBASELIB::WThread, public VideoCodecPluginCal
                      uint32_t* temporalLayers, uint32_t* codecId);
 
   uint32_t GetLastKeyFrameTime() const { return m_lastKeyTime.load(); }
+  // Pictures handed in by WriteFrame whose encode has not finished yet.
+  uint32_t GetPendingFrames() const { return m_pending.load(); }
 
  protected:
   int ThreadProcEx() override;
@@ -64,6 +66,7 @@ class CVideoEncoderThread : public WBASELIB::WThread, public VideoCodecPluginCal
   std::unique_ptr<CVideoEncProcessor> m_encoder;  // guarded by m_encLock
   CFrameRateControl m_limiter;                    // processor thread only
   VideoFramePool m_pool{kVideoFramePoolCount, kPoolFrameBytes};
+  std::atomic<uint32_t> m_pending{0};
   std::atomic<uint32_t> m_imageSize{0};
   std::atomic<uint32_t> m_width{0};
   std::atomic<uint32_t> m_height{0};

@@ -190,14 +190,8 @@ int main(int argc, char** argv) {
       encoder.WriteFrame(processed, &encode);
     }
   }
-  // Let the queued pictures be encoded: done once no picture arrived for half a second.
-  for (uint32_t last = sink.Pictures(), quiet = 0; quiet < 500; quiet += 50) {
-    WBASELIB::WSleep(50);
-    if (sink.Pictures() != last) {
-      last = sink.Pictures();
-      quiet = 0;
-    }
-  }
+  // Let the queued pictures be encoded (bounded, should the encoder hang).
+  for (int waited = 0; encoder.GetPendingFrames() != 0 && waited < 10000; ++waited) WBASELIB::WSleep(1);
   encoder.Stop();
   WVideo_Release();
   const bool failed = sink.Failed() || std::fclose(out) != 0;
