@@ -11,7 +11,7 @@ namespace WVideo {
 
 namespace {
 
-constexpr const char* kSource = "Sonvix/WVideo/VideoEncProcessor";
+constexpr const char* kEncProcessorSource = "Sonvix/WVideo/VideoEncProcessor";
 constexpr int kDefaultKeySeconds = 2;
 constexpr int kDefaultFrameRate = 15;
 
@@ -53,7 +53,7 @@ bool CVideoEncProcessor::Open(const BITMAPINFOHEADER& format, const Video_Encode
   m_coder = VIDEO_Encode_StartCompress(&copy, &input);
   if (!VIDEO_Coder_IsValid(m_coder)) {
     m_coder = VideoCoderHandle{};
-    WVideo_Log(kSource, __LINE__, "Open Video Encoder %d failed,wh=%dx%d, key:%d", copy.nEncoderID, format.biWidth,
+    WVideo_Log(kEncProcessorSource, __LINE__, "Open Video Encoder %d failed,wh=%dx%d, key:%d", copy.nEncoderID, format.biWidth,
                format.biHeight, copy.nKeyFrameInterval);
     return false;
   }

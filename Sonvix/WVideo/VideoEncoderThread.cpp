@@ -12,12 +12,12 @@ namespace WVideo {
 
 namespace {
 
-constexpr const char* kSource = "Sonvix/WVideo/VideoEncoderThread";
+constexpr const char* kEncThreadSource = "Sonvix/WVideo/VideoEncoderThread";
 constexpr int32_t kEFail = int32_t(0x80004005);
 constexpr uint32_t kWaitDataMs = 15;
 constexpr uint32_t kCopySlack = 1024;
-constexpr uint8_t kCodecH264 = 3;
-constexpr uint8_t kCodecH265 = 9;
+constexpr uint8_t kCameraH264 = 3;
+constexpr uint8_t kCameraH265 = 9;
 
 uint32_t TotalBitrate(const Video_Encoder_Param& param) {
   const int layers = std::clamp(param.nSpatialLayers, 0, int(kMaxSpatialLayers));
@@ -61,6 +61,7 @@ void CVideoEncoderThread::Stop() {
   WBASELIB::WAutoLock guard(&m_encLock);
   if (m_encoder) m_encoder->Close();
   m_encoder.reset();
+  m_hasEncoder.store(false);
 }
 
 bool CVideoEncoderThread::SetParam(const BITMAPINFOHEADER& format, const Video_Encoder_Param& param) {
@@ -71,30 +72,36 @@ bool CVideoEncoderThread::SetParam(const BITMAPINFOHEADER& format, const Video_E
     if (!m_encoder) m_encoder = std::make_unique<CVideoEncProcessor>(0);
     m_encoder->SetFrameCallback(this);
     opened = m_encoder->Open(format, param);
+    // Kept beside the encoder so the processor thread never waits on an encode for it.
+    m_hasEncoder.store(true);
+    m_hardware.store(m_encoder->IsHardware() ? 1 : 0);
     m_imageSize.store(format.biSizeImage);
     m_width.store(uint32_t(format.biWidth));
     m_height.store(uint32_t(format.biHeight));
     m_param = param;
     m_spatialLayers.store(param.nSpatialLayers);
     m_encoderId.store(param.nEncoderID);
+    // What GetStatistic2 reports: the codec the codec layer chose, once one is open.
+    const Video_Encoder_Param& inForce = opened ? m_encoder->GetParam() : param;
+    const int layers = std::clamp(inForce.nSpatialLayers, 0, int(kMaxSpatialLayers));
+    int32_t temporal = 1;
+    for (int i = 0; i < layers; ++i) temporal = std::max(temporal, inForce.svc.nTemporalLayers[i]);
+    m_temporalLayers.store(temporal);
+    m_codecInForce.store(inForce.nEncoderID);
   }
   const int rate = LargestLayerFrameRate(param);
   m_limiter.SetFrameRate(rate);
-  WVideo_Log(kSource, __LINE__, "SetParam stmid[%d] inw[%d] inh[%d] fr[%d] totalbr[%d bps] ikey[%d]", int(m_streamId),
+  WVideo_Log(kEncThreadSource, __LINE__, "SetParam stmid[%d] inw[%d] inh[%d] fr[%d] totalbr[%d bps] ikey[%d]", int(m_streamId),
              format.biWidth, format.biHeight, rate, int(TotalBitrate(param)), param.nKeyFrameInterval);
   return opened;
 }
 
-bool CVideoEncoderThread::IsHardwareEncoder() {
-  WBASELIB::WAutoLock guard(&m_encLock);
-  if (m_encoder) m_hardware.store(m_encoder->IsHardware() ? 1 : 0);
-  return m_hardware.load() != 0;
-}
+bool CVideoEncoderThread::IsHardwareEncoder() { return m_hardware.load() != 0; }
 
 void CVideoEncoderThread::WriteFrame(const VideoSampleInfo& sample, const BITMAPINFOHEADER* format) {
   const bool enabled = m_encodeEnabled.load();
   if (sample.dataType == FOURCC_H264 || sample.dataType == FOURCC_H265) {
-    if (m_sink && enabled) SendCodedFrame(sample, sample.dataType == FOURCC_H264 ? kCodecH264 : kCodecH265);
+    if (m_sink && enabled) SendCodedFrame(sample, sample.dataType == FOURCC_H264 ? kCameraH264 : kCameraH265);
     return;
   }
   if (sample.dataType == FOURCC_TEXT && sample.node) {
@@ -105,14 +112,11 @@ void CVideoEncoderThread::WriteFrame(const VideoSampleInfo& sample, const BITMAP
       VideoSampleInfo sized = sample;
       sized.width = uint32_t(format->biWidth);
       sized.height = uint32_t(format->biHeight);
-      SendCodedFrame(sized, kCodecH264);
+      SendCodedFrame(sized, kCameraH264);
     }
     if (hardware || !prepared || !sample.data) return;
   }
-  {
-    WBASELIB::WAutoLock guard(&m_encLock);
-    if (!m_encoder) return;
-  }
+  if (!m_hasEncoder.load()) return;
   if (!enabled || !m_limiter.AcceptFrame()) return;
   WFlexVideoFrame* frame = m_pool.GetFreeBuffer(0);
   if (!frame) return;  // a full pool drops the newest picture
@@ -205,7 +209,7 @@ void CVideoEncoderThread::UpdateStatistics(const VideoEncodedFrame& frame) {
     json.AddString("title", "vencthr");
     json.AddInt("stmid", int(m_streamId));
     for (int32_t i = 0; i < spatial; ++i) {
-      char key[16];
+      char key[24];
       char value[64];
       std::snprintf(key, sizeof key, "slayer_%d", int(i));
       std::snprintf(value, sizeof value, "[br=%d, fr=%d]", int(m_layerBytes[i] * 8 / elapsed),
@@ -213,7 +217,7 @@ void CVideoEncoderThread::UpdateStatistics(const VideoEncodedFrame& frame) {
       json.AddString(key, value);
     }
     json.EndObject();
-    WVideo_Log(kSource, __LINE__, "%s", json.ToString());
+    WVideo_Log(kEncThreadSource, __LINE__, "%s", json.ToString());
     std::fill(std::begin(m_layerBytes), std::end(m_layerBytes), 0);
     std::fill(std::begin(m_layerFrames), std::end(m_layerFrames), 0);
     m_reportStart = now;
@@ -255,16 +259,9 @@ void CVideoEncoderThread::GetStatistic2(uint32_t* frameRate, uint32_t* bitRate, 
   if (!frameRate || !bitRate || !width || !height || !spatialLayers || !temporalLayers || !codecId) return;
   *width = m_width.load();
   *height = m_height.load();
-  {
-    WBASELIB::WAutoLock guard(&m_encLock);
-    const Video_Encoder_Param& param = m_encoder && m_encoder->IsOpen() ? m_encoder->GetParam() : m_param;
-    const int layers = std::clamp(param.nSpatialLayers, 0, int(kMaxSpatialLayers));
-    int32_t temporal = 1;
-    for (int i = 0; i < layers; ++i) temporal = std::max(temporal, param.svc.nTemporalLayers[i]);
-    *spatialLayers = uint32_t(m_param.nSpatialLayers);
-    *temporalLayers = uint32_t(temporal);
-    *codecId = uint32_t(param.nEncoderID);
-  }
+  *spatialLayers = uint32_t(m_spatialLayers.load());
+  *temporalLayers = uint32_t(m_temporalLayers.load());
+  *codecId = uint32_t(m_codecInForce.load());
   WBASELIB::WAutoLock guard(&m_statLock);
   const uint32_t now = WBASELIB::WGetTickCount();
   const uint32_t elapsed = now - m_rateStart.load();

@@ -8,7 +8,8 @@
 //
 // Locks: m_encLock guards the encoder object and every encode call (the sink is called
 // under it on this thread); m_statLock guards the per-layer counters and the encode-time
-// sums. The rate window of GetStatistic2 and the flags are atomics.
+// sums. The rate window of GetStatistic2 and the flags are atomics. WriteFrame never
+// takes m_encLock, so a slow encode or sink never holds up the processor.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,7 @@ class CVideoEncoderThread : public WBASELIB::WThread, public VideoCodecPluginCal
   WBASELIB::WLock m_encLock;
   std::atomic<uint8_t> m_hardware{0};
   std::unique_ptr<CVideoEncProcessor> m_encoder;  // guarded by m_encLock
+  std::atomic<bool> m_hasEncoder{false};          // m_encoder exists; written under m_encLock
   CFrameRateControl m_limiter;                    // processor thread only
   VideoFramePool m_pool{kVideoFramePoolCount, kPoolFrameBytes};
   std::atomic<uint32_t> m_pending{0};
@@ -76,6 +78,8 @@ class CVideoEncoderThread : public WBASELIB::WThread, public VideoCodecPluginCal
   // What other threads read of m_param.
   std::atomic<int32_t> m_spatialLayers{1};
   std::atomic<int32_t> m_encoderId{0};
+  std::atomic<int32_t> m_temporalLayers{1};
+  std::atomic<int32_t> m_codecInForce{0};
   const uint32_t m_streamId;
   std::atomic<uint32_t> m_lastKeyTime{0};
   // The 5-second report window; guarded by m_statLock.

@@ -49,10 +49,21 @@ class RecordingSink final : public IVideoEncDataSink {
       picture.data.insert(picture.data.end(), layer.data, layer.data + layer.length);
       picture.key = picture.key || layer.keyFrame;
     }
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      ++m_entered;
+      m_changed.notify_all();
+    }
+    // The slow sink under test: it holds the encoder thread (and its encode lock).
     if (m_blockMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_blockMs));
     std::lock_guard<std::mutex> hold(m_mutex);
     m_pictures.push_back(std::move(picture));
     m_changed.notify_all();
+  }
+  // Until the sink has been entered count times.
+  bool WaitEntered(size_t count, int timeoutMs = 20000) {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_entered >= count; });
   }
   void OnEncBitrateRange(uint32_t, uint32_t, uint32_t) override {}
   void OnEncParamChanged(const VideoEncLayerParam*, int32_t) override {}
@@ -81,6 +92,7 @@ class RecordingSink final : public IVideoEncDataSink {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<Picture> m_pictures;
+  size_t m_entered = 0;
   int m_blockMs = 0;
 };
 
@@ -239,7 +251,7 @@ class EncoderThread : public ::testing::Test {
     }
     platform::FreezeClockForTest();
     platform::SetMonotonicMsForTest(1000000);
-    m_picture.assign(kImage, 0);
+    m_picture.assign(kImage + 1024, 0);  // room for the longer pictures of the size test
     for (size_t i = 0; i < m_picture.size(); ++i) m_picture[i] = uint8_t(i * 7 + i / kWidth);
   }
   void TearDown() override {
@@ -423,16 +435,18 @@ TEST_F(EncoderThread, ABlockingSinkNeverHoldsUpTheProducer) {
   m_sink.BlockEachPicture(200);
   ASSERT_TRUE(Open({15}));
   platform::AdvanceClockForTest(1000);
+  m_thread.WriteFrame(Raw(), nullptr);  // opens the limiter's window
+  platform::AdvanceClockForTest(67000);
   m_thread.WriteFrame(Raw(), nullptr);
+  ASSERT_TRUE(m_sink.WaitEntered(1)) << "the encoder thread now sits in the sink";
   for (int i = 0; i < 10; ++i) {
     platform::AdvanceClockForTest(67000);
     const auto start = std::chrono::steady_clock::now();
     m_thread.WriteFrame(Raw(), nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)) << i;
   }
-  ASSERT_TRUE(m_sink.WaitFor(1));
   StopThread();
-  EXPECT_LE(m_sink.Count(), 4u) << "at most the pool's 3 pictures and the one being encoded";
+  EXPECT_LE(m_sink.Count(), 4u) << "at most the one in the sink and the pool's 3 pictures";
 }
 
 // --- Statistics ---

@@ -42,11 +42,11 @@ BITMAPINFOHEADER Capture(uint32_t compression, int bits, int width, int height) 
   format.biPlanes = 1;
   format.biBitCount = uint16_t(bits);
   format.biCompression = compression;
-  format.biSizeImage = uint32_t(width * height * bits / 8);
+  format.biSizeImage = uint32_t(int64_t(width) * height * bits / 8);
   return format;
 }
 
-BITMAPINFOHEADER I420(int width, int height) { return Capture(WVideo::FOURCC_I420, 12, width, height); }
+BITMAPINFOHEADER CaptureI420(int width, int height) { return Capture(WVideo::FOURCC_I420, 12, width, height); }
 
 // Sets the node up for the capture and the encoder input; answers the output format.
 BITMAPINFOHEADER SetUpNode(CVideoPreProcessBaseYuv& node, const BITMAPINFOHEADER& capture, int rotation, bool mirror,
@@ -57,7 +57,7 @@ BITMAPINFOHEADER SetUpNode(CVideoPreProcessBaseYuv& node, const BITMAPINFOHEADER
   param.hflip = mirror ? 1 : 0;
   param.vflip = vflip ? 1 : 0;
   EXPECT_TRUE(node.SetPreProcessNodeParam(&param));
-  const BITMAPINFOHEADER encode = I420(encWidth, encHeight);
+  const BITMAPINFOHEADER encode = CaptureI420(encWidth, encHeight);
   node.SetEncodeFormat(&encode, nullptr, false);
   return param.format;
 }
@@ -179,7 +179,7 @@ TEST_F(RawNode, RotationOf45IsNone) {
 TEST_F(RawNode, MirrorOfI420WithoutRotationNeedsNoConverter) {
   const Bytes i420 = ReadBytes(*s_dir / "ref.yuv");
   CVideoPreProcessBaseYuv node(1);
-  SetUpNode(node, I420(640, 480), 0, true, false, 640, 480);
+  SetUpNode(node, CaptureI420(640, 480), 0, true, false, 640, 480);
   EXPECT_FALSE(node.HasConverter());
   const Bytes out = ProcessOne(node, i420, WVideo::FOURCC_I420, 640, 480);
   EXPECT_EQ(out, Reference("hflip"));  // a lossless step: equal bytes
@@ -187,17 +187,17 @@ TEST_F(RawNode, MirrorOfI420WithoutRotationNeedsNoConverter) {
 
 TEST_F(RawNode, RefusesAPictureShorterThanItsFormat) {
   CVideoPreProcessBaseYuv node(1);
-  SetUpNode(node, I420(640, 480), 90, false, false, 480, 640);
+  SetUpNode(node, CaptureI420(640, 480), 90, false, false, 480, 640);
   EXPECT_TRUE(ProcessOne(node, Bytes(1000, 0), WVideo::FOURCC_I420, 640, 480).empty());
   CVideoPreProcessBaseYuv mirror(1);
-  SetUpNode(mirror, I420(640, 480), 0, true, false, 640, 480);
+  SetUpNode(mirror, CaptureI420(640, 480), 0, true, false, 640, 480);
   EXPECT_TRUE(ProcessOne(mirror, Bytes(460799, 0), WVideo::FOURCC_I420, 640, 480).empty());
 }
 
 TEST_F(RawNode, AfterAFailedScratchAllocationRefusesPicturesUntilAFormatFits) {
   CVideoPreProcessBaseYuv node(1);
   // No scratch pair of 20000 x 20000 x 3 bytes is made.
-  SetUpNode(node, I420(20000, 20000), 0, true, false, 20000, 20000);
+  SetUpNode(node, CaptureI420(20000, 20000), 0, true, false, 20000, 20000);
   Bytes small(460800, 0x10);
   EXPECT_TRUE(ProcessOne(node, small, WVideo::FOURCC_I420, 640, 480).empty());
   // A later format that fits gets its buffers and works again.

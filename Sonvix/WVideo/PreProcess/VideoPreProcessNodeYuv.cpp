@@ -14,7 +14,7 @@ namespace WVideo {
 
 namespace {
 
-constexpr const char* kSource = "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv";
+constexpr const char* kNodeYuvSource = "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv";
 constexpr int32_t kMaxConvertMode = 5;
 // Above this the scratch pair counts as not allocated: no camera gives such pictures,
 // and width x height x 3 must stay within 32 bits.
@@ -72,12 +72,12 @@ bool CVideoPreProcessBaseYuv::MakeConverter(bool flip) {
   DestroyConverter();
   m_converter = TImage_Convert_Create();
   if (!m_converter) {
-    WVideo_Log(kSource, __LINE__, "ERR:CreateImgConverter stmid[%d] TImage_Convert_Create Fail!\n", int(m_streamId));
-    WVideo_Log(kSource, __LINE__, "ERR:SetParam stmid[%d] CreateImgConverter failed\n", int(m_streamId));
+    WVideo_Log(kNodeYuvSource, __LINE__, "ERR:CreateImgConverter stmid[%d] TImage_Convert_Create Fail!\n", int(m_streamId));
+    WVideo_Log(kNodeYuvSource, __LINE__, "ERR:SetParam stmid[%d] CreateImgConverter failed\n", int(m_streamId));
     return false;
   }
   if (!TImage_Convert_SetFormat(m_converter, &m_inFormat, &m_i420Format, flip)) {
-    WVideo_Log(kSource, __LINE__, "ERR:CreateImgConverter stmid[%d] TImage_Convert_SetFormat,input compression = %u.\n",
+    WVideo_Log(kNodeYuvSource, __LINE__, "ERR:CreateImgConverter stmid[%d] TImage_Convert_SetFormat,input compression = %u.\n",
                int(m_streamId), unsigned(m_inFormat.biCompression));
   }
   return true;
@@ -90,7 +90,7 @@ bool CVideoPreProcessBaseYuv::SetPreProcessNodeParam(NodeParam* param) {
   m_rotation = param->rotation;
   if (param->convertMode >= 0 && param->convertMode <= kMaxConvertMode) m_convertMode = param->convertMode;
   m_inFormat = param->format;
-  WVideo_Log(kSource, __LINE__,
+  WVideo_Log(kNodeYuvSource, __LINE__,
              "SetPreProcessNodeParam m_biInCap  w:%d, h:%d,  input compression:%d, output .biCompression:%d",
              m_inFormat.biWidth, m_inFormat.biHeight, int(m_inFormat.biCompression),
              int(m_i420Format.biCompression));
@@ -109,7 +109,7 @@ bool CVideoPreProcessBaseYuv::SetPreProcessNodeParam(NodeParam* param) {
       m_scratchB.reset(new (std::nothrow) uint8_t[scratch]);
     }
     if (!m_scratchA || !m_scratchB) {
-      WVideo_Log(kSource, __LINE__, "ERR:SetParam stmid[%d] malloc proc buff failed!", int(m_streamId));
+      WVideo_Log(kNodeYuvSource, __LINE__, "ERR:SetParam stmid[%d] malloc proc buff failed!", int(m_streamId));
       // Every picture is refused until a later format gets its buffers.
       FreeScratch();
     } else {
