@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sonvix/WVideo/PreProcess/VideoPreProcessBase.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 #include "base/log/LogJson.h"
@@ -105,8 +106,8 @@ void CVideoEncoderThread::WriteFrame(const VideoSampleInfo& sample, const BITMAP
     return;
   }
   if (sample.dataType == FOURCC_TEXT && sample.node) {
-    // The nodes of this system have every texture ready.
-    const bool prepared = true;
+    VideoSampleInfo texture = sample;
+    const bool prepared = static_cast<CVideoPreProcessBase*>(sample.node)->PrepareTexture(&texture, format);
     const bool hardware = IsHardwareEncoder();
     if (m_sink && format && enabled && prepared && hardware) {
       VideoSampleInfo sized = sample;

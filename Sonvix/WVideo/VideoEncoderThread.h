@@ -35,7 +35,8 @@ class CVideoEncoderThread : public WBASELIB::WThread, public VideoCodecPluginCal
   // Ends the thread, then closes and frees the encoder.
   void Stop();
   bool SetParam(const BITMAPINFOHEADER& format, const Video_Encoder_Param& param);
-  // format: the encoder input the node prepares textures for; may be null.
+  // format: the encoder input the node prepares textures for; may be null. A "TEXT"
+  // sample's node field is the CVideoPreProcessBase that can prepare it.
   void WriteFrame(const VideoSampleInfo& sample, const BITMAPINFOHEADER* format);
   void EnableEncode(bool enable) { m_encodeEnabled.store(enable); }
   void ForceKeyFrame() { m_keyRequest.store(true); }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
 #include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WVideo/VideoEncoderThread.h"
 #include "Sonvix/WVideo/WVideo.h"
@@ -427,6 +428,21 @@ TEST_F(EncoderThread, ACameraKeyFrameMovesTheKeyTimeOnlyWithOneSpatialLayer) {
   camera.dataType = WVideo::FOURCC_H265;
   m_thread.WriteFrame(camera, nullptr);
   EXPECT_EQ(m_sink.Pictures().back().tag, 9u);
+}
+
+TEST_F(EncoderThread, ATextureGoesOnAsRawDataWithASoftwareEncoder) {
+  ASSERT_TRUE(Open({15}));
+  ASSERT_FALSE(m_thread.IsHardwareEncoder());
+  WVideo::CVideoPreProcessBaseYuv node(7);
+  VideoSampleInfo texture = Raw();
+  texture.dataType = WVideo::FOURCC_TEXT;
+  texture.node = &node;
+  for (int i = 0; i < 3; ++i) Feed(texture, 67000);
+  EXPECT_EQ(m_sink.Count(), 2u);
+  // Without picture data there is nothing to encode.
+  texture.data = nullptr;
+  Feed(texture, 67000);
+  EXPECT_EQ(m_sink.Count(), 2u);
 }
 
 // A sink that takes 200 ms a picture: the producer is never held up; the pool being full
