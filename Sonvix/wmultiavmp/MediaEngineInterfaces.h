@@ -10,6 +10,7 @@
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "Sonvix/WVideo/IVideoEncDataSink.h"
 #include "Sonvix/avqostransfer/QosState.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -64,36 +65,9 @@ class IAudioEncSource : public IUnknown {
 
 // --- Video engine ---
 
-// One layer of an encoded video frame.
-struct VideoEncLayer {
-  const uint8_t* data = nullptr;
-  uint32_t length = 0;
-  uint16_t width = 0;
-  uint16_t height = 0;
-  int8_t spatialLayer = 0;
-  int8_t temporalLayer = 0;
-  uint8_t frameType = 0;  // bit 0: key frame
-};
-
-// What the encoder hands to its sinks per frame: codec id in the low 4 bits of the
-// first byte, then the layers.
-struct VideoEncFrame {
-  static constexpr uint32_t kMaxLayers = 8;
-  uint8_t codec = 0;
-  uint32_t layerCount = 0;
-  uint32_t timestamp = 0;
-  VideoEncLayer layers[kMaxLayers];
-};
-
-class IVideoEncDataSink {
- public:
-  virtual void OnVideoEncFrame(const VideoEncFrame* frame) = 0;
-  virtual void OnEncBitrateRange(uint32_t minimum, uint32_t maximum, uint32_t current) = 0;
-  virtual void OnEncParamChanged(const VideoEncLayerParam* param, int32_t restricted) = 0;
-
- protected:
-  ~IVideoEncDataSink() = default;
-};
+// The encoder's sink is the video engine's (IVideoEncDataSink.h): one declaration for
+// the engine that calls it and the media sender that implements it.
+using ::IVideoEncDataSink;
 
 class IVideoEncSource : public IUnknown {
  public:

@@ -300,7 +300,7 @@ HRESULT FakeVideoEncSource::AdjustVideoParamByWndSize(const WndSize* sizes, uint
   return S_OK;
 }
 
-void FakeVideoEncSource::Deliver(const wmultiavmp::VideoEncFrame& frame) {
+void FakeVideoEncSource::Deliver(const VideoEncodedFrame& frame) {
   std::vector<wmultiavmp::IVideoEncDataSink*> sinks;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -328,20 +328,20 @@ void FakeVideoEncSource::ReplayLayered(const std::vector<std::vector<FakeVideoLa
                                        uint32_t frameMs) {
   uint32_t timestamp = 0;
   for (const auto& layers : frames) {
-    wmultiavmp::VideoEncFrame frame;
-    frame.codec = codec;
-    frame.timestamp = timestamp;
-    frame.layerCount = uint32_t(std::min<size_t>(layers.size(), wmultiavmp::VideoEncFrame::kMaxLayers));
+    VideoEncodedFrame frame{};
+    frame.outputTag = codec;
+    frame.captureTime = timestamp;
+    frame.layerCount = uint32_t(std::min<size_t>(layers.size(), kVideoEncodedLayers));
     for (uint32_t i = 0; i < frame.layerCount; ++i) {
       const FakeVideoLayer& in = layers[i];
-      wmultiavmp::VideoEncLayer& out = frame.layers[i];
+      VideoEncodedLayer& out = frame.layers[i];
       out.data = in.data.data();
       out.length = uint32_t(in.data.size());
       out.width = in.width;
       out.height = in.height;
-      out.spatialLayer = in.spatialLayer;
-      out.temporalLayer = in.temporalLayer;
-      out.frameType = in.key ? 1 : 0;
+      out.spatialId = uint8_t(in.spatialLayer);
+      out.temporalId = uint8_t(in.temporalLayer);
+      out.keyFrame = in.key ? 1 : 0;
     }
     Deliver(frame);
     timestamp += frameMs;

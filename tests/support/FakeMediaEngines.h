@@ -213,7 +213,7 @@ class FakeVideoEncSource final : public wmultiavmp::IVideoEncSource, public Fake
   int32_t LastSvcMode();
 
  private:
-  void Deliver(const wmultiavmp::VideoEncFrame& frame);
+  void Deliver(const VideoEncodedFrame& frame);
   std::vector<wmultiavmp::IVideoEncDataSink*> m_sinks;  // guarded by m_mutex
   int32_t m_svcMode = 0;
 };

@@ -11,9 +11,9 @@ using testsupport::Bytes;
 
 class RecordingEncSink final : public wmultiavmp::IVideoEncDataSink {
  public:
-  void OnVideoEncFrame(const wmultiavmp::VideoEncFrame* frame) override {
-    calls.push_back("frame ts=" + std::to_string(frame->timestamp) + " layers=" + std::to_string(frame->layerCount) +
-                    " key=" + std::to_string(frame->layers[0].frameType & 1));
+  void OnVideoEncFrame(const VideoEncodedFrame* frame) override {
+    calls.push_back("frame ts=" + std::to_string(frame->captureTime) + " layers=" + std::to_string(frame->layerCount) +
+                    " key=" + std::to_string(frame->layers[0].keyFrame & 1));
     data.emplace_back(frame->layers[0].data, frame->layers[0].data + frame->layers[0].length);
   }
   void OnEncBitrateRange(uint32_t minimum, uint32_t maximum, uint32_t current) override {

@@ -27,6 +27,17 @@ struct VideoEncodedFrame {
   VideoEncodedLayer layers[kVideoEncodedLayers];
 };
 
+// Where an asynchronous encoder hands each output record, on the thread that made it.
+// SetEncoderOption kind 2 installs one.
+class VideoCodecPluginCallback {
+ public:
+  virtual void OnVideoFrameEncoded(VideoEncodedFrame* frame) = 0;
+
+ protected:
+  ~VideoCodecPluginCallback() = default;
+};
+constexpr uint32_t kEncoderOptionFrameCallback = 2;
+
 // One coded frame in, one picture out.
 struct VideoDecodeBuffer {
   const uint8_t* input;
