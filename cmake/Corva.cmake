@@ -29,14 +29,17 @@ endfunction()
 # corva_tests(NAME DEPS dep... [TIMING test...] [TSAN test...]) — one test program from
 # the *.cpp of the calling folder. Its tests carry its name as a label; those named
 # after TIMING (Suite.Test) also carry the label "timing", the only tests
-# scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"); those
+# scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"), and
+# run alone, as other tests running beside them are what holds their threads up; those
 # named after TSAN carry "tsan", the tests ThreadSanitizer runs (README.md, "Tests").
 # A TSAN entry is Suite.Test or Suite.* (every test of the suite); either also covers
 # the instances of a parameterized test. Those named after NOASAN (Suite.Test) carry
 # "noasan": the AddressSanitizer run leaves them out (each with its reason in README.md,
-# "Tests"), as a faster test there covers the same code.
+# "Tests"), as a faster test there covers the same code. The tests of a suite run in one
+# process, but each test of a suite named after ISOLATED (Suite) runs in a process of its
+# own: for code that reads its settings once per process.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN;ISOLATED" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(TSAN AND ARG_TSAN)
@@ -50,11 +53,7 @@ function(corva_tests name)
   # sanitizers, every access in it is still instrumented; the libraries under test keep
   # their optimisation.
   target_compile_options(${name} PRIVATE -O0)
-  include(GoogleTest)
-  # No test asks the machine's own name servers: the resolver reads an empty file.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS ${name} ENVIRONMENT "CORVALINK_RESOLV_CONF=/dev/null")
-  corva_test_labels(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN} NOASAN ${ARG_NOASAN})
+  corva_test_suites(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN} NOASAN ${ARG_NOASAN} ISOLATED ${ARG_ISOLATED})
 endfunction()
 
 # The ThreadSanitizer build runs only the tests labelled "tsan", so it compiles only the
@@ -109,14 +108,26 @@ function(corva_test_tool name macro tool)
   add_dependencies(${name} ${tool})
 endfunction()
 
-# Adds the labels "timing", "tsan" and "noasan" to the named tests of a test program.
-# CTest reads the file after the program's discovered tests, whose names are then in
-# the list <program>_TESTS.
-function(corva_test_labels name)
-  cmake_parse_arguments(ARG "" "" "TIMING;TSAN;NOASAN" ${ARGN})
-  if(NOT ARG_TIMING AND NOT ARG_TSAN AND NOT ARG_NOASAN)
-    return()
-  endif()
+# Tests the ThreadSanitizer run leaves out although their suite is labelled "tsan",
+# each for its reason:
+# - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
+#   purpose, to check the base destructor's last resort: the thread may still read the
+#   object's vtable while the subclass is torn down, which is the misuse it reports.
+#   Every thread class of the tree stops its thread in its own destructor.
+# - The relay cases without loss and with 20 % loss of
+#   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
+#   transport runs the same threads, with the resends, at the same volume, and each
+#   case costs the sanitizer minutes.
+# - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
+#   fifty times to show nothing is left behind (the plain and ASan runs check that);
+#   the suite's other tests run the same start and release once.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
+
+# The program's tests become CTest tests when CTest starts (cmake/CorvaSuites.cmake):
+# one per suite, split by the labels "tsan" and "noasan" named here, and one per test
+# labelled "timing". Every test also carries the program's name as a label.
+function(corva_test_suites name)
+  cmake_parse_arguments(ARG "" "" "TIMING;TSAN;NOASAN;ISOLATED" ${ARGN})
   set(tsan_suites "")
   set(tsan_tests "")
   foreach(entry ${ARG_TSAN})
@@ -128,36 +139,27 @@ function(corva_test_labels name)
       message(FATAL_ERROR "corva_tests(${name}): TSAN entry '${entry}' is neither Suite.Test nor Suite.*")
     endif()
   endforeach()
-  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  set(tsan_skip "")
+  if(TSAN)
+    set(tsan_skip "${CORVA_TSAN_SKIP}")
+  endif()
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}")
+  set(suites_script "${CMAKE_SOURCE_DIR}/cmake/CorvaSuites.cmake")
   string(CONFIGURE [=[
-set(timing_tests [==[@ARG_TIMING@]==])
-set(tsan_suites [==[@tsan_suites@]==])
-set(tsan_tests [==[@tsan_tests@]==])
-set(noasan_tests [==[@ARG_NOASAN@]==])
-foreach(test IN LISTS @name@_TESTS)
-  set(labels "@name@")
-  list(FIND timing_tests "${test}" at)
-  if(NOT at EQUAL -1)
-    string(APPEND labels ";timing")
-  endif()
-  # "Prefix/Suite.Test/Param  # GetParam() = ..." of a parameterized test: Suite and Suite.Test.
-  string(REGEX REPLACE "^[^./]*/" "" bare "${test}")
-  string(REGEX REPLACE "[/ ].*$" "" bare "${bare}")
-  string(REGEX REPLACE "\\..*$" "" suite "${bare}")
-  list(FIND tsan_suites "${suite}" in_suite)
-  list(FIND tsan_tests "${bare}" in_tests)
-  if(NOT in_suite EQUAL -1 OR NOT in_tests EQUAL -1)
-    string(APPEND labels ";tsan")
-  endif()
-  list(FIND noasan_tests "${bare}" in_noasan)
-  if(NOT in_noasan EQUAL -1)
-    string(APPEND labels ";noasan")
-  endif()
-  if(NOT labels STREQUAL "@name@")
-    set_tests_properties("${test}" PROPERTIES LABELS "${labels}")
-  endif()
-endforeach()
+set(corva_exe [==[$<TARGET_FILE:@name@>]==])
+set(corva_program [==[@name@]==])
+set(corva_dir [==[@dir@]==])
+set(corva_list [==[@dir@/@name@_suites.cmake]==])
+set(corva_include [==[@include@]==])
+set(corva_timing [==[@ARG_TIMING@]==])
+set(corva_tsan_suites [==[@tsan_suites@]==])
+set(corva_tsan_tests [==[@tsan_tests@]==])
+set(corva_tsan_skip [==[@tsan_skip@]==])
+set(corva_noasan [==[@ARG_NOASAN@]==])
+set(corva_isolated [==[@ARG_ISOLATED@]==])
+include([==[@suites_script@]==])
 ]=] text @ONLY)
-  file(WRITE "${file}" "${text}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  file(GENERATE OUTPUT "${include}" CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
 endfunction()

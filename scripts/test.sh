@@ -26,21 +26,9 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   ctest_args=(-LE '^noasan$')
 elif [ "${TSAN:-0}" = "1" ]; then
   build=$(TARGETS="${tsan_programs[*]}" bash scripts/build.sh | tail -n 1)
-  # Left out, each for its reason:
-  # - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
-  #   purpose, to check the base destructor's last resort: the thread may still read the
-  #   object's vtable while the subclass is torn down, which is the misuse it reports.
-  #   Every thread class of the tree stops its thread in its own destructor.
-  # - The relay cases without loss and with 20 % loss of
-  #   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
-  #   transport runs the same threads, with the resends, at the same volume, and each
-  #   case costs the sanitizer minutes.
-  # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
-  #   fifty times to show nothing is left behind (the plain and ASan runs check that);
-  #   the suite's other tests run the same start and release once.
-  tsan_skip='^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$'
-  tsan_skip+='|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)( |$)'
-  ctest_args=(-L '^tsan$' -E "$tsan_skip")
+  # The tests the run leaves out of suites labelled "tsan" are named, with their
+  # reasons, in cmake/Corva.cmake (CORVA_TSAN_SKIP).
+  ctest_args=(-L '^tsan$')
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
 else

@@ -19,7 +19,8 @@ namespace {
 using testsupport::TempDir;
 
 // ALSA reads its configuration once per process, from the HOME of that moment: each
-// test runs in a process of its own (as CTest runs them) with a HOME of its own.
+// test runs in a process of its own (the suite is ISOLATED in CMakeLists.txt) with a
+// HOME of its own.
 class AlsaFileDevice : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -203,7 +203,7 @@ TEST(Wfec, EdgeShapesAndBadInputs) {
 }
 
 TEST(Wfec, PacketsMatchAPythonReferenceByteForByteAndDecodeOnEitherSide) {
-  if (testsupport::Shell("command -v python3 >/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (testsupport::Shell("test -x /usr/bin/python3") != 0) GTEST_SKIP() << "python3 is not installed";
   std::mt19937 rng(1116);
   const int size = 24;
   std::ostringstream input;
@@ -233,7 +233,7 @@ TEST(Wfec, PacketsMatchAPythonReferenceByteForByteAndDecodeOnEitherSide) {
   }
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "in.txt", input.str());
-  const std::string output = testsupport::ShellOutput("timeout 120 python3 " CORVA_TEST_SOURCE "/wfec_reference.py < " +
+  const std::string output = testsupport::ShellOutput("timeout 120 /usr/bin/python3 " CORVA_TEST_SOURCE "/wfec_reference.py < " +
                                                       dir / "in.txt");
   std::istringstream lines(output);
   std::string line;

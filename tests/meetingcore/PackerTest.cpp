@@ -131,7 +131,7 @@ TEST(ConfPacker, CompressedBodiesInflateWithZlibFlateAndPython) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "body.z", std::string(reinterpret_cast<const char*>(body) + 1, length - 1));
   EXPECT_EQ(testsupport::ShellOutput("zlib-flate -uncompress < " + dir / "body.z"), text);
-  EXPECT_EQ(testsupport::ShellOutput("python3 -c 'import sys,zlib; "
+  EXPECT_EQ(testsupport::ShellOutput("/usr/bin/python3 -c 'import sys,zlib; "
                                      "sys.stdout.write(zlib.decompress(open(sys.argv[1],\"rb\").read()).decode())' " +
                                      dir / "body.z"),
             text);
@@ -141,7 +141,7 @@ TEST(ConfPacker, UnpacksALevelNineBodyFromPython) {
   const std::string text = CommandOfLength(5000);
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "cmd.xml", text);
-  testsupport::Shell("python3 -c 'import sys,zlib; open(sys.argv[2],\"wb\").write(b\"\\x01\"+zlib.compress("
+  testsupport::Shell("/usr/bin/python3 -c 'import sys,zlib; open(sys.argv[2],\"wb\").write(b\"\\x01\"+zlib.compress("
                      "open(sys.argv[1],\"rb\").read(),9))' " +
                      dir / "cmd.xml" + " " + dir / "body");
   const std::string body = testsupport::ReadFile(dir / "body");

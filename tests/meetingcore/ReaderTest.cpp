@@ -29,7 +29,7 @@ std::string Python(const std::string& body) {
                          "def out(element):\n"
                          "    print(ET.tostring(element, encoding='unicode'))\n" +
                              body);
-  return testsupport::ShellOutput("python3 " + dir / "make.py");
+  return testsupport::ShellOutput("/usr/bin/python3 " + dir / "make.py");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

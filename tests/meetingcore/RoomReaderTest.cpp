@@ -34,7 +34,7 @@ std::string RoomPython(const std::string& body) {
                          "def out(element):\n"
                          "    print(ET.tostring(element, encoding='unicode'))\n" +
                              body);
-  return testsupport::ShellOutput("python3 " + dir / "make.py");
+  return testsupport::ShellOutput("/usr/bin/python3 " + dir / "make.py");
 }
 
 // One notice per snippet, each built into `c`, from one interpreter run.

@@ -39,7 +39,7 @@ std::vector<std::string> ElementTreeEach(const std::vector<std::string>& snippet
   testsupport::WriteFile(dir / "make.py", body);
   std::vector<std::string> lines;
   std::string line;
-  for (std::istringstream in(testsupport::ShellOutput("python3 " + dir / "make.py")); std::getline(in, line);)
+  for (std::istringstream in(testsupport::ShellOutput("/usr/bin/python3 " + dir / "make.py")); std::getline(in, line);)
     lines.push_back(line);
   return lines;
 }

@@ -38,7 +38,7 @@ TEST(LargeReplies, APageOfTenThousandUsersMatchesJq) {
   testsupport::TempDir dir;
   const std::string file = dir / "users.json";
   // Every 997th user lacks its department and is dropped.
-  ASSERT_EQ(testsupport::Shell("python3 -c '\n"
+  ASSERT_EQ(testsupport::Shell("/usr/bin/python3 -c '\n"
                                "import json\n"
                                "items=[]\n"
                                "for i in range(10000):\n"
@@ -71,7 +71,7 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   testsupport::TempDir dir;
   const std::string file = dir / "depts.json";
   // A root with a wide part (4,799 nodes two levels down) and one branch 200 levels deep.
-  ASSERT_EQ(testsupport::Shell("python3 -c '\n"
+  ASSERT_EQ(testsupport::Shell("/usr/bin/python3 -c '\n"
                                "import json\n"
                                "n=[1]\n"
                                "def node(parent):\n"
@@ -91,7 +91,7 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   // Python's own JSON reader answers for this tree.
   const auto py = [&](const std::string& expression) {
     std::string out = testsupport::ShellOutput(
-        "python3 -c '\n"
+        "/usr/bin/python3 -c '\n"
         "import json,sys\n"
         "sys.setrecursionlimit(10000)\n"
         "r=json.load(open(\"" + file + "\"))[\"result\"]\n"

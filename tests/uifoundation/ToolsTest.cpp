@@ -135,7 +135,7 @@ TEST(BLToolsTest, PatternsAgreeWithPythonOnAGeneratedCorpus) {
     std::ofstream list(dir.path() + "/patterns.txt", std::ios::binary);
     for (const char* p : patterns) list << p << '\n';
   }
-  testsupport::ChildProcess python({"python3", dir.path() + "/check.py", dir.path() + "/patterns.txt",
+  testsupport::ChildProcess python({"/usr/bin/python3", dir.path() + "/check.py", dir.path() + "/patterns.txt",
                                     dir.path() + "/corpus.txt", dir.path() + "/answers.txt"},
                                    dir.path() + "/python.log");
   ASSERT_EQ(python.Wait(60000), 0) << testsupport::ReadFile(dir.path() + "/python.log");

@@ -1,0 +1,120 @@
+# Read by CTest before a test program's tests run (TEST_INCLUDE_FILES): the program's
+# tests, as --gtest_list_tests prints them, become one CTest test per suite, so a suite
+# starts its process once instead of once per test. Starting a program that links the
+# media libraries costs a third of a second (a second under AddressSanitizer) in the
+# dynamic loader alone, which was most of what the test stages cost.
+#
+# A suite is split where its tests differ in label: those labelled "tsan" run as one
+# test, those labelled "noasan" as another, the rest as a third; every test labelled
+# "timing" runs alone under its own name (RUN_SERIAL), as scripts/test.sh retries it, and
+# each test of a suite named ISOLATED runs in a process of its own, also under its name.
+#
+# Set by the program's include file: corva_exe, corva_program, corva_dir, corva_list,
+# corva_include, corva_timing, corva_tsan_suites, corva_tsan_tests, corva_tsan_skip,
+# corva_noasan, corva_isolated.
+if(NOT EXISTS "${corva_exe}")
+  add_test("${corva_program}_NOT_BUILT" "${corva_program}_NOT_BUILT")
+  return()
+endif()
+
+if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
+   OR "${corva_include}" IS_NEWER_THAN "${corva_list}" OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${corva_list}")
+  execute_process(COMMAND "${corva_exe}" --gtest_list_tests WORKING_DIRECTORY "${corva_dir}"
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${corva_exe} --gtest_list_tests failed (${status}):\n${listing}")
+  endif()
+  # Parameter comments may hold anything; the names never hold ';'.
+  string(REPLACE ";" "," listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(groups "")
+  set(suite "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+)\\.( |$)")
+      set(suite "${CMAKE_MATCH_1}")
+      continue()
+    endif()
+    if(NOT line MATCHES "^  ([^ ]+)" OR suite STREQUAL "")
+      continue()
+    endif()
+    set(full "${suite}.${CMAKE_MATCH_1}")
+    # "Prefix/Suite.Test/Param" of a parameterized test: Suite.Test and Suite.
+    string(REGEX REPLACE "^[^./]*/" "" bare "${full}")
+    string(REGEX REPLACE "/.*$" "" bare "${bare}")
+    string(REGEX REPLACE "\\..*$" "" bare_suite "${bare}")
+    set(labels "${corva_program}")
+    set(kind "")
+    list(FIND corva_timing "${full}" at)
+    if(NOT at EQUAL -1)
+      string(APPEND labels ";timing")
+      set(kind "timing")
+    endif()
+    list(FIND corva_tsan_suites "${bare_suite}" in_suite)
+    list(FIND corva_tsan_tests "${bare}" in_tests)
+    if((NOT in_suite EQUAL -1 OR NOT in_tests EQUAL -1)
+       AND (corva_tsan_skip STREQUAL "" OR NOT full MATCHES "${corva_tsan_skip}"))
+      string(APPEND labels ";tsan")
+      string(APPEND kind "tsan")
+    endif()
+    list(FIND corva_noasan "${bare}" in_noasan)
+    if(NOT in_noasan EQUAL -1)
+      string(APPEND labels ";noasan")
+      string(APPEND kind "noasan")
+    endif()
+    list(FIND corva_isolated "${bare_suite}" isolated)
+    if(kind MATCHES "^timing" OR NOT isolated EQUAL -1)
+      set(key "${full}")
+    else()
+      set(key "${suite}:${kind}")
+    endif()
+    string(MD5 id "${key}")
+    if(NOT DEFINED members_${id})
+      list(APPEND groups "${id}")
+      set(key_${id} "${key}")
+      set(suite_${id} "${suite}")
+      set(labels_${id} "${labels}")
+      set(serial_${id} FALSE)
+      if(kind MATCHES "^timing")
+        set(serial_${id} TRUE)
+      endif()
+      string(MD5 sid "${suite}")
+      if(NOT DEFINED parts_${sid})
+        set(parts_${sid} 0)
+      endif()
+      math(EXPR parts_${sid} "${parts_${sid}} + 1")
+    endif()
+    list(APPEND members_${id} "${full}")
+  endforeach()
+
+  set(script "")
+  foreach(id IN LISTS groups)
+    string(MD5 sid "${suite_${id}}")
+    if(key_${id} MATCHES "^[^:]*:[a-z]*$" AND parts_${sid} EQUAL 1)
+      set(name "${suite_${id}}")
+      set(filter "${suite_${id}}.*")
+    elseif(key_${id} MATCHES "^[^:]*:[a-z]*$")
+      string(REGEX REPLACE "^.*:" "" kind "${key_${id}}")
+      if(kind STREQUAL "")
+        set(kind "rest")
+      endif()
+      set(name "${suite_${id}}[${kind}]")
+      string(REPLACE ";" ":" filter "${members_${id}}")
+    else()
+      set(name "${key_${id}}")
+      set(filter "${key_${id}}")
+    endif()
+    list(LENGTH members_${id} count)
+    # A bound against hangs, wide enough for a sanitizer build on a loaded machine.
+    math(EXPR timeout "600 + 120 * (${count} - 1)")
+    if(timeout GREATER 3600)
+      set(timeout 3600)
+    endif()
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${corva_exe}]==] [==[--gtest_filter=${filter}]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels_${id}}]==] "
+      "TIMEOUT ${timeout} RUN_SERIAL ${serial_${id}} WORKING_DIRECTORY [==[${corva_dir}]==] "
+      "ENVIRONMENT CORVALINK_RESOLV_CONF=/dev/null)\n")
+  endforeach()
+  file(WRITE "${corva_list}" "${script}")
+endif()
+include("${corva_list}")
