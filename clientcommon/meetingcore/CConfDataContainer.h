@@ -184,8 +184,8 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // Every creation failure is logged and leaves its member null.
   bool CreateComponent() override;
   bool HasMediaProcessor() override { return m_pMultiAVMP != nullptr; }
-  // True when the media processor exists; its result (0) then comes through the notify
-  // as bus message 203, on the main thread.
+  // True when the media processor exists; its result (non-zero: logged in) then comes
+  // through the notify as bus message 203, on the main thread.
   bool LoginMediaAVMP(const WBASE_NOTIFY* notify) override;
   // False when the file manager cannot be made or initialised (no login is sent then).
   bool InitFileComponent() override;

@@ -30,6 +30,7 @@ using meetingcore::CoreLog;
 namespace {
 
 constexpr uint8_t kMediaAudio = 1;
+constexpr uint64_t kMediaLoggedIn = 1;
 constexpr int32_t kTerminalAlwaysMedia = 6;
 constexpr int32_t kWhiteBoardMode = 2;
 constexpr uint8_t kDataRight = 2;
@@ -146,8 +147,9 @@ bool CConfDataContainer::LoginMediaAVMP(const WBASE_NOTIFY* notify) {
   CoreLog("CConfDataContainer::LoginMediaAVMP.\n");
   if (!m_pMultiAVMP) return false;
   // The processor rides the tunnel it was initialised with: it has no login of its own,
-  // so its result is that it stands ready; it comes as a main-thread message.
-  if (notify) WBASELIB::WBaseNotifyDeliver(notify, 0, 0, 0);
+  // so its result is that it stands ready (a non-zero code: logged in); it comes as a
+  // main-thread message.
+  if (notify) WBASELIB::WBaseNotifyDeliver(notify, kMediaLoggedIn, 0, 0);
   return true;
 }
 

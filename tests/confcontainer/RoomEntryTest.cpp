@@ -274,7 +274,7 @@ TEST_F(RoomEntry, EntryFollowsTheOrderAndExitReleasesEverything) {
   }));
   EXPECT_EQ(c.m_recorder->BoundContainer(), &c);
   ASSERT_TRUE(WaitUntil([&] { return !media.codes.empty(); })) << "no media login result";
-  EXPECT_EQ(media.codes, std::vector<uint64_t>{0});
+  EXPECT_EQ(media.codes, std::vector<uint64_t>{1}) << "non-zero: logged in";
 
   kit.Trace().Clear();
   c.ExitRoom();
