@@ -29,20 +29,20 @@ using meetingcore::CoreLog;
 
 namespace {
 
-constexpr uint8_t kMediaAudio = 1;
-constexpr uint64_t kMediaLoggedIn = 1;
-constexpr int32_t kTerminalAlwaysMedia = 6;
-constexpr int32_t kWhiteBoardMode = 2;
-constexpr uint8_t kDataRight = 2;
-constexpr uint32_t kFullAccess = 0xFFFF;
-constexpr size_t kMaxUserNameChars = 256;
-constexpr size_t kMaxFolderChars = 1024;
+constexpr uint8_t kEntryMediaAudio = 1;
+constexpr uint64_t kEntryMediaLoggedIn = 1;
+constexpr int32_t kEntryTerminalAlwaysMedia = 6;
+constexpr int32_t kEntryWhiteBoardMode = 2;
+constexpr uint8_t kEntryDataRight = 2;
+constexpr uint32_t kEntryFullAccess = 0xFFFF;
+constexpr size_t kEntryMaxUserNameChars = 256;
+constexpr size_t kMaxTempFolderChars = 1024;
 
-CAvDeviceManager* DeviceManager() { return CAvDeviceManager::GetInstance(); }
-CAvDataContainer* DeviceStore() { return CAvDataContainer::GetInstance(); }
+CAvDeviceManager* EntryDevices() { return CAvDeviceManager::GetInstance(); }
+CAvDataContainer* EntryStore() { return CAvDataContainer::GetInstance(); }
 
 // Wide text of UTF-8, at most maxChars characters; empty when it does not convert.
-std::wstring Wide(const std::string& text, size_t maxChars) {
+std::wstring WideText(const std::string& text, size_t maxChars) {
   if (text.empty()) return {};
   std::wstring wide(maxChars + 1, L'\0');
   if (WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size())) == 0) return {};
@@ -52,7 +52,7 @@ std::wstring Wide(const std::string& text, size_t maxChars) {
 }
 
 template <class T>
-void ReleaseMember(T*& pointer) {
+void ReleaseRoomMember(T*& pointer) {
   if (!pointer) return;
   pointer->Release();
   pointer = nullptr;
@@ -84,7 +84,7 @@ bool CConfDataContainer::CreateComponent() {
 
 void CConfDataContainer::CreateAudioComponent() {
   // The store logs the step's name.
-  DeviceManager()->CreateAudioComponent();
+  EntryDevices()->CreateAudioComponent();
   // Absent or true: howling detection stays as configured; only a present false ends it.
   if (CheckNewFeatureSupported(1, true)) return;
   CoreLog("howl detect is closed.\n");
@@ -92,7 +92,7 @@ void CConfDataContainer::CreateAudioComponent() {
   ReadAudioParam(&param);
   param.nHowlDetect = 0;
   StoreAudioParam(param);
-  DeviceStore()->ApplyAudioDeviceParam(param, false);
+  EntryStore()->ApplyAudioDeviceParam(param, false);
 }
 
 void CConfDataContainer::CreateVideoComponent() {
@@ -102,12 +102,12 @@ void CConfDataContainer::CreateVideoComponent() {
   GetClientConfig(&config);
   const RoomConfig& room = config.config;
   if (!room.bEnableVideo && !room.bEnableApp && !room.bEnableMedia) return;
-  DeviceManager()->InitVideoDevice(true);
-  ReleaseMember(m_pRemoteVideoRenderMgr);
+  EntryDevices()->InitVideoDevice(true);
+  ReleaseRoomMember(m_pRemoteVideoRenderMgr);
   m_pRemoteVideoRenderMgr =
       static_cast<IVideoRenderManager*>(MakeComponent(CLSID_VideoRenderManager, IID_IVideoRenderManager));
   if (!m_pRemoteVideoRenderMgr) CoreLog("Create Remote VideoRenderManager Failed.\n");
-  ReleaseMember(m_pRemoteVncRenderMgr);
+  ReleaseRoomMember(m_pRemoteVncRenderMgr);
   m_pRemoteVncRenderMgr =
       static_cast<IVideoRenderManager*>(MakeComponent(CLSID_VNCRenderManager, IID_IVideoRenderManager));
   if (!m_pRemoteVncRenderMgr) CoreLog("Create Remote VNCRenderManager Failed.\n");
@@ -120,11 +120,11 @@ void CConfDataContainer::CreateAVMPComponent() {
   GetClientConfig(&config);
   const RoomConfig& room = config.config;
   if (!room.bEnableAudio && !room.bEnableVideo && !room.bEnableApp && !room.bEnableMedia &&
-      config.nTerminalType != kTerminalAlwaysMedia)
+      config.nTerminalType != kEntryTerminalAlwaysMedia)
     return;
   if (m_pMultiAVMP) {
     m_pMultiAVMP->RemoveAllSources();
-    ReleaseMember(m_pMultiAVMP);
+    ReleaseRoomMember(m_pMultiAVMP);
   }
   m_pMultiAVMP = static_cast<IMultiAVMP*>(MakeComponent(CLSID_MultiAVMP, IID_IMultiAVMP));
   if (!m_pMultiAVMP) {
@@ -136,10 +136,10 @@ void CConfDataContainer::CreateAVMPComponent() {
   sonvix::IJwpConnection* connection = nullptr;
   if (m_pOnlineManager && m_pOnlineManager->GetJwpConnectionForAVMP(&unknown) == 0 && unknown)
     connection = static_cast<sonvix::IJwpConnection*>(unknown);
-  if (FAILED(m_pMultiAVMP->Initialize(connection, DeviceStore()->GetAudioDevice(), m_pRemoteVideoRenderMgr,
+  if (FAILED(m_pMultiAVMP->Initialize(connection, EntryStore()->GetAudioDevice(), m_pRemoteVideoRenderMgr,
                                       m_pRemoteVncRenderMgr, nullptr))) {
     CoreLog("Initialize videomp failed.\n");
-    ReleaseMember(m_pMultiAVMP);
+    ReleaseRoomMember(m_pMultiAVMP);
   }
 }
 
@@ -149,7 +149,7 @@ bool CConfDataContainer::LoginMediaAVMP(const WBASE_NOTIFY* notify) {
   // The processor rides the tunnel it was initialised with: it has no login of its own,
   // so its result is that it stands ready (a non-zero code: logged in); it comes as a
   // main-thread message.
-  if (notify) WBASELIB::WBaseNotifyDeliver(notify, kMediaLoggedIn, 0, 0);
+  if (notify) WBASELIB::WBaseNotifyDeliver(notify, kEntryMediaLoggedIn, 0, 0);
   return true;
 }
 
@@ -157,7 +157,7 @@ bool CConfDataContainer::InitFileComponent() {
   CoreLog("CConfDataContainer::InitFileComponent.\n");
   if (m_pFileManager) {
     m_pFileManager->Logout();
-    ReleaseMember(m_pFileManager);
+    ReleaseRoomMember(m_pFileManager);
   }
   m_pFileManager = static_cast<IFileManager*>(MakeComponent(CLSID_FileManager2, IID_IFileManager));
   if (!m_pFileManager) {
@@ -166,7 +166,7 @@ bool CConfDataContainer::InitFileComponent() {
   }
   std::string folder;
   if (m_pConfConfig) m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring wide = Wide(folder + "~kqf.tmp/", kMaxFolderChars);
+  const std::wstring wide = WideText(folder + "~kqf.tmp/", kMaxTempFolderChars);
   // A manager that could not start has nothing to log in with: the start-up goes on
   // without the file server.
   if (FAILED(m_pFileManager->Initialize(m_pSessionMgr, wide.c_str(), wide.c_str()))) {
@@ -187,7 +187,7 @@ bool CConfDataContainer::LoginFileSvr() {
   GetLoginInfoFromCache(&login);
   m_pFileManager->Logout();
   const bool guest = login.bLoginWithUnRegister != 0;
-  const std::wstring name = Wide(guest ? login.strLastNickName : login.strLastUserName, kMaxUserNameChars);
+  const std::wstring name = WideText(guest ? login.strLastNickName : login.strLastUserName, kEntryMaxUserNameChars);
   const RoomServerEntry& files = m_roomService.filesServer;
   const HRESULT result = m_pFileManager->Login(
       files.wAppID, files.strAddr.c_str(), m_curRoomInfo.strRoomNodeID.c_str(), config.nTerminalType,
@@ -205,9 +205,9 @@ bool CConfDataContainer::InitWBComponent() {
   if (!m_pComponentFactory || !m_pFileManager || !config.config.bEnableWB) return true;
   if (m_pWhiteBoard) {
     m_pWhiteBoard->Destroy();
-    ReleaseMember(m_pWhiteBoard);
+    ReleaseRoomMember(m_pWhiteBoard);
   }
-  ReleaseMember(m_pWBGraphicsHelper);
+  ReleaseRoomMember(m_pWBGraphicsHelper);
   m_pWhiteBoard = static_cast<IWMultiWhiteBoard*>(MakeComponent(CLSID_MultiWhiteBoard, IID_IWMultiWhiteBoard));
   if (!m_pWhiteBoard) {
     CoreLog("Create MultiWhiteBoard Component Failed.\n");
@@ -216,7 +216,7 @@ bool CConfDataContainer::InitWBComponent() {
   CoreLog("Create MultiWhiteBoard Component success.\n");
   std::string folder;
   m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring wide = Wide(folder + "~kqwb.tmp/", kMaxFolderChars);
+  const std::wstring wide = WideText(folder + "~kqwb.tmp/", kMaxTempFolderChars);
   m_pWhiteBoard->SetWBFolder(wide.c_str());
   if (FAILED(m_pWhiteBoard->Initialize(m_pSessionMgr, m_pFileManager))) {
     CoreLog("Initialize MultiWhiteBoard Failed.\n");
@@ -242,9 +242,9 @@ IWMultiWhiteBoard* CConfDataContainer::CreateWhiteBoard(IWhiteBoardNotify* notif
   m_pWhiteBoard->Destroy();
   std::string folder;
   if (m_pConfConfig) m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring path = Wide(folder, kMaxFolderChars);
+  const std::wstring path = WideText(folder, kMaxTempFolderChars);
   const RoomServerEntry& wb = m_roomService.wbDocServer;
-  if (FAILED(m_pWhiteBoard->Create(kWhiteBoardMode, wb.guid, userId, wb.dwCheckCode, wb.wAppID, wb.strAddr.c_str(),
+  if (FAILED(m_pWhiteBoard->Create(kEntryWhiteBoardMode, wb.guid, userId, wb.dwCheckCode, wb.wAppID, wb.strAddr.c_str(),
                                    path.c_str(), notify))) {
     CoreLog("Create WhiteBoard Failed.\n");
     return nullptr;
@@ -256,14 +256,14 @@ IWMultiWhiteBoard* CConfDataContainer::CreateWhiteBoard(IWhiteBoardNotify* notif
 void CConfDataContainer::UpdateWBAccessMode() {
   if (!m_pWhiteBoard) return;
   RoomUserInfo local;
-  const bool dataRight = m_userMgr.GetLocalUser(&local) && local.bDataState == kDataRight;
-  m_pWhiteBoard->SetAccessMode(dataRight ? kFullAccess : 0);
+  const bool dataRight = m_userMgr.GetLocalUser(&local) && local.bDataState == kEntryDataRight;
+  m_pWhiteBoard->SetAccessMode(dataRight ? kEntryFullAccess : 0);
 }
 
 bool CConfDataContainer::InitRemoteFileConvertComponent() {
   CoreLog("CConfDataContainer::InitRemoteFileConvertComponent.\n");
   if (!m_pComponentFactory || !m_pFileManager) return true;
-  ReleaseMember(m_pRemoteFileConvert);
+  ReleaseRoomMember(m_pRemoteFileConvert);
   m_pRemoteFileConvert =
       static_cast<IRemoteFileConvert*>(MakeComponent(CLSID_RemoteFileConvert, IID_IRemoteFileConvert));
   if (!m_pRemoteFileConvert) {
@@ -290,10 +290,10 @@ IRemoteFileConvert* CConfDataContainer::CreateRemoteFileConvert(IRemoteFileConve
 bool CConfDataContainer::InitRecordComponent() {
   ClientConfig config;
   GetClientConfig(&config);
-  DeviceManager()->AddAllVideoDevicesToAVMP();
-  IAudioDevice* audio = DeviceStore()->GetAudioDevice();
+  EntryDevices()->AddAllVideoDevicesToAVMP();
+  IAudioDevice* audio = EntryStore()->GetAudioDevice();
   if (audio && config.config.bEnableAudio && m_pMultiAVMP &&
-      FAILED(m_pMultiAVMP->AddSourceDefault(kMediaAudio, "0", audio))) {
+      FAILED(m_pMultiAVMP->AddSourceDefault(kEntryMediaAudio, "0", audio))) {
     CoreLog("add audio device failed.\n");
     return false;
   }
@@ -363,14 +363,14 @@ void CConfDataContainer::DestroyComponent() {
   StopVncHost();
   StopVncView();
   ReleaseDeviceComponents();
-  ReleaseMember(m_pRemoteFileConvert);
+  ReleaseRoomMember(m_pRemoteFileConvert);
   if (m_pFileManager) {
     m_pFileManager->Logout();
-    ReleaseMember(m_pFileManager);
+    ReleaseRoomMember(m_pFileManager);
   }
   if (m_pWhiteBoard) {
     m_pWhiteBoard->Destroy();
-    ReleaseMember(m_pWhiteBoard);
+    ReleaseRoomMember(m_pWhiteBoard);
   }
-  ReleaseMember(m_pWBGraphicsHelper);
+  ReleaseRoomMember(m_pWBGraphicsHelper);
 }

@@ -17,14 +17,14 @@ using meetingcore::CoreLog;
 
 namespace {
 
-constexpr uint8_t kMediaScreen = 0;
-constexpr uint8_t kMediaAudio = 1;
-constexpr const char* kScreenId = "0";
-constexpr const char* kScreenAudioId = "253";
-constexpr int kRenderTries = 3;
+constexpr uint8_t kShareMediaScreen = 0;
+constexpr uint8_t kShareMediaAudio = 1;
+constexpr const char* kShareScreenId = "0";
+constexpr const char* kShareScreenAudioId = "253";
+constexpr int kShareRenderTries = 3;
 
 // Stops and lets go of a viewer nobody else reaches any more.
-void StopAndRelease(IUnknown* unknown) {
+void StopAndReleaseViewer(IUnknown* unknown) {
   auto* viewer = static_cast<IVncViewMP*>(unknown);
   viewer->StopView();
   viewer->Release();
@@ -46,7 +46,7 @@ IVncHostMP* CConfDataContainer::StartVncHost(void* hostParam) {
   CoreLog("current m_tunnel_type -> %d", int(m_tunnel_type));
   if (IsTunnelMode()) {
     CoreLog("jwp : support jwp and StartHostJwp");
-    if (m_pMultiAVMP) m_pMultiAVMP->AddSource(kMediaScreen, kScreenId, m_pVncHost, 0);
+    if (m_pMultiAVMP) m_pMultiAVMP->AddSource(kShareMediaScreen, kShareScreenId, m_pVncHost, 0);
     m_pVncHost->StartHostJwp(hostParam);
   } else {
     const RoomServerEntry& vnc = m_roomService.vncServer;
@@ -57,7 +57,7 @@ IVncHostMP* CConfDataContainer::StartVncHost(void* hostParam) {
 
 void CConfDataContainer::StopVncHost() {
   if (!m_pVncHost) return;
-  if (m_pMultiAVMP) m_pMultiAVMP->RemoveSource(kMediaScreen, kScreenId);
+  if (m_pMultiAVMP) m_pMultiAVMP->RemoveSource(kShareMediaScreen, kShareScreenId);
   m_pVncHost->StopHost();
   m_pVncHost->Release();
   m_pVncHost = nullptr;
@@ -73,7 +73,7 @@ IVncViewMP* CConfDataContainer::StartVncViewEx(uint32_t userId, void* window, co
   if (IsTunnelMode()) {
     CoreLog("jwp : support jwp StartVncViewEx\n");
     if (!m_pRemoteVncRenderMgr || !m_pMultiAVMP || !config.config.bEnableApp) return nullptr;
-    for (int tries = 0; tries < kRenderTries; ++tries) {
+    for (int tries = 0; tries < kShareRenderTries; ++tries) {
       WBASE_NOTIFY copy;
       if (notify) copy = *notify;
       if (FAILED(m_pRemoteVncRenderMgr->AddRender2(window, &copy, &m_dwVncRenderID, window))) {
@@ -82,7 +82,7 @@ IVncViewMP* CConfDataContainer::StartVncViewEx(uint32_t userId, void* window, co
       }
       CoreLog("jwp : StartVncView AddRender2 Success. renderId :%d \n", int(m_dwVncRenderID));
       const std::string user = std::to_string(userId);
-      if (SUCCEEDED(m_pMultiAVMP->StartRecvMedia(user.c_str(), kMediaScreen, kScreenId, m_dwVncRenderID, 0)))
+      if (SUCCEEDED(m_pMultiAVMP->StartRecvMedia(user.c_str(), kShareMediaScreen, kShareScreenId, m_dwVncRenderID, 0)))
         CoreLog("jwp : StartVncView StartRecvMedia2 Success. user:%d \n", int(userId));
       break;
     }
@@ -111,8 +111,8 @@ void CConfDataContainer::StopVncView() {
   const std::string user = std::to_string(m_dwVncViewUserID);
   if (IsTunnelMode()) {
     if (m_dwVncViewUserID != 0 && m_pMultiAVMP) {
-      m_pMultiAVMP->StopRecvMedia(user.c_str(), kMediaScreen, kScreenId);
-      m_pMultiAVMP->StopRecvMedia(user.c_str(), kMediaAudio, kScreenAudioId);
+      m_pMultiAVMP->StopRecvMedia(user.c_str(), kShareMediaScreen, kShareScreenId);
+      m_pMultiAVMP->StopRecvMedia(user.c_str(), kShareMediaAudio, kShareScreenAudioId);
       CoreLog("jwp : StopVncView");
     }
     if (m_pRemoteVncRenderMgr) m_pRemoteVncRenderMgr->RemoveRender(m_dwVncRenderID);
@@ -120,7 +120,7 @@ void CConfDataContainer::StopVncView() {
     CoreLog("CConfDataContainer::StopVncView\n");
     if (m_pVncView) {
       if (m_dwVncViewUserID != 0 && m_pMultiAVMP)
-        m_pMultiAVMP->StopRecvMedia(user.c_str(), kMediaAudio, kScreenAudioId);
+        m_pMultiAVMP->StopRecvMedia(user.c_str(), kShareMediaAudio, kShareScreenAudioId);
       VncViewState state;
       if (SUCCEEDED(m_pVncView->GetViewState(&state))) {
         state.pWindow = nullptr;
@@ -130,8 +130,8 @@ void CConfDataContainer::StopVncView() {
       // The member lets go first: from here only the release thread reaches the viewer.
       IVncViewMP* viewer = m_pVncView;
       m_pVncView = nullptr;
-      if (!PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(viewer, &StopAndRelease))
-        StopAndRelease(viewer);
+      if (!PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(viewer, &StopAndReleaseViewer))
+        StopAndReleaseViewer(viewer);
     }
   }
   m_dwVncViewUserID = 0;
