@@ -231,6 +231,10 @@ void CConfDataContainer::Release() {
   // The update check's worker uses the session manager and the logger: it ends first.
   m_clientUpdate.Stop();
   ExitRoom();
+  // The states' actions hold session processors and bus handlers: they go while those
+  // still exist; a fresh controller serves the next Init.
+  delete m_pStateController;
+  m_pStateController = new ConfStateController();
   if (m_pSessionMgr) m_pSessionMgr->Stop();
   if (m_pOnlineManager) {
     m_pOnlineManager->Destroy();
