@@ -2,15 +2,17 @@
 // Every change of the local media devices: creating and releasing the device
 // components, starting capture and playback, applying the stored audio and video
 // parameters, receiving each participant's audio and switching the camera of a client
-// without multi-video, telling the room where it must. It keeps no state of its own:
-// it works on the device store (CAvDataContainer), the configuration, the room's
-// participant table, the command writer and the multi-AV component of the conference
-// data container the store is bound to.
+// without multi-video, telling the room where it must. Besides the local video
+// channels kept across a group room it keeps no state of its own: it works on the
+// device store (CAvDataContainer), the configuration, the room's participant table, the
+// command writer and the multi-AV component of the conference data container the store
+// is bound to.
 //
 // Threads: main thread only.
 #include <cstdint>
 
 #include "clientcommon/meetingcore/CAvDataContainer.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
 
 struct AudioParam;
 struct VideoParam;
@@ -61,8 +63,14 @@ class CAvDeviceManager {
   bool ModifyDeviceMap(int32_t newId) { return SwitchCamera(newId, true); }
   bool ModifyDefaultDevice(int32_t newId) { return SwitchCamera(newId, false); }
   void EnableVideoDevices(bool enable) { Store()->EnableVideoDevices(enable); }
+  // The local participant's video channels as they stood when the user went into a
+  // group room, kept for the way back.
+  void KeepLocalVideoChannels(const CVideoChannelManager& channels) { m_keptChannels = channels; }
+  const CVideoChannelManager& KeptLocalVideoChannels() const { return m_keptChannels; }
 
  private:
   static CAvDataContainer* Store() { return CAvDataContainer::GetInstance(); }
   bool SwitchCamera(int32_t newId, bool tellRoom);
+
+  CVideoChannelManager m_keptChannels;
 };

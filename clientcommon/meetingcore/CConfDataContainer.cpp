@@ -10,6 +10,7 @@
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/meetingcore/AudioEnergy.h"
 #include "clientcommon/meetingcore/CAvDataContainer.h"
+#include "clientcommon/meetingcore/CConfRecorder.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
@@ -100,6 +101,7 @@ CConfDataContainer::CConfDataContainer() : m_pConfConfig(new CConfConfig) {
   m_pAudioEnergy = new AudioEnergy();
   m_pFileNotifyDispatcher = new FileNotifyDispatcher(this);
   m_pMeetingTunnelNotify = new MeetingTunnelNotify();
+  m_recorder = new CConfRecorder();
   IConfDataContainer::SetInstance(this);
   CAvDataContainer::GetInstance()->SetConfDataContainer(this);
 }
@@ -114,6 +116,8 @@ CConfDataContainer::~CConfDataContainer() {
   m_pRolePermissionEngine = nullptr;
   delete m_pTranslateEngine;
   m_pTranslateEngine = nullptr;
+  delete m_recorder;
+  m_recorder = nullptr;
   delete m_pMeetingTunnelNotify;
   m_pMeetingTunnelNotify = nullptr;
   delete m_pFileNotifyDispatcher;
@@ -227,6 +231,10 @@ void CConfDataContainer::Release() {
   // The update check's worker uses the session manager and the logger: it ends first.
   m_clientUpdate.Stop();
   ExitRoom();
+  // The states' actions hold session processors and bus handlers: they go while those
+  // still exist; a fresh controller serves the next Init.
+  delete m_pStateController;
+  m_pStateController = new ConfStateController();
   if (m_pSessionMgr) m_pSessionMgr->Stop();
   if (m_pOnlineManager) {
     m_pOnlineManager->Destroy();
@@ -457,22 +465,6 @@ void CConfDataContainer::CloseMainRoomSession() {
   if (m_wMainRoomSessionID == 0) return;
   if (m_pSessionMgr) m_pSessionMgr->CloseSession(m_wMainRoomSessionID);
   m_wMainRoomSessionID = 0;
-}
-
-// Without a room, leaving it closes the sessions and empties the room's records; the
-// room's components come with room entry.
-void CConfDataContainer::ExitRoom() {
-  CloseLoginSession();
-  CloseMainSession();
-  CloseMainRoomSession();
-  ReleaseDeviceComponents();
-  m_userMgr.Clear();
-  m_mainUserMgr.Clear();
-  ExitGroupRoomEngines();
-  if (m_pRolePermissionEngine) m_pRolePermissionEngine->ClearUserPermission();
-  m_lsGroupRoom.clear();
-  m_lsRoomFile.clear();
-  m_bGroupRoomMode = 0;
 }
 
 void CConfDataContainer::ExitGroupRoomEngines() {

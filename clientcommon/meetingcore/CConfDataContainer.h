@@ -41,6 +41,8 @@ class IMultiWBGraphicsHelper;
 class IRemoteFileConvert;
 class IVncHostMP;
 class IVncViewMP;
+class IWhiteBoardNotify;
+class IRemoteFileConvertNotify;
 class CConfConfig;
 class CommonMsgHandler;
 class TranslateEngine;
@@ -177,13 +179,38 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void SetRoomServices(const RoomServiceInfo& services) override { m_roomService = services; }
   void SetRoomAVSetting(const RoomAVSetting& setting) override { m_roomAVSetting = setting; }
 
-  // The room's components come with room entry; until then there are none.
-  bool CreateComponent() override { return false; }
+  // Room entry: the devices, the remote render managers and the media processor (on
+  // the current tunnel's connection), the file manager and its login, the whiteboard.
+  // Every creation failure is logged and leaves its member null.
+  bool CreateComponent() override;
   bool HasMediaProcessor() override { return m_pMultiAVMP != nullptr; }
-  bool LoginMediaAVMP(const WBASE_NOTIFY* /*notify*/) override { return false; }
-  bool InitFileComponent() override { return false; }
-  void InitWBComponent() override {}
-  void InitRecordComponent() override {}
+  // True when the media processor exists; its result (non-zero: logged in) then comes
+  // through the notify as bus message 203, on the main thread.
+  bool LoginMediaAVMP(const WBASE_NOTIFY* notify) override;
+  // False when the file manager cannot be made or initialised (no login is sent then).
+  bool InitFileComponent() override;
+  bool LoginFileSvr();
+  bool InitWBComponent() override;
+  bool InitRemoteFileConvertComponent();
+  IWMultiWhiteBoard* CreateWhiteBoard(IWhiteBoardNotify* notify);
+  IRemoteFileConvert* CreateRemoteFileConvert(IRemoteFileConvertNotify* notify);
+  // False only when the media processor refused the local audio.
+  bool InitRecordComponent() override;
+  // Screen sharing. The host parameter, window and notify record are the engine's.
+  IVncHostMP* StartVncHost(void* hostParam);
+  void StopVncHost();
+  // The viewer in direct mode; null in tunnel mode (the media processor draws into the
+  // screen render) and on failure.
+  IVncViewMP* StartVncViewEx(uint32_t userId, void* window, const WBASE_NOTIFY* notify);
+  // In direct mode the viewer is stopped and released on the release thread when it
+  // runs; m_pVncView is null before it is handed over.
+  void StopVncView();
+  bool IsTunnelMode() const { return m_tunnel_type == 1; }
+  bool StartRecvVideo(uint32_t userId, uint32_t renderId, uint8_t mediaId);
+  void StopRecvVideo(uint32_t userId, uint8_t mediaId);
+  // Stops the recorder, the screen sharing, then releases every room component, each
+  // member becoming null.
+  void DestroyComponent();
   IFileManager* GetFileManager() override { return m_pFileManager; }
   // Joins (type from the configuration centre and the room's services) or leaves the
   // meeting tunnel; the join result comes as bus message 220.
@@ -212,7 +239,8 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // Stores the records in the user configuration (the configuration lock held).
   void StoreAudioParam(const AudioParam& param);
   void StoreVideoParam(const VideoParam& param, uint8_t mediaId);
-  void UpdateWBAccessMode() override {}
+  // 0xFFFF with the local data right (data state 2), else 0.
+  void UpdateWBAccessMode() override;
   IConfRecorder* GetConfRecorder() override { return nullptr; }
   AudioEnergy* GetAudioEnergy() override { return m_pAudioEnergy; }
   ICallUserManager* GetCallUserManager() override { return &m_callUserMgr; }
@@ -325,6 +353,13 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // The devices' part of the room's teardown: the audio device, the media processor,
   // the remote render managers, then the local video devices.
   void ReleaseDeviceComponents();
+  void CreateAudioComponent();
+  void CreateVideoComponent();
+  void CreateAVMPComponent();
+  // The logout (6505) of a room session, which is then closed.
+  void LeaveRoomSession(uint16_t sessionId, uint32_t userId, uint32_t roomId, const std::string& srvNodeId);
+  // A component of the factory, or null (logged by the caller).
+  void* MakeComponent(const CLSID& clsid, const IID& iid);
   // Hands the cached proxy record to the socket layer; its answer.
   uint32_t ApplyProxy();
   // The default servers of config.xml, read under m_configLock.

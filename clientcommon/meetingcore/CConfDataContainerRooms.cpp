@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "clientcommon/meetingcore/AudioEnergy.h"
+#include "clientcommon/meetingcore/CAvDeviceManager.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/CoreLog.h"
@@ -103,6 +104,8 @@ void CConfDataContainer::LeaveSideServices() {
     m_msgProcessor.WriteFrontUserLogoutReq();
     CloseLoginSession();
   }
+  StopVncView();
+  StopVncHost();
   if (m_pWhiteBoard) m_pWhiteBoard->Destroy();
 }
 
@@ -113,6 +116,8 @@ bool CConfDataContainer::ReadySwitchGroupRoom(uint32_t groupRoomId) {
     return false;
   CoreLog("Starting ReadyFromGrouRoom,GroupRoomID = %d.\n", int(groupRoomId));
   LeaveSideServices();
+  RoomUserInfo local;
+  if (m_userMgr.GetLocalUser(&local)) CAvDeviceManager::GetInstance()->KeepLocalVideoChannels(local.vclMgr);
 
   // The main room hears that the user went into a group room; its session is kept.
   m_msgProcessor.SetSessionID(m_wMainSessionID);
@@ -148,7 +153,6 @@ bool CConfDataContainer::ReadySwitchGroupRoom(uint32_t groupRoomId) {
 bool CConfDataContainer::SwitchGroupRoom(const WBASE_NOTIFY* notify) {
   if (!m_bGroupRoomMode) return false;
   CoreLog("Starting SwitchGroupRoom.\n");
-  CoreLog("CConfDataContainer::LoginMediaAVMP.\n");
   LoginMediaAVMP(notify);
   CoreLog("Finished SwitchGroupRoom.\n");
   return true;
@@ -182,7 +186,6 @@ bool CConfDataContainer::ReadySwitchMainRoom() {
 bool CConfDataContainer::SwitchMainRoom(const WBASE_NOTIFY* notify) {
   if (m_bGroupRoomMode) return false;
   CoreLog("Starting SwitchMainRoom.\n");
-  CoreLog("CConfDataContainer::LoginMediaAVMP.\n");
   LoginMediaAVMP(notify);
   CoreLog("Finished SwitchMainRoom.\n");
   return true;

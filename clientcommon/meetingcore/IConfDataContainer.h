@@ -141,8 +141,8 @@ class IConfDataContainer {
   virtual bool HasMediaProcessor() = 0;
   virtual bool LoginMediaAVMP(const WBASE_NOTIFY* notify) = 0;
   virtual bool InitFileComponent() = 0;
-  virtual void InitWBComponent() = 0;
-  virtual void InitRecordComponent() = 0;
+  virtual bool InitWBComponent() = 0;
+  virtual bool InitRecordComponent() = 0;
   virtual IFileManager* GetFileManager() = 0;
   virtual bool UpdateMeetingOnlineStatus(bool entered) = 0;
 

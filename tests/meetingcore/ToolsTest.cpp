@@ -109,6 +109,49 @@ TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
     EXPECT_NE(commands.find(id), std::string::npos) << id << commands;
 }
 
+// The join on the real conference data container with the fake component kit: the
+// meeting state is reached with the media login's result (message 203) counted, the
+// room's components come in the entry's order and all go again when quitting runs
+// Release.
+TEST(ConfTools, MeetingClientWithTheFakeComponentsEntersAndReleasesThem) {
+  testsupport::TempDir dir;
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec",
+                                    "2", "--script", std::string(CORVA_TEST_DATA) + "/confserver/join.script"},
+                                   dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
+  testsupport::WriteFile(dir / "kit.json", "{\"cameras\": [\"Front\", \"Back\"]}");
+  testsupport::ChildProcess client(
+      {"/usr/bin/env", home, CORECLI_PATH, "join", "--link", "TCP:127.0.0.1:" + std::to_string(port) + ";", "--room",
+       "801", "--user", "alice", "--meeting", "--fake-components", dir / "kit.json"},
+      testsupport::ChildOptions{dir / "client.out", false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "client.out", "in the meeting as user", 20000))
+      << testsupport::ReadFile(dir / "client.out");
+  const std::string leave = "leave\n";
+  ASSERT_EQ(write(client.in(), leave.data(), leave.size()), ssize_t(leave.size()));
+  EXPECT_EQ(client.Wait(20000), 0) << testsupport::ReadFile(dir / "client.out");
+  const std::string out = testsupport::ReadFile(dir / "client.out");
+  EXPECT_NE(out.find("OnActionResult 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("CStartupRoomAction::OnAVMPLoginResult Result:0,"), std::string::npos) << out;
+  EXPECT_EQ(out.find("OnInitModuleFailed"), std::string::npos) << out;
+  // Entry in its order, then exit, then nothing after the release.
+  size_t at = 0;
+  for (const char* call : {"component Kit.Create(AudioDevice)\n", "component Kit.Create(VideoRenderManager)\n",
+                           "component MultiAVMP.Initialize(connection,AudioDevice,VideoRenderManager,VNCRenderManager,0)\n",
+                           "component FileManager2.Login(", "component MultiWBGraphicsHelper.Initialize(board)\n",
+                           "component AudioDevice.StartCapture(0)\n", "component MultiAVMP.AddSourceDefault(1,0,AudioDevice)\n",
+                           "component AudioDevice.StopAudioDevice()\n", "component MultiAVMP.RemoveAllSources()\n",
+                           "component FileManager2.Logout()\n", "component MultiWhiteBoard.Destroy()\n"}) {
+    const size_t found = out.find(call, at);
+    ASSERT_NE(found, std::string::npos) << call << "\n" << out;
+    at = found + 1;
+  }
+  EXPECT_LT(out.find("released\n"), out.find("component Kit.Create(AudioDevice)")) << out;
+  const std::string commands = testsupport::ReadFile(dir / "server.out");
+  EXPECT_NE(commands.find("id 6505 "), std::string::npos) << commands;
+}
+
 // Two clients in a room of the fake, each a process with a real session: B's login is
 // announced to A with B's scripted fields, B's room lock comes back to both as the
 // notice, and B's logout is announced to A.

@@ -157,8 +157,14 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   bool HasMediaProcessor() override { return m_componentsCreated && m_hasMediaProcessor; }
   bool LoginMediaAVMP(const WBASE_NOTIFY* notify) override;
   bool InitFileComponent() override;
-  void InitWBComponent() override { Note("InitWBComponent"); }
-  void InitRecordComponent() override { Note("InitRecordComponent"); }
+  bool InitWBComponent() override {
+    Note("InitWBComponent");
+    return true;
+  }
+  bool InitRecordComponent() override {
+    Note("InitRecordComponent");
+    return true;
+  }
   IFileManager* GetFileManager() override { return m_fileManager; }
   bool UpdateMeetingOnlineStatus(bool entered) override;
   void UpdateAudioDevice() override { Note("UpdateAudioDevice"); }

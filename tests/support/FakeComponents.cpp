@@ -1,6 +1,7 @@
 #include "tests/support/FakeComponents.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 
@@ -21,6 +22,22 @@ FakeComponents* g_kit = nullptr;  // guarded by g_kitLock
 
 std::string Text(const char* text) { return text ? text : "null"; }
 std::string N(int64_t value) { return std::to_string(value); }
+
+// UTF-8 of wide text; "null" for none.
+std::string Narrow(const wchar_t* text) {
+  if (!text) return "null";
+  if (!*text) return "";
+  std::string out(std::char_traits<wchar_t>::length(text) * 4 + 1, '\0');
+  if (WBASELIB::WideToUtf8(text, out.data(), uint32_t(out.size())) == 0) return "?";
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  return out;
+}
+
+std::string GuidHead(const GUID& guid) {
+  char text[9] = {};
+  std::snprintf(text, sizeof text, "%08X", unsigned(guid.Data1));
+  return text;
+}
 
 // The kit's tag of a component it made, or "0" for null.
 std::string TagOf(IUnknown* object) {
@@ -66,6 +83,10 @@ KIT_CREATOR(MultiAVMP)
 KIT_CREATOR(JwpConnection)
 KIT_CREATOR(FileManager2)
 KIT_CREATOR(MultiWhiteBoard)
+KIT_CREATOR(MultiWBGraphicsHelper)
+KIT_CREATOR(RemoteFileConvert)
+KIT_CREATOR(VncHostMP)
+KIT_CREATOR(VncViewMP)
 #undef KIT_CREATOR
 
 // 633B9917-776A-4267-AE8E-B67D29366CB5
@@ -81,6 +102,10 @@ const ComponentClassEntry kKitClasses[] = {
     {"JwpConnection", &kClsidJwpConnection, nullptr, &CreateJwpConnection},
     {"FileManager2", &CLSID_FileManager2, nullptr, &CreateFileManager2},
     {"MultiWhiteBoard", &CLSID_MultiWhiteBoard, nullptr, &CreateMultiWhiteBoard},
+    {"MultiWBGraphicsHelper", &CLSID_MultiWBGraphicsHelper, nullptr, &CreateMultiWBGraphicsHelper},
+    {"RemoteFileConvert", &CLSID_RemoteFileConvert, nullptr, &CreateRemoteFileConvert},
+    {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHostMP},
+    {"VncViewMP", &CLSID_VncViewMP, nullptr, &CreateVncViewMP},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
@@ -116,7 +141,11 @@ HRESULT FakeRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
 
 HRESULT FakeRenderManager::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*notify*/, uint32_t* renderId,
                                       void* /*view*/) {
-  const HRESULT result = Note("AddRender2");
+  HRESULT result = Note("AddRender2");
+  if (m_addRenderFailures.load() > 0) {
+    --m_addRenderFailures;
+    result = E_FAIL;
+  }
   if (renderId && result >= 0) *renderId = m_nextRender++;
   return result;
 }
@@ -332,6 +361,7 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
   std::string tag = name;
   if (name == "VideoDevice") tag += "#" + std::to_string(m_videoCount++);
   if (name == "JwpConnection") tag += "#" + std::to_string(m_jwpCount++);
+  if (name == "VncViewMP") tag += "#" + std::to_string(m_viewCount++);
   m_trace.Add("Kit.Create(" + tag + ")");
   if (m_failing.count(tag) || m_failing.count(name)) return nullptr;
   FakeComponentBase* made = nullptr;
@@ -351,6 +381,14 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeFileManager2(fileLoginResult);
   } else if (name == "MultiWhiteBoard") {
     made = new FakeWhiteBoard();
+  } else if (name == "MultiWBGraphicsHelper") {
+    made = new FakeWBGraphicsHelper();
+  } else if (name == "RemoteFileConvert") {
+    made = new FakeRemoteFileConvert();
+  } else if (name == "VncHostMP") {
+    made = new FakeVncHost();
+  } else if (name == "VncViewMP") {
+    made = new FakeVncView(tag);
   } else if (name == "JwpConnection") {
     auto* connection = new FakeJwpConnection(tag);
     connection->SetScript(jwpScript);
@@ -412,17 +450,19 @@ HRESULT FakeFileManager2::NonDelegatingQueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-HRESULT FakeFileManager2::Initialize(ISessionManager2* /*sessionManager*/, const wchar_t* /*folder*/,
-                                    const wchar_t* /*tempFolder*/) {
-  return Note("Initialize");
+HRESULT FakeFileManager2::Initialize(ISessionManager2* /*sessionManager*/, const wchar_t* folder,
+                                    const wchar_t* tempFolder) {
+  return Note("Initialize", Narrow(folder) + "," + Narrow(tempFolder));
 }
 
-HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char* /*roomNodeId*/,
-                               int32_t /*terminalType*/, uint32_t roomId, int32_t /*loginType*/,
-                               const char* /*localNodeId*/, const wchar_t* /*userName*/,
-                               const char* /*userPassword*/, const char* /*roomPassword*/, const char* /*token*/,
+HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char* roomNodeId, int32_t terminalType,
+                               uint32_t roomId, int32_t loginType, const char* localNodeId, const wchar_t* userName,
+                               const char* userPassword, const char* roomPassword, const char* token,
                                IFileListNotify* notify) {
-  const HRESULT hr = Note("Login", N(appId) + "," + Text(addrLink) + "," + N(roomId));
+  const HRESULT hr = Note("Login", N(appId) + "," + Text(addrLink) + "," + Text(roomNodeId) + "," + N(terminalType) +
+                                       "," + N(roomId) + "," + N(loginType) + "," + Text(localNodeId) + "," +
+                                       Narrow(userName) + "," + Text(userPassword) + "," + Text(roomPassword) + "," +
+                                       Text(token) + "," + (notify ? "notify" : "0"));
   if (FAILED(hr)) return hr;
   m_notify = notify;
   if (notify && m_loginResult) notify->OnLoginResult(nullptr, *m_loginResult);
@@ -451,10 +491,110 @@ HRESULT FakeWhiteBoard::Create(int32_t mode, const GUID& /*serverGuid*/, uint32_
   return Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
 }
 
-HRESULT FakeWhiteBoard::SetWBFolder(const wchar_t* folder) {
-  std::string text;
-  for (const wchar_t* c = folder; c && *c; ++c) text += char(*c < 0x80 ? *c : '?');
-  return Note("SetWBFolder", text);
+HRESULT FakeWhiteBoard::SetWBFolder(const wchar_t* folder) { return Note("SetWBFolder", Narrow(folder)); }
+
+HRESULT FakeWBGraphicsHelper::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IMultiWBGraphicsHelper) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IMultiWBGraphicsHelper*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeRemoteFileConvert::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IRemoteFileConvert) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IRemoteFileConvert*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeVncHost::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IVncHostMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IVncHostMP*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeVncHost::Initialize(ISessionManager2* sessionManager, const WBASE_NOTIFY* notify, IMultiAVMP* multiAVMP,
+                                IAudioDevice* audioDevice) {
+  return Note("Initialize", std::string(sessionManager ? "sessions" : "0") + "," + (notify ? "notify" : "0") + "," +
+                                (multiAVMP ? "MultiAVMP" : "0") + "," + TagOf(audioDevice));
+}
+
+HRESULT FakeVncHost::StartHost(const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
+                               const char* addrLink, void* hostParam) {
+  return Note("StartHost", GuidHead(serverGuid) + "," + N(localUserId) + "," + N(checkCode) + "," + N(appId) + "," +
+                               Text(addrLink) + "," + (hostParam ? "param" : "0"));
+}
+
+HRESULT FakeVncHost::StartHostJwp(void* hostParam) { return Note("StartHostJwp", hostParam ? "param" : "0"); }
+
+HRESULT FakeVncView::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_IVncViewMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<IVncViewMP*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeVncView::Initialize(ISessionManager2* sessionManager, const WBASE_NOTIFY* notify) {
+  return Note("Initialize", std::string(sessionManager ? "sessions" : "0") + "," + (notify ? "notify" : "0"));
+}
+
+HRESULT FakeVncView::StartView(const GUID& serverGuid, uint32_t localUserId, uint32_t viewedUserId,
+                               uint32_t checkCode, uint16_t appId, const char* addrLink, void* viewParam) {
+  return Note("StartView", GuidHead(serverGuid) + "," + N(localUserId) + "," + N(viewedUserId) + "," + N(checkCode) +
+                               "," + N(appId) + "," + Text(addrLink) + "," + (viewParam ? "window" : "0"));
+}
+
+HRESULT FakeVncView::GetViewState(VncViewState* out) {
+  const HRESULT hr = Note("GetViewState");
+  if (!out) return E_POINTER;
+  std::lock_guard<std::mutex> hold(m_stateLock);
+  *out = m_state;
+  return hr;
+}
+
+HRESULT FakeVncView::SetConfig(const VncViewState* state) {
+  if (!state) return Note("SetConfig", "null");
+  {
+    std::lock_guard<std::mutex> hold(m_stateLock);
+    m_state = *state;
+  }
+  return Note("SetConfig", N(state->pWindow != nullptr) + "," + N(state->pView != nullptr));
+}
+
+namespace {
+
+template <class T>
+T* FirstTagged(const std::vector<FakeComponentBase*>& made, const std::string& tag) {
+  for (FakeComponentBase* component : made)
+    if (component->Tag() == tag) return static_cast<T*>(component);
+  return nullptr;
+}
+
+}  // namespace
+
+FakeWBGraphicsHelper* FakeComponents::GraphicsHelper() const {
+  return FirstTagged<FakeWBGraphicsHelper>(m_made, "MultiWBGraphicsHelper");
+}
+
+FakeRemoteFileConvert* FakeComponents::FileConvert() const {
+  return FirstTagged<FakeRemoteFileConvert>(m_made, "RemoteFileConvert");
+}
+
+FakeVncHost* FakeComponents::VncHost() const { return FirstTagged<FakeVncHost>(m_made, "VncHostMP"); }
+
+std::vector<FakeVncView*> FakeComponents::VncViews() const {
+  std::vector<FakeVncView*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag().rfind("VncViewMP#", 0) == 0) out.push_back(static_cast<FakeVncView*>(made));
+  return out;
+}
+
+std::vector<std::string> FakeComponents::StillHeld() const {
+  std::vector<std::string> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->RefCount() > 1) out.push_back(made->Tag() + "x" + std::to_string(made->RefCount() - 1));
+  return out;
 }
 
 FakeMultiAVMP* FakeComponents::MultiAVMP() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
 // "VideoRenderManager", "VNCRenderManager", "MultiAVMP", "FileManager2",
-// "MultiWhiteBoard", and the access connection "JwpConnection" of FakeJwpConnection.h)
+// "MultiWhiteBoard", "MultiWBGraphicsHelper", "RemoteFileConvert", "VncHostMP",
+// "VncViewMP", and the access connection "JwpConnection" of FakeJwpConnection.h)
 // registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
 // creates them through its component factory as it will create the real ones.
@@ -18,15 +19,21 @@
 // the core has released (RefCount() - 1 is what others still hold). One kit at a time.
 //
 // Threads: create and destroy on the test's thread; the fakes may be called from any.
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "Sonvix/WVncMP/IVncHostMP.h"
+#include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "filetransfer/IFileManager.h"
+#include "multiwhiteboard/IMultiWBGraphicsHelper.h"
+#include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "tests/support/FakeJwpConnection.h"
 #include "tests/support/FakeRoomDevices.h"
@@ -41,9 +48,12 @@ class FakeRenderManager final : public IVideoRenderManager, public FakeComponent
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
   FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
+  // The next `count` AddRender2 calls answer E_FAIL.
+  void FailAddRender(int count) { m_addRenderFailures = count; }
 
  private:
   uint32_t m_nextRender = 1;
+  std::atomic<int> m_addRenderFailures{0};
 };
 
 // Traces each operation as "MultiAVMP.<Operation>(<arguments>)"; a source or device
@@ -85,8 +95,8 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
                                  uint32_t ignored, int32_t sessionType) override;
 };
 
-// Traces "FileManager2.Initialize()", "FileManager2.Login(<appId>,<addrLink>,<roomId>)"
-// and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
+// Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every
+// argument in order, the notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
 // test plays the file server's events; a scripted login result is reported at once.
 class FakeFileManager2 final : public IFileManager, public FakeComponentBase {
  public:
@@ -122,6 +132,59 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   HRESULT SetDefaultConvertDocOutType(int32_t type) override {
     return Note("SetDefaultConvertDocOutType", std::to_string(type));
   }
+};
+
+// Traces "MultiWBGraphicsHelper.Initialize(board|0)".
+class FakeWBGraphicsHelper final : public IMultiWBGraphicsHelper, public FakeComponentBase {
+ public:
+  FakeWBGraphicsHelper() : FakeComponentBase("MultiWBGraphicsHelper") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(IWMultiWhiteBoard* whiteBoard) override { return Note("Initialize", whiteBoard ? "board" : "0"); }
+};
+
+// Traces "RemoteFileConvert.Initialize(files|0)" and "RemoteFileConvert.Create(notify|0)".
+class FakeRemoteFileConvert final : public IRemoteFileConvert, public FakeComponentBase {
+ public:
+  FakeRemoteFileConvert() : FakeComponentBase("RemoteFileConvert") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(IFileManager* fileManager) override { return Note("Initialize", fileManager ? "files" : "0"); }
+  HRESULT Create(IRemoteFileConvertNotify* notify) override { return Note("Create", notify ? "notify" : "0"); }
+};
+
+// Traces "VncHostMP.<Operation>(<arguments>)"; a GUID as its first 8 hex digits.
+class FakeVncHost final : public IVncHostMP, public FakeComponentBase {
+ public:
+  FakeVncHost() : FakeComponentBase("VncHostMP") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(ISessionManager2* sessionManager, const WBASE_NOTIFY* notify, IMultiAVMP* multiAVMP,
+                     IAudioDevice* audioDevice) override;
+  HRESULT StartHost(const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
+                    const char* addrLink, void* hostParam) override;
+  HRESULT StartHostJwp(void* hostParam) override;
+  HRESULT StopHost() override { return Note("StopHost"); }
+};
+
+// "VncViewMP#0", "#1", ... Traces "<Tag>.<Operation>(<arguments>)"; its state's two
+// window bindings are set until SetConfig clears them, traced as "SetConfig(<window>,<view>)"
+// with 1 for a binding that is set.
+class FakeVncView final : public IVncViewMP, public FakeComponentBase {
+ public:
+  explicit FakeVncView(std::string tag) : FakeComponentBase(std::move(tag)) {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Initialize(ISessionManager2* sessionManager, const WBASE_NOTIFY* notify) override;
+  HRESULT StartView(const GUID& serverGuid, uint32_t localUserId, uint32_t viewedUserId, uint32_t checkCode,
+                    uint16_t appId, const char* addrLink, void* viewParam) override;
+  HRESULT StopView() override { return Note("StopView"); }
+  HRESULT GetViewState(VncViewState* out) override;
+  HRESULT SetConfig(const VncViewState* state) override;
+
+ private:
+  std::mutex m_stateLock;
+  VncViewState m_state{reinterpret_cast<void*>(uintptr_t(1)), reinterpret_cast<void*>(uintptr_t(2)), 0};
 };
 
 class FakeComponents {
@@ -165,6 +228,13 @@ class FakeComponents {
   FakeMultiAVMP* MultiAVMP() const;
   FakeFileManager2* FileManager() const;
   FakeWhiteBoard* WhiteBoard() const;
+  FakeWBGraphicsHelper* GraphicsHelper() const;
+  FakeRemoteFileConvert* FileConvert() const;
+  FakeVncHost* VncHost() const;
+  // Every viewer made, in order.
+  std::vector<FakeVncView*> VncViews() const;
+  // Every component made whose references are not all given back yet, besides the kit's.
+  std::vector<std::string> StillHeld() const;
   // "JwpConnection#0", "#1", ... in the order made.
   std::vector<FakeJwpConnection*> JwpConnections() const;
 
@@ -178,6 +248,7 @@ class FakeComponents {
   std::vector<FakeComponentBase*> m_made;  // one reference each
   int m_videoCount = 0;
   int m_jwpCount = 0;
+  int m_viewCount = 0;
 };
 
 }  // namespace testsupport

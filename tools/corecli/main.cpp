@@ -33,6 +33,11 @@
 //     the room and ends the program (so does the end of the input). Exit code 0 when it
 //     left without the room going away first. --cameras N and --mics N set the number of
 //     fake cameras (2) and microphones (1) that answer other participants' requests.
+//     With --fake-components SCRIPT.json the join runs on the real conference data
+//     container (its config.xml and data folder under the tool's data folder), whose
+//     room components come from the fake component kit made from the script
+//     (FakeComponents.h); after the container's Release it prints the kit's trace of
+//     entry and exit, one "component <call>" a line. --listen is not offered then.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -110,6 +115,7 @@
 #include <vector>
 
 #include "base/WClock.h"
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ClientUpdate.h"
@@ -125,6 +131,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/FakeRoomDevices.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/ReplyPrinter.h"
@@ -138,6 +145,7 @@ int Usage() {
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
                "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS] | --meeting [--cameras N] [--mics N]]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--meeting] --fake-components SCRIPT.json\n"
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
                "       corecli entrance --link L [--app A]\n"
@@ -492,7 +500,7 @@ class InputLines {
 };
 
 // One request line to the meeting room; false for "leave".
-bool MeetingRequest(const std::string& line, IConfMainAction* room, testsupport::ConfDataContainerStandIn& container) {
+bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataContainer& container) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
@@ -534,7 +542,8 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, testsupport:
 
 void Stop(int) { g_stop = 1; }
 
-int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& container);
+int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container);
+int JoinWithComponents(std::map<std::string, std::string>& options, int room, const std::string& mode, bool meeting);
 
 int Join(std::map<std::string, std::string>& options, bool listen, bool meeting) {
   const int room = std::atoi(options["room"].c_str());
@@ -544,6 +553,7 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
     return Usage();
   const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 0;
   if (waitMs < 0 || (options.count("wait") && !listen)) return Usage();
+  if (options.count("fake-components")) return listen ? Usage() : JoinWithComponents(options, room, mode, meeting);
   ClientConfig config;
   LoginParam login = LoginOf(options);
   login.strRoomPassword = options["password"];
@@ -595,7 +605,7 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
 }
 
 // The meeting window: prints its calls and sends what standard input asks.
-int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& container) {
+int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
   bool gone = false;
   testsupport::RecordingMainNotify window([&gone](const std::string& call) {
     Line("%s", call.c_str());
@@ -630,6 +640,69 @@ int Meeting(MainRoomConfState* mainRoom, testsupport::ConfDataContainerStandIn& 
   loop.RunUntilIdle();
   Line("left the meeting");
   return gone ? 1 : 0;
+}
+
+// The join of room `room` on the real container with the kit's components; the kit's
+// trace is printed once the container let everything go.
+int JoinWithComponents(std::map<std::string, std::string>& options, int room, const std::string& mode, bool meeting) {
+  std::ifstream in(options["fake-components"], std::ios::binary);
+  if (!in) return Usage();
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testsupport::FakeComponents kit;  // registered before the framework starts
+  std::string error;
+  if (!kit.LoadScript(script, &error)) {
+    Line("FAIL script: %s", error.c_str());
+    return 2;
+  }
+  const std::string folder = platform::DataDir() + "corecli-room/";
+  platform::EnsureDir(folder);
+  const std::string configPath = folder + "config.xml";
+  {
+    std::ofstream config(configPath, std::ios::binary | std::ios::trunc);
+    config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>corecli</ProductID></root>\n";
+  }
+  int result = 1;
+  {
+    CConfDataContainer container;
+    if (!container.InitConfig(configPath.c_str(), folder.c_str()) || !container.Init("", folder.c_str())) {
+      Line("FAIL container start-up");
+      container.Release();
+      return 1;
+    }
+    LoginParam login = LoginOf(options);
+    login.strRoomPassword = options["password"];
+    container.SetLoginInfoToCache(login);
+    ClientConfig config;
+    container.GetClientConfig(&config);
+    RoomInfo current;
+    current.dwRoomID = uint32_t(room);
+    current.wRoomAppID = config.wRoomAppID;
+    container.SetRoomInfo(current);
+
+    StartupPrinter printer;
+    ConfStateController* controller = container.GetConfStateController();
+    auto* state = static_cast<StartupRoomConfState*>(controller->GetConfState(CONF_STATE_STARTUP_ROOM));
+    state->SetUICallback(&printer);
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    if (mode == "14")
+      state->StartupMeetingRoom();
+    else
+      state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
+    if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
+    result = printer.ended && printer.result == 0 ? 0 : 1;
+    if (result != 0 || !meeting) {
+      state->ExitStartupMeetingRoom();
+      loop.RunUntilIdle();
+    } else {
+      state->StartupSuccess();
+      result = Meeting(static_cast<MainRoomConfState*>(controller->GetConfState(CONF_STATE_MAIN_ROOM)), container);
+    }
+    container.Release();
+    loop.RunUntilIdle();
+    Line("released");
+  }
+  for (const std::string& call : kit.Trace().Calls()) Line("component %s", call.c_str());
+  return result;
 }
 
 // The user interface of the entrance configuration request.
