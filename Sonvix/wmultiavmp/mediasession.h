@@ -164,6 +164,11 @@ class CMediaSession : public CBaseSession {
   bool AudioHeaderV1() const { return m_nAudioHeaderV1.load() != 0; }
   bool VideoHeaderV1() const { return m_nVideoHeaderV1.load() != 0; }
   CMediaProtocolWriter& Writer() { return m_writer; }
+  bool HasDataSink() const { return m_pDataSink.load() != nullptr; }
+
+ protected:
+  // A closed session is no longer logged in.
+  void ClearLoggedIn() { m_bLoggedIn.store(0); }
 
  private:
   void ProcessSessionDataV0(const uint8_t* data, uint32_t length, uint16_t sessionId);
