@@ -237,7 +237,10 @@ TEST_P(MediaPathTest, H264FramesDecodeAsTheInputAndFeedbackReachesTheEncoder) {
   ASSERT_TRUE(sender->InitVideo(&source));
   sender->EnableWinSizeAdaptive(true);
   path.video.SetWndRect(kRenderId, 0, 0, 640, 360);
-  ASSERT_TRUE(path.ConnectSender() && path.ConnectReceiver());
+  // The receiver tells its window size once it logs in: the sender must be there first.
+  ASSERT_TRUE(path.ConnectSender());
+  ASSERT_TRUE(WaitFor([&] { return sender->SendClient() != nullptr; }));
+  ASSERT_TRUE(path.ConnectReceiver());
   ASSERT_TRUE(path.BothLoggedIn());
   ASSERT_TRUE(WaitFor([&] { return source.SinkCount() == 1; }));
   wmultiavmp::VideoEncFrame frame;
