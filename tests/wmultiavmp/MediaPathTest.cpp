@@ -285,23 +285,30 @@ TEST_P(MediaPathTest, H264FramesDecodeAsTheInputAndFeedbackReachesTheEncoder) {
     EXPECT_TRUE(source.Called("SetV0NetBitRate(" + std::to_string(value) + ")")) << value;
 }
 
-TEST_P(MediaPathTest, LayeredFramesArriveAsTheEncoderGaveThem) {
-  if (!GetParam().accessPoint) GTEST_SKIP() << "the second generation needs the access point's SEND_RES";
-  // One spatial layer with its three temporal layers: without a relay choosing layers
-  // the receiver takes one layer at a time.
+// A V1 video stream (SEND_RES naming version 1) of one spatial layer with its three
+// temporal layers (without a relay choosing layers the receiver takes one layer at a
+// time), the receiver over link: 60 pictures are written, and every delivered frame
+// must be one the encoder gave. Fails through gtest; the frames delivered.
+size_t CheckLayered(MediaPath& path, testsupport::FakeVideoEncSource& source, const PathCase& c,
+                    const std::string& link, size_t atLeast) {
   corvatest::LayeredVideoSource layered;
-  if (!layered.Open({}) || !layered.SetTopLayer(false)) GTEST_SKIP() << layered.Error();
+  if (!layered.Open({}) || !layered.SetTopLayer(false)) {
+    ADD_FAILURE() << layered.Error();
+    return 0;
+  }
   testsupport::StreamLoginScript script;
   script.mediaVersion = 1;
   path.server.SetLoginScript(script);
   path.config.Set("sonvix.video.svc2.onoff", "true");
   path.config.Set("sonvix.trans.videoheader.v1", "true");
-  path.Open(GetParam(), 2);
-  ASSERT_TRUE(path.sender->InitVideo(&source));
+  path.Open(c, 2, link);
+  EXPECT_TRUE(path.sender->InitVideo(&source));
   path.video.SetWndRect(kRenderId, 0, 0, 176, 144);
-  ASSERT_TRUE(path.ConnectSender() && path.ConnectReceiver());
-  ASSERT_TRUE(path.BothLoggedIn());
-  ASSERT_TRUE(WaitFor([&] { return source.SinkCount() == 1; }));
+  EXPECT_TRUE(path.ConnectSender() && path.ConnectReceiver());
+  if (!path.BothLoggedIn(20000) || !WaitFor([&] { return source.SinkCount() == 1; })) {
+    ADD_FAILURE() << "not logged in";
+    return 0;
+  }
   EXPECT_EQ(path.sender->GetMediaVersion(), 1);
   EXPECT_TRUE(path.sender->Pacer().V1Pacing());
   VideoEncLayerParam param;
@@ -317,7 +324,10 @@ TEST_P(MediaPathTest, LayeredFramesArriveAsTheEncoderGaveThem) {
   std::set<Bytes> given;
   std::vector<corvatest::LayerFrame> layers;
   for (uint32_t picture = 0; picture < 60; ++picture) {
-    ASSERT_TRUE(layered.Next(&layers));
+    if (!layered.Next(&layers)) {
+      ADD_FAILURE() << "encoding failed";
+      return 0;
+    }
     wmultiavmp::VideoEncFrame frame;
     frame.codec = 1;
     frame.timestamp = picture * 33;
@@ -335,13 +345,23 @@ TEST_P(MediaPathTest, LayeredFramesArriveAsTheEncoderGaveThem) {
     path.sender->OnVideoEncFrame(&frame);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_TRUE(WaitFor([&] { return path.video.WrittenTo(kRenderId).size() >= 30; }, 15000))
+  EXPECT_TRUE(WaitFor([&] { return path.video.WrittenTo(kRenderId).size() >= atLeast; }, 15000))
       << path.video.WrittenTo(kRenderId).size();
-  for (const Bytes& sample : path.video.WrittenTo(kRenderId)) {
-    ASSERT_GE(sample.size(), 8u);
+  const auto samples = path.video.WrittenTo(kRenderId);
+  for (const Bytes& sample : samples) {
+    if (sample.size() < 8) {
+      ADD_FAILURE() << "a sample shorter than its header";
+      continue;
+    }
     EXPECT_EQ(sample[0] & 0x20, 0x20) << "the V1 header as the sender wrote it";
     EXPECT_EQ(given.count(Bytes(sample.begin() + 8, sample.end())), 1u);
   }
+  return samples.size();
+}
+
+TEST_P(MediaPathTest, LayeredFramesArriveAsTheEncoderGaveThem) {
+  if (!GetParam().accessPoint) GTEST_SKIP() << "the second generation needs the access point's SEND_RES";
+  CheckLayered(path, source, GetParam(), "", 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MediaPathTest,
@@ -383,6 +403,27 @@ TEST_P(MediaPathLossTest, AudioSurvivesFivePercentLoss) {
   WaitFor([&] { return path.audio.WrittenTo(kRenderId).size() >= frames.size(); }, 5000);
   const size_t arrived = InOrder(path.audio.WrittenTo(kRenderId), frames);
   EXPECT_GE(arrived * 100, frames.size() * 99) << arrived << " of " << frames.size();
+  EXPECT_GT(relay.toClient().dropped, 0u);
+  path.receiver.reset();
+  path.sender.reset();
+  relay.Stop();
+}
+
+TEST(MediaPathLoss, LayeredFramesSurviveFivePercentLoss) {
+  testsupport::FakeVideoEncSource source;
+  MediaPath path;
+  ASSERT_TRUE(path.executors.started);
+  ASSERT_TRUE(path.Listen("udp"));
+  testsupport::ImpairmentConfig config;
+  config.loss = 0.05;
+  config.seed = 11;
+  const std::string link = path.server.AddrLink();
+  const uint16_t port = uint16_t(std::stoi(link.substr(link.rfind(':') + 1)));
+  testsupport::ImpairmentRelay relay(testsupport::ImpairmentRelay::Proto::Udp, port, config);
+  ASSERT_TRUE(relay.Start());
+  const size_t delivered =
+      CheckLayered(path, source, PathCase{"udp", 1, true}, "UDP:127.0.0.1:" + std::to_string(relay.port()) + ";", 20);
+  EXPECT_GE(delivered, 20u);
   EXPECT_GT(relay.toClient().dropped, 0u);
   path.receiver.reset();
   path.sender.reset();
