@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,23 @@ inline void PrintTo(const PathCase& c, std::ostream* out) {
 }
 
 constexpr uint16_t kPathApp = 47;
+
+// The application's local sink of a sent stream: keeps what it is given.
+class RecordingDataSink final : public wmultiavmp::IMediaDataSink {
+ public:
+  void OnMediaData(uint8_t, uint8_t, const uint8_t* data, uint32_t length, uint32_t, uint64_t) override {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_data.emplace_back(data, data + length);
+  }
+  std::vector<std::vector<uint8_t>> Data() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_data;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<uint8_t>> m_data;
+};
 constexpr uint32_t kRenderId = 7;
 
 // A configuration centre of the test's own.

@@ -88,13 +88,25 @@ TEST_P(MediaPathTest, AudioFramesWithTheFullHeaderArriveByteForByte) {
 
 TEST_P(MediaPathTest, CompactAudioHeaderIsRestoredAtTheReceiver) {
   ASSERT_TRUE(OpenAudio("false"));
-  const auto frames = AudioFrames(40);
+  avmptest::RecordingDataSink local;
+  path.sender->SetDataSink(&local, 1);
+  auto frames = AudioFrames(40);
+  // Frames with a 2-byte extension: the compact header takes the end of the full one.
+  for (Bytes& frame : frames) {
+    if (frame[0] % 4 != 0) continue;
+    frame[5] = uint8_t(frame[5] | (2 << 5));
+    frame.insert(frame.begin() + 6, {0xE1, 0xE2});
+  }
   SendAudio(frames);
+  // The local sink gets every frame whole, its full header as the engine wrote it.
+  ASSERT_TRUE(WaitFor([&] { return local.Data().size() >= frames.size(); }));
+  EXPECT_EQ(local.Data(), frames);
   // What the receiver makes of the compact header: codec 2, bit 6, timestamp, 20 ms.
   std::vector<Bytes> expected;
   for (const Bytes& frame : frames) {
-    Bytes restored = frame;
-    restored[0] = wmultiavmp::media_header::AudioCodecMode(2, uint32_t(frame.size() - 6), 20);
+    const uint32_t extension = frame[5] >> 5;
+    Bytes restored(frame.begin() + extension, frame.end());
+    restored[0] = wmultiavmp::media_header::AudioCodecMode(2, uint32_t(frame.size() - 6 - extension), 20);
     restored[1] = 20;
     const uint64_t word = (uint64_t(frame[2]) | uint64_t(frame[3]) << 8 | uint64_t(frame[4]) << 16 |
                            uint64_t(frame[5]) << 24) & 0x7FFFFFF;
@@ -321,6 +333,9 @@ size_t CheckLayered(MediaPath& path, testsupport::FakeVideoEncSource& source, co
   param.br[0][1] = 30000;
   param.br[0][2] = 30000;
   path.sender->OnEncParamChanged(&param, 0);
+  // The top layer (the only one here) is the local preview.
+  avmptest::RecordingDataSink local;
+  path.sender->SetDataSink(&local, 2);
   std::set<Bytes> given;
   std::vector<corvatest::LayerFrame> layers;
   for (uint32_t picture = 0; picture < 60; ++picture) {
@@ -356,6 +371,9 @@ size_t CheckLayered(MediaPath& path, testsupport::FakeVideoEncSource& source, co
     EXPECT_EQ(sample[0] & 0x20, 0x20) << "the V1 header as the sender wrote it";
     EXPECT_EQ(given.count(Bytes(sample.begin() + 8, sample.end())), 1u);
   }
+  EXPECT_EQ(local.Data().size(), 60u) << "one preview frame per picture";
+  for (const Bytes& preview : local.Data()) EXPECT_EQ(given.count(Bytes(preview.begin() + 8, preview.end())), 1u);
+  path.sender->SetDataSink(nullptr, 0);
   return samples.size();
 }
 
