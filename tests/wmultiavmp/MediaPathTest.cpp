@@ -92,10 +92,9 @@ TEST_P(MediaPathTest, CompactAudioHeaderIsRestoredAtTheReceiver) {
   path.sender->SetDataSink(&local, 1);
   auto frames = AudioFrames(40);
   // Frames with a 2-byte extension: the compact header takes the end of the full one.
-  for (Bytes& frame : frames) {
-    if (frame[0] % 4 != 0) continue;
-    frame[5] = uint8_t(frame[5] | (2 << 5));
-    frame.insert(frame.begin() + 6, {0xE1, 0xE2});
+  for (size_t i = 0; i < frames.size(); i += 4) {
+    frames[i][5] = uint8_t(frames[i][5] | (2 << 5));
+    frames[i].insert(frames[i].begin() + 6, {0xE1, 0xE2});
   }
   SendAudio(frames);
   // The local sink gets every frame whole, its full header as the engine wrote it.
