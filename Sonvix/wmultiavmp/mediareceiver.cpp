@@ -13,10 +13,6 @@ namespace wmultiavmp {
 
 namespace {
 
-constexpr uint8_t kMediaVnc = 0;
-constexpr uint8_t kMediaAudio = 1;
-constexpr uint8_t kMediaVideo = 2;
-constexpr uint8_t kMediaTransparent = 4;
 constexpr uint32_t kBufferOption = 0x200000;
 
 uint32_t ReadU32(const uint8_t* data) {

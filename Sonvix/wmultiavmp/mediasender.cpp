@@ -14,10 +14,6 @@ namespace wmultiavmp {
 
 namespace {
 
-constexpr uint8_t kMediaVnc = 0;
-constexpr uint8_t kMediaAudio = 1;
-constexpr uint8_t kMediaVideo = 2;
-constexpr uint8_t kMediaTransparent = 4;
 constexpr uint32_t kAudioHeaderBytes = 6;
 constexpr uint32_t kDurationsMs[4] = {10, 20, 40, 60};
 

@@ -28,6 +28,12 @@
 
 namespace wmultiavmp {
 
+// Media types of the streams.
+constexpr uint8_t kMediaVnc = 0;
+constexpr uint8_t kMediaAudio = 1;
+constexpr uint8_t kMediaVideo = 2;
+constexpr uint8_t kMediaTransparent = 4;
+
 // The staging room of a V1 QoS packet: the header byte and the packet.
 constexpr uint32_t kV1QosStagingBytes = 1504;
 
