@@ -15,7 +15,8 @@ constexpr HRESULT E_NOTIMPL = HRESULT(0x80004001u);
 // A pooled buffer of the sender's paced queue, filled by the packet writer.
 class MediaSenderPacketBuffer : public WBASELIB::WFlexBuffer {
  public:
-  enum Kind : uint32_t { kMediaSegment = 2, kFecPacket = 3, kProbe = 4, kRetransmission = 5 };
+  using WBASELIB::WFlexBuffer::WFlexBuffer;
+  enum Kind : uint32_t { kQosData = 1, kMediaSegment = 2, kFecPacket = 3, kProbe = 4, kRetransmission = 5 };
   uint32_t payloadLength = 0;
   uint32_t kind = 0;
   uint16_t sequence = 0;

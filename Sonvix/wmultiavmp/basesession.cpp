@@ -132,7 +132,7 @@ int CBaseSession::ThreadProcEx() {
   AVMP_LOG(2, "enter basessession thread");
   for (;;) {
     WBASE_MSG msg;
-    const int got = GetMessage(m_nEventWait, &msg);
+    const int got = GetMessage(m_nEventWait.load(), &msg);
     if (got == 0) break;
     if (got == 2) {
       OnSessionTimer();

@@ -68,7 +68,9 @@ class CBaseSession : public WBASELIB::WThread {
   bool IsConnected() const { return m_bConnected.load() != 0; }
   bool IsAccessPoint() const { return m_bAccessPoint.load() != 0; }
   int32_t GetThreadMode() const { return m_nThreadMode; }
-  uint32_t GetEventWait() const { return m_nEventWait; }
+  uint32_t GetEventWait() const { return m_nEventWait.load(); }
+  // The wait of the own event thread; any thread may change it (pacing shortens it).
+  void SetEventWait(uint32_t ms) { m_nEventWait.store(ms); }
   CGlobalInterface* GetGlobalInterface() const { return m_pGlobalInterface; }
   IConfigCenter* GetConfigCenter() const { return m_pConfigCenter; }
   const std::string& GetServerAddr() const { return m_strServerAddr; }
@@ -92,7 +94,7 @@ class CBaseSession : public WBASELIB::WThread {
   uint16_t m_wAppId = 0;
   uint32_t m_nUdpPort = 0;
   IConfigCenter* m_pConfigCenter = nullptr;
-  uint32_t m_nEventWait;
+  std::atomic<uint32_t> m_nEventWait;
   std::atomic<uint8_t> m_bAccessPoint{0};
   std::atomic<uint8_t> m_bConnected{0};
   int32_t m_nThreadMode;

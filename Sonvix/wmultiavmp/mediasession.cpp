@@ -190,7 +190,7 @@ bool CMediaSession::SetStreamInfo(const char* streamId, const char* token, const
   m_strToken = token;
   m_strIdentity = identity;
   m_strStreamServer = streamServer;
-  m_nChannelId = m_nStmid;
+  m_nChannelId.store(m_nStmid);
   m_bSend = send ? 1 : 0;
   return true;
 }
@@ -332,7 +332,7 @@ void CMediaSession::ProcessSessionDataV0(const uint8_t* data, uint32_t length, u
                     "mediatype[%d] result[%d]"
                   : "ProcessSessionDataV0 stmid[%d] OnRecvLoginRep sessionid[%d] channelid[%d] mediaid[%s] "
                     "mediatype[%d] result[%d]",
-           int(m_nStmid), int(sessionId), int(m_nChannelId), m_strMediaId.c_str(), int(m_nMediaType), int(result));
+           int(m_nStmid), int(sessionId), int(m_nChannelId.load()), m_strMediaId.c_str(), int(m_nMediaType), int(result));
   AcceptLogin(result, 0, sender, false);
   OnLoginResult(m_bLoggedIn.load() != 0);
   m_bIsSender.store(sender ? 1 : 0);
@@ -358,7 +358,7 @@ void CMediaSession::ProcessSessionDataJwp(const uint8_t* data, uint32_t length, 
                         "mediatype[%d] prover:%d, result:%d"
                       : "ProcessSessionDataJwp stmid[%d] RECV_RES sessionid[%d] channelid[%d] mediaid[%s] "
                         "mediatype[%d] mediaVer:%d, result[%d]",
-               int(m_nStmid), int(sessionId), int(m_nChannelId), m_strMediaId.c_str(), int(m_nMediaType),
+               int(m_nStmid), int(sessionId), int(m_nChannelId.load()), m_strMediaId.c_str(), int(m_nMediaType),
                int(version), int(result));
       AcceptLogin(result, version, sender, true);
       OnLoginResult(m_bLoggedIn.load() != 0);

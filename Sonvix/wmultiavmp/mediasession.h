@@ -131,8 +131,8 @@ class CMediaSession : public CBaseSession {
   bool SetStreamInfo(const char* streamId, const char* token, const std::string& identity,
                      const std::string& streamServer, bool send);
   void SetChannel(uint32_t channelId, uint32_t checkCode) {
-    m_nChannelId = channelId;
-    m_nCheckCode = checkCode;
+    m_nChannelId.store(channelId);
+    m_nCheckCode.store(checkCode);
   }
   void SetDataSink(IMediaDataSink* sink, uint64_t context);
   void DeliverToSink(const uint8_t* data, uint32_t length);
@@ -150,8 +150,8 @@ class CMediaSession : public CBaseSession {
   uint8_t GetMediaType() const { return m_nMediaType; }
   const std::string& GetMediaId() const { return m_strMediaId; }
   uint32_t GetStmid() const { return m_nStmid; }
-  uint32_t GetChannelId() const { return m_nChannelId; }
-  uint32_t GetCheckCode() const { return m_nCheckCode; }
+  uint32_t GetChannelId() const { return m_nChannelId.load(); }
+  uint32_t GetCheckCode() const { return m_nCheckCode.load(); }
   const std::string& GetStreamId() const { return m_strStreamId; }
   const std::string& GetToken() const { return m_strToken; }
   const std::string& GetIdentity() const { return m_strIdentity; }
@@ -164,6 +164,11 @@ class CMediaSession : public CBaseSession {
   bool AudioHeaderV1() const { return m_nAudioHeaderV1.load() != 0; }
   bool VideoHeaderV1() const { return m_nVideoHeaderV1.load() != 0; }
   CMediaProtocolWriter& Writer() { return m_writer; }
+  bool HasDataSink() const { return m_pDataSink.load() != nullptr; }
+
+ protected:
+  // A closed session is no longer logged in.
+  void ClearLoggedIn() { m_bLoggedIn.store(0); }
 
  private:
   void ProcessSessionDataV0(const uint8_t* data, uint32_t length, uint16_t sessionId);
@@ -174,8 +179,9 @@ class CMediaSession : public CBaseSession {
   uint8_t m_nMediaType = 0;
   std::string m_strMediaId = "0";
   uint32_t m_nStmid = 0;
-  uint32_t m_nChannelId = 0;
-  uint32_t m_nCheckCode = 0;
+  // The receiver learns its channel after Connect, while its login may be going out.
+  std::atomic<uint32_t> m_nChannelId{0};
+  std::atomic<uint32_t> m_nCheckCode{0};
   std::atomic<IMediaDataSink*> m_pDataSink{nullptr};
   std::atomic<uint64_t> m_nSinkContext{0};
   std::atomic<uint32_t> m_nLastLoginTime{0};

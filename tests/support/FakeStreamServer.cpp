@@ -157,18 +157,19 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
     reply.Serialize();
     return {FakeServerAction::Send(std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetLength()))};
   }
-  if (type == 20 || type == 21 || type == 24 || type == 25) Forward(id, data, type == 21);
+  if (type == 20 || type == 21 || type == 24 || type == 25) Forward(id, data, type != 20);
   return {};
 }
 
-void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool qos) {
+void FakeStreamServer::Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream) {
   std::vector<uint16_t> targets;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     auto sender = m_members.find(from);
     if (sender == m_members.end()) return;
-    // Publishers reach their subscribers; subscribers reach their publisher with QoS only.
-    if (!sender->second.publisher && !qos) return;
+    // Publishers reach their subscribers; subscribers reach their publisher with QoS,
+    // viewer and transparent data only.
+    if (!sender->second.publisher && !upstream) return;
     for (const auto& [id, member] : m_members) {
       if (id != from && member.key == sender->second.key && member.publisher != sender->second.publisher)
         targets.push_back(id);

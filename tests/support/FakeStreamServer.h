@@ -11,7 +11,8 @@
 // - A publishing session's media and QoS messages (kinds 5 and 6; TLV types 20, 21, 24,
 //   25; raw version-1 packets 0x80 and 0x81) go unchanged to every session subscribed
 //   to the same channel or stream; QoS messages of subscribers (kind 6, TLV 21, 0x81)
-//   go back to the publisher. A logout (kind 3 or 4) or a close ends the membership.
+//   and their viewer and transparent data (TLV 24, 25) go back to the publisher. A
+//   logout (kind 3 or 4) or a close ends the membership.
 // Everything is recorded: the logins parsed, and the bytes of every message received
 // (through the fake server's records).
 //
@@ -91,7 +92,7 @@ class FakeStreamServer {
   std::vector<FakeServerAction> OnTlv(uint16_t id, const std::vector<uint8_t>& data);
   void Join(const StreamServerLogin& login, const std::string& key);
   // Sends the bytes to the subscribers (toSubscribers) or publishers of the sender's key.
-  void Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool qos);
+  void Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream);
 
   FakeServer m_server;
   uint16_t m_appId;

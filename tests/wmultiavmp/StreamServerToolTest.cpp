@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +31,37 @@ TEST(StreamServerToolTest, AnswersADirectLoginFromAnotherProcess) {
   ASSERT_TRUE(avmptest::WaitFor([&] { return sender.IsLoggedIn(); }, 20000));
   EXPECT_TRUE(testsupport::WaitForFileText(output, "login send direct session", 5000));
   EXPECT_TRUE(testsupport::WaitForFileText(output, "key 4242", 5000));
+}
+
+// Publish and subscribe, each in a process of its own, carry numbered audio frames
+// through the stream server to the subscriber's file.
+TEST(StreamServerToolTest, PublishedAudioReachesTheSubscribersFile) {
+  testsupport::TempDir dir;
+  const std::string serverOut = dir.path() + "/server.txt";
+  testsupport::ChildProcess server({AVMPTOOL_PATH, "streamserver", "--port", "0", "--transport", "tcp"}, serverOut);
+  ASSERT_TRUE(server.Started());
+  const uint16_t port = testsupport::WaitForListeningPort(serverOut, 20000);
+  ASSERT_NE(port, 0);
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  const std::vector<std::string> stream = {"--server", link, "--type", "audio", "--media-id", "1",
+                                           "--stream", "s-77", "--token", "t-1", "--transport", "tcp",
+                                           "--frames", "50", "--seconds", "20"};
+  auto command = [&](const char* verb, std::vector<std::string> extra) {
+    std::vector<std::string> argv = {AVMPTOOL_PATH, verb};
+    argv.insert(argv.end(), stream.begin(), stream.end());
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return argv;
+  };
+  const std::string received = dir.path() + "/audio.bin";
+  testsupport::ChildProcess subscriber(command("subscribe", {"--out", received}), dir.path() + "/sub.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir.path() + "/sub.txt", "logged in", 20000));
+  testsupport::ChildProcess publisher(command("publish", {}), dir.path() + "/pub.txt");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir.path() + "/pub.txt", "sent 50 frames", 20000));
+  ASSERT_TRUE(testsupport::WaitForFileText(dir.path() + "/sub.txt", "received 50", 20000));
+  // Each frame: the 6-byte header, its number and 100 payload bytes.
+  EXPECT_EQ(testsupport::ShellOutput("stat -c %s " + received), "5500\n");
+  EXPECT_TRUE(testsupport::WaitForFileText(serverOut, "login send tlv", 5000));
+  EXPECT_FALSE(testsupport::WaitForFileText(serverOut, "t-1", 100)) << "tokens are never printed";
 }
 
 }  // namespace

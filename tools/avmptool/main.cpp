@@ -6,6 +6,15 @@
 //     (default 0), forwards media between the publisher and the subscribers of a stream,
 //     and prints one line per login ("login send|recv direct|tlv session N key K").
 //     Tokens are never printed.
+//   avmptool publish --server LINK --type audio|video|vnc|tsp --media-id N [--video IN.h264|layered]
+//                    [--channel C --check K | --stream ID --token T] [--transport udp|tcp|kcp]
+//                    [--app A] [--frames N] [--seconds S]
+//     logs a media sender in (direct framing with a channel, access-point framing with a
+//     stream) and sends N numbered audio frames, the frames of an H.264 file (or of the
+//     layered encoder), screen data or transparent messages, in real time.
+//   avmptool subscribe ... --out FILE [--frames N]
+//     logs a media receiver in and writes what reaches the fake audio device or render
+//     manager to FILE (video as Annex-B) once N samples arrived or the time is up.
 //   avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]
 //     runs the fake access point (and older gateway) for sessions of application A
 //     (default 1) on 127.0.0.1:P and prints every text it receives ("recv <text>"), its
@@ -41,6 +50,7 @@
 #include "tests/support/CurlHttpClient.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/FakeStreamServer.h"
+#include "tools/avmptool/MediaCommands.h"
 
 namespace {
 
@@ -51,6 +61,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: avmptool streamserver --port P [--transport tcp|udp|kcp] [--app A] [--sec S] "
                "[--result R] [--version V]\n"
+               "       avmptool publish|subscribe --server LINK --type audio|video|vnc|tsp --media-id N\n"
+               "                    [--video IN.h264|layered] [--channel C --check K | --stream ID --token T]\n"
+               "                    [--transport udp|tcp|kcp] [--app A] [--frames N] [--seconds S] [--out FILE]\n"
                "       avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]\n"
                "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S] [--ca FILE]\n"
                "                    [--plain-http 1]\n"
@@ -387,5 +400,15 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "streamserver") == 0) return RunStreamServer(options);
   if (std::strcmp(argv[1], "cp") == 0) return RunAccessPoint(options);
   if (std::strcmp(argv[1], "jwp") == 0) return RunJwp(options);
+  if (std::strcmp(argv[1], "publish") == 0 || std::strcmp(argv[1], "subscribe") == 0) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    IComponentFactory* factory = StartFramework();
+    if (!factory) return 1;
+    const int result = std::strcmp(argv[1], "publish") == 0 ? avmptool::RunPublish(factory, options, &g_stop)
+                                                            : avmptool::RunSubscribe(factory, options, &g_stop);
+    StopFramework(factory);
+    return result == 2 ? Usage() : result;
+  }
   return Usage();
 }

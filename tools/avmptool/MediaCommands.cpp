@@ -1,0 +1,299 @@
+// avmptool publish and subscribe: one media sender or receiver over a stream server,
+// with the fake engines of the test support standing in for capture and playback.
+#include "tools/avmptool/MediaCommands.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/wmultiavmp/GlobalInterface.h"
+#include "Sonvix/wmultiavmp/mediareceiver.h"
+#include "Sonvix/wmultiavmp/mediasender.h"
+#include "gantrel/framework/configcenter.h"
+#include "platform/clock.h"
+#include "tests/support/FakeMediaEngines.h"
+#include "tests/support/LayeredVideoSource.h"
+#include "tools/qostool/AnnexB.h"
+
+namespace avmptool {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t kRenderId = 1;
+
+std::string Option(const Options& options, const std::string& name, const std::string& fallback = "") {
+  auto it = options.find(name);
+  return it == options.end() ? fallback : it->second;
+}
+
+int MediaType(const std::string& type) {
+  if (type == "audio") return wmultiavmp::kMediaAudio;
+  if (type == "video") return wmultiavmp::kMediaVideo;
+  if (type == "vnc") return wmultiavmp::kMediaVnc;
+  if (type == "tsp") return wmultiavmp::kMediaTransparent;
+  return -1;
+}
+
+int SessionType(const std::string& transport) {
+  if (transport == "tcp") return 0;
+  if (transport == "kcp") return 2;
+  return 1;
+}
+
+// Everything one end needs: the engines, the services and the stream's settings.
+struct MediaEnd {
+  MediaEnd(IUnknown* framework, const Options& given) : options(given) {
+    config->NonDelegatingAddRef();
+    const bool layered = Option(options, "video") == "layered";
+    config->Set("sonvix.video.svc2.onoff", layered ? "true" : "false");
+    config->Set("sonvix.trans.audioheader.v1", "true");
+    avqos_transfer::CAVQosManager::Init(framework, nullptr, 1);
+    wmultiavmp::CSessionExecutorCenter::GetInstance().Start(Manager(framework));
+    result = global.Initialize(framework, static_cast<IAudioDevice*>(&audio), video.Unknown(), vnc.Unknown(),
+                               framework, nullptr);
+    audio.AddSource(kRenderId, 1);
+    video.AddTarget(kRenderId, 2);
+    vnc.AddTarget(kRenderId, 3);
+    video.SetWndRect(kRenderId, 0, 0, 640, 360);
+  }
+  ~MediaEnd() {
+    global.Release();
+    wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();
+    avqos_transfer::CAVQosManager::Release();
+    config->NonDelegatingRelease();
+  }
+  static ISessionManager2* Manager(IUnknown* framework) {
+    ISessionManager2* manager = nullptr;
+    if (SUCCEEDED(framework->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager))))
+      manager->Release();  // the framework keeps it
+    return manager;
+  }
+  // Identity, framing and services of a session of this stream.
+  bool Configure(wmultiavmp::CMediaSession* session, int type, bool send) {
+    session->SetStreamKey("1001", uint8_t(type), Option(options, "media-id", "0"), send ? 1 : 2);
+    if (options.count("stream")) {
+      session->SetAccessPointMode(true);
+      if (!session->SetStreamInfo(Option(options, "stream").c_str(), Option(options, "token").c_str(), "avmptool",
+                                  Option(options, "server"), send))
+        return false;
+    } else {
+      session->SetChannel(uint32_t(std::strtoul(Option(options, "channel", "0").c_str(), nullptr, 10)),
+                          uint32_t(std::strtoul(Option(options, "check", "0").c_str(), nullptr, 10)));
+    }
+    session->SetGlobalInterface(&global, config);
+    return true;
+  }
+
+  const Options& options;
+  CConfigCenter* config = new CConfigCenter(nullptr, nullptr, "");
+  testsupport::FakeAudioDevice audio;
+  testsupport::FakeRenderManager video{testsupport::FakeRenderManager::kVideo};
+  testsupport::FakeRenderManager vnc{testsupport::FakeRenderManager::kVnc};
+  wmultiavmp::CGlobalInterface global;
+  HRESULT result = E_FAIL;
+};
+
+bool WaitUntil(const volatile std::sig_atomic_t* stop, uint64_t endUs, const std::function<bool()>& done) {
+  while (!*stop && platform::MonotonicUs() < endUs) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+void Pace(uint64_t startUs, uint32_t index, uint32_t periodMs) {
+  const uint64_t due = startUs + uint64_t(index + 1) * periodMs * 1000u;
+  const uint64_t now = platform::MonotonicUs();
+  if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+}
+
+// Sends the video frames of an Annex-B file (cut at its access-unit delimiters).
+bool SendAnnexB(wmultiavmp::CMediaSender* sender, const std::string& path, const volatile std::sig_atomic_t* stop) {
+  Bytes bytes;
+  if (!qostool::ReadFileBytes(path, &bytes)) return false;
+  const auto frames = qostool::CutAtAccessUnitDelimiters(bytes);
+  const uint64_t start = platform::MonotonicUs();
+  for (uint32_t i = 0; i < frames.size() && !*stop; ++i) {
+    wmultiavmp::VideoEncFrame frame;
+    frame.codec = 1;
+    frame.timestamp = i * 40;
+    frame.layerCount = 1;
+    frame.layers[0].data = frames[i].bytes.data();
+    frame.layers[0].length = uint32_t(frames[i].bytes.size());
+    frame.layers[0].width = 320;
+    frame.layers[0].height = 240;
+    frame.layers[0].frameType = frames[i].key ? 1 : 0;
+    sender->OnVideoEncFrame(&frame);
+    Pace(start, i, 40);
+  }
+  std::printf("sent %zu frames\n", frames.size());
+  return true;
+}
+
+// Sends pictures of the layered source: its base spatial layer with three temporal layers.
+bool SendLayered(wmultiavmp::CMediaSender* sender, uint32_t pictures, const volatile std::sig_atomic_t* stop) {
+  corvatest::LayeredVideoSource source;
+  if (!source.Open({}) || !source.SetTopLayer(false)) {
+    std::printf("FAIL layered source: %s\n", source.Error().c_str());
+    return false;
+  }
+  VideoEncLayerParam param;
+  param.snum = 1;
+  param.width[0] = 176;
+  param.height[0] = 144;
+  param.tlnum[0] = 3;
+  param.fr[0] = 30;
+  param.br[0][0] = 60000;
+  param.br[0][1] = 30000;
+  param.br[0][2] = 30000;
+  sender->OnEncParamChanged(&param, 0);
+  std::vector<corvatest::LayerFrame> layers;
+  const uint64_t start = platform::MonotonicUs();
+  uint32_t sent = 0;
+  for (uint32_t picture = 0; picture < pictures && !*stop; ++picture) {
+    if (!source.Next(&layers)) return false;
+    wmultiavmp::VideoEncFrame frame;
+    frame.codec = 1;
+    frame.timestamp = picture * 33;
+    frame.layerCount = uint32_t(std::min<size_t>(layers.size(), wmultiavmp::VideoEncFrame::kMaxLayers));
+    for (uint32_t i = 0; i < frame.layerCount; ++i) {
+      frame.layers[i].data = layers[i].bytes.data();
+      frame.layers[i].length = uint32_t(layers[i].bytes.size());
+      frame.layers[i].width = 176;
+      frame.layers[i].height = 144;
+      frame.layers[i].spatialLayer = int8_t(layers[i].sid);
+      frame.layers[i].temporalLayer = int8_t(layers[i].tid);
+      frame.layers[i].frameType = layers[i].key ? 1 : 0;
+      ++sent;
+    }
+    sender->OnVideoEncFrame(&frame);
+    Pace(start, picture, 33);
+  }
+  std::printf("sent %u frames\n", sent);
+  return true;
+}
+
+}  // namespace
+
+int RunPublish(IUnknown* framework, const Options& options, const volatile std::sig_atomic_t* stop) {
+  const int type = MediaType(Option(options, "type"));
+  if (type < 0 || !options.count("server") || !options.count("media-id")) return 2;
+  const uint32_t frames = uint32_t(std::strtoul(Option(options, "frames", "250").c_str(), nullptr, 10));
+  const uint64_t end = platform::MonotonicUs() + uint64_t(std::atoi(Option(options, "seconds", "30").c_str())) * 1000000u;
+  MediaEnd media(framework, options);
+  if (FAILED(media.result)) {
+    std::printf("FAIL services\n");
+    return 1;
+  }
+  testsupport::FakeAudioEncSource audioSource;
+  testsupport::FakeVideoEncSource videoSource;
+  testsupport::FakeVncSource vncSource;
+  int result = 0;
+  {
+    wmultiavmp::CMediaSender sender(SessionType(Option(options, "transport", "udp")));
+    if (!media.Configure(&sender, type, true)) return 2;
+    if (type == wmultiavmp::kMediaAudio) sender.InitAudio(&audioSource);
+    if (type == wmultiavmp::kMediaVideo) sender.InitVideo(&videoSource);
+    if (type == wmultiavmp::kMediaVnc) sender.InitVnc(&vncSource);
+    const uint16_t app = uint16_t(std::atoi(Option(options, "app", "3").c_str()));
+    if (!sender.Connect(app, Option(options, "server").c_str(), 0) ||
+        !WaitUntil(stop, end, [&] { return sender.IsLoggedIn(); })) {
+      std::printf("FAIL login\n");
+      return 1;
+    }
+    std::printf("logged in version %d\n", int(sender.GetMediaVersion()));
+    // The subscriber may come a moment later: give it the time a real meeting would.
+    const uint32_t leadMs = uint32_t(std::atoi(Option(options, "lead-ms", "500").c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(leadMs));
+    const uint64_t start = platform::MonotonicUs();
+    if (type == wmultiavmp::kMediaAudio) {
+      for (uint32_t n = 0; n < frames && !*stop; ++n) {
+        audioSource.Replay({testsupport::MakeAudioFrame(n, 2, 1, Bytes(100, uint8_t(n)))});
+        Pace(start, n, 20);
+      }
+      std::printf("sent %u frames\n", frames);
+    } else if (type == wmultiavmp::kMediaVideo) {
+      const std::string input = Option(options, "video");
+      const bool ok = input == "layered" ? SendLayered(&sender, frames, stop) : SendAnnexB(&sender, input, stop);
+      if (!ok) result = 1;
+    } else {
+      for (uint32_t n = 0; n < frames && !*stop; ++n) {
+        const std::string text = "message " + std::to_string(n) + "\n";
+        const Bytes data(text.begin(), text.end());
+        if (type == wmultiavmp::kMediaVnc) {
+          vncSource.Share(data);
+        } else {
+          sender.SendTspData(data.data(), uint32_t(data.size()), true);
+        }
+        Pace(start, n, 20);
+      }
+      std::printf("sent %u messages\n", frames);
+    }
+    // What is still queued or being repaired gets a moment to leave.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const Bytes& data : vncSource.WrittenTo(0x1004))
+      std::printf("viewer data %.*s\n", int(data.size()), reinterpret_cast<const char*>(data.data()));
+    sender.Stop();
+  }
+  return result;
+}
+
+int RunSubscribe(IUnknown* framework, const Options& options, const volatile std::sig_atomic_t* stop) {
+  const int type = MediaType(Option(options, "type"));
+  if (type < 0 || type == wmultiavmp::kMediaTransparent || !options.count("server") || !options.count("out") ||
+      !options.count("media-id"))
+    return 2;
+  const uint64_t end = platform::MonotonicUs() + uint64_t(std::atoi(Option(options, "seconds", "30").c_str())) * 1000000u;
+  MediaEnd media(framework, options);
+  if (FAILED(media.result)) {
+    std::printf("FAIL services\n");
+    return 1;
+  }
+  const uint32_t expect = uint32_t(std::strtoul(Option(options, "frames", "0").c_str(), nullptr, 10));
+  std::vector<Bytes> got;
+  {
+    wmultiavmp::CMediaReceiver receiver(SessionType(Option(options, "transport", "udp")));
+    if (!media.Configure(&receiver, type, false)) return 2;
+    receiver.SetRenderId(kRenderId);
+    const uint16_t app = uint16_t(std::atoi(Option(options, "app", "3").c_str()));
+    receiver.StartConnectCheck();
+    if (!receiver.Connect(app, Option(options, "server").c_str(), 0) ||
+        !receiver.SetRecvChannel(uint32_t(std::strtoul(Option(options, "channel", "0").c_str(), nullptr, 10)),
+                                 uint32_t(std::strtoul(Option(options, "check", "0").c_str(), nullptr, 10))) ||
+        !WaitUntil(stop, end, [&] { return receiver.IsLoggedIn(); })) {
+      std::printf("FAIL login\n");
+      return 1;
+    }
+    std::printf("logged in version %d\n", int(receiver.GetMediaVersion()));
+    auto written = [&] {
+      if (type == wmultiavmp::kMediaAudio) return media.audio.WrittenTo(kRenderId);
+      if (type == wmultiavmp::kMediaVnc) return media.vnc.WrittenTo(kRenderId);
+      return media.video.WrittenTo(kRenderId);
+    };
+    WaitUntil(stop, end, [&] { return expect > 0 && written().size() >= expect; });
+    got = written();
+    if (type == wmultiavmp::kMediaVnc) {
+      const std::string reply = "viewer says hello";
+      media.vnc.FireCommonData(kRenderId, Bytes(reply.begin(), reply.end()));
+    }
+    receiver.Stop();
+  }
+  std::ofstream out(Option(options, "out"), std::ios::binary);
+  for (const Bytes& sample : got) {
+    // Video samples lose their 8-byte header: what remains is the Annex-B stream.
+    const size_t skip = type == wmultiavmp::kMediaVideo && sample.size() >= 8 ? 8 : 0;
+    out.write(reinterpret_cast<const char*>(sample.data() + skip), std::streamsize(sample.size() - skip));
+  }
+  std::printf("received %zu\n", got.size());
+  return out.good() ? 0 : 1;
+}
+
+}  // namespace avmptool
