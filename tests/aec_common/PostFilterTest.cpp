@@ -121,6 +121,55 @@ TEST(PostFilter, CeilingFallsAsTheGainHangoverCountsDown) {
   EXPECT_FLOAT_EQ(g.spectrum[20], 0.8f * kFill * 0.35f * g.floor->threshold[10] / 32768.0f * PostFilter_NextNoise(&seed));
 }
 
+// Floor C and noise scale A by the reduced-noise switch, strong suppression, the gain
+// profile (soft after speech) and the full-floors hangover 999: a faint speech bin keeps
+// C (+ slope x its measure) of itself, a bin without speech gets F x A x the threshold.
+TEST(PostFilter, FloorAndNoiseScaleFollowTheSwitches) {
+  constexpr float kSoft = 0.023809524f, kHard = 0.0080246916f;
+  const struct {
+    int32_t reducedNoise;
+    uint8_t strong;
+    int32_t speechFlag, hangover;
+    float gainScale, floor, noise, slope;
+  } cases[] = {
+      {1, 0, 0, 55, 1.0f, 0.35f, 0.35f, kHard}, {0, 0, 0, 55, 1.0f, 1.0f, 1.0f, kHard},
+      {1, 1, 0, 55, 1.0f, 0.1f, 0.1f, kHard},   {0, 1, 0, 55, 1.0f, 0.1f, 1.0f, kHard},
+      {1, 0, 1, 55, 1.0f, 0.5f, 0.35f, kSoft},  {1, 1, 1, 55, 1.0f, 0.25f, 0.1f, kSoft},
+      {1, 1, 0, 999, 1.0f, 1.0f, 1.0f, kHard},  {1, 0, 0, 55, 0.5f, 0.35f, 0.175f, kHard},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reduced " << c.reducedNoise << " strong " << int(c.strong) << " speech "
+                                    << c.speechFlag << " hangover " << c.hangover << " scale " << c.gainScale);
+    Fixture f;
+    f.filter->reducedNoise = c.reducedNoise;
+    f.detector->speechFlag = c.speechFlag;
+    f.detector->snr[10] = 1.0f;
+    const float speech = f.spectrum[20];
+    PostFilter_Apply(f.spectrum.data(), f.detector.get(), f.floor.get(), f.ones.data(), 3, c.hangover, 1.0f,
+                     c.gainScale, kLimit, f.filter.get(), c.strong);
+    const float gain = std::min(c.slope * 1.0f + c.floor, 1.0f);
+    EXPECT_FLOAT_EQ(f.spectrum[20], c.gainScale * gain * speech);
+    int16_t seed = POST_FILTER_NOISE_SEED;
+    for (int draw = 0; draw < 2 * (11 - LOW_BIN); ++draw) PostFilter_NextNoise(&seed);  // bins 2..10
+    EXPECT_FLOAT_EQ(f.spectrum[22], kFill * c.noise * f.floor->threshold[11] / 32768.0f * PostFilter_NextNoise(&seed));
+  }
+}
+
+// Noise alone at the threshold's scale on bins 2..879, whatever the switches.
+TEST(PostFilter, NoiseFillCoversBinsTwoTo879) {
+  Fixture f;
+  f.filter->reducedNoise = 1;
+  PostFilter_NoiseFill(f.spectrum.data(), f.floor.get(), f.filter.get());
+  int16_t seed = POST_FILTER_NOISE_SEED;
+  for (int k = 0; k < kBins; ++k) {
+    const bool filled = k >= LOW_BIN && k < 880;
+    const float r1 = filled ? PostFilter_NextNoise(&seed) : 0.0f, r2 = filled ? PostFilter_NextNoise(&seed) : 0.0f;
+    ASSERT_FLOAT_EQ(f.spectrum[2 * k], f.floor->threshold[k] / 32768.0f * r1) << k;
+    ASSERT_FLOAT_EQ(f.spectrum[2 * k + 1], f.floor->threshold[k] / 32768.0f * r2) << k;
+  }
+  EXPECT_EQ(f.filter->noiseSeed, seed) << "the seed runs on";
+}
+
 // Speech in a run of bins: the mask keeps only bins whose 17-bin window (bins 24..159)
 // holds at least 12 of the run; bins below 24 are not smoothed.
 TEST(SpeechDetector, MaskClearsShortRunsOfSpeechBins) {
