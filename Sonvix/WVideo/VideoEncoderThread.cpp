@@ -1,6 +1,7 @@
 #include "Sonvix/WVideo/VideoEncoderThread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -121,7 +122,9 @@ void CVideoEncoderThread::WriteFrame(const VideoSampleInfo& sample, const BITMAP
   if (!enabled || !m_limiter.AcceptFrame()) return;
   WFlexVideoFrame* frame = m_pool.GetFreeBuffer(0);
   if (!frame) return;  // a full pool drops the newest picture
-  if (!frame->Resize(sample.length + kCopySlack)) {
+  // A length whose room would not fit 32 bits, or one without data, cannot be copied.
+  const bool copyable = sample.length <= UINT32_MAX - kCopySlack && (sample.data || sample.length == 0);
+  if (!copyable || !frame->Resize(sample.length + kCopySlack)) {
     m_pool.PutFreeBuffer(frame);
     return;
   }

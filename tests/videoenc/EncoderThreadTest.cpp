@@ -399,6 +399,23 @@ TEST_F(EncoderThread, PicturesOfAnotherSizeAreSkipped) {
   EXPECT_EQ(m_sink.Count(), 1u);
 }
 
+// Lengths no buffer can take are dropped before any copy, and the pool keeps working.
+TEST_F(EncoderThread, PicturesThatCannotBeCopiedAreDropped) {
+  ASSERT_TRUE(Open({15}));
+  struct Case {
+    bool data;
+    uint32_t length;
+  } cases[] = {{true, 0xFFFFFFFFu}, {true, 0xFFFFFC01u}, {false, kImage}};
+  for (const Case& c : cases) {
+    VideoSampleInfo sample = Raw(c.length);
+    if (!c.data) sample.data = nullptr;
+    Feed(sample, 67000);
+  }
+  EXPECT_EQ(m_sink.Count(), 0u);
+  Feed(Raw(), 67000);
+  EXPECT_EQ(m_sink.Count(), 1u);
+}
+
 TEST_F(EncoderThread, ACameraKeyFrameMovesTheKeyTimeOnlyWithOneSpatialLayer) {
   Bytes coded = {0, 0, 0, 1, 0x65, 0x88, 0x84};
   VideoSampleInfo camera{};

@@ -8,6 +8,7 @@
 
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeH264.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
+#include "tests/aec_common/FailingAllocation.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -205,6 +206,22 @@ TEST_F(RawNode, AfterAFailedScratchAllocationRefusesPicturesUntilAFormatFits) {
   const Bytes out = ProcessOne(node, Bgra(), 0, 640, 480);
   ASSERT_EQ(out.size(), 460800u);
   EXPECT_GE(Psnr(out, Reference("null")), 38.0);
+}
+
+// A whole picture that needs no scratch step of its own is refused too: nothing is
+// written through a missing buffer, and the answer is not a success.
+TEST_F(RawNode, WhenMemoryRunsOutEveryPictureIsRefusedUntilTheNextFormat) {
+  CVideoPreProcessBaseYuv node(1);
+  {
+    FailNothrowAllocations fail;
+    SetUpNode(node, CaptureI420(640, 480), 0, true, false, 640, 480);
+  }
+  const Bytes i420 = ReadBytes(*s_dir / "ref.yuv");
+  EXPECT_TRUE(ProcessOne(node, i420, WVideo::FOURCC_I420, 640, 480).empty());
+  EXPECT_TRUE(ProcessOne(node, i420, WVideo::FOURCC_I420, 640, 480).empty());
+  // The same format again gets its buffers.
+  SetUpNode(node, CaptureI420(640, 480), 0, true, false, 640, 480);
+  EXPECT_EQ(ProcessOne(node, i420, WVideo::FOURCC_I420, 640, 480), Reference("hflip"));
 }
 
 TEST_F(RawNode, PreviewSeesTheProcessedPicture) {
