@@ -147,7 +147,7 @@ bool CMediaSender::SendGateOpen() {
 
 // --- Frames from the engines ---
 
-void CMediaSender::OnVideoEncFrame(const VideoEncFrame* frame) {
+void CMediaSender::OnVideoEncFrame(const VideoEncodedFrame* frame) {
   if (frame == nullptr) return;
   if (!m_bFirstVideoLogged.exchange(true)) {
     AVMP_LOG(2, "OnVideoEncFrame first frame stmid[%d] sessionid[%d] channelid[%d] mediaid[%s]", int(GetStmid()),
@@ -157,21 +157,22 @@ void CMediaSender::OnVideoEncFrame(const VideoEncFrame* frame) {
   if (GetMediaType() != kMediaVideo || !SendGateOpen() || frame->layerCount == 0) return;
   IAVQosClientS* client = m_pSendClient.load();
   const bool v1Header = VideoHeaderV1();
-  const uint32_t count = frame->layerCount < VideoEncFrame::kMaxLayers ? frame->layerCount : VideoEncFrame::kMaxLayers;
+  const uint32_t count = frame->layerCount < kVideoEncodedLayers ? frame->layerCount : kVideoEncodedLayers;
   // The top spatial layer is the local preview (layer 0 before any parameters).
   const int32_t spatialLayers = m_nSpatialLayers.load();
   const int32_t localLayer = spatialLayers > 0 ? spatialLayers - 1 : 0;
   bool localDone = false;
   for (uint32_t i = 0; i < count; ++i) {
-    const VideoEncLayer& layer = frame->layers[i];
+    const VideoEncodedLayer& layer = frame->layers[i];
     if (layer.data == nullptr && layer.length > 0) continue;
     uint8_t* header = m_headerBuffer.GetBuffer(layer.length + 8);
     if (header == nullptr) continue;
-    const uint32_t headerLength = media_header::WriteVideoHeader(header, v1Header, frame->codec, layer.frameType,
-                                                                 layer.width, layer.height, frame->timestamp);
-    client->WriteVideoSampleV1(header, headerLength, layer.data, layer.length, (layer.frameType & 1) != 0,
-                               uint8_t(layer.spatialLayer), uint8_t(layer.temporalLayer));
-    if (localDone || layer.spatialLayer != localLayer) continue;
+    const uint32_t headerLength =
+        media_header::WriteVideoHeader(header, v1Header, uint8_t(frame->outputTag), uint8_t(layer.keyFrame ? 1 : 0),
+                                       layer.width, layer.height, frame->captureTime);
+    client->WriteVideoSampleV1(header, headerLength, layer.data, layer.length, layer.keyFrame != 0,
+                               layer.spatialId, layer.temporalId);
+    if (localDone || int32_t(layer.spatialId) != localLayer) continue;
     localDone = true;
     if (layer.length > 0) std::memcpy(header + headerLength, layer.data, layer.length);
     DeliverToSink(header, headerLength + layer.length);

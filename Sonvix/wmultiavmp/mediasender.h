@@ -75,7 +75,7 @@ class CMediaSender : public IVideoEncDataSink,
   void GetNetState(int* lossRate, int* rtt, int* rttJitter);
 
   // IVideoEncDataSink
-  void OnVideoEncFrame(const VideoEncFrame* frame) override;
+  void OnVideoEncFrame(const VideoEncodedFrame* frame) override;
   void OnEncBitrateRange(uint32_t minimum, uint32_t maximum, uint32_t current) override;
   void OnEncParamChanged(const VideoEncLayerParam* param, int32_t restricted) override;
   // IAudioDataSink

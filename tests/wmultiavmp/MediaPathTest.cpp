@@ -254,16 +254,16 @@ TEST_P(MediaPathTest, H264FramesDecodeAsTheInputAndFeedbackReachesTheEncoder) {
   ASSERT_TRUE(path.ConnectReceiver());
   ASSERT_TRUE(path.BothLoggedIn());
   ASSERT_TRUE(WaitFor([&] { return source.SinkCount() == 1; }));
-  wmultiavmp::VideoEncFrame frame;
+  VideoEncodedFrame frame{};
   for (size_t i = 0; i < clip.size(); ++i) {
-    frame.codec = 1;
-    frame.timestamp = uint32_t(i * 40);
+    frame.outputTag = 1;
+    frame.captureTime = uint32_t(i * 40);
     frame.layerCount = 1;
     frame.layers[0].data = clip[i].bytes.data();
     frame.layers[0].length = uint32_t(clip[i].bytes.size());
     frame.layers[0].width = 320;
     frame.layers[0].height = 240;
-    frame.layers[0].frameType = clip[i].key ? 1 : 0;
+    frame.layers[0].keyFrame = clip[i].key ? 1 : 0;
     sender->OnVideoEncFrame(&frame);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -342,18 +342,18 @@ size_t CheckLayered(MediaPath& path, testsupport::FakeVideoEncSource& source, co
       ADD_FAILURE() << "encoding failed";
       return 0;
     }
-    wmultiavmp::VideoEncFrame frame;
-    frame.codec = 1;
-    frame.timestamp = picture * 33;
+    VideoEncodedFrame frame{};
+    frame.outputTag = 1;
+    frame.captureTime = picture * 33;
     frame.layerCount = uint32_t(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {
       frame.layers[i].data = layers[i].bytes.data();
       frame.layers[i].length = uint32_t(layers[i].bytes.size());
       frame.layers[i].width = 176;
       frame.layers[i].height = 144;
-      frame.layers[i].spatialLayer = int8_t(layers[i].sid);
-      frame.layers[i].temporalLayer = int8_t(layers[i].tid);
-      frame.layers[i].frameType = layers[i].key ? 1 : 0;
+      frame.layers[i].spatialId = uint8_t(layers[i].sid);
+      frame.layers[i].temporalId = uint8_t(layers[i].tid);
+      frame.layers[i].keyFrame = layers[i].key ? 1 : 0;
       given.insert(layers[i].bytes);
     }
     path.sender->OnVideoEncFrame(&frame);

@@ -122,15 +122,15 @@ bool SendAnnexB(wmultiavmp::CMediaSender* sender, const std::string& path, const
   const auto frames = qostool::CutAtAccessUnitDelimiters(bytes);
   const uint64_t start = platform::MonotonicUs();
   for (uint32_t i = 0; i < frames.size() && !*stop; ++i) {
-    wmultiavmp::VideoEncFrame frame;
-    frame.codec = 1;
-    frame.timestamp = i * 40;
+    VideoEncodedFrame frame{};
+    frame.outputTag = 1;
+    frame.captureTime = i * 40;
     frame.layerCount = 1;
     frame.layers[0].data = frames[i].bytes.data();
     frame.layers[0].length = uint32_t(frames[i].bytes.size());
     frame.layers[0].width = 320;
     frame.layers[0].height = 240;
-    frame.layers[0].frameType = frames[i].key ? 1 : 0;
+    frame.layers[0].keyFrame = frames[i].key ? 1 : 0;
     sender->OnVideoEncFrame(&frame);
     Pace(start, i, 40);
   }
@@ -160,18 +160,18 @@ bool SendLayered(wmultiavmp::CMediaSender* sender, uint32_t pictures, const vola
   uint32_t sent = 0;
   for (uint32_t picture = 0; picture < pictures && !*stop; ++picture) {
     if (!source.Next(&layers)) return false;
-    wmultiavmp::VideoEncFrame frame;
-    frame.codec = 1;
-    frame.timestamp = picture * 33;
-    frame.layerCount = uint32_t(std::min<size_t>(layers.size(), wmultiavmp::VideoEncFrame::kMaxLayers));
+    VideoEncodedFrame frame{};
+    frame.outputTag = 1;
+    frame.captureTime = picture * 33;
+    frame.layerCount = uint32_t(std::min<size_t>(layers.size(), kVideoEncodedLayers));
     for (uint32_t i = 0; i < frame.layerCount; ++i) {
       frame.layers[i].data = layers[i].bytes.data();
       frame.layers[i].length = uint32_t(layers[i].bytes.size());
       frame.layers[i].width = 176;
       frame.layers[i].height = 144;
-      frame.layers[i].spatialLayer = int8_t(layers[i].sid);
-      frame.layers[i].temporalLayer = int8_t(layers[i].tid);
-      frame.layers[i].frameType = layers[i].key ? 1 : 0;
+      frame.layers[i].spatialId = uint8_t(layers[i].sid);
+      frame.layers[i].temporalId = uint8_t(layers[i].tid);
+      frame.layers[i].keyFrame = layers[i].key ? 1 : 0;
       ++sent;
     }
     sender->OnVideoEncFrame(&frame);
