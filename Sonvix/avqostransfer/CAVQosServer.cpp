@@ -703,7 +703,9 @@ void CAVQosServer::OnTimer() {
     m_lastFeedbackTime = now;
   }
 
-  if (now - m_lastKeyframeRequestTime >= kRelayKeyframeRequestIntervalMs && m_keyframeRequestPending) {
+  // A request made before the source is known waits for it rather than going nowhere.
+  if (now - m_lastKeyframeRequestTime >= kRelayKeyframeRequestIntervalMs && m_keyframeRequestPending &&
+      m_sourceKnown) {
     AVQOS_LOG(kRelayLogLevel, "CAVQosServer::OnTimer write keyrequest to:[%d,%d]", m_sourceChannelId, m_sourceSessionId);
     if (m_pParser != nullptr) {
       QosRttMsg request;

@@ -317,6 +317,16 @@ TEST_F(QosServerTest, ANewReceiverAsksTheSourceForOneKeyFrameAtMostEveryTwoSecon
   EXPECT_EQ(wire.keyframeRequests, 2);
 }
 
+// Receivers may join before the source sends: their request is kept for it.
+TEST_F(QosServerTest, AKeyFrameRequestMadeBeforeTheSourceIsKnownWaitsForIt) {
+  server.AddReceiver(10, 1, 0, 0);
+  Run(3000);
+  EXPECT_EQ(wire.keyframeRequests, 0);
+  SendEach(SenderStream(4, 1, 98, 1), 4, 1);
+  Run(10);
+  EXPECT_EQ(wire.keyframeRequests, 1);
+}
+
 TEST_F(QosServerTest, FeedbackIsSwitchedOffOnceAReceiverIsPastItsStartAndTheSwitchIsLogged) {
   struct Case {
     uint16_t stateSequence;
