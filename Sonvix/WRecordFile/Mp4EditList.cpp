@@ -58,12 +58,14 @@ std::optional<Box> Child(const uint8_t* data, size_t begin, size_t end, const ch
 
 // The time scale of an mvhd or mdhd body; 0 when it is too short.
 uint32_t TimeScale(const uint8_t* data, const Box& box) {
+  if (box.end == box.body) return 0;  // no version byte
   const size_t offset = data[box.body] == 1 ? 20 : 12;
   if (box.end - box.body < offset + 4) return 0;
   return Read32(data + box.body + offset);
 }
 
 std::optional<uint32_t> TrackId(const uint8_t* data, const Box& tkhd) {
+  if (tkhd.end == tkhd.body) return std::nullopt;
   const size_t offset = data[tkhd.body] == 1 ? 20 : 12;
   if (tkhd.end - tkhd.body < offset + 4) return std::nullopt;
   return Read32(data + tkhd.body + offset);

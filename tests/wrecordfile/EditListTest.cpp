@@ -90,4 +90,21 @@ TEST(Mp4EditList, AnEmptyEditGrowsByThePrimingAndTheMediaStartsAfterIt) {
   }
 }
 
+TEST(Mp4EditList, AnEmptyHeaderBoxAtTheEndIsRefusedWithoutAReadPastIt) {
+  // Whole boxes, the last of each an empty header: its version byte would lie past the
+  // buffer (ASan watches).
+  const Bytes edits = EditList(0, {{500, -1}, {3000, 0}});
+  const Bytes movies[] = {
+      Box("moov", Box("mvhd", {})),
+      Box("moov", Concat({Header("mvhd", 1000), Box("trak", Box("tkhd", {}))})),
+      Box("moov", Concat({Header("mvhd", 1000), Box("trak", Concat({Header("tkhd", 2), edits,
+                                                                     Box("mdia", Box("mdhd", {}))}))})),
+  };
+  for (const Bytes& movie : movies) {
+    Bytes copy = movie;
+    EXPECT_FALSE(wrecordfile::TrimTrackStartInMovie(copy.data(), copy.size(), 2, 1024, 48000));
+    EXPECT_EQ(copy, movie);
+  }
+}
+
 }  // namespace
