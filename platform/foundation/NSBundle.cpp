@@ -48,17 +48,19 @@ std::string NSBundle::languageTagFromLocale(const std::string& locale) {
   if (base.empty() || base == "C" || base == "POSIX") return "";
   char language[ULOC_LANG_CAPACITY] = {}, script[ULOC_SCRIPT_CAPACITY] = {}, country[ULOC_COUNTRY_CAPACITY] = {};
   UErrorCode status = U_ZERO_ERROR;
-  uloc_getLanguage(base.c_str(), language, sizeof language, &status);
-  uloc_getScript(base.c_str(), script, sizeof script, &status);
-  uloc_getCountry(base.c_str(), country, sizeof country, &status);
-  if (U_FAILURE(status) || !*language) return "";
+  // A subtag that fills its buffer comes back unterminated, with only a warning: refuse it.
+  auto fits = [](int32_t length, size_t capacity) { return length >= 0 && size_t(length) < capacity; };
+  const bool whole = fits(uloc_getLanguage(base.c_str(), language, sizeof language, &status), sizeof language) &&
+                     fits(uloc_getScript(base.c_str(), script, sizeof script, &status), sizeof script) &&
+                     fits(uloc_getCountry(base.c_str(), country, sizeof country, &status), sizeof country);
+  if (!whole || U_FAILURE(status) || !*language) return "";
   std::string tag = language;
   // Chinese is told apart by script, as the platform names its folders.
   if (!*script && tag == "zh") {
     char full[ULOC_FULLNAME_CAPACITY] = {};
-    uloc_addLikelySubtags(base.c_str(), full, sizeof full, &status);
-    uloc_getScript(full, script, sizeof script, &status);
-    if (U_FAILURE(status)) script[0] = 0;
+    const bool added = fits(uloc_addLikelySubtags(base.c_str(), full, sizeof full, &status), sizeof full);
+    if (!added || !fits(uloc_getScript(full, script, sizeof script, &status), sizeof script) || U_FAILURE(status))
+      script[0] = 0;
   }
   if (*script) tag += std::string("-") + script;
   if (*country) tag += std::string("-") + country;

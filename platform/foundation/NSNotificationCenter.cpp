@@ -64,6 +64,10 @@ void NSNotificationCenter::postNotification(const std::string& name, const Id& s
   std::vector<std::shared_ptr<Entry>> matching;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
+    // As the platform forgets deallocated observers, registrations that can never run again go.
+    std::erase_if(m_entries, [](const std::shared_ptr<Entry>& e) {
+      return (e->action && e->observer.expired()) || (e->senderKey && e->sender.expired());
+    });
     for (const auto& e : m_entries) {
       if (e->name != name) continue;
       if (e->senderKey && (e->senderKey != sender.get() || e->sender.expired())) continue;

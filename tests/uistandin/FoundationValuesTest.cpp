@@ -83,7 +83,9 @@ TEST(NSBundleTest, LanguageTagsCarryTheScriptOfChinese) {
     const char* tag;
   } cases[] = {{"zh_CN.UTF-8", "zh-Hans-CN"}, {"zh_TW.UTF-8", "zh-Hant-TW"}, {"en_US.UTF-8", "en-US"},
                {"de", "de"},                  {"C", ""},                    {"POSIX", ""},
-               {"sr_RS@latin", "sr-RS"},      {"", ""}};
+               {"sr_RS@latin", "sr-RS"},      {"", ""},
+               // Subtags too long for their buffers: no tag, never text read past them.
+               {"abcdefghijkl_CN", ""},       {"abcdefghijklmnopqrstuvwxyz", ""}};
   for (const auto& c : cases) EXPECT_EQ(NSBundle::languageTagFromLocale(c.locale), c.tag) << c.locale;
 }
 

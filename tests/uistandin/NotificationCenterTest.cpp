@@ -31,8 +31,18 @@ TEST(NotificationCenterTest, SenderFilterMatchesByIdentityAndGoneObserversAreSki
   DefaultCentre().postNotification("N.filter", other);
   DefaultCentre().postNotification("N.filter", sender);
   EXPECT_EQ(got, (std::vector<std::string>{"any:N.filter", "filtered:N.filter", "any:N.filter"}));
+  const NSObject* gone = observer.get();
   observer.reset();
   DefaultCentre().postNotification("N.filter", sender);
+  EXPECT_EQ(got.size(), 3u);
+  // Registrations that can never run again do not pile up: a gone observer's, and a gone sender's.
+  EXPECT_EQ(DefaultCentre().registrationCount(gone), 0u);
+  auto watcher = std::make_shared<NSObject>();
+  DefaultCentre().addObserver(watcher, [&](NSObject&, const NSNotification&) { got.push_back("late"); }, "N.filter",
+                              other);
+  other.reset();
+  DefaultCentre().postNotification("N.filter", sender);
+  EXPECT_EQ(DefaultCentre().registrationCount(watcher.get()), 0u);
   EXPECT_EQ(got.size(), 3u);
 }
 
