@@ -12,6 +12,7 @@
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/CAVQosServer.h"
 #include "Sonvix/avqostransfer/CParamConfig.h"
+#include "tools/qostool/LoopEndpoints.h"
 #include "tools/qostool/V0Loop.h"
 #include "tools/qostool/V0LoopLink.h"
 
@@ -81,30 +82,8 @@ class Watch final : public avqos_transfer::AVQosV1Ignored {
   avqos_transfer::CAVQosMsgParser m_reader;
 };
 
-class Delivered final : public IAVQosSampleCallback {
- public:
-  virtual ~Delivered() = default;
-  // The send client's priming units reach an audio receiver as 1-byte samples.
-  void OnAudioSample(const uint8_t* data, uint32_t length, uint32_t, uint32_t) override {
-    if (length > 1) samples.emplace_back(data, data + length);
-  }
-  void OnVideoSample(const uint8_t* data, uint32_t length, uint32_t, uint32_t) override {
-    samples.emplace_back(data, data + length);
-  }
-  std::vector<std::vector<uint8_t>> samples;
-};
-
-class SenderEvents final : public IAVQosClientSCallback {
- public:
-  virtual ~SenderEvents() = default;
-  HRESULT OnQosState(const QosState*, uint32_t, uint32_t) override { return S_OK; }
-  HRESULT OnVideoWndSize(uint16_t, uint16_t) override { return S_OK; }
-  HRESULT OnTransportFeedback(const uint8_t*, uint32_t) override { return S_OK; }
-  void OnKeyframeRequest(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
-  void OnVideoWndSizeV1(const void*, uint32_t) override {}
-  bool OnV1NetBitrate(int32_t, int32_t) override { return false; }
-  void OnV1BWOveruse() override {}
-};
+using Delivered = DeliveredSamples;
+using SenderEvents = SilentSenderEvents;
 
 // One receive client, under its own lock (the wrapper's role).
 struct Receiver {

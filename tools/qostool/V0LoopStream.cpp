@@ -4,6 +4,7 @@
 #include "Sonvix/avqostransfer/CAVQosClientR.h"
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "tools/qostool/LoopEndpoints.h"
 
 namespace qostool {
 
@@ -57,32 +58,8 @@ class ReceiverWatch final : public avqos_transfer::AVQosV1Ignored {
   uint32_t nackPackets = 0;
 };
 
-class Delivered final : public IAVQosSampleCallback {
- public:
-  virtual ~Delivered() = default;
-  // The send client's three priming units reach an audio receiver as 1-byte samples;
-  // they are no audio frames.
-  void OnAudioSample(const uint8_t* data, uint32_t length, uint32_t, uint32_t) override {
-    if (length > 1) samples.emplace_back(data, data + length);
-  }
-  void OnVideoSample(const uint8_t* data, uint32_t length, uint32_t, uint32_t) override {
-    samples.emplace_back(data, data + length);
-  }
-  std::vector<std::vector<uint8_t>> samples;
-};
-
-// Stands for the sending pipeline: nothing the send client reports changes the media.
-class SenderEvents final : public IAVQosClientSCallback {
- public:
-  virtual ~SenderEvents() = default;
-  HRESULT OnQosState(const QosState*, uint32_t, uint32_t) override { return S_OK; }
-  HRESULT OnVideoWndSize(uint16_t, uint16_t) override { return S_OK; }
-  HRESULT OnTransportFeedback(const uint8_t*, uint32_t) override { return S_OK; }
-  void OnKeyframeRequest(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
-  void OnVideoWndSizeV1(const void*, uint32_t) override {}
-  bool OnV1NetBitrate(int32_t, int32_t) override { return false; }
-  void OnV1BWOveruse() override {}
-};
+using Delivered = DeliveredSamples;
+using SenderEvents = SilentSenderEvents;
 
 // The receiver's packets pass the watch before they leave.
 class WatchedCarrier {
