@@ -105,30 +105,6 @@ class Wire final : public AVQosPacketSink, public avqos_transfer::AVQosV1Ignored
   CAVQosMsgParser m_reader;
 };
 
-uint8_t Fill(int group, int index, int b) { return static_cast<uint8_t>(group * 31 + index * 7 + b); }
-
-// The packets of a sending client: `groups` groups of k frames with r repairs.
-std::vector<Packet> SenderStream(int k, int r, int framelen, int groups) {
-  WFecEncoder encoder;
-  EXPECT_TRUE(encoder.AdjustFECParam(k, r, framelen, k));
-  std::vector<Packet> packets;
-  for (int g = 0; g < groups; ++g) {
-    for (int d = 0; d < k; ++d) {
-      Packet frame(framelen);
-      for (int b = 0; b < framelen; ++b) frame[b] = Fill(g, d, b);
-      Packet out(2 * (framelen + 2));
-      int count = 0;
-      int lengths[2] = {};
-      encoder.Encode(frame.data(), framelen, out.data(), &count, lengths);
-      size_t offset = 0;
-      for (int i = 0; i < count; ++i) {
-        packets.emplace_back(out.begin() + offset, out.begin() + offset + lengths[i]);
-        offset += lengths[i];
-      }
-    }
-  }
-  return packets;
-}
 
 uint16_t WordOf(const Packet& p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -190,7 +166,7 @@ class AudioQosServerTest : public QosServerTest {
 TEST_F(QosServerTest, AReceiverWithOneRepairGetsTheFirstFivePositionsOfEachGroupTheFifthFlaggedLast) {
   server.AddReceiver(10, 1, 0, 0);
   ASSERT_EQ(server.Receiver(10)->m_r, 1);
-  SendEach(SenderStream(4, 3, 98, 4), 4, 3);
+  SendEach(qostest::FecSenderStream(4, 3, 98, 4), 4, 3);
   std::vector<std::string> group1;
   for (const auto& unit : wire.UnitsTo(10)) {
     EXPECT_EQ(unit.k, 4);
@@ -216,7 +192,7 @@ TEST_F(QosServerTest, ReadyFramesAreGroupedIntoUnitsOfAtMost1002BytesAndFifteenF
     CAVQosServer relay(2);
     relay.m_pParser = &parser;
     relay.AddReceiver(channel, 1, 0, 0);
-    auto stream = SenderStream(4, 1, c.framelen, 5);
+    auto stream = qostest::FecSenderStream(4, 1, c.framelen, 5);
     stream.resize(20);
     Packet unit;
     for (const auto& p : stream) unit.insert(unit.end(), p.begin(), p.end());
@@ -230,7 +206,7 @@ TEST_F(QosServerTest, ReadyFramesAreGroupedIntoUnitsOfAtMost1002BytesAndFifteenF
 
 TEST_F(QosServerTest, NackedFramesAreResentFromTheStoreAtMostElevenTimesAndWhatIsMissingIsAskedUpstream) {
   server.AddReceiver(10, 1, 0, 0);
-  SendEach(SenderStream(4, 1, 98, 3), 4, 1);
+  SendEach(qostest::FecSenderStream(4, 1, 98, 3), 4, 1);
   const auto resends = [&] {
     size_t count = 0;
     for (const auto& u : wire.UnitsTo(10)) count += u.items.size() == 1 && WordOf(u.items[0]) == FecHeaderWord(1, false, 2);
@@ -246,7 +222,7 @@ TEST_F(QosServerTest, NackedFramesAreResentFromTheStoreAtMostElevenTimesAndWhatI
   }
   EXPECT_EQ(resends(), before + 11);
   const Unit answer = wire.UnitsTo(10).back();
-  EXPECT_EQ(answer.items[0], SenderStream(4, 1, 98, 3)[7]);  // data 1.2, as sent
+  EXPECT_EQ(answer.items[0], qostest::FecSenderStream(4, 1, 98, 3)[7]);  // data 1.2, as sent
 
   // The record ages out 600 ms after its last resend, at a State step.
   Run(1000);
@@ -274,7 +250,7 @@ TEST_F(QosServerTest, TheUpstreamStateSumsUpTheReceiversAndItsRembNeedsEnoughOfT
     uint8_t cfg[8] = {0, 0, 0, 0, 0, 0, c.badPercent, 0};
     relay.OnCfgMsg(cfg, kSource, kSourceSession);
     for (uint32_t id = 10; id < 14; ++id) relay.AddReceiver(id, 1, 0, 0);
-    const auto stream = SenderStream(4, 1, 98, 3);
+    const auto stream = qostest::FecSenderStream(4, 1, 98, 3);
     for (uint16_t s = 0; s < stream.size(); ++s) {
       relay.OnDataUnit(4, 1, s, stream[s].data(), 1, 100, kSource, kSourceSession);
     }
@@ -301,7 +277,7 @@ TEST_F(QosServerTest, TheUpstreamStateSumsUpTheReceiversAndItsRembNeedsEnoughOfT
 }
 
 TEST_F(QosServerTest, ANewReceiverAsksTheSourceForOneKeyFrameAtMostEveryTwoSeconds) {
-  SendEach(SenderStream(4, 1, 98, 1), 4, 1);
+  SendEach(qostest::FecSenderStream(4, 1, 98, 1), 4, 1);
   server.AddReceiver(10, 1, 0, 0);
   server.AddReceiver(11, 1, 0, 0);
   Run(1990);
@@ -322,7 +298,7 @@ TEST_F(QosServerTest, AKeyFrameRequestMadeBeforeTheSourceIsKnownWaitsForIt) {
   server.AddReceiver(10, 1, 0, 0);
   Run(3000);
   EXPECT_EQ(wire.keyframeRequests, 0);
-  SendEach(SenderStream(4, 1, 98, 1), 4, 1);
+  SendEach(qostest::FecSenderStream(4, 1, 98, 1), 4, 1);
   Run(10);
   EXPECT_EQ(wire.keyframeRequests, 1);
 }
@@ -338,7 +314,7 @@ TEST_F(QosServerTest, FeedbackIsSwitchedOffOnceAReceiverIsPastItsStartAndTheSwit
     CAVQosServer relay(2);
     relay.m_pParser = &parser;
     relay.AddReceiver(10, 1, 0, 0);
-    const auto stream = SenderStream(4, 1, 98, 30);  // every packet is forwarded
+    const auto stream = qostest::FecSenderStream(4, 1, 98, 30);  // every packet is forwarded
     for (int s = 0; s < c.units; ++s) {
       relay.OnDataUnit(4, 1, static_cast<uint16_t>(s), stream[s].data(), 1, 100, kSource, kSourceSession);
     }
@@ -355,7 +331,7 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
   for (uint32_t id = 10; id < 13; ++id) server.AddReceiver(id, 1, 0, 0);
   server.SetReceiverVideoWndSize(10, 0, 1920, 1080);
   Advance(11000);
-  SendEach(SenderStream(4, 1, 98, 2), 4, 1);
+  SendEach(qostest::FecSenderStream(4, 1, 98, 2), 4, 1);
   server.SetReceiverVideoWndSize(11, 0, 640, 360);
   server.OnVideoWndWidth(1280, 720, 12, 1);
   wire.windows.clear();
@@ -369,7 +345,7 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
 TEST_F(QosServerTest, ReceiversAndTheRelayLogTheirQosinfoRecords) {
   qostest::QosLogLines log;
   server.AddReceiver(10, 1, 0, 0);
-  const auto stream = SenderStream(4, 1, 98, 40);
+  const auto stream = qostest::FecSenderStream(4, 1, 98, 40);
   size_t next = 0;
   for (uint16_t step = 1; step <= 6; ++step) {
     for (int i = 0; i < 9; ++i) Send({stream[next++]}, 4, 1);
@@ -399,14 +375,14 @@ TEST_F(QosServerTest, ReceiversAndTheRelayLogTheirQosinfoRecords) {
 
 TEST_F(AudioQosServerTest, ALocalReceiverGetsTheRepairedSamples) {
   server.AddReceiver(20, 1, 0, CAVQosServer::kLocalReceiver);
-  auto stream = SenderStream(3, 1, 40, 5);  // 0.0 0.1 0.2 | 0.3 1.0 1.1 1.2 | 1.3 2.0 ...
+  auto stream = qostest::FecSenderStream(3, 1, 40, 5);  // 0.0 0.1 0.2 | 0.3 1.0 1.1 1.2 | 1.3 2.0 ...
   stream.erase(stream.begin() + 5);          // data 1.1
   SendEach(stream, 3, 1);
   EXPECT_TRUE(wire.units.empty());  // nothing goes out as packets
   ASSERT_GE(wire.samples.size(), 9u);
   for (int s = 0; s < 9; ++s) {
     Packet expected(40);
-    for (int b = 0; b < 40; ++b) expected[b] = Fill(s / 3, s % 3, b);
+    for (int b = 0; b < 40; ++b) expected[b] = qostest::FecFill(s / 3, s % 3, b);
     EXPECT_EQ(wire.samples[s], expected) << s;
   }
 }
@@ -424,7 +400,7 @@ TEST_F(QosServerTest, AnotherOriginTakesOverOnlyAfterTheSourceFellSilent) {
     CAVQosServer relay(2);
     relay.m_pParser = &parser;
     relay.AddReceiver(10, 1, 0, 0);
-    const auto stream = SenderStream(4, 1, 98, 2);
+    const auto stream = qostest::FecSenderStream(4, 1, 98, 2);
     relay.OnDataUnit(4, 1, 0, stream[0].data(), 1, 100, kSource, kSourceSession);
     Advance(c.silenceMs);
     const size_t before = wire.UnitsTo(10).size();

@@ -1,6 +1,8 @@
 #pragma once
 // What the QoS tests share: a sink that records every packet a writer hands out, and
 // the library's log lines of one test.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,9 +10,36 @@
 
 #include "Sonvix/avqostransfer/IAVQos.h"
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "tools/qostool/QosPacketPrinter.h"
 
 namespace qostest {
+
+// Byte b of data frame `index` of FEC group `group` in the streams below.
+inline uint8_t FecFill(int group, int index, int b) { return static_cast<uint8_t>(group * 31 + index * 7 + b); }
+
+// The packets a sending client puts out for `groups` groups of k frames with r repairs.
+inline std::vector<std::vector<uint8_t>> FecSenderStream(int k, int r, int framelen, int groups) {
+  avqos_transfer::WFecEncoder encoder;
+  EXPECT_TRUE(encoder.AdjustFECParam(k, r, framelen, k));
+  std::vector<std::vector<uint8_t>> packets;
+  for (int g = 0; g < groups; ++g) {
+    for (int d = 0; d < k; ++d) {
+      std::vector<uint8_t> frame(framelen);
+      for (int b = 0; b < framelen; ++b) frame[b] = FecFill(g, d, b);
+      std::vector<uint8_t> out(2 * (framelen + 2));
+      int count = 0;
+      int lengths[2] = {};
+      encoder.Encode(frame.data(), framelen, out.data(), &count, lengths);
+      size_t offset = 0;
+      for (int i = 0; i < count; ++i) {
+        packets.emplace_back(out.begin() + offset, out.begin() + offset + lengths[i]);
+        offset += lengths[i];
+      }
+    }
+  }
+  return packets;
+}
 
 struct SentPacket {
   std::string via;  // "qos", "unit" or "paced"

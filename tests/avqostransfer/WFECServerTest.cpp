@@ -29,30 +29,6 @@ struct Out {
   Packet bytes;
 };
 
-uint8_t Fill(int group, int index, int b) { return static_cast<uint8_t>(group * 31 + index * 7 + b); }
-
-// The packets a sending client puts out for `groups` groups of k frames with r repairs.
-std::vector<Packet> SenderStream(int k, int r, int framelen, int groups) {
-  WFecEncoder encoder;
-  EXPECT_TRUE(encoder.AdjustFECParam(k, r, framelen, k));
-  std::vector<Packet> packets;
-  for (int g = 0; g < groups; ++g) {
-    for (int d = 0; d < k; ++d) {
-      Packet frame(framelen);
-      for (int b = 0; b < framelen; ++b) frame[b] = Fill(g, d, b);
-      Packet out(2 * (framelen + 2));
-      int count = 0;
-      int lengths[2] = {};
-      encoder.Encode(frame.data(), framelen, out.data(), &count, lengths);
-      size_t offset = 0;
-      for (int i = 0; i < count; ++i) {
-        packets.emplace_back(out.begin() + offset, out.begin() + offset + lengths[i]);
-        offset += lengths[i];
-      }
-    }
-  }
-  return packets;
-}
 
 // A data packet of the group without an encoder (payload as SenderStream's).
 Packet DataPacket(int group, int index, int framelen) {
@@ -60,7 +36,7 @@ Packet DataPacket(int group, int index, int framelen) {
   const uint16_t word = FecHeaderWord(static_cast<uint16_t>(group), false, static_cast<uint8_t>(index));
   packet[0] = static_cast<uint8_t>(word);
   packet[1] = static_cast<uint8_t>(word >> 8);
-  for (int b = 0; b < framelen; ++b) packet[b + 2] = Fill(group, index, b);
+  for (int b = 0; b < framelen; ++b) packet[b + 2] = qostest::FecFill(group, index, b);
   return packet;
 }
 
@@ -129,7 +105,7 @@ constexpr int kFramelen = 20;
 TEST(WFECServer, FullStrengthSenderPassesEveryPacketOnceWithItsIndexAsPositionAndTheLastFlagCleared) {
   WFECServer server(2);
   ASSERT_TRUE(server.SetFECParam(3, 3, kFramelen));
-  const auto input = SenderStream(3, 3, kFramelen, 5);
+  const auto input = qostest::FecSenderStream(3, 3, kFramelen, 5);
   const auto outs = WriteEach(server, input);
   ASSERT_EQ(outs.size(), input.size());
   bool sawLast = false;
@@ -151,7 +127,7 @@ TEST(WFECServer, FullStrengthSenderPassesEveryPacketOnceWithItsIndexAsPositionAn
 TEST(WFECServer, WeakSenderGroupsAreFilledUpWithRegeneratedRepairsInTheSendersInterleaving) {
   WFECServer server(2);
   ASSERT_TRUE(server.SetFECParam(3, 3, kFramelen));
-  const auto outs = WriteEach(server, SenderStream(3, 1, kFramelen, 4));
+  const auto outs = WriteEach(server, qostest::FecSenderStream(3, 1, kFramelen, 4));
   EXPECT_EQ(Describe(outs, 16),
             "0.0@0 0.1@1 0.2@2 0.3@3 1.0@0 0.4@4 1.1@1 0.5@5 1.2@2 1.3@3 2.0@0 1.4@4 2.1@1 1.5@5 2.2@2 2.3@3");
   for (const auto& o : outs) EXPECT_EQ(o.bytes, Expected(3, o.group, o.index, kFramelen)) << o.group << "." << o.index;
@@ -160,7 +136,7 @@ TEST(WFECServer, WeakSenderGroupsAreFilledUpWithRegeneratedRepairsInTheSendersIn
 TEST(WFECServer, ALostDataPacketIsRebuiltWhenTheRepairCompletesTheGroup) {
   WFECServer server(2);
   ASSERT_TRUE(server.SetFECParam(3, 3, kFramelen));
-  auto input = SenderStream(3, 2, kFramelen, 2);  // 0.0 0.1 0.2 0.3 1.0 0.4 ...
+  auto input = qostest::FecSenderStream(3, 2, kFramelen, 2);  // 0.0 0.1 0.2 0.3 1.0 0.4 ...
   input.erase(input.begin() + 1);
   const auto outs = WriteEach(server, {input[0], input[1], input[2]});
   EXPECT_EQ(Describe(outs), "0.0@0 0.2@1 0.1@2 0.3@3");
@@ -183,7 +159,7 @@ TEST(WFECServer, AJumpOfManyGroupsIsLoggedAndEachSkippedGroupIsAskedForWhileTheL
     qostest::QosLogLines log;
     WFECServer server(2);
     ASSERT_TRUE(server.SetFECParam(3, 3, kFramelen));
-    WriteEach(server, SenderStream(3, 3, kFramelen, 3));
+    WriteEach(server, qostest::FecSenderStream(3, 3, kFramelen, 3));
     uint32_t entries[WFECServer::kNackListMax];
     int count = 0;
     EXPECT_FALSE(server.GetNackList(entries, &count));
