@@ -28,7 +28,7 @@ endfunction()
 
 # corva_tests(NAME DEPS dep... [TIMING test...] [TSAN test...]) — one test program from
 # the *.cpp of the calling folder. Its tests carry its name as a label; those named
-# after TIMING (Suite.Test) also carry the label "timing", the only tests
+# after TIMING (Suite.Test or Suite.*) also carry the label "timing", the only tests
 # scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"), and
 # run alone, as other tests running beside them are what holds their threads up; those
 # named after TSAN carry "tsan", the tests ThreadSanitizer runs (README.md, "Tests").

@@ -44,8 +44,10 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
     string(REGEX REPLACE "\\..*$" "" bare_suite "${bare}")
     set(labels "${corva_program}")
     set(kind "")
-    list(FIND corva_timing "${full}" at)
-    if(NOT at EQUAL -1)
+    # TIMING names Suite.Test (every instance of a parameterized test) or Suite.*.
+    list(FIND corva_timing "${bare}" at)
+    list(FIND corva_timing "${bare_suite}.*" at_suite)
+    if(NOT at EQUAL -1 OR NOT at_suite EQUAL -1)
       string(APPEND labels ";timing")
       set(kind "timing")
     endif()
