@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/FreePort.h"
+
 namespace testsupport {
 
 namespace {
@@ -50,8 +52,14 @@ FakeConfServer::~FakeConfServer() { m_server.StopEvents(); }
 
 bool FakeConfServer::Start(uint16_t appId, uint8_t securityType, uint16_t port) {
   if (!m_server.IsStarted() || !m_server.AddApplication(appId, securityType)) return false;
-  m_port = m_server.ListenTcp(port);
-  return m_port != 0 && m_server.ListenUdp(m_port) != 0;
+  // A port free for streams may be another socket's for datagrams: then another port (the
+  // listener left on the first is never named).
+  for (int attempt = 0; attempt < (port ? 1 : 8); ++attempt) {
+    m_port = m_server.ListenTcp(port ? port : testsupport::FreePort());
+    if (m_port != 0 && m_server.ListenUdp(m_port) != 0) return true;
+  }
+  m_port = 0;
+  return false;
 }
 
 void FakeConfServer::OnCommand(int32_t commandId, std::vector<FakeConfReply> replies) {
