@@ -24,8 +24,9 @@ constexpr uint32_t kLoopback = 0x0100007F;  // 127.0.0.1 in network order
 
 inline uint32_t Loopback(uint8_t last) { return 0x7F | (uint32_t(last) << 24); }
 
-// Polls `done` every millisecond until it holds or `ms` real milliseconds passed.
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000);
+// Polls `done` every millisecond until it holds or `ms` real milliseconds passed; the
+// default is generous because sanitizer runs on a loaded machine start peers slowly.
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000);
 
 class LogCapture : public WNET_NETWORK::INetLogSink {
  public:

@@ -285,7 +285,7 @@ TEST(TcpSock, QueuesUpToTheLimitThenAnswersPendingUnlessForced) {
     const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0;
     close(fd);
     return taken;
-  }));
+  }, 15000));  // a peer process starts slowly on a loaded machine
   Owner owner;  // outlives the sockets that notify it
   NetLayer net;
   const uint32_t id = net.tcp().CreateSock(kLoopback, port, 2000, owner.notify(), 0);
