@@ -5,6 +5,7 @@
 
 #include "Sonvix/avqostransfer/CTlvPacket.h"
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/ByteOrder.h"
 
 namespace avqos_transfer {
 
@@ -39,24 +40,12 @@ constexpr uint32_t kV1FecHeaderBytes = 7;
 constexpr uint16_t kMinWndSide = 60;
 constexpr uint16_t kMaxWndSide = 7680;
 
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // k and r travel as value - 1 in four bits; 1 or less is stored as 0.
 uint8_t FecNibble(uint32_t value) { return value <= 1 ? 0 : static_cast<uint8_t>((value - 1) & 0x0F); }
 
 void PutControlHeader(uint8_t* p, uint8_t subType, uint32_t length) {
   p[0] = static_cast<uint8_t>(kTypeControl | (subType << 4));
-  PutU16(p + 1, static_cast<uint16_t>(length));
+  WBASELIB::PutLe16(p + 1, static_cast<uint16_t>(length));
 }
 
 uint8_t V1LayerByte(uint8_t keyFlag, uint8_t spatialId, uint8_t temporalId) {
@@ -67,7 +56,7 @@ void PutV1Header(uint8_t* p, uint8_t subType, uint8_t keyFlag, uint8_t spatialId
                  uint16_t sequence) {
   p[0] = static_cast<uint8_t>(kTypeV1Data | (subType << 4));
   p[1] = V1LayerByte(keyFlag, spatialId, temporalId);
-  PutU16(p + 2, sequence);
+  WBASELIB::PutLe16(p + 2, sequence);
 }
 
 }  // namespace
@@ -102,7 +91,7 @@ void CAVQosMsgParser::WriteDataUnit(int32_t mediaType, uint32_t k, uint32_t r, u
   uint8_t packet[4 + kMaxPayloadBytes];
   packet[0] = static_cast<uint8_t>(kTypeDataUnit | (itemCount << 4));
   packet[1] = static_cast<uint8_t>(FecNibble(k) | (FecNibble(r) << 4));
-  PutU16(packet + 2, sequence);
+  WBASELIB::PutLe16(packet + 2, sequence);
   if (total > 0) std::memcpy(packet + 4, items, total);
   m_pMsgCallback->OnDataUnit(mediaType, packet, static_cast<uint32_t>(total + 4), channelId, sessionId);
 }
@@ -181,7 +170,7 @@ uint32_t CAVQosMsgParser::FillDataUnitV1MediaSeg(const uint8_t* segment, uint32_
 void CAVQosMsgParser::SendDataUnitV1WithSeq(int32_t mediaType, uint8_t* packet, uint32_t length, uint16_t sequence,
                                             uint32_t channelId, uint32_t sessionId) {
   if (m_pMsgCallback == nullptr || packet == nullptr || length < kV1HeaderBytes) return;
-  PutU16(packet + m_pMsgCallback->GetPacketHeadroom() + 2, sequence);
+  WBASELIB::PutLe16(packet + m_pMsgCallback->GetPacketHeadroom() + 2, sequence);
   m_pMsgCallback->OnDataUnit(mediaType, packet, length, channelId, sessionId);
 }
 
@@ -239,13 +228,13 @@ void CAVQosMsgParser::WriteState(const QosState& state, uint16_t reportSequence,
   packet[5] = static_cast<uint8_t>(state.bplr);
   packet[6] = static_cast<uint8_t>(state.bpld);
   packet[7] = static_cast<uint8_t>(state.bfplr);
-  PutU16(packet + 8, static_cast<uint16_t>(state.bc));
-  PutU16(packet + 10, static_cast<uint16_t>(state.recvBitrate));
-  PutU16(packet + 12, reportSequence);
-  if (length >= 18) PutU32(packet + 14, state.rtt);
+  WBASELIB::PutLe16(packet + 8, static_cast<uint16_t>(state.bc));
+  WBASELIB::PutLe16(packet + 10, static_cast<uint16_t>(state.recvBitrate));
+  WBASELIB::PutLe16(packet + 12, reportSequence);
+  if (length >= 18) WBASELIB::PutLe32(packet + 14, state.rtt);
   if (length >= 22) {
-    PutU16(packet + 18, static_cast<uint16_t>(state.mediaRemb));
-    PutU16(packet + 20, static_cast<uint16_t>(state.remb));
+    WBASELIB::PutLe16(packet + 18, static_cast<uint16_t>(state.mediaRemb));
+    WBASELIB::PutLe16(packet + 20, static_cast<uint16_t>(state.remb));
   }
   SendControl(packet, length, channelId, sessionId);
 }
@@ -253,8 +242,8 @@ void CAVQosMsgParser::WriteState(const QosState& state, uint16_t reportSequence,
 void CAVQosMsgParser::WriteVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t sessionId) {
   uint8_t packet[7];
   PutControlHeader(packet, kCtlVideoWndWidth, sizeof(packet));
-  PutU16(packet + 3, width);
-  PutU16(packet + 5, height);
+  WBASELIB::PutLe16(packet + 3, width);
+  WBASELIB::PutLe16(packet + 5, height);
   SendControl(packet, sizeof(packet), channelId, sessionId);
 }
 
@@ -276,8 +265,8 @@ void CAVQosMsgParser::WriteNackRequest(const QosNackEntry* entries, uint32_t cou
   PutControlHeader(packet, kCtlNack, length);
   packet[3] = static_cast<uint8_t>(count);
   for (uint32_t i = 0; i < count; ++i) {
-    PutU16(packet + 4 + 4 * i, entries[i].group);
-    PutU16(packet + 6 + 4 * i, entries[i].bitmap);
+    WBASELIB::PutLe16(packet + 4 + 4 * i, entries[i].group);
+    WBASELIB::PutLe16(packet + 6 + 4 * i, entries[i].bitmap);
   }
   SendControl(packet, length, channelId, sessionId);
 }
@@ -291,7 +280,7 @@ void CAVQosMsgParser::WriteRttMsg(const QosRttMsg* record, uint32_t channelId, u
   uint8_t packet[8];
   PutControlHeader(packet, kCtlRtt, sizeof(packet));
   packet[3] = record->kind;
-  PutU32(packet + 4, record->timestamp);
+  WBASELIB::PutLe32(packet + 4, record->timestamp);
   SendControl(packet, sizeof(packet), channelId, sessionId);
 }
 
@@ -304,7 +293,7 @@ void CAVQosMsgParser::WriteKeyframeRequest(const QosRttMsg* record, uint32_t cha
   uint8_t packet[8];
   PutControlHeader(packet, kCtlKeyframe, sizeof(packet));
   packet[3] = record->kind;
-  PutU32(packet + 4, record->timestamp);
+  WBASELIB::PutLe32(packet + 4, record->timestamp);
   SendControl(packet, sizeof(packet), channelId, sessionId);
 }
 
@@ -340,7 +329,7 @@ void CAVQosMsgParser::WriteDelayMsg(const QosDelayMsg& delay, uint32_t channelId
   tlv.AddUInt16(kTagTs, delay.ts);
   tlv.AddUInt16(kTagBufferDelay, delay.bufferDelay);
   std::vector<uint8_t> hops(delay.hopRtts.size() * 2);
-  for (size_t i = 0; i < delay.hopRtts.size(); ++i) PutU16(hops.data() + 2 * i, delay.hopRtts[i]);
+  for (size_t i = 0; i < delay.hopRtts.size(); ++i) WBASELIB::PutLe16(hops.data() + 2 * i, delay.hopRtts[i]);
   tlv.AddBytes(kTagHopRtts, hops.data(), static_cast<uint32_t>(hops.size()), false);
   tlv.AddString(kTagText, delay.text);
   // Measured before serializing: a text or hop list too long for one packet is refused.
@@ -377,7 +366,7 @@ void CAVQosMsgParser::WriteWndInfoV1Ack(uint32_t version, uint32_t channelId, ui
   uint8_t packet[8];
   PutControlHeader(packet, kCtlV1InfoAck, sizeof(packet));
   packet[3] = 1;
-  PutU32(packet + 4, version);
+  WBASELIB::PutLe32(packet + 4, version);
   SendControl(packet, sizeof(packet), channelId, sessionId);
 }
 
@@ -385,7 +374,7 @@ void CAVQosMsgParser::WriteVideoEncInfoV1Ack(uint32_t version, uint32_t channelI
   uint8_t packet[8];
   PutControlHeader(packet, kCtlV1InfoAck, sizeof(packet));
   packet[3] = 2;
-  PutU32(packet + 4, version);
+  WBASELIB::PutLe32(packet + 4, version);
   SendControl(packet, sizeof(packet), channelId, sessionId);
 }
 
@@ -401,10 +390,10 @@ void CAVQosMsgParser::WritenackReqV1(const QosNackReqV1Entry* entries, uint32_t 
   uint8_t packet[5 + kMaxNackReqV1Entries * 6];
   const uint32_t length = 5 + count * 6;
   PutControlHeader(packet, kCtlNackReqV1, length);
-  PutU16(packet + 3, static_cast<uint16_t>(count));
+  WBASELIB::PutLe16(packet + 3, static_cast<uint16_t>(count));
   for (uint32_t i = 0; i < count; ++i) {
-    PutU16(packet + 5 + 6 * i, entries[i].base);
-    PutU32(packet + 7 + 6 * i, entries[i].bitmap);
+    WBASELIB::PutLe16(packet + 5 + 6 * i, entries[i].base);
+    WBASELIB::PutLe32(packet + 7 + 6 * i, entries[i].bitmap);
   }
   SendControl(packet, length, channelId, sessionId);
 }
@@ -425,7 +414,7 @@ uint16_t CAVQosMsgParser::GetDataUnitV1HeaderLen(const uint8_t* data) {
   if (subType > kV1Probe) return 0;
   const uint16_t base = subType == kV1Fec ? 6 : 3;
   if ((data[0] & 0x80) == 0) return base + 1;
-  return static_cast<uint16_t>(base + 1 + GetU16(data + base + 1));
+  return static_cast<uint16_t>(base + 1 + WBASELIB::GetLe16(data + base + 1));
 }
 
 bool CAVQosMsgParser::Parse(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) {
@@ -445,7 +434,7 @@ bool CAVQosMsgParser::Parse(const uint8_t* data, uint32_t length, uint32_t chann
       if (count == 0) return true;
       const uint8_t k = (data[1] & 0x0F) + 1;
       const uint8_t r = (data[1] >> 4) + 1;
-      return m_pProcessor->OnDataUnit(k, r, GetU16(data + 2), data + 4, count, (length - 4) / count, channelId,
+      return m_pProcessor->OnDataUnit(k, r, WBASELIB::GetLe16(data + 2), data + 4, count, (length - 4) / count, channelId,
                                       sessionId);
     }
     case kTypeState: {
@@ -465,14 +454,14 @@ bool CAVQosMsgParser::Parse(const uint8_t* data, uint32_t length, uint32_t chann
       state.bplr = data[5];
       state.bpld = data[6];
       state.bfplr = data[7];
-      state.bc = GetU16(data + 8);
-      state.recvBitrate = GetU16(data + 10);
-      if (nibble & 0x10) state.rtt = GetU32(data + 14);
+      state.bc = WBASELIB::GetLe16(data + 8);
+      state.recvBitrate = WBASELIB::GetLe16(data + 10);
+      if (nibble & 0x10) state.rtt = WBASELIB::GetLe32(data + 14);
       if (nibble & 0x20) {
-        state.mediaRemb = GetU16(data + 18);
-        state.remb = GetU16(data + 20);
+        state.mediaRemb = WBASELIB::GetLe16(data + 18);
+        state.remb = WBASELIB::GetLe16(data + 20);
       }
-      m_pProcessor->OnState(state, GetU16(data + 12), channelId, sessionId, nibble >> 4);
+      m_pProcessor->OnState(state, WBASELIB::GetLe16(data + 12), channelId, sessionId, nibble >> 4);
       return true;
     }
     case kTypeControl:
@@ -480,7 +469,7 @@ bool CAVQosMsgParser::Parse(const uint8_t* data, uint32_t length, uint32_t chann
         AVQOS_LOG(kLogLevel, "Parse err type[%d] data len[%u] [%u, %u]", type, length, channelId, sessionId);
         return false;
       }
-      if (GetU16(data + 1) != length) return false;
+      if (WBASELIB::GetLe16(data + 1) != length) return false;
       return ParseControlMsg(data, length, channelId, sessionId);
     case kTypeReserved:
       return true;
@@ -501,7 +490,7 @@ bool CAVQosMsgParser::ParseV1Data(const uint8_t* data, uint32_t length, uint32_t
   // The header and its extension must lie inside the packet; counted in 32 bits, so a
   // long extension cannot wrap the header length back into it.
   uint32_t headerLength = subType == kV1Fec ? kV1FecHeaderBytes : kV1HeaderBytes;
-  if ((data[0] & 0x80) != 0 && headerLength + 2 <= length) headerLength += GetU16(data + headerLength);
+  if ((data[0] & 0x80) != 0 && headerLength + 2 <= length) headerLength += WBASELIB::GetLe16(data + headerLength);
   else if ((data[0] & 0x80) != 0) headerLength += 2;
   if (headerLength > length) {
     AVQOS_LOG(kLogLevel, "Parse err type[%d] header len[%u] data len[%u] [%u, %u]", kTypeV1Data, headerLength, length,
@@ -519,7 +508,7 @@ bool CAVQosMsgParser::ParseV1Data(const uint8_t* data, uint32_t length, uint32_t
   const uint8_t keyFlag = data[1] & 1;
   const uint8_t spatialId = (data[1] >> 1) & 7;
   const uint8_t temporalId = (data[1] >> 4) & 7;
-  const uint16_t sequence = GetU16(data + 2);
+  const uint16_t sequence = WBASELIB::GetLe16(data + 2);
   switch (subType) {
     case kV1MediaSeg:
       m_pProcessor->OnDataUnitV1MediaSeg(sequence, payload, payloadLength, keyFlag, spatialId, temporalId, channelId,
@@ -553,7 +542,7 @@ bool CAVQosMsgParser::ParseDelayMsg(const uint8_t* data, uint32_t length, uint32
   const uint8_t* hops = nullptr;
   uint32_t hopBytes = 0;
   if (tlv.GetBytes(kTagHopRtts, &hops, &hopBytes) && hops != nullptr) {
-    for (uint32_t i = 0; i + 1 < hopBytes; i += 2) delay.hopRtts.push_back(GetU16(hops + i));
+    for (uint32_t i = 0; i + 1 < hopBytes; i += 2) delay.hopRtts.push_back(WBASELIB::GetLe16(hops + i));
   }
   m_pProcessor->OnDelayMsg(delay, channelId, sessionId);
   return true;
@@ -565,8 +554,8 @@ bool CAVQosMsgParser::ParseControlMsg(const uint8_t* data, uint32_t length, uint
   switch (data[0] >> 4) {
     case kCtlVideoWndWidth: {
       if (length < 7) return false;
-      const uint16_t width = GetU16(body);
-      const uint16_t height = GetU16(body + 2);
+      const uint16_t width = WBASELIB::GetLe16(body);
+      const uint16_t height = WBASELIB::GetLe16(body + 2);
       const bool inRange = width >= kMinWndSide && width <= kMaxWndSide && height >= kMinWndSide && height <= kMaxWndSide;
       if (!inRange && !(width == 0 && height == 0)) return false;
       m_pProcessor->OnVideoWndWidth(width, height, channelId, sessionId);
@@ -605,14 +594,14 @@ bool CAVQosMsgParser::ParseControlMsg(const uint8_t* data, uint32_t length, uint
     case kCtlV1InfoAck:
       if (length < 8 || (body[0] != 1 && body[0] != 2)) return false;
       if (body[0] == 1) {
-        m_pProcessor->OnWndInfoV1Ack(GetU32(body + 1), channelId, sessionId);
+        m_pProcessor->OnWndInfoV1Ack(WBASELIB::GetLe32(body + 1), channelId, sessionId);
       } else {
-        m_pProcessor->OnVideoEncInfoV1Ack(GetU32(body + 1), channelId, sessionId);
+        m_pProcessor->OnVideoEncInfoV1Ack(WBASELIB::GetLe32(body + 1), channelId, sessionId);
       }
       return true;
     case kCtlNackReqV1: {
       if (length < 11) return false;
-      const uint32_t count = GetU16(body);
+      const uint32_t count = WBASELIB::GetLe16(body);
       // Every entry the count announces must lie inside the packet.
       if (count > (length - 5) / 6) {
         AVQOS_LOG(kLogLevel, "ParseControlMsg NackReqV1 count[%u] needs more than len[%u] [%u, %u]", count, length,
@@ -622,8 +611,8 @@ bool CAVQosMsgParser::ParseControlMsg(const uint8_t* data, uint32_t length, uint
       std::vector<uint16_t> sequences;
       sequences.reserve(count * 32);
       for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t base = GetU16(data + 5 + 6 * i);
-        const uint32_t bitmap = GetU32(data + 7 + 6 * i);
+        const uint16_t base = WBASELIB::GetLe16(data + 5 + 6 * i);
+        const uint32_t bitmap = WBASELIB::GetLe32(data + 7 + 6 * i);
         for (uint32_t j = 0; j < 32; ++j) {
           if (bitmap & (1u << j)) sequences.push_back(static_cast<uint16_t>(base + j));
         }

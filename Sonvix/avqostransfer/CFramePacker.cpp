@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/ByteOrder.h"
 
 namespace avqos_transfer {
 
@@ -17,21 +18,10 @@ constexpr uint8_t kPadding = 4;
 constexpr int kFirstHeader = 8;
 constexpr int kContinuationHeader = 4;
 
-void PackU16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-void PackU32(uint8_t* at, uint32_t value) {
-  PackU16(at, value & 0xFFFF);
-  PackU16(at + 2, value >> 16);
-}
-uint32_t ReadU16(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8; }
-uint32_t ReadU32(const uint8_t* at) { return ReadU16(at) | ReadU16(at + 2) << 16; }
-
 void WriteBlockHeader(uint8_t* at, uint8_t type, uint8_t piece, int length) {
   at[0] = type;
   at[1] = piece;
-  PackU16(at + 2, static_cast<uint32_t>(length) & 0x3FF);
+  WBASELIB::PutLe16(at + 2, static_cast<uint32_t>(length) & 0x3FF);
 }
 
 // The rest of a unit from `at`: a padding block, or its type byte alone.
@@ -39,7 +29,7 @@ void WritePadding(uint8_t* at, int rest) {
   at[0] = kPadding;
   if (rest < 4) return;
   at[1] = 0;
-  PackU16(at + 2, static_cast<uint32_t>(rest));
+  WBASELIB::PutLe16(at + 2, static_cast<uint32_t>(rest));
 }
 
 }  // namespace
@@ -95,7 +85,7 @@ void CFramePacker::WriteSample(int keyFlag, const uint8_t* data, int length) {
   const int first = length + kFirstHeader <= room ? length + kFirstHeader - 1 : room;
   uint8_t* block = m_buffer.get() + m_used;
   WriteBlockHeader(block, keyFlag != 0 ? kKeyBlock : kOtherBlock, 0, first);
-  PackU32(block + 4, static_cast<uint32_t>(length));
+  WBASELIB::PutLe32(block + 4, static_cast<uint32_t>(length));
   std::memcpy(block + kFirstHeader, data, static_cast<size_t>(first - kFirstHeader));
   m_used += first;
   int done = first - kFirstHeader;
@@ -128,8 +118,8 @@ void CFramePacker::Resplit() {
   uint8_t piece = static_cast<uint8_t>(m_buffer[1] - 1);
   while (position < end && m_used >= m_frameLen - kFirstHeader) {
     uint8_t* block = m_buffer.get() + position;
-    const int length = static_cast<int>(ReadU16(block + 2) & 0x3FF);
-    PackU16(block + 2, static_cast<uint32_t>(length));
+    const int length = static_cast<int>(WBASELIB::GetLe16(block + 2) & 0x3FF);
+    WBASELIB::PutLe16(block + 2, static_cast<uint32_t>(length));
     if (block[0] == kContinuation) {
       block[1] = ++piece;
     } else {
@@ -142,7 +132,7 @@ void CFramePacker::Resplit() {
     }
     const bool fills = space <= length;
     const int cut = fills ? space : space - kFirstHeader;
-    PackU16(block + 2, static_cast<uint32_t>(cut));
+    WBASELIB::PutLe16(block + 2, static_cast<uint32_t>(cut));
     int advance = m_frameLen;
     if (fills) {
       Emit(m_buffer.get() + unitStart);
@@ -195,7 +185,7 @@ void CFrameUnPacket::WriteFrame(const uint8_t* unit, uint32_t length) {
   while (remaining > 4) {
     const uint8_t* block = unit + (length - remaining);
     const uint8_t type = block[0];
-    const uint32_t d = ReadU16(block + 2) & 0x3FF;
+    const uint32_t d = WBASELIB::GetLe16(block + 2) & 0x3FF;
     if (type == kPadding) return;
     if (d <= 4 || d > remaining) {
       ++m_errors;
@@ -211,7 +201,7 @@ void CFrameUnPacket::WriteFrame(const uint8_t* unit, uint32_t length) {
       ++m_errors;
     }
     if (d >= 8 && (type == kKeyBlock || (type == kOtherBlock && !m_skip))) {
-      const uint32_t total = ReadU32(block + 4);
+      const uint32_t total = WBASELIB::GetLe32(block + 4);
       if (total < d - 8) {
         AVQOS_LOG(2, "ERR:CFrameUnPacket::WriteFrame stmid[%d] bad err.seglen[%d-%d>%d] too big.\n", m_stmid, d, 8,
                   total);

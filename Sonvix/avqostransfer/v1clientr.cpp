@@ -8,6 +8,7 @@
 #include "Sonvix/avqostransfer/QosLog.h"
 #include "base/WClock.h"
 #include "base/log/LogJson.h"
+#include "base/ByteOrder.h"
 
 namespace avqos_transfer {
 
@@ -16,15 +17,6 @@ namespace {
 constexpr uint32_t kRecvAudioType = 1;
 constexpr uint32_t kProbeKind = 3;
 constexpr size_t kRequestRows = 256;
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v);
-  PutU16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -324,19 +316,19 @@ bool CAVQosClientRV1::BuildFeedback(uint32_t now, uint8_t* record) {
     if (high - low > 0x7FFF) std::tie(low, high) = range(true);
     uint32_t bytes = 0;
     for (const auto& entry : m_feedback) bytes += entry.bytes;
-    PutU16(record + 0, low);
-    PutU16(record + 2, high);
-    PutU16(record + 4, static_cast<uint32_t>(m_feedback.size()));
-    PutU32(record + 6, bytes);
-    PutU32(record + 10, m_recvRate.GetBitrate() / 8);
-    PutU32(record + 14, m_probeEstimator.BitrateEstimate() >> 3);
+    WBASELIB::PutLe16(record + 0, low);
+    WBASELIB::PutLe16(record + 2, high);
+    WBASELIB::PutLe16(record + 4, static_cast<uint32_t>(m_feedback.size()));
+    WBASELIB::PutLe32(record + 6, bytes);
+    WBASELIB::PutLe32(record + 10, m_recvRate.GetBitrate() / 8);
+    WBASELIB::PutLe32(record + 14, m_probeEstimator.BitrateEstimate() >> 3);
   }
   m_lostState.GetLossStatistic(now, &m_lastState, m_smoothedRtt);
   record[22] = static_cast<uint8_t>(std::min<uint32_t>(m_lastState.lossRate, 255));
   record[23] = static_cast<uint8_t>(std::min<uint32_t>(m_lastState.fecLossRate, 255));
-  PutU16(record + 24, m_smoothedRtt);
-  PutU16(record + 26, m_lastState.reserved[0]);
-  PutU16(record + 28, m_feedbackSeq++);
+  WBASELIB::PutLe16(record + 24, m_smoothedRtt);
+  WBASELIB::PutLe16(record + 26, m_lastState.reserved[0]);
+  WBASELIB::PutLe16(record + 28, m_feedbackSeq++);
   m_feedback.clear();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "Sonvix/avqostransfer/QosLog.h"
 #include "base/WClock.h"
 #include "base/log/LogJson.h"
+#include "base/ByteOrder.h"
 
 namespace avqos_transfer {
 
@@ -23,8 +24,6 @@ uint32_t Smoothed(RttStatistics& rtt) {
   const int64_t value = rtt.GetSmoothed();
   return value < 0 ? 0 : static_cast<uint32_t>(value);
 }
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -354,7 +353,7 @@ void CAVQosClientSV1::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, 
   if (m_pClientCallback != nullptr) {
     m_pClientCallback->OnVideoWndSizeV1(m_wndInfo.entries, static_cast<uint32_t>(m_wndInfo.GetCount()));
   }
-  m_parser.WriteWndInfoV1Ack(ReadU32(body), channelId, sessionId);
+  m_parser.WriteWndInfoV1Ack(WBASELIB::GetLe32(body), channelId, sessionId);
 }
 
 void CAVQosClientSV1::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t, uint32_t) {
@@ -367,17 +366,17 @@ void CAVQosClientSV1::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32
 void CAVQosClientSV1::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t, uint32_t) {
   if (body == nullptr) return;
   V1RecvInfo info;
-  info.lowSeq = ReadU16(body + 0);
-  info.highSeq = ReadU16(body + 2);
-  info.count = ReadU16(body + 4);
-  info.bytes = ReadU32(body + 6);
-  info.recvRate = ReadU32(body + 10);
-  info.probeRecvRate = ReadU32(body + 14);
+  info.lowSeq = WBASELIB::GetLe16(body + 0);
+  info.highSeq = WBASELIB::GetLe16(body + 2);
+  info.count = WBASELIB::GetLe16(body + 4);
+  info.bytes = WBASELIB::GetLe32(body + 6);
+  info.recvRate = WBASELIB::GetLe32(body + 10);
+  info.probeRecvRate = WBASELIB::GetLe32(body + 14);
   info.loss = body[22];
   info.qosLoss = body[23];
-  info.rtt = ReadU16(body + 24);
-  info.lostCount = ReadU16(body + 26);
-  info.fbSeq = ReadU16(body + 28);
+  info.rtt = WBASELIB::GetLe16(body + 24);
+  info.lostCount = WBASELIB::GetLe16(body + 26);
+  info.fbSeq = WBASELIB::GetLe16(body + 28);
   // The estimator is also driven by the encoder path and the pacer.
   WBASELIB::WAutoLock guard(&m_lock);
   m_bwe.OnRecvInfoFeedback(info);

@@ -2,6 +2,7 @@
 
 #include "Sonvix/congestionController/CcLog.h"
 #include "Sonvix/congestionController/SequenceNumberUnwrapper.h"
+#include "base/ByteOrder.h"
 
 namespace bitrate_controller {
 
@@ -16,21 +17,6 @@ int64_t WrapTimeUs(int64_t us) {
   int64_t r = us % TransportFeedback::kTimeWrapUs;
   if (r < 0) r += TransportFeedback::kTimeWrapUs;
   return r;
-}
-
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t GetU32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 // The statuses one chunk stands for, at most `missing` of them.
@@ -171,10 +157,10 @@ bool TransportFeedback::Serialize(uint8_t* buffer, uint32_t* position, uint32_t 
     return false;
   }
   uint8_t* p = buffer + *position;
-  PutU32(p, m_senderSsrc);
-  PutU32(p + 4, m_mediaSsrc);
-  PutU16(p + 8, m_baseSequence);
-  PutU16(p + 10, m_statusCount);
+  WBASELIB::PutBe32(p, m_senderSsrc);
+  WBASELIB::PutBe32(p + 4, m_mediaSsrc);
+  WBASELIB::PutBe16(p + 8, m_baseSequence);
+  WBASELIB::PutBe16(p + 10, m_statusCount);
   const auto ticks = static_cast<uint32_t>(m_baseTimeTicks);
   p[12] = static_cast<uint8_t>(ticks >> 16);
   p[13] = static_cast<uint8_t>(ticks >> 8);
@@ -182,18 +168,18 @@ bool TransportFeedback::Serialize(uint8_t* buffer, uint32_t* position, uint32_t 
   p[15] = m_feedbackCount;
   p += kHeaderBytes;
   for (uint16_t chunk : m_chunks) {
-    PutU16(p, chunk);
+    WBASELIB::PutBe16(p, chunk);
     p += 2;
   }
   if (!m_pending.Empty()) {
-    PutU16(p, m_pending.EncodeLast());
+    WBASELIB::PutBe16(p, m_pending.EncodeLast());
     p += 2;
   }
   for (const ReceivedPacket& packet : m_packets) {
     if (packet.deltaTicks >= 0 && packet.deltaTicks <= 0xFF) {
       *p++ = static_cast<uint8_t>(packet.deltaTicks);
     } else {
-      PutU16(p, static_cast<uint16_t>(packet.deltaTicks));
+      WBASELIB::PutBe16(p, static_cast<uint16_t>(packet.deltaTicks));
       p += 2;
     }
   }
@@ -209,10 +195,10 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
     return nullptr;
   }
   auto packet = std::make_unique<TransportFeedback>();
-  packet->m_senderSsrc = GetU32(data);
-  packet->m_mediaSsrc = GetU32(data + 4);
-  packet->m_baseSequence = GetU16(data + 8);
-  const uint16_t statusCount = GetU16(data + 10);
+  packet->m_senderSsrc = WBASELIB::GetBe32(data);
+  packet->m_mediaSsrc = WBASELIB::GetBe32(data + 4);
+  packet->m_baseSequence = WBASELIB::GetBe16(data + 8);
+  const uint16_t statusCount = WBASELIB::GetBe16(data + 10);
   uint32_t ticks = (uint32_t(data[12]) << 16) | (uint32_t(data[13]) << 8) | data[14];
   if (ticks & 0x800000) ticks |= 0xFF000000u;
   packet->m_baseTimeTicks = static_cast<int32_t>(ticks);
@@ -231,7 +217,7 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
   bool haveChunk = false;
   while (statuses.size() < statusCount && index + 2 <= length) {
     if (haveChunk) packet->m_chunks.push_back(lastChunk);
-    lastChunk = GetU16(data + index);
+    lastChunk = WBASELIB::GetBe16(data + index);
     index += 2;
     haveChunk = true;
     lastChunkStart = statuses.size();
@@ -256,7 +242,7 @@ std::unique_ptr<TransportFeedback> TransportFeedback::ParseFrom(const uint8_t* d
         return nullptr;
       }
       const int16_t delta =
-          symbol == 1 ? static_cast<int16_t>(data[index]) : static_cast<int16_t>(GetU16(data + index));
+          symbol == 1 ? static_cast<int16_t>(data[index]) : static_cast<int16_t>(WBASELIB::GetBe16(data + index));
       index += symbol;
       packet->m_packets.push_back({sequence, delta});
       packet->m_lastTimestampUs += static_cast<int64_t>(delta) * kDeltaTickUs;

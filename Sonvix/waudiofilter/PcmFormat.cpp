@@ -1,6 +1,7 @@
 #include "Sonvix/waudiofilter/PcmFormat.h"
 
 #include <cstring>
+#include "base/ByteOrder.h"
 
 namespace audio_filter {
 
@@ -24,22 +25,15 @@ uint32_t PcmBytesForMs(const WAVEFORMATEX& format, uint32_t ms) {
 
 }  // namespace audio_filter
 
-namespace {
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-}  // namespace
-
 bool CheckWavHeader(const uint8_t* header) {
   if (!header) return false;
   if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
       std::memcmp(header + 12, "fmt ", 4) != 0 || std::memcmp(header + 36, "data", 4) != 0) {
     return false;
   }
-  const uint16_t channels = ReadU16(header + 22);
+  const uint16_t channels = WBASELIB::GetLe16(header + 22);
   if (channels != 1 && channels != 2) return false;
-  switch (ReadU32(header + 24)) {
+  switch (WBASELIB::GetLe32(header + 24)) {
     case 8000:
     case 16000:
     case 32000:
@@ -49,6 +43,6 @@ bool CheckWavHeader(const uint8_t* header) {
     default:
       return false;
   }
-  if (ReadU16(header + 34) != 16) return false;
-  return ReadU16(header + 20) == 1;
+  if (WBASELIB::GetLe16(header + 34) != 16) return false;
+  return WBASELIB::GetLe16(header + 20) == 1;
 }

@@ -6,6 +6,7 @@
 #include "base/WXmlParser.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
+#include "base/ByteOrder.h"
 
 using meetingcore::CoreLog;
 
@@ -16,14 +17,6 @@ constexpr uint8_t kMagic[4] = {'U', 'P', 'D', 'T'};
 constexpr uint16_t kRequestCommand = 10000;
 constexpr uint16_t kReplyCommand = 10010;
 constexpr int kVersionParts = 4;
-
-void PutU32(uint32_t value, uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
 
 void SplitVersion(const char* text, long parts[kVersionParts]) {
   for (int i = 0; i < kVersionParts; ++i) parts[i] = 0;
@@ -49,7 +42,7 @@ bool BuildRequest(const std::string& productId, const std::string& version, std:
   if (total > kMaxRequest) return false;
   out->assign(total, 0);
   std::memcpy(out->data(), kMagic, sizeof(kMagic));
-  PutU32(uint32_t(total), out->data() + 4);
+  WBASELIB::PutLe32(out->data() + 4, uint32_t(total));
   std::memcpy(out->data() + kHeaderSize, xml.data(), xml.size());
   return true;
 }
@@ -75,9 +68,9 @@ int32_t UpdateReplyReader::Append(const uint8_t* data, uint32_t length) {
   if (m_received < kHeaderSize) return kNeedMore;
   // Only a framed reply of a sane length counts: any peer on the port could otherwise
   // choose the result.
-  const uint32_t total = GetU32(m_buffer + 4);
+  const uint32_t total = WBASELIB::GetLe32(m_buffer + 4);
   if (std::memcmp(m_buffer, kMagic, sizeof(kMagic)) != 0 || total < kHeaderSize || total > kMaxReply) {
-    CoreLog("Client Update,Invalid Reply Header,Magic = 0x%08x,Length = %u.\n", GetU32(m_buffer), total);
+    CoreLog("Client Update,Invalid Reply Header,Magic = 0x%08x,Length = %u.\n", WBASELIB::GetLe32(m_buffer), total);
     return kFailed;
   }
   if (m_received < total) return kNeedMore;
