@@ -191,7 +191,9 @@ TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
   EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video receiver \[[0-9]+,[0-9]+\] r=1 rscale=0\.[0-9]{3} )"
                                                   R"(verdict=[01] remb=([0-9]+|none)\n)")))
       << lines;
-  EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video upstream \[[0-9]+,[0-9]+\] loss=0 fecloss=0 bc=2 )"
+  // A receiver stops its congestion feedback after its ninth State; when the source
+  // starts late on a loaded machine, one receiver may have stopped already (bc=1).
+  EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video upstream \[[0-9]+,[0-9]+\] loss=0 fecloss=0 bc=[12] )"
                                                   R"(bovr=0 bplr=0 rtt=[0-9]+ remb=([0-9]+|none)\n)")))
       << lines;
   EXPECT_EQ(testsupport::Shell(std::string(QOSTOOL_PATH) + " relay --port 0 >/dev/null 2>&1"), 2);
