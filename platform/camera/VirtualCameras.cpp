@@ -32,7 +32,7 @@ class VirtualStream final : public CameraStream {
 void VirtualCameras::Add(const CameraInfo& info, const std::vector<SizeRange>& sizes, size_t position) {
   std::lock_guard<std::mutex> lock(m_mutex);
   position = std::min(position, m_cameras.size());
-  m_cameras.insert(m_cameras.begin() + ptrdiff_t(position), Entry{info, sizes, true});
+  m_cameras.insert(m_cameras.begin() + ptrdiff_t(position), Entry{info, sizes, true, 0});
 }
 
 void VirtualCameras::Remove(const std::string& uniqueId) {
@@ -113,6 +113,14 @@ bool VirtualCameras::PushTestSource(const std::string& uniqueId, int width, int 
   return pclose(pipe) == 0 && pushed == count;
 }
 
+int VirtualCameras::Opened(const std::string& uniqueId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const Entry& entry : m_cameras) {
+    if (entry.info.uniqueId == uniqueId) return entry.opened;
+  }
+  return 0;
+}
+
 std::vector<CameraInfo> VirtualCameras::List() {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<CameraInfo> out;
@@ -130,8 +138,9 @@ std::vector<SizeRange> VirtualCameras::Sizes(const std::string& uniqueId) {
 
 std::unique_ptr<CameraStream> VirtualCameras::Open(const std::string& uniqueId) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  for (const Entry& entry : m_cameras) {
+  for (Entry& entry : m_cameras) {
     if (entry.info.uniqueId != uniqueId) continue;
+    ++entry.opened;
     if (!entry.openable) {
       CameraLog("cannot open %s: the camera is busy", uniqueId.c_str());
       return nullptr;

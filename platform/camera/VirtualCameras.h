@@ -18,6 +18,8 @@ class VirtualCameras final : public CameraBackend {
 
   // Started streams of the camera, and the size the last one was started with.
   int Running(const std::string& uniqueId);
+  // Streams opened on the camera so far.
+  int Opened(const std::string& uniqueId);
   bool LastStartSize(const std::string& uniqueId, int* width, int* height);
 
   // Delivers to the camera's running streams; answers how many received it.
@@ -42,6 +44,7 @@ class VirtualCameras final : public CameraBackend {
     CameraInfo info;
     std::vector<SizeRange> sizes;
     bool openable = true;
+    int opened = 0;
   };
   std::vector<std::shared_ptr<StreamState>> StreamsOf(const std::string& uniqueId);
 

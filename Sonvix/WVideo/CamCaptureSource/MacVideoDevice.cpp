@@ -97,14 +97,16 @@ void VideoCapture::setDelegate(WVideo::CVideoCaptureMac* delegate) { theDelegate
 std::string VideoCapture::matchPreset(const std::vector<SizeRange>& sizes) {
   static constexpr int kChain[][2] = {{1280, 720}, {960, 540}, {640, 480}, {352, 288}, {320, 240}};
   int w = m_CapWidth, h = m_CapHeight;
+  // A preset is skipped from the top only when the request exceeds it both ways, so
+  // 800 x 600 starts at 960 x 540 rather than 1280 x 720.
   size_t first = 4;
-  if (h > 540 || w > 960) {
+  if (h > 540 && w > 960) {
     first = 0;
-  } else if (h > 480 || w > 640) {
+  } else if (h > 480 && w > 640) {
     first = 1;
-  } else if (h > 288 || w > 352) {
+  } else if (h > 288 && w > 352) {
     first = 2;
-  } else if (h > 240 || w > 320) {
+  } else if (h > 240 && w > 320) {
     first = 3;
   }
   for (size_t i = first; i < std::size(kChain); ++i) {
