@@ -89,8 +89,8 @@ bool V4l2Stream::Negotiate(int width, int height) {
     CameraLog("%s refused its format: %s", m_uniqueId.c_str(), strerror(errno));
     return false;
   }
-  uint32_t fourcc;
-  int rowBytes;
+  uint32_t fourcc = 0;
+  int rowBytes = 0;
   m_pixelFormat = format.fmt.pix.pixelformat;
   m_width = int(format.fmt.pix.width);
   m_height = int(format.fmt.pix.height);
@@ -208,9 +208,9 @@ void V4l2Stream::Run() {
 }
 
 bool V4l2Stream::Convert(const uint8_t* data, size_t bytes) {
-  uint32_t fourcc;
-  int rowBytes;
-  LibyuvFormat(m_pixelFormat, m_width, &fourcc, &rowBytes);
+  uint32_t fourcc = 0;
+  int rowBytes = 0;
+  if (!LibyuvFormat(m_pixelFormat, m_width, &fourcc, &rowBytes)) return false;
   if (fourcc != libyuv::FOURCC_MJPG) {
     // Rows may be padded: repack them so the converter sees the layout it assumes.
     size_t rows = size_t(m_height) + (fourcc == libyuv::FOURCC_NV12 ? size_t(m_height + 1) / 2 : 0);
