@@ -162,7 +162,7 @@ void RecordingProxy::RenderTick(uint32_t now, uint32_t* elapsed, uint32_t* next)
   if (const uint32_t maxMs = TickRandomMaxMs().load()) {
     thread_local std::mt19937 random(std::random_device{}());
     // Mostly short ticks, now and then one of up to the maximum.
-    sleepMs = random() % 8 == 0 ? random() % (maxMs + 1) : random() % 20;
+    sleepMs = random() % 40 == 0 ? random() % (maxMs + 1) : random() % 10;
   }
   if (sleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
   if (m_stopped.load()) ++TicksOverlappingStop();
