@@ -12,6 +12,9 @@
 
 namespace rendertest {
 
+// The window handle the tests give renders (never dereferenced by the null or test renders).
+inline void* const kWindow = reinterpret_cast<void*>(0x1000);
+
 // A thread-safe list of call names.
 class CallLog {
  public:

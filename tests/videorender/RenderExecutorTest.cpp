@@ -13,11 +13,12 @@
 
 namespace {
 
+using rendertest::kWindow;
+
 using wvideo::CRenderExeCenter;
 using wvideo::RenderProxyManager;
 using wvideo::RenderProxyWrapper;
 
-void* const kWindow = reinterpret_cast<void*>(0x2000);
 
 // Waits up to timeoutMs for pred.
 template <typename Pred>

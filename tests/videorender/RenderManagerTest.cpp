@@ -10,9 +10,10 @@
 
 namespace {
 
+using rendertest::kWindow;
+
 using wvideo::RenderProxyManager;
 
-void* const kWindow = reinterpret_cast<void*>(0x1000);
 
 struct Picture {
   explicit Picture(uint32_t type, uint32_t w = 16, uint32_t h = 16) : bytes(w * h * 3 / 2, 0x80) {

@@ -23,9 +23,10 @@ std::ostream& operator<<(std::ostream& out, const RenderRect& r) {
 
 namespace {
 
+using rendertest::kWindow;
+
 using wvideo::RenderRect;
 
-void* const kWindow = reinterpret_cast<void*>(0x4000);
 
 RenderRect PictureRect(wvideo::RenderProxyBase& proxy) {
   proxy.CalcRenderWinPos();
