@@ -219,6 +219,7 @@ TEST_F(RenderRawVideo, TwoByTwoPictureFileHasPaddedRows) {
   EXPECT_EQ(file.substr(0, 2), "BM");
   EXPECT_EQ(uint8_t(file[2]), 70);
   EXPECT_FALSE(wvideo::WritePicFile(picture.bytes.data(), 6, &format, nullptr));
+  EXPECT_FALSE(wvideo::WritePicFile(picture.bytes.data(), 5, &format, path.c_str())) << "shorter than its size";
 }
 
 TEST_F(RenderRawVideo, SavePictureRefusesLongPaths) {

@@ -53,6 +53,9 @@ bool WritePicFile(const uint8_t* picture, uint32_t length, const BITMAPINFOHEADE
   const int32_t width = format->biWidth;
   const int32_t height = format->biHeight < 0 ? -format->biHeight : format->biHeight;
   if (width <= 0 || height <= 0) return false;
+  // The size comes with the picture; refuse one whose bytes cannot hold it before
+  // allocating the output for it.
+  if (uint64_t(length) * 8 < uint64_t(width) * uint64_t(height) * format->biBitCount) return false;
   // BMP rows start on 4-byte boundaries.
   const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
   BITMAPINFOHEADER out{};
