@@ -1,0 +1,201 @@
+#include "Sonvix/WVideo/Render/render_proxy_exe.h"
+
+#include <algorithm>
+
+#include "Sonvix/WVideo/Render/render_clock.h"
+#include "Sonvix/WVideo/Render/render_proxy_manager.h"
+#include "Sonvix/WVideo/WVideo.h"
+
+namespace wvideo {
+
+RenderProxyExe::~RenderProxyExe() { StopThread(); }
+
+void RenderProxyExe::AddRender(RenderProxyWrapper* wrapper) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (IsListedLocked(wrapper)) return;
+  wrapper->SetExecutor(this);
+  m_renders.push_back(Entry{5, wrapper});
+}
+
+void RenderProxyExe::RemoveRender(RenderProxyWrapper* wrapper) {
+  {
+    // Every render pass holds this lock: once the entry is gone no tick can reach it.
+    WBASELIB::WAutoLock guard(&m_lock);
+    m_renders.remove_if([wrapper](const Entry& e) { return e.wrapper == wrapper; });
+    wrapper->SetExecutor(nullptr);
+  }
+  // The acknowledgement also drains the call records queued before it for this wrapper.
+  if (IsRunning() && (PostMessage(kExeMsgRemove, wrapper, 0) || PostMessage(kExeMsgRemove, wrapper, 0))) {
+    for (uint32_t seconds = 1; m_removed.Wait(1000) != 0; ++seconds) {
+      if (!IsRunning()) break;
+      WVideo_Log(__FILE__, __LINE__, "RemoveRender waits for executor %p, %u s", static_cast<void*>(this), seconds);
+    }
+  }
+  wrapper->Stop();
+}
+
+bool RenderProxyExe::PostCall(RenderProxyWrapper* wrapper, int type, int value, uint64_t pointer) {
+  auto* record = new RenderExePostCallBaseArg();
+  record->type = type;
+  record->value = value;
+  record->pointer = pointer;
+  record->renderId = wrapper->GetRenderId();
+  if (PostMessage(kExeMsgCall, wrapper, reinterpret_cast<uint64_t>(record))) return true;
+  delete record;
+  return false;
+}
+
+size_t RenderProxyExe::GetRenderCount() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_renders.size();
+}
+
+bool RenderProxyExe::IsListed(RenderProxyWrapper* wrapper) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return IsListedLocked(wrapper);
+}
+
+bool RenderProxyExe::IsListedLocked(RenderProxyWrapper* wrapper) {
+  return std::any_of(m_renders.begin(), m_renders.end(), [wrapper](const Entry& e) { return e.wrapper == wrapper; });
+}
+
+void RenderProxyExe::HandleMessage(const WBASE_MSG& msg) {
+  auto* wrapper = static_cast<RenderProxyWrapper*>(msg.data);
+  if (msg.type == kExeMsgCall) {
+    auto* record = reinterpret_cast<RenderExePostCallBaseArg*>(msg.value);
+    {
+      WBASELIB::WAutoLock guard(&m_lock);
+      if (IsListedLocked(wrapper) && wrapper->GetRenderId() == record->renderId) wrapper->RunPostedCall(*record);
+    }
+    delete record;
+  } else if (msg.type == kExeMsgRemove) {
+    {
+      WBASELIB::WAutoLock guard(&m_lock);
+      m_renders.remove_if([wrapper](const Entry& e) { return e.wrapper == wrapper; });
+    }
+    m_removed.Release(1);
+  }
+}
+
+uint32_t RenderProxyExe::RunRenderPass() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_renders.empty()) return 50;
+  uint32_t t = RenderTickCount();
+  for (Entry& entry : m_renders) {
+    if (entry.wrapper->IsPaused()) continue;
+    uint32_t elapsed = 0;
+    uint32_t next = entry.nextWait;
+    entry.wrapper->RenderTick(t, &elapsed, &next);
+    t += elapsed;
+    entry.nextWait = next;
+  }
+  // std::list::sort is stable: equal due times keep their order.
+  m_renders.sort([](const Entry& a, const Entry& b) { return a.nextWait < b.nextWait; });
+  return std::clamp<uint32_t>(m_renders.front().nextWait, 5, 100);
+}
+
+int RenderProxyExe::ThreadProcEx() {
+  uint32_t wait = 50;
+  while (!IsStopSignalled()) {
+    WBASE_MSG msg;
+    const int got = GetMessage(wait, &msg);
+    if (got == 0) break;
+    if (got == 1) {
+      HandleMessage(msg);
+      while (PeekMessage(&msg)) HandleMessage(msg);
+    }
+    wait = RunRenderPass();
+  }
+  WVideo_Log(__FILE__, __LINE__, "leave RenderProxyExe thread,this[%p]", static_cast<void*>(this));
+  return 0;
+}
+
+CRenderExeCenter::~CRenderExeCenter() { StopAll(); }
+
+void CRenderExeCenter::SetThreadNum(uint32_t n) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  m_minThreadNum = n;
+  if (!m_initialised) m_threadCount = n;
+}
+
+void CRenderExeCenter::StartExecutor(int index) {
+  m_exes[index].StartThread();
+  WVideo_Log(__FILE__, __LINE__, "StartThread this:%p, i:%d", static_cast<void*>(this), index);
+}
+
+void CRenderExeCenter::CheckInit() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_initialised) return;
+  const uint32_t count = std::min<uint32_t>(m_minThreadNum, kExecutors);
+  for (uint32_t i = 0; i < count; ++i) StartExecutor(int(i));
+  // Counting starts from the executors actually started.
+  m_threadCount = count;
+  m_initialised = true;
+  WVideo_Log(__FILE__, __LINE__, "CRenderExeCenter minThreadNum:%d CheckInit finish", int(m_minThreadNum));
+}
+
+void CRenderExeCenter::StartRender(RenderProxyWrapper* wrapper) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_renderCount / std::max<uint32_t>(m_threadCount, 1) > kRendersPerExecutor) {
+    for (int i = std::max<int>(int(m_threadCount) - 1, 0); i < kExecutors; ++i) {
+      if (m_exes[i].IsRunning()) continue;
+      StartExecutor(i);
+      ++m_threadCount;
+      break;
+    }
+  }
+  int chosen = -1;
+  size_t fewest = 0;
+  for (int i = 0; i < kExecutors; ++i) {
+    if (!m_exes[i].IsRunning()) continue;
+    const size_t count = m_exes[i].GetRenderCount();
+    if (chosen < 0 || count < fewest) {
+      chosen = i;
+      fewest = count;
+    }
+  }
+  if (chosen < 0) chosen = 0;
+  ++m_renderCount;
+  m_assigned.emplace(wrapper, chosen);
+  WVideo_Log(__FILE__, __LINE__, "StartRender min threadID[%d] current thread count[%d],render count[%d]", chosen,
+             int(m_threadCount), int(m_renderCount));
+  m_exes[chosen].AddRender(wrapper);
+}
+
+void CRenderExeCenter::RemoveRender(RenderProxyWrapper* wrapper) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  auto it = m_assigned.find(wrapper);
+  if (it == m_assigned.end()) return;
+  m_exes[it->second].RemoveRender(wrapper);
+  m_assigned.erase(it);
+  --m_renderCount;
+}
+
+void CRenderExeCenter::StopAll() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  for (RenderProxyExe& exe : m_exes) {
+    if (exe.IsRunning()) exe.StopThread();
+  }
+  m_threadCount = m_minThreadNum;
+  m_renderCount = 0;
+  m_assigned.clear();
+  m_initialised = false;
+}
+
+int CRenderExeCenter::GetAssignedIndex(RenderProxyWrapper* wrapper) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  auto it = m_assigned.find(wrapper);
+  return it == m_assigned.end() ? -1 : it->second;
+}
+
+uint32_t CRenderExeCenter::GetThreadCount() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_threadCount;
+}
+
+uint32_t CRenderExeCenter::GetRenderCount() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_renderCount;
+}
+
+}  // namespace wvideo
