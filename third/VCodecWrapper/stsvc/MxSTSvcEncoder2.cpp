@@ -63,7 +63,7 @@ int MxSTSvcEncoder2Core::ThreadProcEx() {
       if (packet->GetLength() != 0 && packet->GetData()) {
         taken.push_back(packet);
       } else {
-        owner->PacketAllocator()->Free(static_cast<PacketBase*>(packet));
+        packetAllocator->Free(static_cast<PacketBase*>(packet));
       }
     }
     // Records hold at most kVideoEncodedLayers entries; more packets go out in several.
@@ -82,7 +82,7 @@ int MxSTSvcEncoder2Core::ThreadProcEx() {
       }
       if (VideoCodecPluginCallback* target = sink.load()) target->OnVideoFrameEncoded(&record);
     }
-    for (Packet* done : taken) owner->PacketAllocator()->Free(static_cast<PacketBase*>(done));
+    for (Packet* done : taken) packetAllocator->Free(static_cast<PacketBase*>(done));
     taken.clear();
   }
   char line[64];
@@ -133,6 +133,7 @@ bool MxSTSvcEncoder2::OpenCore(uint32_t i, const Video_Encoder_Param& param) {
     return false;
   }
   core.owner = this;
+  core.packetAllocator = m_packetAllocator;
   core.index = uint8_t(i);
   core.width = uint16_t(svc.nWidth[i]);
   core.height = uint16_t(svc.nHeight[i]);

@@ -21,6 +21,7 @@ class MxSTSvcEncoder2Core : public WBASELIB::WThread {
   qvt::stsvcencoder::SvcParams* params = nullptr;  // owned, one spatial layer
   qvt::stsvcencoder::Engine* engine = nullptr;     // owned, "engine openh264"
   MxSTSvcEncoder2* owner = nullptr;
+  qvt::stsvcencoder::Allocator* packetAllocator = nullptr;  // where taken packets go back
   std::atomic<VideoCodecPluginCallback*> sink{nullptr};
   bool started = false;
   uint8_t index = 0;
