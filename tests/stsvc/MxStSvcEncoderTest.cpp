@@ -150,7 +150,8 @@ TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
   Video_Encoder_Param wmv = Layers({{320, 180, 15}, {640, 360, 15}});
   wmv.nEncoderID = 2;
   Video_Encoder_Param two = Layers({{320, 180, 15}, {640, 360, 15}});
-  Video_Encoder_Param five = two;
+  // Four good layers, but five asked for.
+  Video_Encoder_Param five = Layers({{80, 46, 15}, {160, 90, 15}, {320, 180, 15}, {640, 360, 15}});
   five.nSpatialLayers = 5;
   struct Case {
     const char* what;
