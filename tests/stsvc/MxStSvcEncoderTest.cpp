@@ -177,6 +177,13 @@ TEST_F(MxStSvcEncoder, RefusesAnInputLongerThanTheTopLayer) {
   const uint32_t size = format.biSizeImage;
   std::vector<uint8_t> picture(size + 64, 0x80);
   VideoEncodedFrame out{};
+  // One whole picture first: its frames go back to the pool with their length set, as
+  // frames reused in a running encoder are.
+  RecordingSink sink;
+  ASSERT_TRUE(handle.desc->SetEncoderOption(handle.codec, kEncoderOptionFrameCallback, &sink));
+  VideoSampleInfo whole = Raw(picture.data(), size);
+  ASSERT_TRUE(VIDEO_Encode_Compress(&whole, &out, handle));
+  ASSERT_TRUE(sink.WaitForEntries(2));
   struct Case {
     uint32_t length;
     bool accepted;
