@@ -92,9 +92,9 @@ class CodecLoader : public ::testing::Test {
 TEST_F(CodecLoader, RegistryRefusesIndexOutOfRangeAndLeavesTheBufferUntouched) {
   int32_t count = -1;
   EXPECT_EQ(VCodecWrapper_GetCodecCount(&count), 0);
-  EXPECT_EQ(count, 9);  // the multi-core SVC encoder's row comes with it
+  EXPECT_EQ(count, 10);
   EXPECT_EQ(VCodecWrapper_GetCodecCount(nullptr), 0);
-  for (int32_t index : {10, 9, -1}) {
+  for (int32_t index : {11, 10, -1}) {
     VideoCodecDesc desc;
     std::memset(&desc, 0xA5, sizeof desc);
     EXPECT_EQ(uint32_t(VCodecWrapper_GetCodecDesc(index, &desc)), 0x80070057u) << index;
@@ -120,7 +120,7 @@ TEST_F(CodecLoader, FindsTheBestWrapperForEachRequest) {
       {3, true, true, false, "openh264 Encoder"},
       {3, false, false, true, "openh264 Decoder"},
       {3, false, true, false, "FFmpeg H.264 Decoder"},
-      {3, true, false, true, "Unknown codec"},  // the SVC encoder is not built yet
+      {3, true, false, true, "mxstsvc Encoder"},
       {9, true, false, false, "Unknown codec"},
       {9, false, false, false, "FFmpeg H.265 Decoder"},
       {2, false, false, false, "FFmpeg WMV9 Decoder"},

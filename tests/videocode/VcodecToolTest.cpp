@@ -34,11 +34,13 @@ TEST(VcodecTool, WritesOneFilePerSpatialLayerAndRefusesBadArguments) {
   ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -f lavfi -i testsrc2=s=640x360:r=15 -frames:v 5 "
                                "-pix_fmt yuv420p -f rawvideo " + in),
             0);
-  ASSERT_EQ(testsupport::Shell(Vcodec("enc --codec 3 --size 640x360 --layers 320x180@15:200000,640x360@15:600000 " +
-                                      in + " " + (dir / "out.h264"))),
+  // Through the multi-core SVC encoder, whose engines also dump each layer.
+  ASSERT_EQ(testsupport::Shell(Vcodec("enc --codec 3 --size 640x360 --layers 320x180@15:200000,640x360@15:600000 "
+                                      "--dump-dir " + dir.path() + " " + in + " " + (dir / "out.h264"))),
             0);
   EXPECT_TRUE(testsupport::ReadFile(dir / "out.h264").empty());
-  for (const auto& [name, width] : {std::pair{"out_s0.h264", 320}, std::pair{"out_s1.h264", 640}}) {
+  for (const auto& [name, width] : {std::pair{"out_s0.h264", 320}, std::pair{"out_s1.h264", 640},
+                                    std::pair{"layer0.h264", 320}, std::pair{"layer1.h264", 640}}) {
     EXPECT_EQ(testsupport::ShellOutput("ffprobe -v error -show_entries stream=width -of csv=p=0 " + (dir / name)),
               std::to_string(width) + "\n");
   }

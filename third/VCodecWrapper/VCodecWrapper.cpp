@@ -11,10 +11,10 @@
 
 namespace {
 
-// The linked wrappers in registry order. The multi-core SVC encoder takes its row, after
-// the VideoToolbox encoders, when it is built.
+// The linked wrappers in registry order; the multi-core SVC encoder follows the
+// VideoToolbox encoders.
 const VideoCodecDesc* const kLinked[] = {&OpenH264CodecDesc(),  &X264CodecDesc(),     &FFH264VtEncoderDesc(),
-                                         &FFH265VtEncoderDesc(), &FFH264DecoderDesc(), &FFH265DecoderDesc(),
+                                         &FFH265VtEncoderDesc(), &MxStSvcCodecDesc(),  &FFH264DecoderDesc(), &FFH265DecoderDesc(),
                                          &FFWmv9DecoderDesc(),   &FFVp8DecoderDesc(),  &FFVp9DecoderDesc()};
 constexpr int32_t kLinkedCount = int32_t(sizeof kLinked / sizeof kLinked[0]);
 constexpr size_t kMaxTestCodecs = 8;

@@ -111,3 +111,4 @@ void VCodecWrapper_AddTestCodec(const VideoCodecDesc* desc);
 // The linked wrappers' descriptors.
 const VideoCodecDesc& OpenH264CodecDesc();
 const VideoCodecDesc& X264CodecDesc();
+const VideoCodecDesc& MxStSvcCodecDesc();

@@ -1,32 +1,38 @@
 // vcodec: raw I420 through the VideoCoder API and back.
 //   vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L]
-//              [--keyint N] in.yuv out.h264
+//              [--keyint N] [--dump-dir D] in.yuv out.h264
 //   vcodec dec [--codec 3|9|6|7] --size WxH in out.yuv
 //   vcodec frames [--codec 3|9] in.h264
 // dec reads H.264 and H.265 as Annex B, VP8 and VP9 as IVF. frames prints the header
 // fields of each frame the coded-frame parser cuts from the stream.
 // With more than one spatial layer each layer goes to a file of its own, "out.h264" giving
-// "out_s0.h264", "out_s1.h264"...
+// "out_s0.h264", "out_s1.h264"... Two to four layers go through the multi-core SVC
+// encoder, fed in real time at the fastest layer's rate as a camera would; --dump-dir
+// makes its engines also write each layer to D/layer<i>.h264.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "tools/vcodec/AnnexBFrames.h"
 #include "tools/vcodec/IvfFrames.h"
+#include "third/VCodecWrapper/stsvc/MxSTSvcEncoder2.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: vcodec enc --codec 3 --size WxH --layers WxH@FPS:BPS[,...] [--mode 0|1|2] [--level L] "
-               "[--keyint N] in.yuv out.h264\n"
+               "[--keyint N] [--dump-dir D] in.yuv out.h264\n"
                "       vcodec dec [--codec 3|9|6|7] --size WxH in out.yuv\n"
                "       vcodec frames [--codec 3|9] in.h264\n");
   return 2;
@@ -83,6 +89,25 @@ BITMAPINFOHEADER I420(int width, int height) {
   return format;
 }
 
+// Writes each layer the multi-core encoder hands over, from its core threads.
+class LayerWriter final : public VideoCodecPluginCallback {
+ public:
+  explicit LayerWriter(std::vector<std::ofstream>* outs) : m_outs(outs) {}
+  void OnVideoFrameEncoded(VideoEncodedFrame* frame) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (uint32_t l = 0; l < frame->layerCount && l < kVideoEncodedLayers; ++l) {
+      const VideoEncodedLayer& layer = frame->layers[l];
+      if (layer.spatialId < m_outs->size()) {
+        (*m_outs)[layer.spatialId].write(reinterpret_cast<const char*>(layer.data), layer.length);
+      }
+    }
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::ofstream>* const m_outs;  // guarded by m_lock
+};
+
 std::string LayerPath(const std::string& out, int layer) {
   const size_t dot = out.rfind('.');
   const size_t slash = out.rfind('/');
@@ -98,6 +123,7 @@ int Encode(int argc, char** argv) {
   param.nKeyFrameInterval = -1;
   int width = 0, height = 0;
   bool layersGiven = false;
+  std::string dumpDir;
   std::vector<std::string> files;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -115,6 +141,8 @@ int Encode(int argc, char** argv) {
       param.nEncoderProfile = std::atoi(argv[++i]);
     } else if (arg == "--keyint" && hasValue) {
       param.nKeyFrameInterval = std::atoi(argv[++i]);
+    } else if (arg == "--dump-dir" && hasValue) {
+      dumpDir = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -130,14 +158,9 @@ int Encode(int argc, char** argv) {
     return 1;
   }
   const BITMAPINFOHEADER format = I420(width, height);
+  MxSTSvcEncoder2_SetDumpFolder(dumpDir);
   VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
-  if (!VIDEO_Coder_IsValid(handle) && param.nSpatialLayers > 1 && param.nEncoderID == int(kCodecH264)) {
-    // Spatial layers belong to the multi-core SVC encoder; until it is built the OpenH264
-    // simulcast encoder writes them.
-    handle.desc = &OpenH264CodecDesc();
-    handle.codec = handle.desc->OpenEncoder(&param, &format);
-    std::fprintf(stderr, "vcodec: %d spatial layers through the OpenH264 simulcast encoder\n", param.nSpatialLayers);
-  }
+  MxSTSvcEncoder2_SetDumpFolder("");
   if (!VIDEO_Coder_IsValid(handle)) {
     std::fprintf(stderr, "vcodec: no encoder opens for codec %d\n", param.nEncoderID);
     return 1;
@@ -147,9 +170,19 @@ int Encode(int argc, char** argv) {
   for (int l = 0; l < layers; ++l) {
     outs.emplace_back(layers == 1 ? files[1] : LayerPath(files[1], l), std::ios::binary);
   }
+  VideoCodecInfo info{};
+  handle.desc->GetCodecInfo(&info);
+  const bool asynchronous = info.implementationId == kImplMxStSvc;
+  LayerWriter writer(&outs);
+  int fastest = 1;
+  for (int l = 0; l < layers; ++l) fastest = std::max(fastest, param.svc.nFrameRate[l]);
+  const auto interval = std::chrono::microseconds(1000000 / fastest);
+  if (asynchronous) handle.desc->SetEncoderOption(handle.codec, kEncoderOptionFrameCallback, &writer);
+  const auto start = std::chrono::steady_clock::now();
   const size_t frameBytes = format.biSizeImage;
   int frames = 0;
   for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes, ++frames) {
+    if (asynchronous) std::this_thread::sleep_until(start + interval * frames);
     VideoSampleInfo frame{};
     frame.width = uint32_t(width);
     frame.height = uint32_t(height);
@@ -163,6 +196,8 @@ int Encode(int argc, char** argv) {
       if (layer.spatialId < outs.size()) outs[layer.spatialId].write(reinterpret_cast<const char*>(layer.data), layer.length);
     }
   }
+  // The cores finish the last frames within a frame time or two.
+  if (asynchronous) std::this_thread::sleep_until(start + interval * (frames + 2));
   VIDEO_Encode_StopCompress(&handle);
   for (std::ofstream& out : outs) {
     out.close();
