@@ -91,7 +91,13 @@ bool V1PacketLostState::IsNewer(uint16_t a, uint16_t b) {
 
 bool V1PacketLostState::InsertItem(uint32_t now, uint16_t sequence, uint32_t length, uint32_t kind) {
   if (!m_items.empty()) {
-    if (!IsNewer(sequence, m_items.front().sequence)) {
+    // Older than the oldest kept: stale only below what the window already let go
+    // (purged or reset). Before that it is a late packet of the window's start, such
+    // as the repair of a stream's very first segment, and is kept.
+    const uint16_t oldest = m_items.front().sequence;
+    const bool stale = sequence == oldest || (!IsNewer(sequence, oldest) && m_floor >= 0 &&
+                                              !IsNewer(sequence, static_cast<uint16_t>(m_floor)));
+    if (stale) {
       AVQOS_LOG(2, "InsertItem, nCurSeqNum:%d, minSeqNum:%d, DISCARD", sequence, m_items.front().sequence);
       return true;
     }
@@ -168,6 +174,7 @@ void V1PacketLostState::GetLossStatistic(uint32_t now, QosState* record, uint32_
   record->reserved[2] = retransmitted;
   record->reserved[3] = duplicates;
   while (!m_items.empty() && now - m_items.front().arrival >= 1200) {
+    m_floor = m_items.front().sequence;
     m_items.pop_front();
     m_purgeTime = now;
   }
@@ -176,7 +183,7 @@ void V1PacketLostState::GetLossStatistic(uint32_t now, QosState* record, uint32_
 
 void V1PacketLostState::Reset() {
   m_purgeTime = 0;
-  if (!m_items.empty()) m_lastBiggest = m_items.back().sequence;
+  if (!m_items.empty()) m_lastBiggest = m_floor = m_items.back().sequence;
   m_items.clear();
 }
 

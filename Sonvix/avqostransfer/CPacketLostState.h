@@ -69,6 +69,7 @@ class V1PacketLostState {
   uint32_t m_purgeTime = 0;
   uint32_t m_statisticsTime = 0;
   int32_t m_lastBiggest = -1;
+  int32_t m_floor = -1;  // newest sequence purged or reset away; -1 before any
   std::deque<Item> m_items;
 };
 

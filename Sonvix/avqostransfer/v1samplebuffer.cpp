@@ -81,7 +81,9 @@ void V1SampleBuffer::RecvFirstSeg(const std::shared_ptr<V1MediaSegment>& s, bool
   auto sample = std::make_shared<V1MediaSample>(*s, now);
   sample->Attach(s);
   if (s->sid != m_curSid) {
-    if (recovery && !V1SeqNewer(s->netSeq, m_lastNetSeq)) {
+    // Before any layer is current there is no last sequence to be older than: a
+    // repaired first segment of the stream's first frame is taken.
+    if (recovery && m_curSid != kNoSid && !V1SeqNewer(s->netSeq, m_lastNetSeq)) {
       AVQOS_LOG(2, "RecvNewSeg too old Recovery segSid:%d,  curSid:%d, segNetSeq:%d, curMaxNet:%d", s->sid, m_curSid,
                 s->netSeq, m_lastNetSeq);
       return;

@@ -94,8 +94,9 @@ class V1SampleBuffer {
   void CleanUp(uint32_t now);
 
   IV1SampleBufferListener* m_listener = nullptr;
-  uint8_t m_curSid = 255;
-  uint16_t m_lastNetSeq = 0;
+  static constexpr uint8_t kNoSid = 255;
+  uint8_t m_curSid = kNoSid;
+  uint16_t m_lastNetSeq = 0;  // set with the current layer
   std::list<SamplePtr> m_samples;  // by frame number, oldest first
   std::list<Orphan> m_orphans;     // by segment sequence, oldest first
 };

@@ -163,6 +163,29 @@ TEST(V1PacketLostStateTest, LossIsJudgedOnlyOnSegmentsOlderThanTheDelay) {
   for (const Case& c : cases) EXPECT_EQ(V1Loss(c.rtt, c.now).lossRate, c.lossRate) << c.rtt << " " << c.now;
 }
 
+// A segment older than the oldest kept one is stale only below what the window let go:
+// before any purge or reset it is a late packet of the window's start (the repair of a
+// stream's lost first segment) and is kept.
+TEST(V1PacketLostStateTest, OlderThanTheOldestIsStaleOnlyBelowWhatWasLetGo) {
+  V1PacketLostState state;
+  EXPECT_FALSE(state.InsertItem(0, 100, 10));
+  EXPECT_FALSE(state.InsertItem(0, 102, 10));
+  EXPECT_FALSE(state.InsertItem(0, 99, 10, V1PacketLostState::kRetransmitted));
+  EXPECT_TRUE(state.InsertItem(0, 99, 10, V1PacketLostState::kRetransmitted)) << "now the oldest";
+  EXPECT_EQ(state.Size(), 3u);
+  QosState record;
+  EXPECT_FALSE(state.InsertItem(1000, 110, 10));
+  state.GetLossStatistic(1300, &record, 0);  // purges 99, 100 and 102
+  EXPECT_EQ(state.Size(), 1u);
+  EXPECT_TRUE(state.InsertItem(1300, 101, 10, V1PacketLostState::kRetransmitted)) << "purged before";
+  EXPECT_TRUE(state.InsertItem(1300, 102, 10, V1PacketLostState::kRetransmitted));
+  EXPECT_FALSE(state.InsertItem(1300, 105, 10, V1PacketLostState::kRetransmitted)) << "not yet let go";
+  state.Reset();
+  EXPECT_FALSE(state.InsertItem(1400, 120, 10));
+  EXPECT_TRUE(state.InsertItem(1400, 108, 10, V1PacketLostState::kRetransmitted)) << "reset away";
+  EXPECT_FALSE(state.InsertItem(1400, 115, 10, V1PacketLostState::kRetransmitted));
+}
+
 TEST(V1PacketLostStateTest, StaleAndDuplicateSegmentsAreRefused) {
   qostest::QosLogLines log;
   V1PacketLostState state;
@@ -171,7 +194,6 @@ TEST(V1PacketLostStateTest, StaleAndDuplicateSegmentsAreRefused) {
   EXPECT_FALSE(state.InsertItem(0, 103, 10, V1PacketLostState::kRetransmitted));
   EXPECT_TRUE(state.InsertItem(0, 100, 10));
   EXPECT_TRUE(log.HasPrefix("InsertItem, nCurSeqNum:100, minSeqNum:100, DISCARD"));
-  EXPECT_TRUE(state.InsertItem(0, 99, 10));
   EXPECT_TRUE(state.InsertItem(0, 105, 10));  // duplicate of a kept newer one
   EXPECT_EQ(state.Size(), 3u);
   QosState record;

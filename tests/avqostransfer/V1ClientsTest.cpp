@@ -366,6 +366,20 @@ TEST_F(V1ReceiveClientTest, LateAndReorderedSegmentsAreStillReassembled) {
   EXPECT_EQ(m_samples.frames[1], m_written[1]);
 }
 
+// The stream's very first segment lost: its retransmission, arriving after the rest of
+// the key frame, completes the frame.
+TEST_F(V1ReceiveClientTest, AKeyFrameWhoseFirstSegmentIsRetransmittedLastIsDelivered) {
+  auto key = Frame(0, 0, true, 2500);
+  ASSERT_GE(key.size(), 3u);
+  Feed(std::vector<SentPacket>(key.begin() + 1, key.end()));
+  EXPECT_TRUE(m_samples.frames.empty());
+  SentPacket again = key[0];
+  again.bytes[0] = uint8_t((again.bytes[0] & 0x8F) | (2 << 4));  // sub-type 2: a retransmission
+  Feed(again);
+  ASSERT_EQ(m_samples.frames.size(), 1u);
+  EXPECT_EQ(m_samples.frames[0], m_written[0]);
+}
+
 TEST_F(V1ReceiveClientTest, AfterAResumeNoFeedbackGoesOutUntilAKeyFrameSegment) {
   Feed(Frame(0, 0, true, 800));
   Tick(100);

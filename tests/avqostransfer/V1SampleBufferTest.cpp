@@ -132,6 +132,18 @@ TEST_F(V1SampleBufferTest, DropsAnOldRecoveredFirstSegmentOfAnotherLayer) {
   EXPECT_EQ(buffer.CurrentSid(), 1);
 }
 
+// The stream's first segment (network sequence 0) lost and repaired after the rest of
+// its frame: no layer is current yet, so there is nothing for it to be older than.
+TEST_F(V1SampleBufferTest, TakesTheRepairedFirstSegmentOfTheFirstFrame) {
+  auto key = source.Frame(1, true, 50);
+  ASSERT_EQ(key.size(), 3u);
+  ASSERT_EQ(key[0]->netSeq, 0);
+  Feed({key[1], key[2]});
+  Feed({key[0]}, true);
+  EXPECT_EQ(buffer.CurrentSid(), 0);
+  EXPECT_EQ(delivered.frames, std::vector<uint16_t>{1});
+}
+
 TEST_F(V1SampleBufferTest, SamplesThatNeverCompleteTimeOut) {
   auto stuck = source.Frame(1, true, 50);
   Feed({stuck[0]});

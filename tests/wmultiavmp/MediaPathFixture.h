@@ -85,13 +85,13 @@ class MediaPath {
   bool Listen(const char* transport) { return server.Listen(transport) != 0; }
 
   // Both ends of a stream of the given type over link (the server's by default).
-  template <class Sender = wmultiavmp::CMediaSender>
+  template <class Sender = wmultiavmp::CMediaSender, class Receiver = wmultiavmp::CMediaReceiver>
   void Open(const PathCase& c, uint8_t mediaType, std::string link = "") {
     if (link.empty()) link = server.AddrLink();
     auto made = std::make_unique<Sender>(c.sessionType);
     Configure(made.get(), c, mediaType, 55, true);
     sender = std::move(made);
-    receiver = std::make_unique<wmultiavmp::CMediaReceiver>(c.sessionType);
+    receiver = std::make_unique<Receiver>(c.sessionType);
     Configure(receiver.get(), c, mediaType, 56, false);
     receiver->SetRenderId(kRenderId);
     receiverLink = link;

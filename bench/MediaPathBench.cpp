@@ -1,0 +1,406 @@
+// Media packets per second and MB/s from a media sender through the fake stream server to
+// a media receiver on loopback over UDP sessions (1,200-byte video units, 120-byte audio
+// frames), beside iperf3 -u with the same datagram lengths in the same run; then the
+// evenness of the sender's pacing at 800 kbit/s (coefficient of variation of the bytes
+// arriving per 10 ms) beside iperf3 -u -b 800k, whose datagrams a forwarder of this
+// program times the same way. Ends with the ratios media path / iperf3.
+//
+// Runs as a gtest program because the media path's fixture lives on the test framework;
+// nothing here asserts a speed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/WClock.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+#include "tests/wmultiavmp/MediaPathFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+using avmptest::MediaPath;
+using avmptest::PathCase;
+using avmptest::WaitFor;
+
+constexpr double kSendSeconds = 2.0;
+constexpr double kPacedSeconds = 3.0;
+constexpr uint32_t kPacedKbps = 800;
+constexpr int kBinMs = 10;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Counts what reaches the receiver: samples handed to the engines and session payloads
+// with their arrival times.
+class CountingReceiver final : public wmultiavmp::CMediaReceiver {
+ public:
+  using CMediaReceiver::CMediaReceiver;
+  ~CountingReceiver() override { StopAndUnregister(); }
+  void OnAudioSample(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
+    Count(length);
+    CMediaReceiver::OnAudioSample(data, length, channelId, sessionId);
+  }
+  void OnVideoSample(const uint8_t* data, uint32_t length, uint32_t channelId, uint32_t sessionId) override {
+    Count(length);
+    CMediaReceiver::OnVideoSample(data, length, channelId, sessionId);
+  }
+  void OnMediaDataReceived(const uint8_t* data, uint32_t length) override {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_timing) m_arrivals.emplace_back(Clock::now(), length);
+    }
+    CMediaReceiver::OnMediaDataReceived(data, length);
+  }
+  void StartTiming() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_arrivals.clear();
+    m_timing = true;
+  }
+  std::vector<std::pair<Clock::time_point, uint32_t>> StopTiming() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_timing = false;
+    return m_arrivals;
+  }
+  uint64_t samples() const { return m_samples.load(); }
+  uint64_t bytes() const { return m_bytes.load(); }
+  Clock::time_point last() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_last;
+  }
+
+ private:
+  void Count(uint32_t length) {
+    m_samples.fetch_add(1);
+    m_bytes.fetch_add(length);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_last = Clock::now();
+  }
+  std::atomic<uint64_t> m_samples{0};
+  std::atomic<uint64_t> m_bytes{0};
+  std::mutex m_lock;
+  bool m_timing = false;
+  Clock::time_point m_last;
+  std::vector<std::pair<Clock::time_point, uint32_t>> m_arrivals;
+};
+
+// Coefficient of variation of the bytes per bin over the arrivals.
+double BinCv(const std::vector<std::pair<Clock::time_point, uint32_t>>& arrivals, Clock::time_point from,
+             Clock::time_point to) {
+  const auto bins = size_t(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count() / kBinMs);
+  if (bins < 2) return -1;
+  std::vector<double> bytes(bins, 0);
+  for (const auto& [when, length] : arrivals) {
+    if (when < from) continue;
+    const auto bin = size_t(std::chrono::duration_cast<std::chrono::milliseconds>(when - from).count() / kBinMs);
+    if (bin < bins) bytes[bin] += length;
+  }
+  double mean = 0;
+  for (double b : bytes) mean += b;
+  mean /= double(bins);
+  if (mean <= 0) return -1;
+  double variance = 0;
+  for (double b : bytes) variance += (b - mean) * (b - mean);
+  return std::sqrt(variance / double(bins)) / mean;
+}
+
+struct Rate {
+  double packetsPerSecond = 0;
+  double megabytesPerSecond = 0;
+  std::string error;
+};
+
+// The receiver's count once it stops growing; the time runs from the first send to the
+// last sample.
+Rate Settle(CountingReceiver* receiver, Clock::time_point start) {
+  uint64_t seen = receiver->samples();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint64_t now = receiver->samples();
+    if (now == seen) break;
+    seen = now;
+  }
+  const double seconds = std::chrono::duration<double>(receiver->last() - start).count();
+  if (seen == 0 || seconds <= 0) return {0, 0, "nothing arrived"};
+  return {double(seen) / seconds, double(receiver->bytes()) / seconds / 1e6, ""};
+}
+
+struct MediaRig {
+  testsupport::FakeAudioEncSource audioSource;
+  testsupport::FakeVideoEncSource videoSource;
+  MediaPath path;
+  CountingReceiver* receiver = nullptr;
+
+  std::string Open(uint8_t mediaType) {
+    if (!path.executors.started || path.engines != S_OK || !path.Listen("udp")) return "no path";
+    path.config.Set("sonvix.trans.audioheader.v1", "true");
+    path.Open<wmultiavmp::CMediaSender, CountingReceiver>(PathCase{"udp", 1, false}, mediaType);
+    receiver = static_cast<CountingReceiver*>(path.receiver.get());
+    const bool init = mediaType == 1 ? path.sender->InitAudio(&audioSource) : path.sender->InitVideo(&videoSource);
+    if (!init || !path.ConnectSender() || !path.ConnectReceiver() || !path.BothLoggedIn()) return "no login";
+    const bool sink = WaitFor([&] {
+      return mediaType == 1 ? audioSource.SinkCount() == 1 : videoSource.SinkCount() == 1;
+    });
+    return sink ? "" : "the sender never took the source";
+  }
+  void SendVideo(const Bytes& unit, uint32_t number) {
+    VideoEncodedFrame frame{};
+    frame.outputTag = 1;
+    frame.captureTime = number;
+    frame.layerCount = 1;
+    frame.layers[0].data = unit.data();
+    frame.layers[0].length = uint32_t(unit.size());
+    frame.layers[0].width = 320;
+    frame.layers[0].height = 240;
+    frame.layers[0].keyFrame = number == 0 ? 1 : 0;
+    path.sender->OnVideoEncFrame(&frame);
+  }
+};
+
+Rate MediaThroughput(bool video, uint32_t length) {
+  MediaRig rig;
+  const std::string error = rig.Open(video ? 2 : 1);
+  if (!error.empty()) return {0, 0, error};
+  const Bytes unit(length, 0x5A);
+  const auto start = Clock::now();
+  uint32_t number = 0;
+  // As fast as the sender takes them, for the set time.
+  while (SecondsSince(start) < kSendSeconds) {
+    for (int i = 0; i < 64; ++i, ++number) {
+      if (video) {
+        rig.SendVideo(unit, number);
+      } else {
+        const Bytes frame = testsupport::MakeAudioFrame(number, 2, 1, Bytes(length - 6, uint8_t(number)));
+        rig.audioSource.Replay({frame});
+      }
+    }
+  }
+  return Settle(rig.receiver, start);
+}
+
+// The coefficient of variation of what arrives per 10 ms while 25 frames a second make
+// 800 kbit/s through the sender's byte pacer.
+double MediaPacingCv(std::string* error) {
+  MediaRig rig;
+  *error = rig.Open(2);
+  if (!error->empty()) return -1;
+  rig.path.sender->Pacer().UpdatePacingRate(kPacedKbps - 32, WBASELIB::WGetTickCount());
+  if (!rig.path.sender->Pacer().V0PacingOn()) {
+    *error = "pacing did not come on";
+    return -1;
+  }
+  const Bytes unit(kPacedKbps * 1000 / 8 / 25, 0x3C);
+  rig.receiver->StartTiming();
+  const auto start = Clock::now();
+  for (uint32_t number = 0; SecondsSince(start) < kPacedSeconds; ++number) {
+    rig.SendVideo(unit, number);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(40 * (number + 1)));
+  }
+  const auto end = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto arrivals = rig.receiver->StopTiming();
+  return BinCv(arrivals, start + std::chrono::milliseconds(500), end);
+}
+
+// --- iperf3 ---
+
+class Iperf3Server {
+ public:
+  Iperf3Server() : m_port(testsupport::FreePort()) {
+    m_server = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"iperf3", "-s", "-B", "127.0.0.1", "-p", std::to_string(m_port)}, "");
+  }
+  bool Started() const { return m_port != 0 && m_server->Started(); }
+  uint16_t port() const { return m_port; }
+
+  // Runs a client against port (this server's or a forwarder's); the JSON it printed.
+  static std::string Client(uint16_t port, const std::string& args) {
+    const std::string command = "timeout 20 iperf3 -c 127.0.0.1 -p " + std::to_string(port) + " -u " + args +
+                                " --json 2>/dev/null";
+    std::string json;
+    // The server may still be starting: it answers with an error until it listens.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      json = testsupport::ShellOutput(command);
+      if (json.find("\"sum_received\"") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return json;
+  }
+
+ private:
+  uint16_t m_port;
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+};
+
+Rate IperfThroughput(const Iperf3Server& server, uint32_t length) {
+  const std::string json =
+      Iperf3Server::Client(server.port(), "-b 0 -l " + std::to_string(length) + " -t " + std::to_string(int(kSendSeconds)));
+  rapidjson::Document doc;
+  if (doc.Parse(json.c_str()).HasParseError() || !doc.IsObject() || !doc.HasMember("end") ||
+      !doc["end"].HasMember("sum_received"))
+    return {0, 0, "iperf3 gave no result"};
+  const rapidjson::Value& sum = doc["end"]["sum_received"];
+  if (!sum.HasMember("bytes") || !sum.HasMember("seconds") || !sum["seconds"].IsNumber() ||
+      sum["seconds"].GetDouble() <= 0)
+    return {0, 0, "iperf3 measured nothing"};
+  const double bytes = sum["bytes"].GetDouble();
+  const double seconds = sum["seconds"].GetDouble();
+  return {bytes / length / seconds, bytes / seconds / 1e6, ""};
+}
+
+// Forwards iperf3's datagrams from a client to the server both ways, timing those of the
+// client; its control connection goes through socat on the same port number.
+class TimingForwarder {
+ public:
+  explicit TimingForwarder(uint16_t serverPort) {
+    m_front = socket(AF_INET, SOCK_DGRAM, 0);
+    m_back = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(m_front, reinterpret_cast<sockaddr*>(&any), sizeof(any)) != 0) return;
+    socklen_t size = sizeof(any);
+    getsockname(m_front, reinterpret_cast<sockaddr*>(&any), &size);
+    m_port = ntohs(any.sin_port);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(serverPort);
+    if (connect(m_back, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0) return;
+    m_socat = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"socat", "TCP-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                 "TCP:127.0.0.1:" + std::to_string(serverPort)},
+        "");
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~TimingForwarder() {
+    m_stop.store(true);
+    if (m_thread.joinable()) m_thread.join();
+    close(m_front);
+    close(m_back);
+  }
+  uint16_t port() const { return m_socat && m_socat->Started() ? m_port : 0; }
+  std::vector<std::pair<Clock::time_point, uint32_t>> Arrivals() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_arrivals;
+  }
+
+ private:
+  void Run() {
+    std::vector<uint8_t> buffer(65536);
+    sockaddr_in client{};
+    socklen_t clientSize = 0;
+    while (!m_stop.load()) {
+      pollfd fds[2] = {{m_front, POLLIN, 0}, {m_back, POLLIN, 0}};
+      if (poll(fds, 2, 50) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        clientSize = sizeof(client);
+        const ssize_t n = recvfrom(m_front, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&client),
+                                   &clientSize);
+        if (n > 0) {
+          {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_arrivals.emplace_back(Clock::now(), uint32_t(n));
+          }
+          send(m_back, buffer.data(), size_t(n), 0);
+        }
+      }
+      if ((fds[1].revents & POLLIN) && clientSize > 0) {
+        const ssize_t n = recv(m_back, buffer.data(), buffer.size(), 0);
+        if (n > 0) sendto(m_front, buffer.data(), size_t(n), 0, reinterpret_cast<sockaddr*>(&client), clientSize);
+      }
+    }
+  }
+  int m_front = -1;
+  int m_back = -1;
+  uint16_t m_port = 0;
+  std::unique_ptr<testsupport::ChildProcess> m_socat;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_lock;
+  std::vector<std::pair<Clock::time_point, uint32_t>> m_arrivals;
+};
+
+double IperfPacingCv(const Iperf3Server& server, std::string* error) {
+  TimingForwarder forwarder(server.port());
+  if (forwarder.port() == 0) {
+    *error = "no forwarder";
+    return -1;
+  }
+  const auto start = Clock::now();
+  const std::string json = Iperf3Server::Client(
+      forwarder.port(), "-b " + std::to_string(kPacedKbps) + "k -l 1200 -t " + std::to_string(int(kPacedSeconds)));
+  const auto arrivals = forwarder.Arrivals();
+  if (arrivals.size() < 10) {
+    *error = "iperf3 sent nothing through the forwarder";
+    return -1;
+  }
+  // iperf3 starts its data after the control exchange: time from its first datagram.
+  const auto first = arrivals.front().first;
+  (void)start;
+  return BinCv(arrivals, first + std::chrono::milliseconds(500), first + std::chrono::milliseconds(int(kPacedSeconds * 1000)));
+}
+
+void PrintRow(const char* name, const Rate& rate) {
+  if (!rate.error.empty()) {
+    std::printf("%-28s skipped: %s\n", name, rate.error.c_str());
+    return;
+  }
+  std::printf("%-28s %12.0f packets/s %9.2f MB/s\n", name, rate.packetsPerSecond, rate.megabytesPerSecond);
+}
+
+TEST(MediaPathBench, ThroughputAndPacingBesideIperf3) {
+  Iperf3Server server;
+  if (!server.Started()) GTEST_SKIP() << "iperf3 could not start";
+  struct Row {
+    const char* what;
+    bool video;
+    uint32_t length;
+  };
+  std::vector<std::string> ratios;
+  for (const Row row : {Row{"video units, 1200 B", true, 1200}, Row{"audio frames, 120 B", false, 120}}) {
+    const Rate media = MediaThroughput(row.video, row.length);
+    const Rate iperf = IperfThroughput(server, row.length);
+    std::printf("-- %s over UDP sessions\n", row.what);
+    PrintRow("media path", media);
+    PrintRow("iperf3 -u -b 0", iperf);
+    if (media.error.empty() && iperf.error.empty()) {
+      char line[160];
+      std::snprintf(line, sizeof(line), "ratio media path / iperf3, %s: %.3f (packets/s)", row.what,
+                    media.packetsPerSecond / iperf.packetsPerSecond);
+      ratios.push_back(line);
+    }
+  }
+  std::string mediaError, iperfError;
+  const double mediaCv = MediaPacingCv(&mediaError);
+  const double iperfCv = IperfPacingCv(server, &iperfError);
+  std::printf("-- pacing at %u kbit/s, coefficient of variation of bytes per %d ms\n", kPacedKbps, kBinMs);
+  if (mediaError.empty()) std::printf("%-28s %.3f\n", "media sender", mediaCv);
+  else std::printf("%-28s skipped: %s\n", "media sender", mediaError.c_str());
+  if (iperfError.empty()) std::printf("%-28s %.3f\n", "iperf3 -u -b 800k", iperfCv);
+  else std::printf("%-28s skipped: %s\n", "iperf3 -u -b 800k", iperfError.c_str());
+  if (mediaError.empty() && iperfError.empty() && iperfCv > 0) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "ratio media sender / iperf3, pacing CV: %.3f (below 1: more even)",
+                  mediaCv / iperfCv);
+    ratios.push_back(line);
+  }
+  for (const std::string& line : ratios) std::printf("%s\n", line.c_str());
+}
+
+}  // namespace
