@@ -87,6 +87,8 @@ KIT_CREATOR(MultiWBGraphicsHelper)
 KIT_CREATOR(RemoteFileConvert)
 KIT_CREATOR(VncHostMP)
 KIT_CREATOR(VncViewMP)
+KIT_CREATOR(ScreenRecorder)
+KIT_CREATOR(AudioGroup)
 #undef KIT_CREATOR
 
 // 633B9917-776A-4267-AE8E-B67D29366CB5
@@ -106,6 +108,8 @@ const ComponentClassEntry kKitClasses[] = {
     {"RemoteFileConvert", &CLSID_RemoteFileConvert, nullptr, &CreateRemoteFileConvert},
     {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHostMP},
     {"VncViewMP", &CLSID_VncViewMP, nullptr, &CreateVncViewMP},
+    {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CreateScreenRecorder},
+    {"AudioGroup", &CLSID_AudioGroup, nullptr, &CreateAudioGroup},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
@@ -389,6 +393,10 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeVncHost();
   } else if (name == "VncViewMP") {
     made = new FakeVncView(tag);
+  } else if (name == "ScreenRecorder") {
+    made = new FakeScreenRecorder();
+  } else if (name == "AudioGroup") {
+    made = new FakeAudioGroup();
   } else if (name == "JwpConnection") {
     auto* connection = new FakeJwpConnection(tag);
     connection->SetScript(jwpScript);
@@ -403,6 +411,20 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
   made->NonDelegatingAddRef();
   m_made.push_back(made);
   return made;
+}
+
+std::vector<FakeScreenRecorder*> FakeComponents::ScreenRecorders() const {
+  std::vector<FakeScreenRecorder*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "ScreenRecorder") out.push_back(static_cast<FakeScreenRecorder*>(made));
+  return out;
+}
+
+std::vector<FakeAudioGroup*> FakeComponents::AudioGroups() const {
+  std::vector<FakeAudioGroup*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "AudioGroup") out.push_back(static_cast<FakeAudioGroup*>(made));
+  return out;
 }
 
 FakeAudioDevice* FakeComponents::Audio() const {

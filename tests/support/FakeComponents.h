@@ -2,7 +2,8 @@
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
 // "VideoRenderManager", "VNCRenderManager", "MultiAVMP", "FileManager2",
 // "MultiWhiteBoard", "MultiWBGraphicsHelper", "RemoteFileConvert", "VncHostMP",
-// "VncViewMP", and the access connection "JwpConnection" of FakeJwpConnection.h)
+// "VncViewMP", the recorder's "ScreenRecorder" and "AudioGroup" of FakeRecordComponents.h,
+// and the access connection "JwpConnection" of FakeJwpConnection.h)
 // registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
 // creates them through its component factory as it will create the real ones.
@@ -36,6 +37,7 @@
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "tests/support/FakeJwpConnection.h"
+#include "tests/support/FakeRecordComponents.h"
 #include "tests/support/FakeRoomDevices.h"
 
 namespace testsupport {
@@ -231,6 +233,9 @@ class FakeComponents {
   FakeWBGraphicsHelper* GraphicsHelper() const;
   FakeRemoteFileConvert* FileConvert() const;
   FakeVncHost* VncHost() const;
+  // Every screen recorder and audio group made, in order.
+  std::vector<FakeScreenRecorder*> ScreenRecorders() const;
+  std::vector<FakeAudioGroup*> AudioGroups() const;
   // Every viewer made, in order.
   std::vector<FakeVncView*> VncViews() const;
   // Every component made whose references are not all given back yet, besides the kit's.
