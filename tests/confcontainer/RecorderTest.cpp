@@ -300,9 +300,13 @@ TEST_F(Recorder, FailedAudioGroupCreateStillRecords) {
   Apply();
   ASSERT_EQ(Rec().StartRecord(), 1);
   EXPECT_EQ(log.CountContaining("Start Screen Recorder failed,m_pAudioGroup Create failed,hr = 0x80004005"), 1u);
-  const std::vector<uint8_t> frame(3840, 1);
-  kit.Audio()->DeliverMix(frame.data(), uint32_t(frame.size()), 0);
-  EXPECT_EQ(Screen()->AudioBytes(), 3840u);
+  // 48 kHz stereo: a 20 ms frame, then a 200 ms one that goes in two 100 ms pieces.
+  for (const uint32_t length : {3840u, 38400u}) {
+    const std::vector<uint8_t> frame(length, 1);
+    kit.Audio()->DeliverMix(frame.data(), length, 0);
+  }
+  EXPECT_EQ(Screen()->AudioBytes(), 3840u + 38400u);
+  EXPECT_EQ(Screen()->LongestWrite(), 19200u);
 }
 
 // The mix as heard reaches the file whole; the sources' own mix (tag 255) does not.
@@ -326,7 +330,10 @@ TEST_F(Recorder, MixFramesOfAnyLengthReachTheFile) {
     kit.Audio()->DeliverMix(reinterpret_cast<const uint8_t*>(frame.data()), 3840, 255);
   }
   EXPECT_EQ(Screen()->AudioBytes(), uint64_t(kFrames) * 3840u);
-  EXPECT_LE(Screen()->LongestWrite(), 19200u);  // 100 ms of the format
+  // Neither mix goes into the group, where no source was made for it.
+  Rec().SetMixFlag(true);
+  kit.Audio()->DeliverMix(reinterpret_cast<const uint8_t*>(frame.data()), 3840, 255);
+  EXPECT_TRUE(kit.AudioGroups().back()->Written().empty());
   Rec().StopRecord();
   const std::string info = testsupport::ShellOutput("timeout 20 soxi '" + wav + "' 2>&1");
   if (info.find("Sample Rate") == std::string::npos) GTEST_SKIP() << "soxi missing: " << info;
@@ -373,6 +380,7 @@ TEST_F(Recorder, LocalStreamsFeedTheAudioGroup) {
 // resumes and stops and changes the streams; no sink call waits for the main thread's
 // component work.
 TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
+  kit.screenRecorderStartMs = 15;
   Enter();
   Apply();
   ASSERT_EQ(Rec().UpdateRecordStream(kLocalUser, 1, 1, true, 0), true);

@@ -394,7 +394,7 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
   } else if (name == "VncViewMP") {
     made = new FakeVncView(tag);
   } else if (name == "ScreenRecorder") {
-    made = new FakeScreenRecorder();
+    made = new FakeScreenRecorder(screenRecorderStartMs);
   } else if (name == "AudioGroup") {
     made = new FakeAudioGroup();
   } else if (name == "JwpConnection") {

@@ -205,6 +205,8 @@ class FakeComponents {
   std::vector<std::wstring> speakers{L"Speaker 0"};
   std::vector<std::wstring> cameras{L"Camera 0"};
   std::vector<int32_t> cameraIds;  // empty: the positions
+  // How long each new screen recorder's StartRecord works (ms).
+  uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.
   JwpConnectionScript jwpScript;
   // The file server's login result each new file manager reports at Login (none: no answer).

@@ -1,7 +1,9 @@
 #include "tests/support/FakeRecordComponents.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "base/charset.h"
 
@@ -63,6 +65,7 @@ HRESULT FakeScreenRecorder::StartRecord(const ScreenRecordParam* param, const wc
   const HRESULT result = Note("StartRecord", name);
   if (!param || !fileName) return E_POINTER;
   if (FAILED(result)) return result;
+  if (m_startMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_startMs));
   std::lock_guard<std::mutex> hold(m_lock);
   CloseWav();
   m_param = *param;

@@ -23,7 +23,8 @@ namespace testsupport {
 // SetResult("StartRecord", E_FAIL) refuses the start.
 class FakeScreenRecorder final : public IScreenRecorder, public FakeComponentBase {
  public:
-  FakeScreenRecorder() : FakeComponentBase("ScreenRecorder") {}
+  // startMs: how long StartRecord works, as a real recorder opening its encoders does.
+  explicit FakeScreenRecorder(uint32_t startMs = 0) : FakeComponentBase("ScreenRecorder"), m_startMs(startMs) {}
   ~FakeScreenRecorder() override;
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
@@ -45,6 +46,7 @@ class FakeScreenRecorder final : public IScreenRecorder, public FakeComponentBas
  private:
   void CloseWav();  // m_lock held
 
+  const uint32_t m_startMs;
   std::mutex m_lock;
   std::optional<ScreenRecordParam> m_param;
   std::string m_fileName;
