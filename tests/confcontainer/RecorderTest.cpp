@@ -428,14 +428,15 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
   EXPECT_EQ(audio->MixSinkCount(), 0u);
 }
 
-// Xvfb on a display of its own; empty when it is missing or did not come up.
+// Xvfb on a display of its own; empty when it is missing or did not come up. It stays
+// up between clients: a server reset after the last one leaves no display for a moment.
 class Xvfb {
  public:
   Xvfb() {
     testsupport::ChildOptions options;
     options.pipes = true;
     m_server = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-noreset", "-nolisten", "tcp"},
         options);
     if (!m_server->Started()) return;
     std::string number;
