@@ -487,6 +487,50 @@ TEST_F(Recorder, MainScreenSizeComesFromTheDisplay) {
   if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
 }
 
+// The built-in screen recorder on an Xvfb screen: ten seconds of quality 2 with the mix
+// played in real time, read back by ffprobe.
+TEST_F(Recorder, RealScreenRecorderWritesTheFileTheSettingsAsk) {
+  Xvfb xvfb;
+  if (xvfb.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  setenv("DISPLAY", xvfb.display.c_str(), 1);
+  kit.realScreenRecorder = true;
+  Enter();
+  param.nRecordRect = 1;
+  param.nRecordQuality = 2;
+  Apply();
+  ASSERT_EQ(Rec().StartRecord(), 1);
+  EXPECT_TRUE(kit.ScreenRecorders().empty());
+  std::vector<int16_t> frame(960 * 2);
+  auto next = std::chrono::steady_clock::now();
+  for (int f = 0; f < 500; ++f) {
+    for (int i = 0; i < 960; ++i) {
+      const auto v = int16_t(std::lround(8192.0 * std::sin(2 * M_PI * 440.0 * double(f * 960 + i) / 48000.0)));
+      frame[size_t(2 * i)] = frame[size_t(2 * i + 1)] = v;
+    }
+    kit.Audio()->DeliverMix(reinterpret_cast<const uint8_t*>(frame.data()), 3840, 0);
+    next += std::chrono::milliseconds(20);  // the engine's own pace, not a wait
+    std::this_thread::sleep_until(next);
+  }
+  const std::string file = Rec().GetRecordFilePath();
+  Rec().StopRecord();
+  if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+  auto probe = [&](const std::string& select, const std::string& entries) {
+    std::string text = testsupport::ShellOutput("timeout 30 ffprobe -v error -select_streams " + select +
+                                                " -show_entries " + entries + " -of default=nw=1:nk=1 '" + file + "'");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  EXPECT_EQ(probe("v:0", "stream=codec_name,width,height,r_frame_rate"), "h264\n1920\n1080\n6/1");
+  EXPECT_EQ(probe("a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n2");
+  const std::string duration = probe("v:0", "format=duration");
+  ASSERT_FALSE(duration.empty());
+  EXPECT_NEAR(std::stod(duration), 10.0, 0.5);
+  const std::string bitrate = probe("v:0", "stream=bit_rate");
+  std::printf("video bit rate %s bit/s (asked 1000000)\n", bitrate.c_str());
+}
+
 TEST(RecordFolder, IsCorvalinkRecordInDocuments) {
   const char* old = std::getenv("CORVALINK_HOME");
   setenv("CORVALINK_HOME", "/tmp/r44home/a/b", 1);

@@ -113,8 +113,17 @@ const ComponentClassEntry kKitClasses[] = {
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kKitClasses;
-  if (count) *count = uint32_t(std::size(kKitClasses));
+  // Without the recorder's row the built-in screen recorder answers.
+  static const std::vector<ComponentClassEntry> withoutRecorder = [] {
+    std::vector<ComponentClassEntry> rows;
+    for (const ComponentClassEntry& row : kKitClasses)
+      if (std::string(row.name) != "ScreenRecorder") rows.push_back(row);
+    return rows;
+  }();
+  std::lock_guard<std::mutex> hold(g_kitLock);
+  const bool real = g_kit && g_kit->realScreenRecorder;
+  if (table) *table = real ? withoutRecorder.data() : kKitClasses;
+  if (count) *count = real ? uint32_t(withoutRecorder.size()) : uint32_t(std::size(kKitClasses));
   return S_OK;
 }
 

@@ -205,6 +205,9 @@ class FakeComponents {
   std::vector<std::wstring> speakers{L"Speaker 0"};
   std::vector<std::wstring> cameras{L"Camera 0"};
   std::vector<int32_t> cameraIds;  // empty: the positions
+  // The built-in "ScreenRecorder" answers instead of the kit's (set before the
+  // framework starts).
+  bool realScreenRecorder = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.
