@@ -71,6 +71,8 @@ packages=(
   # the local recorder's screen grab (Xlib with MIT-SHM; the X server and ImageMagick
   # above draw the animated picture its tests record)
   libxext-dev
+  # the main screen's size for the meeting recording (XRandR's primary output)
+  libxrandr-dev
   # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
   time
   # fuzzing (clang with libFuzzer)

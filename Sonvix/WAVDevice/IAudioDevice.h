@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
+#include "Sonvix/waudiofilter/PcmFormat.h"
 #include "gantrel/framework/frameunknown.h"
 
 class IJwpMds;
@@ -36,6 +37,16 @@ enum AudioDeviceParamId : uint32_t {
 
 // Bytes of a device description: 256 wide characters, the name leading.
 constexpr uint32_t kAudioDeviceInfoBytes = 1024;
+
+// Receives the device's playback mix, as heard, on the audio engine's thread. The tag
+// tells the kinds of mix apart; 255 marks the mix of the received sources alone.
+class IAudioDataSink {
+ public:
+  virtual void OnAudioData(const uint8_t* data, uint32_t length, uint32_t tag) = 0;
+
+ protected:
+  ~IAudioDataSink() = default;
+};
 
 class IAudioDevice : public IUnknown {
  public:
@@ -90,6 +101,13 @@ class IAudioDevice : public IUnknown {
   // The capture energy (0 without an audio processor), as GetSourceEnergy. Its place
   // among the engine's operations is not known yet: it stays last.
   virtual HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+  // The playback format (16-bit PCM); E_POINTER for null. Placed after the above for
+  // the same reason.
+  virtual HRESULT GetPlayDataFormat(WAVEFORMATEX* format) = 0;
+  // The sink receives every playback mix frame until removed; RemoveMixDataSink
+  // returns only once no delivery to the sink is under way.
+  virtual HRESULT AddMixDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT RemoveMixDataSink(IAudioDataSink* sink) = 0;
 
  protected:
   ~IAudioDevice() = default;

@@ -6,7 +6,17 @@
 
 #include "gantrel/framework/frameunknown.h"
 
-class IMediaDataSink;
+// The application's sink of a stream's data (the local recorder), called on the media
+// processor's threads.
+class IMediaDataSink {
+ public:
+  virtual void OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
+                           uint32_t userId) = 0;
+
+ protected:
+  ~IMediaDataSink() = default;
+};
+
 namespace sonvix {
 class IJwpConnection;
 }

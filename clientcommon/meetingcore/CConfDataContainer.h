@@ -241,7 +241,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void StoreVideoParam(const VideoParam& param, uint8_t mediaId);
   // 0xFFFF with the local data right (data state 2), else 0.
   void UpdateWBAccessMode() override;
-  IConfRecorder* GetConfRecorder() override { return nullptr; }
+  IConfRecorder* GetConfRecorder() override;
   AudioEnergy* GetAudioEnergy() override { return m_pAudioEnergy; }
   ICallUserManager* GetCallUserManager() override { return &m_callUserMgr; }
   ITranslateEngine* GetTranslateEngine() override;

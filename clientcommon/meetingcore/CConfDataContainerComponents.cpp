@@ -287,6 +287,8 @@ IRemoteFileConvert* CConfDataContainer::CreateRemoteFileConvert(IRemoteFileConve
   return m_pRemoteFileConvert;
 }
 
+IConfRecorder* CConfDataContainer::GetConfRecorder() { return m_recorder; }
+
 bool CConfDataContainer::InitRecordComponent() {
   ClientConfig config;
   GetClientConfig(&config);

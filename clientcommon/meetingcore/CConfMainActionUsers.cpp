@@ -71,14 +71,14 @@ void CConfMainAction::RecevieUserAudio(uint32_t userId, uint8_t mediaId, uint8_t
     if (state == kStateDone) {
       if (energy) energy->AddUser(user);
       if (recorder) {
-        recorder->SetLocalAudio(true);
-        recorder->AddStream(userId, kAudioMediaType, 0);
+        recorder->SetLocalAudioState(true);
+        recorder->UpdateRecordStream(userId, kAudioMediaType, 0, true, 0);
       }
     } else {
       if (energy) energy->RemoveUser(userId);
       if (recorder) {
-        recorder->SetLocalAudio(false);
-        if (oldState == kStateDone) recorder->RemoveStream(userId, kAudioMediaType, 0);
+        recorder->SetLocalAudioState(false);
+        if (oldState == kStateDone) recorder->UpdateRecordStream(userId, kAudioMediaType, 0, false, 0);
       }
     }
     return;

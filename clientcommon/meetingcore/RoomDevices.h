@@ -6,6 +6,7 @@
 //
 // Threads: main thread only. None of these is owned by the core.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Sonvix/WAVDevice/IAudioDevice.h"
@@ -33,13 +34,26 @@ inline bool VideoInputName(IVideoDevice* device, int32_t index, wchar_t* name) {
   return device->GetVideoInputInfo(index, name, kDeviceNameChars, &type) >= 0;
 }
 
-// The local meeting recorder.
+// The local meeting recorder, driven by the recording controls and the in-meeting
+// action on the main thread. StartRecord: 1 recording, 0 failed, -1 the screen
+// recorder refused to start.
 class IConfRecorder {
  public:
-  virtual void SetLocalAudio(bool on) = 0;
-  // mediaType 1 audio.
-  virtual void AddStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId) = 0;
-  virtual void RemoveStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId) = 0;
+  virtual int32_t StartRecord() = 0;
+  virtual void StopRecord() = 0;
+  virtual void PauseRecord() = 0;
+  virtual void ResumeRecord() = 0;
+  // 2 recording, 1 paused, 0 stopped or not recording.
+  virtual uint32_t GetRecordState() = 0;
+  virtual void Reserved1() = 0;
+  virtual void SetLocalAudioState(bool on) = 0;
+  virtual void Reserved2() = 0;
+  // mediaType 1 audio. False when the list did not change or nothing records.
+  virtual bool UpdateRecordStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool add, uint32_t value) = 0;
+  virtual std::string GetRecordFilePath() = 0;
+  // Whole seconds recorded; 0 when nothing records.
+  virtual uint64_t GetRecordTime() = 0;
+  virtual void SetMixFlag(bool mix) = 0;
 
  protected:
   ~IConfRecorder() = default;

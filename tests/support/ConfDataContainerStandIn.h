@@ -280,11 +280,21 @@ class ConfDataContainerStandIn final : public IConfDataContainer {
   };
 
   struct Recorder final : IConfRecorder {
-    void SetLocalAudio(bool on) override { calls.push_back(on ? "LocalAudio(1)" : "LocalAudio(0)"); }
-    void AddStream(uint32_t userId, uint8_t type, uint8_t id) override { calls.push_back(Stream("Add", userId, type, id)); }
-    void RemoveStream(uint32_t userId, uint8_t type, uint8_t id) override {
-      calls.push_back(Stream("Remove", userId, type, id));
+    int32_t StartRecord() override { return 0; }
+    void StopRecord() override {}
+    void PauseRecord() override {}
+    void ResumeRecord() override {}
+    uint32_t GetRecordState() override { return 0; }
+    void Reserved1() override {}
+    void SetLocalAudioState(bool on) override { calls.push_back(on ? "LocalAudio(1)" : "LocalAudio(0)"); }
+    void Reserved2() override {}
+    bool UpdateRecordStream(uint32_t userId, uint8_t type, uint8_t id, bool add, uint32_t) override {
+      calls.push_back(Stream(add ? "Add" : "Remove", userId, type, id));
+      return true;
     }
+    std::string GetRecordFilePath() override { return ""; }
+    uint64_t GetRecordTime() override { return 0; }
+    void SetMixFlag(bool) override {}
     static std::string Stream(const char* op, uint32_t userId, uint8_t type, uint8_t id) {
       return std::string(op) + "Stream(" + std::to_string(userId) + "," + std::to_string(type) + "," +
              std::to_string(id) + ")";

@@ -87,6 +87,8 @@ KIT_CREATOR(MultiWBGraphicsHelper)
 KIT_CREATOR(RemoteFileConvert)
 KIT_CREATOR(VncHostMP)
 KIT_CREATOR(VncViewMP)
+KIT_CREATOR(ScreenRecorder)
+KIT_CREATOR(AudioGroup)
 #undef KIT_CREATOR
 
 // 633B9917-776A-4267-AE8E-B67D29366CB5
@@ -106,11 +108,22 @@ const ComponentClassEntry kKitClasses[] = {
     {"RemoteFileConvert", &CLSID_RemoteFileConvert, nullptr, &CreateRemoteFileConvert},
     {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHostMP},
     {"VncViewMP", &CLSID_VncViewMP, nullptr, &CreateVncViewMP},
+    {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CreateScreenRecorder},
+    {"AudioGroup", &CLSID_AudioGroup, nullptr, &CreateAudioGroup},
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kKitClasses;
-  if (count) *count = uint32_t(std::size(kKitClasses));
+  // Without the recorder's row the built-in screen recorder answers.
+  static const std::vector<ComponentClassEntry> withoutRecorder = [] {
+    std::vector<ComponentClassEntry> rows;
+    for (const ComponentClassEntry& row : kKitClasses)
+      if (std::string(row.name) != "ScreenRecorder") rows.push_back(row);
+    return rows;
+  }();
+  std::lock_guard<std::mutex> hold(g_kitLock);
+  const bool real = g_kit && g_kit->realScreenRecorder;
+  if (table) *table = real ? withoutRecorder.data() : kKitClasses;
+  if (count) *count = real ? uint32_t(withoutRecorder.size()) : uint32_t(std::size(kKitClasses));
   return S_OK;
 }
 
@@ -389,6 +402,10 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeVncHost();
   } else if (name == "VncViewMP") {
     made = new FakeVncView(tag);
+  } else if (name == "ScreenRecorder") {
+    made = new FakeScreenRecorder(screenRecorderStartMs);
+  } else if (name == "AudioGroup") {
+    made = new FakeAudioGroup();
   } else if (name == "JwpConnection") {
     auto* connection = new FakeJwpConnection(tag);
     connection->SetScript(jwpScript);
@@ -403,6 +420,20 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
   made->NonDelegatingAddRef();
   m_made.push_back(made);
   return made;
+}
+
+std::vector<FakeScreenRecorder*> FakeComponents::ScreenRecorders() const {
+  std::vector<FakeScreenRecorder*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "ScreenRecorder") out.push_back(static_cast<FakeScreenRecorder*>(made));
+  return out;
+}
+
+std::vector<FakeAudioGroup*> FakeComponents::AudioGroups() const {
+  std::vector<FakeAudioGroup*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "AudioGroup") out.push_back(static_cast<FakeAudioGroup*>(made));
+  return out;
 }
 
 FakeAudioDevice* FakeComponents::Audio() const {

@@ -2,7 +2,8 @@
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
 // "VideoRenderManager", "VNCRenderManager", "MultiAVMP", "FileManager2",
 // "MultiWhiteBoard", "MultiWBGraphicsHelper", "RemoteFileConvert", "VncHostMP",
-// "VncViewMP", and the access connection "JwpConnection" of FakeJwpConnection.h)
+// "VncViewMP", the recorder's "ScreenRecorder" and "AudioGroup" of FakeRecordComponents.h,
+// and the access connection "JwpConnection" of FakeJwpConnection.h)
 // registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
 // creates them through its component factory as it will create the real ones.
@@ -36,6 +37,7 @@
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "tests/support/FakeJwpConnection.h"
+#include "tests/support/FakeRecordComponents.h"
 #include "tests/support/FakeRoomDevices.h"
 
 namespace testsupport {
@@ -203,6 +205,11 @@ class FakeComponents {
   std::vector<std::wstring> speakers{L"Speaker 0"};
   std::vector<std::wstring> cameras{L"Camera 0"};
   std::vector<int32_t> cameraIds;  // empty: the positions
+  // The built-in "ScreenRecorder" answers instead of the kit's (set before the
+  // framework starts).
+  bool realScreenRecorder = false;
+  // How long each new screen recorder's StartRecord works (ms).
+  uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.
   JwpConnectionScript jwpScript;
   // The file server's login result each new file manager reports at Login (none: no answer).
@@ -231,6 +238,9 @@ class FakeComponents {
   FakeWBGraphicsHelper* GraphicsHelper() const;
   FakeRemoteFileConvert* FileConvert() const;
   FakeVncHost* VncHost() const;
+  // Every screen recorder and audio group made, in order.
+  std::vector<FakeScreenRecorder*> ScreenRecorders() const;
+  std::vector<FakeAudioGroup*> AudioGroups() const;
   // Every viewer made, in order.
   std::vector<FakeVncView*> VncViews() const;
   // Every component made whose references are not all given back yet, besides the kit's.

@@ -120,6 +120,9 @@ class FakeAudioDevice final : public IAudioDevice, public FakeEngineRecord {
   HRESULT SetAudioEngine(int32_t) override { return kNotCalled; }
   HRESULT StopAudioDevice() override { return kNotCalled; }
   HRESULT GetEngineStatistic2(int32_t*, int32_t*, int32_t*) override { return kNotCalled; }
+  HRESULT GetPlayDataFormat(WAVEFORMATEX*) override { return kNotCalled; }
+  HRESULT AddMixDataSink(IAudioDataSink*) override { return kNotCalled; }
+  HRESULT RemoveMixDataSink(IAudioDataSink*) override { return kNotCalled; }
 
  private:
   uint32_t m_captureStreamId;

@@ -106,6 +106,50 @@ uint32_t FakeAudioDevice::AddSource(int32_t kind, const void* description) {
   return id;
 }
 
+void FakeAudioDevice::SetPlayFormat(uint32_t rate, uint16_t channels) {
+  m_playFormat.wFormatTag = 1;
+  m_playFormat.nChannels = channels;
+  m_playFormat.nSamplesPerSec = rate;
+  m_playFormat.wBitsPerSample = 16;
+  m_playFormat.nBlockAlign = uint16_t(channels * 2);
+  m_playFormat.nAvgBytesPerSec = rate * m_playFormat.nBlockAlign;
+  m_playFormat.cbSize = 0;
+}
+
+HRESULT FakeAudioDevice::GetPlayDataFormat(WAVEFORMATEX* format) {
+  if (!format) return E_POINTER;
+  if (m_playFormat.nSamplesPerSec == 0) SetPlayFormat(48000, 2);
+  *format = m_playFormat;
+  return Note("GetPlayDataFormat");
+}
+
+HRESULT FakeAudioDevice::AddMixDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_mixLock);
+    m_mixSinks.push_back(sink);
+  }
+  return Note("AddMixDataSink");
+}
+
+HRESULT FakeAudioDevice::RemoveMixDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_mixLock);
+    std::erase(m_mixSinks, sink);
+  }
+  return Note("RemoveMixDataSink");
+}
+
+size_t FakeAudioDevice::DeliverMix(const uint8_t* data, uint32_t length, uint32_t tag) {
+  std::lock_guard<std::mutex> hold(m_mixLock);
+  for (IAudioDataSink* sink : m_mixSinks) sink->OnAudioData(data, length, tag);
+  return m_mixSinks.size();
+}
+
+size_t FakeAudioDevice::MixSinkCount() {
+  std::lock_guard<std::mutex> hold(m_mixLock);
+  return m_mixSinks.size();
+}
+
 namespace {
 
 void StoreEnergy(int32_t value, int32_t* energy, int32_t* maximum, int32_t* minimum) {

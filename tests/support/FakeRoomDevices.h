@@ -151,6 +151,9 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT SetAudioEngine(int32_t engine) override { return Note("SetAudioEngine", std::to_string(engine)); }
   HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
   HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  HRESULT GetPlayDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddMixDataSink(IAudioDataSink* sink) override;
+  HRESULT RemoveMixDataSink(IAudioDataSink* sink) override;
   // The media processor's stream operations, traced.
   uint32_t GetStreamId() override { return 100; }
   uint32_t GetSourceStreamId(uint32_t renderId) override { return renderId; }
@@ -191,6 +194,13 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   // The id the next AddSource answers (then one more each time); 0 makes it fail.
   void SetNextSourceId(uint32_t id) { m_nextSourceId = id; }
 
+  // The playback format GetPlayDataFormat answers (48 kHz stereo unless set).
+  void SetPlayFormat(uint32_t rate, uint16_t channels);
+  // Plays the audio engine: hands one mix frame to every mix sink, under the sink lock
+  // (any thread). The number of sinks reached.
+  size_t DeliverMix(const uint8_t* data, uint32_t length, uint32_t tag);
+  size_t MixSinkCount();
+
   // Energies answer from scripts, in order: the capture energy and each source's; past
   // the end of a script (or for a source without one) 0.
   void SetCaptureEnergies(std::vector<int32_t> energies);
@@ -208,6 +218,9 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   int32_t m_captureCount;
   int32_t m_playCount;
   uint32_t m_nextSourceId = 1;
+  WAVEFORMATEX m_playFormat{};
+  std::mutex m_mixLock;  // the engine's thread delivers while the main thread adds and removes
+  std::vector<IAudioDataSink*> m_mixSinks;
   std::mutex m_energyLock;  // the sampler's thread reads the scripts
   std::vector<int32_t> m_captureEnergies;
   uint32_t m_captureQueries = 0;

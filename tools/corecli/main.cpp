@@ -97,6 +97,9 @@
 //     bridge does (InitConfig, Init, an address link, the proxy settings, Release) and
 //     prints each step's result and the framework's live-object count. Exit code 0 when
 //     every step went through and nothing stayed alive after a Release.
+//   corecli record --seconds N --data DIR
+//     records a stub room for N seconds with the fake kit's screen recorder, which
+//     writes the tone played as the meeting's mix into "<file>.wav" (RecordCommand.cpp).
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -160,7 +163,8 @@ int Usage() {
                "       corecli devices --data DIR [--fake SCRIPT.json]\n"
                "       corecli online --fake SCRIPT.json [--tunnel 1|2]\n"
                "       corecli online status|invite|accept|reject|abandon --fake SCRIPT.json\n"
-               "       corecli core --config FILE --data DIR --cycles N\n");
+               "       corecli core --config FILE --data DIR --cycles N\n"
+               "       corecli record --seconds N --data DIR\n");
   return 2;
 }
 
@@ -785,6 +789,7 @@ int UsersCommand(int argc, char** argv);
 int CoreCommand(int argc, char** argv);
 int DevicesCommand(int argc, char** argv);
 int OnlineCommand(int argc, char** argv);
+int RecordCommand(int argc, char** argv);
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
@@ -826,6 +831,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (std::strcmp(argv[1], "devices") == 0) return DevicesCommand(argc, argv);
   if (std::strcmp(argv[1], "online") == 0) return OnlineCommand(argc, argv);
+  if (std::strcmp(argv[1], "record") == 0) return RecordCommand(argc, argv);
   std::map<std::string, std::string> options;
   bool unregistered = false, rooms = false, listen = false, meeting = false;
   for (int i = 2; i < argc; ++i) {

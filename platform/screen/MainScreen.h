@@ -1,0 +1,18 @@
+#pragma once
+// The main screen's size in device pixels: the primary output of the X server (XRandR),
+// or the default screen when no output is primary. The scale is always 1 on X11.
+//
+// Threads: any; each call opens and closes its own display connection.
+#include <cstdint>
+
+namespace platform {
+
+struct ScreenSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Zero width and height when no display can be opened.
+ScreenSize MainScreenSize();
+
+}  // namespace platform
