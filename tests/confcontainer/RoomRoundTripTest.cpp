@@ -14,6 +14,7 @@
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "gantrel/sessionmanager/isessionmanager.h"

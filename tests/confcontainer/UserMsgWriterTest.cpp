@@ -13,6 +13,7 @@
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "platform/main_loop.h"
