@@ -160,8 +160,10 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   size_t GetRoomListCount() override { return m_lsRoomList.size(); }
   void GetRoomInfo(RoomInfo* out) override { *out = m_curRoomInfo; }
   void SetRoomInfo(const RoomInfo& room) override { m_curRoomInfo = room; }
-  std::vector<std::string> GetRoomServerList() override { return m_roomServers; }
-  void SetRoomServerList(const std::vector<std::string>& servers) override { m_roomServers = servers; }
+  // The current room's service addresses: a room switch, which replaces the current
+  // room, changes the servers the next room session goes to with it.
+  std::vector<std::string> GetRoomServerList() override;
+  void SetRoomServerList(const std::vector<std::string>& servers) override;
   std::string GetLocalNodeID() override { return m_strLocalNodeID; }
   uint16_t GetMainSessionID() override { return m_wMainSessionID; }
   void SetMainSessionID(uint16_t sessionId) override { m_wMainSessionID = sessionId; }
@@ -365,7 +367,6 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // The default servers of config.xml, read under m_configLock.
   std::vector<std::string> DefaultServers();
 
-  std::vector<std::string> m_roomServers;
   RoomAVSetting m_roomAVSetting;
   IWLog* m_pLog = nullptr;  // the "KQDeskTop" logger this container made
   std::mutex m_configLock;  // config.xml's records against MakeLoginDomain's worker

@@ -109,6 +109,17 @@ void CConfDataContainer::LeaveSideServices() {
   if (m_pWhiteBoard) m_pWhiteBoard->Destroy();
 }
 
+std::vector<std::string> CConfDataContainer::GetRoomServerList() {
+  std::vector<std::string> servers;
+  for (const RoomServiceEntry& service : m_curRoomInfo.lsService) servers.push_back(service.strSrvAddr);
+  return servers;
+}
+
+void CConfDataContainer::SetRoomServerList(const std::vector<std::string>& servers) {
+  m_curRoomInfo.lsService.clear();
+  for (const std::string& server : servers) m_curRoomInfo.lsService.push_back(RoomServiceEntry{server, ""});
+}
+
 bool CConfDataContainer::ReadySwitchGroupRoom(uint32_t groupRoomId) {
   if (m_bGroupRoomMode || m_wMainSessionID == 0) return false;
   GroupRoomInfo group;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/RolePermissionEngine.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 
 namespace rolepermission {
 
@@ -27,7 +27,7 @@ class RolePermission : public ::testing::Test {
   void SetUp() override {
     // Every test starts from the fixed table, whatever other tests appended.
     RolePermissionEngine::InitRolePermissionStringTable();
-    container.Users().SetLocalUserID(kLocal);
+    container.m_userMgr.SetLocalUserID(kLocal);
     AddUser(kLocal, "attendee");
     AddUser(kOther, "attendee");
     ASSERT_TRUE(engine.Init(&container));
@@ -36,9 +36,9 @@ class RolePermission : public ::testing::Test {
     RoomUserInfo user;
     user.dwUserID = id;
     user.strRole = role;
-    container.Users().AddUser(user);
+    container.m_userMgr.AddUser(user);
   }
-  RoomUserInfo& User(uint32_t id) { return *container.Users().GetUser(id); }
+  RoomUserInfo& User(uint32_t id) { return *container.m_userMgr.GetUser(id); }
   // attendee: Chat; admin: CloseMeeting and Chat; presenter: Voteshare; data_sharer: Voteshare.
   void InstallRoles() {
     engine.UpdateInitCompleted(Roles({{"attendee", {"Chat"}},
@@ -49,7 +49,8 @@ class RolePermission : public ::testing::Test {
                                std::make_shared<RolePermissionMap>());
   }
 
-  testsupport::ConfDataContainerStandIn container;
+  // The real container, never started: the engine reads only its participant table.
+  CConfDataContainer container;
   RolePermissionEngine engine;
 };
 

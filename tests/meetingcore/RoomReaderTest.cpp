@@ -15,7 +15,7 @@
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "platform/clock.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
@@ -145,7 +145,8 @@ class RoomReader : public ::testing::Test {
   }
 
   testsupport::TextLogRecorder log;
-  testsupport::ConfDataContainerStandIn container;
+  // Registered as the container the parser asks for its join stages and permissions.
+  CConfDataContainer container;
   ConfMsgParser parser;
   RoomRecorder recorder;
 };

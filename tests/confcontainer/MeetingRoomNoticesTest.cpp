@@ -1,7 +1,8 @@
 // The meeting room after a real join through the fake front and room server: the
 // room's notices go through the session, the real reader and the meeting-room action,
-// and each case checks the participant table, the audio reception trace and the calls
-// the meeting window gets.
+// and each case checks the participant table, the audio reception the media processor
+// is asked for and the calls the meeting window gets. The container is the real one,
+// started over the fake component kit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,12 @@
 #include "clientcommon/meetingcore/CConfMainAction.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/clock.h"
 #include "platform/main_loop.h"
-#include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FakeRoomDevices.h"
 #include "tests/support/ImpairmentRelay.h"
@@ -25,7 +27,7 @@
 #include "tests/support/StateCallbackRecorders.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace roomnotices {
 
 using testsupport::ConfPacking;
 using testsupport::FakeConfReply;
@@ -64,64 +66,68 @@ std::string PrivateTalk(uint32_t opt, uint32_t user, uint32_t dst, int state) {
          std::to_string(state) + "\"/></PrivateTalk></cmd>";
 }
 
-class RoomNotices : public ::testing::Test {
+class RoomNotices : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
+    Start();
+    container = m_container.get();
+    container->GetClientConfig(&clientConfig);
     clientConfig.wFrontSrvAppID = kNoticeFrontApp;
     clientConfig.wRoomAppID = kNoticeRoomApp;
-    container.SetClientConfig(clientConfig);
-    ASSERT_TRUE(server.Start(kNoticeFrontApp, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(server.Server().AddApplication(kNoticeRoomApp, SESSION_SECURITY_NONE));
-    container.SetAudioDevice(&audio);
-    container.SetVideoDevice(&video);
-    container.SetFileManager(&files);
-    roomLink = server.AddrLink();
+    SetClientConfig(clientConfig);
+    serverHolder = std::make_unique<FakeConfServer>(container->GetComponentFactory());
+    ASSERT_TRUE(server().Start(kNoticeFrontApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server().Server().AddApplication(kNoticeRoomApp, SESSION_SECURITY_NONE));
+    roomLink = server().AddrLink();
   }
   void TearDown() override {
-    container.ExitRoom();
+    container->ExitRoom();
     platform::ProcessMainLoop().PumpFor(20);
+    serverHolder.reset();
+    ContainerFixture::TearDown();
     meetingcore::SetCoreLog(nullptr);
   }
+  void SetClientConfig(const ClientConfig& config) { container->GetConfConfig()->SetClientConfig(config); }
 
   // Joins as user 5001 and enters the meeting room with the recording window.
   void EnterMeeting() {
     LoginParam login;
-    login.strLoginAddrLink = server.AddrLink();
+    login.strLoginAddrLink = server().AddrLink();
     login.strLastUserName = "alice";
-    container.SetLoginInfoToCache(login);
+    container->SetLoginInfoToCache(login);
     RoomInfo room;
     room.dwRoomID = 801;
     room.wRoomAppID = kNoticeRoomApp;
-    container.SetRoomInfo(room);
-    server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
+    container->SetRoomInfo(room);
+    server().OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
                                            R"(<LocalNodeID val="node-1"/></cmd>)", ConfPacking::kStored}});
-    server.OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomNodeID val="room-node"/>)"
+    server().OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomNodeID val="room-node"/>)"
                                            R"(<RoomID val="801"/><RoomUserID val="5001"/><RoomSrvNodeID val="srv-1"/>)"
                                            R"(<Token val="tok-1"/><Server><SrvAddr val=")" + roomLink +
                                                R"("/><SrvName val="room"/></Server></cmd>)",
                                            ConfPacking::kStored}});
-    server.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+    server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
                                           R"(<RoomConfig/></RoomInfo><UserInfo><DisplayName val="Alice"/></UserInfo></cmd>)",
                                           ConfPacking::kCompressed},
                             FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)", ConfPacking::kStored}});
-    auto* startup = static_cast<StartupRoomConfState*>(container.Controller().GetConfState(CONF_STATE_STARTUP_ROOM));
+    auto* startup = static_cast<StartupRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_STARTUP_ROOM));
     startup->SetUICallback(&startupUi);
     startup->StartupMeetingRoom();
     ASSERT_TRUE(NoticePump([&] { return record.Has("Startup.OnActionResult(0)"); })) << record.Text();
     startup->StartupSuccess();
-    mainRoom = static_cast<MainRoomConfState*>(container.Controller().GetConfState(CONF_STATE_MAIN_ROOM));
+    mainRoom = static_cast<MainRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_MAIN_ROOM));
     mainRoom->SetUICallback(&window);
     mainRoom->StartMeetingRoom();
     ASSERT_NE(mainRoom->GetConfMainAction(), nullptr);
     ASSERT_TRUE(NoticePump([&] { return record.Has("Main.OnStartMeetingRoom(13,0)"); })) << record.Text();
-    ASSERT_EQ(container.Users().GetLocalUserID(), kNoticeLocal);
-    for (const auto& command : server.Commands())
+    ASSERT_EQ(container->m_userMgr.GetLocalUserID(), kNoticeLocal);
+    for (const auto& command : server().Commands())
       if (command.commandId == 6501) roomSession = command.sessionId;
     ASSERT_NE(roomSession, 0);
     record.Clear();
-    container.ClearReceptionTrace();
+    kit.Trace().Clear();
   }
   IConfEventCallback* Action() { return dynamic_cast<IConfEventCallback*>(mainRoom->GetConfMainAction()); }
 
@@ -129,9 +135,9 @@ class RoomNotices : public ::testing::Test {
   // notice before it has been handled.
   void Deliver(const std::vector<std::string>& notices) {
     record.Clear();
-    container.ClearReceptionTrace();
-    for (const std::string& notice : notices) ASSERT_EQ(server.Send(roomSession, notice, ConfPacking::kStored), S_OK);
-    ASSERT_EQ(server.Send(roomSession, kSentinel, ConfPacking::kStored), S_OK);
+    kit.Trace().Clear();
+    for (const std::string& notice : notices) ASSERT_EQ(server().Send(roomSession, notice, ConfPacking::kStored), S_OK);
+    ASSERT_EQ(server().Send(roomSession, kSentinel, ConfPacking::kStored), S_OK);
     ASSERT_TRUE(NoticePump([&] { return record.Has("Main.OnUserGroupStateMsg(999,7)"); })) << record.Text();
   }
   // The window's calls of the last delivery, without the closing one.
@@ -142,7 +148,7 @@ class RoomNotices : public ::testing::Test {
   }
   RoomUserInfo User(uint32_t id, bool* found = nullptr) {
     RoomUserInfo user;
-    const bool present = container.Users().GetUser(id, &user);
+    const bool present = container->m_userMgr.GetUser(id, &user);
     if (found) *found = present;
     return user;
   }
@@ -151,24 +157,40 @@ class RoomNotices : public ::testing::Test {
     User(id, &found);
     return found;
   }
-  std::vector<std::string> Reception() { return container.ReceptionTrace(); }
+  // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media
+  // type 1) the media processor was asked for since the last delivery.
+  std::vector<std::string> Reception() {
+    std::vector<std::string> reception;
+    for (const std::string& call : kit.Trace().Calls()) {
+      for (const auto& [prefix, word] : {std::pair<std::string, std::string>{"MultiAVMP.StartRecvMedia(", "start "},
+                                         {"MultiAVMP.StartRecvMediaDefault(", "start "},
+                                         {"MultiAVMP.StopRecvMedia(", "stop "}}) {
+        if (call.rfind(prefix, 0) != 0) continue;
+        const std::string args = call.substr(prefix.size());
+        const size_t comma = args.find(',');
+        if (comma != std::string::npos && args.compare(comma, 3, ",1,") == 0)
+          reception.push_back(word + args.substr(0, comma));
+      }
+    }
+    return reception;
+  }
   std::vector<int32_t> Sent(int32_t id) {
     std::vector<int32_t> found;
-    for (const auto& command : server.Commands())
+    for (const auto& command : server().Commands())
       if (command.commandId == id) found.push_back(command.commandId);
     return found;
   }
 
+  // Made before the framework starts, so the container creates the fakes.
+  testsupport::FakeComponents kit;
   testsupport::TextLogRecorder log;
   ClientConfig clientConfig;
-  testsupport::ConfDataContainerStandIn container;
-  FakeConfServer server{coretest::Framework()};
+  CConfDataContainer* container = nullptr;
+  std::unique_ptr<FakeConfServer> serverHolder;
+  FakeConfServer& server() { return *serverHolder; }
   testsupport::CallRecord record;
   testsupport::RecordingStartupCallback startupUi{record};
   testsupport::RecordingMainNotify window{record, "Main"};
-  testsupport::FakeAudioDevice audio{1};
-  testsupport::FakeVideoDevice video{1};
-  testsupport::FakeFileManager files;
   MainRoomConfState* mainRoom = nullptr;
   std::string roomLink;
   uint16_t roomSession = 0;
@@ -191,9 +213,9 @@ TEST_F(RoomNotices, MixedAudioUpdatesTableAndWindowButNoReception) {
     SCOPED_TRACE(mode);
     if (mode == 2) EnterMeeting();
     ClientConfig config;
-    container.GetClientConfig(&config);
+    container->GetClientConfig(&config);
     config.nClientMode = mode;
-    container.SetClientConfig(config);
+    SetClientConfig(config);
     const uint32_t id = 4100 + uint32_t(mode);
     Deliver({Enter(NoticeUser(id, 2)), AudioState(id, 0), AudioState(id, 2)});
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Main.OnUserEnter(" + std::to_string(id) + ")",
@@ -223,15 +245,15 @@ TEST_F(RoomNotices, AKickLeavesOnlyWhenItNamesTheLocalParticipant) {
   // About another participant (as a broadcast reaches everyone): nothing here.
   Deliver({"<cmd id=\"6606\"><KickID val=\"4002\"/><UserID val=\"5001\"/></cmd>"});
   EXPECT_TRUE(Calls().empty());
-  EXPECT_NE(container.GetMainSessionID(), 0);
+  EXPECT_NE(container->GetMainSessionID(), 0);
   EXPECT_TRUE(Held(4002));
   // About the local participant: both sessions close, then the window hears of it.
-  ASSERT_EQ(server.Send(roomSession, "<cmd id=\"6606\"><KickID val=\"5001\"/><UserID val=\"4002\"/></cmd>",
+  ASSERT_EQ(server().Send(roomSession, "<cmd id=\"6606\"><KickID val=\"5001\"/><UserID val=\"4002\"/></cmd>",
                         ConfPacking::kStored),
             S_OK);
   ASSERT_TRUE(NoticePump([&] { return record.Has("Main.OnUserKicked(5001)"); })) << record.Text();
-  EXPECT_EQ(container.GetMainSessionID(), 0);
-  EXPECT_EQ(container.GetLoginSessionID(), 0);
+  EXPECT_EQ(container->GetMainSessionID(), 0);
+  EXPECT_EQ(container->GetLoginSessionID(), 0);
 }
 
 TEST_F(RoomNotices, TwoRoomClosedNoticesGiveOneReport) {
@@ -250,7 +272,7 @@ TEST_F(RoomNotices, ADeviceAddedOverAnOpenAudioChannelReplacesIt) {
   EXPECT_EQ(Reception(), std::vector<std::string>{"stop 4002"});
   ASSERT_TRUE(NoticePump([&] { return Sent(6509).size() > before; }, 5000));
   std::string audioState;
-  for (const auto& command : server.Commands())
+  for (const auto& command : server().Commands())
     if (command.commandId == 6509) audioState = command.text;
   EXPECT_NE(audioState.find("<UserID val=\"4002\" />"), std::string::npos) << audioState;
   EXPECT_NE(audioState.find("<State val=\"0\" />"), std::string::npos) << audioState;
@@ -336,7 +358,7 @@ TEST_F(RoomNotices, GoingIntoAGroupRoomStopsTheReception) {
 // What the room server receives of two requests that do more than forward.
 TEST_F(RoomNotices, RoomLoginGoesWithAnEmptyDeviceAndAKickNamesOnlyTheKickedUser) {
   clientConfig.strDeviceID = "dev-1";
-  container.SetClientConfig(clientConfig);
+  SetClientConfig(clientConfig);
   EnterMeeting();
   IConfMainAction* requests = mainRoom->GetConfMainAction();
   const size_t before = Sent(6501).size();
@@ -344,7 +366,7 @@ TEST_F(RoomNotices, RoomLoginGoesWithAnEmptyDeviceAndAKickNamesOnlyTheKickedUser
   requests->KickUser(4999, 4002);
   ASSERT_TRUE(NoticePump([&] { return Sent(6501).size() > before && !Sent(6506).empty(); }, 5000));
   std::string login, kick;
-  for (const auto& command : server.Commands()) {
+  for (const auto& command : server().Commands()) {
     if (command.commandId == 6501) login = command.text;
     if (command.commandId == 6506) kick = command.text;
   }
@@ -356,24 +378,26 @@ TEST_F(RoomNotices, RoomLoginGoesWithAnEmptyDeviceAndAKickNamesOnlyTheKickedUser
 
 TEST_F(RoomNotices, LeavingTheMeetingLogsOutAndDeletesTheAction) {
   EnterMeeting();
-  const size_t before = server.Commands().size();
+  const size_t before = server().Commands().size();
   mainRoom->ExitMeetingRoom();
   EXPECT_EQ(mainRoom->GetConfMainAction(), nullptr);
-  ASSERT_TRUE(server.WaitForCommands(before + 1, 5000));
+  ASSERT_TRUE(server().WaitForCommands(before + 1, 5000));
   ASSERT_TRUE(NoticePump([&] { return Sent(6505).size() == 1; }, 5000));
-  EXPECT_EQ(container.GetMainSessionID(), 0);
-  EXPECT_EQ(container.CallCount("ExitRoom"), 1u);
+  EXPECT_EQ(container->GetMainSessionID(), 0);
+  // The room's components are gone with the exit.
+  EXPECT_EQ(container->m_pMultiAVMP, nullptr);
+  EXPECT_EQ(container->m_pFileManager, nullptr);
 }
 
 // The room session through a relay that cuts it: the window hears of the reconnect.
 TEST_F(RoomNotices, ACutRoomSessionReportsReconnectingAndReconnected) {
-  const std::string direct = server.AddrLink();  // TCP:127.0.0.1:<port>;
+  const std::string direct = server().AddrLink();  // TCP:127.0.0.1:<port>;
   const uint16_t port = uint16_t(std::stoi(direct.substr(direct.rfind(':') + 1)));
   testsupport::ImpairmentRelay relay(testsupport::ImpairmentRelay::Proto::Tcp, port, testsupport::ImpairmentConfig{});
   ASSERT_TRUE(relay.Start());
   roomLink = "TCP:127.0.0.1:" + std::to_string(relay.port()) + ";";
   EnterMeeting();
-  const uint16_t session = container.GetMainSessionID();
+  const uint16_t session = container->GetMainSessionID();
   relay.CutConnections();
   const std::string reconnected = "Main.OnSessionReconnected(" + std::to_string(session) + ")";
   bool seen = false;

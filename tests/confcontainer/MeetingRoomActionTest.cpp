@@ -1,12 +1,13 @@
 // The meeting-room action on its own: its start, the room settings and participant
 // attributes it stores and reports, the notices it passes on, and the requests it
-// forwards, with the container stand-in and the real command writer (whose "Write:"
-// log line is the command as it goes out).
+// forwards, with the real container started over the fake component kit and its real
+// command writer (whose "Write:" log line is the command as it goes out).
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,14 @@
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/SessionEventProcessor.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
-#include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "gantrel/framework/componentfactory.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/FakeRoomDevices.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace mainaction {
 
 constexpr uint32_t kLocal = 4001;
 constexpr uint32_t kOther = 4002;
@@ -36,21 +38,40 @@ RoomUserInfo Participant(uint32_t id) {
   return user;
 }
 
-class MainAction : public ::testing::Test {
+class MainAction : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
-    container.Users().SetLocalUserID(kLocal);
+    Start();
+    container = m_container.get();
+    container->SetLocalUserID(kLocal);
+    container->m_userMgr.SetLocalUserID(kLocal);
     RoomUserInfo local = Participant(kLocal);
-    container.Users().AddUser(local);
+    container->m_userMgr.AddUser(local);
     RoomUserInfo other = Participant(kOther);
-    container.Users().AddUser(other);
-    container.SetAudioDevice(&audio);
+    container->m_userMgr.AddUser(other);
+    // The room's components as entry makes them: the kit's audio device, the file
+    // manager and the whiteboard the access modes go to.
+    ClientConfig client;
+    container->GetClientConfig(&client);
+    client.config.bEnableWB = 1;
+    container->GetConfConfig()->SetClientConfig(client);
+    ASSERT_TRUE(container->CreateComponent());
+    ASSERT_TRUE(container->InitFileComponent());
+    ASSERT_TRUE(container->InitWBComponent());
+    audio = kit.Audio();
+    ASSERT_NE(audio, nullptr);
+    ASSERT_NE(container->m_pWhiteBoard, nullptr);
     action.SetSessionEventProcessor(&processor);
     action.SetNotify(&notify);
   }
-  void TearDown() override { meetingcore::SetCoreLog(nullptr); }
+  void TearDown() override {
+    // The action unbinds while the container still lives.
+    actionHolder.reset();
+    ContainerFixture::TearDown();
+    meetingcore::SetCoreLog(nullptr);
+  }
 
   // The commands the writer put out while `run` ran, as its log lines (each command's
   // printed text, secrets starred).
@@ -67,22 +88,34 @@ class MainAction : public ::testing::Test {
   }
   RoomUserInfo User(uint32_t id) {
     RoomUserInfo user;
-    container.Users().GetUser(id, &user);
+    container->m_userMgr.GetUser(id, &user);
     return user;
   }
   RoomInfo Room() {
     RoomInfo room;
-    container.GetRoomInfo(&room);
+    container->GetRoomInfo(&room);
     return room;
   }
 
+  // The whiteboard access modes set, in order.
+  std::vector<uint32_t> WBAccessModes() {
+    const std::string tag = "MultiWhiteBoard.SetAccessMode(";
+    std::vector<uint32_t> modes;
+    for (const std::string& call : kit.Trace().Calls())
+      if (call.rfind(tag, 0) == 0) modes.push_back(uint32_t(std::stoul(call.substr(tag.size()))));
+    return modes;
+  }
+
+  // Made before the framework starts, so the container creates the fakes.
+  testsupport::FakeComponents kit;
   testsupport::TextLogRecorder log;
-  testsupport::ConfDataContainerStandIn container;
-  testsupport::FakeAudioDevice audio{1};
+  CConfDataContainer* container = nullptr;
+  testsupport::FakeAudioDevice* audio = nullptr;
   SessionEventProcessor processor;
   testsupport::CallRecord record;
   testsupport::RecordingMainNotify notify{record, "Main"};
-  CConfMainAction action;
+  std::unique_ptr<CConfMainAction> actionHolder = std::make_unique<CConfMainAction>();
+  CConfMainAction& action = *actionHolder;
 };
 
 // Start.
@@ -112,9 +145,9 @@ TEST_F(MainAction, ExcuteAsksForDepartmentsOnlyWhenNoTableHoldsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    container.Users().AddDeptList(c.roomHolds ? departments : std::vector<DeptNodeInfo>{}, true);
-    container.MainRoomUsers().AddDeptList(c.keptHolds ? departments : std::vector<DeptNodeInfo>{}, true);
-    container.SetInGroupRoom(c.inGroupRoom);
+    container->m_userMgr.AddDeptList(c.roomHolds ? departments : std::vector<DeptNodeInfo>{}, true);
+    container->m_mainUserMgr.AddDeptList(c.keptHolds ? departments : std::vector<DeptNodeInfo>{}, true);
+    container->m_bGroupRoomMode = c.inGroupRoom ? 1 : 0;
     CConfMainAction fresh;
     fresh.SetNotify(&notify);
     const auto lines = Written([&] { EXPECT_TRUE(fresh.Excute()); });
@@ -129,7 +162,7 @@ TEST_F(MainAction, ExcuteAnnouncesTheLocalDevicesOnlyWhenThereAreAny) {
   RoomUserInfo local = User(kLocal);
   local.audioChannel.bHasAudio = 1;
   local.nDefVideoDevID = 3;
-  container.Users().ModifyUser(kLocal, local);
+  container->m_userMgr.ModifyUser(kLocal, local);
   const auto lines = Written([&] { action.Excute(); });
   ASSERT_TRUE(HasCommand(lines, 6508));
   EXPECT_EQ(User(kLocal).nDefVideoDevID, 0);
@@ -147,12 +180,12 @@ TEST_F(MainAction, ExcuteShowsTheRoomSettingsAndBindsTheRoomSession) {
               "Main.OnRoomEnablePubChat(0)", "Main.OnRoomEnableSendFile(0)", "Main.OnRoomEnableSaveWB(0)",
               "Main.OnRoomReservePresenterVideo(0)"}},
   };
-  container.SetMainSessionID(77);
+  container->SetMainSessionID(77);
   for (const Case& c : cases) {
     RoomInfo room;
     room.bEnableChat = c.chat;
     room.bRoomLock = c.lock;
-    container.SetRoomInfo(room);
+    container->SetRoomInfo(room);
     record.Clear();
     ASSERT_TRUE(action.Excute());
     EXPECT_EQ(record.Calls(), c.calls);
@@ -208,7 +241,7 @@ TEST_F(MainAction, AttributeOfAnUnknownParticipantIsDroppedUnreported) {
   action.OnUserAudioOutMute(999, 1);
   action.OnUserUpdateInfo(Participant(999));
   EXPECT_TRUE(record.Calls().empty());
-  EXPECT_EQ(audio.softMuteCalls, 0);
+  EXPECT_EQ(audio->softMuteCalls, 0);
 }
 
 TEST_F(MainAction, ALocalMediaShareChangesNothing) {
@@ -223,34 +256,43 @@ TEST_F(MainAction, ALocalMediaShareChangesNothing) {
 TEST_F(MainAction, WhiteboardAccessFollowsTheLocalDataRight) {
   // Each notice with the access modes it leaves behind (0xFFFF full, 0 none).
   action.OnUserDataState(kOther, 2);  // another participant: no change
-  EXPECT_TRUE(container.WBAccessModes().empty());
+  EXPECT_TRUE(WBAccessModes().empty());
   action.OnUserWBMarkState(kLocal, 1);  // no data right: applied
   action.OnUserDataState(kLocal, 2);    // the data right: full
   action.OnUserWBMarkState(kLocal, 0);  // holds the data right: left alone
   action.OnUserRight(kLocal, 3);
   action.OnRoomEnableSaveWB(1);
-  EXPECT_EQ(container.WBAccessModes(), (std::vector<uint32_t>{0, 0xFFFF, 0xFFFF, 0xFFFF}));
+  EXPECT_EQ(WBAccessModes(), (std::vector<uint32_t>{0, 0xFFFF, 0xFFFF, 0xFFFF}));
   EXPECT_EQ(User(kLocal).bWBMarkState, 0);
 }
 
 TEST_F(MainAction, LocalAudioOutMuteReachesThePlayback) {
   action.OnUserAudioOutMute(kOther, 1);
-  EXPECT_EQ(audio.softMuteCalls, 0);
+  EXPECT_EQ(audio->softMuteCalls, 0);
   action.OnUserAudioOutMute(kLocal, 1);
-  EXPECT_EQ(audio.softMuteCalls, 1);
-  EXPECT_TRUE(audio.softMute);
+  EXPECT_EQ(audio->softMuteCalls, 1);
+  EXPECT_TRUE(audio->softMute);
   EXPECT_EQ(User(kLocal).bAudioOutMute, 1);
   EXPECT_EQ(record.Calls(),
             (std::vector<std::string>{"Main.OnUserAudioOutMute(4002,1)", "Main.OnUserAudioOutMute(4001,1)"}));
 }
 
 TEST_F(MainAction, PermissionNoticesReachTheRoleEngineAndReportTheNameIndex) {
+  // The room's engine, with the server's roles: the other participant is an attendee.
+  RoomUserInfo other = User(kOther);
+  other.strRole = "attendee";
+  container->m_userMgr.ModifyUser(kOther, other);
+  container->UpdateRolePermissionInfo(std::make_shared<RoleList>(RoleList{{"chair", {}}, {"attendee", {}}}),
+                                      std::make_shared<RolePermissionMap>());
+  RolePermissionEngine* engine = container->GetRolePermissionEngine();
+  ASSERT_NE(engine, nullptr);
   action.OnRolePermissionNotify("chair", "mute.all", true);
   action.OnUserPermissionNotify(kOther, "share.screen", 1);
   action.OnUserPermissionNotify(kOther, "mute.all", 0);
-  EXPECT_EQ(container.RolePermissionCalls(), std::vector<std::string>{"chair,mute.all,1"});
-  ASSERT_EQ(container.PermissionCalls().size(), 2u);
-  EXPECT_EQ(container.PermissionCalls()[0].permission, "share.screen");
+  EXPECT_TRUE(engine->RoleHasPermission(RolePermissionEngine::GetRolePermissionIndex("mute.all"), "chair"));
+  EXPECT_FALSE(engine->RoleHasPermission(RolePermissionEngine::GetRolePermissionIndex("mute.all"), "attendee"));
+  EXPECT_TRUE(engine->CheckUserPermission(RolePermissionEngine::GetRolePermissionIndex("share.screen"), kOther));
+  EXPECT_FALSE(engine->CheckUserPermission(RolePermissionEngine::GetRolePermissionIndex("mute.all"), kOther));
   // Names outside the fixed table are appended to the process's table and keep their index.
   const std::string mute = std::to_string(RolePermissionEngine::GetRolePermissionIndex("mute.all"));
   const std::string share = std::to_string(RolePermissionEngine::GetRolePermissionIndex("share.screen"));
@@ -268,7 +310,7 @@ TEST_F(MainAction, UpdatedInfoOfACalledParticipantShowsAsCalled) {
   call.dwCallUserID = 9;
   call.dwRoomUserID = kOther;
   call.nCallState = 801;
-  container.CallUsers().AddCallUser(call);
+  container->m_callUserMgr.AddCallUser(call);
   notice.strNickName = "Robert";
   action.OnUserUpdateInfo(notice);
   EXPECT_EQ(record.Calls(), (std::vector<std::string>{"Main.OnUserUpdateInfo(4002,Bob,1)",
@@ -276,7 +318,7 @@ TEST_F(MainAction, UpdatedInfoOfACalledParticipantShowsAsCalled) {
   EXPECT_EQ(User(kOther).TerminalType, 1);
   EXPECT_EQ(User(kOther).strNickName, "Robert");
   CallUserInfo stored;
-  ASSERT_TRUE(container.CallUsers().GetCallUser(9, &stored));
+  ASSERT_TRUE(container->m_callUserMgr.GetCallUser(9, &stored));
   EXPECT_EQ(stored.strNickName, "Robert");
 }
 
@@ -301,7 +343,8 @@ TEST_F(MainAction, ForwardsNarrowAndAreSkippedWithoutANotify) {
   action.SetNotify(nullptr);
   deliver();
   EXPECT_TRUE(record.Calls().empty());
-  EXPECT_EQ(container.GroupRooms().count(31), 1u);  // the list changes without a notify
+  GroupRoomInfo kept;
+  EXPECT_TRUE(container->GetGroupRoomInfo(31, &kept));  // the list changes without a notify
 
   action.SetNotify(&notify);
   deliver();
@@ -318,13 +361,13 @@ TEST_F(MainAction, GroupRoomNoticesKeepTheContainersList) {
   second.dwRoomID = 2;
   action.OnGroupRoomInfo({first, second});
   action.OnCloseGroupRoom({1});
-  ASSERT_EQ(container.GroupRooms().size(), 1u);
-  EXPECT_EQ(container.GroupRooms().begin()->first, 2u);
+  ASSERT_EQ(container->m_lsGroupRoom.size(), 1u);
+  EXPECT_EQ(container->m_lsGroupRoom.front().dwRoomID, 2u);
   EXPECT_EQ(record.Calls(), (std::vector<std::string>{"Main.OnGroupRoomInfo([2])", "Main.OnCloseGroupRoom([1])"}));
 }
 
 TEST_F(MainAction, SessionEventsPassOnlyForTheBoundSession) {
-  container.SetMainSessionID(12);
+  container->SetMainSessionID(12);
   ASSERT_TRUE(action.Excute());
   record.Clear();
   action.OnSessionReconnecting(13);
@@ -474,7 +517,7 @@ TEST_F(MainAction, EveryRequestSendsTheWritersCommand) {
       REQUEST(SendInvitationCodeCmd(), WriteInvitationCodeReq()),
   };
   ASSERT_EQ(cases.size(), 86u);
-  IConfMsgWriter& writer = *container.GetConfMsgProcessor();
+  IConfMsgWriter& writer = *container->GetConfMsgProcessor();
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto golden = Written([&] { c.command(writer); });

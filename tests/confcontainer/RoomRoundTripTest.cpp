@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,17 +14,17 @@
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
-#include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace roomroundtrip {
 
 constexpr uint16_t kRoundTripRoomApp = 21;
 constexpr uint32_t kRoundTripWaitMs = 10000;
@@ -94,14 +95,19 @@ struct RoundTripRecorder final : IConfEventCallback {
 };
 
 // Two sessions in the fake room, each read by its own reader; the writer aims at A.
-class RoomRoundTrip : public ::testing::Test {
+// The writer is the real container's, started for each test.
+class RoomRoundTrip : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
-    ASSERT_TRUE(room.Start(kRoundTripRoomApp));
-    sessionA = room.Open(&readerA);
-    sessionB = room.Open(&readerB);
+    Start();
+    container = m_container.get();
+    room = std::make_unique<testsupport::FakeRoomSessions>(container->GetComponentFactory(),
+                                                            container->GetSessionManager(), kRoundTripWaitMs);
+    ASSERT_TRUE(room->Start(kRoundTripRoomApp));
+    sessionA = room->Open(&readerA);
+    sessionB = room->Open(&readerB);
     ASSERT_NE(sessionA, 0);
     ASSERT_NE(sessionB, 0);
     Login(sessionA, 7, "alice");
@@ -109,23 +115,25 @@ class RoomRoundTrip : public ::testing::Test {
     Login(sessionB, 8, "bob");
     ASSERT_TRUE(readerB.WaitFor("OnUserEnter(7)"));
     ASSERT_TRUE(readerA.WaitFor("OnUserEnter(8)"));
-    container.GetConfMsgProcessor()->SetSessionID(sessionA);
+    container->GetConfMsgProcessor()->SetSessionID(sessionA);
   }
   void TearDown() override {
-    room.CloseAll();
+    if (room) room->CloseAll();
+    room.reset();
+    ContainerFixture::TearDown();
     meetingcore::SetCoreLog(nullptr);
   }
 
   void Login(uint16_t session, uint32_t userId, const char* name) {
-    CConfMsgProcessor* writer = container.GetConfMsgProcessor();
+    CConfMsgProcessor* writer = container->GetConfMsgProcessor();
     writer->SetSessionID(session);
     writer->WriteLoginReq(1, 1, "srv", 812, userId, 0, name, 1, "", 0, "", {0, 0}, 0, "");
   }
 
   testsupport::TextLogRecorder log;
-  testsupport::ConfDataContainerStandIn container;
+  CConfDataContainer* container = nullptr;
   RoundTripRecorder readerA, readerB, readerC;
-  testsupport::FakeRoomSessions room{coretest::Framework(), coretest::ClientManager(), kRoundTripWaitMs};
+  std::unique_ptr<testsupport::FakeRoomSessions> room;
   uint16_t sessionA = 0, sessionB = 0, sessionC = 0;
 };
 
@@ -156,7 +164,7 @@ TEST_F(RoomRoundTrip, EachRequestComesBackAsItsNoticeToEverySessionOfTheRoom) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
-    c.write(*container.GetConfMsgProcessor());
+    c.write(*container->GetConfMsgProcessor());
     EXPECT_TRUE(readerA.WaitFor(c.call));
     EXPECT_TRUE(readerB.WaitFor(c.call));
   }
@@ -170,8 +178,8 @@ TEST_F(RoomRoundTrip, MembershipNoticesCarryEachUsersFieldsFromTheScript) {
                          "<DataState val=\"1\"/><VNCState val=\"0\"/><Tel val=\"555\"/>"
                          "<Audio><ID val=\"4\"/><Name val=\"mic\"/><State val=\"2\"/></Audio></User>\n");
   std::string error;
-  ASSERT_TRUE(room.Server().LoadScript(dir / "room.script", &error)) << error;
-  sessionC = room.Open(&readerC);
+  ASSERT_TRUE(room->Server().LoadScript(dir / "room.script", &error)) << error;
+  sessionC = room->Open(&readerC);
   ASSERT_NE(sessionC, 0);
   Login(sessionC, 9, "carol-login");
   // The newcomer learns who is there; the others learn of the newcomer, as scripted.
@@ -195,20 +203,20 @@ TEST_F(RoomRoundTrip, MembershipNoticesCarryEachUsersFieldsFromTheScript) {
 }
 
 TEST_F(RoomRoundTrip, LogoutTellsTheOthers) {
-  container.GetConfMsgProcessor()->SetSessionID(sessionB);
-  container.GetConfMsgProcessor()->WriteLogoutReq(8, 812, "srv");
+  container->GetConfMsgProcessor()->SetSessionID(sessionB);
+  container->GetConfMsgProcessor()->WriteLogoutReq(8, 812, "srv");
   EXPECT_TRUE(readerA.WaitFor("OnUserLeave(8)"));
   // The one who left is told nothing, and a notice written after the logout reaches only A.
-  container.GetConfMsgProcessor()->SetSessionID(sessionA);
-  container.GetConfMsgProcessor()->WriteRoomLock(1);
+  container->GetConfMsgProcessor()->SetSessionID(sessionA);
+  container->GetConfMsgProcessor()->WriteRoomLock(1);
   ASSERT_TRUE(readerA.WaitFor("OnSetRoomLock(1)"));
   // The fake sends the others' copies before the sender's: a marker sent to B now
   // arrives after anything the room still sent it.
   uint16_t serverSideB = 0;
-  for (const auto& command : room.Server().Commands())
+  for (const auto& command : room->Server().Commands())
     if (command.commandId == 6505) serverSideB = command.sessionId;
   ASSERT_NE(serverSideB, 0);
-  ASSERT_TRUE(SUCCEEDED(room.Server().Send(serverSideB, "<cmd id=\"6650\" />", testsupport::ConfPacking::kStored)));
+  ASSERT_TRUE(SUCCEEDED(room->Server().Send(serverSideB, "<cmd id=\"6650\" />", testsupport::ConfPacking::kStored)));
   ASSERT_TRUE(readerB.WaitFor("OnMeetingCharClose"));
   std::lock_guard<std::mutex> hold(readerB.mutex);
   EXPECT_EQ(std::count(readerB.calls.begin(), readerB.calls.end(), "OnUserLeave(8)"), 0);

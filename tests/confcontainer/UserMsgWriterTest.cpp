@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,18 @@
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "platform/main_loop.h"
-#include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "clientcommon/meetingcore/SessionEventProcessorMap.h"
+#include "clientcommon/meetingcore/SessionMsgHandler.h"
+#include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace usermsgwriter {
 
 constexpr uint16_t kUserMsgApp = 22;
 constexpr uint32_t kUserMsgWaitMs = 10000;
@@ -45,32 +48,39 @@ struct XPathCase {
 
 WndDataBlock VideoBlock(uint8_t pos, uint32_t user, uint32_t media) { return WndDataBlock{pos, 6, user, media}; }
 
-class UserMsgWriter : public ::testing::Test {
+// The real container, started for each test: the writer it binds writes on the session.
+class UserMsgWriter : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
+    // Set first, so the container keeps it rather than making its own.
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
-    ASSERT_TRUE(server.Start(kUserMsgApp, SESSION_SECURITY_NONE));
-    SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+    Start();
+    container = m_container.get();
+    server = std::make_unique<testsupport::FakeConfServer>(container->GetComponentFactory());
+    ASSERT_TRUE(server->Start(kUserMsgApp, SESSION_SECURITY_NONE));
+    SessionEventProcessor* processor = container->GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
     processor->SetCallback(&up);
     WBASE_NOTIFY notify;
-    container.GetSessionMsgHandler()->GetSessionNotify(&notify);
-    sessionId = coretest::ClientManager()->CreateSession(server.AddrLink().c_str(), SESSION_TYPE_RELIABLE, kUserMsgApp,
-                                                         &notify);
+    container->GetSessionMsgHandler()->GetSessionNotify(&notify);
+    sessionId = container->GetSessionManager()->CreateSession(server->AddrLink().c_str(), SESSION_TYPE_RELIABLE,
+                                                              kUserMsgApp, &notify);
     ASSERT_NE(sessionId, 0);
     ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return up.created; }, kUserMsgWaitMs));
     processor->SetCallback(nullptr);
-    container.GetConfMsgProcessor()->SetSessionID(sessionId);
+    container->GetConfMsgProcessor()->SetSessionID(sessionId);
   }
   void TearDown() override {
-    if (sessionId) coretest::ClientManager()->CloseSession(sessionId);
+    if (sessionId) container->GetSessionManager()->CloseSession(sessionId);
     platform::ProcessMainLoop().PumpFor(20);
+    server.reset();
+    ContainerFixture::TearDown();
     meetingcore::SetCoreLog(nullptr);
   }
 
   std::string Received(size_t index) {
-    if (!server.WaitForCommands(index + 1, kUserMsgWaitMs)) return "(nothing received)";
-    return server.Commands()[index].text;
+    if (!server->WaitForCommands(index + 1, kUserMsgWaitMs)) return "(nothing received)";
+    return server->Commands()[index].text;
   }
 
   // Each case is written, and the next command the fake receives is read back with
@@ -80,9 +90,9 @@ class UserMsgWriter : public ::testing::Test {
     size_t received = 0;
     for (const XPathCase& c : cases) {
       SCOPED_TRACE(c.name);
-      c.write(*container.GetConfMsgProcessor());
+      c.write(*container->GetConfMsgProcessor());
       if (c.xpaths.empty()) {
-        container.GetConfMsgProcessor()->WriteMeetingCharClose();
+        container->GetConfMsgProcessor()->WriteMeetingCharClose();
         EXPECT_EQ(Received(received++), "<cmd id=\"6550\" />");
         continue;
       }
@@ -100,8 +110,8 @@ class UserMsgWriter : public ::testing::Test {
   }
 
   testsupport::TextLogRecorder log;
-  testsupport::ConfDataContainerStandIn container;
-  testsupport::FakeConfServer server{coretest::Framework()};
+  CConfDataContainer* container = nullptr;
+  std::unique_ptr<testsupport::FakeConfServer> server;
   SessionUp up;
   uint16_t sessionId = 0;
 };
@@ -346,10 +356,10 @@ TEST_F(UserMsgWriter, ALongLiveUserNameIsCutBetweenCharacters) {
   chat.strText = "x";
   // 255 two-byte characters and one more: the 511-byte bound falls inside the last.
   for (int i = 0; i < 256; ++i) chat.strSrcLiveUserName += "\u00e9";
-  container.GetConfMsgProcessor()->WriteChatMsg(chat, nullptr);
-  ASSERT_TRUE(server.WaitForCommands(1, kUserMsgWaitMs));
+  container->GetConfMsgProcessor()->WriteChatMsg(chat, nullptr);
+  ASSERT_TRUE(server->WaitForCommands(1, kUserMsgWaitMs));
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir / "cmd.xml", server.Commands()[0].text);
+  testsupport::WriteFile(dir / "cmd.xml", server->Commands()[0].text);
   std::string expected;
   for (int i = 0; i < 255; ++i) expected += "\u00e9";
   EXPECT_EQ(WithoutNewline(
@@ -359,9 +369,9 @@ TEST_F(UserMsgWriter, ALongLiveUserNameIsCutBetweenCharacters) {
 
 TEST_F(UserMsgWriter, FileOfferCheckCodeIsMaskedInTheLogAndSentUnchanged) {
   const GUID guid{};
-  container.GetConfMsgProcessor()->WriteSendFile({8}, guid, "a.txt", 12, 4242, 30, "TCP:10.0.0.1:1089;");
-  ASSERT_TRUE(server.WaitForCommands(1, kUserMsgWaitMs));
-  EXPECT_NE(server.Commands()[0].text.find("<CheckCode val=\"4242\" />"), std::string::npos);
+  container->GetConfMsgProcessor()->WriteSendFile({8}, guid, "a.txt", 12, 4242, 30, "TCP:10.0.0.1:1089;");
+  ASSERT_TRUE(server->WaitForCommands(1, kUserMsgWaitMs));
+  EXPECT_NE(server->Commands()[0].text.find("<CheckCode val=\"4242\" />"), std::string::npos);
   EXPECT_EQ(log.CountContaining("<CheckCode val=\"****\" />"), 1u);
   EXPECT_EQ(log.CountContaining("4242"), 0u);
 }
