@@ -38,9 +38,13 @@ void V1NackReq::ReceivedPacket(uint32_t now, uint16_t seq, uint8_t flag, bool re
   if (!m_enable) return;
   if (!repaired) m_lastSeq = seq;
   if (m_initialized) {
-    EraseLost(seq);
-    // A late repair of a sequence no longer expected.
-    if (repaired && V1SeqNewer(m_base, seq)) return;
+    const bool wasLost = EraseLost(seq);
+    // A late repair of a sequence no longer expected. It stays a gap between the
+    // received packets around it: the next scan of the whole window finds it again.
+    if (repaired && V1SeqNewer(m_base, seq)) {
+      m_rescanAll |= wasLost;
+      return;
+    }
   } else {
     m_initialized = 1;
     // The stream is taken to start at 0.
@@ -65,19 +69,28 @@ void V1NackReq::ReceivedPacket(uint32_t now, uint16_t seq, uint8_t flag, bool re
     AVQOS_LOG(2, "ReceivedPacket m_listRecved may error");
     return;
   }
-  ScanGaps(now);
+  if (m_rescanAll) {
+    m_rescanAll = false;
+    for (size_t i = 1; i < m_received.size(); ++i) ScanGap(now, i);
+    return;
+  }
+  // Every other gap was found when the packets around it arrived, and time only closes
+  // gaps: only the two beside this packet can be new.
+  auto [slot, present] = SerialSlot(m_received, seq);
+  if (!present) return;
+  const size_t i = static_cast<size_t>(std::distance(m_received.begin(), slot)) - 1;
+  if (i > 0) ScanGap(now, i);
+  if (i + 1 < m_received.size()) ScanGap(now, i + 1);
 }
 
-void V1NackReq::ScanGaps(uint32_t now) {
-  for (size_t i = 1; i < m_received.size(); ++i) {
-    const Received& p = m_received[i - 1];
-    const Received& c = m_received[i];
-    if (V1SeqIsNext(c.seq, p.seq) || now - c.time > kReceivedWindowMs) continue;
-    const uint16_t first = static_cast<uint16_t>(p.seq + 1);
-    const uint16_t gap = V1SeqDistance(c.seq, first);
-    if (gap > kMaxGap) continue;
-    for (uint16_t k = 0; k < gap; ++k) InsertLost(now, static_cast<uint16_t>(first + k));
-  }
+void V1NackReq::ScanGap(uint32_t now, size_t i) {
+  const Received& p = m_received[i - 1];
+  const Received& c = m_received[i];
+  if (V1SeqIsNext(c.seq, p.seq) || now - c.time > kReceivedWindowMs) return;
+  const uint16_t first = static_cast<uint16_t>(p.seq + 1);
+  const uint16_t gap = V1SeqDistance(c.seq, first);
+  if (gap > kMaxGap) return;
+  for (uint16_t k = 0; k < gap; ++k) InsertLost(now, static_cast<uint16_t>(first + k));
 }
 
 int V1NackReq::BuildRequests(uint32_t now, std::span<QosNackReqV1Entry> rows) {
@@ -128,6 +141,8 @@ void V1NackReq::OnFecGroupLoss(const std::vector<uint16_t>& seqs, int missing) {
     if (kept++ <= missing) continue;
     m_lost.erase(std::prev(slot));
     InsertReceived(now, seq, 0);
+    // Splits a gap without a scan: the next packet looks at the whole window.
+    m_rescanAll = true;
   }
 }
 
@@ -171,13 +186,9 @@ void V1NackReq::InsertLost(uint32_t now, uint16_t seq) {
 }
 
 bool V1NackReq::EraseLost(uint16_t seq) {
-  for (auto it = m_lost.begin(); it != m_lost.end(); ++it) {
-    if (it->seq == seq) {
-      m_lost.erase(it);
-      return true;
-    }
-  }
-  return false;
+  auto [slot, present] = SerialSlot(m_lost, seq);
+  if (present) m_lost.erase(std::prev(slot));
+  return present;
 }
 
 void V1NackReq::DropLostUpToBase() {

@@ -57,7 +57,8 @@ class V1NackReq {
   void InsertLost(uint32_t now, uint16_t seq);
   bool EraseLost(uint16_t seq);
   void DropLostUpToBase();
-  void ScanGaps(uint32_t now);
+  // Adds the sequences missing between received packets i - 1 and i as lost.
+  void ScanGap(uint32_t now, size_t i);
 
   uint16_t m_lastSeq = 0;
   std::deque<Received> m_received;  // serial order, each sequence once
@@ -71,6 +72,8 @@ class V1NackReq {
   uint8_t m_active = 1;
   uint8_t m_initialized = 0;
   uint8_t m_resetBase = 1;
+  // A gap was changed without a scan: the next packet scans the whole window.
+  bool m_rescanAll = false;
   int m_maxPerRound = 8;
 };
 

@@ -128,6 +128,7 @@ int VolumeMac::SetLevel(Direction direction, Control control, float value) {
 
 // The master element when the device has one, else the mean over the channels that have it.
 int VolumeMac::GetLevel(Direction direction, Control control, float* out) {
+  std::lock_guard<std::mutex> guard(m_lock);
   Side& side = SideOf(direction);
   uint32_t device = side.device;
   if (device == 0) {

@@ -1,9 +1,9 @@
 #pragma once
 // Hardware volume and mute of one output and one input device through the audio
 // platform layer, with a check that no other process holds a device when it is opened.
-// Open, close and set operations take the lock; the queries read the device fields,
-// which are atomic, without it.
-#include <atomic>
+// Every operation takes the lock: a query sees the device and its channel count of one
+// open, never a device of one with the count of another.
+#include <cstdint>
 #include <mutex>
 
 #include "Sonvix/waudio/IVolumeControl.h"
@@ -39,17 +39,17 @@ class VolumeMac : public IVolumeControl {
 
  private:
   struct Side {
-    std::atomic<uint32_t> device{0};
-    std::atomic<uint16_t> channels{0};
+    uint32_t device = 0;
+    uint16_t channels = 0;
   };
   Side& SideOf(platform::audio::Direction direction);
   int Open(platform::audio::Direction direction, uint32_t device);
   int SetLevel(platform::audio::Direction direction, platform::audio::Control control, float value);
   int GetLevel(platform::audio::Direction direction, platform::audio::Control control, float* out);
 
-  std::mutex m_lock;  // taken by open, close and the setters
-  Side m_input;
-  Side m_output;
+  std::mutex m_lock;
+  Side m_input;   // guarded by m_lock
+  Side m_output;  // guarded by m_lock
 };
 
 }  // namespace waudio

@@ -282,14 +282,15 @@ bool CConfDataContainer::FeatureSwitch(const char* name, bool defaultValue) {
 }
 
 bool CConfDataContainer::CheckNewFeatureSupported(int32_t kind, bool defaultValue) {
-  switch (kind) {
-    case 2:
-      return FeatureSwitch("sonvix.video.svc2.onoff", true);
-    case 1:
-      return FeatureSwitch("howlingcheck.enable", true);
-    default:
-      return defaultValue;
-  }
+  const char* name = kind == 2 ? "sonvix.video.svc2.onoff" : kind == 1 ? "howlingcheck.enable" : nullptr;
+  if (!name || !m_pComponentFactory || !m_configChannel.Init(this)) return defaultValue;
+  bool value = true;
+  if (m_configChannel.GetBool(name, &value)) return value;
+  // A key that is there but holds no boolean reads as on; only a missing key leaves the
+  // caller's default.
+  char text[512];
+  uint32_t length = sizeof text;
+  return m_configChannel.Get(name, text, &length) ? true : defaultValue;
 }
 
 void CConfDataContainer::GetClientConfig(ClientConfig* out) {

@@ -94,7 +94,8 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // Always null: this client has no call-user event sink.
   void* GetCallUserNotify() { return nullptr; }
   // The configuration centre's switch: kind 2 "sonvix.video.svc2.onoff", kind 1
-  // "howlingcheck.enable" (each true when absent); the default for any other kind.
+  // "howlingcheck.enable" (a present key that is no boolean reads true); the default
+  // for a missing key and for any other kind.
   bool CheckNewFeatureSupported(int32_t kind, bool defaultValue);
   // A named boolean of the configuration centre, or the default.
   bool FeatureSwitch(const char* name, bool defaultValue);

@@ -22,36 +22,45 @@ void FileNotifyDispatcher::RmvNotify(IConfMainNotify* notify) {
   std::erase(m_notifies, notify);
 }
 
+// A notify may add or remove notifies while it is called: the walk goes over the list
+// as it was, and skips one removed on the way (it may be gone already).
+void FileNotifyDispatcher::ForEachNotify(const std::function<void(IConfMainNotify*)>& call) {
+  const std::vector<IConfMainNotify*> snapshot = m_notifies;
+  for (IConfMainNotify* notify : snapshot) {
+    if (std::find(m_notifies.begin(), m_notifies.end(), notify) != m_notifies.end()) call(notify);
+  }
+}
+
 void FileNotifyDispatcher::OnAddFile(const RoomFileInfo* file) {
   if (file) m_container->AddRoomFile(*file);
-  for (IConfMainNotify* notify : m_notifies) notify->OnAddFile(file);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnAddFile(file); });
 }
 
 void FileNotifyDispatcher::OnDelFile(const GUID& guid) {
   m_container->DelRoomFile(guid);
-  for (IConfMainNotify* notify : m_notifies) notify->OnDelFile(&guid);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnDelFile(&guid); });
 }
 
 void FileNotifyDispatcher::OnAddDir(const RoomFileInfo* dir) {
   if (dir) m_container->AddRoomFile(*dir);
-  for (IConfMainNotify* notify : m_notifies) notify->OnAddDir(dir);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnAddDir(dir); });
 }
 
 void FileNotifyDispatcher::OnDelDir(const GUID& guid) {
   m_container->DelRoomFile(guid);
-  for (IConfMainNotify* notify : m_notifies) notify->OnDelDir(&guid);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnDelDir(&guid); });
 }
 
 void FileNotifyDispatcher::OnRenameRep(const GUID& guid, const wchar_t* name, int32_t result) {
   if (result == 0) m_container->RenameRoomFile(guid, name);
   const RoomFileRenameRep reply{guid, name, result};
-  for (IConfMainNotify* notify : m_notifies) notify->OnRenameRep(&reply);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnRenameRep(&reply); });
 }
 
 void FileNotifyDispatcher::OnMoveFileRep(const GUID& guid, const GUID& parentGuid, int32_t result) {
   if (result == 0) m_container->MoveFile(guid, parentGuid);
   const RoomFileMoveRep reply{guid, parentGuid, result};
-  for (IConfMainNotify* notify : m_notifies) notify->OnMoveFileRep(&reply);
+  ForEachNotify([&](IConfMainNotify* notify) { notify->OnMoveFileRep(&reply); });
 }
 
 void FileNotifyDispatcher::OnLoginResult(const void* /*loginData*/, uint32_t result) {

@@ -4,7 +4,9 @@
 // user interface's IConfMainNotify, not owned). The file server's login result goes to
 // the main thread as bus message 208.
 //
-// Threads: main thread only (the file manager reports there).
+// Threads: main thread only (the file manager reports there). A notify may add or
+// remove notifies, itself among them, while it is called.
+#include <functional>
 #include <vector>
 
 #include "filetransfer/IFileManager.h"
@@ -33,6 +35,8 @@ class FileNotifyDispatcher final : public IFileListNotify {
   void OnLoginResult(const void* loginData, uint32_t result) override;
 
  private:
+  void ForEachNotify(const std::function<void(IConfMainNotify*)>& call);
+
   CConfDataContainer* m_container;  // not owned; outlives the dispatcher
   std::vector<IConfMainNotify*> m_notifies;
 };

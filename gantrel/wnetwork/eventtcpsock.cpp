@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -63,7 +64,9 @@ int32_t CEventTcpSock::SendDirect(const uint8_t* data, uint32_t length) {
 int32_t CEventTcpSock::FlushSendQueue() {
   WBASELIB::WAutoLock guard(&m_sendLock);
   const int fd = m_nSock.load();
-  int32_t total = 0;
+  // Summed in 64 bits: a long queue on a fast link may take more than 2 GiB in one call,
+  // which 32 bits would turn into a failure.
+  uint64_t total = 0;
   while (m_sendHead && EventRoomForWrites()) {
     iovec pieces[kMaxGather];
     int count = 0;
@@ -79,7 +82,7 @@ int32_t CEventTcpSock::FlushSendQueue() {
       return -1;
     }
     if (n == 0) break;
-    total += int32_t(n);
+    total += uint64_t(n);
     for (uint64_t left = uint64_t(n); left > 0;) {
       WBuffer* head = m_sendHead;
       const uint64_t rest = head->GetDataLen() - head->GetOffset();
@@ -93,7 +96,7 @@ int32_t CEventTcpSock::FlushSendQueue() {
     }
     if (uint64_t(n) < wanted) break;  // the system's buffer is full
   }
-  return total;
+  return int32_t(std::min<uint64_t>(total, INT32_MAX));
 }
 
 int32_t CEventTcpSock::RecvData() {

@@ -181,27 +181,36 @@ class AlsaStream : public AudioStream {
 
   int Start() override {
     if (m_pcm == nullptr) return -1;
-    if (m_thread.joinable()) return 0;
+    if (OnAudioThread()) {
+      // Stopped and started again from one callback: the thread goes on.
+      m_running = true;
+      return 0;
+    }
+    if (m_thread.joinable()) {
+      if (m_running) return 0;
+      m_thread.join();  // stopped from its callback, ending now
+    }
     m_running = true;
     m_thread = std::thread([this] { Run(); });
     return 0;
   }
 
+  // From a callback the thread cannot wait for itself: the stop is only asked for, the
+  // thread ends after the callback returns, and the next Stop, Close or Start from
+  // another thread waits for it.
   int Stop() override {
     m_running = false;
-    if (m_thread.joinable()) {
-      if (m_thread.get_id() == std::this_thread::get_id()) {
-        m_thread.detach();
-      } else {
-        m_thread.join();
-      }
-    }
+    if (OnAudioThread()) return 0;
+    if (m_thread.joinable()) m_thread.join();
     if (m_pcm != nullptr && m_direction == Direction::Output) snd_pcm_drain(m_pcm);
     return 0;
   }
 
+  // Closing from a callback would pull the PCM from under the thread that writes it:
+  // only the stop is done, the PCM is closed by a later Close or with the stream.
   int Close() override {
     Stop();
+    if (OnAudioThread()) return 1;
     if (m_pcm == nullptr) return 0;
     int rc = snd_pcm_close(m_pcm);
     m_pcm = nullptr;
@@ -212,6 +221,8 @@ class AlsaStream : public AudioStream {
   uint32_t Device() const override { return m_id; }
 
  private:
+  bool OnAudioThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+
   void Run() {
     std::vector<int16_t> buffer(static_cast<size_t>(m_period));
     uint64_t frames = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -142,6 +143,49 @@ TEST_F(AlsaFileDevice, EditingTheConfigurationFiresTheListener) {
   }
   m_backend->RemoveListener(token);
   EXPECT_TRUE(Contains(OutputNames(), "Corva new"));
+}
+
+// Stop from the render callback cannot wait for its own thread: it only asks the thread
+// to end. The owner's Stop after it still returns only once the callback has returned,
+// and the stream then closes under no running callback.
+TEST_F(AlsaFileDevice, StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt) {
+  uint32_t corvaOut = 0;
+  ASSERT_EQ(AudioDevice_FindByUID(nullptr, "corva_out", &corvaOut), MPC_S_OK);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+  bool innerStopped = false;
+  bool ownerStopReturned = false;
+  bool callbackReturned = false;
+  std::unique_ptr<platform::audio::AudioStream> stream;
+  const auto render = [&](int16_t*, int) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (++calls > 1) return;
+    lock.unlock();
+    EXPECT_EQ(stream->Stop(), 0);
+    lock.lock();
+    innerStopped = true;
+    changed.notify_all();
+    // Held until the owner's Stop returns or a second passes: a Stop that waits for the
+    // callback returns only after the second.
+    changed.wait_for(lock, std::chrono::seconds(1), [&] { return ownerStopReturned; });
+    callbackReturned = true;
+  };
+  ASSERT_EQ(m_backend->OpenOutput(corvaOut, 512, render, &stream), platform::audio::OpenStatus::Ok);
+  ASSERT_EQ(stream->Start(), 0);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return innerStopped; }));
+  }
+  EXPECT_EQ(stream->Stop(), 0);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(callbackReturned);
+    ownerStopReturned = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(stream->Close(), 0);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ TEST_F(V1NackReqTest, FindsGapsOfTheLast800MsInSerialOrder) {
       {"late arrival fills its gap", {{0, 10}, {5, 13}, {9, 12}}, {11}, 10, nullptr},
       {"retransmission older than base is ignored", {{0, 100}, {5, 98, true}}, {}, 100, nullptr},
       {"normal packet older than base is recorded", {{0, 100}, {5, 98}}, {99}, 100, nullptr},
+      {"a late repair older than base leaves its gap to be found at the next packet",
+       {{0, 100}, {5, 98}, {6, 99, true}, {7, 101}},
+       {99},
+       100,
+       nullptr},
       {"expired packets move base and drop older losses", {{0, 10}, {100, 13}, {801, 14}, {901, 15}}, {}, 13,
        nullptr},
       {"gap to a packet 800 ms old", {{0, 10}, {800, 8}}, {9}, 10, nullptr},
@@ -213,6 +218,74 @@ TEST_F(V1NackReqTest, DisabledItWatchesNothingAndAsksForNothing) {
   EXPECT_EQ(Build(50), "");
   req.SetNackParam(1, 150);
   EXPECT_EQ(Build(50), "{21,1}");
+}
+
+// A long lossy, reordered stream with duplicates, late repairs, FEC group losses, base
+// moves, RTT changes and clears: every request row and the lost list after each step,
+// folded into one number. It was taken from the requester that rescanned its whole
+// window for each packet; finding gaps only where a packet lands must ask for the same.
+TEST_F(V1NackReqTest, AMixedStreamAsksForWhatTheWholeWindowScanAskedFor) {
+  uint64_t digest = 1469598103934665603ull;
+  const auto fold = [&](uint64_t value) {
+    for (int i = 0; i < 8; ++i) {
+      digest ^= (value >> (8 * i)) & 0xff;
+      digest *= 1099511628211ull;
+    }
+  };
+  uint32_t state = 12345;
+  const auto next = [&](uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  uint32_t elapsed = 0;
+  const auto advance = [&](uint32_t ms) {
+    elapsed += ms;
+    platform::AdvanceClockForTest(int64_t(ms) * 1000);
+  };
+  uint16_t seq = 0;
+  std::vector<uint16_t> held;     // reordered: delivered a little later
+  std::vector<uint16_t> dropped;  // lost on the way: some come back repaired
+  req.UpdateRtt(40, 0);
+  for (int step = 0; step < 20000; ++step) {
+    advance(1 + next(4));
+    const uint32_t now = t0 + elapsed;
+    const uint32_t roll = next(1000);
+    if (roll < 80) {
+      dropped.push_back(seq);
+    } else if (roll < 130) {
+      held.push_back(seq);
+    } else if (roll < 135) {
+      seq = uint16_t(seq + 60 + next(20));  // a gap too wide to ask for
+    } else {
+      req.ReceivedPacket(now, seq, uint8_t(roll & 3), false);
+    }
+    if (roll >= 990) req.ReceivedPacket(now, uint16_t(seq - next(30)), 0, false);  // a duplicate or a late one
+    ++seq;
+    if (!held.empty() && next(3) == 0) {
+      req.ReceivedPacket(now, held.front(), 0, false);
+      held.erase(held.begin());
+    }
+    if (!dropped.empty() && next(4) == 0) {
+      const size_t pick = next(uint32_t(dropped.size()));
+      req.ReceivedPacket(now, dropped[pick], 0, true);
+      dropped.erase(dropped.begin() + long(pick));
+    }
+    if (dropped.size() > 200) dropped.erase(dropped.begin(), dropped.begin() + 100);
+    if (next(200) == 0 && dropped.size() >= 3) {
+      req.OnFecGroupLoss({dropped[0], dropped[1], dropped[2]}, int(next(2)));
+    }
+    if (next(97) == 0) req.UpdateRtt(next(300), next(6));
+    if (next(1500) == 0) req.SetBase(uint16_t(seq - 40 + next(30)));
+    if (next(4000) == 0) req.Clear();
+    if (step % 5 == 0) {
+      const int n = req.BuildRequests(now, rows);
+      fold(uint64_t(n));
+      for (int i = 0; i < n; ++i) fold(uint64_t(rows[i].base) << 32 | rows[i].bitmap);
+    }
+    for (uint16_t lost : req.LostSequences()) fold(lost);
+    fold(uint64_t(req.Base()) << 32 | uint32_t(req.MaxPerRound()));
+  }
+  EXPECT_EQ(digest, 1251870329537919413ull);
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST_F(ConfigChannelTest, EdgeCasesAgainstTheCentre) {
 TEST_F(ConfigChannelTest, FeatureCheckReadsTheCentreWithADefault) {
   Start();
   ASSERT_TRUE(Channel().Init(m_container.get()));
-  EXPECT_TRUE(m_container->CheckNewFeatureSupported(2, false));  // absent: true
+  EXPECT_FALSE(m_container->CheckNewFeatureSupported(2, false));  // absent: the default
+  EXPECT_TRUE(m_container->CheckNewFeatureSupported(2, true));
   EXPECT_FALSE(m_container->CheckNewFeatureSupported(7, false));
   ASSERT_EQ(Channel().Set("sonvix.video.svc2.onoff", "FALSE"), 1);
   ASSERT_EQ(Channel().Set("howlingcheck.enable", "maybe"), 1);

@@ -323,9 +323,11 @@ TEST_F(RoomData, FeatureSwitchesOfTheConfigurationCentre) {
     bool defaultValue;
     bool expected;
   };
-  // Before the centre holds the keys: kinds 1 and 2 default to true whatever is passed.
-  const Case absent[] = {{"kind 1 absent", 1, false, true},
-                         {"kind 2 absent", 2, false, true},
+  // Before the centre holds the keys: every kind answers the default it is given.
+  const Case absent[] = {{"kind 1 absent", 1, false, false},
+                         {"kind 1 absent, default true", 1, true, true},
+                         {"kind 2 absent", 2, false, false},
+                         {"kind 2 absent, default true", 2, true, true},
                          {"another kind", 3, false, false},
                          {"another kind, default true", 0, true, true}};
   for (const Case& k : absent) {

@@ -220,6 +220,33 @@ TEST_F(JwpConnectionTest, GroupNotificationsReachEveryListener) {
                                    "media 1 ids=user media=", "userjoined marker1"}));
 }
 
+// A listener may remove itself and another from inside its call: the removals return on
+// that thread, and of two listeners that each remove both, only the one called first
+// hears the login; neither hears anything after.
+TEST_F(JwpConnectionTest, ListenersRemovedFromInsideACallAreNotCalledAgain) {
+  testsupport::JwpListenerRecorder first;
+  testsupport::JwpListenerRecorder second;
+  std::atomic<int> removals{0};
+  const auto removeBoth = [&](const std::string& line) {
+    if (line != "login 0") return;
+    EXPECT_EQ(conn->RemoveListener(&first), S_OK);
+    EXPECT_EQ(conn->RemoveListener(&second), S_OK);
+    ++removals;
+  };
+  first.SetOnCall(removeBoth);
+  second.SetOnCall(removeBoth);
+  ASSERT_EQ(conn->AddListener(&first), S_OK);
+  ASSERT_EQ(conn->AddListener(&second), S_OK);
+  ASSERT_EQ(LoginDirect(), S_OK);
+  ASSERT_TRUE(listener.WaitFor("login 0"));
+  // Bounded: a removal that hung inside the call would never count.
+  ASSERT_TRUE(avmptest::WaitFor([&] { return removals.load() > 0; }, 10000));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(removals.load(), 1);
+  EXPECT_EQ(first.Count("login 0") + second.Count("login 0"), 1u);
+  EXPECT_EQ(first.Lines().size() + second.Lines().size(), 1u);
+}
+
 TEST_F(JwpConnectionTest, PreLoginRefusesAnAddressWithoutHttpScheme) {
   for (const char* address : {"TCP:127.0.0.1:1;", "ftp://host/server/address", ""}) {
     EXPECT_EQ(conn->PreLogin(address, nullptr, "app", kToken, "comp"), E_INVALIDARG) << address;

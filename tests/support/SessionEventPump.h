@@ -6,6 +6,9 @@
 //
 // Threads: notices arrive on whichever session-manager thread pushed the event; the
 // handler runs on the pump's own thread only. m_mutex guards the notice queue.
+// The record names the pump by a key, never by its address: a session that outlives
+// its pump (an owner that ended early, a test that failed half-way) may still tell it
+// of events, and a notice for a pump that is gone is dropped.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,6 +46,7 @@ class SessionEventPump {
                       const WBASE_NOTIFY*);
   void Run();
 
+  const uint64_t m_key;  // how notify records name this pump
   ISessionManager2* m_manager;
   Handler m_handler;
   std::mutex m_mutex;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "Sonvix/waudio/VolumeMac.h"
 #include "platform/audio/VirtualBackend.h"
 
@@ -118,6 +122,38 @@ TEST_F(VolumeMacTest, MuteGoesToMasterOrChannelsAndNeedsAnOpenDevice) {
   EXPECT_EQ(volume.SpeakerMute(&muted), 0);
   volume.CloseMicrophone();
   EXPECT_EQ(volume.SetMicrophoneVolume(100), 0);
+}
+
+// A query racing an open of another device sees the device and its channel count of one
+// open: the mean of A's two channels or B's one, never A's first channel alone.
+using VolumeMacThreads = VolumeMacTest;
+
+TEST_F(VolumeMacThreads, AQueryRacingAReopenSeesOneOpenWhole) {
+  const uint32_t a = m_backend->AddDevice(VirtualDeviceSpec{"uid:a", "A", Transport::Usb, 2, 0});
+  const uint32_t b = m_backend->AddDevice(VirtualDeviceSpec{"uid:b", "B", Transport::Usb, 1, 0});
+  m_backend->DefineControl(a, Direction::Input, Control::Volume, 1, true, 0.25f);
+  m_backend->DefineControl(a, Direction::Input, Control::Volume, 2, true, 0.75f);
+  m_backend->DefineControl(b, Direction::Input, Control::Volume, 1, true, 1.0f);
+  waudio::VolumeMac volume;
+  ASSERT_EQ(volume.OpenMicrophone(a), 1);
+  std::atomic<bool> done{false};
+  std::thread reopener([&] {
+    for (int i = 0; i < 2000; ++i) volume.OpenMicrophone(i % 2 ? a : b);
+    done = true;
+  });
+  std::set<uint32_t> seen;
+  int failed = 0;
+  while (!done) {
+    uint32_t raw = 0;
+    if (volume.MicrophoneVolume(&raw) == 1) {
+      seen.insert(raw);
+    } else {
+      ++failed;
+    }
+  }
+  reopener.join();
+  EXPECT_EQ(failed, 0);
+  for (uint32_t raw : seen) EXPECT_TRUE(raw == 32768 || raw == 65535) << raw;
 }
 
 }  // namespace

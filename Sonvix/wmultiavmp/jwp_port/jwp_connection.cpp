@@ -169,6 +169,11 @@ std::vector<sonvix::IJwpConnectionListener*> JwpConnectionImpl::BeginCalls() {
   return {m_listeners.begin(), m_listeners.end()};
 }
 
+bool JwpConnectionImpl::Listening(sonvix::IJwpConnectionListener* listener) {
+  WBASELIB::WAutoLock hold(&m_connLock);
+  return m_listeners.count(listener) > 0;
+}
+
 std::vector<sonvix::IJwpBusinessBase*> JwpConnectionImpl::BeginHandlerCalls() {
   WBASELIB::WAutoLock hold(&m_connLock);
   std::lock_guard<std::mutex> calls(m_callMutex);
@@ -694,6 +699,7 @@ void JwpConnectionImpl::ChangeToStatus(int32_t status, int32_t reason, int32_t o
   }
   if (call == Call::kNone) return;
   for (auto* listener : BeginCalls()) {
+    if (!Listening(listener)) continue;
     switch (call) {
       case Call::kLogin:
         listener->OnLoginResult(0, nullptr, nullptr, nullptr);
@@ -800,6 +806,7 @@ void JwpConnectionImpl::Tick() {
   if (need) {
     bool anyStop = false, anyWait = false;
     for (auto* listener : BeginCalls()) {
+      if (!Listening(listener)) continue;
       const int32_t answer = listener->OnReconnectStart();
       anyStop |= answer == 2;
       anyWait |= answer == 0;
@@ -966,6 +973,7 @@ bool JwpConnectionImpl::HandleOwnJson(const char* business, int32_t id, const ra
     case kGroupUserLeft: {
       const std::string user = Text(ReadString(document, "user_id"));
       for (auto* listener : BeginCalls()) {
+        if (!Listening(listener)) continue;
         if (id == kGroupUserJoined)
           listener->OnGroupUserJoined(user.c_str());
         else
@@ -1006,7 +1014,9 @@ void JwpConnectionImpl::HandleGroupMediaList(const rapidjson::Document& document
     WBASELIB::WAutoLock hold(&m_connLock);
     ids.emplace_back(m_userId.c_str());
   }
-  for (auto* listener : BeginCalls()) listener->OnGroupMediaInfo(ids, media, 1);
+  for (auto* listener : BeginCalls()) {
+    if (Listening(listener)) listener->OnGroupMediaInfo(ids, media, 1);
+  }
   EndCalls();
 }
 

@@ -9,8 +9,9 @@
 // executor thread runs the reconnect tick; the query thread delivers the query result;
 // the timer thread only posts the tick. m_connLock (recursive) guards the status, the
 // flags, the stored texts, the listener set and the business-handler set. Listeners
-// and handlers are called after it is left, from a copy of the set taken under it;
-// removing one waits for calls running on other threads. It is never held while the
+// and handlers are called after it is left, from a copy of the set taken under it; a
+// listener removed during a round (by an earlier one, on the calling thread) is skipped,
+// and removing one waits for calls running on other threads. It is never held while the
 // session thread or the query thread is joined (Stop), which take it themselves.
 // Logout and the reconnect tick run one at a time (BeginTurn), so a Logout that returns
 // leaves no tick behind it that logs in again or calls a listener.
@@ -160,6 +161,9 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   // With m_connLock held: a copy of the listeners, counted as being called on this
   // thread until EndCalls.
   std::vector<sonvix::IJwpConnectionListener*> BeginCalls();
+  // Whether the listener is still registered: one removed by an earlier listener of the
+  // same round is skipped.
+  bool Listening(sonvix::IJwpConnectionListener* listener);
   std::vector<sonvix::IJwpBusinessBase*> BeginHandlerCalls();
   void EndCalls();
   // Waits until no thread but this one is calling listeners or handlers.
