@@ -18,6 +18,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_messages.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/sessionmanager/isessionmanager.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "tests/support/FakeMediaEngines.h"
 
@@ -313,6 +314,10 @@ class StandInFactory final : public IComponentFactory {
       AddRef();
       return S_OK;
     }
+    if (sessionManager != nullptr && std::memcmp(&iid, &IID_ISessionManager2, sizeof(IID)) == 0) {
+      *out = sessionManager;
+      return S_OK;
+    }
     if (m_network != nullptr && std::memcmp(&iid, &IID_IWNetwork, sizeof(IID)) == 0) {
       *out = static_cast<IWNetwork*>(m_network);
       m_network->AddRef();
@@ -324,6 +329,7 @@ class StandInFactory final : public IComponentFactory {
   uint32_t Release() override { return uint32_t(--refs); }
   HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
     if (std::memcmp(&clsid, &wmultiavmp::CLSID_AVEnv, sizeof(CLSID)) == 0) return env.QueryInterface(iid, out);
+    if (module != nullptr) return module(clsid, iid, outer, this, out);
     return m_framework->CreateComponent(clsid, iid, outer, out);
   }
   HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
@@ -332,6 +338,11 @@ class StandInFactory final : public IComponentFactory {
 
   std::atomic<int32_t> refs{0};
   FakeAVEnv env;
+  // When set, other components are made by this module entry with this factory as
+  // theirs, so what they ask of their factory comes here too.
+  HRESULT (*module)(REFCLSID, REFIID, IUnknown*, IComponentFactory*, void**) = nullptr;
+  // Answers IID_ISessionManager2 when set (it counts no references).
+  ISessionManager2* sessionManager = nullptr;
 
  private:
   IComponentFactory* m_framework;
