@@ -556,6 +556,7 @@ int CJwpMds::ThreadProcEx() {
 }
 
 void CJwpMds::RunTick() {
+  std::lock_guard<std::mutex> hold(m_tickLock);
   const uint32_t now = m_nTick.fetch_add(1000) + 1000;
   RunHooks(now);
   m_monitor.OnTick(now);

@@ -87,7 +87,7 @@ class CJwpMds final : public IJwpMds,
   int ThreadProcEx() override;
 
   // One second of the reporter's clock: the hooks and the monitor's tick. The thread
-  // runs it on every timer message; tests call it directly.
+  // runs it on every timer message; tests call it directly (ticks never overlap).
   void RunTick();
   // The terminal report (1135), sent when the thread starts.
   void SendTerminalReport();
@@ -140,6 +140,7 @@ class CJwpMds final : public IJwpMds,
   WBASELIB::WLock m_recvVncLock;
   std::atomic<bool> m_bOwnerPresent{false};
   uint32_t m_nReportInterval = 5000;
+  std::mutex m_tickLock;  // one tick at a time, whichever thread runs it
   CMonitor m_monitor;
 };
 
