@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Sonvix/wmultiavmp/jwp_port/MdsCartonStatsSink.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "tests/support/AvmpPeers.h"
 #include "tests/support/TestFramework.h"
@@ -154,6 +155,18 @@ TEST_F(MdsReporterTest, DispatchCommands) {
   EXPECT_FALSE(mds.HandleBusiness("SS", 22000, document));
   EXPECT_FALSE(mds.HandleBusiness("MDS", 22001, document));
   EXPECT_FALSE(mds.HandleBusiness(nullptr, 22000, document));
+}
+
+// The audio engine's stall records arrive as the reporter's stall reports.
+TEST_F(MdsReporterTest, AudioEngineStallRecordsBecomeStallReports) {
+  Start();
+  jwp_port::CMdsCartonStatsSink adapter(&mds);
+  ICartonStatsSink* sink = &adapter;
+  ASSERT_EQ(sink->OnCartonStats("a1", 1, 500, 120, 0), S_OK);
+  EXPECT_NE(Last().find(R"("streamId":"a1","streamType":"Audio","svc":0,"duration":120,"startTime":)" +
+                        std::to_string(jwp_port::CJwpMds::EpochOffset() + 500)),
+            std::string::npos)
+      << Last();
 }
 
 TEST_F(MdsReporterTest, RttSubscriptionReachesTheEngineOfTheStream) {

@@ -175,6 +175,8 @@ TEST(MultiAVMPRegistration, TheFrameworkCreatesBothComponentsByClassId) {
   out = nullptr;
   ASSERT_EQ(framework->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &out), S_OK);
   static_cast<sonvix::IJwpConnection*>(out)->Release();
+  // The connection started the session executors; they must not outlive the test.
+  wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();
 }
 
 }  // namespace
