@@ -167,13 +167,16 @@ TEST_F(MultiAVMPTest, ListenSearchSkipsAPortInUse) {
   for (const std::string& line : listens) EXPECT_EQ(Count(listens, line), 1u) << line;
 }
 
-TEST(MultiAVMPRegistration, TheFrameworkCreatesBothComponentsByClassId) {
+// Through the module's own entry, with the framework as the components' factory.
+TEST(MultiAVMPRegistration, TheModuleCreatesBothComponentsByClassId) {
   IComponentFactory* framework = testsupport::Framework();
   void* out = nullptr;
-  ASSERT_EQ(framework->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, &out), S_OK);
+  ASSERT_EQ(wmultiavmp::MultiAVCreateInstance(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, framework, &out), S_OK);
   static_cast<IMultiAVMP*>(out)->Release();
   out = nullptr;
-  ASSERT_EQ(framework->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &out), S_OK);
+  ASSERT_EQ(wmultiavmp::MultiAVCreateInstance(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, framework,
+                                              &out),
+            S_OK);
   static_cast<sonvix::IJwpConnection*>(out)->Release();
   // The connection started the session executors; they must not outlive the test.
   wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();

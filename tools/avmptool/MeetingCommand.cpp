@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
@@ -46,13 +47,14 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   const std::string user = Get(options, "user");
   if (query.empty() || user.empty()) return 2;
   void* object = nullptr;
-  if (factory->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &object) != S_OK) {
+  if (wmultiavmp::MultiAVCreateInstance(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, factory,
+                                        &object) != S_OK) {
     std::printf("FAIL create connection\n");
     return 1;
   }
   auto* connection = static_cast<sonvix::IJwpConnection*>(object);
   object = nullptr;
-  if (factory->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, &object) != S_OK) {
+  if (wmultiavmp::MultiAVCreateInstance(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, factory, &object) != S_OK) {
     std::printf("FAIL create MultiAVMP\n");
     connection->Release();
     return 1;
