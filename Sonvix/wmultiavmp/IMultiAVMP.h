@@ -6,17 +6,9 @@
 
 #include "gantrel/framework/frameunknown.h"
 
-// The application's sink of a stream's data (the local recorder), called on the media
-// processor's threads.
-class IMediaDataSink {
- public:
-  virtual void OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
-                           uint32_t userId) = 0;
-
- protected:
-  ~IMediaDataSink() = default;
-};
-
+namespace wmultiavmp {
+class IMediaDataSink;
+}
 namespace sonvix {
 class IJwpConnection;
 }
@@ -26,8 +18,17 @@ inline constexpr CLSID CLSID_MultiAVMP = {0x314525EE, 0x6D98, 0x4565, {0x92, 0x5
 // ABC48877-A366-4FB7-80BB-5DAA30939C77
 inline constexpr IID IID_IMultiAVMP = {0xABC48877, 0xA366, 0x4FB7, {0x80, 0xBB, 0x5D, 0xAA, 0x30, 0x93, 0x9C, 0x77}};
 
+// Loss rates in percent of the streams: send maximum, minimum, average, then receive.
+struct MediaStatistic {
+  int32_t sendMax;
+  int32_t sendMin;
+  int32_t sendAvg;
+  int32_t recvMax;
+  int32_t recvMin;
+  int32_t recvAvg;
+};
+
 // Media types: 0 screen share, 1 audio, 2 video.
-struct MediaStatistic;
 
 class IMultiAVMP : public IUnknown {
  public:
@@ -48,7 +49,7 @@ class IMultiAVMP : public IUnknown {
   virtual HRESULT StopRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId) = 0;
   virtual HRESULT PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) = 0;
   virtual HRESULT SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
-                              IMediaDataSink* sink) = 0;
+                              wmultiavmp::IMediaDataSink* sink) = 0;
   virtual HRESULT GetMediaStatistic(MediaStatistic* out) = 0;
   virtual HRESULT EnableReuseUdpPort(uint8_t enable) = 0;
   virtual HRESULT WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId, const uint8_t* data,

@@ -4,8 +4,10 @@
 
 #include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
+#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
 #include "Sonvix/wmultiavmp/mediasender.h"
 #include "base/WClock.h"
 
@@ -162,11 +164,13 @@ void CMediaReceiver::GetRecvStatistic(int* lossRate, int* rtt, int* rttJitter, i
   if (IAVQosClientR* client = m_pClient.load()) client->GetRecvStatistic(lossRate, rtt, rttJitter, frameRate, kbps);
 }
 
-void CMediaReceiver::FlushFirstViewStats(IFirstViewSink* reporter) {
+void CMediaReceiver::FlushFirstViewStats(IJwpMds* reporter) {
   if (reporter == nullptr) return;
   WBASELIB::WAutoLock guard(&m_viewLock);
   while (!m_firstViews.empty()) {
-    reporter->OnFirstViewStats(GetStreamId().c_str(), GetMediaType(), m_firstViews.front());
+    const FirstViewTimes& t = m_firstViews.front();
+    reporter->OnFirstViewStats(GetStreamId().c_str(), GetMediaType(), t.request, t.sessionCreated, t.firstData,
+                               t.firstFrame, t.firstRendered);
     m_firstViews.pop_front();
   }
 }
@@ -235,12 +239,12 @@ void CMediaReceiver::DestroyClient() {
 }
 
 IAVQosClientR* CMediaReceiver::CreateQosClient() {
-  return avqos_transfer::CAVQosManager::CreateClientR(GetMediaType(), GetChannelId(), GetSessionId(), this,
-                                                      GetConfigCenter(), GetMediaVersion());
+  return AVQos_CreateClientR(GetMediaType(), GetChannelId(), GetSessionId(), this, GetConfigCenter(),
+                             GetMediaVersion());
 }
 
 void CMediaReceiver::DestroyQosClient(IAVQosClientR* client) {
-  avqos_transfer::CAVQosManager::DestroyClientR(static_cast<avqos_transfer::CAVQosClientRWrapper*>(client));
+  AVQos_DestroyClientR(static_cast<avqos_transfer::CAVQosClientRWrapper*>(client));
 }
 
 void CMediaReceiver::OnSessionClosed(uint16_t sessionId) {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <string>
 
 #include "Sonvix/avqostransfer/IAVQos.h"
 #include "Sonvix/wmultiavmp/ITspDataSender.h"
@@ -22,6 +23,8 @@
 #include "Sonvix/wmultiavmp/mediasession.h"
 #include "base/WFlexBuffer.h"
 #include "base/WLock.h"
+
+class IJwpMds;
 
 namespace avqos_transfer {
 class CAVQosClientRWrapper;
@@ -36,15 +39,6 @@ struct FirstViewTimes {
   uint32_t firstData = 0;
   uint32_t firstFrame = 0;
   uint32_t firstRendered = 0;
-};
-
-// What the quality reporter takes of the first-view times.
-class IFirstViewSink {
- public:
-  virtual void OnFirstViewStats(const char* streamId, uint8_t mediaType, const FirstViewTimes& times) = 0;
-
- protected:
-  ~IFirstViewSink() = default;
 };
 
 namespace media_header {
@@ -70,6 +64,10 @@ class CMediaReceiver : public CMediaSession,
 
   void SetRenderId(uint32_t renderId) { m_nRenderId.store(renderId); }
   uint32_t GetRenderId() const { return m_nRenderId.load(); }
+  // The media owner of the receive requests; set before the receiver is shared.
+  void SetMediaOwner(const std::string& owner) { m_strMediaOwner = owner; }
+  const std::string& GetMediaOwner() const { return m_strMediaOwner; }
+  bool IsPaused() const { return m_bPaused.load(); }
   bool SetRecvChannel(uint32_t channelId, uint32_t checkCode);
   void SetRecvPause(bool pause);
   void StartConnectCheck();
@@ -80,7 +78,8 @@ class CMediaReceiver : public CMediaSession,
   bool IsIdle();
   bool GetQosState(QosState* state);
   void GetRecvStatistic(int* lossRate, int* rtt, int* rttJitter, int* frameRate, int* kbps);
-  void FlushFirstViewStats(IFirstViewSink* reporter);
+  // Hands the pending first-view records to the reporter, oldest first.
+  void FlushFirstViewStats(IJwpMds* reporter);
   void ArmFirstView(bool armed) { m_bFirstViewArmed.store(armed); }
 
   // CMediaSession
@@ -148,6 +147,7 @@ class CMediaReceiver : public CMediaSession,
   void AppendFirstView();
   void DestroyClient();
 
+  std::string m_strMediaOwner;
   std::atomic<uint32_t> m_nRenderId{0};
   std::atomic<bool> m_bPaused{false};
   std::atomic<bool> m_bConnectCheck{false};

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/avqostransfer/CParamConfig.h"
 #include "Sonvix/congestionController/TransportFeedback.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
+#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
 #include "base/WClock.h"
 
 namespace wmultiavmp {
@@ -446,11 +448,11 @@ void CMediaSender::DestroySendClient() {
 }
 
 IAVQosClientS* CMediaSender::CreateQosClient() {
-  return avqos_transfer::CAVQosManager::CreateClientS(GetMediaType(), GetChannelId(), GetSessionId(),
-                                                      GetConfigCenter(), GetMediaVersion(), this);
+  return AVQos_CreateClientS(GetMediaType(), GetChannelId(), GetSessionId(), GetConfigCenter(), GetMediaVersion(),
+                             this);
 }
 
-void CMediaSender::DestroyQosClient(IAVQosClientS* client) { avqos_transfer::CAVQosManager::DestroyClientS(client); }
+void CMediaSender::DestroyQosClient(IAVQosClientS* client) { AVQos_DestroyClientS(client); }
 
 void CMediaSender::AdjustQos() {
   const uint16_t id = GetSessionId();
@@ -548,9 +550,12 @@ HRESULT CMediaSender::OnDataUnit(int32_t, const uint8_t* packet, uint32_t length
   return S_OK;
 }
 
-HRESULT CMediaSender::OnP2pRttMsg(const char*, uint32_t, uint16_t, uint8_t, const uint16_t*, uint32_t, const char*,
-                                  uint8_t) {
-  // The quality reporter is not part of this module yet; nothing to forward to.
+HRESULT CMediaSender::OnP2pRttMsg(const char* streamId, uint32_t delayMs, uint16_t bufferDelay, uint8_t hopCount,
+                                  const uint16_t* hopValues, uint32_t hopCountValues, const char* text,
+                                  uint8_t value) {
+  // The reporter reads `count` values: never more than the record holds.
+  const auto count = uint8_t(hopCount < hopCountValues ? hopCount : hopCountValues);
+  if (IJwpMds* mds = m_pMds.load()) mds->OnP2pRttMsg(streamId, delayMs, bufferDelay, count, hopValues, text, value);
   return S_OK;
 }
 

@@ -69,6 +69,11 @@ class CMediaSender : public IVideoEncDataSink,
   void SetMds(IJwpMds* mds) { m_pMds = mds; }
   void SetSourceComponent(IUnknown* component) { m_pSourceComponent = component; }
   IUnknown* GetSourceComponent() const { return m_pSourceComponent; }
+  // Lets go of the source component's reference (the component holds one per sender).
+  void ReleaseSource() {
+    if (m_pSourceComponent != nullptr) m_pSourceComponent->Release();
+    m_pSourceComponent = nullptr;
+  }
   void EnableSend(bool enable);
   void EnableWinSizeAdaptive(bool enable) { m_bWndAdaptive.store(enable); }
   bool GetQosState(QosState* state);

@@ -25,6 +25,7 @@ bool LogJson::EndObject() { return m_impl->writer.EndObject(); }
 bool LogJson::AddKey(const char* key) { return key && m_impl->writer.Key(key); }
 bool LogJson::AddInt(const char* key, int value) { return AddKey(key) && m_impl->writer.Int(value); }
 bool LogJson::AddDouble(const char* key, double value) { return AddKey(key) && m_impl->writer.Double(value); }
+bool LogJson::AddBool(const char* key, bool value) { return AddKey(key) && m_impl->writer.Bool(value); }
 
 bool LogJson::AddString(const char* key, const char* text) {
   return AddKey(key) && m_impl->writer.String(text ? text : "");

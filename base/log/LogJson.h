@@ -27,6 +27,7 @@ class LogJson final : public IPrintableObject {
   bool AddString(const char* key, const char* text);
   // Doubles keep at most 3 decimal places.
   bool AddDouble(const char* key, double value);
+  bool AddBool(const char* key, bool value);
   bool AddKey(const char* key);
 
   // The text written so far (valid until the next call).

@@ -104,7 +104,7 @@ void CConfRecorder::SetMixFlag(bool mix) {
 }
 
 void CConfRecorder::OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
-                                uint32_t userId) {
+                                uint32_t userId, uint64_t /*userData*/) {
   std::lock_guard<std::mutex> hold(m_lock);
   if (m_backEnd) m_backEnd->OnUserAudioData(mediaType, mediaId, data, length, userId);
 }

@@ -15,13 +15,14 @@
 #include <string>
 
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "Sonvix/wmultiavmp/mediasession.h"
 #include "clientcommon/meetingcore/CConfRecorderInstance.h"
 #include "clientcommon/meetingcore/RecordStreamMgr.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 
 class CConfDataContainer;
 
-class CConfRecorder final : public IMediaDataSink, public IConfRecorder {
+class CConfRecorder final : public wmultiavmp::IMediaDataSink, public IConfRecorder {
  public:
   CConfRecorder() = default;
   ~CConfRecorder();
@@ -50,8 +51,8 @@ class CConfRecorder final : public IMediaDataSink, public IConfRecorder {
   void SetMixFlag(bool mix) override;
 
   // IMediaDataSink.
-  void OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length,
-                   uint32_t userId) override;
+  void OnMediaData(uint8_t mediaType, uint8_t mediaId, const uint8_t* data, uint32_t length, uint32_t userId,
+                   uint64_t userData) override;
 
  private:
   // Stops and deletes a back end that no delivery can reach any more.

@@ -360,12 +360,12 @@ TEST_F(Recorder, LocalStreamsFeedTheAudioGroup) {
   testsupport::FakeAudioGroup* group = kit.AudioGroups().back();
   EXPECT_EQ(kit.Trace().CallsOf("AudioGroup.AddSource").size(), 2u);
   const uint8_t data[320] = {};
-  Rec().OnMediaData(1, 2, data, sizeof data, kLocalUser);
-  Rec().OnMediaData(1, 3, data, sizeof data, kLocalUser);
-  Rec().OnMediaData(1, 4, data, sizeof data, kLocalUser + 1);
-  Rec().OnMediaData(1, 0, data, sizeof data, kLocalUser);  // media id 0 is the mix's
+  Rec().OnMediaData(1, 2, data, sizeof data, kLocalUser, 0);
+  Rec().OnMediaData(1, 3, data, sizeof data, kLocalUser, 0);
+  Rec().OnMediaData(1, 4, data, sizeof data, kLocalUser + 1, 0);
+  Rec().OnMediaData(1, 0, data, sizeof data, kLocalUser, 0);  // media id 0 is the mix's
   Rec().SetMixFlag(true);
-  Rec().OnMediaData(1, 2, data, sizeof data, kLocalUser);
+  Rec().OnMediaData(1, 2, data, sizeof data, kLocalUser, 0);
   auto written = group->Written();
   EXPECT_EQ(written[1], 320u);
   EXPECT_EQ(written[2], 320u);
@@ -406,7 +406,7 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
     const std::vector<uint8_t> data(320, 5);
     while (!done) {
       const auto from = std::chrono::steady_clock::now();
-      Rec().OnMediaData(1, 1, data.data(), uint32_t(data.size()), kLocalUser);
+      Rec().OnMediaData(1, 1, data.data(), uint32_t(data.size()), kLocalUser, 0);
       note(from);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -217,7 +217,7 @@ HRESULT FakeMultiAVMP::PauseRecvMedia(const char* userId, uint8_t mediaType, con
 }
 
 HRESULT FakeMultiAVMP::SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
-                                   IMediaDataSink* sink) {
+                                   wmultiavmp::IMediaDataSink* sink) {
   return Note("SetDataSink", Text(userId) + "," + N(int64_t(userData)) + "," + N(mediaType) + "," + Text(mediaId) +
                                  "," + (sink ? "sink" : "0"));
 }

@@ -80,7 +80,7 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
   HRESULT StopRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId) override;
   HRESULT PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) override;
   HRESULT SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
-                      IMediaDataSink* sink) override;
+                      wmultiavmp::IMediaDataSink* sink) override;
   HRESULT GetMediaStatistic(MediaStatistic* out) override { return out ? Note("GetMediaStatistic") : E_POINTER; }
   HRESULT EnableReuseUdpPort(uint8_t enable) override { return Note("EnableReuseUdpPort", std::to_string(enable)); }
   HRESULT WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId, const uint8_t* data,

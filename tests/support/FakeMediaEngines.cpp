@@ -515,12 +515,20 @@ HRESULT FakeAVEnv::GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) {
   if (info == nullptr) return E_POINTER;
   CopyText(info->cpu, sizeof(info->cpu), "Test CPU @ 2.0GHz");
   CopyText(info->memory, sizeof(info->memory), "8GB");
-  CopyText(info->gpu, sizeof(info->gpu), "Test GPU");
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    CopyText(info->gpu, sizeof(info->gpu), m_gpu.c_str());
+  }
   CopyText(info->vendor, sizeof(info->vendor), "Test Vendor");
   CopyText(info->osType, sizeof(info->osType), "mac");
   CopyText(info->osVersion, sizeof(info->osVersion), "10.15.7");
   CopyText(info->model, sizeof(info->model), "TestBook1,1");
   return S_OK;
+}
+
+void FakeAVEnv::SetGpu(const std::string& gpu) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_gpu = gpu;
 }
 
 IJwpMds* FakeAVEnv::Mds() {

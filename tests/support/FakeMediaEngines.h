@@ -277,9 +277,12 @@ class FakeAVEnv final : public wmultiavmp::IAVEnv, public FakeEngineRecord {
   HRESULT SetMds(IJwpMds* mds) override;
   HRESULT GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) override;
   IJwpMds* Mds();
+  // The GPU text GetHardwareInfo answers (a machine without one answers "").
+  void SetGpu(const std::string& gpu);
 
  private:
   IJwpMds* m_mds = nullptr;  // guarded by m_mutex
+  std::string m_gpu = "Test GPU";  // guarded by m_mutex
 };
 
 // The screen-sharing host as a sender's source: it writes what the test shares through

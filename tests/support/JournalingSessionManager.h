@@ -21,8 +21,23 @@ class JournalingSessionManager final : public ISessionManager2 {
   std::vector<std::string> journal;
   std::atomic<bool> refuseSends{false};
   std::string refusePart;
+  std::atomic<int32_t> refusedUdpPort{-1};
 
-  HRESULT QueryInterface(REFIID iid, void** out) override { return m_real->QueryInterface(iid, out); }
+  // The UDP listens asked for ("udp PORT ok|taken") and the listen handle each new
+  // session was given ("session listen ID"), in order.
+  std::vector<std::string> Listens() {
+    std::lock_guard<std::mutex> hold(m_journalMutex);
+    return m_listens;
+  }
+
+  // Asked for the session manager again, it answers itself so the journal sees all.
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out != nullptr && iid == IID_ISessionManager2) {
+      *out = static_cast<ISessionManager2*>(this);
+      return S_OK;
+    }
+    return m_real->QueryInterface(iid, out);
+  }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   uint16_t CreateSession(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify) override {
@@ -36,7 +51,12 @@ class JournalingSessionManager final : public ISessionManager2 {
   }
   HRESULT Start(IUnknown* framework, uint8_t server) override { return m_real->Start(framework, server); }
   HRESULT Stop() override { return m_real->Stop(); }
-  int32_t AddUdpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddUdpListen2(ip, port, keep); }
+  // A port equal to refusedUdpPort is answered as taken (0).
+  int32_t AddUdpListen2(uint32_t ip, uint16_t port, uint8_t keep) override {
+    const int32_t id = port == refusedUdpPort.load() ? 0 : m_real->AddUdpListen2(ip, port, keep);
+    NoteListen("udp " + std::to_string(port) + (id != 0 ? " ok" : " taken"));
+    return id;
+  }
   HRESULT RemoveUdpListen(int32_t id) override { return m_real->RemoveUdpListen(id); }
   int32_t AddTcpListen2(uint32_t ip, uint16_t port, uint8_t keep) override { return m_real->AddTcpListen2(ip, port, keep); }
   HRESULT RemoveTcpListen(int32_t id) override { return m_real->RemoveTcpListen(id); }
@@ -81,6 +101,7 @@ class JournalingSessionManager final : public ISessionManager2 {
   uint16_t CreateSession2(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify,
                           int32_t listen) override {
     const uint16_t id = m_real->CreateSession2(link, type, app, notify, listen);
+    NoteListen("session listen " + std::to_string(listen));
     Note("create " + std::to_string(id));
     return id;
   }
@@ -107,7 +128,12 @@ class JournalingSessionManager final : public ISessionManager2 {
     std::lock_guard<std::mutex> hold(m_journalMutex);
     journal.push_back(std::move(line));
   }
+  void NoteListen(std::string line) {
+    std::lock_guard<std::mutex> hold(m_journalMutex);
+    m_listens.push_back(std::move(line));
+  }
   std::mutex m_journalMutex;
+  std::vector<std::string> m_listens;  // guarded by m_journalMutex
   ISessionManager2* m_real;
 };
 

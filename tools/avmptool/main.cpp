@@ -48,6 +48,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"
+#include "tools/avmptool/MeetingCommand.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/FakeStreamServer.h"
 #include "tools/avmptool/MediaCommands.h"
@@ -68,7 +69,9 @@ int Usage() {
                "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S] [--ca FILE]\n"
                "                    [--plain-http 1]\n"
                "       avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]\n"
-               "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n");
+               "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n"
+               "       avmptool meeting --jwp URL --app A --token T --user U [--group G] [--publish audio,video]\n"
+               "                    [--subscribe USER:TYPE:ID,...] [--seconds S] [--ca FILE] [--plain-http 1]\n");
   return 2;
 }
 
@@ -400,6 +403,15 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "streamserver") == 0) return RunStreamServer(options);
   if (std::strcmp(argv[1], "cp") == 0) return RunAccessPoint(options);
   if (std::strcmp(argv[1], "jwp") == 0) return RunJwp(options);
+  if (std::strcmp(argv[1], "meeting") == 0) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    IComponentFactory* factory = StartFramework();
+    if (!factory) return 1;
+    const int result = avmptool::RunMeeting(factory, options, &g_stop);
+    StopFramework(factory);
+    return result == 2 ? Usage() : result;
+  }
   if (std::strcmp(argv[1], "publish") == 0 || std::strcmp(argv[1], "subscribe") == 0) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
