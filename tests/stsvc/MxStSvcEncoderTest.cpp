@@ -153,6 +153,9 @@ TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
   // Four good layers, but five asked for.
   Video_Encoder_Param five = Layers({{80, 46, 15}, {160, 90, 15}, {320, 180, 15}, {640, 360, 15}});
   five.nSpatialLayers = 5;
+  // Scaling into an odd height writes a chroma row past the I420 size of the layer.
+  Video_Encoder_Param odd = Layers({{80, 45, 15}, {160, 90, 15}});
+  Video_Encoder_Param oddWidth = Layers({{81, 46, 15}, {162, 92, 15}});
   struct Case {
     const char* what;
     const Video_Encoder_Param* param;
@@ -160,6 +163,7 @@ TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
   } cases[] = {
       {"one layer", &one, &i420},      {"encoder id 2", &wmv, &i420}, {"NV12 input", &two, &nv12},
       {"five layers", &five, &i420},   {"no format", &two, nullptr},  {"no param", nullptr, &i420},
+      {"odd height", &odd, &i420},     {"odd width", &oddWidth, &i420},
   };
   for (const Case& c : cases) {
     void* handle = MxStSvcCodecDesc().OpenEncoder(c.param, c.format);
