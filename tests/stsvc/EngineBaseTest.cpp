@@ -2,7 +2,6 @@
 // time-outs, the frame-rate gate, dump files and logging.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "tests/stsvc/FakeEngine.h"
+#include "tests/stsvc/StSvcTestFrames.h"
 #include "tests/support/TempDir.h"
 #include "third/VCodecWrapper/stsvc/STSvcEncoder/STSvcEncoder.h"
 
@@ -41,14 +41,6 @@ std::vector<int> PopMarks(Engine& engine) {
     stsvc_packet_free(packet);
   }
   return marks;
-}
-
-int OpenDescriptors() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/fd");
-  while (dir && readdir(dir)) ++count;
-  if (dir) closedir(dir);
-  return count;
 }
 
 TEST(StSvcEngine, StatesGateTheOperations) {
@@ -264,13 +256,13 @@ TEST(StSvcEngine, DumpFileThatCannotOpenFailsPrepareAndLeavesNothingOpen) {
   testsupport::WriteFile(notFolder, "x");
   const std::string good = dir.path() + "/layer0.h264";
   const std::string bad = notFolder + "/layer1.h264";
-  const int before = OpenDescriptors();
+  const int before = stsvctest::OpenDescriptors();
   FakeEngine engine;
   EXPECT_EQ(engine.OpenPrepared(30, good.c_str(), bad.c_str()), kFailed);
   EXPECT_EQ(engine.GetState(), kStateOpened);
   EXPECT_TRUE(engine.Logged("fail when Prepare because fopen fail"));
   // The file of layer 0, opened before the failure, is closed again.
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(stsvctest::OpenDescriptors(), before);
 }
 
 TEST(StSvcEngine, DumpFilesReceiveEachLayersBytesAndLogLinesStayWithin512Bytes) {

@@ -66,6 +66,26 @@ TEST(StSvcOpenh264, EncoderReportsTheLayerSetUp) {
   Free(engine);
 }
 
+TEST(StSvcOpenh264, RefusedBackEndPrepareClosesTheDumpFile) {
+  testsupport::TempDir dir;
+  const std::string dump = dir / "layer0.h264";
+  Engine* engine = stsvc_engine_new("engine openh264");
+  SvcParams* params = stsvc_params_new();
+  params->GetSpatialParams(0)->SetDumpFile(dump.c_str());
+  ASSERT_EQ(engine->SetConfig(kConfigSvc, &params, sizeof params), kOk);
+  stsvc_params_free(params);
+  // The back end takes I420 only: its prepare step refuses, after the dump file opened.
+  int32_t format = 1;
+  ASSERT_EQ(engine->SetConfig(kConfigPixelFormat, &format, sizeof format), kOk);
+  const int before = stsvctest::OpenDescriptors();
+  ASSERT_EQ(engine->Open(), kOk);
+  EXPECT_EQ(engine->Prepare(), kFailed);
+  EXPECT_EQ(engine->GetState(), kStateOpened);
+  EXPECT_EQ(stsvctest::OpenDescriptors(), before);
+  engine->Close();
+  stsvc_engine_free(engine);
+}
+
 TEST(StSvcOpenh264, KeyFrameRequestGivesAKeyPacket) {
   testsupport::TempDir dir;
   std::vector<uint8_t> pictures = stsvctest::TestPictures(dir, 320, 240, 6);

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -142,6 +143,12 @@ TEST_F(MxStSvcEncoder, DescribesItselfAndServesSpatialLayers) {
   EXPECT_EQ(found->OpenEncoder, desc.OpenEncoder);
 }
 
+std::atomic<int> g_encoderLines{0};
+
+void CountEncoderLines(const char* source, int, int, const char*) {
+  if (std::strstr(source, "stsvc")) ++g_encoderLines;
+}
+
 TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
   const BITMAPINFOHEADER i420 = I420Format(640, 360);
   BITMAPINFOHEADER nv12 = i420;
@@ -153,19 +160,31 @@ TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
   // Four good layers, but five asked for.
   Video_Encoder_Param five = Layers({{80, 46, 15}, {160, 90, 15}, {320, 180, 15}, {640, 360, 15}});
   five.nSpatialLayers = 5;
+  // Scaling into an odd height writes a chroma row past the I420 size of the layer.
+  Video_Encoder_Param odd = Layers({{80, 45, 15}, {160, 90, 15}});
+  Video_Encoder_Param oddWidth = Layers({{81, 46, 15}, {162, 92, 15}});
   struct Case {
     const char* what;
     const Video_Encoder_Param* param;
     const BITMAPINFOHEADER* format;
+    bool upFront;  // refused before any engine is set up, so nothing logs
   } cases[] = {
-      {"one layer", &one, &i420},      {"encoder id 2", &wmv, &i420}, {"NV12 input", &two, &nv12},
-      {"five layers", &five, &i420},   {"no format", &two, nullptr},  {"no param", nullptr, &i420},
+      {"one layer", &one, &i420, true},     {"encoder id 2", &wmv, &i420, true},
+      {"NV12 input", &two, &nv12, true},    {"five layers", &five, &i420, true},
+      {"no format", &two, nullptr, true},   {"no param", nullptr, &i420, true},
+      {"odd height", &odd, &i420, false},   {"odd width", &oddWidth, &i420, false},
   };
+  VCodecWrapper_SetLogCallback(CountEncoderLines);
   for (const Case& c : cases) {
+    g_encoderLines = 0;
     void* handle = MxStSvcCodecDesc().OpenEncoder(c.param, c.format);
     EXPECT_EQ(handle, nullptr) << c.what;
+    if (c.upFront) {
+      EXPECT_EQ(g_encoderLines.load(), 0) << c.what;
+    }
     MxStSvcCodecDesc().CloseEncoder(handle);
   }
+  VCodecWrapper_SetLogCallback(WVideo::CVideoCodecLoader::LogBridge);
 }
 
 TEST_F(MxStSvcEncoder, RefusesAnInputLongerThanTheTopLayer) {

@@ -1,5 +1,7 @@
 #include "tests/stsvc/StSvcTestFrames.h"
 
+#include <dirent.h>
+
 namespace stsvctest {
 
 std::vector<uint8_t> TestPictures(const testsupport::TempDir& dir, int width, int height, int count) {
@@ -17,6 +19,14 @@ std::string ProbeSize(const std::string& path) {
       "stream=width,height,nb_read_frames -of csv=p=0:s=x " + path);
   while (!out.empty() && (out.back() == '\n' || out.back() == 'x')) out.pop_back();
   return out;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir)) ++count;
+  if (dir) closedir(dir);
+  return count;
 }
 
 }  // namespace stsvctest

@@ -106,8 +106,10 @@ bool MxSTSvcEncoder2::OpenCore(uint32_t i, const Video_Encoder_Param& param) {
   const std::string folder = DumpFolder();
   const std::string dump = folder.empty() ? std::string() : folder + "/layer" + std::to_string(i) + ".h264";
   SvcSpatialParams* layer = core.params->GetSpatialParams(0);
+  // Chroma planes of W/2 by H/2 hold an odd-sized picture only by spilling past its I420 size.
   const bool inRange = svc.nWidth[i] > 0 && svc.nWidth[i] <= 0xFFFF && svc.nHeight[i] > 0 &&
-                       svc.nHeight[i] <= 0xFFFF && temporal > 0 && temporal <= 255 && svc.nFrameRate[i] > 0 &&
+                       svc.nHeight[i] <= 0xFFFF && svc.nWidth[i] % 2 == 0 && svc.nHeight[i] % 2 == 0 &&
+                       temporal > 0 && temporal <= 255 && svc.nFrameRate[i] > 0 &&
                        svc.nFrameRate[i] <= 0xFFFF && bitrate <= UINT32_MAX;
   if (!inRange || core.params->SetSpatialLayers(1) != kOk || layer->SetWidth(uint16_t(svc.nWidth[i])) != kOk ||
       layer->SetHeight(uint16_t(svc.nHeight[i])) != kOk || layer->SetTemporalLayers(uint8_t(temporal)) != kOk ||
