@@ -180,6 +180,23 @@ TEST_F(RenderExecutor, RemovalWaitsForARunningTick) {
   EXPECT_EQ(rendertest::TicksOf(id), ticks);
 }
 
+// The remover must not stop a render that the running pass is still to tick: here the
+// pass is inside a long tick of the render before it when the removal starts.
+TEST_F(RenderExecutor, RemovalDuringAnotherRendersLongTickNeverTicksTheStoppedRender) {
+  RenderProxyManager manager;
+  manager.SetThreadNum(1);
+  rendertest::TickNext() = 5;  // equal due times keep the list in the order added
+  const uint32_t first = manager.AddRender(kWindow, nullptr, 1, WVideo::FOURCC_I420);
+  const uint32_t second = manager.AddRender(kWindow, nullptr, 1, WVideo::FOURCC_I420);
+  ASSERT_TRUE(WaitFor([&] { return rendertest::TicksOf(second) > 0; }));
+  rendertest::TickSleepMs() = 1500;
+  const uint64_t firstTicks = rendertest::TicksOf(first);
+  ASSERT_TRUE(WaitFor([&] { return rendertest::TicksOf(first) > firstTicks; }));
+  manager.DestroyRender(second);
+  EXPECT_EQ(rendertest::TicksOverlappingStop().load(), 0u) << "the stopped render was ticked";
+  rendertest::TickSleepMs() = 0;
+}
+
 TEST_F(RenderExecutor, CallRecordsRunOnlyOnTheRenderTheyWerePostedFor) {
   RenderProxyManager manager;
   manager.SetThreadNum(1);

@@ -165,6 +165,22 @@ TEST_F(RenderManager, WindowlessRenderDropsFramesUntilItHasAWindowAndTheNextFram
   EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()).back(), "WriteFrame");
 }
 
+// At thread number 0 a window-less render sits on an executor that never starts; its
+// redraw and its flush before destruction run at once instead of waiting there forever.
+TEST_F(RenderManager, CallsForAnExecutorThatIsNotRunningRunAtOnce) {
+  RenderProxyManager manager;
+  manager.SetThreadNum(0);
+  const uint32_t id = manager.AddRender2(nullptr, 5, WVideo::FOURCC_I420);
+  Picture raw(WVideo::FOURCC_I420);
+  manager.SetRenderWnd(id, kWindow);
+  manager.WriteFrame(id, &raw.frame);
+  rendertest::ProxyCalls().Take();
+  EXPECT_TRUE(manager.OnDraw(id));
+  manager.PreDestroyRender(id);
+  EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()), (std::vector<std::string>{"DoDrawLastFrame", "Flush"}));
+  manager.DestroyRender(id);
+}
+
 TEST_F(RenderManager, WriteDataTakesTheSizeFromTheHeaderWordOrTheFormat) {
   // word = height << 20 | width << 8 | key << 4
   const uint32_t word = (45u << 20) | (80u << 8) | (1u << 4);

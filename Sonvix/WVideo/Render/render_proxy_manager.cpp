@@ -185,7 +185,10 @@ void RenderProxyWrapper::ShowText3(int32_t index, const wchar_t* text, uint32_t 
 }
 
 void RenderProxyWrapper::OnDraw() {
-  if (RenderProxyExe* exe = m_executor.load()) {
+  // An executor that never started (window-less renders at thread number 0) would keep
+  // the record forever: the call runs at once then.
+  RenderProxyExe* exe = m_executor.load();
+  if (exe && exe->IsRunning()) {
     exe->PostCall(this, RenderExePostCallBaseArg::kDraw, 0, 0);
     return;
   }
@@ -193,7 +196,8 @@ void RenderProxyWrapper::OnDraw() {
 }
 
 void RenderProxyWrapper::PreDestroy() {
-  if (RenderProxyExe* exe = m_executor.load()) {
+  RenderProxyExe* exe = m_executor.load();
+  if (exe && exe->IsRunning()) {
     exe->PostCall(this, RenderExePostCallBaseArg::kFlush, 0, 0);
     return;
   }
