@@ -436,6 +436,25 @@ TEST_F(RoomEntry, EdgeCases) {
          EXPECT_EQ(kit.Trace().CallsOf("MultiWhiteBoard.Create"),
                    std::vector<std::string>{"MultiWhiteBoard.Create(2,5001,13,TCP:127.0.0.1:4;)"});
        }},
+      {"a user name of 300 characters: its first 256 in the file login",
+       [&] {
+         LoginParam login;
+         c.GetLoginInfoFromCache(&login);
+         login.strLastUserName.clear();
+         for (int i = 0; i < 300; ++i) login.strLastUserName += "\u00e9";
+         c.SetLoginInfoToCache(login);
+       },
+       [&] {
+         c.CreateComponent();
+         EXPECT_TRUE(c.InitFileComponent());
+       },
+       [&] {
+         std::string cut;
+         for (int i = 0; i < 256; ++i) cut += "\u00e9";
+         EXPECT_EQ(kit.Trace().CallsOf("FileManager2.Login"),
+                   std::vector<std::string>{"FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node," + cut +
+                                            ",user-pw,room-pw,tok,notify)"});
+       }},
       {"the file manager cannot start: no login, false",
        [&] { kit.SetResult("FileManager2.Initialize", E_FAIL); },
        [&] { EXPECT_FALSE(c.InitFileComponent()); },
