@@ -36,15 +36,18 @@ constexpr int32_t kEntryWhiteBoardMode = 2;
 constexpr uint8_t kEntryDataRight = 2;
 constexpr uint32_t kEntryFullAccess = 0xFFFF;
 constexpr size_t kEntryMaxUserNameChars = 256;
-constexpr size_t kMaxTempFolderChars = 1024;
+// Folders go whole: a cut path would name another folder.
+constexpr size_t kWholePath = std::wstring::npos;
 
 CAvDeviceManager* EntryDevices() { return CAvDeviceManager::GetInstance(); }
 CAvDataContainer* EntryStore() { return CAvDataContainer::GetInstance(); }
 
-// Wide text of UTF-8, at most maxChars characters; empty when it does not convert.
+// Wide text of UTF-8, cut to at most maxChars characters; empty when it does not
+// convert. The whole text is converted first (a UTF-8 text has no more characters than
+// bytes): a buffer of maxChars would make the conversion of a longer text fail.
 std::wstring WideText(const std::string& text, size_t maxChars) {
   if (text.empty()) return {};
-  std::wstring wide(maxChars + 1, L'\0');
+  std::wstring wide(text.size() + 1, L'\0');
   if (WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size())) == 0) return {};
   wide.resize(std::char_traits<wchar_t>::length(wide.c_str()));
   if (wide.size() > maxChars) wide.resize(maxChars);
@@ -166,7 +169,7 @@ bool CConfDataContainer::InitFileComponent() {
   }
   std::string folder;
   if (m_pConfConfig) m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring wide = WideText(folder + "~kqf.tmp/", kMaxTempFolderChars);
+  const std::wstring wide = WideText(folder + "~kqf.tmp/", kWholePath);
   // A manager that could not start has nothing to log in with: the start-up goes on
   // without the file server.
   if (FAILED(m_pFileManager->Initialize(m_pSessionMgr, wide.c_str(), wide.c_str()))) {
@@ -216,7 +219,7 @@ bool CConfDataContainer::InitWBComponent() {
   CoreLog("Create MultiWhiteBoard Component success.\n");
   std::string folder;
   m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring wide = WideText(folder + "~kqwb.tmp/", kMaxTempFolderChars);
+  const std::wstring wide = WideText(folder + "~kqwb.tmp/", kWholePath);
   m_pWhiteBoard->SetWBFolder(wide.c_str());
   if (FAILED(m_pWhiteBoard->Initialize(m_pSessionMgr, m_pFileManager))) {
     CoreLog("Initialize MultiWhiteBoard Failed.\n");
@@ -242,7 +245,7 @@ IWMultiWhiteBoard* CConfDataContainer::CreateWhiteBoard(IWhiteBoardNotify* notif
   m_pWhiteBoard->Destroy();
   std::string folder;
   if (m_pConfConfig) m_pConfConfig->GetUserDataPath(&folder);
-  const std::wstring path = WideText(folder, kMaxTempFolderChars);
+  const std::wstring path = WideText(folder, kWholePath);
   const RoomServerEntry& wb = m_roomService.wbDocServer;
   if (FAILED(m_pWhiteBoard->Create(kEntryWhiteBoardMode, wb.guid, userId, wb.dwCheckCode, wb.wAppID, wb.strAddr.c_str(),
                                    path.c_str(), notify))) {

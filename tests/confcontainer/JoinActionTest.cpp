@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CStartupRoomAction.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/MsgMgr.h"

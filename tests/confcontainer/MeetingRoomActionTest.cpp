@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfMainAction.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/RolePermissionEngine.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"

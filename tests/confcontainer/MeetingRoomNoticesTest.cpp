@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfMainAction.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStates.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "gantrel/framework/componentfactory.h"

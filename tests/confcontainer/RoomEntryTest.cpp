@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -26,6 +27,7 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/frameunknown.h"
+#include "gantrel/framework/iwlog.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "platform/main_loop.h"
@@ -434,6 +436,25 @@ TEST_F(RoomEntry, EdgeCases) {
          EXPECT_EQ(kit.Trace().CallsOf("MultiWhiteBoard.Create"),
                    std::vector<std::string>{"MultiWhiteBoard.Create(2,5001,13,TCP:127.0.0.1:4;)"});
        }},
+      {"a user name of 300 characters: its first 256 in the file login",
+       [&] {
+         LoginParam login;
+         c.GetLoginInfoFromCache(&login);
+         login.strLastUserName.clear();
+         for (int i = 0; i < 300; ++i) login.strLastUserName += "\u00e9";
+         c.SetLoginInfoToCache(login);
+       },
+       [&] {
+         c.CreateComponent();
+         EXPECT_TRUE(c.InitFileComponent());
+       },
+       [&] {
+         std::string cut;
+         for (int i = 0; i < 256; ++i) cut += "\u00e9";
+         EXPECT_EQ(kit.Trace().CallsOf("FileManager2.Login"),
+                   std::vector<std::string>{"FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node," + cut +
+                                            ",user-pw,room-pw,tok,notify)"});
+       }},
       {"the file manager cannot start: no login, false",
        [&] { kit.SetResult("FileManager2.Initialize", E_FAIL); },
        [&] { EXPECT_FALSE(c.InitFileComponent()); },
@@ -555,6 +576,47 @@ TEST_F(RoomEntry, ScreenSharingInTunnelMode) {
   c.m_tunnel_type = 2;
 }
 
+// Notes, when the core hands a pointer to the release thread, how many component calls
+// had been made and whether the container still held its viewer. Lines come from any
+// thread; only the hand-off, logged on the caller's thread, is looked at.
+class HandOffWatch final : public IWLog {
+ public:
+  HandOffWatch(testsupport::FakeComponents& kit, CConfDataContainer& container) : m_kit(kit), m_container(container) {}
+  std::atomic<bool> armed{false};
+  bool seen = false;
+  size_t callsBefore = 0;
+  bool viewerStillHeld = false;
+
+  HRESULT VPrintf(const char* format, va_list) override {
+    if (armed && std::string(format).find("ReleaseComoponentPointerLater instance") != std::string::npos) {
+      armed = false;
+      seen = true;
+      callsBefore = m_kit.Trace().Calls().size();
+      viewerStillHeld = m_container.m_pVncView != nullptr;
+    }
+    return S_OK;
+  }
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT SetLevel(int) override { return S_OK; }
+  HRESULT SetOutput(uint32_t) override { return S_OK; }
+  int GetLevel() override { return 5; }
+  uint32_t GetOutput() override { return 0; }
+  const wchar_t* GetName() override { return L"hand-off"; }
+  HRESULT LevelPrintfW(int, const wchar_t*, ...) override { return S_OK; }
+  HRESULT LevelPrintf(int, const char*, ...) override { return S_OK; }
+  HRESULT LevelVPrintfW(int, const wchar_t*, va_list) override { return S_OK; }
+  HRESULT LevelVPrintf(int, const char*, va_list) override { return S_OK; }
+  HRESULT PrintfW(const wchar_t*, ...) override { return S_OK; }
+  HRESULT Printf(const char*, ...) override { return S_OK; }
+  HRESULT VPrintfW(const wchar_t*, va_list) override { return S_OK; }
+
+ private:
+  testsupport::FakeComponents& m_kit;
+  CConfDataContainer& m_container;
+};
+
 TEST_F(RoomEntry, ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread) {
   Start();
   CConfDataContainer& c = *m_container;
@@ -589,7 +651,13 @@ TEST_F(RoomEntry, ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread) 
   EXPECT_EQ(kit.Trace().CallsOf("VncViewMP#0.StartView"),
             std::vector<std::string>{"VncViewMP#0.StartView(0000ABCD,5001,9,88,12,TCP:127.0.0.1:3;,window)"});
   kit.Trace().Clear();
+  HandOffWatch watch(kit, c);
+  meetingcore::SetCoreLog(&watch);
+  watch.armed = true;
   c.StopVncView();
+  meetingcore::SetCoreLog(nullptr);
+  ASSERT_TRUE(watch.seen) << "the viewer was not handed to the release thread";
+  EXPECT_FALSE(watch.viewerStillHeld) << "the container let go of the viewer only after handing it over";
   EXPECT_EQ(c.m_pVncView, nullptr);
   EXPECT_EQ(c.m_dwVncViewUserID, 0u);
   EXPECT_EQ(kit.Trace().Calls(), (std::vector<std::string>{"MultiAVMP.StopRecvMedia(9,1,253)",
@@ -607,6 +675,12 @@ TEST_F(RoomEntry, ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread) 
   const std::thread::id stopThread = threads[size_t(stop - calls.begin())];
   EXPECT_EQ(stopThread, releaseThread.get_future().get());
   EXPECT_NE(stopThread, std::this_thread::get_id());
+  // From the moment of the hand-off, the main thread made no call on the first viewer.
+  for (size_t i = watch.callsBefore; i < calls.size(); ++i) {
+    if (calls[i].rfind("VncViewMP#0.", 0) == 0) {
+      EXPECT_NE(threads[i], std::this_thread::get_id()) << calls[i];
+    }
+  }
   // The viewer the container holds now was left alone.
   EXPECT_TRUE(kit.Trace().CallsOf("VncViewMP#1.StopView").empty());
   EXPECT_EQ(views[1]->RefCount(), 2u);
