@@ -37,7 +37,13 @@ bool PeriodicTimer::Start() {
   if (m_timer < 0) {
     m_timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_timer < 0 || m_wake < 0) return false;
+    if (m_timer < 0 || m_wake < 0) {
+      // Both or neither: a thread started without its wake-up could never be joined.
+      if (m_timer >= 0) close(m_timer);
+      if (m_wake >= 0) close(m_wake);
+      m_timer = m_wake = -1;
+      return false;
+    }
   }
   if (!m_thread.joinable()) {
     m_thread = std::thread([this] { Run(); });

@@ -94,8 +94,12 @@ bool V4l2Stream::Negotiate(int width, int height) {
   m_pixelFormat = format.fmt.pix.pixelformat;
   m_width = int(format.fmt.pix.width);
   m_height = int(format.fmt.pix.height);
+  // libyuv reads the chroma-paired formats at an even width's row length, so an odd
+  // width would have it read past each row and past the frame.
+  bool paired = m_pixelFormat == V4L2_PIX_FMT_YUYV || m_pixelFormat == V4L2_PIX_FMT_UYVY ||
+                m_pixelFormat == V4L2_PIX_FMT_NV12;
   if (!LibyuvFormat(m_pixelFormat, m_width, &fourcc, &rowBytes) || m_width <= 0 || m_height <= 0 ||
-      m_width > 8192 || m_height > 8192) {
+      m_width > 8192 || m_height > 8192 || (paired && m_width % 2 != 0)) {
     CameraLog("%s answered a format we cannot use", m_uniqueId.c_str());
     return false;
   }

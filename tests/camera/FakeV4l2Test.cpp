@@ -174,6 +174,21 @@ TEST_F(FakeV4l2, ShortFramesAreDroppedAndTheStreamGoesOn) {
   EXPECT_EQ(received.Count(), 1u);
 }
 
+TEST_F(FakeV4l2, AnOddWidthOfAPairedFormatIsRefused) {
+  // The device grants the odd width it is asked for; libyuv would read 322-pixel rows.
+  for (uint32_t format : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_UYVY, V4L2_PIX_FMT_NV12}) {
+    SCOPED_TRACE(format);
+    FakeV4l2Device device("Fake Cam", "usb-1", {{format, {{320, 240}}}});
+    platform::camera::V4l2Backend backend(device);
+    std::unique_ptr<platform::camera::CameraStream> stream = backend.Open(backend.List().at(0).uniqueId);
+    ASSERT_NE(stream, nullptr);
+    Received received;
+    EXPECT_FALSE(stream->Start(321, 240, received.Callback()));
+    EXPECT_EQ(device.NegotiatedFormat(), format);
+    EXPECT_FALSE(device.Streaming());
+  }
+}
+
 TEST_F(FakeV4l2, TheDeviceGoingAwayEndsDeliveryWithALogLine) {
   std::unique_ptr<platform::camera::CameraStream> stream = m_backend.Open(m_backend.List().at(0).uniqueId);
   ASSERT_NE(stream, nullptr);

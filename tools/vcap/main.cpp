@@ -109,7 +109,7 @@ int Record(const std::string& uniqueId, int width, int height, int fps, double s
   std::mutex mutex;
   std::condition_variable never;
   std::unique_lock<std::mutex> lock(mutex);
-  never.wait_for(lock, std::chrono::duration<double>(seconds));
+  never.wait_for(lock, std::chrono::duration<double>(seconds), [] { return false; });  // through spurious wake-ups
   source->StopCapture();
   source->Destroy();
   sink.Report();
