@@ -15,6 +15,7 @@
 #include "tests/support/ImpairmentRelay.h"
 #include "tests/support/LayeredVideoSource.h"
 #include "tests/support/TempDir.h"
+#include "tests/wmultiavmp/AvmpLogLines.h"
 #include "tests/wmultiavmp/MediaPathFixture.h"
 #include "tests/wmultiavmp/ProbeSession.h"
 #include "tools/qostool/AnnexB.h"
@@ -379,6 +380,14 @@ size_t CheckLayered(MediaPath& path, testsupport::FakeVideoEncSource& source, co
 TEST_P(MediaPathTest, LayeredFramesArriveAsTheEncoderGaveThem) {
   if (!GetParam().accessPoint) GTEST_SKIP() << "the second generation needs the access point's SEND_RES";
   CheckLayered(path, source, GetParam(), "", 30);
+  // Feedback the receiver's client gives goes out behind the header byte, or not at all.
+  avmptest::AvmpLogLines log;
+  const Bytes fits(wmultiavmp::kV1QosStagingBytes - 1, 0x11);
+  EXPECT_EQ(path.receiver->OnQosData(fits.data(), uint32_t(fits.size()), 0, 0), S_OK);
+  EXPECT_FALSE(log.Contains("over the staging buffer"));
+  const Bytes tooLong(wmultiavmp::kV1QosStagingBytes, 0x22);
+  EXPECT_EQ(path.receiver->OnQosData(tooLong.data(), uint32_t(tooLong.size()), 0, 0), S_OK);
+  EXPECT_TRUE(log.Contains("packet of 1504 bytes over the staging buffer, refused"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, MediaPathTest,
