@@ -1,5 +1,6 @@
 // Simultaneous interpretation: the translation engine's tables, and which participants
-// the meeting-room action receives for the local listener's language.
+// the meeting-room action receives for the local listener's language. The container is
+// the real one over the fake component kit; reception is read from the media processor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "clientcommon/meetingcore/CAvDeviceManager.h"
 #include "clientcommon/meetingcore/CConfMainAction.h"
+#include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/TranslateEngine.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "gantrel/framework/componentfactory.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/MainNotifyRecorder.h"
+#include "tests/support/TextLogRecorder.h"
 
 namespace {
 
@@ -112,20 +118,37 @@ struct ListeningCase {
   std::set<uint32_t> heard;
 };
 
-class Interpretation : public ::testing::Test {
+class Interpretation : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
+    meetingcore::SetCoreLog(&log);
+    Start();
+    container = m_container.get();
+    CAvDeviceManager::GetInstance()->CreateAudioComponent();
+    void* made = nullptr;
+    ASSERT_TRUE(SUCCEEDED(container->GetComponentFactory()->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP,
+                                                                            nullptr, &made)));
+    container->m_pMultiAVMP = static_cast<IMultiAVMP*>(made);
+    container->UpdateTranslateInfo(nullptr, false);  // the engine comes with the room's first table
+    ASSERT_NE(container->GetTranslateEngine(), nullptr);
     RoomInfo room;
     room.bEnableMultiLanguage = 1;
-    container.SetRoomInfo(room);
+    container->SetRoomInfo(room);
     action.SetNotify(&notify);
+    kit.Trace().Clear();
   }
+  void TearDown() override {
+    ContainerFixture::TearDown();
+    meetingcore::SetCoreLog(nullptr);
+  }
+  ITranslateEngine& Translate() { return *container->GetTranslateEngine(); }
   void Seat(const ListeningCase& c) {
-    container.Users().SetLocalUserID(kListener);
+    container->m_userMgr.SetLocalUserID(kListener);
     RoomUserInfo local;
     local.dwUserID = kListener;
     local.strLanguage = c.listens;
-    container.Users().AddUser(local);
+    container->m_userMgr.AddUser(local);
     std::vector<TranslateInfo> interpreters;
     if (c.listenerInterprets) interpreters.push_back(Interpreter(kListener, "zh", c.listens));
     for (const Speaker& s : c.speakers) {
@@ -134,27 +157,47 @@ class Interpretation : public ::testing::Test {
       user.strLanguage = s.language;
       user.audioChannel.bID = uint8_t(s.id);
       user.audioChannel.bState = 2;
-      container.Users().AddUser(user);
+      container->m_userMgr.AddUser(user);
       if (!s.interpretsInto.empty()) interpreters.push_back(Interpreter(s.id, "zh", s.interpretsInto));
     }
-    container.Translate().SetTranslateMap(interpreters, true);
+    Translate().SetTranslateMap(interpreters, true);
     for (const Speaker& s : c.speakers)
-      container.Translate().AddTranslateAudio({s.id, uint8_t(s.interpretsInto.empty() ? 0 : 1), uint8_t(s.id), 1});
+      Translate().AddTranslateAudio({s.id, uint8_t(s.interpretsInto.empty() ? 0 : 1), uint8_t(s.id), 1});
+  }
+  // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media
+  // type 1) the media processor was asked for since the trace was last cleared.
+  std::vector<std::string> Reception() {
+    std::vector<std::string> reception;
+    for (const std::string& call : kit.Trace().Calls()) {
+      for (const auto& [prefix, word] : {std::pair<std::string, std::string>{"MultiAVMP.StartRecvMedia(", "start "},
+                                         {"MultiAVMP.StartRecvMediaDefault(", "start "},
+                                         {"MultiAVMP.StopRecvMedia(", "stop "}}) {
+        if (call.rfind(prefix, 0) != 0) continue;
+        const std::string args = call.substr(prefix.size());
+        const size_t comma = args.find(',');
+        if (comma != std::string::npos && args.compare(comma, 3, ",1,") == 0)
+          reception.push_back(word + args.substr(0, comma));
+      }
+    }
+    return reception;
   }
   std::set<uint32_t> Started() {
     std::set<uint32_t> ids;
-    for (const std::string& step : container.ReceptionTrace())
+    for (const std::string& step : Reception())
       if (step.rfind("start ", 0) == 0) ids.insert(uint32_t(std::stoul(step.substr(6))));
     return ids;
   }
   std::set<uint32_t> Unpaused() {
     std::set<uint32_t> ids;
-    for (const auto& [id, entry] : container.Translate().GetTranslateAudioMap())
+    for (const auto& [id, entry] : Translate().GetTranslateAudioMap())
       if (!entry.pause) ids.insert(id);
     return ids;
   }
 
-  testsupport::ConfDataContainerStandIn container;
+  // Made before the framework starts, so the container creates the fakes.
+  testsupport::FakeComponents kit;
+  testsupport::TextLogRecorder log;
+  CConfDataContainer* container = nullptr;
   testsupport::CallRecord record;
   testsupport::RecordingMainNotify notify{record, "Main"};
   CConfMainAction action;
@@ -178,16 +221,16 @@ TEST_F(Interpretation, ListenersHearTheirLanguageItsInterpretersOrTheOriginalSou
   };
   for (const ListeningCase& c : cases) {
     SCOPED_TRACE(c.name);
-    container.Users().Clear();
-    container.Translate().Clear();
-    container.ClearReceptionTrace();
+    container->m_userMgr.Clear();
+    Translate().Clear();
+    kit.Trace().Clear();
     Seat(c);
     action.OnUpdateReceiveAudio();
     EXPECT_EQ(Started(), c.heard);
     EXPECT_EQ(Unpaused(), c.heard);
     for (uint32_t id : c.heard) {
       RoomUserInfo user;
-      container.Users().GetUser(id, &user);
+      container->m_userMgr.GetUser(id, &user);
       EXPECT_EQ(user.audioChannel.bState, 2);
     }
   }
@@ -195,17 +238,17 @@ TEST_F(Interpretation, ListenersHearTheirLanguageItsInterpretersOrTheOriginalSou
 
 TEST_F(Interpretation, AnEntryAlreadyAtItsWantedFlagChangesNothing) {
   Seat({"", "fr", false, {{2, "fr", ""}, {3, "en", ""}}, {}});
-  container.Translate().SetTranslateAudioPause(2, 0);
+  Translate().SetTranslateAudioPause(2, 0);
   action.OnUpdateReceiveAudio();
-  EXPECT_TRUE(container.ReceptionTrace().empty());
+  EXPECT_TRUE(Reception().empty());
 }
 
 TEST_F(Interpretation, AChosenLanguagePausesWhatNoLongerMatches) {
   Seat({"", "fr", false, {{2, "fr", ""}, {3, "en", ""}}, {}});
   action.OnUpdateReceiveAudio();
-  container.ClearReceptionTrace();
+  kit.Trace().Clear();
   action.OnReceiveLanguage(kListener, kListener, "en");
-  std::vector<std::string> steps = container.ReceptionTrace();
+  std::vector<std::string> steps = Reception();
   std::sort(steps.begin(), steps.end());
   EXPECT_EQ(steps, (std::vector<std::string>{"start 3", "stop 2"}));
   EXPECT_TRUE(record.Has("Main.OnReceiveLanguage(1,1,en)"));
@@ -213,10 +256,10 @@ TEST_F(Interpretation, AChosenLanguagePausesWhatNoLongerMatches) {
 
 TEST_F(Interpretation, AParticipantMissingFromTheTableEndsThePass) {
   Seat({"", "fr", false, {{2, "fr", ""}, {3, "fr", ""}, {4, "fr", ""}, {5, "fr", ""}}, {}});
-  container.Translate().AddTranslateAudio({99, 0, 9, 1});  // not in the table
+  Translate().AddTranslateAudio({99, 0, 9, 1});  // not in the table
   // Entries before the missing one are resumed; the ones after keep waiting.
   std::set<uint32_t> before;
-  for (const auto& [id, entry] : container.Translate().GetTranslateAudioMap()) {
+  for (const auto& [id, entry] : Translate().GetTranslateAudioMap()) {
     if (id == 99) break;
     before.insert(id);
   }
@@ -227,23 +270,23 @@ TEST_F(Interpretation, AParticipantMissingFromTheTableEndsThePass) {
 
 TEST_F(Interpretation, OpeningAudioInAnInterpretedRoomGoesThroughTheLanguageRules) {
   Seat({"", "fr", false, {}, {}});
-  container.Translate().SetTranslateMap({}, true);
+  Translate().SetTranslateMap({}, true);
   for (const auto& [id, language] : {std::pair<uint32_t, std::string>{2, "fr"}, {3, "en"}}) {
     RoomUserInfo user;
     user.dwUserID = id;
     user.strLanguage = language;
     user.audioChannel.bID = 0;
-    container.Users().AddUser(user);
+    container->m_userMgr.AddUser(user);
   }
   action.OnUserAudioState(2, 0, 2);
   action.OnUserAudioState(3, 0, 2);
-  EXPECT_EQ(container.ReceptionTrace(), std::vector<std::string>{"start 2"});
+  EXPECT_EQ(Reception(), std::vector<std::string>{"start 2"});
   action.OnHandleTranslateAudio(kListener, 2);  // the local participant: nothing
   action.OnHandleTranslateAudio(3, 1);          // neither 0 nor 2: nothing
   action.OnUserAudioState(2, 0, 0);
-  EXPECT_EQ(container.ReceptionTrace(), (std::vector<std::string>{"start 2", "stop 2"}));
-  EXPECT_EQ(container.Translate().GetTranslateAudioMap().count(2), 0u);
-  EXPECT_EQ(container.Translate().GetTranslateAudioMap().count(3), 1u);
+  EXPECT_EQ(Reception(), (std::vector<std::string>{"start 2", "stop 2"}));
+  EXPECT_EQ(Translate().GetTranslateAudioMap().count(2), 0u);
+  EXPECT_EQ(Translate().GetTranslateAudioMap().count(3), 1u);
 }
 
 }  // namespace
