@@ -330,6 +330,9 @@ TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   const BITMAPINFOHEADER format = I420Format(320, 180);
   Video_Encoder_Param param = Layers({{80, 46, 30}, {160, 90, 15}, {320, 180, 30}});
   std::vector<uint8_t> picture(format.biSizeImage, 0x60);
+  // ThreadSanitizer's runtime starts a helper thread with the process's first thread:
+  // start one before counting.
+  std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
   for (int cycle = 0; cycle < 100; ++cycle) {
     void* codec = MxStSvcCodecDesc().OpenEncoder(&param, &format);
