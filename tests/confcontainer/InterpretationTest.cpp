@@ -166,21 +166,7 @@ class Interpretation : public containertest::ContainerFixture {
   }
   // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media
   // type 1) the media processor was asked for since the trace was last cleared.
-  std::vector<std::string> Reception() {
-    std::vector<std::string> reception;
-    for (const std::string& call : kit.Trace().Calls()) {
-      for (const auto& [prefix, word] : {std::pair<std::string, std::string>{"MultiAVMP.StartRecvMedia(", "start "},
-                                         {"MultiAVMP.StartRecvMediaDefault(", "start "},
-                                         {"MultiAVMP.StopRecvMedia(", "stop "}}) {
-        if (call.rfind(prefix, 0) != 0) continue;
-        const std::string args = call.substr(prefix.size());
-        const size_t comma = args.find(',');
-        if (comma != std::string::npos && args.compare(comma, 3, ",1,") == 0)
-          reception.push_back(word + args.substr(0, comma));
-      }
-    }
-    return reception;
-  }
+  std::vector<std::string> Reception() { return testsupport::AudioReceptionOf(kit.Trace()); }
   std::set<uint32_t> Started() {
     std::set<uint32_t> ids;
     for (const std::string& step : Reception())

@@ -160,21 +160,7 @@ class RoomNotices : public containertest::ContainerFixture {
   }
   // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media
   // type 1) the media processor was asked for since the last delivery.
-  std::vector<std::string> Reception() {
-    std::vector<std::string> reception;
-    for (const std::string& call : kit.Trace().Calls()) {
-      for (const auto& [prefix, word] : {std::pair<std::string, std::string>{"MultiAVMP.StartRecvMedia(", "start "},
-                                         {"MultiAVMP.StartRecvMediaDefault(", "start "},
-                                         {"MultiAVMP.StopRecvMedia(", "stop "}}) {
-        if (call.rfind(prefix, 0) != 0) continue;
-        const std::string args = call.substr(prefix.size());
-        const size_t comma = args.find(',');
-        if (comma != std::string::npos && args.compare(comma, 3, ",1,") == 0)
-          reception.push_back(word + args.substr(0, comma));
-      }
-    }
-    return reception;
-  }
+  std::vector<std::string> Reception() { return testsupport::AudioReceptionOf(kit.Trace()); }
   std::vector<int32_t> Sent(int32_t id) {
     std::vector<int32_t> found;
     for (const auto& command : server().Commands())

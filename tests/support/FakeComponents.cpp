@@ -634,4 +634,20 @@ FakeMultiAVMP* FakeComponents::MultiAVMP() const {
   return nullptr;
 }
 
+std::vector<std::string> AudioReceptionOf(const ComponentTrace& trace) {
+  std::vector<std::string> reception;
+  for (const std::string& call : trace.Calls()) {
+    for (const auto& [prefix, word] : {std::pair<std::string, std::string>{"MultiAVMP.StartRecvMedia(", "start "},
+                                       {"MultiAVMP.StartRecvMediaDefault(", "start "},
+                                       {"MultiAVMP.StopRecvMedia(", "stop "}}) {
+      if (call.rfind(prefix, 0) != 0) continue;
+      const std::string args = call.substr(prefix.size());
+      const size_t comma = args.find(',');
+      if (comma != std::string::npos && args.compare(comma, 3, ",1,") == 0)
+        reception.push_back(word + args.substr(0, comma));
+    }
+  }
+  return reception;
+}
+
 }  // namespace testsupport

@@ -189,6 +189,10 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
   VncViewState m_state{reinterpret_cast<void*>(uintptr_t(1)), reinterpret_cast<void*>(uintptr_t(2)), 0};
 };
 
+// Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media
+// type 1) that the fake media processor was asked for, in the order of the trace.
+std::vector<std::string> AudioReceptionOf(const ComponentTrace& trace);
+
 class FakeComponents {
  public:
   // Registers the kit's module for the framework's next start-up.
