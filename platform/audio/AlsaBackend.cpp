@@ -221,9 +221,12 @@ class AlsaStream : public AudioStream {
   uint32_t Device() const override { return m_id; }
 
  private:
-  bool OnAudioThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+  // The thread records its own id before any callback: the owner's assignment to
+  // m_thread may finish only after the thread's first callback has run.
+  bool OnAudioThread() const { return m_audioThread.load() == std::this_thread::get_id(); }
 
   void Run() {
+    m_audioThread = std::this_thread::get_id();
     std::vector<int16_t> buffer(static_cast<size_t>(m_period));
     uint64_t frames = 0;
     while (m_running) {
@@ -257,6 +260,7 @@ class AlsaStream : public AudioStream {
   const RenderCallback m_render;
   const CaptureCallback m_capture;
   std::atomic<bool> m_running{false};
+  std::atomic<std::thread::id> m_audioThread{};
   std::thread m_thread;
 };
 
