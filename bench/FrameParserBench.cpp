@@ -84,14 +84,7 @@ int main() {
   const double copySeconds = TimeCommand("ffmpeg -nostdin -v error -f h264 -i " + file + " -c copy -f null -");
   const double copyRate = megabytes / copySeconds;
 
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = kWidth;
-  format.biHeight = kHeight;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(kWidth * kHeight * 3 / 2);
+  const BITMAPINFOHEADER format = WVideo::I420Header(kWidth, kHeight);
   void* decoder = FFH264DecoderDesc().OpenDecoder(nullptr, &format);
   if (!decoder) return 1;
   std::vector<uint8_t> picture(format.biSizeImage);

@@ -17,12 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/TestPattern.h"
 #include "third/VCodecWrapper/stsvc/MxSTSvcEncoder2.h"
 
 namespace {
@@ -179,24 +178,14 @@ int main() {
   char folder[] = "/tmp/mxstsvcbenchXXXXXX";
   if (!mkdtemp(folder)) return 1;
   const std::string raw = std::string(folder) + "/in.yuv";
-  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1280x720:r=30 -frames:v " +
-                           std::to_string(kFrames) + " -pix_fmt yuv420p -f rawvideo " + raw;
-  if (std::system(make.c_str()) != 0) return 1;
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!bench::WriteTestPattern(raw, 1280, 720, kFrames, "yuv420p")) return 1;
+  std::vector<uint8_t> all = bench::ReadAll(raw);
   std::remove(raw.c_str());
   std::remove(folder);
   const size_t frameBytes = size_t(1280) * 720 * 3 / 2;
   if (all.size() < frameBytes * kFrames) return 1;
 
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = 1280;
-  format.biHeight = 720;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(frameBytes);
+  const BITMAPINFOHEADER format = WVideo::I420Header(1280, 720);
   Video_Encoder_Param param{};
   param.nEncoderID = 3;
   param.nSpatialLayers = kLayers;

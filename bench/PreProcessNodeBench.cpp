@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
+#include "bench/TestPattern.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ constexpr int kPasses = 3;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  return bytes;
 }
 
 double NodeMsPerFrame(const std::vector<uint8_t>& frames, int width, int height) {
@@ -101,11 +91,8 @@ int main() {
   std::printf("%-10s %12s %14s %8s\n", "size", "node ms/f", "ffmpeg ms/f", "ratio");
   for (const auto& s : sizes) {
     const std::string raw = std::string(folder) + "/in" + std::to_string(s.width) + ".raw";
-    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::to_string(s.width) + "x" +
-                             std::to_string(s.height) + " -frames:v " + std::to_string(kFrames) +
-                             " -pix_fmt bgra -f rawvideo " + raw;
-    if (std::system(make.c_str()) != 0) return 1;
-    const std::vector<uint8_t> frames = ReadAll(raw);
+    if (!bench::WriteTestPattern(raw, s.width, s.height, kFrames, "bgra")) return 1;
+    const std::vector<uint8_t> frames = bench::ReadAll(raw);
     if (frames.size() != size_t(kFrames) * s.width * s.height * 4) return 1;
     const double node = NodeMsPerFrame(frames, s.width, s.height);
     const double ffmpeg = FfmpegMsPerFrame(raw, s.width, s.height);

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/TestPattern.h"
 #include "platform/cpu_count.h"
 #include "third/VCodecWrapper/x264/VideoEncoderX264.h"
 
@@ -33,22 +32,12 @@ int main() {
   char folder[] = "/tmp/x264benchXXXXXX";
   if (!mkdtemp(folder)) return 1;
   const std::string raw = std::string(folder) + "/in.yuv";
-  const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1280x720:r=30 -frames:v " +
-                           std::to_string(kFrames) + " -pix_fmt yuv420p -f rawvideo " + raw;
-  if (std::system(make.c_str()) != 0) return 1;
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!bench::WriteTestPattern(raw, kWidth, kHeight, kFrames, "yuv420p")) return 1;
+  std::vector<uint8_t> all = bench::ReadAll(raw);
   const size_t frameBytes = size_t(kWidth) * kHeight * 3 / 2;
   if (all.size() < frameBytes * kFrames) return 1;
 
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = kWidth;
-  format.biHeight = kHeight;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(frameBytes);
+  const BITMAPINFOHEADER format = WVideo::I420Header(kWidth, kHeight);
   Video_Encoder_Param param{};
   param.nEncoderID = 3;
   param.nEncoderMode = 1;

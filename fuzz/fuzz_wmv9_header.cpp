@@ -8,14 +8,7 @@
 #include "third/VCodecWrapper/ffmpeg/FFDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = 176;
-  format.biHeight = 144;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = 176 * 144 * 3 / 2;
+  BITMAPINFOHEADER format = WVideo::I420Header(176, 144);
   FFDecoderContext* decoder = FFDecoder_Open(&format, kCodecWmv9);
   if (!decoder) return 0;
   std::vector<uint8_t> picture(format.biSizeImage);

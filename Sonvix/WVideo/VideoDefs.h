@@ -53,6 +53,19 @@ inline constexpr uint32_t FOURCC_H264 = MakeFourCC('H', '2', '6', '4');
 inline constexpr uint32_t FOURCC_H265 = MakeFourCC('H', '2', '6', '5');
 inline constexpr uint32_t FOURCC_TEXT = MakeFourCC('T', 'E', 'X', 'T');
 
+// The record of a planar I420 picture of the given size.
+inline BITMAPINFOHEADER I420Header(int width, int height) {
+  BITMAPINFOHEADER format{};
+  format.biSize = sizeof(BITMAPINFOHEADER);
+  format.biWidth = width;
+  format.biHeight = height;
+  format.biPlanes = 1;
+  format.biBitCount = 12;
+  format.biCompression = FOURCC_I420;
+  format.biSizeImage = uint32_t(int64_t(width) * height * 3 / 2);
+  return format;
+}
+
 }  // namespace WVideo
 
 // The raw video frame record handed from capture through the processor to the encoder.

@@ -3,29 +3,20 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 #include "Sonvix/congestionController/CcLog.h"
-#include "base/log/LogMessage.h"
 #include "gantrel/framework/framelogger.h"
 
 namespace avqos_transfer {
 
 namespace {
 
-std::mutex g_openMutex;  // guards opening and closing
-std::atomic<Corvalink::ILogMgr*> g_qosLogMgr{nullptr};
-std::atomic<uint64_t> g_qosLogHandle{0};
+FrameStreamLogger g_qosLogger(kQosLoggerName);
 std::atomic<QosLogObserver> g_qosLogObserver{nullptr};
 
 void WriteQosLine(int level, const char* file, int line, const char* text) {
   if (const QosLogObserver observer = g_qosLogObserver.load(std::memory_order_acquire)) observer(level, text);
-  Corvalink::ILogMgr* mgr = g_qosLogMgr.load(std::memory_order_acquire);
-  const uint64_t handle = g_qosLogHandle.load(std::memory_order_acquire);
-  const auto logLevel = static_cast<Corvalink::LogLevel>(level);
-  if (mgr == nullptr || handle == 0 || mgr->GetLogLevel(handle) > logLevel) return;
-  Corvalink::LogMessageGuard guard(mgr, handle, logLevel, file, line);
-  guard.Printf("%s", text);
+  g_qosLogger.Write(level, file, line, text);
 }
 
 // The congestion-control lines keep their own file and line; a level the stream logger
@@ -40,31 +31,21 @@ void CcLogToQosLog(int level, const char* file, int line, const char* format, va
 }  // namespace
 
 HRESULT QosLogOpen(IUnknown* framework) {
-  std::lock_guard<std::mutex> guard(g_openMutex);
-  if (g_qosLogHandle.load() != 0) return S_OK;
-  Corvalink::ILogMgr* mgr = nullptr;
-  uint64_t handle = 0;
-  const HRESULT hr = FrameOpenLogCenterLogger(framework, kQosLoggerName, 1, &mgr, &handle);
-  if (FAILED(hr)) return hr;
-  g_qosLogMgr.store(mgr, std::memory_order_release);
-  g_qosLogHandle.store(handle, std::memory_order_release);
-  bitrate_controller::SetCcLogCallback(&CcLogToQosLog);
+  const HRESULT hr = g_qosLogger.Open(framework);
+  if (SUCCEEDED(hr)) bitrate_controller::SetCcLogCallback(&CcLogToQosLog);
   return hr;
 }
 
 void QosLogClose() {
-  std::lock_guard<std::mutex> guard(g_openMutex);
-  const uint64_t handle = g_qosLogHandle.exchange(0);
-  if (handle == 0) return;
+  if (!g_qosLogger.IsOpen()) return;
   if (bitrate_controller::GetCcLogCallback() == &CcLogToQosLog) bitrate_controller::SetCcLogCallback(nullptr);
-  g_qosLogMgr.store(nullptr, std::memory_order_release);
-  FrameCloseLogCenterLogger(handle);
+  g_qosLogger.Close();
 }
 
 void SetQosLogObserver(QosLogObserver observer) { g_qosLogObserver.store(observer, std::memory_order_release); }
 
 void QosLog(int level, const char* file, int line, const char* format, ...) {
-  if (g_qosLogObserver.load(std::memory_order_acquire) == nullptr && g_qosLogHandle.load(std::memory_order_acquire) == 0) {
+  if (g_qosLogObserver.load(std::memory_order_acquire) == nullptr && !g_qosLogger.IsOpen()) {
     return;
   }
   char text[1024];

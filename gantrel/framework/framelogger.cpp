@@ -1,6 +1,7 @@
 #include "gantrel/framework/framelogger.h"
 
 #include <memory>
+#include <mutex>
 
 #include "base/WLock.h"
 #include "base/log/LogMessage.h"
@@ -126,6 +127,37 @@ HRESULT FrameCloseLogCenterLogger(uint64_t logger) {
     g_logCenterUsers = 0;
   }
   return 0;
+}
+
+HRESULT FrameStreamLogger::Open(IUnknown* framework) {
+  std::unique_lock<std::shared_mutex> guard(m_openLock);
+  if (m_handle.load() != 0) return S_OK;
+  uint64_t handle = 0;
+  const HRESULT hr = FrameOpenLogCenterLogger(framework, m_name, 1, &m_mgr, &handle);
+  if (FAILED(hr)) {
+    m_mgr = nullptr;
+    return hr;
+  }
+  m_handle.store(handle, std::memory_order_release);
+  return hr;
+}
+
+void FrameStreamLogger::Close() {
+  std::unique_lock<std::shared_mutex> guard(m_openLock);
+  const uint64_t handle = m_handle.exchange(0);
+  if (handle == 0) return;
+  m_mgr = nullptr;
+  FrameCloseLogCenterLogger(handle);
+}
+
+void FrameStreamLogger::Write(int level, const char* file, int line, const char* text) {
+  if (!IsOpen()) return;
+  std::shared_lock<std::shared_mutex> guard(m_openLock);
+  const uint64_t handle = m_handle.load(std::memory_order_acquire);
+  const auto logLevel = static_cast<Corvalink::LogLevel>(level);
+  if (m_mgr == nullptr || handle == 0 || m_mgr->GetLogLevel(handle) > logLevel) return;
+  Corvalink::LogMessageGuard lineGuard(m_mgr, handle, logLevel, file, line);
+  lineGuard.Printf("%s", text);
 }
 
 HRESULT FrameOpenFrameworkLogger(IUnknown* framework, const char* name, int writerMask) {

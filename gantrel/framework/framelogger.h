@@ -6,7 +6,9 @@
 // Threads: any thread may open and close loggers; one lock guards the shared log-centre
 // pointer with its user count, the module text logger and the framework logger's pair.
 // The framework logger is opened and closed on the start-up and release path.
+#include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 
 #include "base/log/LogDefine.h"
 #include "gantrel/framework/frameunknown.h"
@@ -31,6 +33,29 @@ HRESULT FrameOpenLogCenterLogger(IUnknown* framework, const char* name, int writ
                                  uint64_t* logger);
 // Unregisters the logger; the log centre is let go when its last user closed. 0.
 HRESULT FrameCloseLogCenterLogger(uint64_t logger);
+
+// A module's stream logger: registered with the log centre once, from the module's first
+// component until the module is let go. Lines written while it is closed, or below its
+// level, go nowhere. Any thread writes; a close waits for the lines in progress, so the
+// manager a line uses stays alive until it is written.
+class FrameStreamLogger {
+ public:
+  explicit FrameStreamLogger(const char* name) : m_name(name) {}
+  FrameStreamLogger(const FrameStreamLogger&) = delete;
+  FrameStreamLogger& operator=(const FrameStreamLogger&) = delete;
+
+  // FrameOpenLogCenterLogger's result; S_OK while already open.
+  HRESULT Open(IUnknown* framework);
+  void Close();
+  bool IsOpen() const { return m_handle.load(std::memory_order_acquire) != 0; }
+  void Write(int level, const char* file, int line, const char* text);
+
+ private:
+  const char* const m_name;
+  std::shared_mutex m_openLock;  // exclusive to open and close, shared to write
+  Corvalink::ILogMgr* m_mgr = nullptr;
+  std::atomic<uint64_t> m_handle{0};
+};
 
 // Opens the framework's own stream logger and sends every FRAME_LOG line to it.
 HRESULT FrameOpenFrameworkLogger(IUnknown* framework, const char* name, int writerMask);

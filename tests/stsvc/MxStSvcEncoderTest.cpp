@@ -26,18 +26,6 @@ struct LayerSpec {
   int width, height, fps;
 };
 
-BITMAPINFOHEADER I420Format(int width, int height) {
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(width * height * 3 / 2);
-  return format;
-}
-
 Video_Encoder_Param Layers(const std::vector<LayerSpec>& layers, int temporal = 1) {
   Video_Encoder_Param param{};
   param.nEncoderID = 3;
@@ -150,7 +138,7 @@ void CountEncoderLines(const char* source, int, int, const char*) {
 }
 
 TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
-  const BITMAPINFOHEADER i420 = I420Format(640, 360);
+  const BITMAPINFOHEADER i420 = WVideo::I420Header(640, 360);
   BITMAPINFOHEADER nv12 = i420;
   nv12.biCompression = WVideo::MakeFourCC('N', 'V', '1', '2');
   Video_Encoder_Param one = Layers({{640, 360, 15}});
@@ -188,7 +176,7 @@ TEST_F(MxStSvcEncoder, RefusedRequestsGiveNoHandle) {
 }
 
 TEST_F(MxStSvcEncoder, RefusesAnInputLongerThanTheTopLayer) {
-  const BITMAPINFOHEADER format = I420Format(320, 180);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 180);
   Video_Encoder_Param param = Layers({{160, 90, 30}, {320, 180, 30}});
   VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
   ASSERT_TRUE(VIDEO_Coder_IsValid(handle));
@@ -227,7 +215,7 @@ TEST_F(MxStSvcEncoder, LayersKeepTheirRatesAndKeyIntervals) {
   const uint32_t size = 1280 * 720 * 3 / 2;
   ASSERT_EQ(pictures.size(), 30u * size);
   MxSTSvcEncoder2_SetDumpFolder(dir.path());
-  const BITMAPINFOHEADER format = I420Format(1280, 720);
+  const BITMAPINFOHEADER format = WVideo::I420Header(1280, 720);
   Video_Encoder_Param param = Layers(specs);
   VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
   MxSTSvcEncoder2_SetDumpFolder("");
@@ -327,7 +315,7 @@ int ThreadCount() {
 // after its last frame, the others once the cores wait idle in Dispatch.
 TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   ASSERT_TRUE(WVideo::CVideoCodecLoader::Instance().Init(nullptr));
-  const BITMAPINFOHEADER format = I420Format(320, 180);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 180);
   Video_Encoder_Param param = Layers({{80, 46, 30}, {160, 90, 15}, {320, 180, 30}});
   std::vector<uint8_t> picture(format.biSizeImage, 0x60);
   // ThreadSanitizer's runtime starts a helper thread with the process's first thread:

@@ -86,7 +86,7 @@ class CodecLoader : public ::testing::Test {
   }
 
   CConfigCenter* m_centre = nullptr;
-  BITMAPINFOHEADER m_format = codectest::I420Format(320, 240);
+  BITMAPINFOHEADER m_format = WVideo::I420Header(320, 240);
 };
 
 TEST_F(CodecLoader, RegistryRefusesIndexOutOfRangeAndLeavesTheBufferUntouched) {
@@ -358,7 +358,7 @@ TEST_F(CodecLoader, FirstInitFromManyThreadsLoadsTheWrappersOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([] {
-      BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+      BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
       VideoCoderHandle handle = VIDEO_Decode_StartDecompress3(3, nullptr, &format, false, false);
       VIDEO_Decode_StopDecompress(&handle);
     });

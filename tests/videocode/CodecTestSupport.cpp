@@ -16,18 +16,6 @@ namespace {
 
 }  // namespace
 
-BITMAPINFOHEADER I420Format(int width, int height) {
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(width * height * 3 / 2);
-  return format;
-}
-
 std::vector<std::vector<uint8_t>> TestFrames(const testsupport::TempDir& dir, int width, int height, int count,
                                              int rate) {
   const std::string path = dir / ("src" + std::to_string(width) + "x" + std::to_string(height) + ".yuv");

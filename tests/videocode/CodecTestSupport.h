@@ -10,7 +10,6 @@
 
 namespace codectest {
 
-BITMAPINFOHEADER I420Format(int width, int height);
 // `count` frames of testsrc2, each width x height x 3 / 2 bytes.
 std::vector<std::vector<uint8_t>> TestFrames(const testsupport::TempDir& dir, int width, int height, int count,
                                              int rate = 15);

@@ -58,7 +58,7 @@ const VideoCodecDesc& DescOf(uint32_t codec) {
 }
 
 BITMAPINFOHEADER DecoderFormat(int width, int height, uint32_t fourcc = WVideo::FOURCC_I420) {
-  BITMAPINFOHEADER format = codectest::I420Format(width, height);
+  BITMAPINFOHEADER format = WVideo::I420Header(width, height);
   format.biCompression = fourcc;
   return format;
 }

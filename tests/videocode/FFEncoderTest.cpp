@@ -26,7 +26,7 @@ class FFEncoder : public testing::Test {
 };
 
 BITMAPINFOHEADER EncoderFormat(uint32_t fourcc, int width = kEncWidth) {
-  BITMAPINFOHEADER format = codectest::I420Format(width, kEncHeight);
+  BITMAPINFOHEADER format = WVideo::I420Header(width, kEncHeight);
   format.biCompression = fourcc;
   return format;
 }

@@ -24,7 +24,7 @@ Video_Encoder_Param TwoLayers() {
 
 // Each frame of an x264 baseline clip as its own Annex B buffer.
 std::vector<std::vector<uint8_t>> X264Clip(std::vector<std::vector<uint8_t>>& frames, int width, int height) {
-  const BITMAPINFOHEADER format = codectest::I420Format(width, height);
+  const BITMAPINFOHEADER format = WVideo::I420Header(width, height);
   Video_Encoder_Param param = codectest::OneLayer(width, height, 15, 400000);
   param.nEncoderProfile = 1;
   CVideoEncoderX264 encoder;
@@ -70,7 +70,7 @@ TEST(OpenH264Encoder, TwoSpatialLayersGiveTwoStreamsThatFFmpegDecodes) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 640, 360, 20);
   ASSERT_EQ(frames.size(), 20u);
-  const BITMAPINFOHEADER format = codectest::I420Format(640, 360);
+  const BITMAPINFOHEADER format = WVideo::I420Header(640, 360);
   Video_Encoder_Param param = TwoLayers();
   void* encoder = Codec().OpenEncoder(&param, &format);
   ASSERT_NE(encoder, nullptr);
@@ -105,7 +105,7 @@ TEST(OpenH264Encoder, TwoSpatialLayersGiveTwoStreamsThatFFmpegDecodes) {
 }
 
 TEST(OpenH264Encoder, OnlyKindZeroReconfigures) {
-  const BITMAPINFOHEADER format = codectest::I420Format(640, 360);
+  const BITMAPINFOHEADER format = WVideo::I420Header(640, 360);
   Video_Encoder_Param param = TwoLayers();
   void* encoder = Codec().OpenEncoder(&param, &format);
   ASSERT_NE(encoder, nullptr);
@@ -134,7 +134,7 @@ TEST(OpenH264Decoder, DecodesX264BaselineLikeFFmpeg) {
                                  " -f rawvideo -pix_fmt yuv420p " + reference),
               0);
     size_t pictures = 0;
-    const std::vector<uint8_t> ours = DecodeAll(coded, codectest::I420Format(width, height), &pictures);
+    const std::vector<uint8_t> ours = DecodeAll(coded, WVideo::I420Header(width, height), &pictures);
     EXPECT_EQ(pictures, 30u) << width;
     EXPECT_TRUE(codectest::Join(ours) == testsupport::ReadFile(reference)) << width;
   }
@@ -146,7 +146,7 @@ TEST(OpenH264Decoder, YV12SwapsThePlanesAndAnIncompleteBufferGivesNothing) {
   ASSERT_EQ(frames.size(), 1u);
   const std::vector<std::vector<uint8_t>> coded = X264Clip(frames, 320, 240);
   ASSERT_EQ(coded.size(), 1u);
-  const BITMAPINFOHEADER i420 = codectest::I420Format(320, 240);
+  const BITMAPINFOHEADER i420 = WVideo::I420Header(320, 240);
   BITMAPINFOHEADER yv12 = i420;
   yv12.biCompression = WVideo::FOURCC_YV12;
   const std::vector<uint8_t> a = DecodeAll(coded, i420);
@@ -179,7 +179,7 @@ TEST(OpenH264Decoder, RefusesAPictureLargerThanTheOutputFormat) {
   ASSERT_EQ(frames.size(), 2u);
   const std::vector<std::vector<uint8_t>> coded = X264Clip(frames, 1280, 720);
   ASSERT_EQ(coded.size(), 2u);
-  const BITMAPINFOHEADER small = codectest::I420Format(640, 360);
+  const BITMAPINFOHEADER small = WVideo::I420Header(640, 360);
   for (uint32_t fourcc : {WVideo::FOURCC_I420, WVideo::FOURCC_YV12}) {
     BITMAPINFOHEADER format = small;
     format.biCompression = fourcc;

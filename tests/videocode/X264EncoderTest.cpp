@@ -34,7 +34,7 @@ TEST(X264Encoder, ComplexityLevelChoosesTheProfile) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 320, 240, 5);
   ASSERT_EQ(frames.size(), 5u);
-  const BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
   const struct {
     int level;
     const char* profile;
@@ -54,7 +54,7 @@ TEST(X264Encoder, KeyFramesComeAtTheIntervalAndOnRequest) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 320, 240, 80);
   ASSERT_EQ(frames.size(), 80u);
-  const BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
   Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 300000);
   param.nKeyFrameInterval = 30;  // above the frame rate: it holds
   CVideoEncoderX264 encoder;
@@ -88,7 +88,7 @@ TEST(X264Encoder, BitrateModeHitsTheTargetOverTenSeconds) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 640, 360, 150);
   ASSERT_EQ(frames.size(), 150u);
-  const BITMAPINFOHEADER format = codectest::I420Format(640, 360);
+  const BITMAPINFOHEADER format = WVideo::I420Header(640, 360);
   const uint32_t target = 500000;
   Video_Encoder_Param param = codectest::OneLayer(640, 360, 15, target, 1);
   CVideoEncoderX264 encoder;
@@ -100,7 +100,7 @@ TEST(X264Encoder, BitrateModeHitsTheTargetOverTenSeconds) {
 }
 
 TEST(X264Encoder, QuantisersFollowTheQuality) {
-  const BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
   const struct {
     int mode;
     int quality;
@@ -138,7 +138,7 @@ TEST(X264Encoder, NarrowPicturesRunOneThread) {
   EXPECT_GE(wide, 1);
   // Tall pictures: x264 runs no more sliced threads than the picture has slices for.
   for (const auto& [width, threads] : {std::pair{320, 1}, std::pair{336, wide}}) {
-    const BITMAPINFOHEADER format = codectest::I420Format(width, 720);
+    const BITMAPINFOHEADER format = WVideo::I420Header(width, 720);
     Video_Encoder_Param param = codectest::OneLayer(width, 720, 15, 300000);
     CVideoEncoderX264 encoder;
     ASSERT_TRUE(encoder.Open(&format, &param));
@@ -149,7 +149,7 @@ TEST(X264Encoder, NarrowPicturesRunOneThread) {
 }
 
 TEST(X264Encoder, RefusesFormatsOtherThanPlanar420) {
-  BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+  BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
   format.biCompression = WVideo::FOURCC_NV12;
   Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 300000);
   EXPECT_EQ(X264CodecDesc().OpenEncoder(&param, &format), nullptr);
@@ -220,7 +220,7 @@ TEST(X264QualityAdapter, AFrameBeyondTwiceTheTargetDropsTheRestOfItsWindow) {
   testsupport::TempDir dir;
   std::vector<std::vector<uint8_t>> frames = codectest::TestFrames(dir, 320, 240, 30);
   ASSERT_EQ(frames.size(), 30u);
-  const BITMAPINFOHEADER format = codectest::I420Format(320, 240);
+  const BITMAPINFOHEADER format = WVideo::I420Header(320, 240);
   // 2,000 bit/s: the first picture alone is beyond 2 x target.
   Video_Encoder_Param param = codectest::OneLayer(320, 240, 15, 2000, 2);
   CVideoEncoderX264 encoder;

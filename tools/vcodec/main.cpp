@@ -77,18 +77,6 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-BITMAPINFOHEADER I420(int width, int height) {
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(width * height * 3 / 2);
-  return format;
-}
-
 // Writes each layer the multi-core encoder hands over, from its core threads.
 class LayerWriter final : public VideoCodecPluginCallback {
  public:
@@ -157,7 +145,7 @@ int Encode(int argc, char** argv) {
     std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
     return 1;
   }
-  const BITMAPINFOHEADER format = I420(width, height);
+  const BITMAPINFOHEADER format = WVideo::I420Header(width, height);
   MxSTSvcEncoder2_SetDumpFolder(dumpDir);
   VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
   MxSTSvcEncoder2_SetDumpFolder("");
@@ -295,7 +283,7 @@ int Decode(int argc, char** argv) {
     std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
     return 1;
   }
-  const BITMAPINFOHEADER format = I420(width, height);
+  const BITMAPINFOHEADER format = WVideo::I420Header(width, height);
   // Only H.264 decoders offer temporal layers.
   VideoCoderHandle handle = VIDEO_Decode_StartDecompress3(codec, nullptr, &format, codec == kCodecH264, false);
   if (!VIDEO_Coder_IsValid(handle)) {

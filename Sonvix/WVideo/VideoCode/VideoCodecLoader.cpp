@@ -60,14 +60,7 @@ bool ProbeOpens(const VideoCodecDesc& desc) {
   param.svc.nTemporalLayers[0] = 0;
   param.svc.nFrameRate[0] = 15;
   param.svc.nBitrate[0][0] = 250000;
-  BITMAPINFOHEADER format{};
-  format.biSize = 40;
-  format.biWidth = 640;
-  format.biHeight = 480;
-  format.biPlanes = 1;
-  format.biBitCount = 12;
-  format.biCompression = FOURCC_I420;
-  format.biSizeImage = 460800;
+  BITMAPINFOHEADER format = I420Header(640, 480);
   void* handle = desc.OpenEncoder(&param, &format);
   if (!handle) return false;
   desc.CloseEncoder(handle);
