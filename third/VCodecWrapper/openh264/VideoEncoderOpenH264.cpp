@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "third/VCodecWrapper/openh264/OpenH264Params.h"
+
 const char* const kOpenH264EncoderSource = "third/VCodecWrapper/openh264/VideoEncoderOpenH264";
 
 void OpenH264TraceHook(void*, int, const char* text) { VCodecWrapper_Log(kOpenH264EncoderSource, "%s", text); }
@@ -29,10 +31,9 @@ CVideoEncoderOpenH264::~CVideoEncoderOpenH264() { Close(); }
 void CVideoEncoderOpenH264::FillParameters(SEncParamExt* p) const {
   const int n = SpatialLayerCount(m_param);
   m_encoder->GetDefaultParams(p);
-  p->iUsageType = CAMERA_VIDEO_REAL_TIME;
+  vcodec_openh264::FillCommonParams(p);
   p->iPicWidth = m_format.biWidth;
   p->iPicHeight = m_format.biHeight;
-  p->iRCMode = RC_BITRATE_MODE;
   float maxRate = 0;
   int temporal = 1;
   int64_t total = 0;
@@ -45,35 +46,11 @@ void CVideoEncoderOpenH264::FillParameters(SEncParamExt* p) const {
   p->iTemporalLayerNum = temporal;
   p->iSpatialLayerNum = n;
   p->iTargetBitrate = int(std::min<int64_t>(total, INT32_MAX));
-  p->iMaxBitrate = 0;
-  p->iComplexityMode = HIGH_COMPLEXITY;
   p->uiIntraPeriod = uint32_t(m_param.nKeyFrameInterval);
-  p->eSpsPpsIdStrategy = CONSTANT_ID;
-  p->bPrefixNalAddingCtrl = false;
-  p->bSimulcastAVC = true;
   p->bEnableFrameSkip = false;
-  p->bEnableLongTermReference = false;
-  p->iMaxQp = 32;
-  p->iMinQp = 10;
-  p->iMultipleThreadIdc = 0;
-  p->bUseLoadBalancing = true;
-  p->bEnableDenoise = false;
-  p->bEnableBackgroundDetection = true;
-  p->bEnableAdaptiveQuant = true;
-  p->bEnableFrameCroppingFlag = true;
-  p->bEnableSceneChangeDetect = true;
   for (int i = n - 1; i >= 0; --i) {
-    SSpatialLayerConfig& layer = p->sSpatialLayers[i];
-    layer.iVideoWidth = m_param.svc.nWidth[i];
-    layer.iVideoHeight = m_param.svc.nHeight[i];
-    layer.fFrameRate = float(m_param.svc.nFrameRate[i]);
-    layer.iSpatialBitrate = LayerBitrate(m_param, i);
-    layer.iMaxSpatialBitrate = LayerBitrate(m_param, i);
-    layer.uiProfileIdc = PRO_HIGH;
-    layer.uiLevelIdc = LEVEL_UNKNOWN;
-    layer.iDLayerQp = 0;
-    layer.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
-    layer.sSliceArgument.uiSliceNum = 1;
+    vcodec_openh264::FillLayer(&p->sSpatialLayers[i], m_param.svc.nWidth[i], m_param.svc.nHeight[i],
+                               float(m_param.svc.nFrameRate[i]), LayerBitrate(m_param, i));
   }
 }
 

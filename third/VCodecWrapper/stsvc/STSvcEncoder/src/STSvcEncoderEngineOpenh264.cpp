@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "third/VCodecWrapper/VCodecWrapper.h"
+#include "third/VCodecWrapper/openh264/OpenH264Params.h"
 
 namespace qvt::stsvcencoder {
 
@@ -39,44 +40,19 @@ void EngineOpenh264::FillParams(SEncParamExt* p) const {
   SvcParamsBase svc = config.svc;
   std::memset(p, 0, sizeof *p);
   m_encoder->GetDefaultParams(p);
-  p->iUsageType = CAMERA_VIDEO_REAL_TIME;
+  vcodec_openh264::FillCommonParams(p);
   p->iPicWidth = svc.GetMaxWidth();
   p->iPicHeight = svc.GetMaxHeight();
   p->iTargetBitrate = int(svc.GetTotalBitrate());
-  p->iRCMode = RC_BITRATE_MODE;
   p->fMaxFrameRate = float(svc.GetMaxFps());
   p->iTemporalLayerNum = svc.GetMaxTemporalLayers();
   p->iSpatialLayerNum = svc.GetSpatialLayers();
-  p->iComplexityMode = HIGH_COMPLEXITY;
   p->uiIntraPeriod = config.gop;
-  p->eSpsPpsIdStrategy = CONSTANT_ID;
-  p->bPrefixNalAddingCtrl = false;
-  p->bSimulcastAVC = true;
   p->bEnableFrameSkip = true;
-  p->iMaxBitrate = 0;
-  p->iMaxQp = 32;
-  p->iMinQp = 10;
-  p->bEnableLongTermReference = false;
-  p->iMultipleThreadIdc = 0;
-  p->bUseLoadBalancing = true;
-  p->bEnableDenoise = false;
-  p->bEnableBackgroundDetection = true;
-  p->bEnableAdaptiveQuant = true;
-  p->bEnableFrameCroppingFlag = true;
-  p->bEnableSceneChangeDetect = true;
   for (uint32_t i = 0; i < svc.GetSpatialLayers(); ++i) {
     const SvcSpatialParams* layer = svc.GetSpatialParams(i);
-    SSpatialLayerConfig& target = p->sSpatialLayers[i];
-    target.iVideoWidth = layer->GetWidth();
-    target.iVideoHeight = layer->GetHeight();
-    target.fFrameRate = float(layer->GetFps());
-    target.iSpatialBitrate = int(layer->GetBitrate());
-    target.iMaxSpatialBitrate = int(layer->GetBitrate());
-    target.uiProfileIdc = PRO_HIGH;
-    target.uiLevelIdc = LEVEL_UNKNOWN;
-    target.iDLayerQp = 0;
-    target.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
-    target.sSliceArgument.uiSliceNum = 1;
+    vcodec_openh264::FillLayer(&p->sSpatialLayers[i], layer->GetWidth(), layer->GetHeight(), float(layer->GetFps()),
+                               int(layer->GetBitrate()));
   }
 }
 
