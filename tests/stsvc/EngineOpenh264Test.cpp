@@ -86,6 +86,27 @@ TEST(StSvcOpenh264, RefusedBackEndPrepareClosesTheDumpFile) {
   stsvc_engine_free(engine);
 }
 
+TEST(StSvcOpenh264, OddPictureSizesAreRefusedAtPrepare) {
+  const struct {
+    uint16_t width, height;
+  } cases[] = {{641, 480}, {640, 481}, {321, 241}};
+  for (const auto& size : cases) {
+    auto* engine = static_cast<EngineOpenh264*>(stsvc_engine_new("engine openh264"));
+    SvcParams* params = stsvc_params_new();
+    SvcSpatialParams* first = params->GetSpatialParams(0);
+    first->SetWidth(size.width);
+    first->SetHeight(size.height);
+    first->SetFps(15);
+    first->SetBitrate(250000);
+    engine->SetConfig(kConfigSvc, &params, sizeof params);
+    stsvc_params_free(params);
+    ASSERT_EQ(engine->Open(), kOk);
+    EXPECT_EQ(engine->Prepare(), kFailed) << size.width << "x" << size.height;
+    EXPECT_EQ(engine->GetState(), kStateOpened);
+    Free(engine);
+  }
+}
+
 TEST(StSvcOpenh264, KeyFrameRequestGivesAKeyPacket) {
   testsupport::TempDir dir;
   std::vector<uint8_t> pictures = stsvctest::TestPictures(dir, 320, 240, 6);

@@ -61,10 +61,15 @@ uint32_t EngineOpenh264::_Prepare(uint16_t) {
     LogF(1, "fail when _Prepare because pix fmt not support");
     return kFailed;
   }
-  int format = videoFormatI420;
-  m_encoder->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
   SEncParamExt params;
   FillParams(&params);
+  // Chroma planes of W/2 by H/2 cover an odd-sized picture only by reading past its end.
+  if (params.iPicWidth % 2 != 0 || params.iPicHeight % 2 != 0) {
+    LogF(1, "fail when _Prepare because picture size %dx%d is odd", params.iPicWidth, params.iPicHeight);
+    return kFailed;
+  }
+  int format = videoFormatI420;
+  m_encoder->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
   if (m_encoder->InitializeExt(&params) != 0) {
     LogF(1, "fail when _Prepare because InitializeExt fail");
     return kFailed;
