@@ -38,6 +38,9 @@ class CameraStream {
   virtual bool Start(int width, int height, FrameCallback callback) = 0;
   // Returns once no callback runs any more.
   virtual void Stop() = 0;
+  // True once the camera stopped delivering on its own (unplugged, an I/O error) while
+  // started; the next Start clears it.
+  virtual bool Lost() const { return false; }
 };
 
 class CameraBackend {

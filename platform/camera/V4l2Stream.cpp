@@ -158,6 +158,7 @@ bool V4l2Stream::Start(int width, int height, FrameCallback callback) {
   m_streaming = true;
   m_callback = std::move(callback);
   m_stop = false;
+  m_lost = false;
   m_thread = std::thread([this] { Run(); });
   return true;
 }
@@ -180,6 +181,7 @@ void V4l2Stream::Run() {
     int ready = m_io.Poll(&waiting, 1, 50);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (waiting.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      m_lost = true;
       CameraLog("%s stopped delivering: the device is gone", m_uniqueId.c_str());
       return;
     }
@@ -189,6 +191,7 @@ void V4l2Stream::Run() {
     buffer.memory = V4L2_MEMORY_MMAP;
     if (m_io.Ioctl(m_fd, VIDIOC_DQBUF, &buffer) != 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
+      m_lost = true;
       CameraLog("%s stopped delivering: %s", m_uniqueId.c_str(), strerror(errno));
       return;
     }
@@ -205,6 +208,7 @@ void V4l2Stream::Run() {
       }
     }
     if (m_io.Ioctl(m_fd, VIDIOC_QBUF, &buffer) != 0) {
+      m_lost = true;
       CameraLog("%s stopped delivering: %s", m_uniqueId.c_str(), strerror(errno));
       return;
     }

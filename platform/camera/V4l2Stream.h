@@ -19,6 +19,7 @@ class V4l2Stream final : public CameraStream {
   ~V4l2Stream() override;
   bool Start(int width, int height, FrameCallback callback) override;
   void Stop() override;
+  bool Lost() const override { return m_lost.load(); }
 
  private:
   struct Buffer {
@@ -41,6 +42,7 @@ class V4l2Stream final : public CameraStream {
   std::vector<uint8_t> m_bgra, m_packed;
   FrameCallback m_callback;
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_lost{false};
   bool m_streaming = false;
   std::thread m_thread;
 };

@@ -16,11 +16,16 @@ class VirtualStream final : public CameraStream {
     m_state->width = width;
     m_state->height = height;
     m_state->callback = std::move(callback);
+    m_state->lost = false;
     return true;
   }
   void Stop() override {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->callback = nullptr;
+  }
+  bool Lost() const override {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->lost;
   }
 
  private:
@@ -38,6 +43,15 @@ void VirtualCameras::Add(const CameraInfo& info, const std::vector<SizeRange>& s
 void VirtualCameras::Remove(const std::string& uniqueId) {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::erase_if(m_cameras, [&](const Entry& entry) { return entry.info.uniqueId == uniqueId; });
+}
+
+void VirtualCameras::Lose(const std::string& uniqueId) {
+  for (const std::shared_ptr<StreamState>& state : StreamsOf(uniqueId)) {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (!state->callback) continue;
+    state->callback = nullptr;
+    state->lost = true;
+  }
 }
 
 void VirtualCameras::SetOpenable(const std::string& uniqueId, bool openable) {

@@ -15,6 +15,9 @@ class VirtualCameras final : public CameraBackend {
   void Add(const CameraInfo& info, const std::vector<SizeRange>& sizes, size_t position = SIZE_MAX);
   void Remove(const std::string& uniqueId);
   void SetOpenable(const std::string& uniqueId, bool openable);
+  // The camera's started streams stop delivering and report themselves lost, as an
+  // unplugged camera's do; the camera stays listed.
+  void Lose(const std::string& uniqueId);
 
   // Started streams of the camera, and the size the last one was started with.
   int Running(const std::string& uniqueId);
@@ -36,6 +39,7 @@ class VirtualCameras final : public CameraBackend {
     std::mutex mutex;
     std::string uniqueId;
     FrameCallback callback;  // set while running
+    bool lost = false;
     int width = 0, height = 0;
   };
 

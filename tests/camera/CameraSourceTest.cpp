@@ -117,6 +117,19 @@ TEST_F(CameraSource, ASecondStartUpdatesTheRunningCaptureInsteadOfOpeningItAgain
   EXPECT_EQ(m_cameras.Running("usb-front"), 1);
 }
 
+TEST_F(CameraSource, AStartAfterTheCameraWentAwayOpensItAgain) {
+  m_front.SetDataSink(&m_sink);
+  Video_Param param = Param(640, 480);
+  ASSERT_EQ(m_front.StartCapture(&param, 1), 0);
+  m_cameras.Lose("usb-front");
+  EXPECT_EQ(m_cameras.Running("usb-front"), 0);
+  ASSERT_EQ(m_front.StartCapture(&param, 1), 0);
+  EXPECT_EQ(m_cameras.Opened("usb-front"), 2);
+  EXPECT_EQ(m_cameras.Running("usb-front"), 1);
+  Push("usb-front", 640, 480);
+  EXPECT_EQ(m_sink.Count(), 1u);
+}
+
 TEST_F(CameraSource, TheSampleOutputFlagGatesOnlyOutsideSamples) {
   Video_Param param = Param(640, 480);
   m_front.SetDataSink(&m_sink);

@@ -196,8 +196,10 @@ TEST_F(FakeV4l2, TheDeviceGoingAwayEndsDeliveryWithALogLine) {
   ASSERT_TRUE(stream->Start(640, 480, received.Callback()));
   m_device.Feed(std::vector<uint8_t>(640 * 480 * 2, 0x80));
   ASSERT_TRUE(received.WaitFor(1));
+  EXPECT_FALSE(stream->Lost());
   m_device.Unplug();
   EXPECT_TRUE(WaitForLineWith("stopped delivering: No such device", 10000));
+  EXPECT_TRUE(stream->Lost());
   m_device.Feed(std::vector<uint8_t>(640 * 480 * 2, 0x80));
   int dequeues = m_device.Count(VIDIOC_DQBUF);
   stream->Stop();

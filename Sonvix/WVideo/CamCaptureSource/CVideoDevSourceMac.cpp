@@ -69,7 +69,9 @@ HRESULT CVideoDevSourceMac::UpdateCaptureParam(Video_Param* param) {
   if (!param) return kVideoSourcePointer;
   const Video_Capture_Param& next = param->CapParam;
   const Video_Capture_Param& now = m_paramA.CapParam;
-  if (next.nWidth == now.nWidth && next.nHeight == now.nHeight && next.nCapDevIndex == now.nCapDevIndex) {
+  // A camera that went away mid-stream delivers nothing more: it is opened afresh.
+  const bool lost = m_capture && m_capture->IsLost();
+  if (!lost && next.nWidth == now.nWidth && next.nHeight == now.nHeight && next.nCapDevIndex == now.nCapDevIndex) {
     m_paramA = *param;
     m_paramA.CapParam.nVideoCsp = kVideoCspNotEncoded;
     Video_Param working = m_paramA;

@@ -51,6 +51,8 @@ class VideoCapture {
   // cannot be had or opened.
   int start(const std::string& uniqueId, int index, int capture);
   int stop();
+  // The camera stopped delivering on its own since the start.
+  bool lost() const { return m_stream && m_stream->Lost(); }
 
   // The preset for the camera's sizes: sets the capture size and answers its name
   // ("1280*720" ... or "Low"); one log line per preset tried.

@@ -73,6 +73,8 @@ void CVideoCaptureMac::StopCapture() {
   m_callback = nullptr;
 }
 
+bool CVideoCaptureMac::IsLost() const { return m_capture && m_capture->lost(); }
+
 void CVideoCaptureMac::GetFormat(BITMAPINFOHEADER* out) {
   if (!out) return;
   std::lock_guard<std::mutex> lock(m_formatMutex);

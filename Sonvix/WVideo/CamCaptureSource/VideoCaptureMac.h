@@ -53,6 +53,8 @@ class CVideoCaptureMac : public CVideoDataCallbackDev {
   void SetCameraUniqueId(const std::string& uniqueId) { m_uniqueId = uniqueId; }
   // Called by the session before it delivers a frame of that size.
   void SetFrameSize(int width, int height);
+  // The camera went away (or failed) while capturing; caller's thread, as start and stop.
+  bool IsLost() const;
 
  private:
   void TakeParam(const Video_Capture_Param& param);
