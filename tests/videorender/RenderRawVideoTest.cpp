@@ -123,6 +123,23 @@ TEST_F(RenderRawVideo, OtherFormatsAreDroppedBeforeTheCallback) {
   EXPECT_EQ(rendertest::RenderCalls().Count("Draw"), 3u);
 }
 
+TEST_F(RenderRawVideo, FramesShorterThanTheirSizeAreDroppedBeforeTheCallback) {
+  RenderProxyRawVideo proxy(5, kWindow, nullptr, 1);
+  proxy.SetRawDataCallback(0, [](uint64_t, const VideoSampleInfo*) { ++g_rawCallbacks; }, nullptr);
+  g_rawCallbacks = 0;
+  const struct {
+    uint32_t width, height, length;
+  } cases[] = {{640, 480, 460799}, {4096, 4096, 460800}, {0, 480, 460800}, {640, 0, 460800}, {65535, 65535, 1024}};
+  for (const auto& c : cases) {
+    RawPicture picture(WVideo::FOURCC_I420, c.width, c.height, c.length);
+    proxy.WriteFrame(&picture.frame);
+    EXPECT_EQ(g_rawCallbacks, 0) << c.width << "x" << c.height;
+  }
+  for (const std::string& call : rendertest::RenderCalls().Take()) {
+    EXPECT_FALSE(call.rfind("Draw", 0) == 0 || call.rfind("SetFormat", 0) == 0) << call;
+  }
+}
+
 // A text drawer that marks the first byte of the picture it draws into.
 class MarkingDrawer : public WVideo::IVideoTextDrawer {
  public:

@@ -61,6 +61,14 @@ void RenderProxyRawVideo::WriteFrame(const VideoSampleInfo* frame) {
   if (!frame || !frame->data) return;
   const uint32_t type = frame->dataType;
   if (type != WVideo::FOURCC_I420 && type != WVideo::FOURCC_YV12 && type != WVideo::FOURCC_IYUV) return;
+  // The render, the text drawer and the raw-data callback all read width x height from
+  // the bytes: a frame too short for its size would have them read or write past it.
+  if (frame->width == 0 || frame->height == 0 ||
+      uint64_t(frame->length) < uint64_t(frame->width) * frame->height * 3 / 2) {
+    WVideo_Log(__FILE__, __LINE__, "WriteFrame, frame of %ux%u with %u bytes dropped", unsigned(frame->width),
+               unsigned(frame->height), unsigned(frame->length));
+    return;
+  }
   BITMAPINFOHEADER candidate{};
   candidate.biWidth = int32_t(frame->width);
   candidate.biHeight = int32_t(frame->height);
