@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/AVEnv.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
@@ -17,6 +18,7 @@ namespace {
 // Rows of the components built so far; "AudioDevice" and "SystemSoundSource" join as
 // they are built.
 const ComponentClassEntry kAVDeviceClasses[] = {
+    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
 };
