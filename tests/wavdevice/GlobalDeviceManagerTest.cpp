@@ -13,10 +13,9 @@ namespace {
 
 using av_device::CGlobalDeviceManager;
 using avdevicetest::CameraFixture;
-using avdevicetest::Logged;
 using avdevicetest::RecordingSource;
 
-std::string Utf8(const wchar_t* text) {
+std::string SlotText(const wchar_t* text) {
   char buffer[1024] = {};
   if (text[0]) WBASELIB::WideToUtf8(text, buffer, sizeof buffer);
   return buffer;
@@ -46,7 +45,7 @@ class DeviceManager : public CameraFixture {
     VideoCapDevInfo list[8];
     uint32_t count = m_manager->GetVideoCapDevInfoList(list, 8);
     std::map<int, std::string> slots;
-    for (uint32_t i = 0; i < count; ++i) slots[list[i].nDevIndex] = Utf8(list[i].szUniqueId);
+    for (uint32_t i = 0; i < count; ++i) slots[list[i].nDevIndex] = SlotText(list[i].szUniqueId);
     return slots;
   }
 
@@ -139,10 +138,10 @@ TEST_F(DeviceManager, CameraNamesFillOnlyABufferOfSixtyFourCharacters) {
   };
   for (Case c : {Case{0, "Front Cam"}, Case{1, "Default Video Capture"}}) {
     ASSERT_EQ(m_manager->GetVideoCapDevInfo(c.index, name, 64), S_OK);
-    EXPECT_EQ(Utf8(name), c.expected);
+    EXPECT_EQ(SlotText(name), c.expected);
   }
   EXPECT_EQ(m_manager->GetVideoCapDevCount(), 2u);
-  EXPECT_TRUE(Logged("Call GetVideoCapDevCount[2]"));
+  EXPECT_TRUE(avdevicetest::Logged("Call GetVideoCapDevCount[2]"));
 }
 
 TEST_F(DeviceManager, StreamIdsStayUniqueAcrossThreads) {
@@ -183,7 +182,7 @@ TEST_F(DeviceManager, AnExternalSourceThatFitsTakesASlotWithTheGivenSource) {
   EXPECT_EQ(started, nullptr);
 
   EXPECT_EQ(m_manager->RemoveVideoDevSource(&external), S_OK);
-  EXPECT_TRUE(Logged("RemoveVideoDevSource success"));
+  EXPECT_TRUE(avdevicetest::Logged("RemoveVideoDevSource success"));
   EXPECT_EQ(Slots(), (std::map<int, std::string>{{0, "a"}}));
   m_manager->NotifyCapDeviceChange();
   EXPECT_EQ(external.stops, 1) << "the next rebuild retires the freed slot's source";
@@ -196,7 +195,7 @@ TEST_F(DeviceManager, AnExternalSourceThatDoesNotFitIsRefused) {
   Plug({"a", "b", "c", "d", "e", "f"});
   RecordingSource& external = m_external;
   EXPECT_EQ(m_manager->AddVideoDevSourceExternal(&external, L"Ext", L"ext"), 0);
-  EXPECT_TRUE(Logged("AddVideoDevSourceExternalPluginAndDev :7"));
+  EXPECT_TRUE(avdevicetest::Logged("AddVideoDevSourceExternalPluginAndDev :7"));
   EXPECT_TRUE(Slots().empty()) << "the table is not rebuilt";
 }
 
@@ -208,14 +207,14 @@ TEST_F(DeviceManager, AFailedStartStopsTheSourceAndFails) {
   EXPECT_EQ(m_manager->GetVideoDevSource(4, &param, &started), E_FAIL);
   EXPECT_EQ(started, nullptr);
   EXPECT_EQ(refusing.stops, 1);
-  EXPECT_TRUE(Logged("ERR:GetVideoDevSource stmid[4] StartCapture fail"));
+  EXPECT_TRUE(avdevicetest::Logged("ERR:GetVideoDevSource stmid[4] StartCapture fail"));
 }
 
 TEST_F(DeviceManager, ForbidRenderSwitchesAndVideoPlugInsAreRefused) {
   EXPECT_FALSE(m_manager->IsForbidRender());
   m_manager->SetForbidRender(true);
   EXPECT_TRUE(m_manager->IsForbidRender());
-  EXPECT_TRUE(Logged("SetForbidRender, set 1"));
+  EXPECT_TRUE(avdevicetest::Logged("SetForbidRender, set 1"));
   m_manager->SetForbidRender(false);
   EXPECT_FALSE(m_manager->IsForbidRender());
   EXPECT_EQ(m_manager->AddVideoPlugin(nullptr, L"p"), E_POINTER);
