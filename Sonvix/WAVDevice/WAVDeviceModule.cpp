@@ -18,9 +18,9 @@ namespace {
 // Rows of the components built so far; "AudioDevice" and "SystemSoundSource" join as
 // they are built.
 const ComponentClassEntry kAVDeviceClasses[] = {
-    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
+    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
 };
 
 std::once_flag g_moduleSetUp;
