@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the device-layer tests: the module's log lines kept per source file,
+// Helpers shared by the device-layer tests: the module's level-2 log lines recorded,
 // a virtual camera backend in place, and a capture source that records its calls.
 #include <gtest/gtest.h>
 

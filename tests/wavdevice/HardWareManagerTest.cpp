@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "Sonvix/WAVDevice/HardWareManager.h"
 #include "tests/support/TempDir.h"
@@ -81,6 +82,20 @@ TEST_F(HostFixture, MissingFilesLeaveEmptyFieldsAndLongValuesAreCut) {
   EXPECT_EQ(std::string(info.model), longName.substr(0, 63));
   EXPECT_EQ(std::strlen(info.gpuInfo), 127u);
   EXPECT_EQ(std::string(info.gpuInfo).substr(0, 19), "amdgpu 1002:73bf am");
+}
+
+TEST_F(HostFixture, TheToolPrintsTheRecordOfATree) {
+  Write("proc/cpuinfo", "model name\t: Test CPU 3000\n");
+  Card("card0", "i915", "0x8086", "0x46a6");
+  const std::string out = m_root.path() + "/out.txt";
+  ASSERT_EQ(testsupport::Shell(std::string(AVENV_PATH) + " info --root " + m_root.path() + " > " + out), 0);
+  std::ifstream printed(out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(printed, line);)
+    if (line.find(": ") != std::string::npos) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"cpuInfo: Test CPU 3000", "memInfo: ", "gpuInfo: i915 8086:46a6 ",
+                                             "vendor: ", "osType: Linux", "osVer: ", "model: "}));
+  EXPECT_EQ(testsupport::Shell(std::string(AVENV_PATH) + " info --watch 2>/dev/null"), 2);
 }
 
 }  // namespace
