@@ -44,7 +44,8 @@ CGlobalDeviceManager::~CGlobalDeviceManager() {
   DEVMGR_LOG("INF:Destruction CGlobalDeviceManager Component");
   {
     WBASELIB::WAutoLock hold(&m_devLock);
-    for (int32_t slot = 0; slot < m_nMaxDevCount; ++slot) {
+    // Every slot, also those a smaller count has hidden since they were filled.
+    for (int32_t slot = 0; slot < kTableSlots; ++slot) {
       if (m_devices[slot].pSource) m_devices[slot].pSource->Destroy();
       m_devices[slot].pSource = nullptr;
       m_devices[slot].nState = kVideoCapDevFree;

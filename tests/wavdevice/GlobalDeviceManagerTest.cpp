@@ -122,6 +122,20 @@ TEST_F(DeviceManager, TheSlotCountIsAcceptedUpToSixtyFourButNeverPassesTheTable)
   EXPECT_EQ(Slots().count(5), 1u);
 }
 
+TEST_F(DeviceManager, SourcesHiddenByALowerCountGoWithTheManager) {
+  Plug({"a", "b"});
+  m_manager->NotifyCapDeviceChange();
+  Video_Param param = OnCamera(1);
+  IVideoDevSource* source = nullptr;
+  ASSERT_EQ(m_manager->GetVideoDevSource(2, &param, &source), S_OK);
+  ASSERT_EQ(m_cameras.Running("b"), 1);
+  ASSERT_EQ(m_manager->SetMaxVideoDevCount(1), 1);
+  EXPECT_EQ(m_manager->FindVideoDevSource(1), nullptr);
+  m_manager->NonDelegatingRelease();
+  m_manager = nullptr;
+  EXPECT_EQ(m_cameras.Running("b"), 0) << "the manager destroys every slot's source";
+}
+
 TEST_F(DeviceManager, CameraNamesFillOnlyABufferOfSixtyFourCharacters) {
   m_cameras.Add({"named", "Front Cam", ""}, {{640, 640, 1, 480, 480, 1}});
   m_cameras.Add({"nameless", "", ""}, {{640, 640, 1, 480, 480, 1}});
