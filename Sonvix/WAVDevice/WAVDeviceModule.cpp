@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/AVEnv.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
@@ -19,6 +20,7 @@ namespace {
 const ComponentClassEntry kAVDeviceClasses[] = {
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
+    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
 };
 
 std::once_flag g_moduleSetUp;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
+#include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
@@ -14,17 +15,16 @@
 #include "Sonvix/avqostransfer/QosState.h"
 #include "gantrel/framework/frameunknown.h"
 
-class IJwpMds;
-
 namespace wmultiavmp {
 
 // 557CA888-1602-4CCB-B737-1AFE31E66FA9
 inline constexpr IID IID_IAudioEncSource = {
     0x557CA888, 0x1602, 0x4CCB, {0xB7, 0x37, 0x1A, 0xFE, 0x31, 0xE6, 0x6F, 0xA9}};
-// CDA3D81E-70EE-4A63-A6D7-87A09125B3FE
-inline constexpr CLSID CLSID_AVEnv = {0xCDA3D81E, 0x70EE, 0x4A63, {0xA6, 0xD7, 0x87, 0xA0, 0x91, 0x25, 0xB3, 0xFE}};
-// 2F755A3F-FC3B-4004-97E3-A2ED563F46CB
-inline constexpr IID IID_IAVEnv = {0x2F755A3F, 0xFC3B, 0x4004, {0x97, 0xE3, 0xA2, 0xED, 0x56, 0x3F, 0x46, 0xCB}};
+// The A/V environment is the device layer's (IAVEnv.h).
+using ::CLSID_AVEnv;
+using ::IID_IAVEnv;
+using ::IAVEnv;
+using AVHardwareInfo = ::HardwareInfo;
 // 3B60AB03-3C06-4C97-9D72-E46B0EFEBFA7
 inline constexpr IID IID_IVideoEncSource = {
     0x3B60AB03, 0x3C06, 0x4C97, {0x9D, 0x72, 0xE4, 0x6B, 0x0E, 0xFE, 0xBF, 0xA7}};
@@ -89,26 +89,6 @@ class IVideoEncSource : public IUnknown {
 
  protected:
   ~IVideoEncSource() = default;
-};
-
-// NUL-terminated texts of the machine, for the quality reports.
-struct AVHardwareInfo {
-  char cpu[64];
-  char memory[16];
-  char gpu[128];
-  char vendor[64];
-  char osType[16];
-  char osVersion[64];
-  char model[64];
-};
-
-class IAVEnv : public IUnknown {
- public:
-  virtual HRESULT SetMds(IJwpMds* mds) = 0;
-  virtual HRESULT GetHardwareInfo(AVHardwareInfo* info) = 0;
-
- protected:
-  ~IAVEnv() = default;
 };
 
 // --- Screen sharing ---

@@ -6,7 +6,7 @@
 #include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/basesession.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
@@ -212,7 +212,7 @@ void CMultiAVMPImpl::SetAvEnvMds(IJwpMds* mds) {
     AVMP_LOG(4, "ERR:CMultiAVMPImpl CreateComponent IAVEnv failed.\n");
     return;
   }
-  static_cast<IAVEnv*>(env)->SetMds(mds);
+  static_cast<IAVEnv*>(env)->RegisterListener(mds);
   static_cast<IAVEnv*>(env)->Release();
 }
 

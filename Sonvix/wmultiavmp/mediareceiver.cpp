@@ -7,7 +7,7 @@
 #include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/mediasender.h"
 #include "base/WClock.h"
 

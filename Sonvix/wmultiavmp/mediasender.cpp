@@ -9,7 +9,7 @@
 #include "Sonvix/congestionController/TransportFeedback.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "base/WClock.h"
 
 namespace wmultiavmp {

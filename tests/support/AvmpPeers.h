@@ -15,7 +15,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/IJwpBusinesses.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_messages.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/isessionmanager.h"

@@ -503,27 +503,34 @@ HRESULT FakeAVEnv::QueryInterface(REFIID iid, void** out) {
   return Answer(iid, out, {{&wmultiavmp::IID_IAVEnv, static_cast<wmultiavmp::IAVEnv*>(this)}});
 }
 
-HRESULT FakeAVEnv::SetMds(IJwpMds* mds) {
+HRESULT FakeAVEnv::RegisterListener(IJwpMds* mds) {
   Note(mds ? "SetMds(mds)" : "SetMds(null)");
   std::lock_guard<std::mutex> hold(m_mutex);
   m_mds = mds;
   return S_OK;
 }
 
-HRESULT FakeAVEnv::GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) {
+bool FakeAVEnv::GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) {
   Note("GetHardwareInfo()");
-  if (info == nullptr) return E_POINTER;
-  CopyText(info->cpu, sizeof(info->cpu), "Test CPU @ 2.0GHz");
-  CopyText(info->memory, sizeof(info->memory), "8GB");
+  if (info == nullptr) return false;
+  CopyText(info->cpuInfo, sizeof(info->cpuInfo), "Test CPU @ 2.0GHz");
+  CopyText(info->memInfo, sizeof(info->memInfo), "8GB");
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    CopyText(info->gpu, sizeof(info->gpu), m_gpu.c_str());
+    CopyText(info->gpuInfo, sizeof(info->gpuInfo), m_gpu.c_str());
   }
   CopyText(info->vendor, sizeof(info->vendor), "Test Vendor");
   CopyText(info->osType, sizeof(info->osType), "mac");
-  CopyText(info->osVersion, sizeof(info->osVersion), "10.15.7");
+  CopyText(info->osVer, sizeof(info->osVer), "10.15.7");
   CopyText(info->model, sizeof(info->model), "TestBook1,1");
-  return S_OK;
+  return true;
+}
+
+bool FakeAVEnv::CreateObject(REFIID, void** out) {
+  Note("CreateObject()");
+  if (out == nullptr) return false;
+  *out = nullptr;
+  return false;
 }
 
 void FakeAVEnv::SetGpu(const std::string& gpu) {

@@ -274,8 +274,10 @@ class FakeAVEnv final : public wmultiavmp::IAVEnv, public FakeEngineRecord {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override;
   FAKE_ENGINE_REFCOUNT()
-  HRESULT SetMds(IJwpMds* mds) override;
-  HRESULT GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) override;
+  HRESULT RegisterListener(IJwpMds* mds) override;
+  bool GetHardwareInfo(wmultiavmp::AVHardwareInfo* info) override;
+  void SetForbidRender(bool) override {}
+  bool CreateObject(REFIID, void** out) override;
   IJwpMds* Mds();
   // The GPU text GetHardwareInfo answers (a machine without one answers "").
   void SetGpu(const std::string& gpu);

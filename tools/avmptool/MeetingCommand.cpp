@@ -10,7 +10,7 @@
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"

@@ -4,7 +4,7 @@
 // an audio device answers IAudioDevice::GetSourceTrace(id, name, mds) with
 // group.GetSourceTrace(id, name, &adapter) over one of these.
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 
 namespace jwp_port {
 

@@ -517,7 +517,7 @@ void CJwpMds::SendTerminalReport() {
   if (factory != nullptr &&
       factory->CreateComponent(wmultiavmp::CLSID_AVEnv, wmultiavmp::IID_IAVEnv, nullptr, &env) == S_OK && env) {
     auto* avEnv = static_cast<wmultiavmp::IAVEnv*>(env);
-    haveInfo = avEnv->GetHardwareInfo(&info) == S_OK;
+    haveInfo = avEnv->GetHardwareInfo(&info);
     avEnv->Release();
   } else {
     AVMP_LOG(4, "ERR:CMultiAVMPImpl CreateComponent IAVEnv failed.\n");
@@ -534,11 +534,11 @@ void CJwpMds::SendTerminalReport() {
       const std::string value(text, strnlen(text, size));
       if (!value.empty()) PutString(&document, name, value.c_str());
     };
-    put("cpuInfo", info.cpu, sizeof(info.cpu));
-    put("memInfo", info.memory, sizeof(info.memory));
-    put("gpuInfo", info.gpu, sizeof(info.gpu));
+    put("cpuInfo", info.cpuInfo, sizeof(info.cpuInfo));
+    put("memInfo", info.memInfo, sizeof(info.memInfo));
+    put("gpuInfo", info.gpuInfo, sizeof(info.gpuInfo));
     put("osType", info.osType, sizeof(info.osType));
-    put("osVer", info.osVersion, sizeof(info.osVersion));
+    put("osVer", info.osVer, sizeof(info.osVer));
     put("vendor", info.vendor, sizeof(info.vendor));
     put("model", info.model, sizeof(info.model));
   }

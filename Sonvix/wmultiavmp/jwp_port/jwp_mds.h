@@ -19,7 +19,7 @@
 #include <rapidjson/document.h>
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/monitor.h"
 #include "base/WLock.h"
 #include "base/WThread.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Sonvix/wmultiavmp/jwp_port/IJwpMds.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "base/WLock.h"
 
 class IWNetwork;

@@ -1,0 +1,57 @@
+#include "tests/wavdevice/AVDeviceTestKit.h"
+
+#include <mutex>
+
+#include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WVideo/WVideo.h"
+#include "tests/support/CallbackLog.h"
+
+namespace avdevicetest {
+
+namespace {
+std::mutex g_logLock;
+std::vector<std::string> g_log;  // guarded by g_logLock
+
+void Record(int level, const char*, const char* text) {
+  if (level != 2) return;
+  std::lock_guard<std::mutex> hold(g_logLock);
+  g_log.push_back(text);
+}
+}  // namespace
+
+void StartLogRecord() {
+  {
+    std::lock_guard<std::mutex> hold(g_logLock);
+    g_log.clear();
+  }
+  av_device::SetAVDeviceLogObserver(&Record);
+}
+
+int LoggedCount(const std::string& text) {
+  std::lock_guard<std::mutex> hold(g_logLock);
+  int count = 0;
+  for (const std::string& line : g_log) count += line == text;
+  return count;
+}
+
+bool Logged(const std::string& text) { return LoggedCount(text) > 0; }
+
+void StopLogRecord() { av_device::SetAVDeviceLogObserver(nullptr); }
+
+void CameraFixture::SetUp() {
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  platform::camera::SetCameraBackend(&m_cameras);
+  StartLogRecord();
+}
+
+void CameraFixture::TearDown() {
+  StopLogRecord();
+  platform::camera::SetCameraBackend(nullptr);
+}
+
+void CameraFixture::Plug(const std::vector<std::string>& ids) {
+  for (const platform::camera::CameraInfo& listed : m_cameras.List()) m_cameras.Remove(listed.uniqueId);
+  for (const std::string& id : ids) m_cameras.Add({id, id, id + " camera"}, {{640, 640, 1, 480, 480, 1}});
+}
+
+}  // namespace avdevicetest

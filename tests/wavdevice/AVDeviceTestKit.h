@@ -1,0 +1,57 @@
+#pragma once
+// Helpers shared by the device-layer tests: the module's level-2 log lines recorded,
+// a virtual camera backend in place, and a capture source that records its calls.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WVideo/CamCaptureSource/IVideoDevSource.h"
+#include "platform/camera/VirtualCameras.h"
+
+namespace avdevicetest {
+
+// Level-2 lines of the AV device module logged since the last call.
+void StartLogRecord();
+bool Logged(const std::string& text);
+int LoggedCount(const std::string& text);
+void StopLogRecord();
+
+class CameraFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Replaces the camera list with these unique ids (named after themselves).
+  void Plug(const std::vector<std::string>& ids);
+
+  platform::camera::VirtualCameras m_cameras;
+};
+
+// A source given from outside; it answers StartCapture with `startResult` and counts.
+class RecordingSource final : public IVideoDevSource {
+ public:
+  explicit RecordingSource(HRESULT result = 0) : startResult(result) {}
+  HRESULT StartCapture(Video_Param*, uint32_t streamId) override {
+    ++starts;
+    lastStream = streamId;
+    return startResult;
+  }
+  HRESULT StopCapture() override { return ++stops, 0; }
+  HRESULT UpdateCaptureParam(Video_Param*) override { return 0; }
+  HRESULT GetCaptureInfo(VideoCaptureInfo*) override { return 0; }
+  HRESULT WriteVideoSample(VideoSampleInfo*) override { return 0; }
+  HRESULT SetUseExternalImageData(int) override { return 0; }
+  HRESULT EnableSampleOutput(int) override { return 0; }
+  HRESULT SetDataSink(CVideoDataCallbackDev* sink) override { return sinkCleared += sink == nullptr, 0; }
+  HRESULT DeviceControl(int, intptr_t, intptr_t, intptr_t, intptr_t) override { return 0; }
+  // The test owns the source; the manager's Destroy is only counted.
+  HRESULT Destroy() override { return ++destroys, 0; }
+  void OnFormatMismatch(const Video_Capture_Param*, const Video_Encoder_Param*) override {}
+
+  HRESULT startResult;
+  std::atomic<int> starts{0}, stops{0}, destroys{0}, sinkCleared{0};
+  uint32_t lastStream = 0;
+};
+
+}  // namespace avdevicetest
