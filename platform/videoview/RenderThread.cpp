@@ -17,11 +17,12 @@ RenderThread::RenderThread(std::string label, int fd, std::function<void()> onRe
   bool ready = false;
   m_thread = std::thread([&] {
     {
+      // Notified under the lock: the constructor's condition ends with its scope.
       std::lock_guard<std::mutex> hold(started);
       m_id = std::this_thread::get_id();
       ready = true;
+      startedCv.notify_one();
     }
-    startedCv.notify_one();
     Loop();
   });
   std::unique_lock<std::mutex> hold(started);

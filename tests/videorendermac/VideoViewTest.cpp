@@ -127,7 +127,7 @@ TEST_P(VideoView, ResizeRedrawsTheLastPictureWithoutANewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, VideoView, ::testing::Values("0", "1"), Name);
 
-class SoftwareViewPause : public ::testing::Test, protected ViewFixture {
+class SoftwareView : public ::testing::Test, protected ViewFixture {
  protected:
   void SetUp() override { StartViews("1"); }
   void TearDown() override { StopViews(); }
@@ -142,7 +142,7 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-TEST_F(SoftwareViewPause, ScreenSaverStopsNewPicturesUntilItEnds) {
+TEST_F(SoftwareView, ScreenSaverStopsNewPicturesUntilItEnds) {
   auto parent = Parent(640, 360);
   ASSERT_TRUE(parent);
   auto render = Render(*parent, 640, 360);
@@ -166,6 +166,24 @@ TEST_F(SoftwareViewPause, ScreenSaverStopsNewPicturesUntilItEnds) {
   EXPECT_GT(middle.g, middle.r);
   render->Draw(red.data(), uint32_t(red.size()));
   EXPECT_EQ(view->draws(), 3u);
+}
+
+TEST_F(SoftwareView, TextureIsRebuiltOnlyWhenThePictureSizeChanges) {
+  auto parent = Parent(640, 360);
+  ASSERT_TRUE(parent);
+  auto render = Render(*parent, 640, 360);
+  wvideo::MetalRenderer* view = SoftwareView(*render);
+  ASSERT_NE(view, nullptr);
+  const int widths[] = {640, 640, 320, 320, 640};
+  for (int width : widths) {
+    const int height = width * 9 / 16;
+    const BITMAPINFOHEADER format = I420Format(width, height);
+    ASSERT_TRUE(render->SetFormat(&format));
+    const std::vector<uint8_t> picture = PlainPicture(width, height, 'g');
+    render->Draw(picture.data(), uint32_t(picture.size()));
+  }
+  EXPECT_EQ(view->textureBuilds(), 3u);
+  EXPECT_EQ(view->draws(), 5u);
 }
 
 }  // namespace
