@@ -64,10 +64,6 @@ class PlatformRender : public ::testing::TestWithParam<const char*>, protected V
   void TearDown() override { StopViews(); }
 };
 
-std::string Name(const ::testing::TestParamInfo<const char*>& info) {
-  return std::string(info.param) == "0" ? "OpenGL" : "Software";
-}
-
 TEST_P(PlatformRender, FormatDrawAndModeRules) {
   auto parent = Parent(640, 360);
   auto other = Parent(640, 360);
@@ -142,7 +138,7 @@ TEST_P(PlatformRender, FormatDrawAndModeRules) {
   for (const Step& step : steps) EXPECT_TRUE(step.check()) << step.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, PlatformRender, ::testing::Values("0", "1"), Name);
+INSTANTIATE_TEST_SUITE_P(Backends, PlatformRender, ::testing::Values("0", "1"), BackendName);
 
 class Monitor : public ::testing::Test, protected ViewFixture {
  protected:

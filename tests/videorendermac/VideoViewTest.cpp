@@ -19,10 +19,6 @@ class VideoView : public ::testing::TestWithParam<const char*>, protected ViewFi
   void TearDown() override { StopViews(); }
 };
 
-std::string Name(const ::testing::TestParamInfo<const char*>& info) {
-  return std::string(info.param) == "0" ? "OpenGL" : "Software";
-}
-
 TEST_P(VideoView, ColoursMatchFfmpegInsideEachBar) {
   const std::string yuv = m_screen->dir() + "/bars.yuv";
   const std::string rgb = m_screen->dir() + "/bars.rgb";
@@ -125,9 +121,9 @@ TEST_P(VideoView, ResizeRedrawsTheLastPictureWithoutANewOne) {
       << seen.x0 << "," << seen.y0 << " " << seen.x1 << "," << seen.y1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, VideoView, ::testing::Values("0", "1"), Name);
+INSTANTIATE_TEST_SUITE_P(Backends, VideoView, ::testing::Values("0", "1"), BackendName);
 
-class SoftwareView : public ::testing::Test, protected ViewFixture {
+class SoftwareViewDrawing : public ::testing::Test, protected ViewFixture {
  protected:
   void SetUp() override { StartViews("1"); }
   void TearDown() override { StopViews(); }
@@ -142,7 +138,7 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-TEST_F(SoftwareView, ScreenSaverStopsNewPicturesUntilItEnds) {
+TEST_F(SoftwareViewDrawing, ScreenSaverStopsNewPicturesUntilItEnds) {
   auto parent = Parent(640, 360);
   ASSERT_TRUE(parent);
   auto render = Render(*parent, 640, 360);
@@ -168,7 +164,7 @@ TEST_F(SoftwareView, ScreenSaverStopsNewPicturesUntilItEnds) {
   EXPECT_EQ(view->draws(), 3u);
 }
 
-TEST_F(SoftwareView, TextureIsRebuiltOnlyWhenThePictureSizeChanges) {
+TEST_F(SoftwareViewDrawing, TextureIsRebuiltOnlyWhenThePictureSizeChanges) {
   auto parent = Parent(640, 360);
   ASSERT_TRUE(parent);
   auto render = Render(*parent, 640, 360);

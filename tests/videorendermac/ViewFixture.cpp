@@ -1,5 +1,7 @@
 #include "tests/videorendermac/ViewFixture.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,10 @@ Yuv YuvOf(char colour) {
 bool Lit(const Rgb& c) { return c.r + c.g + c.b > 60; }
 
 }  // namespace
+
+std::string BackendName(const ::testing::TestParamInfo<const char*>& info) {
+  return std::string(info.param) == "0" ? "OpenGL" : "Software";
+}
 
 BITMAPINFOHEADER I420Format(int width, int height) {
   BITMAPINFOHEADER format{};
@@ -79,6 +85,10 @@ int FirstGreenColumn(const Screenshot& shot, const Box& box) {
 }
 
 void ViewFixture::StartViews(const std::string& renderType) {
+  // Mesa unloads its driver with the last display; pinned, the few blocks the driver keeps
+  // for the process stay attributable to it (and suppressed, below) at the leak check.
+  static void* const mesa = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)mesa;
   m_screen = std::make_unique<XvfbScreen>();
   ASSERT_TRUE(m_screen->Started()) << "no Xvfb";
   testsupport::TakeCallbackLog();
@@ -87,6 +97,7 @@ void ViewFixture::StartViews(const std::string& renderType) {
 }
 
 void ViewFixture::StopViews() {
+
   WVideo_Release();
   m_screen.reset();
 }
@@ -126,3 +137,6 @@ bool ViewFixture::WaitForBox(uintptr_t window, const Box& want, Box* seen) {
 }
 
 }  // namespace viewtest
+
+// What Mesa's software rasteriser keeps for the process is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }

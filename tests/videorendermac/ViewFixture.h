@@ -40,6 +40,9 @@ class ConfigFramework final : public IUnknown {
   CConfigCenter* m_centre;
 };
 
+// Test names of the render types "0" and "1".
+std::string BackendName(const ::testing::TestParamInfo<const char*>& info);
+
 BITMAPINFOHEADER I420Format(int width, int height);
 
 // An I420 picture: the columns left of splitX red, the others green.

@@ -20,10 +20,6 @@ class ViewLifetime : public ::testing::TestWithParam<const char*>, protected Vie
   void TearDown() override { StopViews(); }
 };
 
-std::string Name(const ::testing::TestParamInfo<const char*>& info) {
-  return std::string(info.param) == "0" ? "OpenGL" : "Software";
-}
-
 // Bytes A, R, G, B: opaque green.
 std::vector<uint8_t> BgraPicture(int width, int height) {
   std::vector<uint8_t> picture(size_t(width) * size_t(height) * 4);
@@ -43,10 +39,9 @@ bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-TEST_P(ViewLifetime, DestroyFromAnotherThreadWaitsForTheDrawInProgress) {
+TEST_P(ViewLifetime, NoDrawOutlivesItsPictureOrAViewDestroyedFromAnotherThread) {
   auto parent = Parent(320, 180);
   ASSERT_TRUE(parent);
-  const std::vector<uint8_t> picture = BgraPicture(320, 180);
   for (int round = 0; round < 3; ++round) {
     wvideo::MacRenderView view;
     wvideo::MacRenderView_Create(&view, reinterpret_cast<void*>(parent->window()));
@@ -56,7 +51,11 @@ TEST_P(ViewLifetime, DestroyFromAnotherThreadWaitsForTheDrawInProgress) {
     std::thread drawer([&] {
       auto next = std::chrono::steady_clock::now();
       while (!stop.load()) {
-        wvideo::MacRenderView_Draw(&view, picture.data(), uint32_t(picture.size()), 320, 180);
+        {
+          // Each picture is freed as soon as the draw returns, as the render's buffer may be.
+          const std::vector<uint8_t> picture = BgraPicture(320, 180);
+          wvideo::MacRenderView_Draw(&view, picture.data(), uint32_t(picture.size()), 320, 180);
+        }
         drawn.fetch_add(1);
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
@@ -126,7 +125,7 @@ TEST_P(ViewLifetime, SyncCallFromTheRenderThreadRunsInline) {
   EXPECT_TRUE(outcome.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ViewLifetime, ::testing::Values("0", "1"), Name);
+INSTANTIATE_TEST_SUITE_P(Backends, ViewLifetime, ::testing::Values("0", "1"), BackendName);
 
 }  // namespace
 
