@@ -111,6 +111,12 @@ TEST_P(PlatformRender, FormatDrawAndModeRules) {
          zero.biWidth = 0;
          return !render->SetFormat(&zero) && render->OutputFormat().biWidth == 640 && render->m_format.biWidth == 640;
        }},
+      {"a size whose 32-bit picture length would wrap is refused and the format stays",
+       [&] {
+         const BITMAPINFOHEADER huge = I420Format(40000, 40000);
+         return !render->SetFormat(&huge) && render->OutputFormat().biSizeImage == 921600 &&
+                render->m_format.biWidth == 640;
+       }},
       {"the current mode again causes no call",
        [&] {
          render->SetDisplayMode(2);

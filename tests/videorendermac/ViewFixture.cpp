@@ -35,7 +35,7 @@ BITMAPINFOHEADER I420Format(int width, int height) {
   format.biPlanes = 1;
   format.biBitCount = 12;
   format.biCompression = WVideo::FOURCC_I420;
-  format.biSizeImage = uint32_t(width * height * 3 / 2);
+  format.biSizeImage = uint32_t(uint64_t(width) * uint64_t(height) * 3 / 2);
   return format;
 }
 

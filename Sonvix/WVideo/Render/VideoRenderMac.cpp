@@ -1,5 +1,6 @@
 #include "Sonvix/WVideo/Render/VideoRenderMac.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +60,14 @@ bool CVideoRenderMac::Open(void* window) {
 bool CVideoRenderMac::SetFormat(const BITMAPINFOHEADER* format) {
   if (!format || format->biWidth == 0 || format->biHeight == 0) return false;
   if (std::memcmp(format, &m_format, sizeof m_format) == 0) return true;
+  const uint64_t outputSize = uint64_t(std::abs(int64_t(format->biWidth))) *
+                              uint64_t(std::abs(int64_t(format->biHeight))) * m_outFormat.biBitCount / 8;
+  // A size the 32-bit picture length cannot carry would wrap the buffer's size.
+  if (outputSize > UINT32_MAX) return false;
   TImage_Convert_Destroy(&m_converter);
   m_outFormat.biWidth = format->biWidth;
   m_outFormat.biHeight = format->biHeight;
-  m_outFormat.biSizeImage = uint32_t(uint64_t(uint32_t(std::abs(format->biWidth))) *
-                                     uint32_t(std::abs(format->biHeight)) * m_outFormat.biBitCount / 8);
+  m_outFormat.biSizeImage = uint32_t(outputSize);
   const bool converts =
       format->biCompression != m_outFormat.biCompression || format->biBitCount != m_outFormat.biBitCount;
   if (converts) {
