@@ -59,21 +59,25 @@ int main(int argc, char** argv) {
   const double gl = VrenderRate(vrender, env, clip, 0);
   const double software = VrenderRate(vrender, env, clip, 1);
   const auto start = std::chrono::steady_clock::now();
-  std::system((env + " mpv --really-quiet --vo=gpu --untimed --no-audio --demuxer=rawvideo --demuxer-rawvideo-w=1920 "
-                     "--demuxer-rawvideo-h=1080 --demuxer-rawvideo-mp-format=yuv420p --demuxer-rawvideo-fps=60 "
-                     "--loop-file=" + std::to_string(kLoops - 1) + " " + clip + " >/dev/null 2>&1")
-                  .c_str());
+  // mpv's GPU output finds no DRM device under Xvfb; its EGL-on-X11 context is Mesa's. It
+  // plays the clip once: its scalers cost the software rasteriser much more per picture.
+  const int played = std::system((env + " mpv --really-quiet --vo=gpu --gpu-context=x11egl --untimed --no-audio "
+                                        "--demuxer=rawvideo --demuxer-rawvideo-w=1920 --demuxer-rawvideo-h=1080 "
+                                        "--demuxer-rawvideo-mp-format=yuv420p --demuxer-rawvideo-fps=60 " +
+                                  clip + " >/dev/null 2>&1")
+                                     .c_str());
   const double mpvSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double mpv = mpvSeconds > 0 ? kFrames * kLoops / mpvSeconds : 0;
+  const double mpv = played == 0 && mpvSeconds > 0 ? kFrames / mpvSeconds : 0;
 
   std::system(("kill $(cat " + folder + "/xvfb.pid) 2>/dev/null").c_str());
   std::system(("rm -rf '" + folder + "'").c_str());
 
-  std::printf("VideoViewBench 1920x1080 I420, %d pictures, Xvfb + Mesa software rasteriser\n", kFrames * kLoops);
+  std::printf("VideoViewBench 1920x1080 I420, %d pictures per view, %d for mpv, Xvfb + Mesa software rasteriser\n",
+              kFrames * kLoops, kFrames);
   std::printf("  OpenGL view:                 %.1f pictures/s\n", gl);
   std::printf("  software view (XShm):        %.1f pictures/s\n", software);
-  std::printf("  mpv --vo=gpu --untimed:      %.1f pictures/s (with its start-up)\n", mpv);
+  std::printf("  mpv --vo=gpu --untimed:      %.1f pictures/s (with its start-up; 0 when it failed)\n", mpv);
   std::printf("  ratio OpenGL / mpv:   %.2f\n", mpv > 0 ? gl / mpv : 0.0);
   std::printf("  ratio software / mpv: %.2f\n", mpv > 0 ? software / mpv : 0.0);
-  return gl > 0 && software > 0 ? 0 : 1;
+  return gl > 0 && software > 0 && mpv > 0 ? 0 : 1;
 }
