@@ -73,6 +73,10 @@ packages=(
   libxext-dev
   # the main screen's size for the meeting recording (XRandR's primary output)
   libxrandr-dev
+  # the video view surface: X11 windows drawn through GLX (Mesa's software rasteriser under
+  # Xvfb) or XShm, screen-saver events; xset drives the screen saver in its tests and mpv is
+  # the player its benchmark runs beside
+  libgl-dev libgl1-mesa-dri libxss-dev x11-xserver-utils mpv
   # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
   time
   # fuzzing (clang with libFuzzer)

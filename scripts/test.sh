@@ -16,8 +16,9 @@ bash scripts/install-deps.sh
 tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
                meetingcore_tests webrequest_tests meetingmanager_tests wmultiavmp_tests avqostransfer_tests
                jwp_port_tests video_tests videocode_tests videoenc_tests aec_common_tests audio_device_tests
-               onlinemanager_tests waudio_tests uistandin_tests waudiofilter_tests wrecordfile_tests wavdevice_tests
-               confcontainer_tests camera_tests videorender_tests stsvc_tests)
+               onlinemanager_tests waudio_tests uistandin_tests waudiofilter_tests wrecordfile_tests
+               wavdevice_tests confcontainer_tests camera_tests videorender_tests stsvc_tests
+               videorendermac_tests)
 
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then

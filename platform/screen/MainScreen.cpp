@@ -7,8 +7,9 @@ namespace platform {
 
 namespace {
 
-// The size of the primary output's CRTC; zero when RandR names none or it is off.
-ScreenSize PrimaryOutputSize(Display* display, Window root) {
+// The size of the primary output's CRTC (or its physical size in millimetres); zero when
+// RandR names none or it is off.
+ScreenSize PrimaryOutputSize(Display* display, Window root, bool millimetres) {
   ScreenSize size;
   int eventBase = 0;
   int errorBase = 0;
@@ -20,7 +21,10 @@ ScreenSize PrimaryOutputSize(Display* display, Window root) {
     if (primary != None && resources->outputs[i] != primary) continue;
     XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[i]);
     if (!output) continue;
-    if (output->connection == RR_Connected && output->crtc != None) {
+    if (millimetres && output->connection == RR_Connected) {
+      size.width = int32_t(output->mm_width);
+      size.height = int32_t(output->mm_height);
+    } else if (output->connection == RR_Connected && output->crtc != None) {
       if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
         size.width = int32_t(crtc->width);
         size.height = int32_t(crtc->height);
@@ -39,8 +43,18 @@ ScreenSize MainScreenSize() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return {};
   const int screen = DefaultScreen(display);
-  ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen));
+  ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen), false);
   if (size.width <= 0 || size.height <= 0) size = {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  XCloseDisplay(display);
+  return size;
+}
+
+ScreenSize MainScreenSizeMm() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return {};
+  const int screen = DefaultScreen(display);
+  ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen), true);
+  if (size.width <= 0 || size.height <= 0) size = {DisplayWidthMM(display, screen), DisplayHeightMM(display, screen)};
   XCloseDisplay(display);
   return size;
 }
