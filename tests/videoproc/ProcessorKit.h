@@ -16,6 +16,7 @@
 #include "Sonvix/WVideo/VideoProcessor.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "Sonvix/avqostransfer/QosState.h"
+#include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/TempDir.h"
