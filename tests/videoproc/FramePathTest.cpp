@@ -12,8 +12,6 @@ using WVideo::FOURCC_I420;
 using WVideo::FOURCC_MJPG;
 using WVideo::FOURCC_TEXT;
 
-constexpr int kW = 320;
-constexpr int kH = 240;
 constexpr uint32_t kBgra = kW * kH * 4;
 
 int g_requests = 0;
@@ -191,10 +189,13 @@ TEST_F(FramePath, TheCaptureReportComesOncePerFiveSecondsAndCountsEverySample) {
   }
   ASSERT_EQ(reports.size(), 2u);
   for (const std::string& report : reports) {
-    EXPECT_NE(report.find("\"stmid\":7,\"devid\":0,\"capw\":320,\"caph\":240,\"capcsp\":1095911234,"
-                          "\"bctlcapfr\":15,\"actlcapfr\":1"),
-              std::string::npos)
-        << report;
+    const std::string fixed =
+        "\"stmid\":7,\"devid\":0,\"capw\":320,\"caph\":240,\"capcsp\":1095911234,\"bctlcapfr\":15,\"actlcapfr\":";
+    const size_t at = report.find(fixed);
+    ASSERT_NE(at, std::string::npos) << report;
+    const int actual = std::atoi(report.c_str() + at + fixed.size());
+    EXPECT_GE(actual, 14) << report;
+    EXPECT_LE(actual, 15) << report;
   }
 }
 

@@ -25,6 +25,10 @@ namespace proctest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The small pictures of the tests that need no particular size.
+constexpr int kW = 320;
+constexpr int kH = 240;
+
 struct Layer {
   Bytes data;
   uint16_t width = 0;

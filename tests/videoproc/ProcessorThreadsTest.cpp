@@ -10,10 +10,8 @@ namespace {
 using WVideo::CVideoProcessor;
 using WVideo::FOURCC_BGRA;
 
-constexpr int kW = 320;
-constexpr int kH = 240;
 
-void AnswerRequest(void*, const BITMAPINFOHEADER*, const Video_Encoder_Param*, VideoCaptureInfo* out) {
+void AnswerSmallRequest(void*, const BITMAPINFOHEADER*, const Video_Encoder_Param*, VideoCaptureInfo* out) {
   *out = Request(FOURCC_BGRA, kW, kH, 30, 400000);
 }
 void OnPicture(void* user, VideoSampleInfo*) { static_cast<std::atomic<int>*>(user)->fetch_add(1); }
@@ -24,7 +22,7 @@ TEST(ProcessorThreads, FeedChangeAndStopFromThreeThreads) {
   std::atomic<int> previews{0};
   {
     CVideoProcessor processor(3, &sink);
-    processor.SetParamRequestCallback(AnswerRequest, &processor);
+    processor.SetParamRequestCallback(AnswerSmallRequest, &processor);
     processor.SetFrameCallback(OnPicture, &previews);
     ASSERT_TRUE(processor.StartProcessor());
     processor.EnableEncode(true);
