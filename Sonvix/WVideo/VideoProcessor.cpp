@@ -143,6 +143,11 @@ HRESULT CVideoProcessor::OnEncodedSample(VideoSampleInfo* sample, void* /*extra*
 
 void CVideoProcessor::WriteVideoSample(VideoSampleInfo* sample) {
   if (!sample) return;
+  if (!sample->data && sample->length) {
+    WVideo_Log(kSource, __LINE__, "WriteVideoSample stmid[%d] no data for length [%d]", int(m_streamId),
+               int(sample->length));
+    return;
+  }
   WBASELIB::WAutoLock guard(&m_lock);
   const uint32_t capType = m_capFormat.biCompression;
   const bool variableSize =
@@ -282,8 +287,9 @@ std::shared_ptr<CVideoPreProcessBase> CVideoProcessor::CreateNode(uint32_t type,
   return m_node;
 }
 
-// The capture's node parameters into the node; answers through m_procFormat.
-void CVideoProcessor::ApplyNodeParam(const VideoCaptureInfo& info) {
+// The capture's node parameters into the node; answers the node's output format (the
+// capture's own without a node).
+BITMAPINFOHEADER CVideoProcessor::ApplyNodeParam(const VideoCaptureInfo& info) {
   NodeParam param{};
   param.format = info.header;
   param.rotation = info.param.EncParam.rotationAngle;
@@ -297,7 +303,7 @@ void CVideoProcessor::ApplyNodeParam(const VideoCaptureInfo& info) {
     WBASELIB::WAutoLock guard(&m_callbackLock);
     if (m_frameCallback && m_frameCallbackUser) m_node->SetProcessedFrameCallback(m_frameCallback, m_frameCallbackUser);
   }
-  m_procFormat = param.format;
+  return param.format;
 }
 
 bool CVideoProcessor::SetParam(VideoCaptureInfo info) {
@@ -312,7 +318,7 @@ bool CVideoProcessor::SetParam(VideoCaptureInfo info) {
   CreateNode(info.header.biCompression, m_streamId);
   m_capLimiter.SetFrameRate(info.param.CapParam.nFrameRate);
   m_capFormat = info.header;
-  ApplyNodeParam(info);
+  m_procFormat = ApplyNodeParam(info);
 
   m_scale.SetProfile(uint32_t(m_reqParam.profile));
   VideoScaleParam request;

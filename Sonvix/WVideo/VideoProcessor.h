@@ -114,7 +114,7 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
   void WriteCodedSample(VideoSampleInfo* sample);
   void ProcessRawData(VideoSampleInfo* sample);
   std::shared_ptr<CVideoPreProcessBase> CreateNode(uint32_t type, uint32_t streamId);
-  void ApplyNodeParam(const VideoCaptureInfo& info);
+  BITMAPINFOHEADER ApplyNodeParam(const VideoCaptureInfo& info);
   void ReportCaptureStatistics();
   void Count() { m_writtenFrames.fetch_add(1); }
 

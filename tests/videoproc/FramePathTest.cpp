@@ -28,9 +28,9 @@ class FramePath : public ProcessorTest {
     m_picture.assign(kBgra + 4096, 0x80);
   }
   // One sample; the clock moves 100 ms first so that the limiter's window is open.
-  VideoSampleInfo Offer(uint32_t fourcc, uint32_t length) {
+  VideoSampleInfo Offer(uint32_t fourcc, uint32_t length, bool noData = false) {
     platform::AdvanceClockForTest(100000);
-    VideoSampleInfo sample = Sample(fourcc, kW, kH, m_picture.data(), length);
+    VideoSampleInfo sample = Sample(fourcc, kW, kH, noData ? nullptr : m_picture.data(), length);
     m_processor->WriteVideoSample(&sample);
     return sample;
   }
@@ -47,6 +47,7 @@ TEST_F(FramePath, IntakeChecksTheSampleAgainstTheCaptureFormat) {
     uint32_t queued;
     int requests;
     const char* line;  // logged, or null
+    bool noData = false;
   };
   const Case cases[] = {
       {"raw of the wrong length", FOURCC_BGRA, FOURCC_BGRA, kBgra - 4, 0, 0, 1, "Invalid input size"},
@@ -54,6 +55,7 @@ TEST_F(FramePath, IntakeChecksTheSampleAgainstTheCaptureFormat) {
       {"raw of the capture size", FOURCC_BGRA, FOURCC_BGRA, kBgra, 1, 1, 0, nullptr},
       {"motion JPEG of any length", FOURCC_MJPG, FOURCC_MJPG, 1234, 1, 1, 0, nullptr},
       {"camera H.264 without data", FOURCC_H264, FOURCC_H264, 0, 0, 0, 0, "WriteVideoSample, Invalid BufferSize"},
+      {"a length without data", FOURCC_BGRA, FOURCC_BGRA, kBgra, 0, 0, 0, "no data for length", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +68,7 @@ TEST_F(FramePath, IntakeChecksTheSampleAgainstTheCaptureFormat) {
     const uint32_t written = m_processor->GetWrittenFrames();
     g_requests = 0;
     testsupport::TakeCallbackLog();
-    Offer(c.sampleType, c.length);
+    Offer(c.sampleType, c.length, c.noData);
     EXPECT_EQ(m_processor->GetWrittenFrames() - written, c.written);
     EXPECT_EQ(m_processor->GetQueuedFrames(), c.queued);
     EXPECT_EQ(g_requests, c.requests);
