@@ -15,7 +15,7 @@ bash scripts/install-deps.sh
 # The test programs that hold tests labelled "tsan" (corva_tests ... TSAN).
 tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
                meetingcore_tests webrequest_tests meetingmanager_tests wmultiavmp_tests avqostransfer_tests
-               jwp_port_tests video_tests videocode_tests videoenc_tests aec_common_tests audio_device_tests
+               jwp_port_tests video_tests videocode_tests videoenc_tests videoproc_tests aec_common_tests audio_device_tests
                onlinemanager_tests waudio_tests uistandin_tests waudiofilter_tests wrecordfile_tests
                wavdevice_tests confcontainer_tests camera_tests videorender_tests stsvc_tests
                videorendermac_tests)

@@ -1,3 +1,4 @@
+// vpipe --processor ...: see ProcessorMode.cpp.
 // vpipe --in FOURCC WxH in.raw [--rotate 0|90|180|270] [--mirror] [--vflip] [--enc WxH]
 //       --codec 3 --bps N [--fps F] out.h264
 // Feeds the raw frames of in.raw at F frames per second (15 by default) through the raw
@@ -16,6 +17,7 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 #include "tools/vconv/RawPicture.h"
+#include "tools/vpipe/ProcessorMode.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--processor") == 0) return vpipe::RunProcessor(argc, argv);
   std::string fourcc, size, inPath, outPath, encSize;
   int rotation = 0, codec = 0, fps = 15;
   long long bps = 0;
