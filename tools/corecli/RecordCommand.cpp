@@ -30,7 +30,8 @@ int RecordUsage() {
 // How long the audio engine's thread was held handing mix frames to the recorder.
 struct HandOvers {
   double longestMs = 0;
-  int over20Ms = 0;  // longer than a frame lasts
+  int over20Ms = 0;             // longer than a frame lasts
+  double longestSteadyMs = 0;   // after the first two seconds
 };
 
 // Plays the audio engine: a tone in 20 ms frames at the frames' own pace.
@@ -52,6 +53,7 @@ HandOvers PlayTone(testsupport::FakeAudioDevice* audio, int seconds) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
     handOvers.longestMs = std::max(handOvers.longestMs, ms);
     handOvers.over20Ms += ms > 20.0;
+    if (f >= 100) handOvers.longestSteadyMs = std::max(handOvers.longestSteadyMs, ms);
     next += std::chrono::milliseconds(20);
     std::this_thread::sleep_until(next);
   }
@@ -99,8 +101,8 @@ int RecordCommand(int argc, char** argv) {
     std::printf("file %s\n", recorder->GetRecordFilePath().c_str());
     const HandOvers handOvers = kit.Audio() ? PlayTone(kit.Audio(), seconds) : HandOvers{};
     std::printf("seconds %llu\n", static_cast<unsigned long long>(recorder->GetRecordTime()));
-    std::printf("longest mix frame hand-over %.3f ms, %d longer than 20 ms\n", handOvers.longestMs,
-                handOvers.over20Ms);
+    std::printf("longest mix frame hand-over %.3f ms, %d longer than 20 ms, %.3f ms after the first 2 s\n",
+                handOvers.longestMs, handOvers.over20Ms, handOvers.longestSteadyMs);
     recorder->StopRecord();
   }
   std::fflush(stdout);
