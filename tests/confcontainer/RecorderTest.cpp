@@ -398,7 +398,9 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
     const std::vector<uint8_t> frame(3840, 3);
     auto next = std::chrono::steady_clock::now();
     while (!done) {
+      const auto from = std::chrono::steady_clock::now();
       audio->DeliverMix(frame.data(), uint32_t(frame.size()), 0);
+      note(from);
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
     }
@@ -424,7 +426,7 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
   audioThread.join();
   mediaThread.join();
   const double longestMs = double(longestNs.load()) / 1e6;
-  std::printf("longest media sink call: %.3f ms\n", longestMs);
+  std::printf("longest mix or media sink call: %.3f ms\n", longestMs);
   EXPECT_LT(longestMs, 10.0);
   EXPECT_EQ(audio->MixSinkCount(), 0u);
 }
