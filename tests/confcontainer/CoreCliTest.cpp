@@ -5,6 +5,7 @@
 
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace containertest {
 namespace {
@@ -94,6 +95,32 @@ TEST_F(CoreCli, OnlineSignsInJoinsEachTunnelAndPrintsEveryNotificationInOrder) {
     EXPECT_NE(text.find("Paas.OnOnline()\n"), std::string::npos) << text;
     EXPECT_NE(text.find(c.lines), std::string::npos) << text;
   }
+}
+
+// A stub room recorded for two seconds with the fake screen recorder: the tone played as
+// the mix reaches its WAV whole, 48 kHz stereo, in the default record folder.
+TEST_F(CoreCli, RecordRecordsTheStubRoomsMixIntoTheRecordFolder) {
+  const std::string out = m_home / "record.out";
+  testsupport::ChildProcess cli(
+      {"env", "CORVALINK_HOME=" + m_home.path(), CORECLI_PATH, "record", "--seconds", "2", "--data", DataFolder()}, out);
+  ASSERT_TRUE(cli.Started());
+  EXPECT_EQ(cli.Wait(120000), 0) << testsupport::ReadFile(out);
+  const std::string text = testsupport::ReadFile(out);
+  EXPECT_NE(text.find("start 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("longest mix frame hand-over "), std::string::npos) << text;
+  const std::string folder = m_home / "Documents/Corvalink Record/";
+  const size_t at = text.find("file " + folder);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string file = text.substr(at + 5, text.find('\n', at) - at - 5);
+  EXPECT_EQ(file.substr(file.size() - 4), ".mp4");
+  const std::string wav = file + ".wav";
+  const std::string soxi = "timeout 20 soxi ";
+  EXPECT_EQ(testsupport::ShellOutput(soxi + "-r '" + wav + "'") + testsupport::ShellOutput(soxi + "-c '" + wav + "'") +
+                testsupport::ShellOutput(soxi + "-D '" + wav + "'"),
+            "48000\n2\n2.000000\n");
+
+  testsupport::ChildProcess refused({CORECLI_PATH, "record", "--seconds", "2"}, m_home / "refused.out");
+  EXPECT_EQ(refused.Wait(60000), 2);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WRecordFile/Mp4ReMuxer.h"
 #include "clientcommon/meetingcore/CConfRecorder.h"
 #include "clientcommon/meetingcore/CStandardConfRecorder.h"
 #include "clientcommon/meetingcore/ConfConfig.h"
@@ -397,7 +398,9 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
     const std::vector<uint8_t> frame(3840, 3);
     auto next = std::chrono::steady_clock::now();
     while (!done) {
+      const auto from = std::chrono::steady_clock::now();
       audio->DeliverMix(frame.data(), uint32_t(frame.size()), 0);
+      note(from);
       next += std::chrono::milliseconds(10);
       std::this_thread::sleep_until(next);
     }
@@ -423,7 +426,7 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
   audioThread.join();
   mediaThread.join();
   const double longestMs = double(longestNs.load()) / 1e6;
-  std::printf("longest media sink call: %.3f ms\n", longestMs);
+  std::printf("longest mix or media sink call: %.3f ms\n", longestMs);
   EXPECT_LT(longestMs, 10.0);
   EXPECT_EQ(audio->MixSinkCount(), 0u);
 }
@@ -487,11 +490,41 @@ TEST_F(Recorder, MainScreenSizeComesFromTheDisplay) {
   if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
 }
 
-// The built-in screen recorder on an Xvfb screen: ten seconds of quality 2 with the mix
-// played in real time, read back by ffprobe.
+// ffmpeg's test picture played full screen through SDL on the display: moving content
+// that costs the encoder bits in every frame. Ready() once its window is on the screen.
+class MovingPicture {
+ public:
+  explicit MovingPicture(const std::string& display) {
+    m_player = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"env", "DISPLAY=" + display, "ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i",
+                                 "testsrc2=size=1920x1080:rate=25", "-pix_fmt", "yuv420p", "-f", "sdl2",
+                                 "-window_borderless", "1", "-window_x", "0", "-window_y", "0", "moving-picture"},
+        "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_player->Started() && !m_player->Exited() && std::chrono::steady_clock::now() < deadline) {
+      const std::string found = testsupport::ShellOutput("DISPLAY=" + display +
+                                                         " timeout 5 xdotool search --onlyvisible --name moving-picture");
+      if (!found.empty()) {
+        m_ready = true;
+        return;
+      }
+      m_player->Wait(100);
+    }
+  }
+  bool Ready() const { return m_ready; }
+
+ private:
+  std::unique_ptr<testsupport::ChildProcess> m_player;
+  bool m_ready = false;
+};
+
+// The built-in screen recorder on an Xvfb screen showing a moving picture: ten seconds of
+// quality 2 with the mix played in real time, read back by ffprobe.
 TEST_F(Recorder, RealScreenRecorderWritesTheFileTheSettingsAsk) {
   Xvfb xvfb;
   if (xvfb.display.empty()) GTEST_SKIP() << "Xvfb did not start";
+  MovingPicture picture(xvfb.display);
+  ASSERT_TRUE(picture.Ready()) << "ffmpeg's SDL output did not show on " << xvfb.display;
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
   setenv("DISPLAY", xvfb.display.c_str(), 1);
@@ -515,6 +548,8 @@ TEST_F(Recorder, RealScreenRecorderWritesTheFileTheSettingsAsk) {
   }
   const std::string file = Rec().GetRecordFilePath();
   Rec().StopRecord();
+  // The final file comes from the remuxer's own thread.
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(60000));
   if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
   auto probe = [&](const std::string& select, const std::string& entries) {
     std::string text = testsupport::ShellOutput("timeout 30 ffprobe -v error -select_streams " + select +
@@ -527,8 +562,15 @@ TEST_F(Recorder, RealScreenRecorderWritesTheFileTheSettingsAsk) {
   const std::string duration = probe("v:0", "format=duration");
   ASSERT_FALSE(duration.empty());
   EXPECT_NEAR(std::stod(duration), 10.0, 0.5);
+  // The software encoder works at a constant quality (CRF 23) and takes no bit rate, so
+  // the file's rate follows the picture: on this moving full-HD picture it is of the
+  // order the start record asks (within a factor of four), where a still screen gives
+  // about 10 kbit/s.
   const std::string bitrate = probe("v:0", "stream=bit_rate");
   std::printf("video bit rate %s bit/s (asked 1000000)\n", bitrate.c_str());
+  ASSERT_FALSE(bitrate.empty());
+  EXPECT_GT(std::stod(bitrate), 250000.0);
+  EXPECT_LT(std::stod(bitrate), 4000000.0);
 }
 
 TEST(RecordFolder, IsCorvalinkRecordInDocuments) {

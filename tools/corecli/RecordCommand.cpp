@@ -1,8 +1,11 @@
-// corecli record --seconds N --data DIR: records a stub room for N seconds with the
-// fake component kit (FakeComponents.h): its screen recorder keeps the start record and
-// writes the mix it receives, a 440 Hz tone played as 20 ms frames of the playback
-// format, into "<file>.wav". The file goes to the configured record folder. Prints the
-// start result, the file and the seconds recorded; exit code 0 when it recorded.
+// corecli record --seconds N --data DIR [--real]: records a stub room for N seconds with
+// the fake component kit (FakeComponents.h): its screen recorder keeps the start record
+// and writes the mix it receives, a 440 Hz tone played as 20 ms frames of the playback
+// format, into "<file>.wav". With --real the built-in screen recorder records the
+// display ($DISPLAY) and that tone into the file itself. The file goes to the configured
+// record folder. Prints the start result, the file, the seconds recorded and the longest
+// hand-over of a mix frame to the recorder; exit code 0 when it recorded.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,27 +23,41 @@
 namespace {
 
 int RecordUsage() {
-  std::fprintf(stderr, "usage: corecli record --seconds N --data DIR\n");
+  std::fprintf(stderr, "usage: corecli record --seconds N --data DIR [--real]\n");
   return 2;
 }
 
+// How long the audio engine's thread was held handing mix frames to the recorder.
+struct HandOvers {
+  double longestMs = 0;
+  int over20Ms = 0;             // longer than a frame lasts
+  double longestSteadyMs = 0;   // after the first two seconds
+};
+
 // Plays the audio engine: a tone in 20 ms frames at the frames' own pace.
-void PlayTone(testsupport::FakeAudioDevice* audio, int seconds) {
+HandOvers PlayTone(testsupport::FakeAudioDevice* audio, int seconds) {
   WAVEFORMATEX format{};
   audio->GetPlayDataFormat(&format);
   const uint32_t samples = format.nSamplesPerSec / 50;
   std::vector<int16_t> frame(size_t(samples) * format.nChannels);
   auto next = std::chrono::steady_clock::now();
   uint64_t t = 0;
+  HandOvers handOvers;
   for (int f = 0; f < seconds * 50; ++f) {
     for (uint32_t i = 0; i < samples; ++i, ++t) {
       const auto v = int16_t(std::lround(8192.0 * std::sin(2 * M_PI * 440.0 * double(t) / format.nSamplesPerSec)));
       for (uint16_t c = 0; c < format.nChannels; ++c) frame[size_t(i) * format.nChannels + c] = v;
     }
+    const auto from = std::chrono::steady_clock::now();
     audio->DeliverMix(reinterpret_cast<const uint8_t*>(frame.data()), uint32_t(frame.size() * 2), 0);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+    handOvers.longestMs = std::max(handOvers.longestMs, ms);
+    handOvers.over20Ms += ms > 20.0;
+    if (f >= 100) handOvers.longestSteadyMs = std::max(handOvers.longestSteadyMs, ms);
     next += std::chrono::milliseconds(20);
     std::this_thread::sleep_until(next);
   }
+  return handOvers;
 }
 
 }  // namespace
@@ -48,18 +65,22 @@ void PlayTone(testsupport::FakeAudioDevice* audio, int seconds) {
 int RecordCommand(int argc, char** argv) {
   std::string data;
   int seconds = -1;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--data") == 0) {
-      data = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--seconds") == 0) {
-      seconds = std::atoi(argv[i + 1]);
+  bool real = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--real") == 0) {
+      real = true;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--data") == 0) {
+      data = argv[++i];
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--seconds") == 0) {
+      seconds = std::atoi(argv[++i]);
     } else {
       return RecordUsage();
     }
   }
-  if (argc % 2 != 0 || data.empty() || seconds < 0 || seconds > 7200) return RecordUsage();
+  if (data.empty() || seconds < 0 || seconds > 7200) return RecordUsage();
 
   testsupport::FakeComponents kit;
+  kit.realScreenRecorder = real;
   testsupport::TempDir bundle;
   testsupport::WriteFile(bundle / "config.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n</root>\n");
   CConfDataContainer* container = CConfDataContainer::GetInstance();
@@ -78,8 +99,10 @@ int RecordCommand(int argc, char** argv) {
   std::printf("start %d\n", result);
   if (result == 1) {
     std::printf("file %s\n", recorder->GetRecordFilePath().c_str());
-    if (kit.Audio()) PlayTone(kit.Audio(), seconds);
+    const HandOvers handOvers = kit.Audio() ? PlayTone(kit.Audio(), seconds) : HandOvers{};
     std::printf("seconds %llu\n", static_cast<unsigned long long>(recorder->GetRecordTime()));
+    std::printf("longest mix frame hand-over %.3f ms, %d longer than 20 ms, %.3f ms after the first 2 s\n",
+                handOvers.longestMs, handOvers.over20Ms, handOvers.longestSteadyMs);
     recorder->StopRecord();
   }
   std::fflush(stdout);

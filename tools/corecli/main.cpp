@@ -97,9 +97,10 @@
 //     bridge does (InitConfig, Init, an address link, the proxy settings, Release) and
 //     prints each step's result and the framework's live-object count. Exit code 0 when
 //     every step went through and nothing stayed alive after a Release.
-//   corecli record --seconds N --data DIR
+//   corecli record --seconds N --data DIR [--real]
 //     records a stub room for N seconds with the fake kit's screen recorder, which
-//     writes the tone played as the meeting's mix into "<file>.wav" (RecordCommand.cpp).
+//     writes the tone played as the meeting's mix into "<file>.wav", or with --real the
+//     built-in screen recorder on $DISPLAY (RecordCommand.cpp).
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -164,7 +165,7 @@ int Usage() {
                "       corecli online --fake SCRIPT.json [--tunnel 1|2]\n"
                "       corecli online status|invite|accept|reject|abandon --fake SCRIPT.json\n"
                "       corecli core --config FILE --data DIR --cycles N\n"
-               "       corecli record --seconds N --data DIR\n");
+               "       corecli record --seconds N --data DIR [--real]\n");
   return 2;
 }
 
