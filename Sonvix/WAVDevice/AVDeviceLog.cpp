@@ -30,6 +30,7 @@ HRESULT AVDeviceLogOpen(IUnknown* framework) {
   if (FAILED(hr)) return hr;
   g_avLogMgr.store(mgr, std::memory_order_release);
   g_avLogHandle.store(handle, std::memory_order_release);
+  FrameCloseAtFrameworkRelease(&AVDeviceLogClose);
   return hr;
 }
 

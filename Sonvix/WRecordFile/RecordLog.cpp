@@ -31,6 +31,7 @@ HRESULT RecordLogOpen(IUnknown* framework) {
   if (FAILED(hr)) return hr;
   g_recordLogMgr.store(mgr, std::memory_order_release);
   g_recordLogHandle.store(handle, std::memory_order_release);
+  FrameCloseAtFrameworkRelease(&RecordLogClose);
   return hr;
 }
 

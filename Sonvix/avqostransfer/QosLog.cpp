@@ -48,6 +48,7 @@ HRESULT QosLogOpen(IUnknown* framework) {
   if (FAILED(hr)) return hr;
   g_qosLogMgr.store(mgr, std::memory_order_release);
   g_qosLogHandle.store(handle, std::memory_order_release);
+  FrameCloseAtFrameworkRelease(&QosLogClose);
   bitrate_controller::SetCcLogCallback(&CcLogToQosLog);
   return hr;
 }

@@ -28,6 +28,7 @@ HRESULT AvmpLogOpen(IUnknown* framework) {
   if (FAILED(hr)) return hr;
   g_avmpLogMgr.store(mgr, std::memory_order_release);
   g_avmpLogHandle.store(handle, std::memory_order_release);
+  FrameCloseAtFrameworkRelease(&AvmpLogClose);
   return hr;
 }
 
