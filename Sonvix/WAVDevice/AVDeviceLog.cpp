@@ -17,7 +17,11 @@ std::atomic<AVDeviceLogObserver> g_avLogObserver{nullptr};
 
 }  // namespace
 
-HRESULT AVDeviceLogOpen(IUnknown* framework) { return g_avLogger.Open(framework); }
+HRESULT AVDeviceLogOpen(IUnknown* framework) {
+  const HRESULT hr = g_avLogger.Open(framework);
+  if (SUCCEEDED(hr)) FrameCloseAtFrameworkRelease(&AVDeviceLogClose);
+  return hr;
+}
 
 void AVDeviceLogClose() { g_avLogger.Close(); }
 

@@ -51,9 +51,10 @@ bool AVDeviceModuleInitialized() { return g_moduleInitialized.load(); }
 HRESULT WDllCreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   std::call_once(av_device::g_moduleSetUp, [factory] {
     WAudioFilter_SetLogCallback(&av_device::AVDeviceFilterLog);
-    if (factory) av_device::AVDeviceLogOpen(factory);
     av_device::g_moduleInitialized = true;
   });
+  // Again after a framework restart, which closed the log.
+  if (factory) av_device::AVDeviceLogOpen(factory);
   return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, av_device::kAVDeviceClasses,
                                       static_cast<uint32_t>(std::size(av_device::kAVDeviceClasses)));
 }

@@ -18,7 +18,11 @@ std::atomic<RecordLogObserver> g_recordLogObserver{nullptr};
 
 }  // namespace
 
-HRESULT RecordLogOpen(IUnknown* framework) { return g_recordLogger.Open(framework); }
+HRESULT RecordLogOpen(IUnknown* framework) {
+  const HRESULT hr = g_recordLogger.Open(framework);
+  if (SUCCEEDED(hr)) FrameCloseAtFrameworkRelease(&RecordLogClose);
+  return hr;
+}
 
 void RecordLogClose() { g_recordLogger.Close(); }
 

@@ -32,7 +32,9 @@ void CcLogToQosLog(int level, const char* file, int line, const char* format, va
 
 HRESULT QosLogOpen(IUnknown* framework) {
   const HRESULT hr = g_qosLogger.Open(framework);
-  if (SUCCEEDED(hr)) bitrate_controller::SetCcLogCallback(&CcLogToQosLog);
+  if (FAILED(hr)) return hr;
+  bitrate_controller::SetCcLogCallback(&CcLogToQosLog);
+  FrameCloseAtFrameworkRelease(&QosLogClose);
   return hr;
 }
 

@@ -15,7 +15,11 @@ std::atomic<AvmpLogObserver> g_avmpLogObserver{nullptr};
 
 }  // namespace
 
-HRESULT AvmpLogOpen(IUnknown* framework) { return g_avmpLogger.Open(framework); }
+HRESULT AvmpLogOpen(IUnknown* framework) {
+  const HRESULT hr = g_avmpLogger.Open(framework);
+  if (SUCCEEDED(hr)) FrameCloseAtFrameworkRelease(&AvmpLogClose);
+  return hr;
+}
 
 void AvmpLogClose() { g_avmpLogger.Close(); }
 

@@ -43,8 +43,9 @@ HRESULT MultiAVGetClassTable(const ComponentClassEntry** table, uint32_t* count)
 HRESULT MultiAVCreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   {
     std::lock_guard<std::mutex> hold(g_moduleLock);
+    // Again after a framework restart, which closed the log.
+    if (factory != nullptr) AvmpLogOpen(static_cast<IUnknown*>(factory));
     if (!g_initialized) {
-      if (factory != nullptr) AvmpLogOpen(static_cast<IUnknown*>(factory));
       avqos_transfer::CAVAutoAdjustParam::InitParam();
       avqos_transfer::CAVAutoAdjustParam::LoadParam();
       g_initialized = true;

@@ -1,7 +1,9 @@
 #include "gantrel/framework/framelogger.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/WLock.h"
 #include "base/log/LogMessage.h"
@@ -23,6 +25,7 @@ WBASELIB::WLock& HelperLock() {
 ILogCenter* g_logCenter = nullptr;
 int32_t g_logCenterUsers = 0;
 IWLog* g_moduleLogger = nullptr;
+std::vector<void (*)()> g_releaseClosers;  // guarded by HelperLock()
 
 // The framework's stream logger. The pair is written only while the sink is not
 // installed; FrameLog's own lock keeps it steady for every line in progress.
@@ -158,6 +161,27 @@ void FrameStreamLogger::Write(int level, const char* file, int line, const char*
   if (m_mgr == nullptr || handle == 0 || m_mgr->GetLogLevel(handle) > logLevel) return;
   Corvalink::LogMessageGuard lineGuard(m_mgr, handle, logLevel, file, line);
   lineGuard.Printf("%s", text);
+}
+
+void FrameCloseAtFrameworkRelease(void (*close)()) {
+  if (!close) return;
+  WBASELIB::WAutoLock guard(&HelperLock());
+  if (std::find(g_releaseClosers.begin(), g_releaseClosers.end(), close) == g_releaseClosers.end())
+    g_releaseClosers.push_back(close);
+}
+
+void FrameReleaseLogCenterUsers() {
+  std::vector<void (*)()> closers;
+  {
+    WBASELIB::WAutoLock guard(&HelperLock());
+    closers.swap(g_releaseClosers);
+  }
+  // Outside the helper lock: a module's close takes its own lock before this one.
+  for (void (*close)() : closers) close();
+  WBASELIB::WAutoLock guard(&HelperLock());
+  if (g_logCenter) g_logCenter->Release();
+  g_logCenter = nullptr;
+  g_logCenterUsers = 0;
 }
 
 HRESULT FrameOpenFrameworkLogger(IUnknown* framework, const char* name, int writerMask) {

@@ -33,6 +33,14 @@ HRESULT FrameOpenLogCenterLogger(IUnknown* framework, const char* name, int writ
                                  uint64_t* logger);
 // Unregisters the logger; the log centre is let go when its last user closed. 0.
 HRESULT FrameCloseLogCenterLogger(uint64_t logger);
+// Runs `close` once when the framework is released, before its log centre goes: a
+// module of this program is never asked to unload, so a logger it keeps open through
+// FrameOpenLogCenterLogger is closed there instead of outliving the centre. Registering
+// a function again keeps one entry.
+void FrameCloseAtFrameworkRelease(void (*close)());
+// The framework's release: runs the close functions registered, then lets go of the
+// log centre whatever logger is still open, so that the next start queries its own.
+void FrameReleaseLogCenterUsers();
 
 // A module's stream logger: registered with the log centre once, from the module's first
 // component until the module is let go. Lines written while it is closed, or below its

@@ -303,6 +303,7 @@ void CFrameWorkObject::ReleaseFrameWork() {
   FRAME_LOG("ReleaseFrameWork::released log center.\n");
   // The framework logger writes through the log centre's manager: it closes first.
   FrameCloseFrameworkLogger();
+  FrameReleaseLogCenterUsers();
   m_logCenter.Uninit();
   m_logAllocator.StopCleanupThread();
   FrameReleaseModuleLogger();

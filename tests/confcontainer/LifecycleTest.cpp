@@ -8,6 +8,10 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/MsgMgr.h"
+#include "Sonvix/WRecordFile/IScreenRecorder.h"
+#include "Sonvix/WRecordFile/RecordLog.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framelogger.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/framework/frameworkobject.h"
@@ -48,6 +52,26 @@ TEST_F(ContainerLifecycle, FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObje
     EXPECT_EQ(meetingcore::GetCoreLog(), nullptr);
     EXPECT_EQ(MsgMgr::GetInstance()->HandlerCount(), handlers);
     ASSERT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
+  }
+}
+
+// The record module keeps its log open while the program runs (it is never asked to
+// unload); a quit must still let go of the log centre, or the next start reaches the
+// released one.
+TEST_F(ContainerLifecycle, AQuitAfterARecorderWasMadeLeavesTheNextStartWhole) {
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    Start();
+    void* recorder = nullptr;
+    ASSERT_EQ(m_container->GetComponentFactory()->CreateComponent(CLSID_ScreenRecorder, IID_IScreenRecorder, nullptr,
+                                                                  &recorder),
+              S_OK);
+    EXPECT_TRUE(wrecordfile::RecordLogIsOpen());
+    static_cast<IUnknown*>(recorder)->Release();
+    m_container->Release();
+    EXPECT_FALSE(wrecordfile::RecordLogIsOpen());
+    EXPECT_FALSE(FrameLogCenterHeld());
+    EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
   }
 }
 

@@ -252,4 +252,37 @@ TEST_F(StartupTest, LogCentreLoggersOfSeveralModulesAreAllLetGo) {
   EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
 }
 
+uint64_t g_leftOpen = 0;
+int g_closeRuns = 0;
+void CloseLeftOpen() {
+  ++g_closeRuns;
+  FrameCloseLogCenterLogger(g_leftOpen);
+  g_leftOpen = 0;
+}
+
+// A module of this program is never asked to unload, so the loggers it keeps open must
+// not hold the released framework's log centre into the next start.
+TEST_F(StartupTest, LoggersLeftOpenDoNotOutliveTheFramework) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    IComponentFactory* factory = nullptr;
+    ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", WorkFolder().c_str(), &factory), S_OK);
+    Corvalink::ILogMgr* mgr = nullptr;
+    ASSERT_EQ(FrameOpenLogCenterLogger(factory, "ModuleClosed", 1, &mgr, &g_leftOpen), S_OK);
+    FrameCloseAtFrameworkRelease(&CloseLeftOpen);
+    FrameCloseAtFrameworkRelease(&CloseLeftOpen);
+    uint64_t forgotten = 0;  // a module that registered no close
+    ASSERT_EQ(FrameOpenLogCenterLogger(factory, "ModuleForgot", 1, &mgr, &forgotten), S_OK);
+    EXPECT_EQ(FrameLogCenterUserCount(), 4);
+    g_closeRuns = 0;
+    factory->Release();
+    UnloadFrameWork();
+    EXPECT_EQ(g_closeRuns, 1);
+    EXPECT_EQ(g_leftOpen, 0u);
+    EXPECT_FALSE(FrameLogCenterHeld());
+    EXPECT_EQ(FrameLogCenterUserCount(), 0);
+    EXPECT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
+  }
+}
+
 }  // namespace

@@ -104,8 +104,10 @@ TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
   EXPECT_EQ(trace,
             "OnState 2\nOnState 11\nOnState 12\nOnState 2\nOnState 3\nOnState 5\nOnState 6\nOnState 7\n"
             "OnState 8\nOnActionResult 0\n");
+  // The real container leaves the room (6505) and quits through its Release.
+  EXPECT_NE(testsupport::ReadFile(out).find("released\n"), std::string::npos);
   const std::string commands = testsupport::ReadFile(dir / "server.out");
-  for (const char* id : {"id 30000 ", "id 30004 ", "id 6501 "})
+  for (const char* id : {"id 30000 ", "id 30004 ", "id 6501 ", "id 6505 "})
     EXPECT_NE(commands.find(id), std::string::npos) << id << commands;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// Stands in for the conference data container until it is built: it owns the real
+// Stands in for the conference data container in the tests that share their program's
+// framework or bring their own bus, action factory or session manager, none of which
+// the real container takes (it starts a framework of its own): it owns the real
 // command writer, session-event processor map, session message handler, join stages
 // and state controller, holds the data the core reads as settable values (the kept
 // main-room session, the local user and node ids, the client configuration, the cached

@@ -15,8 +15,11 @@
 //   corecli join --link L --room R --user U [--password P] [--mode 14|12|8]
 //     joins room R (front application 20, room application 11) through the front server
 //     at L as the user interface of the start-up state would (mode 14 verifies the user,
-//     the room and enters; 12 skips the user, 8 enters only), with one microphone and
-//     two cameras, and prints every notify call ("OnState 2", ..., "OnActionResult 0").
+//     the room and enters; 12 skips the user, 8 enters only), and prints every notify
+//     call ("OnState 2", ..., "OnActionResult 0"). The join runs on the real conference
+//     data container (its config.xml and data folder under the tool's data folder),
+//     whose room components come from the fake component kit (FakeComponents.h) with
+//     one microphone and two cameras.
 //     P is the room password. Exit code 0 when the join reported 0.
 //     With --listen it then stays in the room: a printing stand-in takes the meeting
 //     room's action and prints one line per message that reaches it (chat, votes,
@@ -33,11 +36,9 @@
 //     the room and ends the program (so does the end of the input). Exit code 0 when it
 //     left without the room going away first. --cameras N and --mics N set the number of
 //     fake cameras (2) and microphones (1) that answer other participants' requests.
-//     With --fake-components SCRIPT.json the join runs on the real conference data
-//     container (its config.xml and data folder under the tool's data folder), whose
-//     room components come from the fake component kit made from the script
-//     (FakeComponents.h); after the container's Release it prints the kit's trace of
-//     entry and exit, one "component <call>" a line. --listen is not offered then.
+//     With --fake-components SCRIPT.json the kit is made from the script instead, and
+//     after the container's Release the kit's trace of entry and exit is printed, one
+//     "component <call>" a line. --listen is not offered then.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -104,6 +105,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -548,66 +550,6 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
 void Stop(int) { g_stop = 1; }
 
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container);
-int JoinWithComponents(std::map<std::string, std::string>& options, int room, const std::string& mode, bool meeting);
-
-int Join(std::map<std::string, std::string>& options, bool listen, bool meeting) {
-  const int room = std::atoi(options["room"].c_str());
-  const std::string mode = options.count("mode") ? options["mode"] : "14";
-  if (options["link"].empty() || options["user"].empty() || room <= 0 ||
-      (mode != "14" && mode != "12" && mode != "8"))
-    return Usage();
-  const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 0;
-  if (waitMs < 0 || (options.count("wait") && !listen)) return Usage();
-  if (options.count("fake-components")) return listen ? Usage() : JoinWithComponents(options, room, mode, meeting);
-  ClientConfig config;
-  LoginParam login = LoginOf(options);
-  login.strRoomPassword = options["password"];
-  Printer roomPrinter;
-  ConfActionFactory actions = ConfActionFactory::Default();
-  if (!meeting)
-    actions.meetingRoom = [&roomPrinter] { return std::make_unique<ListeningRoomAction>(&roomPrinter); };
-  return WithContainer(config, login, [&](testsupport::ConfDataContainerStandIn& container) {
-    RoomInfo current;
-    current.dwRoomID = uint32_t(room);
-    current.wRoomAppID = config.wRoomAppID;
-    container.SetRoomInfo(current);
-    testsupport::FakeAudioDevice audio(options.count("mics") ? std::atoi(options["mics"].c_str()) : 1);
-    testsupport::FakeVideoDevice video(options.count("cameras") ? std::atoi(options["cameras"].c_str()) : 2);
-    testsupport::FakeFileManager files;
-    container.SetAudioDevice(&audio);
-    container.SetVideoDevice(&video);
-    container.SetFileManager(&files);
-
-    StartupPrinter printer;
-    auto* state = static_cast<StartupRoomConfState*>(container.Controller().GetConfState(CONF_STATE_STARTUP_ROOM));
-    state->SetUICallback(&printer);
-    platform::MainLoop& loop = platform::ProcessMainLoop();
-    if (mode == "14")
-      state->StartupMeetingRoom();
-    else
-      state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
-    if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
-    const int result = printer.ended && printer.result == 0 ? 0 : 1;
-    if (result != 0 || (!listen && !meeting)) {
-      state->ExitStartupMeetingRoom();
-      loop.RunUntilIdle();
-      return result;
-    }
-    state->StartupSuccess();
-    auto* mainRoom = static_cast<MainRoomConfState*>(container.Controller().GetConfState(CONF_STATE_MAIN_ROOM));
-    if (meeting) return Meeting(mainRoom, container);
-    mainRoom->StartMeetingRoom();
-    Line("listening as user %u", container.GetLocalUserID());
-    std::signal(SIGTERM, Stop);
-    std::signal(SIGINT, Stop);
-    const uint32_t start = WBASELIB::WGetTickCount();
-    while (!g_stop && !roomPrinter.ended && (waitMs == 0 || WBASELIB::WGetTickCount() - start < uint32_t(waitMs)))
-      loop.PumpFor(100);
-    mainRoom->ExitMeetingRoom();
-    loop.RunUntilIdle();
-    return roomPrinter.ended ? 1 : 0;
-  }, std::move(actions));
-}
 
 // The meeting window: prints its calls and sends what standard input asks.
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
@@ -647,24 +589,57 @@ int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
   return gone ? 1 : 0;
 }
 
-// The join of room `room` on the real container with the kit's components; the kit's
-// trace is printed once the container let everything go.
-int JoinWithComponents(std::map<std::string, std::string>& options, int room, const std::string& mode, bool meeting) {
-  std::ifstream in(options["fake-components"], std::ios::binary);
-  if (!in) return Usage();
-  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Writes the tool's config.xml whole under another name first: clients started side by
+// side share the folder.
+bool WriteRoomConfig(const std::string& path) {
+  const std::string staging = path + "." + std::to_string(getpid());
+  {
+    std::ofstream config(staging, std::ios::binary | std::ios::trunc);
+    config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>corecli</ProductID></root>\n";
+    if (!config.flush()) return false;
+  }
+  return std::rename(staging.c_str(), path.c_str()) == 0;
+}
+
+// "<prefix> 0", "<prefix> 1", ...
+std::vector<std::wstring> DeviceNames(const wchar_t* prefix, int count) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < count; ++i) names.push_back(std::wstring(prefix) + L" " + std::to_wstring(i));
+  return names;
+}
+
+// The join of room R on the real conference data container, whose room components come
+// from the fake component kit; with --fake-components the kit's trace is printed once
+// the container let everything go.
+int Join(std::map<std::string, std::string>& options, bool listen, bool meeting) {
+  const int room = std::atoi(options["room"].c_str());
+  const std::string mode = options.count("mode") ? options["mode"] : "14";
+  if (options["link"].empty() || options["user"].empty() || room <= 0 ||
+      (mode != "14" && mode != "12" && mode != "8"))
+    return Usage();
+  const int waitMs = options.count("wait") ? std::atoi(options["wait"].c_str()) : 0;
+  if (waitMs < 0 || (options.count("wait") && !listen)) return Usage();
+  const bool traced = options.count("fake-components") != 0;
+  if (traced && listen) return Usage();
   testsupport::FakeComponents kit;  // registered before the framework starts
-  std::string error;
-  if (!kit.LoadScript(script, &error)) {
-    Line("FAIL script: %s", error.c_str());
-    return 2;
+  kit.microphones = DeviceNames(L"Microphone", options.count("mics") ? std::atoi(options["mics"].c_str()) : 1);
+  kit.cameras = DeviceNames(L"Camera", options.count("cameras") ? std::atoi(options["cameras"].c_str()) : 2);
+  if (traced) {
+    std::ifstream in(options["fake-components"], std::ios::binary);
+    if (!in) return Usage();
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    if (!kit.LoadScript(script, &error)) {
+      Line("FAIL script: %s", error.c_str());
+      return 2;
+    }
   }
   const std::string folder = platform::DataDir() + "corecli-room/";
   platform::EnsureDir(folder);
   const std::string configPath = folder + "config.xml";
-  {
-    std::ofstream config(configPath, std::ios::binary | std::ios::trunc);
-    config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>corecli</ProductID></root>\n";
+  if (!WriteRoomConfig(configPath)) {
+    Line("FAIL config.xml");
+    return 1;
   }
   int result = 1;
   {
@@ -684,8 +659,11 @@ int JoinWithComponents(std::map<std::string, std::string>& options, int room, co
     current.wRoomAppID = config.wRoomAppID;
     container.SetRoomInfo(current);
 
-    StartupPrinter printer;
+    Printer roomPrinter;
     ConfStateController* controller = container.GetConfStateController();
+    if (listen)
+      controller->Actions().meetingRoom = [&roomPrinter] { return std::make_unique<ListeningRoomAction>(&roomPrinter); };
+    StartupPrinter printer;
     auto* state = static_cast<StartupRoomConfState*>(controller->GetConfState(CONF_STATE_STARTUP_ROOM));
     state->SetUICallback(&printer);
     platform::MainLoop& loop = platform::ProcessMainLoop();
@@ -695,18 +673,33 @@ int JoinWithComponents(std::map<std::string, std::string>& options, int room, co
       state->StartupMeetingRoomWhenInputRoomPassWord(mode == "12");
     if (!loop.PumpUntil([&] { return printer.ended; }, 15000)) Line("FAIL no join result");
     result = printer.ended && printer.result == 0 ? 0 : 1;
-    if (result != 0 || !meeting) {
+    if (result != 0 || (!listen && !meeting)) {
       state->ExitStartupMeetingRoom();
       loop.RunUntilIdle();
     } else {
       state->StartupSuccess();
-      result = Meeting(static_cast<MainRoomConfState*>(controller->GetConfState(CONF_STATE_MAIN_ROOM)), container);
+      auto* mainRoom = static_cast<MainRoomConfState*>(controller->GetConfState(CONF_STATE_MAIN_ROOM));
+      if (meeting) {
+        result = Meeting(mainRoom, container);
+      } else {
+        mainRoom->StartMeetingRoom();
+        Line("listening as user %u", container.GetLocalUserID());
+        std::signal(SIGTERM, Stop);
+        std::signal(SIGINT, Stop);
+        const uint32_t start = WBASELIB::WGetTickCount();
+        while (!g_stop && !roomPrinter.ended && (waitMs == 0 || WBASELIB::WGetTickCount() - start < uint32_t(waitMs)))
+          loop.PumpFor(100);
+        mainRoom->ExitMeetingRoom();
+        loop.RunUntilIdle();
+        result = roomPrinter.ended ? 1 : 0;
+      }
     }
     container.Release();
     loop.RunUntilIdle();
     Line("released");
   }
-  for (const std::string& call : kit.Trace().Calls()) Line("component %s", call.c_str());
+  if (traced)
+    for (const std::string& call : kit.Trace().Calls()) Line("component %s", call.c_str());
   return result;
 }
 

@@ -1,25 +1,29 @@
-// Another participant asking for and changing the local device parameters: the meeting
-// room's action answers from the stand-in's stored parameters and fake devices through
-// the real command writer (whose "Write:" log line is the command as it goes out), and
-// hands changes to the recording window, which the stand-in applies when it agrees.
+// Another participant asking for and changing the local device parameters, on the real
+// container over the fake component kit: the meeting room's action answers from the
+// configuration's stored parameters and the kit's devices through the real command
+// writer (whose "Write:" log line is the command as it goes out), and hands changes to
+// the recording window; what the window agrees to reaches the devices and the store.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/CAvDeviceManager.h"
 #include "clientcommon/meetingcore/CConfMainAction.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "clientcommon/meetingcore/SessionEventProcessor.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
-#include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/ConfDataContainerStandIn.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
 #include "tests/support/FakeRoomDevices.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace remoteparams {
 
 constexpr uint32_t kAnswerer = 4001;  // the local participant
 constexpr uint32_t kChair = 4002;     // Right 3
@@ -42,16 +46,23 @@ size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-class RemoteDeviceParams : public ::testing::Test {
+std::vector<std::wstring> Cameras(int count) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < count; ++i) names.push_back(L"Camera " + std::to_wstring(i));
+  return names;
+}
+
+class RemoteDeviceParams : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    ContainerFixture::SetUp();
     meetingcore::SetCoreLog(&log);
-    container.Start(coretest::ClientManager());
-    container.Users().SetLocalUserID(kAnswerer);
+    Start();
+    container = m_container.get();
+    container->SetLocalUserID(kAnswerer);
+    container->m_userMgr.SetLocalUserID(kAnswerer);
     for (RoomUserInfo user : {Member(kAnswerer, 1), Member(kChair, 3), Member(kAttendee, 1), Member(kManager, 1, 1)})
-      container.Users().AddUser(user);
-    container.SetAudioDevice(&audio);
-    container.SetVideoDevice(&video);
+      container->m_userMgr.AddUser(user);
     action.SetSessionEventProcessor(&processor);
     action.SetNotify(&window);
     window.SetAudioAnswer(true);
@@ -62,13 +73,38 @@ class RemoteDeviceParams : public ::testing::Test {
       center->Remove(kSvcSwitch);
       center->Release();
     }
+    actionHolder.reset();
+    ContainerFixture::TearDown();
     meetingcore::SetCoreLog(nullptr);
   }
 
+  // The room's devices as entry makes them, with `cameras` cameras each capturing on a
+  // channel of the local participant.
+  void Enter(int cameras = 2) {
+    container->DestroyComponent();
+    kit.cameras = Cameras(cameras);
+    ASSERT_TRUE(container->CreateComponent());
+    RoomUserInfo local;
+    container->m_userMgr.GetLocalUser(&local);
+    local.vclMgr = {};
+    for (int32_t i = 0; i < container->GetVideoDeviceCount(); ++i) {
+      VideoChannel channel;
+      channel.bID = uint8_t(CAvDataContainer::GetInstance()->GetVideoDeviceID(i));
+      channel.bHasVideo = 1;
+      local.vclMgr.AddChannel(channel);
+    }
+    container->m_userMgr.ModifyUser(kAnswerer, local);
+  }
+  void SetVertical(bool on) {
+    ClientConfig config;
+    container->GetConfConfig()->GetClientConfig(&config);
+    config.bCameraVerticalMode = on;
+    container->GetConfConfig()->SetClientConfig(config);
+  }
   void SetSvcSwitch(bool on) {
     if (!center) {
-      ASSERT_TRUE(SUCCEEDED(coretest::Framework()->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))));
-      container.SetConfigCenter(center);
+      ASSERT_TRUE(SUCCEEDED(
+          container->GetComponentFactory()->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&center))));
     }
     ASSERT_TRUE(center->Set(kSvcSwitch, on ? "TRUE" : "FALSE"));
   }
@@ -82,6 +118,21 @@ class RemoteDeviceParams : public ::testing::Test {
       if (line.find("id=\"" + std::to_string(msgId) + "\"") != std::string::npos) found.push_back(line);
     return found;
   }
+  // The kit's calls that start with `prefix`, made while `run` ran.
+  std::vector<std::string> DeviceCalls(const std::string& prefix, const std::function<void()>& run) {
+    const size_t before = kit.Trace().Calls().size();
+    run();
+    const std::vector<std::string> calls = kit.Trace().Calls();
+    std::vector<std::string> found;
+    for (size_t i = before; i < calls.size(); ++i)
+      if (calls[i].rfind(prefix, 0) == 0) found.push_back(calls[i].substr(0, calls[i].find(')') + 1));
+    return found;
+  }
+  VideoParam Stored(uint8_t index) {
+    VideoParam param;
+    container->ReadVideoParam(&param, index);
+    return param;
+  }
   VideoParam Change(int32_t width) {
     VideoParam param;
     param.nWidth = width;
@@ -89,29 +140,33 @@ class RemoteDeviceParams : public ::testing::Test {
     return param;
   }
 
+  // Made before the framework starts, so the container creates the fakes.
+  testsupport::FakeComponents kit;
   testsupport::TextLogRecorder log;
-  testsupport::ConfDataContainerStandIn container;
-  testsupport::FakeAudioDevice audio{1};
-  testsupport::FakeVideoDevice video{2};
+  CConfDataContainer* container = nullptr;
   SessionEventProcessor processor;
   testsupport::CallRecord record;
   testsupport::RecordingMainNotify window{record, "Main"};
-  CConfMainAction action;
+  std::unique_ptr<CConfMainAction> actionHolder = std::make_unique<CConfMainAction>();
+  CConfMainAction& action = *actionHolder;
   IConfigCenter* center = nullptr;
 };
 
 TEST_F(RemoteDeviceParams, TheVideoReplyListsAtMostSixCamerasByName) {
-  video.SetCameraCount(8);
+  Enter(8);
   const auto replies = Sent(6720, [&] { action.OnVideoParamReq(kChair, kAnswerer, 4); });
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(Occurrences(replies[0], "<paramitem"), 6u) << replies[0];
   EXPECT_NE(replies[0].find("Camera 5"), std::string::npos);
   EXPECT_EQ(replies[0].find("Camera 6"), std::string::npos);
   EXPECT_EQ(log.Count("OnVideoParamReq, Device Count = 6.\n"), 1u);
-  EXPECT_EQ(container.SupportFlags().at(kChair), 1);
+  EXPECT_TRUE(container->GetVideoSupportFlag(kChair));
+  action.OnVideoParamReq(kChair, kAnswerer, 3);
+  EXPECT_FALSE(container->GetVideoSupportFlag(kChair));
 }
 
 TEST_F(RemoteDeviceParams, AChangedWidthSnapsToADefaultSizeTurnedForAVerticalCamera) {
+  Enter();
   struct Case {
     int32_t width;
     bool vertical;
@@ -121,17 +176,20 @@ TEST_F(RemoteDeviceParams, AChangedWidthSnapsToADefaultSizeTurnedForAVerticalCam
                         {300, true, "288x352"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + (c.vertical ? " vertical" : ""));
-    ClientConfig config;
-    config.bCameraVerticalMode = c.vertical;
-    container.SetClientConfig(config);
+    SetVertical(c.vertical);
     record.Clear();
-    action.OnSetVideoParam(kChair, kAnswerer, 0, Change(c.width));
+    const auto set = DeviceCalls("VideoDevice#0.SetParam(", [&] { action.OnSetVideoParam(kChair, kAnswerer, 0, Change(c.width)); });
     EXPECT_EQ(record.Calls(), std::vector<std::string>{"Main.OnSetVideoParamByRemote(4002," + std::string(c.size) + ")"});
-    EXPECT_EQ(container.Calls().back(), "SetVideoParam(" + std::string(c.size) + ",4002)");
+    // The window's size is the one stored; the device gets it turned back for the
+    // vertical camera.
+    const VideoParam stored = Stored(0);
+    EXPECT_EQ(std::to_string(stored.nWidth) + "x" + std::to_string(stored.nHeigth), c.size);
+    EXPECT_EQ(set.size(), 1u);
   }
 }
 
 TEST_F(RemoteDeviceParams, ARequesterWithoutTheSettingsSupportGetsMessageSixAndTheStoredValues) {
+  Enter();
   VideoParam stored;
   stored.nWidth = 1280;
   stored.nHeigth = 720;
@@ -139,7 +197,6 @@ TEST_F(RemoteDeviceParams, ARequesterWithoutTheSettingsSupportGetsMessageSixAndT
   stored.nFrameRate = 25;
   stored.bDenoise = 0;
   stored.bHFlip = 1;
-  container.SetStoredVideoParam(0, stored);
   struct Case {
     uint32_t supportFlags;
     bool svcSwitch;
@@ -148,6 +205,7 @@ TEST_F(RemoteDeviceParams, ARequesterWithoutTheSettingsSupportGetsMessageSixAndT
   const Case cases[] = {{0, true, true}, {4, true, false}, {0, false, false}, {3, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.supportFlags) + (c.svcSwitch ? " switch on" : " switch off"));
+    container->StoreVideoParam(stored, 0);
     SetSvcSwitch(c.svcSwitch);
     action.OnVideoParamReq(kChair, kAnswerer, c.supportFlags);
     VideoParam change = Change(640);
@@ -161,8 +219,7 @@ TEST_F(RemoteDeviceParams, ARequesterWithoutTheSettingsSupportGetsMessageSixAndT
     EXPECT_EQ(log.Count("OnSetVideoParam(), allow=" + std::to_string(c.supportFlags >> 2 & 1) +
                         ", enableSVC=" + std::to_string(int(c.svcSwitch)) + ".\n"),
               1u);
-    ASSERT_FALSE(container.AppliedVideoParams().empty());
-    const VideoParam applied = container.AppliedVideoParams().back();
+    const VideoParam applied = Stored(0);
     EXPECT_EQ(applied.bHFlip, 1);  // the local flip always stays
     if (c.message) {
       ASSERT_EQ(log.CountContaining("WriteSysMsg:"), 1u);
@@ -182,6 +239,7 @@ TEST_F(RemoteDeviceParams, ARequesterWithoutTheSettingsSupportGetsMessageSixAndT
 }
 
 TEST_F(RemoteDeviceParams, AnUnknownAudioEncoderReachesTheWindowAsTheDefault) {
+  Enter();
   const std::pair<int32_t, int32_t> cases[] = {{9, 6}, {8, 6}, {7, 7}, {3, 3}};
   for (const auto& [sent, seen] : cases) {
     SCOPED_TRACE(sent);
@@ -190,13 +248,17 @@ TEST_F(RemoteDeviceParams, AnUnknownAudioEncoderReachesTheWindowAsTheDefault) {
     record.Clear();
     action.OnSetAudioParam(kChair, kAnswerer, change);
     EXPECT_EQ(record.Calls(), std::vector<std::string>{"Main.OnSetAudioParamByRemote(4002," + std::to_string(seen) + ")"});
-    EXPECT_EQ(container.Calls().back(), "ApplyAudioParam(" + std::to_string(seen) + ",4002)");
+    AudioParam stored;
+    container->ReadAudioParam(&stored);
+    EXPECT_EQ(stored.nEncoderID, seen);
   }
 }
 
 TEST_F(RemoteDeviceParams, WithoutCameraZeroTheReplyCarriesOnlyTheSwitchAndWithoutAudioNothing) {
   SetSvcSwitch(true);
-  container.SetVideoDevice(nullptr);
+  kit.microphones = {L"Desk mic", L"Headset"};
+  Enter(0);
+  ASSERT_EQ(container->GetVideoDevice(0), nullptr);
   const auto video0 = Sent(6720, [&] { action.OnVideoParamReq(kChair, kAnswerer, 4); });
   ASSERT_EQ(video0.size(), 1u);
   for (const char* zero : {"MaxVideoWidth", "MaxVideoHeight", "MaxQulity", "MaxBitRate", "MaxFrameRate", "IndexCur",
@@ -206,63 +268,85 @@ TEST_F(RemoteDeviceParams, WithoutCameraZeroTheReplyCarriesOnlyTheSwitchAndWitho
   EXPECT_EQ(video0[0].find("<paramitem"), std::string::npos);
   EXPECT_TRUE(Sent(6709, [&] { action.OnCameraParamReq(kChair, kAnswerer); }).empty());
 
-  audio.SetMicrophones({L"Desk mic", L"Headset"});
   const auto audioReply = Sent(6719, [&] { action.OnAudioParamReq(kChair, kAnswerer); });
   ASSERT_EQ(audioReply.size(), 1u);
   EXPECT_NE(audioReply[0].find("Headset"), std::string::npos) << audioReply[0];
-  container.SetAudioDevice(nullptr);
+  container->DestroyComponent();
+  ASSERT_EQ(container->GetAudioDevice(), nullptr);
   EXPECT_TRUE(Sent(6719, [&] { action.OnAudioParamReq(kChair, kAnswerer); }).empty());
 }
 
 TEST_F(RemoteDeviceParams, NothingIsAppliedWhenTheWindowRefuses) {
+  Enter();
   window.SetAudioAnswer(false);
   window.SetVideoAnswer(false);
-  action.OnSetVideoParam(kChair, kAnswerer, 0, Change(1000));
-  action.OnSetAudioParam(kChair, kAnswerer, RemoteAudioParam());
+  AudioParam audioBefore;
+  container->ReadAudioParam(&audioBefore);
+  const VideoParam videoBefore = Stored(0);
+  RemoteAudioParam audio;
+  audio.param.nEncoderID = audioBefore.nEncoderID == 3 ? 7 : 3;
+  const auto calls = DeviceCalls("", [&] {
+    action.OnSetVideoParam(kChair, kAnswerer, 0, Change(1000));
+    action.OnSetAudioParam(kChair, kAnswerer, audio);
+  });
   EXPECT_EQ(record.Calls(), (std::vector<std::string>{"Main.OnSetVideoParamByRemote(4002,640x480)",
-                                                      "Main.OnSetAudioParamByRemote(4002,6)"}));
-  EXPECT_TRUE(container.AppliedVideoParams().empty());
-  EXPECT_TRUE(container.AppliedAudioParams().empty());
+                                                      "Main.OnSetAudioParamByRemote(4002," +
+                                                          std::to_string(audio.param.nEncoderID) + ")"}));
+  EXPECT_TRUE(calls.empty()) << calls.front();
+  AudioParam audioAfter;
+  container->ReadAudioParam(&audioAfter);
+  EXPECT_EQ(audioAfter.nEncoderID, audioBefore.nEncoderID);
+  EXPECT_EQ(Stored(0).nWidth, videoBefore.nWidth);
 }
 
-TEST_F(RemoteDeviceParams, AChangedQosFlagIsStoredAndAppliedOnce) {
+TEST_F(RemoteDeviceParams, AChangedQosFlagIsStoredInTheCacheAndTheConfiguration) {
+  Enter();
   NetworkParam cached;
+  container->GetLoginNetworkParamFromCache(&cached);
   cached.bEnableQos = 0;
-  container.SetCachedNetworkParam(cached);
+  container->SetNetworkParam(cached);
   action.OnSetVideoParam(kChair, kAnswerer, 1, Change(640));
   action.OnSetVideoParam(kChair, kAnswerer, 1, Change(640));
   NetworkParam now;
-  container.GetLoginNetworkParamFromCache(&now);
+  container->GetLoginNetworkParamFromCache(&now);
   EXPECT_EQ(now.bEnableQos, 1);
-  EXPECT_EQ(container.StoredNetworkParam().bEnableQos, 1);
-  ASSERT_EQ(container.AppliedNetParams().size(), 1u);
-  EXPECT_EQ(container.AppliedNetParams()[0].bEnableQos, 1);
+  NetworkParam saved;
+  container->GetConfConfig()->GetNetworkParam(&saved);
+  EXPECT_EQ(saved.bEnableQos, 1);
 }
 
 TEST_F(RemoteDeviceParams, OnlyTheAdministratorOrAManagerChangesDevices) {
+  Enter(3);
   struct Case {
     uint32_t sender;
     bool applied;
   };
   const Case cases[] = {{kChair, true}, {kManager, true}, {kAttendee, false}, {kStranger, false}};
-  video.SetCameraCount(3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sender);
     record.Clear();
-    const size_t before = container.Calls().size();
     NetworkParam cached;
-    container.SetCachedNetworkParam(cached);
-    const size_t netBefore = container.AppliedNetParams().size();
+    container->GetLoginNetworkParamFromCache(&cached);
+    cached.bEnableQos = 0;
+    container->SetNetworkParam(cached);
     RemoteCameraParam camera;
     camera.dwMediaID = 2;
-    action.OnSetVideoParam(c.sender, kAnswerer, 1, Change(1000));
-    action.OnSetAudioParam(c.sender, kAnswerer, RemoteAudioParam());
-    action.OnSetCameraParam(c.sender, kAnswerer, camera);
+    RemoteAudioParam audio;
+    audio.param.nEncoderID = c.sender == kManager ? 7 : 3;
+    const auto set = DeviceCalls("VideoDevice#0.SetParam(", [&] {
+      action.OnSetVideoParam(c.sender, kAnswerer, 1, Change(1000));
+      action.OnSetAudioParam(c.sender, kAnswerer, audio);
+      action.OnSetCameraParam(c.sender, kAnswerer, camera);
+    });
     EXPECT_EQ(record.Calls().size(), c.applied ? 2u : 0u) << record.Text();
-    EXPECT_EQ(container.Calls().size() - before, c.applied ? 3u : 0u);
-    EXPECT_EQ(container.AppliedNetParams().size() - netBefore, c.applied ? 1u : 0u);
+    EXPECT_EQ(set.size(), c.applied ? 1u : 0u);
+    NetworkParam now;
+    container->GetLoginNetworkParamFromCache(&now);
+    EXPECT_EQ(now.bEnableQos, c.applied ? 1 : 0);
     if (c.applied) {
-      EXPECT_EQ(container.Calls().back(), "ApplyCameraParam(2)");
+      AudioParam stored;
+      container->ReadAudioParam(&stored);
+      EXPECT_EQ(stored.nEncoderID, audio.param.nEncoderID);
     }
   }
   EXPECT_EQ(log.CountContaining("from user 4003 without the right to change devices (right 1): dropped."), 3u);
@@ -270,6 +354,7 @@ TEST_F(RemoteDeviceParams, OnlyTheAdministratorOrAManagerChangesDevices) {
 }
 
 TEST_F(RemoteDeviceParams, AVideoChangeForACameraNotKeptIsDropped) {
+  Enter(6);
   struct Case {
     int32_t camera;
     bool applied;
@@ -278,20 +363,21 @@ TEST_F(RemoteDeviceParams, AVideoChangeForACameraNotKeptIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.camera);
     record.Clear();
-    const size_t before = container.AppliedVideoParams().size();
     VideoParam change = Change(1000);
     change.nCapDevIndex = c.camera;
-    action.OnSetVideoParam(kChair, kAnswerer, 0, change);
+    const auto set = DeviceCalls("VideoDevice#", [&] { action.OnSetVideoParam(kChair, kAnswerer, 0, change); });
     EXPECT_EQ(record.Calls().size(), c.applied ? 1u : 0u) << record.Text();
-    ASSERT_EQ(container.AppliedVideoParams().size() - before, c.applied ? 1u : 0u);
+    ASSERT_EQ(set.size(), c.applied ? 1u : 0u);
     if (c.applied) {
-      EXPECT_EQ(container.AppliedVideoParams().back().nCapDevIndex, c.camera);
+      EXPECT_EQ(set[0], "VideoDevice#" + std::to_string(c.camera) + ".SetParam(" + std::to_string(c.camera) + ",640x480)");
+      EXPECT_EQ(Stored(uint8_t(c.camera)).nWidth, 640);
     }
   }
   EXPECT_EQ(log.CountContaining("for camera 256, which is not kept: dropped."), 1u);
 }
 
 TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToParticipantsInTheTable) {
+  Enter();
   for (const uint32_t sender : {kAttendee, kStranger}) {
     SCOPED_TRACE(sender);
     const size_t answers = sender == kStranger ? 0u : 1u;
@@ -299,9 +385,12 @@ TEST_F(RemoteDeviceParams, RequestsAreAnsweredOnlyToParticipantsInTheTable) {
     EXPECT_EQ(Sent(6720, [&] { action.OnVideoParamReq(sender, kAnswerer, 4); }).size(), answers);
     EXPECT_EQ(Sent(6709, [&] { action.OnCameraParamReq(sender, kAnswerer); }).size(), answers);
   }
-  EXPECT_EQ(container.SupportFlags().count(kStranger), 0u);
+  EXPECT_TRUE(container->GetVideoSupportFlag(kAttendee));
+  EXPECT_EQ(container->m_mapUserVideoParamReq.count(kStranger), 0u);
 }
 
+// The container keeps no camera settings of its own, so a change that passes is seen
+// only by its missing drop line.
 TEST_F(RemoteDeviceParams, ACameraChangeForACameraThisClientLacksIsDropped) {
   struct Case {
     int32_t cameras;
@@ -312,23 +401,28 @@ TEST_F(RemoteDeviceParams, ACameraChangeForACameraThisClientLacksIsDropped) {
                         {8, 5, true},  {8, 6, false}, {2, 0xFFFFFFFF, false}, {2, 0x80000000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.cameras) + " cameras, id " + std::to_string(c.mediaId));
-    video.SetCameraCount(c.cameras);
-    const std::vector<std::string> before = container.Calls();
+    Enter(c.cameras);
+    log.Clear();
     RemoteCameraParam camera;
     camera.dwMediaID = c.mediaId;
     action.OnSetCameraParam(kChair, kAnswerer, camera);
-    std::vector<std::string> expected = before;
-    if (c.applied) expected.push_back("ApplyCameraParam(" + std::to_string(c.mediaId) + ")");
-    EXPECT_EQ(container.Calls(), expected);
+    EXPECT_EQ(log.CountContaining("OnSetCameraParam from user 4002 for camera"), c.applied ? 0u : 1u);
   }
+  Enter(2);
+  log.Clear();
+  RemoteCameraParam camera;
+  camera.dwMediaID = 2;
+  action.OnSetCameraParam(kChair, kAnswerer, camera);
   EXPECT_EQ(log.CountContaining("OnSetCameraParam from user 4002 for camera 2 of 2: dropped."), 1u);
 }
 
 TEST_F(RemoteDeviceParams, TheCameraReplyNamesEachCameraWithItsStoredParameters) {
+  kit.cameras = {L"Front", L"Back"};
+  container->DestroyComponent();
+  ASSERT_TRUE(container->CreateComponent());
   CameraParam ptz;
   ptz.nBaudRate = 4800;
-  container.SetStoredCameraParam(1, ptz);
-  video.SetCameras({L"Front", L"Back"});
+  container->GetConfConfig()->WriteCameraParam(ptz, 1);
   const auto replies = Sent(6709, [&] { action.OnCameraParamReq(kChair, kAnswerer); });
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_NE(replies[0].find("Back"), std::string::npos) << replies[0];
@@ -340,9 +434,9 @@ TEST_F(RemoteDeviceParams, OverlayParametersAreStoredAndReported) {
   osd.DateTime.Pos = 3;
   osd.UserName.Color = 0xFF00;
   action.OnAVMixOSDParam(osd);
-  EXPECT_EQ(container.StoredOSDParam().DateTime.Pos, 3);
-  EXPECT_EQ(container.StoredOSDParam().UserName.Color, 0xFF00);
+  EXPECT_EQ(container->m_avMixOsd.DateTime.Pos, 3);
+  EXPECT_EQ(container->m_avMixOsd.UserName.Color, 0xFF00);
   EXPECT_EQ(record.Calls(), std::vector<std::string>{"Main.OnAVMixOSDParam(3)"});
 }
 
-}  // namespace
+}  // namespace remoteparams
