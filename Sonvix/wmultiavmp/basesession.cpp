@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t kSessionEventMessage = 200;
 constexpr uint32_t kAccessPointTimeoutMs = 15000;
 std::atomic<uint32_t> g_nextSessionSerial{1};
+thread_local bool t_onExecutorThread = false;  // set by each executor thread for itself
 
 }  // namespace
 
@@ -345,6 +346,7 @@ void CSessionExecutorThread::RunTask(CBaseSession* session, uint64_t value) {
 
 int CSessionExecutorThread::ThreadProcEx() {
   m_self.store(pthread_self());
+  t_onExecutorThread = true;
   AVMP_LOG(2, "enter CSessionExecutorThread thread");
   for (;;) {
     WBASE_MSG msg;
@@ -516,6 +518,8 @@ void CSessionExecutorCenter::WaitForSession(CBaseSession* session) {
     if (thread) thread->WaitForSession(session);
   }
 }
+
+bool CSessionExecutorCenter::OnExecutorThread() { return t_onExecutorThread; }
 
 bool CSessionExecutorCenter::IsStarted() {
   std::shared_lock<std::shared_mutex> structure(m_structure);

@@ -182,6 +182,8 @@ class CSessionExecutorCenter {
   void WaitForSession(CBaseSession* session);
 
   bool IsStarted();
+  // Whether the calling thread is one of the executor threads.
+  static bool OnExecutorThread();
   int32_t GetRunningThreadCount();
   int32_t GetSessionCount();
   // The thread of index 1 to 6, null when there is none. For tests.

@@ -5,6 +5,7 @@
 
 #include "Sonvix/wmultiavmp/AVQosEntry.h"
 #include "Sonvix/wmultiavmp/AvmpLog.h"
+#include "Sonvix/wmultiavmp/ModuleUsers.h"
 #include "Sonvix/wmultiavmp/basesession.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
@@ -33,6 +34,7 @@ Interface* QueryFrom(IUnknown* object, REFIID iid) {
 
 CMultiAVMPImpl::CMultiAVMPImpl(IUnknown* outer, IComponentFactory* factory, HRESULT* hr)
     : CFrameUnknown("MultiAVMP", outer, factory) {
+  CModuleUsers::Instance().Enter();
   if (factory == nullptr) {
     *hr = E_FAIL;
     return;
@@ -51,6 +53,8 @@ CMultiAVMPImpl::~CMultiAVMPImpl() {
   if (m_bQosHeld) AVQos_Release();
   if (m_pConfigCenter != nullptr) m_pConfigCenter->Release();
   if (m_pVncRenderManager != nullptr) m_pVncRenderManager->Release();
+  // Its streams and the reporter's use of it have ended.
+  CModuleUsers::Instance().Leave();
 }
 
 FRAMEWORKSDK::INonDelegatingUnknown* CMultiAVMPImpl::CreateInstance(IUnknown* outer, IComponentFactory* factory,

@@ -10,6 +10,7 @@
 #include "base/charset.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framelog.h"
@@ -18,11 +19,12 @@
 namespace {
 
 // Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 4> kStartupModules{
+constexpr std::array<ModuleFillEntry, 5> kStartupModules{
     &webrequest::WebRequestFillModuleTable,
     &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,
     &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
 };
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.

@@ -37,9 +37,8 @@ TEST_F(ContainerLifecycle, FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObje
     EXPECT_NE(m_container->GetNetwork(), nullptr);
     EXPECT_NE(m_container->GetSessionManager(), nullptr);
     EXPECT_NE(m_container->m_pWebRequest, nullptr);
-    // No access connection is registered: the manager cannot start, the member stays
-    // null and Init still succeeds.
-    EXPECT_EQ(m_container->m_pOnlineManager, nullptr);
+    // The Multi-AV module registers the access connection, so the online manager starts.
+    EXPECT_NE(m_container->m_pOnlineManager, nullptr);
     EXPECT_NE(meetingcore::GetCoreLog(), nullptr);
     EXPECT_EQ(MsgMgr::GetInstance()->HandlerCount(), handlers + 2);
     EXPECT_GT(CFrameBaseObject::GetLiveObjectCount(), 0);

@@ -241,6 +241,11 @@ HRESULT FakeVideoDevice::StopStatistic() {
 // ----------------------------------------------------------- FakeVideoEncSource
 
 HRESULT FakeVideoEncSource::QueryInterface(REFIID iid, void** out) {
+  if (device != nullptr && out != nullptr && IsIid(iid, IID_IVideoDevice)) {
+    device->AddRef();
+    *out = device;
+    return S_OK;
+  }
   return Answer(iid, out, {{&wmultiavmp::IID_IVideoEncSource, static_cast<wmultiavmp::IVideoEncSource*>(this)}});
 }
 
@@ -325,8 +330,8 @@ void FakeVideoEncSource::ReplayAnnexB(const std::vector<Bytes>& frames, uint8_t 
 }
 
 void FakeVideoEncSource::ReplayLayered(const std::vector<std::vector<FakeVideoLayer>>& frames, uint8_t codec,
-                                       uint32_t frameMs) {
-  uint32_t timestamp = 0;
+                                       uint32_t frameMs, uint32_t startMs) {
+  uint32_t timestamp = startMs;
   for (const auto& layers : frames) {
     VideoEncodedFrame frame{};
     frame.outputTag = codec;

@@ -206,12 +206,15 @@ class FakeVideoEncSource final : public wmultiavmp::IVideoEncSource, public Fake
 
   // The parameters reported with OnEncParamChanged.
   VideoEncLayerParam params;
+  // Answered for the video device's interface when set: a camera is both.
+  IVideoDevice* device = nullptr;
   // Annex-B frames (start codes included), one layer each; a frame starting with an
   // IDR or SPS unit is marked key.
   void ReplayAnnexB(const std::vector<Bytes>& frames, uint8_t codec = 1, uint32_t frameMs = 40);
   // Frames of several layers each (the layered encoder).
+  // The first frame is captured at startMs.
   void ReplayLayered(const std::vector<std::vector<FakeVideoLayer>>& frames, uint8_t codec = 1,
-                     uint32_t frameMs = 40);
+                     uint32_t frameMs = 40, uint32_t startMs = 0);
   size_t SinkCount();
   int32_t LastSvcMode();
 

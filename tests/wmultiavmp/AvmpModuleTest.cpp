@@ -2,14 +2,20 @@
 // session executors down only when no framework object is alive.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "Sonvix/wmultiavmp/basesession.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/framelogger.h"
+#include "gantrel/framework/frameworkapp.h"
 #include "tests/support/JournalingSessionManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -84,6 +90,47 @@ TEST(AvmpModuleUnload, ShutsTheExecutorsDownOnlyWithoutLiveObjects) {
   out = nullptr;
   EXPECT_NE(table.CreateInstance(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, nullptr, &out), S_OK);
   EXPECT_EQ(out, nullptr);
+}
+
+// Runs in a process of its own: it starts and unloads frameworks itself, as the
+// conference data container does for each room.
+TEST(AvmpModuleFrameworks, TheLastComponentTakesTheModuleDownBeforeItsFrameworkUnloads) {
+  testsupport::TempDir home;
+  testsupport::TempDir work;
+  setenv("CORVALINK_HOME", home.path().c_str(), 1);
+  std::filesystem::create_directories(home / "Documents");
+  const std::wstring workFolder(work.path().begin(), work.path().end());
+  CSessionExecutorCenter& center = CSessionExecutorCenter::GetInstance();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    IComponentFactory* framework = nullptr;
+    ASSERT_EQ(InitFrameWorkForApp(false, L"Corvalink", workFolder.c_str(), &framework), S_OK);
+    ISessionManager2* manager = nullptr;
+    ASSERT_EQ(framework->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)), S_OK);
+
+    void* connection = nullptr;
+    void* avmp = nullptr;
+    ASSERT_EQ(framework->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &connection),
+              S_OK);
+    ASSERT_EQ(framework->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, &avmp), S_OK);
+    // The executors serve this framework's session manager.
+    ASSERT_TRUE(center.IsStarted());
+    EXPECT_EQ(center.GetThread(1)->GetSessionManager(), manager);
+    EXPECT_TRUE(wmultiavmp::MultiAVModuleInitialized());
+
+    static_cast<IMultiAVMP*>(avmp)->Release();
+    EXPECT_TRUE(center.IsStarted());  // the connection still has sessions on them
+    static_cast<sonvix::IJwpConnection*>(connection)->Release();
+    // Nothing of the module is left on the framework that is about to unload.
+    EXPECT_FALSE(center.IsStarted());
+    EXPECT_EQ(center.GetThread(1), nullptr);
+    EXPECT_FALSE(wmultiavmp::MultiAVModuleInitialized());
+
+    manager->Release();
+    framework->Release();
+    UnloadFrameWork();
+    EXPECT_FALSE(FrameLogCenterHeld());
+  }
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 // manager (journaled, so the UDP listens and each session's listen handle are seen).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
+#include "Sonvix/avqostransfer/CTlvPacket.h"
 #include "tests/support/AvmpPeers.h"
+#include "tests/support/FakeStreamServer.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/MultiAVMPScope.h"
 #include "tests/support/TestFramework.h"
@@ -53,6 +58,7 @@ class MultiAVMPTest : public ::testing::Test {
   testsupport::FakeRenderManager video{testsupport::FakeRenderManager::kVideo};
   testsupport::FakeRenderManager vnc{testsupport::FakeRenderManager::kVnc};
   testsupport::FakeAudioEncSource microphone;
+  testsupport::FakeAudioEncSource microphones[3];
   std::unique_ptr<testsupport::MultiAVMPScope> scope;
   CMultiAVMPImpl* impl = nullptr;
 };
@@ -129,6 +135,56 @@ TEST_F(MultiAVMPTest, MediaStatisticWithoutStreams) {
             std::vector<int32_t>(6, 0));
 }
 
+// Three audio senders logged in to a stream server that reports 2, 5 and 0 % loss to them
+// in a QoS state message each: the component's statistic spans them.
+TEST_F(MultiAVMPTest, MediaStatisticSpansTheSendersLossRates) {
+  testsupport::FakeStreamServer server{testsupport::Framework(), 1, SESSION_SECURITY_NONE};
+  ASSERT_NE(server.Listen("tcp"), 0);
+  Make(2, 3);
+  const char* ids[3] = {"11", "12", "13"};
+  const uint8_t losses[3] = {2, 5, 0};
+  for (int i = 0; i < 3; ++i) {
+    const std::string stream = std::string("st-") + ids[i];
+    ASSERT_EQ(scope->component->AddSource(1, ids[i], &microphones[i], 1), S_OK);
+    impl->OnMediaSendReq_Jwp(1, ids[i], 1, server.AddrLink().c_str(), stream.c_str(), "token");
+  }
+  auto publishers = [&] {
+    std::map<std::string, uint16_t> sessions;
+    for (const auto& login : server.Logins())
+      if (login.publisher) sessions[login.streamId] = login.sessionId;
+    return sessions;
+  };
+  ASSERT_TRUE(avmptest::WaitFor([&] { return publishers().size() == 3; }, 10000));
+  ASSERT_TRUE(avmptest::WaitFor([&] {
+    for (const char* id : ids)
+      if (!impl->Senders().Find(1, id)->IsLoggedIn()) return false;
+    return true;
+  }));
+  const auto sessions = publishers();
+  for (int i = 0; i < 3; ++i) {
+    // A state report: kind 2, the loss rate, then six rates, the counters and the sequence.
+    const uint8_t state[14] = {0x02, losses[i], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    avqos_transfer::CTlvPacket packet;
+    const uint8_t qosType = 21;
+    packet.AddBytes(10, &qosType, 1, false);
+    packet.AddBytes(31, state, sizeof(state), false);
+    packet.Serialize();
+    ASSERT_EQ(server.Server().Send(sessions.at(std::string("st-") + ids[i]),
+                                   std::vector<uint8_t>(packet.GetData(), packet.GetData() + packet.GetLength())),
+              S_OK);
+  }
+  MediaStatistic statistic{};
+  auto sends = [&] {
+    scope->component->GetMediaStatistic(&statistic);
+    return std::vector<int32_t>{statistic.sendMax, statistic.sendMin, statistic.sendAvg};
+  };
+  EXPECT_TRUE(avmptest::WaitFor([&] { return sends() == std::vector<int32_t>{5, 0, 2}; })) << sends()[0] << " " << sends()[1]
+                                                                                  << " " << sends()[2];
+  EXPECT_EQ(std::vector<int32_t>({statistic.recvMax, statistic.recvMin, statistic.recvAvg}),
+            std::vector<int32_t>(3, 0));
+  for (const char* id : ids) scope->component->RemoveSource(1, id);
+}
+
 // With the shared listens handed out, a new audio session gets the audio listen; with
 // the flag cleared every session gets 0 and the session manager chooses.
 TEST_F(MultiAVMPTest, ReuseUdpFlagDecidesTheListenOfNewSessions) {
@@ -167,16 +223,13 @@ TEST_F(MultiAVMPTest, ListenSearchSkipsAPortInUse) {
   for (const std::string& line : listens) EXPECT_EQ(Count(listens, line), 1u) << line;
 }
 
-// Through the module's own entry, with the framework as the components' factory.
-TEST(MultiAVMPRegistration, TheModuleCreatesBothComponentsByClassId) {
+TEST(MultiAVMPRegistration, TheFrameworkCreatesBothComponentsByClassId) {
   IComponentFactory* framework = testsupport::Framework();
   void* out = nullptr;
-  ASSERT_EQ(wmultiavmp::MultiAVCreateInstance(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, framework, &out), S_OK);
+  ASSERT_EQ(framework->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, &out), S_OK);
   static_cast<IMultiAVMP*>(out)->Release();
   out = nullptr;
-  ASSERT_EQ(wmultiavmp::MultiAVCreateInstance(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, framework,
-                                              &out),
-            S_OK);
+  ASSERT_EQ(framework->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &out), S_OK);
   static_cast<sonvix::IJwpConnection*>(out)->Release();
   // The connection started the session executors; they must not outlive the test.
   wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();

@@ -3,18 +3,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
-#include "Sonvix/wmultiavmp/avmp_module.h"
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "platform/clock.h"
 #include "tests/support/CurlHttpClient.h"
 #include "tests/support/FakeMediaEngines.h"
+#include "tools/qostool/AnnexB.h"
 
 namespace avmptool {
 
@@ -39,6 +41,54 @@ class PrintingSink final : public IMonitorDataSink {
   void OnMonitorData(const char* json, const char* key, void*) override { std::printf("monitor %s %s\n", key, json); }
 };
 
+// Whether an Annex-B access unit holds an IDR slice or a sequence parameter set.
+bool StartsDecoding(const testsupport::Bytes& data, size_t from) {
+  for (size_t at = from; at + 3 < data.size(); ++at) {
+    if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1) continue;
+    const uint8_t unit = data[at + 3] & 0x1F;
+    if (unit == 5 || unit == 7) return true;
+  }
+  return false;
+}
+
+// What arrived for the subscriptions: audio frames by the number the fake microphone put
+// after their 6-byte header, and video samples (an 8-byte header, then Annex-B).
+struct Reception {
+  void Print(testsupport::FakeAudioDevice& audio, testsupport::FakeRenderManager& video,
+             const std::vector<uint32_t>& audioIds, const std::vector<uint32_t>& videoIds,
+             const std::string& videoOut) {
+    std::set<uint32_t> numbers;
+    size_t frames = 0;
+    for (uint32_t id : audioIds) {
+      for (const testsupport::Bytes& frame : audio.WrittenTo(id)) {
+        ++frames;
+        if (frame.size() < 10) continue;
+        numbers.insert(uint32_t(frame[6]) | uint32_t(frame[7]) << 8 | uint32_t(frame[8]) << 16 |
+                       uint32_t(frame[9]) << 24);
+      }
+    }
+    const uint32_t first = numbers.empty() ? 0 : *numbers.begin();
+    const uint32_t last = numbers.empty() ? 0 : *numbers.rbegin();
+    const size_t missing = numbers.empty() ? 0 : size_t(last - first + 1) - numbers.size();
+    std::string stream;
+    size_t samples = 0;
+    for (uint32_t id : videoIds) {
+      bool decoding = false;
+      for (const testsupport::Bytes& sample : video.WrittenTo(id)) {
+        ++samples;
+        if (sample.size() <= 8) continue;
+        if (!decoding) decoding = StartsDecoding(sample, 8);
+        if (decoding) stream.append(sample.begin() + 8, sample.end());
+      }
+    }
+    if (!videoOut.empty() && !stream.empty()) {
+      std::ofstream(videoOut + ".part", std::ios::binary | std::ios::trunc) << stream;
+      std::rename((videoOut + ".part").c_str(), videoOut.c_str());
+    }
+    std::printf("recv audio %zu first %u last %u missing %zu video %zu\n", frames, first, last, missing, samples);
+  }
+};
+
 }  // namespace
 
 int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::string>& options,
@@ -47,14 +97,13 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   const std::string user = Get(options, "user");
   if (query.empty() || user.empty()) return 2;
   void* object = nullptr;
-  if (wmultiavmp::MultiAVCreateInstance(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, factory,
-                                        &object) != S_OK) {
+  if (factory->CreateComponent(CLSID_JwpConnection, sonvix::IID_IJwpConnection, nullptr, &object) != S_OK) {
     std::printf("FAIL create connection\n");
     return 1;
   }
   auto* connection = static_cast<sonvix::IJwpConnection*>(object);
   object = nullptr;
-  if (wmultiavmp::MultiAVCreateInstance(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, factory, &object) != S_OK) {
+  if (factory->CreateComponent(CLSID_MultiAVMP, IID_IMultiAVMP, nullptr, &object) != S_OK) {
     std::printf("FAIL create MultiAVMP\n");
     connection->Release();
     return 1;
@@ -64,16 +113,32 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
   testsupport::FakeRenderManager video(testsupport::FakeRenderManager::kVideo);
   testsupport::FakeRenderManager vnc(testsupport::FakeRenderManager::kVnc);
   testsupport::FakeAudioEncSource microphone;
+  testsupport::FakeVideoDevice cameraDevice;
+  cameraDevice.encInfo[2] = 320;
+  cameraDevice.encInfo[3] = 240;
   testsupport::FakeVideoEncSource camera;
+  camera.device = &cameraDevice;
   PrintingSink sink;
+  std::vector<qostool::AnnexBFrame> clip;
+  if (const std::string file = Get(options, "video"); !file.empty()) {
+    std::vector<uint8_t> bytes;
+    if (qostool::ReadFileBytes(file, &bytes)) clip = qostool::CutAtAccessUnitDelimiters(bytes);
+    std::printf("video clip %zu frames\n", clip.size());
+  }
+  std::vector<uint32_t> audioIds, videoIds;
+  std::set<uint32_t> drawn;
+  Reception reception;
+  uint64_t nextPrint = platform::MonotonicUs() + 1000000u;
   std::printf("initialize 0x%x\n", unsigned(avmp->Initialize(connection, &audio, video.Unknown(), vnc.Unknown(),
                                                               nullptr)));
   testsupport::CurlHttpClientSettings httpSettings;
   httpSettings.caFile = Get(options, "ca");
   testsupport::CurlHttpClient http(httpSettings);
   jwp_port::JwpConnectionSettings::SetAllowPlainHttpQuery(Get(options, "plain-http") == "1");
-  HRESULT hr = connection->Login(query.c_str(), &http, Get(options, "app").c_str(), Get(options, "token").c_str(), "",
-                                 "", user.c_str(), "", "", false, false);
+  // Each process is a device of its own.
+  const std::string device = "avmptool-" + user;
+  HRESULT hr = connection->Login(query.c_str(), &http, Get(options, "app").c_str(), Get(options, "token").c_str(),
+                                 device.c_str(), "", user.c_str(), "", "", false, false);
   std::printf("login 0x%x\n", unsigned(hr));
   const std::string group = Get(options, "group");
   const int seconds = std::atoi(Get(options, "seconds").c_str());
@@ -101,8 +166,14 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
         if (parts.size() != 3) continue;
         const auto type = uint8_t(std::atoi(parts[1].c_str()));
         const uint32_t id = renderId++;
-        if (type == 1) audio.AddSource(id, 100 + id);
-        if (type == 2) video.AddTarget(id, 200 + id);
+        if (type == 1) {
+          audio.AddSource(id, 100 + id);
+          audioIds.push_back(id);
+        }
+        if (type == 2) {
+          video.AddTarget(id, 200 + id);
+          videoIds.push_back(id);
+        }
         std::printf("subscribe %s 0x%x\n", item.c_str(),
                     unsigned(avmp->StartRecvMedia(parts[0].c_str(), type, parts[2].c_str(), id, 0)));
       }
@@ -112,7 +183,29 @@ int RunMeeting(IComponentFactory* factory, const std::map<std::string, std::stri
       }
     }
     // The fake microphone speaks one 20 ms frame each turn.
-    if (started) microphone.Replay({testsupport::MakeAudioFrame(frame++, 1, 1, testsupport::Bytes(40, 0x5A))});
+    if (started) microphone.Replay({testsupport::MakeAudioFrame(frame, 1, 1, testsupport::Bytes(40, 0x5A))});
+    // The camera gives the clip's next access unit every 40 ms, round and round.
+    if (started && !clip.empty() && frame % 2 == 0) {
+      const qostool::AnnexBFrame& unit = clip[(frame / 2) % clip.size()];
+      testsupport::FakeVideoLayer layer;
+      layer.data = unit.bytes;
+      layer.key = unit.key;
+      layer.width = 320;
+      layer.height = 240;
+      camera.ReplayLayered({{layer}}, 1, 40, frame * 20);
+    }
+    if (started) ++frame;
+    // The fake renderer draws a target's first frame as soon as one is written to it.
+    for (uint32_t id : videoIds) {
+      if (drawn.count(id) != 0 || video.WrittenTo(id).empty()) continue;
+      drawn.insert(id);
+      video.FireRenderEvent(id, 0, 1);
+      video.FireRenderEvent(id, 1, 1);
+    }
+    if (started && platform::MonotonicUs() >= nextPrint) {
+      nextPrint += 1000000u;
+      reception.Print(audio, video, audioIds, videoIds, Get(options, "video-out"));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (IJwpMds* mds = impl->Mds()) {

@@ -2,7 +2,9 @@
 // avmptool meeting: one Multi-AV component in this process, made by class id through
 // the framework over an access connection it logs in, with the fake engines as its
 // audio device, render managers and sources. It publishes and subscribes what it is
-// told and prints every monitor text ("monitor KEY JSON").
+// told and prints every monitor text ("monitor KEY JSON"). The camera replays an H.264
+// file (--video) round and round; each second it prints what its subscriptions received
+// ("recv audio ...") and writes their video from the first key frame to --video-out.
 #include <csignal>
 #include <map>
 #include <string>

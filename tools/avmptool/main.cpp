@@ -71,7 +71,8 @@ int Usage() {
                "       avmptool jwp --oldgw LINK --guid G --check N --user U [--sessapp A] [--seconds S]\n"
                "         jwp also: [--subscribe USER:TYPE:ID] [--presence USER,...] [--invite USER,...] [--msg USER TEXT]\n"
                "       avmptool meeting --jwp URL --app A --token T --user U [--group G] [--publish audio,video]\n"
-               "                    [--subscribe USER:TYPE:ID,...] [--seconds S] [--ca FILE] [--plain-http 1]\n");
+               "                    [--subscribe USER:TYPE:ID,...] [--seconds S] [--ca FILE] [--plain-http 1]\n"
+               "                    [--video H264_FILE] [--video-out FILE]\n");
   return 2;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Sonvix/wmultiavmp/AvmpLog.h"
+#include "Sonvix/wmultiavmp/ModuleUsers.h"
 #include "Sonvix/wmultiavmp/jwp_port/cpquery_thread.h"
 #include "base/WClock.h"
 #include "base/WXmlParser.h"
@@ -87,6 +88,7 @@ const char* JwpConnectionImpl::StatusName(int32_t status) {
 
 JwpConnectionImpl::JwpConnectionImpl(IUnknown* outer, IComponentFactory* factory, HRESULT* hr)
     : CFrameUnknown("JwpConnectionImpl", outer, factory), CBaseSession(1, 0) {
+  wmultiavmp::CModuleUsers::Instance().Enter();
   m_reconnect.Init(true);
   m_query = std::make_unique<AccessQueryThread>([this](const std::string& address) { OnQueryResult(address); });
   if (factory == nullptr) {
@@ -117,6 +119,8 @@ JwpConnectionImpl::~JwpConnectionImpl() {
   m_global.Release();
   if (m_pSessionManager) m_pSessionManager->Release();
   m_pSessionManager = nullptr;
+  // Nothing of this connection runs any more.
+  wmultiavmp::CModuleUsers::Instance().Leave();
 }
 
 FRAMEWORKSDK::INonDelegatingUnknown* JwpConnectionImpl::CreateInstance(IUnknown* outer, IComponentFactory* factory,
