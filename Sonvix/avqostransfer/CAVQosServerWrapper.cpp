@@ -7,8 +7,8 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int kWrapperLogLevel = 2;
-constexpr HRESULT kNoInner = HRESULT(0x80004005u);
+constexpr int kSrvWrapperWrapperLogLevel = 2;
+constexpr HRESULT kSrvWrapperNoInner = HRESULT(0x80004005u);
 }  // namespace
 
 CAVQosServerWrapper::CAVQosServerWrapper(int32_t mediaType) : m_mediaType(mediaType) {
@@ -34,19 +34,19 @@ void CAVQosServerWrapper::Install(std::shared_ptr<CAVQosServerBase> server, int3
 
 void CAVQosServerWrapper::CheckV0Server(uint32_t channelId, uint32_t sessionId, const char* func) {
   if (m_generation == kV0) return;
-  AVQOS_LOG(kWrapperLogLevel, "CheckV0Server [%d,%d] curType:%d, func:%s", channelId, sessionId, m_generation, func);
+  AVQOS_LOG(kSrvWrapperWrapperLogLevel, "CheckV0Server [%d,%d] curType:%d, func:%s", channelId, sessionId, m_generation, func);
   Install(std::make_shared<CAVQosServer>(m_mediaType), kV0);
 }
 
 void CAVQosServerWrapper::CheckV1Server(uint32_t channelId, uint32_t sessionId, const char* func) {
   if (m_generation == kV1) return;
-  AVQOS_LOG(kWrapperLogLevel, "CheckV1Server [%d,%d] curType:%d, func:%s", channelId, sessionId, m_generation, func);
+  AVQOS_LOG(kSrvWrapperWrapperLogLevel, "CheckV1Server [%d,%d] curType:%d, func:%s", channelId, sessionId, m_generation, func);
   Install(std::make_shared<V1QosServer>(m_mediaType), kV1);
 }
 
 bool CAVQosServerWrapper::HasInner(const char* error) {
   if (m_inner) return true;
-  AVQOS_LOG(kWrapperLogLevel, "%s", error);
+  AVQOS_LOG(kSrvWrapperWrapperLogLevel, "%s", error);
   return false;
 }
 
@@ -130,28 +130,28 @@ void CAVQosServerWrapper::SetNackParam(bool enable, uint32_t rttThresholdMs) {
 
 HRESULT CAVQosServerWrapper::SubscribeSenderQosState() {
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_inner ? m_inner->SubscribeSenderQosState() : kNoInner;
+  return m_inner ? m_inner->SubscribeSenderQosState() : kSrvWrapperNoInner;
 }
 
 HRESULT CAVQosServerWrapper::SubscribeReceiverQosState(uint32_t toChannelId, uint32_t ignored) {
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_inner ? m_inner->SubscribeReceiverQosState(toChannelId, ignored) : kNoInner;
+  return m_inner ? m_inner->SubscribeReceiverQosState(toChannelId, ignored) : kSrvWrapperNoInner;
 }
 
 HRESULT CAVQosServerWrapper::UnSubscribeSenderQosState() {
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_inner ? m_inner->UnSubscribeSenderQosState() : kNoInner;
+  return m_inner ? m_inner->UnSubscribeSenderQosState() : kSrvWrapperNoInner;
 }
 
 HRESULT CAVQosServerWrapper::UnSubscribeReceiverQosState(uint32_t toChannelId, uint32_t ignored) {
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_inner ? m_inner->UnSubscribeReceiverQosState(toChannelId, ignored) : kNoInner;
+  return m_inner ? m_inner->UnSubscribeReceiverQosState(toChannelId, ignored) : kSrvWrapperNoInner;
 }
 
 HRESULT CAVQosServerWrapper::SetReceiverVideoWndSize(uint32_t toChannelId, uint32_t ignored, uint16_t width,
                                                      uint16_t height) {
   WBASELIB::WAutoLock guard(&m_lock);
-  return m_inner ? m_inner->SetReceiverVideoWndSize(toChannelId, ignored, width, height) : kNoInner;
+  return m_inner ? m_inner->SetReceiverVideoWndSize(toChannelId, ignored, width, height) : kSrvWrapperNoInner;
 }
 
 // ---- packets (the parser runs under the lock taken by WriteDataUnit) ----
@@ -262,7 +262,7 @@ void CAVQosServerWrapper::OnKeyframeMsg(const uint8_t* record, uint32_t channelI
 void CAVQosServerWrapper::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (!m_inner) {
-    AVQOS_LOG(kWrapperLogLevel, "OnVideoWndSizeV1 error from:%d,%d, m_upQSImpl null", channelId, sessionId);
+    AVQOS_LOG(kSrvWrapperWrapperLogLevel, "OnVideoWndSizeV1 error from:%d,%d, m_upQSImpl null", channelId, sessionId);
     return;
   }
   m_inner->OnVideoWndSizeV1(body, channelId, sessionId);

@@ -12,33 +12,33 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int kServerLogLevel = 2;
-constexpr int kTraceLevel = 0;
-constexpr size_t kNackRows = 256;
-constexpr size_t kPacketLogRoom = 1024;
-constexpr uint32_t kProbeKind = 3;
-constexpr int32_t kAudioMedia = 1;
-constexpr int32_t kLocalReceiver = 2;
-constexpr int32_t kRelayReceiver = 1;
-constexpr uint32_t kWndBuckets = 9;
+constexpr int kV1SrvServerLogLevel = 2;
+constexpr int kV1SrvTraceLevel = 0;
+constexpr size_t kV1SrvNackRows = 256;
+constexpr size_t kV1SrvPacketLogRoom = 1024;
+constexpr uint32_t kV1SrvProbeKind = 3;
+constexpr int32_t kV1SrvAudioMedia = 1;
+constexpr int32_t kV1SrvLocalReceiver = 2;
+constexpr int32_t kV1SrvRelayReceiver = 1;
+constexpr uint32_t kV1SrvWndBuckets = 9;
 
-int AsInt(uint32_t value) { return static_cast<int>(value); }
-uint32_t AvgUp(uint32_t sum, uint32_t n) { return (sum + n - 1) / n; }
+int V1SrvInt(uint32_t value) { return static_cast<int>(value); }
+uint32_t V1SrvAvgUp(uint32_t sum, uint32_t n) { return (sum + n - 1) / n; }
 }  // namespace
 
 V1QosServer::V1QosServer(int32_t mediaType)
     : CAVQosServerBase(mediaType),
-      m_nackRows(kNackRows),
+      m_nackRows(kV1SrvNackRows),
       m_lastRttRequest(WBASELIB::WGetTickCount()),
       m_lastReport(m_lastRttRequest) {
   m_receivers.max_load_factor(1.0f);
   m_fecDecoder.SetListener(this);
-  m_packetLog.reserve(kPacketLogRoom);
-  AVQOS_LOG(kServerLogLevel, "V1QosServer construct %p, mt:%d", static_cast<void*>(this), mediaType);
+  m_packetLog.reserve(kV1SrvPacketLogRoom);
+  AVQOS_LOG(kV1SrvServerLogLevel, "V1QosServer construct %p, mt:%d", static_cast<void*>(this), mediaType);
 }
 
 V1QosServer::~V1QosServer() {
-  AVQOS_LOG(kServerLogLevel, "~V1QosServer Destroy[%p], mediatype[%d] from[%d,%d]", static_cast<void*>(this),
+  AVQOS_LOG(kV1SrvServerLogLevel, "~V1QosServer Destroy[%p], mediatype[%d] from[%d,%d]", static_cast<void*>(this),
             m_mediaType, m_sourceChannelId, m_sourceSessionId);
   for (auto& [id, item] : m_receivers) item->UnbindSubSenders();
   m_receivers.clear();
@@ -60,21 +60,21 @@ HRESULT V1QosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int
     return S_OK;
   }
   int32_t itemType = V1ReceiverItem::kClient;
-  if (protocol == 0 || receiverType == kLocalReceiver) {
+  if (protocol == 0 || receiverType == kV1SrvLocalReceiver) {
     itemType = V1ReceiverItem::kV0;
-  } else if (receiverType == kRelayReceiver) {
+  } else if (receiverType == kV1SrvRelayReceiver) {
     itemType = V1ReceiverItem::kRelay;
   }
   auto owned = std::make_unique<V1ReceiverItem>(m_pParser, toChannelId, toSessionId, itemType);
   V1ReceiverItem* item = owned.get();
   item->SetListener(this);
   item->SetMediaType(m_mediaType);
-  if (receiverType == kLocalReceiver) item->m_wholeSample = 1;
+  if (receiverType == kV1SrvLocalReceiver) item->m_wholeSample = 1;
   m_receivers.emplace(toChannelId, std::move(owned));
   ReDistributeReceiver(item, V1ReceiverItem::kAdded, -1, 0);
   item->SetEncInfo(m_encInfo);
   item->SetFecNackEnabled(m_nackEnabled != 0);
-  AVQOS_LOG(kServerLogLevel,
+  AVQOS_LOG(kV1SrvServerLogLevel,
             "AddReceiver[%p] mediatype[%d] from[%d,%d] to[%d,%d] protocol:%d, receiverType:%d, itemType:%d, "
             "pItem:%p",
             static_cast<void*>(this), m_mediaType, m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId,
@@ -84,7 +84,7 @@ HRESULT V1QosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int
 }
 
 HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) {
-  AVQOS_LOG(kServerLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this),
+  AVQOS_LOG(kV1SrvServerLogLevel, "RemoveReceiver[%p] type[%d] from[%d,%d] to[%d,%d]", static_cast<void*>(this),
             m_mediaType, m_sourceChannelId, m_sourceSessionId, toChannelId, toSessionId);
   auto it = m_receivers.find(toChannelId);
   if (it != m_receivers.end()) {
@@ -97,7 +97,7 @@ HRESULT V1QosServer::RemoveReceiver(uint32_t toChannelId, uint32_t toSessionId) 
 }
 
 HRESULT V1QosServer::PauseReceiver(uint32_t toChannelId, uint32_t toSessionId, bool pause) {
-  AVQOS_LOG(kServerLogLevel, "PauseReceiver [%d,%d]   to: %d, %d, bpause:%d", m_sourceChannelId, m_sourceSessionId,
+  AVQOS_LOG(kV1SrvServerLogLevel, "PauseReceiver [%d,%d]   to: %d, %d, bpause:%d", m_sourceChannelId, m_sourceSessionId,
             toChannelId, toSessionId, pause ? 1 : 0);
   V1ReceiverItem* item = Receiver(toChannelId);
   if (item != nullptr) item->SetPaused(pause);
@@ -121,7 +121,7 @@ bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int
       ++it;
       continue;
     }
-    AVQOS_LOG(kServerLogLevel, "ReDistributeReceiver [%d,%d] erase:%s", m_sourceChannelId, m_sourceSessionId,
+    AVQOS_LOG(kV1SrvServerLogLevel, "ReDistributeReceiver [%d,%d] erase:%s", m_sourceChannelId, m_sourceSessionId,
               (*it)->GetText().c_str());
     it = m_subSenders.erase(it);
   }
@@ -133,7 +133,7 @@ V1QosServerSubSender* V1QosServer::EnsureSubSender(const V1LayerSet& layers) {
     if (subSender->IsSameSids(layers)) return subSender.get();
   }
   auto created = std::make_unique<V1QosServerSubSender>(layers);
-  AVQOS_LOG(kServerLogLevel, "EnsureSubSender [%d,%d] new SubSender %s, curSubSenderCount:%d", m_sourceChannelId,
+  AVQOS_LOG(kV1SrvServerLogLevel, "EnsureSubSender [%d,%d] new SubSender %s, curSubSenderCount:%d", m_sourceChannelId,
             m_sourceSessionId, layers.GetText().c_str(), static_cast<int>(m_subSenders.size()));
   created->SetWriter(m_pParser, static_cast<uint32_t>(m_mediaType), m_pMsgCallback);
   m_subSenders.push_front(std::move(created));
@@ -146,7 +146,7 @@ void V1QosServer::ClearUnUsedSubSenders() {
       ++it;
       continue;
     }
-    AVQOS_LOG(kServerLogLevel, "ClearUnUsedSubSenders [%d,%d] erase:%s", m_sourceChannelId, m_sourceSessionId,
+    AVQOS_LOG(kV1SrvServerLogLevel, "ClearUnUsedSubSenders [%d,%d] erase:%s", m_sourceChannelId, m_sourceSessionId,
               (*it)->GetText().c_str());
     it = m_subSenders.erase(it);
   }
@@ -186,11 +186,11 @@ bool V1QosServer::AcceptSource(uint32_t channelId, uint32_t sessionId, uint32_t 
   if (channelId != m_sourceChannelId || sessionId != m_sourceSessionId) {
     if (m_sourceKnown && now - m_lastSourceSegment < m_sourceSilenceMs) {
       // A second sender must not take over a stream whose source is still sending.
-      AVQOS_LOG(kServerLogLevel, "OnDataUnitV1MediaSeg from[%d,%d] ignored, source[%d,%d] is live", channelId,
+      AVQOS_LOG(kV1SrvServerLogLevel, "OnDataUnitV1MediaSeg from[%d,%d] ignored, source[%d,%d] is live", channelId,
                 sessionId, m_sourceChannelId, m_sourceSessionId);
       return false;
     }
-    AVQOS_LOG(kServerLogLevel, "OnDataUnitV1MediaSeg changeId old:[%d,%d] new:[%d,%d]", m_sourceChannelId,
+    AVQOS_LOG(kV1SrvServerLogLevel, "OnDataUnitV1MediaSeg changeId old:[%d,%d] new:[%d,%d]", m_sourceChannelId,
               m_sourceSessionId, channelId, sessionId);
     m_sourceChannelId = channelId;
     m_sourceSessionId = sessionId;
@@ -236,7 +236,7 @@ void V1QosServer::OnDataUnitV1ProbePacket(uint16_t sequence, const uint8_t* payl
   NoteHighest(sequence);
   CountReceived(now, length);
   m_probeEstimator.Update(now, static_cast<int>(length));
-  if (m_lostState.InsertItem(now, sequence, length, kProbeKind)) return;
+  if (m_lostState.InsertItem(now, sequence, length, kV1SrvProbeKind)) return;
   auto segment = Wrap(sequence, payload, length, keyFlag, spatialId, temporalId);
   if (!segment) return;
   PushToSubSenders(now, segment, true);
@@ -265,7 +265,7 @@ void V1QosServer::OnFecGroupLoss(const std::vector<uint16_t>& seqs, int missing)
 }
 
 bool V1QosServer::OnDataUnit(uint8_t, uint8_t, uint16_t, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {
-  AVQOS_LOG(kServerLogLevel, "OnDataUnit v1 qosserver cann't here");
+  AVQOS_LOG(kV1SrvServerLogLevel, "OnDataUnit v1 qosserver cann't here");
   return false;
 }
 
@@ -280,7 +280,7 @@ void V1QosServer::OnState(const QosState& state, uint16_t reportSequence, uint32
   item->m_state = state;
   item->m_state.flags = previousBad;
   item->m_capKbps = std::min<int32_t>(item->m_capKbps, static_cast<int32_t>(state.remb));
-  const uint32_t threshold = m_mediaType == kAudioMedia ? 2 : 5;
+  const uint32_t threshold = m_mediaType == kV1SrvAudioMedia ? 2 : 5;
   const uint8_t bad = (previousBad != 0 || state.fecLossRate > threshold) ? 1 : 0;
   item->m_state.flags = bad;
   const uint32_t span = now - item->m_lastStateTime;
@@ -310,28 +310,28 @@ void V1QosServer::LogReceiverRecord(V1ReceiverItem& item, uint32_t span) {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddString("title", "qosinfo");
-  json.AddInt("st", AsInt(span * n));
-  json.AddInt("cid", AsInt(item.m_toChannelId));
-  json.AddInt("sid", AsInt(item.m_toSessionId));
-  json.AddInt("scid", AsInt(m_sourceChannelId));
-  json.AddInt("ssid", AsInt(m_sourceSessionId));
-  json.AddString("mt", m_mediaType == kAudioMedia ? "a" : "v");
+  json.AddInt("st", V1SrvInt(span * n));
+  json.AddInt("cid", V1SrvInt(item.m_toChannelId));
+  json.AddInt("sid", V1SrvInt(item.m_toSessionId));
+  json.AddInt("scid", V1SrvInt(m_sourceChannelId));
+  json.AddInt("ssid", V1SrvInt(m_sourceSessionId));
+  json.AddString("mt", m_mediaType == kV1SrvAudioMedia ? "a" : "v");
   json.AddString("md", "s");
   json.AddInt("seq", static_cast<int16_t>(item.m_lastStateSeq));
-  json.AddInt("sbr", AsInt(item.Bwe().SendBps() / 1000));
-  json.AddInt("br", AsInt(stats.recvBitrate / n));
-  json.AddInt("plr", AsInt(AvgUp(stats.lossRate, n)));
-  json.AddInt("fplr", AsInt(AvgUp(stats.fecLossRate, n)));
-  json.AddInt("pld", AsInt(stats.lossBurst));
+  json.AddInt("sbr", V1SrvInt(item.Bwe().SendBps() / 1000));
+  json.AddInt("br", V1SrvInt(stats.recvBitrate / n));
+  json.AddInt("plr", V1SrvInt(V1SrvAvgUp(stats.lossRate, n)));
+  json.AddInt("fplr", V1SrvInt(V1SrvAvgUp(stats.fecLossRate, n)));
+  json.AddInt("pld", V1SrvInt(stats.lossBurst));
   json.AddInt("ov", static_cast<int>(stats.flags));
-  json.AddInt("bc", AsInt(stats.bc / n));
-  json.AddInt("bovr", AsInt(stats.bovr / n));
-  json.AddInt("bplr", AsInt(AvgUp(stats.bplr, n)));
-  json.AddInt("bfplr", AsInt(AvgUp(stats.bfplr, n)));
-  json.AddInt("bpld", AsInt(stats.bpld / n));
-  if (item.m_state.rtt != 0) json.AddInt("rtt", AsInt(item.m_state.rtt));
+  json.AddInt("bc", V1SrvInt(stats.bc / n));
+  json.AddInt("bovr", V1SrvInt(stats.bovr / n));
+  json.AddInt("bplr", V1SrvInt(V1SrvAvgUp(stats.bplr, n)));
+  json.AddInt("bfplr", V1SrvInt(V1SrvAvgUp(stats.bfplr, n)));
+  json.AddInt("bpld", V1SrvInt(stats.bpld / n));
+  if (item.m_state.rtt != 0) json.AddInt("rtt", V1SrvInt(item.m_state.rtt));
   json.EndObject();
-  AVQOS_LOG(kTraceLevel, "%s", json.ToString());
+  AVQOS_LOG(kV1SrvTraceLevel, "%s", json.ToString());
 }
 
 void V1QosServer::OnVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t) {
@@ -379,12 +379,12 @@ void V1QosServer::OnVideoEncInfoV1(const uint8_t* body, uint32_t channelId, uint
   V1EncInfo received;
   // A body with more than 4 layers of either kind does not fit the record: refused whole.
   if (!received.FromWire(body)) {
-    AVQOS_LOG(kServerLogLevel, "OnVideoEncInfoV1 [%d,%d] invalid EncInfo slayernum:%d", channelId, sessionId,
+    AVQOS_LOG(kV1SrvServerLogLevel, "OnVideoEncInfoV1 [%d,%d] invalid EncInfo slayernum:%d", channelId, sessionId,
               body[5]);
     return;
   }
   if (received.version < m_encInfo.version) {
-    AVQOS_LOG(kServerLogLevel, "OnVideoEncInfoV1 [%d,%d] local ver:%d gt recved ver:%d", channelId, sessionId,
+    AVQOS_LOG(kV1SrvServerLogLevel, "OnVideoEncInfoV1 [%d,%d] local ver:%d gt recved ver:%d", channelId, sessionId,
               m_encInfo.version, received.version);
   }
   if (received.version == m_encInfo.version) {
@@ -393,7 +393,7 @@ void V1QosServer::OnVideoEncInfoV1(const uint8_t* body, uint32_t channelId, uint
   }
   m_encInfo.FromWire(body);
   if (m_pParser != nullptr) m_pParser->WriteVideoEncInfoV1Ack(received.version, channelId, sessionId);
-  AVQOS_LOG(kServerLogLevel, "OnVideoEncInfoV1 [%d,%d] %s", channelId, sessionId, m_encInfo.GetText().c_str());
+  AVQOS_LOG(kV1SrvServerLogLevel, "OnVideoEncInfoV1 [%d,%d] %s", channelId, sessionId, m_encInfo.GetText().c_str());
   m_rtt.Reset();
   m_lostState.Reset();
   m_nackReq.Reset();
@@ -566,27 +566,27 @@ void V1QosServer::LogReportRecord(uint32_t now) {
   Corvalink::LogJson json;
   json.StartObject();
   json.AddString("title", "qosinfo");
-  json.AddInt("st", AsInt((now - m_lastReport) * n));
-  json.AddInt("cid", AsInt(m_sourceChannelId));
-  json.AddInt("sid", AsInt(m_sourceSessionId));
-  json.AddString("mt", m_mediaType == kAudioMedia ? "a" : "v");
+  json.AddInt("st", V1SrvInt((now - m_lastReport) * n));
+  json.AddInt("cid", V1SrvInt(m_sourceChannelId));
+  json.AddInt("sid", V1SrvInt(m_sourceSessionId));
+  json.AddString("mt", m_mediaType == kV1SrvAudioMedia ? "a" : "v");
   json.AddString("md", "r");
   json.AddInt("seq", static_cast<int16_t>(m_reportSeq));
-  json.AddInt("br", AsInt(m_sums.recvBitrate / n));
-  json.AddInt("plr", AsInt(AvgUp(m_sums.lossRate, n)));
-  json.AddInt("fplr", AsInt(AvgUp(m_sums.fecLossRate, n)));
-  json.AddInt("fplc", AsInt(m_sums.counters[0] - m_sums.counters[1] - m_sums.counters[2]));
-  json.AddInt("fecc", AsInt(m_sums.counters[1]));
-  json.AddInt("nackcc", AsInt(m_sums.counters[2]));
-  json.AddInt("pld", AsInt(m_sums.lossBurst));
-  json.AddInt("bc", AsInt(m_sums.bc / n));
-  json.AddInt("bovr", AsInt(m_sums.bovr / n));
-  json.AddInt("bplr", AsInt(AvgUp(m_sums.bplr, n)));
-  json.AddInt("bfplr", AsInt(AvgUp(m_sums.bfplr, n)));
-  json.AddInt("bpld", AsInt(m_sums.bpld / n));
+  json.AddInt("br", V1SrvInt(m_sums.recvBitrate / n));
+  json.AddInt("plr", V1SrvInt(V1SrvAvgUp(m_sums.lossRate, n)));
+  json.AddInt("fplr", V1SrvInt(V1SrvAvgUp(m_sums.fecLossRate, n)));
+  json.AddInt("fplc", V1SrvInt(m_sums.counters[0] - m_sums.counters[1] - m_sums.counters[2]));
+  json.AddInt("fecc", V1SrvInt(m_sums.counters[1]));
+  json.AddInt("nackcc", V1SrvInt(m_sums.counters[2]));
+  json.AddInt("pld", V1SrvInt(m_sums.lossBurst));
+  json.AddInt("bc", V1SrvInt(m_sums.bc / n));
+  json.AddInt("bovr", V1SrvInt(m_sums.bovr / n));
+  json.AddInt("bplr", V1SrvInt(V1SrvAvgUp(m_sums.bplr, n)));
+  json.AddInt("bfplr", V1SrvInt(V1SrvAvgUp(m_sums.bfplr, n)));
+  json.AddInt("bpld", V1SrvInt(m_sums.bpld / n));
   json.AddInt("rtt", static_cast<int>(m_smoothedRtt));
   json.EndObject();
-  AVQOS_LOG(kTraceLevel, "%s", json.ToString());
+  AVQOS_LOG(kV1SrvTraceLevel, "%s", json.ToString());
 }
 
 bool V1QosServer::BuildRecvInfoFeedback(uint32_t now, uint8_t* body) {
@@ -651,17 +651,17 @@ void V1QosServer::CalcWndSizeInfo() {
   WBASELIB::PutLe16(summary + 6, static_cast<uint32_t>(maxW));
   WBASELIB::PutLe16(summary + 8, static_cast<uint32_t>(minH));
   WBASELIB::PutLe16(summary + 10, static_cast<uint32_t>(maxH));
-  uint32_t counters[kWndBuckets] = {};
+  uint32_t counters[kV1SrvWndBuckets] = {};
   for (const Wnd& e : entries) {
     const int bW = maxW - minW >= 8 ? std::min((e.w - minW) / dW, 8) : 0;
     const int bH = maxH - minH >= 8 ? std::min((e.h - minH) / dH, 8) : 0;
     counters[std::max(bW, bH)] += e.count;
   }
-  for (uint32_t k = 0; k < kWndBuckets; ++k) WBASELIB::PutLe16(summary + 14 + 2 * k, counters[k]);
+  for (uint32_t k = 0; k < kV1SrvWndBuckets; ++k) WBASELIB::PutLe16(summary + 14 + 2 * k, counters[k]);
   if (std::memcmp(summary, m_wndSummary, sizeof(summary)) == 0) return;
   std::memcpy(m_wndSummary, summary, sizeof(summary));
   m_wndInfo.FromWire(m_wndSummary);
-  AVQOS_LOG(kServerLogLevel, "CalcWndSizeInfo wndsize Changed: from[%d,%d], newInfo:%s", m_sourceChannelId,
+  AVQOS_LOG(kV1SrvServerLogLevel, "CalcWndSizeInfo wndsize Changed: from[%d,%d], newInfo:%s", m_sourceChannelId,
             m_sourceSessionId, m_wndInfo.GetText().c_str());
   if (m_pParser != nullptr) m_pParser->WriteVideoWndSizeV1(m_wndSummary, m_sourceChannelId, m_sourceSessionId);
   m_lastWndSend = WBASELIB::WGetTickCount();

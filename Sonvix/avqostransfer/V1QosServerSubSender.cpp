@@ -9,20 +9,20 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int kSubLogLevel = 2;
-constexpr uint32_t kV0FrameRoomBytes = 3048;
-constexpr uint32_t kV1PacketBytes = 1500;
-constexpr int kV0K = 4;
-constexpr int kV0R = 1;
+constexpr int kSubSenderLogLevel = 2;
+constexpr uint32_t kSubV0FrameRoomBytes = 3048;
+constexpr uint32_t kSubV1PacketBytes = 1500;
+constexpr int kSubV0K = 4;
+constexpr int kSubV0R = 1;
 }  // namespace
 
 V1QosServerSubSender::V1QosServerSubSender(const V1LayerSet& layers) : m_layers(layers) {
   m_sampleBuffer.SetListener(this);
-  AVQOS_LOG(kSubLogLevel, "V1QosServerSubSender construct %s", m_layers.GetText().c_str());
+  AVQOS_LOG(kSubSenderLogLevel, "V1QosServerSubSender construct %s", m_layers.GetText().c_str());
 }
 
 V1QosServerSubSender::~V1QosServerSubSender() {
-  AVQOS_LOG(kSubLogLevel, "V1QosServerSubSender Deconstruct %s", m_layers.GetText().c_str());
+  AVQOS_LOG(kSubSenderLogLevel, "V1QosServerSubSender Deconstruct %s", m_layers.GetText().c_str());
   m_sampleBuffer.SetListener(nullptr);
 }
 
@@ -34,7 +34,7 @@ void V1QosServerSubSender::SetWriter(CAVQosMsgParser* writer, uint32_t mediaType
 }
 
 void V1QosServerSubSender::ReBindReceiver(V1ReceiverItem* item) {
-  AVQOS_LOG(kSubLogLevel, "ReBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
+  AVQOS_LOG(kSubSenderLogLevel, "ReBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
             item->m_toSessionId, item->CurrentLayers().GetText().c_str(), m_layers.GetText().c_str());
   if (item->m_itemType == V1ReceiverItem::kV0) {
     m_v0Receivers.insert(item);
@@ -44,7 +44,7 @@ void V1QosServerSubSender::ReBindReceiver(V1ReceiverItem* item) {
 }
 
 void V1QosServerSubSender::UnBindReceiver(V1ReceiverItem* item) {
-  AVQOS_LOG(kSubLogLevel, "UnBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
+  AVQOS_LOG(kSubSenderLogLevel, "UnBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
             item->m_toSessionId, item->CurrentLayers().GetText().c_str(), m_layers.GetText().c_str());
   m_v0Receivers.erase(item);
   m_boundReceivers.erase(item);
@@ -52,14 +52,14 @@ void V1QosServerSubSender::UnBindReceiver(V1ReceiverItem* item) {
 }
 
 void V1QosServerSubSender::AddWaitKeyReceiver(V1ReceiverItem* item) {
-  AVQOS_LOG(kSubLogLevel, "AddWaitKeyReceiver subSender:%s, receiver:[%d,%d], receiverLayer:%s",
+  AVQOS_LOG(kSubSenderLogLevel, "AddWaitKeyReceiver subSender:%s, receiver:[%d,%d], receiverLayer:%s",
             m_layers.GetText().c_str(), item->m_toChannelId, item->m_toSessionId,
             item->CurrentLayers().GetText().c_str());
   m_waitingReceivers.insert(item);
 }
 
 void V1QosServerSubSender::RemoevWaitKeyReceiver(V1ReceiverItem* item) {
-  AVQOS_LOG(kSubLogLevel, "RemoevWaitKeyReceiver %s, [%d,%d]", m_layers.GetText().c_str(), item->m_toChannelId,
+  AVQOS_LOG(kSubSenderLogLevel, "RemoevWaitKeyReceiver %s, [%d,%d]", m_layers.GetText().c_str(), item->m_toChannelId,
             item->m_toSessionId);
   m_waitingReceivers.erase(item);
 }
@@ -76,7 +76,7 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
   }
   if (!m_boundReceivers.empty() && m_writer != nullptr) {
     const uint16_t counter = m_packetCounter++;
-    uint8_t packet[kV1PacketBytes];
+    uint8_t packet[kSubV1PacketBytes];
     IAVQosMsgCallback* sink = m_writer->m_pMsgCallback;
     const uint32_t headroom = sink != nullptr ? sink->GetPacketHeadroom() : 0;
     if (headroom + 4 + segment->Length() <= sizeof(packet)) {
@@ -128,18 +128,18 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
     }
   }
   if (sample->sid != m_curSid) {
-    AVQOS_LOG(kSubLogLevel, "DoTryPushSample change slayerid %d to %d, iskeyframe:%d", m_curSid, sample->sid,
+    AVQOS_LOG(kSubSenderLogLevel, "DoTryPushSample change slayerid %d to %d, iskeyframe:%d", m_curSid, sample->sid,
               sample->keyFlag);
     m_curSid = sample->sid;
   }
   sample->ForEachSegment([&](const V1MediaSegment& segment) {
-    m_frame.resize(kV0FrameRoomBytes);
+    m_frame.resize(kSubV0FrameRoomBytes);
     if (!BuildV0Frame(*sample, segment, m_frame.data())) {
-      AVQOS_LOG(kSubLogLevel, "DoTryPushSample %s drops frame %d: segment payload %u does not fit",
+      AVQOS_LOG(kSubSenderLogLevel, "DoTryPushSample %s drops frame %d: segment payload %u does not fit",
                 m_layers.GetText().c_str(), number, segment.DataLength());
       return;
     }
-    m_v0Encoder.AdjustFECParam(kV0K, kV0R, static_cast<int>(kV0FrameBytes), kV0R);
+    m_v0Encoder.AdjustFECParam(kSubV0K, kSubV0R, static_cast<int>(kV0FrameBytes), kSubV0R);
     int count = 0;
     int lengths[2] = {};
     m_v0Encoder.Encode(m_frame.data(), static_cast<int>(kV0FrameBytes), m_v0Output, &count, lengths);
@@ -147,7 +147,7 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
     for (int i = 0; i < count; ++i) {
       for (V1ReceiverItem* item : m_v0Receivers) {
         if (item->Paused() || item->m_wholeSample != 0 || m_writer == nullptr) continue;
-        m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kV0K, kV0R, item->NextSendSeq(),
+        m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kSubV0K, kSubV0R, item->NextSendSeq(),
                                 m_v0Output + offset, 1, static_cast<uint32_t>(lengths[i]), item->m_toChannelId,
                                 item->m_toSessionId);
       }
@@ -170,7 +170,7 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
 
 void V1QosServerSubSender::ResendV0Frame(const uint8_t* frame, uint32_t length, V1ReceiverItem* item) {
   if (m_writer == nullptr) return;
-  m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kV0K, kV0R, item->NextSendSeq(), frame, 1, length,
+  m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kSubV0K, kSubV0R, item->NextSendSeq(), frame, 1, length,
                           item->m_toChannelId, item->m_toSessionId);
 }
 

@@ -10,13 +10,13 @@
 namespace avqos_transfer {
 
 namespace {
-constexpr int kItemLogLevel = 2;
-constexpr uint32_t kFecResultSlots = 64;
-constexpr uint32_t kV0ResendMaxCount = 10;
-constexpr uint32_t kV0ResendMinGapMs = 8;
-constexpr uint32_t kBweMinKbps = 80;
-constexpr double kWantedHeadroom = 1.4;
-constexpr uint32_t kNoLayer = 255;
+constexpr int kItemItemLogLevel = 2;
+constexpr uint32_t kItemFecResultSlots = 64;
+constexpr uint32_t kItemV0ResendMaxCount = 10;
+constexpr uint32_t kItemV0ResendMinGapMs = 8;
+constexpr uint32_t kItemBweMinKbps = 80;
+constexpr double kItemWantedHeadroom = 1.4;
+constexpr uint32_t kItemNoLayer = 255;
 }  // namespace
 
 V1ReceiverItem::V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, uint32_t toSessionId, int32_t itemType)
@@ -26,7 +26,7 @@ V1ReceiverItem::V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, ui
       m_lastStateTime(WBASELIB::WGetTickCount()),
       m_writer(writer),
       m_bwe(std::make_unique<V1Bwe2>(toChannelId, toSessionId)),
-      m_fecResults(kFecResultSlots) {
+      m_fecResults(kItemFecResultSlots) {
   m_wndInfo.SetSingle(0, 0, 60);
   m_nackBuffer.SetListener(this);
   m_bwe->SetListener(this);
@@ -54,7 +54,7 @@ void V1ReceiverItem::WndSize(const V1EncInfo& info, uint16_t* width, uint16_t* h
   uint16_t w = 640, h = 360;
   uint32_t count = 0;
   if (!m_wndInfo.GetEntry(0, &w, &h, &count)) {
-    AVQOS_LOG(kItemLogLevel, "CheckChangeLayer client wndsize error %s", m_wndInfo.GetText().c_str());
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeLayer client wndsize error %s", m_wndInfo.GetText().c_str());
     w = 640;
     h = 360;
   }
@@ -76,7 +76,7 @@ bool V1ReceiverItem::CheckChangeLayer(const V1EncInfo& info, int32_t reason, int
       CopyToPrevious();
       changed = m_curLayers.Assign(info.GetLayersUnderKbps(kStartCapKbps));
     }
-    AVQOS_LOG(kItemLogLevel, "CheckChangeLayer serverReceiver [%d,%d] bRet:%d, reason:%d, oldinfo:%s, to:%s",
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeLayer serverReceiver [%d,%d] bRet:%d, reason:%d, oldinfo:%s, to:%s",
               m_toChannelId, m_toSessionId, changed ? 1 : 0, reason, m_prevLayers.GetText().c_str(),
               m_curLayers.GetText().c_str());
   } else {
@@ -88,7 +88,7 @@ bool V1ReceiverItem::CheckChangeLayer(const V1EncInfo& info, int32_t reason, int
         const int maxSid = m_curLayers.GetMaxSid();
         const bool below = maxSid < wnd.sid || (maxSid == wnd.sid && m_curLayers.GetMaxTid() < wnd.tid);
         if (m_bwe->IsProbe() && below) {
-          AVQOS_LOG(kItemLogLevel, "CheckChangeLayer [%d,%d] skip WndChange wndlayer:%d,%d", m_toChannelId,
+          AVQOS_LOG(kItemItemLogLevel, "CheckChangeLayer [%d,%d] skip WndChange wndlayer:%d,%d", m_toChannelId,
                     m_toSessionId, wnd.sid, wnd.tid);
           break;
         }
@@ -120,22 +120,22 @@ bool V1ReceiverItem::CheckChangeLayer(const V1EncInfo& info, int32_t reason, int
         m_bwe->SetIsProbe(false);
         break;
     }
-    AVQOS_LOG(kItemLogLevel,
+    AVQOS_LOG(kItemItemLogLevel,
               "CheckChangeLayer [%d,%d] receiverType:%d, reason:%d, wnd:%dx%d, isprobe:%d, bRet:%d, oldinfo:%s, "
               "to:%s, encInfo:%s",
               m_toChannelId, m_toSessionId, m_itemType, reason, w, h, m_bwe->IsProbe() ? 1 : 0, changed ? 1 : 0,
               m_prevLayers.GetText().c_str(), m_curLayers.GetText().c_str(), info.GetText().c_str());
   }
   const bool empty = m_curLayers.Layers().empty();
-  m_fecAdjust.SetLayers(static_cast<int8_t>(empty ? kNoLayer : m_curLayers.GetMaxSid()),
-                        static_cast<int8_t>(empty ? kNoLayer : m_curLayers.GetMaxTid()));
+  m_fecAdjust.SetLayers(static_cast<int8_t>(empty ? kItemNoLayer : m_curLayers.GetMaxSid()),
+                        static_cast<int8_t>(empty ? kItemNoLayer : m_curLayers.GetMaxTid()));
   return changed;
 }
 
 bool V1ReceiverItem::CheckChangeServerOnOveruse(const V1EncInfo& info) {
   const uint32_t now = WBASELIB::WGetTickCount();
   if (!m_curLayers.Layers().empty() && m_curLayers.GetMaxTid() > 1) {
-    AVQOS_LOG(kItemLogLevel, "CheckChangeServerOnOveruse, [%d,%d] decrease TLayer CurrSid %d, CurrTid %d, TargetTid %d",
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeServerOnOveruse, [%d,%d] decrease TLayer CurrSid %d, CurrTid %d, TargetTid %d",
               m_toChannelId, m_toSessionId, m_curLayers.GetMaxSid(), m_curLayers.GetMaxTid(),
               m_curLayers.GetMaxTid() - 1);
     const bool changed = m_curLayers.CheckChangeMultiTLayer(1);
@@ -154,7 +154,7 @@ bool V1ReceiverItem::CheckChangeServerSLayer(const V1EncInfo& info, int delta) {
   if (layers.empty()) return false;
   CopyToPrevious();
   if (!m_curLayers.Assign(layers)) return false;
-  AVQOS_LOG(kItemLogLevel, "CheckChangeServerSLayer [%d,%d] nMaxCanSendSLayer:%d,  oldinfo:%s, to:%s", m_toChannelId,
+  AVQOS_LOG(kItemItemLogLevel, "CheckChangeServerSLayer [%d,%d] nMaxCanSendSLayer:%d,  oldinfo:%s, to:%s", m_toChannelId,
             m_toSessionId, s, m_prevLayers.GetText().c_str(), m_curLayers.GetText().c_str());
   ++m_versionOffset;
   m_recvEncInfo.CopyLimited(m_encInfo, m_curLayers.GetMaxSid(), static_cast<uint32_t>(m_versionOffset));
@@ -178,7 +178,7 @@ bool V1ReceiverItem::CheckChangeServerOnProbe(const V1EncInfo& info, int32_t kbp
     result = CheckChangeServerSLayer(info, probeMax - m_curLayers.GetMaxSid());
     if (probeMax == info.GetMaxSid()) m_bwe->SetIsProbe(false);
   }
-  AVQOS_LOG(kItemLogLevel, "CheckChangeServerOnProbe [%d,%d] dwProbeKbps:%d, layerinfo:%s", m_toChannelId,
+  AVQOS_LOG(kItemItemLogLevel, "CheckChangeServerOnProbe [%d,%d] dwProbeKbps:%d, layerinfo:%s", m_toChannelId,
             m_toSessionId, kbps, scratch.GetText().c_str());
   return result;
 }
@@ -186,7 +186,7 @@ bool V1ReceiverItem::CheckChangeServerOnProbe(const V1EncInfo& info, int32_t kbp
 bool V1ReceiverItem::CheckChangeClientOnOveruse(const V1EncInfo& info) {
   const uint32_t now = WBASELIB::WGetTickCount();
   if (m_pWaitKeySubSender != nullptr && m_droppingLayer != 0) {
-    AVQOS_LOG(kItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] is going to drop S Layer[%d to %d], just wait",
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] is going to drop S Layer[%d to %d], just wait",
               m_toChannelId, m_toSessionId, m_prevLayers.GetMaxSid(), m_curLayers.GetMaxSid());
     return false;
   }
@@ -194,7 +194,7 @@ bool V1ReceiverItem::CheckChangeClientOnOveruse(const V1EncInfo& info) {
   const int maxSid = m_curLayers.GetMaxSid();
   if (maxSid < 1) {
     if (t < 1) return false;
-    AVQOS_LOG(kItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] drop TLayer CurrSid %d, CurrTid %d, TargetTid %d",
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] drop TLayer CurrSid %d, CurrTid %d, TargetTid %d",
               m_toChannelId, m_toSessionId, maxSid, t, 0);
     const bool changed = m_curLayers.CheckClientLayer(static_cast<uint8_t>(std::max(maxSid, 0)), 0);
     m_lastLayerChange = now;
@@ -204,7 +204,7 @@ bool V1ReceiverItem::CheckChangeClientOnOveruse(const V1EncInfo& info) {
     if (now - m_lastLayerChange <= gap) return false;
     if (!CheckChangeClientSLayer(info, -1, 4)) return false;
   } else {
-    AVQOS_LOG(kItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] drop TLayer CurrSid %d, CurrTid %d, TargetTid %d",
+    AVQOS_LOG(kItemItemLogLevel, "CheckChangeClientOnOveruse, [%d,%d] drop TLayer CurrSid %d, CurrTid %d, TargetTid %d",
               m_toChannelId, m_toSessionId, maxSid, t, t - 1);
     const bool changed = m_curLayers.CheckClientLayer(static_cast<uint8_t>(maxSid), 1);
     m_bwe->ResetThresholds();
@@ -222,7 +222,7 @@ bool V1ReceiverItem::CheckChangeClientSLayer(const V1EncInfo& info, int delta, i
   if (!m_curLayers.CheckClientLayer(static_cast<uint8_t>(std::max(d, 0)), static_cast<uint8_t>(std::max(t, 0)))) {
     return false;
   }
-  AVQOS_LOG(kItemLogLevel, "CheckChangeClientSLayer [%d,%d]  oldinfo:%s, to:%s", m_toChannelId, m_toSessionId,
+  AVQOS_LOG(kItemItemLogLevel, "CheckChangeClientSLayer [%d,%d]  oldinfo:%s, to:%s", m_toChannelId, m_toSessionId,
             m_prevLayers.GetText().c_str(), m_curLayers.GetText().c_str());
   if (delta >= 0) {
     m_bwe->OnUpSLayer();
@@ -251,13 +251,13 @@ bool V1ReceiverItem::CheckChangeClientOnProbe(const V1EncInfo& info, int32_t kbp
   if (changed && m_curLayers.GetMaxSid() >= wnd.sid && m_curLayers.GetSingleSMaxTLayer() >= wnd.tid) {
     m_bwe->SetIsProbe(false);
   }
-  AVQOS_LOG(kItemLogLevel, "CheckChangeClientOnProbe, [%d,%d] dwProbeKbps:%d, nTimes:%d, encInfo:%s", m_toChannelId,
+  AVQOS_LOG(kItemItemLogLevel, "CheckChangeClientOnProbe, [%d,%d] dwProbeKbps:%d, nTimes:%d, encInfo:%s", m_toChannelId,
             m_toSessionId, kbps, times, info.GetText().c_str());
   return changed;
 }
 
 void V1ReceiverItem::StartChangeToSubSender(V1QosServerSubSender* subSender, bool force) {
-  AVQOS_LOG(kItemLogLevel,
+  AVQOS_LOG(kItemItemLogLevel,
             "StartChangeToSubSender [%d,%d] force:%d, subSender:%s, m_pCurSubSender:%p, pSubSender:%p, "
             "m_pWaitKeySubSender:%p",
             m_toChannelId, m_toSessionId, force ? 1 : 0, subSender->GetText().c_str(),
@@ -280,9 +280,9 @@ void V1ReceiverItem::StartChangeToSubSender(V1QosServerSubSender* subSender, boo
 }
 
 void V1ReceiverItem::OnWaitGetKeyFrame(V1QosServerSubSender* subSender) {
-  AVQOS_LOG(kItemLogLevel, "OnWaitGetKeyFrame [%d,%d], subSender:%s", m_toChannelId, m_toSessionId,
+  AVQOS_LOG(kItemItemLogLevel, "OnWaitGetKeyFrame [%d,%d], subSender:%s", m_toChannelId, m_toSessionId,
             subSender->GetText().c_str());
-  if (subSender != m_pWaitKeySubSender) AVQOS_LOG(kItemLogLevel, "OnWaitGetKeyFrame erro different subsender");
+  if (subSender != m_pWaitKeySubSender) AVQOS_LOG(kItemItemLogLevel, "OnWaitGetKeyFrame erro different subsender");
   DoLayerChange(subSender);
 }
 
@@ -306,20 +306,20 @@ void V1ReceiverItem::DoLayerChange(V1QosServerSubSender* subSender) {
   uint32_t wantedKbps = 0;
   if (m_itemType == kRelay) {
     for (int s = 0; s <= info->GetMaxSid(); ++s) wantedKbps += info->GetSingleSLayerBrKbps(s);
-    AVQOS_LOG(kItemLogLevel, "DoLayerChange [%d,%d],server nWantMaxBrKbps:%d, curlayer:%s, isProble:%d",
+    AVQOS_LOG(kItemItemLogLevel, "DoLayerChange [%d,%d],server nWantMaxBrKbps:%d, curlayer:%s, isProble:%d",
               m_toChannelId, m_toSessionId, wantedKbps, m_curLayers.GetText().c_str(), m_bwe->IsProbe() ? 1 : 0);
   } else {
     uint16_t w = 0, h = 0;
     WndSize(*info, &w, &h);
     const V1Layer wnd = info->GetLayerForWnd(w, h, kStartCapKbps);
     wantedKbps = info->GetSingleSLayerBrKbps(wnd.sid);
-    AVQOS_LOG(kItemLogLevel,
+    AVQOS_LOG(kItemItemLogLevel,
               "DoLayerChange [%d,%d], client nWantMaxBrKbps:%d, wndLayerId:%d, curmaxslyaerid:%d, curlayer:%s, "
               "isProble:%d",
               m_toChannelId, m_toSessionId, wantedKbps, wnd.sid, subSender->Layers().GetMaxSid(),
               subSender->GetText().c_str(), m_bwe->IsProbe() ? 1 : 0);
   }
-  m_bwe->SetBitrateRange(kBweMinKbps, static_cast<uint32_t>(wantedKbps * kWantedHeadroom));
+  m_bwe->SetBitrateRange(kItemBweMinKbps, static_cast<uint32_t>(wantedKbps * kItemWantedHeadroom));
 }
 
 void V1ReceiverItem::UnbindSubSenders() {
@@ -366,7 +366,7 @@ void V1ReceiverItem::OnV0Nack(const QosNackEntry& row, uint32_t now) {
     if (it == m_v0History.end()) {
       m_v0History.emplace(key, V0Resend{now, 1});
     } else {
-      if (it->second.count > kV0ResendMaxCount || now - it->second.time < kV0ResendMinGapMs) continue;
+      if (it->second.count > kItemV0ResendMaxCount || now - it->second.time < kItemV0ResendMinGapMs) continue;
       ++it->second.count;
       it->second.time = now;
     }
@@ -387,7 +387,7 @@ void V1ReceiverItem::SetPaused(bool pause) {
   m_fecEncoder.Reset();
   m_bwe = std::make_unique<V1Bwe2>(m_toChannelId, m_toSessionId);
   m_bwe->SetListener(this);
-  AVQOS_LOG(kItemLogLevel, "SetPaused[%d, %d] pause:%d, set maxBr:%d", m_toChannelId, m_toSessionId, 0,
+  AVQOS_LOG(kItemItemLogLevel, "SetPaused[%d, %d] pause:%d, set maxBr:%d", m_toChannelId, m_toSessionId, 0,
             kStartCapKbps);
   if (m_listener != nullptr) m_listener->OnReceiverProbe(this, kStartCapKbps, 0);
   m_waitKeyAfterResume = 1;
@@ -414,7 +414,7 @@ void V1ReceiverItem::OnV0WndSizeChanged(uint16_t width, uint16_t height) {
   V1WndInfo scratch;
   scratch.SetSingle(width, height, 60);
   if (scratch.IsSame(m_wndInfo)) return;
-  AVQOS_LOG(kItemLogLevel, "OnV0WndSizeChanged [%d,%d], src:%dx%d, brConverted:%s", m_toChannelId, m_toSessionId,
+  AVQOS_LOG(kItemItemLogLevel, "OnV0WndSizeChanged [%d,%d], src:%dx%d, brConverted:%s", m_toChannelId, m_toSessionId,
             width, height, m_wndInfo.GetText().c_str());
   m_wndInfo.SetSingle(width, height, 60);
   m_wndChanged = 1;
@@ -426,13 +426,13 @@ void V1ReceiverItem::OnVideoWndSizeV1(const uint8_t* body) {
   scratch.FromWire(body);
   if (scratch.IsSame(m_wndInfo)) return;
   m_wndInfo.CopyFrom(scratch);
-  AVQOS_LOG(kItemLogLevel, "OnVideoWndSizeV1 [%d,%d], wndInfo:%s", m_toChannelId, m_toSessionId,
+  AVQOS_LOG(kItemItemLogLevel, "OnVideoWndSizeV1 [%d,%d], wndInfo:%s", m_toChannelId, m_toSessionId,
             m_wndInfo.GetText().c_str());
   const V1EncInfo* info = m_listener != nullptr ? m_listener->GetEncInfo() : nullptr;
   if (info != nullptr) {
     const V1Layer wnd = info->GetLayerForWnd(static_cast<uint16_t>(m_wndInfo.GetFirstWidth()),
                                              static_cast<uint16_t>(m_wndInfo.GetFirstHeight()), kStartCapKbps);
-    m_bwe->SetBitrateRange(kBweMinKbps, static_cast<uint32_t>(info->GetSingleSLayerBrKbps(wnd.sid) * kWantedHeadroom));
+    m_bwe->SetBitrateRange(kItemBweMinKbps, static_cast<uint32_t>(info->GetSingleSLayerBrKbps(wnd.sid) * kItemWantedHeadroom));
   }
   m_wndChanged = 1;
   m_wndChangedTime = WBASELIB::WGetTickCount();
@@ -466,7 +466,7 @@ void V1ReceiverItem::OnProbeSegment(const std::shared_ptr<V1MediaSegment>& segme
 }
 
 void V1ReceiverItem::OnV1BweOverUseed() {
-  AVQOS_LOG(kItemLogLevel, "OnV1BweOverUseed [%d,%d], wndInfo:%s, curMaxSid %d, curMaxTid %d", m_toChannelId,
+  AVQOS_LOG(kItemItemLogLevel, "OnV1BweOverUseed [%d,%d], wndInfo:%s, curMaxSid %d, curMaxTid %d", m_toChannelId,
             m_toSessionId, m_wndInfo.GetText().c_str(), m_curLayers.GetMaxSid(), m_curLayers.GetMaxTid());
   m_fecAdjust.SetStartTime(WBASELIB::WGetTickCount());
   m_nackBuffer.SetLimited(true);
@@ -486,7 +486,7 @@ bool V1ReceiverItem::OnV1BweProbeBrChange(uint32_t kbps, uint32_t times) {
 void V1ReceiverItem::OnV1BweFbLoss(uint32_t percent) { m_nackBuffer.SetExtraFactor(static_cast<int>(percent)); }
 
 void V1ReceiverItem::OnFECParamChanged(int k, int r, int maxTemporalLayer, int frameLength) {
-  AVQOS_LOG(kItemLogLevel,
+  AVQOS_LOG(kItemItemLogLevel,
             "OnFECParamChanged, [%d, %d], k:%d, r:%d, nMaxFecTLayerId:%d, layerMaxTlayer:%d, framelen:%d, "
             "cusSubSender:%p",
             m_toChannelId, m_toSessionId, k, r, maxTemporalLayer, m_curLayers.GetMaxTid(), frameLength,

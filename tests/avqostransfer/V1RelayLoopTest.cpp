@@ -31,7 +31,7 @@
 #include "tests/support/LayeredVideoSource.h"
 #include "tests/support/TempDir.h"
 
-namespace {
+namespace v1relayloop_test {
 
 using avqos_transfer::CAVQosClientRWrapper;
 using avqos_transfer::CAVQosManager;
@@ -324,4 +324,4 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
   EXPECT_EQ(FfmpegErrorsOf(path), "");
 }
 
-}  // namespace
+}  // namespace v1relayloop_test

@@ -15,14 +15,14 @@ uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-constexpr uint8_t kRawMedia = 0x80;
-constexpr uint8_t kRawQos = 0x81;
-constexpr uint8_t kDirectMedia = 5;
-constexpr uint8_t kDirectQos = 6;
-constexpr uint8_t kTlvMedia = 20;
-constexpr uint8_t kTlvQos = 21;
-constexpr uint8_t kTlvMediaItem = 30;
-constexpr uint8_t kTlvQosItem = 31;
+constexpr uint8_t kStreamRelayRawMedia = 0x80;
+constexpr uint8_t kStreamRelayRawQos = 0x81;
+constexpr uint8_t kStreamRelayDirectMedia = 5;
+constexpr uint8_t kStreamRelayDirectQos = 6;
+constexpr uint8_t kStreamRelayTlvMedia = 20;
+constexpr uint8_t kStreamRelayTlvQos = 21;
+constexpr uint8_t kStreamRelayTlvMediaItem = 30;
+constexpr uint8_t kStreamRelayTlvQosItem = 31;
 
 }  // namespace
 
@@ -115,14 +115,14 @@ void FakeStreamServer::SendFramed(uint16_t to, bool media, const uint8_t* packet
     // As the client reads them: raw V1 packets once its login reply named version 1.
     const bool raw = it->second.tlv && m_script.mediaVersion == 1 && m_relayMediaType == 2;
     if (!it->second.tlv || raw) {
-      bytes.push_back(raw ? (media ? kRawMedia : kRawQos) : (media ? kDirectMedia : kDirectQos));
+      bytes.push_back(raw ? (media ? kStreamRelayRawMedia : kStreamRelayRawQos) : (media ? kStreamRelayDirectMedia : kStreamRelayDirectQos));
       bytes.insert(bytes.end(), packet, packet + length);
     }
   }
   if (bytes.empty()) {
     avqos_transfer::CTlvPacket message;
-    message.AddUInt8(10, media ? kTlvMedia : kTlvQos);
-    message.AddBytes(media ? kTlvMediaItem : kTlvQosItem, packet, length, true);
+    message.AddUInt8(10, media ? kStreamRelayTlvMedia : kStreamRelayTlvQos);
+    message.AddBytes(media ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, packet, length, true);
     message.Serialize();
     bytes.assign(message.GetData(), message.GetData() + message.GetLength());
   }
@@ -182,11 +182,11 @@ bool FakeStreamServer::WaitUntil(const std::function<bool()>& pred, uint32_t tim
 std::vector<FakeServerAction> FakeStreamServer::OnMessage(const FakeServerReceived& message) {
   const std::vector<uint8_t>& data = message.data;
   if (data.empty()) return {};
-  if (data[0] == kRawMedia || data[0] == kRawQos) {
+  if (data[0] == kStreamRelayRawMedia || data[0] == kStreamRelayRawQos) {
     if (m_relayMode) {
       Relay(message.sessionId, data.data() + 1, uint32_t(data.size() - 1));
     } else {
-      Forward(message.sessionId, data, data[0] == kRawQos);
+      Forward(message.sessionId, data, data[0] == kStreamRelayRawQos);
     }
     return {};
   }
@@ -237,11 +237,11 @@ std::vector<FakeServerAction> FakeStreamServer::OnDirect(uint16_t id, const std:
     Leave(id);
     return {};
   }
-  if (kind == kDirectMedia || kind == kDirectQos) {
+  if (kind == kStreamRelayDirectMedia || kind == kStreamRelayDirectQos) {
     if (m_relayMode) {
       Relay(id, data.data() + 1, uint32_t(data.size() - 1));
     } else {
-      Forward(id, data, kind == kDirectQos);
+      Forward(id, data, kind == kStreamRelayDirectQos);
     }
   }
   return {};
@@ -275,10 +275,10 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
     reply.Serialize();
     return {FakeServerAction::Send(std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetLength()))};
   }
-  if (m_relayMode && (type == kTlvMedia || type == kTlvQos)) {
+  if (m_relayMode && (type == kStreamRelayTlvMedia || type == kStreamRelayTlvQos)) {
     const uint8_t* payload = nullptr;
     uint32_t length = 0;
-    if (message.GetBytes(type == kTlvMedia ? kTlvMediaItem : kTlvQosItem, &payload, &length)) Relay(id, payload, length);
+    if (message.GetBytes(type == kStreamRelayTlvMedia ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, &payload, &length)) Relay(id, payload, length);
     return {};
   }
   if (type == 20 || type == 21 || type == 24 || type == 25) Forward(id, data, type != 20);
