@@ -116,6 +116,10 @@ bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int
   const bool force = reason == V1ReceiverItem::kEncInfo || reason == V1ReceiverItem::kAdded;
   if (changed) item->StartChangeToSubSender(EnsureSubSender(item->CurrentLayers()), force);
   if (force) ClearUnUsedSubSenders();
+  if (m_pushing) {
+    m_eraseDeferred = true;
+    return changed;
+  }
   for (auto it = m_subSenders.begin(); it != m_subSenders.end();) {
     if (!(*it)->IsUnUsed()) {
       ++it;
@@ -141,6 +145,10 @@ V1QosServerSubSender* V1QosServer::EnsureSubSender(const V1LayerSet& layers) {
 }
 
 void V1QosServer::ClearUnUsedSubSenders() {
+  if (m_pushing) {
+    m_eraseDeferred = true;
+    return;
+  }
   for (auto it = m_subSenders.begin(); it != m_subSenders.end();) {
     if (!(*it)->IsUnUsed()) {
       ++it;
@@ -172,7 +180,14 @@ void V1QosServer::CountReceived(uint32_t now, uint32_t length) {
 }
 
 void V1QosServer::PushToSubSenders(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery) {
+  // New sub-senders go to the front of the list, so the walk sees only the old ones.
+  m_pushing = true;
   for (auto& subSender : m_subSenders) subSender->PushSegment(now, segment, recovery);
+  m_pushing = false;
+  if (m_eraseDeferred) {
+    m_eraseDeferred = false;
+    ClearUnUsedSubSenders();
+  }
 }
 
 void V1QosServer::WriteNackRows(uint32_t now) {

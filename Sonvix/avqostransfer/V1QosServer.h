@@ -173,6 +173,10 @@ class V1QosServer : public CAVQosServerBase, public IV1FecDecoderListener, publi
   bool m_sourceKnown = false;
   uint32_t m_lastSourceSegment = 0;
   uint32_t m_sourceSilenceMs = kDefaultSourceSilenceMs;
+  // While segments are handed to the sub-senders, unused ones are destroyed afterwards:
+  // a receiver's over-use inside a push may leave the pushing sub-sender unused.
+  bool m_pushing = false;
+  bool m_eraseDeferred = false;
 };
 
 }  // namespace avqos_transfer

@@ -84,7 +84,11 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
                                                                segment->keyFlag, segment->sid, segment->tid, counter,
                                                                packet);
       if (length > 0) {
-        for (V1ReceiverItem* item : m_boundReceivers) item->SendSegment(now, counter, segment, packet, length);
+        // A receiver's estimator may move it to another sub-sender inside SendSegment.
+        const std::vector<V1ReceiverItem*> bound(m_boundReceivers.begin(), m_boundReceivers.end());
+        for (V1ReceiverItem* item : bound) {
+          if (m_boundReceivers.count(item) != 0) item->SendSegment(now, counter, segment, packet, length);
+        }
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "tests/support/FakeStreamServer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
@@ -70,13 +71,25 @@ void FakeStreamServer::SetRelayMode(bool relay, int32_t mediaType) {
 }
 
 avqos_transfer::CAVQosServerWrapper* FakeStreamServer::RelayOf(const std::string& key) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  if (!m_relayMode) return nullptr;
-  auto it = m_relays.find(key);
-  if (it != m_relays.end()) return it->second;
-  avqos_transfer::CAVQosServerWrapper* relay = avqos_transfer::CAVQosManager::CreateServer(m_relayMediaType);
+  int32_t mediaType = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_relayMode) return nullptr;
+    auto it = m_relays.find(key);
+    if (it != m_relays.end()) return it->second;
+    mediaType = m_relayMediaType;
+  }
+  // A relay's lock is never taken under m_mutex: its writes take m_mutex inside it.
+  avqos_transfer::CAVQosServerWrapper* relay = avqos_transfer::CAVQosManager::CreateServer(mediaType);
   relay->SetCallback(m_relaySink.get(), nullptr);
-  m_relays.emplace(key, relay);
+  avqos_transfer::CAVQosServerWrapper* spare = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto [it, added] = m_relays.emplace(key, relay);
+    if (!added) spare = std::exchange(relay, it->second);
+  }
+  // Another thread made the stream's relay first.
+  if (spare != nullptr) avqos_transfer::CAVQosManager::DestroyServer(spare);
   return relay;
 }
 
