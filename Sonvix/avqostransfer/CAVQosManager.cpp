@@ -13,6 +13,7 @@
 #include "Sonvix/avqostransfer/AVQosBases.h"
 #include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
 #include "Sonvix/avqostransfer/CAVQosClientS.h"
+#include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
 #include "Sonvix/avqostransfer/CParamConfig.h"
 #include "Sonvix/avqostransfer/QosLog.h"
 #include "Sonvix/avqostransfer/v1clients.h"
@@ -73,7 +74,7 @@ struct ManagerState {
   // its client.
   std::mutex tickPass;
   std::atomic<std::thread::id> tickThread{};
-  Registry<CAVQosServerBase> servers;
+  Registry<CAVQosServerWrapper> servers;
   Registry<CAVQosClientRWrapper> receivers;
   Registry<IAVQosClientS> senders;
 };
@@ -147,7 +148,7 @@ void CAVQosManager::Release() {
 
   if (const uint32_t id = state.timerId.exchange(0); id != 0 && state.timers) state.timers->RemoveTimer(id);
   WaitForTickPass();
-  for (CAVQosServerBase* server : state.servers.TakeAll()) delete server;
+  for (CAVQosServerWrapper* server : state.servers.TakeAll()) delete server;
   for (CAVQosClientRWrapper* client : state.receivers.TakeAll()) delete client;
   for (IAVQosClientS* client : state.senders.TakeAll()) delete client;
   if (state.timers) {
@@ -166,7 +167,7 @@ void CAVQosManager::OnTick(uint32_t timerId) {
   if (timerId != state.timerId.load()) return;
   state.tickThread = std::this_thread::get_id();
   // Copies of the lists: a client destroyed meanwhile waits for this pass to end.
-  for (CAVQosServerBase* server : state.servers.Copy()) server->OnTimer();
+  for (CAVQosServerWrapper* server : state.servers.Copy()) server->OnTimer();
   for (CAVQosClientRWrapper* client : state.receivers.Copy()) client->OnTimer();
   for (IAVQosClientS* client : state.senders.Copy()) client->OnTimer();
   state.tickThread = std::thread::id();
@@ -212,6 +213,19 @@ void CAVQosManager::DestroyClientR(CAVQosClientRWrapper* client) {
   State().receivers.Remove(client);
   WaitForTickPass();
   delete client;
+}
+
+CAVQosServerWrapper* CAVQosManager::CreateServer(int32_t mediaType) {
+  auto* server = new CAVQosServerWrapper(mediaType);
+  State().servers.Add(server);
+  return server;
+}
+
+void CAVQosManager::DestroyServer(CAVQosServerWrapper* server) {
+  if (server == nullptr) return;
+  State().servers.Remove(server);
+  WaitForTickPass();
+  delete server;
 }
 
 int32_t CAVQosManager::RefCount() {

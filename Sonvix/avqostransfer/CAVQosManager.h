@@ -19,6 +19,7 @@ class IConfigCenter;
 namespace avqos_transfer {
 
 class CAVQosClientRWrapper;
+class CAVQosServerWrapper;
 
 class CAVQosManager {
  public:
@@ -37,6 +38,10 @@ class CAVQosManager {
                                              IAVQosMsgCallback* msgCallback, IConfigCenter* config,
                                              int32_t protocol);
   static void DestroyClientR(CAVQosClientRWrapper* client);
+  // A relay for one stream, ticked like the clients; it picks its generation from the
+  // source's packets.
+  static CAVQosServerWrapper* CreateServer(int32_t mediaType);
+  static void DestroyServer(CAVQosServerWrapper* server);
   static bool IsNackEnabled(IConfigCenter* config);
 
   // The timer's callback; another id than the manager's timer does nothing.

@@ -1,7 +1,11 @@
 #include "tests/support/FakeStreamServer.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
+#include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
 #include "Sonvix/avqostransfer/CTlvPacket.h"
 
 namespace testsupport {
@@ -12,19 +16,131 @@ uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+constexpr uint8_t kStreamRelayRawMedia = 0x80;
+constexpr uint8_t kStreamRelayRawQos = 0x81;
+constexpr uint8_t kStreamRelayDirectMedia = 5;
+constexpr uint8_t kStreamRelayDirectQos = 6;
+constexpr uint8_t kStreamRelayTlvMedia = 20;
+constexpr uint8_t kStreamRelayTlvQos = 21;
+constexpr uint8_t kStreamRelayTlvMediaItem = 30;
+constexpr uint8_t kStreamRelayTlvQosItem = 31;
+
 }  // namespace
+
+// What a relay writes: to the session named by the packet's session id.
+class FakeStreamServer::RelaySink final : public AVQosPacketSink {
+ public:
+  explicit RelaySink(FakeStreamServer* owner) : m_owner(owner) {}
+  HRESULT OnQosData(const uint8_t* packet, uint32_t length, uint32_t, uint32_t sessionId) override {
+    m_owner->SendFramed(uint16_t(sessionId), false, packet, length);
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t, const uint8_t* packet, uint32_t length, uint32_t, uint32_t sessionId) override {
+    m_owner->SendFramed(uint16_t(sessionId), true, packet, length);
+    return S_OK;
+  }
+
+ private:
+  FakeStreamServer* m_owner;
+};
 
 FakeStreamServer::FakeStreamServer(IUnknown* framework, uint16_t appId, uint8_t securityType)
     : m_server(framework), m_appId(appId), m_securityType(securityType) {
   m_server.SetResponder([this](const FakeServerReceived& message) { return OnMessage(message); });
   m_server.SetEventObserver([this](const FakeServerEvent& event) {
-    if (event.code != SESSION_EVENT_CLOSED) return;
-    std::lock_guard<std::mutex> hold(m_mutex);
-    m_members.erase(event.sessionId);
+    if (event.code == SESSION_EVENT_CLOSED) Leave(event.sessionId);
   });
 }
 
-FakeStreamServer::~FakeStreamServer() { m_server.StopEvents(); }
+FakeStreamServer::~FakeStreamServer() {
+  m_server.StopEvents();
+  if (!m_relayMode) return;
+  for (auto& [key, relay] : m_relays) avqos_transfer::CAVQosManager::DestroyServer(relay);
+  m_relays.clear();
+  avqos_transfer::CAVQosManager::Release();
+}
+
+void FakeStreamServer::SetRelayMode(bool relay, int32_t mediaType) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (relay && !m_relayMode) {
+    avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1);
+    m_relaySink = std::make_unique<RelaySink>(this);
+    m_relayMode = true;
+  }
+  m_relayMediaType = mediaType;
+}
+
+avqos_transfer::CAVQosServerWrapper* FakeStreamServer::RelayOf(const std::string& key) {
+  int32_t mediaType = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_relayMode) return nullptr;
+    auto it = m_relays.find(key);
+    if (it != m_relays.end()) return it->second;
+    mediaType = m_relayMediaType;
+  }
+  // A relay's lock is never taken under m_mutex: its writes take m_mutex inside it.
+  avqos_transfer::CAVQosServerWrapper* relay = avqos_transfer::CAVQosManager::CreateServer(mediaType);
+  relay->SetCallback(m_relaySink.get(), nullptr);
+  avqos_transfer::CAVQosServerWrapper* spare = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto [it, added] = m_relays.emplace(key, relay);
+    if (!added) spare = std::exchange(relay, it->second);
+  }
+  // Another thread made the stream's relay first.
+  if (spare != nullptr) avqos_transfer::CAVQosManager::DestroyServer(spare);
+  return relay;
+}
+
+void FakeStreamServer::Leave(uint16_t id) {
+  Member member;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto it = m_members.find(id);
+    if (it == m_members.end()) return;
+    member = it->second;
+    m_members.erase(it);
+  }
+  if (member.publisher) return;
+  if (avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key)) relay->RemoveReceiver(member.channelId, id);
+}
+
+void FakeStreamServer::Relay(uint16_t from, const uint8_t* payload, uint32_t length) {
+  Member member;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto it = m_members.find(from);
+    if (it == m_members.end()) return;
+    member = it->second;
+  }
+  if (avqos_transfer::CAVQosServerWrapper* relay = RelayOf(member.key)) {
+    relay->WriteDataUnit(payload, length, member.channelId, from);
+  }
+}
+
+void FakeStreamServer::SendFramed(uint16_t to, bool media, const uint8_t* packet, uint32_t length) {
+  std::vector<uint8_t> bytes;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    auto it = m_members.find(to);
+    if (it == m_members.end()) return;
+    // As the client reads them: raw V1 packets once its login reply named version 1.
+    const bool raw = it->second.tlv && m_script.mediaVersion == 1 && m_relayMediaType == 2;
+    if (!it->second.tlv || raw) {
+      bytes.push_back(raw ? (media ? kStreamRelayRawMedia : kStreamRelayRawQos) : (media ? kStreamRelayDirectMedia : kStreamRelayDirectQos));
+      bytes.insert(bytes.end(), packet, packet + length);
+    }
+  }
+  if (bytes.empty()) {
+    avqos_transfer::CTlvPacket message;
+    message.AddUInt8(10, media ? kStreamRelayTlvMedia : kStreamRelayTlvQos);
+    message.AddBytes(media ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, packet, length, true);
+    message.Serialize();
+    bytes.assign(message.GetData(), message.GetData() + message.GetLength());
+  }
+  m_server.Send(to, bytes);
+}
 
 uint16_t FakeStreamServer::Listen(const std::string& transport, uint16_t port) {
   if (!m_server.IsStarted() || !m_server.AddApplication(m_appId, m_securityType)) return 0;
@@ -79,8 +195,12 @@ bool FakeStreamServer::WaitUntil(const std::function<bool()>& pred, uint32_t tim
 std::vector<FakeServerAction> FakeStreamServer::OnMessage(const FakeServerReceived& message) {
   const std::vector<uint8_t>& data = message.data;
   if (data.empty()) return {};
-  if (data[0] == 0x80 || data[0] == 0x81) {
-    Forward(message.sessionId, data, data[0] == 0x81);
+  if (data[0] == kStreamRelayRawMedia || data[0] == kStreamRelayRawQos) {
+    if (m_relayMode) {
+      Relay(message.sessionId, data.data() + 1, uint32_t(data.size() - 1));
+    } else {
+      Forward(message.sessionId, data, data[0] == kStreamRelayRawQos);
+    }
     return {};
   }
   // Every TLV message begins with its lowest item, the message type (tag 10); no direct
@@ -91,11 +211,17 @@ std::vector<FakeServerAction> FakeStreamServer::OnMessage(const FakeServerReceiv
 
 void FakeStreamServer::Join(const StreamServerLogin& login, const std::string& key) {
   std::function<void(const StreamServerLogin&)> observer;
+  bool relay = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_members[login.sessionId] = {key, login.publisher};
+    // The login's channel names the stream; the relay tells sessions apart by their id.
+    m_members[login.sessionId] = {key, login.publisher, login.tlv, login.sessionId, login.mediaVersion};
     if (m_keepRecords) m_logins.push_back(login);
     observer = m_loginObserver;
+    relay = m_relayMode;
+  }
+  if (relay && !login.publisher) {
+    RelayOf(key)->AddReceiver(login.sessionId, login.sessionId, login.tlv ? login.mediaVersion : 0, 0);
   }
   if (observer) observer(login);
 }
@@ -121,11 +247,16 @@ std::vector<FakeServerAction> FakeStreamServer::OnDirect(uint16_t id, const std:
     return {FakeServerAction::Send(reply)};
   }
   if (kind == 3 || kind == 4) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    m_members.erase(id);
+    Leave(id);
     return {};
   }
-  if (kind == 5 || kind == 6) Forward(id, data, kind == 6);
+  if (kind == kStreamRelayDirectMedia || kind == kStreamRelayDirectQos) {
+    if (m_relayMode) {
+      Relay(id, data.data() + 1, uint32_t(data.size() - 1));
+    } else {
+      Forward(id, data, kind == kStreamRelayDirectQos);
+    }
+  }
   return {};
 }
 
@@ -156,6 +287,12 @@ std::vector<FakeServerAction> FakeStreamServer::OnTlv(uint16_t id, const std::ve
     if (script.withVersion) reply.AddUInt16(24, script.mediaVersion);
     reply.Serialize();
     return {FakeServerAction::Send(std::vector<uint8_t>(reply.GetData(), reply.GetData() + reply.GetLength()))};
+  }
+  if (m_relayMode && (type == kStreamRelayTlvMedia || type == kStreamRelayTlvQos)) {
+    const uint8_t* payload = nullptr;
+    uint32_t length = 0;
+    if (message.GetBytes(type == kStreamRelayTlvMedia ? kStreamRelayTlvMediaItem : kStreamRelayTlvQosItem, &payload, &length)) Relay(id, payload, length);
+    return {};
   }
   if (type == 20 || type == 21 || type == 24 || type == 25) Forward(id, data, type != 20);
   return {};

@@ -13,19 +13,31 @@
 //   to the same channel or stream; QoS messages of subscribers (kind 6, TLV 21, 0x81)
 //   and their viewer and transparent data (TLV 24, 25) go back to the publisher. A
 //   logout (kind 3 or 4) or a close ends the membership.
+// - Relay mode: instead of forwarding bytes, every stream runs through a QoS server
+//   wrapper made by the QoS manager: the publisher's media and QoS packets are its
+//   source, each subscriber session is one receiver (its channel id, or its session id
+//   in the access-point framing, and its session id; the protocol of its login), and
+//   what the relay writes goes out in the framing of the session it is for.
 // Everything is recorded: the logins parsed, and the bytes of every message received
 // (through the fake server's records).
 //
 // Threads: the server answers on the fake server's event thread; m_mutex guards the
-// script, the memberships and the records.
+// script, the memberships and the records. A relay's lock is never taken under
+// m_mutex; a relay's writes take m_mutex inside its own lock.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/support/FakeServer.h"
+
+namespace avqos_transfer {
+class CAVQosServerWrapper;
+}
 
 namespace testsupport {
 
@@ -70,6 +82,8 @@ class FakeStreamServer {
   std::string AddrLink() const;
 
   void SetLoginScript(const StreamLoginScript& script);
+  // Before any login: relays every stream (of this media type) instead of forwarding.
+  void SetRelayMode(bool relay, int32_t mediaType = 2);
   // Keeps records or not (a server that runs for long).
   void KeepRecords(bool keep);
   // Called for every login, on the event thread (printing).
@@ -86,13 +100,23 @@ class FakeStreamServer {
   struct Member {
     std::string key;  // "ch:<channel id>" or "st:<stream id>"
     bool publisher = false;
+    bool tlv = false;
+    uint32_t channelId = 0;  // the relay's name for the session
+    uint16_t mediaVersion = 0;
   };
+  class RelaySink;
   std::vector<FakeServerAction> OnMessage(const FakeServerReceived& message);
   std::vector<FakeServerAction> OnDirect(uint16_t id, const std::vector<uint8_t>& data);
   std::vector<FakeServerAction> OnTlv(uint16_t id, const std::vector<uint8_t>& data);
   void Join(const StreamServerLogin& login, const std::string& key);
   // Sends the bytes to the subscribers (toSubscribers) or publishers of the sender's key.
   void Forward(uint16_t from, const std::vector<uint8_t>& bytes, bool upstream);
+  // Relay mode: the payload of a media (or QoS) message into its stream's relay.
+  void Relay(uint16_t from, const uint8_t* payload, uint32_t length);
+  avqos_transfer::CAVQosServerWrapper* RelayOf(const std::string& key);
+  void Leave(uint16_t id);
+  // A relay's packet for one session, in that session's framing.
+  void SendFramed(uint16_t to, bool media, const uint8_t* packet, uint32_t length);
 
   FakeServer m_server;
   uint16_t m_appId;
@@ -107,6 +131,10 @@ class FakeStreamServer {
   std::map<uint16_t, Member> m_members;
   std::vector<StreamServerLogin> m_logins;
   std::vector<StreamServerForward> m_forwards;
+  std::atomic<bool> m_relayMode{false};
+  int32_t m_relayMediaType = 2;
+  std::unique_ptr<RelaySink> m_relaySink;
+  std::map<std::string, avqos_transfer::CAVQosServerWrapper*> m_relays;  // owned through the QoS manager
 };
 
 }  // namespace testsupport

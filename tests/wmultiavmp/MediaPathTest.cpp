@@ -460,3 +460,44 @@ INSTANTIATE_TEST_SUITE_P(Framings, MediaPathLossTest, ::testing::Values(false, t
                          [](const auto& item) { return std::string(item.param ? "tlv" : "direct"); });
 
 }  // namespace
+
+// The fake stream server in relay mode: each stream runs through a server wrapper, which
+// picks the relay's generation from what the source sends.
+TEST(MediaPathRelay, AudioFramesPassTheFirstGenerationRelay) {
+  testsupport::FakeAudioEncSource source;
+  MediaPath path;
+  ASSERT_TRUE(path.executors.started);
+  path.server.SetRelayMode(true, 1);
+  ASSERT_TRUE(path.Listen("udp"));
+  path.config.Set("sonvix.trans.audioheader.v1", "true");
+  path.Open(PathCase{"udp", 1, false}, 1);
+  ASSERT_TRUE(path.sender->InitAudio(&source));
+  ASSERT_TRUE(path.ConnectSender() && path.ConnectReceiver());
+  ASSERT_TRUE(path.BothLoggedIn(20000));
+  ASSERT_TRUE(WaitFor([&] { return source.SinkCount() == 1; }));
+  std::vector<Bytes> frames;
+  for (uint32_t n = 0; n < 200; ++n) frames.push_back(testsupport::MakeAudioFrame(n, 2, 1, Bytes(100, uint8_t(n))));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    source.Replay({frames[i]});
+    PaceFrames(int(i));
+  }
+  WaitFor([&] { return path.audio.WrittenTo(kRenderId).size() >= frames.size() * 9 / 10; }, 10000);
+  const size_t arrived = InOrder(path.audio.WrittenTo(kRenderId), frames);
+  EXPECT_GE(arrived * 10, frames.size() * 9) << arrived << " of " << frames.size();
+  EXPECT_TRUE(path.server.Forwards().empty()) << "nothing went around the relay";
+  path.receiver.reset();
+  path.sender.reset();
+}
+
+TEST(MediaPathRelay, LayeredFramesPassTheSecondGenerationRelay) {
+  testsupport::FakeVideoEncSource source;
+  MediaPath path;
+  ASSERT_TRUE(path.executors.started);
+  path.server.SetRelayMode(true, 2);
+  ASSERT_TRUE(path.Listen("udp"));
+  const size_t delivered = CheckLayered(path, source, PathCase{"udp", 1, true}, "", 20);
+  EXPECT_GE(delivered, 20u);
+  EXPECT_TRUE(path.server.Forwards().empty()) << "nothing went around the relay";
+  path.receiver.reset();
+  path.sender.reset();
+}

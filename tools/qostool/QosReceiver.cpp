@@ -99,7 +99,11 @@ bool QosReceiver::Open(IUnknown* framework, std::string* error) {
 }
 
 void QosReceiver::SayHello() {
-  for (int s = 0; s < QosSessionLink::kStreams; ++s) m_link->Send(s, QosSessionLink::kHello, nullptr, 0);
+  // The relay learns each stream's protocol from the hello.
+  for (int s = 0; s < QosSessionLink::kStreams; ++s) {
+    const uint8_t protocol = s == QosSessionLink::kVideo && !m_options.v0 ? 1 : 0;
+    m_link->Send(s, QosSessionLink::kHello, &protocol, 1);
+  }
 }
 
 void QosReceiver::Run(const std::function<bool()>& interrupted) {

@@ -7,6 +7,8 @@
 #include "Sonvix/avqostransfer/AVQosPacketSink.h"
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/CAVQosServer.h"
+#include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
+#include "Sonvix/avqostransfer/V1QosServer.h"
 #include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
@@ -28,9 +30,6 @@ std::string RelayRemb(uint32_t remb) { return remb <= 9999 ? std::to_string(remb
 // One stream's relay and what it writes: packets go to the session of their channel.
 struct QosRelay::Stream final : public AVQosPacketSink {
   Stream(QosRelay* relay, int streamIndex) : owner(relay), index(streamIndex), server(kRelayMedia[streamIndex]) {
-    parser.SetMsgProcessor(&server);
-    parser.m_pMsgCallback = this;
-    server.m_pParser = &parser;
     server.SetCallback(this, nullptr);
   }
   virtual ~Stream() = default;
@@ -53,8 +52,7 @@ struct QosRelay::Stream final : public AVQosPacketSink {
   QosRelay* owner;
   int index;
   std::mutex lock;  // everything below
-  avqos_transfer::CAVQosServer server;
-  avqos_transfer::CAVQosMsgParser parser;
+  avqos_transfer::CAVQosServerWrapper server;
   std::vector<uint8_t> payload;
   std::vector<std::pair<uint32_t, uint32_t>> receivers;  // (channel id, session id)
 };
@@ -125,14 +123,16 @@ void QosRelay::OnEvent(uint32_t tag, SESSION_EVENT2* event) {
   const uint8_t marker = event->data[0];
   if (marker == QosSessionLink::kHello) {
     if (!newReceiver) return;
-    stream.server.AddReceiver(peer.channelId, session, 0, 0);
+    // The hello's byte names the receiver's protocol (0 when absent: first generation).
+    const int32_t protocol = event->length >= 2 ? event->data[1] : 0;
+    stream.server.AddReceiver(peer.channelId, session, protocol, 0);
     stream.receivers.emplace_back(peer.channelId, session);
     m_line(std::string(kRelayNames[s]) + " receiver [" + std::to_string(peer.channelId) + "," + std::to_string(session) +
            "] added");
     return;
   }
   if (marker == QosSessionLink::kMedia || marker == QosSessionLink::kQos) {
-    stream.parser.Parse(event->data + 1, event->length - 1, peer.channelId, session);
+    stream.server.WriteDataUnit(event->data + 1, event->length - 1, peer.channelId, session);
   }
 }
 
@@ -146,29 +146,55 @@ void QosRelay::Tick() {
 void QosRelay::PrintSecond(int second) {
   for (auto& stream : m_streams) {
     std::vector<std::string> lines;
-    {
-      std::lock_guard<std::mutex> hold(stream->lock);
-      avqos_transfer::CAVQosServer& server = stream->server;
-      for (const auto& [channel, session] : stream->receivers) {
-        const avqos_transfer::ReceiverItem* item = server.Receiver(channel);
-        if (item == nullptr) continue;
-        char text[160];
-        std::snprintf(text, sizeof(text), "%ds %s receiver [%u,%u] r=%d rscale=%.3f verdict=%d remb=%s", second,
-                      kRelayNames[stream->index], channel, session, item->m_r, item->m_rscale, item->m_state.flags & 1,
-                      RelayRemb(item->m_remb.load()).c_str());
-        lines.push_back(text);
+    std::lock_guard<std::mutex> hold(stream->lock);
+    stream->server.Inspect([&](avqos_transfer::CAVQosServerBase* inner) {
+      if (auto* v0 = dynamic_cast<avqos_transfer::CAVQosServer*>(inner)) {
+        PrintV0(second, *stream, *v0, &lines);
+      } else if (auto* v1 = dynamic_cast<avqos_transfer::V1QosServer*>(inner)) {
+        PrintV1(second, *stream, *v1, &lines);
       }
-      QosState up;
-      server.GetSenderQosState(&up);
-      char text[200];
-      std::snprintf(text, sizeof(text),
-                    "%ds %s upstream [%u,%u] loss=%u fecloss=%u bc=%u bovr=%u bplr=%u rtt=%u remb=%s", second,
-                    kRelayNames[stream->index], server.SourceChannelId(), server.SourceSessionId(), up.lossRate,
-                    up.fecLossRate, up.bc, up.bovr, up.bplr, up.rtt, RelayRemb(up.remb).c_str());
-      lines.push_back(text);
-    }
+    });
     for (const auto& line : lines) m_line(line);
   }
+}
+
+void QosRelay::PrintV0(int second, Stream& stream, avqos_transfer::CAVQosServer& server,
+                       std::vector<std::string>* lines) {
+  for (const auto& [channel, session] : stream.receivers) {
+    const avqos_transfer::ReceiverItem* item = server.Receiver(channel);
+    if (item == nullptr) continue;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%ds %s receiver [%u,%u] r=%d rscale=%.3f verdict=%d remb=%s", second,
+                  kRelayNames[stream.index], channel, session, item->m_r, item->m_rscale, item->m_state.flags & 1,
+                  RelayRemb(item->m_remb.load()).c_str());
+    lines->push_back(text);
+  }
+  QosState up;
+  server.GetSenderQosState(&up);
+  char text[200];
+  std::snprintf(text, sizeof(text), "%ds %s upstream [%u,%u] loss=%u fecloss=%u bc=%u bovr=%u bplr=%u rtt=%u remb=%s",
+                second, kRelayNames[stream.index], server.SourceChannelId(), server.SourceSessionId(), up.lossRate,
+                up.fecLossRate, up.bc, up.bovr, up.bplr, up.rtt, RelayRemb(up.remb).c_str());
+  lines->push_back(text);
+}
+
+void QosRelay::PrintV1(int second, Stream& stream, avqos_transfer::V1QosServer& server,
+                       std::vector<std::string>* lines) {
+  for (const auto& [channel, session] : stream.receivers) {
+    avqos_transfer::V1ReceiverItem* item = server.Receiver(channel);
+    if (item == nullptr) continue;
+    char text[200];
+    std::snprintf(text, sizeof(text), "%ds %s v1 receiver [%u,%u] type=%d layers=%s verdict=%d", second,
+                  kRelayNames[stream.index], channel, session, item->m_itemType,
+                  item->CurrentLayers().GetText().c_str(), item->m_state.flags & 1);
+    lines->push_back(text);
+  }
+  const QosState& up = server.ReportRecord();
+  char text[200];
+  std::snprintf(text, sizeof(text), "%ds %s v1 upstream [%u,%u] loss=%u fecloss=%u bc=%u bovr=%u bplr=%u rtt=%u",
+                second, kRelayNames[stream.index], server.SourceChannelId(), server.SourceSessionId(), up.lossRate,
+                up.fecLossRate, up.bc, up.bovr, up.bplr, up.rtt);
+  lines->push_back(text);
 }
 
 void QosRelay::Run(const std::function<bool()>& interrupted) {

@@ -1,8 +1,8 @@
 #pragma once
 // qostool relay: listens for the sessions of qostool send and qostool recv (video and
-// audio, as QosSessionLink opens them) and relays each stream through a first-generation
-// relay server. A session that sends a data unit is its stream's source; one that says
-// hello (marker 'R') is a receiver. Each session gets its own channel id (from 1000 up)
+// audio, as QosSessionLink opens them) and relays each stream through a server wrapper,
+// which runs a relay of the generation the source sends and switches when it does. A session that sends a data unit is its stream's source; one that says
+// hello (marker 'R', then its protocol byte) is a receiver. Each session gets its own channel id (from 1000 up)
 // and keeps its session id, so the relay tells every party apart. Once a second it
 // prints each receiver's r, rscale, verdict and REMB and the State it sent upstream.
 //
@@ -16,12 +16,17 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gantrel/framework/componentfactory.h"
 #include "tools/qostool/QosSender.h"
 
 class CWSessionManager;
 struct SESSION_EVENT2;
+namespace avqos_transfer {
+class CAVQosServer;
+class V1QosServer;
+}  // namespace avqos_transfer
 namespace testsupport {
 class SessionEventPump;
 }
@@ -53,6 +58,10 @@ class QosRelay {
   void OnEvent(uint32_t tag, SESSION_EVENT2* event);
   void Tick();
   void PrintSecond(int second);
+  static void PrintV0(int second, Stream& stream, avqos_transfer::CAVQosServer& server,
+                      std::vector<std::string>* lines);
+  static void PrintV1(int second, Stream& stream, avqos_transfer::V1QosServer& server,
+                      std::vector<std::string>* lines);
 
   LinePrinter m_line;
   CWSessionManager* m_manager = nullptr;

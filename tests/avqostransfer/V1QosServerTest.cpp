@@ -1,0 +1,370 @@
+// The second-generation relay: receiver items, layer choice, sub-senders and reports.
+#include "Sonvix/avqostransfer/V1QosServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "base/WClock.h"
+#include "platform/clock.h"
+#include "tests/avqostransfer/QosTestHelpers.h"
+#include "tests/avqostransfer/V1RelayTestKit.h"
+
+using avqos_transfer::V1Layer;
+using avqos_transfer::V1QosServer;
+using avqos_transfer::V1QosServerSubSender;
+using avqos_transfer::V1ReceiverItem;
+using namespace v1relaytest;
+
+namespace v1server_test {
+
+class V1QosServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::FreezeClockForTest();
+    parser.m_pMsgCallback = &wire;
+    server.m_pParser = &parser;
+    server.SetCallback(&wire, nullptr);
+  }
+  void TearDown() override { platform::ResetClockForTest(); }
+
+  void Advance(uint32_t ms) { platform::AdvanceClockForTest(int64_t(ms) * 1000); }
+  void EncInfo(const avqos_transfer::V1EncInfo& info) {
+    const auto body = EncBody(info);
+    server.OnVideoEncInfoV1(body.data(), kSource, kSourceSession);
+  }
+  // One single-segment frame of the source.
+  void Frame(uint16_t seq, uint8_t sid, uint8_t tid, bool key, uint16_t frameNumber, uint16_t ref,
+             uint32_t payload = 200) {
+    const auto bytes = SegmentBytes(true, true, seq, payload, uint8_t(seq), payload, frameNumber, ref);
+    server.OnDataUnitV1MediaSeg(seq, bytes.data(), uint32_t(bytes.size()), key ? 1 : 0, sid, tid, kSource,
+                                kSourceSession);
+  }
+  V1ReceiverItem& Item(uint32_t channel) { return *server.Receiver(channel); }
+  void Window(uint32_t channel, uint16_t w, uint16_t h, uint32_t version = 1) {
+    const auto body = WndBody(version, w, h);
+    server.OnVideoWndSizeV1(body.data(), channel, 1);
+  }
+  std::vector<V1Layer> Layers(uint32_t channel) { return Item(channel).CurrentLayers().Layers(); }
+
+  Wire wire;
+  avqos_transfer::CAVQosMsgParser parser;
+  V1QosServer server{2};
+};
+
+TEST_F(V1QosServerTest, AddingAReceiverTwiceChangesOnlyItsSessionAndTheTypeFollowsProtocolAndReceiverType) {
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(5, 51, 0, 1);
+  ASSERT_EQ(server.ReceiverCount(), 1u);
+  EXPECT_EQ(Item(5).m_toSessionId, 51u);
+  EXPECT_EQ(Item(5).m_itemType, V1ReceiverItem::kClient) << "the first values stay";
+
+  struct Case {
+    int32_t protocol, receiverType, itemType;
+    uint8_t whole;
+  } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 1}, {0, 2, 0, 1}, {1, 1, 2, 0}, {1, 0, 1, 0}, {1, 3, 1, 0}};
+  uint32_t channel = 10;
+  for (const Case& c : cases) {
+    server.AddReceiver(channel, 1, c.protocol, c.receiverType);
+    EXPECT_EQ(Item(channel).m_itemType, c.itemType) << c.protocol << "/" << c.receiverType;
+    EXPECT_EQ(Item(channel).m_wholeSample, c.whole) << c.protocol << "/" << c.receiverType;
+    EXPECT_FALSE(Item(channel).HasCongestionController());
+    ++channel;
+  }
+}
+
+TEST_F(V1QosServerTest, AProbeRepeatingASequenceCountsInTheRatesButReachesNoReceiver) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  Frame(1, 2, 0, true, 1, 1);
+  ASSERT_EQ(wire.MediaTo(5), 1u);
+  const auto bytes = SegmentBytes(true, true, 1, 200, 1, 200, 1, 1);
+  server.OnDataUnitV1ProbePacket(1, bytes.data(), uint32_t(bytes.size()), 1, 2, 0, kSource, kSourceSession);
+  EXPECT_EQ(wire.MediaTo(5), 1u);
+  uint8_t body[avqos_transfer::kV1RecvInfoFeedbackBytes] = {};
+  ASSERT_TRUE(server.BuildRecvInfoFeedback(WBASELIB::WGetTickCount(), body));
+  EXPECT_EQ(WBASELIB::GetLe16(body + 4), 2u) << "both packets are in the received-packet log";
+  EXPECT_EQ(WBASELIB::GetLe32(body + 6), 2u * bytes.size());
+}
+
+TEST_F(V1QosServerTest, ReportsWithoutReceiversAndTheWindowSummaryAfterTheLastIsRemoved) {
+  server.SendRecvState(WBASELIB::WGetTickCount() + 1000);
+  ASSERT_EQ(wire.states.size(), 1u);
+  EXPECT_EQ(wire.states[0].second.bc, 0u);
+  EXPECT_EQ(wire.states[0].second.bovr, 0u);
+  EXPECT_EQ(wire.states[0].second.bplr, 0u);
+
+  server.AddReceiver(5, 50, 1, 0);
+  Window(5, 640, 360);
+  server.RemoveReceiver(5, 50);
+  ASSERT_FALSE(wire.wndReports.empty());
+  const auto& summary = wire.wndReports.back().second;
+  EXPECT_EQ(WBASELIB::GetLe16(&summary[4]), 0xFFFFu);
+  EXPECT_EQ(WBASELIB::GetLe16(&summary[6]), 0u);
+  EXPECT_EQ(WBASELIB::GetLe16(&summary[8]), 0xFFFFu);
+  EXPECT_EQ(WBASELIB::GetLe16(&summary[10]), 0u);
+}
+
+TEST_F(V1QosServerTest, TwoLeafReceiversAreSummedIntoTheReportAndAnUnchangedStateAddsNothing) {
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(6, 60, 1, 0);
+  QosState a, b;
+  a.lossRate = 4;
+  b.lossRate = 10;
+  b.fecLossRate = 6;  // above 5: the bad flag
+  server.OnState(a, 1, 5, 50, 0);
+  server.OnState(b, 1, 6, 60, 0);
+  uint32_t now = WBASELIB::WGetTickCount() + 1000;
+  server.SendRecvState(now);
+  ASSERT_EQ(wire.states.size(), 1u);
+  EXPECT_EQ(wire.states[0].second.bc, 2u);
+  EXPECT_EQ(wire.states[0].second.bovr, 50u);
+  EXPECT_EQ(wire.states[0].second.bplr, 7u);
+
+  server.SendRecvState(now + 1000);
+  ASSERT_EQ(wire.states.size(), 2u);
+  EXPECT_EQ(wire.states[1].second.bc, 0u);
+  EXPECT_EQ(wire.states[1].second.bplr, 0u);
+}
+
+TEST_F(V1QosServerTest, EncoderInformationOfTheStoredVersionIsOnlyAcknowledgedAndOversizedBodiesAreRefused) {
+  EncInfo(ThreeLayers(3));
+  ASSERT_EQ(wire.encAcks.size(), 1u);
+  server.AddReceiver(5, 50, 1, 0);
+  const auto layers = Layers(5);
+  const size_t subSenders = server.SubSenders().size();
+
+  avqos_transfer::V1EncInfo other = ThreeLayers(3);
+  other.width[2] = 1920;  // same version, other layers: not taken
+  EncInfo(other);
+  ASSERT_EQ(wire.encAcks.size(), 2u);
+  EXPECT_EQ(wire.encAcks[1].second, 3u);
+  EXPECT_EQ(server.EncInfo().width[2], 1280);
+  EXPECT_EQ(Layers(5), layers);
+  EXPECT_EQ(server.SubSenders().size(), subSenders);
+
+  struct Case {
+    int snum, tlnum;
+  } refused[] = {{5, 1}, {3, 5}};
+  for (const Case& c : refused) {
+    auto body = EncBody(ThreeLayers(9));
+    body[5] = uint8_t(c.snum);
+    for (int s = 0; s < 4; ++s) body[6 + s] = uint8_t(c.tlnum);
+    server.OnVideoEncInfoV1(body.data(), kSource, kSourceSession);
+    EXPECT_EQ(wire.encAcks.size(), 2u) << c.snum << "/" << c.tlnum << " is not acknowledged";
+    EXPECT_EQ(server.EncInfo().version, 3u);
+  }
+}
+
+TEST_F(V1QosServerTest, SequencesWrappingPastZeroKeepTheHighestAndTheFeedbackRange) {
+  // The highest sequence starts at 0: walk it up in steps a serial comparison accepts.
+  uint8_t body[avqos_transfer::kV1RecvInfoFeedbackBytes] = {};
+  for (uint16_t seq : {uint16_t(30000), uint16_t(60000)}) Frame(seq, 0, 0, true, seq, seq);
+  ASSERT_TRUE(server.BuildRecvInfoFeedback(WBASELIB::WGetTickCount(), body));
+  EXPECT_EQ(server.HighestSequence(), 60000u);
+  for (uint16_t seq : {uint16_t(65534), uint16_t(65535), uint16_t(0), uint16_t(1)}) Frame(seq, 0, 0, true, seq, seq);
+  EXPECT_EQ(server.HighestSequence(), 1u);
+  ASSERT_TRUE(server.BuildRecvInfoFeedback(WBASELIB::WGetTickCount(), body));
+  EXPECT_EQ(WBASELIB::GetLe16(body + 0), 65534u);
+  EXPECT_EQ(WBASELIB::GetLe16(body + 2), 1u);
+  EXPECT_EQ(WBASELIB::GetLe16(body + 4), 4u);
+}
+
+TEST_F(V1QosServerTest, ASmallWindowGetsTheBaseSpatialLayerWithItsTopTemporalLayer) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{2, 2}})) << "no window yet: the top layer";
+  Window(5, 320, 180);
+  ASSERT_FALSE(wire.wndAcks.empty());
+  server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0);
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}}));
+}
+
+TEST_F(V1QosServerTest, ASettledWindowWaitsWhileProbingBelowItAndMovesOtherwise) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  Window(5, 320, 180);
+  server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0);
+  Window(5, 1280, 720, 2);
+  Item(5).Bwe().SetIsProbe(true);
+  EXPECT_FALSE(server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}}));
+  Item(5).Bwe().SetIsProbe(false);
+  EXPECT_TRUE(server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{2, 2}}));
+}
+
+TEST_F(V1QosServerTest, OveruseOnAClientDropsATemporalLayerThenASpatialLayerNotTooSoon) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  Window(5, 640, 360);
+  server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0);
+  ASSERT_EQ(Layers(5), (std::vector<V1Layer>{{1, 2}}));
+  Frame(1, 1, 0, true, 1, 1);  // the key frame that completes the switch
+  ASSERT_EQ(Item(5).WaitingSubSender(), nullptr);
+  EXPECT_TRUE(server.OnReceiverOveruse(&Item(5)));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{1, 1}}));
+  Advance(100);  // RTT 0: the gap is 100 ms
+  EXPECT_FALSE(server.OnReceiverOveruse(&Item(5)));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{1, 1}}));
+  Advance(1);
+  EXPECT_TRUE(server.OnReceiverOveruse(&Item(5)));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}}));
+  EXPECT_EQ(Item(5).PreviousLayers().Layers(), (std::vector<V1Layer>{{1, 0}}));
+  EXPECT_NE(Item(5).WaitingSubSender(), nullptr) << "the switch waits for a key frame";
+  // Until it comes, only the base temporal layer of the old spatial layer goes out.
+  const size_t before = wire.MediaTo(5);
+  Frame(2, 1, 1, false, 2, 1);
+  Frame(3, 1, 0, false, 3, 1);
+  EXPECT_EQ(wire.MediaTo(5), before + 1);
+  Frame(4, 0, 0, true, 4, 4);
+  EXPECT_EQ(Item(5).WaitingSubSender(), nullptr);
+  EXPECT_EQ(wire.MediaTo(5), before + 2);
+}
+
+TEST_F(V1QosServerTest, OveruseOnARelayReceiverClampsTemporalLayersThenDropsTheTopSpatialLayer) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 1);
+  ASSERT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}, {1, 2}, {2, 2}}));
+  EXPECT_TRUE(server.OnReceiverOveruse(&Item(5)));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{0, 1}, {1, 1}, {2, 1}}));
+  Advance(400);
+  EXPECT_FALSE(server.OnReceiverOveruse(&Item(5))) << "within 400 ms";
+  Advance(1);
+  EXPECT_TRUE(server.OnReceiverOveruse(&Item(5)));
+  EXPECT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}, {1, 2}}));
+  EXPECT_EQ(Item(5).ReceiverEncInfo().snum, 2) << "the relay is told the reduced layers";
+  ASSERT_FALSE(wire.encInfos.empty());
+  EXPECT_EQ(wire.encInfos.back().first, 5u);
+  EXPECT_EQ(wire.encInfos.back().second[5], 2);
+}
+
+TEST_F(V1QosServerTest, AfterResumingDeltaFramesWaitForAKeyFrameWhichStartsAtSequenceZero) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  Frame(1, 2, 0, true, 1, 1);
+  Frame(2, 2, 0, false, 2, 1);
+  ASSERT_EQ(wire.MediaTo(5), 2u);
+  server.PauseReceiver(5, 50, true);
+  Frame(3, 2, 0, false, 3, 2);
+  EXPECT_EQ(wire.MediaTo(5), 2u);
+  server.PauseReceiver(5, 50, false);
+  Frame(4, 2, 0, false, 4, 3);
+  EXPECT_EQ(wire.MediaTo(5), 2u);
+  Frame(5, 2, 0, true, 5, 5);
+  ASSERT_EQ(wire.MediaTo(5), 3u);
+  EXPECT_EQ(wire.media.back().seq, 0u);
+  EXPECT_EQ(wire.media.back().key, 1u);
+}
+
+TEST_F(V1QosServerTest, AV0NackOfAKeyResentElevenTimesIsCountedButNotAnswered) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 0, 0);
+  Frame(1, 2, 0, true, 1, 1);
+  ASSERT_EQ(wire.v0Units.size(), 1u);
+  const uint8_t row[4] = {0, 0, 1, 0};  // group 0, bit 0
+  for (int i = 0; i < 12; ++i) {
+    server.OnNACK(row, 1, 5, 50);
+    Advance(10);
+  }
+  EXPECT_EQ(wire.v0Units.size(), 1u + 11u);
+  EXPECT_EQ(Item(5).V0NackRequests(), 12u);
+  server.OnNACK(row, 1, 6, 60);  // unknown receiver
+  EXPECT_EQ(Item(5).V0NackRequests(), 12u);
+}
+
+TEST_F(V1QosServerTest, ASharedSubSenderLetsEachReceiverFilterItsTemporalLayers) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(6, 60, 1, 0);
+  for (uint32_t c : {5u, 6u}) {
+    Window(c, 320, 180);
+    server.ReDistributeReceiver(&Item(c), V1ReceiverItem::kEncInfo, -1, 0);
+  }
+  server.OnReceiverOveruse(&Item(6));
+  ASSERT_EQ(Layers(5), (std::vector<V1Layer>{{0, 2}}));
+  ASSERT_EQ(Layers(6), (std::vector<V1Layer>{{0, 0}}));
+  ASSERT_EQ(server.SubSenders().size(), 1u);
+  ASSERT_EQ(Item(5).CurrentSubSender(), Item(6).CurrentSubSender());
+  Frame(1, 0, 0, true, 1, 1);
+  Frame(2, 0, 2, false, 2, 1);
+  EXPECT_EQ(wire.MediaTo(5), 2u);
+  EXPECT_EQ(wire.MediaTo(6), 1u);
+}
+
+TEST_F(V1QosServerTest, AKeyFrameSwitchesEveryWaitingReceiver) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(6, 60, 1, 0);
+  for (uint32_t c : {5u, 6u}) {
+    Window(c, 320, 180);
+    server.ReDistributeReceiver(&Item(c), V1ReceiverItem::kWndSettled, -1, 0);
+  }
+  V1QosServerSubSender* target = Item(5).WaitingSubSender();
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(Item(6).WaitingSubSender(), target);
+  EXPECT_EQ(target->WaitingCount(), 2u);
+  Frame(1, 0, 0, false, 1, 1);
+  EXPECT_EQ(target->WaitingCount(), 2u) << "a delta frame switches nobody";
+  Frame(2, 0, 0, true, 2, 2);
+  EXPECT_EQ(target->WaitingCount(), 0u);
+  EXPECT_EQ(Item(5).CurrentSubSender(), target);
+  EXPECT_EQ(Item(6).CurrentSubSender(), target);
+}
+
+TEST(V1SubSenderFrames, PaddingFollowsOnlyAPayloadShorterThanTheRoomAndOversizedPayloadsAreRefused) {
+  struct Case {
+    bool first;
+    uint32_t payload;
+    bool built;
+    bool padded;
+  } cases[] = {{true, 992, true, false}, {true, 991, true, true},  {true, 993, false, false},
+               {false, 996, true, false}, {false, 500, true, true}, {false, 1389, false, false}};
+  const auto firstBytes = SegmentBytes(true, false, 7, 10, 1, 5000, 3, 3);
+  auto firstSegment = avqos_transfer::V1MediaSegment::Make(firstBytes.data(), uint32_t(firstBytes.size()), 1, 0, 0);
+  avqos_transfer::V1MediaSample sample(*firstSegment, 0);
+  for (const Case& c : cases) {
+    const auto bytes = SegmentBytes(c.first, false, c.first ? 7 : 9, c.payload, 0x5A, 5000, 3, 3);
+    auto segment = avqos_transfer::V1MediaSegment::Make(bytes.data(), uint32_t(bytes.size()), 1, 0, 0);
+    ASSERT_TRUE(segment);
+    std::vector<uint8_t> frame(V1QosServerSubSender::kV0FrameBytes + 8, 0xEE);
+    EXPECT_EQ(V1QosServerSubSender::BuildV0Frame(sample, *segment, frame.data()), c.built) << c.payload;
+    if (!c.built) continue;
+    const uint32_t header = c.first ? 8 : 4;
+    EXPECT_EQ(frame[0], c.first ? 1 : 3);
+    EXPECT_EQ(frame[1], c.first ? 0 : 2) << "piece index";
+    EXPECT_EQ(WBASELIB::GetLe16(&frame[2]), (c.payload + header) & 0x3FF);
+    if (c.first) {
+      EXPECT_EQ(WBASELIB::GetLe32(&frame[4]), 5000u);
+    }
+    EXPECT_EQ(frame[header + c.payload - 1], 0x5A);
+    if (c.padded) {
+      EXPECT_EQ(frame[header + c.payload], 4);
+    }
+    EXPECT_EQ(frame[V1QosServerSubSender::kV0FrameBytes], 0xEE) << "nothing past the frame";
+  }
+}
+
+TEST_F(V1QosServerTest, ASecondOriginTakesTheSourceOnlyAfterItsSilence) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  Frame(1, 2, 0, true, 1, 1);
+  ASSERT_EQ(server.SourceChannelId(), kSource);
+  const auto bytes = SegmentBytes(true, true, 2, 200, 2, 200, 2, 2);
+  server.OnDataUnitV1MediaSeg(2, bytes.data(), uint32_t(bytes.size()), 1, 2, 0, 999, 9);
+  EXPECT_EQ(server.SourceChannelId(), kSource);
+  EXPECT_EQ(wire.MediaTo(5), 1u) << "the intruder's segment is not relayed";
+  Advance(2999);
+  server.OnDataUnitV1MediaSeg(2, bytes.data(), uint32_t(bytes.size()), 1, 2, 0, 999, 9);
+  EXPECT_EQ(server.SourceChannelId(), kSource);
+  Advance(3000);
+  server.OnDataUnitV1MediaSeg(2, bytes.data(), uint32_t(bytes.size()), 1, 2, 0, 999, 9);
+  EXPECT_EQ(server.SourceChannelId(), 999u);
+  EXPECT_EQ(server.SourceSessionId(), 9u);
+  EXPECT_EQ(wire.MediaTo(5), 2u);
+}
+
+}  // namespace v1server_test

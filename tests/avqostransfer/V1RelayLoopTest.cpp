@@ -1,0 +1,327 @@
+// Layered video through the second-generation relay over real UDP sockets on loopback:
+// a V1 send client with the layered source, and behind one server wrapper of the QoS
+// manager a small-window and a large-window V1 receiver, a relay receiver and a
+// first-generation receiver. Real threads, the real clock and the manager's tick.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Sonvix/avqostransfer/AVQosPacketSink.h"
+#include "Sonvix/avqostransfer/CAVQosClientRWrapper.h"
+#include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
+#include "Sonvix/avqostransfer/V1QosServer.h"
+#include "tests/avqostransfer/V1RelayTestKit.h"
+#include "tests/support/LayeredVideoSource.h"
+#include "tests/support/TempDir.h"
+
+namespace v1relayloop_test {
+
+using avqos_transfer::CAVQosClientRWrapper;
+using avqos_transfer::CAVQosManager;
+using avqos_transfer::CAVQosServerWrapper;
+
+// A UDP socket on loopback with a thread that hands every datagram (and its sender's
+// port) to a handler.
+class UdpSocket {
+ public:
+  using Handler = std::function<void(uint16_t fromPort, const uint8_t* data, uint32_t length)>;
+  UdpSocket() {
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
+      m_port = ntohs(addr.sin_port);
+    }
+  }
+  ~UdpSocket() {
+    Stop();
+    if (m_fd >= 0) close(m_fd);
+  }
+  void Start(Handler handler) {
+    m_handler = std::move(handler);
+    m_thread = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+  }
+  void SendTo(uint16_t port, const uint8_t* data, uint32_t length) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    peer.sin_port = htons(port);
+    sendto(m_fd, data, length, 0, reinterpret_cast<sockaddr*>(&peer), sizeof(peer));
+  }
+  uint16_t port() const { return m_port; }
+
+ private:
+  void Run() {
+    std::vector<uint8_t> buffer(65536);
+    while (!m_stop) {
+      pollfd fd{m_fd, POLLIN, 0};
+      if (poll(&fd, 1, 50) <= 0) continue;
+      sockaddr_in from{};
+      socklen_t fromLength = sizeof(from);
+      const ssize_t n =
+          recvfrom(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n > 0) m_handler(ntohs(from.sin_port), buffer.data(), uint32_t(n));
+    }
+  }
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  Handler m_handler;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// A party's sink: every packet to the relay's port.
+class ToRelay final : public AVQosPacketSink {
+ public:
+  ToRelay(UdpSocket& socket, uint16_t relayPort) : m_socket(socket), m_relayPort(relayPort) {}
+  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
+    m_socket.SendTo(m_relayPort, p, n);
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t) override {
+    m_socket.SendTo(m_relayPort, p, n);
+    return S_OK;
+  }
+
+ private:
+  UdpSocket& m_socket;
+  uint16_t m_relayPort;
+};
+
+// The relay's sink: each packet to the port of the session it names.
+class ToParties final : public AVQosPacketSink {
+ public:
+  ToParties(UdpSocket& socket, std::map<uint32_t, uint16_t> ports) : m_socket(socket), m_ports(std::move(ports)) {}
+  HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override { return Send(p, n, sessionId); }
+  HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override {
+    return Send(p, n, sessionId);
+  }
+
+ private:
+  HRESULT Send(const uint8_t* p, uint32_t n, uint32_t sessionId) {
+    auto it = m_ports.find(sessionId);
+    if (it != m_ports.end()) m_socket.SendTo(it->second, p, n);
+    return S_OK;
+  }
+  UdpSocket& m_socket;
+  const std::map<uint32_t, uint16_t> m_ports;
+};
+
+class Frames final : public IAVQosSampleCallback {
+ public:
+  void OnAudioSample(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
+  void OnVideoSample(const uint8_t* data, uint32_t length, uint32_t, uint32_t) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_frames.emplace_back(data, data + length);
+  }
+  std::vector<std::vector<uint8_t>> Take() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_frames;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::vector<uint8_t>> m_frames;
+};
+
+class NoEvents final : public IAVQosClientSCallback {
+ public:
+  HRESULT OnQosState(const QosState*, uint32_t, uint32_t) override { return S_OK; }
+  HRESULT OnVideoWndSize(uint16_t, uint16_t) override { return S_OK; }
+  HRESULT OnTransportFeedback(const uint8_t*, uint32_t) override { return S_OK; }
+  void OnKeyframeRequest(const uint8_t*, uint32_t, uint32_t, uint32_t) override {}
+  void OnVideoWndSizeV1(const void*, uint32_t) override {}
+  bool OnV1NetBitrate(int32_t, int32_t) override { return false; }
+  void OnV1BWOveruse() override {}
+};
+
+std::string FfmpegErrorsOf(const std::string& path) {
+  const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1";
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe)) text += buffer;
+    if (pclose(pipe) != 0) text += "(exit status not 0)";
+  } else {
+    text = "ffmpeg did not start";
+  }
+  return text;
+}
+
+constexpr uint32_t kSender = 1, kSmall = 2, kLarge = 3, kRelayDown = 4, kOld = 5;
+
+TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
+  testsupport::TempDir home;
+  setenv("CORVALINK_HOME", home.path().c_str(), 1);
+  ASSERT_EQ(CAVQosManager::Init(nullptr, nullptr, 1), 1);
+  UdpSocket relaySocket, senderSocket, smallSocket, largeSocket, downSocket, oldSocket;
+  const std::map<uint32_t, uint16_t> ports = {{kSender, senderSocket.port()}, {kSmall, smallSocket.port()},
+                                              {kLarge, largeSocket.port()},   {kRelayDown, downSocket.port()},
+                                              {kOld, oldSocket.port()}};
+  std::map<uint16_t, uint32_t> channelOfPort;
+  for (const auto& [channel, port] : ports) {
+    ASSERT_NE(port, 0);
+    channelOfPort[port] = channel;
+  }
+  ToParties relaySink(relaySocket, ports);
+  ToRelay senderSink(senderSocket, relaySocket.port()), smallSink(smallSocket, relaySocket.port()),
+      largeSink(largeSocket, relaySocket.port()), oldSink(oldSocket, relaySocket.port());
+
+  CAVQosServerWrapper* relay = CAVQosManager::CreateServer(2);
+  relay->SetCallback(&relaySink, nullptr);
+  relay->AddReceiver(kSmall, kSmall, 1, 0);
+  relay->AddReceiver(kLarge, kLarge, 1, 0);
+  relay->AddReceiver(kRelayDown, kRelayDown, 1, 1);
+  relay->AddReceiver(kOld, kOld, 0, 0);
+  IAVQosClientS* sender = CAVQosManager::CreateClientS(2, kSender, kSender, nullptr, 1, nullptr);
+  Frames smallFrames, largeFrames, oldFrames;
+  CAVQosClientRWrapper* small = CAVQosManager::CreateClientR(2, kSmall, kSmall, &smallSink, nullptr, 1);
+  CAVQosClientRWrapper* large = CAVQosManager::CreateClientR(2, kLarge, kLarge, &largeSink, nullptr, 1);
+  CAVQosClientRWrapper* old = CAVQosManager::CreateClientR(2, kOld, kOld, &oldSink, nullptr, 0);
+  NoEvents events;
+  sender->SetCallback(&senderSink, &events);
+  small->SetCallback(&smallSink, &smallFrames);
+  large->SetCallback(&largeSink, &largeFrames);
+  old->SetCallback(&oldSink, &oldFrames);
+  small->SetVideoWndSize(176, 144);
+  large->SetVideoWndSize(352, 288);
+
+  // The downstream relay: what reaches it, by spatial layer, and the encoder information.
+  v1relaytest::Wire downWire;
+  std::mutex downLock;
+  avqos_transfer::CAVQosMsgParser downReader;
+  downReader.SetMsgProcessor(&downWire);
+  relaySocket.Start([&](uint16_t from, const uint8_t* data, uint32_t length) {
+    auto it = channelOfPort.find(from);
+    if (it != channelOfPort.end()) relay->WriteDataUnit(data, length, it->second, it->second);
+  });
+  senderSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { sender->WriteQosData(d, n, kSender, kSender); });
+  smallSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { small->WriteDataUnit(d, n); });
+  largeSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { large->WriteDataUnit(d, n); });
+  oldSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { old->WriteDataUnit(d, n); });
+  downSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) {
+    std::lock_guard<std::mutex> hold(downLock);
+    downReader.Parse(d, n, kRelayDown, kRelayDown);
+  });
+
+  std::map<std::vector<uint8_t>, int> sidOf;
+  std::string sourceError;
+  {
+    corvatest::LayeredVideoSource source;
+    if (!source.Open({})) sourceError = source.Error();
+    VideoEncLayerParam layers;
+    layers.snum = 2;
+    for (int s = 0; s < 2; ++s) {
+      layers.width[s] = source.GetOptions().width / (2 - s);
+      layers.height[s] = source.GetOptions().height / (2 - s);
+      layers.tlnum[s] = 3;
+      layers.fr[s] = source.GetOptions().fps;
+      for (int t = 0; t < 3; ++t) layers.br[s][t] = s == 0 ? 40000 : 130000;
+    }
+    sender->ChangeVideoEncParam(&layers, false);
+    std::vector<corvatest::LayerFrame> frames;
+    const auto start = std::chrono::steady_clock::now();
+    for (int picture = 0; sourceError.empty() && picture < 210; ++picture) {
+      if (!source.Next(&frames)) sourceError = "encoding failed";
+      // The first-generation client tells its window once; the wrapper only learns the
+      // stream's generation (and makes a relay to tell) from the first packets.
+      if (picture == 10) old->SetVideoWndSize(352, 288);
+      for (const auto& frame : frames) {
+        sidOf[frame.bytes] = frame.sid;
+        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
+                                   uint8_t(frame.sid), uint8_t(frame.tid));
+      }
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (UdpSocket* s : {&relaySocket, &senderSocket, &smallSocket, &largeSocket, &downSocket, &oldSocket}) s->Stop();
+  CAVQosManager::DestroyClientR(small);
+  CAVQosManager::DestroyClientR(large);
+  CAVQosManager::DestroyClientR(old);
+  CAVQosManager::DestroyClientS(sender);
+  CAVQosManager::DestroyServer(relay);
+  CAVQosManager::Release();
+  unsetenv("CORVALINK_HOME");
+  ASSERT_TRUE(sourceError.empty()) << sourceError;
+
+  auto bySid = [&](const std::vector<std::vector<uint8_t>>& frames, int* unknown) {
+    std::map<int, size_t> counts;
+    for (const auto& f : frames) {
+      auto it = sidOf.find(f);
+      if (it == sidOf.end()) {
+        ++*unknown;
+      } else {
+        ++counts[it->second];
+      }
+    }
+    return counts;
+  };
+  int unknown = 0;
+  const auto smallList = smallFrames.Take();
+  const auto smallCounts = bySid(smallList, &unknown);
+  const auto largeCounts = bySid(largeFrames.Take(), &unknown);
+  const auto oldList = oldFrames.Take();
+  const auto oldCounts = bySid(oldList, &unknown);
+  EXPECT_EQ(unknown, 0) << "every delivered frame is a source frame";
+  ::testing::Test::RecordProperty("small", std::to_string(smallCounts.count(0) ? smallCounts.at(0) : 0));
+  ::testing::Test::RecordProperty("large", std::to_string(largeCounts.count(1) ? largeCounts.at(1) : 0));
+  EXPECT_GT(smallCounts.count(0) ? smallCounts.at(0) : 0u, 30u);
+  // Until its window settles (2 s) the relay gives a new receiver the top layer.
+  bool switched = false;
+  int topAfterSwitch = 0;
+  for (const auto& f : smallList) {
+    const int sid = sidOf.count(f) ? sidOf.at(f) : -1;
+    switched = switched || sid == 0;
+    topAfterSwitch += switched && sid == 1;
+  }
+  EXPECT_EQ(topAfterSwitch, 0) << "the small window gets the base layer only";
+  EXPECT_GT(largeCounts.count(1) ? largeCounts.at(1) : 0u, 30u) << "the large window gets the top layer";
+  // The first-generation receiver stays on the layer its window takes: a move to another
+  // sub-sender would restart the V0 FEC groups it sees.
+  EXPECT_GT(oldCounts.count(1) ? oldCounts.at(1) : 0u, 100u) << "the first-generation receiver";
+  EXPECT_EQ(oldCounts.count(0), 0u);
+
+  {
+    std::lock_guard<std::mutex> hold(downLock);
+    std::set<int> sids;
+    for (const auto& m : downWire.media) sids.insert(m.sid);
+    EXPECT_EQ(sids, (std::set<int>{0, 1})) << "the relay receiver gets every layer";
+    ASSERT_FALSE(downWire.encInfos.empty());
+    EXPECT_EQ(downWire.encInfos.back().second[5], 2) << "and the encoder information";
+  }
+
+  std::vector<uint8_t> base;
+  for (const auto& f : oldList) {
+    if (sidOf.count(f) && sidOf.at(f) == 1) base.insert(base.end(), f.begin(), f.end());
+  }
+  const std::string path = home / "old-top.h264";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(base.data()), std::streamsize(base.size()));
+  EXPECT_EQ(FfmpegErrorsOf(path), "");
+}
+
+}  // namespace v1relayloop_test
