@@ -2,7 +2,9 @@
 // the window and monitor it reports.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <functional>
 
@@ -199,6 +201,44 @@ TEST_F(Monitor, RectangleAndInchesAsTheServerReportsAndThePlacedRectangle) {
   EXPECT_EQ(placed.top, 0);
   EXPECT_EQ(placed.right, useImage ? int32_t(iw) : 1280);
   EXPECT_EQ(placed.bottom, useImage ? int32_t(ih) : 1080);
+}
+
+// The view whose lock the log callback checks, and the lines it took with the lock held.
+std::atomic<wvideo::MacRenderView*> g_watchedView{nullptr};
+std::atomic<int> g_linesUnderLock{0};
+
+void LogCheckingTheViewLock(const char* source, int line, const char* format, ...) {
+  wvideo::MacRenderView* view = g_watchedView.load();
+  if (view) {
+    if (view->mutex.try_lock()) {
+      view->mutex.unlock();
+    } else {
+      g_linesUnderLock.fetch_add(1);
+    }
+  }
+  va_list args;
+  va_start(args, format);
+  testsupport::LogFileLineV(source, line, format, args);
+  va_end(args);
+}
+
+TEST_F(RenderChoice, TheViewLogsWithItsLockFree) {
+  StartViews("");
+  // The log callback is the application's: it may call back into the view.
+  WVideo_Initialize(nullptr, LogCheckingTheViewLock, &m_framework);
+  auto parent = Parent(320, 180);
+  ASSERT_TRUE(parent);
+  wvideo::MacRenderView view;
+  wvideo::MacRenderView_Create(&view, reinterpret_cast<void*>(parent->window()));
+  g_linesUnderLock.store(0);
+  g_watchedView.store(&view);
+  wvideo::MacRenderView_SetDisplayMode(&view, 3);
+  wvideo::MacRenderView_Draw(&view, nullptr, 0, 320, 180);
+  g_watchedView.store(nullptr);
+  EXPECT_EQ(testsupport::CountCallbackLog("MacRenderView_SetDisplayMode this["), 1u);
+  EXPECT_EQ(testsupport::CountCallbackLog("ERROR:MacRenderView_Draw this["), 1u);
+  EXPECT_EQ(g_linesUnderLock.load(), 0);
+  EXPECT_EQ(view.displayMode, 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
@@ -180,6 +181,43 @@ TEST_F(SoftwareViewDrawing, TextureIsRebuiltOnlyWhenThePictureSizeChanges) {
   }
   EXPECT_EQ(view->textureBuilds(), 3u);
   EXPECT_EQ(view->draws(), 5u);
+}
+
+// Peak resident memory in bytes since the last reset (Linux's VmHWM).
+long long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST_F(SoftwareViewDrawing, AFarCroppedPictureCostsNoMoreThanItsWindow) {
+  auto parent = Parent(640, 360);
+  ASSERT_TRUE(parent);
+  // Mode 2 scales 16 x 2048 by 40: a quad of 640 x 81,920 pixels, 210 MB, of which the
+  // window shows 360 rows.
+  auto render = Render(*parent, 16, 2048);
+  wvideo::MetalRenderer* view = SoftwareView(*render);
+  ASSERT_NE(view, nullptr);
+  const std::vector<uint8_t> picture = SplitPicture(16, 2048, 8);
+  ResetPeakResident();
+  const long long before = PeakResidentBytes();
+  ASSERT_GT(before, 0);
+  render->Draw(picture.data(), uint32_t(picture.size()));
+  ASSERT_EQ(view->draws(), 1u);
+  EXPECT_LT(PeakResidentBytes() - before, 64ll << 20);
+  const Screenshot shot = m_screen->Capture(parent->window());
+  ASSERT_TRUE(shot.ok());
+  const Box box = LitBox(shot);
+  EXPECT_EQ(box.x0, 0);
+  EXPECT_EQ(box.y0, 0);
+  EXPECT_EQ(box.x1, 640);
+  EXPECT_EQ(box.y1, 360);
+  EXPECT_NEAR(FirstGreenColumn(shot, box), 320, 24);
 }
 
 }  // namespace

@@ -105,15 +105,16 @@ void MetalRenderer::drawInMTKView() {
     libyuv::ARGBScale(m_texture.data(), m_nWidth * 4, m_nWidth, m_nHeight, canvas + size_t(qy) * size_t(stride) + size_t(qx) * 4,
                       stride, qw, qh, libyuv::kFilterBilinear);
   } else {
-    // A quad larger than the drawable: scale it whole, then keep what is on screen.
-    m_scratch.resize(size_t(qw) * size_t(qh) * 4);
-    libyuv::ARGBScale(m_texture.data(), m_nWidth * 4, m_nWidth, m_nHeight, m_scratch.data(), qw * 4, qw, qh,
-                      libyuv::kFilterBilinear);
+    // A quad larger than the drawable: only its visible part is scaled, straight onto the
+    // canvas, so a cropped picture costs no more than the window however far it overflows.
     const int x0 = qx < 0 ? 0 : qx, y0 = qy < 0 ? 0 : qy;
     const int x1 = qx + qw > dw ? dw : qx + qw, y1 = qy + qh > dh ? dh : qy + qh;
-    for (int y = y0; y < y1; ++y) {
-      std::memcpy(canvas + size_t(y) * size_t(stride) + size_t(x0) * 4,
-                  m_scratch.data() + (size_t(y - qy) * size_t(qw) + size_t(x0 - qx)) * 4, size_t(x1 - x0) * 4);
+    if (x1 > x0 && y1 > y0) {
+      // The quad's origin, off the canvas; the scaler writes only the clip inside it.
+      const uintptr_t origin = reinterpret_cast<uintptr_t>(canvas + size_t(y0) * size_t(stride) + size_t(x0) * 4) -
+                               (uintptr_t(y0 - qy) * uintptr_t(stride) + uintptr_t(x0 - qx) * 4);
+      libyuv::ARGBScaleClip(m_texture.data(), m_nWidth * 4, m_nWidth, m_nHeight, reinterpret_cast<uint8_t*>(origin),
+                            stride, qw, qh, x0 - qx, y0 - qy, x1 - x0, y1 - y0, libyuv::kFilterBilinear);
     }
   }
   m_surface->Present();

@@ -57,7 +57,6 @@ class MetalRenderer {
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::vector<uint8_t> m_texture;  // B, G, R, A per pixel
-  std::vector<uint8_t> m_scratch;  // the quad of a cropped picture before its cut
   bool vertices_changed = false;
   double m_oldDisplayWidth = 0;
   double m_oldDisplayHeight = 0;

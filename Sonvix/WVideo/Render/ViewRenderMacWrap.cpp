@@ -116,16 +116,27 @@ void MacRenderView_SetParent(MacRenderView* view, void* parent) {
 
 void MacRenderView_Draw(MacRenderView* view, const uint8_t* data, uint32_t length, int width, int height) {
   if (!view) return;
-  // Held through the draw: a destroy waits for it, so the view and the picture outlive it.
-  std::lock_guard<std::mutex> hold(view->mutex);
-  if (length == 0 || !data || !view->renderer) {
+  bool drawn = false;
+  bool failed = false;
+  uint32_t type = 0;
+  {
+    // Held through the draw: a destroy waits for it, so the view and the picture outlive it.
+    std::lock_guard<std::mutex> hold(view->mutex);
+    type = view->renderType;
+    if (length != 0 && data && view->renderer) {
+      drawn = true;
+      view->renderer->SetScalingMode(int(view->displayMode));
+      failed = view->renderer->IncomingFrame(data, length, width, height) == -1;
+    }
+  }
+  // Logged with the lock free: the log callback is the application's.
+  if (!drawn) {
     std::printf("MacRenderView_Draw view is NULL.\n");
     WVideo_Log(__FILE__, __LINE__, "ERROR:MacRenderView_Draw this[%p] line[%d]\n", static_cast<void*>(view), __LINE__);
     return;
   }
-  view->renderer->SetScalingMode(int(view->displayMode));
-  if (view->renderer->IncomingFrame(data, length, width, height) != -1) return;
-  if (view->renderType != 0) {
+  if (!failed) return;
+  if (type != 0) {
     WVideo_Log(__FILE__, __LINE__, "ERROR:VideoRenderMacMetal_draw this[%p] line[%d]\n", static_cast<void*>(view),
                __LINE__);
     std::printf("VideoRenderMacMetal_draw fail.\n");
@@ -138,11 +149,15 @@ void MacRenderView_Draw(MacRenderView* view, const uint8_t* data, uint32_t lengt
 
 void MacRenderView_SetDisplayMode(MacRenderView* view, uint32_t mode) {
   if (!view) return;
-  std::lock_guard<std::mutex> hold(view->mutex);
+  uint32_t type = 0;
+  {
+    std::lock_guard<std::mutex> hold(view->mutex);
+    type = view->renderType;
+    view->displayMode = mode;
+  }
   WVideo_Log(__FILE__, __LINE__,
              "MacRenderView::MacRenderView_SetDisplayMode this[%p] renderType[%d],displayMode[%d],line[%d]\n",
-             static_cast<void*>(view), int(view->renderType), int(mode), __LINE__);
-  view->displayMode = mode;
+             static_cast<void*>(view), int(type), int(mode), __LINE__);
 }
 
 void MacRenderView_Destroy(MacRenderView* view) {
