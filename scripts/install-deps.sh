@@ -81,6 +81,8 @@ packages=(
   time
   # fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
+  # linking (lld: a third of the default linker's CPU time per program)
+  lld
 )
 
 missing=()

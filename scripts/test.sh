@@ -22,7 +22,9 @@ tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanage
 
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
-  build=$(bash scripts/build.sh | tail -n 1)
+  # Only the test programs and the tools they run (tests/CMakeLists.txt), not the rest
+  # of the tree, which the plain run builds.
+  build=$(TARGETS=corva_test_programs bash scripts/build.sh | tail -n 1)
   # Tests labelled "noasan" (README.md, "Tests") run the code of faster tests that do
   # run here, at a length that costs the sanitizer much and finds nothing more.
   ctest_args=(-LE '^noasan$')
