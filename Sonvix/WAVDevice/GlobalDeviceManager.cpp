@@ -327,7 +327,12 @@ bool CGlobalDeviceManager::UpdateDevicesInfo(VideoCapDevRecord* list, int count)
       CopyWide(device.szUniqueId, record.szUniqueId);
       CopyWide(device.szDescription, record.szDescription);
       CopyWide(device.szName, record.szName);
-      if (record.pSource) device.pSource = record.pSource;
+      if (record.pSource) {
+        device.pSource = record.pSource;
+        // An external source given again after a rebuild retired it: the slot holds it
+        // now, so the manager destroys it once.
+        std::erase(m_retired, record.pSource);
+      }
       break;
     }
   }

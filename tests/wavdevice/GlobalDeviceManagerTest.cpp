@@ -205,6 +205,20 @@ TEST_F(DeviceManager, AnExternalSourceThatFitsTakesASlotWithTheGivenSource) {
   EXPECT_EQ(external.destroys, 1);
 }
 
+TEST_F(DeviceManager, AnExternalSourceGivenAgainAfterItsSlotWasClearedIsDestroyedOnce) {
+  Plug({"a"});
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  m_manager->RemoveVideoDevSource(&m_external);
+  m_manager->NotifyCapDeviceChange();
+  ASSERT_EQ(m_manager->RetiredSourceCount(), 1u);
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  EXPECT_EQ(m_manager->FindVideoDevSource(1), &m_external);
+  EXPECT_EQ(m_manager->RetiredSourceCount(), 0u);
+  m_manager->NonDelegatingRelease();
+  m_manager = nullptr;
+  EXPECT_EQ(m_external.destroys, 1);
+}
+
 TEST_F(DeviceManager, AnExternalSourceThatDoesNotFitIsRefused) {
   Plug({"a", "b", "c", "d", "e", "f"});
   RecordingSource& external = m_external;
