@@ -180,6 +180,9 @@ int32_t CGlobalDeviceManager::AddVideoDevSourceExternal(IVideoDevSource* source,
   if (uniqueId) CopyWide(external.szUniqueId, uniqueId);
   external.pSource = source;
   if (!source) return 0;
+  // The rebuild never gives a slot to a record without an id; answering the total would
+  // report a source that no slot holds.
+  if (external.szUniqueId[0] == 0) return 0;
   VideoCapDevRecord listed[kTableSlots + 1];
   int count = ListCameras(listed);
   external.nDevIndex = count;

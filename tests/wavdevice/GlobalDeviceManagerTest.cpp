@@ -180,6 +180,9 @@ TEST_F(DeviceManager, AnExternalSourceThatFitsTakesASlotWithTheGivenSource) {
   m_manager->NotifyCapDeviceChange();
   RecordingSource& external = m_external;
   EXPECT_EQ(m_manager->AddVideoDevSourceExternal(nullptr, L"Ext", L"ext"), 0);
+  for (const wchar_t* noId : {static_cast<const wchar_t*>(nullptr), L""})
+    EXPECT_EQ(m_manager->AddVideoDevSourceExternal(&external, L"Ext", noId), 0) << "no slot would hold it";
+  EXPECT_EQ(m_manager->FindVideoDevSource(1), nullptr);
   ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&external, L"Ext", L"ext"), 2);
   EXPECT_EQ(Slots(), (std::map<int, std::string>{{0, "a"}, {1, "ext"}}));
   EXPECT_EQ(m_manager->FindVideoDevSource(1), &external);
