@@ -154,6 +154,8 @@ HRESULT CGlobalDeviceManager::NotifyCapDeviceChange() {
   GetVideoCapDevCount();
   VideoCapDevRecord listed[kTableSlots];
   int count = ListCameras(listed);
+  // A capture start under way finishes first, so a source this clears ends stopped.
+  WBASELIB::WAutoLock info(&m_infoLock);
   WBASELIB::WAutoLock hold(&m_devLock);
   if (count == 0) {
     ClearSlot(0);
@@ -188,6 +190,7 @@ int32_t CGlobalDeviceManager::AddVideoDevSourceExternal(IVideoDevSource* source,
   external.nDevIndex = count;
   listed[count] = external;
   int32_t total = count + 1;
+  WBASELIB::WAutoLock info(&m_infoLock);
   WBASELIB::WAutoLock hold(&m_devLock);
   if (total > m_nMaxDevCount) {
     DEVMGR_LOG("AddVideoDevSourceExternalPluginAndDev :%d", int(total));

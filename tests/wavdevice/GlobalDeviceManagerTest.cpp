@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -220,6 +222,33 @@ TEST_F(DeviceManager, AnExternalSourceGivenAgainAfterItsSlotWasClearedIsDestroye
   m_manager->NonDelegatingRelease();
   m_manager = nullptr;
   EXPECT_EQ(m_external.destroys, 1);
+}
+
+TEST_F(DeviceManager, ARebuildWaitsForACaptureStartSoTheSourceItRetiresEndsStopped) {
+  Plug({"a"});
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  std::promise<void> inStart, release;
+  std::shared_future<void> released = release.get_future().share();
+  m_external.duringStart = [&inStart, released] {
+    inStart.set_value();
+    released.wait();
+  };
+  std::thread starter([this] {
+    Video_Param param = OnCamera(1);
+    IVideoDevSource* started = nullptr;
+    m_manager->GetVideoDevSource(5, &param, &started);
+  });
+  inStart.get_future().wait();
+  // The source is taken out of the table while its capture start is under way.
+  m_manager->RemoveVideoDevSource(&m_external);
+  auto rebuilt = std::async(std::launch::async, [this] { m_manager->NotifyCapDeviceChange(); });
+  // A rebuild that does not wait for the start ends before it; let it, within a bound.
+  rebuilt.wait_for(std::chrono::milliseconds(300));
+  release.set_value();
+  starter.join();
+  rebuilt.get();
+  EXPECT_EQ(m_manager->RetiredSourceCount(), 1u);
+  EXPECT_FALSE(m_external.running) << "a retired source is left capturing";
 }
 
 TEST_F(DeviceManager, AnExternalSourceThatDoesNotFitIsRefused) {
