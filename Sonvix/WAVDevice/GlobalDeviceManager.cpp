@@ -154,6 +154,8 @@ HRESULT CGlobalDeviceManager::NotifyCapDeviceChange() {
   GetVideoCapDevCount();
   VideoCapDevRecord listed[kTableSlots];
   int count = ListCameras(listed);
+  // A capture start under way finishes first, so a source this clears ends stopped.
+  WBASELIB::WAutoLock info(&m_infoLock);
   WBASELIB::WAutoLock hold(&m_devLock);
   if (count == 0) {
     ClearSlot(0);
@@ -180,11 +182,15 @@ int32_t CGlobalDeviceManager::AddVideoDevSourceExternal(IVideoDevSource* source,
   if (uniqueId) CopyWide(external.szUniqueId, uniqueId);
   external.pSource = source;
   if (!source) return 0;
+  // The rebuild never gives a slot to a record without an id; answering the total would
+  // report a source that no slot holds.
+  if (external.szUniqueId[0] == 0) return 0;
   VideoCapDevRecord listed[kTableSlots + 1];
   int count = ListCameras(listed);
   external.nDevIndex = count;
   listed[count] = external;
   int32_t total = count + 1;
+  WBASELIB::WAutoLock info(&m_infoLock);
   WBASELIB::WAutoLock hold(&m_devLock);
   if (total > m_nMaxDevCount) {
     DEVMGR_LOG("AddVideoDevSourceExternalPluginAndDev :%d", int(total));
@@ -327,7 +333,12 @@ bool CGlobalDeviceManager::UpdateDevicesInfo(VideoCapDevRecord* list, int count)
       CopyWide(device.szUniqueId, record.szUniqueId);
       CopyWide(device.szDescription, record.szDescription);
       CopyWide(device.szName, record.szName);
-      if (record.pSource) device.pSource = record.pSource;
+      if (record.pSource) {
+        device.pSource = record.pSource;
+        // An external source given again after a rebuild retired it: the slot holds it
+        // now, so the manager destroys it once.
+        std::erase(m_retired, record.pSource);
+      }
       break;
     }
   }

@@ -4,7 +4,8 @@
 // stream-id counter and the forbid-render switch. The AV environment embeds one and
 // hands it out as IAVDevManager.
 //
-// Threads: any. m_infoLock is taken before m_devLock (listing, GetVideoDevSource);
+// Threads: any. m_infoLock is taken before m_devLock (listing, GetVideoDevSource, and
+// the rebuilds, which so never clear a slot while its source is being started);
 // m_devLock guards the table, the slot count and the retired sources. Neither is held
 // while calling into the audio engine. A cleared slot's source is stopped, detached and
 // kept until the manager goes, since a video device may still hold it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ class RecordingSource final : public IVideoDevSource {
  public:
   explicit RecordingSource(HRESULT result = 0) : startResult(result) {}
   HRESULT StartCapture(Video_Param*, uint32_t streamId) override {
+    if (duringStart) duringStart();
     ++starts;
+    running = startResult == 0;
     lastStream = streamId;
     return startResult;
   }
-  HRESULT StopCapture() override { return ++stops, 0; }
+  HRESULT StopCapture() override { return ++stops, running = false, 0; }
   HRESULT UpdateCaptureParam(Video_Param*) override { return 0; }
   HRESULT GetCaptureInfo(VideoCaptureInfo*) override { return 0; }
   HRESULT WriteVideoSample(VideoSampleInfo*) override { return 0; }
@@ -51,6 +54,8 @@ class RecordingSource final : public IVideoDevSource {
 
   HRESULT startResult;
   std::atomic<int> starts{0}, stops{0}, destroys{0}, sinkCleared{0};
+  std::atomic<bool> running{false};
+  std::function<void()> duringStart;  // runs inside StartCapture when set
   uint32_t lastStream = 0;
 };
 

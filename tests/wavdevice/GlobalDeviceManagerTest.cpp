@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -180,6 +182,9 @@ TEST_F(DeviceManager, AnExternalSourceThatFitsTakesASlotWithTheGivenSource) {
   m_manager->NotifyCapDeviceChange();
   RecordingSource& external = m_external;
   EXPECT_EQ(m_manager->AddVideoDevSourceExternal(nullptr, L"Ext", L"ext"), 0);
+  for (const wchar_t* noId : {static_cast<const wchar_t*>(nullptr), L""})
+    EXPECT_EQ(m_manager->AddVideoDevSourceExternal(&external, L"Ext", noId), 0) << "no slot would hold it";
+  EXPECT_EQ(m_manager->FindVideoDevSource(1), nullptr);
   ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&external, L"Ext", L"ext"), 2);
   EXPECT_EQ(Slots(), (std::map<int, std::string>{{0, "a"}, {1, "ext"}}));
   EXPECT_EQ(m_manager->FindVideoDevSource(1), &external);
@@ -203,6 +208,47 @@ TEST_F(DeviceManager, AnExternalSourceThatFitsTakesASlotWithTheGivenSource) {
   m_manager->NonDelegatingRelease();
   m_manager = nullptr;
   EXPECT_EQ(external.destroys, 1);
+}
+
+TEST_F(DeviceManager, AnExternalSourceGivenAgainAfterItsSlotWasClearedIsDestroyedOnce) {
+  Plug({"a"});
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  m_manager->RemoveVideoDevSource(&m_external);
+  m_manager->NotifyCapDeviceChange();
+  ASSERT_EQ(m_manager->RetiredSourceCount(), 1u);
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  EXPECT_EQ(m_manager->FindVideoDevSource(1), &m_external);
+  EXPECT_EQ(m_manager->RetiredSourceCount(), 0u);
+  m_manager->NonDelegatingRelease();
+  m_manager = nullptr;
+  EXPECT_EQ(m_external.destroys, 1);
+}
+
+TEST_F(DeviceManager, ARebuildWaitsForACaptureStartSoTheSourceItRetiresEndsStopped) {
+  Plug({"a"});
+  ASSERT_EQ(m_manager->AddVideoDevSourceExternal(&m_external, L"Ext", L"ext"), 2);
+  std::promise<void> inStart, release;
+  std::shared_future<void> released = release.get_future().share();
+  m_external.duringStart = [&inStart, released] {
+    inStart.set_value();
+    released.wait();
+  };
+  std::thread starter([this] {
+    Video_Param param = OnCamera(1);
+    IVideoDevSource* started = nullptr;
+    m_manager->GetVideoDevSource(5, &param, &started);
+  });
+  inStart.get_future().wait();
+  // The source is taken out of the table while its capture start is under way.
+  m_manager->RemoveVideoDevSource(&m_external);
+  auto rebuilt = std::async(std::launch::async, [this] { m_manager->NotifyCapDeviceChange(); });
+  // A rebuild that does not wait for the start ends before it; let it, within a bound.
+  rebuilt.wait_for(std::chrono::milliseconds(300));
+  release.set_value();
+  starter.join();
+  rebuilt.get();
+  EXPECT_EQ(m_manager->RetiredSourceCount(), 1u);
+  EXPECT_FALSE(m_external.running) << "a retired source is left capturing";
 }
 
 TEST_F(DeviceManager, AnExternalSourceThatDoesNotFitIsRefused) {
