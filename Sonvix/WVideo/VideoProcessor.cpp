@@ -199,9 +199,10 @@ void CVideoProcessor::RequestSourceParam() {
   VideoCaptureInfo info;
   std::memset(static_cast<void*>(&info), 0, sizeof info);
   m_paramRequest(m_paramRequestUser, &m_encFormat, &m_curEncParam, &info);
-  m_capFormat = info.header;
-  info.param.CapParam.nWidth = m_capFormat.biWidth;
-  info.param.CapParam.nHeight = std::abs(m_capFormat.biHeight);
+  // The capture format changes only when SetParam takes the answer: taken alone it would let
+  // pictures of the new size through to a node still set up for the old one, and stop asking.
+  info.param.CapParam.nWidth = info.header.biWidth;
+  info.param.CapParam.nHeight = std::abs(info.header.biHeight);
   SetParam(info);
 }
 

@@ -79,6 +79,34 @@ TEST_F(FramePath, IntakeChecksTheSampleAgainstTheCaptureFormat) {
   }
 }
 
+// The source's answer after a size change; a frame rate of 0 stands for a source not yet ready.
+VideoCaptureInfo g_sourceNow;
+void AnswerSourceNow(void*, const BITMAPINFOHEADER*, const Video_Encoder_Param*, VideoCaptureInfo* out) {
+  ++g_requests;
+  *out = g_sourceNow;
+}
+
+// An answer SetParam refuses keeps the old capture format, so the next picture of the new
+// size asks the source again instead of reaching a node set up for the old one.
+TEST_F(FramePath, ARefusedSourceAnswerKeepsAskingUntilTheSourceIsReady) {
+  constexpr uint32_t kSmall = 160 * 120 * 4;
+  m_processor->SetParamRequestCallback(AnswerSourceNow, this);
+  ASSERT_TRUE(m_processor->SetParam(Request(FOURCC_BGRA, kW, kH, 15, 300000)));
+  Offer(FOURCC_BGRA, kBgra);
+  g_sourceNow = Request(FOURCC_BGRA, 160, 120, 0, 300000);
+  const uint32_t written = m_processor->GetWrittenFrames();
+  for (int i = 0; i < 2; ++i) Offer(FOURCC_BGRA, kSmall);
+  EXPECT_EQ(g_requests, 2);
+  EXPECT_EQ(m_processor->GetWrittenFrames(), written);
+  EXPECT_EQ(testsupport::CountCallbackLog("Invalid input size [76800],cap size[307200]"), 2u);
+
+  g_sourceNow = Request(FOURCC_BGRA, 160, 120, 15, 300000);
+  Offer(FOURCC_BGRA, kSmall);  // asks once more and is dropped; the next one fits
+  Offer(FOURCC_BGRA, kSmall);
+  EXPECT_EQ(g_requests, 3);
+  EXPECT_EQ(m_processor->GetWrittenFrames(), written + 1);
+}
+
 TEST_F(FramePath, AFourthSampleWithThreeQueuedIsCountedAndDropped) {
   ASSERT_TRUE(m_processor->SetParam(Request(FOURCC_BGRA, kW, kH, 15, 300000)));
   Offer(FOURCC_BGRA, kBgra);
