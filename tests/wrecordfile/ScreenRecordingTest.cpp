@@ -283,6 +283,13 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"first.mp4", "third.mp4"}));
 }
 
+// A waiting write took 100 ms and more (one encode); a sanitizer slows the write itself.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kLongestAudioWriteMs = 50;
+#else
+constexpr double kLongestAudioWriteMs = 20;
+#endif
+
 TEST_F(FullScreenRecording, AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile) {
   // The audio thread hands the recorder 4 s of mix, paced by the clock, while full-size
   // pictures are encoded: no hand-over may wait for an encode, and every block is in the file.
@@ -308,7 +315,7 @@ TEST_F(FullScreenRecording, AudioWritesNeverWaitForAPictureEncodeAndAllReachTheF
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   EXPECT_GE(frames, 10u);  // pictures were encoded beside the audio
   using Ms = std::chrono::duration<double, std::milli>;
-  EXPECT_LT(Ms(longest).count(), 20.0);
+  EXPECT_LT(Ms(longest).count(), kLongestAudioWriteMs);
 
   EXPECT_EQ(Probe(file, "stream=width,height", "v"), "1920\n1080");
   EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
