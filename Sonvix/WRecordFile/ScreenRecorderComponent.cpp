@@ -19,6 +19,9 @@ namespace {
 constexpr uint32_t kReportIntervalMs = 15000;
 constexpr uint64_t kUnitsPerSecond = 10'000'000;  // 100 ns units
 constexpr uint32_t kDefaultBytesPerSecond = 32000;
+// Past this much queued audio (about 5 s at 48 kHz stereo) the audio thread waits for
+// the writer rather than let the queue grow.
+constexpr size_t kMaxQueuedAudioBytes = 1 << 20;
 
 }  // namespace
 
@@ -170,6 +173,10 @@ HRESULT CScreenRecorder::OpenWriter(const ScreenRecordParam* param, const wchar_
   }
   m_writer = std::move(writer);
   m_openTick = WBASELIB::WGetTickCount();
+  {
+    WBASELIB::WAutoLock audio(&m_audioLock);
+    m_audioBytesPerSecond = desc.hasAudio ? desc.audioFormat.avgBytesPerSec : 0;
+  }
   RECORDER_LOG(
       "Succeed to start screen recorder,video width = %d,height = %d,framerate = %d,bitrate = %d,encoder = %d,"
       "Audio Samplerate = %d,channels = %d,bits = %d,bytesrate = %d,bitrate = %d.\n",
@@ -202,6 +209,8 @@ void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t ti
     m_writer->WriteStreamSample(kMp4SampleVideo, data, size, tick);
     ++m_framesWritten;
   }
+  // Audio that came during the encode follows the picture, as it would have had it waited.
+  WriteQueuedAudio();
   ++m_frameCount;
   const uint32_t now = WBASELIB::WGetTickCount();
   const uint32_t elapsed = now - m_frameReportTick.load();
@@ -214,12 +223,25 @@ void CScreenRecorder::WriteFrame(const uint8_t* data, uint32_t size, uint32_t ti
 }
 
 HRESULT CScreenRecorder::WriteAudioData(const uint8_t* data, uint32_t size) {
-  const uint32_t arrived = WBASELIB::WGetTickCount();  // before any wait for the lock
-  WBASELIB::WAutoLock guard(&m_recordLock);
-  if (!m_paused.load() && m_writer && m_param.hasAudio && data) {
-    const uint32_t bytesPerSecond = m_streamDesc.audioFormat.avgBytesPerSec;
-    m_audioTime += static_cast<uint64_t>(size) * kUnitsPerSecond / bytesPerSecond;
-    m_writer->WriteStreamSample(kMp4SampleAudio, data, size, arrived);
+  const uint32_t arrived = WBASELIB::WGetTickCount();
+  bool queued = false;
+  bool full = false;
+  {
+    WBASELIB::WAutoLock audio(&m_audioLock);
+    if (!m_paused.load() && m_audioBytesPerSecond != 0 && data) {
+      m_audioTime += static_cast<uint64_t>(size) * kUnitsPerSecond / m_audioBytesPerSecond;
+      m_audioQueue.push_back(QueuedAudio{arrived, std::vector<uint8_t>(data, data + size)});
+      m_queuedAudioBytes += size;
+      queued = true;
+      full = m_queuedAudioBytes > kMaxQueuedAudioBytes;
+    }
+  }
+  if (full) {
+    WBASELIB::WAutoLock guard(&m_recordLock);
+    WriteQueuedAudio();
+  } else if (queued && m_recordLock.TryLock()) {
+    WriteQueuedAudio();
+    m_recordLock.UnLock();
   }
   m_audioBytes += size;
   const uint32_t now = arrived;
@@ -234,10 +256,25 @@ HRESULT CScreenRecorder::WriteAudioData(const uint8_t* data, uint32_t size) {
   return S_OK;
 }
 
+void CScreenRecorder::WriteQueuedAudio() {
+  std::deque<QueuedAudio> pending;
+  {
+    WBASELIB::WAutoLock audio(&m_audioLock);
+    pending.swap(m_audioQueue);
+    m_queuedAudioBytes = 0;
+  }
+  if (!m_writer) return;
+  for (const QueuedAudio& block : pending) {
+    m_writer->WriteStreamSample(kMp4SampleAudio, block.data.data(), static_cast<uint32_t>(block.data.size()),
+                                block.tick);
+  }
+}
+
 HRESULT CScreenRecorder::PauseRecord(int pause) {
   const bool flag = pause != 0;
   WBASELIB::WAutoLock guard(&m_recordLock);
   if (flag == m_paused.load()) return S_OK;
+  WriteQueuedAudio();  // taken before the pause
   m_paused = flag;
   const uint32_t now = WBASELIB::WGetTickCount();
   if (flag) {
@@ -262,6 +299,11 @@ void CScreenRecorder::Teardown() {
   // Outside the lock: stopping joins the grab's thread, which may wait for it.
   if (ScreenRecorder* capture = m_capture.exchange(nullptr)) ScreenCapture_Stop(capture);
   WBASELIB::WAutoLock guard(&m_recordLock);
+  {
+    WBASELIB::WAutoLock audio(&m_audioLock);
+    m_audioBytesPerSecond = 0;
+  }
+  WriteQueuedAudio();
   if (m_writer) {
     m_writer->Close();
     m_writer.reset();

@@ -6,9 +6,15 @@
 // audio thread, frames from the screen grab's thread. m_recordLock serialises frame and
 // audio writes with start, pause and the writer's close; the grab is stopped outside it
 // (stopping joins the grab's thread, which may be waiting for the lock).
+// The audio thread never waits for a picture's encode: it queues its block under the
+// short m_audioLock and writes the queue only when m_recordLock is free; otherwise the
+// grab's thread writes it after its picture. Pause and the writer's close write what is
+// queued first. Lock order: m_recordLock, then m_audioLock.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "Sonvix/WRecordFile/Mp4Record.h"
@@ -58,8 +64,20 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
   // Names and opens the writer under m_recordLock; E_FAIL after logging why.
   HRESULT OpenWriter(const ScreenRecordParam* param, const wchar_t* fileName);
   uint64_t TimeStamp(uint32_t now);
+  // Writes the queued audio in arrival order; the caller holds m_recordLock.
+  void WriteQueuedAudio();
+
+  struct QueuedAudio {
+    uint32_t tick;  // when WriteAudioData took it
+    std::vector<uint8_t> data;
+  };
 
   WBASELIB::WLock m_recordLock;
+  WBASELIB::WLock m_audioLock;
+  std::deque<QueuedAudio> m_audioQueue;  // guarded by m_audioLock
+  size_t m_queuedAudioBytes = 0;         // guarded by m_audioLock
+  // Bytes per second of the open writer's audio; 0 while no writer with audio is open.
+  uint32_t m_audioBytesPerSecond = 0;    // guarded by m_audioLock
   IConfigCenter* m_config = nullptr;  // referenced
   ScreenRecordParam m_param{};        // guarded by m_recordLock
   Mp4RecordParam m_streamDesc{};      // guarded by m_recordLock

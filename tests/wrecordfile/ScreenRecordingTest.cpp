@@ -44,7 +44,7 @@ double Number(const std::string& text) { return text.empty() ? -1 : std::atof(te
 class ScreenRecording : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_screen = std::make_unique<recordtest::XvfbScreen>(1280, 720, m_dir.path());
+    m_screen = std::make_unique<recordtest::XvfbScreen>(m_screenWidth, m_screenHeight, m_dir.path());
     ASSERT_TRUE(m_screen->Ready());
     setenv("DISPLAY", m_screen->Display().c_str(), 1);
     m_recorder = recordtest::CreateRecorder();
@@ -74,6 +74,17 @@ class ScreenRecording : public ::testing::Test {
   testsupport::TempDir m_dir;
   std::unique_ptr<recordtest::XvfbScreen> m_screen;
   IScreenRecorder* m_recorder = nullptr;
+  int m_screenWidth = 1280;
+  int m_screenHeight = 720;
+};
+
+// A 1920 x 1080 screen: each picture's encode takes long enough to stall a waiting caller.
+class FullScreenRecording : public ScreenRecording {
+ protected:
+  FullScreenRecording() {
+    m_screenWidth = 1920;
+    m_screenHeight = 1080;
+  }
 };
 
 TEST_F(ScreenRecording, TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile) {
@@ -270,6 +281,49 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   ASSERT_EQ(m_recorder->StopRecord(), S_OK);
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"first.mp4", "third.mp4"}));
+}
+
+// A waiting write took 100 ms and more (one encode); a sanitizer slows the write itself.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr double kLongestAudioWriteMs = 50;
+#else
+constexpr double kLongestAudioWriteMs = 20;
+#endif
+
+TEST_F(FullScreenRecording, AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile) {
+  // The audio thread hands the recorder 4 s of mix, paced by the clock, while full-size
+  // pictures are encoded: no hand-over may wait for an encode, and every block is in the file.
+  constexpr double kSeconds = 4;
+  const std::vector<uint8_t> bed = recordtest::SoxTone(kSeconds, 440, 0.3, m_dir.path());
+  const ScreenRecordParam param = Param(1920, 1080, true);
+  const std::string file = Out() + "/full.mp4";
+  ASSERT_EQ(m_recorder->StartRecord(&param, Wide(file).c_str()), S_OK);
+  ASSERT_TRUE(WaitForFrames(1, 20000));
+  const auto start = Clock::now();
+  Clock::duration longest{};
+  size_t written = 0;
+  for (size_t at = 0; at < bed.size(); at += kBlockBytes) {
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(at / kBlockBytes) * kBlockSeconds));
+    const size_t size = std::min(kBlockBytes, bed.size() - at);
+    const auto called = Clock::now();
+    ASSERT_EQ(m_recorder->WriteAudioData(bed.data() + at, static_cast<uint32_t>(size)), S_OK);
+    longest = std::max(longest, Clock::now() - called);
+    written += size;
+  }
+  const uint64_t frames = Component()->FramesWritten();
+  ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  EXPECT_GE(frames, 10u);  // pictures were encoded beside the audio
+  using Ms = std::chrono::duration<double, std::milli>;
+  EXPECT_LT(Ms(longest).count(), kLongestAudioWriteMs);
+
+  EXPECT_EQ(Probe(file, "stream=width,height", "v"), "1920\n1080");
+  EXPECT_EQ(recordtest::Run("ffmpeg -v error -i '" + file + "' -f null - 2>&1", 120), "");
+  EXPECT_NEAR(Number(Probe(file, "stream=duration", "a")), kSeconds, 0.05);
+  // All of the PCM, within the one AAC frame that completes the last.
+  const size_t decoded = recordtest::DecodedSamples(file);
+  EXPECT_GE(decoded, written / 4);
+  EXPECT_LT(decoded, written / 4 + 1024);
 }
 
 }  // namespace
