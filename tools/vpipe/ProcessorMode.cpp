@@ -16,6 +16,7 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 #include "tools/vconv/RawPicture.h"
+#include "tools/vpipe/FileBytes.h"
 
 namespace vpipe {
 
@@ -130,16 +131,6 @@ void Apply(WVideo::CVideoProcessor& processor, const Event& event) {
   }
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + got);
-  std::fclose(file);
-  return true;
-}
-
 }  // namespace
 
 int RunProcessor(int argc, char** argv) {
@@ -187,7 +178,7 @@ int RunProcessor(int argc, char** argv) {
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
   std::vector<uint8_t> input;
-  if (!ReadAll(inPath, &input)) {
+  if (!vpipe::ReadFileBytes(inPath, &input)) {
     std::fprintf(stderr, "vpipe: cannot read %s\n", inPath.c_str());
     return 1;
   }

@@ -17,6 +17,7 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 #include "tools/vconv/RawPicture.h"
+#include "tools/vpipe/FileBytes.h"
 #include "tools/vpipe/ProcessorMode.h"
 
 namespace {
@@ -58,16 +59,6 @@ class FileSink final : public IVideoEncDataSink {
   std::atomic<uint32_t> m_pictures{0};
   std::atomic<bool> m_failed{false};
 };
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + got);
-  std::fclose(file);
-  return true;
-}
 
 }  // namespace
 
@@ -123,7 +114,7 @@ int main(int argc, char** argv) {
   capture.biSizeImage = uint32_t(layout.bytes);
 
   std::vector<uint8_t> input;
-  if (!ReadFile(inPath, &input)) {
+  if (!vpipe::ReadFileBytes(inPath, &input)) {
     std::fprintf(stderr, "vpipe: cannot read %s\n", inPath.c_str());
     return 1;
   }
