@@ -175,6 +175,12 @@ TEST_F(MdsReporterTest, RttSubscriptionReachesTheEngineOfTheStream) {
   ASSERT_EQ(mds.AddRecvMedia(1, "a1", 7, "2002"), S_OK);
   EXPECT_TRUE(Command(R"({"msg":{"msgType":1121,"msgSeq":5,"msgData":{"interval":3,"streamId":"a1"}}})"));
   EXPECT_TRUE(audio.Called("SetSourceReportInterval(7,3000,5)"));
+  // A stream whose id is not known yet is kept under ""; a subscription without
+  // "streamId" is no subscription for it.
+  audio.AddSource(9, 90);
+  ASSERT_EQ(mds.AddRecvMedia(1, "", 9, "2004"), S_OK);
+  EXPECT_TRUE(Command(R"({"msg":{"msgType":1121,"msgSeq":6,"msgData":{"interval":3}}})"));
+  EXPECT_FALSE(audio.Called("SetSourceReportInterval(9,3000,6)"));
 }
 
 // A stream added again under a known name keeps its stall reports: the hook fires once
