@@ -175,17 +175,28 @@ TEST_F(MdsReporterTest, RttSubscriptionReachesTheEngineOfTheStream) {
   ASSERT_EQ(mds.AddRecvMedia(1, "a1", 7, "2002"), S_OK);
   EXPECT_TRUE(Command(R"({"msg":{"msgType":1121,"msgSeq":5,"msgData":{"interval":3,"streamId":"a1"}}})"));
   EXPECT_TRUE(audio.Called("SetSourceReportInterval(7,3000,5)"));
+  // A stream whose id is not known yet is kept under ""; a subscription without
+  // "streamId" is no subscription for it.
+  audio.AddSource(9, 90);
+  ASSERT_EQ(mds.AddRecvMedia(1, "", 9, "2004"), S_OK);
+  EXPECT_TRUE(Command(R"({"msg":{"msgType":1121,"msgSeq":6,"msgData":{"interval":3}}})"));
+  EXPECT_FALSE(audio.Called("SetSourceReportInterval(9,3000,6)"));
 }
 
 // A stream added again under a known name keeps its stall reports: the hook fires once
-// its five seconds have passed from the new addition.
+// its five seconds have passed from the new addition, not from the first one.
 TEST_F(MdsReporterTest, ReaddedStreamRestartsItsStallReports) {
   Start();
   render.AddTarget(8, 80);
   ASSERT_EQ(mds.AddRecvMedia(2, "v1", 8, "2003"), S_OK);
+  for (int i = 0; i < 3; ++i) mds.RunTick();
+  // The reporter's own second may tick in between too: times are read, not counted.
+  const uint32_t readded = mds.Tick();
   ASSERT_EQ(mds.AddRecvMedia(2, "v1", 8, "2003"), S_OK);
   EXPECT_TRUE(mds.HasStallTimer(2, "v1"));
-  for (int i = 0; i < 5; ++i) mds.RunTick();
+  while (int32_t(mds.Tick() - readded) < 3000) mds.RunTick();
+  EXPECT_FALSE(render.Called("GetStuckStatistic(8,v1)"));
+  while (int32_t(mds.Tick() - readded) < 6000) mds.RunTick();
   EXPECT_TRUE(render.Called("GetStuckStatistic(8,v1)"));
   ASSERT_EQ(mds.RemoveMedia(2, "v1", false), S_OK);
   EXPECT_FALSE(mds.HasStallTimer(2, "v1"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/FakeStreamServer.h"

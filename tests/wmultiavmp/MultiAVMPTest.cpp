@@ -14,6 +14,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/jwp_mds.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "Sonvix/avqostransfer/CTlvPacket.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/AvmpPeers.h"
 #include "tests/support/FakeStreamServer.h"
 #include "tests/support/JournalingSessionManager.h"
