@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
 #include "tools/vconv/RawPicture.h"
-#include "tools/vpipe/FileBytes.h"
 
 namespace vpipe {
 
@@ -177,8 +177,9 @@ int RunProcessor(int argc, char** argv) {
     return 2;
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.atMs < b.atMs; });
-  std::vector<uint8_t> input;
-  if (!vpipe::ReadFileBytes(inPath, &input)) {
+  // Frames are read one at a time at capture pace, as a camera hands them over.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(std::fopen(inPath.c_str(), "rb"), &std::fclose);
+  if (!input) {
     std::fprintf(stderr, "vpipe: cannot read %s\n", inPath.c_str());
     return 1;
   }
@@ -215,16 +216,16 @@ int RunProcessor(int argc, char** argv) {
     } else {
       processor.SetSvcMode(svc);
       processor.EnableEncode(true);
-      const size_t frames = input.size() / size_t(layout.bytes);
+      size_t frames = 0;
       const uint32_t start = WBASELIB::WGetTickCount();
       std::vector<uint8_t> picture(size_t(layout.bytes));
       size_t next = 0;
-      for (size_t i = 0; i < frames; ++i) {
+      for (size_t i = 0; std::fread(picture.data(), 1, picture.size(), input.get()) == picture.size(); ++i) {
+        frames = i + 1;
         const uint32_t streamMs = uint32_t(uint64_t(i) * 1000 / uint32_t(fps));
         while (next < events.size() && events[next].atMs <= streamMs) Apply(processor, events[next++]);
         const uint32_t due = start + streamMs;
         while (int32_t(WBASELIB::WGetTickCount() - due) < 0) WBASELIB::WSleep(1);
-        std::memcpy(picture.data(), input.data() + i * size_t(layout.bytes), picture.size());
         VideoSampleInfo sample{};
         sample.width = uint32_t(width);
         sample.height = uint32_t(height);
