@@ -291,8 +291,10 @@ TEST_F(Recorder, ComponentCreationFailures) {
     const char* component;
     const char* line;
   };
-  // The group is made after the screen recorder: its case comes first.
-  const Case cases[] = {{"AudioGroup", "Create Audio Group Component Failed,hr = 0x80004005.\n"},
+  // The group is made after the screen recorder: its case comes first. The log carries
+  // the factory's own answer.
+  kit.creationFailure = E_OUTOFMEMORY;
+  const Case cases[] = {{"AudioGroup", "Create Audio Group Component Failed,hr = 0x8007000e.\n"},
                         {"ScreenRecorder", "Create Screen Recorder Failed.\n"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.component);
