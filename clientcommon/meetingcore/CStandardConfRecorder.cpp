@@ -57,12 +57,18 @@ std::wstring RecordWide(const std::string& text) {
   return out;
 }
 
+// Null on failure, with the factory's result in *hr (E_FAIL without a factory).
 template <typename T>
-T* CreateRecordComponent(CConfDataContainer* container, const CLSID& clsid, const IID& iid) {
+T* CreateRecordComponent(CConfDataContainer* container, const CLSID& clsid, const IID& iid, HRESULT* hr = nullptr) {
+  HRESULT ignored = S_OK;
+  if (!hr) hr = &ignored;
+  *hr = E_FAIL;
   IComponentFactory* factory = container->GetComponentFactory();
   if (!factory) return nullptr;
   void* out = nullptr;
-  if (FAILED(factory->CreateComponent(clsid, iid, nullptr, &out))) return nullptr;
+  *hr = factory->CreateComponent(clsid, iid, nullptr, &out);
+  if (FAILED(*hr)) return nullptr;
+  if (!out) *hr = E_FAIL;
   return static_cast<T*>(out);
 }
 
@@ -190,9 +196,10 @@ int32_t CStandardConfRecorder::StartComponents() {
     return 0;
   }
   if (plan.hasAudio) {
-    m_pAudioGroup = CreateRecordComponent<IAudioGroup>(m_container, CLSID_AudioGroup, IID_IAudioGroup);
+    HRESULT made = S_OK;
+    m_pAudioGroup = CreateRecordComponent<IAudioGroup>(m_container, CLSID_AudioGroup, IID_IAudioGroup, &made);
     if (!m_pAudioGroup) {
-      CoreLog("Create Audio Group Component Failed,hr = 0x%08x.\n", unsigned(E_FAIL));
+      CoreLog("Create Audio Group Component Failed,hr = 0x%08x.\n", unsigned(made));
       return 0;
     }
     // The recorded sound comes from the mix path whatever the group does.

@@ -48,7 +48,7 @@ class IConfRecorder {
   virtual void Reserved1() = 0;
   virtual void SetLocalAudioState(bool on) = 0;
   virtual void Reserved2() = 0;
-  // mediaType 1 audio. False when the list did not change or nothing records.
+  // mediaType 1 audio. False when the list refused the change (already there, or absent).
   virtual bool UpdateRecordStream(uint32_t userId, uint8_t mediaType, uint8_t mediaId, bool add, uint32_t value) = 0;
   virtual std::string GetRecordFilePath() = 0;
   // Whole seconds recorded; 0 when nothing records.

@@ -91,6 +91,15 @@ TEST(RecordPlan, FollowsQualityAreaAndType) {
       {2, 2, 3, 1280, 720, true, 48000, 6, 1000000, 1280, 720, 1, 1, 1, 64000, ".mp4"},
       {3, 2, 3, 3840, 2160, true, 48000, 15, 12000000, 3840, 2160, 1, 1, 1, 64000, ".mp4"},
       {7, 2, 3, 1920, 1080, true, 48000, 2, 256000, 1920, 1080, 1, 1, 1, 64000, ".mp4"},
+      // Every quality on the other two sizes: the quotient counts, but never below two.
+      {1, 2, 3, 3840, 2160, true, 48000, 2, 1024000, 3840, 2160, 1, 1, 1, 64000, ".mp4"},
+      {1, 2, 3, 1280, 720, true, 48000, 2, 256000, 1280, 720, 1, 1, 1, 64000, ".mp4"},
+      {3, 2, 3, 1920, 1080, true, 48000, 15, 3000000, 1920, 1080, 1, 1, 1, 64000, ".mp4"},
+      {3, 2, 3, 1280, 720, true, 48000, 15, 3000000, 1280, 720, 1, 1, 1, 64000, ".mp4"},
+      {7, 2, 3, 3840, 2160, true, 48000, 2, 1024000, 3840, 2160, 1, 1, 1, 64000, ".mp4"},
+      {7, 2, 3, 1280, 720, true, 48000, 2, 256000, 1280, 720, 1, 1, 1, 64000, ".mp4"},
+      // The audio bit rate steps up at 48000 samples per second, not below.
+      {2, 2, 3, 1920, 1080, true, 47999, 6, 1000000, 1920, 1080, 1, 1, 1, 32000, ".mp4"},
       // Area 1 takes the screen's size; another area an empty rectangle.
       {2, 2, 1, 3840, 2160, true, 48000, 6, 4000000, 3840, 2160, 1, 1, 1, 64000, ".mp4"},
       {2, 2, 2, 1920, 1080, true, 48000, 6, 1000000, 0, 0, 1, 1, 1, 64000, ".mp4"},
@@ -269,6 +278,34 @@ TEST_F(Recorder, Failures) {
   EXPECT_EQ(Screen()->RefCount(), 1u);
   EXPECT_EQ(kit.AudioGroups().back()->RefCount(), 1u);
   EXPECT_EQ(kit.Audio()->MixSinkCount(), 0u);
+}
+
+// A component that cannot be made fails the start with its log line and leaves
+// nothing held: no back end, no mix sink, the screen recorder released.
+TEST_F(Recorder, ComponentCreationFailures) {
+  testsupport::TextLogRecorder log;
+  meetingcore::SetCoreLog(&log);
+  Enter();
+  Apply();
+  struct Case {
+    const char* component;
+    const char* line;
+  };
+  // The group is made after the screen recorder: its case comes first. The log carries
+  // the factory's own answer.
+  kit.creationFailure = E_OUTOFMEMORY;
+  const Case cases[] = {{"AudioGroup", "Create Audio Group Component Failed,hr = 0x8007000e.\n"},
+                        {"ScreenRecorder", "Create Screen Recorder Failed.\n"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.component);
+    kit.FailCreation(k.component);
+    EXPECT_EQ(Rec().StartRecord(), 0);
+    EXPECT_EQ(log.Count(k.line), 1u);
+    EXPECT_EQ(Rec().BackEnd(), nullptr);
+    EXPECT_EQ(kit.Audio()->MixSinkCount(), 0u);
+    for (testsupport::FakeScreenRecorder* screen : kit.ScreenRecorders()) EXPECT_EQ(screen->RefCount(), 1u);
+  }
+  EXPECT_EQ(kit.ScreenRecorders().size(), 1u);
 }
 
 TEST_F(Recorder, PauseAndResumeOnlyFromTheirStates) {

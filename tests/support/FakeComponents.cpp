@@ -67,7 +67,7 @@ FRAMEWORKSDK::INonDelegatingUnknown* Create(const char* name, HRESULT* hr) {
   if (!hr) return nullptr;
   std::lock_guard<std::mutex> hold(g_kitLock);
   FakeComponentBase* made = g_kit ? g_kit->Make(name) : nullptr;
-  *hr = made ? S_OK : E_FAIL;
+  *hr = made ? S_OK : g_kit ? g_kit->creationFailure : E_FAIL;
   return made;
 }
 

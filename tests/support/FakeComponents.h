@@ -220,6 +220,8 @@ class FakeComponents {
   std::optional<uint32_t> fileLoginResult = 0;
   // Creation of that component fails: "AudioDevice", or "VideoDevice#2" (the third one).
   void FailCreation(const std::string& name) { m_failing.insert(name); }
+  // What a failed creation answers.
+  HRESULT creationFailure = E_FAIL;
   // "<Tag>.<Operation>" answers `code` in every component made from now on.
   void SetResult(const std::string& call, HRESULT code) { m_results.emplace_back(call, code); }
   // The same from a JSON script (names in UTF-8; every member optional):
