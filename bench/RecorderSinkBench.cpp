@@ -20,20 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchXvfb.h"
+
 namespace {
 
 constexpr int kSeconds = 10;
 constexpr int kFps = 6;
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe)) text += buffer;
-    pclose(pipe);
-  }
-  return text;
-}
 
 struct HandOvers {
   double longestMs = -1;
@@ -44,7 +36,7 @@ struct HandOvers {
 // corecli prints "longest mix frame hand-over X ms, N longer than 20 ms, Y ms after the
 // first 2 s".
 HandOvers Ours(const std::string& corecli, const std::string& display, const std::string& home) {
-  const std::string text = Output("CORVALINK_HOME='" + home + "' DISPLAY=" + display + " timeout 120 " + corecli +
+  const std::string text = bench::Output("CORVALINK_HOME='" + home + "' DISPLAY=" + display + " timeout 120 " + corecli +
                                   " record --real --seconds " + std::to_string(kSeconds) + " --data '" + home +
                                   "/data' 2>/dev/null");
   HandOvers result;
@@ -98,7 +90,7 @@ HandOvers Theirs(const std::string& display, const std::string& file) {
 
 bool WaitFor(const std::string& command, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
-    if (!Output(command).empty()) return true;
+    if (!bench::Output(command).empty()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
@@ -111,16 +103,7 @@ int main(int argc, char** argv) {
   const std::string corecli = argc > 1 ? argv[1] : CORECLI_PATH;
   char folderTemplate[] = "/tmp/recordersinkbench.XXXXXX";
   const std::string folder = mkdtemp(folderTemplate);
-  const int display = 300 + static_cast<int>(getpid() % 300);
-  const std::string name = ":" + std::to_string(display);
-  std::system(("Xvfb " + name + " -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 & echo $! > " +
-               folder + "/xvfb.pid")
-                  .c_str());
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  struct stat st {};
-  for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string name = bench::StartXvfb(folder, "-noreset");
   // Runs past both recordings; killed at the end.
   std::system(("DISPLAY=" + name +
                " ffmpeg -v error -re -f lavfi -i testsrc2=size=1920x1080:rate=25 -t 120 -pix_fmt yuv420p -f sdl2 "

@@ -12,20 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchXvfb.h"
+
 namespace {
 
 constexpr int kSeconds = 20;
 constexpr int kFps = 15;
-
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe)) text += buffer;
-    pclose(pipe);
-  }
-  return text;
-}
 
 // CPU seconds (user + system) of the command, measured by GNU time.
 double TimedRun(const std::string& command, const std::string& timesFile) {
@@ -39,7 +31,7 @@ double TimedRun(const std::string& command, const std::string& timesFile) {
 
 int Frames(const std::string& file) {
   return std::atoi(
-      Output("ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 '" +
+      bench::Output("ffprobe -v error -select_streams v -count_packets -show_entries stream=nb_read_packets -of csv=p=0 '" +
              file + "'")
           .c_str());
 }
@@ -50,16 +42,7 @@ int main(int argc, char** argv) {
   const std::string vrecord = argc > 1 ? argv[1] : "build/tools/vrecord/vrecord";
   char folderTemplate[] = "/tmp/screenbench.XXXXXX";
   const std::string folder = mkdtemp(folderTemplate);
-  const int display = 300 + static_cast<int>(getpid() % 300);
-  const std::string name = ":" + std::to_string(display);
-  std::system(("Xvfb " + name + " -screen 0 1920x1080x24 -br -nolisten tcp >/dev/null 2>&1 & echo $! > " + folder +
-               "/xvfb.pid")
-                  .c_str());
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  struct stat st {};
-  for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string name = bench::StartXvfb(folder, "-br");
   std::string draw =
       "MAGICK_THREAD_LIMIT=1 convert -size 480x270 -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "
       "-pointsize 120 -fill yellow -gravity center";

@@ -11,24 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchXvfb.h"
+
 namespace {
 
 constexpr int kFrames = 60;
 constexpr int kLoops = 5;
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe)) text += buffer;
-    pclose(pipe);
-  }
-  return text;
-}
-
 // The rate vrender prints ("... N per second").
 double VrenderRate(const std::string& vrender, const std::string& env, const std::string& clip, int type) {
-  const std::string text = Output(env + " " + vrender + " play --window --type " + std::to_string(type) +
+  const std::string text = bench::Output(env + " " + vrender + " play --window --type " + std::to_string(type) +
                                   " --fps 0 --loops " + std::to_string(kLoops) + " 1920x1080 " + clip + " 2>/dev/null");
   const size_t at = text.find(": ", text.find("drawn "));
   return at == std::string::npos ? 0 : std::atof(text.c_str() + at + 2);
@@ -40,16 +32,7 @@ int main(int argc, char** argv) {
   const std::string vrender = argc > 1 ? argv[1] : "build/tools/vrender/vrender";
   char folderTemplate[] = "/tmp/viewbench.XXXXXX";
   const std::string folder = mkdtemp(folderTemplate);
-  const int display = 300 + static_cast<int>(getpid() % 300);
-  const std::string name = ":" + std::to_string(display);
-  std::system(("Xvfb " + name + " -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 & echo $! > " + folder +
-               "/xvfb.pid")
-                  .c_str());
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  struct stat st {};
-  for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string name = bench::StartXvfb(folder);
   const std::string clip = folder + "/clip.yuv";
   std::system(("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=60 -frames:v " + std::to_string(kFrames) +
                " -pix_fmt yuv420p -f rawvideo " + clip)
