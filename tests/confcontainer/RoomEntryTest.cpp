@@ -471,6 +471,18 @@ TEST_F(RoomEntry, EdgeCases) {
                    std::vector<std::string>{"FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node," + cut +
                                             ",user-pw,room-pw,tok,notify)"});
        }},
+      {"the media processor refuses the audio source: no recorder binding",
+       [&] { kit.SetResult("MultiAVMP.AddSourceDefault", E_FAIL); },
+       [&] {
+         c.CreateComponent();
+         EXPECT_FALSE(c.InitRecordComponent());
+       },
+       [&] {
+         EXPECT_EQ(log.CountContaining("add audio device failed."), 1u);
+         EXPECT_EQ(log.CountContaining("Initializing record component."), 0u);
+         EXPECT_EQ(c.m_recorder->BoundContainer(), nullptr);
+         kit.SetResult("MultiAVMP.AddSourceDefault", S_OK);
+       }},
       {"the file manager cannot start: no login, false",
        [&] { kit.SetResult("FileManager2.Initialize", E_FAIL); },
        [&] { EXPECT_FALSE(c.InitFileComponent()); },
