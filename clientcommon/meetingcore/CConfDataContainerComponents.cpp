@@ -221,8 +221,10 @@ bool CConfDataContainer::InitWBComponent() {
   m_pConfConfig->GetUserDataPath(&folder);
   const std::wstring wide = WideText(folder + "~kqwb.tmp/", kWholePath);
   m_pWhiteBoard->SetWBFolder(wide.c_str());
+  // A board that did not start is not kept: later steps would build on it.
   if (FAILED(m_pWhiteBoard->Initialize(m_pSessionMgr, m_pFileManager))) {
     CoreLog("Initialize MultiWhiteBoard Failed.\n");
+    ReleaseRoomMember(m_pWhiteBoard);
     return false;
   }
   m_pWBGraphicsHelper =
@@ -276,6 +278,7 @@ bool CConfDataContainer::InitRemoteFileConvertComponent() {
   CoreLog("Create RemoteFileConvert Component success.\n");
   if (FAILED(m_pRemoteFileConvert->Initialize(m_pFileManager))) {
     CoreLog("Initialize RemoteFileConvert Failed.\n");
+    ReleaseRoomMember(m_pRemoteFileConvert);
     return false;
   }
   return true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Sonvix/WVncMP/IVncViewMP.h"
+#include "multiwhiteboard/IRemoteFileConvert.h"
 #include "clientcommon/meetingcore/CAvDeviceManager.h"
 #include "clientcommon/meetingcore/CConfRecorder.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
@@ -414,6 +415,21 @@ TEST_F(RoomEntry, EdgeCases) {
          EXPECT_EQ(c.m_pWhiteBoard, nullptr);
          EXPECT_EQ(c.CreateWhiteBoard(SomeBoardNotify()), nullptr);
        }},
+      {"the whiteboard cannot start: none kept, and no board",
+       [&] { kit.SetResult("MultiWhiteBoard.Initialize", E_FAIL); },
+       [&] {
+         c.CreateComponent();
+         ASSERT_TRUE(c.InitFileComponent());
+         EXPECT_FALSE(c.InitWBComponent());
+       },
+       [&] {
+         EXPECT_EQ(log.CountContaining("Initialize MultiWhiteBoard Failed."), 1u);
+         EXPECT_EQ(c.m_pWhiteBoard, nullptr);
+         EXPECT_EQ(c.CreateWhiteBoard(SomeBoardNotify()), nullptr);
+         EXPECT_TRUE(kit.Trace().CallsOf("MultiWhiteBoard.Create").empty());
+         EXPECT_TRUE(kit.Trace().CallsOf("Kit.Create(MultiWBGraphicsHelper)").empty());
+         kit.SetResult("MultiWhiteBoard.Initialize", S_OK);
+       }},
       {"access mode follows the data right", [] {},
        [&] {
          c.CreateComponent();
@@ -454,6 +470,18 @@ TEST_F(RoomEntry, EdgeCases) {
          EXPECT_EQ(kit.Trace().CallsOf("FileManager2.Login"),
                    std::vector<std::string>{"FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node," + cut +
                                             ",user-pw,room-pw,tok,notify)"});
+       }},
+      {"the media processor refuses the audio source: no recorder binding",
+       [&] { kit.SetResult("MultiAVMP.AddSourceDefault", E_FAIL); },
+       [&] {
+         c.CreateComponent();
+         EXPECT_FALSE(c.InitRecordComponent());
+       },
+       [&] {
+         EXPECT_EQ(log.CountContaining("add audio device failed."), 1u);
+         EXPECT_EQ(log.CountContaining("Initializing record component."), 0u);
+         EXPECT_EQ(c.m_recorder->BoundContainer(), nullptr);
+         kit.SetResult("MultiAVMP.AddSourceDefault", S_OK);
        }},
       {"the file manager cannot start: no login, false",
        [&] { kit.SetResult("FileManager2.Initialize", E_FAIL); },
@@ -573,6 +601,89 @@ TEST_F(RoomEntry, ScreenSharingInTunnelMode) {
   c.StopVncHost();
   EXPECT_TRUE(InOrder(kit.Trace().Calls(), {"MultiAVMP.RemoveSource(0,0)", "VncHostMP.StopHost()"}));
   EXPECT_EQ(c.m_pVncHost, nullptr);
+  c.m_tunnel_type = 2;
+}
+
+// A converter notify the container only passes on.
+IRemoteFileConvertNotify* SomeConvertNotify() {
+  static int anything = 0;
+  return reinterpret_cast<IRemoteFileConvertNotify*>(&anything);
+}
+
+// The document converter, a remote user's video and the tunnel switch.
+TEST_F(RoomEntry, DocumentConverterRemoteVideoAndTunnelMode) {
+  Start();
+  CConfDataContainer& c = *m_container;
+  testsupport::TextLogRecorder log;
+  meetingcore::SetCoreLog(&log);
+  FillRoom();
+
+  // Before entry: no file manager, so no converter, and no processor to receive with.
+  EXPECT_TRUE(c.InitRemoteFileConvertComponent());
+  EXPECT_EQ(c.CreateRemoteFileConvert(SomeConvertNotify()), nullptr);
+  EXPECT_FALSE(c.StartRecvVideo(7, 3, 1));
+  c.StopRecvVideo(7, 1);
+  EXPECT_TRUE(kit.Trace().CallsOf("RemoteFileConvert").empty());
+  EXPECT_TRUE(kit.Trace().CallsOf("Kit.Create(RemoteFileConvert)").empty());
+
+  Enter(nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool initialised;
+    const char* initLog;
+    bool created;
+    const char* createLog;
+  };
+  const Case cases[] = {
+      {"converter made and created", [] {}, true, "Create RemoteFileConvert Component success.", true, nullptr},
+      {"its Create fails", [&] { kit.SetResult("RemoteFileConvert.Create", E_FAIL); }, true,
+       "Create RemoteFileConvert Component success.", false, "Create RemoteFileConvert Failed."},
+      {"its Initialize fails",
+       [&] {
+         kit.SetResult("RemoteFileConvert.Create", S_OK);
+         kit.SetResult("RemoteFileConvert.Initialize", E_FAIL);
+       },
+       false, "Initialize RemoteFileConvert Failed.", false, nullptr},
+      {"it cannot be made", [&] { kit.FailCreation("RemoteFileConvert"); }, false,
+       "Create RemoteFileConvert Component Failed.", false, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.arrange();
+    log.Clear();
+    kit.Trace().Clear();
+    EXPECT_EQ(c.InitRemoteFileConvertComponent(), k.initialised);
+    EXPECT_EQ(log.CountContaining("CConfDataContainer::InitRemoteFileConvertComponent."), 1u);
+    EXPECT_EQ(log.CountContaining(k.initLog), 1u);
+    IRemoteFileConvert* converter = c.CreateRemoteFileConvert(SomeConvertNotify());
+    EXPECT_EQ(converter != nullptr, k.created);
+    if (k.created) {
+      EXPECT_EQ(converter, c.m_pRemoteFileConvert);
+      EXPECT_EQ(kit.Trace().CallsOf("RemoteFileConvert."),
+                (std::vector<std::string>{"RemoteFileConvert.Initialize(files)", "RemoteFileConvert.Create(notify)"}));
+      // Without a notify the converter comes back as it is, with no new board.
+      EXPECT_EQ(c.CreateRemoteFileConvert(nullptr), converter);
+      EXPECT_EQ(kit.Trace().CallsOf("RemoteFileConvert.Create").size(), 1u);
+    }
+    if (k.createLog) {
+      EXPECT_EQ(log.CountContaining(k.createLog), 1u);
+    }
+  }
+
+  // Remote video: media type 2, the ids as decimal text.
+  kit.Trace().Clear();
+  EXPECT_TRUE(c.StartRecvVideo(7, 3, 1));
+  c.StopRecvVideo(7, 1);
+  EXPECT_EQ(kit.Trace().CallsOf("MultiAVMP."),
+            (std::vector<std::string>{"MultiAVMP.StartRecvMediaDefault(7,2,1,3)", "MultiAVMP.StopRecvMedia(7,2,1)"}));
+  kit.MultiAVMP()->SetResult("StartRecvMediaDefault", E_FAIL);
+  EXPECT_FALSE(c.StartRecvVideo(7, 3, 1));
+
+  for (const auto& [type, tunnel] : std::vector<std::pair<uint32_t, bool>>{{0, false}, {1, true}, {2, false}}) {
+    c.m_tunnel_type = type;
+    EXPECT_EQ(c.IsTunnelMode(), tunnel) << type;
+  }
   c.m_tunnel_type = 2;
 }
 

@@ -126,7 +126,7 @@ TEST(ConfTools, MeetingClientWithTheFakeComponentsEntersAndReleasesThem) {
   testsupport::WriteFile(dir / "kit.json", "{\"cameras\": [\"Front\", \"Back\"]}");
   testsupport::ChildProcess client(
       {"/usr/bin/env", home, CORECLI_PATH, "join", "--link", "TCP:127.0.0.1:" + std::to_string(port) + ";", "--room",
-       "801", "--user", "alice", "--meeting", "--fake-components", dir / "kit.json"},
+       "801", "--user", "alice", "--password", "room-secret", "--meeting", "--fake-components", dir / "kit.json"},
       testsupport::ChildOptions{dir / "client.out", false, true});
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "client.out", "in the meeting as user", 20000))
       << testsupport::ReadFile(dir / "client.out");
@@ -150,6 +150,9 @@ TEST(ConfTools, MeetingClientWithTheFakeComponentsEntersAndReleasesThem) {
     at = found + 1;
   }
   EXPECT_LT(out.find("released\n"), out.find("component Kit.Create(AudioDevice)")) << out;
+  // The file login's passwords and token are not printed.
+  EXPECT_NE(out.find(",***,***,***,notify)\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("room-secret"), std::string::npos) << out;
   const std::string commands = testsupport::ReadFile(dir / "server.out");
   EXPECT_NE(commands.find("id 6505 "), std::string::npos) << commands;
 }

@@ -608,6 +608,19 @@ std::vector<std::wstring> DeviceNames(const wchar_t* prefix, int count) {
   return names;
 }
 
+// The trace line with the file login's passwords and token shown as "***": the printed
+// trace must not carry them.
+std::string HideLoginSecrets(const std::string& call, const LoginParam& login) {
+  if (call.rfind("FileManager2.Login(", 0) != 0) return call;
+  for (const char* notify : {"notify", "0"}) {
+    const std::string tail =
+        "," + login.strUserPassword + "," + login.strRoomPassword + "," + login.token + "," + notify + ")";
+    if (call.size() >= tail.size() && call.compare(call.size() - tail.size(), tail.size(), tail) == 0)
+      return call.substr(0, call.size() - tail.size()) + ",***,***,***," + notify + ")";
+  }
+  return call;
+}
+
 // The join of room R on the real conference data container, whose room components come
 // from the fake component kit; with --fake-components the kit's trace is printed once
 // the container let everything go.
@@ -642,6 +655,7 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
     return 1;
   }
   int result = 1;
+  LoginParam held;
   {
     CConfDataContainer container;
     if (!container.InitConfig(configPath.c_str(), folder.c_str()) || !container.Init("", folder.c_str())) {
@@ -694,12 +708,14 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
         result = roomPrinter.ended ? 1 : 0;
       }
     }
+    container.GetLoginInfoFromCache(&held);
     container.Release();
     loop.RunUntilIdle();
     Line("released");
   }
   if (traced)
-    for (const std::string& call : kit.Trace().Calls()) Line("component %s", call.c_str());
+    for (const std::string& call : kit.Trace().Calls())
+      Line("component %s", HideLoginSecrets(call, held).c_str());
   return result;
 }
 
