@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchXvfb.h"
+#include "BenchXvfb.h"
 
 namespace {
 

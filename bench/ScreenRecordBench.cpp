@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/BenchXvfb.h"
+#include "BenchXvfb.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/BenchXvfb.h"
+#include "BenchXvfb.h"
 
 namespace {
 
