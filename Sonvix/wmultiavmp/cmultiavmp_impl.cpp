@@ -441,84 +441,62 @@ HRESULT CMultiAVMPImpl::EnableSend(uint8_t mediaType, const char* mediaId, uint8
 
 void CMultiAVMPImpl::OnSendMediaRsp(uint8_t mediaType, const char* mediaId, uint32_t channelId,
                                     uint32_t channelCheckCode, int32_t send) {
-  const std::string id = Safe(mediaId);
-  if (send != 0) {
-    SendRecord record;
-    record.mediaType = mediaType;
-    record.mediaId = id;
-    record.channelId = channelId;
-    record.checkCode = channelCheckCode;
-    StoreSendRecord(record);
-  } else {
-    DropSendRecord(mediaType, id);
-  }
-  uint32_t stmid = 0;
-  IVideoDevice* videoDevice = nullptr;
-  {
-    WBASELIB::WAutoLock guard(&m_senders.Lock());
-    CMediaSender* sender = m_senders.Find(mediaType, id);
-    if (sender == nullptr) {
-      AVMP_LOG(4, " mediasender has been removed, bMediaType %d, strMediaId %s", int(mediaType), id.c_str());
-    } else {
-      stmid = sender->GetStmid();
-      sender->SetAccessPointMode(ServerType() != 0);
-      IJwpAv* av = m_global.GetJwpAv();
-      if (send != 0) {
-        sender->SetChannel(channelId, channelCheckCode);
-        if (av != nullptr) av->RequestSend(mediaType, id.c_str(), GroupId().c_str(), LocalUserId().c_str(), true);
-        if (!sender->IsLoggedIn()) ConnectStream(sender, FilteredServerAddr());
-        videoDevice = QueryFrom<IVideoDevice>(sender->GetSourceComponent(), IID_IVideoDevice);
-      } else {
-        if (av != nullptr) av->RequestSend(mediaType, id.c_str(), GroupId().c_str(), LocalUserId().c_str(), false);
-        sender->Stop();
-      }
-    }
-  }
-  IJwpMds* mds = m_pMds.load();
-  if (send != 0 && mds != nullptr)
-    mds->AddMonitorItem(int32_t(stmid), LocalUserId().c_str(), mediaType, id.c_str(), kMonitorSendItem, 0,
-                        videoDevice);
-  if (videoDevice != nullptr) videoDevice->Release();
+  SendRecord record;
+  record.mediaType = mediaType;
+  record.mediaId = Safe(mediaId);
+  record.channelId = channelId;
+  record.checkCode = channelCheckCode;
+  ApplySendAnswer(record, send != 0, " mediasender has been removed,", false, [&](CMediaSender* sender) {
+    IJwpAv* av = m_global.GetJwpAv();
+    if (send != 0) sender->SetChannel(channelId, channelCheckCode);
+    if (av != nullptr)
+      av->RequestSend(mediaType, record.mediaId.c_str(), GroupId().c_str(), LocalUserId().c_str(), send != 0);
+    if (send != 0 && !sender->IsLoggedIn()) ConnectStream(sender, FilteredServerAddr());
+  });
 }
 
 void CMultiAVMPImpl::OnMediaSendReq_Jwp(uint8_t mediaType, const char* mediaId, int32_t send,
                                         const char* streamServer, const char* streamId, const char* publishToken) {
-  const std::string id = Safe(mediaId);
-  if (send != 0) {
-    SendRecord record;
-    record.mediaType = mediaType;
-    record.mediaId = id;
-    record.streamId = Safe(streamId);
-    record.token = Safe(publishToken);
-    record.streamServer = Safe(streamServer);
+  SendRecord record;
+  record.mediaType = mediaType;
+  record.mediaId = Safe(mediaId);
+  record.streamId = Safe(streamId);
+  record.token = Safe(publishToken);
+  record.streamServer = Safe(streamServer);
+  ApplySendAnswer(record, send != 0, "OnMediaSendReq_Jwp not found sender", true, [&](CMediaSender* sender) {
+    sender->SetStreamInfo(streamId, publishToken, Identity(), record.streamServer, send != 0);
+    if (send != 0 && !sender->IsLoggedIn()) ConnectStream(sender, record.streamServer);
+  });
+}
+
+void CMultiAVMPImpl::ApplySendAnswer(const SendRecord& record, bool send, const char* missingLog,
+                                     bool announceStream, const std::function<void(CMediaSender*)>& configure) {
+  if (send)
     StoreSendRecord(record);
-  } else {
-    DropSendRecord(mediaType, id);
-  }
+  else
+    DropSendRecord(record.mediaType, record.mediaId);
   uint32_t stmid = 0;
   IVideoDevice* videoDevice = nullptr;
   {
     WBASELIB::WAutoLock guard(&m_senders.Lock());
-    CMediaSender* sender = m_senders.Find(mediaType, id);
+    CMediaSender* sender = m_senders.Find(record.mediaType, record.mediaId);
     if (sender == nullptr) {
-      AVMP_LOG(4, "OnMediaSendReq_Jwp not found sender bMediaType %d, strMediaId %s", int(mediaType), id.c_str());
+      AVMP_LOG(4, "%s bMediaType %d, strMediaId %s", missingLog, int(record.mediaType), record.mediaId.c_str());
     } else {
       stmid = sender->GetStmid();
       sender->SetAccessPointMode(ServerType() != 0);
-      sender->SetStreamInfo(streamId, publishToken, Identity(), Safe(streamServer), send != 0);
-      if (send != 0) {
-        if (!sender->IsLoggedIn()) ConnectStream(sender, Safe(streamServer));
+      configure(sender);
+      if (send)
         videoDevice = QueryFrom<IVideoDevice>(sender->GetSourceComponent(), IID_IVideoDevice);
-      } else {
+      else
         sender->Stop();
-      }
     }
   }
   IJwpMds* mds = m_pMds.load();
-  if (send != 0 && mds != nullptr) {
-    mds->AddMonitorItem(int32_t(stmid), LocalUserId().c_str(), mediaType, id.c_str(), kMonitorSendItem, 0,
-                        videoDevice);
-    if (ServerType() == 2) mds->AddSendMedia(mediaType, Safe(streamId), videoDevice);
+  if (send && mds != nullptr) {
+    mds->AddMonitorItem(int32_t(stmid), LocalUserId().c_str(), record.mediaType, record.mediaId.c_str(),
+                        kMonitorSendItem, 0, videoDevice);
+    if (announceStream && ServerType() == 2) mds->AddSendMedia(record.mediaType, record.streamId.c_str(), videoDevice);
   }
   if (videoDevice != nullptr) videoDevice->Release();
 }

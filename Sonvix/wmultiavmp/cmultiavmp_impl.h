@@ -14,6 +14,7 @@
 // manager lock.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 
@@ -142,6 +143,11 @@ class CMultiAVMPImpl final : public IMultiAVMP,
   void StoreSendRecord(const SendRecord& record);
   void DropSendRecord(uint8_t mediaType, const std::string& mediaId);
   bool FindSendRecord(uint8_t mediaType, const std::string& mediaId, SendRecord* out);
+  // The common path of both send answers: keeps or drops the record, sets the sender up
+  // through `configure` under the senders' lock (then stops it, or takes its camera), and
+  // registers a sending stream with the quality reporter (`announceStream`: as a stream too).
+  void ApplySendAnswer(const SendRecord& record, bool send, const char* missingLog, bool announceStream,
+                       const std::function<void(CMediaSender*)>& configure);
   void SetAvEnvMds(IJwpMds* mds);
 
   std::string Identity();

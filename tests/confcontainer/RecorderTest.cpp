@@ -3,7 +3,6 @@
 // the mix audio that reaches the file, and the recorder's sinks under concurrent use.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/TextLogRecorder.h"
+#include "tests/support/XvfbServer.h"
 
 namespace containertest {
 
@@ -470,33 +470,9 @@ TEST_F(Recorder, SinksNeverWaitForStartAndStop) {
 
 // Xvfb on a display of its own; empty when it is missing or did not come up. It stays
 // up between clients: a server reset after the last one leaves no display for a moment.
-class Xvfb {
+class Xvfb : public testsupport::XvfbServer {
  public:
-  Xvfb() {
-    testsupport::ChildOptions options;
-    options.pipes = true;
-    m_server = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-noreset", "-nolisten", "tcp"},
-        options);
-    if (!m_server->Started()) return;
-    std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{m_server->out(), POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char c = 0;
-      if (read(m_server->out(), &c, 1) != 1) break;
-      if (c == '\n') {
-        display = ":" + number;
-        break;
-      }
-      number += c;
-    }
-  }
-  std::string display;
-
- private:
-  std::unique_ptr<testsupport::ChildProcess> m_server;
+  Xvfb() : XvfbServer("1920x1080x24", {"-noreset"}) {}
 };
 
 TEST_F(Recorder, MainScreenSizeComesFromTheDisplay) {
@@ -507,11 +483,11 @@ TEST_F(Recorder, MainScreenSizeComesFromTheDisplay) {
   EXPECT_EQ(CStandardConfRecorder::GetMainScreenHeight(), 0);
   {
     Xvfb xvfb;
-    if (xvfb.display.empty()) {
+    if (xvfb.display().empty()) {
       if (old) setenv("DISPLAY", saved.c_str(), 1);
       GTEST_SKIP() << "Xvfb did not start";
     }
-    setenv("DISPLAY", xvfb.display.c_str(), 1);
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
     EXPECT_EQ(CStandardConfRecorder::GetMainScreenWidth(), 1920);
     EXPECT_EQ(CStandardConfRecorder::GetMainScreenHeight(), 1080);
     Enter();
@@ -559,12 +535,12 @@ class MovingPicture {
 // quality 2 with the mix played in real time, read back by ffprobe.
 TEST_F(Recorder, RealScreenRecorderWritesTheFileTheSettingsAsk) {
   Xvfb xvfb;
-  if (xvfb.display.empty()) GTEST_SKIP() << "Xvfb did not start";
-  MovingPicture picture(xvfb.display);
-  ASSERT_TRUE(picture.Ready()) << "ffmpeg's SDL output did not show on " << xvfb.display;
+  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  MovingPicture picture(xvfb.display());
+  ASSERT_TRUE(picture.Ready()) << "ffmpeg's SDL output did not show on " << xvfb.display();
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
-  setenv("DISPLAY", xvfb.display.c_str(), 1);
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
   kit.realScreenRecorder = true;
   Enter();
   param.nRecordRect = 1;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 
@@ -95,22 +95,9 @@ TEST(GalleryTest, LanguagesDifferOnlyInsideTheLabelRectangles) {
 class LiveGalleryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testsupport::ChildOptions options;
-    options.pipes = true;
-    m_xvfb = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, options);
-    ASSERT_TRUE(m_xvfb->Started());
-    std::string number;
-    for (int waited = 0; waited < 20000 && number.find('\n') == std::string::npos; waited += 100) {
-      pollfd fd{m_xvfb->out(), POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char buffer[32];
-      const ssize_t n = read(m_xvfb->out(), buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, size_t(n));
-    }
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display number";
-    m_display = ":" + number.substr(0, number.find('\n'));
+    m_xvfb = std::make_unique<testsupport::XvfbServer>("640x480x24");
+    m_display = m_xvfb->display();
+    ASSERT_FALSE(m_display.empty()) << "Xvfb gave no display number";
   }
 
   // Starts the live page; answers its X window id ("" when it never showed).
@@ -134,7 +121,7 @@ class LiveGalleryTest : public ::testing::Test {
   }
 
   testsupport::TempDir m_dir;
-  std::unique_ptr<testsupport::ChildProcess> m_xvfb;
+  std::unique_ptr<testsupport::XvfbServer> m_xvfb;
   std::unique_ptr<testsupport::ChildProcess> m_gallery;
   std::string m_display;
   std::string m_out;

@@ -1,33 +1,14 @@
 #include "tests/videorendermac/XvfbScreen.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 
 namespace viewtest {
 
-XvfbScreen::XvfbScreen() {
-  testsupport::ChildOptions options;
-  options.pipes = true;
-  m_xvfb = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-dpi", "96", "-nolisten",
-                               "tcp"},
-      options);
-  if (!m_xvfb->Started()) return;
-  std::string number;
-  for (int waited = 0; waited < 20000 && number.find('\n') == std::string::npos; waited += 100) {
-    pollfd fd{m_xvfb->out(), POLLIN, 0};
-    if (poll(&fd, 1, 100) <= 0) continue;
-    char buffer[32];
-    const ssize_t n = read(m_xvfb->out(), buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, size_t(n));
-  }
-  if (number.find('\n') == std::string::npos) return;
-  m_display = ":" + number.substr(0, number.find('\n'));
+XvfbScreen::XvfbScreen() : m_xvfb("1920x1080x24", {"-dpi", "96"}) {
+  if (m_xvfb.display().empty()) return;
+  m_display = m_xvfb.display();
   setenv("DISPLAY", m_display.c_str(), 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 }

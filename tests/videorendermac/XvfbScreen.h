@@ -9,6 +9,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace viewtest {
 
@@ -42,7 +43,7 @@ class XvfbScreen {
 
  private:
   testsupport::TempDir m_dir;
-  std::unique_ptr<testsupport::ChildProcess> m_xvfb;
+  testsupport::XvfbServer m_xvfb;
   std::string m_display;
   int m_runs = 0;
 };

@@ -97,6 +97,24 @@ TEST_F(MultiAVMPTest, SendAnswerBeforeTheSourceConnectsItAtOnce) {
   EXPECT_EQ(impl->SendRecordCount(), 0u);
 }
 
+// Both send answers keep or drop the send record whether or not the sender exists; a
+// missing sender is logged by name, and a stop answer reaches a present sender.
+TEST_F(MultiAVMPTest, SendAnswersKeepTheRecordAndReachOnlyAPresentSender) {
+  Make(0, 3);
+  avmptest::AvmpLogLines log;
+  impl->OnSendMediaRsp(1, "31", 5, 6, 1);
+  EXPECT_EQ(impl->SendRecordCount(), 1u);
+  EXPECT_TRUE(log.Contains(" mediasender has been removed, bMediaType 1, strMediaId 31"));
+  impl->OnMediaSendReq_Jwp(1, "32", 1, "TCP:127.0.0.1:1;", "st-32", "token");
+  EXPECT_EQ(impl->SendRecordCount(), 2u);
+  EXPECT_TRUE(log.Contains("OnMediaSendReq_Jwp not found sender bMediaType 1, strMediaId 32"));
+  ASSERT_EQ(scope->component->AddSource(1, "31", &microphone, 1), S_OK);
+  impl->OnSendMediaRsp(1, "31", 5, 6, 0);
+  impl->OnMediaSendReq_Jwp(1, "32", 0, "", "st-32", "");
+  EXPECT_EQ(impl->SendRecordCount(), 0u);
+  EXPECT_EQ(Count(connection.av.calls.Texts(), "RequestSend(1,31,0)"), 1u);
+}
+
 TEST_F(MultiAVMPTest, AccessPointRequestsWaitForTheGroupJoin) {
   Make(2, 2);
   ASSERT_EQ(scope->component->StartRecvMedia("2002", 1, "21", 7, 1), S_OK);

@@ -23,38 +23,16 @@ namespace recordtest {
 
 namespace {
 
-constexpr int kStartMs = 20000;
 constexpr double kWhiteLuma = 180;
 constexpr double kLoudDb = -20;
 constexpr double kOnsetGap = 1.0;  // the flashes and beeps are 2 s apart
 
-// Reads the display number Xvfb writes to -displayfd.
-std::string ReadDisplayNumber(int fd, int timeoutMs) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    if (c == '\n') return text;
-    text += c;
-  }
-  return {};
-}
-
 }  // namespace
 
-XvfbScreen::XvfbScreen(int width, int height, const std::string& folder) : m_width(width), m_height(height) {
-  testsupport::ChildOptions options;
-  options.pipes = true;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  m_server = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-br", "-nolisten", "tcp"}, options);
-  if (!m_server->Started()) return;
-  const std::string number = ReadDisplayNumber(m_server->out(), kStartMs);
-  if (number.empty()) return;
-  m_display = ":" + number;
+XvfbScreen::XvfbScreen(int width, int height, const std::string& folder)
+    : m_server(std::to_string(width) + "x" + std::to_string(height) + "x24", {"-br"}), m_width(width), m_height(height) {
+  if (m_server.display().empty()) return;
+  m_display = m_server.display();
   // Fifteen frames, each showing its own number, shown 15 times a second in a window in
   // the top left corner (no window manager places it elsewhere); a quarter of the screen
   // keeps the animation's own cost low. The frames are PNG files (ImageMagick writes GIFs
@@ -79,7 +57,6 @@ XvfbScreen::XvfbScreen(int width, int height, const std::string& folder) : m_wid
 XvfbScreen::~XvfbScreen() {
   if (m_x) XCloseDisplay(static_cast<::Display*>(m_x));
   m_animation.reset();
-  m_server.reset();
 }
 
 void XvfbScreen::Flash(bool white) {

@@ -10,6 +10,7 @@
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XvfbServer.h"
 
 namespace recordtest {
 
@@ -27,7 +28,7 @@ class XvfbScreen {
   void Flash(bool white = true);
 
  private:
-  std::unique_ptr<testsupport::ChildProcess> m_server;
+  testsupport::XvfbServer m_server;
   std::unique_ptr<testsupport::ChildProcess> m_animation;
   std::string m_display;
   void* m_x = nullptr;  // the test's own connection, for the flashes

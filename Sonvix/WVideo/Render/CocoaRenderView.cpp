@@ -90,7 +90,7 @@ NSOpenGLVideoRenderer::NSOpenGLVideoRenderer(uint32_t defaultFBO, platform::Vide
   _videoWidth = _videoHeight = 0xFFFFFFFF;
   _displayWidth = uint32_t(displayWidth);
   _displayHeight = uint32_t(displayHeight);
-  _characterVAOName = buildVAO();
+  _characterVAOName = buildVAO(kInitialQuad, sizeof kInitialQuad);
   _characterPrgName = buildProgramWithVertexSource(kVertexShader, kFragmentShader);
   _nsScalingMode = 2;
   glDisable(GL_DEPTH_TEST);
@@ -114,13 +114,13 @@ void NSOpenGLVideoRenderer::setNsScalingMode(uint64_t mode) {
   vertices_changed = 1;
 }
 
-uint32_t NSOpenGLVideoRenderer::buildVAO() {
+uint32_t NSOpenGLVideoRenderer::buildVAO(const float* data, size_t bytes) {
   GLuint vao = 0;
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
   glGenBuffers(1, &m_vertexBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof kInitialQuad, kInitialQuad, GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
@@ -133,16 +133,7 @@ void NSOpenGLVideoRenderer::reBuildVAO() {
   _nsOpenGLContext->MakeCurrent();
   if (_characterVAOName) glDeleteVertexArrays(1, &_characterVAOName);
   if (m_vertexBuffer) glDeleteBuffers(1, &m_vertexBuffer);
-  glGenVertexArrays(1, &_characterVAOName);
-  glBindVertexArray(_characterVAOName);
-  glGenBuffers(1, &m_vertexBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(1);
-  glBindVertexArray(0);
+  _characterVAOName = buildVAO(vertices, sizeof vertices);
 }
 
 uint32_t NSOpenGLVideoRenderer::buildProgramWithVertexSource(const char* vertexSource, const char* fragmentSource) {

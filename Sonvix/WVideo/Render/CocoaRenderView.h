@@ -6,6 +6,7 @@
 // Threads: every GL call runs on the view's render thread ("the render queue");
 // RunSyncOnRenderQueue makes a call synchronous there, inline when already on it. The
 // renderer is touched only on that thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,9 @@ class NSOpenGLVideoRenderer {
   void resizeWithRenderWidth(uint32_t width, uint32_t height);
   uint32_t buildTextureWithBuffer(const uint8_t* data, uint32_t length, uint32_t width, uint32_t height);
   void resetTexcoordCopyRight(float crop);
-  uint32_t buildVAO();
+  // A vertex array over a new buffer holding `bytes` of interleaved position and texture
+  // coordinates (5 floats a vertex).
+  uint32_t buildVAO(const float* data, size_t bytes);
   void reBuildVAO();
   uint32_t buildProgramWithVertexSource(const char* vertexSource, const char* fragmentSource);
 
