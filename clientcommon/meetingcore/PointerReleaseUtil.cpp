@@ -1,5 +1,6 @@
 #include "clientcommon/meetingcore/PointerReleaseUtil.h"
 
+#include <chrono>
 #include <memory>
 #include <new>
 
@@ -14,18 +15,36 @@ unsigned PointerNumber(const void* p) { return unsigned(reinterpret_cast<uintptr
 }  // namespace
 
 PointerReleaseUtil* PointerReleaseUtil::GetInstance() {
-  static PointerReleaseUtil instance;
-  return &instance;
+  // Never destroyed: a release left running by OnDestroy may still use it at exit.
+  static PointerReleaseUtil* const instance = new PointerReleaseUtil;
+  return instance;
 }
 
-PointerReleaseUtil::PointerReleaseUtil() { m_queue.SetAllocator(&m_pool); }
+PointerReleaseUtil::PointerReleaseUtil(uint32_t stopWaitMs) : m_stopWaitMs(stopWaitMs) {
+  m_queue.SetAllocator(&m_pool);
+}
 
-PointerReleaseUtil::~PointerReleaseUtil() { OnDestroy(); }
+PointerReleaseUtil::~PointerReleaseUtil() {
+  OnDestroy();
+  // A release that outlasted OnDestroy still uses this object's queue and pool.
+  if (IsRunning()) {
+    CoreLog("PointerReleaseUtil::~PointerReleaseUtil waits for the running release.\n");
+    StopThread();
+  }
+}
 
 bool PointerReleaseUtil::Start() {
   std::lock_guard<std::mutex> hold(m_mutex);
-  if (IsRunning()) return true;
+  if (IsRunning()) {
+    if (!m_stopping) return true;
+    if (!m_bodyDone) {
+      CoreLog("PointerReleaseUtil::Start the stopped thread still releases.\n");
+      return false;
+    }
+    StopThread();  // its body has returned: the join is immediate
+  }
   m_stopping = false;
+  m_bodyDone = false;
   return StartThread() != 0;
 }
 
@@ -73,6 +92,11 @@ int PointerReleaseUtil::ThreadProcEx() {
     if (taken.type == kMsgStop) break;
   }
   CoreLog("PointerReleaseUtil::ThreadProcEx thread(%u) exited.\n", ThreadNumber());
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_bodyDone = true;
+  }
+  m_bodyEnded.notify_all();
   return 0;
 }
 
@@ -103,6 +127,14 @@ void PointerReleaseUtil::OnDestroy() {
     // The stop's own slot and record: this push cannot fail, so the join below ends.
     m_stopMsg = ReleaseMsg{kMsgStop, 0, m_stopCounter++};
     m_queue.PushMsg(&m_stopMsg, nullptr);
+  }
+  {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    if (!m_bodyEnded.wait_for(hold, std::chrono::milliseconds(m_stopWaitMs), [&] { return m_bodyDone; })) {
+      CoreLog("PointerReleaseUtil::OnDestroy a release still runs after %u ms, the thread ends by itself.\n",
+              unsigned(m_stopWaitMs));
+      return;
+    }
   }
   StopThread();
 }

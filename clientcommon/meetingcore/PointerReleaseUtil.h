@@ -6,7 +6,12 @@
 // run on the release thread, in the order queued. m_mutex makes the stopping check and
 // the push of a release one step against the flag and the push of the stop message, so
 // no release is ever queued behind the stop.
+//
+// A release may block for good; OnDestroy waits for the thread only so long, then leaves
+// it to end by itself once its releases are done. The object must outlive that thread,
+// so the process's instance is never destroyed, and the destructor of any other waits.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,6 +25,8 @@ class IUnknown;
 class PointerReleaseUtil : public WBASELIB::WThread {
  public:
   static constexpr uint32_t kQueueCapacity = 1000;
+  // How long OnDestroy waits for the releases still queued.
+  static constexpr uint32_t kStopWaitMs = 5000;
   using ReleaseFunc = std::function<void(IUnknown*)>;
 
   struct ReleaseInfo {
@@ -30,16 +37,18 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   // The process's one instance (its thread starts with Start).
   static PointerReleaseUtil* GetInstance();
 
-  PointerReleaseUtil();
+  explicit PointerReleaseUtil(uint32_t stopWaitMs = kStopWaitMs);
   ~PointerReleaseUtil() override;
 
-  // True when the thread runs (already or now).
+  // True when the thread runs (already or now); false while a thread that was told to
+  // stop still carries out its releases.
   bool Start();
   // Queues the release of the pointer with func (or its Release). False, with the
   // pointer still the caller's to release, when the thread does not run or is stopping,
   // the pointer is null, no record can be made or 1000 releases already wait.
   bool ReleaseComoponentPointerLater(IUnknown* pointer, ReleaseFunc func);
-  // Carries out every release queued so far, then stops the thread.
+  // Carries out every release queued so far, then stops the thread. Returns after the
+  // stop wait (logged) when a release takes longer; the thread then ends by itself.
   void OnDestroy();
 
   int ThreadProcEx() override;
@@ -58,7 +67,10 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   // fits; it is a member, not a pool record, so stopping needs no memory.
   WBASELIB::WMsgQueue<ReleaseMsg> m_queue{kQueueCapacity + 1};
   ReleaseMsg m_stopMsg;
+  const uint32_t m_stopWaitMs;
   std::mutex m_mutex;
+  std::condition_variable m_bodyEnded;
   bool m_stopping = false;     // guarded by m_mutex
+  bool m_bodyDone = false;     // guarded by m_mutex: the thread body has returned
   uint64_t m_stopCounter = 0;  // guarded by m_mutex
 };

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -245,6 +246,56 @@ TEST_F(JwpConnectionTest, ListenersRemovedFromInsideACallAreNotCalledAgain) {
   EXPECT_EQ(removals.load(), 1);
   EXPECT_EQ(first.Count("login 0") + second.Count("login 0"), 1u);
   EXPECT_EQ(first.Lines().size() + second.Lines().size(), 1u);
+}
+
+// Two threads each deliver a push; on each, the listener that the push names removes
+// the other listener from inside its call, once both calls have begun. Neither removal
+// may wait for the other thread's round. Bounded: a deadlocked pair is left behind
+// (leaked) and the test fails.
+TEST_F(JwpConnectionTest, TwoListenersOnTwoThreadsMayRemoveEachOther) {
+  struct Pair {
+    testsupport::JwpListenerRecorder a, b;
+    std::atomic<int> inside{0};
+    std::atomic<int> removals{0};
+  };
+  auto* pair = new Pair;
+  wmultiavmp::CBaseSession* session = conn;
+  JwpConnectionImpl* connection = conn;
+  const auto removeOnLine = [pair, connection](const std::string& mine, sonvix::IJwpConnectionListener* other) {
+    return [=](const std::string& line) {
+      if (line != mine) return;
+      ++pair->inside;
+      avmptest::WaitFor([&] { return pair->inside.load() >= 2; }, 10000);
+      EXPECT_EQ(connection->RemoveListener(other), S_OK);
+      ++pair->removals;
+    };
+  };
+  pair->a.SetOnCall(removeOnLine("userleft a", &pair->b));
+  pair->b.SetOnCall(removeOnLine("userleft b", &pair->a));
+  ASSERT_EQ(conn->AddListener(&pair->a), S_OK);
+  ASSERT_EQ(conn->AddListener(&pair->b), S_OK);
+  const auto deliver = [session](std::string text) {
+    return std::async(std::launch::async, [session, text] {
+      session->OnSessionData(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 0);
+    });
+  };
+  auto first = deliver(R"({"business":"GS","id":14111,"user_id":"a"})");
+  auto second = deliver(R"({"business":"GS","id":14111,"user_id":"b"})");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  if (first.wait_until(end) != std::future_status::ready || second.wait_until(end) != std::future_status::ready) {
+    // Neither round ends: leave them (and what they use) behind.
+    new auto(std::move(first));
+    new auto(std::move(second));
+    conn = nullptr;
+    FAIL() << "two listeners removing each other on two threads deadlocked";
+  }
+  EXPECT_EQ(pair->removals.load(), 2);
+  const size_t heard = pair->a.Lines().size() + pair->b.Lines().size();
+  const std::string third = R"({"business":"GS","id":14111,"user_id":"c"})";
+  session->OnSessionData(reinterpret_cast<const uint8_t*>(third.data()), uint32_t(third.size()), 0);
+  EXPECT_EQ(pair->a.Lines().size() + pair->b.Lines().size(), heard) << "removed listeners heard more";
+  EXPECT_EQ(listener.Count("userleft c"), 1u);
+  delete pair;
 }
 
 TEST_F(JwpConnectionTest, PreLoginRefusesAnAddressWithoutHttpScheme) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -272,6 +273,40 @@ TEST(PointerRelease, FullQueueAnswersFalseAndLeavesThePointerToTheCaller) {
   gate.unlock();
   util.OnDestroy();
   EXPECT_EQ(component.releases.load(), int(PointerReleaseUtil::kQueueCapacity));
+}
+
+TEST(PointerRelease, DestroyWaitsForABlockedReleaseOnlySoLongAndTheThreadEndsLater) {
+  BusLogCapture capture;
+  PointerReleaseUtil util(200);
+  ASSERT_TRUE(util.Start());
+  CountedComponent blocked, behind;
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&blocked, [opened](IUnknown* p) {
+    opened.wait();
+    p->Release();
+  }));
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&behind, nullptr));
+  // Bounded on the test's side too: a destroy that waited for the release would only end
+  // once the gate opens.
+  std::future<void> destroyed = std::async(std::launch::async, [&] { util.OnDestroy(); });
+  const bool returned = destroyed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  gate.set_value();
+  destroyed.wait();
+  ASSERT_TRUE(returned) << "OnDestroy waited for a release that does not end";
+  EXPECT_TRUE(capture.log.WaitFor(
+      "PointerReleaseUtil::OnDestroy a release still runs after 200 ms, the thread ends by itself.\n", 1000));
+  EXPECT_FALSE(util.ReleaseComoponentPointerLater(&behind, nullptr)) << "stopping";
+  // The thread carries out what was queued and ends; then it can start again.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool restarted = false;
+  while (!(restarted = util.Start()) && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+  ASSERT_TRUE(restarted);
+  EXPECT_EQ(blocked.releases.load(), 1);
+  EXPECT_EQ(behind.releases.load(), 1);
+  EXPECT_TRUE(util.ReleaseComoponentPointerLater(&behind, nullptr));
+  util.OnDestroy();
+  EXPECT_EQ(behind.releases.load(), 2);
 }
 
 TEST(JoinStages, EndOnlyWhatBeganAndStampBothEnds) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
@@ -213,6 +218,86 @@ TEST_F(RenderManager, WriteDataTakesTheSizeFromTheHeaderWordOrTheFormat) {
   EXPECT_TRUE(manager.WriteData(id, header.data(), 5, nullptr, false));
   EXPECT_EQ(testsupport::CountCallbackLog("dataType:" + std::to_string(WVideo::FOURCC_H264)), 1u);
   EXPECT_FALSE(manager.WriteData(77, header.data(), 5, nullptr, false));
+}
+
+// What the raw-data callback of the tests below does: it waits on the application's own
+// lock and may write a coded frame to its render, which replaces the proxy it runs in.
+struct CallbackScene {
+  RenderProxyManager manager;
+  uint32_t id = 0;
+  std::mutex appLock;
+  std::atomic<bool> inCallback{false};
+  std::atomic<bool> writeCoded{false};
+  std::atomic<int> calls{0};
+  Picture coded{WVideo::FOURCC_H264};
+
+  static void OnRawData(uint64_t user, const VideoSampleInfo*) {
+    auto* scene = reinterpret_cast<CallbackScene*>(user);
+    scene->inCallback = true;
+    { std::lock_guard<std::mutex> hold(scene->appLock); }
+    if (scene->writeCoded.exchange(false)) scene->manager.WriteFrame(scene->id, &scene->coded.frame);
+    ++scene->calls;
+  }
+};
+
+// The callback waits for a thread that holds the application's lock while it calls the
+// render, and then writes to the render itself. Neither may deadlock nor free the proxy
+// the write runs in. Bounded: a deadlocked scene is left behind (leaked) and the test fails.
+TEST_F(RenderManager, RawDataCallbackMayWaitOnACallerOfTheRenderAndCallItItself) {
+  auto* scene = new CallbackScene;
+  scene->id = scene->manager.AddRender(kWindow, nullptr, 1, WVideo::FOURCC_I420);
+  scene->manager.SetRawDataCallback(scene->id, reinterpret_cast<uint64_t>(scene), &CallbackScene::OnRawData, nullptr);
+  scene->writeCoded = true;
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread caller([scene] {
+    std::lock_guard<std::mutex> hold(scene->appLock);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!scene->inCallback.load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    scene->manager.PauseRender(scene->id, true);
+  });
+  std::thread writer([scene, done] {
+    Picture raw(WVideo::FOURCC_I420);
+    scene->manager.WriteFrame(scene->id, &raw.frame);
+    done->set_value();
+  });
+  if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    caller.detach();
+    writer.detach();
+    FAIL() << "a write whose callback waits on a caller of the render never ended";
+  }
+  caller.join();
+  writer.join();
+  EXPECT_EQ(scene->calls.load(), 1);
+  auto wrapper = scene->manager.FindRender(scene->id);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->GetDataFormat(), WVideo::FOURCC_H264) << "the callback's own write replaced the proxy";
+  EXPECT_FALSE(wrapper->HasProxy());
+  delete scene;
+}
+
+// One thread writes pictures while another keeps switching the render between coded and
+// raw frames, replacing its proxy each time; the sanitizers watch the proxies' lifetimes.
+TEST_F(RenderManager, ProxyReplacedDuringAWriteOutlivesTheWrite) {
+  CallbackScene scene;
+  scene.id = scene.manager.AddRender(kWindow, nullptr, 1, WVideo::FOURCC_I420);
+  scene.manager.SetRawDataCallback(scene.id, reinterpret_cast<uint64_t>(&scene), &CallbackScene::OnRawData,
+                                   nullptr);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    Picture raw(WVideo::FOURCC_I420);
+    while (!stop.load()) scene.manager.WriteFrame(scene.id, &raw.frame);
+  });
+  Picture raw(WVideo::FOURCC_I420);
+  for (int i = 0; i < 300; ++i) {
+    scene.manager.WriteFrame(scene.id, &scene.coded.frame);
+    scene.manager.WriteFrame(scene.id, &raw.frame);
+    scene.manager.Show(scene.id, i % 2 == 0);
+  }
+  stop = true;
+  writer.join();
+  EXPECT_GE(scene.calls.load(), 300);
+  scene.manager.DestroyRender(scene.id);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ImpairmentRelay.h"
@@ -426,7 +428,22 @@ TEST_P(MediaPathLossTest, AudioSurvivesFivePercentLoss) {
     source.Replay({frames[i]});
     PaceFrames(int(i));
   }
-  WaitFor([&] { return path.audio.WrittenTo(kRenderId).size() >= frames.size(); }, 5000);
+  // The decoder gives a gap up only when a later packet comes (600 ms on), so the last
+  // counted frames could wait behind one for good. Frames that are not counted follow
+  // until one of them arrives: every counted frame has then arrived or been given up.
+  std::vector<Bytes> trailing;
+  const auto trailingArrived = [&] {
+    for (const Bytes& delivered : path.audio.WrittenTo(kRenderId))
+      if (std::find(trailing.begin(), trailing.end(), delivered) != trailing.end()) return true;
+    return false;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (uint32_t n = uint32_t(frames.size()); !trailingArrived() && std::chrono::steady_clock::now() < end; ++n) {
+    trailing.push_back(testsupport::MakeAudioFrame(n, 2, 1, Bytes(100, uint8_t(n))));
+    source.Replay({trailing.back()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of 20 ms frames
+  }
+  ASSERT_TRUE(trailingArrived()) << "none of " << trailing.size() << " trailing frames arrived";
   const size_t arrived = InOrder(path.audio.WrittenTo(kRenderId), frames);
   EXPECT_GE(arrived * 100, frames.size() * 99) << arrived << " of " << frames.size();
   EXPECT_GT(relay.toClient().dropped, 0u);

@@ -55,19 +55,17 @@ RenderProxyWrapper::RenderProxyWrapper(uint32_t renderId, void* window, const WB
 
 RenderProxyWrapper::~RenderProxyWrapper() {
   WBASELIB::WAutoLock guard(&m_lock);
-  delete m_proxy;
-  m_proxy = nullptr;
+  m_proxy.reset();
 }
 
 void RenderProxyWrapper::ReBuildRender() {
   WBASELIB::WAutoLock guard(&m_lock);
   if (m_proxy) {
     m_proxy->Flush();
-    delete m_proxy;
-    m_proxy = nullptr;
+    m_proxy.reset();
   }
   if (!m_window || m_dataFormat == WVideo::FOURCC_TEXT) return;
-  m_proxy = MakeProxy(m_dataFormat, m_renderId, m_window, &m_notify, m_stmid);
+  m_proxy.reset(MakeProxy(m_dataFormat, m_renderId, m_window, &m_notify, m_stmid));
   if (!m_proxy) return;
   m_proxy->Start();
   m_proxy->Show(m_show);
@@ -101,15 +99,21 @@ void RenderProxyWrapper::Stop() {
 
 void RenderProxyWrapper::WriteFrame(const VideoSampleInfo* frame) {
   if (!frame) return;
-  WBASELIB::WAutoLock guard(&m_lock);
-  if (frame->dataType != m_dataFormat || !m_proxy) {
-    WVideo_Log(__FILE__, __LINE__, "WriteFitAllType ReBuildRender stmid:%d, dataType:%d,  m_DataFormat:%d, render:%p",
-               int(m_stmid), int(frame->dataType), int(m_dataFormat), static_cast<void*>(m_proxy));
-    m_dataFormat = frame->dataType;
-    ReBuildRender();
-    if (!m_proxy) return;
+  std::shared_ptr<RenderProxyBase> proxy;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (frame->dataType != m_dataFormat || !m_proxy) {
+      WVideo_Log(__FILE__, __LINE__,
+                 "WriteFitAllType ReBuildRender stmid:%d, dataType:%d,  m_DataFormat:%d, render:%p", int(m_stmid),
+                 int(frame->dataType), int(m_dataFormat), static_cast<void*>(m_proxy.get()));
+      m_dataFormat = frame->dataType;
+      ReBuildRender();
+      if (!m_proxy) return;
+    }
+    proxy = m_proxy;
   }
-  m_proxy->WriteFrame(frame);
+  // Outside the lock: the raw-data callback runs in here.
+  proxy->WriteFrame(frame);
 }
 
 // Forwards under the wrapper lock, so a rebuild never deletes the proxy mid-call.

@@ -12,7 +12,10 @@
 // RenderProxyWrapper: remembers the caller's settings and rebuilds its proxy whenever
 // the data type of the frames changes, replaying the settings into the new proxy. The
 // wrapper lock guards the proxy pointer and the settings, so a proxy is never replaced
-// during a call or a tick.
+// during a call or a tick. WriteFrame is the exception: it calls the raw-data callback,
+// which may call back into the wrapper or wait on a lock whose holder calls the wrapper,
+// so it writes to its own reference to the proxy after leaving the lock. A proxy
+// replaced meanwhile lives on until that write returns.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -98,7 +101,7 @@ class RenderProxyWrapper : public IVideoRenderProxy {
   const uint32_t m_renderId;
   WBASE_NOTIFY m_notify;
   const uint32_t m_stmid;
-  RenderProxyBase* m_proxy = nullptr;  // owned; guarded by m_lock
+  std::shared_ptr<RenderProxyBase> m_proxy;  // guarded by m_lock
   // Remembered settings, guarded by m_lock.
   bool m_pause = false;
   bool m_show = true;

@@ -161,9 +161,16 @@ HRESULT JwpConnectionImpl::RemoveListener(sonvix::IJwpConnectionListener* listen
     WBASELIB::WAutoLock hold(&m_connLock);
     m_listeners.erase(listener);
   }
-  // A call to it that another thread has begun ends before this returns.
-  WaitForCallsElsewhere();
+  // A call to it that another thread has begun ends before this returns, unless this
+  // thread is itself inside a listener call: two listeners on two threads, each removing
+  // the other, would wait for each other for good.
+  if (!CallingHere()) WaitForCallsElsewhere();
   return S_OK;
+}
+
+bool JwpConnectionImpl::CallingHere() {
+  std::lock_guard<std::mutex> calls(m_callMutex);
+  return m_calling.count(std::this_thread::get_id()) > 0;
 }
 
 std::vector<sonvix::IJwpConnectionListener*> JwpConnectionImpl::BeginCalls() {
@@ -459,7 +466,7 @@ HRESULT JwpConnectionImpl::RemoveBusiness(sonvix::IJwpBusinessBase* handler) {
     WBASELIB::WAutoLock hold(&m_connLock);
     m_businesses.erase(handler);
   }
-  WaitForCallsElsewhere();
+  if (!CallingHere()) WaitForCallsElsewhere();
   return S_OK;
 }
 

@@ -11,8 +11,9 @@
 // flags, the stored texts, the listener set and the business-handler set. Listeners
 // and handlers are called after it is left, from a copy of the set taken under it; a
 // listener removed during a round (by an earlier one, on the calling thread) is skipped,
-// and removing one waits for calls running on other threads. It is never held while the
-// session thread or the query thread is joined (Stop), which take it themselves.
+// and removing one waits for calls running on other threads, except from inside a
+// listener call (another thread may then still be calling it). It is never held while
+// the session thread or the query thread is joined (Stop), which take it themselves.
 // Logout and the reconnect tick run one at a time (BeginTurn), so a Logout that returns
 // leaves no tick behind it that logs in again or calls a listener.
 #include <pthread.h>
@@ -168,6 +169,8 @@ class JwpConnectionImpl final : public sonvix::IJwpConnection,
   void EndCalls();
   // Waits until no thread but this one is calling listeners or handlers.
   void WaitForCallsElsewhere();
+  // Whether this thread is inside a call to listeners or handlers.
+  bool CallingHere();
   HRESULT SendText(const std::string& text, bool loginOnly);
   void SendLoginRequest();
   void ArmReplyTimeout();
