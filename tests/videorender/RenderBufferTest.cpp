@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Sonvix/WAVDevice/AVPlaySyncTime.h"
@@ -353,6 +354,45 @@ TEST(BytesObjectPool, HandsOutTheSmallestFreeObjectThatFits) {
   EXPECT_EQ(alone->GetCapacity(), 192u);
   EXPECT_EQ(alone->GetRefCount(), 0);
   delete alone;
+}
+
+// A receiving thread writes, the executor plays out and a caller asks for stalls, all at
+// once; run under ThreadSanitizer.
+TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  g_now = 100000;
+  wvideo::SetRenderClockHook([] { return g_now.load(); });
+  jwutil::JwBytesObjectPool pool;
+  CVideoRenderBuffer buffer(&pool, 4);
+  buffer.StartStuckStatistic();
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (uint32_t ts = 1000; ts < 1000 + 2000 * 20; ts += 20) {
+      const std::vector<uint8_t> frame = Frame(ts, ts % 2000 == 1000);
+      buffer.Write(frame.data(), uint32_t(frame.size()));
+      g_now += 20;
+    }
+    written = true;
+  });
+  std::thread reporter([&] {
+    testsupport::CartonStatsRecorder sink;
+    while (!written) EXPECT_EQ(buffer.ReportStuck("k", &sink), S_OK);
+  });
+  uint32_t handedOut = 0;
+  while (!written || buffer.Count() > 0) {
+    uint32_t wait = 10;
+    if (jwutil::JwBytesObject* frame = buffer.GetFrame(&wait)) {
+      ++handedOut;
+      buffer.ReleaseFrame(frame);
+    } else if (written) {
+      g_now += wait;
+    }
+  }
+  writer.join();
+  reporter.join();
+  wvideo::SetRenderClockHook(nullptr);
+  EXPECT_GT(handedOut, 0u);
+  EXPECT_LT(pool.GetObjectCount(), 600u) << "frames go back to the pool";
 }
 
 }  // namespace
