@@ -338,6 +338,7 @@ TEST_F(RenderCodedVideo, ReportsFrameRatesAtTheIntervalAndTheFirstPictureOnce) {
 TEST(RenderCodedVideoPlayout, JitteredWritesGivePicturesIdenticalToFfmpegs) {
   const Clip& clip = TheClip();
   ASSERT_TRUE(clip.ok);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
   rendertest::RecordingRenderScope render;
   struct Collected {
     std::mutex mutex;
@@ -389,3 +390,4 @@ TEST(RenderCodedVideoPlayout, JitteredWritesGivePicturesIdenticalToFfmpegs) {
 }
 
 }  // namespace
+

@@ -270,7 +270,7 @@ bool RenderProxyCodecVideo::ReCreateDecoder(const uint8_t* frame, uint32_t tempo
   WVideo_Log(__FILE__, __LINE__, "ReCreateDecoder stmid:%d,  pre[%d,%d,%d] cur[%d,%d,%d]", int(m_stmid),
              int(m_width8 * 8), int(m_height8 * 8), int(m_codecId), int(header.width8 * 8), int(header.height8 * 8),
              int(header.codecId));
-  m_hwFailures = m_hwFailures >= 2 ? 0 : m_hwFailures;
+  m_hwFailures = 0;
   if (!header.keyFrame) {
     WVideo_Log(__FILE__, __LINE__,
                "ReCreateDecoder stmid:%d format changed[src:%d %d %d cur:%d %d %d], but is not keyframe",
