@@ -204,3 +204,22 @@ TEST_F(VideoRenderManagerComponent, ReservedSlotsAndPlacementAnswerOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoRenderManagerComponent, PausingACodedVideoRenderTwiceReportsTheChangeOnce) {
+  wvideo::SetCodedProxyFactory(nullptr);  // the coded-video proxy itself
+  const uint32_t id = Add();
+  EXPECT_EQ(m_manager->PauseRender(id, true), S_OK);
+  EXPECT_EQ(m_manager->PauseRender(id, true), E_FAIL);
+  EXPECT_EQ(m_manager->PauseRender(id, false), S_OK);
+  EXPECT_EQ(m_manager->PauseRender(99, true), E_FAIL);
+  uint32_t a = 1, b = 1, c = 1, d = 1;
+  EXPECT_EQ(m_manager->StartStatistic(id), S_OK);
+  EXPECT_EQ(m_manager->GetStatistic(id, &a, &b, &c, &d), S_OK);
+  EXPECT_EQ(m_manager->GetStatistic(99, &a, &b, &c, &d), E_FAIL);
+  EXPECT_EQ(m_manager->StartFrameRateReport(id, 1000, 3), S_OK);
+  EXPECT_EQ(m_manager->StopFrameRateReport(99), E_FAIL);
+}
+
+}  // namespace

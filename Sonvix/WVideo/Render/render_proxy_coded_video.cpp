@@ -384,13 +384,13 @@ void RenderProxyCodecVideo::DrawPicture() {
 void RenderProxyCodecVideo::CheckFrameRateReport(uint32_t now, uint32_t timeStamp) {
   const int interval = m_reportInterval.load();
   if (interval <= 0) return;
-  if (m_lastReport == 0) m_lastReport = now;
+  if (m_lastReport.load() == 0) m_lastReport.store(now);
   const uint32_t rate = m_decodedFrameRate.load();
-  if (now - m_lastReport < uint32_t(interval) || rate == 0) return;
+  if (now - m_lastReport.load() < uint32_t(interval) || rate == 0) return;
   WBASELIB::WAutoLock guard(&m_reportLock);
   if (m_reversed)
     m_reversed->OnReverseTimestamp(timeStamp, m_buffer.Count() * 1000 / rate, m_reportParameter.load(), 0, 0);
-  m_lastReport = now;
+  m_lastReport.store(now);
 }
 
 void RenderProxyCodecVideo::LogDecodeStatistics(uint32_t now) {
@@ -554,7 +554,12 @@ HRESULT RenderProxyCodecVideo::GetStatistic(uint32_t* recvFps, uint32_t* bufferM
   if (decoded != 0) {
     *bufferMs = m_buffer.Count() * uint32_t(el) / decoded;
     *decodeMs = m_statDecodeTime.load() / decoded;
-    if (!m_decoder.selfRendering) *drawMs = (m_statDrawTime.load() - m_statDecodeTime.load()) / decoded;
+    bool selfRendering = false;
+    {
+      WBASELIB::WAutoLock guard(&m_renderLock);
+      selfRendering = m_decoder.selfRendering != 0;
+    }
+    if (!selfRendering) *drawMs = (m_statDrawTime.load() - m_statDecodeTime.load()) / decoded;
   }
   m_statDecoded = 0;
   m_statDecodeTime = 0;

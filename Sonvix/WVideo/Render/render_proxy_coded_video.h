@@ -108,7 +108,7 @@ class RenderProxyCodecVideo : public RenderProxyBase {
   std::atomic<uint32_t> m_shownHeight8{0};
   uint32_t m_hwFailures = 0;
   // Frame-rate report.
-  uint32_t m_lastReport = 0;
+  std::atomic<uint32_t> m_lastReport{0};  // ticks and StopFrameRateReport
   IReversedDataCb* m_reversed = nullptr;  // guarded by m_reportLock
   WBASELIB::WLock m_reportLock;
   std::atomic<int> m_reportInterval{-1};
