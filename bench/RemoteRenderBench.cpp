@@ -69,7 +69,7 @@ double Ours(const std::vector<std::vector<uint8_t>>& frames, int streams) {
   auto* manager = new av_device::CVideoRenderManager(nullptr, nullptr, &hr);
   manager->NonDelegatingAddRef();
   WBASE_NOTIFY notify{};
-  std::vector<uint32_t> ids(size_t(streams));
+  std::vector<uint32_t> ids(static_cast<size_t>(streams), 0);
   for (uint32_t& id : ids) manager->AddRender(reinterpret_cast<void*>(1), &notify, &id);
   std::vector<std::vector<uint8_t>> stamped;
   for (size_t i = 0; i < frames.size(); ++i) stamped.push_back(Stamped(frames[i], i));
