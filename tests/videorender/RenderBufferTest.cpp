@@ -19,17 +19,17 @@ namespace {
 
 using wvideo::CVideoRenderBuffer;
 
-std::atomic<uint32_t> g_now{100000};
+std::atomic<uint32_t> g_bufferNow{100000};
 
 // A coded frame: the header word (key bit, timestamp) and a payload of `payload` bytes.
-std::vector<uint8_t> Frame(uint32_t ts, bool key = false, uint32_t payload = 16) {
+std::vector<uint8_t> CodedFrame(uint32_t ts, bool key = false, uint32_t payload = 16) {
   const uint64_t word = (uint64_t(ts & 0x7FFFFFF) << 32) | (uint64_t(key) << 4) | 1u;
   std::vector<uint8_t> bytes(8 + payload, 0x5A);
   for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(word >> (8 * i));
   return bytes;
 }
 
-uint32_t TimestampOf(const jwutil::JwBytesObject* frame) {
+uint32_t FrameTimestamp(const jwutil::JwBytesObject* frame) {
   wvideo::CodedFrameHeader header;
   EXPECT_TRUE(wvideo::ParseCodedFrameHeader(frame->GetData(), frame->GetDataLen(), &header));
   return header.timestamp;
@@ -40,13 +40,13 @@ class RenderBuffer : public ::testing::Test {
   void SetUp() override {
     WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
     testsupport::TakeCallbackLog();
-    g_now = 100000;
-    wvideo::SetRenderClockHook([] { return g_now.load(); });
+    g_bufferNow = 100000;
+    wvideo::SetRenderClockHook([] { return g_bufferNow.load(); });
   }
   void TearDown() override { wvideo::SetRenderClockHook(nullptr); }
 
   void Write(uint32_t ts, bool key = false, uint32_t payload = 16) {
-    const std::vector<uint8_t> frame = Frame(ts, key, payload);
+    const std::vector<uint8_t> frame = CodedFrame(ts, key, payload);
     ASSERT_TRUE(m_buffer.Write(frame.data(), uint32_t(frame.size())));
   }
   // The timestamp of the frame handed out, or 0 for none; the wait in m_wait.
@@ -54,7 +54,7 @@ class RenderBuffer : public ::testing::Test {
     m_wait = suggested;
     jwutil::JwBytesObject* frame = m_buffer.GetFrame(&m_wait);
     if (!frame) return 0;
-    const uint32_t ts = TimestampOf(frame);
+    const uint32_t ts = FrameTimestamp(frame);
     m_buffer.ReleaseFrame(frame);
     return ts;
   }
@@ -71,7 +71,7 @@ TEST_F(RenderBuffer, WaitsForAHeadFrameAheadOfTheAudioClock) {
   Write(10040);
   EXPECT_EQ(Get(), 0u);
   EXPECT_EQ(m_wait, 40u);
-  g_now += 40;
+  g_bufferNow += 40;
   EXPECT_EQ(Get(), 10040u);
   EXPECT_EQ(m_buffer.Count(), 0u);
   EXPECT_EQ(m_wait, 10u);
@@ -108,12 +108,12 @@ TEST_F(RenderBuffer, HandsOutCatchesUpAndSpeedsUpByQueueLength) {
     buffer.SetSyncTime(&audio);
     if (c.fps >= 0) buffer.SetFrameRate(uint32_t(c.fps));
     for (uint32_t ts = c.first; ts <= c.last; ts += 100) {
-      const std::vector<uint8_t> frame = Frame(ts);
+      const std::vector<uint8_t> frame = CodedFrame(ts);
       ASSERT_TRUE(buffer.Write(frame.data(), uint32_t(frame.size())));
     }
     uint32_t wait = 40;
     jwutil::JwBytesObject* frame = buffer.GetFrame(&wait);
-    EXPECT_EQ(frame ? TimestampOf(frame) : 0u, c.wantTs);
+    EXPECT_EQ(frame ? FrameTimestamp(frame) : 0u, c.wantTs);
     buffer.ReleaseFrame(frame);
     EXPECT_EQ(wait, c.wantWait);
     EXPECT_DOUBLE_EQ(buffer.GetVideoClock()->GetSpeed(), c.wantSpeed);
@@ -142,12 +142,12 @@ TEST_F(RenderBuffer, KeyFrameOnFourSecondsQueuedFlushesTheQueue) {
 TEST_F(RenderBuffer, FrameFiveSecondsBehindResetsAndResyncsTheClock) {
   Write(20000);
   EXPECT_EQ(Get(), 20000u);  // free-running clock set from the head frame
-  g_now += 100;
+  g_bufferNow += 100;
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 20100u);
   Write(15100);
   EXPECT_EQ(Get(), 15100u);
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 15100u) << "re-synchronised from the head frame";
-  g_now += 100;
+  g_bufferNow += 100;
   Write(15299);
   EXPECT_EQ(Get(), 0u) << "4999 behind the old clock would have played at once";
   EXPECT_EQ(m_wait, 99u);
@@ -175,13 +175,13 @@ TEST_F(RenderBuffer, EmptyQueueClampsTheSuggestedWait) {
 TEST_F(RenderBuffer, RisingJitterDelaysAFreeRunningClock) {
   Write(1000);
   EXPECT_EQ(Get(), 1000u);
-  g_now += 70;  // 40 ms of timestamps took 70 ms to arrive: jitter 30
+  g_bufferNow += 70;  // 40 ms of timestamps took 70 ms to arrive: jitter 30
   Write(1040);
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 1040u) << "1070 held back by 30 ms";
   // With a live audio clock the jitter only is noted.
   m_audio.SetTime(1040);
   m_buffer.SetSyncTime(&m_audio);
-  g_now += 100;
+  g_bufferNow += 100;
   Write(1100);  // jitter 30 + 40
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 1140u);
 }
@@ -196,7 +196,7 @@ TEST_F(RenderBuffer, JitterRisesAtOnceAndFallsAfterRunsOfFiftyOneLowerDelays) {
   JitterBuffer jitter(&recorder);
   // Frames that arrive `delay` ms after their timestamp, `count` times.
   auto arrive = [&](int delay, int count = 1) {
-    for (int i = 0; i < count; ++i) jitter.OnFrame(g_now - uint32_t(delay));
+    for (int i = 0; i < count; ++i) jitter.OnFrame(g_bufferNow - uint32_t(delay));
   };
   struct Step {
     int delay;
@@ -232,16 +232,16 @@ TEST_F(RenderBuffer, ReportStuckHandsOverRecordedAndRunningStalls) {
   m_buffer.SetSyncTime(&m_audio);
   m_buffer.ResetStatistics();
   m_buffer.StartStuckStatistic();
-  const uint32_t t0 = g_now;
+  const uint32_t t0 = g_bufferNow;
   for (uint32_t ts : {1000u, 1400u, 1500u, 2100u}) Write(ts);
   EXPECT_EQ(Get(), 1000u);
-  g_now += 400;
+  g_bufferNow += 400;
   EXPECT_EQ(Get(), 1400u);  // 400 ms without a picture: a stall from t0
-  g_now += 100;
+  g_bufferNow += 100;
   EXPECT_EQ(Get(), 1500u);  // pictures flow again: the stall ends
-  g_now += 600;
+  g_bufferNow += 600;
   EXPECT_EQ(Get(), 2100u);  // a second stall starts, still running
-  g_now += 50;
+  g_bufferNow += 50;
   EXPECT_EQ(m_buffer.ReportStuck("key", &sink), S_OK);
   const std::vector<testsupport::CartonStatsRecord> records = sink.Records();
   ASSERT_EQ(records.size(), 2u);
@@ -254,7 +254,7 @@ TEST_F(RenderBuffer, ReportStuckHandsOverRecordedAndRunningStalls) {
   EXPECT_EQ(records[1].flag, 0u);
   // The running stall restarted at the report.
   Write(2200);
-  g_now += 50;
+  g_bufferNow += 50;
   EXPECT_EQ(Get(), 2200u);
   EXPECT_EQ(m_buffer.ReportStuck("key", &sink), S_OK);
   ASSERT_EQ(sink.Records().size(), 3u);
@@ -268,13 +268,13 @@ TEST_F(RenderBuffer, LogsUnsyncAndStallWindowsEveryFiveSeconds) {
   m_buffer.ResetStatistics();
   Write(9600);  // 400 late: out of sync
   EXPECT_EQ(Get(), 9600u);
-  g_now += 400;  // a stall
+  g_bufferNow += 400;  // a stall
   Write(10400);
   EXPECT_EQ(Get(), 10400u);  // in sync again
-  g_now += 4700;
+  g_bufferNow += 4700;
   for (uint32_t ts : {15000u, 15100u}) Write(ts);
   EXPECT_EQ(Get(), 15000u);  // 4700 without a picture
-  g_now += 100;
+  g_bufferNow += 100;
   EXPECT_EQ(Get(), 15100u);
   EXPECT_EQ(testsupport::CountCallbackLog(
                 "{\"title\":\"videostuck\",\"stmid\":7,\"stuckcount\":1,\"stucktime\":5200,\"duration\":5200}"),
@@ -282,7 +282,7 @@ TEST_F(RenderBuffer, LogsUnsyncAndStallWindowsEveryFiveSeconds) {
   EXPECT_EQ(testsupport::CountCallbackLog("usyccount"), 0u) << "unsync window still open";
   Write(14800);  // 400 late again
   EXPECT_EQ(Get(), 14800u);
-  g_now += 100;
+  g_bufferNow += 100;
   Write(15300);
   EXPECT_EQ(Get(), 15300u);
   EXPECT_EQ(testsupport::CountCallbackLog("{\"stmid\":7,\"usyccount\":2,\"usyctime\":500}"), 1u);
@@ -305,7 +305,7 @@ TEST_F(RenderBuffer, RefusesShortFramesAndFramesWithoutAPool) {
   const uint8_t shortFrame[7] = {};
   EXPECT_FALSE(m_buffer.Write(shortFrame, sizeof shortFrame));
   CVideoRenderBuffer noPool(nullptr, 9);
-  const std::vector<uint8_t> frame = Frame(100);
+  const std::vector<uint8_t> frame = CodedFrame(100);
   EXPECT_FALSE(noPool.Write(frame.data(), uint32_t(frame.size())));
   EXPECT_EQ(testsupport::CountCallbackLog("ERR:Render buffer alloc fail, smtID:9."), 1u);
   EXPECT_EQ(noPool.Count(), 0u);
@@ -323,7 +323,7 @@ TEST_F(RenderBuffer, HoldsAtMostTenSecondsOrSixtyFourMebibytes) {
   EXPECT_EQ(m_buffer.Count(), 63u);
   EXPECT_LE(m_pool.GetTotalCapacity(), CVideoRenderBuffer::kMaxQueuedBytes + (2u << 20));
   std::vector<uint8_t> huge(CVideoRenderBuffer::kMaxQueuedBytes + 1);
-  const std::vector<uint8_t> head = Frame(20100);
+  const std::vector<uint8_t> head = CodedFrame(20100);
   std::memcpy(huge.data(), head.data(), 8);
   EXPECT_FALSE(m_buffer.Write(huge.data(), uint32_t(huge.size())));
 }
@@ -360,17 +360,17 @@ TEST(BytesObjectPool, HandsOutTheSmallestFreeObjectThatFits) {
 // once; run under ThreadSanitizer.
 TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
   WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
-  g_now = 100000;
-  wvideo::SetRenderClockHook([] { return g_now.load(); });
+  g_bufferNow = 100000;
+  wvideo::SetRenderClockHook([] { return g_bufferNow.load(); });
   jwutil::JwBytesObjectPool pool;
   CVideoRenderBuffer buffer(&pool, 4);
   buffer.StartStuckStatistic();
   std::atomic<bool> written{false};
   std::thread writer([&] {
     for (uint32_t ts = 1000; ts < 1000 + 2000 * 20; ts += 20) {
-      const std::vector<uint8_t> frame = Frame(ts, ts % 2000 == 1000);
+      const std::vector<uint8_t> frame = CodedFrame(ts, ts % 2000 == 1000);
       buffer.Write(frame.data(), uint32_t(frame.size()));
-      g_now += 20;
+      g_bufferNow += 20;
     }
     written = true;
   });
@@ -385,7 +385,7 @@ TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
       ++handedOut;
       buffer.ReleaseFrame(frame);
     } else if (written) {
-      g_now += wait;
+      g_bufferNow += wait;
     }
   }
   writer.join();
