@@ -22,14 +22,14 @@ using wvideo::CVideoRenderBuffer;
 std::atomic<uint32_t> g_bufferNow{100000};
 
 // A coded frame: the header word (key bit, timestamp) and a payload of `payload` bytes.
-std::vector<uint8_t> Frame(uint32_t ts, bool key = false, uint32_t payload = 16) {
+std::vector<uint8_t> CodedFrame(uint32_t ts, bool key = false, uint32_t payload = 16) {
   const uint64_t word = (uint64_t(ts & 0x7FFFFFF) << 32) | (uint64_t(key) << 4) | 1u;
   std::vector<uint8_t> bytes(8 + payload, 0x5A);
   for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(word >> (8 * i));
   return bytes;
 }
 
-uint32_t TimestampOf(const jwutil::JwBytesObject* frame) {
+uint32_t FrameTimestamp(const jwutil::JwBytesObject* frame) {
   wvideo::CodedFrameHeader header;
   EXPECT_TRUE(wvideo::ParseCodedFrameHeader(frame->GetData(), frame->GetDataLen(), &header));
   return header.timestamp;
@@ -46,7 +46,7 @@ class RenderBuffer : public ::testing::Test {
   void TearDown() override { wvideo::SetRenderClockHook(nullptr); }
 
   void Write(uint32_t ts, bool key = false, uint32_t payload = 16) {
-    const std::vector<uint8_t> frame = Frame(ts, key, payload);
+    const std::vector<uint8_t> frame = CodedFrame(ts, key, payload);
     ASSERT_TRUE(m_buffer.Write(frame.data(), uint32_t(frame.size())));
   }
   // The timestamp of the frame handed out, or 0 for none; the wait in m_wait.
@@ -54,7 +54,7 @@ class RenderBuffer : public ::testing::Test {
     m_wait = suggested;
     jwutil::JwBytesObject* frame = m_buffer.GetFrame(&m_wait);
     if (!frame) return 0;
-    const uint32_t ts = TimestampOf(frame);
+    const uint32_t ts = FrameTimestamp(frame);
     m_buffer.ReleaseFrame(frame);
     return ts;
   }
@@ -108,12 +108,12 @@ TEST_F(RenderBuffer, HandsOutCatchesUpAndSpeedsUpByQueueLength) {
     buffer.SetSyncTime(&audio);
     if (c.fps >= 0) buffer.SetFrameRate(uint32_t(c.fps));
     for (uint32_t ts = c.first; ts <= c.last; ts += 100) {
-      const std::vector<uint8_t> frame = Frame(ts);
+      const std::vector<uint8_t> frame = CodedFrame(ts);
       ASSERT_TRUE(buffer.Write(frame.data(), uint32_t(frame.size())));
     }
     uint32_t wait = 40;
     jwutil::JwBytesObject* frame = buffer.GetFrame(&wait);
-    EXPECT_EQ(frame ? TimestampOf(frame) : 0u, c.wantTs);
+    EXPECT_EQ(frame ? FrameTimestamp(frame) : 0u, c.wantTs);
     buffer.ReleaseFrame(frame);
     EXPECT_EQ(wait, c.wantWait);
     EXPECT_DOUBLE_EQ(buffer.GetVideoClock()->GetSpeed(), c.wantSpeed);
@@ -305,7 +305,7 @@ TEST_F(RenderBuffer, RefusesShortFramesAndFramesWithoutAPool) {
   const uint8_t shortFrame[7] = {};
   EXPECT_FALSE(m_buffer.Write(shortFrame, sizeof shortFrame));
   CVideoRenderBuffer noPool(nullptr, 9);
-  const std::vector<uint8_t> frame = Frame(100);
+  const std::vector<uint8_t> frame = CodedFrame(100);
   EXPECT_FALSE(noPool.Write(frame.data(), uint32_t(frame.size())));
   EXPECT_EQ(testsupport::CountCallbackLog("ERR:Render buffer alloc fail, smtID:9."), 1u);
   EXPECT_EQ(noPool.Count(), 0u);
@@ -323,7 +323,7 @@ TEST_F(RenderBuffer, HoldsAtMostTenSecondsOrSixtyFourMebibytes) {
   EXPECT_EQ(m_buffer.Count(), 63u);
   EXPECT_LE(m_pool.GetTotalCapacity(), CVideoRenderBuffer::kMaxQueuedBytes + (2u << 20));
   std::vector<uint8_t> huge(CVideoRenderBuffer::kMaxQueuedBytes + 1);
-  const std::vector<uint8_t> head = Frame(20100);
+  const std::vector<uint8_t> head = CodedFrame(20100);
   std::memcpy(huge.data(), head.data(), 8);
   EXPECT_FALSE(m_buffer.Write(huge.data(), uint32_t(huge.size())));
 }
@@ -368,7 +368,7 @@ TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
   std::atomic<bool> written{false};
   std::thread writer([&] {
     for (uint32_t ts = 1000; ts < 1000 + 2000 * 20; ts += 20) {
-      const std::vector<uint8_t> frame = Frame(ts, ts % 2000 == 1000);
+      const std::vector<uint8_t> frame = CodedFrame(ts, ts % 2000 == 1000);
       buffer.Write(frame.data(), uint32_t(frame.size()));
       g_bufferNow += 20;
     }
