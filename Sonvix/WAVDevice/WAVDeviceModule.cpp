@@ -8,6 +8,7 @@
 #include "Sonvix/WAVDevice/AVEnv.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
+#include "Sonvix/WAVDevice/VideoRenderManager.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "gantrel/framework/componentfactory.h"
 
@@ -21,6 +22,7 @@ const ComponentClassEntry kAVDeviceClasses[] = {
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
     {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
+    {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CVideoRenderManager::CreateInstance},
 };
 
 std::once_flag g_moduleSetUp;
