@@ -73,7 +73,6 @@ HRESULT V1QosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, int
   m_receivers.emplace(toChannelId, std::move(owned));
   ReDistributeReceiver(item, V1ReceiverItem::kAdded, -1, 0);
   item->SetEncInfo(m_encInfo);
-  item->SetFecNackEnabled(m_nackEnabled != 0);
   AVQOS_LOG(kV1SrvServerLogLevel,
             "AddReceiver[%p] mediatype[%d] from[%d,%d] to[%d,%d] protocol:%d, receiverType:%d, itemType:%d, "
             "pItem:%p",
@@ -107,8 +106,8 @@ HRESULT V1QosServer::PauseReceiver(uint32_t toChannelId, uint32_t toSessionId, b
 void V1QosServer::SetNackParam(bool enable, uint32_t rttThresholdMs) {
   m_nackEnabled = enable ? 1 : 0;
   m_nackRttThreshold = static_cast<int32_t>(rttThresholdMs);
+  // Upstream only: the receivers' FEC shapes do not depend on it.
   m_nackReq.SetNackParam(m_nackEnabled, m_nackRttThreshold);
-  for (auto& [id, item] : m_receivers) item->SetFecNackEnabled(enable);
 }
 
 bool V1QosServer::ReDistributeReceiver(V1ReceiverItem* item, int32_t reason, int32_t a, int32_t b) {

@@ -12,8 +12,6 @@ namespace {
 constexpr int kSubSenderLogLevel = 2;
 constexpr uint32_t kSubV0FrameRoomBytes = 3048;
 constexpr uint32_t kSubV1PacketBytes = 1500;
-constexpr int kSubV0K = 4;
-constexpr int kSubV0R = 1;
 }  // namespace
 
 V1QosServerSubSender::V1QosServerSubSender(const V1LayerSet& layers) : m_layers(layers) {
@@ -143,19 +141,9 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
                 m_layers.GetText().c_str(), number, segment.DataLength());
       return;
     }
-    m_v0Encoder.AdjustFECParam(kSubV0K, kSubV0R, static_cast<int>(kV0FrameBytes), kSubV0R);
-    int count = 0;
-    int lengths[2] = {};
-    m_v0Encoder.Encode(m_frame.data(), static_cast<int>(kV0FrameBytes), m_v0Output, &count, lengths);
-    uint32_t offset = 0;
-    for (int i = 0; i < count; ++i) {
-      for (V1ReceiverItem* item : m_v0Receivers) {
-        if (item->Paused() || item->m_wholeSample != 0 || m_writer == nullptr) continue;
-        m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kSubV0K, kSubV0R, item->NextSendSeq(),
-                                m_v0Output + offset, 1, static_cast<uint32_t>(lengths[i]), item->m_toChannelId,
-                                item->m_toSessionId);
-      }
-      offset += static_cast<uint32_t>(lengths[i]);
+    for (V1ReceiverItem* item : m_v0Receivers) {
+      if (item->Paused() || item->m_wholeSample != 0) continue;
+      item->SendV0Frame(m_frame.data(), kV0FrameBytes);
     }
   });
   IAVQosMsgCallback* callback = m_msgCallback;
@@ -170,12 +158,6 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
     }
   }
   return true;
-}
-
-void V1QosServerSubSender::ResendV0Frame(const uint8_t* frame, uint32_t length, V1ReceiverItem* item) {
-  if (m_writer == nullptr) return;
-  m_writer->WriteDataUnit(static_cast<int32_t>(m_mediaType), kSubV0K, kSubV0R, item->NextSendSeq(), frame, 1, length,
-                          item->m_toChannelId, item->m_toSessionId);
 }
 
 }  // namespace avqos_transfer

@@ -2,9 +2,9 @@
 // Forwards the segments of one choice of spatial layers of a relayed layered stream to
 // the receivers that share it. Bound second-generation receivers get one prepared V1
 // packet each segment and stamp their own sequence; first-generation receivers get the
-// samples rebuilt and cut into 1000-byte V0 frames with V0 FEC; local receivers get
-// whole samples through the message callback. Receivers waiting for a key frame switch
-// to it at the next one.
+// samples rebuilt and cut into 1000-byte V0 frames, which each puts through its own V0
+// FEC; local receivers get whole samples through the message callback. Receivers
+// waiting for a key frame switch to it at the next one.
 // No lock: the V1 server calls it inside its owner's lock; receivers run inside the calls.
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,6 @@
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/V1LayerInfo.h"
-#include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "Sonvix/avqostransfer/v1samplebuffer.h"
 
 namespace avqos_transfer {
@@ -40,7 +39,6 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
   void AddWaitKeyReceiver(V1ReceiverItem* item);
   void RemoevWaitKeyReceiver(V1ReceiverItem* item);
   void PushSegment(uint32_t now, const std::shared_ptr<V1MediaSegment>& segment, bool recovery);
-  void ResendV0Frame(const uint8_t* frame, uint32_t length, V1ReceiverItem* item);
 
   bool OnSampleSegment(const std::shared_ptr<V1MediaSample>& sample, const V1MediaSegment& segment) override;
   bool OnSampleReady(const std::shared_ptr<V1MediaSample>& sample) override;
@@ -53,7 +51,6 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
   const std::string& GetText() const { return m_layers.GetText(); }
   size_t WaitingCount() const { return m_waitingReceivers.size(); }
   size_t BoundCount() const { return m_boundReceivers.size() + m_v0Receivers.size(); }
-  WFecEncoder& V0Encoder() { return m_v0Encoder; }
 
  private:
   bool DoTryPushSample(const std::shared_ptr<V1MediaSample>& sample);
@@ -67,8 +64,6 @@ class V1QosServerSubSender : public IV1SampleBufferListener {
   std::set<V1ReceiverItem*> m_v0Receivers;
   V1LayerSet m_layers;
   V1SampleBuffer m_sampleBuffer;
-  WFecEncoder m_v0Encoder;
-  uint8_t m_v0Output[2004] = {};
   std::vector<uint8_t> m_frame;
   std::vector<uint8_t> m_whole;
   uint16_t m_packetCounter = 0;

@@ -17,6 +17,8 @@ constexpr uint32_t kItemV0ResendMinGapMs = 8;
 constexpr uint32_t kItemBweMinKbps = 80;
 constexpr double kItemWantedHeadroom = 1.4;
 constexpr uint32_t kItemNoLayer = 255;
+constexpr int kItemV0K = 4;
+constexpr int kItemV0R = 1;
 }  // namespace
 
 V1ReceiverItem::V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, uint32_t toSessionId, int32_t itemType)
@@ -372,10 +374,27 @@ void V1ReceiverItem::OnV0Nack(const QosNackEntry& row, uint32_t now) {
     }
     const uint8_t* frame = nullptr;
     int length = 0;
-    m_pCurSubSender->V0Encoder().GetFrame(key, &frame, &length);
-    if (frame == nullptr || length <= 0) continue;
-    m_pCurSubSender->ResendV0Frame(frame, static_cast<uint32_t>(length), this);
+    m_v0Encoder.GetFrame(key, &frame, &length);
+    if (frame == nullptr || length <= 0 || m_writer == nullptr) continue;
+    m_writer->WriteDataUnit(m_mediaType, kItemV0K, kItemV0R, NextSendSeq(), frame, 1, static_cast<uint32_t>(length),
+                            m_toChannelId, m_toSessionId);
     m_v0ResentBytes += static_cast<uint32_t>(length);
+  }
+}
+
+void V1ReceiverItem::SendV0Frame(const uint8_t* frame, uint32_t length) {
+  if (m_writer == nullptr) return;
+  m_v0Encoder.AdjustFECParam(kItemV0K, kItemV0R, static_cast<int>(length), kItemV0R);
+  // Room for the repair packet of the previous group ahead of the data packet.
+  m_v0Output.resize(2 * (length + 2));
+  int count = 0;
+  int lengths[2] = {};
+  m_v0Encoder.Encode(frame, static_cast<int>(length), m_v0Output.data(), &count, lengths);
+  uint32_t offset = 0;
+  for (int i = 0; i < count; ++i) {
+    m_writer->WriteDataUnit(m_mediaType, kItemV0K, kItemV0R, NextSendSeq(), m_v0Output.data() + offset, 1,
+                            static_cast<uint32_t>(lengths[i]), m_toChannelId, m_toSessionId);
+    offset += static_cast<uint32_t>(lengths[i]);
   }
 }
 

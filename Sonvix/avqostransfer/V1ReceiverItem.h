@@ -3,7 +3,8 @@
 // through which sub-sender, its own send sequence, FEC, retransmission buffer and
 // bandwidth estimator, its window sizes, its last State report and, for relay
 // receivers, the reduced encoder information it is told. First-generation receivers
-// also get their V0 NACKs answered from the sub-sender's V0 store.
+// have their own V0 FEC encoder, so their group numbers go on across a move to another
+// sub-sender, and their V0 NACKs are answered from its store.
 // No lock: the V1 server creates, calls and destroys items inside its owner's lock.
 #include <cstdint>
 #include <map>
@@ -16,6 +17,7 @@
 #include "Sonvix/avqostransfer/V1FecEncoder.h"
 #include "Sonvix/avqostransfer/V1LayerInfo.h"
 #include "Sonvix/avqostransfer/V1NackBuffer.h"
+#include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "Sonvix/avqostransfer/v1bwe2.h"
 #include "Sonvix/congestionController/JWSendSideCongestionController.h"
 
@@ -87,8 +89,9 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   bool SendSegment(uint32_t now, uint16_t subSenderSeq, const std::shared_ptr<V1MediaSegment>& segment,
                    uint8_t* packet, uint32_t length);
   uint16_t NextSendSeq() { return m_sendSeq++; }
+  // A first-generation receiver's V0 frame (kV0FrameBytes long) through its own FEC.
+  void SendV0Frame(const uint8_t* frame, uint32_t length);
   void OnWaitGetKeyFrame(V1QosServerSubSender* subSender);
-  void SetFecNackEnabled(bool enable) { m_nackEnabled = enable; }
 
   // IV1NackBufferListener
   void OnResendSegment(const std::shared_ptr<V1MediaSegment>& segment, uint16_t seq) override;
@@ -172,10 +175,11 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
     uint32_t count;
   };
   std::map<uint16_t, V0Resend> m_v0History;
+  WFecEncoder m_v0Encoder;
+  std::vector<uint8_t> m_v0Output;
   uint32_t m_lastLayerChange = 0;
   uint8_t m_droppingLayer = 0;
   int32_t m_lastStateRtt = 0;
-  bool m_nackEnabled = true;
   // Never built: nothing would feed a first-generation receiver's controller here.
   std::unique_ptr<bitrate_controller::JWSendSideCongestionController> m_controller;
 };

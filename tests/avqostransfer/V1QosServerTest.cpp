@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "Sonvix/avqostransfer/WFecEncoder.h"
 #include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
@@ -274,6 +275,50 @@ TEST_F(V1QosServerTest, AV0NackOfAKeyResentElevenTimesIsCountedButNotAnswered) {
   EXPECT_EQ(Item(5).V0NackRequests(), 12u);
   server.OnNACK(row, 1, 6, 60);  // unknown receiver
   EXPECT_EQ(Item(5).V0NackRequests(), 12u);
+}
+
+TEST_F(V1QosServerTest, AFirstGenerationReceiverMovedToAnotherSubSenderGoesOnWithLaterFecGroups) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 0, 0);
+  uint16_t number = 1;
+  for (int i = 0; i < 9; ++i, ++number) Frame(number, 2, 0, i == 0, number, i == 0 ? number : number - 1);
+  V1QosServerSubSender* first = Item(5).CurrentSubSender();
+  ASSERT_NE(first, nullptr);
+  const size_t before = wire.v0Frames.size();
+  ASSERT_GT(before, 9u);
+  auto group = [&](size_t i) { return avqos_transfer::FecGroupOf(WBASELIB::GetLe16(wire.v0Frames[i].second.data())); };
+  auto index = [&](size_t i) { return avqos_transfer::FecIndexOf(WBASELIB::GetLe16(wire.v0Frames[i].second.data())); };
+  uint16_t lastGroup = 0;
+  for (size_t i = 0; i < before; ++i) {
+    if (index(i) < 4) lastGroup = group(i);
+  }
+  ASSERT_GE(lastGroup, 2u);
+
+  server.OnVideoWndWidth(320, 180, 5, 50);
+  server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0);
+  for (int i = 0; i < 6; ++i, ++number) Frame(number, 0, 0, i == 0, number, i == 0 ? number : number - 1);
+  ASSERT_NE(Item(5).CurrentSubSender(), first);
+  ASSERT_EQ(Item(5).CurrentLayers().GetMaxSid(), 0);
+  ASSERT_GT(wire.v0Frames.size(), before + 5);
+  // The receiver's FEC decoder drops groups behind the last one it saw: every data
+  // packet, before and after the move, is the one after the one before it.
+  int previous = -1;
+  for (size_t i = 0; i < wire.v0Frames.size(); ++i) {
+    if (index(i) >= 4) continue;
+    const int position = group(i) * 4 + index(i);
+    if (previous >= 0) {
+      EXPECT_EQ(position, previous + 1) << "data packet " << i << ", " << before << " before the move";
+    }
+    previous = position;
+  }
+  // Its NACKs are answered with what it was sent: the first data packet after the move.
+  const size_t moved = before + (index(before) < 4 ? 0 : 1);
+  const uint16_t key = avqos_transfer::FecRetransmissionKey(WBASELIB::GetLe16(wire.v0Frames[moved].second.data()));
+  const uint8_t row[4] = {uint8_t((key / 32) & 0xFF), uint8_t((key / 32) >> 8), uint8_t(1u << (key % 32)), 0};
+  const size_t sent = wire.v0Frames.size();
+  server.OnNACK(row, 1, 5, 50);
+  ASSERT_EQ(wire.v0Frames.size(), sent + 1);
+  EXPECT_EQ(wire.v0Frames.back().second, wire.v0Frames[moved].second);
 }
 
 TEST_F(V1QosServerTest, ASharedSubSenderLetsEachReceiverFilterItsTemporalLayers) {

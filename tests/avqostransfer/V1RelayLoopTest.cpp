@@ -248,8 +248,9 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
     for (int picture = 0; sourceError.empty() && picture < 210; ++picture) {
       if (!source.Next(&frames)) sourceError = "encoding failed";
       // The first-generation client tells its window once; the wrapper only learns the
-      // stream's generation (and makes a relay to tell) from the first packets.
-      if (picture == 10) old->SetVideoWndSize(352, 288);
+      // stream's generation (and makes a relay to tell) from the first packets. Until
+      // then it gets the top layer; its small window moves it to the base layer.
+      if (picture == 10) old->SetVideoWndSize(176, 144);
       for (const auto& frame : frames) {
         sidOf[frame.bytes] = frame.sid;
         sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
@@ -301,10 +302,18 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
   }
   EXPECT_EQ(topAfterSwitch, 0) << "the small window gets the base layer only";
   EXPECT_GT(largeCounts.count(1) ? largeCounts.at(1) : 0u, 30u) << "the large window gets the top layer";
-  // The first-generation receiver stays on the layer its window takes: a move to another
-  // sub-sender would restart the V0 FEC groups it sees.
-  EXPECT_GT(oldCounts.count(1) ? oldCounts.at(1) : 0u, 100u) << "the first-generation receiver";
-  EXPECT_EQ(oldCounts.count(0), 0u);
+  // The first-generation receiver moves from the top layer's sub-sender to the base
+  // layer's and goes on receiving there.
+  size_t oldTopAfterMove = 0;
+  bool oldMoved = false;
+  for (const auto& f : oldList) {
+    const int sid = sidOf.count(f) ? sidOf.at(f) : -1;
+    oldMoved = oldMoved || sid == 0;
+    oldTopAfterMove += oldMoved && sid == 1;
+  }
+  EXPECT_GT(oldCounts.count(1) ? oldCounts.at(1) : 0u, 30u) << "the first-generation receiver before its move";
+  EXPECT_GT(oldCounts.count(0) ? oldCounts.at(0) : 0u, 50u) << "the first-generation receiver after its move";
+  EXPECT_EQ(oldTopAfterMove, 0u);
 
   {
     std::lock_guard<std::mutex> hold(downLock);
@@ -315,13 +324,17 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
     EXPECT_EQ(downWire.encInfos.back().second[5], 2) << "and the encoder information";
   }
 
-  std::vector<uint8_t> base;
-  for (const auto& f : oldList) {
-    if (sidOf.count(f) && sidOf.at(f) == 1) base.insert(base.end(), f.begin(), f.end());
+  // Each spatial layer is a stream of its own: both parts decode without a word.
+  for (int sid : {0, 1}) {
+    std::vector<uint8_t> stream;
+    for (const auto& f : oldList) {
+      if (sidOf.count(f) && sidOf.at(f) == sid) stream.insert(stream.end(), f.begin(), f.end());
+    }
+    const std::string path = home / ("old-" + std::to_string(sid) + ".h264");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    EXPECT_EQ(FfmpegErrorsOf(path), "") << "spatial layer " << sid;
   }
-  const std::string path = home / "old-top.h264";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(base.data()), std::streamsize(base.size()));
-  EXPECT_EQ(FfmpegErrorsOf(path), "");
 }
 
 }  // namespace v1relayloop_test

@@ -61,13 +61,16 @@ FakeStreamServer::~FakeStreamServer() {
 }
 
 void FakeStreamServer::SetRelayMode(bool relay, int32_t mediaType) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  if (relay && !m_relayMode) {
-    avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1);
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_relayMediaType = mediaType;
+    if (!relay || m_relayMode) return;
     m_relaySink = std::make_unique<RelaySink>(this);
-    m_relayMode = true;
   }
-  m_relayMediaType = mediaType;
+  // Not under m_mutex: the manager's tick takes its own and its timer's locks, then
+  // writes into m_mutex.
+  avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1);
+  m_relayMode = true;
 }
 
 avqos_transfer::CAVQosServerWrapper* FakeStreamServer::RelayOf(const std::string& key) {

@@ -78,7 +78,9 @@ std::string StreamText(int id, const std::string& stream, int mediaType, const s
          R"(,"user_id":"A")" + extra + "}";
 }
 
-class MeetingTest : public ::testing::Test {
+// The parameter: the stream servers relay video through a QoS server wrapper instead of
+// forwarding its bytes.
+class MeetingTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     clip = dir / "clip.h264";
@@ -87,6 +89,7 @@ class MeetingTest : public ::testing::Test {
         "-preset veryfast -bf 0 -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " + clip;
     if (testsupport::Shell(make) != 0) GTEST_SKIP() << "ffmpeg could not make the clip";
     ASSERT_TRUE(nginx.Running()) << nginx.ErrorLog();
+    for (auto& server : servers) server->SetRelayMode(GetParam());
     ASSERT_NE(streamPort = servers[0]->Listen("tcp"), 0);
     ASSERT_NE(secondPort = servers[1]->Listen("tcp"), 0);
     StartAccessPoint(0);
@@ -153,7 +156,7 @@ class MeetingTest : public ::testing::Test {
   uint16_t cpPort = 0;
 };
 
-TEST_F(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
+TEST_P(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
   auto a = Meeting("A", {"--group", "GA", "--publish", "audio,video", "--video", clip});
   ASSERT_TRUE(cp->WaitForCount(R"("id":10000)", 1, kWaitMs)) << Output("A");
   const std::string videoOut = dir / "b.h264";
@@ -169,6 +172,16 @@ TEST_F(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
   ASSERT_EQ(sent.size(), 50u);
   EXPECT_GE(got.size(), 25u);
   EXPECT_TRUE(RunsInClipLoop(got, sent)) << got.size() << " frames received";
+  if (GetParam()) {
+    // The video went through the relay, not around it.
+    std::set<uint16_t> videoPublishers;
+    for (const auto& login : servers[0]->Logins())
+      if (login.publisher && login.streamId == "sv") videoPublishers.insert(login.sessionId);
+    ASSERT_FALSE(videoPublishers.empty());
+    size_t around = 0;
+    for (const auto& forward : servers[0]->Forwards()) around += videoPublishers.count(forward.from);
+    EXPECT_EQ(around, 0u);
+  }
 
   // Each second a registered sink gets the monitor texts.
   ASSERT_TRUE(WaitFor([&] { return TextCount(Output("B"), R"("title":"rqos")") >= 3; }, kWaitMs)) << Output("B");
@@ -200,6 +213,7 @@ TEST_F(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
   cp.reset();
   servers[0].reset();
   servers[0] = std::make_unique<testsupport::FakeStreamServer>(testsupport::Framework(), 1, SESSION_SECURITY_NONE);
+  servers[0]->SetRelayMode(GetParam());
   ASSERT_EQ(servers[0]->Listen("tcp", streamPort), streamPort);
   StartAccessPoint(cpPort);
   EXPECT_TRUE(cp->WaitForCount(R"("id":10000)", 2, kWaitMs));
@@ -224,5 +238,10 @@ TEST_F(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
       kWaitMs));
   EXPECT_TRUE(cp->WaitForCount(R"("msgType":1134,"msgSeq":77)", 1, kWaitMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, MeetingTest, ::testing::Values(false, true),
+                         [](const auto& item) {
+                           return std::string(item.param ? "Relayed" : "Forwarded");
+                         });
 
 }  // namespace

@@ -1,0 +1,143 @@
+// CPU of the layered-video relay per second of stream, beside a plain forwarder of the
+// same bytes measured in the same run. One source of two spatial layers (about 1 Mbit/s,
+// 30 frames a second, 1,000-byte segments) goes to N receivers with ample windows; the
+// relay gives each its own sequence, V1 FEC and retransmission store, the forwarder only
+// copies every packet into each receiver's send buffer. The clock is stepped, so a
+// "stream second" is 30 frames fed as fast as the relay takes them. Ends with one ratio
+// line per N: relay CPU over forwarder CPU (below is cheaper).
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Sonvix/avqostransfer/CAVQosMsgParser.h"
+#include "Sonvix/avqostransfer/V1QosServer.h"
+#include "platform/clock.h"
+#include "tests/avqostransfer/V1RelayTestKit.h"
+
+namespace {
+
+constexpr int kSeconds = 20;
+constexpr int kFps = 30;
+constexpr uint32_t kSegmentPayload = 1000;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Where the relay writes: counts the bytes, as a socket send would take them.
+class CountingSink final : public AVQosPacketSink {
+ public:
+  HRESULT OnQosData(const uint8_t*, uint32_t n, uint32_t, uint32_t) override {
+    bytes += n;
+    return S_OK;
+  }
+  HRESULT OnDataUnit(int32_t, const uint8_t*, uint32_t n, uint32_t, uint32_t) override {
+    bytes += n;
+    return S_OK;
+  }
+  uint64_t bytes = 0;
+};
+
+struct Segment {
+  std::vector<uint8_t> bytes;
+  uint8_t sid, tid, key;
+};
+
+// The stream's segments: per frame the base layer (about 200 kbit/s) then the top
+// layer (about 800 kbit/s), temporal ids 0, 2, 1, 2; a key frame every two seconds.
+std::vector<std::vector<Segment>> MakeFrames() {
+  std::vector<std::vector<Segment>> frames;
+  uint16_t segSeq = 0;
+  for (int f = 0; f < kFps * kSeconds; ++f) {
+    std::vector<Segment> frame;
+    const bool key = f % (kFps * 2) == 0;
+    const uint8_t tid = uint8_t(f % 2 == 1 ? 2 : (f % 4 == 2 ? 1 : 0));
+    for (uint8_t sid = 0; sid < 2; ++sid) {
+      const uint32_t frameBytes = (sid == 0 ? 830u : 3330u) * (key ? 3 : 1);
+      const uint32_t count = (frameBytes + kSegmentPayload - 1) / kSegmentPayload;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t payload = std::min(kSegmentPayload, frameBytes - i * kSegmentPayload);
+        frame.push_back({v1relaytest::SegmentBytes(i == 0, i + 1 == count, segSeq++, payload, uint8_t(f), frameBytes,
+                                                   uint16_t(f * 2 + sid), uint16_t(key ? f * 2 + sid : f * 2 + sid - 2)),
+                         sid, tid, uint8_t(key ? 1 : 0)});
+      }
+    }
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+struct Run {
+  double cpuPerStreamSecond;
+  uint64_t bytesOut;
+};
+
+Run RelayRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
+  CountingSink sink;
+  avqos_transfer::CAVQosMsgParser parser;
+  parser.m_pMsgCallback = &sink;
+  avqos_transfer::V1QosServer server(2);
+  server.m_pParser = &parser;
+  server.SetCallback(&sink, nullptr);
+  avqos_transfer::V1EncInfo layers = v1relaytest::ThreeLayers();
+  layers.snum = 2;
+  const auto info = v1relaytest::EncBody(layers);
+  server.OnVideoEncInfoV1(info.data(), v1relaytest::kSource, v1relaytest::kSourceSession);
+  for (uint32_t r = 0; r < receivers; ++r) server.AddReceiver(10 + r, 10 + r, 1, 0);
+  uint16_t seq = 0;
+  const double start = CpuSeconds();
+  for (int s = 0; s < kSeconds; ++s) {
+    for (int f = 0; f < kFps; ++f) {
+      for (const Segment& segment : frames[size_t(s * kFps + f)]) {
+        server.OnDataUnitV1MediaSeg(seq++, segment.bytes.data(), uint32_t(segment.bytes.size()), segment.key,
+                                    segment.sid, segment.tid, v1relaytest::kSource, v1relaytest::kSourceSession);
+      }
+      platform::AdvanceClockForTest(33333);
+      if (f % 3 == 0) server.OnTimer();
+    }
+  }
+  return {(CpuSeconds() - start) / kSeconds, sink.bytes};
+}
+
+// The peer: every packet copied into each receiver's buffer and handed to the sink.
+Run ForwardRun(const std::vector<std::vector<Segment>>& frames, uint32_t receivers) {
+  CountingSink sink;
+  std::vector<uint8_t> packet(1500);
+  const double start = CpuSeconds();
+  for (int s = 0; s < kSeconds; ++s) {
+    for (int f = 0; f < kFps; ++f) {
+      for (const Segment& segment : frames[size_t(s * kFps + f)]) {
+        for (uint32_t r = 0; r < receivers; ++r) {
+          std::memcpy(packet.data(), segment.bytes.data(), segment.bytes.size());
+          sink.OnDataUnit(2, packet.data(), uint32_t(segment.bytes.size()), 10 + r, 10 + r);
+        }
+      }
+    }
+  }
+  return {(CpuSeconds() - start) / kSeconds, sink.bytes};
+}
+
+}  // namespace
+
+int main() {
+  platform::FreezeClockForTest();
+  const auto frames = MakeFrames();
+  std::printf("%-10s %18s %18s %14s %14s\n", "receivers", "relay us/stream-s", "forward us/stream-s", "relay MB out",
+              "forward MB out");
+  std::vector<std::pair<uint32_t, double>> ratios;
+  RelayRun(frames, 1);  // warm-up: first allocations and page faults
+  for (uint32_t n : {1u, 4u, 16u}) {
+    const Run relay = RelayRun(frames, n);
+    const Run forward = ForwardRun(frames, n);
+    std::printf("%-10u %18.1f %18.1f %14.1f %14.1f\n", n, relay.cpuPerStreamSecond * 1e6,
+                forward.cpuPerStreamSecond * 1e6, double(relay.bytesOut) / 1e6, double(forward.bytesOut) / 1e6);
+    ratios.emplace_back(n, relay.cpuPerStreamSecond / std::max(forward.cpuPerStreamSecond, 1e-9));
+  }
+  for (const auto& [n, ratio] : ratios) std::printf("ratio relay/forwarder CPU, %u receivers: %.1f\n", n, ratio);
+  platform::ResetClockForTest();
+  return 0;
+}
