@@ -53,6 +53,8 @@ function(corva_tests name)
   # sanitizers, every access in it is still instrumented; the libraries under test keep
   # their optimisation.
   target_compile_options(${name} PRIVATE -O0)
+  # The AddressSanitizer build gives libFuzzer's coverage to all but these (CMakeLists.txt).
+  set_target_properties(${name} PROPERTIES CORVA_TEST_PROGRAM ON)
   corva_test_suites(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN} NOASAN ${ARG_NOASAN} ISOLATED ${ARG_ISOLATED})
 endfunction()
 

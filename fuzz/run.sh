@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, folder build-fuzz: the project's libraries with
-# -fsanitize=fuzzer-no-link,address,undefined) and runs each for a bounded time, from
+# -fsanitize=fuzzer-no-link,address,undefined, the flags of the AddressSanitizer build's
+# libraries, whose objects ccache hands over) and runs each for a bounded time, from
 # its seed corpus in fuzz/corpus/<target>/. What a run finds stays in
 # build-fuzz/runs/<target>/. A crash fails the run and prints its reproducer.
 # Usage: fuzz/run.sh [seconds per target, default 30] [target...]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds the tree. SANITIZE=1 builds with ASan + UBSan in its own folder,
+# Configures and builds the tree. SANITIZE=1 builds with ASan + UBSan (clang) in its own folder,
 # TSAN=1 with ThreadSanitizer in its own. TARGETS="a b" builds only those targets.
 # Extra arguments are passed to cmake's configure step.
 set -euo pipefail
@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=${UNITY_BATCH:-16})
 [ "${UNITY:-1}" = "1" ] || unity=(-DCMAKE_UNITY_BUILD=OFF)
 if [ "${SANITIZE:-0}" = "1" ]; then
+  # clang, with the fuzz build's flags for the libraries (CMakeLists.txt): the fuzz run
+  # then finds them in ccache instead of compiling them again.
   build=build-asan
-  extra=(-DSANITIZE=ON "${unity[@]}")
+  extra=(-DSANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${unity[@]}")
 elif [ "${TSAN:-0}" = "1" ]; then
   build=build-tsan
   extra=(-DTSAN=ON "${unity[@]}")

@@ -79,7 +79,7 @@ packages=(
   libgl-dev libgl1-mesa-dri libxss-dev x11-xserver-utils mpv
   # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
   time
-  # fuzzing (clang with libFuzzer)
+  # the AddressSanitizer build and fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
   # linking (lld: a third of the default linker's CPU time per program)
   lld

@@ -40,7 +40,9 @@ else
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON | tail -n 1)
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The AddressSanitizer build is clang's, which reports RapidJSON's own harmless pointer
+# arithmetic: fuzz/ubsan.supp lets that one through, as in the fuzz runs.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/fuzz/ubsan.supp}
 
 jobs=${JOBS:-$(nproc)}
 if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "${ctest_args[@]}"; then

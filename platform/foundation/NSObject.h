@@ -71,7 +71,7 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
 template <class T, class R, class... Params, class... Args>
 R bl_send(const std::weak_ptr<T>& receiver, R (T::*method)(Params...), Args&&... args) {
   if (auto held = receiver.lock()) return ((*held).*method)(std::forward<Args>(args)...);
-  return R{};
+  return R();
 }
 
 template <class T, class U>

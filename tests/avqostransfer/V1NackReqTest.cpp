@@ -274,7 +274,11 @@ TEST_F(V1NackReqTest, AMixedStreamAsksForWhatTheWholeWindowScanAskedFor) {
     if (next(200) == 0 && dropped.size() >= 3) {
       req.OnFecGroupLoss({dropped[0], dropped[1], dropped[2]}, int(next(2)));
     }
-    if (next(97) == 0) req.UpdateRtt(next(300), next(6));
+    if (next(97) == 0) {
+      // One draw after the other: the order of a call's arguments is the compiler's choice.
+      const uint32_t loss = next(6);
+      req.UpdateRtt(next(300), loss);
+    }
     if (next(1500) == 0) req.SetBase(uint16_t(seq - 40 + next(30)));
     if (next(4000) == 0) req.Clear();
     if (step % 5 == 0) {
