@@ -272,7 +272,7 @@ TEST_F(RenderManager, RawDataCallbackMayWaitOnACallerOfTheRenderAndCallItItself)
   auto wrapper = scene->manager.FindRender(scene->id);
   ASSERT_NE(wrapper, nullptr);
   EXPECT_EQ(wrapper->GetDataFormat(), WVideo::FOURCC_H264) << "the callback's own write replaced the proxy";
-  EXPECT_FALSE(wrapper->HasProxy());
+  EXPECT_TRUE(wrapper->HasProxy()) << "coded frames get the coded-video proxy";
   delete scene;
 }
 
