@@ -356,6 +356,22 @@ TEST(BytesObjectPool, HandsOutTheSmallestFreeObjectThatFits) {
   delete alone;
 }
 
+TEST(BytesObjectPool, FramesThatKeepGrowingDoNotGrowThePoolWithoutLimit) {
+  jwutil::JwBytesObjectPool pool;
+  jwutil::JwBytesObject* held = pool.Alloc(100);
+  ASSERT_NE(held, nullptr);
+  // Each frame 64 bytes larger than the last: no free object ever fits.
+  for (uint32_t i = 0; i < 100; ++i) {
+    jwutil::JwBytesObject* frame = pool.Alloc((1u << 20) + i * 64);
+    ASSERT_NE(frame, nullptr);
+    frame->Release();
+  }
+  EXPECT_LE(pool.GetTotalCapacity(), jwutil::JwBytesObjectPool::kMaxFreeBytes + (2u << 20));
+  EXPECT_EQ(held->GetRefCount(), 1) << "an object in use stays";
+  std::memset(held->GetData(), 1, held->GetCapacity());
+  held->Release();
+}
+
 // A receiving thread writes, the executor plays out and a caller asks for stalls, all at
 // once; run under ThreadSanitizer.
 TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
@@ -18,12 +19,16 @@
 #include "Sonvix/WVideo/Render/render_clock.h"
 #include "Sonvix/WVideo/Render/render_proxy_coded_video.h"
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
+#include "Sonvix/WVideo/VideoCode/HWAccController.h"
+#include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioReceiveDoubles.h"
 #include "tests/support/CallbackLog.h"
+#include "gantrel/framework/configcenter.h"
 #include "tests/support/TempDir.h"
+#include "tests/videocode/FakeHardwareDecoder.h"
 #include "tests/videorender/RecordingRender.h"
 
 namespace {
@@ -258,6 +263,33 @@ TEST_F(RenderCodedVideo, DropsFramesThatChangeLayersWithoutAKeyFrameAndHeaderOnl
   EXPECT_EQ(testsupport::CountCallbackLog("SoftDecAndDraw"), 1u) << "the 8-byte frame never reached the decoder";
 }
 
+TEST(RenderCodedVideoSvcItem, ReadsOnlyWholeItemsWithinTheExtension) {
+  const std::vector<uint8_t> svc = SvcItem(2, 1, 80, 45);
+  const uint32_t word = 2u | 1u << 4 | 80u << 8 | 45u << 20;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> extension;
+    bool found;
+  };
+  const Case cases[] = {
+      {"an SVC item", svc, true},
+      {"another item, then the SVC item", {uint8_t(2 << 5 | 3), 0, svc[0], svc[1], svc[2], svc[3], svc[4]}, true},
+      {"an SVC item of 4 bytes", {uint8_t(4 << 5), svc[1], svc[2], svc[3]}, false},
+      {"an item of length 0", {uint8_t(0), 1, 2, 3, 4}, false},
+      {"an item longer than the extension", {uint8_t(6 << 5), svc[1], svc[2], svc[3], svc[4]}, false},
+      {"no extension", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> frame = Coded({1, 2, 3}, true, 80, 45, 1000, c.extension);
+    uint32_t info = 0;
+    EXPECT_EQ(wvideo::GetSvcInfoFromFrame(frame.data(), uint32_t(frame.size()), &info), c.found);
+    if (c.found) {
+      EXPECT_EQ(info, word);
+    }
+  }
+}
+
 TEST_F(RenderCodedVideo, ReadsTheLastKeyFrameAndTheLastPictureAsNv21) {
   const std::vector<uint8_t> key = Frame(0);
   Write(key);
@@ -331,6 +363,104 @@ TEST_F(RenderCodedVideo, ReportsFrameRatesAtTheIntervalAndTheFirstPictureOnce) {
   EXPECT_TRUE(later.Reports().empty());
   EXPECT_GE(testsupport::CountCallbackLog("{\"title\":\"vidrenderdec\",\"stmid\":7,\"dectype\":\"soft\",\"decw\":640"),
             1u);
+}
+
+// A receiver that has another thread read the render's state and waits for the answer,
+// bounded: a notification sent under the render lock would never get it.
+class AsksAnotherThread final : public ICommonDataSink {
+ public:
+  ~AsksAnotherThread() { Join(); }
+  int32_t OnCommonData(uint32_t, const uint8_t*, uint32_t) override { return 0; }
+  int32_t OnRenderEvent(uint32_t, int32_t) override {
+    Ask();
+    return 0;
+  }
+  static int OnNotify(uint32_t, uint64_t, uint64_t, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
+    reinterpret_cast<AsksAnotherThread*>(user)->Ask();
+    return 0;
+  }
+  void Ask() {
+    ++asked;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> answer = done->get_future();
+    RenderProxyCodecVideo* target = proxy;
+    m_readers.emplace_back([target, done] {
+      wvideo::VideoRenderState state{};
+      target->GetState(&state);
+      done->set_value();
+    });
+    if (answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready) ++answered;
+  }
+  // The readers left waiting finish once the tick has let the lock go.
+  void Join() {
+    for (std::thread& reader : m_readers) reader.join();
+    m_readers.clear();
+  }
+  RenderProxyCodecVideo* proxy = nullptr;
+  int asked = 0;
+  int answered = 0;
+
+ private:
+  std::vector<std::thread> m_readers;
+};
+
+TEST_F(RenderCodedVideo, NotificationsLeaveTheRenderLockFreeForOtherThreads) {
+  AsksAnotherThread events, sink;
+  WBASE_NOTIFY notify{};
+  notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  notify.pCallback = &AsksAnotherThread::OnNotify;
+  notify.nUserData = reinterpret_cast<uint64_t>(&events);
+  m_proxy = std::make_unique<RenderProxyCodecVideo>(1, kWindow, &notify, 7);
+  events.proxy = sink.proxy = m_proxy.get();
+  m_proxy->Start();
+  m_proxy->SetCommonDataSink(&sink);
+  Write(Frame(0));
+  Play(2);
+  events.Join();
+  sink.Join();
+  EXPECT_EQ(events.asked, 1) << "the render event of the new picture size";
+  EXPECT_EQ(events.answered, 1);
+  EXPECT_EQ(sink.asked, 1) << "the first picture";
+  EXPECT_EQ(sink.answered, 1);
+}
+
+TEST_F(RenderCodedVideo, TwoFailedHardwareKeyFramesFallBackToSoftware) {
+  // One hardware decoder slot and a self-rendering decoder that fails every frame.
+  auto* centre = new CConfigCenter(nullptr, nullptr, "");
+  centre->NonDelegatingAddRef();
+  centre->Set("sonvix.video.gpu.dec.num", "1");
+  CHWAccController::Instance().SetConfigCenter(centre);
+  WVideo::CVideoCodecLoader& loader = WVideo::CVideoCodecLoader::Instance();
+  ASSERT_TRUE(loader.Init(nullptr));
+  loader.AddHardwareDecoderForTesting(codectest::FakeHardwareDecoderDesc(), 3);
+  codectest::FakeHardwareDecoderState& fake = codectest::FakeHardwareDecoder();
+  fake.decodes = 0;
+
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  Write(Frame(0));
+  Play(2);
+  EXPECT_EQ(fake.open.load(), 1) << "the hardware decoder is tried first";
+  EXPECT_EQ(centre->IncreaseCounter("sonvix.video.gpu.dec.num", 0), 1);
+  EXPECT_FALSE(CHWAccController::Instance().IsUnSupportedDecCodecID(3)) << "one failure is not enough";
+  EXPECT_TRUE(pictures.empty());
+  const ClipFrame& key = TheClip().frames[60];
+  Write(Coded(key.payload, true, 80, 45, 1033));
+  Play(2);
+  EXPECT_EQ(fake.decodes.load(), 2);
+  EXPECT_EQ(testsupport::CountCallbackLog("DecAndDraw:HW Decode failed:stmid[7] CodecID[3] dwFailedKFCnt[2]"), 1u);
+  EXPECT_TRUE(CHWAccController::Instance().IsUnSupportedDecCodecID(3));
+  EXPECT_EQ(fake.open.load(), 0);
+  EXPECT_EQ(centre->IncreaseCounter("sonvix.video.gpu.dec.num", 0), 0) << "the slot is given back";
+  ASSERT_EQ(pictures.size(), 1u) << "software decodes the second key frame";
+  const size_t image = 640 * 360 * 3 / 2;
+  ASSERT_EQ(pictures[0].size(), image);
+  EXPECT_TRUE(std::equal(pictures[0].begin(), pictures[0].end(), TheClip().decoded.begin() + long(60 * image)));
+
+  m_proxy.reset();
+  CHWAccController::Instance().SetConfigCenter(nullptr);
+  loader.ResetForTesting();
+  centre->NonDelegatingRelease();
 }
 
 // The real path: the manager's executors tick on the process clock while a sender

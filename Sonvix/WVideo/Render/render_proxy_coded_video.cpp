@@ -143,6 +143,19 @@ void RenderProxyCodecVideo::RenderTick(uint32_t now, uint32_t* elapsed, uint32_t
 }
 
 bool RenderProxyCodecVideo::SoftDecAndDraw(uint8_t* frame, uint32_t length) {
+  DrawNotices notices;
+  const bool decoded = DecodeAndDraw(frame, length, &notices);
+  // The notifications go out after the render lock is let go: a receiver may call the
+  // render back or wait on a thread that does.
+  if (notices.formatChanged) RaiseRenderEvent();
+  if (notices.firstPicture) {
+    if (ICommonDataSink* sink = m_commonSink.load()) sink->OnRenderEvent(1, 1);
+  }
+  if (notices.report) CheckFrameRateReport(notices.now, notices.timeStamp);
+  return decoded;
+}
+
+bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawNotices* notices) {
   CodedFrameHeader header;
   if (!ParseCodedFrameHeader(frame, length, &header)) return false;
   uint32_t w8 = header.width8, h8 = header.height8;
@@ -219,7 +232,7 @@ bool RenderProxyCodecVideo::SoftDecAndDraw(uint8_t* frame, uint32_t length) {
   if (decoded) {
     if (m_newSize) {
       m_newSize = false;
-      RaiseRenderEvent();
+      notices->formatChanged = true;
     }
     if (header.keyFrame && m_decoder.selfRendering) m_hwFailures = 0;
     ++m_decodedCount;
@@ -253,12 +266,14 @@ bool RenderProxyCodecVideo::SoftDecAndDraw(uint8_t* frame, uint32_t length) {
         m_dataCallback(m_user, &m_callbackFrame);
       }
       if (m_show.load() && !m_forbidRender.load()) {
-        DrawPicture();
+        notices->firstPicture = DrawPicture();
         if (m_statisticOn.load()) m_statDrawTime += RenderTickCount() - start;
         ++m_drawnCount;
       }
     }
-    CheckFrameRateReport(now, header.timestamp);
+    notices->report = true;
+    notices->now = now;
+    notices->timeStamp = header.timestamp;
   }
   LogDecodeStatistics(now);
   return decoded;
@@ -344,8 +359,8 @@ bool RenderProxyCodecVideo::UpdataRenderWH() {
   return true;
 }
 
-void RenderProxyCodecVideo::DrawPicture() {
-  if (!m_render) return;
+bool RenderProxyCodecVideo::DrawPicture() {
+  if (!m_render) return false;
   if (!m_formatSet) {
     m_render->SetFormat(&m_format);
     m_textWriter.SetFormat(m_format);
@@ -377,8 +392,8 @@ void RenderProxyCodecVideo::DrawPicture() {
   } else {
     m_render->Draw(m_decodeBuffer.data(), imageSize);
   }
-  ICommonDataSink* sink = m_commonSink.load();
-  if (sink && m_firstPicturePending.exchange(false)) sink->OnRenderEvent(1, 1);
+  // The first picture since a sink was set: the caller tells the sink.
+  return m_commonSink.load() && m_firstPicturePending.exchange(false);
 }
 
 void RenderProxyCodecVideo::CheckFrameRateReport(uint32_t now, uint32_t timeStamp) {

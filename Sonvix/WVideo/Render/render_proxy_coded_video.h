@@ -8,7 +8,9 @@
 // WriteFrame: the receiver's thread (reception counters and the buffer's own lock).
 // RenderTick: an executor, under the decode token and the render lock. Settings and
 // queries: any thread, under the render lock; the report lock guards the receiver's
-// callback.
+// callback. The render event, the first-picture notice and the frame-rate report go out
+// after the render lock is let go; the raw-data callback runs under it, since the picture
+// it is handed lives in the decode buffer that Stop frees under that lock.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -65,10 +67,20 @@ class RenderProxyCodecVideo : public RenderProxyBase {
   BITMAPINFOHEADER PictureFormat();
 
  private:
+  // What a decoded frame has to tell its receivers once the render lock is let go.
+  struct DrawNotices {
+    bool formatChanged = false;
+    bool firstPicture = false;
+    bool report = false;
+    uint32_t now = 0;
+    uint32_t timeStamp = 0;
+  };
   bool SoftDecAndDraw(uint8_t* frame, uint32_t length);
+  bool DecodeAndDraw(uint8_t* frame, uint32_t length, DrawNotices* notices);
   bool ReCreateDecoder(const uint8_t* frame, uint32_t temporal, uint32_t spatial);
   bool UpdataRenderWH();
-  void DrawPicture();
+  // True when the first picture since a common data sink was set has been drawn.
+  bool DrawPicture();
   void CloseDecoder();
   void CheckFrameRateReport(uint32_t now, uint32_t timeStamp);
   void LogDecodeStatistics(uint32_t now);

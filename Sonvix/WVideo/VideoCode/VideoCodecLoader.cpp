@@ -188,6 +188,23 @@ void CVideoCodecLoader::ResetForTesting() {
   m_initialized = false;
   m_entryCount = 0;
   for (VideoCodecDesc& slot : m_slots) slot = VideoCodecDesc{};
+  m_testHardwareDecoder = VideoCodecDesc{};
+}
+
+void CVideoCodecLoader::AddHardwareDecoderForTesting(const VideoCodecDesc& desc, uint32_t codecId) {
+  std::lock_guard<std::mutex> guard(m_initLock);
+  if (!m_initialized || m_entryCount >= kMaxCodecEntries) return;
+  m_testHardwareDecoder = desc;
+  m_testHardwareDecoder.present = 1;
+  VideoCodecEntry& entry = m_entries[m_entryCount++];
+  entry = VideoCodecEntry{};
+  entry.codecId = codecId;
+  entry.priority = 50;
+  entry.desc = &m_testHardwareDecoder;
+  std::strncpy(entry.shortName, "Test HW Decoder", kCodecShortNameChars - 1);
+  entry.hardware = 1;
+  entry.temporal = 1;
+  entry.spatial = 1;
 }
 
 }  // namespace WVideo

@@ -48,6 +48,9 @@ class CVideoCodecLoader {
 
   // Test seam: forgets the table so the next Init reads the registry again.
   void ResetForTesting();
+  // Test seam, after Init and before any codec opens: adds a hardware decoder entry for
+  // `desc` (no wrapper of the system is one) until the next ResetForTesting.
+  void AddHardwareDecoderForTesting(const VideoCodecDesc& desc, uint32_t codecId);
 
  private:
   void InitLocked(void* module, std::vector<const char*>* lines);
@@ -57,6 +60,7 @@ class CVideoCodecLoader {
   bool m_initialized = false;  // written under m_initLock; read-only after Init
   void* m_module = nullptr;
   VideoCodecDesc m_slots[kCodecKinds] = {};
+  VideoCodecDesc m_testHardwareDecoder = {};
   VideoCodecEntry m_entries[kMaxCodecEntries] = {};
   uint32_t m_entryCount = 0;
 };

@@ -17,6 +17,7 @@ JwBytesObject* JwBytesObjectPool::Alloc(uint32_t n) {
       return object;
     }
   }
+  DropFreeBeyondLimit();
   JwBytesObject* object = JwBytesObject::Create(n);
   if (!object) return nullptr;
   auto it = m_objects.begin();
@@ -29,6 +30,22 @@ JwBytesObject* JwBytesObjectPool::Alloc(uint32_t n) {
   }
   object->AddRef();
   return object;
+}
+
+void JwBytesObjectPool::DropFreeBeyondLimit() {
+  uint64_t free = 0;
+  for (JwBytesObject* object : m_objects)
+    if (object->GetRefCount() == 0) free += object->GetCapacity();
+  // Smallest first: a sender whose frames keep growing leaves the small ones behind.
+  for (auto it = m_objects.begin(); it != m_objects.end() && free > kMaxFreeBytes;) {
+    if ((*it)->GetRefCount() != 0) {
+      ++it;
+      continue;
+    }
+    free -= (*it)->GetCapacity();
+    delete *it;
+    it = m_objects.erase(it);
+  }
 }
 
 size_t JwBytesObjectPool::GetObjectCount() {

@@ -1,7 +1,8 @@
 #pragma once
-// Every byte object the pool ever made, in ascending order of capacity. Objects are given
-// back by releasing them (count 0) and are deleted only with the pool. Any thread: Alloc
-// runs under the pool's lock.
+// The byte objects the pool made, in ascending order of capacity. Objects are given back
+// by releasing them (count 0) and kept for reuse; free ones beyond kMaxFreeBytes are
+// deleted, smallest first, before a new one is made, so frame sizes that keep changing
+// cannot grow memory without limit. Any thread: Alloc runs under the pool's lock.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,11 +23,15 @@ class JwBytesObjectPool {
   // count raised by 1. Null only when memory runs out.
   JwBytesObject* Alloc(uint32_t n);
 
-  // Objects made so far and the sum of their capacities.
+  static constexpr uint64_t kMaxFreeBytes = 64ull << 20;
+
+  // Objects held and the sum of their capacities.
   size_t GetObjectCount();
   uint64_t GetTotalCapacity();
 
  private:
+  void DropFreeBeyondLimit();  // under m_lock
+
   std::vector<JwBytesObject*> m_objects;  // owned; guarded by m_lock
   WBASELIB::WLock m_lock;
 };
