@@ -393,6 +393,24 @@ TEST(V1SubSenderFrames, PaddingFollowsOnlyAPayloadShorterThanTheRoomAndOversized
   }
 }
 
+// A frame with one segment too long for a first-generation frame reaches that receiver
+// not at all: the pieces that fit would only leave it a frame it cannot complete.
+TEST_F(V1QosServerTest, AFrameWithAnOversizedSegmentIsDroppedWholeForAFirstGenerationReceiver) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 0, 0);
+  auto twoSegments = [&](uint16_t seq, uint16_t frameNumber, uint32_t second) {
+    const auto head = SegmentBytes(true, false, seq, 500, 1, 500 + second, frameNumber, frameNumber);
+    const auto tail = SegmentBytes(false, true, uint16_t(seq + 1), second, 2);
+    server.OnDataUnitV1MediaSeg(seq, head.data(), uint32_t(head.size()), 1, 2, 0, kSource, kSourceSession);
+    server.OnDataUnitV1MediaSeg(uint16_t(seq + 1), tail.data(), uint32_t(tail.size()), 1, 2, 0, kSource,
+                                kSourceSession);
+  };
+  twoSegments(1, 1, 1200);
+  EXPECT_TRUE(wire.v0Frames.empty()) << "no piece of the oversized frame";
+  twoSegments(3, 2, 900);
+  EXPECT_GE(wire.v0Frames.size(), 2u) << "the next frame that fits goes out";
+}
+
 TEST_F(V1QosServerTest, ASecondOriginTakesTheSourceOnlyAfterItsSilence) {
   EncInfo(ThreeLayers());
   server.AddReceiver(5, 50, 1, 0);
