@@ -134,13 +134,19 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
               sample->keyFlag);
     m_curSid = sample->sid;
   }
+  // Every piece must fit before any goes out: a part of a frame is of no use to the receiver.
+  uint32_t oversized = 0;
+  sample->ForEachSegment([&](const V1MediaSegment& segment) {
+    const uint32_t header = segment.IsFirst() ? kFirstBlockHeader : kNextBlockHeader;
+    if (oversized == 0 && segment.DataLength() > kV0FrameBytes - header) oversized = segment.DataLength();
+  });
+  if (oversized != 0) {
+    AVQOS_LOG(kSubSenderLogLevel, "DoTryPushSample %s drops frame %d: segment payload %u does not fit",
+              m_layers.GetText().c_str(), number, oversized);
+  }
   sample->ForEachSegment([&](const V1MediaSegment& segment) {
     m_frame.resize(kSubV0FrameRoomBytes);
-    if (!BuildV0Frame(*sample, segment, m_frame.data())) {
-      AVQOS_LOG(kSubSenderLogLevel, "DoTryPushSample %s drops frame %d: segment payload %u does not fit",
-                m_layers.GetText().c_str(), number, segment.DataLength());
-      return;
-    }
+    if (oversized != 0 || !BuildV0Frame(*sample, segment, m_frame.data())) return;
     for (V1ReceiverItem* item : m_v0Receivers) {
       if (item->Paused() || item->m_wholeSample != 0) continue;
       item->SendV0Frame(m_frame.data(), kV0FrameBytes);

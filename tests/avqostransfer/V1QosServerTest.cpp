@@ -393,6 +393,41 @@ TEST(V1SubSenderFrames, PaddingFollowsOnlyAPayloadShorterThanTheRoomAndOversized
   }
 }
 
+// A frame with one segment too long for a first-generation frame reaches that receiver
+// not at all: the pieces that fit would only leave it a frame it cannot complete.
+TEST_F(V1QosServerTest, AFrameWithAnOversizedSegmentIsDroppedWholeForAFirstGenerationReceiver) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 0, 0);
+  auto twoSegments = [&](uint16_t seq, uint16_t frameNumber, uint32_t second) {
+    const auto head = SegmentBytes(true, false, seq, 500, 1, 500 + second, frameNumber, frameNumber);
+    const auto tail = SegmentBytes(false, true, uint16_t(seq + 1), second, 2);
+    server.OnDataUnitV1MediaSeg(seq, head.data(), uint32_t(head.size()), 1, 2, 0, kSource, kSourceSession);
+    server.OnDataUnitV1MediaSeg(uint16_t(seq + 1), tail.data(), uint32_t(tail.size()), 1, 2, 0, kSource,
+                                kSourceSession);
+  };
+  twoSegments(1, 1, 1200);
+  EXPECT_TRUE(wire.v0Frames.empty()) << "no piece of the oversized frame";
+  twoSegments(3, 2, 900);
+  EXPECT_GE(wire.v0Frames.size(), 2u) << "the next frame that fits goes out";
+}
+
+// A source that comes back in a new session starts its numbering afresh: once it has
+// taken over, its segments and frames are relayed although their numbers are lower.
+TEST_F(V1QosServerTest, ASourceTakenOverAfterItsSilenceIsFollowedFromItsOwnFirstNumbers) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  for (uint16_t n = 0; n < 20; ++n) Frame(uint16_t(4000 + n), 2, 0, n == 0, uint16_t(900 + n), uint16_t(n == 0 ? 900 : 899 + n));
+  const size_t before = wire.MediaTo(5);
+  ASSERT_EQ(before, 20u);
+  Advance(3001);
+  for (uint16_t n = 1; n <= 5; ++n) {
+    const auto bytes = SegmentBytes(true, true, n, 200, uint8_t(n), 200, n, uint16_t(n == 1 ? 1 : n - 1));
+    server.OnDataUnitV1MediaSeg(n, bytes.data(), uint32_t(bytes.size()), n == 1 ? 1 : 0, 2, 0, 999, 9);
+  }
+  EXPECT_EQ(server.SourceChannelId(), 999u);
+  EXPECT_EQ(wire.MediaTo(5), before + 5) << "the new source's segments reach the receiver";
+}
+
 TEST_F(V1QosServerTest, ASecondOriginTakesTheSourceOnlyAfterItsSilence) {
   EncInfo(ThreeLayers());
   server.AddReceiver(5, 50, 1, 0);

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <condition_variable>
+#include <deque>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -113,9 +116,62 @@ class ToRelay final : public AVQosPacketSink {
 };
 
 // The relay's sink: each packet to the port of the session it names.
+// A bandwidth-limited path: packets leave one by one at the link rate after a queue of
+// at most a second; what does not fit in it is dropped, as at a router.
+class Bottleneck {
+ public:
+  Bottleneck(UdpSocket& socket, uint16_t port, uint32_t bitsPerSecond)
+      : m_socket(socket), m_port(port), m_rate(bitsPerSecond), m_thread([this] { Run(); }) {}
+  ~Bottleneck() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  void Send(const uint8_t* p, uint32_t n) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto now = Clock::now();
+    if (m_free < now) m_free = now;
+    if (m_free - now > std::chrono::seconds(1)) return;
+    m_free += std::chrono::microseconds(uint64_t(n) * 8 * 1000000 / m_rate);
+    m_queue.push_back({m_free, std::vector<uint8_t>(p, p + n)});
+    m_wake.notify_all();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Run() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (!m_stop) {
+      if (m_queue.empty()) {
+        m_wake.wait(hold);
+        continue;
+      }
+      if (m_wake.wait_until(hold, m_queue.front().first) != std::cv_status::timeout) continue;
+      std::vector<uint8_t> packet = std::move(m_queue.front().second);
+      m_queue.pop_front();
+      hold.unlock();
+      m_socket.SendTo(m_port, packet.data(), uint32_t(packet.size()));
+      hold.lock();
+    }
+  }
+  UdpSocket& m_socket;
+  const uint16_t m_port;
+  const uint32_t m_rate;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> m_queue;
+  Clock::time_point m_free{};
+  bool m_stop = false;
+  std::thread m_thread;
+};
+
 class ToParties final : public AVQosPacketSink {
  public:
-  ToParties(UdpSocket& socket, std::map<uint32_t, uint16_t> ports) : m_socket(socket), m_ports(std::move(ports)) {}
+  ToParties(UdpSocket& socket, std::map<uint32_t, uint16_t> ports, uint32_t limited = 0, Bottleneck* bottleneck = nullptr)
+      : m_socket(socket), m_ports(std::move(ports)), m_limited(limited), m_bottleneck(bottleneck) {}
   HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override { return Send(p, n, sessionId); }
   HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override {
     return Send(p, n, sessionId);
@@ -123,12 +179,18 @@ class ToParties final : public AVQosPacketSink {
 
  private:
   HRESULT Send(const uint8_t* p, uint32_t n, uint32_t sessionId) {
+    if (m_bottleneck != nullptr && sessionId == m_limited) {
+      m_bottleneck->Send(p, n);
+      return S_OK;
+    }
     auto it = m_ports.find(sessionId);
     if (it != m_ports.end()) m_socket.SendTo(it->second, p, n);
     return S_OK;
   }
   UdpSocket& m_socket;
   const std::map<uint32_t, uint16_t> m_ports;
+  const uint32_t m_limited;
+  Bottleneck* const m_bottleneck;
 };
 
 class Frames final : public IAVQosSampleCallback {
@@ -335,6 +397,111 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
         .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
     EXPECT_EQ(FfmpegErrorsOf(path), "") << "spatial layer " << sid;
   }
+}
+
+// Two large windows, one of them behind a 200 kbit/s bottleneck that its layer (about
+// 400 kbit/s) does not fit through. The queue's delay trips that receiver's estimator:
+// its item drops temporal layers, then the spatial one; the clean path keeps its layer.
+// Random loss alone would not do it: the estimator's loss check reads the loss left
+// after repair, and its byte-ratio check needs an RTT above 100 ms.
+TEST(V1RelayLoopTest, AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem) {
+  testsupport::TempDir home;
+  setenv("CORVALINK_HOME", home.path().c_str(), 1);
+  ASSERT_EQ(CAVQosManager::Init(nullptr, nullptr, 1), 1);
+  constexpr uint32_t kClean = 3, kLimited = 6;
+  UdpSocket relaySocket, senderSocket, cleanSocket, limitedSocket;
+  const std::map<uint32_t, uint16_t> ports = {
+      {kSender, senderSocket.port()}, {kClean, cleanSocket.port()}, {kLimited, limitedSocket.port()}};
+  std::map<uint16_t, uint32_t> channelOfPort;
+  for (const auto& [channel, port] : ports) {
+    ASSERT_NE(port, 0);
+    channelOfPort[port] = channel;
+  }
+  Bottleneck bottleneck(relaySocket, limitedSocket.port(), 200000);
+  ToParties relaySink(relaySocket, ports, kLimited, &bottleneck);
+  ToRelay senderSink(senderSocket, relaySocket.port()), cleanSink(cleanSocket, relaySocket.port()),
+      limitedSink(limitedSocket, relaySocket.port());
+
+  CAVQosServerWrapper* relay = CAVQosManager::CreateServer(2);
+  relay->SetCallback(&relaySink, nullptr);
+  relay->AddReceiver(kClean, kClean, 1, 0);
+  relay->AddReceiver(kLimited, kLimited, 1, 0);
+  IAVQosClientS* sender = CAVQosManager::CreateClientS(2, kSender, kSender, nullptr, 1, nullptr);
+  Frames cleanFrames, limitedFrames;
+  CAVQosClientRWrapper* clean = CAVQosManager::CreateClientR(2, kClean, kClean, &cleanSink, nullptr, 1);
+  CAVQosClientRWrapper* limited = CAVQosManager::CreateClientR(2, kLimited, kLimited, &limitedSink, nullptr, 1);
+  NoEvents events;
+  sender->SetCallback(&senderSink, &events);
+  clean->SetCallback(&cleanSink, &cleanFrames);
+  limited->SetCallback(&limitedSink, &limitedFrames);
+  clean->SetVideoWndSize(352, 288);
+  limited->SetVideoWndSize(352, 288);
+  relaySocket.Start([&](uint16_t from, const uint8_t* data, uint32_t length) {
+    auto it = channelOfPort.find(from);
+    if (it != channelOfPort.end()) relay->WriteDataUnit(data, length, it->second, it->second);
+  });
+  senderSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { sender->WriteQosData(d, n, kSender, kSender); });
+  cleanSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { clean->WriteDataUnit(d, n); });
+  limitedSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { limited->WriteDataUnit(d, n); });
+
+  std::map<std::vector<uint8_t>, int> sidOf;
+  std::string sourceError;
+  auto baseFramesOf = [&](Frames& frames) {
+    size_t n = 0;
+    for (const auto& f : frames.Take()) n += sidOf.count(f) != 0 && sidOf.at(f) == 0;
+    return n;
+  };
+  {
+    corvatest::LayeredVideoSource source;
+    if (!source.Open({})) sourceError = source.Error();
+    VideoEncLayerParam layers;
+    layers.snum = 2;
+    for (int s = 0; s < 2; ++s) {
+      layers.width[s] = source.GetOptions().width / (2 - s);
+      layers.height[s] = source.GetOptions().height / (2 - s);
+      layers.tlnum[s] = 3;
+      layers.fr[s] = source.GetOptions().fps;
+      for (int t = 0; t < 3; ++t) layers.br[s][t] = s == 0 ? 40000 : 130000;
+    }
+    sender->ChangeVideoEncParam(&layers, false);
+    std::vector<corvatest::LayerFrame> frames;
+    const auto start = std::chrono::steady_clock::now();
+    // At most 20 s: over-use twice, 400 ms apart, then the next key frame (every 2 s).
+    bool dropped = false;
+    for (int picture = 0; sourceError.empty() && !dropped && picture < 600; ++picture) {
+      if (picture >= 150 && picture % 15 == 0) dropped = baseFramesOf(limitedFrames) > 30;
+      if (!source.Next(&frames)) sourceError = "encoding failed";
+      for (const auto& frame : frames) {
+        sidOf[frame.bytes] = frame.sid;
+        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
+                                   uint8_t(frame.sid), uint8_t(frame.tid));
+      }
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
+    }
+  }
+  for (UdpSocket* s : {&relaySocket, &senderSocket, &cleanSocket, &limitedSocket}) s->Stop();
+  CAVQosManager::DestroyClientR(clean);
+  CAVQosManager::DestroyClientR(limited);
+  CAVQosManager::DestroyClientS(sender);
+  CAVQosManager::DestroyServer(relay);
+  CAVQosManager::Release();
+  unsetenv("CORVALINK_HOME");
+  ASSERT_TRUE(sourceError.empty()) << sourceError;
+
+  auto counts = [&](const std::vector<std::vector<uint8_t>>& list) {
+    std::map<int, size_t> bySid;
+    for (const auto& f : list) ++bySid[sidOf.count(f) ? sidOf.at(f) : -1];
+    return bySid;
+  };
+  const auto limitedList = limitedFrames.Take();
+  const auto cleanCounts = counts(cleanFrames.Take());
+  const auto limitedCounts = counts(limitedList);
+  EXPECT_EQ(cleanCounts.count(-1) + limitedCounts.count(-1), 0u) << "every delivered frame is a source frame";
+  EXPECT_GT(cleanCounts.count(1) ? cleanCounts.at(1) : 0u, 100u) << "the clean path gets the top layer";
+  EXPECT_EQ(cleanCounts.count(0), 0u) << "and keeps it";
+  EXPECT_GT(limitedCounts.count(0) ? limitedCounts.at(0) : 0u, 30u) << "the limited path drops to the base layer";
+  ASSERT_FALSE(limitedList.empty());
+  EXPECT_EQ(sidOf.count(limitedList.back()) ? sidOf.at(limitedList.back()) : -1, 0) << "and stays there";
 }
 
 }  // namespace v1relayloop_test
