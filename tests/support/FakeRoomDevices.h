@@ -257,7 +257,7 @@ class FakeVideoDevice final : public IVideoDevice, public IVideoRenderManager, p
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
   uint32_t GetStreamId() override { return 200; }
   HRESULT StopStatistic() override { return Note("StopStatistic"); }
-  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(E_NOTIMPL)
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(HRESULT(0x80004001u))
   void GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
                   int32_t* temporalLayers, int32_t* codec) override;
   FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
