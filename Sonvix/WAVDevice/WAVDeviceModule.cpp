@@ -62,10 +62,8 @@ void SetUpLocked(IComponentFactory* factory) {
   WVideo_Initialize(nullptr, &BridgeLog, factory);
   WAudio_Initialize(nullptr, &BridgeLog, factory);
   WAudioFilter_SetLogCallback(&AVDeviceFilterLog);
-  if (factory && !g_avEnv) {
-    void* env = nullptr;
-    if (factory->CreateComponent(CLSID_AVEnv, IID_IAVEnv, nullptr, &env) == S_OK) g_avEnv = static_cast<IAVEnv*>(env);
-  }
+  // The module does not keep an AV environment of its own: each component that needs it
+  // creates it, so the last release still ends the environment.
   WVideo_SetInitialized();
   WAudio_SetInitialized();
   AVDeviceLog(kBridgeLevel, __FILE__, __LINE__, "WDllCreateComponent,Module Version = %s.\n",
