@@ -12,6 +12,7 @@
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
+#include "Sonvix/WAVDevice/VideoRenderManager.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "Sonvix/waudio/WAudioModule.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
@@ -31,7 +32,7 @@ constexpr CLSID kClsidSystemSoundSource = {
 
 // Rows without a creator are components not built yet: the lookup skips them.
 const ComponentClassEntry kAVDeviceClasses[] = {
-    {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, nullptr},
+    {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CVideoRenderManager::CreateInstance},
     {"VideoDevice", &CLSID_VideoDevice, nullptr, &CVideoDevice::CreateInstance},
     {"AudioDevice", &CLSID_AudioDevice, nullptr, nullptr},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},

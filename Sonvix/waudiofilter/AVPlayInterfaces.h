@@ -5,11 +5,19 @@
 // the devices call them on their own threads.
 #include <cstdint>
 
+// The play-out clock of one participant: a media time in ms that runs on from the tick
+// at which it was set, at a speed. Other names for the same slots: SetPlayTime, GetPlayTime,
+// SetRate, GetRate.
 class IPlaySyncTime {
  public:
-  virtual void SetTime(uint32_t mediaTime) = 0;
+  virtual int32_t SetTime(uint32_t mediaTime) = 0;
   virtual uint32_t GetTime() = 0;
-  virtual double GetRate() = 0;
+  // A new speed re-anchors the clock at the time it shows now, so it does not jump.
+  virtual int32_t SetSpeed(double speed) = 0;
+  virtual double GetSpeed() = 0;
+  // The tick at which the time was last set; 0 while unset.
+  virtual uint32_t GetBaseTick() = 0;
+  virtual int32_t Reset() = 0;
 
  protected:
   ~IPlaySyncTime() = default;

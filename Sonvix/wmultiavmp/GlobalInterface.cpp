@@ -20,46 +20,6 @@ HRESULT Query(IUnknown* object, REFIID iid, Interface** out) {
 
 }  // namespace
 
-// -------------------------------------------------------------- CAVPlaySyncTime
-
-CAVPlaySyncTime::CAVPlaySyncTime() { Reset(); }
-
-void CAVPlaySyncTime::SetTime(uint32_t mediaTime) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  m_nBaseTime = mediaTime;
-  m_nBaseTick = WBASELIB::WGetTickCount();
-}
-
-uint32_t CAVPlaySyncTime::GetTime() {
-  WBASELIB::WAutoLock guard(&m_lock);
-  const uint32_t elapsed = WBASELIB::WGetTickCount() - m_nBaseTick;
-  return uint32_t(uint64_t(m_nBaseTime) + uint64_t(double(elapsed) * m_dRate));
-}
-
-double CAVPlaySyncTime::GetRate() {
-  WBASELIB::WAutoLock guard(&m_lock);
-  return m_dRate;
-}
-
-void CAVPlaySyncTime::Reset() {
-  WBASELIB::WAutoLock guard(&m_lock);
-  m_nBaseTime = 0;
-  m_nBaseTick = 0;
-  m_dRate = 1.0;
-}
-
-void CAVPlaySyncTime::SetRate(double rate) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  if (rate == m_dRate) return;
-  SetTime(GetTime());
-  m_dRate = rate;
-}
-
-uint32_t CAVPlaySyncTime::GetBaseTime() {
-  WBASELIB::WAutoLock guard(&m_lock);
-  return m_nBaseTime;
-}
-
 // ------------------------------------------------------------- CGlobalInterface
 
 CGlobalInterface::~CGlobalInterface() { Release(); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Sonvix/WAVDevice/AVPlaySyncTime.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "base/WLock.h"
@@ -19,27 +20,8 @@
 
 namespace wmultiavmp {
 
-// A media clock that runs at a rate from a base time set by the stream. Any thread.
-class CAVPlaySyncTime : public IPlaySyncTime {
- public:
-  CAVPlaySyncTime();
-  virtual ~CAVPlaySyncTime() = default;
-
-  void SetTime(uint32_t mediaTime) override;
-  uint32_t GetTime() override;
-  double GetRate() override;
-
-  void Reset();
-  // A new rate re-anchors the clock at the time it shows now, so it does not jump.
-  void SetRate(double rate);
-  uint32_t GetBaseTime();
-
- private:
-  uint32_t m_nBaseTime = 0;
-  uint32_t m_nBaseTick = 0;
-  double m_dRate = 1.0;
-  WBASELIB::WLock m_lock;
-};
+// One play-out clock per remote user, shared by the user's audio and video.
+using CAVPlaySyncTime = ::CAVPlaySyncTime;
 
 class CGlobalInterface {
  public:

@@ -312,7 +312,7 @@ void CMediaReceiver::OnMediaDataReceived(const uint8_t* data, uint32_t length) {
   if (type == kMediaVnc) {
     CGlobalInterface* global = GetGlobalInterface();
     if (IVncRenderManager* vnc = global ? global->GetVncRenderManager() : nullptr)
-      vnc->WriteData(m_nRenderId.load(), data, length, 0);
+      vnc->WriteData(m_nRenderId.load(), data, length, nullptr);
     return;
   }
   if (IAVQosClientR* client = m_pClient.load()) client->WriteDataUnit(data, length);
@@ -452,7 +452,7 @@ HRESULT CMediaReceiver::HandleVideoSample(const uint8_t* data, uint32_t length) 
   }
   CGlobalInterface* global = GetGlobalInterface();
   if (IVideoRenderManager* render = global ? global->GetVideoRenderManager() : nullptr) {
-    render->WriteData(m_nRenderId.load(), sample, sampleLength, 0);
+    render->WriteData(m_nRenderId.load(), sample, sampleLength, nullptr);
     CheckWndSize(WBASELIB::WGetTickCount());
   }
   DeliverToSink(sample, sampleLength);
@@ -479,10 +479,10 @@ void CMediaReceiver::CheckWndSize(uint32_t now) {
   IVideoRenderManager* render = global ? global->GetVideoRenderManager() : nullptr;
   if (render == nullptr) return;
   if (m_nLastWndCheck != 0 && now - m_nLastWndCheck < kWndCheckMs) return;
-  uint32_t left = 0, top = 0, right = 0, bottom = 0;
-  render->GetWndRect(m_nRenderId.load(), &left, &top, &right, &bottom);
-  uint32_t width = (right - left) % 65536;
-  uint32_t height = (bottom - top) % 65536;
+  VideoRenderRect rect{};
+  render->GetRenderWinPos(m_nRenderId.load(), &rect);
+  uint32_t width = (uint32_t(rect.right) - uint32_t(rect.left)) % 65536;
+  uint32_t height = (uint32_t(rect.bottom) - uint32_t(rect.top)) % 65536;
   if (width == 4096) width = 4095;
   if (height == 2160) height = 2159;
   m_nLastWndCheck = now;

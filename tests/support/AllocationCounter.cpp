@@ -7,9 +7,11 @@ namespace {
 
 // Trivially destructible, so it stays usable during thread-local teardown.
 thread_local uint64_t t_allocations = 0;
+thread_local std::size_t t_largest = 0;
 
 void* Allocate(std::size_t size) {
   ++t_allocations;
+  if (size > t_largest) t_largest = size;
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::malloc(size)) return p;
@@ -21,6 +23,7 @@ void* Allocate(std::size_t size) {
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   ++t_allocations;
+  if (size > t_largest) t_largest = size;
   const std::size_t align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (size + align - 1) / align * align;
@@ -37,6 +40,8 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 namespace testsupport {
 
 uint64_t AllocationsOnThisThread() { return t_allocations; }
+std::size_t LargestAllocationOnThisThread() { return t_largest; }
+void ResetLargestAllocationOnThisThread() { t_largest = 0; }
 
 }  // namespace testsupport
 

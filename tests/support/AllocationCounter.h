@@ -2,6 +2,7 @@
 // Counts the allocations a thread makes through the global operator new. A test program
 // that calls AllocationsOnThisThread links in counting replacements of operator new and
 // delete (over malloc and free); programs that never call it keep the library's own.
+#include <cstddef>
 #include <cstdint>
 
 namespace testsupport {
@@ -9,6 +10,9 @@ namespace testsupport {
 // Allocations this thread has made since it started. Readable at any time, also while
 // the thread's thread-local objects are being destroyed.
 uint64_t AllocationsOnThisThread();
+// The largest single allocation this thread made since the last reset.
+std::size_t LargestAllocationOnThisThread();
+void ResetLargestAllocationOnThisThread();
 
 // The allocations this thread made since the object was made.
 class AllocationCount {

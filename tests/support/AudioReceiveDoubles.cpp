@@ -4,27 +4,13 @@
 
 namespace testsupport {
 
-void PlayTimeClock::SetTime(uint32_t mediaTime) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_mediaTime = mediaTime;
-  m_tick = WBASELIB::WGetTickCount();
-  ++m_setCount;
-}
-
-uint32_t PlayTimeClock::GetTime() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const uint32_t elapsed = WBASELIB::WGetTickCount() - m_tick;
-  return uint32_t(uint64_t(m_mediaTime + uint32_t(double(elapsed) * m_speed)));
-}
-
-double PlayTimeClock::GetRate() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_speed;
-}
-
-void PlayTimeClock::SetSpeed(double speed) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_speed = speed;
+int32_t PlayTimeClock::SetTime(uint32_t mediaTime) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastSet = mediaTime;
+    ++m_setCount;
+  }
+  return CAVPlaySyncTime::SetTime(mediaTime);
 }
 
 uint32_t PlayTimeClock::SetCount() {
@@ -34,7 +20,7 @@ uint32_t PlayTimeClock::SetCount() {
 
 uint32_t PlayTimeClock::LastSet() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_mediaTime;
+  return m_lastSet;
 }
 
 int32_t ReversedDataRecorder::OnReverseTimestamp(uint32_t timestamp, uint32_t bufferDelay, uint32_t value,

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for what the receive-side audio sources report to or read from other
-// subsystems: the A/V play-time clock, the reversed-data callback of a media receiver
+// subsystems: a counting A/V play-time clock, the reversed-data callback of a media receiver
 // and the stall report sink of the media distribution reporter. Each is locked, so a
 // source may call it from the playout thread while the test reads it.
 #include <cstdint>
@@ -8,27 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/WAVDevice/AVPlaySyncTime.h"
 #include "Sonvix/waudiofilter/AVPlayInterfaces.h"
 
 namespace testsupport {
 
-// The media time set last, running on with the tick clock at the set speed.
-class PlayTimeClock : public IPlaySyncTime {
+// The real play-out clock, counting the times it is set.
+class PlayTimeClock : public CAVPlaySyncTime {
  public:
-  virtual ~PlayTimeClock() = default;
-  void SetTime(uint32_t mediaTime) override;
-  uint32_t GetTime() override;
-  double GetRate() override;
-  void SetSpeed(double speed);
+  int32_t SetTime(uint32_t mediaTime) override;
   // Number of SetTime calls and the last media time set.
   uint32_t SetCount();
   uint32_t LastSet();
 
  private:
   std::mutex m_mutex;
-  uint32_t m_mediaTime = 0;
-  uint32_t m_tick = 0;
-  double m_speed = 1.0;
+  uint32_t m_lastSet = 0;
   uint32_t m_setCount = 0;
 };
 

@@ -42,7 +42,7 @@
 
 namespace testsupport {
 
-class FakeRenderManager final : public IVideoRenderManager, public FakeComponentBase {
+class FakeRenderManager final : public RenderManagerDefaults<IVideoRenderManager>, public FakeComponentBase {
  public:
   explicit FakeRenderManager(std::string tag) : FakeComponentBase(std::move(tag)) {}
   FAKE_COMPONENT_IUNKNOWN()

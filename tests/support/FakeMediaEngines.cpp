@@ -419,7 +419,8 @@ uint32_t FakeRenderManager::GetRenderStreamId(uint32_t renderId) {
   return it == m_targets.end() ? 0 : it->second.streamId;
 }
 
-HRESULT FakeRenderManager::WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t) {
+HRESULT FakeRenderManager::WriteData(uint32_t renderId, const uint8_t* data, uint32_t length,
+                                     const BITMAPINFOHEADER*) {
   NoteWrite(Text("WriteData(%u,%u)", renderId, length), renderId, data, length);
   return S_OK;
 }
@@ -446,14 +447,14 @@ HRESULT FakeRenderManager::RemoveCommonDataSink(uint32_t renderId) {
   return S_OK;
 }
 
-HRESULT FakeRenderManager::GetWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
-                                            uint32_t* bottom) {
-  Note(Text("GetWndRect(%u)", renderId));
+HRESULT FakeRenderManager::GetRenderWinPos(uint32_t renderId, VideoRenderRect* rect) {
+  Note(Text("GetRenderWinPos(%u)", renderId));
   return OnTarget(renderId, [&](FakeRenderTarget& t) {
-    uint32_t* outs[4] = {left, top, right, bottom};
-    for (int i = 0; i < 4; ++i) {
-      if (outs[i]) *outs[i] = t.rect[i];
-    }
+    if (rect == nullptr) return;
+    rect->left = int32_t(t.rect[0]);
+    rect->top = int32_t(t.rect[1]);
+    rect->right = int32_t(t.rect[2]);
+    rect->bottom = int32_t(t.rect[3]);
   });
 }
 

@@ -20,6 +20,7 @@
 
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "tests/support/VideoDeviceStubs.h"
+#include "tests/support/RenderManagerDefaults.h"
 
 namespace testsupport {
 
@@ -229,7 +230,7 @@ class FakeVideoEncSource final : public wmultiavmp::IVideoEncSource, public Fake
 
 // A render manager of video (answers its interface id) or of screen sharing (answers
 // the VNC render manager's id and, when asked to, IInnerVncViewRM).
-class FakeRenderManager final : public wmultiavmp::IVncRenderManager,
+class FakeRenderManager final : public RenderManagerDefaults<wmultiavmp::IVncRenderManager>,
                                 public wmultiavmp::IInnerVncViewRM,
                                 public FakeEngineRecord {
  public:
@@ -247,13 +248,12 @@ class FakeRenderManager final : public wmultiavmp::IVncRenderManager,
   HRESULT QueryInterface(REFIID iid, void** out) override;
   FAKE_ENGINE_REFCOUNT()
   uint32_t GetRenderStreamId(uint32_t renderId) override;
-  HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, uint32_t reserved) override;
+  HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format) override;
   HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime* clock) override;
   HRESULT SetReversedDataCallback(uint32_t renderId, IReversedDataCb* callback) override;
   HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink* sink) override;
   HRESULT RemoveCommonDataSink(uint32_t renderId) override;
-  HRESULT GetWndRect(uint32_t renderId, uint32_t* left, uint32_t* top, uint32_t* right,
-                           uint32_t* bottom) override;
+  HRESULT GetRenderWinPos(uint32_t renderId, VideoRenderRect* rect) override;
   HRESULT SetTemporalSvc(uint32_t renderId, int32_t flag) override;
   HRESULT StopStatistic(uint32_t renderId) override;
   HRESULT StartStuckStatistic(uint32_t renderId) override;

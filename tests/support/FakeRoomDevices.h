@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "tests/support/RenderManagerDefaults.h"
 #include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "gantrel/framework/frameunknown.h"
@@ -84,11 +85,11 @@ class FakeComponentBase : public FRAMEWORKSDK::INonDelegatingUnknown {
 #define FAKE_RENDER_MANAGER_STREAM_OPERATIONS()                                                                 \
   uint32_t GetRenderStreamId(uint32_t renderId) override { return renderId; }                                    \
   HRESULT SetSyncTime(uint32_t renderId, IPlaySyncTime*) override { return Note("SetSyncTime", std::to_string(renderId)); } \
-  HRESULT WriteData(uint32_t renderId, const uint8_t*, uint32_t length, uint32_t) override {                   \
+  HRESULT WriteData(uint32_t renderId, const uint8_t*, uint32_t length, const BITMAPINFOHEADER*) override {                   \
     return Note("WriteData", std::to_string(renderId) + "," + std::to_string(length));                         \
   }                                                                                                            \
-  HRESULT GetWndRect(uint32_t renderId, uint32_t*, uint32_t*, uint32_t*, uint32_t*) override {                 \
-    return Note("GetWndRect", std::to_string(renderId));                                                       \
+  HRESULT GetRenderWinPos(uint32_t renderId, VideoRenderRect*) override {                                      \
+    return Note("GetRenderWinPos", std::to_string(renderId));                                                       \
   }                                                                                                            \
   HRESULT SetCommonDataSink(uint32_t renderId, ICommonDataSink*) override {                                    \
     return Note("SetCommonDataSink", std::to_string(renderId));                                                \
@@ -229,7 +230,8 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   std::map<uint32_t, size_t> m_sourceQueries;
 };
 
-class FakeVideoDevice final : public IVideoDevice, public IVideoRenderManager, public FakeComponentBase {
+class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<IVideoRenderManager>,
+                              public FakeComponentBase {
  public:
   explicit FakeVideoDevice(int32_t cameraCount = 1) : FakeComponentBase("VideoDevice"), m_cameraCount(cameraCount) {}
   // The kit names each one: "VideoDevice#0", ...

@@ -111,14 +111,14 @@ TEST_F(RenderManager, TypeChangeRebuildsTheProxyAndReplaysTheSettingsInOrder) {
   const uint32_t id = manager.AddRender(kWindow, nullptr, 1, WVideo::FOURCC_H264);
   auto wrapper = manager.FindRender(id);
   ASSERT_NE(wrapper, nullptr);
-  EXPECT_FALSE(wrapper->HasProxy()) << "coded video has no proxy yet";
+  EXPECT_TRUE(wrapper->HasProxy()) << "coded video gets the coded-video proxy";
 
   manager.PauseRender(id, true);
   manager.SetDisplayMode(id, 3);
   manager.SetRawDataCallback(id, 42, [](uint64_t, const VideoSampleInfo*) {}, nullptr);
   const wvideo::RenderRect rect{0, 0, 320, 240};
   manager.SetRenderRect(id, &rect);
-  EXPECT_EQ(manager.StartStatistic(id), E_FAIL);
+  EXPECT_EQ(manager.StartStatistic(id), S_OK);
   manager.StartStuckStatistic(id);
   manager.StartFrameRateReport(id, 1000, 7);
   rendertest::ProxyCalls().Take();
@@ -141,11 +141,11 @@ TEST_F(RenderManager, TypeChangeRebuildsTheProxyAndReplaysTheSettingsInOrder) {
   EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()), replay);
   EXPECT_EQ(wrapper->GetDataFormat(), WVideo::FOURCC_I420);
 
-  // Coded frames again: the raw proxy goes, and the frame is dropped for now.
+  // Coded frames again: the raw proxy goes and a coded-video proxy takes its place.
   Picture coded(WVideo::FOURCC_H264);
   EXPECT_TRUE(manager.WriteFrame(id, &coded.frame));
   EXPECT_EQ(CallsOf(id, rendertest::ProxyCalls().Take()), (std::vector<std::string>{"Flush", "~proxy"}));
-  EXPECT_FALSE(wrapper->HasProxy());
+  EXPECT_TRUE(wrapper->HasProxy());
   EXPECT_EQ(wrapper->GetDataFormat(), WVideo::FOURCC_H264);
 }
 

@@ -101,10 +101,10 @@ TEST(FakeMediaEngines, DevicesAnswerPerKnownIdAndRecordWhatIsWritten) {
   EXPECT_EQ(vnc.RefCount(), 1);
   vnc.AddTarget(3, 300);
   vnc.SetWndRect(3, 0, 0, 640, 480);
-  uint32_t rect[4] = {};
-  EXPECT_EQ(vnc.GetWndRect(3, &rect[0], &rect[1], &rect[2], &rect[3]), S_OK);
-  EXPECT_EQ(rect[2], 640u);
-  EXPECT_EQ(vnc.GetWndRect(4, &rect[0], &rect[1], &rect[2], &rect[3]), E_FAIL);
+  VideoRenderRect rect{};
+  EXPECT_EQ(vnc.GetRenderWinPos(3, &rect), S_OK);
+  EXPECT_EQ(rect.right, 640);
+  EXPECT_EQ(vnc.GetRenderWinPos(4, &rect), E_FAIL);
 }
 
 class CountingVncSender final : public wmultiavmp::IAvmpVncSender {

@@ -90,22 +90,22 @@ TEST(GlobalInterface, FailsWithTheQuerysErrorAtTheFirstMandatoryInterfaceMissing
   EXPECT_EQ(global.GetSessionManager(), nullptr);
 }
 
-TEST(PlaySyncTime, SetRateReanchorsTheClockSoItDoesNotJump) {
+TEST(PlaySyncTime, SetSpeedReanchorsTheClockSoItDoesNotJump) {
   platform::FreezeClockForTest();
   CAVPlaySyncTime clock;
-  EXPECT_EQ(clock.GetRate(), 1.0);
+  EXPECT_EQ(clock.GetSpeed(), 1.0);
   clock.SetTime(1000);
   platform::AdvanceClockForTest(500 * 1000);
   EXPECT_EQ(clock.GetTime(), 1500u);
-  clock.SetRate(2.0);
+  clock.SetSpeed(2.0);
   EXPECT_EQ(clock.GetTime(), 1500u);  // unchanged at the moment of the change
   EXPECT_EQ(clock.GetBaseTime(), 1500u);
   platform::AdvanceClockForTest(100 * 1000);
   EXPECT_EQ(clock.GetTime(), 1700u);
-  clock.SetRate(2.0);  // the same rate keeps the anchor
+  clock.SetSpeed(2.0);  // the same rate keeps the anchor
   EXPECT_EQ(clock.GetBaseTime(), 1500u);
   clock.Reset();
-  EXPECT_EQ(clock.GetRate(), 1.0);
+  EXPECT_EQ(clock.GetSpeed(), 1.0);
   EXPECT_EQ(clock.GetBaseTime(), 0u);
   platform::ResetClockForTest();
 }

@@ -1,4 +1,6 @@
 // vrender play --window [--type N] [--mode N] [--fps F] [--loops N] WxH clip.yuv
+// vrender play in.h264 [--jitter MS] [--audio-clock OFFSET_MS] [--raw-out out.yuv]
+//   plays coded video through a coded-video render (PlayCoded.h).
 // Draws every picture of a raw I420 clip through the platform render in an X window of
 // the clip's size (on $DISPLAY), at F pictures per second (25 by default; 0 as fast as
 // possible), N times over (1 by default), and prints the window id and the rate drawn.
@@ -17,12 +19,14 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "gantrel/framework/configcenter.h"
 #include "platform/videoview/VideoWindow.h"
+#include "tools/vrender/PlayCoded.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: vrender play --window [--type N] [--mode N] [--fps F] [--loops N] WxH clip.yuv\n");
+               "usage: vrender play --window [--type N] [--mode N] [--fps F] [--loops N] WxH clip.yuv\n"
+               "       vrender play in.h264 [--jitter MS] [--audio-clock OFFSET_MS] [--raw-out out.yuv]\n");
 }
 
 void LogLine(const char* source, int line, const char* format, ...) {
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  if (IsCodedPlay(argc, argv)) return PlayCoded(argc, argv);
   bool window = false;
   std::string type = "0";
   int mode = 1;

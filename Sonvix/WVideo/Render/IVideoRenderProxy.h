@@ -15,7 +15,7 @@
 class IPlaySyncTime;
 class ICommonDataSink;
 class IReversedDataCb;
-class IRenderStallSink;
+class ICartonStatsSink;
 
 namespace wvideo {
 
@@ -85,7 +85,8 @@ class IVideoRenderProxy {
   virtual HRESULT StopFrameRateReport() = 0;
   virtual HRESULT StartStuckStatistic() = 0;
   virtual HRESULT StopStuckStatistic() = 0;
-  virtual HRESULT GetStuckStatistic(uint32_t key, IRenderStallSink* sink) = 0;
+  // key: the stream name the stalls are reported under.
+  virtual HRESULT GetStuckStatistic(const char* key, ICartonStatsSink* sink) = 0;
 };
 
 }  // namespace wvideo

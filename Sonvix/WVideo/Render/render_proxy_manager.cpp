@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Sonvix/WVideo/Render/render_proxy_coded_video.h"
 #include "Sonvix/WVideo/Render/render_proxy_raw_video.h"
 #include "Sonvix/WVideo/WVideo.h"
 
@@ -10,12 +11,14 @@ namespace wvideo {
 namespace {
 
 std::atomic<RawProxyFactory> g_rawFactory{nullptr};
+std::atomic<RawProxyFactory> g_codedFactory{nullptr};
 
 RenderProxyBase* MakeProxy(uint32_t format, uint32_t renderId, void* window, const WBASE_NOTIFY* notify,
                            uint32_t stmid) {
-  // Coded video gets its proxy once coded-video playout exists; until then no proxy,
-  // and its frames are dropped.
-  if (format == WVideo::FOURCC_H264 || format == WVideo::FOURCC_H265) return nullptr;
+  if (format == WVideo::FOURCC_H264 || format == WVideo::FOURCC_H265) {
+    if (RawProxyFactory factory = g_codedFactory.load()) return factory(renderId, window, notify, stmid);
+    return new RenderProxyCodecVideo(renderId, window, notify, stmid);
+  }
   if (RawProxyFactory factory = g_rawFactory.load()) return factory(renderId, window, notify, stmid);
   return new RenderProxyRawVideo(renderId, window, notify, stmid);
 }
@@ -23,6 +26,7 @@ RenderProxyBase* MakeProxy(uint32_t format, uint32_t renderId, void* window, con
 }  // namespace
 
 void SetRawProxyFactory(RawProxyFactory factory) { g_rawFactory.store(factory); }
+void SetCodedProxyFactory(RawProxyFactory factory) { g_codedFactory.store(factory); }
 
 VideoSampleInfo BuildCodedFrameRecord(const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format) {
   VideoSampleInfo frame{};
@@ -305,7 +309,7 @@ HRESULT RenderProxyWrapper::StopStuckStatistic() {
   return m_proxy ? m_proxy->StopStuckStatistic() : E_FAIL;
 }
 
-HRESULT RenderProxyWrapper::GetStuckStatistic(uint32_t key, IRenderStallSink* sink) {
+HRESULT RenderProxyWrapper::GetStuckStatistic(const char* key, ICartonStatsSink* sink) {
   WITH_PROXY(m_proxy->GetStuckStatistic(key, sink), E_FAIL);
 }
 
@@ -535,7 +539,7 @@ HRESULT RenderProxyManager::StartStuckStatistic(uint32_t renderId) {
 HRESULT RenderProxyManager::StopStuckStatistic(uint32_t renderId) {
   return Locked(renderId, [](RenderProxyWrapper& w) { return w.StopStuckStatistic(); });
 }
-HRESULT RenderProxyManager::GetStuckStatistic(uint32_t renderId, uint32_t key, IRenderStallSink* sink) {
+HRESULT RenderProxyManager::GetStuckStatistic(uint32_t renderId, const char* key, ICartonStatsSink* sink) {
   return Locked(renderId, [&](RenderProxyWrapper& w) { return w.GetStuckStatistic(key, sink); });
 }
 HRESULT RenderProxyManager::SetStateFlag(uint32_t renderId, bool flag) {

@@ -31,6 +31,8 @@ namespace wvideo {
 using RawProxyFactory = RenderProxyBase* (*)(uint32_t renderId, void* window, const WBASE_NOTIFY* notify,
                                              uint32_t stmid);
 void SetRawProxyFactory(RawProxyFactory factory);
+// The same for coded frames (default RenderProxyCodecVideo).
+void SetCodedProxyFactory(RawProxyFactory factory);
 
 // The record of coded bytes: size (units of 8 pixels) and key-frame bit from the first
 // little-endian word, or the size from the picture format when given; type "H264".
@@ -75,7 +77,7 @@ class RenderProxyWrapper : public IVideoRenderProxy {
   HRESULT StopFrameRateReport() override;
   HRESULT StartStuckStatistic() override;
   HRESULT StopStuckStatistic() override;
-  HRESULT GetStuckStatistic(uint32_t key, IRenderStallSink* sink) override;
+  HRESULT GetStuckStatistic(const char* key, ICartonStatsSink* sink) override;
 
   uint32_t GetRenderId() const { return m_renderId; }
   uint32_t GetDataFormat();
@@ -174,7 +176,7 @@ class RenderProxyManager {
   HRESULT StopFrameRateReport(uint32_t renderId);
   HRESULT StartStuckStatistic(uint32_t renderId);
   HRESULT StopStuckStatistic(uint32_t renderId);
-  HRESULT GetStuckStatistic(uint32_t renderId, uint32_t key, IRenderStallSink* sink);
+  HRESULT GetStuckStatistic(uint32_t renderId, const char* key, ICartonStatsSink* sink);
   HRESULT SetStateFlag(uint32_t renderId, bool flag);
 
   CRenderExeCenter* GetExeCenter() { return &m_center; }

@@ -38,7 +38,7 @@ class RenderProxyRawVideo : public RenderProxyBase {
   HRESULT StopFrameRateReport() override { return E_FAIL; }
   HRESULT StartStuckStatistic() override { return E_FAIL; }
   HRESULT StopStuckStatistic() override { return E_FAIL; }
-  HRESULT GetStuckStatistic(uint32_t, IRenderStallSink*) override { return E_FAIL; }
+  HRESULT GetStuckStatistic(const char*, ICartonStatsSink*) override { return E_FAIL; }
 
   void Flush() override;
   void DoDrawLastFrame() override {}

@@ -1,0 +1,393 @@
+// The coded-video proxy over a libx264 clip cut by the coded-frame parser: key-frame
+// waiting, decoder re-creation, the size rules (and the refusal of crafted sizes), the
+// last frame and picture, the frame-rate reports, and pictures byte-identical to
+// ffmpeg's own decode when written with network jitter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/WVideo/Render/render_clock.h"
+#include "Sonvix/WVideo/Render/render_proxy_coded_video.h"
+#include "Sonvix/WVideo/Render/render_proxy_manager.h"
+#include "Sonvix/WVideo/VideoFrameParser.h"
+#include "Sonvix/WVideo/WVideo.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/AudioReceiveDoubles.h"
+#include "tests/support/CallbackLog.h"
+#include "tests/support/TempDir.h"
+#include "tests/videorender/RecordingRender.h"
+
+namespace {
+
+using rendertest::kWindow;
+using wvideo::RenderProxyCodecVideo;
+
+std::atomic<uint32_t> g_codedNow{200000};
+
+// One coded frame as the receiver hands it over: payload and key flag of the clip.
+struct ClipFrame {
+  std::vector<uint8_t> payload;
+  bool key = false;
+};
+
+struct Clip {
+  std::vector<ClipFrame> frames;
+  std::vector<uint8_t> decoded;  // ffmpeg's yuv420p output
+  bool ok = false;
+};
+
+// 640 x 360 at 30 fps, baseline, a key frame every 60, cut by the frame parser.
+const Clip& TheClip() {
+  static Clip clip = [] {
+    Clip c;
+    static testsupport::TempDir dir;
+    const std::string h264 = dir.path() + "/clip.h264", yuv = dir.path() + "/clip.yuv";
+    if (testsupport::Shell("timeout 60 ffmpeg -v error -y -f lavfi -i testsrc2=size=640x360:rate=30 -frames:v 90 "
+                           "-c:v libx264 -profile:v baseline -g 60 -keyint_min 60 -sc_threshold 0 -f h264 " +
+                           h264) != 0 ||
+        testsupport::Shell("timeout 60 ffmpeg -v error -y -i " + h264 + " -f rawvideo -pix_fmt yuv420p " + yuv) != 0)
+      return c;
+    const std::string text = testsupport::ReadFile(h264);
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    // Delimiters behind the stream hand out its last frame.
+    const uint8_t aud[] = {0, 0, 0, 1, 0x09, 0xF0};
+    for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), aud, aud + sizeof aud);
+    auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
+    parser->AddRef();
+    parser->SetCodecType(WVideo::MakeFourCC('H', '2', '6', '4'));
+    for (size_t at = 0; at < bytes.size(); at += 1000) {
+      if (!parser->InputData(bytes.data() + at, uint32_t(std::min<size_t>(1000, bytes.size() - at)))) continue;
+      uint8_t* frame = nullptr;
+      uint32_t length = 0;
+      while (parser->GetFrame(&frame, &length)) {
+        const CodedFrameHeader header = CodedFrameHeader::Read(frame);
+        c.frames.push_back({std::vector<uint8_t>(frame + videotools::VideoFrameParser::kHeaderBytes, frame + length),
+                            header.Key()});
+        parser->RemoveFrame(length);
+      }
+    }
+    parser->Release();
+    const std::string raw = testsupport::ReadFile(yuv);
+    c.decoded.assign(raw.begin(), raw.end());
+    c.ok = !c.frames.empty() && c.frames[0].key;
+    return c;
+  }();
+  return clip;
+}
+
+// The receiver's form: header word (codec 3, key bit, size / 8, timestamp, extension
+// length), the extension, the payload.
+std::vector<uint8_t> Coded(const std::vector<uint8_t>& payload, bool key, uint32_t w8, uint32_t h8, uint32_t ts,
+                           const std::vector<uint8_t>& extension = {}) {
+  const uint64_t word = 3u | (key ? 0x10u : 0u) | 0x20u | uint64_t(w8 & 0xFFF) << 8 | uint64_t(h8 & 0xFFF) << 20 |
+                        uint64_t(ts & 0x7FFFFFF) << 32 | uint64_t(extension.size()) << 61;
+  std::vector<uint8_t> out(8);
+  for (int i = 0; i < 8; ++i) out[size_t(i)] = uint8_t(word >> (8 * i));
+  out.insert(out.end(), extension.begin(), extension.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+// An SVC item: length 5, type 0, then temporal | spatial << 4 | w8 << 8 | h8 << 20.
+std::vector<uint8_t> SvcItem(uint32_t temporal, uint32_t spatial, uint32_t w8, uint32_t h8) {
+  const uint32_t v = temporal | spatial << 4 | w8 << 8 | h8 << 20;
+  return {uint8_t(5 << 5), uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+
+class CommonSinkRecorder final : public ICommonDataSink {
+ public:
+  int32_t OnCommonData(uint32_t, const uint8_t*, uint32_t) override { return 0; }
+  int32_t OnRenderEvent(uint32_t event, int32_t flag) override {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    events.push_back({event, flag});
+    return 0;
+  }
+  std::vector<std::pair<uint32_t, int32_t>> Events() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return events;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<uint32_t, int32_t>> events;
+};
+
+class RenderCodedVideo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(TheClip().ok) << "ffmpeg with libx264 is needed (scripts/install-deps.sh)";
+    WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+    testsupport::TakeCallbackLog();
+    g_codedNow = 200000;
+    wvideo::SetRenderClockHook([] { return g_codedNow.load(); });
+    m_proxy = std::make_unique<RenderProxyCodecVideo>(1, kWindow, nullptr, 7);
+    m_proxy->Start();
+  }
+  void TearDown() override {
+    m_proxy.reset();
+    wvideo::SetRenderClockHook(nullptr);
+  }
+  void Write(const std::vector<uint8_t>& bytes) {
+    VideoSampleInfo frame{};
+    frame.dataType = WVideo::FOURCC_H264;
+    frame.data = const_cast<uint8_t*>(bytes.data());
+    frame.length = uint32_t(bytes.size());
+    m_proxy->WriteFrame(&frame);
+  }
+  // Clip frame i as written by the receiver, stamped 33 ms apart.
+  std::vector<uint8_t> Frame(size_t i, uint32_t w8 = 80, uint32_t h8 = 45) {
+    const ClipFrame& f = TheClip().frames[i];
+    return Coded(f.payload, f.key, w8, h8, 1000 + uint32_t(i) * 33);
+  }
+  // Runs ticks with the clock moving on until the queued frames are played out.
+  void Play(int ticks = 6) {
+    for (int i = 0; i < ticks; ++i) {
+      g_codedNow += 40;
+      uint32_t elapsed = 0, next = 0;
+      m_proxy->RenderTick(g_codedNow.load(), &elapsed, &next);
+    }
+  }
+  static void Collect(uint64_t user, const VideoSampleInfo* picture) {
+    auto* out = reinterpret_cast<std::vector<std::vector<uint8_t>>*>(user);
+    out->emplace_back(picture->data, picture->data + picture->length);
+  }
+
+  rendertest::RecordingRenderScope m_render;
+  std::unique_ptr<RenderProxyCodecVideo> m_proxy;
+};
+
+TEST_F(RenderCodedVideo, WaitsForAKeyFrameAndAfterAResumeForTheNextOne) {
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  Write(Frame(1));  // not a key frame: no decoder yet
+  Play();
+  EXPECT_EQ(testsupport::CountCallbackLog("SoftDecAndDraw change: wh[0,0 to 80,45], layer[1,1 to 1,1]"), 1u);
+  EXPECT_TRUE(pictures.empty());
+  for (size_t i = 0; i < 3; ++i) {
+    Write(Frame(i));
+    Play(2);
+  }
+  EXPECT_EQ(pictures.size(), 3u);
+  ASSERT_EQ(m_proxy->PauseRender(true), 1);
+  EXPECT_EQ(m_proxy->PauseRender(true), 0) << "no change";
+  ASSERT_EQ(m_proxy->PauseRender(false), 1);
+  for (size_t i = 3; i < 6; ++i) {
+    Write(Frame(i));
+    Play(2);
+  }
+  EXPECT_EQ(testsupport::CountCallbackLog("format changed[src:3 640 360 cur:3 640 360], but is not keyframe"), 3u);
+  EXPECT_EQ(pictures.size(), 3u);
+  const ClipFrame& next = TheClip().frames[60];
+  Write(Coded(next.payload, true, 80, 45, 1000 + 6 * 33));  // the next key frame opens a decoder again
+  Play(2);
+  EXPECT_EQ(pictures.size(), 4u);
+}
+
+TEST_F(RenderCodedVideo, SizesComeFromTheHeaderAndCraftedOnesAreRefused) {
+  struct Case {
+    const char* name;
+    uint32_t w8, h8;
+    int32_t wantWidth, wantHeight;
+    uint32_t wantImage;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"640 x 360", 80, 45, 640, 360, 345600, nullptr},
+      {"header 160 x 90", 160, 90, 1280, 720, 1382400, nullptr},
+      {"4096 wide", 512, 45, 4096, 360, 4096 * 360 * 3 / 2, nullptr},
+      {"width 0", 0, 45, 0, 0, 0, "SoftDecAndDraw:width[0] or height[45] error"},
+      {"4095 x 4095 fields", 4095, 4095, 0, 0, 0, "SoftDecAndDraw:width[4095] or height[4095] error"},
+      {"4104 high", 80, 513, 0, 0, 0, "SoftDecAndDraw:width[80] or height[513] error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_proxy = std::make_unique<RenderProxyCodecVideo>(1, kWindow, nullptr, 7);
+    m_proxy->Start();
+    testsupport::TakeCallbackLog();
+    testsupport::ResetLargestAllocationOnThisThread();
+    Write(Frame(0, c.w8, c.h8));
+    Play(2);
+    const BITMAPINFOHEADER format = m_proxy->PictureFormat();
+    if (c.log) {
+      EXPECT_EQ(testsupport::CountCallbackLog(c.log), 1u);
+      EXPECT_EQ(m_proxy->DecodeBufferCapacity(), 0u);
+      EXPECT_LE(testsupport::LargestAllocationOnThisThread(), size_t(16) << 20) << "nothing above 16 MiB";
+      continue;
+    }
+    EXPECT_EQ(format.biWidth, c.wantWidth);
+    EXPECT_EQ(format.biHeight, c.wantHeight);
+    EXPECT_EQ(format.biSizeImage, c.wantImage);
+    EXPECT_EQ(format.biCompression, WVideo::FOURCC_I420);
+    EXPECT_GE(m_proxy->DecodeBufferCapacity(), format.biSizeImage);
+  }
+}
+
+TEST_F(RenderCodedVideo, SvcLayerSizesNeverLetThePictureOutgrowTheDecodeBuffer) {
+  // The header shows 1280 x 720; the SVC item says the layer is 640 x 360.
+  const ClipFrame& key = TheClip().frames[0];
+  Write(Coded(key.payload, true, 160, 90, 1000, SvcItem(1, 1, 80, 45)));
+  Play(2);
+  const BITMAPINFOHEADER format = m_proxy->PictureFormat();
+  EXPECT_EQ(format.biWidth, 1280);
+  EXPECT_GE(m_proxy->DecodeBufferCapacity(), format.biSizeImage);
+}
+
+TEST_F(RenderCodedVideo, DropsFramesThatChangeLayersWithoutAKeyFrameAndHeaderOnlyFrames) {
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  Write(Frame(0));
+  Play(2);
+  ASSERT_EQ(pictures.size(), 1u);
+  testsupport::TakeCallbackLog();
+  const ClipFrame& next = TheClip().frames[1];
+  Write(Coded(next.payload, false, 80, 45, 1033, SvcItem(1, 2, 80, 45)));
+  Play(2);
+  EXPECT_EQ(testsupport::CountCallbackLog("SoftDecAndDraw change: wh[80,45 to 80,45], layer[1,2 to 1,1]"), 1u);
+  Write(Coded({}, false, 80, 45, 1066));  // 8 bytes: dropped before the queue
+  Play(2);
+  EXPECT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(testsupport::CountCallbackLog("SoftDecAndDraw"), 1u) << "the 8-byte frame never reached the decoder";
+}
+
+TEST_F(RenderCodedVideo, ReadsTheLastKeyFrameAndTheLastPictureAsNv21) {
+  const std::vector<uint8_t> key = Frame(0);
+  Write(key);
+  Play(2);
+  std::vector<uint8_t> buffer(key.size());
+  uint32_t length = uint32_t(key.size() - 1);
+  EXPECT_EQ(m_proxy->ReadLastFrame(buffer.data(), &length), 0);
+  EXPECT_EQ(length, key.size()) << "one byte short: the needed length";
+  length = uint32_t(buffer.size());
+  ASSERT_EQ(m_proxy->ReadLastFrame(buffer.data(), &length), 1);
+  EXPECT_EQ(buffer, key);
+
+  const std::vector<uint8_t>& yuv = TheClip().decoded;
+  const size_t image = 640 * 360 * 3 / 2;
+  std::vector<uint8_t> picture(image);
+  uint32_t out = 0;
+  BITMAPINFOHEADER format{};
+  EXPECT_EQ(m_proxy->ReadLastPicture(picture.data(), uint32_t(image - 1), &out, &format), E_OUTOFMEMORY);
+  EXPECT_EQ(m_proxy->ReadLastPicture(picture.data(), uint32_t(image), nullptr, &format), E_INVALIDARG);
+  ASSERT_EQ(m_proxy->ReadLastPicture(picture.data(), uint32_t(image), &out, &format), S_OK);
+  EXPECT_EQ(format.biCompression, WVideo::FOURCC_I420);
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), yuv.begin()));
+  format.biCompression = WVideo::FOURCC_NV21;
+  ASSERT_EQ(m_proxy->ReadLastPicture(picture.data(), uint32_t(image), &out, &format), S_OK);
+  EXPECT_EQ(format.biCompression, WVideo::FOURCC_NV21);
+  EXPECT_EQ(out, image);
+  const uint8_t* u = yuv.data() + 640 * 360;
+  const uint8_t* v = u + 320 * 180;
+  EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + 640 * 360, yuv.begin()));
+  for (size_t i : {size_t(0), size_t(1), size_t(321), size_t(320 * 180 - 1)}) {
+    SCOPED_TRACE(i);
+    const size_t row = i / 320, col = i % 320;
+    EXPECT_EQ(picture[640 * 360 + row * 640 + 2 * col], v[i]);
+    EXPECT_EQ(picture[640 * 360 + row * 640 + 2 * col + 1], u[i]);
+  }
+}
+
+TEST_F(RenderCodedVideo, ReportsFrameRatesAtTheIntervalAndTheFirstPictureOnce) {
+  testsupport::ReversedDataRecorder reports;
+  CommonSinkRecorder sink;
+  m_proxy->SetReversedDataCallback(&reports);
+  m_proxy->SetCommonDataSink(&sink);
+  ASSERT_EQ(m_proxy->StartFrameRateReport(1000, 9), S_OK);
+  // Decoded frame rate is known after the first 5-second window.
+  for (size_t i = 0; i < 90; ++i) {
+    Write(Frame(i));
+    Play(1);
+  }
+  for (size_t i = 0; i < 90; ++i) {
+    std::vector<uint8_t> again = Frame(i);
+    Write(Coded(TheClip().frames[i].payload, TheClip().frames[i].key, 80, 45, 1000 + uint32_t(90 + i) * 33));
+    Play(1);
+  }
+  const std::vector<testsupport::PlayDelayReport> got = reports.Reports();
+  ASSERT_FALSE(got.empty());
+  for (const auto& r : got) {
+    EXPECT_EQ(r.reserved, 9u);
+    EXPECT_GE(r.timeStamp, 1000u);
+  }
+  EXPECT_EQ(sink.Events(), (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}}));
+
+  // Stopped, then started with interval 0: stays off.
+  testsupport::ReversedDataRecorder later;
+  m_proxy->SetReversedDataCallback(&later);
+  ASSERT_EQ(m_proxy->StopFrameRateReport(), S_OK);
+  ASSERT_EQ(m_proxy->StartFrameRateReport(0, 9), S_OK);
+  for (size_t i = 0; i < 60; ++i) {
+    Write(Coded(TheClip().frames[i].payload, TheClip().frames[i].key, 80, 45, 1000 + uint32_t(180 + i) * 33));
+    Play(1);
+  }
+  EXPECT_TRUE(later.Reports().empty());
+  EXPECT_GE(testsupport::CountCallbackLog("{\"title\":\"vidrenderdec\",\"stmid\":7,\"dectype\":\"soft\",\"decw\":640"),
+            1u);
+}
+
+// The real path: the manager's executors tick on the process clock while a sender
+// thread writes with 0-80 ms of seeded jitter.
+TEST(RenderCodedVideoPlayout, JitteredWritesGivePicturesIdenticalToFfmpegs) {
+  const Clip& clip = TheClip();
+  ASSERT_TRUE(clip.ok);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  rendertest::RecordingRenderScope render;
+  struct Collected {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::vector<uint8_t>> pictures;
+  } collected;
+  wvideo::RenderProxyManager manager;
+  manager.SetThreadNum(2);
+  WBASE_NOTIFY notify{};
+  const uint32_t id = manager.AddRender(kWindow, &notify, 7, WVideo::FOURCC_H264);
+  manager.SetRawDataCallback(
+      id, reinterpret_cast<uint64_t>(&collected),
+      [](uint64_t user, const VideoSampleInfo* picture) {
+        auto* c = reinterpret_cast<Collected*>(user);
+        std::lock_guard<std::mutex> hold(c->mutex);
+        c->pictures.emplace_back(picture->data, picture->data + picture->length);
+        c->changed.notify_all();
+      },
+      nullptr);
+  std::thread sender([&] {
+    std::mt19937 random(80);
+    std::uniform_int_distribution<int> jitter(0, 80);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < clip.frames.size(); ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * i + uint32_t(jitter(random))));
+      const std::vector<uint8_t> bytes =
+          Coded(clip.frames[i].payload, clip.frames[i].key, 80, 45, 5000 + uint32_t(i) * 33);
+      manager.WriteData(id, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    }
+  });
+  sender.join();
+  {
+    std::unique_lock<std::mutex> hold(collected.mutex);
+    collected.changed.wait_for(hold, std::chrono::seconds(20),
+                               [&] { return collected.pictures.size() >= clip.frames.size(); });
+  }
+  manager.PreDestroyRender(id);
+  manager.DestroyRender(id);
+  const size_t image = 640 * 360 * 3 / 2;
+  std::lock_guard<std::mutex> hold(collected.mutex);
+  ASSERT_EQ(collected.pictures.size(), clip.frames.size());
+  ASSERT_EQ(clip.decoded.size(), image * clip.frames.size());
+  for (size_t i = 0; i < collected.pictures.size(); ++i) {
+    ASSERT_EQ(collected.pictures[i].size(), image) << i;
+    ASSERT_TRUE(std::equal(collected.pictures[i].begin(), collected.pictures[i].end(),
+                           clip.decoded.begin() + long(i * image)))
+        << "picture " << i;
+  }
+}
+
+}  // namespace
+
