@@ -15,12 +15,6 @@ namespace av_device {
 
 namespace {
 
-constexpr uint32_t kFourCCText = WVideo::MakeFourCC('T', 'E', 'X', 'T');
-constexpr uint32_t kFourCCH264 = WVideo::MakeFourCC('H', '2', '6', '4');
-constexpr uint32_t kFourCCH265 = WVideo::MakeFourCC('H', '2', '6', '5');
-constexpr uint32_t kFourCCI420 = WVideo::MakeFourCC('I', '4', '2', '0');
-
-enum { kCspText = 13, kCspH264 = 14, kCspH265 = 15 };
 enum {
   kCtlSetVideoInput = 0,
   kCtlGetVideoInputInfo = 1,
@@ -114,6 +108,8 @@ HRESULT CVideoDevice::NonDelegatingQueryInterface(REFIID iid, void** out) {
     *out = static_cast<IVideoDevice*>(this);
   } else if (iid == IID_IVideoEncSource) {
     *out = static_cast<IVideoEncSource*>(this);
+  } else if (iid == IID_IVideoRenderManager) {
+    *out = static_cast<IVideoRenderManager*>(this);
   } else {
     return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
   }
@@ -736,50 +732,6 @@ void CVideoDevice::OnParamRequest(void* user, const BITMAPINFOHEADER*, const Vid
     self->StoreParam(out->param);
   }
   self->m_frameCbLock.UnLock();
-}
-
-// --- The local preview ---
-
-HRESULT CVideoDevice::AddRender(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId) {
-  int32_t csp;
-  {
-    WBASELIB::WAutoLock hold(&m_lock);
-    csp = StoredParam().CapParam.nVideoCsp;
-    VDEV_LOG("AddRender start stmid[%d] hWnd[%p] nVideoCsp[%d] m_hProcessor [%p]", int(m_nStreamId), window,
-             int(csp), static_cast<void*>(m_hProcessor.get()));
-  }
-  if (!notify || !renderId) return E_FAIL;
-  uint32_t type = kFourCCI420;
-  void* renderWindow = window;
-  if (csp == kCspH265 || csp == kCspH264) {
-    type = csp == kCspH265 ? kFourCCH265 : kFourCCH264;
-    m_renderProxyManager.SetThreadNum(1);
-  } else if (csp == kCspText) {
-    type = kFourCCText;
-    renderWindow = nullptr;
-  }
-  *renderId = m_renderProxyManager.AddRender(renderWindow, notify, 0, type);
-  VDEV_LOG("AddRender end stmid[%d] renderId[%d] hWnd[%p]", int(m_nStreamId), int(*renderId), window);
-  HRESULT hr = CheckDevice();
-  if (hr != S_OK) {
-    VDEV_LOG("AddRender, Chech device failed, stmid[%d] hr[%d]", int(m_nStreamId), int(hr));
-    return hr;
-  }
-  WBASELIB::WAutoLock hold(&m_lock);
-  if (type == kFourCCText && m_hProcessor) m_hProcessor->SetRenderHwnd(window);
-  return S_OK;
-}
-
-HRESULT CVideoDevice::RemoveRender(uint32_t renderId) {
-  VDEV_LOG("RemoveRender stmid[%d] dwRenderID[%d]", int(m_nStreamId), int(renderId));
-  {
-    WBASELIB::WAutoLock hold(&m_lock);
-    if (m_hProcessor) m_hProcessor->SetRenderHwnd(nullptr);
-  }
-  m_renderProxyManager.PreDestroyRender(renderId);
-  CheckDevice();
-  m_renderProxyManager.DestroyRender(renderId);
-  return S_OK;
 }
 
 }  // namespace av_device

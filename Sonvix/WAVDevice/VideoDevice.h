@@ -24,6 +24,7 @@
 #include "Sonvix/WAVDevice/IAVDevManager.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoEncSource.h"
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WVideo/CamCaptureSource/DisableVideoCaptureMac.h"
 #include "Sonvix/WVideo/IVideoEncDataSink.h"
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
@@ -38,6 +39,7 @@ constexpr uint32_t kVideoEventCaptureStop = 4101;
 
 class CVideoDevice final : public IVideoDevice,
                            public IVideoEncSource,
+                           public IVideoRenderManager,
                            public IVideoEncDataSink,
                            public FRAMEWORKSDK::CFrameUnknown {
  public:
@@ -108,9 +110,50 @@ class CVideoDevice final : public IVideoDevice,
   void OnEncBitrateRange(uint32_t minimum, uint32_t maximum, uint32_t current) override;
   void OnEncParamChanged(const VideoEncLayerParam* param, int32_t restricted) override;
 
-  // The local preview.
-  HRESULT AddRender(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId);
-  HRESULT RemoveRender(uint32_t renderId);
+  // IVideoRenderManager: the local preview (VideoDevicePreview.cpp). Reserved1 and
+  // Reserved2 above serve both interfaces.
+  uint32_t GetRenderStreamId(uint32_t) override { return 0; }
+  HRESULT AddRender(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId) override;
+  HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
+  HRESULT AddRender3(void*, uint32_t*) override { return S_OK; }
+  HRESULT SetSyncTime(uint32_t, IPlaySyncTime*) override { return wvideo::kRenderNotImpl; }
+  HRESULT RemoveRender(uint32_t renderId) override;
+  HRESULT WriteData(uint32_t renderId, const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format) override;
+  HRESULT SetRenderPos(uint32_t, const VideoRenderRect*) override { return S_OK; }
+  HRESULT Show(uint32_t renderId, bool show) override;
+  HRESULT ShowText(uint32_t renderId, const wchar_t* text) override;
+  HRESULT OnDraw(uint32_t renderId) override;
+  HRESULT SavePicture(uint32_t renderId, const wchar_t* path) override;
+  HRESULT GetState(uint32_t renderId, VideoRenderState* state) override;
+  HRESULT ShowText2(uint32_t renderId, const wchar_t* text, uint32_t colour, uint32_t num, uint32_t den, int32_t x,
+                    int32_t y) override;
+  HRESULT ShowText3(uint32_t renderId, int32_t index, const wchar_t* text, uint32_t colour, uint32_t num,
+                    uint32_t den, int32_t x, int32_t y) override;
+  HRESULT SetDisplayMode(uint32_t renderId, int32_t mode) override;
+  HRESULT ReadLastFrame(uint32_t, uint8_t*, uint32_t*) override { return wvideo::kRenderNotImpl; }
+  HRESULT SetRawDataCallback(uint32_t renderId, uint64_t user, wvideo::RenderRawDataCallback data,
+                             wvideo::RenderWindowSizeCallback size) override;
+  HRESULT SetRenderWnd(uint32_t renderId, void* window) override;
+  HRESULT GetWndRect(uint32_t renderId, VideoRenderRect* rect) override;
+  HRESULT PauseRender(uint32_t, bool) override { return S_OK; }
+  HRESULT GetRenderWinPos(uint32_t, VideoRenderRect*) override { return S_OK; }
+  HRESULT SetRenderRect(uint32_t, const VideoRenderRect*) override { return S_OK; }
+  HRESULT SetCommonDataSink(uint32_t, ICommonDataSink*) override { return S_OK; }
+  HRESULT RemoveCommonDataSink(uint32_t) override { return S_OK; }
+  HRESULT SetReversedDataCallback(uint32_t, IReversedDataCb*) override { return S_OK; }
+  HRESULT SetTemporalSvc(uint32_t, int32_t) override { return S_OK; }
+  HRESULT ReadLastPicture(uint32_t renderId, uint8_t* buffer, uint32_t length, uint32_t* outLength,
+                          BITMAPINFOHEADER* format) override;
+  HRESULT WriteFrame(uint32_t renderId, const VideoSampleInfo* frame) override;
+  HRESULT StartStatistic(uint32_t) override { return E_FAIL; }
+  HRESULT StopStatistic(uint32_t) override { return E_FAIL; }
+  HRESULT GetStatistic(uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*) override { return E_FAIL; }
+  HRESULT StartStuckStatistic(uint32_t) override { return E_FAIL; }
+  HRESULT StopStuckStatistic(uint32_t) override { return E_FAIL; }
+  HRESULT GetStuckStatistic(uint32_t, const char*, IJwpMds*) override { return E_FAIL; }
+  HRESULT StartFrameRateReport(uint32_t, uint32_t, uint32_t) override { return E_FAIL; }
+  HRESULT StopFrameRateReport(uint32_t) override { return E_FAIL; }
+  HRESULT SetStateFlag(uint32_t, bool) override { return S_OK; }
 
   // For tests and tools.
   WBASELIB::WLock& DeviceLock() { return m_lock; }
@@ -123,6 +166,13 @@ class CVideoDevice final : public IVideoDevice,
   uint32_t EncodedFrames() const { return m_encodedFrames.load(); }
 
  private:
+  // Render data types, and the stored nVideoCsp values that pick them.
+  static constexpr uint32_t kFourCCText = WVideo::MakeFourCC('T', 'E', 'X', 'T');
+  static constexpr uint32_t kFourCCH264 = WVideo::MakeFourCC('H', '2', '6', '4');
+  static constexpr uint32_t kFourCCH265 = WVideo::MakeFourCC('H', '2', '6', '5');
+  static constexpr uint32_t kFourCCI420 = WVideo::MakeFourCC('I', '4', '2', '0');
+  enum { kCspText = 13, kCspH264 = 14, kCspH265 = 15 };
+
   HRESULT CheckDevice();
   HRESULT InternalStartCapture(Video_Param* param);
   HRESULT InternalStopCapture();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -243,6 +244,65 @@ TEST_F(VideoDeviceTest, ANotifyRecordOfModeFourGivesNoCallbacks) {
   ASSERT_EQ(m_device->StopCapture(), S_OK);
   std::lock_guard<std::mutex> hold(m_events.mutex);
   EXPECT_TRUE(m_events.events.empty());
+}
+
+// The local preview as the user interface reaches it: the device's IVideoRenderManager.
+TEST_F(VideoDeviceTest, ThePreviewAnswersThroughItsRenderManagerInterface) {
+  void* out = nullptr;
+  ASSERT_EQ(m_device->QueryInterface(IID_IVideoRenderManager, &out), S_OK);
+  auto* preview = static_cast<IVideoRenderManager*>(out);
+  EXPECT_EQ(preview->GetRenderStreamId(0), 0u);
+  EXPECT_EQ(preview->GetRenderStreamId(7), 0u);
+  uint32_t untouched = 77;
+  EXPECT_EQ(preview->AddRender3(nullptr, &untouched), S_OK);
+  EXPECT_EQ(untouched, 77u);
+  EXPECT_EQ(Impl()->Renders().GetRenderCount(), 0u);
+
+  WBASE_NOTIFY notify;
+  uint32_t first = 0, second = 0;
+  ASSERT_EQ(preview->AddRender(nullptr, &notify, &first), S_OK);
+  ASSERT_EQ(preview->AddRender2(nullptr, &notify, &second, nullptr), S_OK);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Impl()->Renders().GetRenderCount(), 2u);
+  EXPECT_TRUE(Impl()->IsCapturing());
+
+  const uint32_t unknown = second + 100;
+  VideoRenderState state{};
+  VideoRenderRect rect{};
+  struct Case {
+    const char* name;
+    HRESULT known, missing;
+    std::function<HRESULT(uint32_t)> call;
+  };
+  const std::vector<Case> cases = {
+      {"Show", S_OK, E_FAIL, [&](uint32_t id) { return preview->Show(id, true); }},
+      {"SetDisplayMode", S_OK, E_FAIL, [&](uint32_t id) { return preview->SetDisplayMode(id, 3); }},
+      {"GetState", S_OK, E_FAIL, [&](uint32_t id) { return preview->GetState(id, &state); }},
+      {"GetState null", E_POINTER, E_POINTER, [&](uint32_t id) { return preview->GetState(id, nullptr); }},
+      {"GetWndRect null", E_POINTER, E_POINTER, [&](uint32_t id) { return preview->GetWndRect(id, nullptr); }},
+      {"SetRenderWnd", S_OK, S_OK, [&](uint32_t id) { return preview->SetRenderWnd(id, nullptr); }},
+      {"SetRawDataCallback", S_OK, S_OK,
+       [&](uint32_t id) { return preview->SetRawDataCallback(id, 0, nullptr, nullptr); }},
+      {"SetSyncTime", wvideo::kRenderNotImpl, wvideo::kRenderNotImpl, [&](uint32_t id) { return preview->SetSyncTime(id, nullptr); }},
+      {"ReadLastFrame", wvideo::kRenderNotImpl, wvideo::kRenderNotImpl, [&](uint32_t id) { return preview->ReadLastFrame(id, nullptr, nullptr); }},
+      {"SetRenderPos", S_OK, S_OK, [&](uint32_t id) { return preview->SetRenderPos(id, &rect); }},
+      {"PauseRender", S_OK, S_OK, [&](uint32_t id) { return preview->PauseRender(id, true); }},
+      {"SetCommonDataSink", S_OK, S_OK, [&](uint32_t id) { return preview->SetCommonDataSink(id, nullptr); }},
+      {"StartStatistic", E_FAIL, E_FAIL, [&](uint32_t id) { return preview->StartStatistic(id); }},
+      {"GetStuckStatistic", E_FAIL, E_FAIL, [&](uint32_t id) { return preview->GetStuckStatistic(id, "", nullptr); }},
+      {"StartFrameRateReport", E_FAIL, E_FAIL, [&](uint32_t id) { return preview->StartFrameRateReport(id, 100, 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(first), c.known);
+    EXPECT_EQ(c.call(unknown), c.missing);
+  }
+
+  EXPECT_EQ(preview->RemoveRender(first), S_OK);
+  EXPECT_TRUE(Impl()->IsCapturing());
+  EXPECT_EQ(preview->RemoveRender(second), S_OK);
+  EXPECT_FALSE(Impl()->IsCapturing());
+  preview->Release();
 }
 
 // What a still picture source delivers, seen through the capture-frame callback.
