@@ -1,11 +1,12 @@
 #pragma once
 // The video device component ("VideoDevice"): one local camera stream, as the meeting
 // core and the multi-AV media processor drive it. The same object answers
-// IVideoRenderManager as that camera's local preview. The video engine completes the
-// interface with its other operations; those declared here keep their order among them.
+// IVideoRenderManager as that camera's local preview and IVideoEncSource to the media
+// senders.
 #include <cstdint>
 
 #include "Sonvix/WVideo/VideoDefs.h"
+#include "base/WBaseNotify.h"
 #include "gantrel/framework/frameunknown.h"
 
 // 01E61E19-F77F-40C3-9C03-0A4FBAAB6A6A
@@ -46,6 +47,12 @@ struct Video_Param {
   Video_Encoder_Param EncParam;
 };
 
+class IVideoEncDataSink;
+
+// (context, the pre-processed picture) on the processor thread.
+typedef void (*VideoCaptureFrameCallback)(void* context, VideoSampleInfo* sample);
+
+// Slot order is the declaration order.
 class IVideoDevice : public IUnknown {
  public:
   // The stream object id ("stmid") of the capture stream.
@@ -59,17 +66,46 @@ class IVideoDevice : public IUnknown {
   virtual HRESULT NotifyCapDeviceChange() = 0;
   virtual HRESULT StartCapture(const Video_Param* param) = 0;
   virtual HRESULT StopCapture() = 0;
+  virtual int32_t GetProcessorState() = 0;
+  virtual HRESULT SetUseExternalImageData() = 0;
   virtual HRESULT SetParam(const Video_Param* param) = 0;
   virtual HRESULT GetParam(Video_Param* param) = 0;
+  virtual HRESULT ShowPropertyPage(void* owner) = 0;
+  virtual HRESULT ShowConfigPage(void* owner) = 0;
+  virtual HRESULT ShowCrossbar(void* owner) = 0;
   virtual int32_t GetVideoInputCount() = 0;
   virtual HRESULT GetVideoInputInfo(int32_t index, wchar_t* buffer, uint32_t chars, int32_t* type) = 0;
+  virtual HRESULT GetVideoColor(int32_t property, int32_t* value) = 0;
+  virtual HRESULT SetVideoColor(int32_t property, int32_t value) = 0;
+  virtual HRESULT SetVideoInput(int32_t index, int32_t type, bool byIndex) = 0;
+  virtual HRESULT SetText(const wchar_t* text) = 0;
+  virtual HRESULT SetText2(const wchar_t* text, uint32_t colour, int32_t num, int32_t den, int32_t x, int32_t y) = 0;
+  virtual HRESULT SetText3(int32_t index, const wchar_t* text, uint32_t colour, int32_t num, int32_t den,
+                           int32_t x, int32_t y) = 0;
   virtual HRESULT Enable(bool enable) = 0;
+  // An outside picture for the running source; the buffer is read during the call only.
+  virtual HRESULT WriteVideoSample(double sampleTime, uint8_t* buffer, int32_t length) = 0;
+  virtual HRESULT Reserved1() = 0;
+  virtual HRESULT Reserved2() = 0;
+  // Only a record of mode 5 (callback) delivers events 4100 and 4101.
+  virtual HRESULT SetEventNotify(const WBASE_NOTIFY* notify) = 0;
+  virtual HRESULT SetCaptureVideoFrameCallback(void* context, VideoCaptureFrameCallback callback) = 0;
+  virtual HRESULT SetTextEx(VideoSampleInfo* sample) = 0;
+  // Camera (true) or the still picture at `imagePath` (false).
+  virtual HRESULT Enable2(bool enable, const char* imagePath) = 0;
+  virtual HRESULT StartStatistic() = 0;
   // Ends the capture and encoder statistics.
   virtual HRESULT StopStatistic() = 0;
-  // The current encoding state. Its place among the engine's operations is not known
-  // yet: it stays last.
-  virtual void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
-                          int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) = 0;
+  virtual HRESULT GetStatistic(int32_t* inputFps, int32_t* processMs, int32_t* encodeMs, int32_t* processMaxMs,
+                               int32_t* encodeMaxMs, int32_t* kbps) = 0;
+  // The current encoding state.
+  virtual void GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+                             int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) = 0;
+  virtual HRESULT ResetProcessor() = 0;
+  virtual HRESULT SetSegmentBgSource(const char* path) = 0;
+  virtual HRESULT RegisterBitrateAdjustListener(void* listener) = 0;
+  // Adds the sink once (a second call only takes the new SVC mode).
+  virtual HRESULT AddEncDataSink(IVideoEncDataSink* sink, uint64_t context, int32_t svcMode) = 0;
 
  protected:
   ~IVideoDevice() = default;

@@ -1,6 +1,7 @@
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 
-#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 
@@ -8,29 +9,91 @@
 #include "Sonvix/WAVDevice/AVEnv.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
+#include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IVideoRenderManager.h"
+#include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
+#include "Sonvix/WVideo/WVideo.h"
+#include "Sonvix/waudio/WAudioModule.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
+#include "Sonvix/wmultiavmp/ClientVersion.h"
 #include "gantrel/framework/componentfactory.h"
 
 namespace av_device {
 
 namespace {
 
-// Rows of the components built so far; "AudioDevice" and "SystemSoundSource" join as
-// they are built.
+constexpr int kBridgeLevel = 2;
+constexpr size_t kBridgeLineBytes = 1024;
+
+// 38339A4F-44DA-4FC4-8ED0-87311289B35F
+constexpr CLSID kClsidSystemSoundSource = {
+    0x38339A4F, 0x44DA, 0x4FC4, {0x8E, 0xD0, 0x87, 0x31, 0x12, 0x89, 0xB3, 0x5F}};
+
+// Rows without a creator are components not built yet: the lookup skips them.
 const ComponentClassEntry kAVDeviceClasses[] = {
-    {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
-    {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
-    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
     {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CVideoRenderManager::CreateInstance},
+    {"VideoDevice", &CLSID_VideoDevice, nullptr, &CVideoDevice::CreateInstance},
+    {"AudioDevice", &CLSID_AudioDevice, nullptr, nullptr},
+    {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
+    {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
+    {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
+    {"SystemSoundSource", &kClsidSystemSoundSource, nullptr, nullptr},
 };
 
-std::once_flag g_moduleSetUp;
-std::atomic<bool> g_moduleInitialized{false};
+// The module state; g_stateLock makes the set-up and the tear-down whole. Recursive: the
+// set-up creates the AV environment through the framework, which comes back here.
+std::recursive_mutex g_stateLock;
+bool g_initialized = false;  // guarded by g_stateLock
+IAVEnv* g_avEnv = nullptr;   // guarded by g_stateLock; one reference
+
+// The log bridge handed to the video, audio and audio-filter modules.
+void BridgeLog(const char* file, int line, const char* format, ...) {
+  char text[kBridgeLineBytes];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  AVDeviceLog(kBridgeLevel, file, line, "%s", text);
+}
+
+void SetUpLocked(IComponentFactory* factory) {
+  g_initialized = true;
+  if (factory) AVDeviceLogOpen(factory);
+  WVideo_Initialize(nullptr, &BridgeLog, factory);
+  WAudio_Initialize(nullptr, &BridgeLog, factory);
+  WAudioFilter_SetLogCallback(&AVDeviceFilterLog);
+  // The module does not keep an AV environment of its own: each component that needs it
+  // creates it, so the last release still ends the environment.
+  WVideo_SetInitialized();
+  WAudio_SetInitialized();
+  AVDeviceLog(kBridgeLevel, __FILE__, __LINE__, "WDllCreateComponent,Module Version = %s.\n",
+              AVDeviceModuleVersionText());
+}
 
 HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
   if (table) *table = kAVDeviceClasses;
   if (count) *count = static_cast<uint32_t>(std::size(kAVDeviceClasses));
+  return S_OK;
+}
+
+HRESULT CanUnloadNow() {
+  IAVEnv* env = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(g_stateLock);
+    WVideo_Release();
+    WAudio_Release();
+    env = g_avEnv;
+    g_avEnv = nullptr;
+    // The state is gone even when objects keep the module loaded: the next create sets
+    // it up again rather than running on released video and audio modules.
+    g_initialized = false;
+  }
+  // Released outside the lock: the environment's last release may log and create nothing.
+  if (env) env->Release();
+  const HRESULT busy = FrameCanUnloadNow();
+  if (busy != S_OK) return busy;
+  AVDeviceLogClose();
   return S_OK;
 }
 
@@ -41,20 +104,25 @@ HRESULT AVDeviceFillModuleTable(ModuleFunctionTable* table) {
   if (table->size != kComponentModuleTableSize) return E_FAIL;
   table->GetVersion = FrameGetModuleVersion;
   table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = FrameCanUnloadNow;
+  table->CanUnloadNow = CanUnloadNow;
   table->CreateInstance = WDllCreateComponent;
   return S_OK;
 }
 
-bool AVDeviceModuleInitialized() { return g_moduleInitialized.load(); }
+bool AVDeviceModuleInitialized() {
+  std::lock_guard<std::recursive_mutex> hold(g_stateLock);
+  return g_initialized;
+}
+
+const char* AVDeviceModuleVersionText() { return wmultiavmp::kClientVersionText; }
 
 }  // namespace av_device
 
 HRESULT WDllCreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
-  std::call_once(av_device::g_moduleSetUp, [factory] {
-    WAudioFilter_SetLogCallback(&av_device::AVDeviceFilterLog);
-    av_device::g_moduleInitialized = true;
-  });
+  {
+    std::lock_guard<std::recursive_mutex> hold(av_device::g_stateLock);
+    if (!av_device::g_initialized) av_device::SetUpLocked(factory);
+  }
   // Again after a framework restart, which closed the log.
   if (factory) av_device::AVDeviceLogOpen(factory);
   return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, av_device::kAVDeviceClasses,

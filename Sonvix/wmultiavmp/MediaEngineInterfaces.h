@@ -10,6 +10,7 @@
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
+#include "Sonvix/WAVDevice/IVideoEncSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WVideo/IVideoEncDataSink.h"
 #include "Sonvix/avqostransfer/QosState.h"
@@ -25,9 +26,6 @@ using ::CLSID_AVEnv;
 using ::IID_IAVEnv;
 using ::IAVEnv;
 using AVHardwareInfo = ::HardwareInfo;
-// 3B60AB03-3C06-4C97-9D72-E46B0EFEBFA7
-inline constexpr IID IID_IVideoEncSource = {
-    0x3B60AB03, 0x3C06, 0x4C97, {0x9D, 0x72, 0xE4, 0x6B, 0x0E, 0xFE, 0xBF, 0xA7}};
 // 86A6CC9B-EA77-4D28-AA38-66E247C56003
 inline constexpr IID IID_IVncRenderManager = {
     0x86A6CC9B, 0xEA77, 0x4D28, {0xAA, 0x38, 0x66, 0xE2, 0x47, 0xC5, 0x60, 0x03}};
@@ -69,27 +67,9 @@ class IAudioEncSource : public IUnknown {
 // the engine that calls it and the media sender that implements it.
 using ::IVideoEncDataSink;
 
-class IVideoEncSource : public IUnknown {
- public:
-  // Adds the sink once, then reports the bitrate range and the current parameters to
-  // the sinks.
-  virtual HRESULT AddEncDataSink(IVideoEncDataSink* sink, uint64_t context, int32_t svcMode) = 0;
-  virtual HRESULT RemoveEncDataSink(IVideoEncDataSink* sink) = 0;
-  virtual HRESULT SetV0NetBitRate(uint32_t bitrate) = 0;
-  virtual HRESULT SetV1NetBitrate(uint32_t bitrate, uint32_t second) = 0;
-  virtual HRESULT ForceEncodeVideoKeyFrame() = 0;
-  virtual HRESULT AdjustSpatialLayer() = 0;
-  struct WndSize {
-    uint16_t width;
-    uint16_t height;
-    uint32_t count;
-  };
-  // A null array or a zero count is ignored.
-  virtual HRESULT AdjustVideoParamByWndSize(const WndSize* sizes, uint32_t count) = 0;
-
- protected:
-  ~IVideoEncSource() = default;
-};
+// The device layer declares the encoded source (IVideoEncSource.h).
+using ::IID_IVideoEncSource;
+using ::IVideoEncSource;
 
 // --- Screen sharing ---
 

@@ -224,9 +224,9 @@ HRESULT FakeVideoDevice::QueryInterface(REFIID iid, void** out) {
   return Answer(iid, out, {{&IID_IVideoDevice, static_cast<IVideoDevice*>(this)}});
 }
 
-void FakeVideoDevice::GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+void FakeVideoDevice::GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
                                  int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) {
-  Note("GetEncInfo()");
+  Note("GetStatistic2()");
   int32_t* outs[7] = {frameRate, bitrate, width, height, spatialLayers, temporalLayers, codec};
   for (int i = 0; i < 7; ++i) {
     if (outs[i]) *outs[i] = encInfo[i];

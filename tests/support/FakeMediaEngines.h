@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+#include "tests/support/VideoDeviceStubs.h"
 #include "tests/support/RenderManagerDefaults.h"
 
 namespace testsupport {
@@ -159,7 +160,8 @@ class FakeVideoDevice final : public IVideoDevice, public FakeEngineRecord {
   HRESULT QueryInterface(REFIID iid, void** out) override;
   FAKE_ENGINE_REFCOUNT()
   uint32_t GetStreamId() override { return m_captureStreamId; }
-  void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(kNotCalled)
+  void GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
                   int32_t* temporalLayers, int32_t* codec) override;
   HRESULT StopStatistic() override;
   // The meeting core's camera operations: the media processor never calls them.
@@ -175,7 +177,7 @@ class FakeVideoDevice final : public IVideoDevice, public FakeEngineRecord {
   HRESULT GetVideoInputInfo(int32_t, wchar_t*, uint32_t, int32_t*) override { return kNotCalled; }
   HRESULT Enable(bool) override { return kNotCalled; }
 
-  // What GetEncInfo answers: frame rate, bitrate, width, height, spatial and temporal
+  // What GetStatistic2 answers: frame rate, bitrate, width, height, spatial and temporal
   // layers, codec.
   int32_t encInfo[7] = {25, 1000000, 1280, 720, 1, 1, 1};
 
@@ -197,6 +199,7 @@ class FakeVideoEncSource final : public wmultiavmp::IVideoEncSource, public Fake
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override;
   FAKE_ENGINE_REFCOUNT()
+  HRESULT EnableEncDataOutput(bool) override { return kNotCalled; }
   HRESULT AddEncDataSink(wmultiavmp::IVideoEncDataSink* sink, uint64_t context, int32_t svcMode) override;
   HRESULT RemoveEncDataSink(wmultiavmp::IVideoEncDataSink* sink) override;
   HRESULT SetV0NetBitRate(uint32_t bitrate) override;

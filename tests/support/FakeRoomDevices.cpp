@@ -240,9 +240,9 @@ HRESULT FakeVideoDevice::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*noti
   return result;
 }
 
-void FakeVideoDevice::GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
+void FakeVideoDevice::GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height,
                                  int32_t* spatialLayers, int32_t* temporalLayers, int32_t* codec) {
-  Note("GetEncInfo");
+  Note("GetStatistic2");
   const int32_t values[] = {m_param.CapParam.nFrameRate, int32_t(m_param.EncParam.svc.nBitrate[0][0]),
                             m_param.CapParam.nWidth,     m_param.CapParam.nHeight,
                             1,                           1,

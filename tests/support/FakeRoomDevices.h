@@ -26,6 +26,7 @@
 #include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "gantrel/framework/frameunknown.h"
+#include "tests/support/VideoDeviceStubs.h"
 
 namespace testsupport {
 
@@ -258,7 +259,8 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
   uint32_t GetStreamId() override { return 200; }
   HRESULT StopStatistic() override { return Note("StopStatistic"); }
-  void GetEncInfo(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(HRESULT(0x80004001u))
+  void GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
                   int32_t* temporalLayers, int32_t* codec) override;
   FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
 

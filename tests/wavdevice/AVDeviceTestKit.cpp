@@ -34,6 +34,13 @@ int LoggedCount(const std::string& text) {
   return count;
 }
 
+int LoggedContaining(const std::string& part) {
+  std::lock_guard<std::mutex> hold(g_logLock);
+  int count = 0;
+  for (const std::string& line : g_log) count += line.find(part) != std::string::npos;
+  return count;
+}
+
 bool Logged(const std::string& text) { return LoggedCount(text) > 0; }
 
 void StopLogRecord() { av_device::SetAVDeviceLogObserver(nullptr); }

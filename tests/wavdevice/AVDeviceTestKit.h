@@ -17,6 +17,8 @@ namespace avdevicetest {
 void StartLogRecord();
 bool Logged(const std::string& text);
 int LoggedCount(const std::string& text);
+// Lines containing `part`.
+int LoggedContaining(const std::string& part);
 void StopLogRecord();
 
 class CameraFixture : public ::testing::Test {

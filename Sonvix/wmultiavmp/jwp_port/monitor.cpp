@@ -191,7 +191,7 @@ void CMonitor::OnTick(uint32_t now) {
       Deliver(json.ToString(), "qos");
       if (item.mediaType == 2 && item.object != nullptr) {
         int32_t rate = 0, bitrate = 0, width = 0, height = 0, spatial = 0, temporal = 0, codec = -1;
-        item.object->GetEncInfo(&rate, &bitrate, &width, &height, &spatial, &temporal, &codec);
+        item.object->GetStatistic2(&rate, &bitrate, &width, &height, &spatial, &temporal, &codec);
         Corvalink::LogJson info;
         info.StartObject();
         info.AddString("title", "vei");
