@@ -5,6 +5,8 @@
 // both and the ratio (ours / ffmpeg), the pictures our side decoded (counted by the raw
 // data callback the proxy calls for each decoded picture) beside the frames written, the
 // ratio per decoded picture (ffmpeg decodes every frame) and the decoder the proxy opened.
+// Each ffmpeg run pays its start-up (near a CPU second here), which swamps short clips:
+// the last columns take it off, measured by runs that decode one frame.
 // Needs ffmpeg with libx264.
 #include <sys/resource.h>
 
@@ -117,18 +119,19 @@ OursRun Ours(const std::vector<std::vector<uint8_t>>& frames, int streams) {
     for (uint32_t id : ids) manager->WriteData(id, stamped[i].data(), uint32_t(stamped[i].size()), nullptr);
   }
   // The last frames play out: until every stream has decoded them all, or none has
-  // moved for a second (what is missing then is lost), at most 5 s.
+  // moved for 4 s (the clock may lag the writes by over a second under load; what is
+  // missing then is lost), at most 12 s.
   const auto decodedNow = [&] {
     uint64_t sum = 0;
     for (size_t i = 0; i < ids.size(); ++i) sum += g_decoded[i].load();
     return sum;
   };
   const uint64_t all = uint64_t(streams) * stamped.size();
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(12);
   uint64_t seen = decodedNow();
   auto moved = std::chrono::steady_clock::now();
   while (seen < all && std::chrono::steady_clock::now() < giveUp &&
-         std::chrono::steady_clock::now() - moved < std::chrono::seconds(1)) {
+         std::chrono::steady_clock::now() - moved < std::chrono::seconds(4)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const uint64_t now = decodedNow();
     if (now != seen) moved = std::chrono::steady_clock::now();
