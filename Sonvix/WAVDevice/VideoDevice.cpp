@@ -34,16 +34,6 @@ uint32_t TotalBitrate(const Video_Encoder_Param& param) {
   return total;
 }
 
-// The record a source fills: first field 1, one layer with one temporal layer.
-VideoCaptureInfo EmptyCaptureInfo() {
-  VideoCaptureInfo info;
-  std::memset(static_cast<void*>(&info), 0, sizeof info);
-  info.param.profile = 1;
-  info.param.EncParam.nSpatialLayers = 1;
-  info.param.EncParam.svc.nTemporalLayers[0] = 1;
-  return info;
-}
-
 }  // namespace
 
 CVideoDevice::CVideoDevice(IUnknown* outer, IComponentFactory* factory, HRESULT* hr)
@@ -231,7 +221,7 @@ bool CVideoDevice::SetProcessor() {
     return false;
   }
   if (!m_hProcessor) return false;
-  VideoCaptureInfo info = EmptyCaptureInfo();
+  VideoCaptureInfo info = DefaultCaptureInfo();
   m_pDevSource->GetCaptureInfo(&info);
   if (!m_hProcessor->SetParam(info)) return false;
   m_hProcessor->SetFrameCallback(&CVideoDevice::OnProcessedFrame, this);
@@ -258,7 +248,7 @@ HRESULT CVideoDevice::StopCapture() {
   VDEV_LOG("StopCapture stmid[%d]", int(m_nStreamId));
   WBASELIB::WAutoLock hold(&m_lock);
   if (m_pDevSource) {
-    VideoCaptureInfo info = EmptyCaptureInfo();
+    VideoCaptureInfo info = DefaultCaptureInfo();
     m_pDevSource->GetCaptureInfo(&info);
     SendEvent(kVideoEventCaptureStop, info.param.CapParam.nCapDevIndex);
   }
@@ -340,7 +330,7 @@ HRESULT CVideoDevice::GetParam(Video_Param* param) {
     return S_OK;
   }
   if (m_pDevSource) {
-    VideoCaptureInfo info = EmptyCaptureInfo();
+    VideoCaptureInfo info = DefaultCaptureInfo();
     m_pDevSource->GetCaptureInfo(&info);
     *param = info.param;
   } else {

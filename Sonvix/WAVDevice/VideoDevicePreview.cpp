@@ -1,6 +1,7 @@
 #include "Sonvix/WAVDevice/VideoDevice.h"
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/VideoRenderManager.h"
 
 // The video device's local preview: its embedded render proxy manager holds the renders.
 #define VDEV_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/VideoDevice", __LINE__, __VA_ARGS__)
@@ -83,15 +84,7 @@ HRESULT CVideoDevice::SavePicture(uint32_t renderId, const wchar_t* path) {
 
 HRESULT CVideoDevice::GetState(uint32_t renderId, VideoRenderState* state) {
   if (!state) return E_POINTER;
-  wvideo::VideoRenderState inner{};
-  if (!m_renderProxyManager.GetState(renderId, &inner)) return E_FAIL;
-  state->nFrameRate = inner.frameRate;
-  state->nBitrate = inner.bitRate;
-  state->nEncoderID = inner.codecId;
-  state->dwWidth = inner.width;
-  state->dwHeight = inner.height;
-  state->bStateFlag = uint8_t(inner.stateFlag);
-  return S_OK;
+  return ReadRenderState(m_renderProxyManager, renderId, state) ? S_OK : E_FAIL;
 }
 
 HRESULT CVideoDevice::ShowText2(uint32_t renderId, const wchar_t* text, uint32_t colour, uint32_t num, uint32_t den,

@@ -38,6 +38,18 @@ class MdsStallSink final : public ICartonStatsSink {
 
 }  // namespace
 
+bool ReadRenderState(wvideo::RenderProxyManager& renders, uint32_t renderId, VideoRenderState* state) {
+  wvideo::VideoRenderState inner{};
+  if (!renders.GetState(renderId, &inner)) return false;
+  state->nFrameRate = inner.frameRate;
+  state->nBitrate = inner.bitRate;
+  state->nEncoderID = inner.codecId;
+  state->dwWidth = inner.width;
+  state->dwHeight = inner.height;
+  state->bStateFlag = uint8_t(inner.stateFlag);
+  return true;
+}
+
 CVideoRenderManager::CVideoRenderManager(IUnknown* outer, IComponentFactory* factory, HRESULT* hr)
     : CFrameUnknown("VideoRenderManager", outer, factory) {
   VRM_LOG("CVideoRenderManager constructor");
@@ -174,14 +186,7 @@ HRESULT CVideoRenderManager::SavePicture(uint32_t renderId, const wchar_t* path)
 
 HRESULT CVideoRenderManager::GetState(uint32_t renderId, VideoRenderState* state) {
   if (!state) return E_POINTER;
-  wvideo::VideoRenderState inner{};
-  if (!m_renders.GetState(renderId, &inner)) return E_FAIL;
-  state->nFrameRate = inner.frameRate;
-  state->nBitrate = inner.bitRate;
-  state->nEncoderID = inner.codecId;
-  state->dwWidth = inner.width;
-  state->dwHeight = inner.height;
-  state->bStateFlag = uint8_t(inner.stateFlag);
+  if (!ReadRenderState(m_renders, renderId, state)) return E_FAIL;
   if (state->dwWidth > kMaxStateSide || state->dwHeight > kMaxStateSide || state->nFrameRate > kMaxStateFrameRate ||
       state->nBitrate > kMaxStateBitrate || state->nEncoderID > kMaxStateEncoderId) {
     VRM_LOG("GetState error:dwWidth[%d],dwHeight[%d],nFrameRate[%d],nBitrate[%d],nEncoderID[%d]",

@@ -16,6 +16,9 @@
 
 namespace av_device {
 
+// A render proxy manager's state as the interface answers it; false for an unknown render.
+bool ReadRenderState(wvideo::RenderProxyManager& renders, uint32_t renderId, VideoRenderState* state);
+
 class CVideoRenderManager final : public IVideoRenderManager, public FRAMEWORKSDK::CFrameUnknown {
  public:
   CVideoRenderManager(IUnknown* outer, IComponentFactory* factory, HRESULT* hr);

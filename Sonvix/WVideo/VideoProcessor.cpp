@@ -56,16 +56,6 @@ Video_Param InitialParam() {
   return param;
 }
 
-// The default record of a source: first word 1, one spatial and one temporal layer.
-VideoCaptureInfo DefaultCaptureInfo() {
-  VideoCaptureInfo info;
-  std::memset(static_cast<void*>(&info), 0, sizeof info);
-  info.param.profile = 1;
-  info.param.EncParam.nSpatialLayers = 1;
-  info.param.EncParam.svc.nTemporalLayers[0] = 1;
-  return info;
-}
-
 uint32_t ImageSize(int32_t width, int32_t height, uint16_t bitCount) {
   return uint32_t(uint64_t(std::abs(width)) * uint64_t(std::abs(height)) * bitCount / 8);
 }

@@ -40,6 +40,20 @@ using avqos_transfer::CAVQosClientRWrapper;
 using avqos_transfer::CAVQosManager;
 using avqos_transfer::CAVQosServerWrapper;
 
+// The sender's plan for the source: half and full size, three temporal layers each.
+VideoEncLayerParam TwoSpatialLayers(const corvatest::LayeredVideoSource& source) {
+  VideoEncLayerParam layers;
+  layers.snum = 2;
+  for (int s = 0; s < 2; ++s) {
+    layers.width[s] = source.GetOptions().width / (2 - s);
+    layers.height[s] = source.GetOptions().height / (2 - s);
+    layers.tlnum[s] = 3;
+    layers.fr[s] = source.GetOptions().fps;
+    for (int t = 0; t < 3; ++t) layers.br[s][t] = s == 0 ? 40000 : 130000;
+  }
+  return layers;
+}
+
 // A UDP socket on loopback with a thread that hands every datagram (and its sender's
 // port) to a handler.
 class UdpSocket {
@@ -295,15 +309,7 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
   {
     corvatest::LayeredVideoSource source;
     if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers;
-    layers.snum = 2;
-    for (int s = 0; s < 2; ++s) {
-      layers.width[s] = source.GetOptions().width / (2 - s);
-      layers.height[s] = source.GetOptions().height / (2 - s);
-      layers.tlnum[s] = 3;
-      layers.fr[s] = source.GetOptions().fps;
-      for (int t = 0; t < 3; ++t) layers.br[s][t] = s == 0 ? 40000 : 130000;
-    }
+    VideoEncLayerParam layers = TwoSpatialLayers(source);
     sender->ChangeVideoEncParam(&layers, false);
     std::vector<corvatest::LayerFrame> frames;
     const auto start = std::chrono::steady_clock::now();
@@ -454,15 +460,7 @@ TEST(V1RelayLoopTest, AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem
   {
     corvatest::LayeredVideoSource source;
     if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers;
-    layers.snum = 2;
-    for (int s = 0; s < 2; ++s) {
-      layers.width[s] = source.GetOptions().width / (2 - s);
-      layers.height[s] = source.GetOptions().height / (2 - s);
-      layers.tlnum[s] = 3;
-      layers.fr[s] = source.GetOptions().fps;
-      for (int t = 0; t < 3; ++t) layers.br[s][t] = s == 0 ? 40000 : 130000;
-    }
+    VideoEncLayerParam layers = TwoSpatialLayers(source);
     sender->ChangeVideoEncParam(&layers, false);
     std::vector<corvatest::LayerFrame> frames;
     const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // IVideoDevSource (a camera, or the still picture while the camera is off) and attaches
 // its video processor as the source's data sink. Results are 0 for success.
 #include <cstdint>
+#include <cstring>
 
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WVideo/VideoDefs.h"
@@ -21,6 +22,17 @@ struct VideoCaptureInfo {
   uint8_t bDenoise;
   uint8_t bDeinterlace;
 };
+
+// The record a source answers by default: all zero but the profile word 1 and one
+// spatial layer with one temporal layer.
+inline VideoCaptureInfo DefaultCaptureInfo() {
+  VideoCaptureInfo info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  info.param.profile = 1;
+  info.param.EncParam.nSpatialLayers = 1;
+  info.param.EncParam.svc.nTemporalLayers[0] = 1;
+  return info;
+}
 
 // Receives frames; the record and its data are valid only during the call.
 class CVideoDataCallbackDev {
