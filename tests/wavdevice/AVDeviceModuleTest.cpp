@@ -133,6 +133,7 @@ TEST(AVDeviceModuleUnload, UnloadWaitsForLiveObjectsAndTheNextCreateSetsUpAgain)
 }
 
 TEST_F(AVDeviceModule, TwoThreadsCreatingAtOnceSetTheModuleUpOnce) {
+  testsupport::Framework();  // the shared test framework is made once, before the race
   std::vector<std::thread> threads;
   std::vector<IUnknown*> made(4, nullptr);
   for (size_t t = 0; t < made.size(); ++t)

@@ -454,6 +454,8 @@ TEST_F(VideoDeviceTest, CallsFromSeveralThreadsWhileEncodingNeverDeadlock) {
   feeder.join();
   EXPECT_TRUE(Impl()->IsCapturing());
   EXPECT_EQ(sink.Overlaps(), 0);
+  // The encoder thread goes on; the sink on this stack must be gone from the fan-out.
+  EXPECT_EQ(m_source->RemoveEncDataSink(&sink), S_OK);
 }
 
 // Disabled: the second device's camera delivers no encoded picture within the bound on
