@@ -51,8 +51,9 @@ class MediaSessionProtocolTest : public ::testing::TestWithParam<Transport> {
     EXPECT_TRUE(session->Connect(kMediaApp, server.AddrLink().c_str(), 0));
     return session;
   }
+  // The session marks itself logged in before it reports the result: wait for both.
   bool LoggedIn(ProbeSession* session) {
-    return WaitFor([&] { return session->IsLoggedIn(); });
+    return WaitFor([&] { return session->IsLoggedIn() && !session->Results().empty(); });
   }
   // The server's session of the n-th login.
   uint16_t ServerSideOf(size_t login) {
