@@ -391,6 +391,29 @@ class RelayLoop {
   std::map<uint32_t, CAVQosClientRWrapper*> m_clients;
 };
 
+// Sends the layered source's pictures at 30 fps, at most `pictures` of them, noting the
+// spatial layer of each frame. `before` runs ahead of each picture; false ends the run.
+// Returns the source's error, empty when none.
+std::string SendLayeredVideo(IAVQosClientS* sender, int pictures, const std::function<bool(int picture)>& before,
+                             std::map<std::vector<uint8_t>, int>* sidOf) {
+  corvatest::LayeredVideoSource source;
+  if (!source.Open({})) return source.Error();
+  VideoEncLayerParam layers = TwoSpatialLayers(source);
+  sender->ChangeVideoEncParam(&layers, false);
+  std::vector<corvatest::LayerFrame> frames;
+  const auto start = std::chrono::steady_clock::now();
+  for (int picture = 0; picture < pictures && before(picture); ++picture) {
+    if (!source.Next(&frames)) return "encoding failed";
+    for (const auto& frame : frames) {
+      (*sidOf)[frame.bytes] = frame.sid;
+      sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
+                                 uint8_t(frame.sid), uint8_t(frame.tid));
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
+  }
+  return "";
+}
+
 std::string FfmpegErrorsOf(const std::string& path) {
   const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1";
   std::string text;
@@ -420,31 +443,18 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
                                   }),
                   ClientParty(kOld, 0)});
   ASSERT_TRUE(loop.Ok());
-  IAVQosClientS* sender = loop.Sender();
 
   std::map<std::vector<uint8_t>, int> sidOf;
-  std::string sourceError;
-  {
-    corvatest::LayeredVideoSource source;
-    if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers = TwoSpatialLayers(source);
-    sender->ChangeVideoEncParam(&layers, false);
-    std::vector<corvatest::LayerFrame> frames;
-    const auto start = std::chrono::steady_clock::now();
-    for (int picture = 0; sourceError.empty() && picture < 210; ++picture) {
-      if (!source.Next(&frames)) sourceError = "encoding failed";
-      // The first-generation client tells its window once; the wrapper only learns the
-      // stream's generation (and makes a relay to tell) from the first packets. Until
-      // then it gets the top layer; its small window moves it to the base layer.
-      if (picture == 10) loop.Client(kOld)->SetVideoWndSize(176, 144);
-      for (const auto& frame : frames) {
-        sidOf[frame.bytes] = frame.sid;
-        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
-                                   uint8_t(frame.sid), uint8_t(frame.tid));
-      }
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
-    }
-  }
+  const std::string sourceError = SendLayeredVideo(
+      loop.Sender(), 210,
+      [&](int picture) {
+        // The first-generation client tells its window once; the wrapper only learns the
+        // stream's generation (and makes a relay to tell) from the first packets. Until
+        // then it gets the top layer; its small window moves it to the base layer.
+        if (picture == 10) loop.Client(kOld)->SetVideoWndSize(176, 144);
+        return true;
+      },
+      &sidOf);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   loop.Stop();
   ASSERT_TRUE(sourceError.empty()) << sourceError;
@@ -525,37 +535,19 @@ TEST(V1RelayLoopTest, AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem
   constexpr uint32_t kClean = 3, kLimited = 6;
   RelayLoop loop({ClientParty(kClean, 1, 352, 288), ClientParty(kLimited, 1, 352, 288, 200000)});
   ASSERT_TRUE(loop.Ok());
-  IAVQosClientS* sender = loop.Sender();
   Frames& cleanFrames = loop.FramesOf(kClean);
   Frames& limitedFrames = loop.FramesOf(kLimited);
 
   std::map<std::vector<uint8_t>, int> sidOf;
-  std::string sourceError;
   auto baseFramesOf = [&](Frames& frames) {
     size_t n = 0;
     for (const auto& f : frames.Take()) n += sidOf.count(f) != 0 && sidOf.at(f) == 0;
     return n;
   };
-  {
-    corvatest::LayeredVideoSource source;
-    if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers = TwoSpatialLayers(source);
-    sender->ChangeVideoEncParam(&layers, false);
-    std::vector<corvatest::LayerFrame> frames;
-    const auto start = std::chrono::steady_clock::now();
-    // At most 20 s: over-use twice, 400 ms apart, then the next key frame (every 2 s).
-    bool dropped = false;
-    for (int picture = 0; sourceError.empty() && !dropped && picture < 600; ++picture) {
-      if (picture >= 150 && picture % 15 == 0) dropped = baseFramesOf(limitedFrames) > 30;
-      if (!source.Next(&frames)) sourceError = "encoding failed";
-      for (const auto& frame : frames) {
-        sidOf[frame.bytes] = frame.sid;
-        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
-                                   uint8_t(frame.sid), uint8_t(frame.tid));
-      }
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
-    }
-  }
+  // At most 20 s: over-use twice, 400 ms apart, then the next key frame (every 2 s).
+  const std::string sourceError = SendLayeredVideo(
+      loop.Sender(), 600,
+      [&](int picture) { return picture < 150 || picture % 15 != 0 || baseFramesOf(limitedFrames) <= 30; }, &sidOf);
   loop.Stop();
   ASSERT_TRUE(sourceError.empty()) << sourceError;
 
