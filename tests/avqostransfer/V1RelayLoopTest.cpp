@@ -129,7 +129,6 @@ class ToRelay final : public AVQosPacketSink {
   uint16_t m_relayPort;
 };
 
-// The relay's sink: each packet to the port of the session it names.
 // A bandwidth-limited path: packets leave one by one at the link rate after a queue of
 // at most a second; what does not fit in it is dropped, as at a router.
 class Bottleneck {
@@ -182,10 +181,12 @@ class Bottleneck {
   std::thread m_thread;
 };
 
+// The relay's sink: each packet to the port of the session it names, or into the
+// bottleneck of that session's path.
 class ToParties final : public AVQosPacketSink {
  public:
-  ToParties(UdpSocket& socket, std::map<uint32_t, uint16_t> ports, uint32_t limited = 0, Bottleneck* bottleneck = nullptr)
-      : m_socket(socket), m_ports(std::move(ports)), m_limited(limited), m_bottleneck(bottleneck) {}
+  ToParties(UdpSocket& socket, std::map<uint32_t, uint16_t> ports, std::map<uint32_t, Bottleneck*> limited)
+      : m_socket(socket), m_ports(std::move(ports)), m_limited(std::move(limited)) {}
   HRESULT OnQosData(const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override { return Send(p, n, sessionId); }
   HRESULT OnDataUnit(int32_t, const uint8_t* p, uint32_t n, uint32_t, uint32_t sessionId) override {
     return Send(p, n, sessionId);
@@ -193,8 +194,9 @@ class ToParties final : public AVQosPacketSink {
 
  private:
   HRESULT Send(const uint8_t* p, uint32_t n, uint32_t sessionId) {
-    if (m_bottleneck != nullptr && sessionId == m_limited) {
-      m_bottleneck->Send(p, n);
+    auto limited = m_limited.find(sessionId);
+    if (limited != m_limited.end()) {
+      limited->second->Send(p, n);
       return S_OK;
     }
     auto it = m_ports.find(sessionId);
@@ -203,8 +205,7 @@ class ToParties final : public AVQosPacketSink {
   }
   UdpSocket& m_socket;
   const std::map<uint32_t, uint16_t> m_ports;
-  const uint32_t m_limited;
-  Bottleneck* const m_bottleneck;
+  const std::map<uint32_t, Bottleneck*> m_limited;
 };
 
 class Frames final : public IAVQosSampleCallback {
@@ -235,6 +236,184 @@ class NoEvents final : public IAVQosClientSCallback {
   void OnV1BWOveruse() override {}
 };
 
+constexpr uint32_t kSender = 1;
+
+// A party behind the relay: a V1 or first-generation client, or a downstream relay.
+struct Party {
+  uint32_t channel = 0;
+  int32_t protocol = 1;  // 1: second generation, 0: first
+  // The window the client tells before the start; none when 0.
+  uint16_t windowWidth = 0;
+  uint16_t windowHeight = 0;
+  // The relay's path to the party goes through a bottleneck of this rate; none when 0.
+  uint32_t pathBitsPerSecond = 0;
+  // A downstream relay: no client; the datagrams reaching its port go here.
+  std::function<void(const uint8_t* data, uint32_t length)> downstream;
+};
+
+Party ClientParty(uint32_t channel, int32_t protocol, uint16_t width = 0, uint16_t height = 0,
+                  uint32_t pathBitsPerSecond = 0) {
+  Party party;
+  party.channel = channel;
+  party.protocol = protocol;
+  party.windowWidth = width;
+  party.windowHeight = height;
+  party.pathBitsPerSecond = pathBitsPerSecond;
+  return party;
+}
+
+Party DownstreamRelay(uint32_t channel, std::function<void(const uint8_t* data, uint32_t length)> downstream) {
+  Party party;
+  party.channel = channel;
+  party.downstream = std::move(downstream);
+  return party;
+}
+
+// A relay (the manager's server wrapper), the V1 sender (channel kSender) and the
+// parties, each on a UDP socket of its own on loopback: every party sends to the relay,
+// the relay to each party's port, through its bottleneck when it has one. Stop (or the
+// destructor) stops the sockets, then destroys the clients, the relay and the manager;
+// the frames the clients got and the home folder stay.
+class RelayLoop {
+ public:
+  explicit RelayLoop(std::vector<Party> parties) {
+    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+    m_ok = CAVQosManager::Init(nullptr, nullptr, 1) == 1;
+    m_managerUp = m_ok;
+    if (!m_ok) return;
+    std::map<uint32_t, uint16_t> ports = {{kSender, m_senderSocket.port()}};
+    std::map<uint32_t, Bottleneck*> limited;
+    for (const Party& party : parties) {
+      auto& socket = m_sockets[party.channel] = std::make_unique<UdpSocket>();
+      ports[party.channel] = socket->port();
+      if (party.pathBitsPerSecond != 0) {
+        m_bottlenecks.push_back(
+            std::make_unique<Bottleneck>(m_relaySocket, socket->port(), party.pathBitsPerSecond));
+        limited[party.channel] = m_bottlenecks.back().get();
+      }
+    }
+    m_ok = m_relaySocket.port() != 0;
+    for (const auto& [channel, port] : ports) {
+      m_ok = m_ok && port != 0;
+      m_channelOfPort[port] = channel;
+    }
+    m_relaySink = std::make_unique<ToParties>(m_relaySocket, ports, limited);
+    m_senderSink = std::make_unique<ToRelay>(m_senderSocket, m_relaySocket.port());
+    for (const Party& party : parties)
+      m_sinks[party.channel] = std::make_unique<ToRelay>(*m_sockets[party.channel], m_relaySocket.port());
+
+    m_relay = CAVQosManager::CreateServer(2);
+    m_relay->SetCallback(m_relaySink.get(), nullptr);
+    for (const Party& party : parties)
+      m_relay->AddReceiver(party.channel, party.channel, party.protocol, party.downstream ? 1 : 0);
+    m_sender = CAVQosManager::CreateClientS(2, kSender, kSender, nullptr, 1, nullptr);
+    for (const Party& party : parties) {
+      if (party.downstream) continue;
+      m_frames[party.channel] = std::make_unique<Frames>();
+      m_clients[party.channel] = CAVQosManager::CreateClientR(2, party.channel, party.channel,
+                                                              m_sinks[party.channel].get(), nullptr, party.protocol);
+    }
+    m_ok = m_ok && m_relay && m_sender;
+    if (m_sender) m_sender->SetCallback(m_senderSink.get(), &m_events);
+    for (const auto& [channel, client] : m_clients) {
+      m_ok = m_ok && client;
+      if (client) client->SetCallback(m_sinks[channel].get(), m_frames[channel].get());
+    }
+    for (const Party& party : parties) {
+      CAVQosClientRWrapper* client = Client(party.channel);
+      if (client && party.windowWidth != 0) client->SetVideoWndSize(party.windowWidth, party.windowHeight);
+    }
+    if (!m_ok) return;
+
+    m_relaySocket.Start([this](uint16_t from, const uint8_t* data, uint32_t length) {
+      auto it = m_channelOfPort.find(from);
+      if (it != m_channelOfPort.end()) m_relay->WriteDataUnit(data, length, it->second, it->second);
+    });
+    m_senderSocket.Start(
+        [this](uint16_t, const uint8_t* d, uint32_t n) { m_sender->WriteQosData(d, n, kSender, kSender); });
+    for (const Party& party : parties) {
+      if (party.downstream) {
+        m_sockets[party.channel]->Start(
+            [downstream = party.downstream](uint16_t, const uint8_t* d, uint32_t n) { downstream(d, n); });
+      } else {
+        CAVQosClientRWrapper* client = Client(party.channel);
+        m_sockets[party.channel]->Start([client](uint16_t, const uint8_t* d, uint32_t n) { client->WriteDataUnit(d, n); });
+      }
+    }
+  }
+  ~RelayLoop() { Stop(); }
+  RelayLoop(const RelayLoop&) = delete;
+  RelayLoop& operator=(const RelayLoop&) = delete;
+
+  bool Ok() const { return m_ok; }
+  IAVQosClientS* Sender() { return m_sender; }
+  CAVQosClientRWrapper* Client(uint32_t channel) {
+    auto it = m_clients.find(channel);
+    return it == m_clients.end() ? nullptr : it->second;
+  }
+  Frames& FramesOf(uint32_t channel) { return *m_frames.at(channel); }
+  const testsupport::TempDir& Home() const { return m_home; }
+
+  void Stop() {
+    m_relaySocket.Stop();
+    m_senderSocket.Stop();
+    for (auto& entry : m_sockets) entry.second->Stop();
+    for (auto& entry : m_clients) {
+      if (entry.second) CAVQosManager::DestroyClientR(entry.second);
+    }
+    m_clients.clear();
+    if (m_sender) CAVQosManager::DestroyClientS(m_sender);
+    m_sender = nullptr;
+    if (m_relay) CAVQosManager::DestroyServer(m_relay);
+    m_relay = nullptr;
+    if (m_managerUp) CAVQosManager::Release();
+    m_managerUp = false;
+    // The relay is gone: nothing sends into the bottlenecks any more.
+    m_bottlenecks.clear();
+    unsetenv("CORVALINK_HOME");
+  }
+
+ private:
+  testsupport::TempDir m_home;
+  bool m_ok = false;
+  bool m_managerUp = false;
+  UdpSocket m_relaySocket, m_senderSocket;
+  std::map<uint32_t, std::unique_ptr<UdpSocket>> m_sockets;
+  std::map<uint16_t, uint32_t> m_channelOfPort;
+  std::vector<std::unique_ptr<Bottleneck>> m_bottlenecks;
+  std::unique_ptr<ToParties> m_relaySink;
+  std::unique_ptr<ToRelay> m_senderSink;
+  std::map<uint32_t, std::unique_ptr<ToRelay>> m_sinks;
+  std::map<uint32_t, std::unique_ptr<Frames>> m_frames;
+  NoEvents m_events;
+  CAVQosServerWrapper* m_relay = nullptr;
+  IAVQosClientS* m_sender = nullptr;
+  std::map<uint32_t, CAVQosClientRWrapper*> m_clients;
+};
+
+// Sends the layered source's pictures at 30 fps, at most `pictures` of them, noting the
+// spatial layer of each frame. `before` runs ahead of each picture; false ends the run.
+// Returns the source's error, empty when none.
+std::string SendLayeredVideo(IAVQosClientS* sender, int pictures, const std::function<bool(int picture)>& before,
+                             std::map<std::vector<uint8_t>, int>* sidOf) {
+  corvatest::LayeredVideoSource source;
+  if (!source.Open({})) return source.Error();
+  VideoEncLayerParam layers = TwoSpatialLayers(source);
+  sender->ChangeVideoEncParam(&layers, false);
+  std::vector<corvatest::LayerFrame> frames;
+  const auto start = std::chrono::steady_clock::now();
+  for (int picture = 0; picture < pictures && before(picture); ++picture) {
+    if (!source.Next(&frames)) return "encoding failed";
+    for (const auto& frame : frames) {
+      (*sidOf)[frame.bytes] = frame.sid;
+      sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
+                                 uint8_t(frame.sid), uint8_t(frame.tid));
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
+  }
+  return "";
+}
+
 std::string FfmpegErrorsOf(const std::string& path) {
   const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1";
   std::string text;
@@ -248,94 +427,36 @@ std::string FfmpegErrorsOf(const std::string& path) {
   return text;
 }
 
-constexpr uint32_t kSender = 1, kSmall = 2, kLarge = 3, kRelayDown = 4, kOld = 5;
+constexpr uint32_t kSmall = 2, kLarge = 3, kRelayDown = 4, kOld = 5;
 
 TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
-  testsupport::TempDir home;
-  setenv("CORVALINK_HOME", home.path().c_str(), 1);
-  ASSERT_EQ(CAVQosManager::Init(nullptr, nullptr, 1), 1);
-  UdpSocket relaySocket, senderSocket, smallSocket, largeSocket, downSocket, oldSocket;
-  const std::map<uint32_t, uint16_t> ports = {{kSender, senderSocket.port()}, {kSmall, smallSocket.port()},
-                                              {kLarge, largeSocket.port()},   {kRelayDown, downSocket.port()},
-                                              {kOld, oldSocket.port()}};
-  std::map<uint16_t, uint32_t> channelOfPort;
-  for (const auto& [channel, port] : ports) {
-    ASSERT_NE(port, 0);
-    channelOfPort[port] = channel;
-  }
-  ToParties relaySink(relaySocket, ports);
-  ToRelay senderSink(senderSocket, relaySocket.port()), smallSink(smallSocket, relaySocket.port()),
-      largeSink(largeSocket, relaySocket.port()), oldSink(oldSocket, relaySocket.port());
-
-  CAVQosServerWrapper* relay = CAVQosManager::CreateServer(2);
-  relay->SetCallback(&relaySink, nullptr);
-  relay->AddReceiver(kSmall, kSmall, 1, 0);
-  relay->AddReceiver(kLarge, kLarge, 1, 0);
-  relay->AddReceiver(kRelayDown, kRelayDown, 1, 1);
-  relay->AddReceiver(kOld, kOld, 0, 0);
-  IAVQosClientS* sender = CAVQosManager::CreateClientS(2, kSender, kSender, nullptr, 1, nullptr);
-  Frames smallFrames, largeFrames, oldFrames;
-  CAVQosClientRWrapper* small = CAVQosManager::CreateClientR(2, kSmall, kSmall, &smallSink, nullptr, 1);
-  CAVQosClientRWrapper* large = CAVQosManager::CreateClientR(2, kLarge, kLarge, &largeSink, nullptr, 1);
-  CAVQosClientRWrapper* old = CAVQosManager::CreateClientR(2, kOld, kOld, &oldSink, nullptr, 0);
-  NoEvents events;
-  sender->SetCallback(&senderSink, &events);
-  small->SetCallback(&smallSink, &smallFrames);
-  large->SetCallback(&largeSink, &largeFrames);
-  old->SetCallback(&oldSink, &oldFrames);
-  small->SetVideoWndSize(176, 144);
-  large->SetVideoWndSize(352, 288);
-
   // The downstream relay: what reaches it, by spatial layer, and the encoder information.
   v1relaytest::Wire downWire;
   std::mutex downLock;
   avqos_transfer::CAVQosMsgParser downReader;
   downReader.SetMsgProcessor(&downWire);
-  relaySocket.Start([&](uint16_t from, const uint8_t* data, uint32_t length) {
-    auto it = channelOfPort.find(from);
-    if (it != channelOfPort.end()) relay->WriteDataUnit(data, length, it->second, it->second);
-  });
-  senderSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { sender->WriteQosData(d, n, kSender, kSender); });
-  smallSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { small->WriteDataUnit(d, n); });
-  largeSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { large->WriteDataUnit(d, n); });
-  oldSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { old->WriteDataUnit(d, n); });
-  downSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) {
-    std::lock_guard<std::mutex> hold(downLock);
-    downReader.Parse(d, n, kRelayDown, kRelayDown);
-  });
+  RelayLoop loop({ClientParty(kSmall, 1, 176, 144), ClientParty(kLarge, 1, 352, 288),
+                  DownstreamRelay(kRelayDown,
+                                  [&](const uint8_t* d, uint32_t n) {
+                                    std::lock_guard<std::mutex> hold(downLock);
+                                    downReader.Parse(d, n, kRelayDown, kRelayDown);
+                                  }),
+                  ClientParty(kOld, 0)});
+  ASSERT_TRUE(loop.Ok());
 
   std::map<std::vector<uint8_t>, int> sidOf;
-  std::string sourceError;
-  {
-    corvatest::LayeredVideoSource source;
-    if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers = TwoSpatialLayers(source);
-    sender->ChangeVideoEncParam(&layers, false);
-    std::vector<corvatest::LayerFrame> frames;
-    const auto start = std::chrono::steady_clock::now();
-    for (int picture = 0; sourceError.empty() && picture < 210; ++picture) {
-      if (!source.Next(&frames)) sourceError = "encoding failed";
-      // The first-generation client tells its window once; the wrapper only learns the
-      // stream's generation (and makes a relay to tell) from the first packets. Until
-      // then it gets the top layer; its small window moves it to the base layer.
-      if (picture == 10) old->SetVideoWndSize(176, 144);
-      for (const auto& frame : frames) {
-        sidOf[frame.bytes] = frame.sid;
-        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
-                                   uint8_t(frame.sid), uint8_t(frame.tid));
-      }
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
-    }
-  }
+  const std::string sourceError = SendLayeredVideo(
+      loop.Sender(), 210,
+      [&](int picture) {
+        // The first-generation client tells its window once; the wrapper only learns the
+        // stream's generation (and makes a relay to tell) from the first packets. Until
+        // then it gets the top layer; its small window moves it to the base layer.
+        if (picture == 10) loop.Client(kOld)->SetVideoWndSize(176, 144);
+        return true;
+      },
+      &sidOf);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (UdpSocket* s : {&relaySocket, &senderSocket, &smallSocket, &largeSocket, &downSocket, &oldSocket}) s->Stop();
-  CAVQosManager::DestroyClientR(small);
-  CAVQosManager::DestroyClientR(large);
-  CAVQosManager::DestroyClientR(old);
-  CAVQosManager::DestroyClientS(sender);
-  CAVQosManager::DestroyServer(relay);
-  CAVQosManager::Release();
-  unsetenv("CORVALINK_HOME");
+  loop.Stop();
   ASSERT_TRUE(sourceError.empty()) << sourceError;
 
   auto bySid = [&](const std::vector<std::vector<uint8_t>>& frames, int* unknown) {
@@ -351,10 +472,10 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
     return counts;
   };
   int unknown = 0;
-  const auto smallList = smallFrames.Take();
+  const auto smallList = loop.FramesOf(kSmall).Take();
   const auto smallCounts = bySid(smallList, &unknown);
-  const auto largeCounts = bySid(largeFrames.Take(), &unknown);
-  const auto oldList = oldFrames.Take();
+  const auto largeCounts = bySid(loop.FramesOf(kLarge).Take(), &unknown);
+  const auto oldList = loop.FramesOf(kOld).Take();
   const auto oldCounts = bySid(oldList, &unknown);
   EXPECT_EQ(unknown, 0) << "every delivered frame is a source frame";
   ::testing::Test::RecordProperty("small", std::to_string(smallCounts.count(0) ? smallCounts.at(0) : 0));
@@ -398,7 +519,7 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
     for (const auto& f : oldList) {
       if (sidOf.count(f) && sidOf.at(f) == sid) stream.insert(stream.end(), f.begin(), f.end());
     }
-    const std::string path = home / ("old-" + std::to_string(sid) + ".h264");
+    const std::string path = loop.Home() / ("old-" + std::to_string(sid) + ".h264");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
     EXPECT_EQ(FfmpegErrorsOf(path), "") << "spatial layer " << sid;
@@ -411,79 +532,23 @@ TEST(V1RelayLoopTest, EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp) {
 // Random loss alone would not do it: the estimator's loss check reads the loss left
 // after repair, and its byte-ratio check needs an RTT above 100 ms.
 TEST(V1RelayLoopTest, AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem) {
-  testsupport::TempDir home;
-  setenv("CORVALINK_HOME", home.path().c_str(), 1);
-  ASSERT_EQ(CAVQosManager::Init(nullptr, nullptr, 1), 1);
   constexpr uint32_t kClean = 3, kLimited = 6;
-  UdpSocket relaySocket, senderSocket, cleanSocket, limitedSocket;
-  const std::map<uint32_t, uint16_t> ports = {
-      {kSender, senderSocket.port()}, {kClean, cleanSocket.port()}, {kLimited, limitedSocket.port()}};
-  std::map<uint16_t, uint32_t> channelOfPort;
-  for (const auto& [channel, port] : ports) {
-    ASSERT_NE(port, 0);
-    channelOfPort[port] = channel;
-  }
-  Bottleneck bottleneck(relaySocket, limitedSocket.port(), 200000);
-  ToParties relaySink(relaySocket, ports, kLimited, &bottleneck);
-  ToRelay senderSink(senderSocket, relaySocket.port()), cleanSink(cleanSocket, relaySocket.port()),
-      limitedSink(limitedSocket, relaySocket.port());
-
-  CAVQosServerWrapper* relay = CAVQosManager::CreateServer(2);
-  relay->SetCallback(&relaySink, nullptr);
-  relay->AddReceiver(kClean, kClean, 1, 0);
-  relay->AddReceiver(kLimited, kLimited, 1, 0);
-  IAVQosClientS* sender = CAVQosManager::CreateClientS(2, kSender, kSender, nullptr, 1, nullptr);
-  Frames cleanFrames, limitedFrames;
-  CAVQosClientRWrapper* clean = CAVQosManager::CreateClientR(2, kClean, kClean, &cleanSink, nullptr, 1);
-  CAVQosClientRWrapper* limited = CAVQosManager::CreateClientR(2, kLimited, kLimited, &limitedSink, nullptr, 1);
-  NoEvents events;
-  sender->SetCallback(&senderSink, &events);
-  clean->SetCallback(&cleanSink, &cleanFrames);
-  limited->SetCallback(&limitedSink, &limitedFrames);
-  clean->SetVideoWndSize(352, 288);
-  limited->SetVideoWndSize(352, 288);
-  relaySocket.Start([&](uint16_t from, const uint8_t* data, uint32_t length) {
-    auto it = channelOfPort.find(from);
-    if (it != channelOfPort.end()) relay->WriteDataUnit(data, length, it->second, it->second);
-  });
-  senderSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { sender->WriteQosData(d, n, kSender, kSender); });
-  cleanSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { clean->WriteDataUnit(d, n); });
-  limitedSocket.Start([&](uint16_t, const uint8_t* d, uint32_t n) { limited->WriteDataUnit(d, n); });
+  RelayLoop loop({ClientParty(kClean, 1, 352, 288), ClientParty(kLimited, 1, 352, 288, 200000)});
+  ASSERT_TRUE(loop.Ok());
+  Frames& cleanFrames = loop.FramesOf(kClean);
+  Frames& limitedFrames = loop.FramesOf(kLimited);
 
   std::map<std::vector<uint8_t>, int> sidOf;
-  std::string sourceError;
   auto baseFramesOf = [&](Frames& frames) {
     size_t n = 0;
     for (const auto& f : frames.Take()) n += sidOf.count(f) != 0 && sidOf.at(f) == 0;
     return n;
   };
-  {
-    corvatest::LayeredVideoSource source;
-    if (!source.Open({})) sourceError = source.Error();
-    VideoEncLayerParam layers = TwoSpatialLayers(source);
-    sender->ChangeVideoEncParam(&layers, false);
-    std::vector<corvatest::LayerFrame> frames;
-    const auto start = std::chrono::steady_clock::now();
-    // At most 20 s: over-use twice, 400 ms apart, then the next key frame (every 2 s).
-    bool dropped = false;
-    for (int picture = 0; sourceError.empty() && !dropped && picture < 600; ++picture) {
-      if (picture >= 150 && picture % 15 == 0) dropped = baseFramesOf(limitedFrames) > 30;
-      if (!source.Next(&frames)) sourceError = "encoding failed";
-      for (const auto& frame : frames) {
-        sidOf[frame.bytes] = frame.sid;
-        sender->WriteVideoSampleV1(nullptr, 0, frame.bytes.data(), uint32_t(frame.bytes.size()), frame.key,
-                                   uint8_t(frame.sid), uint8_t(frame.tid));
-      }
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * (picture + 1)));
-    }
-  }
-  for (UdpSocket* s : {&relaySocket, &senderSocket, &cleanSocket, &limitedSocket}) s->Stop();
-  CAVQosManager::DestroyClientR(clean);
-  CAVQosManager::DestroyClientR(limited);
-  CAVQosManager::DestroyClientS(sender);
-  CAVQosManager::DestroyServer(relay);
-  CAVQosManager::Release();
-  unsetenv("CORVALINK_HOME");
+  // At most 20 s: over-use twice, 400 ms apart, then the next key frame (every 2 s).
+  const std::string sourceError = SendLayeredVideo(
+      loop.Sender(), 600,
+      [&](int picture) { return picture < 150 || picture % 15 != 0 || baseFramesOf(limitedFrames) <= 30; }, &sidOf);
+  loop.Stop();
   ASSERT_TRUE(sourceError.empty()) << sourceError;
 
   auto counts = [&](const std::vector<std::vector<uint8_t>>& list) {

@@ -14,12 +14,11 @@
 #include "Sonvix/WVncMP/jwutil/JwBytesObjectPool.h"
 #include "tests/support/AudioReceiveDoubles.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/videorender/TestRenderClock.h"
 
 namespace {
 
 using wvideo::CVideoRenderBuffer;
-
-std::atomic<uint32_t> g_bufferNow{100000};
 
 // A coded frame: the header word (key bit, timestamp) and a payload of `payload` bytes.
 std::vector<uint8_t> CodedFrame(uint32_t ts, bool key = false, uint32_t payload = 16) {
@@ -40,10 +39,7 @@ class RenderBuffer : public ::testing::Test {
   void SetUp() override {
     WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
     testsupport::TakeCallbackLog();
-    g_bufferNow = 100000;
-    wvideo::SetRenderClockHook([] { return g_bufferNow.load(); });
   }
-  void TearDown() override { wvideo::SetRenderClockHook(nullptr); }
 
   void Write(uint32_t ts, bool key = false, uint32_t payload = 16) {
     const std::vector<uint8_t> frame = CodedFrame(ts, key, payload);
@@ -59,6 +55,7 @@ class RenderBuffer : public ::testing::Test {
     return ts;
   }
 
+  rendertest::TestRenderClock m_clock{100000};
   jwutil::JwBytesObjectPool m_pool;
   CVideoRenderBuffer m_buffer{&m_pool, 7};
   CAVPlaySyncTime m_audio{&wvideo::RenderTickCount};
@@ -71,7 +68,7 @@ TEST_F(RenderBuffer, WaitsForAHeadFrameAheadOfTheAudioClock) {
   Write(10040);
   EXPECT_EQ(Get(), 0u);
   EXPECT_EQ(m_wait, 40u);
-  g_bufferNow += 40;
+  m_clock.Advance(40);
   EXPECT_EQ(Get(), 10040u);
   EXPECT_EQ(m_buffer.Count(), 0u);
   EXPECT_EQ(m_wait, 10u);
@@ -142,12 +139,12 @@ TEST_F(RenderBuffer, KeyFrameOnFourSecondsQueuedFlushesTheQueue) {
 TEST_F(RenderBuffer, FrameFiveSecondsBehindResetsAndResyncsTheClock) {
   Write(20000);
   EXPECT_EQ(Get(), 20000u);  // free-running clock set from the head frame
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 20100u);
   Write(15100);
   EXPECT_EQ(Get(), 15100u);
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 15100u) << "re-synchronised from the head frame";
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   Write(15299);
   EXPECT_EQ(Get(), 0u) << "4999 behind the old clock would have played at once";
   EXPECT_EQ(m_wait, 99u);
@@ -175,13 +172,13 @@ TEST_F(RenderBuffer, EmptyQueueClampsTheSuggestedWait) {
 TEST_F(RenderBuffer, RisingJitterDelaysAFreeRunningClock) {
   Write(1000);
   EXPECT_EQ(Get(), 1000u);
-  g_bufferNow += 70;  // 40 ms of timestamps took 70 ms to arrive: jitter 30
+  m_clock.Advance(70);  // 40 ms of timestamps took 70 ms to arrive: jitter 30
   Write(1040);
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 1040u) << "1070 held back by 30 ms";
   // With a live audio clock the jitter only is noted.
   m_audio.SetTime(1040);
   m_buffer.SetSyncTime(&m_audio);
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   Write(1100);  // jitter 30 + 40
   EXPECT_EQ(m_buffer.GetVideoClock()->GetTime(), 1140u);
 }
@@ -196,7 +193,7 @@ TEST_F(RenderBuffer, JitterRisesAtOnceAndFallsAfterRunsOfFiftyOneLowerDelays) {
   JitterBuffer jitter(&recorder);
   // Frames that arrive `delay` ms after their timestamp, `count` times.
   auto arrive = [&](int delay, int count = 1) {
-    for (int i = 0; i < count; ++i) jitter.OnFrame(g_bufferNow - uint32_t(delay));
+    for (int i = 0; i < count; ++i) jitter.OnFrame(m_clock.Now() - uint32_t(delay));
   };
   struct Step {
     int delay;
@@ -232,16 +229,16 @@ TEST_F(RenderBuffer, ReportStuckHandsOverRecordedAndRunningStalls) {
   m_buffer.SetSyncTime(&m_audio);
   m_buffer.ResetStatistics();
   m_buffer.StartStuckStatistic();
-  const uint32_t t0 = g_bufferNow;
+  const uint32_t t0 = m_clock.Now();
   for (uint32_t ts : {1000u, 1400u, 1500u, 2100u}) Write(ts);
   EXPECT_EQ(Get(), 1000u);
-  g_bufferNow += 400;
+  m_clock.Advance(400);
   EXPECT_EQ(Get(), 1400u);  // 400 ms without a picture: a stall from t0
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   EXPECT_EQ(Get(), 1500u);  // pictures flow again: the stall ends
-  g_bufferNow += 600;
+  m_clock.Advance(600);
   EXPECT_EQ(Get(), 2100u);  // a second stall starts, still running
-  g_bufferNow += 50;
+  m_clock.Advance(50);
   EXPECT_EQ(m_buffer.ReportStuck("key", &sink), S_OK);
   const std::vector<testsupport::CartonStatsRecord> records = sink.Records();
   ASSERT_EQ(records.size(), 2u);
@@ -254,7 +251,7 @@ TEST_F(RenderBuffer, ReportStuckHandsOverRecordedAndRunningStalls) {
   EXPECT_EQ(records[1].flag, 0u);
   // The running stall restarted at the report.
   Write(2200);
-  g_bufferNow += 50;
+  m_clock.Advance(50);
   EXPECT_EQ(Get(), 2200u);
   EXPECT_EQ(m_buffer.ReportStuck("key", &sink), S_OK);
   ASSERT_EQ(sink.Records().size(), 3u);
@@ -268,13 +265,13 @@ TEST_F(RenderBuffer, LogsUnsyncAndStallWindowsEveryFiveSeconds) {
   m_buffer.ResetStatistics();
   Write(9600);  // 400 late: out of sync
   EXPECT_EQ(Get(), 9600u);
-  g_bufferNow += 400;  // a stall
+  m_clock.Advance(400);  // a stall
   Write(10400);
   EXPECT_EQ(Get(), 10400u);  // in sync again
-  g_bufferNow += 4700;
+  m_clock.Advance(4700);
   for (uint32_t ts : {15000u, 15100u}) Write(ts);
   EXPECT_EQ(Get(), 15000u);  // 4700 without a picture
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   EXPECT_EQ(Get(), 15100u);
   EXPECT_EQ(testsupport::CountCallbackLog(
                 "{\"title\":\"videostuck\",\"stmid\":7,\"stuckcount\":1,\"stucktime\":5200,\"duration\":5200}"),
@@ -282,7 +279,7 @@ TEST_F(RenderBuffer, LogsUnsyncAndStallWindowsEveryFiveSeconds) {
   EXPECT_EQ(testsupport::CountCallbackLog("usyccount"), 0u) << "unsync window still open";
   Write(14800);  // 400 late again
   EXPECT_EQ(Get(), 14800u);
-  g_bufferNow += 100;
+  m_clock.Advance(100);
   Write(15300);
   EXPECT_EQ(Get(), 15300u);
   EXPECT_EQ(testsupport::CountCallbackLog("{\"stmid\":7,\"usyccount\":2,\"usyctime\":500}"), 1u);
@@ -376,8 +373,7 @@ TEST(BytesObjectPool, FramesThatKeepGrowingDoNotGrowThePoolWithoutLimit) {
 // once; run under ThreadSanitizer.
 TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
   WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
-  g_bufferNow = 100000;
-  wvideo::SetRenderClockHook([] { return g_bufferNow.load(); });
+  rendertest::TestRenderClock clock(100000);
   jwutil::JwBytesObjectPool pool;
   CVideoRenderBuffer buffer(&pool, 4);
   buffer.StartStuckStatistic();
@@ -386,7 +382,7 @@ TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
     for (uint32_t ts = 1000; ts < 1000 + 2000 * 20; ts += 20) {
       const std::vector<uint8_t> frame = CodedFrame(ts, ts % 2000 == 1000);
       buffer.Write(frame.data(), uint32_t(frame.size()));
-      g_bufferNow += 20;
+      clock.Advance(20);
     }
     written = true;
   });
@@ -401,12 +397,11 @@ TEST(RenderBufferThreads, WriteGetFrameAndReportStuckRunTogether) {
       ++handedOut;
       buffer.ReleaseFrame(frame);
     } else if (written) {
-      g_bufferNow += wait;
+      clock.Advance(wait);
     }
   }
   writer.join();
   reporter.join();
-  wvideo::SetRenderClockHook(nullptr);
   EXPECT_GT(handedOut, 0u);
   EXPECT_LT(pool.GetObjectCount(), 600u) << "frames go back to the pool";
 }

@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "Sonvix/WVideo/Render/render_clock.h"
 #include "Sonvix/WVideo/Render/render_proxy_coded_video.h"
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "Sonvix/WVncMP/jwutil/JwBytesObjectPool.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioReceiveDoubles.h"
 #include "tests/support/CallbackLog.h"
@@ -30,13 +30,12 @@
 #include "tests/support/TempDir.h"
 #include "tests/videocode/FakeHardwareDecoder.h"
 #include "tests/videorender/RecordingRender.h"
+#include "tests/videorender/TestRenderClock.h"
 
 namespace {
 
 using rendertest::kWindow;
 using wvideo::RenderProxyCodecVideo;
-
-std::atomic<uint32_t> g_codedNow{200000};
 
 // One coded frame as the receiver hands it over: payload and key flag of the clip.
 struct ClipFrame {
@@ -132,15 +131,10 @@ class RenderCodedVideo : public ::testing::Test {
     ASSERT_TRUE(TheClip().ok) << "ffmpeg with libx264 is needed (scripts/install-deps.sh)";
     WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
     testsupport::TakeCallbackLog();
-    g_codedNow = 200000;
-    wvideo::SetRenderClockHook([] { return g_codedNow.load(); });
     m_proxy = std::make_unique<RenderProxyCodecVideo>(1, kWindow, nullptr, 7);
     m_proxy->Start();
   }
-  void TearDown() override {
-    m_proxy.reset();
-    wvideo::SetRenderClockHook(nullptr);
-  }
+  void TearDown() override { m_proxy.reset(); }
   void Write(const std::vector<uint8_t>& bytes) {
     VideoSampleInfo frame{};
     frame.dataType = WVideo::FOURCC_H264;
@@ -156,9 +150,8 @@ class RenderCodedVideo : public ::testing::Test {
   // Runs ticks with the clock moving on until the queued frames are played out.
   void Play(int ticks = 6) {
     for (int i = 0; i < ticks; ++i) {
-      g_codedNow += 40;
       uint32_t elapsed = 0, next = 0;
-      m_proxy->RenderTick(g_codedNow.load(), &elapsed, &next);
+      m_proxy->RenderTick(m_clock.Advance(40), &elapsed, &next);
     }
   }
   static void Collect(uint64_t user, const VideoSampleInfo* picture) {
@@ -166,6 +159,7 @@ class RenderCodedVideo : public ::testing::Test {
     out->emplace_back(picture->data, picture->data + picture->length);
   }
 
+  rendertest::TestRenderClock m_clock{200000};
   rendertest::RecordingRenderScope m_render;
   std::unique_ptr<RenderProxyCodecVideo> m_proxy;
 };
@@ -461,6 +455,74 @@ TEST_F(RenderCodedVideo, TwoFailedHardwareKeyFramesFallBackToSoftware) {
   CHWAccController::Instance().SetConfigCenter(nullptr);
   loader.ResetForTesting();
   centre->NonDelegatingRelease();
+}
+
+// Holds a tick between its stopped check and the render lock until the test lets it go.
+struct TickGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool paused = false;
+  bool go = false;
+};
+TickGate* g_tickGate = nullptr;
+
+void PauseTheTick() {
+  std::unique_lock<std::mutex> hold(g_tickGate->mutex);
+  g_tickGate->paused = true;
+  g_tickGate->changed.notify_all();
+  g_tickGate->changed.wait_for(hold, std::chrono::seconds(10), [] { return g_tickGate->go; });
+}
+
+TEST_F(RenderCodedVideo, ATickCaughtBetweenItsStoppedCheckAndTheLockOpensNothingAfterStop) {
+  std::vector<std::vector<uint8_t>> pictures;
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&pictures), &Collect, nullptr);
+  Write(Frame(0));
+  TickGate gate;
+  g_tickGate = &gate;
+  wvideo::SetCodedTickHookForTesting(&PauseTheTick);
+  std::thread tick([&] { Play(2); });
+  {
+    std::unique_lock<std::mutex> hold(gate.mutex);
+    EXPECT_TRUE(gate.changed.wait_for(hold, std::chrono::seconds(10), [&] { return gate.paused; }));
+  }
+  m_proxy->Stop();
+  {
+    std::lock_guard<std::mutex> hold(gate.mutex);
+    gate.go = true;
+  }
+  gate.changed.notify_all();
+  tick.join();
+  wvideo::SetCodedTickHookForTesting(nullptr);
+  g_tickGate = nullptr;
+  EXPECT_EQ(m_proxy->DecodeBufferCapacity(), 0u) << "no decode buffer after Stop";
+  EXPECT_EQ(testsupport::CountCallbackLog("ReCreateDecoder"), 0u) << "no decoder after Stop";
+  EXPECT_TRUE(pictures.empty());
+  uint32_t length = 0;
+  EXPECT_EQ(m_proxy->ReadLastFrame(nullptr, &length), 0);
+  EXPECT_EQ(length, 0u) << "no key frame kept after Stop";
+}
+
+// The coded renders of one manager take their frame copies from the manager's pool; a
+// render a caller still holds when the manager goes gives them back to a live pool.
+TEST(RenderCodedVideoPool, TheCodedRendersOfAManagerShareItsPool) {
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  rendertest::TestRenderClock clock(300000);
+  rendertest::RecordingRenderScope render;
+  auto manager = std::make_unique<wvideo::RenderProxyManager>();
+  WBASE_NOTIFY notify{};
+  const uint32_t first = manager->AddRender(kWindow, &notify, 1, WVideo::FOURCC_H264);
+  const uint32_t second = manager->AddRender(kWindow, &notify, 2, WVideo::FOURCC_H264);
+  jwutil::JwBytesObjectPool* pool = manager->GetBytesPool();
+  ASSERT_EQ(pool->GetObjectCount(), 0u);
+  // Without executors the frames stay queued, each in an object of the pool.
+  const std::vector<uint8_t> frame = Coded(std::vector<uint8_t>(100, 7), true, 80, 45, 1000);
+  for (uint32_t id : {first, second})
+    ASSERT_TRUE(manager->WriteData(id, frame.data(), uint32_t(frame.size()), nullptr, false));
+  EXPECT_EQ(pool->GetObjectCount(), 2u);
+  std::shared_ptr<wvideo::RenderProxyWrapper> kept = manager->FindRender(second);
+  ASSERT_NE(kept, nullptr);
+  manager.reset();
+  kept.reset();  // its queued frame goes back to the pool it shares
 }
 
 // The real path: the manager's executors tick on the process clock while a sender

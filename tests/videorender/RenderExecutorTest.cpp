@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "Sonvix/WVideo/Render/render_clock.h"
 #include "Sonvix/WVideo/Render/render_proxy_manager.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/videorender/RecordingRender.h"
+#include "tests/videorender/TestRenderClock.h"
 
 namespace {
 
@@ -31,15 +31,12 @@ bool WaitFor(Pred pred, int timeoutMs = 10000) {
   return true;
 }
 
-std::atomic<uint32_t> g_now{0};
-
 class RenderExecutor : public ::testing::Test {
  protected:
   void SetUp() override {
     WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
     testsupport::TakeCallbackLog();
   }
-  void TearDown() override { wvideo::SetRenderClockHook(nullptr); }
 
   // Window-less wrappers: enough for assignment, never ticked into a proxy.
   std::vector<std::unique_ptr<RenderProxyWrapper>> MakeWrappers(int n) {
@@ -120,8 +117,7 @@ TEST_F(RenderExecutor, PassWaitsFiftyWhenEmptyElseTheEarliestDueBetweenFiveAndHu
 }
 
 TEST_F(RenderExecutor, PassAdvancesTheClockByEachRendersElapsedTime) {
-  wvideo::SetRenderClockHook([]() { return g_now.load(); });
-  g_now = 5000;
+  rendertest::TestRenderClock clock(5000);
   wvideo::RenderProxyExe exe;
   RenderProxyWrapper first(1, kWindow, nullptr, 0, WVideo::FOURCC_I420);
   RenderProxyWrapper second(2, kWindow, nullptr, 0, WVideo::FOURCC_I420);

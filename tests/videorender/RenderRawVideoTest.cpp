@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Sonvix/WVideo/Render/render_clock.h"
 #include "Sonvix/WVideo/Render/render_proxy_raw_video.h"
 #include "Sonvix/WVideo/VideoTextWriter.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/TempDir.h"
 #include "tests/videorender/RecordingRender.h"
+#include "tests/videorender/TestRenderClock.h"
 
 namespace {
 
@@ -82,12 +82,10 @@ TEST_F(RenderRawVideo, FormatEventOnFirstPictureAndOnEachChange) {
   EXPECT_EQ(state.height, 480u);
 }
 
-std::atomic<uint32_t> g_rawNow{0};
-
 // The format event comes again each time a drawing-rate window of 2 s closes, and the
 // rate of the closed window is what GetState reports.
 TEST_F(RenderRawVideo, FormatEventAgainEveryTwoSecondsWithTheDrawingRate) {
-  wvideo::SetRenderClockHook([] { return g_rawNow.load(); });
+  rendertest::TestRenderClock clock(0);
   const WBASE_NOTIFY notify = EventNotify();
   RenderProxyRawVideo proxy(5, kWindow, &notify, 1);
   proxy.Start();
@@ -98,14 +96,13 @@ TEST_F(RenderRawVideo, FormatEventAgainEveryTwoSecondsWithTheDrawingRate) {
   };
   const Case cases[] = {{1000, 1}, {2000, 1}, {2999, 1}, {3000, 2}, {4999, 2}, {5000, 3}};
   for (const Case& c : cases) {
-    g_rawNow = c.now;
+    clock.Set(c.now);
     proxy.WriteFrame(&picture.frame);
     EXPECT_EQ(g_events.load(), c.events) << c.now;
   }
   wvideo::VideoRenderState state{};
   proxy.GetState(&state);
   EXPECT_EQ(state.frameRate, 1u) << "two pictures in the window from 3000 to 5000";
-  wvideo::SetRenderClockHook(nullptr);
 }
 
 int g_rawCallbacks = 0;

@@ -17,11 +17,15 @@ namespace {
 
 constexpr int kNoReport = -1;
 
+std::atomic<CodedTickHook> g_tickHook{nullptr};
+
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 bool SideOk(uint32_t side8) { return side8 != 0 && side8 * 8 <= kMaxCodedPictureSide; }
 
 }  // namespace
+
+void SetCodedTickHookForTesting(CodedTickHook hook) { g_tickHook.store(hook); }
 
 bool GetSvcInfoFromFrame(const uint8_t* data, uint32_t length, uint32_t* info) {
   CodedFrameHeader header;
@@ -49,8 +53,11 @@ bool GetSvcInfoFromFrame(const uint8_t* data, uint32_t length, uint32_t* info) {
 }
 
 RenderProxyCodecVideo::RenderProxyCodecVideo(uint32_t renderId, void* window, const WBASE_NOTIFY* notify,
-                                             uint32_t stmid)
-    : RenderProxyBase(renderId, window, notify), m_stmid(stmid), m_buffer(&m_pool, stmid) {
+                                             uint32_t stmid, std::shared_ptr<jwutil::JwBytesObjectPool> pool)
+    : RenderProxyBase(renderId, window, notify),
+      m_stmid(stmid),
+      m_pool(pool ? std::move(pool) : std::make_shared<jwutil::JwBytesObjectPool>()),
+      m_buffer(m_pool.get(), stmid) {
   m_format.biSize = 40;
   m_format.biPlanes = 3;
   m_format.biBitCount = 12;
@@ -183,7 +190,10 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
     spatial = (svc >> 4) & 0xF;
   }
   const uint32_t now = RenderTickCount();
+  if (CodedTickHook hook = g_tickHook.load()) hook();
   WBASELIB::WAutoLock guard(&m_renderLock);
+  // Stop may have run since the tick's own check; what it freed stays freed.
+  if (m_stopped.load()) return false;
   const uint32_t start = m_statisticOn.load() ? now : 0;
   if (!header.keyFrame &&
       (spatial != m_spatial || temporal != m_temporal || w8 != m_width8 || h8 != m_height8)) {
@@ -243,7 +253,7 @@ bool RenderProxyCodecVideo::DecodeAndDraw(uint8_t* frame, uint32_t length, DrawN
   }
   if (decoded && !m_decoder.selfRendering) {
     if (header.keyFrame) {
-      if (!m_lastKeyFrame) m_lastKeyFrame = m_pool.Alloc(length);
+      if (!m_lastKeyFrame) m_lastKeyFrame = m_pool->Alloc(length);
       if (m_lastKeyFrame && m_lastKeyFrame->GetCapacity() >= length) {
         std::memcpy(m_lastKeyFrame->GetData(), frame, length);
         m_lastKeyFrame->SetDataLen(length);

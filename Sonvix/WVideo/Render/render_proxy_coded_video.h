@@ -10,9 +10,15 @@
 // queries: any thread, under the render lock; the report lock guards the receiver's
 // callback. The render event, the first-picture notice and the frame-rate report go out
 // after the render lock is let go; the raw-data callback runs under it, since the picture
-// it is handed lives in the decode buffer that Stop frees under that lock.
+// it is handed lives in the decode buffer that Stop frees under that lock. Once Stop has
+// run, a tick opens nothing: it looks at the stopped flag again under the render lock.
+//
+// The byte-object pool is shared with the other coded proxies of the render proxy
+// manager; each holder keeps it alive, so a proxy that outlives its manager still gives
+// its frames back to a live pool.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
@@ -30,9 +36,16 @@ bool GetSvcInfoFromFrame(const uint8_t* data, uint32_t length, uint32_t* info);
 // size the decode buffer in gigabytes.
 inline constexpr uint32_t kMaxCodedPictureSide = 4096;
 
+// For tests: called by a tick that has a frame to decode, after its stopped check and
+// before it takes the render lock. Null removes it.
+using CodedTickHook = void (*)();
+void SetCodedTickHookForTesting(CodedTickHook hook);
+
 class RenderProxyCodecVideo : public RenderProxyBase {
  public:
-  RenderProxyCodecVideo(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid);
+  // Without a pool the proxy makes one of its own.
+  RenderProxyCodecVideo(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid,
+                        std::shared_ptr<jwutil::JwBytesObjectPool> pool = nullptr);
   ~RenderProxyCodecVideo() override;
 
   void Start() override;
@@ -87,7 +100,7 @@ class RenderProxyCodecVideo : public RenderProxyBase {
 
   const uint32_t m_stmid;
   VideoCoderHandle m_decoder{};
-  jwutil::JwBytesObjectPool m_pool;
+  const std::shared_ptr<jwutil::JwBytesObjectPool> m_pool;  // before the buffer: outlives its frames
   CVideoRenderBuffer m_buffer;
   jwutil::JwBytesObject* m_lastKeyFrame = nullptr;  // guarded by m_renderLock
   BITMAPINFOHEADER m_format{};                      // guarded by m_renderLock

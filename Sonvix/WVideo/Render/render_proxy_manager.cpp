@@ -14,10 +14,10 @@ std::atomic<RawProxyFactory> g_rawFactory{nullptr};
 std::atomic<RawProxyFactory> g_codedFactory{nullptr};
 
 RenderProxyBase* MakeProxy(uint32_t format, uint32_t renderId, void* window, const WBASE_NOTIFY* notify,
-                           uint32_t stmid) {
+                           uint32_t stmid, const std::shared_ptr<jwutil::JwBytesObjectPool>& pool) {
   if (format == WVideo::FOURCC_H264 || format == WVideo::FOURCC_H265) {
     if (RawProxyFactory factory = g_codedFactory.load()) return factory(renderId, window, notify, stmid);
-    return new RenderProxyCodecVideo(renderId, window, notify, stmid);
+    return new RenderProxyCodecVideo(renderId, window, notify, stmid, pool);
   }
   if (RawProxyFactory factory = g_rawFactory.load()) return factory(renderId, window, notify, stmid);
   return new RenderProxyRawVideo(renderId, window, notify, stmid);
@@ -51,8 +51,8 @@ VideoSampleInfo BuildCodedFrameRecord(const uint8_t* data, uint32_t length, cons
 // ---- wrapper ----
 
 RenderProxyWrapper::RenderProxyWrapper(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid,
-                                       uint32_t format)
-    : m_dataFormat(format), m_window(window), m_renderId(renderId), m_stmid(stmid) {
+                                       uint32_t format, std::shared_ptr<jwutil::JwBytesObjectPool> pool)
+    : m_dataFormat(format), m_window(window), m_renderId(renderId), m_stmid(stmid), m_pool(std::move(pool)) {
   if (notify) m_notify = *notify;
   ReBuildRender();
 }
@@ -69,7 +69,7 @@ void RenderProxyWrapper::ReBuildRender() {
     m_proxy.reset();
   }
   if (!m_window || m_dataFormat == WVideo::FOURCC_TEXT) return;
-  m_proxy.reset(MakeProxy(m_dataFormat, m_renderId, m_window, &m_notify, m_stmid));
+  m_proxy.reset(MakeProxy(m_dataFormat, m_renderId, m_window, &m_notify, m_stmid, m_pool));
   if (!m_proxy) return;
   m_proxy->Start();
   m_proxy->Show(m_show);
@@ -340,7 +340,7 @@ uint32_t RenderProxyManager::AddRender(void* window, const WBASE_NOTIFY* notify,
   WVideo_Log(__FILE__, __LINE__, "AddRender enter hwnd:%p, stdmid:%d, renderid:%d", window, int(stmid), int(id));
   const bool useExecutors = m_threadNum.load() > 0;
   if (useExecutors) m_center.CheckInit();
-  auto wrapper = std::make_shared<RenderProxyWrapper>(id, window, notify, stmid, format);
+  auto wrapper = std::make_shared<RenderProxyWrapper>(id, window, notify, stmid, format, m_pool);
   if (useExecutors) m_center.StartRender(wrapper.get());
   wrapper->Start();
   WBASELIB::WAutoLock guard(&m_lock);
@@ -355,7 +355,7 @@ uint32_t RenderProxyManager::AddRender2(void* /*dataSink*/, uint32_t stmid, uint
     id = m_nextId++;
   }
   WVideo_Log(__FILE__, __LINE__, "AddRender2, stmid: %d, renderid:%d", int(stmid), int(id));
-  auto wrapper = std::make_shared<RenderProxyWrapper>(id, nullptr, nullptr, stmid, WVideo::FOURCC_H264);
+  auto wrapper = std::make_shared<RenderProxyWrapper>(id, nullptr, nullptr, stmid, WVideo::FOURCC_H264, m_pool);
   m_center.StartRender(wrapper.get());
   wrapper->Start();
   WBASELIB::WAutoLock guard(&m_lock);

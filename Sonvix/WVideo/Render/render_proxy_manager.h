@@ -16,6 +16,10 @@
 // which may call back into the wrapper or wait on a lock whose holder calls the wrapper,
 // so it writes to its own reference to the proxy after leaving the lock. A proxy
 // replaced meanwhile lives on until that write returns.
+//
+// The manager's byte-object pool is shared by the coded proxies of all its renders (the
+// pool has its own lock); wrappers and proxies hold it too, so one that outlives the
+// manager (a caller's reference) still releases its frames into a live pool.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -24,6 +28,7 @@
 #include "Sonvix/WVideo/Render/IVideoRenderProxy.h"
 #include "Sonvix/WVideo/Render/render_proxy_base.h"
 #include "Sonvix/WVideo/Render/render_proxy_exe.h"
+#include "Sonvix/WVncMP/jwutil/JwBytesObjectPool.h"
 #include "base/WBaseNotify.h"
 #include "base/WLock.h"
 
@@ -43,7 +48,9 @@ VideoSampleInfo BuildCodedFrameRecord(const uint8_t* data, uint32_t length, cons
 
 class RenderProxyWrapper : public IVideoRenderProxy {
  public:
-  RenderProxyWrapper(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid, uint32_t format);
+  // Without a pool each coded proxy makes its own.
+  RenderProxyWrapper(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid, uint32_t format,
+                     std::shared_ptr<jwutil::JwBytesObjectPool> pool = nullptr);
   ~RenderProxyWrapper() override;
 
   void Start() override {}
@@ -103,6 +110,7 @@ class RenderProxyWrapper : public IVideoRenderProxy {
   const uint32_t m_renderId;
   WBASE_NOTIFY m_notify;
   const uint32_t m_stmid;
+  const std::shared_ptr<jwutil::JwBytesObjectPool> m_pool;
   std::shared_ptr<RenderProxyBase> m_proxy;  // guarded by m_lock
   // Remembered settings, guarded by m_lock.
   bool m_pause = false;
@@ -183,6 +191,8 @@ class RenderProxyManager {
   HRESULT SetStateFlag(uint32_t renderId, bool flag);
 
   CRenderExeCenter* GetExeCenter() { return &m_center; }
+  // The pool the coded proxies of this manager take frame copies from.
+  jwutil::JwBytesObjectPool* GetBytesPool() { return m_pool.get(); }
 
  private:
   // Runs fn on the wrapper under the manager lock; fallback when not found.
@@ -190,6 +200,7 @@ class RenderProxyManager {
   HRESULT Locked(uint32_t renderId, Fn fn);
 
   uint32_t m_nextId = 1;  // guarded by m_lock
+  const std::shared_ptr<jwutil::JwBytesObjectPool> m_pool = std::make_shared<jwutil::JwBytesObjectPool>();
   WBASELIB::WLock m_lock;
   std::map<uint32_t, std::shared_ptr<RenderProxyWrapper>> m_renders;  // guarded by m_lock
   std::atomic<int> m_threadNum{0};
