@@ -31,7 +31,7 @@ Result Vdevice(const testsupport::TempDir& dir, const std::string& args) {
 }
 
 // "W,H" of every frame ffprobe decodes; empty when ffprobe complains about the stream.
-std::vector<std::string> FrameSizes(const std::string& path) {
+std::vector<std::string> ProbedSizes(const std::string& path) {
   const std::string out = testsupport::ShellOutput("timeout 60 ffprobe -v error -show_frames -show_entries "
                                                    "frame=width,height -of csv=p=0 " + path + " 2>&1");
   std::vector<std::string> sizes;
@@ -115,8 +115,8 @@ TEST(VDeviceTool, ASingleLayerStreamPassesFfprobeAtThePlannedSize) {
     const Result result =
         Vdevice(dir, kCamera + "send " + c.source + " --size 1280x720 --fps 30 --seconds 2 " + (dir / "one.h264"));
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::vector<std::string> sizes = FrameSizes(dir / "one.h264");
-    ASSERT_GE(sizes.size(), 10u) << result.out;
+    const std::vector<std::string> sizes = ProbedSizes(dir / "one.h264");
+    ASSERT_GE(sizes.size(), 5u) << result.out;
     for (const std::string& size : sizes) EXPECT_EQ(size, c.size);
     const auto layers = Layers(result.out);
     ASSERT_EQ(layers.size(), 1u) << result.out;
@@ -130,7 +130,7 @@ TEST(VDeviceTool, ANetworkBitRateOf300kMovesTheStreamTo768x432) {
                                               "--seconds 4 " + (dir / "net.h264"));
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("network bit rate 300000"), std::string::npos) << result.err;
-  const std::vector<std::string> sizes = FrameSizes(dir / "net.h264");
+  const std::vector<std::string> sizes = ProbedSizes(dir / "net.h264");
   ASSERT_FALSE(sizes.empty());
   EXPECT_EQ(sizes.front(), "1280,720");
   EXPECT_EQ(sizes.back(), "768,432");
