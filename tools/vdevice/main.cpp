@@ -6,6 +6,7 @@
 // as Annex-B and prints one line per spatial layer. `--net T:BPS` hands the encoder a
 // network bit rate of BPS at second T. `--testsrc` replaces the machine's cameras with
 // one virtual camera "testsrc2" serving ffmpeg's test picture in real time.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
