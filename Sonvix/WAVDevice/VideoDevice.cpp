@@ -222,6 +222,9 @@ bool CVideoDevice::SetProcessor() {
   }
   if (!m_hProcessor) return false;
   VideoCaptureInfo info = DefaultCaptureInfo();
+  // The still picture answers only its capture part; a zero encoder part would open no
+  // encoder, and the stream would stop while the camera is off.
+  info.param.EncParam = StoredParam().EncParam;
   m_pDevSource->GetCaptureInfo(&info);
   if (!m_hProcessor->SetParam(info)) return false;
   m_hProcessor->SetFrameCallback(&CVideoDevice::OnProcessedFrame, this);
