@@ -249,12 +249,18 @@ void CVideoDevice::CloseProcessor() {
 
 HRESULT CVideoDevice::StopCapture() {
   VDEV_LOG("StopCapture stmid[%d]", int(m_nStreamId));
-  WBASELIB::WAutoLock hold(&m_lock);
-  if (m_pDevSource) {
-    VideoCaptureInfo info = DefaultCaptureInfo();
-    m_pDevSource->GetCaptureInfo(&info);
-    SendEvent(kVideoEventCaptureStop, info.param.CapParam.nCapDevIndex);
+  bool capturing = false;
+  VideoCaptureInfo info = DefaultCaptureInfo();
+  {
+    WBASELIB::WAutoLock hold(&m_lock);
+    if (m_pDevSource) {
+      capturing = true;
+      m_pDevSource->GetCaptureInfo(&info);
+    }
   }
+  // Told without the device lock, as at the start: the receiver may wait on a thread that
+  // asks the device something.
+  if (capturing) SendEvent(kVideoEventCaptureStop, info.param.CapParam.nCapDevIndex);
   return InternalStopCapture();
 }
 
@@ -576,6 +582,8 @@ HRESULT CVideoDevice::SetV0NetBitRate(uint32_t bitrate) {
 }
 
 HRESULT CVideoDevice::SetV1NetBitrate(uint32_t bitrate, uint32_t second) {
+  // A failed start keeps its processor for the next attempt; nothing is being sent then.
+  if (!m_requestSource.load()) return E_FAIL;
   auto processor = Processor();
   if (!processor) return E_FAIL;
   return processor->SetV1NetBitrate(bitrate, int32_t(second)) ? S_OK : E_FAIL;
