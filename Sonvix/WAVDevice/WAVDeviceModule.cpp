@@ -42,7 +42,8 @@ const ComponentClassEntry kAVDeviceClasses[] = {
 };
 
 // The module state; g_stateLock makes the set-up and the tear-down whole. Recursive: the
-// set-up creates the AV environment through the framework, which comes back here.
+// set-up creates the AV environment through the framework, which comes back here. When
+// the framework calls in, its registry lock is taken before this one.
 std::recursive_mutex g_stateLock;
 bool g_initialized = false;  // guarded by g_stateLock
 IAVEnv* g_avEnv = nullptr;   // guarded by g_stateLock; one reference
@@ -63,8 +64,15 @@ void SetUpLocked(IComponentFactory* factory) {
   WVideo_Initialize(nullptr, &BridgeLog, factory);
   WAudio_Initialize(nullptr, &BridgeLog, factory);
   WAudioFilter_SetLogCallback(&AVDeviceFilterLog);
-  // The module does not keep an AV environment of its own: each component that needs it
-  // creates it, so the last release still ends the environment.
+  // The module's own reference keeps the one environment, and so the one device manager,
+  // alive between components: a device that lets go of it after taking the manager would
+  // otherwise leave the next device a new, empty camera table. CanUnloadNow drops it.
+  // A failure is not reported here; the components log their own.
+  if (factory && !g_avEnv) {
+    void* env = nullptr;
+    if (factory->CreateComponent(CLSID_AVEnv, IID_IAVEnv, nullptr, &env) == S_OK && env)
+      g_avEnv = static_cast<IAVEnv*>(env);
+  }
   WVideo_SetInitialized();
   WAudio_SetInitialized();
   AVDeviceLog(kBridgeLevel, __FILE__, __LINE__, "WDllCreateComponent,Module Version = %s.\n",

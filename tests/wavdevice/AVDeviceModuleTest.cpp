@@ -105,6 +105,27 @@ TEST_F(AVDeviceModule, EveryBuiltRowCreatesItsComponentAndTheFirstCreateLogsTheV
   for (IUnknown* object : made) object->Release();
 }
 
+// The set-up makes the environment before the first component and keeps it: components
+// that let go of it leave it alive for the next, until the unload.
+TEST_F(AVDeviceModule, TheSetUpKeepsTheModulesOwnEnvironmentUntilTheUnload) {
+  const std::string made = "Call Interface CAVEnv::CreateInstance\n";
+  IUnknown* first = Create(CLSID_VideoDevice);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 1);
+  first->Release();
+  EXPECT_NE(testsupport::FakeAudioEngine::Last(), nullptr) << "the module holds the environment";
+  IUnknown* second = Create(CLSID_VideoDevice);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 1) << "the same environment serves the next device";
+  second->Release();
+  EXPECT_NE(m_table.CanUnloadNow(), S_OK) << "the framework's own objects live on";
+  EXPECT_EQ(testsupport::FakeAudioEngine::Last(), nullptr) << "the unload released the environment";
+  IUnknown* again = Create(CLSID_AudioGroup);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 2) << "the next set-up makes a new one";
+  again->Release();
+}
+
 // In a process of its own and without the framework, whose services are live objects
 // too: the count starts at zero.
 TEST(AVDeviceModuleUnload, UnloadWaitsForLiveObjectsAndTheNextCreateSetsUpAgain) {
