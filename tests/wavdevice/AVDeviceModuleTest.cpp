@@ -1,6 +1,7 @@
 // The "KQAVDev" module's entries: its table, class table, first-create set-up and unload.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "tests/log/LogTestUtil.h"
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
@@ -85,7 +87,21 @@ TEST(AVDeviceModuleTable, SizeAndNullChecksAndTheClassTable) {
   }
 }
 
+// The writer's lines containing `part`, waited for with a bound (the log centre writes
+// on a thread of its own) until there are `count`.
+size_t WaitForLoggerLines(logtest::RecordingWriter& writer, const std::string& part, size_t count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    size_t found = 0;
+    for (const std::string& line : writer.Lines()) found += line.find(part) != std::string::npos;
+    if (found >= count || std::chrono::steady_clock::now() > end) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 TEST_F(AVDeviceModule, EveryBuiltRowCreatesItsComponentAndTheFirstCreateLogsTheVersionOnce) {
+  logtest::RecordingWriter logger;
+  ASSERT_TRUE(Corvalink::GetLogMgr()->AddLogWriterByName("KQAVDev", &logger));
   const ComponentClassEntry* rows = nullptr;
   uint32_t count = 0;
   ASSERT_EQ(m_table.GetClassTable(&rows, &count), S_OK);
@@ -101,8 +117,10 @@ TEST_F(AVDeviceModule, EveryBuiltRowCreatesItsComponentAndTheFirstCreateLogsTheV
     if (object) made.push_back(object);
   }
   EXPECT_EQ(avdevicetest::LoggedCount(VersionLine()), 1);
+  EXPECT_EQ(WaitForLoggerLines(logger, VersionLine().substr(0, VersionLine().size() - 1), 1), 1u) << "the module's logger is KQAVDev";
   EXPECT_TRUE(av_device::AVDeviceModuleInitialized());
   for (IUnknown* object : made) object->Release();
+  Corvalink::GetLogMgr()->RemoveLogWriterByName("KQAVDev", &logger);
 }
 
 // The set-up makes the environment before the first component and keeps it: components
