@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeH264.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
 #include "Sonvix/WVideo/WVideo.h"
-#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "Sonvix/WVideo/video_encparam_calc.h"
 #include "Sonvix/avqostransfer/QosState.h"
 #include "base/WClock.h"
