@@ -175,8 +175,18 @@ TEST_F(AVDeviceModule, TwoThreadsCreatingAtOnceSetTheModuleUpOnce) {
   testsupport::Framework();  // the shared test framework is made once, before the race
   std::vector<std::thread> threads;
   std::vector<IUnknown*> made(4, nullptr);
+  // Half reach the entry through the framework, which holds its own lock when it calls in.
   for (size_t t = 0; t < made.size(); ++t)
-    threads.emplace_back([this, t, &made] { made[t] = Create(t % 2 ? CLSID_AudioGroup : CLSID_AVEnv); });
+    threads.emplace_back([this, t, &made] {
+      const CLSID& clsid = t % 2 ? CLSID_AudioGroup : CLSID_AVEnv;
+      if (t < 2) {
+        made[t] = Create(clsid);
+      } else {
+        void* out = nullptr;
+        testsupport::Framework()->CreateComponent(clsid, IID_IUnknown, nullptr, &out);
+        made[t] = static_cast<IUnknown*>(out);
+      }
+    });
   for (std::thread& thread : threads) thread.join();
   for (IUnknown* object : made) {
     EXPECT_NE(object, nullptr);
