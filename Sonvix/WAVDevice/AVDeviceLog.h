@@ -1,5 +1,5 @@
 #pragma once
-// The AV device module's log: one stream logger "AVDevice" registered with the
+// The AV device module's log: one stream logger "KQAVDev" registered with the
 // framework's log centre when the module's first component is created. The waudiofilter
 // module's log callback writes here too, at level 2. Until the logger is open lines go
 // nowhere (an observer set for a test still sees them). Any thread may log; open and
@@ -11,7 +11,7 @@
 
 namespace av_device {
 
-inline constexpr const char* kAVDeviceLoggerName = "AVDevice";
+inline constexpr const char* kAVDeviceLoggerName = "KQAVDev";
 
 HRESULT AVDeviceLogOpen(IUnknown* framework);
 void AVDeviceLogClose();

@@ -7,6 +7,7 @@
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/WAVDevice/GlobalDeviceManager.h"
 #include "Sonvix/WAVDevice/IAVEnv.h"
+#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "gantrel/framework/componentfactory.h"
 
 #define VDEV_LOG(...) ::av_device::AVDeviceLog(2, "Sonvix/WAVDevice/VideoDevice", __LINE__, __VA_ARGS__)
@@ -25,14 +26,6 @@ enum {
   kCtlShowPropertyPage = 6,
   kCtlShowConfigPage = 7,
 };
-
-uint32_t TotalBitrate(const Video_Encoder_Param& param) {
-  uint32_t total = 0;
-  const int32_t layers = std::clamp(param.nSpatialLayers, 0, int32_t(kMaxSpatialLayers));
-  for (int32_t s = 0; s < layers; ++s)
-    for (uint32_t t = 0; t < kMaxTemporalLayers; ++t) total += param.svc.nBitrate[s][t];
-  return total;
-}
 
 }  // namespace
 
@@ -326,7 +319,7 @@ HRESULT CVideoDevice::InternalSetParam(const Video_Param* param) {
   VDEV_LOG("InternalSetParam,stmid[%d] devid[%d] csp[%d] w[%d] h[%d] fr[%d]codec[%d] mode[%d] br[%d bps]",
            int(m_nStreamId), int(p.CapParam.nCapDevIndex), int(p.CapParam.nVideoCsp), int(p.CapParam.nWidth),
            int(p.CapParam.nHeight), int(p.CapParam.nFrameRate), int(p.EncParam.nEncoderID),
-           int(p.EncParam.nEncoderMode), int(TotalBitrate(p.EncParam)));
+           int(p.EncParam.nEncoderMode), int(WVideo::TotalBitrate(p.EncParam)));
   UpdateSourceParam();
   return SetProcessor() ? S_OK : E_FAIL;
 }

@@ -41,9 +41,10 @@ const ComponentClassEntry kAVDeviceClasses[] = {
     {"SystemSoundSource", &kClsidSystemSoundSource, nullptr, nullptr},
 };
 
-// The module state; g_stateLock makes the set-up and the tear-down whole. Recursive: the
-// set-up creates the AV environment through the framework, which comes back here.
-std::recursive_mutex g_stateLock;
+// The module state; g_stateLock makes the set-up and the tear-down whole. The framework
+// calls in holding its registry lock, so nothing under this lock calls the framework's
+// CreateComponent: a caller reaching the entry directly would take the two the other way.
+std::mutex g_stateLock;
 bool g_initialized = false;  // guarded by g_stateLock
 IAVEnv* g_avEnv = nullptr;   // guarded by g_stateLock; one reference
 
@@ -63,8 +64,18 @@ void SetUpLocked(IComponentFactory* factory) {
   WVideo_Initialize(nullptr, &BridgeLog, factory);
   WAudio_Initialize(nullptr, &BridgeLog, factory);
   WAudioFilter_SetLogCallback(&AVDeviceFilterLog);
-  // The module does not keep an AV environment of its own: each component that needs it
-  // creates it, so the last release still ends the environment.
+  // The module's own reference keeps the one environment, and so the one device manager,
+  // alive between components: a device that lets go of it after taking the manager would
+  // otherwise leave the next device a new, empty camera table. CanUnloadNow drops it.
+  // Made from the module's own row with the factory, as the framework would make it.
+  // A failure is not reported here; the components log their own.
+  if (factory && !g_avEnv) {
+    void* env = nullptr;
+    if (FrameCreateInstanceFromTable(CLSID_AVEnv, IID_IAVEnv, nullptr, factory, &env, kAVDeviceClasses,
+                                     static_cast<uint32_t>(std::size(kAVDeviceClasses))) == S_OK &&
+        env)
+      g_avEnv = static_cast<IAVEnv*>(env);
+  }
   WVideo_SetInitialized();
   WAudio_SetInitialized();
   AVDeviceLog(kBridgeLevel, __FILE__, __LINE__, "WDllCreateComponent,Module Version = %s.\n",
@@ -80,7 +91,7 @@ HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
 HRESULT CanUnloadNow() {
   IAVEnv* env = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> hold(g_stateLock);
+    std::lock_guard<std::mutex> hold(g_stateLock);
     WVideo_Release();
     WAudio_Release();
     env = g_avEnv;
@@ -110,7 +121,7 @@ HRESULT AVDeviceFillModuleTable(ModuleFunctionTable* table) {
 }
 
 bool AVDeviceModuleInitialized() {
-  std::lock_guard<std::recursive_mutex> hold(g_stateLock);
+  std::lock_guard<std::mutex> hold(g_stateLock);
   return g_initialized;
 }
 
@@ -120,7 +131,7 @@ const char* AVDeviceModuleVersionText() { return wmultiavmp::kClientVersionText;
 
 HRESULT WDllCreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   {
-    std::lock_guard<std::recursive_mutex> hold(av_device::g_stateLock);
+    std::lock_guard<std::mutex> hold(av_device::g_stateLock);
     if (!av_device::g_initialized) av_device::SetUpLocked(factory);
   }
   // Again after a framework restart, which closed the log.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessBase.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "base/WClock.h"
@@ -20,15 +21,6 @@ constexpr uint32_t kWaitDataMs = 15;
 constexpr uint32_t kCopySlack = 1024;
 constexpr uint8_t kCameraH264 = 3;
 constexpr uint8_t kCameraH265 = 9;
-
-uint32_t TotalBitrate(const Video_Encoder_Param& param) {
-  const int layers = std::clamp(param.nSpatialLayers, 0, int(kMaxSpatialLayers));
-  uint32_t total = 0;
-  for (int i = 0; i < layers; ++i) {
-    for (uint32_t t = 0; t < kMaxTemporalLayers; ++t) total += param.svc.nBitrate[i][t];
-  }
-  return total;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeH264.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
 #include "Sonvix/WVideo/WVideo.h"
@@ -30,21 +31,6 @@ constexpr uint32_t kRangeCurrent = 1000000;
 constexpr uint64_t kUnlimitedBudget = 10000000;
 
 bool IsCameraCoded(uint32_t fourcc) { return fourcc == FOURCC_H264 || fourcc == FOURCC_H265; }
-
-uint32_t LayerBitrate(const EncoderSvcInfo& svc, int layer) {
-  uint32_t total = 0;
-  for (uint32_t t = 0; t < kMaxTemporalLayers; ++t) total += svc.nBitrate[layer][t];
-  return total;
-}
-
-uint32_t TotalBitrate(const Video_Encoder_Param& param, int layers) {
-  layers = std::clamp(layers, 0, int(kMaxSpatialLayers));
-  uint32_t total = 0;
-  for (int i = 0; i < layers; ++i) total += LayerBitrate(param.svc, i);
-  return total;
-}
-
-uint32_t TotalBitrate(const Video_Encoder_Param& param) { return TotalBitrate(param, param.nSpatialLayers); }
 
 // Zero except the profile word, one spatial layer and one temporal layer in layer 0.
 Video_Param InitialParam() {

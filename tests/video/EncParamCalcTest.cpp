@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Sonvix/WVideo/EncoderBitrate.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/CallbackLog.h"
 #include "Sonvix/WVideo/video_encparam_calc.h"
@@ -263,6 +264,27 @@ TEST_F(EncParamCalc, ScaledPlansStopAtTheTopTheWindowChose) {
   EncoderSvcInfo plan;
   ASSERT_EQ(VideoEncParamCalc().CalcEncByScale(3, 1600, 1200, 30, nullptr, 0, 10000000, &plan, 9), 3);
   EXPECT_EQ(plan.nTemporalLayers[2], 4);
+}
+
+// The one sum the processor, the encoder thread and the video device all log and plan by.
+TEST(EncoderBitrate, SumsEveryTemporalLayerOfTheLayersInUse) {
+  Video_Encoder_Param param;
+  for (uint32_t s = 0; s < kMaxSpatialLayers; ++s)
+    for (uint32_t t = 0; t < kMaxTemporalLayers; ++t) param.svc.nBitrate[s][t] = (s + 1) * 1000 + t;
+  const uint32_t layer0 = WVideo::LayerBitrate(param.svc, 0);
+  EXPECT_EQ(layer0, kMaxTemporalLayers * 1000 + kMaxTemporalLayers * (kMaxTemporalLayers - 1) / 2);
+  uint32_t all = 0;
+  for (uint32_t s = 0; s < kMaxSpatialLayers; ++s) all += WVideo::LayerBitrate(param.svc, int(s));
+  const struct {
+    int32_t spatialLayers;
+    uint32_t total;
+  } cases[] = {{0, 0}, {-3, 0}, {1, layer0}, {int32_t(kMaxSpatialLayers), all}, {int32_t(kMaxSpatialLayers) + 5, all}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spatialLayers);
+    param.nSpatialLayers = c.spatialLayers;
+    EXPECT_EQ(WVideo::TotalBitrate(param), c.total);
+    EXPECT_EQ(WVideo::TotalBitrate(param, c.spatialLayers), c.total);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The "KQAVDev" module's entries: its table, class table, first-create set-up and unload.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "tests/log/LogTestUtil.h"
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
@@ -85,7 +87,21 @@ TEST(AVDeviceModuleTable, SizeAndNullChecksAndTheClassTable) {
   }
 }
 
+// The writer's lines containing `part`, waited for with a bound (the log centre writes
+// on a thread of its own) until there are `count`.
+size_t WaitForLoggerLines(logtest::RecordingWriter& writer, const std::string& part, size_t count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    size_t found = 0;
+    for (const std::string& line : writer.Lines()) found += line.find(part) != std::string::npos;
+    if (found >= count || std::chrono::steady_clock::now() > end) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 TEST_F(AVDeviceModule, EveryBuiltRowCreatesItsComponentAndTheFirstCreateLogsTheVersionOnce) {
+  logtest::RecordingWriter logger;
+  ASSERT_TRUE(Corvalink::GetLogMgr()->AddLogWriterByName("KQAVDev", &logger));
   const ComponentClassEntry* rows = nullptr;
   uint32_t count = 0;
   ASSERT_EQ(m_table.GetClassTable(&rows, &count), S_OK);
@@ -101,8 +117,31 @@ TEST_F(AVDeviceModule, EveryBuiltRowCreatesItsComponentAndTheFirstCreateLogsTheV
     if (object) made.push_back(object);
   }
   EXPECT_EQ(avdevicetest::LoggedCount(VersionLine()), 1);
+  EXPECT_EQ(WaitForLoggerLines(logger, VersionLine().substr(0, VersionLine().size() - 1), 1), 1u) << "the module's logger is KQAVDev";
   EXPECT_TRUE(av_device::AVDeviceModuleInitialized());
   for (IUnknown* object : made) object->Release();
+  Corvalink::GetLogMgr()->RemoveLogWriterByName("KQAVDev", &logger);
+}
+
+// The set-up makes the environment before the first component and keeps it: components
+// that let go of it leave it alive for the next, until the unload.
+TEST_F(AVDeviceModule, TheSetUpKeepsTheModulesOwnEnvironmentUntilTheUnload) {
+  const std::string made = "Call Interface CAVEnv::CreateInstance\n";
+  IUnknown* first = Create(CLSID_VideoDevice);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 1);
+  first->Release();
+  EXPECT_NE(testsupport::FakeAudioEngine::Last(), nullptr) << "the module holds the environment";
+  IUnknown* second = Create(CLSID_VideoDevice);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 1) << "the same environment serves the next device";
+  second->Release();
+  EXPECT_NE(m_table.CanUnloadNow(), S_OK) << "the framework's own objects live on";
+  EXPECT_EQ(testsupport::FakeAudioEngine::Last(), nullptr) << "the unload released the environment";
+  IUnknown* again = Create(CLSID_AudioGroup);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(avdevicetest::LoggedCount(made), 2) << "the next set-up makes a new one";
+  again->Release();
 }
 
 // In a process of its own and without the framework, whose services are live objects
@@ -136,8 +175,18 @@ TEST_F(AVDeviceModule, TwoThreadsCreatingAtOnceSetTheModuleUpOnce) {
   testsupport::Framework();  // the shared test framework is made once, before the race
   std::vector<std::thread> threads;
   std::vector<IUnknown*> made(4, nullptr);
+  // Half reach the entry through the framework, which holds its own lock when it calls in.
   for (size_t t = 0; t < made.size(); ++t)
-    threads.emplace_back([this, t, &made] { made[t] = Create(t % 2 ? CLSID_AudioGroup : CLSID_AVEnv); });
+    threads.emplace_back([this, t, &made] {
+      const CLSID& clsid = t % 2 ? CLSID_AudioGroup : CLSID_AVEnv;
+      if (t < 2) {
+        made[t] = Create(clsid);
+      } else {
+        void* out = nullptr;
+        testsupport::Framework()->CreateComponent(clsid, IID_IUnknown, nullptr, &out);
+        made[t] = static_cast<IUnknown*>(out);
+      }
+    });
   for (std::thread& thread : threads) thread.join();
   for (IUnknown* object : made) {
     EXPECT_NE(object, nullptr);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/CallbackLog.h"
 
@@ -17,7 +18,23 @@ void Record(int level, const char*, const char* text) {
   std::lock_guard<std::mutex> hold(g_logLock);
   g_log.push_back(text);
 }
+class ModuleReleaser final : public ::testing::EmptyTestEventListener {
+  // After the fixture is gone, with it the test's last objects.
+  void OnTestEnd(const ::testing::TestInfo&) override { ReleaseModuleState(); }
+};
+
+[[maybe_unused]] const bool g_releaserAdded = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ModuleReleaser);
+  return true;
+}();
+
 }  // namespace
+
+void ReleaseModuleState() {
+  ModuleFunctionTable table{};
+  table.size = kComponentModuleTableSize;
+  if (av_device::AVDeviceFillModuleTable(&table) == S_OK) table.CanUnloadNow();
+}
 
 void StartLogRecord() {
   {

@@ -21,6 +21,11 @@ int LoggedCount(const std::string& text);
 int LoggedContaining(const std::string& part);
 void StopLogRecord();
 
+// What the framework's unload does: the module lets go of its state and its own AV
+// environment. Every test of this program ends with it, so the next one starts from a
+// new environment (camera table, audio engine).
+void ReleaseModuleState();
+
 class CameraFixture : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -53,13 +53,17 @@ class AVEnvironment : public ::testing::Test {
   IAVEnv* m_env = nullptr;
 };
 
-TEST_F(AVEnvironment, TwoCreationsShareOneObjectUntilBothAreReleased) {
+// The module's own reference is the third holder: the environment lives until the
+// module lets go of it too.
+TEST_F(AVEnvironment, TwoCreationsShareOneObjectUntilTheyAndTheModuleLetGo) {
   IAVEnv* second = CreateEnv();
   EXPECT_EQ(second, m_env);
   EXPECT_EQ(LoggedCount("Call Interface CAVEnv::CreateInstance\n"), 1);
   second->Release();
   m_env->Release();
   m_env = nullptr;
+  EXPECT_NE(FakeAudioEngine::Last(), nullptr) << "the module still holds the environment";
+  avdevicetest::ReleaseModuleState();
   EXPECT_EQ(FakeAudioEngine::Last(), nullptr) << "the last release destroys the environment and its engine";
   m_env = CreateEnv();
   ASSERT_NE(m_env, nullptr);
@@ -80,6 +84,8 @@ TEST_F(AVEnvironment, CreationsRacingTheLastReleaseEachHoldALiveEnvironment) {
           continue;
         }
         env->SetForbidRender(false);
+        // The module's reference goes too, so the caller's release may be the last.
+        if (i % 2 == 0) avdevicetest::ReleaseModuleState();
         env->Release();
       }
     });

@@ -458,13 +458,14 @@ TEST_F(VideoDeviceTest, CallsFromSeveralThreadsWhileEncodingNeverDeadlock) {
   EXPECT_EQ(m_source->RemoveEncDataSink(&sink), S_OK);
 }
 
-// Disabled: the second device's camera delivers no encoded picture within the bound on
-// this branch (it also ran for minutes with the earlier burst feeding); under study.
-TEST_F(VideoDeviceTest, DISABLED_AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex) {
+// Both devices reach the one camera table through the module's environment.
+TEST_F(VideoDeviceTest, AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex) {
   void* out = nullptr;
   ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
   auto* second = static_cast<IVideoDevice*>(out);
   auto* secondImpl = static_cast<CVideoDevice*>(second);
+  VideoCapDevInfo shared[12];
+  ASSERT_EQ(second->GetCurCapDeviceInfo(shared, 12), 2) << "the first device's camera table serves the second";
   UseCamera(0);
   Video_Param param;
   param.CapParam.nCapDevIndex = 1;
