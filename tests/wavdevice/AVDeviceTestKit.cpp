@@ -6,6 +6,8 @@
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/FakeAudioEngine.h"
+#include "tests/support/TestFramework.h"
 
 namespace avdevicetest {
 
@@ -76,6 +78,26 @@ void CameraFixture::TearDown() {
 void CameraFixture::Plug(const std::vector<std::string>& ids) {
   for (const platform::camera::CameraInfo& listed : m_cameras.List()) m_cameras.Remove(listed.uniqueId);
   for (const std::string& id : ids) m_cameras.Add({id, id, id + " camera"}, {{640, 640, 1, 480, 480, 1}});
+}
+
+void DeviceFixture::SetUp() {
+  CameraFixture::SetUp();
+  testsupport::FakeAudioEngine::Install(true);
+  Plug(m_cameraIds);
+  void* out = nullptr;
+  ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
+  m_device = static_cast<IVideoDevice*>(out);
+  ASSERT_EQ(m_device->NotifyCapDeviceChange(), S_OK);
+  void* source = nullptr;
+  ASSERT_EQ(m_device->QueryInterface(IID_IVideoEncSource, &source), S_OK);
+  m_source = static_cast<IVideoEncSource*>(source);
+}
+
+void DeviceFixture::TearDown() {
+  if (m_source) m_source->Release();
+  if (m_device) m_device->Release();
+  testsupport::FakeAudioEngine::Install(false);
+  CameraFixture::TearDown();
 }
 
 }  // namespace avdevicetest

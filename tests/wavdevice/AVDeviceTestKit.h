@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WVideo/CamCaptureSource/IVideoDevSource.h"
 #include "platform/camera/VirtualCameras.h"
 
@@ -34,6 +35,22 @@ class CameraFixture : public ::testing::Test {
   void Plug(const std::vector<std::string>& ids);
 
   platform::camera::VirtualCameras m_cameras;
+};
+
+// A video device made by class id through the framework over these cameras (the audio
+// engine faked), with its encoded-stream interface.
+class DeviceFixture : public CameraFixture {
+ protected:
+  explicit DeviceFixture(std::vector<std::string> cameras = {"cam0", "cam1"}) : m_cameraIds(std::move(cameras)) {}
+  void SetUp() override;
+  void TearDown() override;
+  av_device::CVideoDevice* Impl() { return static_cast<av_device::CVideoDevice*>(m_device); }
+
+  IVideoDevice* m_device = nullptr;
+  IVideoEncSource* m_source = nullptr;
+
+ private:
+  std::vector<std::string> m_cameraIds;
 };
 
 // A source given from outside; it answers StartCapture with `startResult` and counts.

@@ -27,31 +27,7 @@ namespace {
 using av_device::CVideoDevice;
 using namespace std::chrono_literals;
 
-class VideoDeviceAudit : public avdevicetest::CameraFixture {
- protected:
-  void SetUp() override {
-    CameraFixture::SetUp();
-    testsupport::FakeAudioEngine::Install(true);
-    Plug({"cam0", "cam1"});
-    void* out = nullptr;
-    ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
-    m_device = static_cast<IVideoDevice*>(out);
-    ASSERT_EQ(m_device->NotifyCapDeviceChange(), S_OK);
-    void* source = nullptr;
-    ASSERT_EQ(m_device->QueryInterface(IID_IVideoEncSource, &source), S_OK);
-    m_source = static_cast<IVideoEncSource*>(source);
-  }
-  void TearDown() override {
-    if (m_source) m_source->Release();
-    if (m_device) m_device->Release();
-    testsupport::FakeAudioEngine::Install(false);
-    CameraFixture::TearDown();
-  }
-  CVideoDevice* Impl() { return static_cast<CVideoDevice*>(m_device); }
-
-  IVideoDevice* m_device = nullptr;
-  IVideoEncSource* m_source = nullptr;
-};
+class VideoDeviceAudit : public avdevicetest::DeviceFixture {};
 
 // A receiver of events 4100 and 4101 that hands each to another thread and waits for it
 // there, as a user interface marshalling to its own thread does; that thread asks the

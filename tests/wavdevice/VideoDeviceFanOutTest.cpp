@@ -30,28 +30,9 @@ class OverlapSink final : public IVideoEncDataSink {
   std::atomic<int> m_inside{0}, m_overlaps{0}, m_calls{0};
 };
 
-class VideoDeviceFanOut : public avdevicetest::CameraFixture {
+class VideoDeviceFanOut : public avdevicetest::DeviceFixture {
  protected:
-  void SetUp() override {
-    CameraFixture::SetUp();
-    testsupport::FakeAudioEngine::Install(true);
-    Plug({"cam0"});
-    void* out = nullptr;
-    ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
-    m_device = static_cast<IVideoDevice*>(out);
-    void* source = nullptr;
-    ASSERT_EQ(m_device->QueryInterface(IID_IVideoEncSource, &source), S_OK);
-    m_source = static_cast<IVideoEncSource*>(source);
-  }
-  void TearDown() override {
-    if (m_source) m_source->Release();
-    if (m_device) m_device->Release();
-    testsupport::FakeAudioEngine::Install(false);
-    CameraFixture::TearDown();
-  }
-
-  IVideoDevice* m_device = nullptr;
-  IVideoEncSource* m_source = nullptr;
+  VideoDeviceFanOut() : DeviceFixture({"cam0"}) {}
 };
 
 TEST_F(VideoDeviceFanOut, CoreThreadsReachEachSinkOneCallAtATime) {

@@ -94,31 +94,16 @@ bool WaitFor(Fn done) {
   return true;
 }
 
-class VideoDeviceTest : public avdevicetest::CameraFixture {
+class VideoDeviceTest : public avdevicetest::DeviceFixture {
  protected:
   void SetUp() override {
-    CameraFixture::SetUp();
-    testsupport::FakeAudioEngine::Install(true);
-    Plug({"cam0", "cam1"});
-    void* out = nullptr;
-    ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_VideoDevice, IID_IVideoDevice, nullptr, &out), S_OK);
-    m_device = static_cast<IVideoDevice*>(out);
-    ASSERT_EQ(m_device->NotifyCapDeviceChange(), S_OK);
-    void* source = nullptr;
-    ASSERT_EQ(m_device->QueryInterface(IID_IVideoEncSource, &source), S_OK);
-    m_source = static_cast<IVideoEncSource*>(source);
+    DeviceFixture::SetUp();
+    if (HasFatalFailure()) return;
     m_notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
     m_notify.pCallback = &EventLog::Callback;
     m_notify.nUserData = reinterpret_cast<uint64_t>(&m_events);
     ASSERT_EQ(m_device->SetEventNotify(&m_notify), S_OK);
   }
-  void TearDown() override {
-    if (m_source) m_source->Release();
-    if (m_device) m_device->Release();
-    testsupport::FakeAudioEngine::Install(false);
-    CameraFixture::TearDown();
-  }
-  CVideoDevice* Impl() { return static_cast<CVideoDevice*>(m_device); }
   // Stores a camera and size for the next start.
   void UseCamera(int index, int width = 320, int height = 240) {
     Video_Param param;
@@ -142,8 +127,6 @@ class VideoDeviceTest : public avdevicetest::CameraFixture {
     return true;
   }
 
-  IVideoDevice* m_device = nullptr;
-  IVideoEncSource* m_source = nullptr;
   WBASE_NOTIFY m_notify;
   EventLog m_events;
 };
