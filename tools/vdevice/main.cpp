@@ -4,8 +4,9 @@
 //           [--svc] [--net T:BPS ...] --seconds S out.h264
 // `list` prints the cameras (index, unique id, name). `send` records the encoded stream
 // as Annex-B and prints one line per spatial layer. `--net T:BPS` hands the encoder a
-// network bit rate of BPS at second T. `--testsrc` replaces the machine's cameras with
-// one virtual camera "testsrc2" serving ffmpeg's test picture in real time.
+// network bit rate of BPS at second T of the recording, counted from its first encoded
+// picture. `--testsrc` replaces the machine's cameras with one virtual camera "testsrc2"
+// serving ffmpeg's test picture in real time.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -209,6 +210,7 @@ class RecordingSink final : public IVideoEncDataSink {
   explicit RecordingSink(FILE* file) : m_file(file) {}
   void OnVideoEncFrame(const VideoEncodedFrame* frame) override {
     std::lock_guard<std::mutex> hold(m_mutex);
+    if (!m_first) m_first = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < frame->layerCount && i < kVideoEncodedLayers; ++i) {
       const VideoEncodedLayer& layer = frame->layers[i];
       if (layer.data && layer.length && fwrite(layer.data, 1, layer.length, m_file) != layer.length)
@@ -236,6 +238,10 @@ class RecordingSink final : public IVideoEncDataSink {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_failed;
   }
+  std::optional<std::chrono::steady_clock::time_point> FirstPicture() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_first;
+  }
 
  private:
   struct Layer {
@@ -246,6 +252,7 @@ class RecordingSink final : public IVideoEncDataSink {
   FILE* m_file;
   std::map<int, Layer> m_layers;
   bool m_failed = false;
+  std::optional<std::chrono::steady_clock::time_point> m_first;
 };
 
 int List(IVideoDevice* device) {
@@ -309,12 +316,25 @@ int Send(IVideoDevice* device, const Options& o) {
     fprintf(stderr, "vdevice: the capture did not start\n");
     result = 1;
   } else {
-    const auto start = std::chrono::steady_clock::now();
+    // The seconds count from the first encoded picture, so a slow start (a loaded machine,
+    // the encoder opening) takes nothing from the recording or moves a bit-rate step.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(o.seconds + 20);
     std::vector<NetStep> pending = o.net;
     std::stable_sort(pending.begin(), pending.end(), [](const NetStep& a, const NetStep& b) { return a.second < b.second; });
     size_t next = 0;
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
+      const auto first = sink.FirstPicture();
+      if (!first) {
+        if (now >= giveUp) {
+          fprintf(stderr, "vdevice: no encoded picture within %d s\n", o.seconds + 20);
+          result = 1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      const auto start = *first;
       if (now - start >= std::chrono::seconds(o.seconds)) break;
       if (next < pending.size() && now - start >= std::chrono::seconds(pending[next].second)) {
         // The device answers E_FAIL while its lock is busy; the next round tries again.
@@ -326,7 +346,7 @@ int Send(IVideoDevice* device, const Options& o) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (next < pending.size()) {
+    if (result == 0 && next < pending.size()) {
       fprintf(stderr, "vdevice: the device did not take the network bit rate %u\n", pending[next].bitrate);
       result = 1;
     }
