@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -285,6 +286,22 @@ TEST(EncoderBitrate, SumsEveryTemporalLayerOfTheLayersInUse) {
     EXPECT_EQ(WVideo::TotalBitrate(param), c.total);
     EXPECT_EQ(WVideo::TotalBitrate(param, c.spatialLayers), c.total);
   }
+}
+
+// Rates from the caller's record add up past 32 bits: the sum stays at the top, never
+// wrapping to a small rate.
+TEST(EncoderBitrate, LargeRatesSaturate) {
+  Video_Encoder_Param param;
+  param.nSpatialLayers = int32_t(kMaxSpatialLayers);
+  for (uint32_t s = 0; s < kMaxSpatialLayers; ++s)
+    for (uint32_t t = 0; t < kMaxTemporalLayers; ++t) param.svc.nBitrate[s][t] = 0x40000000u;
+  EXPECT_EQ(WVideo::LayerBitrate(param.svc, 0), UINT32_MAX);
+  EXPECT_EQ(WVideo::TotalBitrate(param), UINT32_MAX);
+  param.svc.nBitrate[0][0] = 0;
+  param.svc.nBitrate[0][1] = 0;
+  param.svc.nBitrate[0][2] = 0;
+  EXPECT_EQ(WVideo::LayerBitrate(param.svc, 0), 0x40000000u);
+  EXPECT_EQ(WVideo::TotalBitrate(param), UINT32_MAX);
 }
 
 }  // namespace
