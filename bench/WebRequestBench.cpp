@@ -23,6 +23,8 @@
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "gantrel/framework/framemodules.h"
 #include "tests/support/NginxServer.h"
 #include "tests/support/TempDir.h"
 
@@ -151,7 +153,13 @@ class QuietStdout {
 
 }  // namespace
 
+// The component modules the benchmark creates, in start-up order.
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &webrequest::WebRequestFillModuleTable,
+};
+
 int main(int argc, char** argv) {
+  FrameSetStartupModules(kFrameworkModules);
   double seconds = 3;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[++i]);

@@ -1,6 +1,5 @@
 #include "gantrel/framework/frameworkobject.h"
 
-#include <array>
 #include <atomic>
 #include <cwchar>
 #include <mutex>
@@ -8,24 +7,11 @@
 #include <string>
 
 #include "base/charset.h"
-#include "Sonvix/WAVDevice/WAVDeviceModule.h"
-#include "Sonvix/WRecordFile/RecordModule.h"
-#include "Sonvix/wmultiavmp/avmp_module.h"
-#include "clientcommon/WebRequest/WebRequestModule.h"
-#include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framelogger.h"
+#include "gantrel/framework/framemodules.h"
 
 namespace {
-
-// Modules are added here as they are built, in their start-up order.
-constexpr std::array<ModuleFillEntry, 5> kStartupModules{
-    &webrequest::WebRequestFillModuleTable,
-    &onlinemanager::OnlineManagerFillModuleTable,
-    &av_device::AVDeviceFillModuleTable,
-    &wrecordfile::RecordFillModuleTable,
-    &wmultiavmp::MultiAVFillModuleTable,
-};
 
 // Memory allocator settings: 20 classes of 128 bytes to 64 MiB, two buffers per refill.
 constexpr uint32_t kMemoryAlign = 128;
@@ -84,8 +70,6 @@ void SetFrameTestModulesForTest(std::vector<ModuleFillEntry> modules) {
   std::lock_guard<std::mutex> hold(g_testModulesLock);
   g_testModules = std::move(modules);
 }
-
-std::span<const ModuleFillEntry> FrameStartupModules() { return kStartupModules; }
 
 CFrameWorkObject::CFrameWorkObject()
     : CFrameUnknown("FrameWorkObject", nullptr, nullptr),

@@ -52,12 +52,10 @@ std::span<const FrameServiceInterface> FrameServiceInterfaces();
 // Start-up steps a test may make refuse, as if their service had failed.
 enum class FrameStartupStep { kNone, kMemoryAllocator, kNetwork, kAddressList, kTimerManager, kSessionManager };
 void SetFrameStartupFaultForTest(FrameStartupStep step);
-// Modules a test registers at start-up ahead of the built ones, so that their classes
-// answer first (an empty list drops them); in force from the next start-up on.
+// Modules a test registers at start-up ahead of the program's (FrameSetStartupModules),
+// so that their classes answer first (an empty list drops them); in force from the next
+// start-up on.
 void SetFrameTestModulesForTest(std::vector<ModuleFillEntry> modules);
-
-// The fill entries of the component modules registered at start-up, in order.
-std::span<const ModuleFillEntry> FrameStartupModules();
 
 class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public IComponentFactory {
  public:

@@ -12,6 +12,8 @@
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "base/charset.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "gantrel/framework/framemodules.h"
 #include "platform/camera/CameraListWatch.h"
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/TempDir.h"
@@ -76,7 +78,13 @@ int Cameras(IAVEnv* env, bool watch) {
 
 }  // namespace
 
+// The component modules the environment test creates, in start-up order.
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &av_device::AVDeviceFillModuleTable,
+};
+
 int main(int argc, char** argv) {
+  FrameSetStartupModules(kFrameworkModules);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   bool watch = false;

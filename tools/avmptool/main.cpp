@@ -43,6 +43,9 @@
 
 #include "base/charset.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "gantrel/framework/framemodules.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/paths.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
@@ -396,7 +399,14 @@ int RunStreamServer(const std::map<std::string, std::string>& options) {
 
 }  // namespace
 
+// The component modules the media commands create, in start-up order.
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &av_device::AVDeviceFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
 int main(int argc, char** argv) {
+  FrameSetStartupModules(kFrameworkModules);
   if (argc < 2) return Usage();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::map<std::string, std::string> options;

@@ -131,6 +131,12 @@
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "gantrel/framework/framemodules.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
@@ -801,7 +807,17 @@ int DevicesCommand(int argc, char** argv);
 int OnlineCommand(int argc, char** argv);
 int RecordCommand(int argc, char** argv);
 
+// The client's component modules, in start-up order.
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &webrequest::WebRequestFillModuleTable,
+    &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,
+    &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
 int main(int argc, char** argv) {
+  FrameSetStartupModules(kFrameworkModules);
   if (argc < 2) return Usage();
   if (std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
   if (std::strcmp(argv[1], "reply") == 0) {

@@ -1,14 +1,31 @@
-// Starts the framework with its built-in services as the meeting client does, shows
-// which service interfaces answer, and releases it again. Logs go under the program's
-// data folder ("<data>/work/log/").
+// Starts the framework with its built-in services and every component module of the
+// meeting client, as the client does, shows which service interfaces answer, and
+// releases it again. Logs go under the program's data folder ("<data>/work/log/").
 #include <cstdio>
 #include <string>
 
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
 #include "base/charset.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/framework/frameworkobject.h"
 #include "platform/paths.h"
+
+namespace {
+
+// The client's component modules, in start-up order.
+constexpr ModuleFillEntry kModules[] = {
+    &webrequest::WebRequestFillModuleTable,    &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,       &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
+}  // namespace
 
 int main() {
   const std::string work = platform::DataDir() + "work";
@@ -22,6 +39,7 @@ int main() {
     return 1;
   }
 
+  FrameSetStartupModules(kModules);
   IComponentFactory* factory = nullptr;
   const HRESULT hr = InitFrameWorkForApp(false, L"Corvalink", wideWork.c_str(), &factory);
   if (FAILED(hr) || !factory) {

@@ -24,6 +24,8 @@
 #include "Sonvix/WAVDevice/IVideoEncSource.h"
 #include "base/charset.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "gantrel/framework/framemodules.h"
 #include "platform/camera/VirtualCameras.h"
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/TempDir.h"
@@ -365,7 +367,13 @@ int Send(IVideoDevice* device, const Options& o) {
 
 }  // namespace
 
+// The component modules the device test creates, in start-up order.
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &av_device::AVDeviceFillModuleTable,
+};
+
 int main(int argc, char** argv) {
+  FrameSetStartupModules(kFrameworkModules);
   Options options;
   if (argc < 2) return BadArgument(kUsage);
   if (const std::string why = Parse(argc, argv, &options); !why.empty()) return BadArgument(why);

@@ -1,0 +1,22 @@
+// The component modules this test program starts the framework with, in start-up
+// order; named before any test runs.
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
+
+namespace {
+
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &webrequest::WebRequestFillModuleTable,
+    &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,
+    &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
+[[maybe_unused]] const bool g_named = (FrameSetStartupModules(kFrameworkModules), true);
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The component modules this test program starts the framework with, in start-up
+// order; named before any test runs.
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "gantrel/framework/framemodules.h"
+
+namespace {
+
+constexpr ModuleFillEntry kFrameworkModules[] = {
+    &av_device::AVDeviceFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
+[[maybe_unused]] const bool g_named = (FrameSetStartupModules(kFrameworkModules), true);
+
+}  // namespace
