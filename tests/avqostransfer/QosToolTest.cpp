@@ -137,14 +137,14 @@ TEST(QosTool, V1BwePrintsTheEstimatorEvery100MsAndRepeatsItselfForOneSeed) {
 // Two processes: qostool recv, then qostool send to it over each transport, with the
 // layered source's base layer or an Annex-B file (ffmpeg's, with access-unit delimiters).
 // Three processes and a relay: qostool relay, two qostool recv --from it, then qostool
-// send of a first-generation file stream to it; both receivers get the video whole and
-// the relay prints its receivers and the upstream State each second.
+// send of a first-generation file stream to it; both receivers get the video whole, its
+// last frame included, and the relay prints its receivers and the upstream State each second.
 TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
   testsupport::TempDir dir;
   setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);
   const std::string clip = dir / "clip.h264";
   ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25"
-                               " -t 3 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
+                               " -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
                                clip),
             0);
   const std::string port = std::to_string(testsupport::FreePort());
@@ -171,18 +171,18 @@ TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
   const std::string sent = testsupport::ShellOutput(std::string("timeout 60 ") + QOSTOOL_PATH + " send --to 127.0.0.1:" +
                                                     port + " --video " + clip +
                                                     " --audio-frames 100 --transport udp --generation 0 2>&1");
-  EXPECT_NE(sent.find("sent 75 video frames, 100 audio frames"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("sent 250 video frames, 100 audio frames"), std::string::npos) << sent;
   EXPECT_NE(sent.find("video state: loss="), std::string::npos) << sent;
   // The receivers end once no data came for a while.
   for (auto& receiver : receivers) EXPECT_EQ(receiver->Wait(30000), 0);
   relay.Signal(SIGTERM);
   EXPECT_EQ(relay.Wait(10000), 0);
-  // The packer keeps the last frame until the next: all but that one arrive.
+  // The stream's last frame leaves the sender once no frame followed it: all 250 arrive.
   for (const char* name : {"a", "b"}) {
     SCOPED_TRACE(name);
     const std::string received = testsupport::ReadFile(dir / (std::string(name) + ".recv"));
     EXPECT_NE(received.find("connected to 127.0.0.1:" + port), std::string::npos) << received;
-    EXPECT_NE(received.find("delivered 74 video frames, 100 audio frames;"), std::string::npos) << received;
+    EXPECT_NE(received.find("delivered 250 video frames, 100 audio frames;"), std::string::npos) << received;
     EXPECT_EQ(testsupport::ShellOutput("timeout 60 ffmpeg -nostdin -v error -i " + dir / name +
                                        "/layer0.h264 -f null - 2>&1"),
               "");
