@@ -424,7 +424,8 @@ void V1ReceiverItem::SetPaused(bool pause) {
 void V1ReceiverItem::CheckTimer(uint32_t now, bool* settled) {
   WriteRecvEncInfoIfUnacked();
   std::erase_if(m_v0History, [now](const auto& entry) { return now - entry.second.time > kItemV0ResendAgeMs; });
-  if (m_quiet == 0 && now - m_lastReportTime > kQuietAfterMs) {
+  // A local receiver (whole samples in this process) sends no reports.
+  if (m_wholeSample == 0 && m_quiet == 0 && now - m_lastReportTime > kQuietAfterMs) {
     m_quiet = 1;
     AVQOS_LOG(kItemItemLogLevel, "receiver [%d,%d] quiet for %u ms, media held", m_toChannelId, m_toSessionId,
               now - m_lastReportTime);

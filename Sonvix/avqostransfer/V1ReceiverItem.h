@@ -59,8 +59,8 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   static constexpr uint32_t kWndSettleMs = 2000;
   static constexpr uint32_t kServerSLayerGapMs = 400;
   static constexpr int32_t kStartCapKbps = 10000;
-  // A receiver without a report for this long gets no media and does not steer the
-  // source's window until it reports again.
+  // A remote receiver without a report for this long gets no media and does not steer
+  // the source's window until it reports again.
   static constexpr uint32_t kQuietAfterMs = 5000;
 
   V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, uint32_t toSessionId, int32_t itemType);

@@ -305,6 +305,7 @@ TEST_F(V1QosServerTest, AQuietReceiverGetsNoMediaAndLeavesTheWindowUntilItReport
   EncInfo(ThreeLayers());
   server.AddReceiver(5, 50, 1, 0);
   server.AddReceiver(6, 60, 1, 0);
+  server.AddReceiver(7, 70, 1, 2);  // local: whole samples, never a report
   Frame(100, 0, 0, true, 100, 100);  // the source is known before the windows come
   Window(5, 1280, 720);
   Window(6, 640, 360);
@@ -345,6 +346,7 @@ TEST_F(V1QosServerTest, AQuietReceiverGetsNoMediaAndLeavesTheWindowUntilItReport
   server.OnTimer();
   ASSERT_TRUE(Item(5).Quiet());
   EXPECT_FALSE(Item(6).Quiet());
+  EXPECT_FALSE(Item(7).Quiet()) << "a local receiver never reports and is never quiet";
   EXPECT_EQ(widest(), 640) << "the quiet receiver no longer steers the source's window";
   to5 = wire.MediaTo(5);
   to6 = wire.MediaTo(6);
