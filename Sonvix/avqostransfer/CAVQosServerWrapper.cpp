@@ -299,17 +299,21 @@ void CAVQosServerWrapper::OnVideoEncInfoV1(const uint8_t* body, uint32_t channel
 void CAVQosServerWrapper::OnState(const QosState& state, uint16_t reportSequence, uint32_t channelId,
                                   uint32_t sessionId, uint8_t flags) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnState error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnState")) m_inner->OnState(state, reportSequence, channelId, sessionId, flags);
+  if (!HasInner("OnState error, m_upQSImpl null") || !FromReceiver(channelId, sessionId, "OnState")) return;
+  m_inner->OnState(state, reportSequence, channelId, sessionId, flags);
 }
 
 void CAVQosServerWrapper::OnVideoWndWidth(uint16_t width, uint16_t height, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnVideoWndWidth error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnVideoWndWidth")) m_inner->OnVideoWndWidth(width, height, channelId, sessionId);
+  if (!HasInner("OnVideoWndWidth error, m_upQSImpl null") ||
+      !FromReceiver(channelId, sessionId, "OnVideoWndWidth")) return;
+  m_inner->OnVideoWndWidth(width, height, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnNACK(const uint8_t* entries, uint32_t count, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnNACK error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnNACK")) m_inner->OnNACK(entries, count, channelId, sessionId);
+  if (!HasInner("OnNACK error, m_upQSImpl null") || !FromReceiver(channelId, sessionId, "OnNACK")) return;
+  m_inner->OnNACK(entries, count, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnRttMsg(const uint8_t* record, uint32_t channelId, uint32_t sessionId) {
@@ -324,32 +328,37 @@ void CAVQosServerWrapper::OnRttMsg(const uint8_t* record, uint32_t channelId, ui
 
 void CAVQosServerWrapper::OnDelayMsg(const QosDelayMsg& delay, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnDelayMsg error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnDelayMsg")) m_inner->OnDelayMsg(delay, channelId, sessionId);
+  if (!HasInner("OnDelayMsg error, m_upQSImpl null") || !FromReceiver(channelId, sessionId, "OnDelayMsg")) return;
+  m_inner->OnDelayMsg(delay, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnTransportFeedback(const uint8_t* body, uint32_t length, uint32_t channelId,
                                               uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnTransportFeedback error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnTransportFeedback")) {
-    m_inner->OnTransportFeedback(body, length, channelId, sessionId);
-  }
+  if (!HasInner("OnTransportFeedback error, m_upQSImpl null") ||
+      !FromReceiver(channelId, sessionId, "OnTransportFeedback")) return;
+  m_inner->OnTransportFeedback(body, length, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnVideoEncInfoV1Ack(uint32_t version, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnVideoEncInfoV1Ack error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnVideoEncInfoV1Ack")) {
-    m_inner->OnVideoEncInfoV1Ack(version, channelId, sessionId);
-  }
+  if (!HasInner("OnVideoEncInfoV1Ack error, m_upQSImpl null") ||
+      !FromReceiver(channelId, sessionId, "OnVideoEncInfoV1Ack")) return;
+  m_inner->OnVideoEncInfoV1Ack(version, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnWndInfoV1Ack(uint32_t version, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnWndInfoV1Ack error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnWndInfoV1Ack")) m_inner->OnWndInfoV1Ack(version, channelId, sessionId);
+  // The source acknowledges the window summary the relay sends it.
+  if (!HasInner("OnWndInfoV1Ack error, m_upQSImpl null") ||
+      !FromSource(channelId, sessionId, "OnWndInfoV1Ack", false)) return;
+  m_inner->OnWndInfoV1Ack(version, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnKeyframeMsg(const uint8_t* record, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnKeyframeMsg error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnKeyframeMsg")) m_inner->OnKeyframeMsg(record, channelId, sessionId);
+  if (!HasInner("OnKeyframeMsg error, m_upQSImpl null") || !FromReceiver(channelId, sessionId, "OnKeyframeMsg")) return;
+  m_inner->OnKeyframeMsg(record, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnVideoWndSizeV1(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
@@ -364,14 +373,15 @@ void CAVQosServerWrapper::OnVideoWndSizeV1(const uint8_t* body, uint32_t channel
 void CAVQosServerWrapper::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t channelId,
                                       uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnNackReqV1 error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnNackReqV1")) m_inner->OnNackReqV1(sequences, channelId, sessionId);
+  if (!HasInner("OnNackReqV1 error, m_upQSImpl null") || !FromReceiver(channelId, sessionId, "OnNackReqV1")) return;
+  m_inner->OnNackReqV1(sequences, channelId, sessionId);
 }
 
 void CAVQosServerWrapper::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, uint32_t sessionId) {
   WBASELIB::WAutoLock guard(&m_lock);
-  if (HasInner("OnV1RecvInfoFeedback error, m_upQSImpl null") && FromReceiver(channelId, sessionId, "OnV1RecvInfoFeedback")) {
-    m_inner->OnV1RecvInfoFeedback(body, channelId, sessionId);
-  }
+  if (!HasInner("OnV1RecvInfoFeedback error, m_upQSImpl null") ||
+      !FromReceiver(channelId, sessionId, "OnV1RecvInfoFeedback")) return;
+  m_inner->OnV1RecvInfoFeedback(body, channelId, sessionId);
 }
 
 }  // namespace avqos_transfer

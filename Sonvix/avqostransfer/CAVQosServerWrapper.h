@@ -3,8 +3,9 @@
 // stream's packet parser and one inner relay of either generation, made when the
 // source's first packet shows which one it sends and remade when the source switches;
 // a new inner relay gets every receiver and setting stored so far.
-// Only the stream's source may send media, repairs, probes, FEC, encoder information and
-// its Cfg; only the stored receivers may send reports, requests and acknowledgements.
+// Only the stream's source may send media, repairs, probes, FEC, encoder information, its
+// Cfg, RTT replies and window acknowledgements; only the stored receivers may send
+// reports, requests and encoder acknowledgements.
 // Anything else is dropped and counted (logged at most once a second), so a receiver or
 // a stranger can neither feed the other receivers nor flip the relay's generation.
 // The source is the one the owner names (SetSource) or else the first sender that is

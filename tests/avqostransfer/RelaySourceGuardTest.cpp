@@ -229,6 +229,15 @@ TEST(RelaySourceGuardTest, ReportsAndRequestsComeOnlyFromTheReceiversOwnSessions
   EXPECT_EQ(relay.counter.to[kReceiverA].packets, before + 1) << "the receiver's own RTT probe is answered";
 }
 
+TEST(RelaySourceGuardTest, TheSourcesWindowAcknowledgementIsTakenAndAReceiversRefused) {
+  const Build ack = [](CAVQosMsgParser& w, uint32_t c, uint32_t s) { w.WriteWndInfoV1Ack(3, c, s); };
+  LiveRelay relay;
+  relay.Feed(ack, kSource, kSourceSession);
+  EXPECT_EQ(relay.wrapper.DroppedPackets(), 0u);
+  relay.Feed(ack, kReceiverA, kSessionA);
+  EXPECT_EQ(relay.wrapper.DroppedPackets(), 1u);
+}
+
 TEST(RelaySourceGuardTest, RefusedPacketsAreLoggedAtMostOnceASecond) {
   qostest::QosLogLines log;
   LiveRelay relay;
