@@ -104,6 +104,10 @@ void CAVQosClientS::WriteSample(const uint8_t* data, uint32_t length, bool keyFr
   }
 }
 
+void CAVQosClientS::OnTimer() {
+  if (m_mediaType != kAudioType) m_packer.FlushIfIdle(WBASELIB::WGetTickCount(), kLastSampleFlushMs);
+}
+
 void CAVQosClientS::OnPacket(const uint8_t* unit, int length) {
   int count = 0;
   int lengths[2] = {};

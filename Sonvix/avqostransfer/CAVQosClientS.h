@@ -35,6 +35,8 @@ class CAVQosClientS : public CAVQosClientSBase,
   static constexpr uint32_t kMaxResendsPerFrame = 10;
   static constexpr uint32_t kResendSpacingMs = 8;
   static constexpr int kStatisticsSteps = 6;
+  // A video sample's held-back end leaves once no sample followed for this long.
+  static constexpr uint32_t kLastSampleFlushMs = 200;
 
   CAVQosClientS(int32_t mediaType, uint32_t channelId, uint32_t sessionId);
   ~CAVQosClientS() override;
@@ -48,6 +50,8 @@ class CAVQosClientS : public CAVQosClientSBase,
   uint32_t GetStmId() override { return m_stmid; }
   void SetStmId(uint32_t stmid) override;
   void SetNackParam(bool enable) override;
+  // The manager's tick: completes a stream's last video sample when nothing followed it.
+  void OnTimer() override;
   int32_t GetMediaType() override { return m_mediaType; }
   uint32_t GetSendBitrate() override { return m_smoothedMediaBitrate.load(); }
   void SendCfgMsg(const uint8_t* cfg) override;

@@ -31,6 +31,8 @@ constexpr uint32_t kRelayWindowReportAgeMs = 11000;
 constexpr uint32_t kRelayMaxRemb = 9999;
 constexpr uint32_t kRelayLowRateBitrate = 200001;
 constexpr int kRelayStatisticsSteps = 6;
+// A receiver without a State for this long gets no media and offers no window.
+constexpr uint32_t kRelayQuietAfterMs = 5000;
 
 int RelayAsInt(uint32_t value) { return static_cast<int>(value); }
 
@@ -82,6 +84,7 @@ HRESULT CAVQosServer::AddReceiver(uint32_t toChannelId, uint32_t toSessionId, in
     return S_OK;
   }
   auto receiver = std::make_unique<ReceiverItem>(toChannelId, toSessionId, m_mediaType);
+  receiver->m_lastReportTime = WBASELIB::WGetTickCount();
   receiver->ComputeR(m_fecServer.K());
   if (receiverType == kLocalReceiver) {
     receiver->m_local = true;
@@ -263,7 +266,7 @@ bool CAVQosServer::OnDataUnit(uint8_t k, uint8_t r, uint16_t sequence, const uin
     m_localDecoder.WriteUnit(k, r, items, itemCount, itemLength, now);
   }
   for (auto& [id, receiver] : m_receivers) {
-    if (receiver->m_paused || receiver->m_local) continue;
+    if (receiver->m_paused || receiver->m_local || now - receiver->m_lastReportTime > kRelayQuietAfterMs) continue;
     Forward(*receiver, frames, positions, count, static_cast<uint32_t>(frameLength), k, now);
   }
   if (m_nackEnabled) SendNackList();
@@ -422,6 +425,7 @@ void CAVQosServer::OnState(const QosState& state, uint16_t reportSequence, uint3
     receiver.m_nackRequests = 0;
   }
   receiver.m_lastStateTime = now;
+  receiver.m_lastReportTime = now;
   (void)sessionId;
 }
 
@@ -573,7 +577,8 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
       }
       receiver.m_aggregatedSequence = receiver.m_lastStateSequence;
     }
-    if (now - receiver.m_windowTime < kRelayWindowReportAgeMs && receiver.m_windowWidth > candidateWidth &&
+    if (now - receiver.m_windowTime < kRelayWindowReportAgeMs && now - receiver.m_lastReportTime <= kRelayQuietAfterMs &&
+        receiver.m_windowWidth > candidateWidth &&
         receiver.m_windowHeight != 0) {
       candidateWidth = receiver.m_windowWidth;
       candidateHeight = receiver.m_windowHeight;

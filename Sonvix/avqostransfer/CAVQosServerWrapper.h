@@ -3,6 +3,13 @@
 // stream's packet parser and one inner relay of either generation, made when the
 // source's first packet shows which one it sends and remade when the source switches;
 // a new inner relay gets every receiver and setting stored so far.
+// Only the stream's source may send media, repairs, probes, FEC, encoder information, its
+// Cfg, RTT replies and window acknowledgements; only the stored receivers may send
+// reports, requests and encoder acknowledgements.
+// Anything else is dropped and counted (logged at most once a second), so a receiver or
+// a stranger can neither feed the other receivers nor flip the relay's generation.
+// The source is the one the owner names (SetSource) or else the first sender that is
+// not a receiver; another sender takes over only after the source fell silent.
 // Threads: packets come from session threads, OnTimer from the manager's tick, the
 // receiver calls from the owner. One recursive lock serialises all of them; the inner
 // relay and its callbacks run inside it.
@@ -75,8 +82,16 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
   // Called by the manager's tick.
   void OnTimer();
 
+  // Names the stream's source session; (0, 0) goes back to learning it from traffic.
+  void SetSource(uint32_t channelId, uint32_t sessionId);
+  // How long a learnt source must be silent before another sender may take over.
+  void SetSourceSilenceMs(uint32_t ms);
+  static constexpr uint32_t kDefaultSourceSilenceMs = 3000;
+
   // What tests and tools look at.
   int32_t CurrentGeneration();
+  // Packets dropped because their sender may not send them.
+  uint64_t DroppedPackets();
   // Runs `look` on the inner relay (null when none) under the lock.
   void Inspect(const std::function<void(CAVQosServerBase*)>& look);
 
@@ -92,6 +107,11 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
   void CheckV1Server(uint32_t channelId, uint32_t sessionId, const char* func);
   void Install(std::shared_ptr<CAVQosServerBase> server, int32_t generation);
   bool HasInner(const char* error);
+  // mayLearn: the packet may make its sender the source (media, encoder information, Cfg).
+  bool FromSource(uint32_t channelId, uint32_t sessionId, const char* func, bool mayLearn = true);
+  bool FromReceiver(uint32_t channelId, uint32_t sessionId, const char* func);
+  bool IsReceiver(uint32_t channelId, uint32_t sessionId) const;
+  void Drop(uint32_t channelId, uint32_t sessionId, const char* func);
 
   WBASELIB::WLock m_lock;
   int32_t m_generation = kNone;
@@ -101,7 +121,19 @@ class CAVQosServerWrapper : public IAVQosServer, public IAVQosMsgProcessor {
   CAVQosMsgParser m_parser;
   IAVQosServerObserver* m_observer = nullptr;
   std::unordered_map<uint32_t, StoredReceiver> m_receivers;
+  std::unordered_map<uint32_t, uint32_t> m_liveSessions;  // receiver channel id -> its current session id
   std::shared_ptr<CAVQosServerBase> m_inner;
+  // The source: named by the owner (pinned) or learnt.
+  bool m_sourceKnown = false;
+  bool m_sourcePinned = false;
+  uint32_t m_sourceChannelId = 0;
+  uint32_t m_sourceSessionId = 0;
+  uint32_t m_lastSourcePacket = 0;
+  uint32_t m_sourceSilenceMs = kDefaultSourceSilenceMs;
+  uint64_t m_dropped = 0;
+  uint64_t m_droppedLogged = 0;
+  uint32_t m_lastDropLog = 0;
+  bool m_dropLogged = false;
 };
 
 }  // namespace avqos_transfer

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/WClock.h"
 #include "base/ByteOrder.h"
 
 namespace avqos_transfer {
@@ -64,6 +65,14 @@ void CFramePacker::Reset() {
   m_used = 0;
 }
 
+bool CFramePacker::FlushIfIdle(uint32_t now, uint32_t idleMs) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  if (m_used == 0 || m_frameLen == 0 || m_callback == nullptr || now - m_lastWrite < idleMs) return false;
+  if (m_used + kFirstHeader >= m_frameLen) Resplit();
+  if (m_used > 0) FinishUnit();
+  return true;
+}
+
 void CFramePacker::Emit(const uint8_t* unit) { m_callback->OnPacket(unit, m_frameLen); }
 
 void CFramePacker::FinishUnit() {
@@ -79,6 +88,7 @@ void CFramePacker::WriteSample(int keyFlag, const uint8_t* data, int length) {
               static_cast<void*>(m_callback), length);
     return;
   }
+  m_lastWrite = WBASELIB::WGetTickCount();
   if (m_used + kFirstHeader >= m_frameLen) Resplit();
 
   const int room = m_frameLen - m_used;

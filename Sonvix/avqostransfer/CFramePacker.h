@@ -6,8 +6,9 @@
 //   continuation  [3][piece, previous + 1 mod 256][u16 length incl. 4-byte header]
 //   padding       [4][0][u16 rest of the unit]   (only the type byte when < 4 bytes remain)
 // The sample's last byte is always held back into the next unit, so a unit is emitted
-// only from inside WriteSample. Every call holds the packer's lock and OnPacket runs
-// under it: the callback must not call back into the packer.
+// from inside WriteSample, or by FlushIfIdle once no sample followed for a while (else
+// a stream's last sample would never leave). Every call holds the packer's lock and
+// OnPacket runs under it: the callback must not call back into the packer.
 #include <cstdint>
 #include <memory>
 
@@ -38,6 +39,8 @@ class CFramePacker {
   // A length outside 14 to 1000 is refused (logged); the old one stays.
   void SetFrameLen(int length);
   void WriteSample(int keyFlag, const uint8_t* data, int length);
+  // Pads and emits the held unit when no sample came for idleMs; true when it did.
+  bool FlushIfIdle(uint32_t now, uint32_t idleMs);
   void Reset();
 
   void SetStmId(int stmid) { m_stmid = stmid; }
@@ -55,6 +58,7 @@ class CFramePacker {
   std::unique_ptr<uint8_t[]> m_buffer;
   int m_used = 0;
   int m_stmid = 0;
+  uint32_t m_lastWrite = 0;
 };
 
 class IFrameUnPackCallback {

@@ -64,6 +64,8 @@ class ReceiverItem : public bitrate_controller::JWNetworkChangedObserver {
   QosState m_state;
   ReceiverStatistics m_stats;
   uint32_t m_lastStateTime = 0;
+  // Time of the last State (creation at first): a receiver quiet for 5 s gets no media.
+  uint32_t m_lastReportTime = 0;
   uint32_t m_stateCount = 0;
   uint32_t m_resumeTime = 0;
   uint32_t m_windowTime = 0;

@@ -290,6 +290,7 @@ void V1QosServer::OnState(const QosState& state, uint16_t reportSequence, uint32
   V1ReceiverItem* item = Receiver(channelId);
   if (item == nullptr) return;
   const uint32_t now = WBASELIB::WGetTickCount();
+  if (!item->NoteReport(now)) CalcWndSizeInfo();
   const uint8_t previousBad = item->m_state.flags;
   item->m_state = state;
   item->m_state.flags = previousBad;
@@ -441,7 +442,9 @@ void V1QosServer::OnNackReqV1(const std::vector<uint16_t>& sequences, uint32_t c
 
 void V1QosServer::OnV1RecvInfoFeedback(const uint8_t* body, uint32_t channelId, uint32_t) {
   V1ReceiverItem* item = Receiver(channelId);
-  if (item != nullptr) item->OnRecvInfoFeedback(body);
+  if (item == nullptr) return;
+  if (!item->NoteReport(WBASELIB::WGetTickCount())) CalcWndSizeInfo();
+  item->OnRecvInfoFeedback(body);
 }
 
 // ---- item listener ----
@@ -487,11 +490,16 @@ void V1QosServer::OnTimer() {
   SendRecvState(now);
   // Redistribution may not remove items, but collect first to keep the walk simple.
   std::vector<V1ReceiverItem*> settled;
+  bool quietChanged = false;
   for (auto& [id, item] : m_receivers) {
     bool flag = false;
+    const bool quiet = item->Quiet();
     item->CheckTimer(now, &flag);
+    quietChanged = quietChanged || quiet != item->Quiet();
     if (flag) settled.push_back(item.get());
   }
+  // A receiver that fell quiet no longer counts in the window sent to the source.
+  if (quietChanged) CalcWndSizeInfo();
   for (V1ReceiverItem* item : settled) ReDistributeReceiver(item, V1ReceiverItem::kWndSettled, -1, 0);
   if (m_wndInfo.ackVersion != m_wndInfo.version && now - m_lastWndSend > kWndResendMs && m_pParser != nullptr) {
     m_pParser->WriteVideoWndSizeV1(m_wndSummary, m_sourceChannelId, m_sourceSessionId);
@@ -645,6 +653,7 @@ void V1QosServer::CalcWndSizeInfo() {
   };
   std::vector<Wnd> entries;
   for (auto& [id, item] : m_receivers) {
+    if (item->Quiet()) continue;
     for (int i = 0; i < item->GetWndCount(); ++i) {
       uint16_t w = 0, h = 0;
       uint32_t count = 0;

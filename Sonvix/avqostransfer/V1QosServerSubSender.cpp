@@ -148,7 +148,7 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
     m_frame.resize(kSubV0FrameRoomBytes);
     if (oversized != 0 || !BuildV0Frame(*sample, segment, m_frame.data())) return;
     for (V1ReceiverItem* item : m_v0Receivers) {
-      if (item->Paused() || item->m_wholeSample != 0) continue;
+      if (!item->Receiving() || item->m_wholeSample != 0) continue;
       item->SendV0Frame(m_frame.data(), kV0FrameBytes);
     }
   });
@@ -156,7 +156,7 @@ bool V1QosServerSubSender::DoTryPushSample(const std::shared_ptr<V1MediaSample>&
   if (callback == nullptr && m_writer != nullptr) callback = m_writer->m_pMsgCallback;
   if (callback != nullptr) {
     for (V1ReceiverItem* item : m_v0Receivers) {
-      if (item->Paused() || item->m_wholeSample == 0) continue;
+      if (!item->Receiving() || item->m_wholeSample == 0) continue;
       m_whole.resize(sample->frameLength);
       if (!sample->CopyOut(m_whole.data(), sample->frameLength)) continue;
       callback->OnRelaySample(static_cast<int32_t>(m_mediaType), m_whole.data(), sample->frameLength,

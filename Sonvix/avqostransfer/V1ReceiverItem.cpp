@@ -14,6 +14,9 @@ constexpr int kItemItemLogLevel = 2;
 constexpr uint32_t kItemFecResultSlots = 64;
 constexpr uint32_t kItemV0ResendMaxCount = 10;
 constexpr uint32_t kItemV0ResendMinGapMs = 8;
+// A frame key's answer record is forgotten this long after its last resend, so a key
+// that comes round again after the 16-bit wrap is answered again.
+constexpr uint32_t kItemV0ResendAgeMs = 600;
 constexpr uint32_t kItemBweMinKbps = 80;
 constexpr double kItemWantedHeadroom = 1.4;
 constexpr uint32_t kItemNoLayer = 255;
@@ -29,6 +32,7 @@ V1ReceiverItem::V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, ui
       m_writer(writer),
       m_bwe(std::make_unique<V1Bwe2>(toChannelId, toSessionId)),
       m_fecResults(kItemFecResultSlots) {
+  m_lastReportTime = m_lastStateTime;
   m_wndInfo.SetSingle(0, 0, 60);
   m_nackBuffer.SetListener(this);
   m_bwe->SetListener(this);
@@ -333,7 +337,7 @@ void V1ReceiverItem::UnbindSubSenders() {
 
 bool V1ReceiverItem::SendSegment(uint32_t now, uint16_t, const std::shared_ptr<V1MediaSegment>& segment,
                                  uint8_t* packet, uint32_t length) {
-  if (m_paused != 0) return false;
+  if (!Receiving()) return false;
   if (m_itemType == kRelay) WriteRecvEncInfoIfUnacked();
   if (m_waitKeyAfterResume != 0 && segment->keyFlag == 0) return false;
   const V1LayerSet& layers = m_pWaitKeySubSender != nullptr ? m_prevLayers : m_curLayers;
@@ -365,6 +369,10 @@ void V1ReceiverItem::OnV0Nack(const QosNackEntry& row, uint32_t now) {
     ++m_v0NackRequests;
     const uint16_t key = static_cast<uint16_t>(row.group * 32 + i);
     auto it = m_v0History.find(key);
+    if (it != m_v0History.end() && now - it->second.time > kItemV0ResendAgeMs) {
+      m_v0History.erase(it);
+      it = m_v0History.end();
+    }
     if (it == m_v0History.end()) {
       m_v0History.emplace(key, V0Resend{now, 1});
     } else {
@@ -415,11 +423,26 @@ void V1ReceiverItem::SetPaused(bool pause) {
 
 void V1ReceiverItem::CheckTimer(uint32_t now, bool* settled) {
   WriteRecvEncInfoIfUnacked();
+  std::erase_if(m_v0History, [now](const auto& entry) { return now - entry.second.time > kItemV0ResendAgeMs; });
+  // A local receiver (whole samples in this process) sends no reports.
+  if (m_wholeSample == 0 && m_quiet == 0 && now - m_lastReportTime > kQuietAfterMs) {
+    m_quiet = 1;
+    AVQOS_LOG(kItemItemLogLevel, "receiver [%d,%d] quiet for %u ms, media held", m_toChannelId, m_toSessionId,
+              now - m_lastReportTime);
+  }
   if (m_wndChanged != 0 && now - m_wndChangedTime > kWndSettleMs) {
     m_wndChanged = 0;
     *settled = true;
   }
   m_bwe->Process(now);
+}
+
+bool V1ReceiverItem::NoteReport(uint32_t now) {
+  m_lastReportTime = now;
+  if (m_quiet == 0) return true;
+  m_quiet = 0;
+  AVQOS_LOG(kItemItemLogLevel, "receiver [%d,%d] reports again", m_toChannelId, m_toSessionId);
+  return false;
 }
 
 void V1ReceiverItem::OnRecvState(uint32_t now, const QosState& state) {

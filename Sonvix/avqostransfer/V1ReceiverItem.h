@@ -59,6 +59,9 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   static constexpr uint32_t kWndSettleMs = 2000;
   static constexpr uint32_t kServerSLayerGapMs = 400;
   static constexpr int32_t kStartCapKbps = 10000;
+  // A remote receiver without a report for this long gets no media and does not steer
+  // the source's window until it reports again.
+  static constexpr uint32_t kQuietAfterMs = 5000;
 
   V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, uint32_t toSessionId, int32_t itemType);
   ~V1ReceiverItem() override;
@@ -76,6 +79,12 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   void UnbindSubSenders();
   void SetPaused(bool pause);
   void CheckTimer(uint32_t now, bool* settled);
+  // The receiver reported (a State or receive feedback); false when it was quiet.
+  bool NoteReport(uint32_t now);
+  // True once kQuietAfterMs passed without a report (updated by CheckTimer).
+  bool Quiet() const { return m_quiet != 0; }
+  // Media is sent only to a receiver that is neither paused nor quiet.
+  bool Receiving() const { return m_paused == 0 && m_quiet == 0; }
   void OnRecvState(uint32_t now, const QosState& state);
   void OnV0WndSizeChanged(uint16_t width, uint16_t height);
   void OnVideoWndSizeV1(const uint8_t* body);
@@ -180,6 +189,8 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   uint32_t m_lastLayerChange = 0;
   uint8_t m_droppingLayer = 0;
   int32_t m_lastStateRtt = 0;
+  uint32_t m_lastReportTime = 0;
+  uint8_t m_quiet = 0;
   // Never built: nothing would feed a first-generation receiver's controller here.
   std::unique_ptr<bitrate_controller::JWSendSideCongestionController> m_controller;
 };

@@ -363,8 +363,9 @@ void CMediaSession::ProcessSessionDataJwp(const uint8_t* data, uint32_t length, 
       AcceptLogin(result, version, sender, true);
       OnLoginResult(m_bLoggedIn.load() != 0);
       if (sender) {
+        // The access point learns the server's own verdict, a refusal included.
         CGlobalInterface* global = GetGlobalInterface();
-        if (IJwpAv* av = global ? global->GetJwpAv() : nullptr) av->SendResult(0, m_strStreamId.c_str(), m_bSend != 0);
+        if (IJwpAv* av = global ? global->GetJwpAv() : nullptr) av->SendResult(result, m_strStreamId.c_str(), m_bSend != 0);
       }
       return;
     }

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "base/WClock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
 
 using avqos_transfer::CFramePacker;
@@ -268,6 +269,39 @@ TEST(FramePackerRoundTripTest, AfterALostUnitNothingIsDeliveredBeforeTheNextKeyF
   EXPECT_EQ(samples.samples[0].data, sent[0]);
   EXPECT_EQ(samples.samples[1].data, sent[5]);
   EXPECT_TRUE(samples.samples[1].key);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream's last sample: its held-back end leaves once nothing followed for 200 ms, and
+// the samples before it arrive as before.
+TEST(FramePackerLastSample, TheHeldBackEndLeavesWhenNoSampleFollows) {
+  for (const size_t last : {1u, 50u, 95u, 300u}) {
+    SCOPED_TRACE(last);
+    UnitRecorder out;
+    CFramePacker packer;
+    packer.SetCallback(&out);
+    packer.SetFrameLen(100);
+    const std::vector<Octets> samples = {Pattern(120, 1), Pattern(40, 2), Pattern(last, 3)};
+    for (size_t i = 0; i < samples.size(); ++i) {
+      packer.WriteSample(i == 0, samples[i].data(), int(samples[i].size()));
+    }
+    const size_t units = out.units.size();
+    const uint32_t now = WBASELIB::WGetTickCount();
+    EXPECT_FALSE(packer.FlushIfIdle(now + 100, 200)) << "a sample may still follow";
+    EXPECT_EQ(out.units.size(), units);
+    EXPECT_TRUE(packer.FlushIfIdle(now + 250, 200));
+    EXPECT_EQ(packer.Used(), 0);
+    EXPECT_FALSE(packer.FlushIfIdle(now + 500, 200)) << "nothing left to send";
+
+    SampleRecorder got;
+    CFrameUnPacket unpacker(&got);
+    for (const Octets& unit : out.units) unpacker.WriteFrame(unit.data(), uint32_t(unit.size()));
+    ASSERT_EQ(got.samples.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(got.samples[i].data, samples[i]) << i;
+  }
 }
 
 }  // namespace

@@ -318,10 +318,25 @@ TEST(QosPacketWriters, APreparedV1PacketIsSentWithItsSequenceSetAfterTheHeadroom
 }
 
 TEST(QosPacketWriters, WithoutASinkNothingIsBuilt) {
-  CAVQosMsgParser writer;
-  const QosRttMsg rtt{2, 1};
-  writer.WriteRttMsg(&rtt, kCh, kSess);
-  writer.WriteDataUnitV1MediaSeg(Bytes("cafe").data(), 2, 2, 1, 2, 3, 1, kCh, kSess);
-  writer.WriteDataUnit(1, 4, 1, 0, Bytes("01").data(), 1, 1, kCh, kSess);
-  SUCCEED();
+  // Valid writes (each gives one packet once a sink is set) stay silent without one:
+  // no packet reaches a sink set afterwards and nothing is logged as an error.
+  const std::vector<std::function<void(CAVQosMsgParser&)>> writes = {
+      [](CAVQosMsgParser& w) {
+        const QosRttMsg rtt{2, 1};
+        w.WriteRttMsg(&rtt, kCh, kSess);
+      },
+      [](CAVQosMsgParser& w) { w.WriteDataUnitV1MediaSeg(Bytes("cafe").data(), 2, 2, 1, 2, 3, 1, kCh, kSess); },
+      [](CAVQosMsgParser& w) { w.WriteDataUnit(1, 4, 1, 0, Bytes("01").data(), 1, 1, kCh, kSess); },
+  };
+  for (size_t i = 0; i < writes.size(); ++i) {
+    qostest::QosLogLines log;
+    qostest::RecordingSink sink;
+    CAVQosMsgParser writer;
+    writes[i](writer);
+    EXPECT_EQ(log.size(), 0u) << i;
+    writer.m_pMsgCallback = &sink;
+    EXPECT_TRUE(sink.sent.empty()) << i;
+    writes[i](writer);
+    EXPECT_EQ(sink.sent.size(), 1u) << i;
+  }
 }

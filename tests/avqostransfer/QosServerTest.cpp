@@ -331,6 +331,8 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
   for (uint32_t id = 10; id < 13; ++id) server.AddReceiver(id, 1, 0, 0);
   server.SetReceiverVideoWndSize(10, 0, 1920, 1080);
   Advance(11000);
+  // All three report, so only the age of their windows tells them apart.
+  for (uint32_t id = 10; id < 13; ++id) ReportState(id, 1, QosState{});
   SendEach(qostest::FecSenderStream(4, 1, 98, 2), 4, 1);
   server.SetReceiverVideoWndSize(11, 0, 640, 360);
   server.OnVideoWndWidth(1280, 720, 12, 1);
@@ -338,6 +340,28 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
   Run(1000);
   ASSERT_FALSE(wire.windows.empty());
   EXPECT_EQ(wire.windows.back(), (std::pair<uint16_t, uint16_t>{1280, 720}));
+}
+
+// A receiver without a State for 5 s gets no media until it reports again.
+TEST_F(QosServerTest, AQuietReceiverGetsNoMediaUntilItReportsAgain) {
+  server.AddReceiver(10, 1, 0, 0);
+  server.AddReceiver(11, 1, 0, 0);
+  const auto stream = qostest::FecSenderStream(4, 1, 98, 6);
+  size_t next = 0;
+  const auto group = [&] {
+    for (int i = 0; i < 5; ++i) Send({stream[next++]}, 4, 1);
+  };
+  group();
+  ASSERT_FALSE(wire.UnitsTo(10).empty());
+  Advance(5001);
+  ReportState(11, 1, QosState{});
+  const size_t to10 = wire.UnitsTo(10).size(), to11 = wire.UnitsTo(11).size();
+  group();
+  EXPECT_EQ(wire.UnitsTo(10).size(), to10);
+  EXPECT_GT(wire.UnitsTo(11).size(), to11);
+  ReportState(10, 1, QosState{});
+  group();
+  EXPECT_GT(wire.UnitsTo(10).size(), to10);
 }
 
 // Every sixth State of a receiver, and every sixth step of the relay, is summed up in

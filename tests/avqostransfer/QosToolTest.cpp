@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -137,14 +138,14 @@ TEST(QosTool, V1BwePrintsTheEstimatorEvery100MsAndRepeatsItselfForOneSeed) {
 // Two processes: qostool recv, then qostool send to it over each transport, with the
 // layered source's base layer or an Annex-B file (ffmpeg's, with access-unit delimiters).
 // Three processes and a relay: qostool relay, two qostool recv --from it, then qostool
-// send of a first-generation file stream to it; both receivers get the video whole and
-// the relay prints its receivers and the upstream State each second.
+// send of a first-generation file stream to it; both receivers get the video whole, its
+// last frame included, and the relay prints its receivers and the upstream State each second.
 TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
   testsupport::TempDir dir;
   setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);
   const std::string clip = dir / "clip.h264";
   ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=320x240:rate=25"
-                               " -t 3 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
+                               " -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -x264-params aud=1 -f h264 " +
                                clip),
             0);
   const std::string port = std::to_string(testsupport::FreePort());
@@ -171,25 +172,25 @@ TEST(QosTool, RelayForwardsOneSourceToTwoReceivers) {
   const std::string sent = testsupport::ShellOutput(std::string("timeout 60 ") + QOSTOOL_PATH + " send --to 127.0.0.1:" +
                                                     port + " --video " + clip +
                                                     " --audio-frames 100 --transport udp --generation 0 2>&1");
-  EXPECT_NE(sent.find("sent 75 video frames, 100 audio frames"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("sent 250 video frames, 100 audio frames"), std::string::npos) << sent;
   EXPECT_NE(sent.find("video state: loss="), std::string::npos) << sent;
   // The receivers end once no data came for a while.
   for (auto& receiver : receivers) EXPECT_EQ(receiver->Wait(30000), 0);
   relay.Signal(SIGTERM);
   EXPECT_EQ(relay.Wait(10000), 0);
-  // The packer keeps the last frame until the next: all but that one arrive.
+  // The stream's last frame leaves the sender once no frame followed it: all 250 arrive.
   for (const char* name : {"a", "b"}) {
     SCOPED_TRACE(name);
     const std::string received = testsupport::ReadFile(dir / (std::string(name) + ".recv"));
     EXPECT_NE(received.find("connected to 127.0.0.1:" + port), std::string::npos) << received;
-    EXPECT_NE(received.find("delivered 74 video frames, 100 audio frames;"), std::string::npos) << received;
+    EXPECT_NE(received.find("delivered 250 video frames, 100 audio frames;"), std::string::npos) << received;
     EXPECT_EQ(testsupport::ShellOutput("timeout 60 ffmpeg -nostdin -v error -i " + dir / name +
                                        "/layer0.h264 -f null - 2>&1"),
               "");
   }
   const std::string lines = testsupport::ReadFile(dir / "relay.out");
   EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\n[0-9]+s video receiver \[[0-9]+,[0-9]+\] r=1 rscale=0\.[0-9]{3} )"
-                                                  R"(verdict=[01] remb=([0-9]+|none)\n)")))
+                                                  R"(verdict=[01] remb=([0-9]+|none) media=[0-9]+\n)")))
       << lines;
   // A receiver stops its congestion feedback after its ninth State; when the source
   // starts late on a loaded machine, one receiver may have stopped already (bc=1).
@@ -240,5 +241,104 @@ TEST(QosTool, SendAndRecvCarryVideoAndAudioOverEachTransport) {
                                                            ">/dev/null 2>&1"),
             2);
   EXPECT_EQ(testsupport::Shell(std::string(QOSTOOL_PATH) + " recv --port 1 >/dev/null 2>&1"), 2);
+  unsetenv("CORVALINK_HOME");
+}
+
+namespace {
+
+// The relay's last line for the receiver on session `session` at or after second `from`:
+// (second, media packets of that second), or (-1, 0) when none.
+std::pair<int, int> FirstReceiverLine(const std::string& lines, uint32_t session, int from,
+                                      const std::function<bool(int media)>& wanted) {
+  const std::regex line(R"((?:^|\n)([0-9]+)s video v1 receiver \[[0-9]+,([0-9]+)\] [^\n]* media=([0-9]+))");
+  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it) {
+    const int second = std::stoi((*it)[1]);
+    if (second < from || std::stoul((*it)[2]) != session) continue;
+    const int media = std::stoi((*it)[3]);
+    if (wanted(media)) return {second, media};
+  }
+  return {-1, 0};
+}
+
+// The last second the relay printed.
+int LastSecond(const std::string& lines) {
+  const std::regex line(R"((?:^|\n)([0-9]+)s )");
+  int last = 0;
+  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line); it != std::sregex_iterator(); ++it) {
+    last = std::max(last, std::stoi((*it)[1]));
+  }
+  return last;
+}
+
+}  // namespace
+
+// A receiver killed with SIGKILL sends no more reports: within 6 s the relay sends it no
+// more media and tells the source only the windows of the receivers left.
+TEST(QosTool, AKilledReceiverStopsGettingMediaAndLeavesTheSourcesWindow) {
+  testsupport::TempDir dir;
+  setenv("CORVALINK_HOME", (dir / "home").c_str(), 1);
+  const std::string port = std::to_string(testsupport::FreePort());
+  testsupport::ChildProcess relay({QOSTOOL_PATH, "relay", "--port", port}, dir / "relay.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "relay.out", "relaying on port", 20000));
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> receivers;
+  const char* windows[] = {"640x360", "320x180"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = dir / ("r" + std::to_string(i));
+    ASSERT_EQ(testsupport::Shell("mkdir -p " + out), 0);
+    receivers.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{QOSTOOL_PATH, "recv", "--from", "127.0.0.1:" + port, "--out", out, "--generation",
+                                 "1", "--window", windows[i]},
+        out + ".recv"));
+    ASSERT_TRUE(testsupport::WaitForFileText(out + ".recv", "connected to", 20000));
+  }
+  const std::regex added(R"(video receiver \[[0-9]+,([0-9]+)\] added)");
+  std::vector<uint32_t> sessions;
+  for (int i = 0; i < 400 && sessions.size() < 2; ++i) {
+    testsupport::WaitForFileText(dir / "relay.out", "\x01", 50);
+    const std::string text = testsupport::ReadFile(dir / "relay.out");
+    sessions.clear();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), added); it != std::sregex_iterator(); ++it) {
+      sessions.push_back(uint32_t(std::stoul((*it)[1])));
+    }
+  }
+  ASSERT_EQ(sessions.size(), 2u) << testsupport::ReadFile(dir / "relay.out");
+  testsupport::ChildProcess sender({QOSTOOL_PATH, "send", "--to", "127.0.0.1:" + port, "--video", "layered",
+                                    "--transport", "udp", "--seconds", "16", "--spatial", "2", "--generation", "1"},
+                                   dir / "send.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "relay.out", "window=640x360", 20000))
+      << testsupport::ReadFile(dir / "relay.out");
+  // Both get media before the kill.
+  const std::string before = testsupport::ReadFile(dir / "relay.out");
+  ASSERT_GE(FirstReceiverLine(before, sessions[0], 0, [](int media) { return media > 0; }).first, 0) << before;
+  ASSERT_GE(FirstReceiverLine(before, sessions[1], 0, [](int media) { return media > 0; }).first, 0) << before;
+
+  const int killedAt = LastSecond(before);
+  ASSERT_TRUE(receivers[0]->Signal(SIGKILL));
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "relay.out", std::to_string(killedAt + 8) + "s video", 20000));
+  const std::string after = testsupport::ReadFile(dir / "relay.out");
+  // Printed seconds can lag the kill by one; a closed session has no line at all.
+  const auto stopped = FirstReceiverLine(after, sessions[0], killedAt, [](int media) { return media == 0; });
+  if (stopped.first >= 0) {
+    EXPECT_LE(stopped.first, killedAt + 7) << after;
+    // From then on nothing more went to it.
+    EXPECT_EQ(FirstReceiverLine(after, sessions[0], stopped.first, [](int media) { return media > 0; }).first, -1)
+        << after;
+  } else {
+    EXPECT_NE(after.find("[" + std::to_string(sessions[0]) + "] closed"), std::string::npos) << after;
+  }
+  EXPECT_GE(FirstReceiverLine(after, sessions[1], killedAt + 7, [](int media) { return media > 0; }).first, 0)
+      << "the other receiver keeps its media\n" << after;
+  const std::regex window(R"((?:^|\n)([0-9]+)s video v1 upstream [^\n]* window=([0-9]+x[0-9]+))");
+  std::string lastWindow;
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), window); it != std::sregex_iterator(); ++it) {
+    if (std::stoi((*it)[1]) >= killedAt + 7) lastWindow = (*it)[2];
+  }
+  EXPECT_EQ(lastWindow, "320x180") << "the source's window follows the receiver left\n" << after;
+  sender.Signal(SIGTERM);
+  sender.Wait(20000);
+  receivers[1]->Signal(SIGTERM);
+  receivers[1]->Wait(10000);
+  relay.Signal(SIGTERM);
+  EXPECT_EQ(relay.Wait(10000), 0);
   unsetenv("CORVALINK_HOME");
 }

@@ -9,6 +9,7 @@
 
 #include "Sonvix/avqostransfer/CAVQosMsgParser.h"
 #include "Sonvix/avqostransfer/WFecEncoder.h"
+#include "base/ByteOrder.h"
 #include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
@@ -275,6 +276,88 @@ TEST_F(V1QosServerTest, AV0NackOfAKeyResentElevenTimesIsCountedButNotAnswered) {
   EXPECT_EQ(Item(5).V0NackRequests(), 12u);
   server.OnNACK(row, 1, 6, 60);  // unknown receiver
   EXPECT_EQ(Item(5).V0NackRequests(), 12u);
+}
+
+// The answer record of a key is forgotten 600 ms after its last resend, so the key is
+// answered again when the frame numbers come round; kept for ever, every key of a long
+// meeting would in time have used up its 11 answers.
+TEST_F(V1QosServerTest, AV0KeyAnsweredElevenTimesIsAnsweredAgainOnceItsRecordAged) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 0, 0);
+  Frame(1, 2, 0, true, 1, 1);
+  const uint8_t row[4] = {0, 0, 1, 0};
+  for (int i = 0; i < 12; ++i) {
+    server.OnNACK(row, 1, 5, 50);
+    Advance(10);
+  }
+  ASSERT_EQ(wire.v0Units.size(), 1u + 11u);
+  Advance(580);  // 600 ms after the last answer (at 100 ms): still remembered
+  server.OnNACK(row, 1, 5, 50);
+  EXPECT_EQ(wire.v0Units.size(), 1u + 11u);
+  Advance(1);
+  server.OnNACK(row, 1, 5, 50);
+  EXPECT_EQ(wire.v0Units.size(), 1u + 12u);
+}
+
+// A receiver without a report for 5 s gets no media and leaves the window summary sent
+// to the source; its next report brings both back.
+TEST_F(V1QosServerTest, AQuietReceiverGetsNoMediaAndLeavesTheWindowUntilItReportsAgain) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(6, 60, 1, 0);
+  server.AddReceiver(7, 70, 1, 2);  // local: whole samples, never a report
+  Frame(100, 0, 0, true, 100, 100);  // the source is known before the windows come
+  Window(5, 1280, 720);
+  Window(6, 640, 360);
+  server.OnTimer();
+  uint16_t seq = 101;
+  const auto round = [&] {
+    for (uint8_t sid = 0; sid < 3; ++sid, ++seq) Frame(seq, sid, 0, true, seq, seq);
+  };
+  const auto report = [&](uint32_t channel, uint32_t session) {
+    QosState state;
+    server.OnState(state, seq, channel, session, 0);
+  };
+  const auto widest = [&] {
+    for (auto it = wire.wndReports.rbegin(); it != wire.wndReports.rend(); ++it) {
+      if (it->first == kSource) return WBASELIB::GetLe16(&it->second[6]);
+    }
+    return uint16_t(0);
+  };
+  for (int second = 0; second < 4; ++second) {
+    report(5, 50);
+    report(6, 60);
+    Advance(1000);
+    server.OnTimer();
+  }
+  size_t to5 = wire.MediaTo(5), to6 = wire.MediaTo(6);
+  round();
+  ASSERT_GT(wire.MediaTo(5), to5);
+  ASSERT_GT(wire.MediaTo(6), to6);
+  EXPECT_EQ(widest(), 1280);
+  for (int second = 0; second < 4; ++second) {
+    report(6, 60);
+    Advance(1000);
+    server.OnTimer();
+  }
+  EXPECT_FALSE(Item(5).Quiet()) << "5000 ms without a report is not yet quiet";
+  report(6, 60);
+  Advance(1000);
+  server.OnTimer();
+  ASSERT_TRUE(Item(5).Quiet());
+  EXPECT_FALSE(Item(6).Quiet());
+  EXPECT_FALSE(Item(7).Quiet()) << "a local receiver never reports and is never quiet";
+  EXPECT_EQ(widest(), 640) << "the quiet receiver no longer steers the source's window";
+  to5 = wire.MediaTo(5);
+  to6 = wire.MediaTo(6);
+  round();
+  EXPECT_EQ(wire.MediaTo(5), to5);
+  EXPECT_GT(wire.MediaTo(6), to6);
+  report(5, 50);
+  EXPECT_FALSE(Item(5).Quiet());
+  EXPECT_EQ(widest(), 1280);
+  round();
+  EXPECT_GT(wire.MediaTo(5), to5);
 }
 
 TEST_F(V1QosServerTest, AFirstGenerationReceiverMovedToAnotherSubSenderGoesOnWithLaterFecGroups) {

@@ -159,9 +159,8 @@ TEST_F(AccessQueryNginxTest, StopCancelsEveryUrlAndGivesAnEmptyResult) {
 TEST_F(AccessQueryNginxTest, AsksPlainHttpOnlyWhenTheSettingAllowsIt) {
   Nginx().SetAnswer("plainhttp", kUsable);
   const std::string address = Nginx().HttpUrl("/plainhttp/server/address");
-  // Off by default: no request, and the query ends empty when its time is up.
+  // Off by default: no request, and with nothing to ask the query ends empty at once.
   ASSERT_TRUE(Start(address));
-  platform::AdvanceClockForTest(15001 * 1000);
   ASSERT_TRUE(m_results.WaitFor(1));
   EXPECT_EQ(m_results.Get(), std::vector<std::string>{""});
   EXPECT_TRUE(Requests("plainhttp").empty());

@@ -54,6 +54,18 @@ TEST(AccessQueryTest, AddressWithoutPartsStartsNothing) {
   }
 }
 
+TEST(AccessQueryTest, AnAddressWithNothingToAskFailsAtOnce) {
+  LogLines log;
+  ScriptedHttpClient client;
+  Query query;
+  ASSERT_TRUE(query.thread.Start(&client, "tcp://c.test:1;udp://d.test:2", "A", "C", "T"));
+  // Well before the 15 s time-out (the clock is not moved).
+  ASSERT_TRUE(query.results.WaitFor(1, 3000));
+  EXPECT_EQ(query.results.Get(), std::vector<std::string>{""});
+  EXPECT_TRUE(client.Asked().empty());
+  EXPECT_FALSE(log.Contains("Wait Acces timeout"));
+}
+
 // What one runner takes from a body: only {"code":<integer 0>,"result":"<text>"} counts.
 TEST(AccessQueryTest, TakesOnlyAnIntegerCodeZeroWithANonEmptyTextResult) {
   const struct {

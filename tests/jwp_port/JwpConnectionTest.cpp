@@ -426,8 +426,7 @@ TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
   http.Answer(plain, R"({"code":0,"result":")" + ap->AddrLink() + "\"}");
   const HRESULT hr = conn->Login(plain, &http, "app", kToken, "dev", "comp", "user", "", "", false, false);
   if (hr == S_OK) {
-    // Nothing to ask: the query ends empty at its time-out.
-    platform::AdvanceClockForTest(int64_t(kAccessQueryTimeoutMs) * 1000);
+    // Nothing to ask: the query fails at once, without waiting for its time-out.
     ASSERT_TRUE(listener.WaitFor("login 30 ,,"));
   }
   EXPECT_EQ(conn->GetStatus(), 0);

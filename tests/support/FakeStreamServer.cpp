@@ -226,6 +226,8 @@ void FakeStreamServer::Join(const StreamServerLogin& login, const std::string& k
   if (relay && !login.publisher) {
     RelayOf(key)->AddReceiver(login.sessionId, login.sessionId, login.tlv ? login.mediaVersion : 0, 0);
   }
+  // The publisher's login names the only session that may send into the stream.
+  if (relay && login.publisher) RelayOf(key)->SetSource(login.sessionId, login.sessionId);
   if (observer) observer(login);
 }
 

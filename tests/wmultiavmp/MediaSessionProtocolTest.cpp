@@ -138,6 +138,18 @@ TEST_P(MediaSessionProtocolTest, AcceptedSendLoginTakesTheServersVersionForVideo
   EXPECT_TRUE(log.Contains("SEND_RES"));
 }
 
+TEST_P(MediaSessionProtocolTest, ARefusedPublishIsReportedWithTheServersResult) {
+  StreamLoginScript script;
+  script.result = 7;
+  server.SetLoginScript(script);
+  auto video = Open(true, true, 2, "video-1");
+  EXPECT_TRUE(WaitFor([&] { return !connection.av.Calls().empty(); }));
+  EXPECT_FALSE(video->IsLoggedIn());
+  ASSERT_FALSE(connection.av.Calls().empty());
+  EXPECT_EQ(connection.av.Calls()[0], "7,video-1,1") << "not reported as a success";
+  video->Stop();
+}
+
 TEST_P(MediaSessionProtocolTest, ARecvReplyWithoutResultIsRefusedAndTheLoginRepeatsAfterTwoSeconds) {
   StreamLoginScript script;
   script.withResult = false;

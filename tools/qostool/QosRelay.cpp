@@ -38,6 +38,7 @@ struct QosRelay::Stream final : public AVQosPacketSink {
     return S_OK;
   }
   HRESULT OnDataUnit(int32_t, const uint8_t* packet, uint32_t length, uint32_t, uint32_t sessionId) override {
+    ++mediaSent[sessionId];
     Send(QosSessionLink::kMedia, packet, length, sessionId);
     return S_OK;
   }
@@ -55,6 +56,7 @@ struct QosRelay::Stream final : public AVQosPacketSink {
   avqos_transfer::CAVQosServerWrapper server;
   std::vector<uint8_t> payload;
   std::vector<std::pair<uint32_t, uint32_t>> receivers;  // (channel id, session id)
+  std::map<uint32_t, uint32_t> mediaSent;  // media packets by session id since the last line
 };
 
 QosRelay::QosRelay(LinePrinter line) : m_line(std::move(line)) {
@@ -154,6 +156,7 @@ void QosRelay::PrintSecond(int second) {
         PrintV1(second, *stream, *v1, &lines);
       }
     });
+    stream->mediaSent.clear();
     for (const auto& line : lines) m_line(line);
   }
 }
@@ -164,9 +167,9 @@ void QosRelay::PrintV0(int second, Stream& stream, avqos_transfer::CAVQosServer&
     const avqos_transfer::ReceiverItem* item = server.Receiver(channel);
     if (item == nullptr) continue;
     char text[160];
-    std::snprintf(text, sizeof(text), "%ds %s receiver [%u,%u] r=%d rscale=%.3f verdict=%d remb=%s", second,
+    std::snprintf(text, sizeof(text), "%ds %s receiver [%u,%u] r=%d rscale=%.3f verdict=%d remb=%s media=%u", second,
                   kRelayNames[stream.index], channel, session, item->m_r, item->m_rscale, item->m_state.flags & 1,
-                  RelayRemb(item->m_remb.load()).c_str());
+                  RelayRemb(item->m_remb.load()).c_str(), stream.mediaSent[session]);
     lines->push_back(text);
   }
   QosState up;
@@ -184,16 +187,20 @@ void QosRelay::PrintV1(int second, Stream& stream, avqos_transfer::V1QosServer& 
     avqos_transfer::V1ReceiverItem* item = server.Receiver(channel);
     if (item == nullptr) continue;
     char text[200];
-    std::snprintf(text, sizeof(text), "%ds %s v1 receiver [%u,%u] type=%d layers=%s verdict=%d", second,
+    std::snprintf(text, sizeof(text), "%ds %s v1 receiver [%u,%u] type=%d layers=%s verdict=%d media=%u", second,
                   kRelayNames[stream.index], channel, session, item->m_itemType,
-                  item->CurrentLayers().GetText().c_str(), item->m_state.flags & 1);
+                  item->CurrentLayers().GetText().c_str(), item->m_state.flags & 1, stream.mediaSent[session]);
     lines->push_back(text);
   }
   const QosState& up = server.ReportRecord();
   char text[200];
-  std::snprintf(text, sizeof(text), "%ds %s v1 upstream [%u,%u] loss=%u fecloss=%u bc=%u bovr=%u bplr=%u rtt=%u",
-                second, kRelayNames[stream.index], server.SourceChannelId(), server.SourceSessionId(), up.lossRate,
-                up.fecLossRate, up.bc, up.bovr, up.bplr, up.rtt);
+  // The widest window the source is told of (the summary's largest width and height).
+  const uint8_t* window = server.WndSummary();
+  std::snprintf(text, sizeof(text),
+                "%ds %s v1 upstream [%u,%u] loss=%u fecloss=%u bc=%u bovr=%u bplr=%u rtt=%u window=%ux%u", second,
+                kRelayNames[stream.index], server.SourceChannelId(), server.SourceSessionId(), up.lossRate,
+                up.fecLossRate, up.bc, up.bovr, up.bplr, up.rtt, unsigned(window[6] | window[7] << 8),
+                unsigned(window[10] | window[11] << 8));
   lines->push_back(text);
 }
 

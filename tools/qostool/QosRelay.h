@@ -4,7 +4,8 @@
 // which runs a relay of the generation the source sends and switches when it does. A session that sends a data unit is its stream's source; one that says
 // hello (marker 'R', then its protocol byte) is a receiver. Each session gets its own channel id (from 1000 up)
 // and keeps its session id, so the relay tells every party apart. Once a second it
-// prints each receiver's r, rscale, verdict and REMB and the State it sent upstream.
+// prints each receiver's r, rscale, verdict, REMB and media packets of that second (layers
+// for the second generation) and the State (and window) it sent upstream.
 //
 // Threads: the session pump hands in packets, a 10 ms thread runs the relays' timers;
 // each stream's relay is called only under its stream lock (the server wrapper's role).

@@ -35,7 +35,7 @@ int RelayUsage() {
 }
 
 int RecvUsage() {
-  std::fprintf(stderr, "usage: qostool recv --port P|--from HOST:PORT --out DIR [--generation 0|1]\n");
+  std::fprintf(stderr, "usage: qostool recv --port P|--from HOST:PORT --out DIR [--generation 0|1] [--window WxH]\n");
   return 2;
 }
 
@@ -162,6 +162,14 @@ int RunQosRecvCommand(int argc, char** argv) {
       havePort = true;
     } else if (name == "--generation" && Number(value, 0, 1, &number)) {
       options.v0 = number == 0;
+    } else if (name == "--window") {
+      unsigned width = 0, height = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%ux%u%c", &width, &height, &tail) != 2 || width == 0 || height == 0 ||
+          width > 0xFFFF || height > 0xFFFF)
+        return RecvUsage();
+      options.windowWidth = uint16_t(width);
+      options.windowHeight = uint16_t(height);
     } else {
       return RecvUsage();
     }

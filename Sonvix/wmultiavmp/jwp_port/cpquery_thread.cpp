@@ -210,7 +210,14 @@ int AccessQueryThread::ThreadProcEx() {
   const uint32_t start = m_startTick;
   std::string result;
   size_t failed = 0;
-  for (;;) {
+  bool nothingToAsk = false;
+  {
+    WBASELIB::WAutoLock hold(&m_lock);
+    nothingToAsk = m_runners.empty();
+  }
+  // No part may be asked: the query has failed already, waiting would only delay it.
+  if (nothingToAsk) AVMP_LOG(2, "Wait Acces no address to ask, query failed");
+  for (; !nothingToAsk;) {
     if (IsStopSignalled()) break;
     WBASE_MSG message;
     const int got = GetMessage(kWaitSliceMs, &message);
