@@ -11,7 +11,7 @@
 //     back intact, once and in order; the first that does not ends the run. Over udp,
 //     where datagrams may be lost or reordered, the echoes are counted instead: lost,
 //     duplicated and reordered, with the receive-buffer drops the kernel counted in the
-//     meantime. It prints "sent S echoes E", then for a mismatch "first mismatch
+//     meantime and the datagrams the client's full event queue dropped. It prints "sent S echoes E", then for a mismatch "first mismatch
 //     expected X received Y" (Y -1 when the echo carried no number), then "ok N" or
 //     "FAIL <reason>"; the exit code is 0 or 1.
 #include <csignal>
@@ -31,6 +31,7 @@
 #include "base/charset.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/paths.h"
@@ -275,6 +276,9 @@ int RunClient(const Options& options) {
   ClientState state;
   if (datagrams) state.seen.assign(size_t(count), 0);
   const int64_t kernelDropsBefore = datagrams ? KernelUdpRcvbufErrors() : -1;
+  // Datagrams the client's own session queue had no room for.
+  auto* concrete = dynamic_cast<CWSessionManager*>(manager);
+  const uint64_t queueDropsBefore = concrete ? concrete->GetDroppedEventCount() : 0;
   auto fail = [&state](const std::string& reason) {
     if (state.failure.empty()) state.failure = reason;
   };
@@ -388,8 +392,9 @@ int RunClient(const Options& options) {
       const long long kernelDrops =
           kernelDropsBefore < 0 || kernelDropsAfter < 0 ? -1 : (long long)(kernelDropsAfter - kernelDropsBefore);
       const uint32_t lost = uint32_t(sent) - state.distinct;
-      std::printf("lost %u duplicated %u reordered %u kernel receive-buffer drops %lld\n", lost, state.duplicated,
-                  state.reordered, kernelDrops);
+      const long long queueDrops = concrete ? (long long)(concrete->GetDroppedEventCount() - queueDropsBefore) : -1;
+      std::printf("lost %u duplicated %u reordered %u kernel receive-buffer drops %lld client queue drops %lld\n",
+                  lost, state.duplicated, state.reordered, kernelDrops, queueDrops);
       if (state.failure.empty() && (lost > 0 || state.duplicated > 0 || state.reordered > 0))
         fail("lost " + std::to_string(lost) + " duplicated " + std::to_string(state.duplicated) + " reordered " +
              std::to_string(state.reordered));
