@@ -84,14 +84,22 @@ TEST_P(SessionToolEchoTest, EveryEchoComesBackOnceAndInOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SessionToolEchoTest,
-    ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1, 2}, ToolCase{"TcpXor800", "tcp", 1, 800, 1, 2},
-                      ToolCase{"TcpAes800", "tcp", 2, 800, 1, 2}, ToolCase{"TcpSm4800", "tcp", 3, 800, 1, 2},
-                      ToolCase{"TcpNone100", "tcp", 0, 100, 1, 2}, ToolCase{"TcpNone16K", "tcp", 0, 16384, 1, 2},
-                      ToolCase{"KcpNone800", "kcp", 0, 800, 1, 2}, ToolCase{"KcpAes800", "kcp", 2, 800, 1, 2},
-                      ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8, 1}),
-    [](const ::testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); });
+auto ToolCaseName = [](const ::testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); };
+
+// Two halves, so that a parallel test run takes them side by side.
+INSTANTIATE_TEST_SUITE_P(Modes, SessionToolEchoTest,
+                         ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1, 2},
+                                           ToolCase{"TcpXor800", "tcp", 1, 800, 1, 2},
+                                           ToolCase{"TcpAes800", "tcp", 2, 800, 1, 2},
+                                           ToolCase{"TcpSm4800", "tcp", 3, 800, 1, 2}),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Shapes, SessionToolEchoTest,
+                         ::testing::Values(ToolCase{"TcpNone100", "tcp", 0, 100, 1, 2},
+                                           ToolCase{"TcpNone16K", "tcp", 0, 16384, 1, 2},
+                                           ToolCase{"KcpNone800", "kcp", 0, 800, 1, 2},
+                                           ToolCase{"KcpAes800", "kcp", 2, 800, 1, 2},
+                                           ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8, 1}),
+                         ToolCaseName);
 
 // --- two session managers in this process ---
 
