@@ -39,6 +39,7 @@ class WBuffer : public WBaseObject {
     m_pData = data;
     m_capacity = capacity;
   }
+  uint8_t* PoolData() const { return m_pData; }
   uint32_t PoolCapacity() const { return m_capacity; }
 
   uint8_t* m_pData = nullptr;

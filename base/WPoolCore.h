@@ -21,7 +21,9 @@
 // atomic.
 //
 // A Buffer type provides a default constructor, PoolAttach(core, data, capacity),
-// PoolCapacity() and a Buffer* m_pPoolNext link, reachable by this class.
+// PoolData(), PoolCapacity() and a Buffer* m_pPoolNext link, reachable by this class.
+// With the poisoning setting on (WPoolPoison.h), a buffer's bytes are poisoned while it
+// is free.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -32,6 +34,7 @@
 
 #include "base/WLock.h"
 #include "base/WPoolCounts.h"
+#include "base/WPoolPoison.h"
 #include "base/WPoolThreadCache.h"
 
 namespace WBASELIB {
@@ -100,6 +103,7 @@ class WPoolCore {
             --slot.count;
           }
           cache->Unlock();
+          if (buffer) UnpoisonPoolBytes(buffer->PoolData(), buffer->PoolCapacity());
           return buffer;
         }
         cache->Unlock();
@@ -112,6 +116,7 @@ class WPoolCore {
     sc.head = buffer->m_pPoolNext;
     buffer->m_pPoolNext = nullptr;
     --sc.free;
+    UnpoisonPoolBytes(buffer->PoolData(), buffer->PoolCapacity());
     return buffer;
   }
 
@@ -121,6 +126,7 @@ class WPoolCore {
   void Push(Buffer* buffer) {
     const uint32_t j = PoolClassOf(buffer->PoolCapacity(), m_shift);
     if (j >= m_arraySize) return;
+    PoisonPoolBytes(buffer->PoolData(), buffer->PoolCapacity());
     SizeClass& sc = m_classes[j];
     if (sc.cacheLimit != 0) {
       if (Cache* cache = ThisThreadCache()) {

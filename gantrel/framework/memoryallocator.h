@@ -43,6 +43,7 @@ class CWBuffer final : public IWBuffer, public FRAMEWORKSDK::CFrameUnknown {
     m_pData = data;
     m_capacity = capacity;
   }
+  uint8_t* PoolData() const { return m_pData; }
   uint32_t PoolCapacity() const { return m_capacity; }
 
   uint8_t* m_pData = nullptr;

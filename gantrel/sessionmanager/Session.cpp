@@ -436,9 +436,10 @@ bool CWSession::PushEvent(SESSION_EVENT2* event, uint32_t* queued) {
     return false;
   }
   int count = 0;
-  // Datagram sessions may lose messages; the reliable kinds on TCP pause their socket
-  // instead, so their messages wait past the bound.
-  const bool paced = event->type == SESSION_EVENT_DATA && event->tcp && m_bSessionType != SESSION_TYPE_DATAGRAM;
+  // A TCP stream loses nothing, whatever the session type: its socket pauses instead, and
+  // what one read brought before the pause took hold (up to a spill read's worth of
+  // packets) waits past the bound, in order. Only datagrams may be lost.
+  const bool paced = event->type == SESSION_EVENT_DATA && event->tcp;
   if (!m_pQueue->PushMsg(event, &count, paced)) {
     SESS_LOG(SESS_LOG_TRACE, "Failed to push event to queue,sessionid = %d,event = %d,queue msg count = %d.\n",
              int(m_wLocalID), int(event->type), int(m_pQueue->GetCount()));

@@ -25,7 +25,7 @@ class CSessionEventQueue : public WBASELIB::SimpleMsgQueue<SESSION_EVENT2> {
 
   CSessionEventQueue() : Ring(kCapacity) {}
 
-  // A full queue refuses an event, unless `beyondBound`: messages of a reliable stream
+  // A full queue refuses an event, unless `beyondBound`: messages of a TCP stream
   // whose reading is paused must not be lost, and what the socket read before the pause
   // took hold is bounded, so they wait past the bound, still in order.
   bool PushMsg(SESSION_EVENT2* event, int* count, bool beyondBound = false) {

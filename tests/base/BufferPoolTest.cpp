@@ -13,6 +13,7 @@
 
 #include "base/WFlexBuffer.h"
 #include "base/WMemoryAllocator.h"
+#include "base/WPoolPoison.h"
 
 using namespace WBASELIB;
 
@@ -100,6 +101,38 @@ TEST(WMemoryAllocator, ReleasedBufferComesBackFirstWithItsContents) {
   EXPECT_EQ(again->m_pNext, nullptr);
   EXPECT_EQ(std::memcmp(again->GetBuffer(), "kept", 4), 0);
   again->Release();
+}
+
+// The debug setting poisons what a holder left once the buffer is back in the pool, so a
+// holder that reads after its release reads the pattern (or, under AddressSanitizer,
+// is stopped where it reads).
+TEST(WMemoryAllocator, WithPoisoningOnAReleasedBufferHoldsThePatternUntilHandedOutAgain) {
+  SetPoolPoisonOnRelease(true);
+  WMemoryAllocator pool;
+  pool.Init(256, 131072, 10);
+  for (uint32_t size : {300u, 8192u, 131072u}) {  // cached and uncached classes
+    SCOPED_TRACE(size);
+    WBuffer* buffer = pool.Alloc(size);
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer->GetBuffer(), 0x11, buffer->GetBufSize());
+    buffer->Release();
+#if defined(CORVA_POOL_ASAN)
+    uint8_t* stale = buffer->GetBuffer();
+    EXPECT_DEATH(
+        {
+          volatile uint8_t byte = stale[size / 2];
+          (void)byte;
+        },
+        "use-after-poison");
+#endif
+    WBuffer* again = pool.Alloc(size);
+    ASSERT_EQ(again, buffer);
+    const std::vector<uint8_t> pattern(again->GetBufSize(), kPoolPoisonByte);
+    EXPECT_EQ(std::memcmp(again->GetBuffer(), pattern.data(), pattern.size()), 0);
+    std::memset(again->GetBuffer(), 0x22, again->GetBufSize());  // writable again
+    again->Release();
+  }
+  SetPoolPoisonOnRelease(false);
 }
 
 TEST(WMemoryAllocator, SharedBufferReturnsAfterItsLastHolder) {

@@ -299,7 +299,10 @@ std::vector<uint8_t> NumberedBurst(uint16_t dst, uint32_t count) {
   return burst;
 }
 
-TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesAndResumes) {
+// A datagram session over TCP loses nothing either: one read that brings more messages
+// than the queue holds pauses the socket, the rest waits past the bound in order, and
+// reading resumes once the owner drained the queue below 20 %.
+TEST(SessionQueueTest, ADatagramSessionOverTcpPausesInsteadOfDroppingAndResumes) {
   auto* manager = static_cast<CWSessionManager*>(ClientManager());
   std::atomic<int> notices{0};
   RawTcpPeer peer;
@@ -311,36 +314,29 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(notices.load(), 1) << "created";
   // 1100 messages of two bytes (their number) in one write of 7700 bytes: one read of
-  // the client, so the queue holds the created event and 999 messages.
+  // the client, more than the queue's 1000 with the created event.
   constexpr uint32_t kSent = 1100;
   const std::vector<uint8_t> burst = NumberedBurst(src, kSent);
   LogCapture log;
   const uint64_t droppedBefore = manager->GetDroppedEventCount();
   ASSERT_TRUE(peer.Write(burst));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (manager->GetDroppedEventCount() == droppedBefore && std::chrono::steady_clock::now() < deadline)
+  const auto pausedBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!log.HasPrefix("Pause sock read,sock = ") && std::chrono::steady_clock::now() < pausedBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_GT(manager->GetDroppedEventCount(), droppedBefore);
-  // Let the socket layer hand over whatever it read before the pause took effect: with
-  // the queue full it is dropped too, and the queue holds the created event and 999.
-  for (uint64_t seen = 0; seen != manager->GetDroppedEventCount();) {
-    seen = manager->GetDroppedEventCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_TRUE(log.HasPrefix("Pause sock read,sock = "));
+  ASSERT_TRUE(log.HasPrefix("Pause sock read,sock = "));
+  // Let the socket layer hand over whatever it read before the pause took effect.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(log.HasPrefix("Restore sock read,sock = "));
 
-  // Drain: the created event, then the messages in order; reading resumes below 200.
+  // Drain: the created event, then every message in order; reading resumes below 200.
   SESSION_EVENT2* created = manager->GetSessionEvent(id);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->type, uint32_t(SESSION_EVENT_CREATED));
   manager->FreeSessionEvent(id, created);
   uint32_t received = 0;
   int leftAtResume = -1;
-  uint32_t expectedNext = 0;
   const auto drainDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (received + (manager->GetDroppedEventCount() - droppedBefore) < kSent &&
-         std::chrono::steady_clock::now() < drainDeadline) {
+  while (received < kSent && std::chrono::steady_clock::now() < drainDeadline) {
     SESSION_EVENT2* event = manager->GetSessionEvent(id);
     if (!event) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -348,17 +344,14 @@ TEST(SessionQueueTest, EventsBeyondTheBoundAreDroppedAndCountedAndReadingPausesA
     }
     ASSERT_EQ(event->type, uint32_t(SESSION_EVENT_DATA));
     ASSERT_EQ(event->length, 2u);
-    const uint32_t number = uint32_t(event->data[0] << 8 | event->data[1]);
-    EXPECT_GE(number, expectedNext) << "delivered in order";
-    expectedNext = number + 1;
+    ASSERT_EQ(uint32_t(event->data[0] << 8 | event->data[1]), received) << "every message once, in order";
     ++received;
     manager->FreeSessionEvent(id, event);
-    if (leftAtResume < 0 && log.HasPrefix("Restore sock read,sock = ")) leftAtResume = int(999 - received);
+    if (leftAtResume < 0 && log.HasPrefix("Restore sock read,sock = ")) leftAtResume = int(kSent - received);
   }
-  EXPECT_EQ(received + (manager->GetDroppedEventCount() - droppedBefore), kSent);
-  EXPECT_LE(received, kSent - 1);
-  EXPECT_EQ(leftAtResume, 199) << "resumed when the queue fell below 20 %; received " << received << " dropped "
-                               << manager->GetDroppedEventCount() - droppedBefore;
+  EXPECT_EQ(received, kSent);
+  EXPECT_EQ(manager->GetDroppedEventCount(), droppedBefore);
+  EXPECT_EQ(leftAtResume, 199) << "resumed when the queue fell below 20 %";
 
   // Reading goes on after the resume.
   ASSERT_TRUE(peer.Write(DataPacket(src, {0xff, 0xff})));

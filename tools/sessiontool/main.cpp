@@ -6,14 +6,21 @@
 //     per event.
 //   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp|udp|kcp]
 //     opens a session (a datagram session over tcp or udp, a stream one over kcp),
-//     sends N messages of BYTES bytes (each starting with its number), checks every echo
-//     comes back intact and in order; the last line is "ok N" or "FAIL <reason>", and
-//     the exit code 0 or 1.
+//     sends N messages of BYTES bytes (each starting with its number) as fast as the
+//     session takes them, and checks the echoes. Over tcp and kcp every echo must come
+//     back intact, once and in order; the first that does not ends the run. Over udp,
+//     where datagrams may be lost or reordered, the echoes are counted instead: lost,
+//     duplicated and reordered, with the receive-buffer drops the kernel counted in the
+//     meantime and the datagrams the client's full event queue dropped. It prints "sent S echoes E", then for a mismatch "first mismatch
+//     expected X received Y" (Y -1 when the echo carried no number), then "ok N" or
+//     "FAIL <reason>"; the exit code is 0 or 1.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -24,6 +31,7 @@
 #include "base/charset.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/paths.h"
@@ -35,6 +43,8 @@ namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(15);
 constexpr auto kEchoTimeout = std::chrono::seconds(60);
 constexpr auto kSendRetry = std::chrono::seconds(10);
+// Over udp, echoes that stop for this long are taken as all that will come.
+constexpr auto kDatagramQuiet = std::chrono::seconds(2);
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
@@ -155,7 +165,21 @@ int RunServer(const Options& options) {
                 unsigned(e.appId), unsigned(e.length));
     std::fflush(stdout);
   });
-  server.AddRule({{}, {testsupport::FakeServerAction::Echo()}, 0, false});
+  // Every message goes back, in order, however long the session's send queue stays full:
+  // the echo waits (holding the messages behind it) until the session takes it, closes,
+  // or the server is stopped.
+  ISessionManager2* manager = server.Manager();
+  server.SetResponder([manager](const testsupport::FakeServerReceived& message) {
+    const uint32_t length = uint32_t(message.data.size());
+    HRESULT hr = manager->SendData(message.sessionId, message.data.data(), length);
+    while (hr == E_PENDING && !g_stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      hr = manager->SendData(message.sessionId, message.data.data(), length);
+    }
+    if (FAILED(hr))
+      std::printf("echo on session %u failed: %u\n", unsigned(message.sessionId), unsigned(hr));
+    return std::vector<testsupport::FakeServerAction>{};
+  });
   const uint16_t listening =
       protocol == "TCP" ? server.ListenTcp(uint16_t(port)) : server.ListenUdp(uint16_t(port));
   if (!server.AddApplication(uint16_t(app), security) || listening == 0) {
@@ -177,13 +201,54 @@ std::vector<uint8_t> Message(uint32_t index, uint32_t size) {
   return bytes;
 }
 
+// The number a message carries in its first four bytes; -1 when it is too short.
+int64_t NumberOf(const uint8_t* data, uint32_t length) {
+  if (length < 4) return -1;
+  return int64_t(uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]);
+}
+
+// The kernel's count of UDP datagrams dropped for a full receive buffer (this network
+// namespace, every socket); -1 when it cannot be read.
+int64_t KernelUdpRcvbufErrors() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string names;
+  std::string line;
+  while (std::getline(snmp, line)) {
+    if (line.rfind("Udp: ", 0) != 0) continue;
+    if (names.empty()) {
+      names = line;
+      continue;
+    }
+    std::istringstream keys(names);
+    std::istringstream values(line);
+    std::string key;
+    std::string value;
+    while (keys >> key && values >> value)
+      if (key == "RcvbufErrors") return std::atoll(value.c_str());
+    return -1;
+  }
+  return -1;
+}
+
 // What the client has seen so far; written on the pump's thread.
 struct ClientState {
   std::mutex mutex;
   std::condition_variable changed;
   bool created = false;
   std::string failure;
-  uint32_t echoed = 0;
+  uint32_t echoed = 0;  // echoes received, good or not
+  uint32_t inOrder = 0;  // leading echoes that came intact and in order
+  // The first echo that was not the one expected.
+  bool mismatch = false;
+  uint32_t expected = 0;
+  int64_t received = -1;
+  // Datagram counts (udp): each number's arrivals, the highest number seen.
+  std::vector<uint8_t> seen;
+  uint32_t distinct = 0;
+  uint32_t duplicated = 0;
+  uint32_t reordered = 0;
+  int64_t highest = -1;
+  std::chrono::steady_clock::time_point lastEcho = std::chrono::steady_clock::now();
 };
 
 int RunClient(const Options& options) {
@@ -207,9 +272,21 @@ int RunClient(const Options& options) {
     std::printf("FAIL framework start-up\n");
     return 1;
   }
+  const bool datagrams = protocol == "UDP";
   ClientState state;
+  if (datagrams) state.seen.assign(size_t(count), 0);
+  const int64_t kernelDropsBefore = datagrams ? KernelUdpRcvbufErrors() : -1;
+  // Datagrams the client's own session queue had no room for.
+  auto* concrete = dynamic_cast<CWSessionManager*>(manager);
+  const uint64_t queueDropsBefore = concrete ? concrete->GetDroppedEventCount() : 0;
   auto fail = [&state](const std::string& reason) {
     if (state.failure.empty()) state.failure = reason;
+  };
+  auto mismatch = [&state](uint32_t expected, int64_t received) {
+    if (state.mismatch) return;
+    state.mismatch = true;
+    state.expected = expected;
+    state.received = received;
   };
   testsupport::SessionEventPump pump(manager, [&](uint32_t, SESSION_EVENT2* event) {
     std::lock_guard<std::mutex> hold(state.mutex);
@@ -223,13 +300,44 @@ int RunClient(const Options& options) {
       case SESSION_EVENT_CLOSED:
         fail("session closed after " + std::to_string(state.echoed) + " echoes");
         break;
-      case SESSION_EVENT_DATA:
-        if (event->length != uint32_t(size) ||
-            std::memcmp(event->data, Message(state.echoed, uint32_t(size)).data(), event->length) != 0)
-          fail("echo " + std::to_string(state.echoed) + " differs");
-        else
-          ++state.echoed;
+      case SESSION_EVENT_DATA: {
+        ++state.echoed;
+        state.lastEcho = std::chrono::steady_clock::now();
+        const int64_t number = NumberOf(event->data, event->length);
+        const bool intact = number >= 0 && number < count && event->length == uint32_t(size) &&
+                            std::memcmp(event->data, Message(uint32_t(number), uint32_t(size)).data(),
+                                        event->length) == 0;
+        if (!datagrams) {
+          if (intact && number == int64_t(state.inOrder)) {
+            ++state.inOrder;
+          } else {
+            mismatch(state.inOrder, number);
+            fail("echo " + std::to_string(state.inOrder) + " differs");
+          }
+          break;
+        }
+        if (!intact) {
+          // A datagram arrives whole or not at all: a damaged one is a fault, not a loss.
+          mismatch(uint32_t(state.highest + 1), number);
+          fail("echo of " + std::to_string(number) + " damaged");
+          break;
+        }
+        if (state.seen[size_t(number)]++ > 0) {
+          ++state.duplicated;
+          mismatch(uint32_t(state.highest + 1), number);
+          break;
+        }
+        ++state.distinct;
+        if (number < state.highest) {
+          ++state.reordered;
+          mismatch(uint32_t(state.highest + 1), number);
+        } else {
+          if (number > state.highest + 1) mismatch(uint32_t(state.highest + 1), number);
+          state.highest = number;
+        }
+        if (!state.mismatch) state.inOrder = state.distinct;
         break;
+      }
       default:
         break;
     }
@@ -248,6 +356,7 @@ int RunClient(const Options& options) {
     if (!state.created) fail("connect timed out");
     const bool created = state.created;
     hold.unlock();
+    long sent = 0;
     for (long i = 0; i < count && created; ++i) {
       const std::vector<uint8_t> bytes = Message(uint32_t(i), uint32_t(size));
       const auto deadline = std::chrono::steady_clock::now() + kSendRetry;
@@ -262,12 +371,36 @@ int RunClient(const Options& options) {
         hold.unlock();
         break;
       }
+      ++sent;
     }
     hold.lock();
-    state.changed.wait_for(hold, kEchoTimeout,
-                           [&] { return state.echoed >= uint32_t(count) || !state.failure.empty(); });
-    if (state.failure.empty() && state.echoed < uint32_t(count))
-      fail("timed out after " + std::to_string(state.echoed) + " echoes");
+    if (datagrams) {
+      // Lost datagrams never come: wait until all are in or the echoes stop for a while.
+      const auto end = std::chrono::steady_clock::now() + kEchoTimeout;
+      while (state.distinct < uint32_t(sent) && state.failure.empty() && std::chrono::steady_clock::now() < end &&
+             std::chrono::steady_clock::now() - state.lastEcho < kDatagramQuiet)
+        state.changed.wait_for(hold, std::chrono::milliseconds(100));
+    } else {
+      state.changed.wait_for(hold, kEchoTimeout,
+                             [&] { return state.inOrder >= uint32_t(count) || !state.failure.empty(); });
+    }
+    std::printf("sent %ld echoes %u\n", sent, state.echoed);
+    if (state.mismatch)
+      std::printf("first mismatch expected %u received %lld\n", state.expected, (long long)state.received);
+    if (datagrams) {
+      const int64_t kernelDropsAfter = KernelUdpRcvbufErrors();
+      const long long kernelDrops =
+          kernelDropsBefore < 0 || kernelDropsAfter < 0 ? -1 : (long long)(kernelDropsAfter - kernelDropsBefore);
+      const uint32_t lost = uint32_t(sent) - state.distinct;
+      const long long queueDrops = concrete ? (long long)(concrete->GetDroppedEventCount() - queueDropsBefore) : -1;
+      std::printf("lost %u duplicated %u reordered %u kernel receive-buffer drops %lld client queue drops %lld\n",
+                  lost, state.duplicated, state.reordered, kernelDrops, queueDrops);
+      if (state.failure.empty() && (lost > 0 || state.duplicated > 0 || state.reordered > 0))
+        fail("lost " + std::to_string(lost) + " duplicated " + std::to_string(state.duplicated) + " reordered " +
+             std::to_string(state.reordered));
+    }
+    if (state.failure.empty() && state.inOrder < uint32_t(count))
+      fail("timed out after " + std::to_string(state.inOrder) + " echoes");
     if (state.failure.empty()) {
       std::printf("ok %ld\n", count);
       result = 0;
