@@ -621,6 +621,8 @@ TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
   const std::vector<Case> cases = {
       {"role permission", 0, "role attendee Chat 0",
        [](size_t) { return std::string("OnRolePermissionNotify(attendee,Chat,"); }, none},
+      {"user permission", 0, "perm 5002 Audio 0",
+       [](size_t) { return std::string("OnUserPermissionNotify(5002,Audio,"); }, none},
       {"private chat", 0, "chat 5002 just for you",
        [](size_t i) { return i <= 1 ? std::string("OnChatMsg(5001,5002,just for you,0)") : std::string(); },
        [](size_t i) { return i >= 2 ? std::string("just for you") : std::string(); }},
