@@ -181,6 +181,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void MergeRoomConfig(const RoomConfig& config) override;
   void SetRoomServices(const RoomServiceInfo& services) override { m_roomService = services; }
   void SetRoomAVSetting(const RoomAVSetting& setting) override { m_roomAVSetting = setting; }
+  const RoomAVSetting& GetRoomAVSetting() const { return m_roomAVSetting; }
 
   // Room entry: the devices, the remote render managers and the media processor (on
   // the current tunnel's connection), the file manager and its login, the whiteboard.

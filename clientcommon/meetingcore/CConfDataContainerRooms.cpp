@@ -22,6 +22,7 @@ using meetingcore::CoreLog;
 namespace {
 
 constexpr uint8_t kGroupStateInGroup = 2;
+constexpr uint8_t kGroupStateInMainRoom = 0;
 
 }  // namespace
 
@@ -189,6 +190,14 @@ bool CConfDataContainer::ReadySwitchMainRoom() {
   m_curRoomInfo = m_mainRoomInfo;
   m_roomService = m_mainRoomService;
   m_roomConfig = m_mainRoomConfig;
+  // The kept session is the room's session again: the meeting room's action reads and
+  // writes on it, and the main room hears that the user is back (its user list follows).
+  m_wMainSessionID = m_wMainRoomSessionID;
+  m_wMainRoomSessionID = 0;
+  if (m_wMainSessionID != 0) {
+    m_msgProcessor.SetSessionID(m_wMainSessionID);
+    m_msgProcessor.WriteUserGroupState(m_dwLocalUserID, kGroupStateInMainRoom);
+  }
   CoreLog("Finished ReadySwitchMainRoom.\n");
   m_bGroupRoomMode = 0;
   return true;

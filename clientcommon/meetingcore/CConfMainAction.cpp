@@ -47,6 +47,8 @@ bool CConfMainAction::Excute() {
       writer->WriteUserAvInfo(local.dwUserID, local.audioChannel, 0, local.vclMgr.GetChannelMap());
   }
 
+  ReportPresentUsers();
+
   RoomInfo room;
   container->GetRoomInfo(&room);
   if (room.bRoomLock != 0) m_notify->OnSetRoomLock(room.bRoomLock);

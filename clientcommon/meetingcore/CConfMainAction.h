@@ -174,8 +174,15 @@ class CConfMainAction final : public IMeetingRoomAction, public CConfMainRequest
   // The server mixes the room's audio (ClientMode 2 or 3): no per-participant reception.
   bool IsMixMode() const;
   bool IsLocalUser(uint32_t userId) const;
+  // Starts receiving a participant whose audio is open (per participant or by language).
+  void StartOpenAudio(uint32_t userId, const RoomUserInfo& user);
+  // The participants the join found in the room, reported as entering when the meeting starts.
+  void ReportPresentUsers();
   // False, with a log line naming the message, when the sender is not in the table or
-  // (for a change) holds neither the administrator right nor the manager flag.
+  // (for a change) holds neither the administrator right nor the manager flag. The
+  // sender is the SrcUserID of the relayed message, which this check trusts: the room
+  // server overwrites it with the id of the session that sent the message, so a
+  // participant cannot act under another's id.
   bool MayAskDeviceParams(uint32_t srcUserId, const char* message) const;
   bool MayChangeDeviceParams(uint32_t srcUserId, const char* message) const;
 

@@ -95,12 +95,33 @@ void CConfMainAction::RecevieUserAudio(uint32_t userId, uint8_t mediaId, uint8_t
   }
 }
 
-void CConfMainAction::OnUserEnter(const std::vector<RoomUserInfo>& entering) {
+void CConfMainAction::StartOpenAudio(uint32_t userId, const RoomUserInfo& user) {
   IConfDataContainer* container = UsersContainer();
+  if (user.audioChannel.bState != kStateDone || !container->HasMediaProcessor() || IsMixMode() || IsLocalUser(userId))
+    return;
+  if (MultiLanguage())
+    OnHandleTranslateAudio(userId, kStateDone);
+  else
+    container->StartRecvUserAudio(userId);
+}
+
+void CConfMainAction::ReportPresentUsers() {
+  IUserManager* users = Users();
+  if (!users) return;
+  std::vector<RoomUserInfo> present;
+  users->GetUserList(&present, 2);  // online, in group rooms too, without the local participant
+  meetingcore::CoreLog("CConfMainAction::ReportPresentUsers: %u.\n", uint32_t(present.size()));
+  for (RoomUserInfo& user : present) {
+    StartOpenAudio(user.dwUserID, user);
+    users->GetUser(user.dwUserID, &user);
+    if (m_notify) m_notify->OnUserEnter(&user);
+  }
+}
+
+void CConfMainAction::OnUserEnter(const std::vector<RoomUserInfo>& entering) {
   IUserManager* users = Users();
   if (!users) return;
   meetingcore::CoreLog("OnUserEnter: enterCount=%u, roomCount=%u.\n", uint32_t(entering.size()), users->GetUserCount());
-  const bool multiLanguage = MultiLanguage();
   for (const RoomUserInfo& record : entering) {
     RoomUserInfo user = record;
     const uint32_t userId = user.dwUserID;
@@ -110,14 +131,8 @@ void CConfMainAction::OnUserEnter(const std::vector<RoomUserInfo>& entering) {
       users->ModifyUser(userId, user);
     else
       users->AddUser(user);
-    if (user.audioChannel.bState == kStateDone && container->HasMediaProcessor() && !IsMixMode() &&
-        !IsLocalUser(userId)) {
-      if (multiLanguage)
-        OnHandleTranslateAudio(userId, kStateDone);
-      else
-        container->StartRecvUserAudio(userId);
-      users->GetUser(userId, &user);
-    }
+    StartOpenAudio(userId, user);
+    users->GetUser(userId, &user);
     if (known) {
       if (m_notify) m_notify->OnUserOnline(&user);
       continue;
@@ -189,10 +204,14 @@ void CConfMainAction::OnUserAVInfoState(uint32_t userId, bool hasAudio, bool has
         break;
       case 1:
         if (!local && open) container->GetConfMsgProcessor()->WriteUserAudioState(userId, user.audioChannel.bID, 0);
-        user.audioChannel.nCapDevIndex = audio.nCapDevIndex;
+        // The local participant's own notice comes back from the room: its device index
+        // and state are the local ones, which the notice does not know.
+        if (!local) {
+          user.audioChannel.nCapDevIndex = audio.nCapDevIndex;
+          user.audioChannel.bState = audio.bState;
+        }
         user.audioChannel.nOperation = audio.nOperation;
         user.audioChannel.bID = audio.bID;
-        user.audioChannel.bState = audio.bState;
         user.audioChannel.bHasAudio = audio.bHasAudio;
         user.audioChannel.strName = audio.strName;
         break;

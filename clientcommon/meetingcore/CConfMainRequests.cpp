@@ -88,9 +88,13 @@ void CConfMainRequests::TellWndStateList(uint32_t srcUserId, uint32_t dstUserId,
   FORWARD(WriteTellWndState(srcUserId, dstUserId, states));
 }
 void CConfMainRequests::SysMsg(uint32_t dstUserId, uint32_t sysMsgId) { FORWARD(WriteSysMsg(dstUserId, sysMsgId)); }
-void CConfMainRequests::ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) { FORWARD(WriteChatMsg(chat, font)); }
-void CConfMainRequests::ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) {
-  FORWARD(WriteChatMsgCheckResult(chat, font, result));
+bool CConfMainRequests::ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) {
+  IConfMsgWriter* writer = RequestWriter();
+  return writer && writer->WriteChatMsg(chat, font);
+}
+bool CConfMainRequests::ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) {
+  IConfMsgWriter* writer = RequestWriter();
+  return writer && writer->WriteChatMsgCheckResult(chat, font, result);
 }
 void CConfMainRequests::RoomLock(uint8_t lock) { FORWARD(WriteRoomLock(lock)); }
 void CConfMainRequests::RoomMode(uint8_t mode) { FORWARD(WriteRoomMode(mode)); }

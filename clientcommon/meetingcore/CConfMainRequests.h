@@ -33,8 +33,8 @@ class CConfMainRequests : public IConfMainAction {
   void TellWndState(uint32_t srcUserId, uint32_t dstUserId, const WndStateInfo& state) override;
   void TellWndStateList(uint32_t srcUserId, uint32_t dstUserId, const std::vector<WndStateInfo>& states) override;
   void SysMsg(uint32_t dstUserId, uint32_t sysMsgId) override;
-  void ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override;
-  void ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) override;
+  bool ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override;
+  bool ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) override;
   void RoomLock(uint8_t lock) override;
   void RoomMode(uint8_t mode) override;
   void RoomRecord(uint8_t enable) override;

@@ -54,6 +54,17 @@ HRESULT CConfMsgProcessor::WriteCmd(const TiXmlElement* cmd, uint16_t sessionId,
     meetingcore::CoreLog("WriteCmd: command %u dropped, the writer is not initialised.\n", id);
     return E_UNEXPECTED;
   }
-  if (log) meetingcore::CoreLog("Write:%s.\n", PrintForLog(cmd).c_str());
-  return m_packer.SendXml(cmd, sessionId);
+  // The masked print is as long as the real one; a text past the packer's limit would be
+  // refused while packing, so it is refused here, without logging it whole.
+  const std::string printed = PrintForLog(cmd);
+  if (printed.size() > XmlMsgPacker::kMaxText) {
+    meetingcore::CoreLog("WriteCmd: command %u of %zu bytes refused, longer than %u.\n", id, printed.size(),
+                         XmlMsgPacker::kMaxText);
+    return E_FAIL;
+  }
+  if (log) meetingcore::CoreLog("Write:%s.\n", printed.c_str());
+  const HRESULT result = m_packer.SendXml(cmd, sessionId);
+  // The session refuses a packed body larger than its packet.
+  if (result == E_INVALIDARG) meetingcore::CoreLog("WriteCmd: command %u refused, too large for a session packet.\n", id);
+  return result;
 }

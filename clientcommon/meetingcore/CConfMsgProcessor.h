@@ -82,8 +82,8 @@ class CConfMsgProcessor : public IConfMsgWriter {
   void WriteWndStateList(const std::vector<WndStateInfo>& states, int8_t validFullMode) override;
   void WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) override;
   // Slots 36 and 37: chat; font null: none.
-  void WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override;
-  void WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) override;
+  bool WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override;
+  bool WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) override;
   void WriteRoomLock(uint8_t lock) override;
   void WriteRoomMode(uint8_t mode) override;
   void WriteRoomRecord(uint8_t enable) override;
@@ -186,8 +186,8 @@ class CConfMsgProcessor : public IConfMsgWriter {
   // Logs the element under its own line ("<name>:%s\n", masked), then stamps the stage
   // (-1: none) and sends it without the common line.
   void SendLogged(const TiXmlElement* cmd, const char* name, int32_t stage);
-  // The common line, then the stage stamp (-1: none), then the send.
-  void Send(const TiXmlElement* cmd, int32_t stage);
+  // The common line, then the stage stamp (-1: none), then the send; its result.
+  HRESULT Send(const TiXmlElement* cmd, int32_t stage);
   // 6509 and 6510 with one integer child (6509 after UserID).
   void SendUserState(uint32_t userId, const char* name, int32_t value);
   void SendRoomSetting(const char* name, int32_t value);

@@ -61,10 +61,10 @@ bool CConfMsgProcessor::PeerAddress(std::string* out) {
   return true;
 }
 
-void CConfMsgProcessor::Send(const TiXmlElement* cmd, int32_t stage) {
+HRESULT CConfMsgProcessor::Send(const TiXmlElement* cmd, int32_t stage) {
   if (stage != kNoStage)
     if (JoinStageStat* stages = JoinStages()) stages->BeginStage(stage);
-  WriteCmd(cmd, m_sessionId.load(), true);
+  return WriteCmd(cmd, m_sessionId.load(), true);
 }
 
 void CConfMsgProcessor::SendLogged(const TiXmlElement* cmd, const char* name, int32_t stage) {

@@ -442,18 +442,18 @@ void CConfMsgProcessor::WriteWndStateList(const std::vector<WndStateInfo>& state
   SendLoggedTwice(&cmd);
 }
 
-void CConfMsgProcessor::WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) {
+bool CConfMsgProcessor::WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) {
   TiXmlElement cmd = PlainCommand(kChatMsg);
   AddChatFields(&cmd, chat, font);
-  Send(&cmd, -1);
+  return SUCCEEDED(Send(&cmd, -1));
 }
 
-void CConfMsgProcessor::WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) {
+bool CConfMsgProcessor::WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) {
   TiXmlElement cmd = PlainCommand(kChatMsgCheckResult);
   WXmlParser_AddIntValue(&cmd, "SerialNumber", chat.nSerialNumber);
   WXmlParser_AddIntValue(&cmd, "CheckResult", result);
   AddChatFields(&cmd, chat, font);
-  Send(&cmd, -1);
+  return SUCCEEDED(Send(&cmd, -1));
 }
 
 void CConfMsgProcessor::WriteStartQuickRollCall(uint32_t srcUserId, const std::vector<uint32_t>& dstUserIds,

@@ -326,6 +326,7 @@ bool CStartupRoomAction::LoginRoom() {
   container->GetConfMsgProcessor()->SetSessionID(container->GetMainSessionID());
   wasLogined = 0;
   m_rolePermissionArrived = 0;
+  m_resultReported = 0;
   SendRoomLogin(false);
   return true;
 }
@@ -409,7 +410,9 @@ void CStartupRoomAction::OnLoginRep(int32_t result, const std::vector<DeptNodeIn
   ++LoginModuleCount;
   InitRoom();
 
-  container->SetRoomAVSetting(avSetting);
+  RoomAVSetting serverVideo = avSetting;
+  serverVideo.videoModal = 3;
+  container->SetRoomAVSetting(serverVideo);
   container->GetClientConfig(&clientConfig);  // after the merge
   BeginStage(container, JoinStageStat::kLocalAudio);
   if (clientConfig.config.bEnableAudio) InitLocalAudio(&user);
@@ -577,16 +580,36 @@ void CStartupRoomAction::OnGroupRoomInvite(uint32_t /*srcUserId*/, const GroupRo
   if (IConfDataContainer* container = Container()) container->UpdateGroupRoomInfo(room);
 }
 
+void CStartupRoomAction::OnUserEnter(const std::vector<RoomUserInfo>& entering) {
+  IConfDataContainer* container = Container();
+  IUserManager* users = container ? container->GetUserManager() : nullptr;
+  if (!users) return;
+  CoreLog("CStartupRoomAction::OnUserEnter: enterCount=%u, roomCount=%u.\n", uint32_t(entering.size()),
+          users->GetUserCount());
+  for (const RoomUserInfo& record : entering) {
+    // The local participant's record comes from the room login's answer.
+    if (record.dwUserID == users->GetLocalUserID()) continue;
+    RoomUserInfo user = record;
+    RoomUserInfo held;
+    if (users->GetUser(user.dwUserID, &held))
+      users->ModifyUser(user.dwUserID, user);
+    else
+      users->AddUser(user);
+  }
+}
+
 bool CStartupRoomAction::OnInitCompleteNotifyServer() {
   CoreLog("CStartupRoomAction::OnInitCompleteNotifyServer :%d.\n", int(LoginModuleCount));
   IConfDataContainer* container = Container();
-  if (LoginModuleCount != 0 || !container || container->GetMainSessionID() == 0 || !m_notify) return false;
+  if (m_resultReported || LoginModuleCount != 0 || !container || container->GetMainSessionID() == 0 || !m_notify)
+    return false;
   if (!m_rolePermissionArrived) {
     CoreLog("CStartupRoomAction::OnInitCompleteNotifyServer wait with role permission .\n");
     return false;
   }
   CoreLog("Finished to startup room.\n");
   const bool failed = m_fileServerResult != 0 || m_avmpResult != 0 || m_joinMeetingResult != 0;
+  m_resultReported = 1;
   m_notify->OnActionResult(failed ? kModuleFailed : 0);
   return true;
 }

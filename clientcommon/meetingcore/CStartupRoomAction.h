@@ -60,6 +60,9 @@ class CStartupRoomAction : public IConfEventCallback, public IStartupRoomAction 
   void OnTranslateRep(std::shared_ptr<TranslateTable> table, bool end) override;
   void OnInitCompleteRep() override;
   void OnGroupRoomInvite(uint32_t srcUserId, const GroupRoomInfo& room, uint8_t right) override;
+  // The room's present participants, sent with the room login's answer: kept in the
+  // participant table for the meeting room's action, which reports them when it starts.
+  void OnUserEnter(const std::vector<RoomUserInfo>& users) override;
   void OnSessionCreateFailed(uint16_t sessionId) override;
   void OnSessionClosed(uint16_t sessionId) override;
   void OnSessionCreated(uint16_t sessionId) override;
@@ -115,6 +118,8 @@ class CStartupRoomAction : public IConfEventCallback, public IStartupRoomAction 
   uint32_t m_startupMode = 0;
   uint8_t wasLogined = 0;
   uint8_t m_rolePermissionArrived = 0;
+  // Set once the final result went out; a later role table must not report it again.
+  uint8_t m_resultReported = 0;
   int32_t LoginModuleCount = 0;
   uint32_t m_avmpResult = 0;
   uint32_t m_fileServerResult = 0;

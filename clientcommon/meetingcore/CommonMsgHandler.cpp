@@ -32,7 +32,7 @@ bool CommonMsgHandler::HandleMsg(HandlerMsg* msg) {
   IConfEventCallback* action = m_action;
   switch (msg->msgId) {
     case BUS_MSG_AVMP_LOGIN:
-      // The processor posts code 0 for a successful login.
+      // The processor posts a non-zero code for a successful login; the action reads 0 as success.
       if (action) action->OnAVMPLoginResult(msg->code != 0 ? 0 : kAVMPLoginSucceeded);
       return true;
     case BUS_MSG_204:

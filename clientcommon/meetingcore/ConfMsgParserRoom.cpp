@@ -434,6 +434,11 @@ void ConfMsgParser::ParseUserAVInfo(TiXmlElement* cmd) {
     audio.nOperation = Int(a, "Operation", 0);
     audio.bID = uint8_t(Int(a, "ID", 0));
     audio.strName = confread::String(a, "Name");
+    // An added or changed device is present; its device index is its media id, and it is
+    // closed until an audio state opens it.
+    audio.bHasAudio = audio.nOperation == 3 ? 0 : 1;
+    audio.nCapDevIndex = audio.bID;
+    audio.bState = uint8_t(Int(a, "State", 0));
   }
   int32_t defVideo = 0;
   const bool hasDefVideo = IntIf(cmd, "DefVideoDevID", &defVideo);

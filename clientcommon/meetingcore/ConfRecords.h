@@ -429,6 +429,7 @@ struct RoomAVSetting {
   int32_t nVideoBitrate = 0;
   int32_t nVideoWidth = 0;
   int32_t nVideoHeight = 0;
+  int32_t videoModal = 0;  // the room login stores 3, the mode a remote video request answers with
 };
 
 struct RoomServerEntry {

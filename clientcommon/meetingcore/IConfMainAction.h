@@ -44,8 +44,9 @@ class IConfMainAction {
   virtual void TellWndStateList(uint32_t srcUserId, uint32_t dstUserId, const std::vector<WndStateInfo>& states) = 0;
   virtual void SysMsg(uint32_t dstUserId, uint32_t sysMsgId) = 0;
   // font null: none.
-  virtual void ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) = 0;
-  virtual void ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) = 0;
+  // False when the message was not sent (too long for one command, or no session).
+  virtual bool ChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) = 0;
+  virtual bool ChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) = 0;
   virtual void RoomLock(uint8_t lock) = 0;
   virtual void RoomMode(uint8_t mode) = 0;
   virtual void RoomRecord(uint8_t enable) = 0;

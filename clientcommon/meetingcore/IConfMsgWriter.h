@@ -97,8 +97,9 @@ class IConfMsgWriter {
   virtual void WriteWndStateList(const std::vector<WndStateInfo>& states, int8_t validFullMode) = 0;
   virtual void WriteSysMsg(uint32_t dstUserId, uint32_t sysMsgId) = 0;
   // Slots 36 and 37: chat; font null: none.
-  virtual void WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) = 0;
-  virtual void WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) = 0;
+  // False when the message was not sent (too long for one command, or no session).
+  virtual bool WriteChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) = 0;
+  virtual bool WriteChatMsgCheckResult(const ChatMsgInfo& chat, const ChatFontInfo* font, int8_t result) = 0;
   virtual void WriteRoomLock(uint8_t lock) = 0;
   virtual void WriteRoomMode(uint8_t mode) = 0;
   virtual void WriteRoomRecord(uint8_t enable) = 0;

@@ -227,11 +227,16 @@ TEST_F(GroupRoundTrip, TheMainRoomIsAsItWasAfterAGroupRoom) {
   EXPECT_EQ(c.m_roomConfig.dwVideoHeight, 720u);
   EXPECT_EQ(c.GetRolePermissionEngine(), mainEngine);
   EXPECT_STREQ(mainEngine->GetPermissionName(foo), "FooPermission");
-  EXPECT_EQ(c.GetMainSessionID(), 0);
   EXPECT_FALSE(IsOpen(m_groupSession));
   m_groupSession = 0;
-  EXPECT_EQ(c.GetMainRoomSessionID(), roomSession);
+  // The kept session is the room's session again, and the room hears the user is back.
+  EXPECT_EQ(c.GetMainSessionID(), roomSession);
+  EXPECT_EQ(c.GetMainRoomSessionID(), 0);
   EXPECT_TRUE(IsOpen(roomSession));
+  const std::vector<int32_t> back = CommandIds(room, 2);
+  ASSERT_EQ(back, (std::vector<int32_t>{6509, 6509}));
+  EXPECT_NE(room.Commands().back().text.find("<GroupState val=\"0\" />"), std::string::npos)
+      << room.Commands().back().text;
   EXPECT_FALSE(IsOpen(frontSession));
   EXPECT_EQ(c.m_userMgr.GetUserCount(), 0u);
   EXPECT_EQ(kit.Trace().CallsOf("MultiWhiteBoard.Destroy").size(), 2u);

@@ -428,6 +428,25 @@ TEST_F(JoinAction, ModeEightWithTheMainSessionOpenLogsInAtOnce) {
   EXPECT_EQ(LastOf(6501).sessionId, server().Commands()[2].sessionId);
 }
 
+TEST_F(JoinAction, RoomLoginKeepsTheServersVideoSettingWithModalThree) {
+  Join();
+  EXPECT_EQ(container->GetRoomAVSetting().videoModal, 3);
+}
+
+// A role table that comes again before the user interface ends the join changes the
+// table but reports no second result.
+TEST_F(JoinAction, ASecondRoleTableReportsNoSecondResult) {
+  Join();
+  const uint16_t session = LastOf(6501).sessionId;
+  ASSERT_EQ(server().Send(session, kRoleTable, ConfPacking::kStored), S_OK);
+  ASSERT_EQ(server().Send(session, R"(<cmd id="6617"/>)", ConfPacking::kStored), S_OK);
+  ASSERT_TRUE(Pump([&] { return record.Has("Startup.OnState(4)"); })) << record.Text();
+  std::vector<std::string> results;
+  for (const std::string& call : Trace())
+    if (call.rfind("OnActionResult(", 0) == 0) results.push_back(call);
+  EXPECT_EQ(results, std::vector<std::string>{"OnActionResult(0)"});
+}
+
 TEST_F(JoinAction, RoomSessionClosedMidJoinLeavesTheRoom) {
   ScriptJoin();
   server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6617"/>)", ConfPacking::kStored, 0, /*closeAfter=*/true}});

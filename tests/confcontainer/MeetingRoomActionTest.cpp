@@ -174,10 +174,11 @@ TEST_F(MainAction, ExcuteShowsTheRoomSettingsAndBindsTheRoomSession) {
     uint8_t chat, lock;
     std::vector<std::string> calls;
   };
+  // The participant the table already holds is reported as entering first.
   const Case cases[] = {
-      {1, 0, {"Main.OnRoomEnableP2PChat(0)", "Main.OnRoomEnablePubChat(0)", "Main.OnRoomEnableSendFile(0)",
+      {1, 0, {"Main.OnUserEnter(4002)", "Main.OnRoomEnableP2PChat(0)", "Main.OnRoomEnablePubChat(0)", "Main.OnRoomEnableSendFile(0)",
               "Main.OnRoomEnableSaveWB(0)", "Main.OnRoomReservePresenterVideo(0)"}},
-      {0, 1, {"Main.OnSetRoomLock(1)", "Main.OnRoomEnableChat(0)", "Main.OnRoomEnableP2PChat(0)",
+      {0, 1, {"Main.OnUserEnter(4002)", "Main.OnSetRoomLock(1)", "Main.OnRoomEnableChat(0)", "Main.OnRoomEnableP2PChat(0)",
               "Main.OnRoomEnablePubChat(0)", "Main.OnRoomEnableSendFile(0)", "Main.OnRoomEnableSaveWB(0)",
               "Main.OnRoomReservePresenterVideo(0)"}},
   };

@@ -92,8 +92,11 @@ class RoomNotices : public containertest::ContainerFixture {
   }
   void SetClientConfig(const ClientConfig& config) { container->GetConfConfig()->SetClientConfig(config); }
 
-  // Joins as user 5001 and enters the meeting room with the recording window.
-  void EnterMeeting() {
+  // Joins as user 5001 and enters the meeting room with the recording window; the room
+  // also answers the room login with `present` (notices sent before the meeting starts).
+  // The window's calls and the reception of the start are kept in startCalls and
+  // startReception.
+  void EnterMeeting(const std::vector<std::string>& present = {}) {
     LoginParam login;
     login.strLoginAddrLink = server().AddrLink();
     login.strLastUserName = "alice";
@@ -109,10 +112,13 @@ class RoomNotices : public containertest::ContainerFixture {
                                            R"(<Token val="tok-1"/><Server><SrvAddr val=")" + roomLink +
                                                R"("/><SrvName val="room"/></Server></cmd>)",
                                            ConfPacking::kStored}});
-    server().OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                          R"(<RoomConfig/></RoomInfo><UserInfo><DisplayName val="Alice"/></UserInfo></cmd>)",
-                                          ConfPacking::kCompressed},
-                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)", ConfPacking::kStored}});
+    std::vector<FakeConfReply> roomLogin = {
+        FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                      R"(<RoomConfig/></RoomInfo><UserInfo><DisplayName val="Alice"/></UserInfo></cmd>)",
+                      ConfPacking::kCompressed},
+        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)", ConfPacking::kStored}};
+    for (const std::string& notice : present) roomLogin.push_back(FakeConfReply{notice, ConfPacking::kStored});
+    server().OnCommand(6501, roomLogin);
     auto* startup = static_cast<StartupRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_STARTUP_ROOM));
     startup->SetUICallback(&startupUi);
     startup->StartupMeetingRoom();
@@ -127,6 +133,8 @@ class RoomNotices : public containertest::ContainerFixture {
     for (const auto& command : server().Commands())
       if (command.commandId == 6501) roomSession = command.sessionId;
     ASSERT_NE(roomSession, 0);
+    startCalls = record.Calls();
+    startReception = Reception();
     record.Clear();
     kit.Trace().Clear();
   }
@@ -179,6 +187,8 @@ class RoomNotices : public containertest::ContainerFixture {
   testsupport::RecordingStartupCallback startupUi{record};
   testsupport::RecordingMainNotify window{record, "Main"};
   MainRoomConfState* mainRoom = nullptr;
+  std::vector<std::string> startCalls;
+  std::vector<std::string> startReception;
   std::string roomLink;
   uint16_t roomSession = 0;
 };
@@ -193,6 +203,28 @@ TEST_F(RoomNotices, EnteringParticipants) {
   EXPECT_EQ(Calls(), std::vector<std::string>{"Main.OnUserOnline(4003)"});
   EXPECT_EQ(User(4003).strNickName, "Renamed");
   EXPECT_TRUE(Reception().empty());
+}
+
+// The room's list of present users answers the room login, before the meeting room's
+// action exists: the users reach the window when the meeting starts, their open audio is
+// received, and their later notices find them in the table.
+TEST_F(RoomNotices, UsersPresentAtTheJoinReachTheMeetingAndTheirNoticesAreHandled) {
+  EnterMeeting({Enter(NoticeUser(4002, 2) + NoticeUser(4003) + NoticeUser(kNoticeLocal))});
+  std::vector<std::string> entered;
+  for (const std::string& call : startCalls)
+    if (call.rfind("Main.OnUserEnter(", 0) == 0) entered.push_back(call);
+  std::sort(entered.begin(), entered.end());
+  EXPECT_EQ(entered, (std::vector<std::string>{"Main.OnUserEnter(4002)", "Main.OnUserEnter(4003)"}));
+  EXPECT_EQ(startReception, std::vector<std::string>{"start 4002"});
+  EXPECT_EQ(User(kNoticeLocal).strNickName, "Alice");  // the login's own record stays
+
+  Deliver({"<cmd id=\"6609\"><UserID val=\"4003\"/><DataState val=\"2\"/></cmd>", AudioState(4003, 2),
+           "<cmd id=\"6640\"><SrcUserID val=\"4003\"/><UserID val=\"4003\"/><Language val=\"fr\"/></cmd>"});
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Main.OnUserDataState(4003,2)", "Main.OnUserAudioState(4003,0,2)",
+                                               "Main.OnReceiveLanguage(4003,4003,fr)"}));
+  EXPECT_EQ(Reception(), std::vector<std::string>{"start 4003"});
+  EXPECT_EQ(User(4003).bDataState, 2);
+  EXPECT_EQ(User(4003).strLanguage, "fr");
 }
 
 TEST_F(RoomNotices, MixedAudioUpdatesTableAndWindowButNoReception) {
@@ -267,6 +299,35 @@ TEST_F(RoomNotices, ADeviceAddedOverAnOpenAudioChannelReplacesIt) {
   EXPECT_EQ(user.audioChannel.bID, 5);
   EXPECT_EQ(user.audioChannel.strName, "headset");
   EXPECT_EQ(user.audioChannel.bState, 0);
+  EXPECT_EQ(user.audioChannel.bHasAudio, 1);
+  EXPECT_EQ(user.audioChannel.nCapDevIndex, 5);
+}
+
+// What a device notice leaves in the audio channel, for another participant and for the
+// local one, whose own notice comes back from the room.
+TEST_F(RoomNotices, DeviceNoticesRecordTheAudioChannel) {
+  EnterMeeting();
+  Deliver({Enter(NoticeUser(4002))});
+  const RoomUserInfo local = User(kNoticeLocal);
+  ASSERT_EQ(local.audioChannel.bHasAudio, 1);  // the kit's microphone
+  struct Case {
+    uint32_t user;
+    int operation;
+    int id;
+    int hasAudio;
+    int devIndex;
+  };
+  for (const Case& c : {Case{4002, 1, 3, 1, 3}, Case{4002, 2, 4, 1, 3}, Case{4002, 3, 4, 0, 3},
+                        Case{kNoticeLocal, 1, 0, 1, local.audioChannel.nCapDevIndex}}) {
+    SCOPED_TRACE(std::to_string(c.user) + " operation " + std::to_string(c.operation));
+    Deliver({"<cmd id=\"6608\"><UserID val=\"" + std::to_string(c.user) + "\"/><Audio><Operation val=\"" +
+             std::to_string(c.operation) + "\"/><ID val=\"" + std::to_string(c.id) +
+             "\"/><Name val=\"mic\"/></Audio></cmd>"});
+    const RoomUserInfo user = User(c.user);
+    EXPECT_EQ(user.audioChannel.bHasAudio, c.hasAudio);
+    EXPECT_EQ(user.audioChannel.nCapDevIndex, c.devIndex);
+  }
+  EXPECT_EQ(User(kNoticeLocal).audioChannel.bState, local.audioChannel.bState);
 }
 
 TEST_F(RoomNotices, VideoStatesAreReportedOncePerEntryKnownOrNot) {

@@ -106,6 +106,10 @@ class RoomRoundTrip : public containertest::ContainerFixture {
     room = std::make_unique<testsupport::FakeRoomSessions>(container->GetComponentFactory(),
                                                             container->GetSessionManager(), kRoundTripWaitMs);
     ASSERT_TRUE(room->Start(kRoundTripRoomApp));
+    // A holds the administrator right: the room lets it lock and set permissions.
+    room->Server().SetRoomUser(7, "<User><UserID val=\"7\" /><Right val=\"3\" /><UserLevel val=\"0\" />"
+                                  "<Name val=\"alice\" /><DisplayName val=\"alice\" /><Role val=\"host\" />"
+                                  "<DataState val=\"0\" /><VNCState val=\"0\" /></User>");
     sessionA = room->Open(&readerA);
     sessionB = room->Open(&readerB);
     ASSERT_NE(sessionA, 0);

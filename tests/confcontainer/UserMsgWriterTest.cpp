@@ -367,6 +367,21 @@ TEST_F(UserMsgWriter, ALongLiveUserNameIsCutBetweenCharacters) {
             expected);
 }
 
+// A chat longer than one command can carry is refused before packing: the caller hears
+// of it, one error line says so (without the text), and the session goes on.
+TEST_F(UserMsgWriter, AChatTooLongForOneCommandIsRefusedAndTheNextOneGoesOut) {
+  ChatMsgInfo chat;
+  chat.strText = std::string(70000, 'x');
+  EXPECT_FALSE(container->GetConfMsgProcessor()->WriteChatMsg(chat, nullptr));
+  EXPECT_EQ(log.CountContaining("WriteCmd: command 6512 of "), 1u);
+  EXPECT_EQ(log.CountContaining("xxxxxxxxxxxxxxxx"), 0u);
+  chat.strText = "next";
+  EXPECT_TRUE(container->GetConfMsgProcessor()->WriteChatMsg(chat, nullptr));
+  ASSERT_TRUE(server->WaitForCommands(1, kUserMsgWaitMs));
+  EXPECT_NE(server->Commands()[0].text.find("<Text val=\"next\" />"), std::string::npos);
+  EXPECT_EQ(server->Commands().size(), 1u);
+}
+
 TEST_F(UserMsgWriter, FileOfferCheckCodeIsMaskedInTheLogAndSentUnchanged) {
   const GUID guid{};
   container->GetConfMsgProcessor()->WriteSendFile({8}, guid, "a.txt", 12, 4242, 30, "TCP:10.0.0.1:1089;");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -158,8 +159,8 @@ TEST(ConfTools, MeetingClientWithTheFakeComponentsEntersAndReleasesThem) {
 }
 
 // Two clients in a room of the fake, each a process with a real session: B's login is
-// announced to A with B's scripted fields, B's room lock comes back to both as the
-// notice, and B's logout is announced to A.
+// announced to A with B's scripted fields, B (an attendee) is refused the room lock,
+// which A never sees, and B's logout is announced to A.
 TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
   testsupport::TempDir dir;
   const std::string home = "CORVALINK_HOME=" + dir.path();
@@ -182,11 +183,11 @@ TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
                                     "--sec", "2", "--file", file, "--wait", "20000", "--replies",
                                     std::to_string(replies)};
   };
-  // A: login reply, the empty room, B entering, the lock, B leaving.
-  testsupport::ChildProcess a(client(dir / "a.xml", 5), dir / "a.out");
+  // A: login reply, the empty room, B entering, B leaving.
+  testsupport::ChildProcess a(client(dir / "a.xml", 4), dir / "a.out");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "OnUserEnter users=0", 15000))
       << testsupport::ReadFile(dir / "a.out");
-  // B: login reply, A present, its own lock back.
+  // B: login reply, A present, the refusal of its lock.
   testsupport::ChildProcess b(client(dir / "b.xml", 3), dir / "b.out");
   EXPECT_EQ(b.Wait(30000), 0) << testsupport::ReadFile(dir / "b.out");
   EXPECT_EQ(a.Wait(30000), 0) << testsupport::ReadFile(dir / "a.out");
@@ -196,7 +197,7 @@ TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
   const std::vector<std::string> linesA = {"OnLoginRep result=0 room=Blue", "OnUserEnter users=0\n",
                                            "OnUserEnter users=1\nuser 8 name=bob display=Bob Guest right=1 "
                                            "role=attendee\n",
-                                           "OnSetRoomLock 1\n", "OnUserLeave 8\n"};
+                                           "OnUserLeave 8\n"};
   size_t at = 0;
   for (const std::string& line : linesA) {  // in this order
     at = printedA.find(line, at);
@@ -205,9 +206,10 @@ TEST(ConfTools, TwoClientsInARoomSeeEachOtherAndTheNoticeOfARequest) {
   }
   for (const char* line : {"OnLoginRep result=0 room=Blue", "OnUserEnter users=1\nuser 7 name=alice "
                                                            "display=Alice Chair right=3 role=host\n",
-                           "OnSetRoomLock 1\n"})
+                           "OnSysMsg type=1 text=Room lock refused: no room right\n"})
     EXPECT_NE(printedB.find(line), std::string::npos) << line << printedB;
   EXPECT_EQ(printedB.find("OnUserLeave"), std::string::npos) << printedB;
+  EXPECT_EQ(printedA.find("OnSetRoomLock"), std::string::npos) << printedA;
 }
 
 
@@ -270,12 +272,19 @@ TEST(ConfTools, ClientChecksForAnUpdateAtASocatPeer) {
       << printed;
 }
 
-// A room server in room mode and two front servers, A and B, that give their clients user
-// ids 5001 and 5002 and name the room server. Each picks its own port: the room's is
-// known before the fronts' scripts name it.
+// The script line that gives user `id` the administrator right (Right 3).
+std::string ChairUser(uint32_t id) {
+  return "user <User><UserID val=\"" + std::to_string(id) + "\"/><Right val=\"3\"/><UserLevel val=\"0\"/>"
+         "<Name val=\"chair\"/><DisplayName val=\"chair\"/><Role val=\"chair\"/><DataState val=\"0\"/>"
+         "<VNCState val=\"0\"/></User>\n";
+}
+
+// A room server in room mode and front servers, A, B (and C), that give their clients
+// user ids 5001, 5002 (and 5003) and name the room server. Each picks its own port: the
+// room's is known before the fronts' scripts name it.
 struct RoomWithTwoFronts {
   // roomLines: further lines of the room's script ("user <User>...</User>").
-  explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "")
+  explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "", int fronts = 2)
       : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {
     testsupport::WriteFile(dir / "room.script",
                            "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
@@ -288,18 +297,21 @@ struct RoomWithTwoFronts {
         dir / "room.out");
     roomPort = testsupport::WaitForListeningPort(dir / "room.out", 10000);
     if (roomPort == 0) return;
-    frontA = Front("frontA", 5001);
-    frontB = Front("frontB", 5002);
-    frontPortA = testsupport::WaitForListeningPort(dir / "frontA.out", 10000);
-    frontPortB = testsupport::WaitForListeningPort(dir / "frontB.out", 10000);
+    for (int i = 0; i < fronts; ++i) {
+      const std::string name = std::string("front") + char('A' + i);
+      m_fronts.push_back(Front(name, 5001 + i));
+      frontPorts.push_back(testsupport::WaitForListeningPort(dir / (name + ".out"), 10000));
+    }
+    frontPortA = frontPorts[0];
+    frontPortB = frontPorts[1];
   }
-  // All three listen; false (with what they printed) otherwise.
+  // All listen; false (with what they printed) otherwise.
   ::testing::AssertionResult Listening() const {
-    for (const auto& [name, port] : {std::pair<const char*, uint16_t>{"room", roomPort}, {"frontA", frontPortA},
-                                     {"frontB", frontPortB}}) {
+    std::vector<std::pair<std::string, uint16_t>> ports = {{"room", roomPort}};
+    for (size_t i = 0; i < frontPorts.size(); ++i) ports.push_back({std::string("front") + char('A' + i), frontPorts[i]});
+    for (const auto& [name, port] : ports) {
       if (port == 0)
-        return ::testing::AssertionFailure()
-               << name << " is not listening: " << testsupport::ReadFile(m_dir / (std::string(name) + ".out"));
+        return ::testing::AssertionFailure() << name << " is not listening: " << testsupport::ReadFile(m_dir / (name + ".out"));
     }
     return ::testing::AssertionSuccess();
   }
@@ -308,7 +320,8 @@ struct RoomWithTwoFronts {
   uint16_t roomPort = 0;
   uint16_t frontPortA = 0;
   uint16_t frontPortB = 0;
-  std::unique_ptr<testsupport::ChildProcess> room, frontA, frontB;
+  std::vector<uint16_t> frontPorts;
+  std::unique_ptr<testsupport::ChildProcess> room;
 
  private:
   std::unique_ptr<testsupport::ChildProcess> Front(const std::string& name, int userId) {
@@ -329,6 +342,7 @@ struct RoomWithTwoFronts {
   }
 
   const testsupport::TempDir& m_dir;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> m_fronts;
 };
 
 // Two clients joined through their own front servers stay in one room with --listen;
@@ -408,7 +422,7 @@ TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
 // A's room lock and chat reach B as the window's calls.
 TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   testsupport::TempDir dir;
-  RoomWithTwoFronts servers(dir);
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
   ASSERT_TRUE(servers.Listening());
   const std::string& home = servers.home;
   const uint16_t frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
@@ -425,8 +439,8 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
     const std::string text = line + "\n";
     ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   };
-  // B is in its meeting before A logs in: the room's list at a login reaches the join, not
-  // the meeting window, so only A's later entry notice shows in B's window.
+  // B is in its meeting before A logs in: A's window lists B from the room's answer to
+  // its login, B's window gets A's entry notice.
   const auto b = member("b", frontPortB, "bob");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
       << testsupport::ReadFile(dir / "b.out");
@@ -435,6 +449,8 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
       << testsupport::ReadFile(dir / "a.out");
   ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
       << testsupport::ReadFile(dir / "b.out");
+  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("OnUserEnter(5002)"), std::string::npos)
+      << testsupport::ReadFile(dir / "a.out");
 
   request(*a, "lock 1");
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
@@ -497,6 +513,236 @@ TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem
     request(*b, "leave");
     for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
   }
+}
+
+// The meeting clients of a room, each a corecli --meeting through its own front server and
+// fed requests on its standard input: client i is user 5001 + i.
+class MeetingClients {
+ public:
+  MeetingClients(const testsupport::TempDir& dir, const RoomWithTwoFronts& servers) : m_dir(dir), m_servers(servers) {}
+  ~MeetingClients() {
+    for (auto& client : m_clients)
+      if (client) client->Signal(SIGKILL);
+  }
+  static uint32_t User(size_t i) { return 5001 + uint32_t(i); }
+  std::string Out(size_t i) const { return m_dir / ("client" + std::to_string(i) + ".out"); }
+  std::string Printed(size_t i) const { return testsupport::ReadFile(Out(i)); }
+
+  // Starts client i (extra: further corecli arguments) and waits until it is in the meeting.
+  ::testing::AssertionResult Join(size_t i, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"/usr/bin/env", m_servers.home, CORECLI_PATH, "join", "--link",
+                                     "TCP:127.0.0.1:" + std::to_string(m_servers.frontPorts[i]) + ";", "--room",
+                                     "801", "--user", "user" + std::to_string(User(i)), "--meeting"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (m_clients.size() <= i) m_clients.resize(i + 1);
+    m_clients[i] = std::make_unique<testsupport::ChildProcess>(args, testsupport::ChildOptions{Out(i), false, true});
+    return Shows(i, "in the meeting as user " + std::to_string(User(i)));
+  }
+  void Request(size_t i, const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(m_clients[i]->in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  ::testing::AssertionResult Shows(size_t i, const std::string& text, int timeoutMs = 15000) const {
+    if (testsupport::WaitForFileText(Out(i), text, timeoutMs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "client " << i << " never showed \"" << text << "\":\n" << Printed(i);
+  }
+  // Leaves and waits for the exit code.
+  int Leave(size_t i) {
+    Request(i, "leave");
+    return Wait(i);
+  }
+  int Wait(size_t i) {
+    const int code = m_clients[i]->Wait(15000);
+    m_clients[i].reset();
+    return code;
+  }
+  bool Running(size_t i) const { return i < m_clients.size() && m_clients[i] != nullptr; }
+
+ private:
+  const testsupport::TempDir& m_dir;
+  const RoomWithTwoFronts& m_servers;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> m_clients;
+};
+
+
+// Clients join one after another: each sees the members already there as soon as its
+// meeting starts, and the earlier ones see it enter. The first then follows the
+// second's data right, mute and devices, and receives its audio once it opens.
+TEST(ConfTools, ALateJoinerSeesTheMembersPresentAndFollowsTheirNotices) {
+  for (const int count : {2, 3}) {
+    SCOPED_TRACE(std::to_string(count) + " clients");
+    testsupport::TempDir dir;
+    RoomWithTwoFronts servers(dir, "", count);
+    ASSERT_TRUE(servers.Listening());
+    testsupport::WriteFile(dir / "kit.json", R"({"microphones": ["Mic"], "cameras": ["Front"]})");
+    MeetingClients clients(dir, servers);
+    // The last to join is the one the test follows; the first has a traced kit.
+    for (int i = count - 1; i >= 0; --i) {
+      ASSERT_TRUE(clients.Join(size_t(i), i == 0 ? std::vector<std::string>{"--fake-components", dir / "kit.json"}
+                                                 : std::vector<std::string>{}));
+    }
+    // Every window lists every other member.
+    for (int i = 0; i < count; ++i)
+      for (int j = 0; j < count; ++j)
+        if (i != j) {
+          EXPECT_TRUE(clients.Shows(size_t(i), "OnUserEnter(" + std::to_string(MeetingClients::User(j)) + ")"));
+        }
+    // Client 0 joined last: the others were there before its meeting started.
+    const std::string joined = clients.Printed(0);
+    const size_t start = joined.find("in the meeting as user 5001");
+    for (int j = 1; j < count; ++j)
+      EXPECT_LT(joined.find("OnUserEnter(" + std::to_string(MeetingClients::User(j)) + ")"), start) << joined;
+
+    for (const char* request : {"data 5002 2", "mute 5002 1", "avinfo 1 0", "audio 2"}) clients.Request(1, request);
+    for (const char* seen : {"OnUserDataState(5002,2)", "OnUserAudioOutMute(5002,1)", "OnUserAVInfoState(5002)",
+                             "OnUserAudioState(5002,0,2)"})
+      EXPECT_TRUE(clients.Shows(0, seen));
+    for (int i = count - 1; i >= 0; --i) EXPECT_EQ(clients.Leave(size_t(i)), 0);
+    EXPECT_NE(clients.Printed(0).find("component MultiAVMP.StartRecvMediaDefault(5002,1,"), std::string::npos)
+        << clients.Printed(0);
+  }
+}
+
+// The room server's answers to the room commands between two and three meeting clients;
+// client 0 holds the administrator right. Each case is checked in every window; a chat
+// to everyone from the case's actor after its request shows that what did not come
+// never will.
+TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
+  struct Case {
+    const char* name;
+    size_t actor;
+    std::string request;
+    // What window i must show, and must not, once the case is over ("" for nothing).
+    std::function<std::string(size_t)> shown;
+    std::function<std::string(size_t)> hidden;
+  };
+  const auto none = [](size_t) { return std::string(); };
+  const std::string longText(70000, 'x');
+  const std::vector<Case> cases = {
+      {"role permission", 0, "role attendee Chat 0",
+       [](size_t) { return std::string("OnRolePermissionNotify(attendee,Chat,"); }, none},
+      {"user permission", 0, "perm 5002 Audio 0",
+       [](size_t) { return std::string("OnUserPermissionNotify(5002,Audio,"); }, none},
+      {"private chat", 0, "chat 5002 just for you",
+       [](size_t i) { return i <= 1 ? std::string("OnChatMsg(5001,5002,just for you,0)") : std::string(); },
+       [](size_t i) { return i >= 2 ? std::string("just for you") : std::string(); }},
+      {"attendee lock", 1, "lock 1",
+       [](size_t i) { return i == 1 ? std::string("OnSysMsg(1,Room lock refused: no room right)") : std::string(); },
+       [](size_t) { return std::string("OnSetRoomLock(1)"); }},
+      {"chat too long", 0, "chat 0 " + longText,
+       [](size_t i) { return i == 0 ? std::string("chat of 70000 bytes not sent") : std::string(); },
+       [](size_t) { return std::string("xxxxxxxxxxxxxxxxxxxx"); }},
+      {"group room", 0, "group create Breakout 5002",
+       [](size_t i) {
+         return i == 1 ? std::string("OnGroupRoomInvite(5001,9001,1)") : std::string("OnGroupRoomInfo([1])");
+       },
+       none},
+      {"kick", 0, "kick 5002",
+       [](size_t i) { return i == 1 ? std::string("OnUserKicked(5002)") : std::string("OnUserLeave(5002)"); }, none},
+  };
+  for (const int count : {2, 3}) {
+    SCOPED_TRACE(std::to_string(count) + " clients");
+    testsupport::TempDir dir;
+    RoomWithTwoFronts servers(dir, ChairUser(5001), count);
+    ASSERT_TRUE(servers.Listening());
+    MeetingClients clients(dir, servers);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(clients.Join(size_t(i)));
+    for (int i = 0; i < count - 1; ++i) ASSERT_TRUE(clients.Shows(size_t(i), "OnUserEnter(" + std::to_string(5001 + count - 1) + ")"));
+    int sentinel = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      clients.Request(c.actor, c.request);
+      if (std::string(c.name) == "group room") {
+        // Client 1 goes into the group room; closing it sends it back.
+        ASSERT_TRUE(clients.Shows(1, "OnGroupRoomInvite(5001,9001,1)"));
+        clients.Request(1, "group enter 9001");
+        ASSERT_TRUE(clients.Shows(1, "in group room 9001"));
+        EXPECT_TRUE(clients.Shows(0, "OnUserGroupStateMsg(5002,2)"));
+        clients.Request(0, "group close 9001");
+        EXPECT_TRUE(clients.Shows(1, "OnCloseGroupRoom([1])"));
+        EXPECT_TRUE(clients.Shows(1, "back in the main room 801"));
+      }
+      // The actor's own chat after its request: the room handles both in turn.
+      const std::string mark = "sentinel " + std::to_string(++sentinel);
+      clients.Request(c.actor, "chat 0 " + mark);
+      for (int i = 0; i < count; ++i) {
+        if (std::string(c.name) == "kick" && i == 1) continue;
+        ASSERT_TRUE(clients.Shows(size_t(i), "OnChatMsg(" + std::to_string(MeetingClients::User(c.actor)) + ",0," +
+                                                 mark + ",0)"));
+      }
+      for (int i = 0; i < count; ++i) {
+        const std::string printed = clients.Printed(size_t(i));
+        if (!c.shown(size_t(i)).empty()) {
+          EXPECT_NE(printed.find(c.shown(size_t(i))), std::string::npos) << "window " << i << "\n" << printed;
+        }
+        if (!c.hidden(size_t(i)).empty()) {
+          EXPECT_EQ(printed.find(c.hidden(size_t(i))), std::string::npos) << "window " << i;
+        }
+      }
+    }
+    // The kicked client left on its own, with the kick as the reason.
+    EXPECT_EQ(clients.Wait(1), 1);
+    EXPECT_NE(clients.Printed(1).find("left the meeting"), std::string::npos);
+    // The long chat was refused with one error line, not logged whole.
+    const std::string first = clients.Printed(0);
+    size_t errors = 0;
+    for (size_t at = first.find("WriteCmd: command 6512 of 70"); at != std::string::npos;
+         at = first.find("WriteCmd: command 6512 of 70", at + 1))
+      ++errors;
+    EXPECT_EQ(errors, 1u);
+    for (int i = 0; i < count; ++i)
+      if (i != 1) {
+        EXPECT_EQ(clients.Leave(size_t(i)), 0);
+      }
+  }
+}
+
+// A third session writes a remote video change to B under the chair's id: the room
+// stamps its own id over it, so B refuses the change of a participant without the right.
+TEST(ConfTools, TheRoomStampsTheSenderOfAUserMessageSoAForgedIdIsRefused) {
+  testsupport::TempDir dir;
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
+  ASSERT_TRUE(servers.Listening());
+  MeetingClients clients(dir, servers);
+  ASSERT_TRUE(clients.Join(0));
+  ASSERT_TRUE(clients.Join(1));
+
+  // The test's own core in the room as user 7.
+  testsupport::ConfDataContainerStandIn container;
+  container.Start(coretest::ClientManager());
+  struct Created final : IConfEventCallback {
+    bool created = false;
+    void OnSessionCreated(uint16_t) override { created = true; }
+  } up;
+  SessionEventProcessor* processor = container.GetSessionEventProcessorMap()->GetSessionEventProcessor(0);
+  processor->SetCallback(&up);
+  WBASE_NOTIFY notify;
+  container.GetSessionMsgHandler()->GetSessionNotify(&notify);
+  const std::string roomLink = "TCP:127.0.0.1:" + std::to_string(servers.roomPort) + ";";
+  const uint16_t session =
+      coretest::ClientManager()->CreateSession(roomLink.c_str(), SESSION_TYPE_RELIABLE, 11, &notify);
+  ASSERT_NE(session, 0);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return up.created; }, 10000));
+  CConfMsgProcessor& writer = *container.GetConfMsgProcessor();
+  writer.SetSessionID(session);
+  writer.WriteLoginReq(1, 1, "srv-1", 801, 7, 0, "mallory", 1, "", 0, "", {0, 0}, 0, "");
+  ASSERT_TRUE(clients.Shows(1, "OnUserEnter(7)"));
+  VideoParam param;
+  param.nWidth = 1000;
+  writer.WriteSetVideoParam(5001, 5002, param, 0);  // claims to be the chair
+  ChatMsgInfo chat;
+  chat.dwSrcUserID = 7;
+  chat.strText = "after the forged change";
+  writer.WriteChatMsg(chat, nullptr);
+  ASSERT_TRUE(clients.Shows(1, "OnChatMsg(7,0,after the forged change,0)"));
+  const std::string seen = clients.Printed(1);
+  EXPECT_EQ(seen.find("OnSetVideoParamByRemote"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("OnSetVideoParam from user 7 without the right to change devices"), std::string::npos) << seen;
+
+  processor->SetCallback(nullptr);
+  coretest::ClientManager()->CloseSession(session);
+  platform::ProcessMainLoop().PumpFor(20);
+  for (size_t i : {size_t(0), size_t(1)}) EXPECT_EQ(clients.Leave(i), 0);
 }
 
 }  // namespace

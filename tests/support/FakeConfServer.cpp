@@ -19,12 +19,6 @@ namespace {
 
 constexpr size_t kMaxText = 0xFFFF;
 
-std::string Print(const TiXmlNode& node) {
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  node.Accept(&printer);
-  return printer.CStr();
-}
 
 // A script's "user" line: one User element that names its UserID.
 bool ReadScriptUser(const std::string& xml, uint32_t* userId, std::string* user) {
@@ -36,7 +30,7 @@ bool ReadScriptUser(const std::string& xml, uint32_t* userId, std::string* user)
       element->FirstChildElement("UserID")->QueryIntAttribute("val", &id) != TIXML_SUCCESS)
     return false;
   *userId = uint32_t(id);
-  *user = Print(*element);
+  *user = FakeConfServer::PrintXml(*element);
   return true;
 }
 
@@ -230,155 +224,6 @@ void FakeConfServer::SetRoomMode(bool on) {
 void FakeConfServer::SetRoomUser(uint32_t userId, const std::string& userXml) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_roomUsers[userId] = userXml;
-}
-
-std::string FakeConfServer::UserXml(uint32_t userId) {
-  auto it = m_roomUsers.find(userId);
-  return it != m_roomUsers.end() ? it->second : std::string();
-}
-
-namespace {
-
-int32_t NoticeOf(int32_t request) {
-  static const std::map<int32_t, int32_t> kPairs = {{6507, 6607}, {6508, 6608}, {6509, 6609}, {6510, 6610},
-                                                    {6514, 6614}, {6522, 6622}, {6527, 6627}, {6532, 6632},
-                                                    {6535, 6635}, {6540, 6640}, {6550, 6650}};
-  auto it = kPairs.find(request);
-  return it == kPairs.end() ? 0 : it->second;
-}
-
-// Room commands the room hands on to every session as their notice, with the sender
-// as SrcUserID and the body unchanged.
-int32_t RelayedNoticeOf(int32_t request) {
-  static const std::map<int32_t, int32_t> kPairs = {{6512, 6612}, {6513, 6613}, {6515, 6615}, {6516, 6616}};
-  auto it = kPairs.find(request);
-  return it == kPairs.end() ? 0 : it->second;
-}
-
-// The users a 6700 names: DstUserList's, else DstUserID's (0: everyone but the sender).
-std::vector<uint32_t> UserMsgDestinations(const TiXmlElement& request, bool* everyone) {
-  std::vector<uint32_t> users;
-  *everyone = false;
-  if (const TiXmlElement* list = request.FirstChildElement("DstUserList")) {
-    for (const TiXmlElement* id = list->FirstChildElement("UserID"); id; id = id->NextSiblingElement("UserID")) {
-      int value = 0;
-      if (id->QueryIntAttribute("val", &value) == TIXML_SUCCESS) users.push_back(uint32_t(value));
-    }
-    return users;
-  }
-  int value = 0;
-  if (const TiXmlElement* id = request.FirstChildElement("DstUserID"))
-    if (id->QueryIntAttribute("val", &value) == TIXML_SUCCESS && value != 0) {
-      users.push_back(uint32_t(value));
-      return users;
-    }
-  *everyone = true;
-  return users;
-}
-
-std::string DefaultUser(const TiXmlElement& login, uint32_t userId) {
-  TiXmlElement user("User");
-  auto add = [&](const char* name, const std::string& value) {
-    TiXmlElement child(name);
-    child.SetAttribute("val", value);
-    user.InsertEndChild(child);
-  };
-  const TiXmlElement* name = login.FirstChildElement("UserName");
-  const std::string userName = name && name->Attribute("val") ? name->Attribute("val") : "";
-  add("UserID", std::to_string(userId));
-  add("Right", "1");
-  add("UserLevel", "0");
-  add("Name", userName);
-  add("DisplayName", userName);
-  add("Role", "attendee");
-  add("DataState", "0");
-  add("VNCState", "0");
-  return Print(user);
-}
-
-}  // namespace
-
-std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& command) {
-  std::vector<std::pair<uint16_t, std::string>> sends;
-  std::vector<std::string> toSender;
-  {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    if (!m_roomMode || command.commandId < 0) return toSender;
-    TiXmlDocument document;
-    document.Parse(command.text.c_str());
-    const TiXmlElement* request = document.RootElement();
-    if (!request) return toSender;
-    const int32_t notice = NoticeOf(command.commandId);
-    if (command.commandId == 6501) {
-      int userId = 0;
-      if (const TiXmlElement* id = request->FirstChildElement("UserID")) id->QueryIntAttribute("val", &userId);
-      if (!m_roomUsers.count(uint32_t(userId))) m_roomUsers[uint32_t(userId)] = DefaultUser(*request, uint32_t(userId));
-      std::string present;
-      for (const auto& [session, user] : m_roomSessions) {
-        if (session == command.sessionId) continue;
-        present += UserXml(user);
-        sends.push_back({session, "<cmd id=\"6602\">" + UserXml(uint32_t(userId)) + "</cmd>"});
-      }
-      m_roomSessions[command.sessionId] = uint32_t(userId);
-      toSender.push_back("<cmd id=\"6602\">" + present + "</cmd>");
-    } else if (command.commandId == 6505) {
-      auto it = m_roomSessions.find(command.sessionId);
-      if (it == m_roomSessions.end()) return toSender;
-      const uint32_t userId = it->second;
-      m_roomSessions.erase(it);
-      for (const auto& [session, user] : m_roomSessions)
-        sends.push_back({session, "<cmd id=\"6605\"><UserID val=\"" + std::to_string(userId) + "\" /></cmd>"});
-    } else if (command.commandId == 6700) {
-      bool everyone = false;
-      const std::vector<uint32_t> users = UserMsgDestinations(*request, &everyone);
-      for (const auto& [session, user] : m_roomSessions) {
-        const bool named = std::find(users.begin(), users.end(), user) != users.end();
-        if (everyone ? session != command.sessionId : named) {
-          if (session == command.sessionId)
-            toSender.push_back(command.text);
-          else
-            sends.push_back({session, command.text});
-        }
-      }
-    } else if (const int32_t relayed = RelayedNoticeOf(command.commandId); relayed != 0) {
-      auto sender = m_roomSessions.find(command.sessionId);
-      TiXmlElement out(*request);
-      out.SetAttribute("id", std::to_string(relayed));
-      TiXmlElement* src = out.FirstChildElement("SrcUserID");
-      if (!src) src = out.InsertBeforeChild(out.FirstChild(), TiXmlElement("SrcUserID"))->ToElement();
-      if (!src) src = out.InsertEndChild(TiXmlElement("SrcUserID"))->ToElement();
-      src->SetAttribute("val", std::to_string(sender == m_roomSessions.end() ? 0u : sender->second));
-      const std::string text = Print(out);
-      for (const auto& [session, user] : m_roomSessions) {
-        if (session == command.sessionId)
-          toSender.push_back(text);
-        else
-          sends.push_back({session, text});
-      }
-    } else if (notice != 0) {
-      auto sender = m_roomSessions.find(command.sessionId);
-      const std::string senderId = std::to_string(sender == m_roomSessions.end() ? 0u : sender->second);
-      TiXmlElement out(*request);
-      out.SetAttribute("id", std::to_string(notice));
-      TiXmlElement* src = out.FirstChildElement("SrcUserID");
-      if (!src) src = out.InsertEndChild(TiXmlElement("SrcUserID"))->ToElement();
-      src->SetAttribute("val", senderId);
-      TiXmlElement* talk = out.FirstChildElement("PrivateTalk");
-      if (!talk) talk = out.InsertEndChild(TiXmlElement("PrivateTalk"))->ToElement();
-      TiXmlElement opt("OptUserID");
-      opt.SetAttribute("val", senderId);
-      talk->InsertEndChild(opt);
-      const std::string text = Print(out);
-      for (const auto& [session, user] : m_roomSessions) {
-        if (session == command.sessionId)
-          toSender.push_back(text);
-        else
-          sends.push_back({session, text});
-      }
-    }
-  }
-  for (const auto& [session, text] : sends) Send(session, text, ConfPacking::kCompressed);
-  return toSender;
 }
 
 }  // namespace testsupport

@@ -13,9 +13,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FakeServer.h"
+
+class TiXmlElement;
+class TiXmlNode;
 
 namespace testsupport {
 
@@ -65,18 +69,28 @@ class FakeConfServer {
 
   std::vector<FakeConfCommand> Commands();
   bool WaitForCommands(size_t count, uint32_t timeoutMs);
-  // Room mode: the server keeps the room's sessions by the UserID of each 6501. A
-  // request with a notice counterpart (6507->6607, 6508->6608, 6509->6609, 6510->6610,
-  // 6514->6614, 6522->6622, 6527->6627, 6532->6632, 6535->6635, 6540->6640,
-  // 6550->6650) is answered with that notice to every session of the room, sender
-  // included: the request's children, SrcUserID set to the sender, and the sender as
-  // OptUserID in a PrivateTalk group. A 6501 also sends the newcomer a 6602 of the users
-  // present and the others a 6602 of the newcomer; a 6505 sends the others a 6605.
-  // Chat, layout, caption and file offer (6512->6612, 6513->6613, 6515->6615,
-  // 6516->6616) go to every session of the room, sender included, as they came with
-  // SrcUserID set to the sender. A user-to-user message (6700) goes unchanged to the
-  // sessions of the users its DstUserList names, else of its DstUserID, and with
-  // DstUserID 0 to every session of the room but the sender's.
+  // Room mode (FakeConfServerRoom.cpp): the server keeps the room's sessions by the
+  // UserID and RoomID of each 6501; every notice below goes to the sessions of the
+  // sender's room only. A 6501 sends the newcomer a 6602 of the users present and the
+  // others a 6602 of the newcomer; a 6505 sends the others a 6605. A request with a
+  // notice counterpart (6507->6607, 6508->6608, 6509->6609, 6510->6610, 6514->6614,
+  // 6522->6622, 6527->6627, 6540->6640, 6550->6650) is answered with that notice to the
+  // room, sender included: the request's children, SrcUserID set to the sender, and the
+  // sender as OptUserID in a PrivateTalk group. Chat, layout, caption and file offer
+  // (6512->6612, 6513->6613, 6515->6615, 6516->6616) go to the room, sender included,
+  // with SrcUserID set to the sender; a chat with a DstUserID goes to the sender and
+  // that user only. A user-to-user message (6700) goes, with SrcUserID overwritten by
+  // the sender's id, to the sessions of the users its DstUserList names, else of its
+  // DstUserID, and with DstUserID 0 to the room but the sender.
+  // Only a user whose User element holds Right 3 or ManagerState 1 may kick (6506: 6606
+  // to the kicked user, whose sessions leave the room, and 6605 to the others), lock or
+  // unlock (6510 with Lock), set role or user permissions (6532: one 6632 per role and
+  // permission; 6535: one 6635 per permission) and make group rooms (6523: ids from
+  // 9001, a 6623 to the room and a 6624 invitation, naming this server, to each user
+  // the room lists; 6524: 6624 invitations; 6525: 6625 to the main room and to the group
+  // room). Anyone else gets a 6618 system message "<what> refused: no room right". A
+  // 6509 with GroupState 0 (back from a group room) also sends the sender a 6602 of the
+  // users present.
   // Everything else (the 6601 too) comes from the script.
   void SetRoomMode(bool on);
   // The User element a 6602 carries for this user (default: the user's id, name and
@@ -96,12 +110,39 @@ class FakeConfServer {
   static bool UnpackBody(const std::vector<uint8_t>& body, std::string* text, uint8_t* flag);
   // The "id" of the root element, -1 when there is none.
   static int32_t CommandIdOf(const std::string& text);
+  // TinyXML's compact print of the node.
+  static std::string PrintXml(const TiXmlNode& node);
 
  private:
+  struct GroupRoom {
+    std::string theme;
+    uint32_t creator = 0;
+    uint32_t mainRoom = 0;
+  };
+  // The room mode's answers to one request: the sender's and the others'.
+  struct RoomAnswers {
+    uint16_t sender = 0;
+    std::vector<std::string> toSender;
+    std::vector<std::pair<uint16_t, std::string>> others;
+    void To(uint16_t session, const std::string& text);
+  };
+
   std::vector<FakeServerAction> Answer(const FakeServerReceived& received);
   // The room mode's answers: sends those for other sessions, returns the sender's.
   std::vector<std::string> AnswerInRoom(const FakeConfCommand& command);
+  // The operations below run with m_mutex held.
   std::string UserXml(uint32_t userId);
+  bool HoldsRoomRight(uint32_t userId);
+  std::vector<uint16_t> SessionsOfRoom(uint32_t roomId);
+  void ToRoom(RoomAnswers* out, uint32_t roomId, const std::string& text);
+  void ToUser(RoomAnswers* out, uint32_t roomId, uint32_t userId, const std::string& text);
+  void Refuse(RoomAnswers* out, const char* what);
+  void Login(RoomAnswers* out, const TiXmlElement& request);
+  void Leave(RoomAnswers* out, uint16_t session);
+  void Kick(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId);
+  void SetPermissions(RoomAnswers* out, const TiXmlElement& request, uint32_t roomId);
+  void GroupRooms(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId);
+  void Invite(RoomAnswers* out, uint32_t groupId, uint32_t userId, int right, uint32_t sender);
 
   FakeServer m_server;
   uint16_t m_port = 0;
@@ -112,6 +153,9 @@ class FakeConfServer {
   std::function<void(const FakeConfCommand&)> m_observer;  // guarded by m_mutex
   bool m_roomMode = false;                                 // guarded by m_mutex
   std::map<uint16_t, uint32_t> m_roomSessions;             // session -> user id; guarded by m_mutex
+  std::map<uint16_t, uint32_t> m_sessionRooms;             // session -> room id; guarded by m_mutex
+  std::map<uint32_t, GroupRoom> m_groupRooms;              // guarded by m_mutex
+  uint32_t m_nextGroupRoomId = 9001;                       // guarded by m_mutex
   std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
   std::map<std::string, std::string> m_placeholders;      // guarded by m_mutex
 };

@@ -8,7 +8,9 @@
 //   --app may name several applications, comma-separated (a front and a room server in
 //   one process); "{self}" in a reply stands for the server's own "127.0.0.1:P".
 //   --room (anywhere) turns on the room mode (FakeConfServer::SetRoomMode): notices
-//     broadcast to the room, membership notices on login and logout.
+//     broadcast to the room, membership notices on login and logout, the sender's id
+//     stamped on what it relays, and the administrator's commands (lock, kick,
+//     permissions, group rooms) refused to the others.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

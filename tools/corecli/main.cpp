@@ -32,7 +32,12 @@
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width>" (asks it to
-//     capture at that width) and "leave", which leaves
+//     capture at that width), "audio <state>" (the local audio channel's state, 2 open),
+//     "avinfo <operation> <id>" (the local microphone added, changed or removed), "role <code> <permission> 1|0" and "perm <user>
+//     <permission> 1|0" (grant or withdraw a role's or a user's permission), "group
+//     create <theme> <user>...", "group invite <room> <user>", "group close <room>",
+//     "group enter <room>" and "group leave" (group rooms; a closed group room sends
+//     its members back to the main room) and "leave", which leaves
 //     the room and ends the program (so does the end of the input). Exit code 0 when it
 //     left without the room going away first. --cameras N and --mics N set the number of
 //     fake cameras (2) and microphones (1) that answer other participants' requests.
@@ -244,6 +249,7 @@ struct Printer final : IConfEventCallback {
   }
   void OnUserLeave(uint32_t userId) override { Reply("OnUserLeave %u", userId); }
   void OnSetRoomLock(uint8_t lock) override { Reply("OnSetRoomLock %u", unsigned(lock)); }
+  void OnSysMsg(int32_t type, const char* text) override { Reply("OnSysMsg type=%d text=%s", type, text); }
   void OnFrontUserLogoutRep() override { Reply("OnFrontUserLogoutRep"); }
   // The room's chat, caption, file offers and layouts, and the user-to-user messages.
   void OnChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) override {
@@ -512,8 +518,70 @@ class InputLines {
   bool m_ended = false;             // guarded by m_lock
 };
 
+// The user interface of a move between the main room and a group room: its result.
+template <class Callback>
+struct SwitchPrinter final : Callback {
+  bool ended = false;
+  uint32_t result = 1;
+  void OnActionResult(uint32_t value) override {
+    Line("switch result %u", value);
+    result = value;
+    ended = true;
+  }
+  void OnUserCancel() override {}
+  void OnSessionClosed() override { ended = true; }
+  void OnSessionCreateFailed() override { ended = true; }
+  void OnState(int32_t) override {}
+  void OnInitModuleFailed(uint32_t module, uint32_t value) override { Line("switch module failed %u %u", module, value); }
+  void InputRoomPassword(bool) override { ended = true; }
+};
+
+// Moves into group room `roomId` (or back to the main room with 0) as the user interface
+// does: the container prepares the move, the switch state runs its action, and the
+// meeting room's action starts again over the new room's session.
+bool SwitchRoom(MainRoomConfState* mainRoom, IConfDataContainer& container, uint32_t roomId) {
+  ConfStateController* controller = container.GetConfStateController();
+  platform::MainLoop& loop = platform::ProcessMainLoop();
+  const auto run = [&](auto* state, auto& printer) {
+    state->SetUICallback(&printer);
+    state->Switch();
+    const bool ended = loop.PumpUntil([&] { return printer.ended; }, 15000);
+    state->SwitchSuccess();
+    state->SetUICallback(nullptr);
+    return ended && printer.result == 0;
+  };
+  bool switched = false;
+  if (roomId != 0) {
+    if (!container.ReadySwitchGroupRoom(roomId)) {
+      Line("group enter %u refused", roomId);
+      return false;
+    }
+    SwitchPrinter<SwitchGroupConfStateCallback> printer;
+    switched = run(static_cast<SwitchGroupConfState*>(controller->GetConfState(CONF_STATE_SWITCH_GROUP)), printer);
+  } else {
+    if (!container.ReadySwitchMainRoom()) {
+      Line("group leave refused");
+      return false;
+    }
+    SwitchPrinter<SwitchMainConfStateCallback> printer;
+    switched = run(static_cast<SwitchMainConfState*>(controller->GetConfState(CONF_STATE_SWITCH_MAIN)), printer);
+  }
+  mainRoom->StartMeetingRoom();
+  RoomInfo room;
+  container.GetRoomInfo(&room);
+  Line("%s room %u", roomId ? "in group" : "back in the main", room.dwRoomID);
+  return switched;
+}
+
+// "<name>" granted with 1, withdrawn with 0.
+void PermissionChange(const std::string& name, int value, IConfMainAction::PermissionSet* grant,
+                      IConfMainAction::PermissionSet* withdraw) {
+  (value ? grant : withdraw)->insert(name);
+}
+
 // One request line to the meeting room; false for "leave".
-bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataContainer& container) {
+bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataContainer& container,
+                    MainRoomConfState* mainRoom) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
@@ -528,7 +596,7 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     chat.dwSrcUserID = self;
     chat.dwDstUserID = user;
     std::getline(words >> std::ws, chat.strText);
-    room->ChatMsg(chat, nullptr);
+    if (!room->ChatMsg(chat, nullptr)) Line("chat of %zu bytes not sent", chat.strText.size());
   } else if (verb == "mute" && words >> user >> value) {
     room->UserAudioOutMute(user, uint8_t(value));
   } else if (verb == "data" && words >> user >> value) {
@@ -545,6 +613,47 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     VideoParam param;
     param.nWidth = value;
     room->SetVideoParam(self, user, param, 0);
+  } else if (verb == "audio" && words >> value) {
+    room->UserAudioState(self, 0, uint8_t(value));
+  } else if (verb == "avinfo" && words >> value >> user) {
+    AudioChannel audio;
+    audio.nOperation = value;
+    audio.bID = uint8_t(user);
+    audio.bHasAudio = 1;
+    audio.strName = "Microphone";
+    room->UserAvInfo(self, audio, 0, {});
+  } else if (verb == "role" && words >> verb) {
+    std::string permission;
+    IConfMainAction::PermissionSet grant, withdraw;
+    if (!(words >> permission >> value)) return Line("unknown request: %s", line.c_str()), true;
+    PermissionChange(permission, value, &grant, &withdraw);
+    room->SetRolePermission({verb}, grant, withdraw);
+  } else if (verb == "perm" && words >> user) {
+    std::string permission;
+    IConfMainAction::PermissionSet grant, withdraw;
+    if (!(words >> permission >> value)) return Line("unknown request: %s", line.c_str()), true;
+    PermissionChange(permission, value, &grant, &withdraw);
+    room->SetUserPermission(user, grant, withdraw);
+  } else if (verb == "group" && words >> verb) {
+    uint32_t groupId = 0;
+    if (verb == "create") {
+      GroupRoomInfo group;
+      words >> group.strTheme;
+      group.dwMaxUserCount = 10;
+      group.bEnableJoin = group.bEnableLeave = 1;
+      while (words >> user) group.mapUserRight[user] = 1;
+      room->CreateGroupRoom({group});
+    } else if (verb == "invite" && words >> groupId >> user) {
+      room->InviteGroupRoomUser(groupId, {{user, 1}});
+    } else if (verb == "close" && words >> groupId) {
+      room->CloseGroupRoom({groupId}, container.GetMainSessionID());
+    } else if (verb == "enter" && words >> groupId) {
+      SwitchRoom(mainRoom, container, groupId);
+    } else if (verb == "leave") {
+      SwitchRoom(mainRoom, container, 0);
+    } else {
+      Line("unknown request: %s", line.c_str());
+    }
   } else if (verb == "lang" && words >> verb) {
     container.GetConfMsgProcessor()->WriteReceiveLanguage(self, verb.c_str());
   } else if (!verb.empty()) {
@@ -560,11 +669,13 @@ int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container);
 // The meeting window: prints its calls and sends what standard input asks.
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
   bool gone = false;
-  testsupport::RecordingMainNotify window([&gone](const std::string& call) {
+  bool groupClosed = false;
+  testsupport::RecordingMainNotify window([&gone, &groupClosed](const std::string& call) {
     Line("%s", call.c_str());
     if (call.rfind("OnCloseRoom(", 0) == 0 || call.rfind("OnUserKicked(", 0) == 0 ||
         call.rfind("OnSessionClosed(", 0) == 0)
       gone = true;
+    if (call.rfind("OnCloseGroupRoom(", 0) == 0) groupClosed = true;
   });
   // Remote device changes are applied whenever the core hands them on.
   window.SetAudioAnswer(true);
@@ -586,7 +697,13 @@ int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
     loop.PumpFor(50);
     std::string line;
     bool ended = false;
-    while (!leaving && input.Take(&line, &ended)) leaving = !MeetingRequest(line, room, container);
+    while (!leaving && input.Take(&line, &ended)) {
+      leaving = !MeetingRequest(line, mainRoom->GetConfMainAction(), container, mainRoom);
+      if (!mainRoom->GetConfMainAction()) leaving = true;
+    }
+    // A group room that closed sends its members back to the main room.
+    if (groupClosed && container.IsInGroupRoom()) SwitchRoom(mainRoom, container, 0);
+    groupClosed = false;
     if (ended) leaving = true;
   }
   mainRoom->ExitMeetingRoom();
