@@ -316,7 +316,9 @@ TEST_F(ScreenRecording, TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab) {
     EXPECT_EQ(Component()->FramesLate(), 0u) << "a grab is still attached";
   }
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
-  EXPECT_EQ(ThreadCount(), threadsBefore) << "a grab thread outlived its recording";
+  // The last remuxer thread may still be on its way out; a leaked grab never goes.
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }, 5000))
+      << "a grab thread outlived its recording: " << ThreadCount() << " threads, " << threadsBefore << " before";
   EXPECT_EQ(Listing(Out()).size(), 100u);
 }
 
