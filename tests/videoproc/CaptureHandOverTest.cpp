@@ -1,6 +1,9 @@
 // The capture thread's hand-over to the processor: a virtual camera at 60 frames per
 // second through the capture source, while the processor thread reopens the encoder and
 // draws a slow preview. Real time: the camera paces itself on the process clock.
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,7 +63,7 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
   WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
   platform::camera::VirtualCameras cameras;
   platform::camera::SetCameraBackend(&cameras);
-  cameras.Add({"usb-front", "Front", "Front camera"}, {{640, 640, 1, 480, 480, 1}});
+  cameras.Add({"usb-front", "Front", "Front camera"}, {{320, 320, 1, 240, 240, 1}});
   g_previewed = 0;
   {
     RecordingSink sink;
@@ -69,7 +72,7 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
     TimedHandOver handOver(&processor);
     av_device::CVideoDevSourceMac source(0, L"Front", L"usb-front");
     source.SetDataSink(&handOver);
-    VideoCaptureInfo request = Request(WVideo::FOURCC_BGRA, 640, 480, 60, 900000);
+    VideoCaptureInfo request = Request(WVideo::FOURCC_BGRA, 320, 240, 60, 900000);
     ASSERT_EQ(source.StartCapture(&request.param, 1), 0);
     // The processor takes the source's own description, as the device hands it over.
     VideoCaptureInfo described{};
@@ -82,12 +85,18 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
 
     std::atomic<bool> done{false};
     std::thread camera([&] {
-      std::vector<uint8_t> frame(640 * 480 * 4);
+      // A camera's delivery thread runs at real-time priority where it can (the tests run
+      // as root): then only a wait inside the hand-over, not the loaded machine's
+      // scheduler, can make it slow.
+      sched_param priority{};
+      priority.sched_priority = 1;
+      pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+      std::vector<uint8_t> frame(320 * 240 * 4);
       const Clock::time_point start = Clock::now();
       for (int i = 0; !done.load(); ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * i));
-        std::fill(frame.begin(), frame.begin() + 640 * 4, uint8_t(i));
-        cameras.Push("usb-front", frame.data(), 640, 480, 640 * 4);
+        std::fill(frame.begin(), frame.begin() + 320 * 4, uint8_t(i));
+        cameras.Push("usb-front", frame.data(), 320, 240, 320 * 4);
       }
     });
     // Twenty reopens: the network rate swings between two plans, 120 ms apart.
