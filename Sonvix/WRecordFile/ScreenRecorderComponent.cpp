@@ -97,6 +97,9 @@ bool CScreenRecorder::Recording() {
 HRESULT CScreenRecorder::StartRecord(const ScreenRecordParam* param, const wchar_t* fileName) {
   if (!param || !fileName) return E_POINTER;
   if (param->size != sizeof(ScreenRecordParam)) return E_INVALIDARG;
+  // One start or stop at a time: two starts at once would both find nothing running and
+  // both start a grab, and one grab would be lost, still running.
+  WBASELIB::WAutoLock control(&m_controlLock);
   // A running recording is left alone: its clock, writer and grab stay as they are.
   if (Recording()) {
     RECORDER_LOG("Recording..., Failed to start screen recorder stop and try again.\n");
@@ -290,6 +293,7 @@ HRESULT CScreenRecorder::PauseRecord(int pause) {
 }
 
 HRESULT CScreenRecorder::StopRecord() {
+  WBASELIB::WAutoLock control(&m_controlLock);
   m_paused = true;
   Teardown();
   return S_OK;

@@ -9,7 +9,9 @@
 // The audio thread never waits for a picture's encode: it queues its block under the
 // short m_audioLock and writes the queue only when m_recordLock is free; otherwise the
 // grab's thread writes it after its picture. Pause and the writer's close write what is
-// queued first. Lock order: m_recordLock, then m_audioLock.
+// queued first. StartRecord and StopRecord run whole under m_controlLock, so a start
+// checks for a running recording and sets it up as one step. Lock order: m_controlLock,
+// m_recordLock, then m_audioLock.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -72,6 +74,7 @@ class CScreenRecorder final : public IScreenRecorder, public IStreamCallback, pu
     std::vector<uint8_t> data;
   };
 
+  WBASELIB::WLock m_controlLock;
   WBASELIB::WLock m_recordLock;
   WBASELIB::WLock m_audioLock;
   std::deque<QueuedAudio> m_audioQueue;  // guarded by m_audioLock

@@ -162,11 +162,16 @@ void CVideoEncoderThread::EncodeBuffer(WFlexVideoFrame* frame) {
   VideoEncodedFrame out{};
   out.outputTag = uint32_t(m_encoderId.load());
   VideoSampleInfo sample = *frame->GetSampleInfo();
-  sample.keyFrame = m_keyRequest.exchange(false) ? 1 : 0;
   WBASELIB::WAutoLock guard(&m_encLock);
-  if (!m_encoder) return;
+  if (!m_encoder || sample.width != m_width.load()) return;
   if (m_statOn.load()) m_encodeStart.store(WBASELIB::WGetTickCount());
-  if (sample.width != m_width.load() || !m_encoder->Encode(sample, &out)) return;
+  // The request is taken only by a picture the encoder accepts; a refused one leaves it
+  // for the next.
+  sample.keyFrame = m_keyRequest.exchange(false) ? 1 : 0;
+  if (!m_encoder->Encode(sample, &out)) {
+    if (sample.keyFrame) m_keyRequest.store(true);
+    return;
+  }
   m_sink->OnVideoEncFrame(&out);
   UpdateStatistics(out);
 }

@@ -101,9 +101,9 @@ HRESULT CVideoProcessor::OnVideoSample(VideoSampleInfo* sample) {
 HRESULT CVideoProcessor::OnEncodedSample(VideoSampleInfo* sample, void* /*extra*/) {
   if (!sample) return kEFail;
   if (!IsCameraCoded(sample->dataType)) {
-    // The limiter is shared with the capture path and SetParam, so it is read under the lock;
-    // the callback below runs without it.
-    WBASELIB::WAutoLock guard(&m_lock);
+    // The limiter is shared with the capture path and SetParam, so it is read under the
+    // intake lock; the callback below runs without it.
+    WBASELIB::WAutoLock guard(&m_intakeLock);
     if (!m_capLimiter.AcceptFrame()) return kEFail;
   }
   ProcessedFrameCallback callback = nullptr;
@@ -124,36 +124,56 @@ void CVideoProcessor::WriteVideoSample(VideoSampleInfo* sample) {
                int(sample->length));
     return;
   }
-  WBASELIB::WAutoLock guard(&m_lock);
-  const uint32_t capType = m_capFormat.biCompression;
-  const bool variableSize =
-      capType == FOURCC_H264 || capType == FOURCC_H265 || capType == FOURCC_MJPG || capType == FOURCC_TEXT;
-  if ((sample->length != m_capFormat.biSizeImage && !variableSize) || capType != sample->dataType) {
+  // The capture thread hands the picture over and returns: it takes only the intake lock,
+  // never the processor lock, which the processor thread holds while it converts, draws
+  // the preview and reopens the encoder.
+  BITMAPINFOHEADER capture{};
+  bool fits = false;
+  {
+    WBASELIB::WAutoLock guard(&m_intakeLock);
+    capture = m_intakeFormat;
+    const uint32_t capType = capture.biCompression;
+    const bool variableSize =
+        capType == FOURCC_H264 || capType == FOURCC_H265 || capType == FOURCC_MJPG || capType == FOURCC_TEXT;
+    fits = (sample->length == capture.biSizeImage || variableSize) && capType == sample->dataType;
+    if (fits) sample->encode = m_capLimiter.AcceptFrame() ? 1 : 0;
+  }
+  const uint32_t capType = capture.biCompression;
+  if (!fits) {
     WVideo_Log(kSource, __LINE__,
                "WriteVideoSample stmid[%d] Invalid input size [%d],cap size[%d] ,biCapCompression[%d],InputVideoCsp[%d]",
-               int(m_streamId), int(sample->length), int(m_capFormat.biSizeImage), int(capType),
-               int(sample->dataType));
-    RequestSourceParam();
+               int(m_streamId), int(sample->length), int(capture.biSizeImage), int(capType), int(sample->dataType));
+    // Asking the source takes the processor lock: at once when it is free, else the
+    // processor thread asks between two pictures.
+    if (m_lock.TryLock()) {
+      RequestSourceParam();
+      m_lock.UnLock();
+    } else {
+      m_sourceParamWanted.store(true);
+    }
     return;
   }
-  sample->encode = m_capLimiter.AcceptFrame() ? 1 : 0;
   if (IsCameraCoded(capType)) {
     if (sample->length == 0) {
       WVideo_Log(kSource, __LINE__, "WriteVideoSample, Invalid BufferSize");
       return;
     }
-    WriteCodedSample(sample);
-    Count();
+  } else if (capType != FOURCC_TEXT && !sample->encode) {
     return;
   }
-  if (capType != FOURCC_TEXT && !sample->encode) return;
 
   WFlexVideoFrame* buffer = m_pool.GetFreeBuffer(0);
   if (!buffer) {
-    WVideo_Log(kSource, __LINE__, "WriteVideoSample stmid[%d] GetFreeBuffer Fail", int(m_streamId));
+    // Counted; logged once per run of drops, as the capture thread must not log each one.
+    const uint32_t dropped = m_droppedFrames.fetch_add(1) + 1;
+    if (!m_dropping.exchange(true)) {
+      WVideo_Log(kSource, __LINE__, "WriteVideoSample stmid[%d] GetFreeBuffer Fail, dropped[%u]", int(m_streamId),
+                 unsigned(dropped));
+    }
     Count();
     return;
   }
+  m_dropping.store(false);
   if (sample->length > UINT32_MAX - kCopySlack || !buffer->Resize(sample->length + kCopySlack)) {
     WVideo_Log(kSource, __LINE__, "ERR:WriteVideoSample stmid[%d] space is too small[%d>768K]", int(m_streamId),
                int(sample->length));
@@ -168,6 +188,11 @@ void CVideoProcessor::WriteVideoSample(VideoSampleInfo* sample) {
   buffer->SetSampleInfo(copy);
   m_pool.PutDataBuffer(buffer);
   Count();
+}
+
+void CVideoProcessor::PublishCaptureFormat() {
+  WBASELIB::WAutoLock guard(&m_intakeLock);
+  m_intakeFormat = m_capFormat;
 }
 
 void CVideoProcessor::RequestSourceParam() {
@@ -206,9 +231,19 @@ int CVideoProcessor::ThreadProcEx() {
              int(uintptr_t(GetThreadHandle())));
   while (!IsStopSignalled()) {
     ReportCaptureStatistics();
+    if (m_sourceParamWanted.exchange(false)) {
+      WBASELIB::WAutoLock guard(&m_lock);
+      RequestSourceParam();
+    }
     WFlexVideoFrame* buffer = m_pool.GetDataBuffer(kWaitDataMs);
     if (!buffer) continue;
-    ProcessRawData(buffer->GetSampleInfo());
+    VideoSampleInfo* sample = buffer->GetSampleInfo();
+    if (IsCameraCoded(sample->dataType)) {
+      WBASELIB::WAutoLock guard(&m_lock);
+      WriteCodedSample(sample);
+    } else {
+      ProcessRawData(sample);
+    }
     m_pool.PutFreeBuffer(buffer);
   }
   WVideo_Log(kSource, __LINE__, "ThreadProcEx,Leave Video Process stmid[%d] Thread[%d]", int(m_streamId),
@@ -293,8 +328,12 @@ bool CVideoProcessor::SetParam(VideoCaptureInfo info) {
   }
   m_reqParam = info.param;
   CreateNode(info.header.biCompression, m_streamId);
-  m_capLimiter.SetFrameRate(info.param.CapParam.nFrameRate);
   m_capFormat = info.header;
+  {
+    WBASELIB::WAutoLock intake(&m_intakeLock);
+    m_capLimiter.SetFrameRate(info.param.CapParam.nFrameRate);
+    m_intakeFormat = m_capFormat;
+  }
   m_procFormat = ApplyNodeParam(info);
 
   m_scale.SetProfile(uint32_t(m_reqParam.profile));
@@ -413,6 +452,7 @@ void CVideoProcessor::ReportCaptureStatistics() {
     width = m_capFormat.biWidth;
     height = m_capFormat.biHeight;
     compression = m_capFormat.biCompression;
+    WBASELIB::WAutoLock intake(&m_intakeLock);
     rate = m_capLimiter.GetFrameRate();
   }
   const uint32_t written = m_writtenFrames.exchange(0);
@@ -676,6 +716,7 @@ int32_t CVideoProcessor::SetEncoderParam(const BITMAPINFOHEADER& format, const V
       VideoCaptureInfo reply = DefaultCaptureInfo();
       m_paramRequest(m_paramRequestUser, &format, &param, &reply);
       m_capFormat = reply.header;
+      PublishCaptureFormat();
       if (m_node) ApplyNodeParam(reply);
     }
     if (m_sink) {

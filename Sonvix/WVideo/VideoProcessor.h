@@ -7,11 +7,15 @@
 //
 // Threads: OnVideoSample, OnEncodedSample and WriteVideoSample on the capture thread;
 // ThreadProcEx on the processor thread; everything else on the device's thread.
-// Locks: m_lock (recursive) guards the formats, the parameters, the node, the limiter,
-// the window list and the planners; the frame callback of the node and the parameter
-// request callback run with it held. The reason, the mode and the statistics counters
-// are atomics. m_callbackLock only guards the frame callback pair that OnEncodedSample
-// calls without m_lock.
+// The capture thread only hands pictures over (raw and camera-coded alike): it never
+// takes m_lock, so a slow conversion, preview or encoder reopen on the processor thread
+// drops pictures at the hand-over (counted) instead of stalling capture.
+// Locks: m_lock (recursive) guards the formats, the parameters, the node, the window list
+// and the planners; the frame callback of the node and the parameter request callback run
+// with it held. m_intakeLock guards what the hand-over reads: the capture format's copy
+// and the limiter; it is taken after m_lock, and held only for those. The reason, the mode
+// and the statistics counters are atomics. m_callbackLock only guards the frame callback
+// pair that OnEncodedSample calls without m_lock.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -103,6 +107,10 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
   BITMAPINFOHEADER GetEncoderInputFormat();
   bool HasNode();
   uint32_t GetWrittenFrames() const { return m_writtenFrames.load(); }
+  // Since the start: pictures the hand-over took (queued or dropped), and those it dropped
+  // because the pool was full.
+  uint32_t GetHandedOverFrames() const { return m_handedOver.load(); }
+  uint32_t GetDroppedFrames() const { return m_droppedFrames.load(); }
   uint32_t GetQueuedFrames() { return m_pool.GetDataCount(); }
   CVideoEncoderThread& EncoderThread() { return m_encThread; }
 
@@ -111,12 +119,17 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
 
  private:
   void RequestSourceParam();
+  // Under m_lock: the hand-over sees m_capFormat from now on.
+  void PublishCaptureFormat();
   void WriteCodedSample(VideoSampleInfo* sample);
   void ProcessRawData(VideoSampleInfo* sample);
   std::shared_ptr<CVideoPreProcessBase> CreateNode(uint32_t type, uint32_t streamId);
   BITMAPINFOHEADER ApplyNodeParam(const VideoCaptureInfo& info);
   void ReportCaptureStatistics();
-  void Count() { m_writtenFrames.fetch_add(1); }
+  void Count() {
+    m_writtenFrames.fetch_add(1);
+    m_handedOver.fetch_add(1);
+  }
 
   WBASELIB::WLock m_lock;
   CVideoEncoderThread m_encThread;
@@ -126,7 +139,13 @@ class CVideoProcessor : public WBASELIB::WThread, public CVideoDataCallbackDev {
   BITMAPINFOHEADER m_encFormat{};
   Video_Param m_reqParam;
   Video_Encoder_Param m_curEncParam;
-  CFrameRateControl m_capLimiter;
+  WBASELIB::WLock m_intakeLock;
+  BITMAPINFOHEADER m_intakeFormat{};  // guarded by m_intakeLock
+  CFrameRateControl m_capLimiter;      // guarded by m_intakeLock
+  std::atomic<bool> m_sourceParamWanted{false};
+  std::atomic<uint32_t> m_droppedFrames{0};
+  std::atomic<uint32_t> m_handedOver{0};
+  std::atomic<bool> m_dropping{false};
   VideoWndList m_wndList{};
   uint64_t m_lastNetBitrate = 0;
   std::atomic<int32_t> m_encodeMode{kModeNone};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -215,6 +216,88 @@ TEST(StSvcEngine, GateDropsTheFirstFrameBelowThirtyFramesPerSecond) {
     stsvctest::PointAt(frame, bytes);
     SvcPacketBase out;
     EXPECT_EQ(encoded.Encode(&frame, &out), c.encoded) << c.fps;
+  }
+}
+
+// Pushes a caller-memory frame, key or not.
+uint32_t PushKey(Engine& engine, uint8_t mark, bool key) {
+  std::vector<uint8_t> bytes(8, mark);
+  FrameBase frame;
+  stsvctest::PointAt(frame, bytes);
+  frame.SetKeyFrame(key);
+  return engine.PushFrame(0, &frame);
+}
+
+// Dispatches what is queued and answers the key flag of each packet, by spatial id.
+std::vector<int> DispatchKeys(Engine& engine) {
+  std::vector<int> keys;
+  if (engine.Dispatch(0) != kOk) return keys;
+  Packet* packet = nullptr;
+  while (engine.PopPacket(0, &packet) == kOk) {
+    keys.push_back(packet->IsKeyFrame() ? 1 : 0);
+    stsvc_packet_free(packet);
+  }
+  return keys;
+}
+
+// A key-frame request outlives the frame that brought it until every layer has answered.
+TEST(StSvcEngine, KeyRequestWaitsForEveryLayersKeyPacket) {
+  // The gate refuses the first frame below 30 frames per second, the key one.
+  {
+    FakeEngine engine;
+    ASSERT_EQ(engine.OpenPrepared(15), kOk);
+    EXPECT_EQ(PushKey(engine, 1, true), kOk);
+    EXPECT_EQ(engine.Dispatch(0), kWouldBlock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(PushKey(engine, 2, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{1}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(PushKey(engine, 3, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{0}));
+  }
+  // A one-slot queue that drops replaces the key frame with the next.
+  {
+    FakeEngine engine;
+    ASSERT_EQ(Set(engine, kConfigFrameQueueSize, int32_t(1)), kOk);
+    ASSERT_EQ(Set(engine, kConfigFrameQueueDrop, true), kOk);
+    ASSERT_EQ(engine.OpenPrepared(30), kOk);
+    EXPECT_EQ(PushKey(engine, 1, true), kOk);
+    EXPECT_EQ(PushKey(engine, 2, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{1}));
+    EXPECT_EQ(PushKey(engine, 3, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{0}));
+  }
+  // The back end skips the key frame; then one of two layers answers, then the other.
+  {
+    FakeEngine engine(2);
+    ASSERT_EQ(engine.OpenPrepared(30, nullptr, ""), kOk);
+    engine.skips = 1;
+    EXPECT_EQ(PushKey(engine, 1, true), kOk);
+    EXPECT_EQ(engine.Dispatch(0), kFailed);
+    engine.keyLayers = 1;
+    EXPECT_EQ(PushKey(engine, 2, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{1, 0}));
+    engine.keyLayers = ~0u;
+    EXPECT_EQ(PushKey(engine, 3, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{1, 1}));
+    EXPECT_EQ(PushKey(engine, 4, false), kOk);
+    EXPECT_EQ(DispatchKeys(engine), (std::vector<int>{0, 0}));
+  }
+  // Encode refuses a gated key frame with 4 and keys the next frame it encodes.
+  {
+    FakeEngine engine;
+    ASSERT_EQ(engine.OpenPrepared(15), kOk);
+    std::vector<uint8_t> bytes(8, 1);
+    FrameBase frame;
+    stsvctest::PointAt(frame, bytes);
+    frame.SetKeyFrame(true);
+    SvcPacketBase out;
+    EXPECT_EQ(engine.Encode(&frame, &out), kGated);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    frame.SetKeyFrame(false);
+    ASSERT_EQ(engine.Encode(&frame, &out), kOk);
+    EXPECT_TRUE(out.Entry(0)->IsKeyFrame());
+    EXPECT_FALSE(frame.IsKeyFrame());
   }
 }
 

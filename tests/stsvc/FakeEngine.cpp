@@ -39,6 +39,10 @@ void FakeEngine::Log(int, const char* text) {
 }
 
 uint32_t FakeEngine::_Encode(FrameBase* frame, SvcPacketBase* out) {
+  if (skips.load() > 0) {
+    --skips;
+    return kFailed;
+  }
   for (uint32_t i = 0; i < packetsPerFrame; ++i) {
     m_bytes[i][0] = frame->GetData()[0];
     PacketBase* packet = out->Entry(i);
@@ -46,7 +50,7 @@ uint32_t FakeEngine::_Encode(FrameBase* frame, SvcPacketBase* out) {
     packet->SetTemporalId(0);
     packet->SetData(m_bytes[i]);
     packet->SetLength(sizeof m_bytes[i]);
-    packet->SetKeyFrame(frame->IsKeyFrame());
+    packet->SetKeyFrame(frame->IsKeyFrame() && (keyLayers.load() >> i) & 1);
   }
   out->SetCount(packetsPerFrame);
   return kOk;

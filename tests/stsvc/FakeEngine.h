@@ -1,7 +1,8 @@
 #pragma once
 // An engine back end that encodes nothing: each frame yields `packetsPerFrame` packets
-// whose first byte is the frame's first byte and whose spatial id is their index. Log
-// lines are collected.
+// whose first byte is the frame's first byte and whose spatial id is their index, key
+// when the frame is. Log lines are collected.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class FakeEngine final : public qvt::stsvcencoder::EngineBase {
   uint32_t OpenPrepared(uint16_t fps, const char* dump0 = nullptr, const char* dump1 = nullptr);
 
   const uint32_t packetsPerFrame;
+  // Encodes to come that the back end skips, as rate control does (result 5).
+  std::atomic<int> skips{0};
+  // The spatial ids whose packets honour a frame's key flag.
+  std::atomic<uint32_t> keyLayers{~0u};
 
  protected:
   void Log(int level, const char* text) override;

@@ -3,16 +3,19 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "Sonvix/WVideo/VideoCode/VideoCodecLoader.h"
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
+#include "Sonvix/WVideo/VideoFrameParser.h"
 #include "tests/stsvc/FakeEngine.h"
 #include "tests/stsvc/StSvcTestFrames.h"
 #include "third/VCodecWrapper/stsvc/MxSTSvcEncoder2.h"
@@ -270,6 +273,129 @@ TEST_F(MxStSvcEncoder, LayersKeepTheirRatesAndKeyIntervals) {
     const std::string dumped = stsvctest::ProbeSize(dir / ("layer" + std::to_string(id) + ".h264"));
     EXPECT_TRUE(dumped == shape + std::to_string(list.size()) || dumped == shape + std::to_string(list.size() + 1))
         << dumped;
+  }
+}
+
+// Writes `index` into the picture's top rows as nine black or white squares of a ninth of
+// the width, which survive point scaling to every layer and lossy coding.
+void StampIndex(uint8_t* luma, int width, int index) {
+  const int side = width / 10;
+  for (int bit = 0; bit < 9; ++bit) {
+    const uint8_t value = (index >> bit) & 1 ? 235 : 16;
+    for (int y = 0; y < side; ++y) std::memset(luma + size_t(y) * width + size_t(bit) * side, value, size_t(side));
+  }
+}
+
+// The stamps of every picture of a coded layer, in decoding order, read back by ffmpeg.
+std::vector<int> ReadStamps(const std::string& coded, int width, int height) {
+  const std::string gray = coded + ".gray";
+  testsupport::Shell("timeout 60 ffmpeg -v error -y -i " + coded + " -f rawvideo -pix_fmt gray " + gray);
+  const std::string bytes = testsupport::ReadFile(gray);
+  const size_t size = size_t(width) * size_t(height);
+  const int side = width / 10;
+  std::vector<int> stamps;
+  for (size_t at = 0; at + size <= bytes.size(); at += size) {
+    int index = 0;
+    for (int bit = 0; bit < 9; ++bit) {
+      const uint8_t centre = uint8_t(bytes[at + size_t(side / 2) * size_t(width) + size_t(bit * side + side / 2)]);
+      if (centre > 128) index |= 1 << bit;
+    }
+    stamps.push_back(index);
+  }
+  return stamps;
+}
+
+// Key flags per picture of a coded layer, as ffprobe sees them.
+std::vector<bool> ProbeKeys(const std::string& coded) {
+  const std::string out = testsupport::ShellOutput("timeout 60 ffprobe -v error -select_streams v:0 -show_entries "
+                                                   "frame=key_frame -of csv=p=0 " + coded);
+  std::vector<bool> keys;
+  for (char c : out) {
+    if (c == '0' || c == '1') keys.push_back(c == '1');
+  }
+  return keys;
+}
+
+// Key flags per picture of a coded layer, as the project's frame parser cuts it.
+std::vector<bool> ParserKeys(const std::string& coded) {
+  const std::string bytes = testsupport::ReadFile(coded);
+  auto* parser = new videotools::VideoFrameParser(nullptr, nullptr);
+  parser->AddRef();
+  parser->SetCodecType(WVideo::MakeFourCC('H', '2', '6', '4'));
+  std::vector<bool> keys;
+  auto feed = [&](const uint8_t* data, size_t length) {
+    if (!parser->InputData(data, uint32_t(length))) return false;
+    uint8_t* frame = nullptr;
+    uint32_t frameLength = 0;
+    if (!parser->GetFrame(&frame, &frameLength)) return false;
+    keys.push_back(CodedFrameHeader::Read(frame).Key());
+    parser->RemoveFrame(frameLength);
+    return true;
+  };
+  feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // A frame ends at the next start code: a delimiter pushes out the last one.
+  const uint8_t delimiter[] = {0, 0, 0, 1, 0x09, 0xF0};
+  while (feed(delimiter, sizeof delimiter)) {
+  }
+  parser->Release();
+  return keys;
+}
+
+// Three layers at 15, 15 and 30 frames per second from a 30 frame-per-second camera, and
+// ten key-frame requests at random pictures. Each layer must answer every request with a
+// key frame within two of its own frame intervals, although its frame-rate gate refuses
+// about every other picture and its one-slot queue may replace one.
+TEST_F(MxStSvcEncoder, EveryLayerAnswersEveryKeyFrameRequest) {
+  testsupport::TempDir dir;
+  const std::vector<LayerSpec> specs = {{320, 180, 15}, {640, 360, 15}, {1280, 720, 30}};
+  const int width = 1280, height = 720, count = 220;
+  const uint32_t size = uint32_t(width * height * 3 / 2);
+  const std::vector<uint8_t> pictures = stsvctest::TestPictures(dir, width, height, 30);
+  ASSERT_EQ(pictures.size(), 30u * size);
+  std::mt19937 random(20261215);
+  std::vector<int> requests;
+  for (int at = 20; requests.size() < 10; at += 14 + int(random() % 6)) requests.push_back(at + int(random() % 4));
+  ASSERT_LT(requests.back(), count - 8);
+
+  MxSTSvcEncoder2_SetDumpFolder(dir.path());
+  const BITMAPINFOHEADER format = WVideo::I420Header(width, height);
+  Video_Encoder_Param param = Layers(specs);
+  VideoCoderHandle handle = VIDEO_Encode_StartCompress(&param, &format);
+  MxSTSvcEncoder2_SetDumpFolder("");
+  ASSERT_TRUE(VIDEO_Coder_IsValid(handle));
+  RecordingSink sink;
+  ASSERT_TRUE(handle.desc->SetEncoderOption(handle.codec, kEncoderOptionFrameCallback, &sink));
+  std::vector<uint8_t> picture(size);
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(33333 * i));
+    std::memcpy(picture.data(), pictures.data() + size_t(i % 30) * size, size);
+    StampIndex(picture.data(), width, i);
+    const bool key = std::find(requests.begin(), requests.end(), i) != requests.end();
+    VideoSampleInfo frame = Raw(picture.data(), size, key);
+    VideoEncodedFrame out{};
+    EXPECT_TRUE(VIDEO_Encode_Compress(&frame, &out, handle));
+  }
+  VIDEO_Encode_StopCompress(&handle);
+
+  for (size_t id = 0; id < specs.size(); ++id) {
+    const LayerSpec& spec = specs[id];
+    SCOPED_TRACE("layer " + std::to_string(id));
+    const std::string coded = dir / ("layer" + std::to_string(id) + ".h264");
+    const std::vector<int> stamps = ReadStamps(coded, spec.width, spec.height);
+    const std::vector<bool> keys = ProbeKeys(coded);
+    ASSERT_EQ(keys.size(), stamps.size());
+    // A loaded machine may make a core replace a waiting picture now and then.
+    ASSERT_GT(stamps.size(), size_t(count * spec.fps / 30 / 2));
+    EXPECT_EQ(ParserKeys(coded), keys);
+    const int window = 2 * 30 / spec.fps;
+    for (int request : requests) {
+      bool answered = false;
+      for (size_t k = 0; k < stamps.size(); ++k) {
+        answered = answered || (keys[k] && stamps[k] >= request && stamps[k] <= request + window);
+      }
+      EXPECT_TRUE(answered) << "request at picture " << request;
+    }
   }
 }
 

@@ -182,6 +182,56 @@ TEST(FFDecoder, OutputFormatRules) {
   EXPECT_TRUE(codectest::Logged(codectest::TakeLog(), "Not support csp converter.\n"));
 }
 
+// Odd sizes: the chroma planes' rounded-up rows would need more than the image size the
+// output format promises; the copy stays inside that, matching ffmpeg's picture up to it.
+TEST(FFDecoder, OddSizedPicturesStayInsideTheOutputImage) {
+  testsupport::TempDir dir;
+  struct Case {
+    int width, height;
+    const char* file;
+  } cases[] = {{320, 241, "oddh.ivf"}, {321, 241, "oddwh.ivf"}, {321, 240, "oddw.ivf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // testsrc2 makes even sizes only: the exact crop makes the odd ones.
+    const std::string crop = "-vf crop=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ":0:0:exact=1";
+    const std::string path = MakeStream(dir, c.file, "322x242", crop + " -c:v libvpx");
+    const std::string reference = dir / (std::string(c.file) + ".yuv");
+    ASSERT_EQ(testsupport::Shell("timeout 60 ffmpeg -nostdin -v error -i " + path +
+                                 " -f rawvideo -pix_fmt yuv420p " + reference),
+              0);
+    const std::string theirs = testsupport::ReadFile(reference);
+    const BITMAPINFOHEADER format = DecoderFormat(c.width, c.height);
+    const size_t image = format.biSizeImage;
+    const size_t theirPicture = size_t(c.width) * c.height + 2 * size_t((c.width + 1) / 2) * ((c.height + 1) / 2);
+    void* handle = FFVp8DecoderDesc().OpenDecoder(nullptr, &format);
+    ASSERT_NE(handle, nullptr);
+    constexpr size_t kGuard = 4096;
+    std::vector<uint8_t> picture(image + kGuard, 0xEE);
+    size_t index = 0;
+    for (const std::vector<uint8_t>& frame : CodedFrames(path, kCodecVp8)) {
+      VideoDecodeBuffer buffer{};
+      buffer.input = frame.data();
+      buffer.inputLength = uint32_t(frame.size());
+      buffer.output = picture.data();
+      ASSERT_TRUE(FFVp8DecoderDesc().DecodeFrame(handle, &buffer, 1));
+      EXPECT_EQ(buffer.outputSize, image);
+      EXPECT_TRUE(std::all_of(picture.begin() + long(image), picture.end(), [](uint8_t b) { return b == 0xEE; }))
+          << "written past the image, picture " << index;
+      // The luma plane and the first chroma plane are ffmpeg's.
+      const size_t luma = size_t(c.width) * c.height;
+      const size_t chroma = size_t(c.width / 2) * ((c.height + 1) / 2);
+      ASSERT_LE((index + 1) * theirPicture, theirs.size());
+      EXPECT_EQ(std::memcmp(picture.data(), theirs.data() + index * theirPicture, luma), 0);
+      if (c.width % 2 == 0) {
+        EXPECT_EQ(std::memcmp(picture.data() + luma, theirs.data() + index * theirPicture + luma, chroma), 0);
+      }
+      ++index;
+    }
+    EXPECT_EQ(index, 12u);
+    FFVp8DecoderDesc().CloseDecoder(handle);
+  }
+}
+
 // A WMV3 sequence header (main profile, 4 bytes) and 4 more bytes of private data.
 std::vector<uint8_t> Wmv3PrivateData(uint8_t tail) { return {0x40, 0x09, 0x88, 0x01, 0, 0, 0, tail}; }
 

@@ -330,6 +330,20 @@ TEST_F(EncoderThread, AForcedKeyFrameIsTheNextPictureOnly) {
   EXPECT_EQ(KeyFrameIndices(m_dir, m_sink.Stream()), (std::vector<int>{0, 5}));
 }
 
+// A picture the encoder does not take (here one of another width) leaves the request for
+// the next picture it does.
+TEST_F(EncoderThread, AForcedKeyFrameWaitsForAPictureTheEncoderTakes) {
+  ASSERT_TRUE(Open({15}));
+  FeedAtPlan(6);
+  m_thread.ForceKeyFrame();
+  Feed(Raw(kImage, kWidth + 2), 67000);
+  FeedAtPlan(2);
+  const auto pictures = m_sink.Pictures();
+  ASSERT_GE(pictures.size(), 6u);
+  EXPECT_TRUE(pictures[5].key);
+  EXPECT_EQ(KeyFrameIndices(m_dir, m_sink.Stream()), (std::vector<int>{0, 5}));
+}
+
 TEST_F(EncoderThread, TwoLayersWithoutAConfiguredKeyGiveTheCodecSixty) {
   Open({15, 30});
   std::lock_guard<std::mutex> hold(g_svc.mutex);

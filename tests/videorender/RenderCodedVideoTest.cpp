@@ -502,6 +502,37 @@ TEST_F(RenderCodedVideo, ATickCaughtBetweenItsStoppedCheckAndTheLockOpensNothing
   EXPECT_EQ(length, 0u) << "no key frame kept after Stop";
 }
 
+// A pause that lands after a tick's paused check, before it takes the decode token (here
+// from inside the window-size query, which sits between the two): the tick leaves that
+// render for this pass at once instead of waiting a second for the token.
+TEST_F(RenderCodedVideo, APauseRacingATickSkipsTheRenderForThisPass) {
+  struct Racer {
+    RenderProxyCodecVideo* proxy = nullptr;
+    std::atomic<int> queries{0};
+    static bool OnSize(uint64_t user, wvideo::RenderRect*) {
+      auto* racer = reinterpret_cast<Racer*>(user);
+      if (racer->queries++ == 0) std::thread([racer] { racer->proxy->PauseRender(true); }).join();
+      return false;
+    }
+  } racer;
+  racer.proxy = m_proxy.get();
+  m_proxy->SetRawDataCallback(reinterpret_cast<uint64_t>(&racer), nullptr, &Racer::OnSize);
+  Write(Frame(0));
+  uint32_t elapsed = 0, next = 0;
+  const auto start = std::chrono::steady_clock::now();
+  m_proxy->RenderTick(m_clock.Advance(40), &elapsed, &next);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(racer.queries.load(), 1);
+  EXPECT_LT(took, std::chrono::milliseconds(500));
+  EXPECT_TRUE(m_proxy->IsPaused());
+  // Resumed, the render decodes again on its next key frame.
+  m_proxy->PauseRender(false);
+  m_proxy->SetRawDataCallback(0, nullptr, nullptr);
+  Write(Frame(0));
+  Play(3);
+  EXPECT_GE(testsupport::CountCallbackLog("ReCreateDecoder sucess"), 1u);
+}
+
 // The coded renders of one manager take their frame copies from the manager's pool; a
 // render a caller still holds when the manager goes gives them back to a live pool.
 TEST(RenderCodedVideoPool, TheCodedRendersOfAManagerShareItsPool) {
@@ -583,3 +614,135 @@ TEST(RenderCodedVideoPlayout, JitteredWritesGivePicturesIdenticalToFfmpegs) {
 
 }  // namespace
 
+
+namespace {
+
+// What a callback of a coded render does, once, from inside the render's tick: destroy
+// its own render, or add another.
+struct TickCallbackProbe final : public ICommonDataSink, public IReversedDataCb {
+  wvideo::RenderProxyManager* manager = nullptr;
+  uint32_t ownId = 0;
+  bool add = false;
+  std::atomic<bool> fired{false};
+  std::atomic<bool> returned{false};
+  std::atomic<int64_t> tookMs{-1};
+  std::atomic<uint32_t> addedId{0};
+
+  void Act() {
+    if (fired.exchange(true)) return;
+    const auto start = std::chrono::steady_clock::now();
+    if (add) {
+      addedId.store(manager->AddRender(kWindow, nullptr, 9, WVideo::FOURCC_I420));
+    } else {
+      manager->DestroyRender(ownId);
+    }
+    tookMs.store(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    returned.store(true);
+  }
+  int32_t OnCommonData(uint32_t, const uint8_t*, uint32_t) override { return 0; }
+  int32_t OnRenderEvent(uint32_t, int32_t) override {
+    Act();
+    return 0;
+  }
+  int32_t OnReverseTimestamp(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
+    Act();
+    return 0;
+  }
+  int32_t OnReverseKeyframeRequest() override { return 0; }
+  static void OnPicture(uint64_t user, const VideoSampleInfo*) { reinterpret_cast<TickCallbackProbe*>(user)->Act(); }
+  static int OnNotify(uint32_t, uint64_t event, uint64_t, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
+    if (event == wvideo::kRenderEventFormat) reinterpret_cast<TickCallbackProbe*>(user)->Act();
+    return 0;
+  }
+};
+
+enum class Callback { kRawData, kFormatEvent, kFirstPicture, kFrameRateReport };
+
+template <typename Pred>
+bool WaitForCondition(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Each callback a coded render makes during its tick destroys its own render, or adds
+// one, on the executor's thread: the call returns at once, the render goes at the end
+// of the pass, and the other render of the executor goes on ticking.
+TEST(RenderTickCallbacks, DestroyOrAddRenderFromInsideATick) {
+  ASSERT_TRUE(TheClip().ok);
+  struct Case {
+    const char* what;
+    Callback callback;
+    bool add;
+  } cases[] = {
+      {"raw data destroys", Callback::kRawData, false},
+      {"format event destroys", Callback::kFormatEvent, false},
+      {"first picture destroys", Callback::kFirstPicture, false},
+      {"frame-rate report destroys", Callback::kFrameRateReport, false},
+      {"raw data adds", Callback::kRawData, true},
+  };
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rendertest::RecordingProxyScope scope;  // the bystander's raw proxy counts its ticks
+    rendertest::TestRenderClock clock(400000);
+    testsupport::TakeCallbackLog();
+    TickCallbackProbe probe;
+    wvideo::RenderProxyManager manager;
+    manager.SetThreadNum(1);
+    probe.manager = &manager;
+    probe.add = c.add;
+    WBASE_NOTIFY notify{};
+    if (c.callback == Callback::kFormatEvent) {
+      notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+      notify.pCallback = &TickCallbackProbe::OnNotify;
+      notify.nUserData = reinterpret_cast<uint64_t>(&probe);
+    }
+    const uint32_t bystander = manager.AddRender(kWindow, nullptr, 2, WVideo::FOURCC_I420);
+    const uint32_t id = manager.AddRender(kWindow, &notify, 7, WVideo::FOURCC_H264);
+    probe.ownId = id;
+    switch (c.callback) {
+      case Callback::kRawData:
+        manager.SetRawDataCallback(id, reinterpret_cast<uint64_t>(&probe), &TickCallbackProbe::OnPicture, nullptr);
+        break;
+      case Callback::kFirstPicture:
+        ASSERT_EQ(manager.SetCommonDataSink(id, &probe), S_OK);
+        break;
+      case Callback::kFrameRateReport:
+        ASSERT_TRUE(manager.SetReversedDataCallback(id, &probe));
+        ASSERT_EQ(manager.StartFrameRateReport(id, 1000, 3), S_OK);
+        break;
+      case Callback::kFormatEvent:
+        break;
+    }
+    // The render clock runs ahead of real time, so the 5 s window of the decoded rate
+    // that frame-rate reports wait for passes within a second or two.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (uint32_t i = 0; !probe.returned.load() && std::chrono::steady_clock::now() < deadline; ++i) {
+      const ClipFrame& f = TheClip().frames[i % TheClip().frames.size()];
+      const std::vector<uint8_t> bytes = Coded(f.payload, f.key, 80, 45, 1000 + i * 33);
+      manager.WriteData(id, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+      clock.Advance(33);
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    ASSERT_TRUE(probe.returned.load()) << "the callback never came";
+    EXPECT_LT(probe.tookMs.load(), 1000);
+    const uint64_t ticks = rendertest::TicksOf(bystander);
+    EXPECT_TRUE(WaitForCondition([&] { return rendertest::TicksOf(bystander) > ticks + 3; }))
+        << "the executor stopped ticking its other render";
+    if (c.add) {
+      EXPECT_TRUE(WaitForCondition([&] { return rendertest::TicksOf(probe.addedId.load()) > 0; }));
+      EXPECT_EQ(manager.GetRenderCount(), 3u);
+    } else {
+      EXPECT_EQ(manager.FindRender(id), nullptr);
+      EXPECT_EQ(manager.GetRenderCount(), 1u);
+    }
+    EXPECT_EQ(testsupport::CountCallbackLog("RemoveRender waits"), 0u);
+  }
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -281,6 +283,43 @@ TEST_F(ScreenRecording, ASecondStartFailsAndTheRunningRecordingGoesOn) {
   ASSERT_EQ(m_recorder->StopRecord(), S_OK);
   ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
   EXPECT_EQ(Listing(Out()), (std::vector<std::string>{"first.mp4", "third.mp4"}));
+}
+
+int ThreadCount() {
+  return int(recordtest::Listing("/proc/self/task").size());
+}
+
+// Two control threads start the same recorder at once, a hundred times: one start wins,
+// the other is refused, and after the stop no grab thread is left running.
+TEST_F(ScreenRecording, TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab) {
+  const ScreenRecordParam param = Param(64, 64, false);
+  // The remuxer threads of earlier recordings are gone before counting.
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  const int threadsBefore = ThreadCount();
+  for (int round = 0; round < 100; ++round) {
+    std::atomic<int> ready{0};
+    HRESULT results[2] = {E_PENDING, E_PENDING};
+    std::vector<std::thread> starters;
+    for (int t = 0; t < 2; ++t) {
+      starters.emplace_back([&, t] {
+        const std::wstring file = Wide(Out() + "/r" + std::to_string(round) + "-" + std::to_string(t) + ".mp4");
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        results[t] = m_recorder->StartRecord(&param, file.c_str());
+      });
+    }
+    for (std::thread& starter : starters) starter.join();
+    EXPECT_EQ((results[0] == S_OK) + (results[1] == S_OK), 1) << "round " << round;
+    EXPECT_EQ((results[0] == E_FAIL) + (results[1] == E_FAIL), 1) << "round " << round;
+    ASSERT_EQ(m_recorder->StopRecord(), S_OK);
+    EXPECT_EQ(Component()->FramesLate(), 0u) << "a grab is still attached";
+  }
+  ASSERT_TRUE(wrecordfile::CMp4ReMuxer::WaitIdle(kScreenRemuxWaitMs));
+  // The last remuxer thread may still be on its way out; a leaked grab never goes.
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }, 5000))
+      << "a grab thread outlived its recording: " << ThreadCount() << " threads, " << threadsBefore << " before";
+  EXPECT_EQ(Listing(Out()).size(), 100u);
 }
 
 // A waiting write took 100 ms and more (one encode); a sanitizer slows the write itself.

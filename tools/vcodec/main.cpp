@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "Sonvix/WVideo/VideoFrameParser.h"
 #include "tools/vcodec/AnnexBFrames.h"
 #include "tools/vcodec/IvfFrames.h"
+#include "tools/vpipe/FileBytes.h"
 #include "third/VCodecWrapper/stsvc/MxSTSvcEncoder2.h"
 
 namespace {
@@ -70,12 +70,27 @@ bool ParseLayers(const std::string& text, Video_Encoder_Param* param) {
   return count > 0;
 }
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+// A whole coded stream, in one read into a buffer sized once.
+bool ReadAll(const std::string& path, std::vector<uint8_t>* bytes) { return vpipe::ReadFileBytes(path, bytes); }
+
+// Raw pictures one at a time: each a whole-buffer read into the caller's picture buffer.
+class PictureReader {
+ public:
+  explicit PictureReader(const std::string& path) : m_file(std::fopen(path.c_str(), "rb")) {}
+  ~PictureReader() {
+    if (m_file) std::fclose(m_file);
+  }
+  PictureReader(const PictureReader&) = delete;
+  PictureReader& operator=(const PictureReader&) = delete;
+  bool IsOpen() const { return m_file != nullptr; }
+  // False at the end of the file (a partial last picture is not one).
+  bool Next(std::vector<uint8_t>* picture) {
+    return std::fread(picture->data(), 1, picture->size(), m_file) == picture->size();
+  }
+
+ private:
+  std::FILE* const m_file;
+};
 
 // Writes each layer the multi-core encoder hands over, from its core threads.
 class LayerWriter final : public VideoCodecPluginCallback {
@@ -140,8 +155,8 @@ int Encode(int argc, char** argv) {
   if (width == 0 || !layersGiven || files.size() != 2) return Usage();
   if (param.nKeyFrameInterval < 0) param.nKeyFrameInterval = 2 * param.svc.nFrameRate[0];
 
-  std::vector<uint8_t> raw;
-  if (!ReadAll(files[0], &raw)) {
+  PictureReader reader(files[0]);
+  if (!reader.IsOpen()) {
     std::fprintf(stderr, "vcodec: cannot read %s\n", files[0].c_str());
     return 1;
   }
@@ -167,16 +182,16 @@ int Encode(int argc, char** argv) {
   const auto interval = std::chrono::microseconds(1000000 / fastest);
   if (asynchronous) handle.desc->SetEncoderOption(handle.codec, kEncoderOptionFrameCallback, &writer);
   const auto start = std::chrono::steady_clock::now();
-  const size_t frameBytes = format.biSizeImage;
+  std::vector<uint8_t> picture(format.biSizeImage);
   int frames = 0;
-  for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes, ++frames) {
+  for (; reader.Next(&picture); ++frames) {
     if (asynchronous) std::this_thread::sleep_until(start + interval * frames);
     VideoSampleInfo frame{};
     frame.width = uint32_t(width);
     frame.height = uint32_t(height);
     frame.dataType = WVideo::FOURCC_I420;
-    frame.data = raw.data() + at;
-    frame.length = uint32_t(frameBytes);
+    frame.data = picture.data();
+    frame.length = uint32_t(picture.size());
     VideoEncodedFrame out{};
     if (!VIDEO_Encode_Compress(&frame, &out, handle)) continue;
     for (uint32_t l = 0; l < out.layerCount && l < kVideoEncodedLayers; ++l) {

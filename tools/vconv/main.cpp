@@ -4,12 +4,12 @@
 // counts as bottom-up, as in the engine: --vflip keeps its rows in file order.
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Sonvix/WVideo/ImageConvert.h"
 #include "tools/vconv/RawPicture.h"
+#include "tools/vpipe/FileBytes.h"
 
 namespace {
 
@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
   }
   if (!haveIn || !haveOut) return Usage();
 
-  std::ifstream file(inPath, std::ios::binary);
-  if (!file) {
+  // The picture in one read into a buffer sized once.
+  std::vector<uint8_t> src;
+  if (!vpipe::ReadFileBytes(inPath, &src)) {
     std::fprintf(stderr, "vconv: cannot read %s\n", inPath.c_str());
     return 1;
   }
-  const std::vector<uint8_t> src((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
   for (BITMAPINFOHEADER* format : {&in, &out}) {
     format->biWidth = width;

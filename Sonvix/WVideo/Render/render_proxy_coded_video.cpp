@@ -133,7 +133,13 @@ void RenderProxyCodecVideo::RenderTick(uint32_t now, uint32_t* elapsed, uint32_t
     return;
   }
   CalcRenderWinPos();
-  const bool token = m_decodeToken.Wait(1000) == 0;
+  // A pause holds the token from the moment it starts; the render sits this pass out
+  // rather than hold up the other renders of its executor.
+  if (m_decodeToken.Wait(0) != 0) {
+    *elapsed = RenderTickCount() - now;
+    *next = m_tickInterval;
+    return;
+  }
   uint32_t wait = m_tickInterval;
   if (jwutil::JwBytesObject* frame = m_buffer.GetFrame(&wait)) {
     if (!m_stopped.load()) SoftDecAndDraw(frame->GetData(), frame->GetDataLen());
@@ -146,7 +152,7 @@ void RenderProxyCodecVideo::RenderTick(uint32_t now, uint32_t* elapsed, uint32_t
   m_tickInterval = m_tickInterval > spent ? m_tickInterval - spent : 5;
   *elapsed = spent;
   *next = m_tickInterval;
-  if (token) m_decodeToken.Release(1);
+  m_decodeToken.Release(1);
 }
 
 bool RenderProxyCodecVideo::SoftDecAndDraw(uint8_t* frame, uint32_t length) {

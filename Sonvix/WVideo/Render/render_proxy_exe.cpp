@@ -18,17 +18,27 @@ void RenderProxyExe::AddRender(RenderProxyWrapper* wrapper) {
 }
 
 void RenderProxyExe::RemoveRender(RenderProxyWrapper* wrapper) {
+  const bool ownPass = m_passThread.load() == std::this_thread::get_id();
   {
-    // Every render pass holds this lock: once the entry is gone no tick can reach it.
+    // A pass looks a wrapper up under this lock before ticking it: once the entry is gone
+    // no new tick can start.
     WBASELIB::WAutoLock guard(&m_lock);
     m_renders.remove_if([wrapper](const Entry& e) { return e.wrapper == wrapper; });
     wrapper->SetExecutor(nullptr);
+    if (ownPass) {
+      // A callback of a tick on this thread: the tick that made it may still be inside this
+      // wrapper, so the stop waits for the end of the pass.
+      m_deferred.emplace_back(wrapper, wrapper->weak_from_this().lock());
+      return;
+    }
   }
-  // The acknowledgement also drains the call records queued before it for this wrapper.
-  if (IsRunning() && (PostMessage(kExeMsgRemove, wrapper, 0) || PostMessage(kExeMsgRemove, wrapper, 0))) {
-    for (uint32_t seconds = 1; m_removed.Wait(1000) != 0; ++seconds) {
-      if (!IsRunning()) break;
-      WVideo_Log(__FILE__, __LINE__, "RemoveRender waits for executor %p, %u s", static_cast<void*>(this), seconds);
+  {
+    std::unique_lock<std::mutex> lock(m_tickMutex);
+    for (uint32_t seconds = 1; m_ticking == wrapper; ++seconds) {
+      if (m_tickEnded.wait_for(lock, std::chrono::seconds(1)) == std::cv_status::timeout && m_ticking == wrapper) {
+        WVideo_Log(__FILE__, __LINE__, "RemoveRender waits for executor %p, %u s", static_cast<void*>(this),
+                   seconds);
+      }
     }
   }
   wrapper->Stop();
@@ -59,36 +69,73 @@ bool RenderProxyExe::IsListedLocked(RenderProxyWrapper* wrapper) {
   return std::any_of(m_renders.begin(), m_renders.end(), [wrapper](const Entry& e) { return e.wrapper == wrapper; });
 }
 
+RenderProxyExe::Entry* RenderProxyExe::FindLocked(RenderProxyWrapper* wrapper) {
+  for (Entry& entry : m_renders) {
+    if (entry.wrapper == wrapper) return &entry;
+  }
+  return nullptr;
+}
+
 void RenderProxyExe::HandleMessage(const WBASE_MSG& msg) {
   auto* wrapper = static_cast<RenderProxyWrapper*>(msg.data);
-  if (msg.type == kExeMsgCall) {
-    auto* record = reinterpret_cast<RenderExePostCallBaseArg*>(msg.value);
-    {
-      WBASELIB::WAutoLock guard(&m_lock);
-      if (IsListedLocked(wrapper) && wrapper->GetRenderId() == record->renderId) wrapper->RunPostedCall(*record);
-    }
-    delete record;
-  } else if (msg.type == kExeMsgRemove) {
-    {
-      WBASELIB::WAutoLock guard(&m_lock);
-      m_renders.remove_if([wrapper](const Entry& e) { return e.wrapper == wrapper; });
-    }
-    m_removed.Release(1);
+  if (msg.type != kExeMsgCall) return;
+  auto* record = reinterpret_cast<RenderExePostCallBaseArg*>(msg.value);
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (IsListedLocked(wrapper) && wrapper->GetRenderId() == record->renderId) wrapper->RunPostedCall(*record);
   }
+  delete record;
+}
+
+void RenderProxyExe::TickOne(RenderProxyWrapper* wrapper, uint32_t* t) {
+  uint32_t next = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    Entry* entry = FindLocked(wrapper);
+    if (!entry) return;
+    next = entry->nextWait;
+    std::lock_guard<std::mutex> ticking(m_tickMutex);
+    m_ticking = wrapper;
+  }
+  uint32_t elapsed = 0;
+  if (!wrapper->IsPaused()) {
+    wrapper->RenderTick(*t, &elapsed, &next);
+    *t += elapsed;
+  }
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (Entry* entry = FindLocked(wrapper)) entry->nextWait = next;
+    std::lock_guard<std::mutex> ticking(m_tickMutex);
+    m_ticking = nullptr;
+  }
+  m_tickEnded.notify_all();
+}
+
+void RenderProxyExe::FinishDeferredRemovals() {
+  std::vector<std::pair<RenderProxyWrapper*, std::shared_ptr<RenderProxyWrapper>>> removed;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_deferred.empty()) return;
+    removed.swap(m_deferred);
+  }
+  // No lock held: the last reference may go here, and with it the wrapper and its proxy.
+  for (auto& [wrapper, keep] : removed) wrapper->Stop();
 }
 
 uint32_t RenderProxyExe::RunRenderPass() {
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    if (m_renders.empty()) return 50;
+    m_pass.clear();
+    for (const Entry& entry : m_renders) m_pass.push_back(entry.wrapper);
+  }
+  m_passThread.store(std::this_thread::get_id());
+  uint32_t t = RenderTickCount();
+  for (RenderProxyWrapper* wrapper : m_pass) TickOne(wrapper, &t);
+  m_passThread.store(std::thread::id());
+  FinishDeferredRemovals();
   WBASELIB::WAutoLock guard(&m_lock);
   if (m_renders.empty()) return 50;
-  uint32_t t = RenderTickCount();
-  for (Entry& entry : m_renders) {
-    if (entry.wrapper->IsPaused()) continue;
-    uint32_t elapsed = 0;
-    uint32_t next = entry.nextWait;
-    entry.wrapper->RenderTick(t, &elapsed, &next);
-    t += elapsed;
-    entry.nextWait = next;
-  }
   // std::list::sort is stable: equal due times keep their order.
   m_renders.sort([](const Entry& a, const Entry& b) { return a.nextWait < b.nextWait; });
   return std::clamp<uint32_t>(m_renders.front().nextWait, 5, 100);
@@ -163,12 +210,18 @@ void CRenderExeCenter::StartRender(RenderProxyWrapper* wrapper) {
 }
 
 void CRenderExeCenter::RemoveRender(RenderProxyWrapper* wrapper) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  auto it = m_assigned.find(wrapper);
-  if (it == m_assigned.end()) return;
-  m_exes[it->second].RemoveRender(wrapper);
-  m_assigned.erase(it);
-  --m_renderCount;
+  RenderProxyExe* exe = nullptr;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    auto it = m_assigned.find(wrapper);
+    if (it == m_assigned.end()) return;
+    exe = &m_exes[it->second];
+    m_assigned.erase(it);
+    --m_renderCount;
+  }
+  // The wait for a tick in progress holds no centre lock: that tick's callbacks may add
+  // or destroy renders.
+  exe->RemoveRender(wrapper);
 }
 
 void CRenderExeCenter::StopAll() {

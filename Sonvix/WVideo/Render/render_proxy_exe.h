@@ -6,21 +6,30 @@
 // kept sorted by due time, and sleeps until the earliest render is due (5 to 100 ms).
 //
 // Lock order (see IVideoRenderProxy.h): centre lock -> executor lock -> wrapper lock.
-// A render pass holds the executor lock, so a wrapper taken off the list under that lock
-// is never ticked again. Executors do not own wrappers.
+// A tick runs with no executor or centre lock held: the callbacks a render makes during
+// its tick may add or destroy renders, which takes the manager and centre locks. The pass
+// ticks a copy of the list; a render taken off the list is never ticked after that. A
+// removal from another thread waits until the render's tick in progress has ended; a
+// removal made on the executor's own thread during a pass (from a tick's callback) is
+// finished at the end of that pass, which also keeps the wrapper alive until then.
+// Executors do not own wrappers.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "base/WLock.h"
-#include "base/WSemaphore.h"
 #include "base/WThread.h"
 
 namespace wvideo {
 
 class RenderProxyWrapper;
 
-inline constexpr uint32_t kExeMsgRemove = 9102;
 inline constexpr uint32_t kExeMsgCall = 9103;
 
 // A call to run on a render's executor thread. It names the render by id too, so it runs
@@ -40,7 +49,9 @@ class RenderProxyExe : public WBASELIB::WThread {
   ~RenderProxyExe() override;
 
   void AddRender(RenderProxyWrapper* wrapper);
-  // Takes the wrapper off the list; when this returns the executor runs nothing of it.
+  // Takes the wrapper off the list. From any thread but the executor's own pass, this
+  // returns once the executor runs nothing of it, and stops it. From a tick's callback,
+  // the stop follows at the end of the pass.
   void RemoveRender(RenderProxyWrapper* wrapper);
   // False when the record could not be posted (it is deleted then).
   bool PostCall(RenderProxyWrapper* wrapper, int type, int value, uint64_t pointer);
@@ -60,10 +71,21 @@ class RenderProxyExe : public WBASELIB::WThread {
   };
   void HandleMessage(const WBASE_MSG& msg);
   bool IsListedLocked(RenderProxyWrapper* wrapper);
+  Entry* FindLocked(RenderProxyWrapper* wrapper);
+  // Ticks one wrapper of the pass unless it left the list; adds its elapsed time to *t.
+  void TickOne(RenderProxyWrapper* wrapper, uint32_t* t);
+  void FinishDeferredRemovals();
 
   WBASELIB::WLock m_lock;
-  std::list<Entry> m_renders;  // guarded by m_lock
-  WBASELIB::WSemaphore m_removed{0, 1};
+  std::list<Entry> m_renders;                  // guarded by m_lock
+  std::vector<RenderProxyWrapper*> m_pass;     // the pass's copy of the list; pass thread only
+  // Removed during the pass by its own thread: stopped when it ends. The references keep
+  // wrappers owned by a manager alive until then. Guarded by m_lock.
+  std::vector<std::pair<RenderProxyWrapper*, std::shared_ptr<RenderProxyWrapper>>> m_deferred;
+  std::atomic<std::thread::id> m_passThread{};  // the thread inside RunRenderPass, if any
+  std::mutex m_tickMutex;
+  std::condition_variable m_tickEnded;
+  RenderProxyWrapper* m_ticking = nullptr;  // guarded by m_tickMutex; set under m_lock too
 };
 
 class CRenderExeCenter {

@@ -256,7 +256,14 @@ void RenderProxyWrapper::SetReversedDataCallback(IReversedDataCb* callback) {
 }
 
 void RenderProxyWrapper::RenderTick(uint32_t now, uint32_t* elapsed, uint32_t* next) {
-  WITH_PROXY(m_proxy->RenderTick(now, elapsed, next), );
+  std::shared_ptr<RenderProxyBase> proxy;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    proxy = m_proxy;
+  }
+  // Outside the lock: the tick's callbacks run in here, and may destroy this wrapper's
+  // render (its executor keeps the wrapper until the pass ends).
+  if (proxy) proxy->RenderTick(now, elapsed, next);
 }
 
 bool RenderProxyWrapper::IsPaused() { WITH_PROXY(m_proxy->IsPaused(), true); }
@@ -378,11 +385,15 @@ std::shared_ptr<RenderProxyWrapper> RenderProxyManager::FindRender(uint32_t rend
 }
 
 void RenderProxyManager::PreDestroyRender(uint32_t renderId) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  auto it = m_renders.find(renderId);
-  if (it == m_renders.end()) return;
-  it->second->SetPreDestroyed();
-  it->second->PreDestroy();
+  std::shared_ptr<RenderProxyWrapper> wrapper;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    auto it = m_renders.find(renderId);
+    if (it == m_renders.end()) return;
+    wrapper = it->second;
+    wrapper->SetPreDestroyed();
+  }
+  wrapper->PreDestroy();
 }
 
 void RenderProxyManager::DestroyRender(uint32_t renderId) {
@@ -418,11 +429,19 @@ bool RenderProxyManager::WriteFrame(uint32_t renderId, const VideoSampleInfo* fr
 }
 
 bool RenderProxyManager::WriteFrameToAll(const VideoSampleInfo* frame, bool forbidRender) {
-  WBASELIB::WAutoLock guard(&m_lock);
-  for (const auto& entry : m_renders) {
-    if (entry.second->IsPreDestroyed()) continue;
-    entry.second->SetForbidRender(forbidRender);
-    entry.second->WriteFrame(frame);
+  // Written outside the manager lock: the raw-data callback runs in WriteFrame and may add
+  // or destroy renders.
+  std::vector<std::shared_ptr<RenderProxyWrapper>> renders;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    renders.reserve(m_renders.size());
+    for (const auto& entry : m_renders) {
+      if (!entry.second->IsPreDestroyed()) renders.push_back(entry.second);
+    }
+  }
+  for (const auto& wrapper : renders) {
+    wrapper->SetForbidRender(forbidRender);
+    wrapper->WriteFrame(frame);
   }
   return true;
 }
@@ -517,7 +536,8 @@ HRESULT RenderProxyManager::SetCommonDataSink(uint32_t renderId, ICommonDataSink
 
 template <typename Fn>
 HRESULT RenderProxyManager::Locked(uint32_t renderId, Fn fn) {
-  WBASELIB::WAutoLock guard(&m_lock);
+  // The found reference keeps the wrapper alive; the manager lock is not held into the
+  // render's locks, which a tick's callbacks hold while they call the manager.
   auto wrapper = FindRender(renderId);
   return wrapper ? fn(*wrapper) : E_FAIL;
 }

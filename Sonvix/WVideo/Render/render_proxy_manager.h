@@ -15,7 +15,8 @@
 // during a call or a tick. WriteFrame is the exception: it calls the raw-data callback,
 // which may call back into the wrapper or wait on a lock whose holder calls the wrapper,
 // so it writes to its own reference to the proxy after leaving the lock. A proxy
-// replaced meanwhile lives on until that write returns.
+// replaced meanwhile lives on until that write returns. RenderTick does the same: the
+// callbacks of a tick may destroy or add renders.
 //
 // The manager's byte-object pool is shared by the coded proxies of all its renders (the
 // pool has its own lock); wrappers and proxies hold it too, so one that outlives the
@@ -46,7 +47,7 @@ void SetCodedProxyFactory(RawProxyFactory factory);
 // little-endian word, or the size from the picture format when given; type "H264".
 VideoSampleInfo BuildCodedFrameRecord(const uint8_t* data, uint32_t length, const BITMAPINFOHEADER* format);
 
-class RenderProxyWrapper : public IVideoRenderProxy {
+class RenderProxyWrapper : public IVideoRenderProxy, public std::enable_shared_from_this<RenderProxyWrapper> {
  public:
   // Without a pool each coded proxy makes its own.
   RenderProxyWrapper(uint32_t renderId, void* window, const WBASE_NOTIFY* notify, uint32_t stmid, uint32_t format,
@@ -195,7 +196,8 @@ class RenderProxyManager {
   jwutil::JwBytesObjectPool* GetBytesPool() { return m_pool.get(); }
 
  private:
-  // Runs fn on the wrapper under the manager lock; fallback when not found.
+  // Runs fn on the wrapper it finds (holding a reference, not the manager lock); E_FAIL
+  // when not found.
   template <typename Fn>
   HRESULT Locked(uint32_t renderId, Fn fn);
 

@@ -114,8 +114,14 @@ bool PrepareWmv9(FFDecoderContext* context, const uint8_t** data, uint32_t* leng
 
 bool IsPlanar420(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
-void CopyPicturePlane(uint8_t* to, const uint8_t* from, int lineSize, int width, int rows) {
-  for (int row = 0; row < rows; ++row) std::memcpy(to + size_t(row) * size_t(width), from + ptrdiff_t(row) * lineSize, size_t(width));
+// Copies rows of `width` bytes to *to, never more than *room bytes in all; moves both on.
+void CopyPicturePlane(uint8_t** to, size_t* room, const uint8_t* from, int lineSize, int width, int rows) {
+  for (int row = 0; row < rows && *room != 0; ++row) {
+    const size_t bytes = std::min(size_t(width), *room);
+    std::memcpy(*to, from + ptrdiff_t(row) * lineSize, bytes);
+    *to += bytes;
+    *room -= bytes;
+  }
 }
 
 }  // namespace
@@ -200,15 +206,18 @@ bool FFDecoder_Decode(FFDecoderContext* context, VideoDecodeBuffer* buffer, bool
   const bool yv12 = context->format.biCompression == WVideo::FOURCC_YV12;
   const int chromaRows = (height + 1) / 2;
   const int chromaWidth = width / 2;
+  // The caller's buffer holds the output format's image, width x height x 12 / 8 bytes. At an
+  // odd height the chroma planes' rounded-up rows need half a row more than that: the copy
+  // stops at the end of the image instead of writing past the buffer.
+  const size_t image = size_t(height) * size_t(width) * 12 / 8;
+  size_t room = image;
   uint8_t* out = buffer->output;
-  CopyPicturePlane(out, frame->data[0], frame->linesize[0], width, height);
-  out += size_t(width) * size_t(height);
+  CopyPicturePlane(&out, &room, frame->data[0], frame->linesize[0], width, height);
   const int second = yv12 ? 2 : 1;
   const int third = yv12 ? 1 : 2;
-  CopyPicturePlane(out, frame->data[second], frame->linesize[second], chromaWidth, chromaRows);
-  out += size_t(chromaWidth) * size_t(chromaRows);
-  CopyPicturePlane(out, frame->data[third], frame->linesize[third], chromaWidth, chromaRows);
-  buffer->outputSize = uint32_t(height) * uint32_t(width) * 12 / 8;
+  CopyPicturePlane(&out, &room, frame->data[second], frame->linesize[second], chromaWidth, chromaRows);
+  CopyPicturePlane(&out, &room, frame->data[third], frame->linesize[third], chromaWidth, chromaRows);
+  buffer->outputSize = uint32_t(image);
   return buffer->outputSize >= 1;
 }
 

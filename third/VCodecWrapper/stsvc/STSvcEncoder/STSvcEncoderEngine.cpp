@@ -217,6 +217,21 @@ void EngineBase::UpdateAverage(int32_t durationMs) {
 
 int32_t EngineBase::AverageEncodeMs() { return m_averageMs.load(); }
 
+void EngineBase::HoldKeyRequest(const Frame* frame) {
+  if (!frame->IsKeyFrame()) return;
+  const uint32_t layers = m_config.svc.GetSpatialLayers();
+  m_keyPending = uint8_t((1u << layers) - 1);
+}
+
+void EngineBase::MeetKeyRequests(SvcPacketBase& out) {
+  for (uint32_t i = 0; i < out.GetCount(); ++i) {
+    const PacketBase* packet = out.Entry(i);
+    if (packet->IsKeyFrame() && packet->GetLength() != 0 && packet->GetSpatialId() < kMaxSpatial) {
+      m_keyPending = uint8_t(m_keyPending & ~(1u << packet->GetSpatialId()));
+    }
+  }
+}
+
 void EngineBase::WriteDump(uint8_t spatialId, const uint8_t* data, uint32_t length) {
   if (spatialId >= m_dumpFiles.size() || !m_dumpFiles[spatialId]) return;
   std::fwrite(data, 1, length, m_dumpFiles[spatialId]);
@@ -230,11 +245,16 @@ uint32_t EngineBase::Encode(Frame* frame, SvcPacket* svcPacket) {
     return kInvalidState;
   }
   if (!frame || !svcPacket) return kInvalidArg;
+  HoldKeyRequest(frame);
   if (GateApplies() && !m_gate.Accept()) return kGated;
   auto* out = static_cast<SvcPacketBase*>(svcPacket);
+  const bool callerKey = frame->IsKeyFrame();
+  frame->SetKeyFrame(m_keyPending != 0);
   const int64_t start = MonotonicNs();
   const uint32_t result = _Encode(static_cast<FrameBase*>(frame), out);
+  frame->SetKeyFrame(callerKey);
   if (result != kOk) return result;
+  MeetKeyRequests(*out);
   const int32_t duration = int32_t(MonotonicNs() / 1000000 - start / 1000000);
   UpdateAverage(duration);
   LogF(kDebug, "encode frame counts: %d", int(out->GetCount()));
@@ -320,6 +340,7 @@ uint32_t EngineBase::PushFrame(int32_t timeout, Frame* frame) {
       return kInvalidState;
     }
     if (int64_t(m_frames.size()) < m_config.frameQueueSize) {
+      HoldKeyRequest(given);
       if (GateApplies() && !m_gate.Accept()) {
         if (given->Capacity() != 0) GiveBack(given);
         return kOk;
@@ -388,6 +409,7 @@ uint32_t EngineBase::Dispatch(int32_t timeout) {
         frame = m_frames.front();
         m_frames.pop_front();
         m_frameSpace.notify_one();
+        frame->SetKeyFrame(m_keyPending != 0);
         break;
       }
       if (!m_frames.empty() && m_config.packetQueueDrop && !m_packets.empty()) {
@@ -417,6 +439,7 @@ uint32_t EngineBase::Dispatch(int32_t timeout) {
     GiveBack(frame);
     return result;
   }
+  MeetKeyRequests(out);
   const int32_t duration = int32_t(MonotonicNs() / 1000000 - start / 1000000);
   UpdateAverage(duration);
   LogF(kDebug, "encode frame counts: %d", int(out.GetCount()));
@@ -465,6 +488,7 @@ void EngineBase::Close() {
   std::lock_guard<std::mutex> call(m_callLock);
   std::lock_guard<std::mutex> queue(m_queueLock);
   m_state = kStateClosed;
+  m_keyPending = 0;
   LogF(kInfo, "close(state:%d)", m_state);
   for (FrameBase* frame : m_frames) GiveBack(frame);
   m_frames.clear();

@@ -7,6 +7,11 @@
 // Prepare, Encode, Close and the encode step of Dispatch. When both are held, m_callLock
 // is taken first. The hooks run with m_callLock held (and with m_queueLock too, except
 // _Encode from Dispatch).
+//
+// A key-frame request (a pushed or encoded frame with its key flag set) is held per spatial
+// layer until that layer has produced a key packet: the frame that carried it may be
+// refused by the gate, replaced in a full queue or skipped by the back end's rate control,
+// and the next frame encoded then carries the request instead.
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -98,6 +103,10 @@ class EngineBase : public Engine {
   void WriteDump(uint8_t spatialId, const uint8_t* data, uint32_t length);
   void UpdateAverage(int32_t durationMs);
   void LogConfig();
+  // Under m_queueLock: a key flag on `frame` asks every configured layer for a key frame.
+  void HoldKeyRequest(const Frame* frame);
+  // Under m_queueLock: layers that produced a key packet have had their request met.
+  void MeetKeyRequests(SvcPacketBase& out);
 
   EngineConfig m_config;
   FrameBaseAllocator* m_frameAllocator = nullptr;
@@ -114,6 +123,7 @@ class EngineBase : public Engine {
   std::condition_variable m_packetAvailable;
   std::condition_variable m_packetSpace;
   int32_t m_state = kStateClosed;
+  uint8_t m_keyPending = 0;  // one bit per spatial layer still owed a key frame
   std::atomic<int32_t> m_logLevel{1};  // mirrors m_config.logLevel for lock-free reads
 };
 

@@ -27,7 +27,7 @@ namespace {
 using av_device::CVideoDevice;
 using namespace std::chrono_literals;
 
-class VideoDeviceAudit : public avdevicetest::DeviceFixture {};
+class VideoDeviceEdges : public avdevicetest::DeviceFixture {};
 
 // A receiver of events 4100 and 4101 that hands each to another thread and waits for it
 // there, as a user interface marshalling to its own thread does; that thread asks the
@@ -52,7 +52,7 @@ struct MarshallingReceiver {
   }
 };
 
-TEST_F(VideoDeviceAudit, DirectStartAndStopTellTheirEventWithoutTheDeviceLock) {
+TEST_F(VideoDeviceEdges, DirectStartAndStopTellTheirEventWithoutTheDeviceLock) {
   MarshallingReceiver receiver;
   receiver.device = m_device;
   WBASE_NOTIFY notify;
@@ -77,7 +77,7 @@ TEST_F(VideoDeviceAudit, DirectStartAndStopTellTheirEventWithoutTheDeviceLock) {
 
 // A start on a slot without a source succeeds without capturing and keeps its processor
 // for the next attempt; the rate controls must not report that stream as adjusted.
-TEST_F(VideoDeviceAudit, RateControlOfAStreamThatIsNotCapturingFails) {
+TEST_F(VideoDeviceEdges, RateControlOfAStreamThatIsNotCapturingFails) {
   Video_Param param;
   param.CapParam.nCapDevIndex = 4;
   ASSERT_EQ(m_device->StartCapture(&param), S_OK);
@@ -99,7 +99,7 @@ TEST_F(VideoDeviceAudit, RateControlOfAStreamThatIsNotCapturingFails) {
 
 // Outside pictures of any length, and of none, reach the source while capturing; the
 // sanitizer build watches what is read of them.
-TEST_F(VideoDeviceAudit, OutsidePicturesOfAnyLengthAreTakenWhileCapturing) {
+TEST_F(VideoDeviceEdges, OutsidePicturesOfAnyLengthAreTakenWhileCapturing) {
   Video_Param param;
   ASSERT_EQ(m_device->StartCapture(&param), S_OK);
   ASSERT_TRUE(Impl()->IsCapturing());
@@ -117,7 +117,7 @@ TEST_F(VideoDeviceAudit, OutsidePicturesOfAnyLengthAreTakenWhileCapturing) {
 // 38339A4F-44DA-4FC4-8ED0-87311289B35F
 constexpr CLSID kSystemSoundSource = {0x38339A4F, 0x44DA, 0x4FC4, {0x8E, 0xD0, 0x87, 0x31, 0x12, 0x89, 0xB3, 0x5F}};
 
-TEST(VideoDeviceModuleAudit, TheFirstCreateByAnyClassIdLogsTheVersionOnce) {
+TEST(AVDeviceModuleVersion, TheFirstCreateByAnyClassIdLogsTheVersionOnce) {
   testsupport::FakeAudioEngine::Install(true);
   ModuleFunctionTable table;
   std::memset(&table, 0, sizeof table);
