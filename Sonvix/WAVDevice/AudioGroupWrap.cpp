@@ -1,5 +1,6 @@
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 
+#include <mutex>
 #include <new>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
@@ -50,41 +51,56 @@ HRESULT CAudioGroupWrap::MixAudio(const int16_t* a, const int16_t* b, int16_t* o
 HRESULT CAudioGroupWrap::Create(const WAVEFORMATEX* format) {
   GROUP_LOG("Call Interface CAudioGroupWrap::Create\n");
   if (!format) return E_POINTER;
-  m_group.reset();
+  // The new group is made before the lock and the old one deleted after it: the lock is
+  // held for the swap alone, so a mix waits no longer than that.
   auto group = std::make_unique<audio_filter::CAudioGroup>(false);
-  if (!group->Create(*format)) return E_FAIL;
-  m_group = std::move(group);
-  return S_OK;
+  const bool made = group->Create(*format);
+  std::unique_ptr<audio_filter::CAudioGroup> old = Swap(made ? std::move(group) : nullptr);
+  return made ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::Destroy() {
   GROUP_LOG("Call Interface CAudioGroupWrap::Destroy\n");
-  m_group.reset();
+  std::unique_ptr<audio_filter::CAudioGroup> old = Swap(nullptr);
   return S_OK;
 }
 
-bool CAudioGroupWrap::SourceIsExist(uint32_t sourceId) { return m_group && m_group->SourceIsExist(sourceId); }
+std::unique_ptr<audio_filter::CAudioGroup> CAudioGroupWrap::Swap(std::unique_ptr<audio_filter::CAudioGroup> group) {
+  std::unique_lock<std::shared_mutex> lock(m_groupLock);
+  m_group.swap(group);
+  return group;
+}
+
+bool CAudioGroupWrap::SourceIsExist(uint32_t sourceId) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  return m_group && m_group->SourceIsExist(sourceId);
+}
 
 uint32_t CAudioGroupWrap::AddSource(uint32_t kind, const void* parameter) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::AddSource\n");
   return m_group ? m_group->AddSource(kind, parameter, 0) : 0;
 }
 
 HRESULT CAudioGroupWrap::SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSyncTime\n");
   return m_group && m_group->SetSyncTime(sourceId, clock) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::RemoveSource(uint32_t sourceId) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::RemoveSource dwSourceID[%d]\n", int(sourceId));
   return m_group && m_group->RemoveSource(sourceId) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   return m_group && m_group->WriteSourceData(sourceId, data, len) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::SetSourceVolume(uint32_t sourceId, uint32_t volume) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSourceVolume dwSourceID[%d] nVolume[%d]\n", int(sourceId),
             int(volume));
   if (!m_group) return E_FAIL;
@@ -93,11 +109,13 @@ HRESULT CAudioGroupWrap::SetSourceVolume(uint32_t sourceId, uint32_t volume) {
 }
 
 uint32_t CAudioGroupWrap::GetSourceVolume(uint32_t sourceId) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::GetSourceVolume dwSourceID[%d]\n", int(sourceId));
   return m_group ? m_group->GetSourceVolume(sourceId) : 0;
 }
 
 HRESULT CAudioGroupWrap::EnableSourceCalEnergy(uint32_t sourceId, bool enable) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableSourceCalEnergy dwSourceID[%d] bEnable[%d]\n", int(sourceId),
             enable ? 1 : 0);
   if (!m_group) return E_FAIL;
@@ -106,16 +124,22 @@ HRESULT CAudioGroupWrap::EnableSourceCalEnergy(uint32_t sourceId, bool enable) {
 }
 
 uint32_t CAudioGroupWrap::GetSourceEnergy(uint32_t sourceId) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   return m_group ? m_group->GetSourceEnergy(sourceId) : 0;
 }
 
 uint32_t CAudioGroupWrap::ReadMixData(uint8_t* out, uint32_t len) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   return m_group ? m_group->Mix(false, out, len) : 0;
 }
 
-uint32_t CAudioGroupWrap::GetEnergy() { return m_group ? m_group->GetEnergy() : 0; }
+uint32_t CAudioGroupWrap::GetEnergy() {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  return m_group ? m_group->GetEnergy() : 0;
+}
 
 HRESULT CAudioGroupWrap::EnableCalEnergy(bool enable) {
+  std::shared_lock<std::shared_mutex> lock(m_groupLock);
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableCalEnergy bEnable[%d]\n", enable ? 1 : 0);
   if (!m_group) return E_FAIL;
   m_group->EnableCalEnergy(enable);

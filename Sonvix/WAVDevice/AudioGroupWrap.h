@@ -1,8 +1,10 @@
 #pragma once
 // "AudioGroup" (av_device::CAudioGroupWrap): one real-time mixing group behind
-// IAudioGroup. The group has its own lock for sources and mixing; Create and Destroy
-// must not race the other calls.
+// IAudioGroup. The group has its own lock for sources and mixing. m_groupLock guards
+// the pointer: every call holds it shared while it uses the group, Create and Destroy
+// hold it exclusively to swap the group, so a Destroy racing a write or a mix is safe.
 #include <memory>
+#include <shared_mutex>
 
 #include "Sonvix/WAVDevice/IAudioGroup.h"
 #include "Sonvix/waudiofilter/AudioGroup.h"
@@ -39,10 +41,17 @@ class CAudioGroupWrap final : public FRAMEWORKSDK::CFrameUnknown, public IAudioG
   HRESULT EnableCalEnergy(bool enable) override;
 
   // The group held now (for inspection), or null.
-  audio_filter::CAudioGroup* Group() const { return m_group.get(); }
+  audio_filter::CAudioGroup* Group() const {
+    std::shared_lock<std::shared_mutex> lock(m_groupLock);
+    return m_group.get();
+  }
 
  private:
-  std::unique_ptr<audio_filter::CAudioGroup> m_group;
+  // Puts group in place; the group it replaces, to be deleted outside the lock.
+  std::unique_ptr<audio_filter::CAudioGroup> Swap(std::unique_ptr<audio_filter::CAudioGroup> group);
+
+  mutable std::shared_mutex m_groupLock;
+  std::unique_ptr<audio_filter::CAudioGroup> m_group;  // guarded by m_groupLock
 };
 
 }  // namespace av_device
