@@ -282,16 +282,11 @@ void EncodedAudioSource::DecodeReport(uint32_t level, uint32_t produced, uint32_
   ++m_decPackets;
   const uint32_t elapsed = tick - m_decWindowStart;
   if (elapsed < kDecodeReportMs) return;
-  Corvalink::LogJson json;
-  json.StartObject();
-  json.AddString("title", "audiodec");
-  json.AddInt("stmid", int(m_streamId));
-  json.AddInt("sourceid", int(m_sourceId));
-  json.AddInt("codid", int(int8_t(m_codecId)));
-  json.AddInt("decbr", int(m_decBytes * 8 / elapsed));
-  json.AddInt("aveng", int(m_decEnergy / m_decPackets));
-  json.EndObject();
-  WAUDIOFILTER_LOG("%s", json.ToString());
+  LogReport("audiodec", {{"stmid", int(m_streamId)},
+                         {"sourceid", int(m_sourceId)},
+                         {"codid", int(int8_t(m_codecId))},
+                         {"decbr", int(m_decBytes * 8 / elapsed)},
+                         {"aveng", int(m_decEnergy / m_decPackets)}});
   m_decWindowStart = tick;
   m_decBytes = 0;
   m_decPackets = 0;
@@ -371,6 +366,7 @@ int32_t EncodedAudioSource::StartTrace() {
   m_trace = true;
   WBASELIB::WAutoLock guard(&m_traceLock);
   m_stalls.clear();
+  m_stalls.reserve(kTraceRecords);
   return 0;
 }
 
@@ -391,6 +387,8 @@ int32_t EncodedAudioSource::GetTrace(const char* key, ICartonStatsSink* sink) {
     }
     if (start != 0) m_stalls.push_back({start, now - start, 0});
     records.swap(m_stalls);
+    // Room made here, on the caller's thread, so the playout thread's appends do not allocate.
+    m_stalls.reserve(kTraceRecords);
   }
   // The sink is called outside the lock, in the order the stalls were recorded.
   for (const AudioStallRecord& record : records) sink->OnCartonStats(key, 1, record.start, record.duration, record.flag);

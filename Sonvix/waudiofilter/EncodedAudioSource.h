@@ -54,6 +54,8 @@ class EncodedAudioSource : public AudioSource {
  private:
   // Failed decoder creations of the same kind are tried again after this long.
   static constexpr uint32_t kDecoderRetryMs = 1000;
+  // Stall records the trace holds between two GetTrace calls without growing.
+  static constexpr uint32_t kTraceRecords = 256;
 
   bool EncReadData(uint8_t* dest, uint32_t* room);
   // Decodes one packet into dest; the bytes produced, 0 when it was dropped.
