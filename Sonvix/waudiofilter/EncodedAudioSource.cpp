@@ -158,6 +158,9 @@ bool EncodedAudioSource::ReadyDecoder(uint32_t tick, const AudioPacketHeader& he
     m_failedTick = tick;
     if (header.codecId == AUDIO_CODEC_G7221 && !G7221_IsAvailable() && !m_g7221Warned) {
       m_g7221Warned = true;
+      // Said once per stream, in the place of this second's fault line.
+      uint32_t held = 0;
+      m_faultLog.Allow(tick, &held);
       WAUDIOFILTER_LOG("WARNING:G.722.1 decoder unavailable in this build, stmid=%d, sourceid=%d", int(m_streamId),
                        int(m_sourceId));
     }
