@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
@@ -52,97 +53,107 @@ HRESULT CAudioGroupWrap::Create(const WAVEFORMATEX* format) {
   GROUP_LOG("Call Interface CAudioGroupWrap::Create\n");
   if (!format) return E_POINTER;
   // The new group is made before the lock and the old one deleted after it: the lock is
-  // held for the swap alone, so a mix waits no longer than that.
-  auto group = std::make_unique<audio_filter::CAudioGroup>(false);
+  // held for the swap alone, and a call holds it for a pointer copy, so a mix waits no
+  // longer than that.
+  auto group = std::make_shared<audio_filter::CAudioGroup>(false);
   const bool made = group->Create(*format);
-  std::unique_ptr<audio_filter::CAudioGroup> old = Swap(made ? std::move(group) : nullptr);
+  Swap(made ? std::move(group) : nullptr);
   return made ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::Destroy() {
   GROUP_LOG("Call Interface CAudioGroupWrap::Destroy\n");
-  std::unique_ptr<audio_filter::CAudioGroup> old = Swap(nullptr);
+  Swap(nullptr);
   return S_OK;
 }
 
-std::unique_ptr<audio_filter::CAudioGroup> CAudioGroupWrap::Swap(std::unique_ptr<audio_filter::CAudioGroup> group) {
-  std::unique_lock<std::shared_mutex> lock(m_groupLock);
-  m_group.swap(group);
-  return group;
+void CAudioGroupWrap::Swap(std::shared_ptr<audio_filter::CAudioGroup> group) {
+  {
+    std::lock_guard<std::mutex> lock(m_groupLock);
+    m_group.swap(group);
+  }
+  // Calls that took the old group before the swap finish with it first, so it is deleted
+  // here and never on the playout thread.
+  while (group && group.use_count() > 1) std::this_thread::yield();
+}
+
+std::shared_ptr<audio_filter::CAudioGroup> CAudioGroupWrap::Current() const {
+  std::lock_guard<std::mutex> lock(m_groupLock);
+  return m_group;
 }
 
 bool CAudioGroupWrap::SourceIsExist(uint32_t sourceId) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
-  return m_group && m_group->SourceIsExist(sourceId);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  return group && group->SourceIsExist(sourceId);
 }
 
 uint32_t CAudioGroupWrap::AddSource(uint32_t kind, const void* parameter) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::AddSource\n");
-  return m_group ? m_group->AddSource(kind, parameter, 0) : 0;
+  return group ? group->AddSource(kind, parameter, 0) : 0;
 }
 
 HRESULT CAudioGroupWrap::SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSyncTime\n");
-  return m_group && m_group->SetSyncTime(sourceId, clock) ? S_OK : E_FAIL;
+  return group && group->SetSyncTime(sourceId, clock) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::RemoveSource(uint32_t sourceId) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::RemoveSource dwSourceID[%d]\n", int(sourceId));
-  return m_group && m_group->RemoveSource(sourceId) ? S_OK : E_FAIL;
+  return group && group->RemoveSource(sourceId) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
-  return m_group && m_group->WriteSourceData(sourceId, data, len) ? S_OK : E_FAIL;
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  return group && group->WriteSourceData(sourceId, data, len) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::SetSourceVolume(uint32_t sourceId, uint32_t volume) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSourceVolume dwSourceID[%d] nVolume[%d]\n", int(sourceId),
             int(volume));
-  if (!m_group) return E_FAIL;
-  m_group->SetSourceVolume(sourceId, volume);
+  if (!group) return E_FAIL;
+  group->SetSourceVolume(sourceId, volume);
   return S_OK;
 }
 
 uint32_t CAudioGroupWrap::GetSourceVolume(uint32_t sourceId) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::GetSourceVolume dwSourceID[%d]\n", int(sourceId));
-  return m_group ? m_group->GetSourceVolume(sourceId) : 0;
+  return group ? group->GetSourceVolume(sourceId) : 0;
 }
 
 HRESULT CAudioGroupWrap::EnableSourceCalEnergy(uint32_t sourceId, bool enable) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableSourceCalEnergy dwSourceID[%d] bEnable[%d]\n", int(sourceId),
             enable ? 1 : 0);
-  if (!m_group) return E_FAIL;
-  m_group->EnableSourceCalEnergy(sourceId, enable);
+  if (!group) return E_FAIL;
+  group->EnableSourceCalEnergy(sourceId, enable);
   return S_OK;
 }
 
 uint32_t CAudioGroupWrap::GetSourceEnergy(uint32_t sourceId) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
-  return m_group ? m_group->GetSourceEnergy(sourceId) : 0;
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  return group ? group->GetSourceEnergy(sourceId) : 0;
 }
 
 uint32_t CAudioGroupWrap::ReadMixData(uint8_t* out, uint32_t len) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
-  return m_group ? m_group->Mix(false, out, len) : 0;
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  return group ? group->Mix(false, out, len) : 0;
 }
 
 uint32_t CAudioGroupWrap::GetEnergy() {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
-  return m_group ? m_group->GetEnergy() : 0;
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  return group ? group->GetEnergy() : 0;
 }
 
 HRESULT CAudioGroupWrap::EnableCalEnergy(bool enable) {
-  std::shared_lock<std::shared_mutex> lock(m_groupLock);
+  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableCalEnergy bEnable[%d]\n", enable ? 1 : 0);
-  if (!m_group) return E_FAIL;
-  m_group->EnableCalEnergy(enable);
+  if (!group) return E_FAIL;
+  group->EnableCalEnergy(enable);
   return S_OK;
 }
 
