@@ -25,9 +25,9 @@ void DeviceTimeTable::Publish(int slot, const DeviceTime& time) {
   Slot& s = m_slots[slot];
   const uint32_t begin = s.sequence.load(std::memory_order_relaxed) + 1;
   s.sequence.store(begin, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  s.sampleTime.store(time.sampleTime, std::memory_order_relaxed);
-  s.hostNs.store(time.hostNs, std::memory_order_relaxed);
+  // Release stores: a reader that sees a new value also sees the odd count before it.
+  s.sampleTime.store(time.sampleTime, std::memory_order_release);
+  s.hostNs.store(time.hostNs, std::memory_order_release);
   s.sequence.store(begin + 1, std::memory_order_release);
   s.valid.store(true, std::memory_order_release);
 }
@@ -41,10 +41,10 @@ bool DeviceTimeTable::Read(uint32_t id, Direction direction, DeviceTime* out) co
     for (int attempt = 0; attempt < 64; ++attempt) {
       const uint32_t before = s.sequence.load(std::memory_order_acquire);
       if (before & 1u) continue;
+      // Acquire loads keep the second look at the count after them.
       DeviceTime time;
-      time.sampleTime = s.sampleTime.load(std::memory_order_relaxed);
-      time.hostNs = s.hostNs.load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      time.sampleTime = s.sampleTime.load(std::memory_order_acquire);
+      time.hostNs = s.hostNs.load(std::memory_order_acquire);
       if (s.sequence.load(std::memory_order_relaxed) != before) continue;
       *out = time;
       return true;
