@@ -9,6 +9,9 @@
 // backend that keeps its times with its device list would. Prints the longest render
 // call of each, their ratio and the goal (no wait past 1 ms).
 // Usage: RenderLockWaitBench [--seconds S] (default 10; 60 for the full measurement)
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -72,9 +75,19 @@ void QueryDevice(platform::audio::AudioBackend& backend, long round, uint32_t de
   }
 }
 
+// Playout threads run at real-time priority; so does this one when the system lets it,
+// so that what it measures is waiting and not the scheduler serving other work.
+bool RaiseToRealTime() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
 struct Result {
   double longestUs = 0;
   double meanUs = 0;
+  long overOneMs = 0;
+  bool realTime = false;
   long periods = 0;
   long queries = 0;
   uint64_t silentPeriods = 0;
@@ -87,6 +100,7 @@ Result Run(std::chrono::seconds length, Render render, Query query) {
   std::atomic<bool> stop{false};
   Result result;
   std::thread renderer([&] {
+    result.realTime = RaiseToRealTime();
     double total = 0;
     auto next = Clock::now();
     while (!stop) {
@@ -94,6 +108,7 @@ Result Run(std::chrono::seconds length, Render render, Query query) {
       render();
       const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
       result.longestUs = std::max(result.longestUs, us);
+      if (us > 1000) ++result.overOneMs;
       total += us;
       ++result.periods;
       next += kPeriod;
@@ -175,10 +190,12 @@ int main(int argc, char** argv) {
 
   std::printf("render lock wait over %d s, %ld periods, %ld device queries (%.0f a second):\n", seconds, ours.periods,
               ours.queries, double(ours.queries) / seconds);
-  std::printf("  ours: longest render call %.1f us, mean %.1f us, %llu periods of silence while a delegate was set\n",
-              ours.longestUs, ours.meanUs, static_cast<unsigned long long>(silent));
-  std::printf("  peer (device time behind the query lock): longest %.1f us, mean %.1f us\n", peer.longestUs,
-              peer.meanUs);
+  std::printf("  render thread at %s priority\n", ours.realTime ? "real-time (SCHED_FIFO)" : "normal (no SCHED_FIFO)");
+  std::printf("  ours: longest render call %.1f us, mean %.1f us, %ld over 1 ms, %llu periods of silence while a "
+              "delegate was set\n",
+              ours.longestUs, ours.meanUs, ours.overOneMs, static_cast<unsigned long long>(silent));
+  std::printf("  peer (device time behind the query lock): longest %.1f us, mean %.1f us, %ld over 1 ms\n",
+              peer.longestUs, peer.meanUs, peer.overOneMs);
   std::printf("  ratio peer/ours (longest): %.1f; goal: ours below 1000 us: %s\n",
               ours.longestUs > 0 ? peer.longestUs / ours.longestUs : 0.0, ours.longestUs < 1000 ? "met" : "MISSED");
   return 0;
