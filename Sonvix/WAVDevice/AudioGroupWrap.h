@@ -1,8 +1,11 @@
 #pragma once
 // "AudioGroup" (av_device::CAudioGroupWrap): one real-time mixing group behind
-// IAudioGroup. The group has its own lock for sources and mixing; Create and Destroy
-// must not race the other calls.
+// IAudioGroup. The group has its own lock for sources and mixing. m_groupLock guards
+// the pointer: every call copies it under the lock and uses its copy, Create and
+// Destroy swap it under the lock and wait for the calls still using the old group, so a
+// Destroy racing a write or a mix is safe and the playout thread never deletes a group.
 #include <memory>
+#include <mutex>
 
 #include "Sonvix/WAVDevice/IAudioGroup.h"
 #include "Sonvix/waudiofilter/AudioGroup.h"
@@ -39,10 +42,15 @@ class CAudioGroupWrap final : public FRAMEWORKSDK::CFrameUnknown, public IAudioG
   HRESULT EnableCalEnergy(bool enable) override;
 
   // The group held now (for inspection), or null.
-  audio_filter::CAudioGroup* Group() const { return m_group.get(); }
+  audio_filter::CAudioGroup* Group() const { return Current().get(); }
 
  private:
-  std::unique_ptr<audio_filter::CAudioGroup> m_group;
+  // Puts group in place and deletes the one it replaces once no call uses it.
+  void Swap(std::shared_ptr<audio_filter::CAudioGroup> group);
+  std::shared_ptr<audio_filter::CAudioGroup> Current() const;
+
+  mutable std::mutex m_groupLock;
+  std::shared_ptr<audio_filter::CAudioGroup> m_group;  // guarded by m_groupLock
 };
 
 }  // namespace av_device

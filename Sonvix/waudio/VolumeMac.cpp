@@ -105,8 +105,7 @@ int VolumeMac::SetLevel(Direction direction, Control control, float value) {
     }
     return 1;
   }
-  int channels = side.channels;
-  if (channels == 0) {
+  auto unable = [direction, control] {
     if (control == Control::Volume) {
       WAUDIO_LOG(IsInput(direction) ? " Unable to set a level on any input channel"
                                     : " Unable to set a volume on any output channel");
@@ -114,14 +113,21 @@ int VolumeMac::SetLevel(Direction direction, Control control, float value) {
       WAUDIO_LOG(IsInput(direction) ? " Unable to set mute on any input channel"
                                     : " Unable to set mute on any output channel");
     }
-    return 0;
-  }
+  };
+  int channels = side.channels;
+  int set = 0;
   for (int element = 1; element <= channels; ++element) {
     if (!backend->IsSettable(device, direction, control, element)) continue;
     if (!backend->SetControl(device, direction, control, element, value)) {
       WAUDIO_LOG("Error in AudioObjectSetPropertyData(%s, &propertyAddress, 0, NULL, size, &%s)", name, what);
       return 0;
     }
+    ++set;
+  }
+  // Nothing written is a failure: a caller told "done" would show a level the device never took.
+  if (set == 0) {
+    unable();
+    return 0;
   }
   return 1;
 }

@@ -31,7 +31,7 @@ void CAudioGroup::Destroy() {
   m_opened = false;
   m_measure = false;
   m_meter.reset();
-  m_selection.clear();
+  m_selectedCount = 0;
   m_sources.clear();
 }
 
@@ -79,7 +79,8 @@ bool CAudioGroup::RemoveSource(uint32_t id) {
   WBASELIB::WAutoLock guard(&m_lock);
   auto it = m_sources.find(id);
   if (it == m_sources.end()) return false;
-  m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), it->second.get()), m_selection.end());
+  // The selection is rebuilt by every selective read; none of it outlives the source.
+  m_selectedCount = 0;
   m_sources.erase(it);
   return true;
 }
@@ -270,17 +271,24 @@ void CAudioGroup::PlainMix(uint8_t* out, uint32_t len) {
   WAudio_MixToPcm16(m_accumulator.data(), reinterpret_cast<int16_t*>(out), samples, &m_plainGain);
 }
 
+bool CAudioGroup::Before(const Selected& a, const Selected& b) {
+  if (a.source->IsForceMix() != b.source->IsForceMix()) return !a.source->IsForceMix();
+  return a.level < b.level;
+}
+
 void CAudioGroup::SelectiveMix(uint8_t* out, uint32_t len) {
   const uint32_t samples = len / 2;
   if (m_selectiveAccumulator.size() < samples) m_selectiveAccumulator.resize(samples);
-  m_selection.clear();
-  // Levels are taken once per read: the selection compares them while it sorts.
-  std::map<AudioSource*, uint32_t> levels;
-  auto keepSorted = [&levels](std::vector<AudioSource*>& selection) {
-    std::stable_sort(selection.begin(), selection.end(), [&levels](AudioSource* a, AudioSource* b) {
-      if (a->IsForceMix() != b->IsForceMix()) return !a->IsForceMix();
-      return levels[a] < levels[b];
-    });
+  m_selectedCount = 0;
+  // Levels are taken once per read and kept beside the selection, which stays ordered
+  // (force-mix last, then by rising level) with the lowest candidate in front.
+  auto keepSorted = [this]() {
+    for (uint32_t i = 1; i < m_selectedCount; ++i) {
+      const Selected moving = m_selection[i];
+      uint32_t j = i;
+      for (; j > 0 && Before(moving, m_selection[j - 1]); --j) m_selection[j] = m_selection[j - 1];
+      m_selection[j] = moving;
+    }
   };
   for (auto& entry : m_sources) {
     AudioSource* source = entry.second.get();
@@ -290,25 +298,24 @@ void CAudioGroup::SelectiveMix(uint8_t* out, uint32_t len) {
     source->Read(scratch.GetBuffer(), len);
     scratch.SetDataLen(len);
     const uint32_t level = source->GetEnergy();
-    levels[source] = level;
     if (level <= kCandidateLevel && !source->IsForceMix()) {
       source->AgeSelection();
       continue;
     }
-    if (m_selection.size() < kMaxSelected) {
-      m_selection.push_back(source);
+    if (m_selectedCount < kMaxSelected) {
+      m_selection[m_selectedCount++] = {source, level};
     } else {
-      AudioSource* lowest = m_selection.front();
-      if (source->IsForceMix() || level > levels[lowest]) {
-        lowest->AgeSelection();
-        m_selection.front() = source;
+      Selected& lowest = m_selection[0];
+      if (source->IsForceMix() || level > lowest.level) {
+        lowest.source->AgeSelection();
+        lowest = {source, level};
       } else {
         source->AgeSelection();
       }
     }
-    keepSorted(m_selection);
+    keepSorted();
   }
-  for (AudioSource* source : m_selection) source->MarkSelected();
+  for (uint32_t i = 0; i < m_selectedCount; ++i) m_selection[i].source->MarkSelected();
 
   std::fill(m_selectiveAccumulator.begin(), m_selectiveAccumulator.begin() + samples, 0);
   const bool all = m_sources.size() < kMaxSelected;

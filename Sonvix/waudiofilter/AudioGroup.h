@@ -68,6 +68,14 @@ class CAudioGroup {
   static constexpr uint32_t kMaxSelected = 3;
   static constexpr uint32_t kCandidateLevel = 39;
 
+  // One source chosen by the selective mix, with the level it was chosen at.
+  struct Selected {
+    AudioSource* source = nullptr;
+    uint32_t level = 0;
+  };
+  // The selection's order: force-mix sources last, the rest by rising level.
+  static bool Before(const Selected& a, const Selected& b);
+
   AudioSource* Find(uint32_t id);
   uint32_t NewId();
   void PlainMix(uint8_t* out, uint32_t len);
@@ -85,7 +93,8 @@ class CAudioGroup {
   int32_t m_plainGain = 4095;
   bool m_offline;
   int32_t m_selectiveGain = 1;
-  std::vector<AudioSource*> m_selection;
+  Selected m_selection[kMaxSelected];
+  uint32_t m_selectedCount = 0;
   std::vector<int32_t> m_selectiveAccumulator;
 };
 

@@ -207,6 +207,7 @@ bool CAudioProcesser::Create(bool automatic, const AudioProcesserParam* param) {
     m_encoder = AudioEnc_Create(m_codecId, m_bitrate, int(m_outputFormat.nSamplesPerSec),
                                 m_outputFormat.wBitsPerSample, m_outputFormat.nChannels);
     if (!m_encoder) {
+      WarnIfG7221Missing(m_codecId);
       WAUDIOFILTER_LOG("AudioEnc_Create failed,codecid = %d.\n", int(m_codecId.load()));
       return false;
     }
@@ -214,6 +215,11 @@ bool CAudioProcesser::Create(bool automatic, const AudioProcesserParam* param) {
   WAUDIOFILTER_LOG("Start sucess stmid:%d, codecid:%d, outchannle:%d, outsamplerate:%d", int(m_streamId),
                    int(m_codecId.load()), int(m_outputFormat.nChannels), int(m_outputFormat.nSamplesPerSec));
   return true;
+}
+
+void CAudioProcesser::WarnIfG7221Missing(uint8_t codec) {
+  if (codec != AUDIO_CODEC_G7221 || G7221_IsAvailable() || m_g7221Warned.exchange(true)) return;
+  WAUDIOFILTER_LOG("WARNING:G.722.1 encoder unavailable in this build, stmid=%d", int(m_streamId));
 }
 
 void CAudioProcesser::SetBitrate(int requested) {
@@ -252,6 +258,7 @@ void CAudioProcesser::SetBitrate(int requested) {
   if (newCodec != AUDIO_CODEC_PCM) {
     encoder = AudioEnc_Create(newCodec, bitrate, int(rate), 16, channels);
     if (!encoder) {
+      WarnIfG7221Missing(newCodec);
       WAUDIOFILTER_LOG("AudioEnc_Create failed, stmid=%d, codecid = %d", int(m_streamId), int(newCodec));
       m_lock.UnLock();
       return;

@@ -104,8 +104,11 @@ class CAudioProcesser {
   // False when the frame is silent (VAD on and the talker silent long enough).
   bool PreProcess(uint8_t* frame, uint32_t bytes);
   void LogStatistic(int level, uint32_t bytes);
+  // Says once per stream that G.722.1 is not in this build, when codec is G.722.1.
+  void WarnIfG7221Missing(uint8_t codec);
 
   WBASELIB::WLock m_lock;
+  std::atomic<bool> m_g7221Warned{false};
   IConfigCenter* m_config = nullptr;
   const uint32_t m_streamId;
 

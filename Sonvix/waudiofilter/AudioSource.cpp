@@ -1,12 +1,12 @@
 #include "Sonvix/waudiofilter/AudioSource.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Sonvix/waudiofilter/OfflineAudioSourceBuffer.h"
 #include "Sonvix/waudiofilter/RealTimeAudioSourceBuffer.h"
 #include "Sonvix/waudiofilter/WAudioFilterLog.h"
 #include "base/WClock.h"
-#include "base/log/LogJson.h"
 
 namespace audio_filter {
 
@@ -107,16 +107,26 @@ void AudioSource::MeasureLevel(const uint8_t* out, uint32_t len) {
   if (m_meter) m_meter->CalcEnergy(out, len);
 }
 
+void AudioSource::LogReport(const char* title, std::initializer_list<ReportField> fields) {
+  // The same compact object LogJson writes, in a stack buffer: reports come from the
+  // playout thread, which must not allocate.
+  char text[512];
+  int at = std::snprintf(text, sizeof text, "{\"title\":\"%s\"", title);
+  for (const ReportField& field : fields) {
+    if (at < 0 || size_t(at) >= sizeof text) break;
+    at += std::snprintf(text + at, sizeof text - size_t(at), ",\"%s\":%d", field.key, field.value);
+  }
+  if (at < 0 || size_t(at) + 2 > sizeof text) return;
+  text[at] = '}';
+  text[at + 1] = '\0';
+  WAUDIOFILTER_LOG("%s", text);
+}
+
 void AudioSource::ReportStalls(const char* idKey, uint32_t id, uint32_t now) {
-  Corvalink::LogJson json;
-  json.StartObject();
-  json.AddString("title", "audiostuck");
-  json.AddInt(idKey, int(id));
-  json.AddInt("stuckcount", int(m_stallCount));
-  json.AddInt("stucktime", int(m_stallTime));
-  json.AddInt("duration", int(now - m_lastStallReport));
-  json.EndObject();
-  WAUDIOFILTER_LOG("%s", json.ToString());
+  LogReport("audiostuck", {{idKey, int(id)},
+                           {"stuckcount", int(m_stallCount)},
+                           {"stucktime", int(m_stallTime)},
+                           {"duration", int(now - m_lastStallReport)}});
   m_lastStallReport = now;
   m_stallCount = 0;
   m_stallTime = 0;

@@ -5,6 +5,7 @@
 // held around every call; the counters other threads read are atomic.
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "Sonvix/waudiofilter/AVPlayInterfaces.h"
@@ -84,6 +85,12 @@ class AudioSource {
   // A full read: ends a running stall; true when one ended (its start and duration out).
   bool EndStall(uint32_t now, uint32_t* start, uint32_t* duration);
   void MeasureLevel(const uint8_t* out, uint32_t len);
+  struct ReportField {
+    const char* key;
+    int value;
+  };
+  // One report line: a compact JSON object with the title, then the fields in order.
+  static void LogReport(const char* title, std::initializer_list<ReportField> fields);
   // The "audiostuck" line with the id under idKey, then the report window restarts.
   void ReportStalls(const char* idKey, uint32_t id, uint32_t now);
 

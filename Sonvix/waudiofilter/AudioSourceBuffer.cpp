@@ -32,7 +32,9 @@ CAudioBuffer* AudioSourceBuffer::TakeRecord(const uint8_t* data, uint32_t length
   if (!m_pool) return nullptr;
   CAudioBuffer* record = m_pool->Alloc();
   if (!record) return nullptr;
-  if (!record->SetData(data, length)) {
+  // Records are reused for any packet: one sized for the largest datagram at first use
+  // never grows on the network thread afterwards.
+  if (!record->Reserve(length > kRecordBytes ? length : kRecordBytes) || !record->SetData(data, length)) {
     m_pool->Free(record);
     return nullptr;
   }

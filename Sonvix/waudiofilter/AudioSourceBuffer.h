@@ -46,6 +46,8 @@ class AudioSourceBuffer {
   static uint32_t FrameTimeStamp(CAudioBuffer* buffer);
   CAudioBuffer* TakeRecord(const uint8_t* data, uint32_t length);
 
+  static constexpr uint32_t kRecordBytes = 1500;
+
   bool m_encoded;
   uint32_t m_fixedFrameMs = 0;
   uint32_t m_sourceId;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Sonvix/waudiofilter/G7221.h"
 #include "Sonvix/waudiofilter/WAudioFilterLog.h"
 #include "Sonvix/waudiofilter/audiocodec/AMRWBDecoder.h"
 #include "base/WClock.h"
@@ -17,8 +18,8 @@ constexpr uint32_t kOpusMaxFrameBytes = 1275;
 constexpr uint32_t kAmrWbMaxFrameBytes = 61;
 
 bool G7221BlockAllowed(uint32_t blockLen) {
-  // bit rate / 400 bytes per 20 ms, for 24, 32 and 48 kbit/s
-  return blockLen == 60 || blockLen == 80 || blockLen == 120;
+  // bit rate / 400 bytes per 20 ms, for the 8, 12, 24 and 32 kbit/s the send side uses
+  return blockLen == 20 || blockLen == 30 || blockLen == 60 || blockLen == 80;
 }
 
 // Whether one block of this codec can be that long; unknown codecs hold nothing.
@@ -56,7 +57,9 @@ uint32_t EncodedAudioSource::GetEnergy() {
 bool EncodedAudioSource::Write(const uint8_t* data, uint32_t len) {
   AudioPacketHeader header;
   if (!data || len <= kAudioPacketHeaderBytes || !ReadAudioPacketHeaderFields(data, len, &header)) {
-    WAUDIOFILTER_LOG("EncodedAudioSource Write Fail len:%d", int(len));
+    uint32_t held = 0;
+    if (CountFault(WBASELIB::WGetTickCount(), &held))
+      WAUDIOFILTER_LOG("EncodedAudioSource Write Fail len:%d, dropped=%d", int(len), int(held));
     return false;
   }
   m_energyMode = header.levelMode;
@@ -104,27 +107,77 @@ uint32_t EncodedAudioSource::Read(uint8_t* out, uint32_t len) {
   return len;
 }
 
-bool EncodedAudioSource::CountRefusal(uint32_t now) {
+bool EncodedAudioSource::CountFault(uint32_t now, uint32_t* held) {
   ++m_refused;
-  if (m_refusedLogged && now - m_lastRefusedLog < 1000) return false;
-  m_refusedLogged = true;
-  m_lastRefusedLog = now;
-  return true;
+  return m_faultLog.Allow(now, held);
 }
 
 void EncodedAudioSource::Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen) {
-  if (!CountRefusal(now)) return;
-  WAUDIOFILTER_LOG("EncReadData bad packet stmid=%d, sourceid=%d, len=%d, codec=%d, blocklen=%d", int(m_streamId),
-                   int(m_sourceId), int(len), int(header.codecId), int(blockLen));
+  uint32_t held = 0;
+  if (!CountFault(now, &held)) return;
+  WAUDIOFILTER_LOG("EncReadData bad packet stmid=%d, sourceid=%d, len=%d, codec=%d, blocklen=%d, dropped=%d",
+                   int(m_streamId), int(m_sourceId), int(len), int(header.codecId), int(blockLen), int(held));
 }
 
 bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
   if (*room < m_minRoom) return false;
   const uint32_t roomAtEntry = *room;
-  uint32_t produced = 0;
   *room = 0;
-  CAudioBuffer* packet = m_buffer->Read();
-  if (!packet) return false;
+  // A packet that is refused or yields nothing is dropped and the next one is tried:
+  // one stray packet costs no silence.
+  for (;;) {
+    CAudioBuffer* packet = m_buffer->Read();
+    if (!packet) return false;
+    const uint32_t produced = DecodePacket(packet, dest, roomAtEntry);
+    m_buffer->FreeBuffer(packet);
+    if (produced > 0) {
+      *room = produced;
+      return true;
+    }
+  }
+}
+
+bool EncodedAudioSource::ReadyDecoder(uint32_t tick, const AudioPacketHeader& header, uint32_t rate,
+                                      uint32_t channels, uint32_t blockLen) {
+  // Opus and AMR-WB decode any frame length; G.722.1 is made for one bit rate.
+  const uint32_t keyLen = header.codecId == AUDIO_CODEC_G7221 ? blockLen : 0;
+  if (m_decoder && header.codecId == m_codecId && keyLen == m_keyLen && rate == m_rate && channels == m_channels)
+    return true;
+  const bool sameFailure = m_failedValid && header.codecId == m_failedCodec && keyLen == m_failedKeyLen &&
+                           rate == m_failedRate && channels == m_failedChannels;
+  if (sameFailure && tick - m_failedTick < kDecoderRetryMs) return false;
+  // The new decoder is made before the working one goes: a packet naming a codec or a
+  // rate that cannot be had is dropped and the stream plays on.
+  IAudioDecoder* made = AudioDec_Create(header.codecId, int(blockLen * 1000 / 20 * 8), int(rate), 16, int(channels));
+  if (!made) {
+    m_failedValid = true;
+    m_failedCodec = header.codecId;
+    m_failedKeyLen = keyLen;
+    m_failedRate = rate;
+    m_failedChannels = channels;
+    m_failedTick = tick;
+    if (header.codecId == AUDIO_CODEC_G7221 && !G7221_IsAvailable() && !m_g7221Warned) {
+      m_g7221Warned = true;
+      // Said once per stream, in the place of this second's fault line.
+      uint32_t held = 0;
+      m_faultLog.Allow(tick, &held);
+      WAUDIOFILTER_LOG("WARNING:G.722.1 decoder unavailable in this build, stmid=%d, sourceid=%d", int(m_streamId),
+                       int(m_sourceId));
+    }
+    return false;
+  }
+  m_failedValid = false;
+  DropDecoder();
+  m_decoder = made;
+  m_rate = rate;
+  m_channels = channels;
+  m_keyLen = keyLen;
+  CreateAudioACM(header.codecId, rate, 16, channels, 20, blockLen);
+  return true;
+}
+
+uint32_t EncodedAudioSource::DecodePacket(CAudioBuffer* packet, uint8_t* dest, uint32_t roomAtEntry) {
+  uint32_t produced = 0;
   const uint32_t tick = WBASELIB::WGetTickCount();
   const uint8_t* data = packet->GetBuffer();
   const uint32_t len = packet->GetDataLen();
@@ -138,36 +191,29 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
   const uint32_t blocks = duration <= 20 ? 1 : duration / 20;
   const uint32_t blockLen = payload / blocks;
   if (!parsed || blockLen == 0 || !CodecHoldsBlock(header.codecId, blockLen)) {
-    m_buffer->FreeBuffer(packet);
     Refuse(tick, len, header, blockLen);
-    return false;
+    return 0;
   }
   // Checked before the decoder is touched: a stray packet must not cost the stream its decoder.
+  uint32_t held = 0;
   if (payload % blockLen != 0) {
-    m_buffer->FreeBuffer(packet);
-    if (CountRefusal(tick))
-      WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d",
-                       int(m_streamId), int(m_sourceId), int(payload), int(blockLen));
-    return false;
+    if (CountFault(tick, &held))
+      WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d, dropped=%d",
+                       int(m_streamId), int(m_sourceId), int(payload), int(blockLen), int(held));
+    return 0;
   }
   const uint32_t rate = AudioRateOfCode(header.rateCode);
   const uint32_t channels = header.stereo ? 2 : 1;
   m_headerRate = rate;
   m_headerChannels = channels;
 
-  if (!m_decoder || header.codecId != m_codecId || blockLen != m_blockLen || rate != m_rate ||
-      channels != m_channels) {
-    DropDecoder();
-    m_rate = rate;
-    m_channels = channels;
-    if (!CreateAudioACM(header.codecId, rate, 16, channels, 20, blockLen)) {
-      m_buffer->FreeBuffer(packet);
-      WAUDIOFILTER_LOG("EncReadData Create decoder fail stmid=%d, sourceid=%d, decoder=%d", int(m_streamId),
-                       int(m_sourceId), int(header.codecId));
-      return false;
-    }
+  if (!ReadyDecoder(tick, header, rate, channels, blockLen)) {
+    if (CountFault(tick, &held))
+      WAUDIOFILTER_LOG("EncReadData Create decoder fail stmid=%d, sourceid=%d, decoder=%d, sample=%d, dropped=%d",
+                       int(m_streamId), int(m_sourceId), int(header.codecId), int(rate), int(held));
+    return 0;
   }
-  // The staging buffer may have been emptied by a new decoder: its room is the caller's.
+  uint32_t failedBlocks = 0;
   for (uint32_t k = 0; k < payload / blockLen; ++k) {
     AudioCodecFrame frame;
     frame.input = data + offset + k * blockLen;
@@ -175,9 +221,7 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
     frame.output = dest + produced;
     frame.outputCapacity = roomAtEntry - produced;
     if (!AudioDec_Decode(m_decoder, &frame, 0) || frame.outputLen > frame.outputCapacity) {
-      WAUDIOFILTER_LOG("ReadData Decode failed,stmid=%d, sourceid=%d, codeid = %d,inlen = %d,outsize = %d",
-                       int(m_streamId), int(m_sourceId), int(header.codecId), int(blockLen),
-                       int(roomAtEntry - produced));
+      ++failedBlocks;
       continue;
     }
     if (frame.outputLen > 0 && m_trans.IsReady()) {
@@ -191,11 +235,20 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
       produced += frame.outputLen;
     }
     if (produced >= roomAtEntry) {
-      WAUDIOFILTER_LOG("frame size too big sourceid=%d", int(m_sourceId));
+      if (m_faultLog.Allow(tick, &held))
+        WAUDIOFILTER_LOG("frame size too big sourceid=%d", int(m_sourceId));
       break;
     }
   }
-  m_buffer->FreeBuffer(packet);
+  if (failedBlocks > 0) {
+    m_decodeFailures += failedBlocks;
+    if (produced == 0) ++m_refused;
+    if (m_faultLog.Allow(tick, &held))
+      WAUDIOFILTER_LOG("ReadData Decode failed,stmid=%d, sourceid=%d, codeid = %d,inlen = %d,outsize = %d, failed=%d, "
+                       "dropped=%d",
+                       int(m_streamId), int(m_sourceId), int(header.codecId), int(blockLen), int(roomAtEntry),
+                       int(failedBlocks), int(held));
+  }
   ++m_reportPackets;
   if (m_statistics) {
     m_decodeTime += WBASELIB::WGetTickCount() - tick;
@@ -203,11 +256,10 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
   }
   DecodeReport(header.level, produced, tick);
   ReversedDataReport(header.timeStamp, tick);
-  *room = produced;
-  return produced > 0;
+  return produced;
 }
 
-bool EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels,
+void EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels,
                                         uint32_t duration, uint32_t blockLen) {
   m_stagedLen = 0;
   const uint32_t bitrate = blockLen * 1000 / duration * 8;
@@ -216,8 +268,6 @@ bool EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t
       "duration:%d, blockLen:%d, br:%d",
       int(m_sourceId), int(codecId), int(rate), int(bits), int(channels), int(duration), int(blockLen),
       int(bitrate));
-  m_decoder = AudioDec_Create(codecId, int(bitrate), int(rate), int(bits), int(channels));
-  if (!m_decoder) return false;
   m_codecId = codecId;
   m_blockLen = blockLen;
   m_minRoom = duration * (bits * rate * channels / 8) / 1000;
@@ -226,7 +276,6 @@ bool EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t
     MakePcmFormat(&decoded, rate, uint16_t(channels));
     m_trans.Init(decoded, m_outFormat);
   }
-  return true;
 }
 
 void EncodedAudioSource::DecodeReport(uint32_t level, uint32_t produced, uint32_t tick) {
@@ -236,16 +285,11 @@ void EncodedAudioSource::DecodeReport(uint32_t level, uint32_t produced, uint32_
   ++m_decPackets;
   const uint32_t elapsed = tick - m_decWindowStart;
   if (elapsed < kDecodeReportMs) return;
-  Corvalink::LogJson json;
-  json.StartObject();
-  json.AddString("title", "audiodec");
-  json.AddInt("stmid", int(m_streamId));
-  json.AddInt("sourceid", int(m_sourceId));
-  json.AddInt("codid", int(int8_t(m_codecId)));
-  json.AddInt("decbr", int(m_decBytes * 8 / elapsed));
-  json.AddInt("aveng", int(m_decEnergy / m_decPackets));
-  json.EndObject();
-  WAUDIOFILTER_LOG("%s", json.ToString());
+  LogReport("audiodec", {{"stmid", int(m_streamId)},
+                         {"sourceid", int(m_sourceId)},
+                         {"codid", int(int8_t(m_codecId))},
+                         {"decbr", int(m_decBytes * 8 / elapsed)},
+                         {"aveng", int(m_decEnergy / m_decPackets)}});
   m_decWindowStart = tick;
   m_decBytes = 0;
   m_decPackets = 0;
@@ -325,6 +369,7 @@ int32_t EncodedAudioSource::StartTrace() {
   m_trace = true;
   WBASELIB::WAutoLock guard(&m_traceLock);
   m_stalls.clear();
+  m_stalls.reserve(kTraceRecords);
   return 0;
 }
 
@@ -345,6 +390,8 @@ int32_t EncodedAudioSource::GetTrace(const char* key, ICartonStatsSink* sink) {
     }
     if (start != 0) m_stalls.push_back({start, now - start, 0});
     records.swap(m_stalls);
+    // Room made here, on the caller's thread, so the playout thread's appends do not allocate.
+    m_stalls.reserve(kTraceRecords);
   }
   // The sink is called outside the lock, in the order the stalls were recorded.
   for (const AudioStallRecord& record : records) sink->OnCartonStats(key, 1, record.start, record.duration, record.flag);

@@ -10,6 +10,7 @@
 
 #include "Sonvix/waudiofilter/AudioPacketHeader.h"
 #include "Sonvix/waudiofilter/AudioSource.h"
+#include "Sonvix/waudiofilter/LogLimiter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
 #include "base/WLock.h"
 
@@ -41,19 +42,35 @@ class EncodedAudioSource : public AudioSource {
   int32_t StopTrace() override;
   int32_t GetTrace(const char* key, ICartonStatsSink* sink) override;
 
-  // Packets refused by the header check since creation.
+  // Packets dropped since creation: refused by the header checks, naming a decoder that
+  // cannot be made, or decoding to nothing.
   uint32_t RefusedPackets() const { return m_refused.load(); }
+  // Blocks the decoder refused since creation.
+  uint32_t DecodeFailures() const { return m_decodeFailures.load(); }
 
  protected:
   bool Fill(uint8_t* dest, uint32_t* room) override { return EncReadData(dest, room); }
 
  private:
+  // Failed decoder creations of the same kind are tried again after this long.
+  static constexpr uint32_t kDecoderRetryMs = 1000;
+  // Stall records the trace holds between two GetTrace calls without growing.
+  static constexpr uint32_t kTraceRecords = 256;
+
   bool EncReadData(uint8_t* dest, uint32_t* room);
-  bool CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t duration,
+  // Decodes one packet into dest; the bytes produced, 0 when it was dropped.
+  uint32_t DecodePacket(CAudioBuffer* packet, uint8_t* dest, uint32_t roomAtEntry);
+  // A decoder for the packet's stream parameters: the current one, or a new one that
+  // replaces it. False (the current one kept) when none can be made.
+  bool ReadyDecoder(uint32_t tick, const AudioPacketHeader& header, uint32_t rate, uint32_t channels,
+                    uint32_t blockLen);
+  // Takes a new decoder's parameters: staged audio goes, the converter follows the rate.
+  void CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t duration,
                       uint32_t blockLen);
   void DropDecoder();
-  // Counts a refused packet; true when it may be logged (at most once a second).
-  bool CountRefusal(uint32_t now);
+  // Counts a dropped packet; true when a line may be logged, with *held the faults not
+  // logged since the last line (one line a second per source).
+  bool CountFault(uint32_t now, uint32_t* held);
   // Counts and logs a packet whose header fails the checks.
   void Refuse(uint32_t now, uint32_t len, const AudioPacketHeader& header, uint32_t blockLen);
   void DecodeReport(uint32_t level, uint32_t produced, uint32_t tick);
@@ -75,9 +92,20 @@ class EncodedAudioSource : public AudioSource {
   uint32_t m_readings[2] = {0, 0};
   uint32_t m_readingCount = 0;
 
+  uint32_t m_keyLen = 0;  // block length the decoder was made for, when it depends on it
+
+  // The last decoder that could not be made, kept so it is tried once a second at most.
+  bool m_failedValid = false;
+  uint8_t m_failedCodec = 0;
+  uint32_t m_failedKeyLen = 0;
+  uint32_t m_failedRate = 0;
+  uint32_t m_failedChannels = 0;
+  uint32_t m_failedTick = 0;
+  bool m_g7221Warned = false;
+
   std::atomic<uint32_t> m_refused{0};
-  uint32_t m_lastRefusedLog = 0;
-  bool m_refusedLogged = false;
+  std::atomic<uint32_t> m_decodeFailures{0};
+  LogLimiter m_faultLog;
 
   uint32_t m_decWindowStart = 0;
   uint64_t m_decBytes = 0;

@@ -29,6 +29,8 @@ void CJitterEstimation::Update(uint32_t /*timeStamp*/, uint32_t frameMs) {
     Reset();
     m_frameMs = frameMs;
     m_lastArrival = now;
+    // A fresh estimate has no maximum to time out yet.
+    m_maxTime = now;
   }
   // Unsigned difference: "later" survives the wrap of the tick.
   const uint32_t elapsed = now - m_lastArrival;
@@ -48,6 +50,9 @@ void CJitterEstimation::Update(uint32_t /*timeStamp*/, uint32_t frameMs) {
   if (now - m_maxTime > kMaximumLifeMs) {
     WAUDIOFILTER_LOG("jitter: maxdelay timeout, curTime:%d, lastdelaytime:%d\n", int(now), int(m_maxTime));
     m_maximum = 0;
+    // The cleared maximum starts a life of its own: without it every packet until the
+    // next larger estimate would time out and log again.
+    m_maxTime = now;
   }
   ComputeStartDelay();
 }

@@ -1,6 +1,7 @@
 #include "Sonvix/waudiofilter/OfflineAudioSourceBuffer.h"
 
 #include "Sonvix/waudiofilter/WAudioFilterLog.h"
+#include "base/WClock.h"
 
 namespace audio_filter {
 
@@ -13,34 +14,31 @@ bool OfflineAudioSourceBuffer::Write(const uint8_t* data, uint32_t length, uint3
   if (!record) return false;
   if (!m_encoded) m_fixedFrameMs = durationMs;
   record->m_timeStamp = timeStamp;
-  m_queue.push_back(record);
+  if (m_queue.Full()) FreeBuffer(m_queue.PopFront());
+  m_queue.PushBack(record);
   return true;
 }
 
 CAudioBuffer* OfflineAudioSourceBuffer::Read() {
   if (!m_clock) return nullptr;
   const uint32_t now = m_clock->GetTime();
-  while (!m_queue.empty()) {
-    CAudioBuffer* record = m_queue.front();
+  while (!m_queue.Empty()) {
+    CAudioBuffer* record = m_queue.Front();
     const uint32_t stamp = record->m_timeStamp;
     const uint32_t duration = FrameDuration(record);
-    if (now - stamp < duration + 20) {
-      m_queue.pop_front();
-      return record;
-    }
+    if (now - stamp < duration + 20) return m_queue.PopFront();
     if (stamp + duration >= now) return nullptr;
-    m_queue.pop_front();
-    WAUDIOFILTER_LOG("drop on frame cur %d, pkt %d", int(now), int(stamp));
+    m_queue.PopFront();
+    uint32_t held = 0;
+    if (m_logLimit.Allow(WBASELIB::WGetTickCount(), &held))
+      WAUDIOFILTER_LOG("drop on frame cur %d, pkt %d, held %d", int(now), int(stamp), int(held));
     FreeBuffer(record);
   }
   return nullptr;
 }
 
 void OfflineAudioSourceBuffer::Clear() {
-  while (!m_queue.empty()) {
-    FreeBuffer(m_queue.front());
-    m_queue.pop_front();
-  }
+  while (!m_queue.Empty()) FreeBuffer(m_queue.PopFront());
 }
 
 }  // namespace audio_filter

@@ -7,21 +7,25 @@ namespace audio_filter {
 
 RealTimeAudioSourceBuffer::~RealTimeAudioSourceBuffer() {
   WBASELIB::WAutoLock guard(&m_lock);
-  while (!m_queue.empty()) DropOldest();
+  while (!m_queue.Empty()) DropOldest();
 }
 
 bool RealTimeAudioSourceBuffer::Write(const uint8_t* data, uint32_t length, uint32_t timeStamp,
                                       uint32_t durationMs) {
   if (!m_pool) return false;
-  if (BufferDelay() >= kMaxDelayMs) {
-    WAUDIOFILTER_LOG("RealTimeAudioSourceBuffer Buffer Overflow,BufferDelay=%d, MaxDelay=%d, sourceid=%d",
-                     int(BufferDelay()), int(kMaxDelayMs), int(m_sourceId));
-    ReduceBuffer(2);
-  }
   CAudioBuffer* record = TakeRecord(data, length);
   if (!record) return false;
   WBASELIB::WAutoLock guard(&m_lock);
-  m_queue.push_back(record);
+  if (m_bufferDelay >= kMaxDelayMs || m_queue.Full()) {
+    uint32_t held = 0;
+    if (m_logLimit.Allow(WBASELIB::WGetTickCount(), &held))
+      WAUDIOFILTER_LOG("RealTimeAudioSourceBuffer Buffer Overflow,BufferDelay=%d, MaxDelay=%d, sourceid=%d, held=%d",
+                       int(m_bufferDelay), int(kMaxDelayMs), int(m_sourceId), int(held));
+    ReduceLocked(2);
+    // A ring full of frames shorter than their share of the delay sheds the oldest.
+    if (m_queue.Full()) DropOldest();
+  }
+  m_queue.PushBack(record);
   m_bufferDelay += durationMs;
   if (!m_encoded) m_fixedFrameMs = durationMs;
   if (!m_started && m_bufferDelay >= m_jitter.GetStartDelay()) {
@@ -39,9 +43,8 @@ CAudioBuffer* RealTimeAudioSourceBuffer::Read() {
   uint32_t playTime = 0;
   {
     WBASELIB::WAutoLock guard(&m_lock);
-    if (m_queue.empty()) return nullptr;
-    record = m_queue.front();
-    m_queue.pop_front();
+    if (m_queue.Empty()) return nullptr;
+    record = m_queue.PopFront();
     const uint32_t duration = FrameDuration(record);
     playTime = m_encoded ? FrameTimeStamp(record) : WBASELIB::WGetTickCount();
     m_bufferDelay = duration > m_bufferDelay ? 0 : m_bufferDelay - duration;
@@ -54,30 +57,35 @@ CAudioBuffer* RealTimeAudioSourceBuffer::Read() {
 }
 
 void RealTimeAudioSourceBuffer::DropOldest() {
-  CAudioBuffer* record = m_queue.front();
-  m_queue.pop_front();
+  CAudioBuffer* record = m_queue.PopFront();
   const uint32_t duration = FrameDuration(record);
   m_bufferDelay = duration > m_bufferDelay ? 0 : m_bufferDelay - duration;
   FreeBuffer(record);
 }
 
 void RealTimeAudioSourceBuffer::ReduceBuffer(int mode) {
-  WAUDIOFILTER_LOG("EncodedAudioSource ReduceBuffer sourceid:%d, currentDelay:%d", int(m_sourceId),
-                   int(BufferDelay()));
   WBASELIB::WAutoLock guard(&m_lock);
+  ReduceLocked(mode);
+}
+
+void RealTimeAudioSourceBuffer::ReduceLocked(int mode) {
+  uint32_t held = 0;
+  if (mode != 1 && m_logLimit.Allow(WBASELIB::WGetTickCount(), &held))
+    WAUDIOFILTER_LOG("EncodedAudioSource ReduceBuffer sourceid:%d, currentDelay:%d, held=%d", int(m_sourceId),
+                     int(m_bufferDelay), int(held));
   if (mode == 0) {
-    if (!m_queue.empty()) DropOldest();
+    if (!m_queue.Empty()) DropOldest();
   } else if (mode == 1) {
-    while (!m_queue.empty()) DropOldest();
+    while (!m_queue.Empty()) DropOldest();
   } else if (mode == 2) {
-    while (!m_queue.empty() && m_bufferDelay > m_jitter.GetStartDelay()) DropOldest();
+    while (!m_queue.Empty() && m_bufferDelay > m_jitter.GetStartDelay()) DropOldest();
   }
-  if (m_queue.empty()) m_bufferDelay = 0;
+  if (m_queue.Empty()) m_bufferDelay = 0;
 }
 
 void RealTimeAudioSourceBuffer::Clear() {
-  ReduceBuffer(1);
   WBASELIB::WAutoLock guard(&m_lock);
+  ReduceLocked(1);
   m_jitter.Reset();
   m_started = false;
 }
@@ -94,7 +102,7 @@ void RealTimeAudioSourceBuffer::ResetReady() {
 
 uint32_t RealTimeAudioSourceBuffer::GetCount() {
   WBASELIB::WAutoLock guard(&m_lock);
-  return uint32_t(m_queue.size());
+  return m_queue.Size();
 }
 
 uint32_t RealTimeAudioSourceBuffer::BufferDelay() {

@@ -1,13 +1,14 @@
 #pragma once
 // Delay-bounded queue of live audio: playback starts once the start delay of the jitter
 // estimation is queued; 2500 ms queued drops down to the start delay; a queue too deep
-// for 2 seconds sheds one frame. One writer and one reader thread: the lock guards the
-// queue, the delay, the started flag and the estimator, and nothing is called under it
-// but the pool.
-#include <deque>
-
+// for 2 seconds sheds one frame. The queue is a ring sized at creation (a full ring
+// sheds its oldest frame), so neither side allocates once the pool is warm. One writer
+// and one reader thread: the lock guards the queue, the delay, the started flag, the
+// estimator and the log limiter, and nothing is called under it but the pool.
+#include "Sonvix/waudiofilter/AudioFrameRing.h"
 #include "Sonvix/waudiofilter/AudioSourceBuffer.h"
 #include "Sonvix/waudiofilter/JitterEstimation.h"
+#include "Sonvix/waudiofilter/LogLimiter.h"
 #include "base/WLock.h"
 
 namespace audio_filter {
@@ -15,6 +16,8 @@ namespace audio_filter {
 class RealTimeAudioSourceBuffer : public AudioSourceBuffer {
  public:
   static constexpr uint32_t kMaxDelayMs = 2500;
+  // 2500 ms of 10 ms packets with room to spare; raw frames shorter than that shed the oldest.
+  static constexpr uint32_t kRingFrames = 512;
 
   RealTimeAudioSourceBuffer(bool encoded, uint32_t sourceId) : AudioSourceBuffer(encoded, sourceId) {}
   ~RealTimeAudioSourceBuffer() override;
@@ -34,9 +37,11 @@ class RealTimeAudioSourceBuffer : public AudioSourceBuffer {
 
  private:
   void DropOldest();
+  void ReduceLocked(int mode);
 
   WBASELIB::WLock m_lock;
-  std::deque<CAudioBuffer*> m_queue;
+  AudioFrameRing m_queue{kRingFrames};
+  LogLimiter m_logLimit;
   uint32_t m_bufferDelay = 0;
   bool m_started = false;
   CJitterEstimation m_jitter;

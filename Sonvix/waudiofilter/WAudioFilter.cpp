@@ -93,10 +93,12 @@ void WAudio_MixToPcm16(const int32_t* mix, int16_t* dst, uint32_t count, int32_t
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t v = mix[i];
     const uint32_t magnitude = v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-    const uint32_t m = magnitude * g;
-    uint32_t out = m >> 12;
+    // The product is taken in 64 bits: a sum of many loud sources times the gain passes
+    // 32 bits, and a wrapped product would play a quiet sample where a clipped one is due.
+    const uint64_t m = uint64_t(magnitude) * g;
+    uint64_t out = m >> 12;
     if (m >= 0x8000000u) {
-      g = out ? 0x7FFF000u / out : 0;
+      g = uint32_t(0x7FFF000u / out);
       out = 32767;
     }
     if (g < 4095) g += (4095 - g) >> 5;

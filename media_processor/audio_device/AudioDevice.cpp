@@ -97,7 +97,8 @@ MpcResult AudioDevice_FindByUID(AudioDevice* dev, const char* uid, uint32_t* out
   int found = 0;
   for (uint32_t id : ids) {
     char buffer[512] = {};
-    AudioDevice_GetUID(dev, id, buffer, sizeof(buffer));
+    // A device whose id cannot be read has no id: it must not match an empty one.
+    if (AudioDevice_GetUID(dev, id, buffer, sizeof(buffer)) != 0) continue;
     if (std::strncmp(buffer, uid, sizeof(buffer)) == 0) {
       *outId = id;  // the last match wins
       ++found;

@@ -88,7 +88,13 @@ bool AudioUnitSinkChan::setPlaybackDevice(uint32_t id) {
 void AudioUnitSinkChan::getAudioData(void* buffer, unsigned length, unsigned rate) {
   std::shared_ptr<AudioUnitInputChanDelegate> delegate;
   {
-    std::lock_guard<std::mutex> guard(m_delegateMutex);
+    std::unique_lock<std::mutex> guard(m_delegateMutex, std::try_to_lock);
+    if (!guard.owns_lock()) {
+      // A control thread is setting the delegate: silence now beats a late period.
+      std::memset(buffer, 0, length);
+      m_contended.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
     delegate = m_delegate.lock();
   }
   if (delegate) delegate->getAudioData(buffer, length, rate);

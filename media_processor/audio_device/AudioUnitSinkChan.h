@@ -2,7 +2,9 @@
 // The playout channel: one output stream of the audio platform layer at 48 kHz mono
 // 16-bit, bound to a playout device, filled by asking the delegate for data on the
 // stream's render thread. Configuration, start, stop and device change run on the
-// owner's thread; isMuted and the delegate may be set from any thread.
+// owner's thread; isMuted and the delegate may be set from any thread. The render
+// thread never waits for the delegate's lock: when a setter holds it, that request
+// plays silence and is counted.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,6 +37,8 @@ class AudioUnitSinkChan {
   // false when no device is bound yet or id is already in use.
   bool setPlaybackDevice(uint32_t id);
   void getAudioData(void* buffer, unsigned length, unsigned rate);
+  // Requests that played silence because the delegate was being set at that moment.
+  uint64_t contendedRequests() const { return m_contended.load(); }
 
   void setMuted(bool muted) { m_muted = muted; }
   bool isMuted() const { return m_muted; }
@@ -53,4 +57,5 @@ class AudioUnitSinkChan {
   std::atomic<bool> m_muted{false};
   std::mutex m_delegateMutex;  // guards m_delegate
   std::weak_ptr<AudioUnitInputChanDelegate> m_delegate;
+  std::atomic<uint64_t> m_contended{0};
 };

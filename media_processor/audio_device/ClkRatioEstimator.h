@@ -4,7 +4,8 @@
 // that passed, over intervals just over 100 ms, and the estimator smooths the quotient
 // of the two rates. The microphone estimator is updated on the capture queue, the
 // speaker estimator on the render thread; Estimate reads both rates on the capture
-// queue, so each rate is atomic.
+// queue, so each rate is atomic. The device times come from the backend's lock-free
+// time table, so the render thread's update never waits for a device query.
 #include <atomic>
 #include <cstdint>
 

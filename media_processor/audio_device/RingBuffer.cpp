@@ -160,6 +160,19 @@ int RingGetReadLengthByTime(Ring* ring, uint64_t time) {
   return stored;
 }
 
+// The reader runs on an audio thread every period: a stream that keeps running early or
+// late costs one line a second, not one per read. The ring's lock is held.
+bool MayNote(Ring* ring, uint64_t time) {
+  if (ring->lastNoteTime != kRingTimeNotSet && time - ring->lastNoteTime < kNanosPerSecond &&
+      time >= ring->lastNoteTime) {
+    ++ring->notesHeld;
+    return false;
+  }
+  ring->lastNoteTime = time;
+  ring->notesHeld = 0;
+  return true;
+}
+
 int RingReadByTime(Ring* ring, void* dst, int len, uint64_t* outTime, uint64_t time) {
   if (!ring || !dst || len <= 0) return 0;
   RingGuard guard(ring);
@@ -172,7 +185,7 @@ int RingReadByTime(Ring* ring, void* dst, int len, uint64_t* outTime, uint64_t t
     if (gap > kTimeSlackBytes) {
       delivered = WholeSamples(gap, ring);
       memset(out, 0, delivered);
-      printf("ring buffer read internal by time, silent data len=%d added!\n", delivered);
+      if (MayNote(ring, time)) printf("ring buffer read internal by time, silent data len=%d added!\n", delivered);
     }
   } else if (start < time) {
     int late = BytesIn(time - start, ring);
@@ -184,7 +197,7 @@ int RingReadByTime(Ring* ring, void* dst, int len, uint64_t* outTime, uint64_t t
     late = WholeSamples(late, ring);
     if (late < kTimeSlackBytes) late = 0;
     DropBytes(ring, late);
-    if (late > 0) printf("ring buffer read internal by time, skip data len=%d added!\n", late);
+    if (late > 0 && MayNote(ring, time)) printf("ring buffer read internal by time, skip data len=%d added!\n", late);
   }
   const int silence = delivered;
   const int take = std::min(len - delivered, RingBuffer_StoredLength(ring));
@@ -283,6 +296,8 @@ MpcResult RingBuffer_Init(Ring* ring, int capacity) {
   ring->gain = 1.0f;
   ring->bytesPerSample = 4.0f;
   ring->startTime = kRingTimeNotSet;
+  ring->lastNoteTime = kRingTimeNotSet;
+  ring->notesHeld = 0;
   ring->Read = RingRead;
   ring->Write = RingWrite;
   ring->GetReadLength = RingGetReadLength;

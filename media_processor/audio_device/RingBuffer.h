@@ -33,6 +33,9 @@ struct _ring_buffer_internal {
   int (*Skip)(_ring_buffer_internal* ring, int len);
   uint64_t (*GetStartTime)(_ring_buffer_internal* ring);
   uint64_t (*GetEndTime)(_ring_buffer_internal* ring);
+  // Padding and dropping by time are noted at most once a second of the caller's clock.
+  uint64_t lastNoteTime;
+  int32_t notesHeld;
 };
 
 constexpr uint64_t kRingTimeNotSet = ~uint64_t{0};

@@ -176,7 +176,8 @@ class AlsaStream : public AudioStream {
         m_pcm(pcm),
         m_period(period),
         m_render(std::move(render)),
-        m_capture(std::move(capture)) {}
+        m_capture(std::move(capture)),
+        m_timeSlot(backend->Times().Claim(id, direction)) {}
   ~AlsaStream() override { Close(); }
 
   int Start() override {
@@ -214,7 +215,8 @@ class AlsaStream : public AudioStream {
     if (m_pcm == nullptr) return 0;
     int rc = snd_pcm_close(m_pcm);
     m_pcm = nullptr;
-    m_backend->ForgetTime(m_id, m_direction);
+    m_backend->Times().Release(m_timeSlot);
+    m_timeSlot = -1;
     return rc < 0 ? 1 : 0;
   }
 
@@ -248,7 +250,7 @@ class AlsaStream : public AudioStream {
       if (snd_pcm_delay(m_pcm, &delay) < 0) delay = 0;
       double sampleTime = m_direction == Direction::Output ? static_cast<double>(frames) - delay
                                                            : static_cast<double>(frames) + delay;
-      m_backend->NoteTime(m_id, m_direction, DeviceTime{sampleTime, MonotonicNs()});
+      m_backend->Times().Publish(m_timeSlot, DeviceTime{sampleTime, MonotonicNs()});
     }
   }
 
@@ -259,6 +261,7 @@ class AlsaStream : public AudioStream {
   const int m_period;
   const RenderCallback m_render;
   const CaptureCallback m_capture;
+  int m_timeSlot;
   std::atomic<bool> m_running{false};
   std::atomic<std::thread::id> m_audioThread{};
   std::thread m_thread;
@@ -442,22 +445,8 @@ bool AlsaBackend::HogOwner(uint32_t id, Direction direction, int* pid) {
   return true;
 }
 
-void AlsaBackend::NoteTime(uint32_t id, Direction direction, const DeviceTime& time) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_times[{id, direction}] = time;
-}
-
-void AlsaBackend::ForgetTime(uint32_t id, Direction direction) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_times.erase({id, direction});
-}
-
 bool AlsaBackend::CurrentTime(uint32_t id, Direction direction, DeviceTime* out) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  auto found = m_times.find({id, direction});
-  if (found == m_times.end()) return false;
-  *out = found->second;
-  return true;
+  return m_times.Read(id, direction, out);
 }
 
 int AlsaBackend::AddListener(ChangeListener listener) { return m_notifier.Add(std::move(listener)); }

@@ -3,7 +3,9 @@
 // default of both directions, 512-frame streams on snd_pcm with one thread each, volume
 // and mute through the card's mixer, the hog owner from /proc/asound and a listener fed
 // by inotify on /dev/snd and on the ALSA configuration files. Device ids are assigned
-// per PCM name on first sight and kept for the life of the backend.
+// per PCM name on first sight and kept for the life of the backend. Device times live
+// in a table of their own that the stream threads write and CurrentTime reads without
+// a lock: a stream never waits for a device query.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -11,6 +13,7 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/ChangeNotifier.h"
+#include "platform/audio/DeviceTimeTable.h"
 
 namespace platform::audio {
 
@@ -38,9 +41,8 @@ class AlsaBackend : public AudioBackend {
   OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                        std::unique_ptr<AudioStream>* out) override;
 
-  // Called by a stream of this backend.
-  void NoteTime(uint32_t id, Direction direction, const DeviceTime& time);
-  void ForgetTime(uint32_t id, Direction direction);
+  // Called by a stream of this backend: its slot in the time table, claimed at open.
+  DeviceTimeTable& Times() { return m_times; }
 
  private:
   struct Hint {
@@ -54,11 +56,11 @@ class AlsaBackend : public AudioBackend {
   uint32_t IdOf(const std::string& name);  // with m_mutex held
   void Watch();
 
+  DeviceTimeTable m_times;
   std::mutex m_mutex;  // guards everything below
   std::map<std::string, uint32_t> m_ids;
   std::map<uint32_t, Hint> m_hints;
   uint32_t m_nextId = 1;
-  std::map<std::pair<uint32_t, Direction>, DeviceTime> m_times;
   ChangeNotifier m_notifier;
   int m_inotify = -1;
   int m_homeWatch = -1;

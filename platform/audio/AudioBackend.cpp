@@ -2,25 +2,19 @@
 
 #include <unistd.h>
 
-#include <mutex>
+#include <atomic>
 
 namespace platform::audio {
 namespace {
 
-std::mutex g_backendMutex;
-std::shared_ptr<AudioBackend> g_backend;
+// Atomic rather than locked: the render and capture threads read it every period.
+std::atomic<std::shared_ptr<AudioBackend>> g_backend;
 
 }  // namespace
 
-std::shared_ptr<AudioBackend> GetAudioBackend() {
-  std::lock_guard<std::mutex> guard(g_backendMutex);
-  return g_backend;
-}
+std::shared_ptr<AudioBackend> GetAudioBackend() { return g_backend.load(); }
 
-void SetAudioBackend(std::shared_ptr<AudioBackend> backend) {
-  std::lock_guard<std::mutex> guard(g_backendMutex);
-  g_backend = std::move(backend);
-}
+void SetAudioBackend(std::shared_ptr<AudioBackend> backend) { g_backend.store(std::move(backend)); }
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }
 

@@ -148,6 +148,15 @@ TEST_F(AudioDeviceListTest, FindsDeviceByUniqueId) {
   EXPECT_EQ(AudioDevice_GetUID(&dev, 9999, uid, sizeof(uid)), -1);
 }
 
+TEST_F(AudioDeviceListTest, EmptyIdMatchesNoDeviceWhoseIdCannotBeRead) {
+  // An id longer than the 512-byte buffer cannot be read back.
+  Add(std::string(600, 'x'), Transport::Usb, 1, 1);
+  AudioDevice dev;
+  uint32_t found = 7;
+  EXPECT_EQ(AudioDevice_FindByUID(&dev, "", &found), MPC_E_FAIL);
+  EXPECT_EQ(found, 7u);
+}
+
 // Counts listener calls; the test waits for a count with a bound.
 struct CallCounter {
   std::mutex mutex;

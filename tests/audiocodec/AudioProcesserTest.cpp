@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -347,6 +349,25 @@ TEST(AudioMixing, ClampsAndGain) {
   gain = 9000;
   WAudio_MixToPcm16(mix + 1, out, 1, &gain);
   EXPECT_EQ(out[0], 1000 * 4095 >> 12) << "gain above 4095 starts at 4095";
+
+  // Sums of many loud sources: the product with the gain passes 32 bits and must clip.
+  struct Loud {
+    int32_t sum;
+    int16_t expected;
+  } loud[] = {
+      {1 << 20, 32767},      // 2^20 x 4095 passes 2^32
+      {-(1 << 20), -32767},
+      {INT32_MAX, 32767},
+      {INT32_MIN + 1, -32767},
+      {(1 << 20) + 12345, 32767},
+  };
+  for (const Loud& c : loud) {
+    gain = 4095;
+    int16_t clipped = 0;
+    WAudio_MixToPcm16(&c.sum, &clipped, 1, &gain);
+    EXPECT_EQ(clipped, c.expected) << c.sum;
+    EXPECT_LT(gain, 4095) << c.sum;
+  }
 }
 
 TEST(AudioProcesserHandle, NullHandleAnswers) {

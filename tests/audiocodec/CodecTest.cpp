@@ -30,13 +30,11 @@ TEST(AudioCodecFactory, CreatesByCodecId) {
   EXPECT_EQ(AudioEnc_Create(3, 23850, 16000, 16, 1), nullptr) << "AMR-WB decodes only";
   EXPECT_EQ(AudioDec_Create(0, 0, 48000, 16, 1), nullptr);
   EXPECT_EQ(AudioDec_Create(7, 0, 48000, 16, 1), nullptr);
-  // This build has no G.722.1 codec: both answer null and say why.
+  // This build has no G.722.1 codec: both answer null. They say nothing: the stream that
+  // asked says it once (EncodedAudioSource and the send processor), not every attempt.
   EXPECT_EQ(AudioEnc_Create(2, 32000, 16000, 16, 1), nullptr);
   EXPECT_EQ(AudioDec_Create(2, 32000, 16000, 16, 1), nullptr);
-  const std::vector<std::string> log = testsupport::TakeCallbackLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_NE(log[0].find("G.722.1 encoder unavailable"), std::string::npos);
-  EXPECT_NE(log[1].find("G.722.1 decoder unavailable"), std::string::npos);
+  EXPECT_TRUE(testsupport::TakeCallbackLog().empty());
   audio_filter::SetFilterLogCallback(nullptr);
 
   audio_filter::IAudioDecoder* amrwb = AudioDec_Create(3, 23850, 16000, 16, 1);

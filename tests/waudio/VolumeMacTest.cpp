@@ -50,7 +50,7 @@ TEST_F(VolumeMacTest, WritesEverySettableChannelWhenTheMasterIsNot) {
   } cases[] = {
       {true, true, 1, 1.0f, 0.2f, 0.2f},
       {false, true, 1, 0.3f, 1.0f, 1.0f},
-      {false, false, 1, 0.3f, 0.2f, 0.2f},  // nothing settable: success, nothing written
+      {false, false, 0, 0.3f, 0.2f, 0.2f},  // nothing settable: nothing written, and it says so
   };
   for (const Case& c : cases) {
     m_backend->DefineControl(m_spk, Direction::Output, Control::Volume, 0, c.masterSettable, 0.3f);

@@ -97,6 +97,56 @@ TEST(EncodedAudioSource, CraftedHeadersAreDecodedOrRefusedNeverTrusted) {
   }
 }
 
+// G.722.1 blocks are the send side's bit rates / 400: 8, 12, 24 and 32 kbit/s. Those pass
+// the header checks and reach the decoder factory (which this build lacks); others are
+// refused as bad packets.
+TEST(EncodedAudioSource, G7221BlocksOfTheSendSidesRatesReachTheDecoder) {
+  struct Case {
+    uint32_t block;
+    bool reachesDecoder;
+  } cases[] = {{20, true}, {30, true}, {60, true}, {80, true}, {120, false}, {40, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block);
+    FrozenClock clock;
+    receivetest::LogCapture log;
+    SourceFixture f;
+    audio_filter::AudioPacketHeader header;
+    header.codecId = audio_filter::AUDIO_CODEC_G7221;
+    header.rateCode = 1;
+    header.durationCode = audio_filter::AudioDurationCode(20);
+    for (int i = 0; i < 6; ++i) f.Write(Packet(header, std::vector<uint8_t>(c.block, 0x33)));
+    f.Read(k10Ms * 4);
+    EXPECT_EQ(log.Count("bad packet") == 0, c.reachesDecoder);
+    EXPECT_EQ(log.Count("G.722.1 decoder unavailable") == 1, c.reachesDecoder) << "said once for the stream";
+    EXPECT_EQ(f.source.RefusedPackets(), 6u);
+  }
+}
+
+// A packet whose decoder cannot be made costs neither the working decoder nor a read:
+// the good packets around it play on, and the failing decoder is tried once a second.
+TEST(EncodedAudioSource, UncreatableDecoderKeepsTheWorkingOneAndIsRetriedOnceASecond) {
+  FrozenClock clock;
+  receivetest::LogCapture log;
+  SourceFixture f;
+  audio_filter::AudioPacketHeader at44k = OpusHeader(20);
+  at44k.rateCode = 2;
+  const std::vector<uint8_t> stray = Packet(at44k, std::vector<uint8_t>(40, 0x5A));
+  for (int round = 0; round < 20; ++round) {
+    f.Write(OpusPacket(20, 0));
+    f.Write(stray);
+    f.Write(OpusPacket(20, 0));
+    const std::vector<int16_t> pcm = f.Read(k10Ms * 4);
+    if (round > 0) {
+      EXPECT_FALSE(SourceFixture::Silent(pcm)) << "round " << round;
+    }
+    FrozenClock::Advance(100);
+  }
+  EXPECT_EQ(log.Count("CreateAudioACM"), 1u) << "the Opus decoder stays";
+  EXPECT_GE(f.source.RefusedPackets(), 19u) << "the last stray may still be queued";
+  // 2 s passed: the 44.1 kHz decoder was tried at 0, 1000 and 2000 ms at most.
+  EXPECT_LE(log.Count("Create decoder fail"), 3u);
+}
+
 TEST(EncodedAudioSource, BadBlockSplitKeepsTheDecoderAndIsLoggedOnceASecond) {
   FrozenClock clock;
   receivetest::LogCapture log;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/IAudioGroup.h"
+#include "Sonvix/waudiofilter/AudioPacketHeader.h"
 #include "tests/support/TestFramework.h"
 
 namespace {
@@ -130,6 +133,52 @@ TEST_F(AudioGroupComponent, QueryAnswersTheGroupInterfaceItself) {
   EXPECT_EQ(out, static_cast<void*>(m_group));
   static_cast<IAudioGroup*>(out)->Release();
   EXPECT_EQ(m_group->QueryInterface(IID_IAudioGroup, nullptr), E_POINTER);
+}
+
+// A control thread makes and destroys the group while a network thread adds sources and
+// writes to them and the playout thread mixes: every call finds a whole group or none.
+// Bounded by a number of rounds.
+TEST_F(AudioGroupComponent, CreateAndDestroyRaceWritesAndMixes) {
+  const WAVEFORMATEX format = GroupPcm(16);
+  ASSERT_EQ(m_group->Create(&format), S_OK);
+  constexpr int kRounds = 200;
+  std::atomic<bool> stop{false};
+  // An Opus-shaped packet: valid header, 20 ms, a small payload.
+  std::vector<uint8_t> packet(40, 0x5A);
+  audio_filter::AudioPacketHeader header;
+  header.codecId = audio_filter::AUDIO_CODEC_OPUS;
+  header.rateCode = 3;
+  header.durationCode = audio_filter::AudioDurationCode(20);
+  audio_filter::WriteAudioPacketHeader(header, packet.data());
+  std::thread writer([&] {
+    uint32_t id = 0;
+    while (!stop) {
+      if (id == 0 || m_group->WriteSourceData(id, packet.data(), uint32_t(packet.size())) != S_OK)
+        id = m_group->AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr);
+      std::this_thread::yield();
+    }
+  });
+  std::atomic<long> mixes{0};
+  std::thread mixer([&] {
+    std::vector<uint8_t> out(960);
+    while (!stop) {
+      m_group->ReadMixData(out.data(), uint32_t(out.size()));
+      m_group->GetEnergy();
+      ++mixes;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_EQ(m_group->Create(&format), S_OK);
+    std::this_thread::yield();
+    if (i % 2) {
+      EXPECT_EQ(m_group->Destroy(), S_OK);
+    }
+  }
+  stop = true;
+  writer.join();
+  mixer.join();
+  EXPECT_GT(mixes.load(), 0);
+  EXPECT_EQ(m_group->Destroy(), S_OK);
 }
 
 }  // namespace

@@ -51,8 +51,12 @@ struct Arrival {
 void PrintReceiveLog(const char* /*file*/, int /*line*/, const char* format, va_list args) {
   char text[2048];
   std::vsnprintf(text, sizeof text, format, args);
-  std::FILE* to = text[0] == '{' ? stdout : stderr;
-  std::fprintf(to, "%s\n", text);
+  if (text[0] == '{') {
+    std::fprintf(stdout, "%s\n", text);
+    return;
+  }
+  // Stamped with the virtual time, so the lines a second can be counted.
+  std::fprintf(stderr, "t=%u %s\n", WBASELIB::WGetTickCount(), text);
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {

@@ -80,8 +80,10 @@ void CWebRTCAECProcessor::ProcessAEC(const int16_t* nearSamples, const int16_t* 
 }
 
 void CWebRTCAECProcessor::EnableDelayAgnostic(bool on) {
+  // Built before the lock: the capture thread waits for the swap only, not for the making.
+  const jw_webrtc::ExtraOptions options(on);
   WBASELIB::WAutoLock guard(&m_apmLock);
-  if (m_apm) m_apm->EnbleAecDelayAgnostic(on);
+  if (m_apm) m_apm->SwapInExtraOptions(options);
 }
 
 }  // namespace waudio

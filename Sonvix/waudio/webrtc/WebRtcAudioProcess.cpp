@@ -22,6 +22,14 @@ int16_t ToSample(float value) {
 
 }  // namespace
 
+ExtraOptions::ExtraOptions(bool on) : delayAgnostic(on), config(std::make_unique<webrtc::Config>()) {
+  config->Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(on));
+  config->Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(WebRtcAudioProcess::kExtendedFilter));
+  config->Set<webrtc::ExperimentalNs>(new webrtc::ExperimentalNs(WebRtcAudioProcess::kExperimentalNs));
+}
+
+ExtraOptions::~ExtraOptions() = default;
+
 WebRtcAudioProcess::WebRtcAudioProcess() = default;
 WebRtcAudioProcess::~WebRtcAudioProcess() = default;
 
@@ -57,9 +65,9 @@ bool WebRtcAudioProcess::Init(uint32_t samples, int inputRate, int outputRate, i
   m_apm->echo_cancellation()->Enable(false);
   m_apm->echo_control_mobile()->Enable(false);
   m_apm->high_pass_filter()->Enable(true);
-  m_extendedFilter = {true, true};
+  m_extendedFilter = {true, kExtendedFilter};
   m_delayAgnostic = {true, true};
-  m_experimentalNs = {true, false};
+  m_experimentalNs = {true, kExperimentalNs};
   ApplyExtraOptions();
   return true;
 }
@@ -107,6 +115,12 @@ void WebRtcAudioProcess::EnbleAecDelayAgnostic(bool on) {
   if (m_delayAgnostic.present && m_delayAgnostic.value == on) return;
   m_delayAgnostic = {true, on};
   ApplyExtraOptions();
+}
+
+void WebRtcAudioProcess::SwapInExtraOptions(const ExtraOptions& options) {
+  if (!m_apm || (m_delayAgnostic.present && m_delayAgnostic.value == options.delayAgnostic)) return;
+  m_delayAgnostic = {true, options.delayAgnostic};
+  m_apm->SetExtraOptions(*options.config);
 }
 
 bool WebRtcAudioProcess::Process(const int16_t* nearSamples, const int16_t* farSamples, int16_t* out,

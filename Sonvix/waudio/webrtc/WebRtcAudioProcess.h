@@ -8,9 +8,24 @@
 
 namespace webrtc {
 class AudioProcessing;
-}
+class Config;
+}  // namespace webrtc
 
 namespace jw_webrtc {
+
+// The module's extra options with delay-agnostic mode on or off, built apart from the
+// module: making it allocates, so it is made before the lock that serialises the
+// module's calls is taken, and handed in under it.
+class ExtraOptions {
+ public:
+  explicit ExtraOptions(bool delayAgnostic);
+  ~ExtraOptions();
+  ExtraOptions(const ExtraOptions&) = delete;
+  ExtraOptions& operator=(const ExtraOptions&) = delete;
+
+  const bool delayAgnostic;
+  std::unique_ptr<webrtc::Config> config;
+};
 
 class WebRtcAudioProcess {
  public:
@@ -26,6 +41,8 @@ class WebRtcAudioProcess {
   void SetNS(bool on);
   void SetVAD(bool on);
   void EnbleAecDelayAgnostic(bool on);
+  // Applies options made beforehand; nothing when delay-agnostic mode is already so.
+  void SwapInExtraOptions(const ExtraOptions& options);
   // One frame of samples per channel; false leaves out as it was.
   bool Process(const int16_t* nearSamples, const int16_t* farSamples, int16_t* out, uint32_t samples, void* reserved,
                int delayMs);
@@ -36,6 +53,11 @@ class WebRtcAudioProcess {
     bool value = false;
   };
   void ApplyExtraOptions();
+
+  // What Init sets and nothing changes later.
+  static constexpr bool kExtendedFilter = true;
+  static constexpr bool kExperimentalNs = false;
+  friend class ExtraOptions;
 
   uint32_t m_samples = 0;
   std::unique_ptr<float[]> m_capture[2];
