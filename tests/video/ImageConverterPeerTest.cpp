@@ -12,8 +12,10 @@
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+// A small picture holds every colour bar, gradient and edge of the test pattern, and
+// whole rows for the converter's wide paths; a larger one only costs the sanitizer time.
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
