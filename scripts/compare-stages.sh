@@ -6,8 +6,9 @@
 # is run by none, and when a test of NEW_REV's programs is run by no stage at all.
 #
 # How: each revision is checked out in a worktree of its own (kept under
-# $COMPARE_DIR, default /tmp/corva-compare, so a second run reuses its builds) and only
-# its test programs are built, plain (JOBS, default 3). For each stage, a folder is
+# $COMPARE_DIR, default /tmp/corva-compare, so a second run reuses its builds; the
+# checkout this runs from serves for its own HEAD when nothing in it is changed) and
+# only its test programs are built, plain (JOBS, default 3). For each stage, a folder is
 # configured with the stage's options (nothing built there) and given the plain programs
 # that the stage's build would make; `ctest -N` then lists the stage's tests through the
 # same label filters scripts/test.sh uses, and each test's --gtest_filter is matched
@@ -57,7 +58,13 @@ list_revision() {
   sha=$(git rev-parse --verify "$rev^{commit}")
   tree=$work/$sha/tree
   out=$work/$sha
-  if [ ! -d "$tree" ]; then
+  mkdir -p "$out"
+  # The checkout this script runs from, when it is that revision with nothing changed:
+  # its own build/ is then reused (the test programs' objects hold their tree's paths,
+  # so another tree's build finds few of them in ccache).
+  if [ "$(git rev-parse HEAD)" = "$sha" ] && [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+    tree=$repo
+  elif [ ! -d "$tree" ]; then
     git worktree add --detach "$tree" "$sha" >/dev/null 2>&1 || git worktree add --detach -f "$tree" "$sha" >/dev/null
   fi
   echo "compare-stages: $rev ($sha): building its test programs, plain" >&2
