@@ -26,24 +26,31 @@ function(corva_library name)
   corva_warnings(${name})
 endfunction()
 
-# corva_tests(NAME DEPS dep... [TIMING test...] [TSAN test...]) — one test program from
-# the *.cpp of the calling folder. Its tests carry its name as a label; those named
-# after TIMING (Suite.Test or Suite.*) also carry the label "timing", the only tests
-# scripts/test.sh may retry (each is listed with its reason in README.md, "Tests"), and
-# run alone, as other tests running beside them are what holds their threads up; those
-# named after TSAN carry "tsan", the tests ThreadSanitizer runs (README.md, "Tests").
-# A TSAN entry is Suite.Test or Suite.* (every test of the suite); either also covers
-# the instances of a parameterized test. Those named after NOASAN (Suite.Test) carry
-# "noasan": the AddressSanitizer run leaves them out (each with its reason in README.md,
-# "Tests"), as a faster test there covers the same code. The tests of a suite run in one
-# process, but each test of a suite named after ISOLATED (Suite) runs in a process of its
-# own: for code that reads its settings once per process.
+# corva_tests(NAME DEPS dep... [ISOLATED suite...]) — one test program from the *.cpp of
+# the calling folder. Which stage runs which of its tests (labels "tsan", "noasan",
+# "noplain", "timing") is not said here but in tests/stages.cmake, under
+# corva_stages(NAME ...), with the reason for each. Its tests carry its name as a label.
+# The tests of a suite run in one process, but each test of a suite named after ISOLATED
+# (Suite) runs in a process of its own: for code that reads its settings once per
+# process.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN;NOPLAIN;ISOLATED" ${ARGN})
+  if(ARG_TIMING OR ARG_TSAN OR ARG_NOASAN OR ARG_NOPLAIN)
+    message(FATAL_ERROR "corva_tests(${name}): TIMING, TSAN, NOASAN and NOPLAIN entries belong in "
+                        "tests/stages.cmake, under corva_stages(${name} ...), each with its reason")
+  endif()
+  cmake_parse_arguments(STAGE "" "" "TIMING;TSAN;NOASAN;NOPLAIN" ${CORVA_STAGES_${name}})
+  set_property(GLOBAL APPEND PROPERTY CORVA_STAGED_PROGRAMS ${name})
   find_package(GTest REQUIRED)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(TSAN AND ARG_TSAN)
-    corva_tsan_sources(srcs ${name} "${srcs}" ${ARG_TSAN})
+  # A sanitizer build compiles only the sources that hold tests its stage runs, and
+  # those that hold no test at all (the program's shared helpers); a program left with
+  # no test there is not built for it (target corva_test_programs).
+  set(in_stage TRUE)
+  if(TSAN)
+    corva_stage_sources(srcs in_stage ${name} "${srcs}" KEEP ${STAGE_TSAN})
+  elseif(SANITIZE)
+    corva_stage_sources(srcs in_stage ${name} "${srcs}" DROP ${STAGE_NOASAN})
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} corva_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
@@ -54,47 +61,84 @@ function(corva_tests name)
   # their optimisation.
   target_compile_options(${name} PRIVATE -O0)
   # The AddressSanitizer build gives libFuzzer's coverage to all but these (CMakeLists.txt).
-  set_target_properties(${name} PROPERTIES CORVA_TEST_PROGRAM ON)
-  corva_test_suites(${name} TIMING ${ARG_TIMING} TSAN ${ARG_TSAN} NOASAN ${ARG_NOASAN} ISOLATED ${ARG_ISOLATED})
+  set_target_properties(${name} PROPERTIES CORVA_TEST_PROGRAM ON CORVA_IN_STAGE ${in_stage})
+  corva_test_suites(${name} TIMING ${STAGE_TIMING} TSAN ${STAGE_TSAN} NOASAN ${STAGE_NOASAN}
+                    NOPLAIN ${STAGE_NOPLAIN} ISOLATED ${ARG_ISOLATED} IN_STAGE ${in_stage})
 endfunction()
 
-# The ThreadSanitizer build runs only the tests labelled "tsan", so it compiles only the
-# sources that hold them, and those that hold no test at all (the program's shared
-# helpers). An entry whose suite is in no source fails the configure step.
-function(corva_tsan_sources out name srcs)
-  set(keep "")
-  set(helpers "")
-  foreach(src ${srcs})
-    file(READ "${src}" text)
-    if(NOT text MATCHES "(^|[^A-Za-z0-9_])TEST(_F|_P)?\\(")
-      list(APPEND helpers "${src}")
+# The suites whose tests a source defines (TEST, TEST_F, TEST_P), in *out.
+function(corva_source_suites out src)
+  file(READ "${src}" text)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])TEST(_F|_P)?\\([ \t\r\n]*[A-Za-z0-9_]+[ \t\r\n]*," hits "${text}")
+  set(suites "")
+  foreach(hit ${hits})
+    string(REGEX REPLACE "^.*TEST(_F|_P)?\\([ \t\r\n]*([A-Za-z0-9_]+).*$" "\\2" suite "${hit}")
+    list(APPEND suites "${suite}")
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} "${suites}" PARENT_SCOPE)
+endfunction()
+
+# The sources a sanitizer build compiles. KEEP (ThreadSanitizer): those holding a suite
+# of an entry (Suite.* or Suite.Test). DROP (AddressSanitizer): all but those whose
+# every suite is left out whole (Suite.*). Sources without tests are always kept. An
+# entry whose suite is in no source fails the configure step; *in_stage is FALSE when
+# no source with tests is left, and then every source stays (the program is not built).
+function(corva_stage_sources out in_stage name srcs mode)
+  set(entries ${ARGN})
+  set(whole "")
+  set(named "")
+  foreach(entry ${entries})
+    string(REGEX REPLACE "\\..*$" "" suite "${entry}")
+    list(APPEND named "${suite}")
+    if(entry MATCHES "\\.\\*$")
+      list(APPEND whole "${suite}")
     endif()
   endforeach()
-  foreach(entry ${ARGN})
-    string(REGEX REPLACE "\\..*$" "" suite "${entry}")
-    set(found FALSE)
-    foreach(src ${srcs})
-      file(READ "${src}" text)
-      if(text MATCHES "TEST(_F|_P)?\\([ \t\r\n]*${suite}[ \t\r\n]*,")
-        list(APPEND keep "${src}")
-        set(found TRUE)
+  set(keep "")
+  set(found "")
+  set(tests_left FALSE)
+  foreach(src ${srcs})
+    corva_source_suites(suites "${src}")
+    if(NOT suites)
+      list(APPEND keep "${src}")
+      continue()
+    endif()
+    set(take FALSE)
+    foreach(suite ${suites})
+      list(FIND named "${suite}" at)
+      if(NOT at EQUAL -1)
+        list(APPEND found "${suite}")
+      endif()
+      list(FIND whole "${suite}" at_whole)
+      if((mode STREQUAL "KEEP" AND NOT at EQUAL -1) OR (mode STREQUAL "DROP" AND at_whole EQUAL -1))
+        set(take TRUE)
       endif()
     endforeach()
-    if(NOT found)
-      message(FATAL_ERROR "corva_tests(${name}): TSAN entry '${entry}': no source of the program holds suite ${suite}")
+    if(take)
+      list(APPEND keep "${src}")
+      set(tests_left TRUE)
     endif()
   endforeach()
-  list(APPEND keep ${helpers})
-  list(REMOVE_DUPLICATES keep)
-  set(${out} ${keep} PARENT_SCOPE)
+  foreach(suite ${named})
+    list(FIND found "${suite}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "tests/stages.cmake, corva_stages(${name}): no source of the program holds suite ${suite}")
+    endif()
+  endforeach()
+  # A program the stage does not run keeps its sources: it is not built there.
+  if(tests_left)
+    set(${out} ${keep} PARENT_SCOPE)
+  endif()
+  set(${in_stage} ${tests_left} PARENT_SCOPE)
 endfunction()
 
 # corva_test_tool(NAME MACRO tool) — the test program runs the tool: MACRO names its
-# path and the tool is built before the program. The ThreadSanitizer build, which
-# compiles only some of a program's sources, builds only the tools those name.
+# path and the tool is built before the program. A sanitizer build, which compiles only
+# some of a program's sources, builds only the tools those name.
 function(corva_test_tool name macro tool)
   target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${tool}>")
-  if(TSAN)
+  if(TSAN OR SANITIZE)
     get_target_property(srcs ${name} SOURCES)
     set(used FALSE)
     foreach(src ${srcs})
@@ -110,36 +154,18 @@ function(corva_test_tool name macro tool)
   add_dependencies(${name} ${tool})
 endfunction()
 
-# Tests the ThreadSanitizer run leaves out although their suite is labelled "tsan",
-# each for its reason:
-# - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
-#   purpose, to check the base destructor's last resort: the thread may still read the
-#   object's vtable while the subclass is torn down, which is the misuse it reports.
-#   Every thread class of the tree stops its thread in its own destructor.
-# - The relay cases without loss and with 20 % loss of
-#   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
-#   transport runs the same threads, with the resends, at the same volume, and each
-#   case costs the sanitizer minutes.
-# - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
-#   fifty times to show nothing is left behind (the plain and ASan runs check that);
-#   the suite's other tests run the same start and release once.
-set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
-
 # The program's tests become CTest tests when CTest starts (cmake/CorvaSuites.cmake):
-# one per suite, split by the labels "tsan" and "noasan" named here, and one per test
-# labelled "timing". Every test also carries the program's name as a label.
+# one per suite, split by the labels "tsan", "noasan" and "noplain" named here, and one
+# per test labelled "timing". Every test also carries the program's name as a label.
 function(corva_test_suites name)
-  cmake_parse_arguments(ARG "" "" "TIMING;TSAN;NOASAN;ISOLATED" ${ARGN})
-  set(tsan_suites "")
-  set(tsan_tests "")
-  foreach(entry ${ARG_TSAN})
-    if(entry MATCHES "^([A-Za-z0-9_]+)\\.\\*$")
-      list(APPEND tsan_suites "${CMAKE_MATCH_1}")
-    elseif(entry MATCHES "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$")
-      list(APPEND tsan_tests "${entry}")
-    else()
-      message(FATAL_ERROR "corva_tests(${name}): TSAN entry '${entry}' is neither Suite.Test nor Suite.*")
-    endif()
+  cmake_parse_arguments(ARG "" "IN_STAGE" "TIMING;TSAN;NOASAN;NOPLAIN;ISOLATED" ${ARGN})
+  foreach(kind TIMING TSAN NOASAN NOPLAIN)
+    foreach(entry ${ARG_${kind}})
+      if(NOT entry MATCHES "^[A-Za-z0-9_]+\\.(\\*|[A-Za-z0-9_]+)$")
+        message(FATAL_ERROR "tests/stages.cmake, corva_stages(${name}): ${kind} entry '${entry}' is neither "
+                            "Suite.Test nor Suite.*")
+      endif()
+    endforeach()
   endforeach()
   set(tsan_skip "")
   if(TSAN)
@@ -151,14 +177,16 @@ function(corva_test_suites name)
   string(CONFIGURE [=[
 set(corva_exe [==[$<TARGET_FILE:@name@>]==])
 set(corva_program [==[@name@]==])
+set(corva_in_stage [==[@ARG_IN_STAGE@]==])
 set(corva_dir [==[@dir@]==])
 set(corva_list [==[@dir@/@name@_suites.cmake]==])
 set(corva_include [==[@include@]==])
 set(corva_timing [==[@ARG_TIMING@]==])
-set(corva_tsan_suites [==[@tsan_suites@]==])
-set(corva_tsan_tests [==[@tsan_tests@]==])
+set(corva_tsan [==[@ARG_TSAN@]==])
 set(corva_tsan_skip [==[@tsan_skip@]==])
+set(corva_tsan_skip_always [==[@CORVA_TSAN_SKIP@]==])
 set(corva_noasan [==[@ARG_NOASAN@]==])
+set(corva_noplain [==[@ARG_NOPLAIN@]==])
 set(corva_isolated [==[@ARG_ISOLATED@]==])
 include([==[@suites_script@]==])
 ]=] text @ONLY)

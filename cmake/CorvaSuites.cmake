@@ -4,14 +4,20 @@
 # media libraries costs a third of a second (a second under AddressSanitizer) in the
 # dynamic loader alone, which was most of what the test stages cost.
 #
-# A suite is split where its tests differ in label: those labelled "tsan" run as one
-# test, those labelled "noasan" as another, the rest as a third; every test labelled
-# "timing" runs alone under its own name (RUN_SERIAL), as scripts/test.sh retries it, and
-# each test of a suite named ISOLATED runs in a process of its own, also under its name.
+# A suite is split where its tests differ in label: those labelled "tsan", "noasan" or
+# "noplain" (tests/stages.cmake) run apart from the rest; every test labelled "timing"
+# runs alone under its own name (RUN_SERIAL), as scripts/test.sh retries it, and each
+# test of a suite named ISOLATED runs in a process of its own, also under its name.
 #
-# Set by the program's include file: corva_exe, corva_program, corva_dir, corva_list,
-# corva_include, corva_timing, corva_tsan_suites, corva_tsan_tests, corva_tsan_skip,
-# corva_noasan, corva_isolated.
+# Set by the program's include file: corva_exe, corva_program, corva_in_stage,
+# corva_dir, corva_list, corva_include, corva_timing, corva_tsan, corva_tsan_skip,
+# corva_tsan_skip_always, corva_noasan, corva_noplain, corva_isolated. Each of
+# corva_timing, corva_tsan, corva_noasan and corva_noplain holds Suite.Test and Suite.*
+# entries; Suite.Test also covers the instances of a parameterized test.
+if(NOT corva_in_stage)
+  # A sanitizer build that runs none of the program's tests does not build it.
+  return()
+endif()
 if(NOT EXISTS "${corva_exe}")
   add_test("${corva_program}_NOT_BUILT" "${corva_program}_NOT_BUILT")
   return()
@@ -44,24 +50,34 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
     string(REGEX REPLACE "\\..*$" "" bare_suite "${bare}")
     set(labels "${corva_program}")
     set(kind "")
-    # TIMING names Suite.Test (every instance of a parameterized test) or Suite.*.
-    list(FIND corva_timing "${bare}" at)
-    list(FIND corva_timing "${bare_suite}.*" at_suite)
-    if(NOT at EQUAL -1 OR NOT at_suite EQUAL -1)
+    foreach(list timing tsan noasan noplain)
+      list(FIND corva_${list} "${bare}" at)
+      list(FIND corva_${list} "${bare_suite}.*" at_suite)
+      set(in_${list} FALSE)
+      if(NOT at EQUAL -1 OR NOT at_suite EQUAL -1)
+        set(in_${list} TRUE)
+      endif()
+    endforeach()
+    if(in_timing)
       string(APPEND labels ";timing")
       set(kind "timing")
     endif()
-    list(FIND corva_tsan_suites "${bare_suite}" in_suite)
-    list(FIND corva_tsan_tests "${bare}" in_tests)
-    if((NOT in_suite EQUAL -1 OR NOT in_tests EQUAL -1)
-       AND (corva_tsan_skip STREQUAL "" OR NOT full MATCHES "${corva_tsan_skip}"))
+    if(in_tsan AND (corva_tsan_skip STREQUAL "" OR NOT full MATCHES "${corva_tsan_skip}"))
       string(APPEND labels ";tsan")
       string(APPEND kind "tsan")
     endif()
-    list(FIND corva_noasan "${bare}" in_noasan)
-    if(NOT in_noasan EQUAL -1)
+    if(in_noasan)
       string(APPEND labels ";noasan")
       string(APPEND kind "noasan")
+    endif()
+    if(in_noplain)
+      # Every test runs in some stage: one left out of the plain stage runs under a sanitizer.
+      if(in_noasan AND NOT (in_tsan AND (corva_tsan_skip_always STREQUAL "" OR NOT full MATCHES "${corva_tsan_skip_always}")))
+        message(FATAL_ERROR "tests/stages.cmake, corva_stages(${corva_program}): ${full} is NOPLAIN and NOASAN "
+                            "and not run under ThreadSanitizer, so no stage runs it")
+      endif()
+      string(APPEND labels ";noplain")
+      string(APPEND kind "noplain")
     endif()
     list(FIND corva_isolated "${bare_suite}" isolated)
     if(kind MATCHES "^timing" OR NOT isolated EQUAL -1)

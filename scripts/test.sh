@@ -1,43 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. SANITIZE=1 runs them under
-# AddressSanitizer and UndefinedBehaviorSanitizer (all but those labelled "noasan");
-# TSAN=1 runs the tests labelled "tsan" (those that run threads and queues, timers,
-# logging, the framework, the socket layer's and the session manager's threads, the web
-# request component) under ThreadSanitizer.
+# Installs what is missing, builds, and runs the tests of one CI stage; tests/stages.cmake
+# says which stage runs which tests, and why. Plain: every test but those labelled
+# "noplain" (a sanitizer stage runs them). SANITIZE=1: under AddressSanitizer and
+# UndefinedBehaviorSanitizer, every test but those labelled "noasan" (end-to-end,
+# multi-process and real-time suites, which run plain). TSAN=1: the tests labelled
+# "tsan" (threaded suites) under ThreadSanitizer.
 #
-# No test is run twice, except those labelled "timing" (README, "Tests"): a failed one
+# No test is run twice, except those labelled "timing" (tests/stages.cmake): a failed one
 # of those is run once more, and every test that passed only then is named at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/install-deps.sh
 
-# The test programs that hold tests labelled "tsan" (corva_tests ... TSAN).
-tsan_programs=(base_tests log_tests framework_tests wnetwork_tests sessionmanager_tests serverselector_tests
-               meetingcore_tests webrequest_tests meetingmanager_tests wmultiavmp_tests avqostransfer_tests
-               jwp_port_tests video_tests videocode_tests videoenc_tests videoproc_tests aec_common_tests audio_device_tests
-               onlinemanager_tests waudio_tests uistandin_tests waudiofilter_tests wrecordfile_tests
-               wavdevice_tests confcontainer_tests camera_tests videorender_tests stsvc_tests
-               videorendermac_tests)
-
 ctest_args=()
 if [ "${SANITIZE:-0}" = "1" ]; then
-  # Only the test programs and the tools they run (tests/CMakeLists.txt), not the rest
-  # of the tree, which the plain run builds.
+  # Only the test programs that hold tests of this stage and the tools those tests run
+  # (tests/CMakeLists.txt), not the rest of the tree, which the plain run builds.
   build=$(TARGETS=corva_test_programs bash scripts/build.sh | tail -n 1)
-  # Tests labelled "noasan" (README.md, "Tests") run the code of faster tests that do
-  # run here, at a length that costs the sanitizer much and finds nothing more.
   ctest_args=(-LE '^noasan$')
 elif [ "${TSAN:-0}" = "1" ]; then
-  build=$(TARGETS="${tsan_programs[*]}" bash scripts/build.sh | tail -n 1)
+  build=$(TARGETS=corva_test_programs bash scripts/build.sh | tail -n 1)
   # The tests the run leaves out of suites labelled "tsan" are named, with their
-  # reasons, in cmake/Corva.cmake (CORVA_TSAN_SKIP).
+  # reasons, in tests/stages.cmake (CORVA_TSAN_SKIP).
   ctest_args=(-L '^tsan$')
   # TSan's own reports fail the test; the suppressions name each one and why.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
 else
   # The plain build also compiles the benchmarks, so that they keep building.
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON | tail -n 1)
+  ctest_args=(-LE '^noplain$')
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # The AddressSanitizer build is clang's, which reports RapidJSON's own harmless pointer

@@ -2,6 +2,9 @@
 // converter's pass band: aligned and scaled by the best single gain, at least 20 dB SNR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/aec_common/ConverterCases.h"
 #include "tests/aec_common/measure/AudioMeasure.h"
 
@@ -20,10 +23,19 @@ const PassBand kBands[] = {
     {{48000, 16000}, 6000}, {{48000, 8000}, 2000},  {{44100, 48000}, 15000}, {{48000, 44100}, 15000},
 };
 
+// A second of speech from half a second in, and a half-second sweep over the whole pass
+// band: enough to show a converter that differs from soxr, at a fraction of the cost of
+// the alignment over the whole recording.
+std::vector<int16_t> Excerpt(const std::vector<int16_t>& samples, int rate) {
+  const size_t from = std::min(samples.size(), size_t(rate / 2));
+  const size_t to = std::min(samples.size(), from + size_t(rate));
+  return std::vector<int16_t>(samples.begin() + long(from), samples.begin() + long(to));
+}
+
 TEST(ResamplerAgainstSoxr, SpeechAndASweepInThePassBandKeep20DbSnr) {
   for (const PassBand& band : kBands) {
-    const std::vector<int16_t> speech = aecmeasure::SpeechAt(band.rates.from, band.top);
-    const std::vector<int16_t> sweep = aecmeasure::SoxSweep(band.rates.from, band.top, 2.0);
+    const std::vector<int16_t> speech = Excerpt(aecmeasure::SpeechAt(band.rates.from, band.top), band.rates.from);
+    const std::vector<int16_t> sweep = aecmeasure::SoxSweep(band.rates.from, band.top, 0.5);
     ASSERT_FALSE(speech.empty()) << "espeak-ng and sox";
     ASSERT_FALSE(sweep.empty()) << "sox";
     for (const auto& [name, signal] : {std::pair{"speech", &speech}, std::pair{"sweep", &sweep}}) {

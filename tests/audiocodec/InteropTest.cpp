@@ -45,6 +45,13 @@ double BandSnrOfFiles(const std::string& reference, const std::string& test, con
   return SnrOfFiles(a, b);
 }
 
+// The first two seconds of speech text `index`: enough speech to compare decoders at the
+// codecs' rates (more only costs the sample-by-sample alignment).
+std::string ShortSpeechWav(int index, int rate) {
+  const std::string speech = testsupport::SpeechWav(index, rate, 1);
+  return speech.empty() ? "" : testsupport::SoxConvertWav(speech, rate, 1, "trim 0 2");
+}
+
 // At 32 kbit/s speech is coded in the hybrid mode. FFmpeg's own decoder brings the
 // SILK band from 16 to 48 kHz with a resampler of its own, two samples later than
 // libopus does, and synthesises the band above it differently, so the whole-band
@@ -61,7 +68,7 @@ void ExpectDecodesAgree(const std::string& ffmpeg, const std::string& ours) {
 
 TEST(OpusInterop, OurPacketsDecodedByFfmpeg) {
   testsupport::TempDir dir;
-  const std::string speech = testsupport::SpeechWav(0, 48000, 1);
+  const std::string speech = ShortSpeechWav(0, 48000);
   ASSERT_FALSE(speech.empty());
   const std::string printed =
       testsupport::ShellOutput(std::string(AUDIOTOOL) + " encode " + Quote(speech) + " " + Quote(dir / "ours.pkt") +
@@ -86,7 +93,7 @@ TEST(OpusInterop, OurPacketsDecodedByFfmpeg) {
 
 TEST(OpusInterop, OpusencPacketsDecodedByUs) {
   testsupport::TempDir dir;
-  const std::string speech = testsupport::SpeechWav(1, 48000, 1);
+  const std::string speech = ShortSpeechWav(1, 48000);
   ASSERT_FALSE(speech.empty());
   ASSERT_EQ(testsupport::Shell("timeout 60 opusenc --quiet --hard-cbr --framesize 20 --bitrate 32 " + Quote(speech) +
                                " " + Quote(dir / "peer.opus")),
@@ -140,7 +147,7 @@ bool DecodeAwb(const std::string& path, testsupport::Pcm* pcm) {
 // decoder post-processes the low-rate excitation its own way (about 23 dB in every band).
 TEST(AmrWbInterop, DecoderAgreesWithFfmpegAtFourRates) {
   testsupport::TempDir dir;
-  const std::string speech = testsupport::SpeechWav(0, 16000, 1);
+  const std::string speech = ShortSpeechWav(0, 16000);
   ASSERT_FALSE(speech.empty());
   // Encoder modes of 6.6, 12.65, 18.25 and 23.85 kbit/s.
   for (int mode : {0, 2, 5, 8}) {

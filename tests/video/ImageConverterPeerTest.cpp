@@ -1,8 +1,10 @@
 // The converter against FFmpeg's own conversions of the same picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,33 +14,41 @@
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
+// A small picture holds every colour bar, gradient and edge of the test pattern, and
+// whole rows for the converter's wide paths; a larger one only costs the sanitizer time.
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// One frame of FFmpeg's test pattern in the given pixel format.
-std::vector<uint8_t> TestPattern(const testsupport::TempDir& dir, const std::string& pixFmt) {
-  const std::string path = dir / (pixFmt + ".raw");
-  const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" +
-                              std::to_string(kWidth) + "x" +
-                              std::to_string(kHeight) + " -frames:v 1 -pix_fmt " + pixFmt + " -f rawvideo " + path;
+// One frame of FFmpeg's test pattern in each of the given pixel formats, from one run of
+// ffmpeg (one output each): starting ffmpeg costs more than the conversions.
+std::map<std::string, std::vector<uint8_t>> TestPatterns(const testsupport::TempDir& dir,
+                                                        const std::vector<std::string>& pixFmts) {
+  std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::to_string(kWidth) +
+                        "x" + std::to_string(kHeight);
+  for (const std::string& pixFmt : pixFmts)
+    command += " -frames:v 1 -pix_fmt " + pixFmt + " -f rawvideo " + dir / (pixFmt + ".raw");
   EXPECT_EQ(testsupport::Shell(command), 0) << command;
-  return Bytes(testsupport::ReadFile(path));
+  std::map<std::string, std::vector<uint8_t>> patterns;
+  for (const std::string& pixFmt : pixFmts) patterns[pixFmt] = Bytes(testsupport::ReadFile(dir / (pixFmt + ".raw")));
+  return patterns;
 }
 
-// FFmpeg's conversion of a raw I420 picture to another pixel format.
-std::vector<uint8_t> FromI420(const testsupport::TempDir& dir, const std::vector<uint8_t>& i420,
-                              const std::string& pixFmt) {
+// FFmpeg's conversions of a raw I420 picture to other pixel formats, from one run.
+std::map<std::string, std::vector<uint8_t>> FromI420(const testsupport::TempDir& dir, const std::vector<uint8_t>& i420,
+                                                    const std::vector<std::string>& pixFmts) {
   const std::string in = dir / "from.yuv";
-  const std::string out = dir / ("from-" + pixFmt + ".raw");
   testsupport::WriteFile(in, std::string(i420.begin(), i420.end()));
-  const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s " +
-                              std::to_string(kWidth) +
-                              "x" + std::to_string(kHeight) + " -i " + in + " -pix_fmt " + pixFmt + " -f rawvideo " +
-                              out;
+  std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt yuv420p -s " +
+                        std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i " + in;
+  for (const std::string& pixFmt : pixFmts)
+    command += " -pix_fmt " + pixFmt + " -f rawvideo " + dir / ("from-" + pixFmt + ".raw");
   EXPECT_EQ(testsupport::Shell(command), 0) << command;
-  return Bytes(testsupport::ReadFile(out));
+  std::map<std::string, std::vector<uint8_t>> converted;
+  for (const std::string& pixFmt : pixFmts)
+    converted[pixFmt] = Bytes(testsupport::ReadFile(dir / ("from-" + pixFmt + ".raw")));
+  return converted;
 }
 
 std::vector<uint8_t> Convert(const std::string& inName, const std::string& outName, bool vflip,
@@ -88,8 +98,6 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 // orders: A,R,G,B and A,B,G,R in memory.
 TEST(ImageConverterPeer, CaptureFormatsToI420MatchFfmpeg) {
   testsupport::TempDir dir;
-  const std::vector<uint8_t> reference = TestPattern(dir, "yuv420p");
-  ASSERT_EQ(reference.size(), size_t(kWidth * kHeight * 3 / 2));
   const struct {
     const char* pixFmt;
     const char* format;
@@ -101,8 +109,14 @@ TEST(ImageConverterPeer, CaptureFormatsToI420MatchFfmpeg) {
       {"yuyv422", "YUY2", false},  {"yuyv422", "YUYV", false}, {"uyvy422", "UYVY", false},
       {"nv12", "NV12", false},     {"nv21", "NV21", false},    {"yuv420p", "I420", false},
   };
+  std::vector<std::string> pixFmts;
+  for (const auto& c : cases)
+    if (std::find(pixFmts.begin(), pixFmts.end(), c.pixFmt) == pixFmts.end()) pixFmts.push_back(c.pixFmt);
+  const std::map<std::string, std::vector<uint8_t>> patterns = TestPatterns(dir, pixFmts);
+  const std::vector<uint8_t>& reference = patterns.at("yuv420p");
+  ASSERT_EQ(reference.size(), size_t(kWidth * kHeight * 3 / 2));
   for (const auto& c : cases) {
-    const std::vector<uint8_t> source = TestPattern(dir, c.pixFmt);
+    const std::vector<uint8_t>& source = patterns.at(c.pixFmt);
     ASSERT_FALSE(source.empty()) << c.pixFmt;
     const double psnr = Psnr(Convert(c.format, "I420", c.vflip, source), reference);
     EXPECT_GE(psnr, 40.0) << c.pixFmt << " as " << c.format;
@@ -112,29 +126,32 @@ TEST(ImageConverterPeer, CaptureFormatsToI420MatchFfmpeg) {
 // I420 drawn as 32- and 24-bit RGB matches FFmpeg's conversion of the same I420 picture.
 TEST(ImageConverterPeer, I420ToRgbMatchesFfmpeg) {
   testsupport::TempDir dir;
-  const std::vector<uint8_t> i420 = TestPattern(dir, "yuv420p");
+  const std::vector<uint8_t> i420 = TestPatterns(dir, {"yuv420p"}).at("yuv420p");
   const struct {
     const char* pixFmt;
     const char* format;
   } cases[] = {{"bgra", "0:32"}, {"argb", "BGRA"}, {"rgb24", "raw "}, {"bgr24", "0:24"}};
+  std::vector<std::string> pixFmts;
+  for (const auto& c : cases) pixFmts.push_back(c.pixFmt);
+  const std::map<std::string, std::vector<uint8_t>> expected = FromI420(dir, i420, pixFmts);
   for (const auto& c : cases) {
-    const std::vector<uint8_t> expected = FromI420(dir, i420, c.pixFmt);
     const std::vector<uint8_t> ours = Convert("I420", c.format, true, i420);
-    EXPECT_LE(MaxDifference(ours, expected), 3) << c.pixFmt << " as " << c.format;
+    EXPECT_LE(MaxDifference(ours, expected.at(c.pixFmt)), 3) << c.pixFmt << " as " << c.format;
   }
 }
 
 // The command-line converter gives the library's picture, and refuses what it cannot do.
 TEST(ImageConverterPeer, VconvConvertsOneRawPicture) {
   testsupport::TempDir dir;
-  const std::vector<uint8_t> bgra = TestPattern(dir, "bgra");
+  const std::map<std::string, std::vector<uint8_t>> patterns = TestPatterns(dir, {"bgra", "yuv420p"});
+  const std::vector<uint8_t>& bgra = patterns.at("bgra");
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
   const std::string tool = VCONV_PATH;
   ASSERT_EQ(testsupport::Shell(tool + " --in 0:32 " + size + " " + dir / "bgra.raw" + " --out I420 " +
                                dir / "out.yuv" + " --vflip"),
             0);
   EXPECT_EQ(Bytes(testsupport::ReadFile(dir / "out.yuv")), Convert("0:32", "I420", true, bgra));
-  EXPECT_GE(Psnr(Bytes(testsupport::ReadFile(dir / "out.yuv")), TestPattern(dir, "yuv420p")), 40.0);
+  EXPECT_GE(Psnr(Bytes(testsupport::ReadFile(dir / "out.yuv")), patterns.at("yuv420p")), 40.0);
 
   const std::string refused[] = {
       " --in 0:32 " + size + " " + dir / "bgra.raw" + " --out YUY2 " + dir / "x.raw",  // no I420 side

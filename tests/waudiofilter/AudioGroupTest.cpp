@@ -96,8 +96,10 @@ TEST(AudioGroup, VolumeAboveUnitySaturates) {
 TEST(AudioGroup, PlainMixOfTwoQuietRecordingsEqualsSox) {
   FrozenClock clock;
   testsupport::TempDir dir;
-  const std::string a = testsupport::SoxConvertWav(testsupport::SpeechWav(0, 48000, 1), 48000, 1, "vol 0.06");
-  const std::string b = testsupport::SoxConvertWav(testsupport::SpeechWav(1, 48000, 1), 48000, 1, "vol 0.06");
+  // Two seconds of each text: the alignment against sox's sum searches every lag over
+  // the whole recording, and longer speech mixes nothing new.
+  const std::string a = testsupport::SoxConvertWav(testsupport::SpeechWav(0, 48000, 1), 48000, 1, "vol 0.06 trim 0 2");
+  const std::string b = testsupport::SoxConvertWav(testsupport::SpeechWav(1, 48000, 1), 48000, 1, "vol 0.06 trim 0 2");
   ASSERT_FALSE(a.empty());
   ASSERT_FALSE(b.empty());
   ASSERT_EQ(testsupport::Shell("sox -D -m -v 1 '" + a + "' -v 1 '" + b + "' '" + (dir / "sum.wav") + "'"), 0);

@@ -1,0 +1,359 @@
+# Which CI stage runs which tests (.ci/run: plain, AddressSanitizer + UBSan, ThreadSanitizer).
+#
+# By default a test runs in the plain stage and under AddressSanitizer, and not under
+# ThreadSanitizer. Every exception is an entry below, under the test program it belongs
+# to, with its reason. An entry is Suite.* (every test of the suite) or Suite.Test (every
+# instance of a parameterized test too):
+#   TSAN     ThreadSanitizer runs it too: a threaded suite (threads, queues, timers, the
+#            framework's services, callbacks from another thread).
+#   NOASAN   the AddressSanitizer stage leaves it out: an end-to-end, multi-process or
+#            real-time suite, which runs once, in the plain stage (and under
+#            ThreadSanitizer if it is TSAN too); the unit-level suites of the same code
+#            run under the sanitizer. AddressSanitizer runs such a suite only where it
+#            sees the process under test and the inputs are short.
+#   NOPLAIN  the plain stage leaves it out, as a sanitizer stage runs it (checked: a test
+#            that no stage would run fails CTest's start).
+#   TIMING   it depends on the machine's scheduling: it runs alone, and a failed one is
+#            run once more (scripts/test.sh names it).
+# A sanitizer build compiles only the sources that hold tests of its stage, and builds
+# only the programs and tools those need (target corva_test_programs).
+#
+# Where a new suite goes: unit-level and parser suites stay in the default (plain and
+# AddressSanitizer); a suite that runs threads also gets TSAN; an end-to-end suite (a
+# tool or peer in another process, a display, a network namespace, real time) gets
+# NOASAN. A test program without an entry here runs in the plain and ASan stages.
+
+# corva_stages(PROGRAM [TSAN entry...] [NOASAN entry...] [NOPLAIN entry...] [TIMING entry...])
+macro(corva_stages program)
+  set(CORVA_STAGES_${program} ${ARGN})
+  list(APPEND CORVA_STAGES_PROGRAMS ${program})
+endmacro()
+
+# Tests ThreadSanitizer leaves out although their suite is TSAN, each for its reason:
+# - WThread.DestroyingARunningThreadReportsItAndStopsIt destroys a running thread on
+#   purpose, to check the base destructor's last resort: the thread may still read the
+#   object's vtable while the subclass is torn down, which is the misuse it reports.
+#   Every thread class of the tree stops its thread in its own destructor.
+# - The relay cases without loss and with 20 % loss of
+#   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
+#   transport runs the same threads, with the resends, at the same volume, and each
+#   case costs the sanitizer minutes.
+# - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
+#   fifty times to show nothing is left behind (the plain and ASan runs check that);
+#   the suite's other tests run the same start and release once.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
+
+corva_stages(platform_tests)
+
+corva_stages(base_tests
+  # Threads, queues, timers, locks and the pools shared between threads.
+  TSAN WFlexBuffer.* WMemoryAllocator.* WAutoLock.* WBaseObject.* WGetTickCount.* WLock.* WRWLock.*
+       WSemaphore.* RosTimerTest.* RosTimerWrap.* SimpleMsgQueue.* WBaseNotify.* WElementAllocator.*
+       WMsgQueue.* WThread.* WTimerManager.* WPoolTemplate.*
+  # Two waiters must return within a 50 ms slice of the stop flag, a stopped thread's
+  # body within 200 ms, on the real clock; a loaded machine holds a woken thread up.
+  TIMING WPoolTemplate.WaitersForeverReturnWithinASliceOfStop WThread.StopEndsTheBodyWithinItsSlice)
+
+corva_stages(framework_tests
+  # The framework's services: timers, logging, the monitor agent, start-up and release.
+  TSAN ComponentModel.* ConfigCenter.* FrameworkModule.* LogCenterTest.* CMemoryAllocator.* CWBuffer.*
+       MonitorAgentAlone.* MonitorAgentTest.* StartupTest.* StartupModulesTest.* LogCleanup.* TextLog.* TimerManagerFramework.*
+       TimerManagerTest.* TimerManagerWrap.*)
+
+corva_stages(log_tests
+  # The log manager's writer thread and the threads that log into it.
+  TSAN LogFile.* LogMgrInstance.* LogMgrTest.* LogThreads.*)
+
+corva_stages(timing_tests
+  # A periodic timer's expiries against the real clock within one 10 ms wheel tick.
+  TIMING TimerManagerRealTime.*
+  # Real time: the sanitizer's slowdown only delays the timer thread; TimerManagerTest
+  # runs the same wheel under it on the test clock.
+  NOASAN TimerManagerRealTime.*)
+
+corva_stages(wnetwork_tests
+  # The socket layer's threads.
+  TSAN CredentialWipe.* WnetNotify.* ListenManager.* NetworkComponent.* NetworkComponentTest.* PingTest.*
+       HttpProxy.* ProxyLimits.* Socks4.* Socks5.* Socks5UdpAssociation.* TestProxy.* TcpLoad.*
+       TcpProxyConnect.* TcpManager.* TcpSock.* TcpSockPeer.* TcpManagerPeer.* SocketThreads.* UdpManager.* WakeEvent.*
+       UdpTraffic.RefusedDestinationsAreDroppedWithoutStallingTheRest UdpTraffic.DatagramsThroughDanteUdpRelay
+       UdpTraffic.SilentSocksProxyEndsTheAssociationAfterItsTimeOut UdpTraffic.MulticastAcrossAVethLink
+       UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep
+  # The paced sender's rate is measured against the real clock over two seconds; a loaded
+  # machine that holds up the pacing thread shows up as a lower rate.
+  TIMING UdpTraffic.PacedRateHoldsAndIdlePacedThreadsSleep
+  # A hundred thousand datagrams of every size through socat: the other UdpTraffic and
+  # UdpManager tests send and receive through the same calls under the sanitizer.
+  # RealProxy: real proxy servers in other processes; ProxyTest's in-process proxies run
+  # the same client code under it.
+  NOASAN UdpTraffic.HundredThousandDatagramsThroughSocatEcho RealProxy.*)
+
+corva_stages(sessionmanager_tests
+  # The session layer's threads.
+  TSAN AppManager.* DNSResolverDnsmasqTest.* DNSResolverRetryTest.* DNSResolverTest.* DnsClientDnsmasqTest.*
+       DnsClientScriptedTest.* DnsClientTest.* SessionListenManager.* NetTypeTest.* RawAppManager.*
+       RawAppManagerTest.* RawApplicationTraffic.* SessionAcceptTest.* SessionAckWindowTest.*
+       SessionBlockedLinkTest.* SessionUdpReconnectTest.* KcpTimeTest.* SessionDatagramTest.* SessionRelayTest.*
+       SessionHousekeepingTest.* SessionListenHousekeepingTest.* SessionAckTimeoutTest.* SessionIdleTest.*
+       SessionKeepAliveTest.* SessionManagerTest.* SessionNoticeReentryTest.* SessionPreCloseTest.*
+       SessionProxyTest.* SessionReconnectTest.* SessionSelectionTest.* SessionHandshakeTest.* SessionNoticeTest.*
+       SessionQueueTest.* SessionSendBatchTest.* SessionStressTest.* SessionTrafficTest.* SessionTransportTest.*
+       SessionThreads.* SessionEventPump.* SessionFullSpeedTest.*
+  # The test clock is stepped while the reconnector and manager threads keep pace on the
+  # real clock; a thread held up by a loaded machine sees bigger steps.
+  TIMING SessionReconnectTest.AReconnectLimitThatRunsOutClosesTheSession
+         SessionBlockedLinkTest.APathDownPastTheLimitClosesBothSides
+         SessionListenHousekeepingTest.APersistentListenClosedUnderItListensAgainWithinOnePeriod
+  # Numbered messages through a lossy relay for minutes of sanitizer time: the datagram,
+  # transport and reconnect suites run the same session code under ASan, and TSan runs
+  # the relay's 5 % cases. SessionToolTest, SessionToolDatagramTest: sessiontool in
+  # another process as the peer, whose session code the in-process suites run.
+  # SessionMemoryTest, SessionToolServerMemory: volume runs of the same paths.
+  # SessionToolEchoTest: whole sessiontool processes at full speed; SessionFullSpeedTest
+  # runs the same code in process under both sanitizers.
+  NOASAN SessionRelayTest.* SessionToolTest.* SessionToolDatagramTest.* SessionMemoryTest.*
+         SessionToolServerMemory.* SessionToolEchoTest.*)
+
+corva_stages(serverselector_tests
+  # The selector's probes run on the socket layer's threads.
+  TSAN ServerSelectorTest.*)
+
+corva_stages(meetingcore_tests
+  # Reads of state from other threads, the update check's thread, the energy cycle.
+  TSAN StateControllerThreads.OtherThreadsReadTheCurrentTypeWhileTheMainThreadSetsIt
+       ClientUpdateTest.StopEndsTheCheckWithoutAResult
+       ClientUpdateTest.ANewCheckStopsTheRunningOneAndOnlyItReports
+       ClientUpdateTest.AResultOfAReplacedCheckIsNotReported
+       RecordStreamThreads.EightThreadsAddAndRemoveDistinctStreams
+       AudioEnergyThreads.*
+       PointerRelease.DestroyWaitsForABlockedReleaseOnlySoLongAndTheThreadEndsLater
+  # Each sample may wait up to 10 s while the main thread changes the list every
+  # millisecond; twelve copies at once under ASan once missed one.
+  TIMING AudioEnergyThreads.TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
+  # The fake conference server and corecli as processes talking to each other: the
+  # reader, packer, bus and action suites run the same code in process under ASan.
+  NOASAN ConfTools.*)
+
+corva_stages(confconfig_tests)
+
+corva_stages(confcontainer_tests
+  # The release thread, the recorder's sinks called from media threads, the translation
+  # table copied under its lock.
+  TSAN RoomEntry.ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread
+       Recorder.SinksNeverWaitForStartAndStop
+       TranslateEngineThreads.TheAudioTableIsCopiedUnderTheLock
+  # No media-sink call may take 10 ms while 200 recordings start and stop; ten seconds of
+  # an Xvfb screen recorded in real time, its length checked within 0.5 s.
+  TIMING Recorder.SinksNeverWaitForStartAndStop Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk
+  # Ten seconds of 1920 x 1080 encoded in real time: the other Recorder tests run the same
+  # recorder under ASan. CoreCli: corecli in its own process, whose container the
+  # lifecycle, join and room suites run in process.
+  NOASAN Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk CoreCli.*)
+
+corva_stages(congestioncontroller_tests
+  # The feedback adapter and the controller called from the send and receive threads.
+  TSAN FeedbackAdapterThreads.* CongestionControllerThreads.*)
+
+corva_stages(avqostransfer_tests
+  # The QoS clients, managers and relays shared by writer, State and tick threads.
+  TSAN QosClientTest.SampleCountersAreSharedSafelyWithTheStateThread
+       NackAnswerTest.ResendsAreSentOutsideTheEncoderLock
+       V0MediaLoopTest.FivePercentLossWithReorderDelayAndNackDeliversAlmostEverythingUnchanged
+       V1SendClientThreadsTest.EstimatorCallsFromThreeThreadsAreSerialised
+       QosManagerTest.InitAndReleaseFromTwoThreadsAtOnce
+       QosManagerTest.ClientsComeAndGoWhileTheTickRuns
+       V1ManagerLoopTest.LayeredVideoThroughLossDelayAndReorderArrivesUnchanged
+       V1ManagerLoopTest.LayeredVideoOverUdpThroughTheImpairmentRelayArrivesUnchanged
+       QosSessionLoopTest.*
+       RelayLoopTest.*
+       V1RelayLoopTest.*
+       QosServerWrapperTest.TheManagerCreatesTicksAndDestroysServerWrappers
+  # Real-time video across tbf or loopback relays, counting on repairs and estimates
+  # arriving in time; a loaded machine holds up the encoder, tick and session threads.
+  TIMING V1Bottleneck.TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp
+         RelayLoopTest.ThreeReceiversBehindOneRelayGetOriginalsEachWithTheRepairItsPathNeeds
+         QosSessionLoopTest.LayeredVideoOverUdpSessionsThroughTheRelayArrivesUnchanged
+         CcKernelBottleneck.TargetSettlesUnderTbfAndFollowsItDown
+         V1RelayLoopTest.EachReceiverGetsTheLayersItsWindowAndKindAllowOverUdp
+         V1RelayLoopTest.AReceiverBehindABottleneckDropsLayersWhileAnotherKeepsThem
+  # Real time through tbf in network namespaces and through relays over loopback for
+  # seconds each (and, but for V1Bottleneck and CcKernelBottleneck, under TSan too): the
+  # loop, client, server and relay suites run the same code on simulated links under
+  # ASan. QosTool: qostool in other processes, whose code those suites run in process.
+  # V1RelayV0Repair: a long meeting on a virtual clock, about 25 s of CPU; the receiver
+  # item's answer expiry runs under ASan in V1QosServerTest.
+  NOASAN V1Bottleneck.* CcKernelBottleneck.* RelayLoopTest.* QosSessionLoopTest.* V1RelayLoopTest.* QosTool.*
+         V1RelayV0Repair.*)
+
+corva_stages(wmultiavmp_tests
+  # Executor, session-manager and fake-server threads.
+  TSAN SessionExecutorTest.* SessionExecutorStressTest.* MediaSessionProtocolTest.* SenderPacer.*
+       MediaPathTest.* MediaPathRelay.* MultiAVMPTest.* MultiAVMPLifetimeTest.* AvmpModuleFrameworks.*
+  # Recovery from loss in real time, and the two-process meeting with its restarts.
+  TIMING MediaPathLossTest.* MediaPathLoss.* MeetingTest.*
+  # Real time at 5 % loss, and avmptool in other processes behind nginx: MediaPathTest,
+  # MediaSender and MediaReceiver run the same sender and receiver under ASan.
+  NOASAN MediaPathLossTest.* MediaPathLoss.* MeetingTest.* StreamServerToolTest.*)
+
+corva_stages(waudiofilter_tests
+  # The mixing group read by the play thread while the control thread changes it.
+  TSAN AudioGroupThreads.*
+  # audiotool receive over seconds of speech in its own process: EncodedAudioSource,
+  # SourceBuffer and AudioGroup run the same receive side in process under ASan.
+  NOASAN ReceiveTool.*)
+
+corva_stages(audiocodec_tests)
+
+corva_stages(wavdevice_tests
+  # Device manager, environment, video device and module calls from several threads.
+  TSAN DeviceManager.StreamIdsStayUniqueAcrossThreads DeviceManager.ARebuildWaitsForACaptureStartSoTheSourceItRetiresEndsStopped
+       AVEnvironment.CreationsRacingTheLastReleaseEachHoldALiveEnvironment
+       VideoDeviceTest.CallsFromSeveralThreadsWhileEncodingNeverDeadlock
+       VideoDeviceTest.AKeyFrameAskedForWhileTheDeviceLockIsBusyStillComes
+       VideoDeviceTest.AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex
+       AVDeviceModule.TwoThreadsCreatingAtOnceSetTheModuleUpOnce
+       VideoRenderManagerComponent.*
+       VideoDeviceFanOut.*
+       VideoDeviceEdges.* AVDeviceModuleVersion.*
+       AudioGroupComponent.CreateAndDestroyRaceWritesAndMixes
+  # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
+  # same device over the virtual cameras in process under ASan.
+  NOASAN VDeviceTool.*)
+
+corva_stages(waudio_tests
+  # The echo processor's worker and the volume control called from the audio threads.
+  TSAN EchoDelayDetect.PutDataWhileTheWorkerComputesIsSkipped EchoDelayDetect.AMeasurementStartedFromTheCallbackRuns
+       AECProcessorThreads.* AECProcessorDelay.Policy VolumeMacThreads.*)
+
+corva_stages(jwp_port_tests
+  # Query, runner and client threads; the connection's session, executor, timer and
+  # fake-server threads.
+  TSAN AccessQueryTest.* AccessQueryNginxTest.* JwpConnectionTest.* JwpGatewayTest.* JwpQueryLoginTest.*
+       JwpReconnectTest.* JwpBusinessTest.* JwpGatewayBusinessTest.* MdsReporterTest.*
+  # avmptool's access point in another process behind nginx: the connection and business
+  # suites run the same connection against in-process fakes under ASan.
+  NOASAN JwpToolTest.*)
+
+corva_stages(webrequest_tests
+  # The component's request threads against the caller's: every test that sends a request.
+  TSAN WebRequestTest.* NginxTest.* SilentPeerTest.* WebRequestModule.*)
+
+corva_stages(meetingmanager_tests
+  # The REST client's request thread and main-thread delivery, the locked stores.
+  TSAN FrontClientTest.* FrontOperationTest.* RequestRaceTest.* MainThreadDelivery.*
+       MeetingStoresThreadTest.*)
+
+corva_stages(aec_common_tests
+  # Converters created, used and freed on eight threads at once, two filter banks and two
+  # linear echo paths run at once.
+  TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.*
+  # They run the Python table designers (a minute of scipy), not our code.
+  NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
+         ResamplerTables.TheGeneratorWritesTheCommittedTables)
+
+corva_stages(video_tests
+  # The module set up from two threads, the frame parser fed and read at once, the pool.
+  TSAN VideoModule.TwoFirstCallersAtOnceSetUpOneAfterTheOther
+       FrameParser.OneThreadFeedsWhileAnotherTakesFrames
+       VideoModule.TheLogCallbackRunsOutsideTheModulesLock VideoPool.*)
+
+corva_stages(camera_tests
+  # Capture threads and the camera list watch.
+  TSAN CameraSource.* Placeholder.* FakeV4l2.* CameraListWatch.*
+  # Counts a 60 Hz timer's frames over 60 periods on the real clock.
+  TIMING Placeholder.FramesComeAtAboutSixtyASecond)
+
+corva_stages(videocode_tests
+  # The codec loader's first initialisation and decoders on many threads at once.
+  TSAN CodecLoader.FirstInitFromManyThreadsLoadsTheWrappersOnce
+       FFDecoder.DecodersOpenAndCloseOnManyThreads
+       CodecLoader.SlotLinesAreWrittenOutsideTheControllersLock
+       CodecLoader.LoadLinesAreWrittenOutsideTheFirstInitsLock)
+
+corva_stages(videoenc_tests
+  # The encoder thread and its statistics.
+  TSAN EncoderThread.* EncoderStatistics.*
+  # Each hand-over must take under 150 ms on the real clock while the sink blocks.
+  TIMING EncoderThread.ABlockingSinkNeverHoldsUpTheProducer)
+
+corva_stages(videoproc_tests
+  # The processor's frame and control threads.
+  TSAN ProcessorThreads.*
+  # A 60 fps camera thread's longest hand-over, under 2 ms on the real clock, while the
+  # encoder reopens; a loaded machine can hold the camera thread up by itself.
+  TIMING CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera
+  # Real time; the frame path suites run the same intake under ASan.
+  NOASAN CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera)
+
+corva_stages(stsvc_tests
+  # The engine's and the multi-core encoder's core threads.
+  TSAN StSvcEngine.* MxStSvcCore.* MxStSvcLifetime.*
+  # Ten seconds of 720p into three layers in real time, each layer's rate within 10 %.
+  TIMING MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals
+  # Paced at 30 fps in real time for about 7 s: the engine's rate gate reads the clock.
+         MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest
+  # ASan's slowdown lowers the rates; MxStSvcLifetime runs the same encoder under it, and
+  # StSvcEngine the per-layer key requests.
+  NOASAN MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest)
+
+corva_stages(wrecordfile_tests
+  # The recorder's grab, encoder and audio threads; the tables read from several threads.
+  TSAN ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
+       ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
+       FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile RecordTables.* ScreenGrabRect.*
+       ScreenRecording.TwoStartsAtOnceRunOneRecordingAndLeaveNoGrab
+  # Their own Xvfb screen recorded in real time at 15 frames a second, frame counts and
+  # durations checked.
+  TIMING ScreenRecording.TenSecondsOfScreenAndSoxAudioBecomeOnePlayableFile
+         ScreenRecording.APauseOfThreeSecondsShortensTheFile
+         ScreenRecording.ASecondStartFailsAndTheRunningRecordingGoesOn
+         ScreenRecording.TwoRecordersInOneProcessKeepTheirOwnPauseAndCounts
+         FullScreenRecording.AudioWritesNeverWaitForAPictureEncodeAndAllReachTheFile
+  # Real-time recordings of seconds each, whose frame counts ASan's slowdown lowers: the
+  # writer, remuxer and grab suites run the same code under it.
+  NOASAN ScreenRecording.* FullScreenRecording.*)
+
+corva_stages(audio_device_tests
+  # The audio SDK's lock, list, ring buffer and limiter, the device listener, the
+  # playout channel's render thread and the clock-ratio estimator's two threads.
+  TSAN MpcLockTest.TryLockIsBusyWhileAnotherThreadHoldsTheLock MpcListTest.* RingBufferLoad.* AudioLimiterThreads.*
+       AudioDeviceListTest.ListenerHearsListAndEachDefaultChangeUntilRemoved ClkRatioThreads.* SinkChanThreads.*
+       AlsaFileDevice.StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt
+  # A second of tone played through PulseAudio in real time.
+  TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
+  # PulseAudio in another process, in real time: AlsaFileDevice runs the same backend
+  # under ASan.
+  NOASAN AlsaPulse.*)
+
+corva_stages(onlinemanager_tests
+  # Every suite here has connection or request threads call into the objects under test.
+  TSAN OnlineManagerTable.* OnlineManagerThreads.* HttpHelperTest.* OnlineManagerModule.*
+       PresenceThreads.* PresenceInvitations.* PresenceRefresh.* PresenceInviter.*)
+
+corva_stages(uistandin_tests
+  # The run loop fed from other threads.
+  TSAN RunLoopThreads.*)
+
+corva_stages(uifoundation_tests)
+
+corva_stages(uigallery_tests
+  # The tool tip comes up after its 1 s delay on the real clock.
+  TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
+  # uigallery's live window on Xvfb in another process, in real time: GalleryTest draws
+  # the same views headless under ASan.
+  NOASAN LiveGalleryTest.*)
+
+corva_stages(videorender_tests
+  # The render executors, manager and buffer with their threads.
+  TSAN RenderLifetime.* RenderExecutor.* RenderTickCallbacks.* RenderManager.* RenderBufferThreads.* RenderCodedVideoPlayout.*
+       RenderCodedVideo.NotificationsLeaveTheRenderLockFreeForOtherThreads
+       RenderCodedVideo.ATickCaughtBetweenItsStoppedCheckAndTheLockOpensNothingAfterStop)
+
+corva_stages(videorendermac_tests
+  # Views released while their render thread draws.
+  TSAN ViewLifetime.*
+  # Pictures drawn on an Xvfb display and read back with xwd, compared with ffmpeg:
+  # SoftwareViewDrawing and PlatformRender run the same drawing under ASan.
+  NOASAN VideoView.*)
+
+corva_stages(testsupport_tests)
