@@ -91,7 +91,7 @@ const InviteRow kInviteRows[] = {
          seen.push_back("map " + std::to_string(batch) + "->" + std::to_string(invitation));
        std::sort(seen.begin() + 5, seen.end());
        seen.push_back("log " + std::to_string(p.rig.log.Count(
-                                   "UserOnlineImp::InviteUsers(), totalUser=45, code=9, inviteId=501,502,503,\n")));
+                                   "UserOnlineImp::InviteUsers(), totalUser=45, code=***, inviteId=501,502,503,\n")));
        Append(&seen, p.notify.Lines());
        return seen;
      },
