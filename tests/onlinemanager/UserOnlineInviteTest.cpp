@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "clientcommon/onlinemanager/JsonSerialization.h"
 #include "tests/onlinemanager/PresenceFixture.h"
 
 namespace onlinetest {
@@ -225,6 +226,28 @@ TEST_P(PresenceInvitations, Behave) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PresenceInvitations, ::testing::ValuesIn(kInviteRows),
                          [](const ::testing::TestParamInfo<InviteRow>& row) { return std::string(row.param.name); });
+
+// A whole sign-in and invitation run: neither the login token nor an invite code (sent
+// or received) is written to the log in clear.
+TEST(PresenceInviteLog, NoTokenOrInviteCodeReachesTheLog) {
+  PresenceRig p;
+  onlinemanager::InviteData sent = Invitation();
+  sent.inviteCode = 73519046;
+  p.Business().SetInviteIds({501});
+  uint32_t out = 0;
+  ASSERT_TRUE(p.user->InviteUsers({2, 3}, sent, &out));
+  onlinemanager::JsonSerialization json;
+  onlinemanager::InviteData received = Invitation();
+  received.inviteCode = 88442211;
+  received.inviter.userID = 7;
+  p.Business().FireInviteIncome("7", 55, json.SerializeInviteUser(received).c_str());
+  ASSERT_EQ(p.notify.Lines().size(), 1u);  // the invitation came through
+  std::string all;
+  for (const std::string& line : p.rig.log.Lines()) all += line;
+  EXPECT_NE(all.find("OnInviteIncome"), std::string::npos);
+  for (const char* secret : {"secret-token-123", "73519046", "88442211"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in the log:\n" << all;
+}
 
 }  // namespace
 }  // namespace onlinetest
