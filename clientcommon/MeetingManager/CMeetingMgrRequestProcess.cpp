@@ -340,13 +340,7 @@ bool CMeetingMgrRequestProcess::OnCompleteRespond(uint32_t id, uint32_t retCode,
       registry.Requeue(task);
       return true;
     }
-    // Joins the refresh under way, or starts one; with none possible and no sign-in
-    // under way the refusal is delivered.
-    if (RefreshToken() != 0 || tokens.GetTokenState() == Requested) {
-      task->SetRetryStatus(403);
-      registry.Requeue(task);
-      return true;
-    }
+    if (JoinRefresh(task)) return true;
   }
   const std::string body = data ? std::string(data, length) : std::string();
   {
@@ -412,6 +406,18 @@ uint32_t CMeetingMgrRequestProcess::RefreshToken() {
   // server no longer takes once the first has rotated it.
   if (const uint32_t running = CMeetingMgrTokenManager::GetInstance().GetRefreshTaskId()) return running;
   return QueueRefresh();
+}
+
+bool CMeetingMgrRequestProcess::JoinRefresh(IRequestTask* task) {
+  // Held across the re-queue, so that a refusal recorded meanwhile cannot miss the task.
+  std::lock_guard<std::mutex> guard(m_refreshMutex);
+  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  uint32_t refresh = tokens.GetRefreshTaskId();
+  if (!refresh) refresh = QueueRefresh();
+  if (!refresh && tokens.GetTokenState() != Requested) return false;
+  task->SetRetryStatus(403);
+  RequestTaskRegistry::GetInstance().Requeue(task);
+  return true;
 }
 
 uint32_t CMeetingMgrRequestProcess::QueueRefresh() {

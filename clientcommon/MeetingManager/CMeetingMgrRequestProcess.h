@@ -140,7 +140,11 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   // After a refused refresh: every task that waited for the token fails once with the
   // refusal (request thread).
   void FailTokenWaiters();
+  // Caller holds m_refreshMutex.
   uint32_t QueueRefresh();
+  // A token-bound task refused for its token waits for the refresh under way (started
+  // when there is none); false when no refresh and no sign-in can come.
+  bool JoinRefresh(IRequestTask* task);
   uint32_t WaitMsForRepeat();
   bool RunDueRepeat();
 
