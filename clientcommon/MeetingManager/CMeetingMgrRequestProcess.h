@@ -108,8 +108,8 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   bool OnCompleteRespond(uint32_t id, uint32_t retCode, const char* data, uint32_t length) override;
 
   // Queues a token refresh at the head unless one is queued, running or due to be
-  // repeated: then the caller joins it. The refresh's task id (0 for a joined repeat
-  // not yet queued), 0 when the account holds no refresh token.
+  // repeated: then the caller joins it. The refresh's task id (while a repeat is due,
+  // that of the unanswered one), 0 when the account holds no refresh token.
   uint32_t RefreshToken();
   // The next send pass that starts while a refresh is queued first waits the given
   // time (tests line replies up behind a stalled request thread with it).
