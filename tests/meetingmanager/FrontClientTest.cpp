@@ -349,6 +349,20 @@ TEST_F(FrontClientTest, ARefusedRefreshFailsEveryWaitingTaskOnceAndTheUserMustSi
   EXPECT_TRUE(RegistryEmpty());
 }
 
+// A 401 is a refusal of the token as much as a 403: one refresh, one resend, and the
+// second answer is delivered with its body.
+TEST_F(FrontClientTest, AnUnauthorizedReplyGetsOneRefreshAndOneResend) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  m_server.OnRoute(kRoute, {401, {}, "{\"resCode\":401,\"resMessage\":\"unauthorized\"}"});
+  const uint32_t id = Queue(kRoute, true);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 401);
+  EXPECT_EQ(RequestsTo(kRoute), 2u);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  EXPECT_EQ(TokenState(), meetingmanager::Valid);
+}
+
 // Two refusals that arrive while the first refresh is still queued: the second joins
 // it. Refresh tokens rotate, so a second refresh with the same refresh token would be
 // refused and leave both tasks waiting.
