@@ -145,10 +145,14 @@ corva_stages(confcontainer_tests
   # No media-sink call may take 10 ms while 200 recordings start and stop; ten seconds of
   # an Xvfb screen recorded in real time, its length checked within 0.5 s.
   TIMING Recorder.SinksNeverWaitForStartAndStop Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk
+  # The main loop must answer within 50 ms while a name lookup takes 5 s on a worker.
+         ProxyLookup.AFiveSecondNameServerLeavesTheMainLoopAnswering
   # Ten seconds of 1920 x 1080 encoded in real time: the other Recorder tests run the same
   # recorder under ASan. CoreCli: corecli in its own process, whose container the
-  # lifecycle, join and room suites run in process.
-  NOASAN Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk CoreCli.*)
+  # lifecycle, join and room suites run in process. ProxyLookup: the program again in
+  # network namespaces with dnsmasq behind a delaying relay.
+  NOASAN Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk CoreCli.*
+         ProxyLookup.AFiveSecondNameServerLeavesTheMainLoopAnswering)
 
 corva_stages(congestioncontroller_tests
   # The feedback adapter and the controller called from the send and receive threads.

@@ -3,7 +3,9 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/CBase64.h"
@@ -80,6 +82,12 @@ void CMeetingMgrTokenManager::SetTokenState(int32_t state) {
   WBASELIB::WAutoLock guard(&m_lock);
   m_state = state;
   if (state == None || state == Valid) m_refreshTaskId = 0;
+  if (state == Valid) ++m_tokenSerial;
+}
+
+uint64_t CMeetingMgrTokenManager::GetTokenSerial() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_tokenSerial;
 }
 
 int32_t CMeetingMgrTokenManager::GetTokenState() {
@@ -171,6 +179,27 @@ void RequestTaskRegistry::MarkUnsent(uint32_t taskId) {
     m_queue.erase(it);
     return;
   }
+}
+
+std::vector<IRequestTask*> RequestTaskRegistry::TakeTokenWaiters() {
+  std::vector<IRequestTask*> taken;
+  WBASELIB::WAutoLock guard(&m_lock);
+  for (auto it = m_queue.begin(); it != m_queue.end();) {
+    IRequestTask* task = *it;
+    if (!task->IsNeedToken()) {
+      ++it;
+      continue;
+    }
+    it = m_queue.erase(it);
+    if (task->GetState() == Cancelled) {
+      m_requestIds.erase(task->GetTaskId());
+      IRequestTask::Destroy(task);
+      continue;
+    }
+    m_unsent[task->GetTaskId()] = task;
+    taken.push_back(task);
+  }
+  return taken;
 }
 
 void RequestTaskRegistry::Remove(IRequestTask* task) {
@@ -303,38 +332,46 @@ bool CMeetingMgrRequestProcess::OnCompleteRespond(uint32_t id, uint32_t retCode,
     IRequestTask::Destroy(task);
     return true;
   }
-  if (task->IsNeedToken() && tokens.GetTokenState() != Valid) {
-    registry.Requeue(task);
-    return true;
-  }
+  // Any other reply is delivered as it came, whatever the token state: sending the
+  // request again could repeat what the server already did.
   if (task->IsNeedToken() && task->IsForbidden() && task->GetRetryStatus() != 403) {
-    task->SetRetryStatus(403);
-    RefreshToken();
-    registry.Requeue(task);
-    return true;
+    if (tokens.GetTokenState() == Valid && task->GetSentTokenSerial() != tokens.GetTokenSerial()) {
+      // Refused for a token that has been replaced since: sent again with the new one.
+      registry.Requeue(task);
+      return true;
+    }
+    if (JoinRefresh(task)) return true;
   }
+  const std::string body = data ? std::string(data, length) : std::string();
   {
     ReplyGenerationScope scope(task->GetSentGeneration());
-    task->OnRespond(int32_t(retCode), data ? std::string(data, length) : std::string());
+    task->OnRespond(int32_t(retCode), body);
   }
   if (task->GetTaskId() == tokens.GetRefreshTaskId() && (task->IsFailed() || task->IsForbidden())) {
-    OnRefreshFailed(task);
+    OnRefreshFailed(task, int32_t(retCode), body);
     return true;
   }
   CMainThreadWndProcess::GetInstance().PostTask(task);
   return true;
 }
 
-void CMeetingMgrRequestProcess::OnRefreshFailed(IRequestTask* task) {
+void CMeetingMgrRequestProcess::OnRefreshFailed(IRequestTask* task, int32_t code, const std::string& body) {
   MgrTrace("refresh token fail!\n");
   const RespondErrorInfo* error = task->GetErrorInfo();
   if (error->errInfo.count("error")) {
-    // The server refused the refresh token: asking again with it cannot succeed.
+    // The server refused the refresh token: asking again with it cannot succeed. The
+    // user must sign in again; whatever waited for the token fails now.
     MgrLog(kRequestSource, "refresh refused by the server (%s): the account's tokens are dropped\n",
            error->errInfo.at("error").c_str());
+    std::lock_guard<std::mutex> guard(m_refreshMutex);
     CMeetingMgrDataContainer::GetInstance().SetAccount(RespondTokenInfo{});
     CMeetingMgrTokenManager::GetInstance().SetTokenState(None);
+    m_refusalPending = true;
+    m_refusalCode = code;
+    m_refusalBody = body;
+    m_refusalItems = error->errInfo;
   } else {
+    // The refresh stays the one under way (its id kept): 403s meanwhile join its repeat.
     std::lock_guard<std::mutex> guard(m_refreshMutex);
     m_repeatDueMs = NowMs() + m_repeatDelayMs;
     MgrLog(kRequestSource, "refresh unanswered: repeated in %u ms\n", m_repeatDelayMs);
@@ -361,7 +398,29 @@ void CMeetingMgrRequestProcess::OnTokenStored() {
   m_repeatDelayMs = kFirstRefreshDelayMs;
 }
 
+void CMeetingMgrRequestProcess::HoldPassWithQueuedRefreshForTest(uint32_t ms) { m_holdNextPassMs.store(ms); }
+
 uint32_t CMeetingMgrRequestProcess::RefreshToken() {
+  std::lock_guard<std::mutex> guard(m_refreshMutex);
+  // One refresh at a time: a second one would spend the same refresh token, which the
+  // server no longer takes once the first has rotated it.
+  if (const uint32_t running = CMeetingMgrTokenManager::GetInstance().GetRefreshTaskId()) return running;
+  return QueueRefresh();
+}
+
+bool CMeetingMgrRequestProcess::JoinRefresh(IRequestTask* task) {
+  // Held across the re-queue, so that a refusal recorded meanwhile cannot miss the task.
+  std::lock_guard<std::mutex> guard(m_refreshMutex);
+  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  uint32_t refresh = tokens.GetRefreshTaskId();
+  if (!refresh) refresh = QueueRefresh();
+  if (!refresh && tokens.GetTokenState() != Requested) return false;
+  task->SetRetryStatus(403);
+  RequestTaskRegistry::GetInstance().Requeue(task);
+  return true;
+}
+
+uint32_t CMeetingMgrRequestProcess::QueueRefresh() {
   const RespondTokenInfo account = CMeetingMgrDataContainer::GetInstance().GetAccount();
   if (account.refresh_token.empty()) return 0;
   RequestParam param;
@@ -377,7 +436,10 @@ uint32_t CMeetingMgrRequestProcess::RefreshToken() {
       TaskCallback<RespondTokenInfo>(), false);
   if (!task) return 0;
   const uint32_t taskId = task->GetTaskId();
-  CMeetingMgrTokenManager::GetInstance().SetRefreshTaskId(taskId);
+  CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  tokens.SetRefreshTaskId(taskId);
+  // Token-bound tasks hold back from now on: the token they would carry is refused.
+  tokens.SetTokenState(Requested);
   RequestTaskRegistry::GetInstance().PushFront(task);
   return taskId;
 }
@@ -391,13 +453,32 @@ uint32_t CMeetingMgrRequestProcess::WaitMsForRepeat() {
 }
 
 bool CMeetingMgrRequestProcess::RunDueRepeat() {
+  std::lock_guard<std::mutex> guard(m_refreshMutex);
+  if (!m_repeatDueMs || NowMs() < m_repeatDueMs) return false;
+  m_repeatDueMs = 0;
+  QueueRefresh();
+  return true;
+}
+
+void CMeetingMgrRequestProcess::FailTokenWaiters() {
+  int32_t code = 0;
+  std::string body;
+  std::map<std::string, std::string> items;
   {
     std::lock_guard<std::mutex> guard(m_refreshMutex);
-    if (!m_repeatDueMs || NowMs() < m_repeatDueMs) return false;
-    m_repeatDueMs = 0;
+    if (!m_refusalPending) return;
+    m_refusalPending = false;
+    code = m_refusalCode;
+    body.swap(m_refusalBody);
+    items.swap(m_refusalItems);
   }
-  RefreshToken();
-  return true;
+  for (IRequestTask* task : RequestTaskRegistry::GetInstance().TakeTokenWaiters()) {
+    MgrLog(kRequestSource, "Request Task : task ID:%u failed with the refused refresh.\n", task->GetTaskId());
+    task->OnRespond(code, body);
+    RespondErrorInfo* error = task->GetErrorInfo();
+    for (const auto& [key, value] : items) error->errInfo.emplace(key, value);
+    CMainThreadWndProcess::GetInstance().PostTask(task);
+  }
 }
 
 void CMeetingMgrRequestProcess::DeliverNotSent(IRequestTask* task) {
@@ -414,9 +495,17 @@ void CMeetingMgrRequestProcess::DeliverNotSent(IRequestTask* task) {
   task->GetErrorInfo()->errInfo["error"] = "not_sent";
   registry.MarkUnsent(task->GetTaskId());
   if (task->GetTaskId() == CMeetingMgrTokenManager::GetInstance().GetRefreshTaskId()) {
+    // Without the means to refresh, the user must sign in again, as after a refusal.
+    std::lock_guard<std::mutex> guard(m_refreshMutex);
+    CMeetingMgrDataContainer::GetInstance().SetAccount(RespondTokenInfo{});
     CMeetingMgrTokenManager::GetInstance().SetTokenState(None);
+    m_refusalPending = true;
+    m_refusalCode = kNotSentCode;
+    m_refusalBody.clear();
+    m_refusalItems = {{"error", "not_sent"}};
     registry.Remove(task);
     IRequestTask::Destroy(task);
+    PostProcess();  // the next pass fails the waiting tasks
     return;
   }
   CMainThreadWndProcess::GetInstance().PostTask(task);
@@ -432,6 +521,7 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
     // Held across the send and MarkSent, so a reply that comes back at once finds
     // its task in flight.
     WBASELIB::WAutoLock guard(&registry.Lock());
+    task->SetSentTokenSerial(tokens.GetTokenSerial());
     task->SetSentGeneration(CMeetingMgrDataContainer::GetInstance().GetAccountGeneration());
     requestId = task->Send();
     if (requestId) {
@@ -449,6 +539,9 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
 void CMeetingMgrRequestProcess::SendPass() {
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
   CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
+  if (m_holdNextPassMs.load() && tokens.GetRefreshTaskId())
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_holdNextPassMs.exchange(0)));
+  FailTokenWaiters();
   size_t waitingInARow = 0;
   while (IRequestTask* task = registry.TakeFront()) {
     if (task->IsNeedToken() && tokens.GetTokenState() != Valid) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/WLock.h"
 #include "base/WThread.h"
@@ -34,12 +35,15 @@ class CMeetingMgrTokenManager {
   int32_t GetTokenState();
   void SetRefreshTaskId(uint32_t taskId);
   uint32_t GetRefreshTaskId();
+  // Grows by one with every token stored (state 2).
+  uint64_t GetTokenSerial();
 
  private:
   CMeetingMgrTokenManager() = default;
   WBASELIB::WLock m_lock;
   int32_t m_state = None;     // guarded by m_lock
   uint32_t m_refreshTaskId = 0;  // guarded by m_lock
+  uint64_t m_tokenSerial = 0;    // guarded by m_lock
 };
 
 class RequestTaskRegistry {
@@ -62,6 +66,9 @@ class RequestTaskRegistry {
   bool CancelTask(uint32_t taskId);
   // Moves a queued task that could not be sent aside until its failure is delivered.
   void MarkUnsent(uint32_t taskId);
+  // Every queued token-bound task, moved aside as by MarkUnsent in one hold; cancelled
+  // ones are destroyed instead.
+  std::vector<IRequestTask*> TakeTokenWaiters();
   // The lock, for callers that must keep a task registered across two calls.
   WBASELIB::WLock& Lock() { return m_lock; }
 
@@ -100,9 +107,13 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   bool OnDataRespond(uint32_t id, const char* data, uint32_t length) override;
   bool OnCompleteRespond(uint32_t id, uint32_t retCode, const char* data, uint32_t length) override;
 
-  // Queues a token refresh at the head; its task id, 0 when the account holds no
-  // refresh token.
+  // Queues a token refresh at the head unless one is queued, running or due to be
+  // repeated: then the caller joins it. The refresh's task id (while a repeat is due,
+  // that of the unanswered one), 0 when the account holds no refresh token.
   uint32_t RefreshToken();
+  // The next send pass that starts while a refresh is queued first waits the given
+  // time (tests line replies up behind a stalled request thread with it).
+  void HoldPassWithQueuedRefreshForTest(uint32_t ms);
   void PostProcess();
 
   // A refresh that got no answer is tried again after 1, 2, 4 ... up to 60 s.
@@ -125,7 +136,15 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   // Sends one task under the registry's lock; false when the pass must end.
   bool SendOne(IRequestTask* task);
   void DeliverNotSent(IRequestTask* task);
-  void OnRefreshFailed(IRequestTask* task);
+  void OnRefreshFailed(IRequestTask* task, int32_t code, const std::string& body);
+  // After a refused refresh: every task that waited for the token fails once with the
+  // refusal (request thread).
+  void FailTokenWaiters();
+  // Caller holds m_refreshMutex.
+  uint32_t QueueRefresh();
+  // A token-bound task refused for its token waits for the refresh under way (started
+  // when there is none); false when no refresh and no sign-in can come.
+  bool JoinRefresh(IRequestTask* task);
   uint32_t WaitMsForRepeat();
   bool RunDueRepeat();
 
@@ -135,6 +154,12 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   std::mutex m_refreshMutex;
   uint64_t m_repeatDueMs = 0;       // guarded by m_refreshMutex; 0: none scheduled
   uint32_t m_repeatDelayMs = kFirstRefreshDelayMs;  // guarded by m_refreshMutex
+  // The refusal the waiting tasks fail with, until the request thread delivers them.
+  bool m_refusalPending = false;  // guarded by m_refreshMutex
+  int32_t m_refusalCode = 0;      // guarded by m_refreshMutex
+  std::string m_refusalBody;      // guarded by m_refreshMutex
+  std::map<std::string, std::string> m_refusalItems;  // guarded by m_refreshMutex
+  std::atomic<uint32_t> m_holdNextPassMs{0};
 };
 
 // Which login generation a token reply being parsed on this thread belongs to (the

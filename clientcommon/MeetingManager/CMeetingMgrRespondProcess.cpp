@@ -1,7 +1,6 @@
 #include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
 
 #include <atomic>
-#include <cstdio>
 
 #include "clientcommon/MeetingManager/CMeetingMgrDataContainer.h"
 #include "clientcommon/MeetingManager/CMeetingMgrRequestProcess.h"
@@ -476,7 +475,7 @@ bool CMeetingMgrRespondProcess::ParseRoomDetailInfo(const std::string& body, Roo
   const Value* info = Member(d, "roomInfo");
   if (!info) {
     record->resCode = -1;
-    std::printf("JSON :%s.\n", body.c_str());
+    MgrTrace("JSON :%s.\n", body.c_str());
     return true;
   }
   if (!info->IsObject()) return true;
@@ -658,8 +657,8 @@ bool CMeetingMgrRespondProcess::ParseDeptList(const std::string& body, DeptList*
   }
   const size_t dropped = ReadDeptTree(*result, &root);
   if (dropped)
-    std::fprintf(stderr, "ParseDeptList: department tree deeper than %d levels, %zu nodes dropped.\n", kMaxDeptDepth,
-                 dropped);
+    MgrLog("CMeetingMgrRespondProcess", "ParseDeptList: department tree deeper than %d levels, %zu nodes dropped.\n",
+           kMaxDeptDepth, dropped);
   record->root = std::move(root);
   return true;
 }

@@ -24,6 +24,7 @@ template <class T>
 using TaskCallback = std::function<void(uint32_t taskId, T result)>;
 
 constexpr char kForbiddenText[] = "HTTP/1.1 403 Forbidden";
+constexpr char kUnauthorizedText[] = "HTTP/1.1 401 Unauthorized";
 
 template <class T>
 class CRequestTaskImp final : public IRequestTask {
@@ -49,7 +50,10 @@ class CRequestTaskImp final : public IRequestTask {
     return m_requestFunc(m_eRequestType, m_strKey, m_strSuffix, m_strBody);
   }
   void OnRespondHeader(const std::string& header) override {
-    if (header.compare(0, sizeof(kForbiddenText) - 1, kForbiddenText) == 0) m_bForbidden = true;
+    // Both refusals of the credentials: the token-bound path refreshes for either.
+    if (header.compare(0, sizeof(kForbiddenText) - 1, kForbiddenText) == 0 ||
+        header.compare(0, sizeof(kUnauthorizedText) - 1, kUnauthorizedText) == 0)
+      m_bForbidden = true;
   }
   void OnRespond(int32_t resultCode, const std::string& body) override {
     MarkReplied();

@@ -57,6 +57,10 @@ class IRequestTask {
   void SetSentGeneration(uint64_t generation) { m_sentGeneration.store(generation); }
   uint64_t GetSentGeneration() const { return m_sentGeneration.load(); }
 
+  // Which stored token the request went out with (set by the request thread).
+  void SetSentTokenSerial(uint64_t serial) { m_sentTokenSerial.store(serial); }
+  uint64_t GetSentTokenSerial() const { return m_sentTokenSerial.load(); }
+
   static void Destroy(IRequestTask* task);
 
   // Called with the id of every task destroyed (tests count destructions).
@@ -68,6 +72,7 @@ class IRequestTask {
   std::atomic<int32_t> m_nState{Ready};
   int32_t m_nRetryStatus = 0;  // reply handler only
   std::atomic<uint64_t> m_sentGeneration{0};
+  std::atomic<uint64_t> m_sentTokenSerial{0};
 };
 
 // Delivers finished tasks on the main thread: PostTask posts message 101 with the task

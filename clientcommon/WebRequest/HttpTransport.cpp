@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMaxReplyBody = 64u << 20;
 // How often a running exchange looks at its stop condition.
 constexpr int kPollMs = 50;
+constexpr int kMaxRedirects = 10;
 
 std::mutex g_tlsMutex;
 std::string g_extraCaFile;  // guarded by g_tlsMutex
@@ -143,8 +144,11 @@ std::string ReplyHeaderFields::ToJson() const {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& stopping) {
-  GlobalInit();
+namespace {
+
+// One request and its reply, without following a redirect; *location is the absolute
+// target of a redirect reply (empty otherwise).
+HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& stopping, std::string* location) {
   HttpReply reply;
   std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
@@ -160,9 +164,8 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
   CURL* e = easy.get();
   curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  // Redirects are judged and followed by HttpSend.
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   // An aborted exchange must not wait for the threaded resolver: a silent name server
   // would hold a stop (and so Uninit and the program's exit) for its whole time-out.
@@ -240,18 +243,98 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
     return reply;
   }
   reply.failure = Classify(code);
-  long redirects = 0;
-  curl_easy_getinfo(e, CURLINFO_REDIRECT_COUNT, &redirects);
-  // A connection that failed after a redirect followed one that carried the request.
-  if (reply.failure == HttpFailure::kNotSent && redirects > 0) reply.failure = HttpFailure::kNoReply;
   if (reply.failure != HttpFailure::kNone) {
     reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
     return reply;
   }
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply.status);
+  char* target = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) *location = target;
   reply.headerJson = transfer.headers.ToJson();
   reply.body = std::move(transfer.body);
   return reply;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+};
+
+bool OriginOf(const std::string& url, Origin* origin) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+  if (ok) {
+    origin->scheme = scheme;
+    origin->host = host;
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+bool SameOrigin(const Origin& a, const Origin& b) {
+  return strcasecmp(a.scheme.c_str(), b.scheme.c_str()) == 0 && strcasecmp(a.host.c_str(), b.host.c_str()) == 0;
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpReply Refused(const std::string& why) {
+  HttpReply reply;
+  reply.failure = HttpFailure::kRedirectRefused;
+  reply.error = why;
+  return reply;
+}
+
+}  // namespace
+
+HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& stopping) {
+  GlobalInit();
+  HttpExchange hop = exchange;
+  for (int redirects = 0;; ++redirects) {
+    std::string location;
+    HttpReply reply = SendOnce(hop, stopping, &location);
+    // A connection that failed after a redirect: the request had reached the server.
+    if (reply.failure == HttpFailure::kNotSent && redirects > 0) reply.failure = HttpFailure::kNoReply;
+    if (reply.failure != HttpFailure::kNone || !IsRedirect(reply.status) || location.empty()) return reply;
+    if (redirects == kMaxRedirects) return Refused("more than " + std::to_string(kMaxRedirects) + " redirects");
+
+    Origin from, to;
+    if (!OriginOf(hop.url, &from) || !OriginOf(location, &to))
+      return Refused("redirect to an unreadable location");
+    if (strcasecmp(to.scheme.c_str(), "http") != 0 && strcasecmp(to.scheme.c_str(), "https") != 0)
+      return Refused("redirect to another protocol");
+    // What was sent over TLS (a password form, a token) never goes on in clear.
+    if (strcasecmp(from.scheme.c_str(), "https") == 0 && strcasecmp(to.scheme.c_str(), "https") != 0)
+      return Refused("redirect from https to http");
+    const bool same = SameOrigin(from, to);
+    // 303, and 301 or 302 after a POST, go on as a GET without the body.
+    const bool toGet = hop.method != "GET" && (reply.status == 303 || ((reply.status == 301 || reply.status == 302) &&
+                                                                       hop.method == "POST"));
+    if (toGet) {
+      hop.method = "GET";
+      hop.body.clear();
+      std::erase_if(hop.headers, [](const auto& h) { return strcasecmp(h.first.c_str(), "Content-Type") == 0; });
+    } else if (hop.method != "GET" && !same) {
+      // The body (and the method) go only where they were meant to go.
+      return Refused("redirect of a " + hop.method + " to another host");
+    }
+    if (!same) {
+      // Credentials are for the host they were given to.
+      std::erase_if(hop.headers, [](const auto& h) {
+        return strcasecmp(h.first.c_str(), "Authorization") == 0 || strcasecmp(h.first.c_str(), "Cookie") == 0;
+      });
+    }
+    WebRequestLog(2, "redirect %ld to %s\n", reply.status, MaskSecrets(location).c_str());
+    hop.url = std::move(location);
+  }
 }
 
 }  // namespace webrequest

@@ -1,7 +1,10 @@
 #pragma once
 // One HTTP exchange over libcurl, run on the calling thread: the request goes out as
 // given, the reply's status, header fields (as one JSON object) and body come back, or
-// the kind of failure when no reply came. TLS peers are verified (chain and host name)
+// the kind of failure when no reply came. Redirects are followed up to 10 times: never
+// from https to http; a request that keeps its body (307, 308, and 301/302 after other
+// than a POST) only to the same scheme and host; 303, and 301/302 after a POST, go on as
+// a GET without the body; Authorization and Cookie are not sent to another host. TLS peers are verified (chain and host name)
 // unless a setting turns that off.
 #include <cstdint>
 #include <functional>
@@ -23,6 +26,8 @@ enum class HttpFailure {
   kCertificate,  // the server's certificate was refused
   kAborted,      // the caller stopped the exchange
   kBadRequest,   // the request could not be made (bad URL, unsupported scheme)
+  kRedirectRefused,  // a redirect that may not be followed (https to http, a body to
+                     // another host, past 10)
 };
 
 struct HttpExchange {

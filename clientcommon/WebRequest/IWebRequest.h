@@ -87,6 +87,9 @@ class IRespondNotify {
   virtual bool OnHeaderRespond(uint32_t id, const char* data, uint32_t length) = 0;
   virtual bool OnDataRespond(uint32_t id, const char* data, uint32_t length) = 0;
   virtual bool OnCompleteRespond(uint32_t id, uint32_t retCode, const char* data, uint32_t length) = 0;
+  // The request was stopped by Uninit before it completed: nothing more comes for it.
+  // Called on the thread that runs Uninit.
+  virtual void OnRequestDropped(uint32_t /*id*/) {}
 
  protected:
   ~IRespondNotify() = default;

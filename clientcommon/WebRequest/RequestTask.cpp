@@ -15,6 +15,7 @@ constexpr uint32_t kMaxTimeoutSeconds = 600;
 constexpr uint32_t kDefaultTimeoutSeconds = 10;
 constexpr int kMaxAttempts = 4;
 constexpr char kForbiddenHeader[] = "HTTP/1.1 403 Forbidden";
+constexpr char kUnauthorizedHeader[] = "HTTP/1.1 401 Unauthorized";
 
 WBASELIB::WLock& CreationLock() {
   static WBASELIB::WLock lock;
@@ -58,6 +59,7 @@ bool CRequestOperate::MayRepeat(uint32_t type) const {
 uint32_t CRequestOperateImp::DoRequest() {
   m_length = 0;
   m_forbidden = false;
+  m_unauthorized = false;
   m_failure = HttpFailure::kNone;
   m_error.clear();
 
@@ -90,6 +92,7 @@ uint32_t CRequestOperateImp::DoRequest() {
   }
 
   m_pTask->NotifyHeader(reply.headerJson.c_str(), uint32_t(reply.headerJson.size() + 1));
+  m_unauthorized = reply.status == 401;
   if (reply.status == 403) {
     m_forbidden = true;
     m_pTask->NotifyData("", 1);
@@ -168,6 +171,8 @@ int CRequestTask::ThreadProcEx() {
     WebRequestTrace("Request[%d] host:%s. param:%s. retCode:%d.\n", id, MaskSecrets(m_url).c_str(),
                     m_param ? MaskSecrets(*m_param).c_str() : "(null)", int(retCode));
     if (retCode == kWebRequestFailed && m_operate->Forbidden()) NotifyHeader(kForbiddenHeader, sizeof(kForbiddenHeader));
+    if (retCode == kWebRequestOk && m_operate->Unauthorized())
+      NotifyHeader(kUnauthorizedHeader, sizeof(kUnauthorizedHeader));
     if (IsStopSignalled()) return 0;
     Report(RESPOND_COMPLETE, m_operate->Body(), m_operate->Body() ? m_operate->Length() : 0);
     m_operate->Reset();

@@ -52,6 +52,9 @@ class CRequestOperate {
   const std::string& ErrorText() const { return m_error; }
   // The last exchange was refused with status 403.
   bool Forbidden() const { return m_forbidden; }
+  // The last reply was a 401: it is delivered with its body, and the status line is
+  // reported as a header so that a token-bound caller can tell.
+  bool Unauthorized() const { return m_unauthorized; }
   // The last exchange failed in a way that may be tried again for this method.
   bool MayRepeat(uint32_t type) const;
 
@@ -62,6 +65,7 @@ class CRequestOperate {
   std::vector<char> m_buffer;
   std::string m_error;
   bool m_forbidden = false;
+  bool m_unauthorized = false;
   HttpFailure m_failure = HttpFailure::kNone;
 };
 

@@ -60,7 +60,7 @@ void CRequestTaskManager<Target>::Shutdown() {
   }
   // Signal every task first, so that their exchanges abort together.
   for (auto& item : left) item.second.first->SignalStop();
-  for (auto& item : left) RetireTask(item.second);
+  for (auto& item : left) DropTask(item.first, item.second);
 }
 
 template <class Target>

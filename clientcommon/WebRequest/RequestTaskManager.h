@@ -47,6 +47,8 @@ class CRequestTaskManager : public WBASELIB::WThread {
   // and the retiring loop's paths, which do the same.
   virtual void RetireTask(Entry& entry);
   virtual void RetireTaskOnDone(Entry& entry) { RetireTask(entry); }
+  // Retires a task still running at Shutdown, which will never complete.
+  virtual void DropTask(uint32_t /*id*/, Entry& entry) { RetireTask(entry); }
   // Hands one notification to the entry's target (on the task's thread).
   virtual void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) = 0;
 
@@ -98,6 +100,11 @@ class CAsynRequestExManager final : public CRequestTaskManager<IRespondNotify*> 
   IRespondNotify* DefaultNotify() const { return m_pDefaultNotify; }
 
  protected:
+  // The caller hears that no completion will come, so it can let go of what it keeps.
+  void DropTask(uint32_t id, Entry& entry) override {
+    RetireTask(entry);
+    if (entry.second) entry.second->OnRequestDropped(id);
+  }
   void Deliver(Entry& entry, uint32_t id, uint32_t kind, const char* data, uint32_t length) override;
 
  private:

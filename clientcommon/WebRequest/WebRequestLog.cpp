@@ -15,7 +15,8 @@ namespace {
 std::atomic<IWLog*> g_testLog{nullptr};
 
 // Lower-case parts of the names whose values are secret.
-constexpr const char* kSecretWords[] = {"password", "pwd", "token", "secret", "authorization"};
+// An invite code lets its holder into the meeting room.
+constexpr const char* kSecretWords[] = {"password", "pwd", "token", "secret", "authorization", "invitecode"};
 
 bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
 
@@ -95,6 +96,10 @@ std::string MaskSecrets(const std::string& text) {
     const size_t valueStart = ValueStart(text, keyEnd, &quoted);
     if (valueStart == std::string::npos) {
       at = keyEnd;
+      continue;
+    }
+    if (text.compare(valueStart, 3, "***") == 0) {  // masked already
+      at = valueStart + 3;
       continue;
     }
     const size_t valueEnd = ValueEnd(text, valueStart, quoted);

@@ -15,7 +15,7 @@ void WebRequestLog(int level, const char* format, ...) __attribute__((format(pri
 // A trace line on standard output, flushed at once.
 void WebRequestTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The text with the value of every password, token, secret and Authorization item
+// The text with the value of every password, token, secret, invite code and Authorization item
 // replaced by "***": form pairs (key=value), JSON members ("key":"value") and header
 // lines (Name: value).
 std::string MaskSecrets(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "base/charset.h"
 #include "base/ipaddr.h"
@@ -30,6 +31,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "gantrel/wnetwork/iwnetwork.h"
 #include "gantrel/wnetwork/wnetdefine.h"
+#include "platform/main_loop.h"
 
 namespace {
 
@@ -357,6 +359,36 @@ bool CConfDataContainer::SetNetworkProxy(const NetworkParam& network) {
     cached.strProxyIP[0] = '\0';
   }
   return ApplyProxy() == 0;
+}
+
+void CConfDataContainer::SetNetworkProxyThen(const NetworkParam& network, std::function<void(bool)> then) {
+  SetLoginNetworkParamToCache(network);
+  const std::string address = m_netParamCache.strProxyAddr;
+  if (address.empty() || WBASELIB::IpTextToAddress(address.c_str()) != 0) {
+    std::snprintf(m_netParamCache.strProxyIP, sizeof m_netParamCache.strProxyIP, "%s", address.c_str());
+    then(ApplyProxy() == 0);
+    return;
+  }
+  // A name server may take seconds: the main thread goes on, and the steps after the
+  // lookup run on it when the answer is back, in the same order as before.
+  meetingcore::CoreLog("SetNetworkProxy looking up proxy %s.\n", address.c_str());
+  std::weak_ptr<int> alive = m_alive;
+  std::thread([this, alive, address, then = std::move(then)]() mutable {
+    char ip[WBASELIB::kIpTextSize] = {};
+    const bool resolved = WBASELIB::ResolveHostToIpString(address.c_str(), ip) != 0;
+    const std::string found = resolved ? ip : "";
+    platform::ProcessMainLoop().Post([this, alive, address, resolved, found, then = std::move(then)] {
+      if (!alive.lock()) return;
+      // A later call may have named another proxy meanwhile: its own lookup sets the address.
+      if (m_netParamCache.strProxyAddr == address) {
+        if (resolved)
+          std::snprintf(m_netParamCache.strProxyIP, sizeof m_netParamCache.strProxyIP, "%s", found.c_str());
+        else
+          meetingcore::CoreLog("SetNetworkProxy proxy %s not resolved.\n", address.c_str());
+      }
+      then(ApplyProxy() == 0);
+    });
+  }).detach();
 }
 
 bool CConfDataContainer::MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) {

@@ -7,7 +7,9 @@
 // again in one process; Release leaves nothing of the framework behind.
 //
 // Threads: main thread, except MakeLoginDomain, which the update check's worker calls:
-// it reads only its arguments and the configured default servers, under m_configLock.
+// it reads only its arguments and the configured default servers, under m_configLock;
+// and SetNetworkProxyThen's lookup, a worker of its own that touches nothing of this
+// object and posts its result to the main loop.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -148,6 +150,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   void SetLoginInfoToCache(const LoginParam& login) override;
   void GetLoginNetworkParamFromCache(NetworkParam* out) override;
   bool SetNetworkProxy(const NetworkParam& network) override;
+  void SetNetworkProxyThen(const NetworkParam& network, std::function<void(bool)> then) override;
   bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) override;
   bool MakeLoginDomain(LoginParam* login, const NetworkParam& network) override;
   void GetBundleConfig(BundleConfig* out) override;
@@ -372,4 +375,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   RoomAVSetting m_roomAVSetting;
   IWLog* m_pLog = nullptr;  // the "KQDeskTop" logger this container made
   std::mutex m_configLock;  // config.xml's records against MakeLoginDomain's worker
+  // Lives as long as this object: a proxy lookup's result posted back after it is gone
+  // finds it expired and is dropped.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -146,25 +146,29 @@ bool CStartupRoomAction::CreateLoginSession() {
   container->GetSessionMsgHandler()->GetSessionNotify(&notify);
   m_processor->SetCallback(this);
 
-  LoginParam login;
-  PrepareCachedLogin(container, &login);
-  ClientConfig config;
-  container->GetClientConfig(&config);
+  m_lookup = std::make_shared<int>(0);
+  std::weak_ptr<int> pending = m_lookup;
+  return PrepareCachedLogin(container, [this, pending, container, notify](LoginParam& login) {
+    if (!pending.lock()) return false;
+    ClientConfig config;
+    container->GetClientConfig(&config);
 
-  BeginStage(container, JoinStageStat::kFrontConnect);
-  ISessionManager2* manager = container->GetSessionManager();
-  const uint16_t id = manager ? manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE,
-                                                       config.wFrontSrvAppID, &notify)
-                              : 0;
-  if (id == 0) {
-    m_processor->SetCallback(nullptr);
-    SessionCreateFailed(JoinStageStat::kFrontConnect);
-    return false;
-  }
-  m_processor->SetSessionID(id);
-  container->SetLoginSessionID(id);
-  m_notify->OnState(kStateSessionRequested);
-  return true;
+    BeginStage(container, JoinStageStat::kFrontConnect);
+    ISessionManager2* manager = container->GetSessionManager();
+    WBASE_NOTIFY sessionNotify = notify;
+    const uint16_t id = manager ? manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE,
+                                                         config.wFrontSrvAppID, &sessionNotify)
+                                : 0;
+    if (id == 0) {
+      m_processor->SetCallback(nullptr);
+      SessionCreateFailed(JoinStageStat::kFrontConnect);
+      return false;
+    }
+    m_processor->SetSessionID(id);
+    container->SetLoginSessionID(id);
+    m_notify->OnState(kStateSessionRequested);
+    return true;
+  });
 }
 
 void CStartupRoomAction::OnSessionCreated(uint16_t sessionId) {

@@ -129,4 +129,7 @@ class CStartupRoomAction : public IConfEventCallback, public IStartupRoomAction 
   uint32_t m_invitedRoomId = 0;
   SessionEventProcessor* m_processor = nullptr;  // not owned
   std::unique_ptr<CommonMsgHandler> m_componentHandler;
+  // Replaced at every login; a proxy lookup that comes back after the next one started,
+  // or after this object is gone, finds its copy expired and does nothing.
+  std::shared_ptr<int> m_lookup;
 };

@@ -51,20 +51,24 @@ bool EntranceConfig::DoRequestEntranceConfig() {
   handler->GetSessionNotify(&notify);
   if (m_sessionId != 0) manager->CloseSession(m_sessionId);
 
-  LoginParam login;
-  PrepareCachedLogin(container, &login);
-  ClientConfig config;
-  container->GetClientConfig(&config);
-  m_sessionId =
-      manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE, config.wEntranceSrvAppID, &notify);
-  CoreLog("EntranceConfig::DoRequestEntranceConfig session:%d.\n", int(m_sessionId));
-  handler->SetEntranceSessionID(m_sessionId);
-  m_processor->SetSessionID(m_sessionId);
-  if (m_sessionId == 0) {
-    OnSessionCreateFailed(0);
-    return false;
-  }
-  return true;
+  m_lookup = std::make_shared<int>(0);
+  std::weak_ptr<int> pending = m_lookup;
+  return PrepareCachedLogin(container, [this, pending, container, manager, handler, notify](LoginParam& login) {
+    if (!pending.lock()) return false;
+    ClientConfig config;
+    container->GetClientConfig(&config);
+    WBASE_NOTIFY sessionNotify = notify;
+    m_sessionId = manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE,
+                                         config.wEntranceSrvAppID, &sessionNotify);
+    CoreLog("EntranceConfig::DoRequestEntranceConfig session:%d.\n", int(m_sessionId));
+    handler->SetEntranceSessionID(m_sessionId);
+    m_processor->SetSessionID(m_sessionId);
+    if (m_sessionId == 0) {
+      OnSessionCreateFailed(0);
+      return false;
+    }
+    return true;
+  });
 }
 
 void EntranceConfig::OnSessionCreated(uint16_t sessionId) {

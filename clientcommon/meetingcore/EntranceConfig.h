@@ -9,6 +9,7 @@
 //
 // Threads: main thread only (the session events come through the bus).
 #include <cstdint>
+#include <memory>
 
 #include "clientcommon/meetingcore/ConfActions.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
@@ -48,4 +49,7 @@ class EntranceConfig : public IConfEventCallback, public IAction {
   IEntranceConfigNotify* m_notify = nullptr;      // not owned
   SessionEventProcessor* m_processor = nullptr;  // the container's, type 11
   uint16_t m_sessionId = 0;
+  // Replaced at every login; a proxy lookup that comes back after the next one started,
+  // or after this object is gone, finds its copy expired and does nothing.
+  std::shared_ptr<int> m_lookup;
 };

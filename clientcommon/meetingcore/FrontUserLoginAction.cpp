@@ -43,21 +43,24 @@ bool FrontUserLoginAction<A, N>::Excute() {
   container->GetSessionMsgHandler()->GetSessionNotify(&notify);
   container->CloseLoginSession();
 
-  LoginParam login;
-  PrepareCachedLogin(container, &login);
-
-  ClientConfig config;
-  container->GetClientConfig(&config);
-  if (JoinStageStat* stages = container->GetJoinStageStat()) stages->BeginStage(JoinStageStat::kFrontConnect);
-  const uint16_t id =
-      manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE, config.wFrontSrvAppID, &notify);
-  m_processor->SetSessionID(id);
-  if (id == 0) {
-    SessionCreateFailed();
-    return false;
-  }
-  container->SetLoginSessionID(id);
-  return true;
+  m_lookup = std::make_shared<int>(0);
+  std::weak_ptr<int> pending = m_lookup;
+  return PrepareCachedLogin(container, [this, pending, container, manager, notify](LoginParam& login) {
+    if (!pending.lock()) return false;
+    ClientConfig config;
+    container->GetClientConfig(&config);
+    if (JoinStageStat* stages = container->GetJoinStageStat()) stages->BeginStage(JoinStageStat::kFrontConnect);
+    WBASE_NOTIFY sessionNotify = notify;
+    const uint16_t id = manager->CreateSession(login.strLoginAddrLink.c_str(), SESSION_TYPE_RELIABLE,
+                                               config.wFrontSrvAppID, &sessionNotify);
+    m_processor->SetSessionID(id);
+    if (id == 0) {
+      SessionCreateFailed();
+      return false;
+    }
+    container->SetLoginSessionID(id);
+    return true;
+  });
 }
 
 template <class A, class N>

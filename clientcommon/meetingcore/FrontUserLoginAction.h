@@ -46,4 +46,7 @@ class FrontUserLoginAction : public IConfEventCallback, public ActionInterface {
   Notify* m_notify = nullptr;                            // not owned
   SessionEventProcessor* m_processor = nullptr;          // not owned
   std::unique_ptr<CommonMsgHandler> m_componentHandler;  // never made by these actions
+  // Replaced at every login; a proxy lookup that comes back after the next one started,
+  // or after this object is gone, finds its copy expired and does nothing.
+  std::shared_ptr<int> m_lookup;
 };

@@ -9,6 +9,7 @@
 // Threads: the core calls it on the main thread; SetInstance happens before the core
 // runs and is cleared after it stopped.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,8 +75,15 @@ class IConfDataContainer {
   virtual void GetLoginInfoFromCache(LoginParam* out) = 0;
   virtual void SetLoginInfoToCache(const LoginParam& login) = 0;
   virtual void GetLoginNetworkParamFromCache(NetworkParam* out) = 0;
-  // Caches the parameters and hands the proxy settings to the socket layer.
+  // Caches the parameters and hands the proxy settings to the socket layer. A proxy
+  // given by name is looked up on the calling thread: not for the main thread.
   virtual bool SetNetworkProxy(const NetworkParam& network) = 0;
+  // The same with the proxy's name looked up on a worker thread: `then` gets the result
+  // on the main loop once the settings are applied, or at once, before the return, when
+  // no lookup is needed.
+  virtual void SetNetworkProxyThen(const NetworkParam& network, std::function<void(bool)> then) {
+    then(SetNetworkProxy(network));
+  }
   // Fills the login information's address link ("TCP:%s:%d;" entries); false when it
   // stays empty.
   virtual bool MakeLoginAddrLink(LoginParam* login, const NetworkParam& network) = 0;
@@ -214,5 +222,7 @@ class IConfDataContainer {
 };
 
 // The cached login of the front server, with the cached network's proxy set; a login
-// without an address link gets one made from the network, kept in the cache.
-void PrepareCachedLogin(IConfDataContainer* container, LoginParam* login);
+// without an address link gets one made from the network, kept in the cache. `then`
+// gets it once the proxy is set: at once when no name had to be looked up (the result
+// is then its result), else later on the main loop (the result is true meanwhile).
+bool PrepareCachedLogin(IConfDataContainer* container, std::function<bool(LoginParam&)> then);

@@ -112,8 +112,11 @@ class HttpExchanges final : public webrequest::IRespondNotify,
   bool OnHeaderRespond(uint32_t, const char*, uint32_t) override { return true; }
   bool OnDataRespond(uint32_t, const char*, uint32_t) override { return true; }
   bool OnCompleteRespond(uint32_t id, uint32_t retCode, const char* data, uint32_t length) override;
+  void OnRequestDropped(uint32_t id) override;
 
  private:
+  // The end of request `id`, by its reply or by Uninit.
+  void Finish(uint32_t id, HttpReply reply);
   static void Fill(Wait* wait, const HttpReply& reply) {
     wait->kind = reply.hasBody ? kReplyWithBody : kReplyWithoutBody;
     wait->body = reply.body;
@@ -142,6 +145,16 @@ bool HttpExchanges::OnCompleteRespond(uint32_t id, uint32_t /*retCode*/, const c
   HttpReply reply;
   reply.hasBody = data && length > 0;
   if (reply.hasBody) reply.body.assign(data, strnlen(data, length));
+  Finish(id, std::move(reply));
+  return true;
+}
+
+void HttpExchanges::OnRequestDropped(uint32_t id) {
+  OnlineLog("%s(), id=%u\n", "OnRequestDropped", id);
+  Finish(id, HttpReply{});
+}
+
+void HttpExchanges::Finish(uint32_t id, HttpReply reply) {
   bool lastOfOrphan = false;
   {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -164,7 +177,11 @@ bool HttpExchanges::OnCompleteRespond(uint32_t id, uint32_t /*retCode*/, const c
       g_orphans.erase(found);
     }
   }
-  return true;
+}
+
+size_t HttpHelperOrphanCount() {
+  std::lock_guard<std::mutex> hold(g_orphansLock);
+  return g_orphans.size();
 }
 
 HttpHelper::HttpHelper() : m_exchanges(std::make_shared<HttpExchanges>()) {}

@@ -24,6 +24,10 @@ namespace onlinemanager {
 
 class HttpExchanges;
 
+// Exchanges of destroyed helpers still kept for replies due (until each reply comes, or
+// the web request component is uninitialised).
+size_t HttpHelperOrphanCount();
+
 class HttpHelper final : public sonvix::IJwpHttpClient {
  public:
   // Seconds the web request component gives each exchange, and the extra wait after it.

@@ -7,6 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "clientcommon/MeetingManager/ReplyValues.h"
+
 namespace onlinemanager {
 
 namespace {
@@ -73,9 +75,10 @@ std::string JsonSerialization::SerializeInviteUser(const InviteData& data) {
 InviteData JsonSerialization::ParseInviteUser(const char* text) {
   InviteData data;
   if (!text) return data;
+  // Another user wrote it: read as every server reply is, without recursion and with
+  // its nesting bounded.
   rapidjson::Document document;
-  document.Parse(text);
-  if (document.HasParseError() || !document.IsObject()) return data;
+  if (!meetingmanager::reply::ParseBody(text, &document) || !document.IsObject()) return data;
   const rapidjson::Value& root = document;
   const auto method = root.FindMember(m_method_key);
   if (method == root.MemberEnd() || !method->value.IsString() ||
@@ -150,8 +153,7 @@ std::string JsonSerialization::SerializeExtendInfo(int32_t terminalType) {
 uint32_t JsonSerialization::ParseTerminalType(const char* text) {
   if (!text) return 0;
   rapidjson::Document document;
-  document.Parse(text);
-  if (document.HasParseError() || !document.IsObject()) return 0;
+  if (!meetingmanager::reply::ParseBody(text, &document) || !document.IsObject()) return 0;
   const rapidjson::Value& root = document;
   const auto member = root.FindMember(m_terminal_type_key);
   if (member == root.MemberEnd()) return 0;

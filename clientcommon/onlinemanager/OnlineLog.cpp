@@ -1,7 +1,11 @@
 #include "clientcommon/onlinemanager/OnlineLog.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
+#include <string>
+
+#include "clientcommon/WebRequest/WebRequestLog.h"
 
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/framelogger.h"
@@ -28,8 +32,16 @@ void OnlineLog(const char* format, ...) {
   if (!log) return;
   va_list args;
   va_start(args, format);
-  log->VPrintf(format, args);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string line(n > 0 ? size_t(n) + 1 : 1, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size(), format, args);
   va_end(args);
+  line.resize(n > 0 ? size_t(n) : 0);
+  // Invite codes, tokens and passwords never reach the log in clear.
+  log->Printf("%s", webrequest::MaskSecrets(line).c_str());
 }
 
 void OnlineLogW(const wchar_t* format, ...) {

@@ -169,8 +169,9 @@ bool UserOnlineImp::InviteUsers(const std::vector<uint32_t>& userIds, const Invi
       ids += std::to_string(batchId) + ",";
     }
     *inviteId = invitation;
-    OnlineLogW(L"UserOnlineImp::InviteUsers(), totalUser=%u, code=%u, inviteId=%s\n", unsigned(users.size()),
-               data.inviteCode, ids.c_str());
+    // The invite code lets anyone into the room: not written.
+    OnlineLogW(L"UserOnlineImp::InviteUsers(), totalUser=%u, code=***, inviteId=%s\n", unsigned(users.size()),
+               ids.c_str());
   }
   if (selfInvited) {
     const uint32_t id = *inviteId;

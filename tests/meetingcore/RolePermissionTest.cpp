@@ -19,6 +19,9 @@ constexpr uint32_t kOther = 5002;
 constexpr uint32_t kCloseMeeting = 69;
 constexpr uint32_t kChat = 44;
 constexpr uint32_t kVoteshare = 51;
+constexpr uint32_t kSaveWhiteboard = 33;
+constexpr uint32_t kUploadFile = 42;
+constexpr uint32_t kLockMeeting = 72;
 
 std::shared_ptr<RoleList> Roles(std::vector<RoleInfo> roles) { return std::make_shared<RoleList>(std::move(roles)); }
 
@@ -39,12 +42,16 @@ class RolePermission : public ::testing::Test {
     container.m_userMgr.AddUser(user);
   }
   RoomUserInfo& User(uint32_t id) { return *container.m_userMgr.GetUser(id); }
-  // attendee: Chat; admin: CloseMeeting and Chat; presenter: Voteshare; data_sharer: Voteshare.
+  // attendee: Chat; admin: CloseMeeting and Chat; presenter: Voteshare; old_presenter:
+  // SaveWhiteboard; data_sharer: UploadFile; super: LockMeeting. Each derived role holds
+  // something no other role holds, so a check that borrows the wrong one shows.
   void InstallRoles() {
     engine.UpdateInitCompleted(Roles({{"attendee", {"Chat"}},
                                       {"admin", {"CloseMeeting", "Chat"}},
                                       {"presenter", {"Voteshare"}},
-                                      {"data_sharer", {"Voteshare"}},
+                                      {"old_presenter", {"SaveWhiteboard"}},
+                                      {"data_sharer", {"UploadFile"}},
+                                      {"super", {"LockMeeting"}},
                                       {"Admin", {"KickUser"}}}),
                                std::make_shared<RolePermissionMap>());
   }
@@ -111,10 +118,24 @@ TEST_F(RolePermission, ParticipantChecksWalkOverrideRoleAndDerivedRoles) {
        [](RoomUserInfo&, RolePermissionEngine& e) { e.SetUserPermission(kOther, "Chat", 0); }, kChat, false},
       {"data state 2 borrows presenter", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataState = 2; },
        kVoteshare, true},
+      {"data state 2 borrows old_presenter", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataState = 2; },
+       kSaveWhiteboard, true},
+      {"data state 2 does not borrow data_sharer", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataState = 2; },
+       kUploadFile, false},
+      {"data state 1 borrows nothing", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataState = 1; }, kVoteshare,
+       false},
       {"data sharer 2 borrows data_sharer", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataSharer = 2; },
-       kVoteshare, true},
-      {"super manager without a super role", [](RoomUserInfo& u, RolePermissionEngine&) { u.bSuperManager = 2; },
+       kUploadFile, true},
+      {"data sharer 2 does not borrow presenter", [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataSharer = 2; },
+       kVoteshare, false},
+      {"data sharer 2 does not borrow old_presenter",
+       [](RoomUserInfo& u, RolePermissionEngine&) { u.bDataSharer = 2; }, kSaveWhiteboard, false},
+      {"super manager 2 borrows super", [](RoomUserInfo& u, RolePermissionEngine&) { u.bSuperManager = 2; },
+       kLockMeeting, true},
+      {"super manager 2 does not borrow admin", [](RoomUserInfo& u, RolePermissionEngine&) { u.bSuperManager = 2; },
        kCloseMeeting, false},
+      {"manager flag 2 does not borrow super", [](RoomUserInfo& u, RolePermissionEngine&) { u.bManager = 2; },
+       kLockMeeting, false},
       {"role code differing in case is not admin",
        [](RoomUserInfo& u, RolePermissionEngine&) { u.strRole = "Admin"; }, kCloseMeeting, false},
       {"index past the table", [](RoomUserInfo&, RolePermissionEngine&) {}, 500, false},

@@ -319,23 +319,95 @@ TEST_F(FrontClientTest, ALogoutRightAfterATokenIsStoredLeavesNoValidStateWithout
   EXPECT_EQ(TokenState(), meetingmanager::None);
 }
 
-TEST_F(FrontClientTest, ARefusedRefreshIsNotRepeatedAndTheHeldTaskGoesAfterTheNextLogin) {
+TEST_F(FrontClientTest, ARefusedRefreshFailsEveryWaitingTaskOnceAndTheUserMustSignInAgain) {
   ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
   ASSERT_TRUE(m_server.RevokeAccessTokens());
   ASSERT_TRUE(m_server.RevokeRefreshTokens());
-  const uint32_t id = Queue(kRoute, true);
-  ASSERT_TRUE(Pump([&] { return TokenState() == meetingmanager::None; }));
+  // Both refusals come before the refresh goes out, so both wait for it.
+  CMeetingMgrRequestProcess::GetInstance().HoldPassWithQueuedRefreshForTest(1000);
+  const uint32_t a = Queue(kRoute, true);
+  const uint32_t b = Queue(kOtherRoute, true);
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
+  for (const uint32_t id : {a, b}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(DeliveriesOf(id)[0].resCode, -1);
+    EXPECT_EQ(DeliveriesOf(id)[0].errInfo.count("error"), 1u);  // the server's refusal
+  }
+  EXPECT_EQ(TokenState(), meetingmanager::None);
   EXPECT_TRUE(CMeetingMgrDataContainer::GetInstance().GetAccount().refresh_token.empty());
-  // Nothing more is asked of the server while nobody logs in again.
+  // Nothing more is asked of the server, and nothing is delivered twice.
   platform::ProcessMainLoop().PumpFor(300);
   EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
-  EXPECT_TRUE(DeliveriesOf(id).empty());
+  EXPECT_EQ(TokenState(), meetingmanager::None);
 
   ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  RememberToken();
+  platform::ProcessMainLoop().PumpFor(300);
+  EXPECT_EQ(DeliveriesOf(a).size(), 1u);
+  EXPECT_EQ(DeliveriesOf(b).size(), 1u);
+  EXPECT_EQ(RequestsTo(kRoute) + RequestsTo(kOtherRoute), 2u);
+  EXPECT_TRUE(RegistryEmpty());
+}
+
+// A 401 is a refusal of the token as much as a 403: one refresh, one resend, and the
+// second answer is delivered with its body.
+TEST_F(FrontClientTest, AnUnauthorizedReplyGetsOneRefreshAndOneResend) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  m_server.OnRoute(kRoute, {401, {}, "{\"resCode\":401,\"resMessage\":\"unauthorized\"}"});
+  const uint32_t id = Queue(kRoute, true);
   ASSERT_TRUE(Pump([&] { return DeliveriesOf(id).size() == 1; }));
   RememberToken();
-  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 1);
+  EXPECT_EQ(DeliveriesOf(id)[0].resCode, 401);
+  EXPECT_EQ(RequestsTo(kRoute), 2u);
   EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  EXPECT_EQ(TokenState(), meetingmanager::Valid);
+}
+
+// Two refusals that arrive while the first refresh is still queued: the second joins
+// it. Refresh tokens rotate, so a second refresh with the same refresh token would be
+// refused and leave both tasks waiting.
+TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDelivered) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  auto& process = CMeetingMgrRequestProcess::GetInstance();
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const int grants = m_server.GrantRequests("refresh_token");
+    ASSERT_TRUE(m_server.RevokeAccessTokens());
+    // The pass that would send the refresh stalls for 1 s, so both refusals come first.
+    process.HoldPassWithQueuedRefreshForTest(1000);
+    const uint32_t a = Queue(kRoute, true);
+    const uint32_t b = Queue(kOtherRoute, true);
+    ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
+    RememberToken();
+    EXPECT_EQ(DeliveriesOf(a)[0].resCode, 1);
+    EXPECT_EQ(DeliveriesOf(b)[0].resCode, 1);
+    EXPECT_EQ(m_server.GrantRequests("refresh_token"), grants + 1);
+    EXPECT_EQ(TokenState(), meetingmanager::Valid);
+    ASSERT_TRUE(Pump([&] { return RegistryEmpty(); }));
+  }
+  process.HoldPassWithQueuedRefreshForTest(0);
+  platform::ProcessMainLoop().PumpFor(200);
+  EXPECT_EQ(m_deliveries.size(), 40u);
+}
+
+// A reply that came back is delivered even when a refresh started after its request
+// went out: sending the POST again would repeat it on the server.
+TEST_F(FrontClientTest, APostAnsweredWhileARefreshIsUnderWayReachesTheServerOnce) {
+  ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
+  m_server.OnRoute(kOtherRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"posted\"}", 400});
+  const uint32_t post = Queue(kOtherRoute, true, "name=weekly&size=3");
+  ASSERT_TRUE(m_server.Rest().WaitForRequests(1, kWaitMs));  // taken with the valid token
+  ASSERT_TRUE(m_server.RevokeAccessTokens());
+  ASSERT_TRUE(m_server.GoSlow(1500));
+  const uint32_t get = Queue(kRoute, true);  // refused: the refresh takes 1.5 s
+  ASSERT_TRUE(Pump([&] { return DeliveriesOf(post).size() == 1 && DeliveriesOf(get).size() == 1; }));
+  RememberToken();
+  EXPECT_EQ(DeliveriesOf(post)[0].resCode, 1);
+  EXPECT_EQ(DeliveriesOf(get)[0].resCode, 1);
+  EXPECT_EQ(m_server.GrantRequests("refresh_token"), 1);
+  platform::ProcessMainLoop().PumpFor(300);
+  EXPECT_EQ(RequestsTo(kOtherRoute), 1u);
+  EXPECT_EQ(DeliveriesOf(post).size(), 1u);
 }
 
 TEST_F(FrontClientTest, AnUnansweredRefreshIsRepeatedAfterOneThenTwoSeconds) {

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
+#include "clientcommon/MeetingManager/MeetingMgrLog.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextLogRecorder.h"
 
 namespace {
 
@@ -107,9 +109,14 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   EXPECT_EQ(py("len(upto(r,1,10**6))"), "5001");
   meetingmanager::DeptList list;
   meetingmanager::RespondErrorInfo error;
+  testsupport::TextLogRecorder recorder;
+  meetingmanager::SetMeetingMgrLogForTest(&recorder);
   testing::internal::CaptureStderr();
   CMeetingMgrRespondProcess::Instance().ParseDeptList(testsupport::ReadFile(file), &list, &error);
-  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the module log's line, not the terminal's
+  meetingmanager::SetMeetingMgrLogForTest(nullptr);
+  std::string log;
+  for (const std::string& line : recorder.Lines()) log += line;
   ASSERT_EQ(list.resCode, 1);
   size_t count = 0;
   int deepest = 0;
@@ -129,7 +136,7 @@ TEST(LargeReplies, ADepartmentTreeOfFiveThousandNodesKeepsSixtyFourLevels) {
   EXPECT_EQ(std::to_string(count), py("len(upto(r,1," + limit + "))"));
   EXPECT_EQ(deepest, meetingmanager::kMaxDeptDepth);
   // One line that counts every node lost below the cut, not only the first level of it.
-  EXPECT_EQ(log, "ParseDeptList: department tree deeper than " + limit + " levels, " +
+  EXPECT_EQ(log, "CMeetingMgrRespondProcess: ParseDeptList: department tree deeper than " + limit + " levels, " +
                      std::to_string(5001 - count) + " nodes dropped.\n");
   EXPECT_EQ(std::to_string(deepestId), py("upto(r,1," + limit + ")[-1][\"depId\"]"));
   EXPECT_EQ(Utf8(list.root.subDepartments[17].subDepartments[3].depName),

@@ -216,6 +216,21 @@ TEST(ReplyParsers, TheBodyIsParsedOnceWithItsLimits) {
   EXPECT_EQ(record.resCode, 1);
 }
 
+// The body printed for a room reply without "roomInfo" goes out masked.
+TEST(ReplyParsers, ARoomReplyWithoutRoomInfoIsPrintedMasked) {
+  meetingmanager::RoomDetailInfo room;
+  meetingmanager::RespondErrorInfo error;
+  testing::internal::CaptureStdout();
+  CMeetingMgrRespondProcess::Instance().ParseRoomDetailInfo(
+      "{\"resCode\":1,\"resMessage\":\"ok\",\"access_token\":\"tok-4711-secret\",\"inviteCode\":\"55443322\"}", &room,
+      &error);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(room.resCode, -1);
+  EXPECT_NE(out.find("JSON :"), std::string::npos);
+  EXPECT_EQ(out.find("tok-4711-secret"), std::string::npos) << out;
+  EXPECT_EQ(out.find("55443322"), std::string::npos) << out;
+}
+
 }  // namespace
 
 namespace {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -88,15 +90,25 @@ uint32_t QueueTask(FakeSender& sender, std::vector<uint32_t>* delivered) {
   return id;
 }
 
+// The first ids of a process run: checked in a process of its own (the "threadsafe"
+// style starts the test program again with only this test), so whatever tests ran
+// before in this process and made tasks do not count.
 TEST(MainThreadDelivery, TaskIdsStartAtOneWhateverTheReplyType) {
-  IRequestTask* first = meetingmanager::AllocRequestTask<bool>({}, 2, "K", "", {}, {}, false);
-  IRequestTask* second = meetingmanager::AllocRequestTask<meetingmanager::RoomList>({}, 1, "K", "/s", "", {}, {}, true);
-  EXPECT_EQ(first->GetTaskId(), 1u);
-  EXPECT_EQ(second->GetTaskId(), 2u);
-  EXPECT_EQ(first->Send(), 0u);  // no send function
-  IRequestTask::Destroy(first);
-  IRequestTask::Destroy(second);
-  IRequestTask::Destroy(nullptr);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        IRequestTask* first = meetingmanager::AllocRequestTask<bool>({}, 2, "K", "", {}, {}, false);
+        IRequestTask* second =
+            meetingmanager::AllocRequestTask<meetingmanager::RoomList>({}, 1, "K", "/s", "", {}, {}, true);
+        const bool numbered = first->GetTaskId() == 1u && second->GetTaskId() == 2u;
+        const bool unsent = first->Send() == 0u;  // no send function
+        IRequestTask::Destroy(first);
+        IRequestTask::Destroy(second);
+        IRequestTask::Destroy(nullptr);
+        std::fprintf(stderr, "ids %s, send %s\n", numbered ? "1 and 2" : "wrong", unsent ? "refused" : "made");
+        std::exit(numbered && unsent ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "ids 1 and 2, send refused");
 }
 
 TEST(MainThreadDelivery, RefusedMessagesTouchNothingAndAnUnknownIdPrintsTheNotFoundLine) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "clientcommon/WebRequest/IWebRequest.h"
+#include "clientcommon/WebRequest/WebRequestLog.h"
 #include "clientcommon/onlinemanager/HttpHelper.h"
 #include "clientcommon/onlinemanager/OnlineLog.h"
 #include "platform/clock.h"
@@ -119,6 +121,22 @@ TEST_F(HttpHelperTest, DestroyingTheHelperEndsItsWaits) {
   m_helper.reset();
   ASSERT_TRUE(Done(silent));
   EXPECT_EQ(silent.get(), "");
+}
+
+TEST_F(HttpHelperTest, AGoneHelpersRequestStillDueIsLetGoWhenTheComponentIsUninitialised) {
+  const size_t before = onlinemanager::HttpHelperOrphanCount();
+  testsupport::TextLogRecorder webLog;
+  webrequest::SetWebRequestLogForTest(&webLog);
+  Text silent = GetAsync(SilentUrl("/server/address"));
+  for (int i = 0; i < 10000 && webLog.CountContaining("Begin ------>") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(webLog.CountContaining("Begin ------>"), 1u);  // the request is out
+  m_helper.reset();  // its wait ends; the request's reply is still due
+  ASSERT_TRUE(Done(silent));
+  EXPECT_EQ(onlinemanager::HttpHelperOrphanCount(), before + 1);
+  m_web->Uninit();  // stops the request: no reply will come
+  EXPECT_EQ(onlinemanager::HttpHelperOrphanCount(), before);
+  webrequest::SetWebRequestLogForTest(nullptr);
 }
 
 TEST(HttpHelperBinding, AnObjectWithoutTheWebRequestInterfaceLeavesItUnbound) {

@@ -106,5 +106,24 @@ TEST(InviteMessages, ParseTerminalType) {
   }
 }
 
+// Texts from other users nested 100,000 levels deep: refused whole, without running the
+// reader (or the document's teardown) out of stack.
+TEST(InviteMessages, DeeplyNestedTextsAreRefusedWithoutACrash) {
+  onlinemanager::JsonSerialization json;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string invitation =
+      "{\"version\":\"1.0\",\"method\":\"InviteUser\",\"params\":{\"inviteCode\":5,\"extra\":" + deep + "}}";
+  const onlinemanager::InviteData data = json.ParseInviteUser(invitation.c_str());
+  EXPECT_EQ(data.inviteCode, 0u);
+  EXPECT_EQ(data.inviter.userID, 0u);
+  EXPECT_EQ(json.ParseInviteUser(std::string(100000, '[').c_str()).inviteCode, 0u);  // never closed
+  EXPECT_EQ(json.ParseTerminalType(("{\"tt\":7,\"x\":" + deep + "}").c_str()), 0u);
+  // A message at an ordinary depth still reads.
+  EXPECT_EQ(json.ParseInviteUser(
+                    "{\"method\":\"InviteUser\",\"params\":{\"inviteCode\":5,\"extra\":[[[[{}]]]]}}")
+                .inviteCode,
+            5u);
+}
+
 }  // namespace
 }  // namespace onlinetest

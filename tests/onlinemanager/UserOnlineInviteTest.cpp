@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "clientcommon/onlinemanager/JsonSerialization.h"
 #include "tests/onlinemanager/PresenceFixture.h"
 
 namespace onlinetest {
@@ -91,7 +92,7 @@ const InviteRow kInviteRows[] = {
          seen.push_back("map " + std::to_string(batch) + "->" + std::to_string(invitation));
        std::sort(seen.begin() + 5, seen.end());
        seen.push_back("log " + std::to_string(p.rig.log.Count(
-                                   "UserOnlineImp::InviteUsers(), totalUser=45, code=9, inviteId=501,502,503,\n")));
+                                   "UserOnlineImp::InviteUsers(), totalUser=45, code=***, inviteId=501,502,503,\n")));
        Append(&seen, p.notify.Lines());
        return seen;
      },
@@ -225,6 +226,28 @@ TEST_P(PresenceInvitations, Behave) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PresenceInvitations, ::testing::ValuesIn(kInviteRows),
                          [](const ::testing::TestParamInfo<InviteRow>& row) { return std::string(row.param.name); });
+
+// A whole sign-in and invitation run: neither the login token nor an invite code (sent
+// or received) is written to the log in clear.
+TEST(PresenceInviteLog, NoTokenOrInviteCodeReachesTheLog) {
+  PresenceRig p;
+  onlinemanager::InviteData sent = Invitation();
+  sent.inviteCode = 73519046;
+  p.Business().SetInviteIds({501});
+  uint32_t out = 0;
+  ASSERT_TRUE(p.user->InviteUsers({2, 3}, sent, &out));
+  onlinemanager::JsonSerialization json;
+  onlinemanager::InviteData received = Invitation();
+  received.inviteCode = 88442211;
+  received.inviter.userID = 7;
+  p.Business().FireInviteIncome("7", 55, json.SerializeInviteUser(received).c_str());
+  ASSERT_EQ(p.notify.Lines().size(), 1u);  // the invitation came through
+  std::string all;
+  for (const std::string& line : p.rig.log.Lines()) all += line;
+  EXPECT_NE(all.find("OnInviteIncome"), std::string::npos);
+  for (const char* secret : {"secret-token-123", "73519046", "88442211"})
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " in the log:\n" << all;
+}
 
 }  // namespace
 }  // namespace onlinetest

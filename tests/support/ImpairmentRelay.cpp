@@ -324,7 +324,7 @@ bool ImpairmentRelay::Start() {
   const int type = m_proto == Proto::Udp ? SOCK_DGRAM : SOCK_STREAM;
   m_listenFd = OpenSocket(type);
   if (m_listenFd < 0) return false;
-  sockaddr_in addr = Loopback(0);
+  sockaddr_in addr = Loopback(m_config.listenPort);
   socklen_t len = sizeof(addr);
   if (bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
       (m_proto == Proto::Tcp && listen(m_listenFd, 16) != 0) ||

@@ -27,6 +27,7 @@ struct ImpairmentConfig {
   uint32_t jitterMs = 0;   // plus 0 .. jitterMs, drawn per datagram or chunk
   uint64_t seed = 1;
   uint32_t lifetimeMs = 30000;
+  uint16_t listenPort = 0;  // the port clients talk to; 0: any free one
 };
 
 // Counts of one direction.

@@ -40,7 +40,12 @@ std::string Locations(const std::string& root, const std::string& accessLog) {
          "    location = /array { return 200 '[{\"a\":1},{\"b\":2}]'; }\n"
          "    location = /forbidden { return 403; }\n"
          "    location = /slow { limit_rate 1k; try_files /slow.json =404; }\n"
-         "    location = /data.json { }\n";
+         "    location = /data.json { }\n"
+         "    location = /redirect/301 { return 301 $arg_to; }\n"
+         "    location = /redirect/302 { return 302 $arg_to; }\n"
+         "    location = /redirect/303 { return 303 $arg_to; }\n"
+         "    location = /redirect/307 { return 307 $arg_to; }\n"
+         "    location = /redirect/308 { return 308 $arg_to; }\n";
 }
 
 std::string TlsServer(uint16_t port, const std::string& cert, const std::string& key, const std::string& root,

@@ -8,6 +8,7 @@
 //   /forbidden  403
 //   /slow    a 64 KB file sent at 1 KB/s
 //   /data.json  a 2 KB JSON file
+//   /redirect/<301|302|303|307|308>?to=URL  that redirect to URL (given unencoded)
 //   /server/address, /<name>/server/address  the access-point query service: the
 //               answer set for "default" or <name> (404 when none); each request's
 //               URI goes to the access log

@@ -1,11 +1,13 @@
 // The component against nginx over HTTP and HTTPS, with certificates made by openssl.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/RequestTask.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/NginxServer.h"
 #include "tests/webrequest/WebRequestTestUtil.h"
 
@@ -128,6 +130,84 @@ TEST_F(NginxTest, ATimeOutEndsASlowGetWith9999AfterFourAttempts) {
   // Each attempt's reply began (header and part of the body) but never ended: no
   // notification reaches the caller but the completion.
   EXPECT_EQ(m_notify.EventsOf(m_lastId).size(), 1u);
+}
+
+// Redirects from nginx to a server that records what reaches it: https never leads to
+// http, a body goes on only to the same scheme and host, 303 (and 301/302 after a POST)
+// goes on as a GET without the body, and credentials stay with their host.
+TEST_F(NginxTest, RedirectsAreFollowedOnlyWhereTheyMayGo) {
+  testsupport::FakeHttpServer sink;
+  sink.OnAnyPath([](const testsupport::HttpRecordedRequest&) {
+    return testsupport::HttpScriptedReply{200, {}, "{\"sink\":1}"};
+  });
+  const std::string port = std::to_string(sink.Port());
+  const std::string same = "http://127.0.0.1:" + port + "/sink";
+  const std::string other = "http://localhost:" + port + "/sink";
+  const std::string body = "name=weekly&size=3";
+  const struct {
+    const char* what;
+    uint32_t type;
+    std::string url;
+    uint32_t retCode;
+    const char* arrived;  // method seen by the sink, "" for nothing
+    bool withBody;
+    bool withAuthorization;
+  } cases[] = {
+      {"302 from https to http", webrequest::REQUEST_TYPE_POST, s_nginx->HttpsUrl("/redirect/302?to=" + same), 9999, "",
+       false, false},
+      {"GET from https to http", webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/redirect/302?to=" + same), 9999, "",
+       false, false},
+      {"307 to another host", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/307?to=" + other), 9999, "",
+       false, false},
+      {"308 to another host", webrequest::REQUEST_TYPE_PUT, s_nginx->HttpUrl("/redirect/308?to=" + other), 9999, "",
+       false, false},
+      {"307 on the same host", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/307?to=" + same), 0, "POST",
+       true, true},
+      {"308 on the same host", webrequest::REQUEST_TYPE_PUT, s_nginx->HttpUrl("/redirect/308?to=" + same), 0, "PUT",
+       true, true},
+      {"303 after a POST", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/303?to=" + same), 0, "GET",
+       false, true},
+      {"301 after a POST", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/301?to=" + same), 0, "GET",
+       false, true},
+      {"302 after a POST to another host", webrequest::REQUEST_TYPE_POST,
+       s_nginx->HttpUrl("/redirect/302?to=" + other), 0, "GET", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = sink.Requests().size();
+    OwnedRequest request(c.type, c.url, c.type == webrequest::REQUEST_TYPE_GET ? "" : body,
+                         {"Authorization:bearer token-for-nginx"});
+    const size_t done = m_notify.Completions();
+    const uint32_t id = m_web->AsynRequestEx(request.get(), &m_notify);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(m_notify.WaitForCompletions(done + 1, kNginxWaitMs));
+    EXPECT_EQ(m_notify.Completion(id).retCode, c.retCode);
+    const auto requests = sink.Requests();
+    if (!*c.arrived) {
+      EXPECT_EQ(requests.size(), before);
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1);
+    const auto& got = requests.back();
+    EXPECT_EQ(got.method, c.arrived);
+    EXPECT_EQ(got.body, c.withBody ? body : "");
+    EXPECT_EQ(got.HasHeader("Authorization"), c.withAuthorization);
+    EXPECT_EQ(m_notify.Completion(id).data.substr(0, 10), "{\"sink\":1}");
+  }
+}
+
+TEST_F(NginxTest, TheTenthRedirectIsTheLastFollowed) {
+  testsupport::FakeHttpServer loop;
+  std::atomic<int> hops{0};
+  const std::string base = loop.Url("/hop/");
+  loop.OnAnyPath([&](const testsupport::HttpRecordedRequest&) {
+    const int n = ++hops;
+    testsupport::HttpScriptedReply reply{302, {}, ""};
+    reply.headers.emplace_back("Location", base + std::to_string(n));
+    return reply;
+  });
+  EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, loop.Url("/hop/0")).retCode, 9999u);
+  EXPECT_EQ(loop.Requests().size(), 11u);  // the first request and ten redirects
 }
 
 }  // namespace

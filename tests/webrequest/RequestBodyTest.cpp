@@ -89,6 +89,9 @@ TEST(RequestBody, SecretsAreMaskedInTraceText) {
       {"OauthSecret :abc", "OauthSecret :***"},
       {"no secrets here", "no secrets here"},
       {"token", "token"},
+      {"{\"inviteCode\":73519046,\"meetingId\":9}", "{\"inviteCode\":***,\"meetingId\":9}"},
+      {"roomId=5&inviteCode=88442211", "roomId=5&inviteCode=***"},
+      {"token=***.\n", "token=***.\n"},  // masked already: left as it is
   };
   for (const auto& c : cases) EXPECT_EQ(webrequest::MaskSecrets(c.text), c.masked) << c.text;
 }
