@@ -577,7 +577,9 @@ void CAVQosServer::StateStep(uint32_t now, uint32_t delta) {
       }
       receiver.m_aggregatedSequence = receiver.m_lastStateSequence;
     }
-    if (now - receiver.m_windowTime < kRelayWindowReportAgeMs && now - receiver.m_lastReportTime <= kRelayQuietAfterMs &&
+    // A local receiver sends no States; only a remote one falls quiet.
+    const bool quiet = !receiver.m_local && now - receiver.m_lastReportTime > kRelayQuietAfterMs;
+    if (now - receiver.m_windowTime < kRelayWindowReportAgeMs && !quiet &&
         receiver.m_windowWidth > candidateWidth &&
         receiver.m_windowHeight != 0) {
       candidateWidth = receiver.m_windowWidth;

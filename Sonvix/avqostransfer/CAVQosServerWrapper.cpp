@@ -172,6 +172,12 @@ HRESULT CAVQosServerWrapper::AddReceiver(uint32_t toChannelId, uint32_t toSessio
   m_receivers.try_emplace(toChannelId,
                           StoredReceiver{toChannelId, toSessionId, static_cast<uint16_t>(protocol), receiverType});
   m_liveSessions[toChannelId] = toSessionId;
+  // A sender learnt as the source that then joins as a receiver is no longer the source.
+  if (!m_sourcePinned && m_sourceKnown && m_sourceChannelId == toChannelId) {
+    AVQOS_LOG(kSrvWrapperWrapperLogLevel, "source [%d,%d] joined as a receiver, source forgotten", m_sourceChannelId,
+              m_sourceSessionId);
+    m_sourceKnown = false;
+  }
   if (m_inner) m_inner->AddReceiver(toChannelId, toSessionId, protocol, receiverType);
   return S_OK;
 }

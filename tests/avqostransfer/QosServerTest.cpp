@@ -342,6 +342,21 @@ TEST_F(QosServerTest, TheSourceIsToldTheWidestRecentReceiverWindow) {
   EXPECT_EQ(wire.windows.back(), (std::pair<uint16_t, uint16_t>{1280, 720}));
 }
 
+// A local receiver never sends a State; its window still steers the source after 5 s.
+TEST_F(QosServerTest, ALocalReceiversWindowCountsWithoutReports) {
+  server.AddReceiver(10, 1, 0, 2);
+  server.AddReceiver(11, 1, 0, 0);
+  SendEach(qostest::FecSenderStream(4, 1, 98, 2), 4, 1);
+  Advance(6000);
+  ReportState(11, 1, QosState{});
+  server.SetReceiverVideoWndSize(10, 0, 1280, 720);
+  server.OnVideoWndWidth(640, 360, 11, 1);
+  wire.windows.clear();
+  Run(1000);
+  ASSERT_FALSE(wire.windows.empty());
+  EXPECT_EQ(wire.windows.back(), (std::pair<uint16_t, uint16_t>{1280, 720}));
+}
+
 // A receiver without a State for 5 s gets no media until it reports again.
 TEST_F(QosServerTest, AQuietReceiverGetsNoMediaUntilItReportsAgain) {
   server.AddReceiver(10, 1, 0, 0);

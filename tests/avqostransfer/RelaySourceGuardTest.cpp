@@ -9,6 +9,7 @@
 
 #include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
 #include "Sonvix/avqostransfer/V1FecEncoder.h"
+#include "platform/clock.h"
 #include "tests/avqostransfer/QosTestHelpers.h"
 #include "tests/avqostransfer/V1RelayTestKit.h"
 
@@ -235,6 +236,56 @@ TEST(RelaySourceGuardTest, TheSourcesWindowAcknowledgementIsTakenAndAReceiversRe
   relay.Feed(ack, kSource, kSourceSession);
   EXPECT_EQ(relay.wrapper.DroppedPackets(), 0u);
   relay.Feed(ack, kReceiverA, kSessionA);
+  EXPECT_EQ(relay.wrapper.DroppedPackets(), 1u);
+}
+
+// Without a named source the first sender that is not a receiver is taken; a receiver
+// never is, whether it joined first or sent media before it joined.
+TEST(RelaySourceGuardTest, AReceiverNeverBecomesTheLearntSource) {
+  uint16_t next = 100;
+  const Build media = [&next](CAVQosMsgParser& w, uint32_t c, uint32_t s) {
+    const uint16_t seq = next++;
+    const auto bytes = Segment(seq);
+    w.WriteDataUnitV1MediaSeg(bytes.data(), uint32_t(bytes.size()), 2, 1, 0, 0, seq, c, s);
+  };
+  struct Case {
+    const char* name;
+    bool mediaBeforeJoining;
+  } const cases[] = {{"receiver joined first", false}, {"receiver sent media, then joined", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Counter counter;
+    CAVQosServerWrapper wrapper{2};
+    wrapper.SetCallback(&counter, nullptr);
+    wrapper.AddReceiver(kReceiverB, kSessionB, 1, 0);
+    const auto feed = [&](uint32_t channel, uint32_t session) {
+      for (const auto& p : Written(media, channel, session)) {
+        wrapper.WriteDataUnit(p.data(), uint32_t(p.size()), channel, session);
+      }
+    };
+    if (c.mediaBeforeJoining) feed(kReceiverA, kSessionA);
+    wrapper.AddReceiver(kReceiverA, kSessionA, 1, 0);
+    feed(kReceiverA, kSessionA);
+    const size_t toA = counter.to[kReceiverA].packets;
+    feed(kSource, kSourceSession);
+    EXPECT_GT(counter.to[kReceiverA].packets, toA) << "the real source is taken and reaches receiver A";
+    const auto before = counter.to;
+    const uint64_t dropped = wrapper.DroppedPackets();
+    feed(kReceiverA, kSessionA);
+    EXPECT_EQ(counter.to, before);
+    EXPECT_EQ(wrapper.DroppedPackets(), dropped + 1);
+  }
+}
+
+// A named source is the only one, however long it is silent.
+TEST(RelaySourceGuardTest, ANamedSourceIsNotTakenOverWhenSilent) {
+  const Build media = SourcePackets()[0].build;
+  LiveRelay relay;
+  relay.wrapper.SetSource(kSource, kSourceSession);
+  platform::AdvanceClockForTest(int64_t(CAVQosServerWrapper::kDefaultSourceSilenceMs + 1000) * 1000);
+  const auto before = relay.counter.to;
+  relay.Feed(media, kStranger, kStrangerSession);
+  EXPECT_EQ(relay.counter.to, before);
   EXPECT_EQ(relay.wrapper.DroppedPackets(), 1u);
 }
 
