@@ -34,15 +34,20 @@ struct ToolCase {
   const char* transport;
   int security;
   int size;
-  int clients;  // at once against one server
-  int runs;     // one after the other
+  int clients;  // processes at once against one server
 };
 
-// The messages of one client run: 3,000, as a meeting's burst sends them. A client
-// process costs about a second to start and stop, so a case runs twice (the eight
-// clients once), which keeps the table under a minute while a fault that shows in one
-// run of three still shows.
+// Each client process runs 20 sessions of 3,000 messages one after the other (a fresh
+// session each, one framework start), as a meeting's burst sends them.
 constexpr int kToolMessages = 3000;
+constexpr int kToolRuns = 20;
+
+// How often `text` occurs in `output`.
+size_t Occurrences(const std::string& output, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++n;
+  return n;
+}
 
 class SessionToolEchoTest : public ::testing::TestWithParam<ToolCase> {
  protected:
@@ -57,48 +62,52 @@ TEST_P(SessionToolEchoTest, EveryEchoComesBackOnceAndInOrder) {
                                    serverOut);
   const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
   ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
-  const std::string ok = "ok " + std::to_string(kToolMessages) + "\n";
+  const std::string ok = "\nok " + std::to_string(kToolMessages) + "\n";
   const std::string counts =
-      "sent " + std::to_string(kToolMessages) + " echoes " + std::to_string(kToolMessages) + "\n";
-  for (int run = 0; run < c.runs; ++run) {
-    std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
-    std::vector<std::string> outputs;
-    for (int i = 0; i < c.clients; ++i) {
-      outputs.push_back(dir / ("client-" + std::to_string(run) + "-" + std::to_string(i)));
-      clients.push_back(std::make_unique<testsupport::ChildProcess>(
-          std::vector<std::string>{SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
-                                   "7", "--sec", std::to_string(c.security), "--count",
-                                   std::to_string(kToolMessages), "--size", std::to_string(c.size), "--transport",
-                                   c.transport},
-          outputs.back()));
-    }
-    for (int i = 0; i < c.clients; ++i) {
-      SCOPED_TRACE("run " + std::to_string(run) + " client " + std::to_string(i));
-      const int rc = clients[size_t(i)]->Wait(90000);
-      const std::string output = testsupport::ReadFile(outputs[size_t(i)]);
-      EXPECT_EQ(rc, 0) << output;
-      EXPECT_NE(output.find(counts), std::string::npos) << output;
-      EXPECT_NE(output.find(ok), std::string::npos) << output;
-      EXPECT_EQ(output.find("first mismatch"), std::string::npos) << output;
-    }
+      "\nsent " + std::to_string(kToolMessages) + " echoes " + std::to_string(kToolMessages) + "\n";
+  const std::string allPassed = "runs " + std::to_string(kToolRuns) + " passed " + std::to_string(kToolRuns) + "\n";
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
+  std::vector<std::string> outputs;
+  for (int i = 0; i < c.clients; ++i) {
+    outputs.push_back(dir / ("client-" + std::to_string(i)));
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
+                                 "7", "--sec", std::to_string(c.security), "--count", std::to_string(kToolMessages),
+                                 "--size", std::to_string(c.size), "--transport", c.transport, "--runs",
+                                 std::to_string(kToolRuns)},
+        outputs.back()));
+  }
+  for (int i = 0; i < c.clients; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i));
+    const int rc = clients[size_t(i)]->Wait(120000);
+    const std::string output = testsupport::ReadFile(outputs[size_t(i)]);
+    EXPECT_EQ(rc, 0) << output;
+    // Every run's own verdict, not only the summary.
+    EXPECT_EQ(Occurrences(output, counts), size_t(kToolRuns)) << output;
+    EXPECT_EQ(Occurrences(output, ok), size_t(kToolRuns)) << output;
+    EXPECT_EQ(Occurrences(output, "FAIL"), 0u) << output;
+    EXPECT_EQ(output.find("first mismatch"), std::string::npos) << output;
+    EXPECT_NE(output.find(allPassed), std::string::npos) << output;
   }
 }
 
 auto ToolCaseName = [](const ::testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); };
 
-// Two halves, so that a parallel test run takes them side by side.
+// Three parts, so that a parallel test run takes them side by side.
 INSTANTIATE_TEST_SUITE_P(Modes, SessionToolEchoTest,
-                         ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1, 2},
-                                           ToolCase{"TcpXor800", "tcp", 1, 800, 1, 2},
-                                           ToolCase{"TcpAes800", "tcp", 2, 800, 1, 2},
-                                           ToolCase{"TcpSm4800", "tcp", 3, 800, 1, 2}),
+                         ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1},
+                                           ToolCase{"TcpXor800", "tcp", 1, 800, 1},
+                                           ToolCase{"TcpAes800", "tcp", 2, 800, 1},
+                                           ToolCase{"TcpSm4800", "tcp", 3, 800, 1}),
                          ToolCaseName);
 INSTANTIATE_TEST_SUITE_P(Shapes, SessionToolEchoTest,
-                         ::testing::Values(ToolCase{"TcpNone100", "tcp", 0, 100, 1, 2},
-                                           ToolCase{"TcpNone16K", "tcp", 0, 16384, 1, 2},
-                                           ToolCase{"KcpNone800", "kcp", 0, 800, 1, 2},
-                                           ToolCase{"KcpAes800", "kcp", 2, 800, 1, 2},
-                                           ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8, 1}),
+                         ::testing::Values(ToolCase{"TcpNone100", "tcp", 0, 100, 1},
+                                           ToolCase{"TcpNone16K", "tcp", 0, 16384, 1},
+                                           ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8}),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Kcp, SessionToolEchoTest,
+                         ::testing::Values(ToolCase{"KcpNone800", "kcp", 0, 800, 1},
+                                           ToolCase{"KcpAes800", "kcp", 2, 800, 1}),
                          ToolCaseName);
 
 // --- two session managers in this process ---
