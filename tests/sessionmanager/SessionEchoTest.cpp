@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -143,14 +146,54 @@ TEST_P(SessionFullSpeedTest, EchoesOfAFullSpeedSenderComeBackIntactOnceAndInOrde
   FakeServer server(Framework());
   ASSERT_TRUE(server.IsStarted());
   ISessionManager2* serverManager = server.Manager();
-  // The echo waits for room as long as it takes: the sender's side reads all the while.
-  server.SetResponder([serverManager](const FakeServerReceived& m) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    HRESULT hr = serverManager->SendData(m.sessionId, m.data.data(), uint32_t(m.data.size()));
-    while (hr == E_PENDING && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-      hr = serverManager->SendData(m.sessionId, m.data.data(), uint32_t(m.data.size()));
+  // The echoes leave from a thread of their own, each retried on E_PENDING as long as it
+  // takes, while the server's events go on being read: a reliable session's window opens
+  // only with the acknowledgements that come in among them, so an echo that held up the
+  // reading could wait for ever.
+  // Shared with the responder, which the server may still call while this test unwinds.
+  struct EchoQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<uint16_t, std::vector<uint8_t>>> echoes;
+    bool stop = false;
+  };
+  auto queue = std::make_shared<EchoQueue>();
+  std::thread echoer([queue, serverManager] {
+    std::unique_lock<std::mutex> hold(queue->mutex);
+    for (;;) {
+      queue->wake.wait(hold, [&] { return queue->stop || !queue->echoes.empty(); });
+      if (queue->stop) return;
+      auto [session, bytes] = std::move(queue->echoes.front());
+      queue->echoes.pop_front();
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      HRESULT hr = serverManager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+      while (hr == E_PENDING && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        hr = serverManager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+      }
+      hold.lock();
     }
+  });
+  // Stopped and joined before the server (declared before it) goes.
+  struct StopEchoer {
+    std::shared_ptr<EchoQueue> queue;
+    std::thread& thread;
+    ~StopEchoer() {
+      {
+        std::lock_guard<std::mutex> hold(queue->mutex);
+        queue->stop = true;
+      }
+      queue->wake.notify_all();
+      thread.join();
+    }
+  } stopEchoer{queue, echoer};
+  server.SetResponder([queue](const FakeServerReceived& m) {
+    {
+      std::lock_guard<std::mutex> hold(queue->mutex);
+      queue->echoes.emplace_back(m.sessionId, m.data);
+    }
+    queue->wake.notify_one();
     return std::vector<FakeServerAction>{};
   });
   server.KeepRecords(false);
