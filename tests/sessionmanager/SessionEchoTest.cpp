@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,15 +37,20 @@ struct ToolCase {
   const char* transport;
   int security;
   int size;
-  int clients;  // at once against one server
-  int runs;     // one after the other
+  int clients;  // processes at once against one server
 };
 
-// The messages of one client run: 3,000, as a meeting's burst sends them. A client
-// process costs about a second to start and stop, so a case runs twice (the eight
-// clients once), which keeps the table under a minute while a fault that shows in one
-// run of three still shows.
+// Each client process runs 20 sessions of 3,000 messages one after the other (a fresh
+// session each, one framework start), as a meeting's burst sends them.
 constexpr int kToolMessages = 3000;
+constexpr int kToolRuns = 20;
+
+// How often `text` occurs in `output`.
+size_t Occurrences(const std::string& output, const std::string& text) {
+  size_t n = 0;
+  for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + text.size())) ++n;
+  return n;
+}
 
 class SessionToolEchoTest : public ::testing::TestWithParam<ToolCase> {
  protected:
@@ -57,48 +65,52 @@ TEST_P(SessionToolEchoTest, EveryEchoComesBackOnceAndInOrder) {
                                    serverOut);
   const uint16_t port = testsupport::WaitForListeningPort(serverOut, 30000);
   ASSERT_NE(port, 0) << testsupport::ReadFile(serverOut);
-  const std::string ok = "ok " + std::to_string(kToolMessages) + "\n";
+  const std::string ok = "\nok " + std::to_string(kToolMessages) + "\n";
   const std::string counts =
-      "sent " + std::to_string(kToolMessages) + " echoes " + std::to_string(kToolMessages) + "\n";
-  for (int run = 0; run < c.runs; ++run) {
-    std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
-    std::vector<std::string> outputs;
-    for (int i = 0; i < c.clients; ++i) {
-      outputs.push_back(dir / ("client-" + std::to_string(run) + "-" + std::to_string(i)));
-      clients.push_back(std::make_unique<testsupport::ChildProcess>(
-          std::vector<std::string>{SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
-                                   "7", "--sec", std::to_string(c.security), "--count",
-                                   std::to_string(kToolMessages), "--size", std::to_string(c.size), "--transport",
-                                   c.transport},
-          outputs.back()));
-    }
-    for (int i = 0; i < c.clients; ++i) {
-      SCOPED_TRACE("run " + std::to_string(run) + " client " + std::to_string(i));
-      const int rc = clients[size_t(i)]->Wait(90000);
-      const std::string output = testsupport::ReadFile(outputs[size_t(i)]);
-      EXPECT_EQ(rc, 0) << output;
-      EXPECT_NE(output.find(counts), std::string::npos) << output;
-      EXPECT_NE(output.find(ok), std::string::npos) << output;
-      EXPECT_EQ(output.find("first mismatch"), std::string::npos) << output;
-    }
+      "\nsent " + std::to_string(kToolMessages) + " echoes " + std::to_string(kToolMessages) + "\n";
+  const std::string allPassed = "runs " + std::to_string(kToolRuns) + " passed " + std::to_string(kToolRuns) + "\n";
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> clients;
+  std::vector<std::string> outputs;
+  for (int i = 0; i < c.clients; ++i) {
+    outputs.push_back(dir / ("client-" + std::to_string(i)));
+    clients.push_back(std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{SESSIONTOOL_PATH, "client", "--addr", "127.0.0.1:" + std::to_string(port), "--app",
+                                 "7", "--sec", std::to_string(c.security), "--count", std::to_string(kToolMessages),
+                                 "--size", std::to_string(c.size), "--transport", c.transport, "--runs",
+                                 std::to_string(kToolRuns)},
+        outputs.back()));
+  }
+  for (int i = 0; i < c.clients; ++i) {
+    SCOPED_TRACE("client " + std::to_string(i));
+    const int rc = clients[size_t(i)]->Wait(120000);
+    const std::string output = testsupport::ReadFile(outputs[size_t(i)]);
+    EXPECT_EQ(rc, 0) << output;
+    // Every run's own verdict, not only the summary.
+    EXPECT_EQ(Occurrences(output, counts), size_t(kToolRuns)) << output;
+    EXPECT_EQ(Occurrences(output, ok), size_t(kToolRuns)) << output;
+    EXPECT_EQ(Occurrences(output, "FAIL"), 0u) << output;
+    EXPECT_EQ(output.find("first mismatch"), std::string::npos) << output;
+    EXPECT_NE(output.find(allPassed), std::string::npos) << output;
   }
 }
 
 auto ToolCaseName = [](const ::testing::TestParamInfo<ToolCase>& p) { return std::string(p.param.name); };
 
-// Two halves, so that a parallel test run takes them side by side.
+// Three parts, so that a parallel test run takes them side by side.
 INSTANTIATE_TEST_SUITE_P(Modes, SessionToolEchoTest,
-                         ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1, 2},
-                                           ToolCase{"TcpXor800", "tcp", 1, 800, 1, 2},
-                                           ToolCase{"TcpAes800", "tcp", 2, 800, 1, 2},
-                                           ToolCase{"TcpSm4800", "tcp", 3, 800, 1, 2}),
+                         ::testing::Values(ToolCase{"TcpNone800", "tcp", 0, 800, 1},
+                                           ToolCase{"TcpXor800", "tcp", 1, 800, 1},
+                                           ToolCase{"TcpAes800", "tcp", 2, 800, 1},
+                                           ToolCase{"TcpSm4800", "tcp", 3, 800, 1}),
                          ToolCaseName);
 INSTANTIATE_TEST_SUITE_P(Shapes, SessionToolEchoTest,
-                         ::testing::Values(ToolCase{"TcpNone100", "tcp", 0, 100, 1, 2},
-                                           ToolCase{"TcpNone16K", "tcp", 0, 16384, 1, 2},
-                                           ToolCase{"KcpNone800", "kcp", 0, 800, 1, 2},
-                                           ToolCase{"KcpAes800", "kcp", 2, 800, 1, 2},
-                                           ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8, 1}),
+                         ::testing::Values(ToolCase{"TcpNone100", "tcp", 0, 100, 1},
+                                           ToolCase{"TcpNone16K", "tcp", 0, 16384, 1},
+                                           ToolCase{"TcpAesEightClients", "tcp", 2, 800, 8}),
+                         ToolCaseName);
+INSTANTIATE_TEST_SUITE_P(Kcp, SessionToolEchoTest,
+                         ::testing::Values(ToolCase{"KcpNone800", "kcp", 0, 800, 1},
+                                           ToolCase{"KcpAes800", "kcp", 2, 800, 1}),
                          ToolCaseName);
 
 // --- two session managers in this process ---
@@ -134,14 +146,54 @@ TEST_P(SessionFullSpeedTest, EchoesOfAFullSpeedSenderComeBackIntactOnceAndInOrde
   FakeServer server(Framework());
   ASSERT_TRUE(server.IsStarted());
   ISessionManager2* serverManager = server.Manager();
-  // The echo waits for room as long as it takes: the sender's side reads all the while.
-  server.SetResponder([serverManager](const FakeServerReceived& m) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    HRESULT hr = serverManager->SendData(m.sessionId, m.data.data(), uint32_t(m.data.size()));
-    while (hr == E_PENDING && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-      hr = serverManager->SendData(m.sessionId, m.data.data(), uint32_t(m.data.size()));
+  // The echoes leave from a thread of their own, each retried on E_PENDING as long as it
+  // takes, while the server's events go on being read: a reliable session's window opens
+  // only with the acknowledgements that come in among them, so an echo that held up the
+  // reading could wait for ever.
+  // Shared with the responder, which the server may still call while this test unwinds.
+  struct EchoQueue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<uint16_t, std::vector<uint8_t>>> echoes;
+    bool stop = false;
+  };
+  auto queue = std::make_shared<EchoQueue>();
+  std::thread echoer([queue, serverManager] {
+    std::unique_lock<std::mutex> hold(queue->mutex);
+    for (;;) {
+      queue->wake.wait(hold, [&] { return queue->stop || !queue->echoes.empty(); });
+      if (queue->stop) return;
+      auto [session, bytes] = std::move(queue->echoes.front());
+      queue->echoes.pop_front();
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      HRESULT hr = serverManager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+      while (hr == E_PENDING && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+        hr = serverManager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+      }
+      hold.lock();
     }
+  });
+  // Stopped and joined before the server (declared before it) goes.
+  struct StopEchoer {
+    std::shared_ptr<EchoQueue> queue;
+    std::thread& thread;
+    ~StopEchoer() {
+      {
+        std::lock_guard<std::mutex> hold(queue->mutex);
+        queue->stop = true;
+      }
+      queue->wake.notify_all();
+      thread.join();
+    }
+  } stopEchoer{queue, echoer};
+  server.SetResponder([queue](const FakeServerReceived& m) {
+    {
+      std::lock_guard<std::mutex> hold(queue->mutex);
+      queue->echoes.emplace_back(m.sessionId, m.data);
+    }
+    queue->wake.notify_one();
     return std::vector<FakeServerAction>{};
   });
   server.KeepRecords(false);

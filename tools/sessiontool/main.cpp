@@ -5,15 +5,18 @@
 //     for udp and kcp), echoes every message back on its session and prints one line
 //     per event.
 //   sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES [--transport tcp|udp|kcp]
+//                      [--runs R]
 //     opens a session (a datagram session over tcp or udp, a stream one over kcp),
 //     sends N messages of BYTES bytes (each starting with its number) as fast as the
 //     session takes them, and checks the echoes. Over tcp and kcp every echo must come
 //     back intact, once and in order; the first that does not ends the run. Over udp,
 //     where datagrams may be lost or reordered, the echoes are counted instead: lost,
 //     duplicated and reordered, with the receive-buffer drops the kernel counted in the
-//     meantime and the datagrams the client's full event queue dropped. It prints "sent S echoes E", then for a mismatch "first mismatch
-//     expected X received Y" (Y -1 when the echo carried no number), then "ok N" or
-//     "FAIL <reason>"; the exit code is 0 or 1.
+//     meantime and the datagrams the client's full event queue dropped. It prints
+//     "sent S echoes E", then for a mismatch "first mismatch expected X received Y" (Y -1
+//     when the echo carried no number), then "ok N" or "FAIL <reason>". With R runs (1 by
+//     default) it does this R times, each on a fresh session and after a line "run K",
+//     and ends with "runs R passed P". The exit code is 0 when every run passed, else 1.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,8 @@ constexpr auto kEchoTimeout = std::chrono::seconds(60);
 constexpr auto kSendRetry = std::chrono::seconds(10);
 // Over udp, echoes that stop for this long are taken as all that will come.
 constexpr auto kDatagramQuiet = std::chrono::seconds(2);
+constexpr long kMaxCount = 10000000;
+constexpr long kMaxRuns = 100000;
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
@@ -72,7 +77,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: sessiontool server --port P --app A --sec S [--transport tcp|udp|kcp]\n"
                "       sessiontool client --addr HOST:PORT --app A --sec S --count N --size BYTES "
-               "[--transport tcp|udp|kcp]\n");
+               "[--transport tcp|udp|kcp] [--runs R]\n");
   return 2;
 }
 
@@ -251,27 +256,23 @@ struct ClientState {
   std::chrono::steady_clock::time_point lastEcho = std::chrono::steady_clock::now();
 };
 
-int RunClient(const Options& options) {
-  const std::string addr = options.Get("addr");
-  const size_t colon = addr.rfind(':');
-  const int app = std::atoi(options.Get("app").c_str());
-  const long count = std::atol(options.Get("count").c_str());
-  const long size = std::atol(options.Get("size").c_str());
-  uint8_t security = 0;
+// One client session: connect, send, check the echoes, print the verdict; 0 when it passed.
+struct ClientRun {
+  std::string addr;
   std::string protocol;
   int32_t sessionType = 0;
-  if (colon == std::string::npos || app <= 0 || app > 65535 || count < 0 || size < 4 || size > 65000 ||
-      !ValidSecurity(options.Get("sec"), &security) ||
-      !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
-    return Usage();
+  int app = 0;
+  long count = 0;
+  long size = 0;
+};
 
-  Framework framework(false);
-  ISessionManager2* manager = nullptr;
-  if (!framework.get() ||
-      FAILED(framework.get()->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)))) {
-    std::printf("FAIL framework start-up\n");
-    return 1;
-  }
+int RunClientSession(ISessionManager2* manager, const ClientRun& run) {
+  const std::string& addr = run.addr;
+  const std::string& protocol = run.protocol;
+  const int32_t sessionType = run.sessionType;
+  const int app = run.app;
+  const long count = run.count;
+  const long size = run.size;
   const bool datagrams = protocol == "UDP";
   ClientState state;
   if (datagrams) state.seen.assign(size_t(count), 0);
@@ -410,8 +411,44 @@ int RunClient(const Options& options) {
   }
   pump.Stop();
   if (id != 0) manager->CloseSession(id);
-  manager->Release();
   return result;
+}
+
+int RunClient(const Options& options) {
+  const std::string addr = options.Get("addr");
+  const size_t colon = addr.rfind(':');
+  const int app = std::atoi(options.Get("app").c_str());
+  const long count = std::atol(options.Get("count").c_str());
+  const long size = std::atol(options.Get("size").c_str());
+  const long runs = std::atol(options.Get("runs", "1").c_str());
+  uint8_t security = 0;
+  std::string protocol;
+  int32_t sessionType = 0;
+  // A message carries its number in 32 bits, and a datagram run keeps a byte per number.
+  if (colon == std::string::npos || app <= 0 || app > 65535 || count < 0 || count > kMaxCount || size < 4 ||
+      size > 65000 || runs < 1 || runs > kMaxRuns ||
+      !ValidSecurity(options.Get("sec"), &security) ||
+      !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
+    return Usage();
+
+  Framework framework(false);
+  ISessionManager2* manager = nullptr;
+  if (!framework.get() ||
+      FAILED(framework.get()->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)))) {
+    std::printf("FAIL framework start-up\n");
+    return 1;
+  }
+  // Each run is a fresh session on the one framework, so that many runs do not each pay
+  // for starting and stopping it.
+  const ClientRun run{addr, protocol, sessionType, app, count, size};
+  long passed = 0;
+  for (long i = 0; i < runs && !g_stop; ++i) {
+    if (runs > 1) std::printf("run %ld\n", i + 1);
+    if (RunClientSession(manager, run) == 0) ++passed;
+  }
+  manager->Release();
+  if (runs > 1) std::printf("runs %ld passed %ld\n", runs, passed);
+  return passed == runs ? 0 : 1;
 }
 
 }  // namespace
