@@ -117,7 +117,14 @@ void CConfMainAction::OnChatMsgCheck(int32_t serialNumber, uint32_t checkUserId,
 void CConfMainAction::OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode, uint8_t newForm) {
   REPORT(OnWndState(screens, validFullMode, newForm));
 }
-void CConfMainAction::OnChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) { REPORT(OnChatMsg(&chat, font)); }
+void CConfMainAction::OnChatMsg(const ChatMsgInfo& chat, const ChatFontInfo* font) {
+  // A private message between two others is not shown, whatever the room passed on.
+  if (chat.dwDstUserID != 0 && !IsLocalUser(chat.dwDstUserID) && !IsLocalUser(chat.dwSrcUserID)) {
+    meetingcore::CoreLog("OnChatMsg: a private message from %u to %u dropped.\n", chat.dwSrcUserID, chat.dwDstUserID);
+    return;
+  }
+  REPORT(OnChatMsg(&chat, font));
+}
 void CConfMainAction::OnVNCControlState(uint32_t srcUserId, uint32_t dstUserId, uint8_t state) {
   REPORT(OnVNCControlState(srcUserId, dstUserId, state));
 }

@@ -40,11 +40,20 @@ void CConfMsgProcessor::Uninit() {
 
 void CConfMsgProcessor::SetSessionID(uint32_t sessionId) { m_sessionId.store(uint16_t(sessionId)); }
 
-std::string CConfMsgProcessor::PrintForLog(const TiXmlElement* cmd) {
+std::string CConfMsgProcessor::MaskedPrint(const TiXmlElement* cmd) {
   if (!cmd) return std::string();
   TiXmlElement masked(*cmd);
   MaskSecrets(&masked);
   return XmlMsgPacker::Print(&masked);
+}
+
+std::string CConfMsgProcessor::PrintForLog(const TiXmlElement* cmd) {
+  std::string printed = MaskedPrint(cmd);
+  // A command too long to send is refused; its text (outside input) is never logged whole.
+  if (printed.size() > XmlMsgPacker::kMaxText)
+    return std::string("command ") + (cmd->Attribute("id") ? cmd->Attribute("id") : "?") + " of " +
+           std::to_string(printed.size()) + " bytes, not logged";
+  return printed;
 }
 
 HRESULT CConfMsgProcessor::WriteCmd(const TiXmlElement* cmd, uint16_t sessionId, bool log) {
@@ -56,7 +65,7 @@ HRESULT CConfMsgProcessor::WriteCmd(const TiXmlElement* cmd, uint16_t sessionId,
   }
   // The masked print is as long as the real one; a text past the packer's limit would be
   // refused while packing, so it is refused here, without logging it whole.
-  const std::string printed = PrintForLog(cmd);
+  const std::string printed = MaskedPrint(cmd);
   if (printed.size() > XmlMsgPacker::kMaxText) {
     meetingcore::CoreLog("WriteCmd: command %u of %zu bytes refused, longer than %u.\n", id, printed.size(),
                          XmlMsgPacker::kMaxText);

@@ -176,8 +176,11 @@ class CConfMsgProcessor : public IConfMsgWriter {
   // "Write:%s.\n" with the masked text first.
   HRESULT WriteCmd(const TiXmlElement* cmd, uint16_t sessionId, bool log);
 
-  // The printed command with every secret value masked, for log lines.
+  // The printed command with every secret value masked, for log lines; a command too
+  // long to send prints as its id and length only.
   static std::string PrintForLog(const TiXmlElement* cmd);
+  // The printed command with every secret value masked, whatever its length.
+  static std::string MaskedPrint(const TiXmlElement* cmd);
 
  private:
   // "ip:port" of the current session's peer; false when the session manager has no

@@ -357,6 +357,27 @@ TEST_F(MainAction, ForwardsNarrowAndAreSkippedWithoutANotify) {
                                       "Main.Spare107()", "Main.OnGroupRoomInvite(4002,31,2)"}));
 }
 
+// Only a private message's two ends show it: one between two others is dropped.
+TEST_F(MainAction, APrivateChatIsShownOnlyToItsTwoEnds) {
+  action.SetNotify(&notify);
+  struct Case {
+    uint32_t src;
+    uint32_t dst;
+    bool shown;
+  };
+  for (const Case& c : {Case{kOther, 0, true}, Case{kOther, kLocal, true}, Case{kLocal, kOther, true},
+                        Case{kOther, 4003, false}, Case{4003, kOther, false}}) {
+    SCOPED_TRACE(std::to_string(c.src) + " to " + std::to_string(c.dst));
+    record.Clear();
+    ChatMsgInfo chat;
+    chat.dwSrcUserID = c.src;
+    chat.dwDstUserID = c.dst;
+    chat.strText = "psst";
+    action.OnChatMsg(chat, nullptr);
+    EXPECT_EQ(record.Calls().size(), c.shown ? 1u : 0u);
+  }
+}
+
 TEST_F(MainAction, GroupRoomNoticesKeepTheContainersList) {
   GroupRoomInfo first, second;
   first.dwRoomID = 1;

@@ -382,6 +382,18 @@ TEST_F(UserMsgWriter, AChatTooLongForOneCommandIsRefusedAndTheNextOneGoesOut) {
   EXPECT_EQ(server->Commands().size(), 1u);
 }
 
+// A writer that logs its command under its own line before sending: one too long to
+// send is logged by id and length, never whole, and refused.
+TEST_F(UserMsgWriter, ACommandTooLongToSendIsNotLoggedWhole) {
+  VideoPollingInfo poll;
+  poll.strName = std::string(70000, 'y');
+  container->GetConfMsgProcessor()->WriteVideoPolling(4, 9, {poll});
+  EXPECT_EQ(log.CountContaining("yyyyyyyyyyyyyyyy"), 0u);
+  EXPECT_EQ(log.CountContaining("Write:command 6700 of "), 1u);
+  EXPECT_EQ(log.CountContaining("WriteCmd: command 6700 of "), 1u);
+  EXPECT_TRUE(server->Commands().empty());
+}
+
 TEST_F(UserMsgWriter, FileOfferCheckCodeIsMaskedInTheLogAndSentUnchanged) {
   const GUID guid{};
   container->GetConfMsgProcessor()->WriteSendFile({8}, guid, "a.txt", 12, 4242, 30, "TCP:10.0.0.1:1089;");
