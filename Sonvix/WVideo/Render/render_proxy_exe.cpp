@@ -225,10 +225,12 @@ void CRenderExeCenter::RemoveRender(RenderProxyWrapper* wrapper) {
 }
 
 void CRenderExeCenter::StopAll() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  // Joined without the centre lock: a tick in progress may make a callback that destroys
+  // or adds a render, which takes it.
   for (RenderProxyExe& exe : m_exes) {
     if (exe.IsRunning()) exe.StopThread();
   }
+  WBASELIB::WAutoLock guard(&m_lock);
   m_threadCount = m_minThreadNum;
   m_renderCount = 0;
   m_assigned.clear();
