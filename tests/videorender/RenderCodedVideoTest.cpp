@@ -805,3 +805,65 @@ TEST(RenderTickCallbacks, StoppingTheExecutorsWhileACallbackDestroysItsRender) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two renders on two executors whose raw-data callbacks, both inside their ticks at once,
+// destroy each other's render.
+struct CrossDestroyProbe {
+  wvideo::RenderProxyManager* manager = nullptr;
+  uint32_t otherId = 0;
+  std::atomic<bool>* peerEntered = nullptr;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> returned{false};
+  static void OnPicture(uint64_t user, const VideoSampleInfo*) {
+    auto* self = reinterpret_cast<CrossDestroyProbe*>(user);
+    if (self->entered.exchange(true)) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!self->peerEntered->load() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    self->manager->DestroyRender(self->otherId);
+    self->returned.store(true);
+  }
+};
+
+TEST(RenderTickCallbacks, CallbacksOnTwoExecutorsDestroyEachOthersRender) {
+  ASSERT_TRUE(TheClip().ok);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  rendertest::TestRenderClock clock(400000);
+  wvideo::RenderProxyManager manager;
+  manager.SetThreadNum(2);
+  CrossDestroyProbe a, b;
+  a.manager = b.manager = &manager;
+  a.peerEntered = &b.entered;
+  b.peerEntered = &a.entered;
+  const uint32_t idA = manager.AddRender(kWindow, nullptr, 7, WVideo::FOURCC_H264);
+  const uint32_t idB = manager.AddRender(kWindow, nullptr, 8, WVideo::FOURCC_H264);
+  a.otherId = idB;
+  b.otherId = idA;
+  auto* center = manager.GetExeCenter();
+  ASSERT_NE(center->GetAssignedIndex(manager.FindRender(idA).get()),
+            center->GetAssignedIndex(manager.FindRender(idB).get()));
+  manager.SetRawDataCallback(idA, reinterpret_cast<uint64_t>(&a), &CrossDestroyProbe::OnPicture, nullptr);
+  manager.SetRawDataCallback(idB, reinterpret_cast<uint64_t>(&b), &CrossDestroyProbe::OnPicture, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (uint32_t i = 0; !(a.entered.load() && b.entered.load()) && std::chrono::steady_clock::now() < deadline;
+       ++i) {
+    const ClipFrame& f = TheClip().frames[i % TheClip().frames.size()];
+    const std::vector<uint8_t> bytes = Coded(f.payload, f.key, 80, 45, 1000 + i * 33);
+    manager.WriteData(idA, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    manager.WriteData(idB, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    clock.Advance(33);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  ASSERT_TRUE(a.entered.load() && b.entered.load()) << "the callbacks never came";
+  if (!WaitForCondition([&] { return a.returned.load() && b.returned.load(); })) {
+    ADD_FAILURE() << "the two destroys wait for each other's tick";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  EXPECT_EQ(manager.GetRenderCount(), 0u);
+}
+
+}  // namespace
