@@ -283,11 +283,14 @@ corva_stages(videoenc_tests
 corva_stages(videoproc_tests
   # The processor's frame and control threads.
   TSAN ProcessorThreads.*
-  # A 60 fps camera thread's longest hand-over, under 2 ms on the real clock, while the
-  # encoder reopens; a loaded machine can hold the camera thread up by itself.
+  # The hand-overs of a 60 fps camera and of the 60 Hz placeholder, timed inside each
+  # call on the real clock while the encoder reopens and the preview is slow; a loaded
+  # machine can hold the capture thread up by itself.
   TIMING CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera
+         CaptureHandOver.ThePlaceholderNeverWaitsOnASlowPreview
   # Real time; the frame path suites run the same intake under ASan.
-  NOASAN CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera)
+  NOASAN CaptureHandOver.EncoderReopensAndASlowPreviewNeverHoldUpTheCamera
+         CaptureHandOver.ThePlaceholderNeverWaitsOnASlowPreview)
 
 corva_stages(stsvc_tests
   # The engine's and the multi-core encoder's core threads.

@@ -1,15 +1,13 @@
 // The capture thread's hand-over to the processor: a virtual camera at 60 frames per
 // second through the capture source, while the processor thread reopens the encoder and
 // draws a slow preview. Real time: the camera paces itself on the process clock.
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "Sonvix/WVideo/CamCaptureSource/CVideoDevSourceMac.h"
+#include "Sonvix/WVideo/CamCaptureSource/DisableVideoCaptureMac.h"
 #include "platform/camera/VirtualCameras.h"
 #include "tests/videoproc/ProcessorKit.h"
 
@@ -51,6 +49,14 @@ class TimedHandOver final : public CVideoDataCallbackDev {
   std::atomic<int> m_slow{0};
 };
 
+// Timed inside the hand-over call on an ordinary thread: a wait on the processor lasts as
+// long as a slow preview (150 ms) or a reopen, while the loaded machine's scheduler only
+// now and then takes a few milliseconds from a call.
+void ExpectNoWaits(const TimedHandOver& handOver) {
+  EXPECT_LT(handOver.LongestUs(), 50000) << "the capture thread waited on the processor";
+  EXPECT_LE(handOver.Slow() * 100, handOver.Calls()) << "more than 1% of the hand-overs took 2 ms or longer";
+}
+
 // The preview draw: every tenth picture takes 150 ms, longer than the pool's three
 // pictures last at 60 frames per second.
 std::atomic<int> g_previewed{0};
@@ -85,12 +91,6 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
 
     std::atomic<bool> done{false};
     std::thread camera([&] {
-      // A camera's delivery thread runs at real-time priority where it can (the tests run
-      // as root): then only a wait inside the hand-over, not the loaded machine's
-      // scheduler, can make it slow.
-      sched_param priority{};
-      priority.sched_priority = 1;
-      pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
       std::vector<uint8_t> frame(320 * 240 * 4);
       const Clock::time_point start = Clock::now();
       for (int i = 0; !done.load(); ++i) {
@@ -117,7 +117,7 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
 
     EXPECT_GE(sink.Params().size(), 20u) << "the encoder was not reopened twenty times";
     EXPECT_GT(handOver.Calls(), 100);
-    EXPECT_LT(handOver.LongestUs(), 2000) << "the capture thread waited on the processor";
+    ExpectNoWaits(handOver);
     const uint32_t dropped = processor.GetDroppedFrames();
     std::printf("offered %d (%d over 2 ms), handed over %u, dropped %u, longest hand-over %lld us\n",
                 handOver.Calls(), handOver.Slow(), processor.GetHandedOverFrames(), dropped,
@@ -129,6 +129,38 @@ TEST(CaptureHandOver, EncoderReopensAndASlowPreviewNeverHoldUpTheCamera) {
     EXPECT_LT(testsupport::CountCallbackLog("GetFreeBuffer Fail"), size_t(dropped));
   }
   platform::camera::SetCameraBackend(nullptr);
+}
+
+// The placeholder source's timer thread hands its still picture over the same way.
+TEST(CaptureHandOver, ThePlaceholderNeverWaitsOnASlowPreview) {
+  testsupport::TakeCallbackLog();
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  g_previewed = 0;
+  RecordingSink sink;
+  WVideo::CVideoProcessor processor(8, &sink);
+  ASSERT_TRUE(processor.StartProcessor());
+  TimedHandOver handOver(&processor);
+  auto* source = new WVideo::CDisableVideoCaptureMac;
+  source->SetImagePath("");
+  source->SetDataSink(&handOver);
+  VideoCaptureInfo request = Request(WVideo::FOURCC_I420, 640, 480, 60, 900000);
+  ASSERT_EQ(source->StartCapture(&request.param, 1), 0);
+  VideoCaptureInfo described{};
+  ASSERT_EQ(source->GetCaptureInfo(&described), 0);
+  request.header = described.header;
+  processor.SetFrameCallback(&SlowPreview, &processor);
+  ASSERT_TRUE(processor.SetParam(request));
+  processor.SetSvcMode(false);
+  processor.EnableEncode(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  source->StopCapture();
+  source->Destroy();
+  processor.StopProcessor();
+  EXPECT_GT(handOver.Calls(), 40);
+  ExpectNoWaits(handOver);
+  std::printf("offered %d (%d over 2 ms), dropped %u, longest hand-over %lld us\n", handOver.Calls(),
+              handOver.Slow(), processor.GetDroppedFrames(), static_cast<long long>(handOver.LongestUs()));
+  EXPECT_GT(processor.GetDroppedFrames(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -743,6 +745,125 @@ TEST(RenderTickCallbacks, DestroyOrAddRenderFromInsideATick) {
     }
     EXPECT_EQ(testsupport::CountCallbackLog("RemoveRender waits"), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A raw-data callback that, once, signals it is inside the tick, waits, then destroys its
+// own render.
+struct SlowDestroyProbe {
+  wvideo::RenderProxyManager* manager = nullptr;
+  uint32_t ownId = 0;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> returned{false};
+  static void OnPicture(uint64_t user, const VideoSampleInfo*) {
+    auto* self = reinterpret_cast<SlowDestroyProbe*>(user);
+    if (self->entered.exchange(true)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    self->manager->DestroyRender(self->ownId);
+    self->returned.store(true);
+  }
+};
+
+// The executors are stopped while a tick's callback is about to destroy its render: the
+// stop waits for that tick, so it must not hold what the destroy takes.
+TEST(RenderTickCallbacks, StoppingTheExecutorsWhileACallbackDestroysItsRender) {
+  ASSERT_TRUE(TheClip().ok);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  rendertest::TestRenderClock clock(400000);
+  SlowDestroyProbe probe;
+  wvideo::RenderProxyManager manager;
+  manager.SetThreadNum(1);
+  probe.manager = &manager;
+  probe.ownId = manager.AddRender(kWindow, nullptr, 7, WVideo::FOURCC_H264);
+  manager.SetRawDataCallback(probe.ownId, reinterpret_cast<uint64_t>(&probe), &SlowDestroyProbe::OnPicture, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (uint32_t i = 0; !probe.entered.load() && std::chrono::steady_clock::now() < deadline; ++i) {
+    const ClipFrame& f = TheClip().frames[i % TheClip().frames.size()];
+    const std::vector<uint8_t> bytes = Coded(f.payload, f.key, 80, 45, 1000 + i * 33);
+    manager.WriteData(probe.ownId, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    clock.Advance(33);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  ASSERT_TRUE(probe.entered.load()) << "the callback never came";
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    manager.GetExeCenter()->StopAll();
+    stopped.store(true);
+  });
+  if (!WaitForCondition([&] { return stopped.load(); })) {
+    // Both threads wait for each other for good: report and leave rather than hang.
+    ADD_FAILURE() << "stopping the executors and the callback's destroy wait for each other";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  stopper.join();
+  EXPECT_TRUE(probe.returned.load());
+  EXPECT_EQ(manager.FindRender(probe.ownId), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Two renders on two executors whose raw-data callbacks, both inside their ticks at once,
+// destroy each other's render.
+struct CrossDestroyProbe {
+  wvideo::RenderProxyManager* manager = nullptr;
+  uint32_t otherId = 0;
+  std::atomic<bool>* peerEntered = nullptr;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> returned{false};
+  static void OnPicture(uint64_t user, const VideoSampleInfo*) {
+    auto* self = reinterpret_cast<CrossDestroyProbe*>(user);
+    if (self->entered.exchange(true)) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!self->peerEntered->load() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    self->manager->DestroyRender(self->otherId);
+    self->returned.store(true);
+  }
+};
+
+TEST(RenderTickCallbacks, CallbacksOnTwoExecutorsDestroyEachOthersRender) {
+  ASSERT_TRUE(TheClip().ok);
+  WVideo_Initialize(nullptr, testsupport::LogSourceLine, nullptr);
+  rendertest::TestRenderClock clock(400000);
+  wvideo::RenderProxyManager manager;
+  manager.SetThreadNum(2);
+  CrossDestroyProbe a, b;
+  a.manager = b.manager = &manager;
+  a.peerEntered = &b.entered;
+  b.peerEntered = &a.entered;
+  const uint32_t idA = manager.AddRender(kWindow, nullptr, 7, WVideo::FOURCC_H264);
+  const uint32_t idB = manager.AddRender(kWindow, nullptr, 8, WVideo::FOURCC_H264);
+  a.otherId = idB;
+  b.otherId = idA;
+  auto* center = manager.GetExeCenter();
+  ASSERT_NE(center->GetAssignedIndex(manager.FindRender(idA).get()),
+            center->GetAssignedIndex(manager.FindRender(idB).get()));
+  manager.SetRawDataCallback(idA, reinterpret_cast<uint64_t>(&a), &CrossDestroyProbe::OnPicture, nullptr);
+  manager.SetRawDataCallback(idB, reinterpret_cast<uint64_t>(&b), &CrossDestroyProbe::OnPicture, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (uint32_t i = 0; !(a.entered.load() && b.entered.load()) && std::chrono::steady_clock::now() < deadline;
+       ++i) {
+    const ClipFrame& f = TheClip().frames[i % TheClip().frames.size()];
+    const std::vector<uint8_t> bytes = Coded(f.payload, f.key, 80, 45, 1000 + i * 33);
+    manager.WriteData(idA, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    manager.WriteData(idB, bytes.data(), uint32_t(bytes.size()), nullptr, false);
+    clock.Advance(33);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  ASSERT_TRUE(a.entered.load() && b.entered.load()) << "the callbacks never came";
+  if (!WaitForCondition([&] { return a.returned.load() && b.returned.load(); })) {
+    ADD_FAILURE() << "the two destroys wait for each other's tick";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  EXPECT_EQ(manager.GetRenderCount(), 0u);
 }
 
 }  // namespace

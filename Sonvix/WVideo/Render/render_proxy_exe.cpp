@@ -8,6 +8,11 @@
 
 namespace wvideo {
 
+namespace {
+// True on an executor's thread while it runs a pass.
+thread_local bool t_inPass = false;
+}  // namespace
+
 RenderProxyExe::~RenderProxyExe() { StopThread(); }
 
 void RenderProxyExe::AddRender(RenderProxyWrapper* wrapper) {
@@ -30,6 +35,16 @@ void RenderProxyExe::RemoveRender(RenderProxyWrapper* wrapper) {
       // wrapper, so the stop waits for the end of the pass.
       m_deferred.emplace_back(wrapper, wrapper->weak_from_this().lock());
       return;
+    }
+    if (t_inPass) {
+      // A callback of another executor's tick: waiting here while this executor's tick
+      // waits for that one would hold both for good, so a tick in progress hands the
+      // stop to the end of this executor's pass.
+      std::lock_guard<std::mutex> ticking(m_tickMutex);
+      if (m_ticking == wrapper) {
+        m_deferred.emplace_back(wrapper, wrapper->weak_from_this().lock());
+        return;
+      }
     }
   }
   {
@@ -130,8 +145,10 @@ uint32_t RenderProxyExe::RunRenderPass() {
     for (const Entry& entry : m_renders) m_pass.push_back(entry.wrapper);
   }
   m_passThread.store(std::this_thread::get_id());
+  t_inPass = true;
   uint32_t t = RenderTickCount();
   for (RenderProxyWrapper* wrapper : m_pass) TickOne(wrapper, &t);
+  t_inPass = false;
   m_passThread.store(std::thread::id());
   FinishDeferredRemovals();
   WBASELIB::WAutoLock guard(&m_lock);
@@ -225,10 +242,12 @@ void CRenderExeCenter::RemoveRender(RenderProxyWrapper* wrapper) {
 }
 
 void CRenderExeCenter::StopAll() {
-  WBASELIB::WAutoLock guard(&m_lock);
+  // Joined without the centre lock: a tick in progress may make a callback that destroys
+  // or adds a render, which takes it.
   for (RenderProxyExe& exe : m_exes) {
     if (exe.IsRunning()) exe.StopThread();
   }
+  WBASELIB::WAutoLock guard(&m_lock);
   m_threadCount = m_minThreadNum;
   m_renderCount = 0;
   m_assigned.clear();

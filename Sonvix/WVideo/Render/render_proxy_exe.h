@@ -11,7 +11,9 @@
 // ticks a copy of the list; a render taken off the list is never ticked after that. A
 // removal from another thread waits until the render's tick in progress has ended; a
 // removal made on the executor's own thread during a pass (from a tick's callback) is
-// finished at the end of that pass, which also keeps the wrapper alive until then.
+// finished at the end of that pass, which also keeps the wrapper alive until then; so is
+// one made from another executor's pass while this executor ticks the render, as the two
+// ticks could otherwise wait for each other.
 // Executors do not own wrappers.
 #include <atomic>
 #include <condition_variable>
