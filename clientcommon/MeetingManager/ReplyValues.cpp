@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "clientcommon/WebRequest/BoundedJson.h"
 #include "clientcommon/WebRequest/jwutil.h"
 
 namespace meetingmanager::reply {
@@ -16,42 +17,10 @@ namespace {
 
 constexpr size_t kMaxWideChars = 255;
 
-// The deepest nesting of arrays and objects, counted outside strings.
-int NestingDepth(const std::string& text) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > kMaxReplyDepth) return deepest;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 }  // namespace
 
 bool ParseBody(const std::string& body, rapidjson::Document* document) {
-  if (NestingDepth(body) > kMaxReplyDepth) {
-    document->SetNull();
-    return false;
-  }
-  document->Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
-  if (document->HasParseError()) {
-    document->SetNull();
-    return false;
-  }
-  return true;
+  return webrequest::ParseBoundedJson(body, document);
 }
 
 const Value* Member(const Value& object, const char* name) {

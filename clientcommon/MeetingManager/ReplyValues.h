@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "clientcommon/WebRequest/BoundedJson.h"
+
 namespace meetingmanager::reply {
 
-// Deeper bodies count as not JSON: deep enough for a department tree the reader takes
-// in (two levels per department), shallow enough for the recursive walks over a
-// document (its destructor among them).
-constexpr int kMaxReplyDepth = 1024;
+// Deeper bodies count as not JSON (the web layer's bounded reader).
+constexpr int kMaxReplyDepth = webrequest::kMaxJsonDepth;
 
 using Value = rapidjson::Value;
 

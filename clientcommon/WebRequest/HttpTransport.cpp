@@ -258,6 +258,8 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
 struct Origin {
   std::string scheme;
   std::string host;
+  std::string port;  // the scheme's default when the URL names none
+  std::string shown;  // the URL without user name and password, for the log
 };
 
 bool OriginOf(const std::string& url, Origin* origin) {
@@ -266,14 +268,24 @@ bool OriginOf(const std::string& url, Origin* origin) {
   bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
   char* scheme = nullptr;
   char* host = nullptr;
+  char* port = nullptr;
   ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+       curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  char* shown = nullptr;
+  if (ok && curl_url_set(parsed, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+      curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK)
+    curl_url_get(parsed, CURLUPART_URL, &shown, 0);
   if (ok) {
     origin->scheme = scheme;
     origin->host = host;
+    origin->port = port;
+    origin->shown = shown ? shown : "";
   }
   curl_free(scheme);
   curl_free(host);
+  curl_free(port);
+  curl_free(shown);
   curl_url_cleanup(parsed);
   return ok;
 }
@@ -326,13 +338,14 @@ HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& st
       // The body (and the method) go only where they were meant to go.
       return Refused("redirect of a " + hop.method + " to another host");
     }
-    if (!same) {
-      // Credentials are for the host they were given to.
+    if (!same || from.port != to.port) {
+      // Credentials are for the server they were given to: another port on the same
+      // host may be another service.
       std::erase_if(hop.headers, [](const auto& h) {
         return strcasecmp(h.first.c_str(), "Authorization") == 0 || strcasecmp(h.first.c_str(), "Cookie") == 0;
       });
     }
-    WebRequestLog(2, "redirect %ld to %s\n", reply.status, MaskSecrets(location).c_str());
+    WebRequestLog(2, "redirect %ld to %s\n", reply.status, MaskSecrets(to.shown).c_str());
     hop.url = std::move(location);
   }
 }

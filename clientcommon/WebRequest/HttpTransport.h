@@ -4,8 +4,8 @@
 // the kind of failure when no reply came. Redirects are followed up to 10 times: never
 // from https to http; a request that keeps its body (307, 308, and 301/302 after other
 // than a POST) only to the same scheme and host; 303, and 301/302 after a POST, go on as
-// a GET without the body; Authorization and Cookie are not sent to another host. TLS peers are verified (chain and host name)
-// unless a setting turns that off.
+// a GET without the body; Authorization and Cookie are not sent to another host or port.
+// TLS peers are verified (chain and host name) unless a setting turns that off.
 #include <cstdint>
 #include <functional>
 #include <string>

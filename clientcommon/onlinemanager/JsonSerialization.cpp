@@ -7,7 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "clientcommon/MeetingManager/ReplyValues.h"
+#include "clientcommon/WebRequest/BoundedJson.h"
 
 namespace onlinemanager {
 
@@ -78,7 +78,7 @@ InviteData JsonSerialization::ParseInviteUser(const char* text) {
   // Another user wrote it: read as every server reply is, without recursion and with
   // its nesting bounded.
   rapidjson::Document document;
-  if (!meetingmanager::reply::ParseBody(text, &document) || !document.IsObject()) return data;
+  if (!webrequest::ParseBoundedJson(text, &document) || !document.IsObject()) return data;
   const rapidjson::Value& root = document;
   const auto method = root.FindMember(m_method_key);
   if (method == root.MemberEnd() || !method->value.IsString() ||
@@ -153,7 +153,7 @@ std::string JsonSerialization::SerializeExtendInfo(int32_t terminalType) {
 uint32_t JsonSerialization::ParseTerminalType(const char* text) {
   if (!text) return 0;
   rapidjson::Document document;
-  if (!meetingmanager::reply::ParseBody(text, &document) || !document.IsObject()) return 0;
+  if (!webrequest::ParseBoundedJson(text, &document) || !document.IsObject()) return 0;
   const rapidjson::Value& root = document;
   const auto member = root.FindMember(m_terminal_type_key);
   if (member == root.MemberEnd()) return 0;

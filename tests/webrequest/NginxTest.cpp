@@ -7,8 +7,10 @@
 
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/RequestTask.h"
+#include "clientcommon/WebRequest/WebRequestLog.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/NginxServer.h"
+#include "tests/support/TextLogRecorder.h"
 #include "tests/webrequest/WebRequestTestUtil.h"
 
 namespace {
@@ -134,7 +136,8 @@ TEST_F(NginxTest, ATimeOutEndsASlowGetWith9999AfterFourAttempts) {
 
 // Redirects from nginx to a server that records what reaches it: https never leads to
 // http, a body goes on only to the same scheme and host, 303 (and 301/302 after a POST)
-// goes on as a GET without the body, and credentials stay with their host.
+// goes on as a GET without the body, and credentials stay with their host and port (the
+// sink listens on another port than nginx, so none reach it).
 TEST_F(NginxTest, RedirectsAreFollowedOnlyWhereTheyMayGo) {
   testsupport::FakeHttpServer sink;
   sink.OnAnyPath([](const testsupport::HttpRecordedRequest&) {
@@ -162,13 +165,13 @@ TEST_F(NginxTest, RedirectsAreFollowedOnlyWhereTheyMayGo) {
       {"308 to another host", webrequest::REQUEST_TYPE_PUT, s_nginx->HttpUrl("/redirect/308?to=" + other), 9999, "",
        false, false},
       {"307 on the same host", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/307?to=" + same), 0, "POST",
-       true, true},
+       true, false},
       {"308 on the same host", webrequest::REQUEST_TYPE_PUT, s_nginx->HttpUrl("/redirect/308?to=" + same), 0, "PUT",
-       true, true},
+       true, false},
       {"303 after a POST", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/303?to=" + same), 0, "GET",
-       false, true},
+       false, false},
       {"301 after a POST", webrequest::REQUEST_TYPE_POST, s_nginx->HttpUrl("/redirect/301?to=" + same), 0, "GET",
-       false, true},
+       false, false},
       {"302 after a POST to another host", webrequest::REQUEST_TYPE_POST,
        s_nginx->HttpUrl("/redirect/302?to=" + other), 0, "GET", false, false},
   };
@@ -194,6 +197,43 @@ TEST_F(NginxTest, RedirectsAreFollowedOnlyWhereTheyMayGo) {
     EXPECT_EQ(got.HasHeader("Authorization"), c.withAuthorization);
     EXPECT_EQ(m_notify.Completion(id).data.substr(0, 10), "{\"sink\":1}");
   }
+}
+
+// Credentials go on to the same host and port only, and a user name and password in the
+// location never reach the log.
+TEST_F(NginxTest, RedirectCredentialsStayWithTheirPortAndUserInfoIsNotLogged) {
+  testsupport::FakeHttpServer other;
+  other.OnAnyPath([](const testsupport::HttpRecordedRequest&) {
+    return testsupport::HttpScriptedReply{200, {}, "{}"};
+  });
+  testsupport::FakeHttpServer server;
+  const std::string otherPort = "http://bob:pass-in-location@127.0.0.1:" + std::to_string(other.Port()) + "/landed";
+  server.OnAnyPath([&](const testsupport::HttpRecordedRequest& request) {
+    if (request.path == "/landed") return testsupport::HttpScriptedReply{200, {}, "{}"};
+    testsupport::HttpScriptedReply reply{307, {}, ""};
+    reply.headers.emplace_back("Location", request.path == "/here" ? std::string("/landed") : otherPort);
+    return reply;
+  });
+  testsupport::TextLogRecorder log;
+  webrequest::SetWebRequestLogForTest(&log);
+  for (const bool samePort : {true, false}) {
+    SCOPED_TRACE(samePort ? "same port" : "other port");
+    OwnedRequest request(webrequest::REQUEST_TYPE_GET, server.Url(samePort ? "/here" : "/away"), "",
+                         {"Authorization:bearer token-for-this-port"});
+    const size_t done = m_notify.Completions();
+    const uint32_t id = m_web->AsynRequestEx(request.get(), &m_notify);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(m_notify.WaitForCompletions(done + 1, kNginxWaitMs));
+    EXPECT_EQ(m_notify.Completion(id).retCode, 0u);
+    const auto landed = samePort ? server.Requests() : other.Requests();
+    ASSERT_FALSE(landed.empty());
+    EXPECT_EQ(landed.back().path, "/landed");
+    // (The location's own user name becomes Basic credentials; the bearer stays behind.)
+    EXPECT_EQ(landed.back().Header("Authorization") == "bearer token-for-this-port", samePort);
+  }
+  webrequest::SetWebRequestLogForTest(nullptr);
+  EXPECT_EQ(log.CountContaining("pass-in-location"), 0u);
+  EXPECT_GE(log.CountContaining("redirect 307 to"), 2u);
 }
 
 TEST_F(NginxTest, TheTenthRedirectIsTheLastFollowed) {
