@@ -192,7 +192,9 @@ std::unique_ptr<MainLoop> CreateMainLoop(MainLoopKind kind) {
 
 namespace {
 std::mutex g_processLoopMutex;
-std::unique_ptr<MainLoop> g_processLoop;  // guarded by g_processLoopMutex until made
+// Never destroyed: a thread that outlives main, such as a detached name lookup, may
+// still post to the loop while the process exits.
+MainLoop* g_processLoop = nullptr;  // guarded by g_processLoopMutex until made
 MainLoopKind g_processKind = MainLoopKind::kReal;
 }  // namespace
 
@@ -205,7 +207,7 @@ bool SelectProcessMainLoop(MainLoopKind kind) {
 
 MainLoop& ProcessMainLoop() {
   std::lock_guard<std::mutex> hold(g_processLoopMutex);
-  if (!g_processLoop) g_processLoop = CreateMainLoop(g_processKind);
+  if (!g_processLoop) g_processLoop = CreateMainLoop(g_processKind).release();
   return *g_processLoop;
 }
 
