@@ -78,9 +78,10 @@ TEST(DeviceTimeTableThreads, ReadsNeverMixTwoPublishedTimes) {
   DeviceTimeTable table;
   const int slot = table.Claim(3, Direction::Output);
   ASSERT_GE(slot, 0);
+  table.Publish(slot, DeviceTime{1.0, 10});
   std::atomic<bool> stop{false};
   std::thread writer([&] {
-    for (uint64_t i = 1; !stop; ++i) table.Publish(slot, DeviceTime{double(i), i * 10});
+    for (uint64_t i = 2; !stop; ++i) table.Publish(slot, DeviceTime{double(i), i * 10});
   });
   long reads = 0;
   for (int i = 0; i < 200000; ++i) {
