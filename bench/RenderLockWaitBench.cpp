@@ -11,6 +11,7 @@
 // Usage: RenderLockWaitBench [--seconds S] (default 10; 60 for the full measurement)
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,8 +77,18 @@ void QueryDevice(platform::audio::AudioBackend& backend, long round, uint32_t de
 }
 
 // Playout threads run at real-time priority; so does this one when the system lets it,
-// so that what it measures is waiting and not the scheduler serving other work.
+// so that what it measures is waiting and not the scheduler serving other work. Only
+// with a cap on the CPU time it may take without sleeping: a render that never returned
+// would otherwise hold a core from everything below it. Without the cap it stays normal.
+constexpr rlim_t kRealTimeCapUs = 200'000;
+
 bool RaiseToRealTime() {
+  rlimit cap{};
+  if (getrlimit(RLIMIT_RTTIME, &cap) != 0) return false;
+  if (cap.rlim_cur == RLIM_INFINITY || cap.rlim_cur > kRealTimeCapUs) {
+    cap.rlim_cur = std::min<rlim_t>(kRealTimeCapUs, cap.rlim_max);
+    if (setrlimit(RLIMIT_RTTIME, &cap) != 0) return false;
+  }
   sched_param param{};
   param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
   return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
@@ -111,7 +122,8 @@ Result Run(std::chrono::seconds length, Render render, Query query) {
       if (us > 1000) ++result.overOneMs;
       total += us;
       ++result.periods;
-      next += kPeriod;
+      // A period missed is not made up in a burst: the thread sleeps between any two.
+      next = std::max(next + kPeriod, Clock::now() + kPeriod / 4);
       std::this_thread::sleep_until(next);
     }
     result.meanUs = result.periods ? total / double(result.periods) : 0;

@@ -323,7 +323,7 @@ corva_stages(wrecordfile_tests
 corva_stages(audio_device_tests
   # The audio SDK's lock, list, ring buffer and limiter, the device listener, the
   # playout channel's render thread and the clock-ratio estimator's two threads.
-  TSAN MpcLockTest.TryLockIsBusyWhileAnotherThreadHoldsTheLock MpcListTest.* RingBufferLoad.* AudioLimiterThreads.*
+  TSAN MpcLockTest.TryLockIsBusyWhileAnotherThreadHoldsTheLock MpcListTest.* RingBufferLoad.* AudioLimiterThreads.* DeviceTimeTableThreads.*
        AudioDeviceListTest.ListenerHearsListAndEachDefaultChangeUntilRemoved ClkRatioThreads.* SinkChanThreads.*
        AlsaFileDevice.StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt
   # A second of tone played through PulseAudio in real time.

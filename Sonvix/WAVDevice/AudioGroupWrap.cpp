@@ -11,6 +11,31 @@
 
 namespace av_device {
 
+namespace {
+
+// The components this thread is inside a call of, innermost last; calls nest only
+// through callbacks, so a few places are plenty.
+constexpr int kNestedCalls = 8;
+thread_local const void* t_insideCalls[kNestedCalls];
+thread_local int t_insideDepth = 0;
+
+}  // namespace
+
+CAudioGroupWrap::Held::Held(const CAudioGroupWrap* wrap, std::shared_ptr<audio_filter::CAudioGroup> group)
+    : m_group(std::move(group)), m_noted(t_insideDepth < kNestedCalls) {
+  if (m_noted) t_insideCalls[t_insideDepth++] = wrap;
+}
+
+CAudioGroupWrap::Held::~Held() {
+  if (m_noted) --t_insideDepth;
+}
+
+bool CAudioGroupWrap::InsideACallHere() const {
+  for (int i = 0; i < t_insideDepth; ++i)
+    if (t_insideCalls[i] == this) return true;
+  return false;
+}
+
 CAudioGroupWrap::CAudioGroupWrap(IUnknown* outer, IComponentFactory* factory)
     : CFrameUnknown("AudioGroupWrap", outer, factory) {}
 
@@ -52,22 +77,32 @@ HRESULT CAudioGroupWrap::MixAudio(const int16_t* a, const int16_t* b, int16_t* o
 HRESULT CAudioGroupWrap::Create(const WAVEFORMATEX* format) {
   GROUP_LOG("Call Interface CAudioGroupWrap::Create\n");
   if (!format) return E_POINTER;
+  if (InsideACallHere()) {
+    GROUP_LOG("CAudioGroupWrap::Create refused from inside a call of the same group\n");
+    return E_UNEXPECTED;
+  }
   // The new group is made before the lock and the old one deleted after it: the lock is
   // held for the swap alone, and a call holds it for a pointer copy, so a mix waits no
   // longer than that.
   auto group = std::make_shared<audio_filter::CAudioGroup>(false);
   const bool made = group->Create(*format);
-  Swap(made ? std::move(group) : nullptr);
+  if (!Swap(made ? std::move(group) : nullptr)) return E_UNEXPECTED;
   return made ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::Destroy() {
   GROUP_LOG("Call Interface CAudioGroupWrap::Destroy\n");
-  Swap(nullptr);
+  if (!Swap(nullptr)) {
+    GROUP_LOG("CAudioGroupWrap::Destroy refused from inside a call of the same group\n");
+    return E_UNEXPECTED;
+  }
   return S_OK;
 }
 
-void CAudioGroupWrap::Swap(std::shared_ptr<audio_filter::CAudioGroup> group) {
+bool CAudioGroupWrap::Swap(std::shared_ptr<audio_filter::CAudioGroup> group) {
+  // The call this thread is inside holds the old group until it returns: waiting for it
+  // here would never end.
+  if (InsideACallHere()) return false;
   {
     std::lock_guard<std::mutex> lock(m_groupLock);
     m_group.swap(group);
@@ -75,6 +110,7 @@ void CAudioGroupWrap::Swap(std::shared_ptr<audio_filter::CAudioGroup> group) {
   // Calls that took the old group before the swap finish with it first, so it is deleted
   // here and never on the playout thread.
   while (group && group.use_count() > 1) std::this_thread::yield();
+  return true;
 }
 
 std::shared_ptr<audio_filter::CAudioGroup> CAudioGroupWrap::Current() const {
@@ -83,35 +119,35 @@ std::shared_ptr<audio_filter::CAudioGroup> CAudioGroupWrap::Current() const {
 }
 
 bool CAudioGroupWrap::SourceIsExist(uint32_t sourceId) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   return group && group->SourceIsExist(sourceId);
 }
 
 uint32_t CAudioGroupWrap::AddSource(uint32_t kind, const void* parameter) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::AddSource\n");
   return group ? group->AddSource(kind, parameter, 0) : 0;
 }
 
 HRESULT CAudioGroupWrap::SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSyncTime\n");
   return group && group->SetSyncTime(sourceId, clock) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::RemoveSource(uint32_t sourceId) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::RemoveSource dwSourceID[%d]\n", int(sourceId));
   return group && group->RemoveSource(sourceId) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t len) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   return group && group->WriteSourceData(sourceId, data, len) ? S_OK : E_FAIL;
 }
 
 HRESULT CAudioGroupWrap::SetSourceVolume(uint32_t sourceId, uint32_t volume) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::SetSourceVolume dwSourceID[%d] nVolume[%d]\n", int(sourceId),
             int(volume));
   if (!group) return E_FAIL;
@@ -120,13 +156,13 @@ HRESULT CAudioGroupWrap::SetSourceVolume(uint32_t sourceId, uint32_t volume) {
 }
 
 uint32_t CAudioGroupWrap::GetSourceVolume(uint32_t sourceId) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::GetSourceVolume dwSourceID[%d]\n", int(sourceId));
   return group ? group->GetSourceVolume(sourceId) : 0;
 }
 
 HRESULT CAudioGroupWrap::EnableSourceCalEnergy(uint32_t sourceId, bool enable) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableSourceCalEnergy dwSourceID[%d] bEnable[%d]\n", int(sourceId),
             enable ? 1 : 0);
   if (!group) return E_FAIL;
@@ -135,22 +171,22 @@ HRESULT CAudioGroupWrap::EnableSourceCalEnergy(uint32_t sourceId, bool enable) {
 }
 
 uint32_t CAudioGroupWrap::GetSourceEnergy(uint32_t sourceId) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   return group ? group->GetSourceEnergy(sourceId) : 0;
 }
 
 uint32_t CAudioGroupWrap::ReadMixData(uint8_t* out, uint32_t len) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   return group ? group->Mix(false, out, len) : 0;
 }
 
 uint32_t CAudioGroupWrap::GetEnergy() {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   return group ? group->GetEnergy() : 0;
 }
 
 HRESULT CAudioGroupWrap::EnableCalEnergy(bool enable) {
-  const std::shared_ptr<audio_filter::CAudioGroup> group = Current();
+  const Held group = Hold();
   GROUP_LOG("Call Interface CAudioGroupWrap::EnableCalEnergy bEnable[%d]\n", enable ? 1 : 0);
   if (!group) return E_FAIL;
   group->EnableCalEnergy(enable);

@@ -4,6 +4,8 @@
 // the pointer: every call copies it under the lock and uses its copy, Create and
 // Destroy swap it under the lock and wait for the calls still using the old group, so a
 // Destroy racing a write or a mix is safe and the playout thread never deletes a group.
+// Create and Destroy called from inside a call of the same component (a log observer or a
+// callback reached from it) would wait for themselves: they are refused instead.
 #include <memory>
 #include <mutex>
 
@@ -46,8 +48,26 @@ class CAudioGroupWrap final : public FRAMEWORKSDK::CFrameUnknown, public IAudioG
 
  private:
   // Puts group in place and deletes the one it replaces once no call uses it.
-  void Swap(std::shared_ptr<audio_filter::CAudioGroup> group);
+  // false, changing nothing, when this thread is inside a call of this component.
+  bool Swap(std::shared_ptr<audio_filter::CAudioGroup> group);
   std::shared_ptr<audio_filter::CAudioGroup> Current() const;
+
+  // A call's copy of the group; while it lives, this thread is noted as inside a call.
+  class Held {
+   public:
+    Held(const CAudioGroupWrap* wrap, std::shared_ptr<audio_filter::CAudioGroup> group);
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    audio_filter::CAudioGroup* operator->() const { return m_group.get(); }
+    explicit operator bool() const { return m_group != nullptr; }
+
+   private:
+    std::shared_ptr<audio_filter::CAudioGroup> m_group;
+    bool m_noted;
+  };
+  Held Hold() const { return Held(this, Current()); }
+  bool InsideACallHere() const;
 
   mutable std::mutex m_groupLock;
   std::shared_ptr<audio_filter::CAudioGroup> m_group;  // guarded by m_groupLock

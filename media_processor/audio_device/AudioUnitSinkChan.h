@@ -39,6 +39,8 @@ class AudioUnitSinkChan {
   void getAudioData(void* buffer, unsigned length, unsigned rate);
   // Requests that played silence because the delegate was being set at that moment.
   uint64_t contendedRequests() const { return m_contended.load(); }
+  // The lock a delegate setter holds, so a test can hold it across a render request.
+  std::mutex& delegateLockForTest() { return m_delegateMutex; }
 
   void setMuted(bool muted) { m_muted = muted; }
   bool isMuted() const { return m_muted; }

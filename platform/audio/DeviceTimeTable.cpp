@@ -36,6 +36,7 @@ bool DeviceTimeTable::Read(uint32_t id, Direction direction, DeviceTime* out) co
   const uint64_t key = KeyOf(id, direction);
   for (const Slot& s : m_slots) {
     if (s.key.load(std::memory_order_acquire) != key || !s.valid.load(std::memory_order_acquire)) continue;
+    if (auto hook = m_readHook.load(std::memory_order_relaxed)) hook(m_readHookContext);
     // A writer finishes within a few stores; a reader that keeps meeting one gives up
     // rather than spin on a real-time thread.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -46,6 +47,9 @@ bool DeviceTimeTable::Read(uint32_t id, Direction direction, DeviceTime* out) co
       time.sampleTime = s.sampleTime.load(std::memory_order_acquire);
       time.hostNs = s.hostNs.load(std::memory_order_acquire);
       if (s.sequence.load(std::memory_order_relaxed) != before) continue;
+      // The slot may have been released and claimed for another device since it was
+      // found: a time read from the new owner comes after its claim, so the key shows it.
+      if (s.key.load(std::memory_order_relaxed) != key) return false;
       *out = time;
       return true;
     }

@@ -23,6 +23,12 @@ class DeviceTimeTable {
   // The latest time of a stream of that device and direction; false when none has one.
   bool Read(uint32_t id, Direction direction, DeviceTime* out) const;
 
+  // Test seam: called by Read between finding the slot and copying its time.
+  void SetReadHookForTest(void (*hook)(void* context), void* context) {
+    m_readHookContext = context;
+    m_readHook.store(hook);
+  }
+
  private:
   struct Slot {
     std::atomic<uint64_t> key{0};  // 0 while free
@@ -36,6 +42,8 @@ class DeviceTimeTable {
   }
 
   Slot m_slots[kSlots];
+  std::atomic<void (*)(void*)> m_readHook{nullptr};
+  void* m_readHookContext = nullptr;
 };
 
 }  // namespace platform::audio

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -92,6 +93,26 @@ TEST_F(SinkChanTest, SplitsWholeBlocksIntoKilobyteAsks) {
   std::vector<int16_t> played = m_backend->Played(m_speaker);
   ASSERT_EQ(played.size(), 512u + 1024 + 441 + 1536);
   for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], static_cast<int16_t>(i + 1)) << i;
+}
+
+// A render request that meets a delegate setter's lock plays silence at once and is
+// counted; it neither waits for the setter nor asks the delegate.
+TEST_F(SinkChanTest, RenderMeetingTheSettersLockPlaysSilenceAndCountsIt) {
+  std::unique_lock<std::mutex> setter(m_chan.delegateLockForTest());
+  std::vector<int16_t> buffer(512, 0x5555);
+  auto render = std::async(std::launch::async, [&] { m_chan.getAudioData(buffer.data(), 1024, 48000); });
+  const bool returned = render.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  setter.unlock();
+  render.wait();
+  ASSERT_TRUE(returned) << "the render request waited for the setter's lock";
+  EXPECT_EQ(buffer, std::vector<int16_t>(512, 0));
+  EXPECT_EQ(m_chan.contendedRequests(), 1u);
+  EXPECT_TRUE(m_delegate->asks.empty());
+
+  // Once the lock is free the delegate is asked again and nothing more is counted.
+  m_chan.getAudioData(buffer.data(), 1024, 48000);
+  EXPECT_EQ(m_delegate->asks.size(), 1u);
+  EXPECT_EQ(m_chan.contendedRequests(), 1u);
 }
 
 TEST_F(SinkChanTest, MutedChannelPlaysSilenceWithoutAsking) {

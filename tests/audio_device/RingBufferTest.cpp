@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +132,33 @@ TEST_F(RingFixture, ReadByTimeFillsGapsAndSkipsLeadsAbove400Bytes) {
     for (int i = 0; i < c.zeros; ++i) ASSERT_EQ(got[i], 0) << i;
     for (int i = c.zeros; i < 1000; ++i) ASSERT_TRUE(IsStreamByte(got[i], c.firstByte + i - c.zeros)) << i;
   }
+}
+
+// A reader that keeps asking ahead of the stored data pads every read with silence but
+// says so once a second of its own clock, not once a read.
+TEST_F(RingFixture, ReadsByTimeNoteTheirSilenceOnceASecond) {
+  Make(288000, 48000, 2.0f);
+  ASSERT_EQ(WriteNext(288000, 0), 288000);
+  std::vector<uint8_t> out(192000);
+  ASSERT_EQ(ring.Read(&ring, out.data(), 192000, nullptr), 192000);  // oldest byte now at 2 s
+  struct Read {
+    uint64_t timeMs;
+    int linesSoFar;
+  } reads[] = {{0, 1}, {1, 1}, {10, 1}, {500, 1}, {999, 1}, {1000, 2}, {1500, 2}, {1900, 2}};
+  int lines = 0;
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.timeMs);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i) {
+      uint64_t outTime = 0;
+      ASSERT_EQ(ring.ReadByTime(&ring, out.data(), 1000, &outTime, r.timeMs * 1000000 + uint64_t(i)), 1000);
+    }
+    std::fflush(stdout);
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (size_t at = said.find("silent data"); at != std::string::npos; at = said.find("silent data", at + 1)) ++lines;
+    EXPECT_EQ(lines, r.linesSoFar);
+  }
+  EXPECT_EQ(ring.GetReadLength(&ring), 96000);  // padding took no stored data
 }
 
 TEST_F(RingFixture, ClearKeepsOrForgetsTheTimeBase) {

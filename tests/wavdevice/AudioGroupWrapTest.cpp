@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -179,6 +183,46 @@ TEST_F(AudioGroupComponent, CreateAndDestroyRaceWritesAndMixes) {
   mixer.join();
   EXPECT_GT(mixes.load(), 0);
   EXPECT_EQ(m_group->Destroy(), S_OK);
+}
+
+// A log observer that calls back into the component it hears from: Create and Destroy
+// reached from inside one of its calls are refused rather than waiting for themselves.
+IAudioGroup* g_reentered = nullptr;
+HRESULT g_destroyAnswer = S_OK;
+HRESULT g_createAnswer = S_OK;
+
+void DestroyOnAddSource(int level, const char* file, const char* text) {
+  RecordGroupLog(level, file, text);
+  if (!g_reentered || std::string(text) != "Call Interface CAudioGroupWrap::AddSource\n") return;
+  IAudioGroup* group = g_reentered;
+  g_reentered = nullptr;
+  const WAVEFORMATEX format = GroupPcm(16);
+  g_createAnswer = group->Create(&format);
+  g_destroyAnswer = group->Destroy();
+}
+
+TEST_F(AudioGroupComponent, CreateOrDestroyFromInsideItsOwnCallIsRefused) {
+  const WAVEFORMATEX format = GroupPcm(16);
+  ASSERT_EQ(m_group->Create(&format), S_OK);
+  av_device::SetAVDeviceLogObserver(&DestroyOnAddSource);
+  g_reentered = m_group;
+  std::promise<uint32_t> added;
+  std::future<uint32_t> answer = added.get_future();
+  std::thread caller([&] { added.set_value(m_group->AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr)); });
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::fprintf(stderr, "Destroy called from inside AddSource waits for itself\n");
+    std::_Exit(1);
+  }
+  caller.join();
+  av_device::SetAVDeviceLogObserver(&RecordGroupLog);
+  EXPECT_EQ(answer.get(), 1u) << "the group was kept";
+  EXPECT_EQ(g_createAnswer, E_UNEXPECTED);
+  EXPECT_EQ(g_destroyAnswer, E_UNEXPECTED);
+  EXPECT_TRUE(GroupLogged("CAudioGroupWrap::Destroy refused from inside a call of the same group\n"));
+  EXPECT_TRUE(m_group->SourceIsExist(1));
+  // Outside a call the same Destroy goes through.
+  EXPECT_EQ(m_group->Destroy(), S_OK);
+  EXPECT_FALSE(m_group->SourceIsExist(1));
 }
 
 }  // namespace

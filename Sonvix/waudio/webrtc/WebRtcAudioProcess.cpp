@@ -1,5 +1,6 @@
 #include "Sonvix/waudio/webrtc/WebRtcAudioProcess.h"
 
+#include <atomic>
 #include <new>
 
 #include "webrtc/modules/audio_processing/include/audio_processing.h"
@@ -20,12 +21,21 @@ int16_t ToSample(float value) {
   return int16_t(scaled);
 }
 
+std::atomic<ExtraOptionsMadeHook> g_madeHook{nullptr};
+std::atomic<void*> g_madeHookContext{nullptr};
+
 }  // namespace
+
+void SetExtraOptionsMadeHookForTest(ExtraOptionsMadeHook hook, void* context) {
+  g_madeHookContext.store(context);
+  g_madeHook.store(hook);
+}
 
 ExtraOptions::ExtraOptions(bool on) : delayAgnostic(on), config(std::make_unique<webrtc::Config>()) {
   config->Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(on));
   config->Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(WebRtcAudioProcess::kExtendedFilter));
   config->Set<webrtc::ExperimentalNs>(new webrtc::ExperimentalNs(WebRtcAudioProcess::kExperimentalNs));
+  if (ExtraOptionsMadeHook hook = g_madeHook.load()) hook(g_madeHookContext.load());
 }
 
 ExtraOptions::~ExtraOptions() = default;

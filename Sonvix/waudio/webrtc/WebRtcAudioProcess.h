@@ -27,6 +27,10 @@ class ExtraOptions {
   std::unique_ptr<webrtc::Config> config;
 };
 
+// Test seam: called on the making thread each time an ExtraOptions is made.
+using ExtraOptionsMadeHook = void (*)(void* context);
+void SetExtraOptionsMadeHookForTest(ExtraOptionsMadeHook hook, void* context);
+
 class WebRtcAudioProcess {
  public:
   WebRtcAudioProcess();
