@@ -26,6 +26,7 @@
 
 #include "gantrel/wnetwork/proxyconnect.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/ProxyServers.h"
 #include "tests/support/TempDir.h"
 
@@ -39,17 +40,9 @@ namespace {
 
 constexpr uint32_t kRealStepMs = 3000;
 
-uint16_t FreePort(int type = SOCK_STREAM) {
-  const int fd = socket(AF_INET, type, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+// Below the ephemeral range: a port the kernel handed out for port 0 and that was let go
+// can go to another test's listener before the daemon binds it.
+uint16_t FreePort() { return testsupport::FreePort(); }
 
 using Daemon = testsupport::ServerProcess;
 
@@ -62,7 +55,7 @@ class Echo {
         m_tcp({"socat", "TCP4-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork",
                "SYSTEM:tee -a " + m_log},
               dir / "socat-tcp.out"),
-        m_udpPort(FreePort(SOCK_DGRAM)),
+        m_udpPort(FreePort()),
         m_udp({"socat", "-T2", "UDP4-RECVFROM:" + std::to_string(m_udpPort) + ",bind=127.0.0.1,fork",
                "SYSTEM:tee -a " + m_log},
               dir / "socat-udp.out") {}
