@@ -395,8 +395,10 @@ TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDeliver
 TEST_F(FrontClientTest, APostAnsweredWhileARefreshIsUnderWayReachesTheServerOnce) {
   ASSERT_TRUE(LoginAndWait("alice", "alice-password-1"));
   m_server.OnRoute(kOtherRoute, {200, {}, "{\"resCode\":1,\"resMessage\":\"posted\"}", 400});
+  const size_t allowed = m_server.AllowedCount();
   const uint32_t post = Queue(kOtherRoute, true, "name=weekly&size=3");
-  ASSERT_TRUE(m_server.Rest().WaitForRequests(1, kWaitMs));  // taken with the valid token
+  // Taken with the valid token: the server has checked it before the tokens are revoked.
+  ASSERT_TRUE(Pump([&] { return m_server.AllowedCount() > allowed; }));
   ASSERT_TRUE(m_server.RevokeAccessTokens());
   ASSERT_TRUE(m_server.GoSlow(1500));
   const uint32_t get = Queue(kRoute, true);  // refused: the refresh takes 1.5 s

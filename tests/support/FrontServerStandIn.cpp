@@ -144,6 +144,7 @@ FrontServerStandIn::FrontServerStandIn(FrontStandInOptions options) : m_options(
       ++m_refused;
       return HttpScriptedReply{403, {}, "{\"error\":\"forbidden\"}"};
     }
+    ++m_allowed;
     // The route of the path, or of its longest leading part that is a route (a suffix
     // follows the interface's URL).
     const std::map<std::string, HttpScriptedReply>::value_type* best = nullptr;
@@ -170,6 +171,11 @@ void FrontServerStandIn::OnRoute(const std::string& key, HttpScriptedReply reply
 size_t FrontServerStandIn::RefusedCount() {
   std::lock_guard<std::mutex> guard(m_mutex);
   return m_refused;
+}
+
+size_t FrontServerStandIn::AllowedCount() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_allowed;
 }
 
 bool FrontServerStandIn::Introspect(const std::string& token) {

@@ -40,6 +40,9 @@ class FrontServerStandIn {
   void OnRoute(const std::string& key, HttpScriptedReply reply);
   // Requests to the REST routes that were refused with 403.
   size_t RefusedCount();
+  // Requests whose authorization was checked and let through (the check runs after the
+  // request is recorded, before its reply).
+  size_t AllowedCount();
 
   // Commands to the OAuth side.
   bool RevokeAccessTokens();
@@ -70,6 +73,7 @@ class FrontServerStandIn {
   std::mutex m_mutex;
   std::map<std::string, HttpScriptedReply> m_routes;  // guarded by m_mutex
   size_t m_refused = 0;                               // guarded by m_mutex
+  size_t m_allowed = 0;                               // guarded by m_mutex
 };
 
 // POSTs a form or GETs (empty body) with client Basic authentication when id is set;
