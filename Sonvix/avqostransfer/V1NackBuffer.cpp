@@ -14,55 +14,18 @@ void V1NackBuffer::SetNackParam(uint8_t enable) {
   m_enable = enable;
 }
 
-void V1NackBuffer::Window::Add(uint32_t now, uint32_t n) {
-  Sum(now);
-  records.emplace_back(now, n);
-  bytes += n;
-}
-
-uint64_t V1NackBuffer::Window::Sum(uint32_t now) {
-  while (!records.empty() && now - records.front().first >= kRateWindowMs) {
-    bytes -= records.front().second;
-    records.pop_front();
-  }
-  return bytes;
-}
-
-uint64_t V1NackBuffer::ByteCap() const {
-  return std::min<uint64_t>(kStoreSeconds * m_peakBytesPerSecond, kMaxStoreBytes);
-}
-
-void V1NackBuffer::Evict(uint32_t now) {
-  const uint32_t keepMs = static_cast<uint32_t>(m_rtt) + kKeepBeyondRttMs;
-  const uint64_t cap = ByteCap();
-  while (!m_entries.empty()) {
-    const Entry& oldest = m_entries.front();
-    const bool expired = now - oldest.storedTime > keepMs;
-    const bool overCap = m_storedBytes > cap && m_entries.size() > 1;
-    if (!expired && !overCap) break;
-    m_storedBytes -= oldest.segment->Length();
-    m_entries.pop_front();
-  }
-}
-
-void V1NackBuffer::Clear() {
-  m_entries.clear();
-  m_storedBytes = 0;
-}
-
 void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq) {
   if (!segment) return;
-  const uint32_t length = segment->Length();
-  m_sent.Add(now, length);
-  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_sent.bytes);
+  const int64_t keepMs = static_cast<int64_t>(m_rtt) + kKeepBeyondRttMs;
+  while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.front().storedTime) > keepMs) {
+    m_entries.pop_front();
+  }
   auto it = m_entries.end();
   while (it != m_entries.begin()) {
     auto prev = std::prev(it);
     if (!V1SeqNewer(prev->seq, seq)) {
       if (prev->seq == seq) {
-        m_storedBytes = m_storedBytes - prev->segment->Length() + length;
         prev->segment = std::move(segment);
-        Evict(now);
         return;
       }
       break;
@@ -70,8 +33,6 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
     it = prev;
   }
   m_entries.insert(it, {std::move(segment), now, 0, seq, 0});
-  m_storedBytes += length;
-  Evict(now);
 }
 
 int V1NackBuffer::Copies(const Entry& entry) const {
@@ -94,25 +55,15 @@ void V1NackBuffer::OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs) {
   };
   std::vector<Pending> pending;
   const uint32_t minGap = static_cast<uint32_t>(std::max(m_rtt, 40)) / 2;
-  // Resends may take twice what the receiver was sent over the last second.
-  const uint64_t allowance = std::max(kResendRateFactor * m_sent.Sum(now), kMinResendBytesPerSecond);
-  uint64_t resent = m_resent.Sum(now);
   int total = 0;
-  const size_t served = std::min(seqs.size(), kMaxSeqsPerRequest);
-  for (size_t i = 0; i < served; ++i) {
-    const uint16_t seq = seqs[i];
+  for (uint16_t seq : seqs) {
     auto it = std::find_if(m_entries.begin(), m_entries.end(), [seq](const Entry& e) { return e.seq == seq; });
     if (it != m_entries.end() && now - it->lastResendTime > minGap) {
-      const uint64_t length = std::max<uint32_t>(it->segment->Length(), 1);
-      const uint64_t fits = allowance > resent ? (allowance - resent) / length : 0;
-      if (fits == 0) break;
-      const int copies = static_cast<int>(std::min<uint64_t>(Copies(*it), fits));
+      const int copies = Copies(*it);
       pending.push_back({it->segment, seq, copies});
       ++it->resendCount;
       it->lastResendTime = now;
       total += copies;
-      resent += copies * length;
-      for (int c = 0; c < copies; ++c) m_resent.Add(now, static_cast<uint32_t>(length));
     }
     if (m_budget != kUnlimited && total >= m_budget) break;
   }
@@ -140,8 +91,7 @@ void V1NackBuffer::UpdateState(int lossRate, int fecLossRate, int rtt) {
   m_smoothedLoss = smoothed;
   m_lossRate = lossRate;
   m_fecLossRate = fecLossRate;
-  // A report may carry any 32 bits; an RTT outside 0..1000 ms says nothing useful.
-  m_rtt = std::clamp(rtt, 0, kMaxRttMs);
+  m_rtt = rtt;
 }
 
 void V1NackBuffer::SetLimited(bool flag) {

@@ -1,13 +1,9 @@
 #pragma once
 // The send side of layered-video retransmission: keeps the segments recently sent to one
-// receiver under the sequence they were sent with, answers the receiver's NACK requests
-// by handing segments back to the owner, with more copies when the reported loss is
-// high, and lends its newest segment for bandwidth probes. The owner writes the packets
-// in its listener.
-// What a receiver reports cannot make it unbounded: segments are kept for the RTT (taken
-// as 0 to 1000 ms) + 900 ms and within 4 s of the peak send rate or 8 MB; one request is
-// served for at most 64 sequences, and resends stay within twice the bytes sent over the
-// last second (at least 16 kB).
+// receiver under the sequence they were sent with (for RTT + 900 ms), answers the
+// receiver's NACK requests by handing segments back to the owner, with more copies when
+// the reported loss is high, and lends its newest segment for bandwidth probes. The
+// owner writes the packets in its listener.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <cstdint>
 #include <deque>
@@ -33,14 +29,6 @@ class V1NackBuffer {
   static constexpr int kUnlimited = -1;
   static constexpr int kMaxBudget = 8;
   static constexpr int kMaxCopies = 4;
-  static constexpr int kMaxRttMs = 1000;
-  static constexpr uint32_t kStoreSeconds = 4;
-  static constexpr uint64_t kMaxStoreBytes = 8u << 20;
-  static constexpr size_t kMaxSeqsPerRequest = 64;
-  static constexpr uint32_t kRateWindowMs = 1000;
-  static constexpr uint64_t kResendRateFactor = 2;
-  // A stream that has only begun still gets this much repair a second.
-  static constexpr uint64_t kMinResendBytesPerSecond = 16 * 1024;
 
   void SetListener(IV1NackBufferListener* listener) { m_listener = listener; }
   void SetNackParam(uint8_t enable);
@@ -56,15 +44,11 @@ class V1NackBuffer {
   void SetExtraFactor(int value) { m_extraFactor = value; }
   // Sends the newest segment as a probe when its payload fits the budget; its length, or 0.
   uint32_t ProbeSend(uint32_t now, uint32_t budgetBytes);
-  void Clear();
+  void Clear() { m_entries.clear(); }
 
   // What tests look at.
   int Budget() const { return m_budget; }
   size_t Size() const { return m_entries.size(); }
-  uint64_t StoredBytes() const { return m_storedBytes; }
-  // The most the store keeps now: 4 s of the peak rate seen, at most 8 MB.
-  uint64_t ByteCap() const;
-  int Rtt() const { return m_rtt; }
   // Resend count of a buffered sequence, -1 when not buffered.
   int ResendCount(uint16_t seq) const;
 
@@ -78,14 +62,6 @@ class V1NackBuffer {
   };
 
   int Copies(const Entry& entry) const;
-  // Bytes of (time, bytes) records within the last second; older ones are dropped.
-  struct Window {
-    std::deque<std::pair<uint32_t, uint32_t>> records;
-    uint64_t bytes = 0;
-    void Add(uint32_t now, uint32_t n);
-    uint64_t Sum(uint32_t now);
-  };
-  void Evict(uint32_t now);
 
   std::deque<Entry> m_entries;  // serial order of the sequence, each once
   IV1NackBufferListener* m_listener = nullptr;
@@ -96,10 +72,6 @@ class V1NackBuffer {
   int m_rtt = 0;
   int m_budget = kUnlimited;
   int m_smoothedLoss = 0;
-  uint64_t m_storedBytes = 0;
-  uint64_t m_peakBytesPerSecond = 0;
-  Window m_sent;
-  Window m_resent;
 };
 
 }  // namespace avqos_transfer

@@ -2,7 +2,6 @@
 // answers to NACK requests and probes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -178,76 +177,6 @@ TEST_F(V1NackBufferTest, ProbesWithTheNewestSegmentWhenItFitsTheBudget) {
   EXPECT_EQ(buffer.ProbeSend(0, 600), 600u);
   EXPECT_EQ(sent.probed, Seqs{11});
   EXPECT_TRUE(sent.resent.empty());
-}
-
-// A receiver's report cannot stretch the store: an RTT of 0x7FFFFFFF, or one that is
-// negative after the cast, is taken into 0..1000 ms, so segments stay for at most
-// 1900 ms and retransmission keeps answering.
-TEST_F(V1NackBufferTest, AnAbsurdOrNegativeRttKeepsTheStoreBoundedAndAnswering) {
-  const std::vector<uint8_t> bytes(1000, 0);
-  const auto segment = V1MediaSegment::Make(bytes.data(), 1000, 0, 0, 0);
-  uint16_t seq = 0;
-  size_t most = 0;
-  for (const uint32_t reported : {0x7FFFFFFFu, 0xFFFFFFFBu}) {
-    SCOPED_TRACE(reported);
-    V1NackBuffer b;
-    SentCopies s;
-    b.SetListener(&s);
-    b.UpdateState(0, 0, static_cast<int>(reported));
-    // 3 s of 100 segments a second.
-    uint32_t now = kT;
-    for (int i = 0; i < 300; ++i, now += 10) {
-      b.Add(now, segment, seq++);
-      most = std::max(most, b.Size());
-      ASSERT_LE(b.StoredBytes(), b.ByteCap());
-    }
-    EXPECT_LE(b.Size(), 191u) << "1900 ms of 10 ms segments at most";
-    // A real loss 100 ms ago is answered, once the resend spacing allows, and again later.
-    const uint16_t lost = static_cast<uint16_t>(seq - 10);
-    b.OnNackReq(now, {lost});
-    b.OnNackReq(now + 600, {lost});
-    EXPECT_EQ(s.resent, (Seqs{lost, lost}));
-  }
-  EXPECT_LE(most, 191u);
-}
-
-TEST_F(V1NackBufferTest, TheStoreKeepsAtMostEightMegabytes) {
-  const std::vector<uint8_t> bytes(1000, 0);
-  const auto segment = V1MediaSegment::Make(bytes.data(), 1000, 0, 0, 0);
-  buffer.UpdateState(0, 0, 1000);
-  // 10 MB within one second: far above anything the time limit would drop.
-  for (int i = 0; i < 10000; ++i) buffer.Add(kT + i / 10, segment, static_cast<uint16_t>(i));
-  EXPECT_LE(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes);
-  EXPECT_GT(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes - 2000);
-}
-
-// 50 requests within one second, each for every buffered sequence, at a reported loss of
-// 50 % (4 copies a resend): one request is served for at most 64 sequences and the
-// copies stay within twice the bytes sent over the last second.
-TEST_F(V1NackBufferTest, AFloodOfRequestsGetsBoundedResends) {
-  const std::vector<uint8_t> bytes(1000, 0);
-  const auto segment = V1MediaSegment::Make(bytes.data(), 1000, 0, 0, 0);
-  buffer.UpdateState(50, 0, 0);
-  uint32_t now = kT;
-  uint16_t seq = 0;
-  for (int i = 0; i < 100; ++i, now += 10) buffer.Add(now, segment, seq++);  // 100 kB a second
-  Seqs everything;
-  for (uint16_t s = 0; s < seq; ++s) everything.push_back(s);
-  std::vector<uint16_t> distinctPerRequest;
-  uint64_t copies = 0;
-  for (int r = 0; r < 50; ++r, now += 20) {
-    buffer.Add(now, segment, seq++);  // the stream goes on: 50 kB more over the second
-    const size_t before = sent.resent.size();
-    buffer.OnNackReq(now, everything);
-    Seqs got(sent.resent.begin() + static_cast<std::ptrdiff_t>(before), sent.resent.end());
-    std::sort(got.begin(), got.end());
-    got.erase(std::unique(got.begin(), got.end()), got.end());
-    EXPECT_LE(got.size(), V1NackBuffer::kMaxSeqsPerRequest) << r;
-    copies = sent.resent.size();
-  }
-  // At most twice the 100 kB sent in the second before any request, plus the 50 kB since.
-  EXPECT_LE(copies * 1000, 2u * 150000u);
-  EXPECT_GT(copies, 100u) << "repairs are limited, not stopped";
 }
 
 TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {
