@@ -214,7 +214,10 @@ TEST_F(NginxTest, RedirectCredentialsStayWithTheirPortAndUserInfoIsNotLogged) {
     reply.headers.emplace_back("Location", request.path == "/here" ? std::string("/landed") : otherPort);
     return reply;
   });
-  testsupport::TextLogRecorder log;
+  // A request's thread may still log after its completion was handed over, until the
+  // component stops at the end of the test: the recorder lives as long as the process.
+  static testsupport::TextLogRecorder log;
+  log.Clear();
   webrequest::SetWebRequestLogForTest(&log);
   for (const bool samePort : {true, false}) {
     SCOPED_TRACE(samePort ? "same port" : "other port");
