@@ -66,6 +66,10 @@ packages=(
   fonts-dejavu-core fonts-liberation fonts-noto-cjk
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # the login item's peers: the autostart entry's checker and runner, and a window
+  # manager that answers the launcher's activation requests; GLib's launcher reads an
+  # entry as GNOME's session does
+  desktop-file-utils dex openbox libglib2.0-bin
   # gettext's msgfmt and dgettext beside the string look-up benchmark
   gettext
   # the local recorder's screen grab (Xlib with MIT-SHM; the X server and ImageMagick

@@ -364,3 +364,9 @@ corva_stages(videorendermac_tests
   NOASAN VideoView.*)
 
 corva_stages(testsupport_tests)
+
+corva_stages(launcher_tests
+  # The launcher, the session's autostart runner and the window manager run as programs
+  # of their own; the property-list reader and the workspace code they use run under
+  # the sanitizer in uistandin_tests.
+  NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.*)

@@ -1,5 +1,8 @@
 #include "platform/appkit/X11Backend.h"
 
+#include <unistd.h>
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
@@ -86,6 +89,10 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
                           KeyReleaseMask | StructureNotifyMask);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
+  // The owner's pid, by which the workspace brings a running program's windows forward.
+  const long pid = getpid();
+  XChangeProperty(d, id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
   window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));

@@ -1,12 +1,14 @@
 #include "platform/foundation/NSBundle.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uloc.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/NSValue.h"
 #include "platform/foundation/StringsTable.h"
 
 namespace {
@@ -21,10 +23,30 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::string ExecutablePath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || size_t(length) >= sizeof path) return "";
+  return std::string(path, size_t(length));
+}
+
 std::string ResourceRoot() {
   const char* over = std::getenv("CORVA_UI_RESOURCES");
   if (over && *over) return over;
+  static const std::string installed = NSBundle::bundlePathOfExecutable(ExecutablePath());
+  if (!installed.empty()) return installed;
   return CORVA_UI_RESOURCE_DIR;
+}
+
+// Drops the last path component; "" when there is none left.
+std::string Parent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? "" : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -35,6 +57,20 @@ std::shared_ptr<NSBundle> NSBundle::mainBundle() {
   std::lock_guard<std::mutex> hold(mutex);
   const std::string root = ResourceRoot();
   if (!bundle || bundle->m_path != root) bundle = std::make_shared<NSBundle>(root);
+  return bundle;
+}
+
+NSBundle::NSBundle(std::string path) : m_path(std::move(path)) {
+  m_shaped = IsFile(m_path + "/Contents/Info.plist");
+  m_resources = m_shaped ? m_path + "/Contents/Resources" : m_path;
+}
+
+std::string NSBundle::bundlePathOfExecutable(const std::string& executable) {
+  const std::string macos = Parent(executable);
+  const std::string contents = Parent(macos);
+  if (LastComponent(macos) != "MacOS" || LastComponent(contents) != "Contents") return "";
+  const std::string bundle = Parent(contents);
+  if (bundle.empty() || !IsFile(contents + "/Info.plist")) return "";
   return bundle;
 }
 
@@ -81,7 +117,7 @@ std::vector<std::string> NSBundle::preferredLanguages() {
 }
 
 std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const {
-  const std::string path = m_path + "/" + name + (type.empty() ? "" : "." + type);
+  const std::string path = m_resources + "/" + name + (type.empty() ? "" : "." + type);
   return IsFolder(path) || IsFile(path) ? path : "";
 }
 
@@ -89,7 +125,7 @@ const std::map<std::string, std::string>& NSBundle::Table(const std::string& nam
   std::lock_guard<std::mutex> hold(m_mutex);
   auto found = m_tables.find(name);
   if (found != m_tables.end()) return found->second;
-  std::ifstream file(m_path + "/" + name + ".strings", std::ios::binary);
+  std::ifstream file(m_resources + "/" + name + ".strings", std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   return m_tables[name] = ParseStringsTable(text.str()).entries;
@@ -104,6 +140,11 @@ std::shared_ptr<NSString> NSBundle::localizedString(const std::string& key, cons
 }
 
 std::string NSBundle::infoValue(const std::string& key) const {
+  if (m_shaped) {
+    auto info = NSDictionary::dictionaryWithContentsOfFile(m_path + "/Contents/Info.plist");
+    auto value = info ? ns_cast<NSString>(info->objectForKey(key)) : nullptr;
+    return value ? value->utf8() : "";
+  }
   const auto& entries = Table("Info");
   auto found = entries.find(key);
   return found == entries.end() ? "" : found->second;

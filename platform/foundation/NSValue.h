@@ -76,6 +76,8 @@ class NSMutableArray final : public NSArray {
 
 class NSDictionary : public NSObject {
  public:
+  // An XML property list whose root is a dictionary (PropertyList.h); nil otherwise.
+  static std::shared_ptr<NSDictionary> dictionaryWithContentsOfFile(const std::string& path);
   size_t count() const { return m_entries.size(); }
   Id objectForKey(const NSObject& key) const;
   Id objectForKey(std::string_view key) const { return objectForKey(*NSString::from(key)); }

@@ -1,0 +1,13 @@
+#pragma once
+// Starting a program that outlives its starter: a session of its own, standard streams
+// on /dev/null, no arguments but its path, this process's environment.
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+// The child's pid, or 0 with *reason saying why it could not start. A waiter thread
+// collects the child when it ends, so a long-running starter leaves no zombie.
+pid_t SpawnDetached(const std::string& executable, std::string* reason);
+
+}  // namespace platform
