@@ -5,6 +5,7 @@
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "media_processor/algorithm/audio/aec/common/TransformKernels.h"
+#include "media_processor/algorithm/audio/aec/common/TransformTables.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ const float* ReversedCopyOf(const float* windowTable) {
 }
 
 void ResetState(const float* window, FilterBankState* state) {
+  SharedTransformTables();  // built here, before the first frame, not on the audio thread
   state->emphasisMemory = 0.0f;
   std::memset(state->data, 0, sizeof(state->data));
   for (int i = 0; i < 6; ++i) {
