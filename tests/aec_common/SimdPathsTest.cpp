@@ -64,13 +64,13 @@ std::vector<std::vector<int16_t>> ConverterSignals(int length, int rate) {
 }
 
 std::vector<int16_t> ConvertAt(AecSimd level, const ConverterRates& rates, const std::vector<int16_t>& in,
-                               int piece) {
+                               int chunk) {
   ForcedLevel forced(level);
   auto converter = MakeConverter(rates);
   std::vector<int16_t> out;
-  for (size_t at = 0; at + piece <= in.size(); at += piece) {
-    std::vector<int16_t> part(piece * 6 + 16);
-    part.resize(converter->Run(in.data() + at, piece, part.data()));
+  for (size_t at = 0; at + chunk <= in.size(); at += chunk) {
+    std::vector<int16_t> part(chunk * 6 + 16);
+    part.resize(converter->Run(in.data() + at, chunk, part.data()));
     out.insert(out.end(), part.begin(), part.end());
   }
   return out;
@@ -82,11 +82,11 @@ TEST(AecSimdConverters, EveryLevelGivesThePlainPathsSamples) {
     const int length = rates.from == 44100 ? 147 * 40 : rates.from / 50 * 6;
     auto probe = MakeConverter(rates);
     for (const std::vector<int16_t>& signal : ConverterSignals(length, rates.from)) {
-      for (int piece : {probe->Block(), length}) {
-        const std::vector<int16_t> plain = ConvertAt(AecSimd::Scalar, rates, signal, piece);
+      for (int chunk : {probe->Block(), length}) {
+        const std::vector<int16_t> plain = ConvertAt(AecSimd::Scalar, rates, signal, chunk);
         ASSERT_FALSE(plain.empty());
         for (AecSimd level : VectorLevels())
-          ASSERT_EQ(ConvertAt(level, rates, signal, piece), plain) << RatesName(rates) << " " << Name(level) << " piece " << piece;
+          ASSERT_EQ(ConvertAt(level, rates, signal, chunk), plain) << RatesName(rates) << " " << Name(level) << " chunk " << chunk;
       }
     }
   }

@@ -135,28 +135,22 @@ void ComplexFFT_960(float* input, float* output, int direction) {
   for (int i = 0; i < 960; ++i) out[i] = {out[i].re * scale, -out[i].im * scale};
 }
 
-void RealFFT_1920(float* input, float* output, int direction) {
-  const TablesView& t = Tables();
-  if (direction == 1) {
-    ComplexFFT_960(input, output, 1);
-    Cplx* z = reinterpret_cast<Cplx*>(output);
-    if (const TransformKernels* kernels = CurrentTransformKernels()) kernels->splitForward(output);
-    else for (int k = 1; k < 480; ++k) {
-      const Cplx a = z[k], b = z[960 - k];
-      const Cplx s = Add(a, Conj(b)), d = Sub(a, Conj(b));
-      const Cplx jwd = Mul({0.0f, 1.0f}, Mul(t.split1920[k], d));
-      z[k] = Sub(s, jwd);
-      z[960 - k] = Conj(Add(s, jwd));
-    }
-    // At 24 kHz / 2 the split's twiddle is -j, which leaves twice the conjugate.
-    z[480] = {2.0f * z[480].re, -2.0f * z[480].im};
-    const Cplx z0 = z[0];
-    z[0] = {2.0f * (z0.re + z0.im), 2.0f * (z0.re - z0.im)};
-    return;
+namespace {
+
+// The real transform's split, bins 1..959, from Z to the spectrum.
+void SplitForward(Cplx* z, const TablesView& t) {
+  for (int k = 1; k < 480; ++k) {
+    const Cplx a = z[k], b = z[960 - k];
+    const Cplx s = Add(a, Conj(b)), d = Sub(a, Conj(b));
+    const Cplx jwd = Mul({0.0f, 1.0f}, Mul(t.split1920[k], d));
+    z[k] = Sub(s, jwd);
+    z[960 - k] = Conj(Add(s, jwd));
   }
-  Cplx* s = reinterpret_cast<Cplx*>(input);
-  if (const TransformKernels* kernels = CurrentTransformKernels()) kernels->splitInverse(input);
-  else for (int k = 1; k < 480; ++k) {
+}
+
+// Its inverse, from the spectrum back to Z.
+void SplitInverse(Cplx* s, const TablesView& t) {
+  for (int k = 1; k < 480; ++k) {
     const Cplx p = s[k], q = s[960 - k];
     const Cplx sum = Add(p, Conj(q));
     // j W d = conj(q) - p, so d = -j conj(W) (conj(q) - p).
@@ -164,6 +158,26 @@ void RealFFT_1920(float* input, float* output, int direction) {
     s[k] = Add(sum, d);
     s[960 - k] = Conj(Sub(sum, d));
   }
+}
+
+}  // namespace
+
+void RealFFT_1920(float* input, float* output, int direction) {
+  const TransformKernels* kernels = CurrentTransformKernels();
+  if (direction == 1) {
+    ComplexFFT_960(input, output, 1);
+    Cplx* z = reinterpret_cast<Cplx*>(output);
+    if (kernels) kernels->splitForward(output);
+    else SplitForward(z, Tables());
+    // At 24 kHz / 2 the split's twiddle is -j, which leaves twice the conjugate.
+    z[480] = {2.0f * z[480].re, -2.0f * z[480].im};
+    const Cplx z0 = z[0];
+    z[0] = {2.0f * (z0.re + z0.im), 2.0f * (z0.re - z0.im)};
+    return;
+  }
+  Cplx* s = reinterpret_cast<Cplx*>(input);
+  if (kernels) kernels->splitInverse(input);
+  else SplitInverse(s, Tables());
   s[480] = {2.0f * s[480].re, -2.0f * s[480].im};
   const Cplx s0 = s[0];
   s[0] = {s0.re + s0.im, s0.re - s0.im};
