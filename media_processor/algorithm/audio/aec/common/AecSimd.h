@@ -3,8 +3,6 @@
 // use. The level is chosen once, at start-up, from what the processor offers; a lower
 // level may be forced (the tests check that every level gives the same output). Any
 // thread may read it; change it only while no transform or converter runs.
-#include <cstdint>
-
 enum class AecSimd : int {
   Scalar = 0,  // plain C++
   Sse2 = 1,    // 128-bit vectors, always present on x86-64

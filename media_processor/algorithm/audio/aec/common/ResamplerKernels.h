@@ -8,7 +8,7 @@
 // The outputs of `steps` polyphase steps, `kernels` per step, in step order. Output
 // (step, k) is the sum over t < padded of taps[k * padded + t] * s[step * stepInputs +
 // offsets[k] + t], clamped as ClampQ15Sum. `padded` is a multiple of 16 and the taps
-// past a kernel's length are zero; s is readable up to the last sample so touched.
+// past a kernel's length are zero; `s` must be readable as far as the padded taps reach.
 // Returns the number of outputs written.
 struct PolyphaseDotJob {
   const int16_t* s;
