@@ -40,7 +40,21 @@ bool ProbeAvx2() {
 #endif
 }
 
+bool ProbeFma() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+bool CpuHasFma() {
+  static const bool has = ProbeFma();
+  return has;
+}
 
 bool CpuHasAvx2() {
   static const bool has = ProbeAvx2();

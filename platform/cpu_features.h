@@ -10,5 +10,7 @@ bool CpuHasAesNi();
 bool CpuHasSsse3();
 // AVX2, with the operating system saving the wide registers.
 bool CpuHasAvx2();
+// Fused multiply-add (FMA3), with the operating system saving the wide registers.
+bool CpuHasFma();
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
+#include "media_processor/algorithm/audio/aec/common/TransformKernels.h"
+#include "media_processor/algorithm/audio/aec/common/TransformTables.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ const float* ReversedCopyOf(const float* windowTable) {
 }
 
 void ResetState(const float* window, FilterBankState* state) {
+  SharedTransformTables();  // built here, before the first frame, not on the audio thread
   state->emphasisMemory = 0.0f;
   std::memset(state->data, 0, sizeof(state->data));
   for (int i = 0; i < 6; ++i) {
@@ -56,6 +59,15 @@ void FilterBank_SynthesisInit(const float* windowTable, FilterBankState* state) 
 }
 
 void FilterBank_Analysis(const int16_t* samples, float* spectrum, FilterBankState* state) {
+  if (const TransformKernels* kernels = CurrentTransformKernels()) {
+    kernels->preEmphasis(samples, state->emphasisMemory, state->segment[5]);
+    state->emphasisMemory = samples[FILTER_BANK_HOP - 1];
+    alignas(32) float folded[2 * FILTER_BANK_HOP];
+    kernels->fold(state->segment, state->window, folded);
+    RealFFT_1920(folded, spectrum, 1);
+    RotateSegments(state);
+    return;
+  }
   float* newest = state->segment[5];
   float previous = state->emphasisMemory;
   for (int n = 0; n < FILTER_BANK_HOP; ++n) {
@@ -83,8 +95,15 @@ void FilterBank_Analysis(const int16_t* samples, float* spectrum, FilterBankStat
 }
 
 void FilterBank_Synthesis(float* spectrum, int16_t* samples, FilterBankState* state) {
-  float block[2 * FILTER_BANK_HOP];
+  alignas(32) float block[2 * FILTER_BANK_HOP];
   RealFFT_1920(spectrum, block, -1);
+  if (const TransformKernels* kernels = CurrentTransformKernels()) {
+    kernels->overlapAdd(state->segment, state->window, block);
+    state->emphasisMemory = kernels->deEmphasis(state->segment[0], state->emphasisMemory, samples);
+    std::memset(state->segment[0], 0, sizeof(float) * FILTER_BANK_HOP);
+    RotateSegments(state);
+    return;
+  }
   for (int i = 0; i < 6; ++i) {
     float* acc = state->segment[i];
     const float* w = state->window[i];

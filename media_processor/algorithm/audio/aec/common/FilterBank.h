@@ -7,7 +7,8 @@
 //
 // One state per analysed or synthesised stream, used by one thread at a time. States may
 // run on several threads at once: the reversed window copies are built once and only read,
-// and the folded block lives on the caller's stack.
+// and the folded block lives on the caller's stack. The windows, emphasis and transforms
+// run on the vector level of AecSimd_Current().
 #include <cstdint>
 
 constexpr int FILTER_BANK_HOP = 960;

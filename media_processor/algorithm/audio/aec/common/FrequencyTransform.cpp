@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "media_processor/algorithm/audio/aec/common/TransformKernels.h"
+#include "media_processor/algorithm/audio/aec/common/TransformTables.h"
+
 namespace {
 
 struct Cplx {
@@ -15,45 +18,28 @@ inline Cplx Conj(Cplx a) { return {a.re, -a.im}; }
 // -j * a
 inline Cplx MulMinusJ(Cplx a) { return {a.im, -a.re}; }
 
-// e^(-j 2 pi k / n), computed in double and rounded once.
-Cplx Twiddle(int k, int n) {
-  const double angle = -2.0 * M_PI * k / n;
-  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-}
-
-// The constant tables of every transform here, built once (thread-safe static
-// initialisation) and read-only afterwards.
-struct TransformTables {
-  Cplx split1920[480];      // e^(-j2pi k/1920), the real-transform split
-  Cplx twiddle960[15][64];  // e^(-j2pi n1 k2/960), between the 64- and 15-point stages
-  Cplx twiddle15[3][5];     // e^(-j2pi a kb/15), inside the 15-point stage
-  Cplx fft64[32];           // e^(-j2pi k/64)
-  Cplx split128[64];        // e^(-j2pi k/128)
-  uint8_t reverse64[64];    // bit reversal of 6 bits
-
-  TransformTables() {
-    for (int k = 0; k < 480; ++k) split1920[k] = Twiddle(k, 1920);
-    for (int n1 = 0; n1 < 15; ++n1)
-      for (int k2 = 0; k2 < 64; ++k2) twiddle960[n1][k2] = Twiddle(n1 * k2, 960);
-    for (int a = 0; a < 3; ++a)
-      for (int kb = 0; kb < 5; ++kb) twiddle15[a][kb] = Twiddle(a * kb, 15);
-    for (int k = 0; k < 32; ++k) fft64[k] = Twiddle(k, 64);
-    for (int k = 0; k < 64; ++k) split128[k] = Twiddle(k, 128);
-    for (int i = 0; i < 64; ++i) {
-      int r = 0;
-      for (int bit = 0; bit < 6; ++bit) r |= ((i >> bit) & 1) << (5 - bit);
-      reverse64[i] = static_cast<uint8_t>(r);
-    }
-  }
+// The shared tables seen as complex values.
+struct TablesView {
+  const Cplx* split1920;
+  const Cplx (*twiddle960)[64];
+  const Cplx (*twiddle15)[5];
+  const Cplx* fft64;
+  const Cplx* split128;
+  const uint8_t* reverse64;
 };
 
-const TransformTables& Tables() {
-  static const TransformTables tables;
-  return tables;
+const TablesView& Tables() {
+  static const TablesView view = [] {
+    const TransformTables& t = SharedTransformTables();
+    return TablesView{reinterpret_cast<const Cplx*>(t.split1920), reinterpret_cast<const Cplx(*)[64]>(t.twiddle960),
+                      reinterpret_cast<const Cplx(*)[5]>(t.twiddle15), reinterpret_cast<const Cplx*>(t.fft64),
+                      reinterpret_cast<const Cplx*>(t.split128), t.reverse64};
+  }();
+  return view;
 }
 
 // In-place radix-2 64-point forward transform of data already in bit-reversed order.
-void Radix2Stages64(Cplx* x, const TransformTables& t) {
+void Radix2Stages64(Cplx* x, const TablesView& t) {
   for (int half = 1, step = 32; half < 64; half *= 2, step /= 2) {
     for (int start = 0; start < 64; start += 2 * half) {
       for (int j = 0; j < half; ++j) {
@@ -102,7 +88,7 @@ inline void Dft5(Cplx* x) {
 }
 
 void Forward960(const Cplx* in, Cplx* out) {
-  const TransformTables& t = Tables();
+  const TablesView& t = Tables();
   Cplx stage[15][64];  // 64-point transforms of the 15 decimated sequences
   for (int n1 = 0; n1 < 15; ++n1) {
     Cplx* row = stage[n1];
@@ -131,6 +117,12 @@ void Forward960(const Cplx* in, Cplx* out) {
 }  // namespace
 
 void ComplexFFT_960(float* input, float* output, int direction) {
+  if (const TransformKernels* kernels = CurrentTransformKernels()) {
+    if (direction != 1) kernels->conjugateScaled(input, 960, 1.0f);
+    kernels->forward960(input, output);
+    if (direction != 1) kernels->conjugateScaled(output, 960, 1.0f / 3840.0f);
+    return;
+  }
   Cplx* in = reinterpret_cast<Cplx*>(input);
   Cplx* out = reinterpret_cast<Cplx*>(output);
   if (direction == 1) {
@@ -143,25 +135,21 @@ void ComplexFFT_960(float* input, float* output, int direction) {
   for (int i = 0; i < 960; ++i) out[i] = {out[i].re * scale, -out[i].im * scale};
 }
 
-void RealFFT_1920(float* input, float* output, int direction) {
-  const TransformTables& t = Tables();
-  if (direction == 1) {
-    ComplexFFT_960(input, output, 1);
-    Cplx* z = reinterpret_cast<Cplx*>(output);
-    for (int k = 1; k < 480; ++k) {
-      const Cplx a = z[k], b = z[960 - k];
-      const Cplx s = Add(a, Conj(b)), d = Sub(a, Conj(b));
-      const Cplx jwd = Mul({0.0f, 1.0f}, Mul(t.split1920[k], d));
-      z[k] = Sub(s, jwd);
-      z[960 - k] = Conj(Add(s, jwd));
-    }
-    // At 24 kHz / 2 the split's twiddle is -j, which leaves twice the conjugate.
-    z[480] = {2.0f * z[480].re, -2.0f * z[480].im};
-    const Cplx z0 = z[0];
-    z[0] = {2.0f * (z0.re + z0.im), 2.0f * (z0.re - z0.im)};
-    return;
+namespace {
+
+// The real transform's split, bins 1..959, from Z to the spectrum.
+void SplitForward(Cplx* z, const TablesView& t) {
+  for (int k = 1; k < 480; ++k) {
+    const Cplx a = z[k], b = z[960 - k];
+    const Cplx s = Add(a, Conj(b)), d = Sub(a, Conj(b));
+    const Cplx jwd = Mul({0.0f, 1.0f}, Mul(t.split1920[k], d));
+    z[k] = Sub(s, jwd);
+    z[960 - k] = Conj(Add(s, jwd));
   }
-  Cplx* s = reinterpret_cast<Cplx*>(input);
+}
+
+// Its inverse, from the spectrum back to Z.
+void SplitInverse(Cplx* s, const TablesView& t) {
   for (int k = 1; k < 480; ++k) {
     const Cplx p = s[k], q = s[960 - k];
     const Cplx sum = Add(p, Conj(q));
@@ -170,6 +158,26 @@ void RealFFT_1920(float* input, float* output, int direction) {
     s[k] = Add(sum, d);
     s[960 - k] = Conj(Sub(sum, d));
   }
+}
+
+}  // namespace
+
+void RealFFT_1920(float* input, float* output, int direction) {
+  const TransformKernels* kernels = CurrentTransformKernels();
+  if (direction == 1) {
+    ComplexFFT_960(input, output, 1);
+    Cplx* z = reinterpret_cast<Cplx*>(output);
+    if (kernels) kernels->splitForward(output);
+    else SplitForward(z, Tables());
+    // At 24 kHz / 2 the split's twiddle is -j, which leaves twice the conjugate.
+    z[480] = {2.0f * z[480].re, -2.0f * z[480].im};
+    const Cplx z0 = z[0];
+    z[0] = {2.0f * (z0.re + z0.im), 2.0f * (z0.re - z0.im)};
+    return;
+  }
+  Cplx* s = reinterpret_cast<Cplx*>(input);
+  if (kernels) kernels->splitInverse(input);
+  else SplitInverse(s, Tables());
   s[480] = {2.0f * s[480].re, -2.0f * s[480].im};
   const Cplx s0 = s[0];
   s[0] = {s0.re + s0.im, s0.re - s0.im};
@@ -177,7 +185,7 @@ void RealFFT_1920(float* input, float* output, int direction) {
 }
 
 void ComplexFFT_64(float* data, int direction) {
-  const TransformTables& t = Tables();
+  const TablesView& t = Tables();
   Cplx* x = reinterpret_cast<Cplx*>(data);
   Cplx ordered[64];
   for (int i = 0; i < 64; ++i) {
@@ -192,7 +200,7 @@ void ComplexFFT_64(float* data, int direction) {
 // and the odd samples are Fe[k] = (Z[k] + conj Z[64-k])/2 and Fo[k] = (Z[k] - conj Z[64-k])/2j,
 // and F[k] = Fe[k] + W^k Fo[k] with W = e^(-j2pi/128).
 void RealFFT_128(float* data, int direction) {
-  const TransformTables& t = Tables();
+  const TablesView& t = Tables();
   Cplx* x = reinterpret_cast<Cplx*>(data);
   if (direction == 1) {
     ComplexFFT_64(data, 1);

@@ -3,7 +3,8 @@
 // spectra of 960 complex bins of 25 Hz. Bins 1..959 hold twice the 1920-point DFT of the
 // real samples; bin 0 packs twice the DC sum (re) and twice the 24 kHz sum (im).
 // Plain functions on caller memory: any thread, no allocation; the twiddle tables are
-// built once on first use and only read afterwards.
+// built once on first use and only read afterwards. The 1920- and 960-point transforms run
+// on the vector level of AecSimd_Current() (the same values within single-precision error).
 #include <cstdint>
 
 constexpr int NUMBER_OF_BANDS = 960;

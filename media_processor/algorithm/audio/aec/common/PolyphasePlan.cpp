@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media_processor/algorithm/audio/aec/common/AecSimd.h"
 #include "media_processor/algorithm/audio/aec/common/FixedPoint.h"
+#include "media_processor/algorithm/audio/aec/common/ResamplerKernels.h"
 
 std::vector<int16_t> ToQ15(const float* taps, int count) {
   std::vector<int16_t> q15(count);
@@ -11,15 +13,53 @@ std::vector<int16_t> ToQ15(const float* taps, int count) {
   return q15;
 }
 
+void PadPolyphasePlan(PolyphasePlan* plan) {
+  size_t longest = 0;
+  for (const PolyphaseKernel& kernel : plan->kernels) longest = std::max(longest, kernel.taps.size());
+  plan->padded = static_cast<int>((longest + 15) / 16 * 16);
+  plan->paddedTaps.assign(plan->kernels.size() * plan->padded, 0);
+  plan->offsets.clear();
+  for (size_t k = 0; k < plan->kernels.size(); ++k) {
+    const PolyphaseKernel& kernel = plan->kernels[k];
+    std::copy(kernel.taps.begin(), kernel.taps.end(), plan->paddedTaps.begin() + k * plan->padded);
+    plan->offsets.push_back(kernel.offset);
+  }
+}
+
 namespace {
 constexpr int kMaxHistory = 128;
 constexpr int kChunk = 960;  // a multiple of every plan's step
+// The padded kernels read up to 15 samples past the newest input, against zero taps.
+constexpr int kSlack = 16;
+
+int RunSteps(const PolyphasePlan& plan, const int16_t* s, int steps, int16_t* out) {
+  const AecSimd level = AecSimd_Current();
+  if (level != AecSimd::Scalar) {
+    const PolyphaseDotJob job{s, plan.inputs, static_cast<int>(plan.kernels.size()), plan.offsets.data(),
+                              plan.paddedTaps.data(), plan.padded, steps};
+    return level == AecSimd::Avx2 ? PolyphaseDot_Avx2(job, out) : PolyphaseDot_Sse2(job, out);
+  }
+  int16_t* const first = out;
+  for (int step = 0; step < steps; ++step) {
+    const int16_t* window = s + step * plan.inputs;
+    for (const PolyphaseKernel& kernel : plan.kernels) {
+      const int16_t* x = window + kernel.offset;
+      const int16_t* taps = kernel.taps.data();
+      const int length = static_cast<int>(kernel.taps.size());
+      int32_t sum = 0;
+      for (int k = 0; k < length; ++k) sum += taps[k] * x[k];
+      *out++ = ClampQ15Sum(sum);
+    }
+  }
+  return static_cast<int>(out - first);
+}
+
 }  // namespace
 
 int RunPolyphasePlan(const PolyphasePlan& plan, int16_t* state, const int16_t* in, int count, int16_t* out) {
   // The step's samples as one run: history, then a chunk of inputs, so the kernels read
   // straight through and the history is saved once per chunk.
-  int16_t s[kMaxHistory + kChunk];
+  int16_t s[kMaxHistory + kChunk + kSlack];
   const int steps = count / plan.inputs;
   const int stepsPerChunk = kChunk / plan.inputs;
   int16_t* const first = out;
@@ -27,17 +67,8 @@ int RunPolyphasePlan(const PolyphasePlan& plan, int16_t* state, const int16_t* i
   for (int done = 0; done < steps;) {
     const int now = std::min(stepsPerChunk, steps - done);
     std::memcpy(s + plan.history, in + done * plan.inputs, sizeof(int16_t) * now * plan.inputs);
-    for (int step = 0; step < now; ++step) {
-      const int16_t* window = s + step * plan.inputs;
-      for (const PolyphaseKernel& kernel : plan.kernels) {
-        const int16_t* x = window + kernel.offset;
-        const int16_t* taps = kernel.taps.data();
-        const int length = static_cast<int>(kernel.taps.size());
-        int32_t sum = 0;
-        for (int k = 0; k < length; ++k) sum += taps[k] * x[k];
-        *out++ = ClampQ15Sum(sum);
-      }
-    }
+    std::memset(s + plan.history + now * plan.inputs, 0, sizeof(int16_t) * kSlack);
+    out += RunSteps(plan, s, now, out);
     done += now;
     std::memmove(s, s + now * plan.inputs, sizeof(int16_t) * plan.history);
   }

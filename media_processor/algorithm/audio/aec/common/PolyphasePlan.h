@@ -18,14 +18,25 @@ struct PolyphasePlan {
   int inputs = 0;
   int outputs = 0;
   std::vector<PolyphaseKernel> kernels;  // one per output of a step
+  // The kernels again for the vector sums: every kernel's taps zero-padded to `padded`
+  // (a multiple of 16), one after the other, and their offsets.
+  int padded = 0;
+  std::vector<int16_t> paddedTaps;
+  std::vector<int32_t> offsets;
 };
+
+// Fills the padded copy of the plan's kernels.
+void PadPolyphasePlan(PolyphasePlan* plan);
 
 // Output i of a step is the sum over t of taps[t] * s[index(t, i)], s being the step's
 // history followed by its new inputs; index grows with t.
 template <class Index>
 PolyphasePlan MakePolyphasePlan(const std::vector<int16_t>& taps, int history, int inputs, int outputs,
                                 Index index) {
-  PolyphasePlan plan{history, inputs, outputs, {}};
+  PolyphasePlan plan;
+  plan.history = history;
+  plan.inputs = inputs;
+  plan.outputs = outputs;
   for (int i = 0; i < outputs; ++i) {
     PolyphaseKernel kernel;
     kernel.offset = index(0, i);
@@ -39,6 +50,7 @@ PolyphasePlan MakePolyphasePlan(const std::vector<int16_t>& taps, int history, i
     }
     plan.kernels.push_back(std::move(kernel));
   }
+  PadPolyphasePlan(&plan);
   return plan;
 }
 
@@ -47,5 +59,6 @@ std::vector<int16_t> ToQ15(const float* taps, int count);
 
 // Runs the plan over the whole steps of `count` inputs; `state` holds plan.history
 // samples, newest last, and is updated. Returns the number of samples written to `out`.
-// Sums are clamped to -32761..32760.
+// Sums are clamped to -32761..32760. The vector level of AecSimd_Current() gives the
+// same samples as the plain loop.
 int RunPolyphasePlan(const PolyphasePlan& plan, int16_t* state, const int16_t* in, int count, int16_t* out);

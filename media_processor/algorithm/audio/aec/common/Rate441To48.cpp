@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "media_processor/algorithm/audio/aec/common/AecSimd.h"
 #include "media_processor/algorithm/audio/aec/common/FixedPoint.h"
+#include "media_processor/algorithm/audio/aec/common/ResamplerKernels.h"
 #include "media_processor/algorithm/audio/aec/common/ResamplerTables.h"
 
 namespace {
@@ -22,11 +24,32 @@ struct RateDirection {
 constexpr RateDirection kUp{147, 160, kRate441To48Start, kRate441To48Taps};
 constexpr RateDirection kDown{160, 147, kRate48To441Start, kRate48To441Taps};
 
-// One pass over at most kRoom inputs: append them after the kept history, interpolate
-// every whole block, keep the last 15 inputs.
-int ConvertChunk(const RateDirection& d, int16_t* history, const int16_t* in, int count, int16_t* out) {
-  std::memcpy(history + kKept, in, sizeof(int16_t) * count);
-  const int blocks = count / d.block;
+// Each phase's taps oldest sample first and where its 16 samples begin, for the vector
+// sums; built once, read-only afterwards.
+struct ForwardTaps {
+  int32_t first[160];
+  int16_t taps[160 * 16];
+  explicit ForwardTaps(const RateDirection& d) {
+    for (int k = 0; k < d.phases; ++k) {
+      first[k] = d.start[k] - 15;
+      for (int u = 0; u < 16; ++u) taps[16 * k + u] = d.taps[k][15 - u];
+    }
+  }
+};
+
+const ForwardTaps& ForwardTapsOf(const RateDirection& d) {
+  static const ForwardTaps up(kUp), down(kDown);
+  return &d == &kUp ? up : down;
+}
+
+void Interpolate(const RateDirection& d, const int16_t* history, int blocks, int16_t* out) {
+  const AecSimd level = AecSimd_Current();
+  if (level != AecSimd::Scalar) {
+    const ForwardTaps& f = ForwardTapsOf(d);
+    const InterpolatorJob job{history, d.block, d.phases, f.first, f.taps, blocks};
+    level == AecSimd::Avx2 ? Interpolate_Avx2(job, out) : Interpolate_Sse2(job, out);
+    return;
+  }
   for (int b = 0; b < blocks; ++b) {
     for (int k = 0; k < d.phases; ++k) {
       const int16_t* newest = history + d.start[k] + d.block * b;
@@ -36,6 +59,14 @@ int ConvertChunk(const RateDirection& d, int16_t* history, const int16_t* in, in
       out[d.phases * b + k] = Sat16(sum);
     }
   }
+}
+
+// One pass over at most kRoom inputs: append them after the kept history, interpolate
+// every whole block, keep the last 15 inputs.
+int ConvertChunk(const RateDirection& d, int16_t* history, const int16_t* in, int count, int16_t* out) {
+  std::memcpy(history + kKept, in, sizeof(int16_t) * count);
+  const int blocks = count / d.block;
+  Interpolate(d, history, blocks, out);
   std::memmove(history, history + count, sizeof(int16_t) * kKept);
   return blocks * d.phases;
 }
@@ -54,7 +85,10 @@ int Convert(const RateDirection& d, int16_t* history, const int16_t* in, int cou
 
 }  // namespace
 
-int16_t* Rate441To48_Create() { return new (std::nothrow) int16_t[kRate441To48HistoryLength](); }
+int16_t* Rate441To48_Create() {
+  ForwardTapsOf(kUp);  // build the shared tables here, not on the first audio block
+  return new (std::nothrow) int16_t[kRate441To48HistoryLength]();
+}
 
 void Rate441To48_Free(int16_t* history) { delete[] history; }
 
