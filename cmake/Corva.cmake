@@ -51,8 +51,16 @@ function(corva_tests name)
     corva_stage_sources(srcs in_stage ${name} "${srcs}" KEEP ${STAGE_TSAN})
   elseif(SANITIZE)
     corva_stage_sources(srcs in_stage ${name} "${srcs}" DROP ${STAGE_NOASAN})
+  elseif(CORVA_PLAIN_STAGE)
+    # CI's plain stage runs what the AddressSanitizer stage leaves out, and the timing
+    # tests, which it runs in both.
+    corva_stage_sources(srcs in_stage ${name} "${srcs}" KEEP ${STAGE_NOASAN} ${STAGE_TIMING})
   endif()
   add_executable(${name} ${srcs})
+  if(NOT in_stage)
+    # Built only on request (the stage's target corva_test_programs names the others).
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} corva_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   corva_warnings(${name})
   # The test programs' own code is compiled unoptimised in every build: it compiles in
@@ -138,7 +146,7 @@ endfunction()
 # some of a program's sources, builds only the tools those name.
 function(corva_test_tool name macro tool)
   target_compile_definitions(${name} PRIVATE ${macro}="$<TARGET_FILE:${tool}>")
-  if(TSAN OR SANITIZE)
+  if(TSAN OR SANITIZE OR CORVA_PLAIN_STAGE)
     get_target_property(srcs ${name} SOURCES)
     set(used FALSE)
     foreach(src ${srcs})

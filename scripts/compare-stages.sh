@@ -23,10 +23,11 @@ work=${COMPARE_DIR:-/tmp/corva-compare}
 mkdir -p "$work"
 export JOBS=${JOBS:-3}
 
-# stage_options STAGE: the configure options of scripts/build.sh for the stage.
+# stage_options STAGE TREE: the configure options of scripts/build.sh for the stage.
 stage_options() {
   case $1 in
-    plain) echo "-DCMAKE_UNITY_BUILD=ON" ;;
+    plain) if grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-DCMAKE_UNITY_BUILD=ON -DCORVA_PLAIN_STAGE=ON";
+           else echo "-DCMAKE_UNITY_BUILD=ON"; fi ;;
     asan) echo "-DSANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_UNITY_BUILD=ON" ;;
     tsan) echo "-DTSAN=ON -DCMAKE_UNITY_BUILD=ON" ;;
   esac
@@ -35,7 +36,8 @@ stage_options() {
 # stage_filter STAGE TREE: scripts/test.sh's label filter for the stage at that tree.
 stage_filter() {
   case $1 in
-    plain) if grep -q "noplain" "$2/scripts/test.sh"; then echo "-LE ^noplain$"; fi ;;
+    plain) if grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing)$ -LE ^noplain$";
+           elif grep -q "noplain" "$2/scripts/test.sh"; then echo "-LE ^noplain$"; fi ;;
     asan) echo "-LE ^noasan$" ;;
     tsan) echo "-L ^tsan$" ;;
   esac
