@@ -44,9 +44,22 @@ void Config::add(VoidParameter* param) {
   head = param;
 }
 
-VoidParameter::VoidParameter(const char* name_, const char* desc, Config* conf) : name(name_), description(desc) {
-  (conf ? conf : Config::global())->add(this);
+void Config::remove(VoidParameter* param) {
+  std::lock_guard<std::mutex> guard(lock);
+  for (VoidParameter** at = &head; *at; at = &(*at)->next) {
+    if (*at == param) {
+      *at = param->next;
+      return;
+    }
+  }
 }
+
+VoidParameter::VoidParameter(const char* name_, const char* desc, Config* conf)
+    : name(name_), description(desc), config(conf ? conf : Config::global()) {
+  config->add(this);
+}
+
+VoidParameter::~VoidParameter() { config->remove(this); }
 
 BoolParameter::BoolParameter(const char* name_, const char* desc, bool v, Config* conf)
     : VoidParameter(name_, desc, conf), value(v), def_value(v) {}

@@ -27,6 +27,7 @@ class Config {
   // The newest parameter; the list continues through VoidParameter::getNext.
   VoidParameter* getHead() const;
   void add(VoidParameter* param);
+  void remove(VoidParameter* param);
 
  private:
   const char* name;
@@ -37,7 +38,8 @@ class Config {
 class VoidParameter {
  public:
   VoidParameter(const char* name, const char* desc, Config* conf = nullptr);
-  virtual ~VoidParameter() = default;
+  // Leaves its set.
+  virtual ~VoidParameter();
   VoidParameter(const VoidParameter&) = delete;
   VoidParameter& operator=(const VoidParameter&) = delete;
 
@@ -61,6 +63,7 @@ class VoidParameter {
   std::atomic<bool> immutable{false};
   const char* name;
   const char* description;
+  Config* config;
 };
 
 // "1", "on", "true", "yes" and the empty text are true; "0", "off", "false", "no" are

@@ -364,3 +364,8 @@ corva_stages(videorendermac_tests
   NOASAN VideoView.*)
 
 corva_stages(testsupport_tests)
+
+corva_stages(rfb_tests
+  # The RFB log reaching the framework's log centre, whose writer thread writes the file;
+  # parameters set on one thread while another reads them.
+  TSAN VncLog.* Parameters.*)
