@@ -1,7 +1,8 @@
 // The RFB region algebra beside pixman: union, intersection and subtraction of 1,000
 // pairs of random lists of 50 to 200 rectangles, the same lists for both. Then the
 // comparing update tracker's Compare over a 1920 x 1080, 32-bpp frame with 1 % of its
-// 16 x 16 blocks changed, beside a plain memcmp of the two frames. Prints both ratios
+// 16 x 16 blocks changed, beside a plain memcmp of the two frames (row by row, so that
+// it reads them whole). Prints both ratios
 // (ours / peer; below 1 is faster).
 #include <pixman.h>
 
@@ -102,8 +103,10 @@ int main() {
       const int bx = int(rng() % unsigned(blocksX)), by = int(rng() % unsigned(blocksY));
       pixels[size_t(std::min(by * 16 + 7, h - 1) * w + bx * 16 + 5)] ^= 0x00ffffff;
     }
+    // Row by row: one memcmp of the whole frame would stop at its first difference.
     start = Clock::now();
-    differing += std::memcmp(previous.data(), pixels, previous.size() * 4) != 0;
+    for (int y = 0; y < h; ++y)
+      differing += std::memcmp(previous.data() + size_t(y) * w, pixels + size_t(y) * w, size_t(w) * 4) != 0;
     memcmpSeconds += Seconds(start);
     tracker.AddChanged(rfb::Region(frame.getRect()));
     start = Clock::now();
@@ -113,8 +116,8 @@ int main() {
     tracker.Clear();
   }
   std::printf("Compare of a 1920x1080 32-bpp frame, 1%% of blocks changed: %.2f ms, memcmp %.2f ms, ratio %.2f "
-              "(%ld rects, %ld differing)\n",
+              "(%ld rects, %ld differing rows)\n",
               compareSeconds * 1e3 / kRounds, memcmpSeconds * 1e3 / kRounds, compareSeconds / memcmpSeconds,
-              changedRects / kRounds, differing);
+              changedRects / kRounds, differing / kRounds);
   return 0;
 }

@@ -35,13 +35,9 @@ FdOutStream::FdOutStream(int fd_, int timeoutms, size_t bufSize_)
   end = start + bufSize;
 }
 
-FdOutStream::~FdOutStream() {
-  try {
-    flush();
-  } catch (Exception&) {
-  }
-  delete[] start;
-}
+// No flush here: with no time-out it could wait for ever on a peer that stopped
+// reading. The owner flushes what it wants sent.
+FdOutStream::~FdOutStream() { delete[] start; }
 
 void FdOutStream::flush() {
   const U8* at = start;

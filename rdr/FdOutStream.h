@@ -1,7 +1,8 @@
 #pragma once
 // An output stream onto a descriptor. Writes wait for the descriptor with poll() up to
 // the time-out (-1: no limit) and go out with SIGPIPE ignored, so a closed peer is a
-// SystemException, not the end of the process. flush() writes what is buffered.
+// SystemException, not the end of the process. flush() writes what is buffered;
+// the destructor drops what was not flushed.
 #include "rdr/OutStream.h"
 
 namespace rdr {
