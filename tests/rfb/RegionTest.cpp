@@ -60,9 +60,17 @@ struct PixmanRegion {
   pixman_region32_t r;
 };
 
-// The same pixels: each minus the other is empty.
+// The same pixels: the same boxes (both keep the canonical banded form), or else each
+// minus the other is empty.
 bool SamePixels(const rfb::Region& ours, pixman_region32_t* theirs) {
-  PixmanRegion ourPixels(Rects(ours)), diff1, diff2;
+  int n = 0;
+  const pixman_box32_t* boxes = pixman_region32_rectangles(theirs, &n);
+  const std::vector<rfb::Rect> rects = Rects(ours);
+  bool sameBoxes = rects.size() == size_t(n);
+  for (int k = 0; sameBoxes && k < n; ++k)
+    sameBoxes = rects[size_t(k)].equals(rfb::Rect(boxes[k].x1, boxes[k].y1, boxes[k].x2, boxes[k].y2));
+  if (sameBoxes) return true;
+  PixmanRegion ourPixels(rects), diff1, diff2;
   pixman_region32_subtract(&diff1.r, &ourPixels.r, theirs);
   pixman_region32_subtract(&diff2.r, theirs, &ourPixels.r);
   return !pixman_region32_not_empty(&diff1.r) && !pixman_region32_not_empty(&diff2.r);
