@@ -85,6 +85,9 @@ packages=(
   time
   # the AddressSanitizer build and fuzzing (clang with libFuzzer)
   clang libclang-rt-14-dev
+  # the RFB region algebra's oracle and benchmark peer (pixman), and a zlib stream of
+  # another origin for the RFB inflating stream (pigz -z)
+  libpixman-1-dev pigz
   # linking (lld: a third of the default linker's CPU time per program)
   lld
 )

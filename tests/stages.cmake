@@ -370,3 +370,7 @@ corva_stages(launcher_tests
   # of their own; the property-list reader and the workspace code they use run under
   # the sanitizer in uistandin_tests.
   NOASAN LauncherInstall.* LauncherConfig.* ConfigHome.* Desktop.*)
+corva_stages(rfb_tests
+  # The RFB log reaching the framework's log centre, whose writer thread writes the file;
+  # parameters set on one thread while another reads them.
+  TSAN VncLog.* Parameters.*)
