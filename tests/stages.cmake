@@ -343,6 +343,8 @@ corva_stages(uistandin_tests
 
 corva_stages(uifoundation_tests)
 
+corva_stages(uibridges_tests)
+
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock.
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
