@@ -93,6 +93,20 @@ TEST(ValueObjects, EveryClassStartsFromItsDefaults) {
   }
 }
 
+TEST(ValueObjects, DescriptionsListEveryProperty) {
+  for (const ValueObjectClass& type : ModelClasses()) {
+    const auto object = type.make();
+    const std::string text = object->description();
+    EXPECT_EQ(text.rfind(std::string(type.name) + " {\n", 0), 0u) << text;
+    for (const ObjProperty& property : object->propertyTable())
+      EXPECT_NE(text.find(std::string("  ") + property.name + " = "), std::string::npos) << type.name << "." << property.name;
+  }
+  auto room = std::make_shared<RoomInfoObj>();
+  room->strRoomName->setString("weekly");
+  room->lsService->addObject(std::make_shared<RoomServiceInfoObj>());
+  EXPECT_NE(room->description().find("  strRoomName = \"weekly\";\n"), std::string::npos);
+}
+
 TEST(ValueObjects, NoTwoPropertiesOrInstancesShareAString) {
   std::map<const NSObject*, std::string> seen;
   std::vector<std::shared_ptr<ValueObject>> alive;  // keeps every address taken
