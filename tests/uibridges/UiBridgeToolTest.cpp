@@ -17,6 +17,7 @@ TEST(UiBridgeTool, ObjectsPrintsEveryClassWithItsProperties) {
   }
   EXPECT_NE(out.find("FeatureConfigCondition {\n  property = \"\";\n  value = \"\";\n}"), std::string::npos);
   EXPECT_NE(out.find("  layoutMode = 1;\n"), std::string::npos);
+  EXPECT_NE(out.find("  rcView = NSRect: {{0, 0}, {0, 0}};\n"), std::string::npos);
   EXPECT_NE(out.find("  vclMgr = VideoChannelMgrAdaptor(no manager);\n"), std::string::npos);
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " nothing 2>/dev/null"), 2);
 }
