@@ -236,7 +236,7 @@ std::vector<std::string> Texts(const NSArray& array) {
 
 }  // namespace
 
-// The copy is compared after its source is gone: under AddressSanitizer a shared piece
+// The copy is compared after its source is gone: under AddressSanitizer anything shared
 // would be read after it was freed.
 TEST(ValueObjects, RemoteAudioCopySharesNothing) {
   auto source = FilledAudio();
