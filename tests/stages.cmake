@@ -343,6 +343,11 @@ corva_stages(uistandin_tests
 
 corva_stages(uifoundation_tests)
 
+corva_stages(uibridges_tests
+  # uibridge in another process: the same objects print in-process under ASan
+  # (ValueObjects.* of uifoundation_tests).
+  NOASAN UiBridgeTool.*)
+
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock.
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel

@@ -56,6 +56,7 @@ class NSMutableString final : public NSString {
   explicit NSMutableString(std::u16string text) : NSString(std::move(text)) {}
   void setString(const NSString& other) { m_text = other.utf16(); }
   void setString(std::string_view utf8);
+  void setUTF16(std::u16string text) { m_text = std::move(text); }
   void appendString(std::string_view utf8);
 };
 

@@ -34,6 +34,13 @@ bool NSValue::isEqual(const NSObject* other) const {
   return value && value->m_rect == m_rect;
 }
 
+std::string NSValue::description() const {
+  char text[160];
+  std::snprintf(text, sizeof text, "NSRect: {{%g, %g}, {%g, %g}}", m_rect.origin.x, m_rect.origin.y, m_rect.size.width,
+                m_rect.size.height);
+  return text;
+}
+
 std::shared_ptr<NSArray> NSArray::with(std::vector<Id> items) { return std::make_shared<NSArray>(std::move(items)); }
 
 bool NSArray::containsObject(const NSObject* object) const {

@@ -46,6 +46,8 @@ class NSValue final : public NSObject {
   explicit NSValue(NSRect rect) : m_rect(rect) {}
   NSRect rectValue() const { return m_rect; }
   bool isEqual(const NSObject* other) const override;
+  // "NSRect: {{x, y}, {width, height}}", as the platform prints a boxed rectangle.
+  std::string description() const override;
 
  private:
   NSRect m_rect;

@@ -3,6 +3,7 @@
 // driver that replays the language steps of the application shell and the settings:
 // the launch choice, the shell's first observer of kAppLanguageChanged, and a pick in
 // the settings. Main thread only.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,17 @@ class FakePermissionNames final : public IRolePermissionNames {
     return found->second;
   }
   std::map<long long, std::string> names;
+};
+
+// The signed-in user; installs itself for its lifetime.
+class FakeSignedInUser final : public ISignedInUser {
+ public:
+  FakeSignedInUser() { UiServices::setSignedInUser(this); }
+  ~FakeSignedInUser() override { UiServices::setSignedInUser(nullptr); }
+  FakeSignedInUser(const FakeSignedInUser&) = delete;
+  FakeSignedInUser& operator=(const FakeSignedInUser&) = delete;
+  int64_t userId() const override { return id; }
+  int64_t id = 0;
 };
 
 // Installs the fakes for its lifetime and replays the shell's and the settings' steps.

@@ -1,0 +1,32 @@
+// uibridge: the user interface's bridges to the core, from the command line.
+//   uibridge objects   prints a new instance of every value-object class, property by
+//                      property, as its table declares them
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ui/bridges/objects/FeatureConfigCondition.h"
+
+namespace {
+
+std::shared_ptr<ValueObject> MakeFeatureConfigCondition() { return std::make_shared<FeatureConfigCondition>(); }
+
+int PrintObjects() {
+  std::vector<ValueObjectClass> classes(ModelClasses().begin(), ModelClasses().end());
+  classes.push_back({"FeatureConfigCondition", &MakeFeatureConfigCondition});
+  for (const ValueObjectClass& type : classes) std::printf("%s\n", type.make()->description().c_str());
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: uibridge objects\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return Usage();
+  if (std::strcmp(argv[1], "objects") == 0) return PrintObjects();
+  return Usage();
+}
