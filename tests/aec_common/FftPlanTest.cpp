@@ -109,8 +109,8 @@ TEST(FftPlanTransform, InPlaceEqualsOutOfPlace) {
   }
 }
 
-TEST(FftPlanTransform, LengthsBelowTwoGiveNoPlan) {
-  for (const int n : {1, 0, -1, -960}) EXPECT_EQ(FftPlanCreate(n), nullptr) << n;
+TEST(FftPlanTransform, LengthsBelowTwoOrAbove2To27GiveNoPlan) {
+  for (const int n : {1, 0, -1, -960, 2147483647}) EXPECT_EQ(FftPlanCreate(n), nullptr) << n;
   FftPlanFree(nullptr);
 }
 

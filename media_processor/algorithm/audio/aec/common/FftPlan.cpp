@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kFftMaxStages = 32;  // a radix is at least 2
+// A gigabyte of twiddles; keeps N plus a work buffer within 32 bits.
+constexpr int32_t kFftLargestLength = 1 << 27;
 constexpr float kTwoPi = 6.2831855f;
 
 inline FftComplex FftAdd(FftComplex a, FftComplex b) { return {a.re + b.re, a.im + b.im}; }
@@ -214,7 +216,7 @@ int64_t FftStageTwiddleCount(int32_t radix, int32_t remainder) {
 }  // namespace
 
 FftPlan* FftPlanCreate(int32_t N) {
-  if (N < 2) {
+  if (N < 2 || N > kFftLargestLength) {
     AecDebugLog("FftPlanCreate: no plan for length %d\n", N);
     return nullptr;
   }

@@ -24,7 +24,8 @@ struct FftPlan {
   FftComplex* StageTwiddles;  // the stages' blocks, last stage first
 };
 
-// No plan for N below 2 (a length of 1 has no stages) or when the block cannot be had.
+// No plan for N below 2 (a length of 1 has no stages), above 2^27, or when the block
+// cannot be had.
 FftPlan* FftPlanCreate(int32_t N);
 void FftPlanFree(FftPlan* plan);
 
