@@ -114,6 +114,15 @@ TEST(FftPlanTransform, LengthsBelowTwoOrAbove2To27GiveNoPlan) {
   FftPlanFree(nullptr);
 }
 
+// A large prime is one generic stage: it needs N full twiddles and no stage twiddles,
+// not room for (N - 1)^2 of them.
+TEST(FftPlanTransform, LargePrimeGetsAPlanOfLinearSize) {
+  FftPlanPtr plan(FftPlanCreate(1000003));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(Stages(plan.get()), std::vector<int>{1000003});
+  EXPECT_EQ(plan->StageTwiddles, plan->FullTwiddles + 1000003);
+}
+
 TEST(FftPlanFailures, RefusedMemoryGivesNoPlan) {
   FailNothrowAllocations fail;
   EXPECT_EQ(FftPlanCreate(960), nullptr);
