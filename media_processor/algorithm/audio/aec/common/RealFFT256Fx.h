@@ -12,8 +12,9 @@ constexpr int REAL_FFT256_SPECTRUM = 258;
 // in: 128 pairs (256 samples, even sample first). out: REAL_FFT256_SPECTRUM values:
 // out[0] DC, out[1] the 128th (Nyquist) bin, out[2k], out[2k+1] re and im of bin k for
 // k = 1..127 (bin 64 at out[128], out[129]), out[256], out[257] the Nyquist bin again as
-// (re, 0). Returns e with out x 2^e = (1/256) x the DFT: the caller's level sums add 9
-// to e to come back to the scale of the sample domain. in may equal out (room for 258).
+// (re, 0). Returns e with out x 2^e = (1/256) x the DFT, the scale on which the speech
+// detector's level sums, shifted by e + 9, meet its thresholds. in may equal out (room
+// for 258).
 int16_t RealFFT256Fx_Forward(const int32_t* in, int32_t* out);
 // in: a spectrum packed as above (only in[0..255] is read). out: 128 pairs. Returns e
 // with out x 2^e = sum over the 256 bins of X[k] e^(-j2pi kn/256), so a forward
