@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<float> RandomUnit(int count) {
+std::vector<float> KernelsRandomUnit(int count) {
   std::mt19937 random(1);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::vector<float> v(count);
@@ -25,7 +25,7 @@ std::vector<float> RandomUnit(int count) {
   return v;
 }
 
-std::vector<int32_t> RandomSamples() {
+std::vector<int32_t> KernelsRandomSamples() {
   std::mt19937 random(2);
   std::uniform_int_distribution<int32_t> value(-(1 << 30), 1 << 30);
   std::vector<int32_t> v(256);
@@ -35,7 +35,7 @@ std::vector<int32_t> RandomSamples() {
 
 void OurFft960(benchmark::State& state) {
   FftPlanPtr plan(FftPlanCreate(960));
-  const std::vector<float> values = RandomUnit(2 * 960);
+  const std::vector<float> values = KernelsRandomUnit(2 * 960);
   std::vector<FftComplex> in(960), out(960), work(FftWorkLength(plan.get()));
   for (int i = 0; i < 960; ++i) in[i] = {values[2 * i], values[2 * i + 1]};
   for (auto _ : state) {
@@ -48,7 +48,7 @@ void FftwFft960(benchmark::State& state) {
   fftwf_complex* in = fftwf_alloc_complex(960);
   fftwf_complex* out = fftwf_alloc_complex(960);
   fftwf_plan plan = fftwf_plan_dft_1d(960, in, out, FFTW_FORWARD, FFTW_MEASURE);
-  const std::vector<float> values = RandomUnit(2 * 960);
+  const std::vector<float> values = KernelsRandomUnit(2 * 960);
   for (int i = 0; i < 960; ++i) in[i][0] = values[2 * i], in[i][1] = values[2 * i + 1];
   for (auto _ : state) {
     fftwf_execute(plan);
@@ -60,7 +60,7 @@ void FftwFft960(benchmark::State& state) {
 }
 
 void OurRealFft256Fx(benchmark::State& state) {
-  const std::vector<int32_t> samples = RandomSamples();
+  const std::vector<int32_t> samples = KernelsRandomSamples();
   std::vector<int32_t> out(REAL_FFT256_SPECTRUM);
   for (auto _ : state) {
     benchmark::DoNotOptimize(RealFFT256Fx_Forward(samples.data(), out.data()));
@@ -72,7 +72,7 @@ void FftwReal256(benchmark::State& state) {
   float* in = fftwf_alloc_real(256);
   fftwf_complex* out = fftwf_alloc_complex(129);
   fftwf_plan plan = fftwf_plan_dft_r2c_1d(256, in, out, FFTW_MEASURE);
-  const std::vector<int32_t> samples = RandomSamples();
+  const std::vector<int32_t> samples = KernelsRandomSamples();
   for (auto _ : state) {
     for (int n = 0; n < 256; ++n) in[n] = static_cast<float>(samples[n]);  // ours loads integers too
     fftwf_execute(plan);

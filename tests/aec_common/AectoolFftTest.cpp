@@ -9,7 +9,7 @@
 namespace {
 
 // The relative error printed in "(R of the largest output ...)".
-double RelativeError(const std::string& output) {
+double AectoolFftRelativeError(const std::string& output) {
   const size_t open = output.find("largest error ");
   const size_t paren = output.find('(', open);
   if (open == std::string::npos || paren == std::string::npos) return 1.0;
@@ -25,7 +25,7 @@ TEST(AectoolFft, PrintsTheStagesAndASmallError) {
   for (const auto& c : cases) {
     const std::string output = testsupport::ShellOutput(std::string(AECTOOL_PATH) + " fft " + std::to_string(c.n));
     EXPECT_EQ(output.rfind(c.plan, 0), 0u) << output;
-    EXPECT_LT(RelativeError(output), 1e-5) << output;
+    EXPECT_LT(AectoolFftRelativeError(output), 1e-5) << output;
   }
 }
 

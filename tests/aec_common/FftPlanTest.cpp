@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<FftComplex> RandomComplex(int n, unsigned seed) {
+std::vector<FftComplex> FftRandomInput(int n, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::vector<FftComplex> v(n);
@@ -24,7 +24,7 @@ std::vector<FftComplex> RandomComplex(int n, unsigned seed) {
 }
 
 // FFTW's forward transform: e^(-j2pi kn/N), unnormalised, as ours.
-std::vector<FftComplex> Fftw(const std::vector<FftComplex>& in) {
+std::vector<FftComplex> FftwForward(const std::vector<FftComplex>& in) {
   const int n = static_cast<int>(in.size());
   fftwf_complex* a = fftwf_alloc_complex(n);
   fftwf_complex* b = fftwf_alloc_complex(n);
@@ -39,28 +39,28 @@ std::vector<FftComplex> Fftw(const std::vector<FftComplex>& in) {
   return out;
 }
 
-bool SameBits(const std::vector<FftComplex>& a, const std::vector<FftComplex>& b) {
+bool FftSameBits(const std::vector<FftComplex>& a, const std::vector<FftComplex>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(FftComplex)) == 0;
 }
 
-std::vector<int> Stages(const FftPlan* plan) { return {plan->Radix, plan->Radix + plan->StageCount}; }
+std::vector<int> FftStagesOf(const FftPlan* plan) { return {plan->Radix, plan->Radix + plan->StageCount}; }
 
-const int kLengths[] = {2, 7, 8, 11, 49, 104, 121, 480, 960, 1920};
+const int kFftLengths[] = {2, 7, 8, 11, 49, 104, 121, 480, 960, 1920};
 
 TEST(FftPlanTransform, MatchesFftwWithinOneMillionthOfTheLargestOutput) {
-  for (const int n : kLengths) {
+  for (const int n : kFftLengths) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan) << n;
-    const std::vector<FftComplex> in = RandomComplex(n, n);
+    const std::vector<FftComplex> in = FftRandomInput(n, n);
     std::vector<FftComplex> out(n);
     ASSERT_TRUE(FftRun(plan.get(), in.data(), out.data())) << n;
-    const std::vector<FftComplex> reference = Fftw(in);
+    const std::vector<FftComplex> reference = FftwForward(in);
     double largest = 0, error = 0;
     for (int k = 0; k < n; ++k) {
       largest = std::max(largest, double(std::hypot(reference[k].re, reference[k].im)));
       error = std::max(error, double(std::hypot(out[k].re - reference[k].re, out[k].im - reference[k].im)));
     }
-    EXPECT_LE(error, 1e-5 * largest) << n << " stages " << ::testing::PrintToString(Stages(plan.get()));
+    EXPECT_LE(error, 1e-5 * largest) << n << " stages " << ::testing::PrintToString(FftStagesOf(plan.get()));
   }
 }
 
@@ -75,7 +75,7 @@ TEST(FftPlanTransform, FactorsByTheLargestRadixFirstWithGenericPrimes) {
   for (const auto& c : cases) {
     FftPlanPtr plan(FftPlanCreate(c.n));
     ASSERT_TRUE(plan) << c.n;
-    EXPECT_EQ(Stages(plan.get()), c.stages) << c.n;
+    EXPECT_EQ(FftStagesOf(plan.get()), c.stages) << c.n;
     EXPECT_EQ(plan->MaxGenericRadix, c.generic) << c.n;
     EXPECT_EQ(plan->FullTwiddles != nullptr, c.generic > 0) << c.n;
   }
@@ -94,18 +94,18 @@ TEST(FftPlanTransform, StageTwiddlesLieInReverseStageOrder) {
 }
 
 TEST(FftPlanTransform, InPlaceEqualsOutOfPlace) {
-  for (const int n : kLengths) {
+  for (const int n : kFftLengths) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan);
-    const std::vector<FftComplex> in = RandomComplex(n, 3 * n);
+    const std::vector<FftComplex> in = FftRandomInput(n, 3 * n);
     std::vector<FftComplex> out(n), inPlace = in;
     ASSERT_TRUE(FftRun(plan.get(), in.data(), out.data()));
     ASSERT_TRUE(FftRun(plan.get(), inPlace.data(), inPlace.data()));
-    EXPECT_TRUE(SameBits(out, inPlace)) << n;
+    EXPECT_TRUE(FftSameBits(out, inPlace)) << n;
     // And the same through a lent work buffer.
     std::vector<FftComplex> work(FftWorkLength(plan.get())), lent = in;
     ASSERT_TRUE(FftRun(plan.get(), lent.data(), lent.data(), work.data(), int32_t(work.size())));
-    EXPECT_TRUE(SameBits(out, lent)) << n;
+    EXPECT_TRUE(FftSameBits(out, lent)) << n;
   }
 }
 
@@ -119,7 +119,7 @@ TEST(FftPlanTransform, LengthsBelowTwoOrAbove2To27GiveNoPlan) {
 TEST(FftPlanTransform, LargePrimeGetsAPlanOfLinearSize) {
   FftPlanPtr plan(FftPlanCreate(1000003));
   ASSERT_TRUE(plan);
-  EXPECT_EQ(Stages(plan.get()), std::vector<int>{1000003});
+  EXPECT_EQ(FftStagesOf(plan.get()), std::vector<int>{1000003});
   EXPECT_EQ(plan->StageTwiddles, plan->FullTwiddles + 1000003);
 }
 
@@ -138,20 +138,20 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
   for (const auto& c : cases) {
     FftPlanPtr plan(FftPlanCreate(c.n));
     ASSERT_TRUE(plan);
-    const std::vector<FftComplex> in = RandomComplex(c.n, 9);
+    const std::vector<FftComplex> in = FftRandomInput(c.n, 9);
     std::vector<FftComplex> out = c.inPlace ? in : std::vector<FftComplex>(c.n, {5.0f, 5.0f});
     const std::vector<FftComplex> before = out;
     {
       FailNothrowAllocations fail;
       EXPECT_FALSE(FftRun(plan.get(), c.inPlace ? out.data() : in.data(), out.data())) << c.n;
     }
-    EXPECT_TRUE(SameBits(out, before)) << c.n;
+    EXPECT_TRUE(FftSameBits(out, before)) << c.n;
     // Too short a work buffer is refused the same way.
     std::vector<FftComplex> work((c.inPlace ? plan->N : 0) + plan->MaxGenericRadix - 1);
     EXPECT_FALSE(FftRun(plan.get(), c.inPlace ? out.data() : in.data(), out.data(), work.data(),
                         int32_t(work.size())))
         << c.n;
-    EXPECT_TRUE(SameBits(out, before)) << c.n;
+    EXPECT_TRUE(FftSameBits(out, before)) << c.n;
   }
 }
 
@@ -162,7 +162,7 @@ TEST(FftPlanFailures, LentWorkBufferMeansNoAllocationAndOtherwiseOne) {
   for (const int n : {960, 121, 104, 2 * 17 * 13}) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan);
-    std::vector<FftComplex> data = RandomComplex(n, 4), out(n);
+    std::vector<FftComplex> data = FftRandomInput(n, 4), out(n);
     std::vector<FftComplex> work(FftWorkLength(plan.get()));
     const uint64_t start = NothrowAllocationsOnThisThread();
     ASSERT_TRUE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct TrackerParams {
+struct MinTrackerParams {
   int32_t window;
   float start;
   float floor;
@@ -16,15 +16,15 @@ struct TrackerParams {
 };
 
 // Channel and far-end spectrum energies; far-end frame energy.
-const TrackerParams kTrackerSets[] = {{100, 2e12f, 1000.0f, 0.25f}, {100, 9.6e7f, 96000.0f, 0.25f}};
+const MinTrackerParams kMinTrackerSets[] = {{100, 2e12f, 1000.0f, 0.25f}, {100, 9.6e7f, 96000.0f, 0.25f}};
 
-MinTracker MakeTracker(const TrackerParams& p) {
+MinTracker MakeMinTracker(const MinTrackerParams& p) {
   MinTracker tracker;
   MinTracker_Init(p.window, p.start, p.floor, p.rate, &tracker);
   return tracker;
 }
 
-void ExpectShortStageEqual(const MinTracker& a, const MinTracker& b) {
+void ExpectMinTrackerShortStageEqual(const MinTracker& a, const MinTracker& b) {
   EXPECT_EQ(a.ShortMin, b.ShortMin);
   EXPECT_EQ(a.ShortCandidate, b.ShortCandidate);
   EXPECT_EQ(a.ShortCount, b.ShortCount);
@@ -32,8 +32,8 @@ void ExpectShortStageEqual(const MinTracker& a, const MinTracker& b) {
 }
 
 TEST(MinTrackerTable, InitSetsEveryValueToTheStart) {
-  for (const TrackerParams& p : kTrackerSets) {
-    const MinTracker t = MakeTracker(p);
+  for (const MinTrackerParams& p : kMinTrackerSets) {
+    const MinTracker t = MakeMinTracker(p);
     for (float v : {t.ShortReset, t.ShortMin, t.ShortCandidate, t.ShortSmooth, t.LongReset, t.LongMin,
                     t.LongCandidate, t.LongSmooth})
       EXPECT_EQ(v, p.start);
@@ -48,9 +48,9 @@ TEST(MinTrackerTable, InitSetsEveryValueToTheStart) {
 }
 
 TEST(MinTrackerTable, ConstantInputPullsBothSmoothedValuesByAlphaPerFrame) {
-  for (const TrackerParams& p : kTrackerSets) {
+  for (const MinTrackerParams& p : kMinTrackerSets) {
     for (const float c : {p.floor, 10.0f * p.floor}) {
-      MinTracker t = MakeTracker(p);
+      MinTracker t = MakeMinTracker(p);
       double expected = p.start;
       // Past both windows' take-overs: the candidates are c as well, so nothing jumps.
       for (int frame = 0; frame < 400; ++frame) {
@@ -67,15 +67,15 @@ TEST(MinTrackerTable, ConstantInputPullsBothSmoothedValuesByAlphaPerFrame) {
 }
 
 TEST(MinTrackerTable, LoudFrameChangesTheLongStageOnly) {
-  for (const TrackerParams& p : kTrackerSets) {
-    MinTracker t = MakeTracker(p);
+  for (const MinTrackerParams& p : kMinTrackerSets) {
+    MinTracker t = MakeMinTracker(p);
     const float c = 10.0f * p.floor;
     for (int frame = 0; frame < 60; ++frame) MinTracker_Update(&t, c);
     // Ten times the short smoothed value is already loud; just below it is not.
     for (const float loud : {10.0f * t.ShortSmooth, 1000.0f * t.ShortSmooth}) {
       const MinTracker before = t;
       MinTracker_Update(&t, loud);
-      ExpectShortStageEqual(t, before);
+      ExpectMinTrackerShortStageEqual(t, before);
       EXPECT_EQ(t.LongCount, before.LongCount + 1);
     }
     const MinTracker before = t;
@@ -85,8 +85,8 @@ TEST(MinTrackerTable, LoudFrameChangesTheLongStageOnly) {
 }
 
 TEST(MinTrackerTable, InputBelowTheFloorCountsAsTheFloorInTheShortStage) {
-  for (const TrackerParams& p : kTrackerSets) {
-    MinTracker t = MakeTracker(p);
+  for (const MinTrackerParams& p : kMinTrackerSets) {
+    MinTracker t = MakeMinTracker(p);
     MinTracker_Update(&t, 0.5f * p.floor);
     EXPECT_EQ(t.LongMin, 0.5f * p.floor);
     EXPECT_EQ(t.ShortMin, p.floor);
@@ -101,7 +101,7 @@ TEST(MinTrackerTable, InputBelowTheFloorCountsAsTheFloorInTheShortStage) {
 // second half of the window (a smaller value in the first half does not count), and the
 // count restarts at W/2.
 TEST(MinTrackerTable, StaleMinimumJumpsToTheSecondHalfCandidate) {
-  for (const TrackerParams& p : kTrackerSets) {
+  for (const MinTrackerParams& p : kMinTrackerSets) {
     struct Stage {
       const char* name;
       int32_t window;
@@ -109,10 +109,11 @@ TEST(MinTrackerTable, StaleMinimumJumpsToTheSecondHalfCandidate) {
       int32_t MinTracker::*count;
       float MinTracker::*candidate;
     };
-    const Stage stages[] = {{"long", p.window, &MinTracker::LongMin, &MinTracker::LongCount, &MinTracker::LongCandidate},
-                            {"short", 50, &MinTracker::ShortMin, &MinTracker::ShortCount, &MinTracker::ShortCandidate}};
+    const Stage stages[] = {
+        {"long", p.window, &MinTracker::LongMin, &MinTracker::LongCount, &MinTracker::LongCandidate},
+        {"short", 50, &MinTracker::ShortMin, &MinTracker::ShortCount, &MinTracker::ShortCandidate}};
     for (const Stage& s : stages) {
-      MinTracker t = MakeTracker(p);
+      MinTracker t = MakeMinTracker(p);
       const float c = 10.0f * p.floor;
       const int half = s.window / 2, last = (3 * s.window) / 2;
       MinTracker_Update(&t, c);  // the minimum, count 0

@@ -12,11 +12,11 @@
 
 namespace {
 
-using Bins = std::vector<std::complex<double>>;
+using Fx256Bins = std::vector<std::complex<double>>;
 
-// Bins 0..128 of sum x[n] e^(+j2pi kn/256), the forward transform's kernel.
-Bins ReferenceDft(const std::vector<int32_t>& x) {
-  Bins bins(129);
+// Fx256Bins 0..128 of sum x[n] e^(+j2pi kn/256), the forward transform's kernel.
+Fx256Bins Fx256ReferenceDft(const std::vector<int32_t>& x) {
+  Fx256Bins bins(129);
   for (int k = 0; k <= 128; ++k) {
     std::complex<double> sum = 0;
     for (int n = 0; n < 256; ++n) sum += double(x[n]) * std::polar(1.0, 2.0 * M_PI * k * n / 256);
@@ -25,17 +25,17 @@ Bins ReferenceDft(const std::vector<int32_t>& x) {
   return bins;
 }
 
-// Bins 0..128 read from the packed layout, times 2^e.
-Bins Unpack(const std::vector<int32_t>& out, int e) {
+// Fx256Bins 0..128 read from the packed layout, times 2^e.
+Fx256Bins Fx256Unpack(const std::vector<int32_t>& out, int e) {
   const double scale = std::ldexp(1.0, e);
-  Bins bins(129);
+  Fx256Bins bins(129);
   bins[0] = scale * out[0];
   bins[128] = scale * out[1];
   for (int k = 1; k < 128; ++k) bins[k] = scale * std::complex<double>(out[2 * k], out[2 * k + 1]);
   return bins;
 }
 
-std::vector<int32_t> RandomSignal(int64_t peak, unsigned seed) {
+std::vector<int32_t> Fx256RandomSignal(int64_t peak, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int64_t> value(-peak, peak);
   std::vector<int32_t> x(256);
@@ -44,7 +44,7 @@ std::vector<int32_t> RandomSignal(int64_t peak, unsigned seed) {
   return x;
 }
 
-double Largest(const Bins& bins) {
+double Fx256Largest(const Fx256Bins& bins) {
   double largest = 0;
   for (const auto& b : bins) largest = std::max(largest, std::abs(b));
   return largest;
@@ -53,13 +53,13 @@ double Largest(const Bins& bins) {
 TEST(RealFFT256Fx, ForwardMatchesTheDftOver256AtEveryPeak) {
   for (const int bits : {8, 16, 24, 30, 31}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-      const std::vector<int32_t> x = RandomSignal((int64_t{1} << bits) - (bits == 31), seed);
+      const std::vector<int32_t> x = Fx256RandomSignal((int64_t{1} << bits) - (bits == 31), seed);
       std::vector<int32_t> out(REAL_FFT256_SPECTRUM, 12345);
       const int e = RealFFT256Fx_Forward(x.data(), out.data());
-      Bins reference = ReferenceDft(x);
+      Fx256Bins reference = Fx256ReferenceDft(x);
       for (auto& b : reference) b /= 256.0;
-      const Bins bins = Unpack(out, e);
-      const double tolerance = 1e-4 * Largest(reference);
+      const Fx256Bins bins = Fx256Unpack(out, e);
+      const double tolerance = 1e-4 * Fx256Largest(reference);
       for (int k = 0; k <= 128; ++k)
         ASSERT_LE(std::abs(bins[k] - reference[k]), tolerance) << "2^" << bits << " seed " << seed << " bin " << k;
       // Bin 64 sits in its natural slot; the Nyquist bin is also a pair at the end.
@@ -74,7 +74,7 @@ TEST(RealFFT256Fx, UnitImpulseGivesAFlatSpectrum) {
   x[0] = 1;
   const int e = RealFFT256Fx_Forward(x.data(), out.data());
   EXPECT_EQ(e, 2 - 30);
-  const Bins bins = Unpack(out, e + 8);  // the DFT itself: every bin 1
+  const Fx256Bins bins = Fx256Unpack(out, e + 8);  // the DFT itself: every bin 1
   for (int k = 0; k <= 128; ++k) EXPECT_EQ(bins[k], std::complex<double>(1.0, 0.0)) << k;
 }
 
@@ -88,7 +88,7 @@ TEST(RealFFT256Fx, SineAtBinEightGivesOneBinAndTheExponentFollowsTheScale) {
   const int eFull = RealFFT256Fx_Forward(full.data(), outFull.data());
   const int eHalf = RealFFT256Fx_Forward(half.data(), outHalf.data());
   EXPECT_EQ(eHalf, eFull - 1);
-  const Bins bins = Unpack(outFull, eFull);
+  const Fx256Bins bins = Fx256Unpack(outFull, eFull);
   const double peak = std::abs(bins[8]);
   EXPECT_NEAR(peak, 2147483647.0 / 2, 1e-4 * peak);  // 128 x amplitude, over 256
   for (int k = 0; k <= 128; ++k)
@@ -141,11 +141,12 @@ TEST(RealFFT256Fx, ForwardThenInverseGivesTheInputBack) {
   const struct {
     int bits;
     double tolerance;
-  } cases[] = {{8, 2.0}, {12, 2.0}, {13, 2.0}, {16, 2.5e-4 * 65536}, {24, 2.5e-4 * (1 << 24)}, {30, 2.5e-4 * (1 << 30)}};
+  } cases[] = {{8, 2.0},  {12, 2.0}, {13, 2.0}, {16, 2.5e-4 * 65536},
+               {24, 2.5e-4 * (1 << 24)}, {30, 2.5e-4 * (1 << 30)}};
   for (const auto& c : cases) {
     for (unsigned seed = 0; seed < 8; ++seed) {
       for (const bool inPlace : {false, true}) {
-        const std::vector<int32_t> x = RandomSignal(int64_t{1} << c.bits, 11 + c.bits + seed);
+        const std::vector<int32_t> x = Fx256RandomSignal(int64_t{1} << c.bits, 11 + c.bits + seed);
         std::vector<int32_t> spectrum(REAL_FFT256_SPECTRUM), back(REAL_FFT256_SPECTRUM);
         int e1, e2;
         if (inPlace) {
@@ -173,7 +174,8 @@ TEST(RealFFT256Fx, FixedDetectorLevelsLandOnTheFloatDetectorsScale) {
     std::vector<double> samples(256);
     std::vector<int32_t> x(256);
     for (int n = 0; n < 256; ++n) {
-      samples[n] = amplitude * (0.7 * std::sin(2.0 * M_PI * 15.3 * n / 256) + 0.3 * std::sin(2.0 * M_PI * 17.9 * n / 256));
+      samples[n] = amplitude * (0.7 * std::sin(2.0 * M_PI * 15.3 * n / 256) +
+                                0.3 * std::sin(2.0 * M_PI * 17.9 * n / 256));
       x[n] = static_cast<int32_t>(std::lround(samples[n] * 32768.0));
     }
     std::vector<int32_t> out(REAL_FFT256_SPECTRUM);

@@ -12,7 +12,7 @@ namespace {
 constexpr int kFftMaxStages = 32;  // a radix is at least 2
 // A gigabyte of twiddles; keeps N plus a work buffer within 32 bits.
 constexpr int32_t kFftLargestLength = 1 << 27;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kFftTwoPi = 6.2831855f;
 
 inline FftComplex FftAdd(FftComplex a, FftComplex b) { return {a.re + b.re, a.im + b.im}; }
 inline FftComplex FftSub(FftComplex a, FftComplex b) { return {a.re - b.re, a.im - b.im}; }
@@ -255,7 +255,7 @@ FftPlan* FftPlanCreate(int32_t N) {
   plan->TwiddleOffset = ints + 2 * stages;
 
   if (plan->FullTwiddles != nullptr) {
-    const float step = kTwoPi / static_cast<float>(N);
+    const float step = kFftTwoPi / static_cast<float>(N);
     double x = 0.0;
     for (int32_t i = 0; i < N; ++i, x += step)
       plan->FullTwiddles[i] = {static_cast<float>(std::cos(x)), static_cast<float>(std::sin(x))};
@@ -269,7 +269,7 @@ FftPlan* FftPlanCreate(int32_t N) {
     before += FftStageTwiddleCount(r, m);
     plan->TwiddleOffset[s] = static_cast<int32_t>(twiddleTotal - before);
     if (r <= 8) {
-      const float phase = kTwoPi * static_cast<float>(product) / static_cast<float>(N);
+      const float phase = kFftTwoPi * static_cast<float>(product) / static_cast<float>(N);
       FftComplex* own = plan->StageTwiddles + plan->TwiddleOffset[s];
       for (int32_t k = 1; k < m; ++k) {
         for (int32_t l = 1; l < r; ++l) {

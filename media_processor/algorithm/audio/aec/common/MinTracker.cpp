@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int32_t kShortWindow = 50;
-constexpr float kLoudFactor = 10.0f;
+constexpr int32_t kMinTrackerShortWindow = 50;
+constexpr float kMinTrackerLoudFactor = 10.0f;
 
 // One stage: a new minimum restarts the window; after half a window the candidate
 // collects the smallest value; after one and a half windows without a new minimum the
@@ -34,7 +34,7 @@ void MinTracker_Init(int32_t window, float start, float floor, float rate, MinTr
   AEC_ASSERT(tracker != NULL);
   tracker->ShortReset = start;
   tracker->Floor = floor;
-  tracker->ShortWindow = kShortWindow;
+  tracker->ShortWindow = kMinTrackerShortWindow;
   tracker->ShortMin = start;
   tracker->ShortCandidate = start;
   tracker->ShortCount = 0;
@@ -56,7 +56,7 @@ void MinTracker_Update(MinTracker* tracker, float value) {
   MinTrackerStage(value, tracker->LongWindow, tracker->LongReset, tracker->LongAlpha, &tracker->LongMin,
                   &tracker->LongCandidate, &tracker->LongCount, &tracker->LongSmooth);
   // Loud frames (speech, echo) would lift the short minimum off the noise.
-  if (!(value < kLoudFactor * tracker->ShortSmooth)) return;
+  if (!(value < kMinTrackerLoudFactor * tracker->ShortSmooth)) return;
   if (value < tracker->FloorTest) value = tracker->Floor;
   MinTrackerStage(value, tracker->ShortWindow, tracker->ShortReset, tracker->ShortAlpha, &tracker->ShortMin,
                   &tracker->ShortCandidate, &tracker->ShortCount, &tracker->ShortSmooth);
