@@ -4,6 +4,7 @@
 //   aectool bank in.wav out.wav
 //   aectool noise in.wav
 //   aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav
+//   aectool fft N
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/BankNoiseCommands.h"
+#include "tools/aectool/FftCommand.h"
 #include "tools/aectool/LinearCommand.h"
 #include "tools/aectool/Wav.h"
 
@@ -24,7 +26,8 @@ int Usage() {
                "       aectool limit in.wav out.wav [--double-talk FROM:TO]\n"
                "       aectool bank in.wav out.wav\n"
                "       aectool noise in.wav\n"
-               "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n");
+               "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
+               "       aectool fft N\n");
   return 2;
 }
 
@@ -74,5 +77,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "bank") == 0) return aectool::RunBank(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "linear") == 0) return aectool::RunLinear(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "fft") == 0) return aectool::RunFft(argc - 2, argv + 2);
   return Usage();
 }
