@@ -247,15 +247,16 @@ TEST_F(V1NackBufferTest, AFloodOfRequestsGetsBoundedResends) {
   EXPECT_GT(sent.resent.size(), 100u) << "repairs are limited, not stopped";
 }
 
-// A thin stream still gets repairs: 2 kB a second forwarded, yet 16 kB of resends.
+// A thin or paused stream still gets repairs: nothing was forwarded over the last
+// second (a still picture), yet its last 2 kB are resent within the 16 kB floor.
 TEST_F(V1NackBufferTest, AThinBoundedStreamStillGetsItsFloorOfRepairs) {
   buffer.SetReceiverBounds(true);
-  buffer.UpdateState(0, 0, 100);
+  buffer.UpdateState(0, 0, 1000);
   for (uint16_t s = 0; s < 20; ++s) buffer.Add(kT + s * 50, Segment(100), s);
   Seqs all;
   for (uint16_t s = 0; s < 20; ++s) all.push_back(s);
-  buffer.OnNackReq(kT + 1000, all);
-  EXPECT_EQ(sent.resent.size(), 20u) << "2 kB of resends fit in the 16 kB floor";
+  buffer.OnNackReq(kT + 1990, all);
+  EXPECT_EQ(sent.resent.size(), 20u);
 }
 
 // A sender's own buffer leaves the bounds off: its repairs follow its estimator, not the
