@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -14,18 +15,74 @@ void V1NackBuffer::SetNackParam(uint8_t enable) {
   m_enable = enable;
 }
 
+void V1NackBuffer::SlidingSecond::Advance(uint32_t now) {
+  const uint32_t slot = now / kSlotMs;
+  const uint32_t steps = slot - m_slot;
+  if (!m_started || steps >= kSlots) {
+    // First use, a second or more of silence, or a clock that went back or wrapped.
+    m_slots.fill(0);
+    m_total = 0;
+    m_slot = slot;
+    m_started = true;
+    return;
+  }
+  for (uint32_t i = 1; i <= steps; ++i) {
+    uint64_t& old = m_slots[(m_slot + i) % kSlots];
+    m_total -= old;
+    old = 0;
+  }
+  m_slot = slot;
+}
+
+void V1NackBuffer::SlidingSecond::Add(uint32_t now, uint64_t bytes) {
+  Advance(now);
+  m_slots[m_slot % kSlots] += bytes;
+  m_total += bytes;
+}
+
+uint64_t V1NackBuffer::SlidingSecond::Sum(uint32_t now) {
+  Advance(now);
+  return m_total;
+}
+
+uint64_t V1NackBuffer::ByteCap() const {
+  return std::min<uint64_t>(kStoreSeconds * m_peakBytesPerSecond, kMaxStoreBytes);
+}
+
+void V1NackBuffer::EvictOverCap() {
+  const uint64_t cap = ByteCap();
+  // The newest segment stays: probes and the latest repair need it.
+  while (m_storedBytes > cap && m_entries.size() > 1) {
+    m_storedBytes -= m_entries.front().segment->Length();
+    m_entries.pop_front();
+  }
+}
+
+void V1NackBuffer::Clear() {
+  m_entries.clear();
+  m_storedBytes = 0;
+}
+
 void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq) {
   if (!segment) return;
+  const uint32_t length = segment->Length();
   const int64_t keepMs = static_cast<int64_t>(m_rtt) + kKeepBeyondRttMs;
   while (!m_entries.empty() && static_cast<int64_t>(now - m_entries.front().storedTime) > keepMs) {
+    m_storedBytes -= m_entries.front().segment->Length();
     m_entries.pop_front();
+  }
+  if (m_bounded) {
+    m_forwarded.Add(now, length);
+    m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Sum(now));
   }
   auto it = m_entries.end();
   while (it != m_entries.begin()) {
     auto prev = std::prev(it);
     if (!V1SeqNewer(prev->seq, seq)) {
       if (prev->seq == seq) {
+        m_storedBytes = m_storedBytes - prev->segment->Length() + length;
         prev->segment = std::move(segment);
+        if (m_bounded) EvictOverCap();
         return;
       }
       break;
@@ -33,6 +90,8 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
     it = prev;
   }
   m_entries.insert(it, {std::move(segment), now, 0, seq, 0});
+  m_storedBytes += length;
+  if (m_bounded) EvictOverCap();
 }
 
 int V1NackBuffer::Copies(const Entry& entry) const {
@@ -55,15 +114,32 @@ void V1NackBuffer::OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs) {
   };
   std::vector<Pending> pending;
   const uint32_t minGap = static_cast<uint32_t>(std::max(m_rtt, 40)) / 2;
+  // Bounded: resends may take twice what this receiver was forwarded over the last second.
+  uint64_t room = UINT64_MAX;
+  size_t served = seqs.size();
+  if (m_bounded) {
+    const uint64_t allowance = std::max(kResendRateFactor * m_forwarded.Sum(now), kMinResendBytesPerSecond);
+    const uint64_t resent = m_resent.Sum(now);
+    room = allowance > resent ? allowance - resent : 0;
+    served = std::min(served, kMaxSeqsPerRequest);
+  }
   int total = 0;
-  for (uint16_t seq : seqs) {
+  for (size_t i = 0; i < served; ++i) {
+    const uint16_t seq = seqs[i];
     auto it = std::find_if(m_entries.begin(), m_entries.end(), [seq](const Entry& e) { return e.seq == seq; });
     if (it != m_entries.end() && now - it->lastResendTime > minGap) {
-      const int copies = Copies(*it);
+      const uint64_t length = std::max<uint32_t>(it->segment->Length(), 1);
+      const uint64_t fits = room / length;
+      if (fits == 0) break;
+      const int copies = static_cast<int>(std::min<uint64_t>(Copies(*it), fits));
       pending.push_back({it->segment, seq, copies});
       ++it->resendCount;
       it->lastResendTime = now;
       total += copies;
+      if (m_bounded) {
+        room -= copies * length;
+        m_resent.Add(now, copies * length);
+      }
     }
     if (m_budget != kUnlimited && total >= m_budget) break;
   }
@@ -91,7 +167,9 @@ void V1NackBuffer::UpdateState(int lossRate, int fecLossRate, int rtt) {
   m_smoothedLoss = smoothed;
   m_lossRate = lossRate;
   m_fecLossRate = fecLossRate;
-  m_rtt = rtt;
+  // A report may carry any 32 bits; for a bounded store an RTT outside 0..1000 ms says
+  // nothing useful (0x7FFFFFFF would keep segments for ever and space resends weeks apart).
+  m_rtt = m_bounded ? std::clamp(rtt, 0, kMaxRttMs) : rtt;
 }
 
 void V1NackBuffer::SetLimited(bool flag) {

@@ -4,7 +4,14 @@
 // receiver's NACK requests by handing segments back to the owner, with more copies when
 // the reported loss is high, and lends its newest segment for bandwidth probes. The
 // owner writes the packets in its listener.
+// A relay serves receivers it cannot trust and turns on `SetReceiverBounds`: then what a
+// receiver reports cannot make the store or the resends unbounded. Segments are kept for
+// the RTT (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate forwarded or
+// 8 MB; one request is served for at most 64 sequences; resends stay within twice the
+// bytes forwarded over the last second (at least 16 kB). A sender's own buffer leaves
+// them off: its repairs and probes must follow its estimator, not the rate it has sunk to.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,8 +36,17 @@ class V1NackBuffer {
   static constexpr int kUnlimited = -1;
   static constexpr int kMaxBudget = 8;
   static constexpr int kMaxCopies = 4;
+  static constexpr int kMaxRttMs = 1000;
+  static constexpr uint64_t kStoreSeconds = 4;
+  static constexpr uint64_t kMaxStoreBytes = 8u << 20;
+  static constexpr size_t kMaxSeqsPerRequest = 64;
+  static constexpr uint64_t kResendRateFactor = 2;
+  // A receiver whose stream has only begun, or is thin, still gets this much repair a second.
+  static constexpr uint64_t kMinResendBytesPerSecond = 16 * 1024;
 
   void SetListener(IV1NackBufferListener* listener) { m_listener = listener; }
+  // The bounds for a receiver the owner cannot trust (above); off by default.
+  void SetReceiverBounds(bool on) { m_bounded = on; }
   void SetNackParam(uint8_t enable);
   void Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq);
   void OnNackReq(uint32_t now, const std::vector<uint16_t>& seqs);
@@ -44,11 +60,15 @@ class V1NackBuffer {
   void SetExtraFactor(int value) { m_extraFactor = value; }
   // Sends the newest segment as a probe when its payload fits the budget; its length, or 0.
   uint32_t ProbeSend(uint32_t now, uint32_t budgetBytes);
-  void Clear() { m_entries.clear(); }
+  void Clear();
 
   // What tests look at.
   int Budget() const { return m_budget; }
   size_t Size() const { return m_entries.size(); }
+  uint64_t StoredBytes() const { return m_storedBytes; }
+  // The most a bounded store keeps now: 4 s of the peak rate forwarded, at most 8 MB.
+  uint64_t ByteCap() const;
+  int Rtt() const { return m_rtt; }
   // Resend count of a buffered sequence, -1 when not buffered.
   int ResendCount(uint16_t seq) const;
 
@@ -61,7 +81,24 @@ class V1NackBuffer {
     uint16_t resendCount;
   };
 
+  // Bytes over the last second, in ten 100 ms slots: no allocation per packet.
+  class SlidingSecond {
+   public:
+    void Add(uint32_t now, uint64_t bytes);
+    uint64_t Sum(uint32_t now);
+
+   private:
+    static constexpr uint32_t kSlotMs = 100;
+    static constexpr uint32_t kSlots = 10;
+    void Advance(uint32_t now);
+    std::array<uint64_t, kSlots> m_slots{};
+    uint64_t m_total = 0;
+    uint32_t m_slot = 0;  // now / kSlotMs of the newest slot
+    bool m_started = false;
+  };
+
   int Copies(const Entry& entry) const;
+  void EvictOverCap();
 
   std::deque<Entry> m_entries;  // serial order of the sequence, each once
   IV1NackBufferListener* m_listener = nullptr;
@@ -72,6 +109,11 @@ class V1NackBuffer {
   int m_rtt = 0;
   int m_budget = kUnlimited;
   int m_smoothedLoss = 0;
+  bool m_bounded = false;
+  uint64_t m_storedBytes = 0;
+  uint64_t m_peakBytesPerSecond = 0;
+  SlidingSecond m_forwarded;
+  SlidingSecond m_resent;
 };
 
 }  // namespace avqos_transfer

@@ -35,6 +35,7 @@ V1ReceiverItem::V1ReceiverItem(CAVQosMsgParser* writer, uint32_t toChannelId, ui
   m_lastReportTime = m_lastStateTime;
   m_wndInfo.SetSingle(0, 0, 60);
   m_nackBuffer.SetListener(this);
+  m_nackBuffer.SetReceiverBounds(true);
   m_bwe->SetListener(this);
   m_fecEncoder.SetHeaderReserve(7);
   m_fecAdjust.SetServerFlag(itemType == kRelay ? 1 : 0);

@@ -133,6 +133,7 @@ class V1ReceiverItem : public bitrate_controller::JWNetworkChangedObserver,
   const V1EncInfo& ReceiverEncInfo() const { return m_recvEncInfo; }
   const V1WndInfo& WndInfo() const { return m_wndInfo; }
   V1Bwe2& Bwe() { return *m_bwe; }
+  const V1NackBuffer& NackBuffer() const { return m_nackBuffer; }
   bool Paused() const { return m_paused != 0; }
   bool WaitingKeyAfterResume() const { return m_waitKeyAfterResume != 0; }
   uint32_t V0NackRequests() const { return m_v0NackRequests; }

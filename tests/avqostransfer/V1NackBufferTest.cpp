@@ -2,6 +2,7 @@
 // answers to NACK requests and probes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -177,6 +178,98 @@ TEST_F(V1NackBufferTest, ProbesWithTheNewestSegmentWhenItFitsTheBudget) {
   EXPECT_EQ(buffer.ProbeSend(0, 600), 600u);
   EXPECT_EQ(sent.probed, Seqs{11});
   EXPECT_TRUE(sent.resent.empty());
+}
+
+// A relay's store for a receiver: what the receiver reports cannot stretch it. An RTT of
+// 0x7FFFFFFF, or one that is negative after the cast, is taken into 0..1000 ms, so
+// segments stay for at most 1900 ms and retransmission keeps answering.
+TEST_F(V1NackBufferTest, AnAbsurdOrNegativeRttKeepsABoundedStoreSmallAndAnswering) {
+  const auto segment = Segment(1000);
+  uint16_t seq = 0;
+  for (const uint32_t reported : {0x7FFFFFFFu, 0xFFFFFFFBu}) {
+    SCOPED_TRACE(reported);
+    V1NackBuffer b;
+    SentCopies s;
+    b.SetListener(&s);
+    b.SetReceiverBounds(true);
+    b.UpdateState(0, 0, static_cast<int>(reported));
+    // 3 s of 100 segments a second.
+    uint32_t now = kT;
+    size_t most = 0;
+    for (int i = 0; i < 300; ++i, now += 10) {
+      b.Add(now, segment, seq++);
+      most = std::max(most, b.Size());
+      ASSERT_LE(b.StoredBytes(), b.ByteCap());
+    }
+    EXPECT_LE(most, 191u) << "1900 ms of 10 ms segments at most";
+    // A real loss 100 ms ago is answered, and again once the resend spacing allows.
+    const uint16_t lost = static_cast<uint16_t>(seq - 10);
+    b.OnNackReq(now, {lost});
+    b.OnNackReq(now + 600, {lost});
+    EXPECT_EQ(s.resent, (Seqs{lost, lost}));
+  }
+}
+
+TEST_F(V1NackBufferTest, ABoundedStoreKeepsAtMostEightMegabytes) {
+  const auto segment = Segment(1000);
+  buffer.SetReceiverBounds(true);
+  buffer.UpdateState(0, 0, 1000);
+  // 10 MB within one second: far above anything the time limit would drop.
+  for (int i = 0; i < 10000; ++i) buffer.Add(kT + i / 10, segment, static_cast<uint16_t>(i));
+  EXPECT_LE(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes);
+  EXPECT_GT(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes - 2000);
+  EXPECT_EQ(buffer.StoredBytes(), buffer.Size() * 1000);
+}
+
+// 50 requests within one second, each for every buffered sequence, at a reported loss of
+// 50 % (4 copies a resend): one request is served for at most 64 sequences and the
+// copies stay within twice the bytes forwarded over the last second.
+TEST_F(V1NackBufferTest, AFloodOfRequestsGetsBoundedResends) {
+  const auto segment = Segment(1000);
+  buffer.SetReceiverBounds(true);
+  buffer.UpdateState(50, 0, 0);
+  uint32_t now = kT;
+  uint16_t seq = 0;
+  for (int i = 0; i < 100; ++i, now += 10) buffer.Add(now, segment, seq++);  // 100 kB a second
+  Seqs everything;
+  for (uint16_t s = 0; s < seq; ++s) everything.push_back(s);
+  for (int r = 0; r < 50; ++r, now += 20) {
+    buffer.Add(now, segment, seq++);  // the stream goes on: 50 kB more over the second
+    const size_t before = sent.resent.size();
+    buffer.OnNackReq(now, everything);
+    Seqs got(sent.resent.begin() + static_cast<std::ptrdiff_t>(before), sent.resent.end());
+    std::sort(got.begin(), got.end());
+    got.erase(std::unique(got.begin(), got.end()), got.end());
+    EXPECT_LE(got.size(), V1NackBuffer::kMaxSeqsPerRequest) << r;
+  }
+  // At most twice the 100 kB forwarded in the second before any request, plus the 50 kB since.
+  EXPECT_LE(sent.resent.size() * 1000, 2u * 150000u);
+  EXPECT_GT(sent.resent.size(), 100u) << "repairs are limited, not stopped";
+}
+
+// A thin or paused stream still gets repairs: nothing was forwarded over the last
+// second (a still picture), yet its last 2 kB are resent within the 16 kB floor.
+TEST_F(V1NackBufferTest, AThinBoundedStreamStillGetsItsFloorOfRepairs) {
+  buffer.SetReceiverBounds(true);
+  buffer.UpdateState(0, 0, 1000);
+  for (uint16_t s = 0; s < 20; ++s) buffer.Add(kT + s * 50, Segment(100), s);
+  Seqs all;
+  for (uint16_t s = 0; s < 20; ++s) all.push_back(s);
+  buffer.OnNackReq(kT + 1990, all);
+  EXPECT_EQ(sent.resent.size(), 20u);
+}
+
+// A sender's own buffer leaves the bounds off: its repairs follow its estimator, not the
+// rate it has sunk to behind a bottleneck, and it keeps segments as long as the RTT says.
+TEST_F(V1NackBufferTest, ASendersOwnBufferServesEveryRequestInFull) {
+  const auto segment = Segment(1000);
+  buffer.UpdateState(50, 0, 3000);
+  for (uint16_t s = 0; s < 100; ++s) buffer.Add(kT + s * 30, segment, s);  // about 33 kB a second
+  EXPECT_EQ(buffer.Size(), 100u) << "3 s of segments under a 3 s RTT";
+  Seqs all;
+  for (uint16_t s = 0; s < 100; ++s) all.push_back(s);
+  buffer.OnNackReq(kT + 3000, all);
+  EXPECT_EQ(sent.resent.size(), 100u);
 }
 
 TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {

@@ -70,14 +70,17 @@ struct NackLoop final : avqos_transfer::IV1NackBufferListener {
   static constexpr uint32_t kOneWayMs = 20;
   static constexpr uint32_t kStart = 1000000;
 
-  LossyLink forward{kOneWayMs, 0.10, 7};
+  explicit NackLoop(double loss = 0.10, int reported = 10) : forward{kOneWayMs, loss, 7}, reportedLoss(reported) {
+    buffer.SetListener(this);
+  }
+
+  LossyLink forward;
   LossyLink backward{kOneWayMs, 0, 8};  // requests get through
+  int reportedLoss;
   avqos_transfer::V1NackReq req;
   avqos_transfer::V1NackBuffer buffer;
   std::vector<SegmentFate> fates;
   uint32_t now = kStart;
-
-  NackLoop() { buffer.SetListener(this); }
 
   void Arrive(uint32_t at, uint16_t seq, bool repaired) {
     SegmentFate& fate = fates[seq];
@@ -134,7 +137,7 @@ struct NackLoop final : avqos_transfer::IV1NackBufferListener {
       req.UpdateRtt(2 * kOneWayMs, 10);
       Request(now);
     }
-    if (now % 1000 == 0) buffer.UpdateState(10, 0, 2 * kOneWayMs);
+    if (now % 1000 == 0) buffer.UpdateState(reportedLoss, 0, 2 * kOneWayMs);
   }
 };
 
@@ -174,6 +177,17 @@ TEST(V1NackLoop, AtTenPercentLossEveryLostSegmentIsResentWithinThreeRtts) {
                 perFrame * 240, lost, loop.fates.size(), worst[0], secondRound, worst[1], pastThreeRtts);
     EXPECT_GT(lost, static_cast<int>(loop.fates.size() / 20));  // the link did lose about 10 %
   }
+}
+
+// The relay's limit on resends (twice the receiver's stream rate) leaves room for an
+// honest lossy receiver: at 5 % loss it still gets at least 99 % of the segments.
+TEST(V1NackLoop, AtFivePercentLossTheResendLimitStillRepairsNinetyNinePercent) {
+  NackLoop loop(0.05, 5);
+  loop.buffer.SetReceiverBounds(true);
+  loop.Run(20, 10);
+  size_t arrived = 0;
+  for (const SegmentFate& fate : loop.fates) arrived += fate.arrived != 0;
+  EXPECT_GE(arrived * 100, loop.fates.size() * 99) << arrived << " of " << loop.fates.size();
 }
 
 }  // namespace

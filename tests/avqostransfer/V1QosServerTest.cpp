@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -528,6 +529,105 @@ TEST_F(V1QosServerTest, ASecondOriginTakesTheSourceOnlyAfterItsSilence) {
   EXPECT_EQ(server.SourceChannelId(), 999u);
   EXPECT_EQ(server.SourceSessionId(), 9u);
   EXPECT_EQ(wire.MediaTo(5), 2u);
+}
+
+
+// One receiver reports an RTT of 0x7FFFFFFF, then -5, at 50 % loss, and floods the relay
+// with 50 requests a second for all it was sent lately; another loses 5 % and asks for
+// what it lost. The first one's store stays within its cap and its resends within twice
+// its stream rate, yet a real loss of it is still repaired; the second gets 99 %.
+TEST_F(V1QosServerTest, AReceiversReportsAndRequestsCannotMakeItsStoreOrResendsUnbounded) {
+  EncInfo(ThreeLayers());
+  server.AddReceiver(5, 50, 1, 0);
+  server.AddReceiver(6, 60, 1, 0);
+  Window(5, 320, 180);
+  Window(6, 320, 180);
+  server.ReDistributeReceiver(&Item(5), V1ReceiverItem::kWndSettled, -1, 0);
+  server.ReDistributeReceiver(&Item(6), V1ReceiverItem::kWndSettled, -1, 0);
+  server.OnTimer();
+  const auto report = [&](uint32_t channel, uint32_t session, uint32_t rtt, uint32_t loss) {
+    QosState state;
+    state.rtt = rtt;
+    state.lossRate = loss;
+    server.OnState(state, 1, channel, session, 0);
+  };
+  // 100 segments of 1011 bytes a second to each receiver; every 20th to 6 is lost.
+  uint16_t seq = 1;
+  size_t seen6 = 0;  // media to 6 looked at so far
+  std::vector<uint16_t> lost6;
+  std::vector<uint16_t> got6;
+  const auto tick = [&] {
+    Frame(seq, 0, 0, true, seq, seq, 1000);
+    ++seq;
+    for (; seen6 < wire.media.size(); ++seen6) {
+      const MediaOut& m = wire.media[seen6];
+      if (m.channelId != 6) continue;
+      if (m.seq % 20 == 7) {
+        lost6.push_back(m.seq);
+      } else {
+        got6.push_back(m.seq);
+      }
+    }
+    Advance(10);
+  };
+  for (int ms = 0; ms < 3000; ms += 10) {
+    if (ms % 1000 == 0) {
+      report(5, 50, ms < 1500 ? 0x7FFFFFFFu : 0xFFFFFFFBu, 50);
+      report(6, 60, 40, 5);
+      server.OnTimer();
+    }
+    if (ms == 1500) report(5, 50, 0xFFFFFFFBu, 50);
+    tick();
+    if (!lost6.empty()) server.OnNackReqV1(lost6, 6, 60);
+    lost6.clear();
+  }
+  const avqos_transfer::V1NackBuffer& store = Item(5).NackBuffer();
+  EXPECT_LE(store.Size(), 191u) << "1900 ms of 10 ms segments at most";
+  EXPECT_LE(store.StoredBytes(), store.ByteCap());
+  EXPECT_EQ(store.Rtt(), 0);
+  std::vector<uint16_t> sentTo5;
+  for (const MediaOut& m : wire.media) {
+    if (m.channelId == 5) sentTo5.push_back(m.seq);
+  }
+  ASSERT_GT(sentTo5.size(), 290u);
+  const uint16_t realLoss = sentTo5[sentTo5.size() - 10];
+  server.OnNackReqV1({realLoss}, 5, 50);
+  ASSERT_FALSE(wire.resends.empty());
+  EXPECT_EQ(wire.resends.back().channelId, 5u);
+  EXPECT_EQ(wire.resends.back().seq, realLoss) << "a real loss 100 ms old is repaired";
+
+  // The flood: 50 requests within a second, each for the last 100 sequences 5 was sent.
+  const auto bytesTo = [&](const std::vector<MediaOut>& out, uint32_t channel) {
+    uint64_t n = 0;
+    for (const MediaOut& m : out) n += m.channelId == channel ? m.length : 0;
+    return n;
+  };
+  const uint64_t mediaBefore = bytesTo(wire.media, 5);
+  const uint64_t resentBefore = bytesTo(wire.resends, 5);
+  for (int r = 0; r < 50; ++r) {
+    for (int i = 0; i < 2; ++i) {
+      tick();
+      if (!lost6.empty()) server.OnNackReqV1(lost6, 6, 60);
+      lost6.clear();
+    }
+    std::vector<uint16_t> last100;
+    for (auto it = wire.media.rbegin(); it != wire.media.rend() && last100.size() < 100; ++it) {
+      if (it->channelId == 5) last100.insert(last100.begin(), it->seq);
+    }
+    server.OnNackReqV1(last100, 5, 50);
+  }
+  // The second before the flood and the flood's own second were forwarded at ~100 kB each.
+  const uint64_t forwarded = 100 * 1011 + (bytesTo(wire.media, 5) - mediaBefore);
+  const uint64_t resent = bytesTo(wire.resends, 5) - resentBefore;
+  EXPECT_LE(resent, 2 * forwarded) << "resends within twice the stream rate";
+  EXPECT_GT(resent, 0u);
+  for (const MediaOut& m : wire.resends) {
+    if (m.channelId == 6) got6.push_back(m.seq);
+  }
+  std::sort(got6.begin(), got6.end());
+  got6.erase(std::unique(got6.begin(), got6.end()), got6.end());
+  const size_t sentTo6 = wire.MediaTo(6);
+  EXPECT_GE(got6.size() * 100, sentTo6 * 99) << got6.size() << " of " << sentTo6;
 }
 
 }  // namespace v1server_test
