@@ -127,7 +127,8 @@ uint64_t CFileDecryptThread::DecryptFileEx(const char* input, const char* output
       break;
     }
   }
-  gzclose(gz);
+  // A stream that ends early reads like a short one; only the close tells (Z_BUF_ERROR).
+  if (gzclose(gz) != Z_OK) ok = false;
   if (std::fclose(out) != 0) ok = false;
   std::remove(input);
   if (!ok || sum == 0 || std::rename(tempPath.c_str(), output) != 0) {
