@@ -26,6 +26,7 @@ bool CFileChannel::Open(uint32_t channelId, uint32_t channelKey, uint32_t size, 
   m_notify = notify;
   m_offset = 0;
   m_error = kErrorNone;
+  m_reported = false;
   m_state = kOpened;
   return true;
 }
@@ -44,6 +45,7 @@ void CFileChannel::Close() {
   m_keepAlive = 0;
   m_session = 0;
   m_error = kErrorNone;
+  m_reported = false;
 }
 
 bool CFileChannel::OnSeek(uint32_t, uint16_t) { return false; }
@@ -61,7 +63,9 @@ bool CFileChannel::ForgetClosedSession(uint16_t session) {
   if (m_sessionManager && session != 0) m_sessionManager->CloseSession(session);
   if (!IsOwnSession(session)) return false;
   m_session = 0;
-  if (m_state != kFinished && m_state != kFailed && m_state != kClosed) Fail(kErrorSession);
+  // A sender has sent everything (state 9) before the server confirms it: only a
+  // channel that already reported its end is past failing.
+  if (!m_reported && m_state != kClosed) Fail(kErrorSession);
   return true;
 }
 
@@ -93,6 +97,7 @@ void CFileChannel::Fail(uint32_t error) {
 }
 
 void CFileChannel::Notify(uint32_t event) {
+  m_reported = true;
   if (m_notify.nNotifyMode != WBASE_NOTIFYMODE_CALLBACK) return;
   WBASELIB::WBaseNotifyDeliver(&m_notify, event, m_channelId, 0);
 }

@@ -100,4 +100,5 @@ class CFileChannel {
   uint16_t m_session = 0;
   uint32_t m_error = kErrorNone;
   FILE* m_file = nullptr;
+  bool m_reported = false;  // finished or failed was notified
 };

@@ -83,15 +83,6 @@ bool CFileSendChannel::OnSeek(uint32_t offset, uint16_t session) {
 }
 
 void CFileSendChannel::Pump() {
-  if (m_state != kSending || m_paused) return;
-  if (!m_buffer) {
-    m_buffer = AllocWBuffer(m_allocator, kFileChunkBytes);
-    if (!m_buffer) {
-      Fail(kErrorNoBuffer);
-      return;
-    }
-  }
-  uint8_t* data = m_buffer->Buffer();
   while (m_state == kSending && !m_paused) {
     if (m_chunkLength == 0) {
       if (m_offset >= m_size) {
@@ -99,8 +90,15 @@ void CFileSendChannel::Pump() {
         SendDone();
         return;
       }
+      if (!m_buffer) {
+        m_buffer = AllocWBuffer(m_allocator, kFileChunkBytes);
+        if (!m_buffer) {
+          Fail(kErrorNoBuffer);
+          return;
+        }
+      }
       const uint32_t want = m_size - m_offset < kFileChunkBytes ? m_size - m_offset : kFileChunkBytes;
-      if (fseeko(m_file, off_t(m_offset), SEEK_SET) != 0 || std::fread(data, 1, want, m_file) != want) {
+      if (fseeko(m_file, off_t(m_offset), SEEK_SET) != 0 || std::fread(m_buffer->Buffer(), 1, want, m_file) != want) {
         // The file is shorter than the size it was sent as.
         Fail(kErrorReadFile);
         return;
@@ -109,7 +107,8 @@ void CFileSendChannel::Pump() {
       m_chunkLength = want;
       m_offset += want;
     }
-    const HRESULT hr = m_processor->WriteFileData(m_channelId, m_chunkOffset, data, m_chunkLength, m_session);
+    const HRESULT hr =
+        m_processor->WriteFileData(m_channelId, m_chunkOffset, m_buffer->Buffer(), m_chunkLength, m_session);
     if (hr == E_PENDING) return;  // the chunk waits for the send path
     if (FAILED(hr)) {
       Fail(kErrorSession);

@@ -183,6 +183,8 @@ void FakeTransferServer::Record(TransferDataRecord record) {
 
 void FakeTransferServer::SendMsg(uint16_t session, const std::vector<uint8_t>& bytes) { m_server.Send(session, bytes); }
 
+void FakeTransferServer::Drop(uint16_t session) { m_server.Close(session); }
+
 uint16_t FakeTransferServer::NextResult(std::vector<uint16_t>* results, size_t* used) {
   if (*used >= results->size()) return 0;
   return (*results)[(*used)++];
@@ -391,8 +393,8 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
     Record({session, known ? "data" : "stray-data", channelId, offset, length});
     if (!known) return;
     if (drop) {
+      Drop(session);
       Record({session, "drop", channelId, offset, length});
-      m_server.Close(session);
       return;
     }
     if (seek) {
@@ -472,8 +474,8 @@ void FakeTransferServer::ServeDownload(uint16_t session, uint32_t channelId, uin
       continue;
     }
     if (dropAt != 0 && carried + length > dropAt) {
+      Drop(session);
       Record({session, "drop", channelId, offset, length});
-      m_server.Close(session);
       return;
     }
     in.seekg(offset);

@@ -144,6 +144,10 @@ class FakeTransferServer {
   void ServeDownload(uint16_t session, uint32_t channelId, uint32_t from);
   uint16_t NextResult(std::vector<uint16_t>* results, size_t* used);
   void SendMsg(uint16_t session, const std::vector<uint8_t>& bytes);
+  // Closes a data session in the middle of its data. A reliable session with messages
+  // its peer has not acknowledged yet closes at its next keep-alive tick (5 s on the
+  // session clock; tests move the clock).
+  void Drop(uint16_t session);
 
   FakeServer m_server;
   std::mutex m_mutex;
