@@ -162,6 +162,13 @@ TEST_F(ChannelLoopback, AChunkRefusedForAFullWindowGoesAgainAtItsOffsetOnceTheSe
   EXPECT_EQ(OffsetsSent(*shim, filetransfer::FILE_MSG_FILE_DATA), (std::vector<std::string>{"0", "49152", "98304P"}));
   EXPECT_TRUE(shim->SentWithId(filetransfer::FILE_MSG_SEND_OK).empty());
   driver->Call([](CFileChannel* channel, uint16_t session) { channel->OnSend(session); });
+  // The held chunk goes first, before the channel says it is done (the server would
+  // otherwise ask for it again with a seek, hiding the loss).
+  std::vector<std::string> order;
+  for (const SentMsg& m : shim->Sent())
+    if (m.Id() == filetransfer::FILE_MSG_FILE_DATA || m.Id() == filetransfer::FILE_MSG_SEND_OK)
+      order.push_back(std::to_string(m.Id()) + (m.Id() == filetransfer::FILE_MSG_FILE_DATA ? "@" + std::to_string(m.U32(6)) : ""));
+  EXPECT_EQ(order, (std::vector<std::string>{"5157@0", "5157@49152", "5157@98304", "5157@98304", "5155"}));
   ASSERT_EQ(driver->WaitChannelEvent(kWaitMs), CFileChannel::kEventFinished);
   EXPECT_EQ(OffsetsSent(*shim, filetransfer::FILE_MSG_FILE_DATA),
             (std::vector<std::string>{"0", "49152", "98304P", "98304"}));
