@@ -366,9 +366,9 @@ corva_stages(videorendermac_tests
 corva_stages(testsupport_tests)
 
 corva_stages(filetransfer_tests
-  # The task threads' queues, and the channels on their driver's thread beside the
-  # session manager's threads and the fixture's.
-  TSAN FileTaskOrder.* FileTaskThreads.* ChannelLoopback.*
+  # The task threads' queues, the shared send buffer written from several threads, and
+  # the channels on their driver's thread beside the session manager's and the fixture's.
+  TSAN FileTaskOrder.* FileTaskThreads.* ChannelLoopback.* FileMsgWriterThreads.*
   # Forty megabytes through a server that stalls until the client's send window is
   # full, and the transfer server run by filetool in a process of its own: end to end,
   # run once.

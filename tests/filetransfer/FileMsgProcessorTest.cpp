@@ -1,9 +1,11 @@
 // The file-channel messages byte for byte, and the reader's length checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filetransfer/CFileMsgProcessor.h"
@@ -111,6 +113,41 @@ TEST(FileMsgWriter, FileDataWithoutBytesOrTooLongIsRefusedUnsent) {
   EXPECT_EQ(processor.WriteSendReq(longName, 9), E_INVALIDARG);
   EXPECT_EQ(processor.WriteSendLoginReq(1, 2, kGuid, 0, 0, longName.name.c_str(), 9), E_INVALIDARG);
   EXPECT_EQ(sessions.Sent().size(), 1u);
+}
+
+TEST(FileMsgWriterThreads, MessagesBuiltInTheSharedBufferStayWholeAcrossThreads) {
+  SessionManagerShim sessions;
+  constexpr int kThreads = 4;
+  constexpr int kEach = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&sessions, t] {
+      CFileMsgProcessor processor;  // one per transfer; the buffer is the process's
+      processor.Init(&sessions, nullptr, nullptr);
+      const std::vector<uint8_t> chunk(4096, uint8_t(t + 1));
+      SubFileItem item;
+      item.name.assign(2000, char('a' + t));
+      for (int i = 0; i < kEach; ++i) {
+        processor.WriteFileData(uint32_t(t + 1), uint32_t(i), chunk.data(), uint32_t(chunk.size()), uint16_t(t + 1));
+        processor.WriteSendReq(item, uint16_t(t + 1));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const std::vector<SentMsg> sent = sessions.Sent();
+  ASSERT_EQ(sent.size(), size_t(kThreads * kEach * 2));
+  for (const SentMsg& m : sent) {
+    const uint8_t t = uint8_t(m.session - 1);
+    if (m.Id() == 5157) {
+      ASSERT_EQ(m.bytes.size(), 14u + 4096u);
+      EXPECT_EQ(m.U32(2), uint32_t(m.session));
+      EXPECT_EQ(std::count(m.bytes.begin() + 14, m.bytes.end(), uint8_t(t + 1)), 4096);
+    } else {
+      ASSERT_EQ(m.Id(), 5124);
+      ASSERT_EQ(m.bytes.size(), 12u + 2001u);
+      EXPECT_EQ(std::count(m.bytes.begin() + 12, m.bytes.end() - 1, char('a' + t)), 2000);
+    }
+  }
 }
 
 // Keeps every line it is given.
