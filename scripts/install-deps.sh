@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
   # test peers and tools
   iproute2 socat ncat openssl curl python3
+  # independent gzip peers of the file transfer's compression tests and benchmark
+  gzip pigz
   # the OAuth token endpoints of the front-server stand-in (tests/support)
   python3-oauthlib
   # peers of the benchmarks (iperf3) and packet loss inside a namespace (nft)

@@ -380,3 +380,11 @@ corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
   TSAN VncLog.* Parameters.*)
+corva_stages(filetransfer_tests
+  # The task threads' queues, the shared send buffer written from several threads, and
+  # the channels on their driver's thread beside the session manager's and the fixture's.
+  TSAN FileTaskOrder.* FileTaskThreads.* ChannelLoopback.* FileMsgWriterThreads.*
+  # Forty megabytes through a server that stalls until the client's send window is
+  # full, and the transfer server run by filetool in a process of its own: end to end,
+  # run once.
+  NOASAN ChannelWindow.* TransferServerTool.*)
