@@ -290,6 +290,7 @@ bool EncodedAudioSource::BeginPacket(CAudioBuffer* packet, uint32_t room) {
 uint32_t EncodedAudioSource::DecodeNextBlocks(uint8_t* dest, uint32_t room) {
   PacketInDecode& p = m_packet;
   const uint8_t* data = p.record->GetBuffer();
+  const uint32_t started = m_statistics ? WBASELIB::WGetTickCount() : 0;
   uint32_t produced = 0;
   while (produced == 0 && p.next < p.blocks) {
     AudioCodecFrame frame;
@@ -318,6 +319,7 @@ uint32_t EncodedAudioSource::DecodeNextBlocks(uint8_t* dest, uint32_t room) {
       p.next = p.blocks;
     }
   }
+  if (m_statistics) p.decodeMs += WBASELIB::WGetTickCount() - started;
   return produced;
 }
 
@@ -334,7 +336,7 @@ void EncodedAudioSource::EndPacket() {
                        int(p.failedBlocks), int(held));
   }
   if (m_statistics) {
-    m_decodeTime += WBASELIB::WGetTickCount() - p.tick;
+    m_decodeTime += p.decodeMs;
     ++m_decoded;
   }
   DecodeReport(p.level, p.produced, p.tick);

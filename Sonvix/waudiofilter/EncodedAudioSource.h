@@ -81,6 +81,7 @@ class EncodedAudioSource : public AudioSource {
     uint32_t room = 0;  // the bytes the whole packet may produce
     uint32_t produced = 0;
     uint32_t failedBlocks = 0;
+    uint32_t decodeMs = 0;  // spent decoding its blocks, with statistics on
     uint8_t codecId = 0;
     uint8_t level = 0;
   };

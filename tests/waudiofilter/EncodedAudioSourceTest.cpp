@@ -472,4 +472,21 @@ TEST(EncodedAudioSource, TheFirstReadOfAStreamMakesNoDecoder) {
   }
 }
 
+// A 40 ms packet is decoded over two reads 20 ms apart: only the decoding counts as decode
+// time, not the playout between its blocks.
+TEST(EncodedAudioSource, DecodeTimeOfALongPacketIsTheTimeSpentDecoding) {
+  FrozenClock clock;
+  SourceFixture f;
+  const std::vector<uint8_t> packet = OpusPacket(40, 0);
+  for (int i = 0; i < 6; ++i) f.Write(packet);
+  f.source.StartStatistic();
+  for (int i = 0; i < 16; ++i) {
+    f.Read();
+    FrozenClock::Advance(10);
+  }
+  uint32_t rate = 0, delay = 0, decodeMs = 9, reserved = 9;
+  EXPECT_EQ(f.source.GetStatistic(&rate, &delay, &decodeMs, &reserved), 0);
+  EXPECT_EQ(decodeMs, 0u) << "the frozen clock stands still while a block decodes";
+}
+
 }  // namespace
