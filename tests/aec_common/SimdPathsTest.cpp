@@ -99,7 +99,7 @@ std::vector<AecSimd> AllLevels() {
   return levels;
 }
 
-std::vector<float> RandomFrame(int length, unsigned seed) {
+std::vector<float> SimdRandomFrame(int length, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> sample(-32768.0f, 32767.0f);
   std::vector<float> frame(length);
@@ -108,7 +108,7 @@ std::vector<float> RandomFrame(int length, unsigned seed) {
 }
 
 // Twice the 1920-point DFT, bin 0 packing twice the DC and twice the 24 kHz sums.
-std::vector<std::complex<double>> ReferenceSpectrum(const std::vector<float>& x) {
+std::vector<std::complex<double>> SimdReferenceSpectrum(const std::vector<float>& x) {
   std::vector<std::complex<double>> out(960);
   for (int k = 1; k < 960; ++k) {
     std::complex<double> sum = 0;
@@ -126,8 +126,8 @@ std::vector<std::complex<double>> ReferenceSpectrum(const std::vector<float>& x)
 
 TEST(AecSimdTransforms, EveryLevelMatchesTheDefinitionAndInvertsExactly) {
   for (unsigned seed : {1u, 2u}) {
-    const std::vector<float> x = RandomFrame(1920, seed);
-    const std::vector<std::complex<double>> reference = ReferenceSpectrum(x);
+    const std::vector<float> x = SimdRandomFrame(1920, seed);
+    const std::vector<std::complex<double>> reference = SimdReferenceSpectrum(x);
     for (AecSimd level : AllLevels()) {
       ForcedLevel forced(level);
       std::vector<float> scratch(x), spectrum(1920), back(1920);
@@ -145,7 +145,7 @@ TEST(AecSimdTransforms, EveryLevelMatchesTheDefinitionAndInvertsExactly) {
 }
 
 TEST(AecSimdTransforms, EveryLevelScalesTheComplexInverseBy1Over3840) {
-  const std::vector<float> x = RandomFrame(1920, 11);
+  const std::vector<float> x = SimdRandomFrame(1920, 11);
   for (AecSimd level : AllLevels()) {
     ForcedLevel forced(level);
     std::vector<float> in(x), spectrum(1920), back(1920);
