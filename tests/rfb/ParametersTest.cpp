@@ -202,6 +202,17 @@ TEST_F(Parameters, RemapKeysMapsBothWaysWithLessThanAndSkipsABadItem) {
   EXPECT_EQ(map.mapKeysym(0xffe1), 0xffe1u);
 }
 
+// A null text is refused before it empties the key table or unbinds the channels.
+TEST_F(Parameters, NullKeyMapAndLogTextsChangeNothing) {
+  ASSERT_TRUE(rfb::remapKeys.setParam("0x61->0x62"));
+  EXPECT_THROW(rfb::remapKeys.setParam(static_cast<const char*>(nullptr)), rdr::Exception);
+  EXPECT_EQ(rfb::KeyRemapper::defInstance().mapKeysym(0x61), 0x62u);
+  EXPECT_THROW(rfb::logParams.setParam(static_cast<const char*>(nullptr)), rdr::Exception);
+  testChannel.error("still bound");
+  EXPECT_EQ(TestLog().Take(), std::vector<std::string>{"ParamTest|0|still bound"});
+  EXPECT_TRUE(rfb::remapKeys.setParam(""));
+}
+
 TEST(TextHelpers, SplitAndHex) {
   char* before = nullptr;
   char* after = nullptr;
