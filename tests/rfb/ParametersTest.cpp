@@ -69,6 +69,13 @@ TEST_F(Parameters, IntegersOutsideTheirRangeAreRefusedAndTheValueKept) {
   EXPECT_EQ(int(seconds), 3600);
   EXPECT_TRUE(seconds.setParam("15"));
   EXPECT_EQ(int(seconds), 15);
+  // A text that is not a number is refused, not read as 0 (no time-out at all).
+  for (const char* bad : {"", "abc", "12x", "0x10", " "}) {
+    EXPECT_FALSE(seconds.setParam(bad)) << bad;
+    EXPECT_EQ(int(seconds), 15) << bad;
+  }
+  EXPECT_TRUE(seconds.setParam(" 42 "));
+  EXPECT_EQ(int(seconds), 42);
   // Far beyond int saturates and is refused by the range of a narrower parameter.
   rfb::IntParameter small("TestSmall", "a small count", 5, 0, 10);
   EXPECT_FALSE(small.setParam("99999999999999999999"));
