@@ -137,6 +137,16 @@ TEST_F(Parameters, AStringSetWhileAnotherThreadReadsIsAlwaysWhole) {
   writer.join();
 }
 
+// A channel writes on one thread while another rebinds it through "Log".
+TEST_F(Parameters, AChannelWritesWhileAnotherThreadRebindsIt) {
+  std::thread binder([] {
+    for (int i = 0; i < 300; ++i) rfb::logParams.setParam(i % 2 ? "ParamTest:TestLog:100" : "ParamTest::0");
+  });
+  for (int i = 0; i < 300; ++i) testChannel.info("line %d", i);
+  binder.join();
+  for (const std::string& line : TestLog().Take()) EXPECT_EQ(line.rfind("ParamTest|30|line ", 0), 0u) << line;
+}
+
 TEST(ServerParameters, AreInTheGlobalSetWithTheirDefaultsAndRanges) {
   struct Case {
     const char* name;
