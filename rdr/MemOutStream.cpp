@@ -14,6 +14,8 @@ MemOutStream::MemOutStream(size_t len) {
 MemOutStream::~MemOutStream() { delete[] start; }
 
 void MemOutStream::writeBytes(const void* data, size_t length) {
+  // An empty write may come with no data at all (an empty vector's).
+  if (length == 0) return;
   if (length > size_t(end - ptr)) overrun(length, 1);
   std::memcpy(ptr, data, length);
   ptr += length;

@@ -22,9 +22,10 @@ ZlibOutStream::ZlibOutStream(OutStream* os, size_t bufSize_, int compressLevel)
 }
 
 ZlibOutStream::~ZlibOutStream() {
+  // Nothing may leave a destructor, whatever the sink throws.
   try {
     flush();
-  } catch (Exception&) {
+  } catch (...) {
   }
   delete[] start;
   deflateEnd(zs.get());

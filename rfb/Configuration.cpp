@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -104,9 +105,14 @@ IntParameter::IntParameter(const char* name_, const char* desc, int v, int minVa
 bool IntParameter::setParam(const char* v) {
   if (isImmutable()) return true;
   if (!v) return false;
-  // atoi's reading, saturated instead of overflowing.
+  // Only a whole decimal number, saturated instead of overflowing: reading "" or a
+  // mistyped word as 0 would turn a time-out into none at all.
+  char* rest = nullptr;
   errno = 0;
-  long long n = std::strtoll(v, nullptr, 10);
+  long long n = std::strtoll(v, &rest, 10);
+  if (rest == v) return false;
+  while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  if (*rest != '\0') return false;
   if (n < INT_MIN) n = INT_MIN;
   if (n > INT_MAX) n = INT_MAX;
   return setParam(int(n));

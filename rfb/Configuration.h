@@ -84,7 +84,8 @@ class BoolParameter : public VoidParameter {
   bool def_value;
 };
 
-// Values outside [minValue, maxValue] are refused.
+// Values outside [minValue, maxValue], and texts that are not a decimal number, are
+// refused.
 class IntParameter : public VoidParameter {
  public:
   IntParameter(const char* name, const char* desc, int v, int minValue = INT32_MIN, int maxValue = INT32_MAX,

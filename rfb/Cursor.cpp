@@ -24,7 +24,7 @@ void Cursor::setSize(int width, int height) {
 
 void Cursor::crop() {
   Rect busy = Rect(hotspot, hotspot.translate(Point(1, 1))).intersect(getRect());
-  const size_t maskStride = size_t(width_ + 7) / 8;
+  const size_t maskStride = (size_t(width_) + 7) / 8;
   if (mask) {
     for (int y = 0; y < height_; ++y) {
       for (int x = 0; x < width_; ++x) {
@@ -46,7 +46,7 @@ void Cursor::crop() {
   const size_t newDataSize = size_t(busy.area()) * size_t(bpp > 0 ? bpp : 0);
   std::unique_ptr<uint8_t[]> newData(new uint8_t[newDataSize ? newDataSize : 1]);
   getImage(newData.get(), busy);
-  const size_t newMaskStride = size_t(busy.width() + 7) / 8;
+  const size_t newMaskStride = (size_t(busy.width()) + 7) / 8;
   const size_t newMaskSize = newMaskStride * size_t(busy.height());
   std::unique_ptr<uint8_t[]> newMask(new uint8_t[newMaskSize ? newMaskSize : 1]());
   if (mask) {

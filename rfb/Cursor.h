@@ -15,7 +15,7 @@ class Cursor : public ManagedPixelBuffer {
   // Shrinks the cursor to the pixels its mask shows (and the hotspot).
   void crop();
 
-  size_t maskLen() const { return size_t(width_ + 7) / 8 * size_t(height_); }
+  size_t maskLen() const { return (size_t(width_) + 7) / 8 * size_t(height_); }
   uint8_t* mask = nullptr;
   Point hotspot;
 

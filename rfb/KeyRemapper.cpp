@@ -60,6 +60,8 @@ KeyMapParameter::KeyMapParameter()
 
 bool KeyMapParameter::setParam(const char* v) {
   if (isImmutable()) return true;
+  // A null text is refused (by the string setter) before the table changes.
+  if (!v) return StringParameter::setParam(v);
   KeyRemapper::defInstance().loadMappings(v);
   return StringParameter::setParam(v);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Remaps incoming keysyms by a table read from text: comma-separated items
-// "0x<from>-><0x<to>" (one way) or "0x<from><>0x<to>" (both ways). One process-wide
+// "0x<from>->0x<to>" (one way) or "0x<from><>0x<to>" (both ways). One process-wide
 // table, configured by "RemapKeys"; any thread may look up while another reloads.
 #include <cstdint>
 #include <map>

@@ -117,9 +117,11 @@ LogParameter::LogParameter()
 
 bool LogParameter::setParam(const char* v) {
   if (isImmutable()) return true;
+  // A null text is refused (by the string setter) before any channel is unbound.
+  if (!v) return StringParameter::setParam(v);
   LogWriter::SetLogParams("*::0");
   StringParameter::setParam(v);
-  const std::string text = v ? v : "";
+  const std::string text = v;
   size_t from = 0;
   while (from <= text.size()) {
     size_t comma = text.find(',', from);

@@ -1,5 +1,6 @@
 #include "rfb/PixelBuffer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace rfb {
@@ -26,6 +27,8 @@ PixelBuffer::PixelBuffer(const PixelFormat& pf, int width, int height, ColourMap
     : format(pf), width_(width), height_(height), colourmap(cm) {}
 
 void PixelBuffer::getImage(void* dest, const Rect& r, int destStride) {
+  // No destination holds a rectangle whose sides do not fit in an int.
+  if (!r.fitsIntSides()) return;
   const Rect inside = r.intersect(getRect());
   if (inside.is_empty()) return;
   int srcStride = 0;
@@ -63,6 +66,9 @@ Rect FullFramePixelBuffer::clipToBuffer(const Rect& r) const {
   if (!data) return Rect();
   const int bpp = format.bpp / 8;
   if (bpp != 1 && bpp != 2 && bpp != 4) return Rect();
+  // Sides beyond int come from no real source of pixels; refusing them keeps every
+  // offset into the source below within int.
+  if (!r.fitsIntSides()) return Rect();
   return r.intersect(Rect(0, 0, width_, height_));
 }
 
@@ -98,6 +104,8 @@ void FullFramePixelBuffer::imageRect(const Rect& r, const void* pixels, int srcS
 }
 
 void FullFramePixelBuffer::copyRect(const Rect& dest, const Point& delta) {
+  // A delta of a whole side or more takes the source wholly outside the buffer.
+  if (std::abs(int64_t(delta.x)) >= width_ || std::abs(int64_t(delta.y)) >= height_) return;
   // Both the destination and its source must lie inside the buffer.
   const Rect bounds = clipToBuffer(getRect());
   const Rect inside = clipToBuffer(dest).intersect(bounds.translate(delta));

@@ -19,9 +19,10 @@ struct Rect {
   Rect() {}
   Rect(Point tl_, Point br_) : tl(tl_), br(br_) {}
   Rect(int x1, int y1, int x2, int y2) : tl(x1, y1), br(x2, y2) {}
+  // x + w and y + h stop at the ends of the int range.
   void setXYWH(int x, int y, int w, int h) {
     tl = Point(x, y);
-    br = Point(x + w, y + h);
+    br = Point(SaturatedSum(x, w), SaturatedSum(y, h));
   }
   // The common part; an empty result has br == tl on the axis that does not overlap.
   Rect intersect(const Rect& r) const {
@@ -47,14 +48,23 @@ struct Rect {
   bool overlaps(const Rect& r) const {
     return tl.x < r.br.x && tl.y < r.br.y && br.x > r.tl.x && br.y > r.tl.y;
   }
+  // Only for rectangles whose sides fit in an int; see fitsIntSides.
   int width() const { return br.x - tl.x; }
   int height() const { return br.y - tl.y; }
-  // 64-bit: a rectangle from the wire may span the whole int range.
-  int64_t area() const { return is_empty() ? 0 : int64_t(width()) * height(); }
+  bool fitsIntSides() const {
+    return int64_t(br.x) - tl.x <= INT32_MAX && int64_t(br.y) - tl.y <= INT32_MAX;
+  }
+  // 64-bit: a rectangle may span the whole int range.
+  int64_t area() const { return is_empty() ? 0 : (int64_t(br.x) - tl.x) * (int64_t(br.y) - tl.y); }
   bool contains(const Point& p) const { return tl.x <= p.x && tl.y <= p.y && br.x > p.x && br.y > p.y; }
 
   Point tl;
   Point br;
+
+ private:
+  static int SaturatedSum(int a, int b) {
+    return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+  }
 };
 
 }  // namespace rfb

@@ -296,20 +296,27 @@ bool Region::listRects(std::vector<Rect>* rects, bool left2right, bool topdown, 
     const size_t end = BandEnd(boxes, band);
     for (size_t k = 0; k < end - band; ++k) {
       const Box& b = boxes[left2right ? band + k : end - 1 - k];
-      const int w = b.x2 - b.x1;
+      // 64-bit: a box may span the whole int range.
+      const int64_t w = int64_t(b.x2) - b.x1;
       if (maxArea <= 0 || w > maxArea) {
         rects->push_back(Rect(b.x1, b.y1, b.x2, b.y2));
         continue;
       }
-      const int stripRows = maxArea / w;
+      const int64_t stripRows = maxArea / w;
       // Strips in the same vertical order as the bands, so a copy never overwrites a
       // strip it still has to read.
       if (topdown) {
-        for (int y = b.y1; y < b.y2; y += std::min(stripRows, b.y2 - y))
-          rects->push_back(Rect(b.x1, y, b.x2, y + std::min(stripRows, b.y2 - y)));
+        for (int64_t y = b.y1; y < b.y2;) {
+          const int64_t next = std::min<int64_t>(y + stripRows, b.y2);
+          rects->push_back(Rect(b.x1, int(y), b.x2, int(next)));
+          y = next;
+        }
       } else {
-        for (int y = b.y2; y > b.y1; y -= std::min(stripRows, y - b.y1))
-          rects->push_back(Rect(b.x1, y - std::min(stripRows, y - b.y1), b.x2, y));
+        for (int64_t y = b.y2; y > b.y1;) {
+          const int64_t next = std::max<int64_t>(y - stripRows, b.y1);
+          rects->push_back(Rect(b.x1, int(next), b.x2, int(y)));
+          y = next;
+        }
       }
     }
   }

@@ -119,6 +119,9 @@ TEST(MemOutStream, GrowsToWhatIsNeededThenDoubles) {
   EXPECT_EQ(out.length(), 23001u);
   out.clear();
   EXPECT_EQ(out.length(), 0u);
+  // An empty write, as of an empty vector, whose data is null.
+  out.writeBytes(std::vector<rdr::U8>().data(), 0);
+  EXPECT_EQ(out.length(), 0u);
 }
 
 TEST(Exception, TextsAreCutTo255CharactersAndNeverEmpty) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,31 @@ TEST(ZlibInStream, GarbageIsRefusedAsAnInflateFailure) {
   } catch (const rdr::Exception& e) {
     EXPECT_STREQ(e.str(), "ZlibInStream: inflate failed");
   }
+}
+
+// A sink of a single byte that fails with something other than an rdr exception.
+class FailingSink : public rdr::OutStream {
+ public:
+  FailingSink() {
+    ptr = byte;
+    end = byte + 1;
+  }
+  size_t length() override { return 0; }
+
+ protected:
+  size_t overrun(size_t, size_t) override { throw std::runtime_error("sink failed"); }
+
+ private:
+  rdr::U8 byte[1];
+};
+
+// Destroying the stream flushes what is buffered; a failing sink must not take the
+// process down from the destructor.
+TEST(ZlibOutStream, DestroyingItSwallowsAnyFailureOfItsSink) {
+  FailingSink sink;
+  {
+    rdr::ZlibOutStream zout(&sink);
+    zout.writeUInt32(0x01020304);
+  }
+  SUCCEED();
 }

@@ -69,6 +69,13 @@ TEST_F(Parameters, IntegersOutsideTheirRangeAreRefusedAndTheValueKept) {
   EXPECT_EQ(int(seconds), 3600);
   EXPECT_TRUE(seconds.setParam("15"));
   EXPECT_EQ(int(seconds), 15);
+  // A text that is not a number is refused, not read as 0 (no time-out at all).
+  for (const char* bad : {"", "abc", "12x", "0x10", " "}) {
+    EXPECT_FALSE(seconds.setParam(bad)) << bad;
+    EXPECT_EQ(int(seconds), 15) << bad;
+  }
+  EXPECT_TRUE(seconds.setParam(" 42 "));
+  EXPECT_EQ(int(seconds), 42);
   // Far beyond int saturates and is refused by the range of a narrower parameter.
   rfb::IntParameter small("TestSmall", "a small count", 5, 0, 10);
   EXPECT_FALSE(small.setParam("99999999999999999999"));
@@ -128,6 +135,16 @@ TEST_F(Parameters, AStringSetWhileAnotherThreadReadsIsAlwaysWhole) {
     EXPECT_GE(int(number), 0);
   }
   writer.join();
+}
+
+// A channel writes on one thread while another rebinds it through "Log".
+TEST_F(Parameters, AChannelWritesWhileAnotherThreadRebindsIt) {
+  std::thread binder([] {
+    for (int i = 0; i < 300; ++i) rfb::logParams.setParam(i % 2 ? "ParamTest:TestLog:100" : "ParamTest::0");
+  });
+  for (int i = 0; i < 300; ++i) testChannel.info("line %d", i);
+  binder.join();
+  for (const std::string& line : TestLog().Take()) EXPECT_EQ(line.rfind("ParamTest|30|line ", 0), 0u) << line;
 }
 
 TEST(ServerParameters, AreInTheGlobalSetWithTheirDefaultsAndRanges) {
@@ -200,6 +217,17 @@ TEST_F(Parameters, RemapKeysMapsBothWaysWithLessThanAndSkipsABadItem) {
                                                         "KeyRemapper|0|warning: unknown operation =>, assuming ->"}));
   EXPECT_TRUE(rfb::remapKeys.setParam(""));
   EXPECT_EQ(map.mapKeysym(0xffe1), 0xffe1u);
+}
+
+// A null text is refused before it empties the key table or unbinds the channels.
+TEST_F(Parameters, NullKeyMapAndLogTextsChangeNothing) {
+  ASSERT_TRUE(rfb::remapKeys.setParam("0x61->0x62"));
+  EXPECT_THROW(rfb::remapKeys.setParam(static_cast<const char*>(nullptr)), rdr::Exception);
+  EXPECT_EQ(rfb::KeyRemapper::defInstance().mapKeysym(0x61), 0x62u);
+  EXPECT_THROW(rfb::logParams.setParam(static_cast<const char*>(nullptr)), rdr::Exception);
+  testChannel.error("still bound");
+  EXPECT_EQ(TestLog().Take(), std::vector<std::string>{"ParamTest|0|still bound"});
+  EXPECT_TRUE(rfb::remapKeys.setParam(""));
 }
 
 TEST(TextHelpers, SplitAndHex) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -162,6 +164,37 @@ TEST(PixelBuffer, RectanglesReachingOutsideWriteNothingOutside) {
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(managed.getPixelsR(rfb::Rect(0, 0, 1, 1), &stride))[0], 3u);
 }
 
+// Rectangles and deltas at the ends of the int range: no arithmetic overflows (the
+// sanitizer build traps on it) and nothing is written outside the buffer.
+TEST(PixelBuffer, RectanglesAtTheEndsOfTheIntRangeNeitherOverflowNorWriteOutside) {
+  const rfb::Rect extreme[] = {rfb::Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), rfb::Rect(-3, 0, INT_MAX, 2),
+                               rfb::Rect(0, INT_MIN, 4, 3), rfb::Rect(INT_MAX - 1, 0, INT_MAX, 2),
+                               rfb::Rect(INT_MIN, 0, INT_MIN + 5, 2)};
+  const rfb::Point deltas[] = {rfb::Point(INT_MIN, 0), rfb::Point(0, INT_MIN), rfb::Point(INT_MAX, INT_MAX),
+                               rfb::Point(-8, 0), rfb::Point(7, -7)};
+  std::vector<uint32_t> pixels(64, 5);
+  std::vector<uint8_t> mask(64, 0xff);
+  for (const rfb::Rect& r : extreme) {
+    GuardedBuffer buffer(8, 8);
+    buffer.fillRect(r, 1);
+    buffer.imageRect(r, pixels.data());
+    buffer.maskRect(r, pixels.data(), mask.data());
+    buffer.maskRectPixel(r, 9, mask.data());
+    std::vector<uint32_t> out(64);
+    buffer.getImage(out.data(), r);
+    for (const rfb::Point& delta : deltas) buffer.copyRect(r, delta);
+    EXPECT_TRUE(buffer.guardsIntact()) << r.tl.x << "," << r.tl.y << " " << r.br.x << "," << r.br.y;
+  }
+  // A rectangle wider than int can hold has its true area.
+  EXPECT_EQ(rfb::Rect(INT_MIN, 0, INT_MAX, 1).area(), int64_t(UINT32_MAX));
+  // x + w beyond the range stops at its end.
+  rfb::Rect r;
+  r.setXYWH(INT_MAX - 1, INT_MIN + 1, 10, -10);
+  EXPECT_EQ(r.br.x, INT_MAX);
+  EXPECT_EQ(r.br.y, INT_MIN);
+  EXPECT_TRUE(r.is_empty());
+}
+
 TEST(ManagedPixelBuffer, NeverShrinksItsBlock) {
   rfb::ManagedPixelBuffer buffer(kRgb888, 10, 10);
   EXPECT_EQ(buffer.dataLen(), 400u);
@@ -257,4 +290,8 @@ TEST(Cursor, CropShrinksToTheMaskAndTheHotspot) {
     EXPECT_TRUE(TestLog().Take().empty()) << hotspot.x;
   }
   rfb::LogWriter::SetLogParams("*::0");
+  // The mask row of the widest cursor is counted without overflow.
+  rfb::Cursor wide;
+  wide.setSize(INT_MAX, 0);
+  EXPECT_EQ(wide.maskLen(), 0u);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rfb/Region.h"
+#include "rfb/UpdateTracker.h"
 
 namespace {
 
@@ -195,4 +196,22 @@ TEST(Region, CoordinatesBeyondSixteenBitsNeitherWrapNorOverflow) {
   moved.translate(rfb::Point(2147483000, 0));
   EXPECT_TRUE(moved.isEmpty());
   EXPECT_EQ(wide.intersect(rfb::Region(rfb::Rect(32767, 0, 32769, 5))).boundingRect().width(), 2);
+  // Boxes wider or taller than int can count are listed and cut without overflow.
+  std::vector<rfb::Rect> rects;
+  EXPECT_TRUE(rfb::Region(rfb::Rect(INT32_MIN, 0, INT32_MAX, 1)).listRects(&rects, true, true, 100));
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].area(), int64_t(UINT32_MAX));
+  const rfb::Region tall(rfb::Rect(0, INT32_MIN, 1, INT32_MAX));
+  for (const bool topdown : {true, false}) {
+    EXPECT_TRUE(tall.listRects(&rects, true, topdown, INT32_MAX));
+    rfb::Region covered;
+    covered.assignRects(rects);
+    EXPECT_EQ(rects.size(), 3u);
+    EXPECT_TRUE(covered.equals(tall)) << topdown;
+  }
+  // A pending copy of such a region is weighed by its true area.
+  rfb::SimpleUpdateTracker tracker(true);
+  tracker.AddCopied(rfb::Region(rfb::Rect(INT32_MIN, 0, INT32_MAX, 2)), rfb::Point(0, 1));
+  tracker.AddCopied(rfb::Region(rfb::Rect(0, 100, 1000, 200)), rfb::Point(0, 1));
+  EXPECT_TRUE(tracker.getCopied().equals(rfb::Region(rfb::Rect(INT32_MIN, 0, INT32_MAX, 2))));
 }
