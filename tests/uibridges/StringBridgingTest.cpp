@@ -130,6 +130,10 @@ TEST(StringBridging, EmptyNilAndInvalidTextsLeaveTheTarget) {
   EXPECT_EQ(text, "kept");
   EXPECT_TRUE(NSStringToStdString(NSString::from("").get(), text));
   EXPECT_EQ(text, "");
+  // A text cut inside a surrogate pair (as an edit field may cut it) still crosses, the
+  // lone half as U+FFFD, so the core never gets bytes that are not UTF-8.
+  EXPECT_TRUE(NSStringToStdString(NSString::fromUTF16({u'a', char16_t(0xD83D), u'b', char16_t(0xDE00)}).get(), text));
+  EXPECT_EQ(text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 TEST(StringBridging, ListsOfTexts) {
