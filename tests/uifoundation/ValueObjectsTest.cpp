@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/UiFakes.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
@@ -174,9 +175,14 @@ TEST(ValueObjects, ChatCheckIsOnExactlyAtModeTwo) {
 }
 
 TEST(ValueObjects, VideoParamsCompareAllNineteenFields) {
-  ASSERT_EQ(VideoParamObj::properties().size(), 19u);
-  EXPECT_STREQ(VideoParamObj::properties().front().name, "nEncoderID");
-  EXPECT_STREQ(VideoParamObj::properties().back().name, "videoModal");
+  // The order the comparison (and every walk of the table) takes.
+  const std::vector<std::string> order = {
+      "nEncoderID", "nEncoderMode", "nFrameRate", "nVBRQuality", "nBitrate", "nKeyFrameInterval", "nCapDevIndex",
+      "nWidth", "nHeigth", "nVideoInput", "nVideoStandand", "bAutoAdjust", "bDenoise", "bShowSysTime",
+      "bShowUserName", "bVSlip", "bDefCamera", "bHFlip", "videoModal"};
+  std::vector<std::string> names;
+  for (const ObjProperty& property : VideoParamObj::properties()) names.push_back(property.name);
+  EXPECT_EQ(names, order);
   EXPECT_TRUE(VideoParamObj().isEqual(std::make_shared<VideoParamObj>().get()));
   EXPECT_FALSE(VideoParamObj().isEqual(nullptr));
   EXPECT_FALSE(VideoParamObj().isEqual(std::make_shared<AudioParamObj>().get()));
@@ -398,16 +404,21 @@ TEST(ValueObjects, RightsCallbackIsHeldAsItsOwnCopy) {
 }
 
 TEST(ValueObjects, ViewerConfigurationHoldsItsViewsWeakly) {
+  for (const char* name : {"hWndParent", "hWndViewer"}) {
+    SCOPED_TRACE(name);
+    VNCViewConfigObj config;
+    const ObjProperty* property = FindProperty(VNCViewConfigObj::properties(), name);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->get(config), nullptr);
+    auto view = std::make_shared<NSView>(NSMakeRect(0, 0, 200, 100));
+    property->set(config, view);
+    EXPECT_EQ(property->get(config), view);
+    view.reset();
+    EXPECT_EQ(property->get(config), nullptr);  // gone, not dangling
+  }
   VNCViewConfigObj config;
   EXPECT_EQ(config.hWndParent.lock(), nullptr);
-  auto parent = std::make_shared<NSView>(NSMakeRect(0, 0, 200, 100));
-  const ObjProperty* property = FindProperty(VNCViewConfigObj::properties(), "hWndParent");
-  ASSERT_NE(property, nullptr);
-  property->set(config, parent);
-  EXPECT_EQ(property->get(config), parent);
-  parent.reset();
-  EXPECT_EQ(property->get(config), nullptr);  // gone, not dangling
-  EXPECT_EQ(config.hWndParent.lock(), nullptr);
+  EXPECT_EQ(config.hWndViewer.lock(), nullptr);
 }
 
 TEST(ValueObjects, ViewerRectangleTruncatesOriginAndFarCorner) {
