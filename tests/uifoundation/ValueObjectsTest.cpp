@@ -106,6 +106,16 @@ TEST(ValueObjects, DescriptionsListEveryProperty) {
   room->strRoomName->setString("weekly");
   room->lsService->addObject(std::make_shared<RoomServiceInfoObj>());
   EXPECT_NE(room->description().find("  strRoomName = \"weekly\";\n"), std::string::npos);
+  EXPECT_NE(room->description().find("  strToken = \"\";\n"), std::string::npos);
+
+  // A token shows that it is set, never what it holds.
+  room->strToken->setString("room-token-7f3a");
+  GroupRoomInfoObj group;
+  group.strToken->setString("group-token-9c1e");
+  for (const std::string& text : {room->description(), group.description()}) {
+    EXPECT_EQ(text.find("-token-"), std::string::npos) << text;
+    EXPECT_NE(text.find("  strToken = <hidden>;\n"), std::string::npos) << text;
+  }
 }
 
 TEST(ValueObjects, NoTwoPropertiesOrInstancesShareAString) {
