@@ -100,7 +100,8 @@ TEST(ValueObjects, DescriptionsListEveryProperty) {
     const std::string text = object->description();
     EXPECT_EQ(text.rfind(std::string(type.name) + " {\n", 0), 0u) << text;
     for (const ObjProperty& property : object->propertyTable())
-      EXPECT_NE(text.find(std::string("  ") + property.name + " = "), std::string::npos) << type.name << "." << property.name;
+      EXPECT_NE(text.find(std::string("  ") + property.name + " = "), std::string::npos)
+          << type.name << "." << property.name;
   }
   auto room = std::make_shared<RoomInfoObj>();
   room->strRoomName->setString("weekly");
@@ -252,8 +253,9 @@ std::vector<std::string> Texts(const NSArray& array) {
 
 }  // namespace
 
-// The copy is compared after its source is gone: under AddressSanitizer anything shared
-// would be read after it was freed.
+// The copy is read after its source is freed, so AddressSanitizer sees any reference
+// into the source; a shared string or list, which its count keeps alive, shows in the
+// identity checks and in a change made on one side.
 TEST(ValueObjects, RemoteAudioCopySharesNothing) {
   auto source = FilledAudio();
   auto copy = source->copy();

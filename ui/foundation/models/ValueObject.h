@@ -16,7 +16,9 @@
 
 class NSView;
 
-enum class PropertyKind { kFlag, kU8, kU16, kU32, kU64, kI32, kI64, kString, kArray, kDictionary, kObject, kBlock, kView, kRect };
+enum class PropertyKind {
+  kFlag, kU8, kU16, kU32, kU64, kI32, kI64, kString, kArray, kDictionary, kObject, kBlock, kView, kRect
+};
 
 struct ObjProperty {
   const char* name;
