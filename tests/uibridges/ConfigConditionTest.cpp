@@ -31,7 +31,9 @@ void Dirty(ConfigCondition& condition) {
 TEST(ConfigConditionTest, CopiesTextsUpToTheirBuffers) {
   const std::string fits(ConfigCondition::kBufferBytes - 1, 'p');
   const std::string tooLong(ConfigCondition::kBufferBytes, 'v');
-  const std::string cjkTooLong(342 * 3, 'x');  // 1,026 bytes
+  std::string cjkTooLong;  // 342 characters, 1,026 bytes
+  for (int i = 0; i < 342; ++i) cjkTooLong += "\xE4\xB8\xAD";
+  const std::string withNul("linux\0-beta", 11);  // read up to the NUL it would say "linux"
   struct Case {
     const char* name;
     std::shared_ptr<FeatureConfigCondition> object;
@@ -45,6 +47,8 @@ TEST(ConfigConditionTest, CopiesTextsUpToTheirBuffers) {
       {"1,024 bytes of value", Condition("os", tooLong), false, "", ""},
       {"1,024 bytes of name", Condition(tooLong, "linux"), false, "", ""},
       {"long in bytes, not in characters", Condition("os", cjkTooLong), false, "", ""},
+      {"a NUL in the value", Condition("os", withNul), false, "", ""},
+      {"a NUL in the name", Condition(withNul, "linux"), false, "", ""},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -113,7 +113,8 @@ TEST(StringBridging, EmptyNilAndInvalidTextsLeaveTheTarget) {
       {"utf8 text", [](NSMutableString* t) { return StdStringToNSString("abc", t); }, false, true, "abc"},
       {"utf8 empty", [](NSMutableString* t) { return StdStringToNSString("", t); }, false, true, kUntouched},
       {"utf8 invalid", [](NSMutableString* t) { return StdStringToNSString("\xFF", t); }, false, false, kUntouched},
-      {"utf8 nil target", [](NSMutableString*) { return StdStringToNSString("abc", nullptr); }, true, false, kUntouched},
+      {"utf8 nil target", [](NSMutableString*) { return StdStringToNSString("abc", nullptr); }, true, false,
+       kUntouched},
       {"wide text", [](NSMutableString* t) { return WStringToNSString(L"abc", t); }, false, true, "abc"},
       {"wide empty", [](NSMutableString* t) { return WStringToNSString(L"", t); }, false, false, kUntouched},
       {"wide surrogate", [](NSMutableString* t) { return WStringToNSString(L"\xDFFF", t); }, false, false, kUntouched},
@@ -130,6 +131,10 @@ TEST(StringBridging, EmptyNilAndInvalidTextsLeaveTheTarget) {
   EXPECT_EQ(text, "kept");
   EXPECT_TRUE(NSStringToStdString(NSString::from("").get(), text));
   EXPECT_EQ(text, "");
+  // A text cut inside a surrogate pair (as an edit field may cut it) still crosses, the
+  // lone half as U+FFFD, so the core never gets bytes that are not UTF-8.
+  EXPECT_TRUE(NSStringToStdString(NSString::fromUTF16({u'a', char16_t(0xD83D), u'b', char16_t(0xDE00)}).get(), text));
+  EXPECT_EQ(text, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 TEST(StringBridging, ListsOfTexts) {

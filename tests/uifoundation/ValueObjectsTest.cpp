@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/UiFakes.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
@@ -99,12 +100,23 @@ TEST(ValueObjects, DescriptionsListEveryProperty) {
     const std::string text = object->description();
     EXPECT_EQ(text.rfind(std::string(type.name) + " {\n", 0), 0u) << text;
     for (const ObjProperty& property : object->propertyTable())
-      EXPECT_NE(text.find(std::string("  ") + property.name + " = "), std::string::npos) << type.name << "." << property.name;
+      EXPECT_NE(text.find(std::string("  ") + property.name + " = "), std::string::npos)
+          << type.name << "." << property.name;
   }
   auto room = std::make_shared<RoomInfoObj>();
   room->strRoomName->setString("weekly");
   room->lsService->addObject(std::make_shared<RoomServiceInfoObj>());
   EXPECT_NE(room->description().find("  strRoomName = \"weekly\";\n"), std::string::npos);
+  EXPECT_NE(room->description().find("  strToken = \"\";\n"), std::string::npos);
+
+  // A token shows that it is set, never what it holds.
+  room->strToken->setString("room-token-7f3a");
+  GroupRoomInfoObj group;
+  group.strToken->setString("group-token-9c1e");
+  for (const std::string& text : {room->description(), group.description()}) {
+    EXPECT_EQ(text.find("-token-"), std::string::npos) << text;
+    EXPECT_NE(text.find("  strToken = <hidden>;\n"), std::string::npos) << text;
+  }
 }
 
 TEST(ValueObjects, NoTwoPropertiesOrInstancesShareAString) {
@@ -174,9 +186,14 @@ TEST(ValueObjects, ChatCheckIsOnExactlyAtModeTwo) {
 }
 
 TEST(ValueObjects, VideoParamsCompareAllNineteenFields) {
-  ASSERT_EQ(VideoParamObj::properties().size(), 19u);
-  EXPECT_STREQ(VideoParamObj::properties().front().name, "nEncoderID");
-  EXPECT_STREQ(VideoParamObj::properties().back().name, "videoModal");
+  // The order the comparison (and every walk of the table) takes.
+  const std::vector<std::string> order = {
+      "nEncoderID", "nEncoderMode", "nFrameRate", "nVBRQuality", "nBitrate", "nKeyFrameInterval", "nCapDevIndex",
+      "nWidth", "nHeigth", "nVideoInput", "nVideoStandand", "bAutoAdjust", "bDenoise", "bShowSysTime",
+      "bShowUserName", "bVSlip", "bDefCamera", "bHFlip", "videoModal"};
+  std::vector<std::string> names;
+  for (const ObjProperty& property : VideoParamObj::properties()) names.push_back(property.name);
+  EXPECT_EQ(names, order);
   EXPECT_TRUE(VideoParamObj().isEqual(std::make_shared<VideoParamObj>().get()));
   EXPECT_FALSE(VideoParamObj().isEqual(nullptr));
   EXPECT_FALSE(VideoParamObj().isEqual(std::make_shared<AudioParamObj>().get()));
@@ -236,8 +253,9 @@ std::vector<std::string> Texts(const NSArray& array) {
 
 }  // namespace
 
-// The copy is compared after its source is gone: under AddressSanitizer anything shared
-// would be read after it was freed.
+// The copy is read after its source is freed, so AddressSanitizer sees any reference
+// into the source; a shared string or list, which its count keeps alive, shows in the
+// identity checks and in a change made on one side.
 TEST(ValueObjects, RemoteAudioCopySharesNothing) {
   auto source = FilledAudio();
   auto copy = source->copy();
@@ -398,16 +416,21 @@ TEST(ValueObjects, RightsCallbackIsHeldAsItsOwnCopy) {
 }
 
 TEST(ValueObjects, ViewerConfigurationHoldsItsViewsWeakly) {
+  for (const char* name : {"hWndParent", "hWndViewer"}) {
+    SCOPED_TRACE(name);
+    VNCViewConfigObj config;
+    const ObjProperty* property = FindProperty(VNCViewConfigObj::properties(), name);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->get(config), nullptr);
+    auto view = std::make_shared<NSView>(NSMakeRect(0, 0, 200, 100));
+    property->set(config, view);
+    EXPECT_EQ(property->get(config), view);
+    view.reset();
+    EXPECT_EQ(property->get(config), nullptr);  // gone, not dangling
+  }
   VNCViewConfigObj config;
   EXPECT_EQ(config.hWndParent.lock(), nullptr);
-  auto parent = std::make_shared<NSView>(NSMakeRect(0, 0, 200, 100));
-  const ObjProperty* property = FindProperty(VNCViewConfigObj::properties(), "hWndParent");
-  ASSERT_NE(property, nullptr);
-  property->set(config, parent);
-  EXPECT_EQ(property->get(config), parent);
-  parent.reset();
-  EXPECT_EQ(property->get(config), nullptr);  // gone, not dangling
-  EXPECT_EQ(config.hWndParent.lock(), nullptr);
+  EXPECT_EQ(config.hWndViewer.lock(), nullptr);
 }
 
 TEST(ValueObjects, ViewerRectangleTruncatesOriginAndFarCorner) {

@@ -17,7 +17,12 @@ bool ConfigConditionObjToConfigCondition(const FeatureConfigCondition* object, C
     NSStringToStdString(object->property.get(), property);
     NSStringToStdString(object->value.get(), value);
   }
-  if (property.size() >= ConfigCondition::kBufferBytes || value.size() >= ConfigCondition::kBufferBytes) return false;
+  // The channel reads each text up to its terminator: a longer text, or one holding a
+  // NUL, would arrive cut and could match another client.
+  const auto fits = [](const std::string& text) {
+    return text.size() < ConfigCondition::kBufferBytes && text.find('\0') == std::string::npos;
+  };
+  if (!fits(property) || !fits(value)) return false;
   std::memcpy(condition.property(), property.c_str(), property.size() + 1);
   std::memcpy(condition.value(), value.c_str(), value.size() + 1);
   return true;

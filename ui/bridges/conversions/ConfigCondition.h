@@ -29,6 +29,7 @@ class ConfigCondition {
 };
 
 // Copies the object's property and value texts as UTF-8; a nil object or text gives an
-// empty text. A text of 1,024 bytes or more does not fit with its terminator: false,
-// and both buffers are left empty, since a cut value could match another client.
+// empty text. A text of 1,024 bytes or more does not fit with its terminator, and one
+// holding a NUL would be read cut: false, and both buffers are left empty, since a cut
+// value could match another client.
 bool ConfigConditionObjToConfigCondition(const FeatureConfigCondition* object, ConfigCondition& condition);

@@ -14,10 +14,11 @@ KQ_PROPERTIES(RoomServiceInfoObj, P(strSrvAddr), P(strSrvName))
 #define P(member) KQ_PROPERTY(RoomInfoObj, member)
 KQ_PROPERTIES(RoomInfoObj, P(dwRoomID), P(dwRealRoomID), P(wRoomAppID), P(dwRoomUserID), P(dwCompanyID),
               P(dwMaxUserCount), P(dwCurUserCount), P(strRoomName), P(nVerifyMode), P(bIsTopNode), P(lsService),
-              P(strRoomNodeID), P(strRoomSrvNodeID), P(strToken), P(bRoomMode), P(bRoomLock), P(bEnableRecord),
-              P(bEnableChat), P(bEnableP2PChat), P(bEnablePubChat), P(bEnableChatCheck), P(bEnableSendFile),
-              P(bEnableSaveWB), P(bReservePresenterVideo), P(bWaterMarkState), P(bUserSrvAVSetting), P(bUserRight),
-              P(tStartTime), P(bEnableVoiceMotivation), P(bEnableMultiLanguage))
+              P(strRoomNodeID), P(strRoomSrvNodeID), KQ_SECRET_PROPERTY(RoomInfoObj, strToken), P(bRoomMode),
+              P(bRoomLock), P(bEnableRecord), P(bEnableChat), P(bEnableP2PChat), P(bEnablePubChat),
+              P(bEnableChatCheck), P(bEnableSendFile), P(bEnableSaveWB), P(bReservePresenterVideo),
+              P(bWaterMarkState), P(bUserSrvAVSetting), P(bUserRight), P(tStartTime), P(bEnableVoiceMotivation),
+              P(bEnableMultiLanguage))
 #undef P
 
 #define P(member) KQ_PROPERTY(AudioChannelObj, member)
@@ -46,8 +47,8 @@ KQ_PROPERTIES(GroupRoomUserObj, P(dwUserID), P(bUserRight))
 
 #define P(member) KQ_PROPERTY(GroupRoomInfoObj, member)
 KQ_PROPERTIES(GroupRoomInfoObj, P(dwRoomID), P(dwCreator), P(dwLocalTime), P(dwDuration), P(dwMaxUserCount),
-              P(bEnableJoin), P(bEnableLeave), P(strTheme), P(strRoomSrvNodeID), P(strSrvAddr), P(strToken),
-              P(mapUser))
+              P(bEnableJoin), P(bEnableLeave), P(strTheme), P(strRoomSrvNodeID), P(strSrvAddr),
+              KQ_SECRET_PROPERTY(GroupRoomInfoObj, strToken), P(mapUser))
 #undef P
 
 #define P(member) KQ_PROPERTY(DeptNodeInfoObj, member)

@@ -13,8 +13,12 @@ std::string Describe(const Id& value, const std::string& indent) {
 
 std::string DescribeObject(const ValueObject& object, const std::string& indent) {
   std::string out = std::string(object.className()) + " {\n";
-  for (const ObjProperty& property : object.propertyTable())
-    out += indent + "  " + property.name + " = " + Describe(property.get(object), indent + "  ") + ";\n";
+  for (const ObjProperty& property : object.propertyTable()) {
+    const Id value = property.get(object);
+    auto text = ns_cast<NSString>(value);
+    const bool hidden = property.secret && text && text->length() > 0;
+    out += indent + "  " + property.name + " = " + (hidden ? "<hidden>" : Describe(value, indent + "  ")) + ";\n";
+  }
   return out + indent + "}";
 }
 

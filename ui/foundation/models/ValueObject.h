@@ -16,7 +16,9 @@
 
 class NSView;
 
-enum class PropertyKind { kFlag, kU8, kU16, kU32, kU64, kI32, kI64, kString, kArray, kDictionary, kObject, kBlock, kView, kRect };
+enum class PropertyKind {
+  kFlag, kU8, kU16, kU32, kU64, kI32, kI64, kString, kArray, kDictionary, kObject, kBlock, kView, kRect
+};
 
 struct ObjProperty {
   const char* name;
@@ -24,6 +26,8 @@ struct ObjProperty {
   Id (*get)(const NSObject& owner);
   // A value of the wrong class leaves the property as it was; nil empties it.
   void (*set)(NSObject& owner, const Id& value);
+  // A credential: descriptions show that it is set, never what it holds.
+  bool secret = false;
 };
 using ObjPropertyTable = std::span<const ObjProperty>;
 
@@ -31,7 +35,8 @@ class ValueObject : public NSObject {
  public:
   virtual const char* className() const = 0;
   virtual ObjPropertyTable propertyTable() const = 0;
-  // "ClassName { name = value; ... }", sub-objects nested.
+  // "ClassName { name = value; ... }", sub-objects nested; a credential that is set
+  // reads <hidden>.
   std::string description() const override;
 };
 
@@ -139,6 +144,13 @@ void Set(NSObject& owner, const Id& value) {
   ObjProperty {                                                                                     \
 #member, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,     \
         &valueobject::Set<&Class::member>                                                           \
+  }
+
+// An entry whose text is a credential (a token or password).
+#define KQ_SECRET_PROPERTY(Class, member)                                                           \
+  ObjProperty {                                                                                     \
+#member, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,     \
+        &valueobject::Set<&Class::member>, true                                                     \
   }
 
 // In a class body: the class's name and table.
