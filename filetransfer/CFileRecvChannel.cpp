@@ -41,8 +41,13 @@ bool CFileRecvChannel::OnSessionCreated(uint16_t session) {
   }
   m_state = kSeek;
   SendSeek();
-  if (m_state == kReceiving && m_offset == m_size) SendRecvDone();
+  FinishWhenComplete();
   return m_state != kFailed;
+}
+
+void CFileRecvChannel::FinishWhenComplete() {
+  // An empty sub file is complete once its seek went, whenever the seek could go.
+  if (m_state == kReceiving && m_offset == m_size) SendRecvDone();
 }
 
 void CFileRecvChannel::SendSeek() {
@@ -97,10 +102,12 @@ bool CFileRecvChannel::OnSendOK(uint16_t session) {
 
 bool CFileRecvChannel::OnSend(uint16_t session) {
   if (!IsOwnSession(session)) return false;
-  if (m_state == kSeek)
+  if (m_state == kSeek) {
     SendSeek();
-  else if (m_state == kRecvDone)
+    FinishWhenComplete();
+  } else if (m_state == kRecvDone) {
     SendRecvDone();
+  }
   return true;
 }
 
