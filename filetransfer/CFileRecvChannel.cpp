@@ -59,7 +59,12 @@ void CFileRecvChannel::SendSeek() {
 }
 
 void CFileRecvChannel::SendRecvDone() {
-  if (m_file) std::fflush(m_file);
+  // Bytes still in the stream's buffer are not written yet: a disk that refuses them
+  // fails the sub file instead of confirming it.
+  if (m_state != kRecvDone && m_file && std::fflush(m_file) != 0) {
+    Fail(kErrorWriteFile);
+    return;
+  }
   m_state = kRecvDone;
   const HRESULT hr = m_processor->WriteRecvOK(m_channelId, m_session);
   if (SUCCEEDED(hr)) {
