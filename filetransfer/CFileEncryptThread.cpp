@@ -86,5 +86,10 @@ uint64_t CFileEncryptThread::EncryptFile(const std::string& input, const std::st
   if (gzclose(gz) != Z_OK) ok = false;
   std::fclose(in);
   FileMPLog("CFileEncryptThread::EncryptFile end 1 %d %d.\n", int(ok), int(sum));
-  return ok ? sum : 0;
+  if (!ok || sum == 0) {
+    // A failed task leaves no copy of the user's data behind.
+    std::remove(output.c_str());
+    return 0;
+  }
+  return sum;
 }

@@ -41,8 +41,13 @@ bool CFileRecvChannel::OnSessionCreated(uint16_t session) {
   }
   m_state = kSeek;
   SendSeek();
-  if (m_state == kReceiving && m_offset == m_size) SendRecvDone();
+  FinishWhenComplete();
   return m_state != kFailed;
+}
+
+void CFileRecvChannel::FinishWhenComplete() {
+  // An empty sub file is complete once its seek went, whenever the seek could go.
+  if (m_state == kReceiving && m_offset == m_size) SendRecvDone();
 }
 
 void CFileRecvChannel::SendSeek() {
@@ -54,7 +59,12 @@ void CFileRecvChannel::SendSeek() {
 }
 
 void CFileRecvChannel::SendRecvDone() {
-  if (m_file) std::fflush(m_file);
+  // Bytes still in the stream's buffer are not written yet: a disk that refuses them
+  // fails the sub file instead of confirming it.
+  if (m_state != kRecvDone && m_file && std::fflush(m_file) != 0) {
+    Fail(kErrorWriteFile);
+    return;
+  }
   m_state = kRecvDone;
   const HRESULT hr = m_processor->WriteRecvOK(m_channelId, m_session);
   if (SUCCEEDED(hr)) {
@@ -97,10 +107,12 @@ bool CFileRecvChannel::OnSendOK(uint16_t session) {
 
 bool CFileRecvChannel::OnSend(uint16_t session) {
   if (!IsOwnSession(session)) return false;
-  if (m_state == kSeek)
+  if (m_state == kSeek) {
     SendSeek();
-  else if (m_state == kRecvDone)
+    FinishWhenComplete();
+  } else if (m_state == kRecvDone) {
     SendRecvDone();
+  }
   return true;
 }
 

@@ -26,4 +26,6 @@ class CFileRecvChannel : public CFileChannel {
  private:
   void SendSeek();
   void SendRecvDone();
+  // Sends 5156 once every byte is in and no seek waits to go.
+  void FinishWhenComplete();
 };

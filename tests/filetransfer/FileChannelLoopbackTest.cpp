@@ -200,7 +200,8 @@ using ChannelWindow = ChannelLoopback;
 
 TEST_F(ChannelWindow, AStalledServerFillsTheSendWindowAndTheUploadStillArrivesWhole) {
   const uint64_t size = 40ull * 1024 * 1024;
-  const std::string source = RandomFile(dir / "big.bin", size);
+  ASSERT_EQ(Shell("head -c " + std::to_string(size) + " /dev/urandom > '" + dir / "big.bin" + "'"), 0);
+  shim->KeepHeadsOnly(14);
   testsupport::TransferScript script;
   script.stallAtChunk = 1;
   script.stallMs = 1000;
@@ -211,7 +212,7 @@ TEST_F(ChannelWindow, AStalledServerFillsTheSendWindowAndTheUploadStillArrivesWh
   size_t refused = 0;
   for (const SentMsg& m : shim->SentWithId(filetransfer::FILE_MSG_FILE_DATA)) refused += m.result == E_PENDING;
   EXPECT_GT(refused, 0u);
-  EXPECT_TRUE(ReadFile(dir / "server/big.bin") == source);
+  EXPECT_EQ(Shell("cmp -s '" + dir / "big.bin" + "' '" + dir / "server/big.bin" + "'"), 0);
 }
 
 TEST_F(ChannelLoopback, DataAtAnUnexpectedOffsetIsAnsweredWithASeekAndNotWritten) {

@@ -121,6 +121,45 @@ TEST(FileRecvChannel, ASeekRefusedForAFullWindowGoesWhenTheSendPathIsFree) {
   EXPECT_EQ(sent.back(), "5154@0");
 }
 
+TEST(FileRecvChannel, AnEmptySubFileWhoseSeekWaitedForTheSendPathStillFinishes) {
+  TempDir dir;
+  SessionManagerShim shim;
+  CFileMsgProcessor processor;
+  CFileRecvChannel channel;
+  Events events;
+  processor.Init(&shim, nullptr, nullptr);
+  channel.SetOwner(nullptr, &shim, &processor);
+  ASSERT_TRUE(channel.Open(9, 77, 0, dir / "received", 0, 1, kSession, events.Notify()));
+  shim.SetRefuse([](const SentMsg& m) { return m.Id() == filetransfer::FILE_MSG_SEEK; });
+  EXPECT_TRUE(channel.OnSessionCreated(kSession));
+  EXPECT_EQ(channel.GetState(), CFileChannel::kSeek);
+  EXPECT_TRUE(events.seen.empty());
+  shim.SetRefuse(nullptr);
+  EXPECT_TRUE(channel.OnSend(kSession));
+  EXPECT_EQ(Sent(shim), (std::vector<std::string>{"5153", "5154@0", "5154@0", "5156"}));
+  EXPECT_EQ(events.seen, std::vector<std::string>{"201/3/9"});
+  EXPECT_EQ(channel.GetState(), CFileChannel::kFinished);
+  channel.Close();
+}
+
+TEST(FileRecvChannel, BytesTheDiskRefusesWhenFlushedFailTheChannelUnconfirmed) {
+  // /dev/full takes a small write into the stream's buffer and refuses it on flush.
+  SessionManagerShim shim;
+  CFileMsgProcessor processor;
+  CFileRecvChannel channel;
+  Events events;
+  processor.Init(&shim, nullptr, nullptr);
+  channel.SetOwner(nullptr, &shim, &processor);
+  ASSERT_TRUE(channel.Open(9, 77, 4, "/dev/full", 0, 1, kSession, events.Notify()));
+  ASSERT_TRUE(channel.OnSessionCreated(kSession));
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  channel.OnFileData(0, bytes, 4, kSession);
+  EXPECT_EQ(Sent(shim), (std::vector<std::string>{"5153", "5154@0"}));
+  EXPECT_EQ(events.seen, std::vector<std::string>{"201/1/9"});
+  EXPECT_EQ(channel.GetError(), CFileChannel::kErrorWriteFile);
+  channel.Close();
+}
+
 TEST(FileChannelOpen, ChannelsRefuseTheWrongDirectionAndPathsWithoutAFolder) {
   CFileRecvChannel recv;
   CFileSendChannel send;

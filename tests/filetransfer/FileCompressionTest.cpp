@@ -35,12 +35,14 @@ struct SourceCase {
 };
 
 TEST(FileCompression, CompressedCopiesPassGzipAndGiveBackTheSource) {
-  const uint64_t mb50 = 50ull * 1024 * 1024;
+  // Several megabytes pass zlib's buffers and the 32 KiB steps many times over; a larger
+  // file shows nothing more (sizes and sums are 64-bit) and only costs time.
+  const uint64_t mb4 = 4ull * 1024 * 1024;
   const std::vector<SourceCase> cases = {
       {"1 byte", "printf x > \"$F\"", 1, {1}},
       {"70,000 random bytes", "head -c 70000 /dev/urandom > \"$F\"", 70000, {32768, 32768, 4464}},
-      {"50 MB of text", "seq 1 100000000 | head -c 52428800 > \"$F\"", mb50, {}},
-      {"50 MB of random bytes", "head -c 52428800 /dev/urandom > \"$F\"", mb50, {}},
+      {"4 MB of text", "seq 1 10000000 | head -c 4194304 > \"$F\"", mb4, {}},
+      {"4 MB of random bytes", "head -c 4194304 /dev/urandom > \"$F\"", mb4, {}},
   };
   for (const SourceCase& c : cases) {
     TempDir dir;
@@ -53,6 +55,10 @@ TEST(FileCompression, CompressedCopiesPassGzipAndGiveBackTheSource) {
     if (!c.blocks.empty()) {
       EXPECT_EQ(blocks, c.blocks) << c.name;
     }
+    // Level 1: zlib marks the fastest levels with extra flags 4 in the gzip header.
+    const std::string header = ReadFile(copy).substr(0, 10);
+    ASSERT_EQ(header.size(), 10u) << c.name;
+    EXPECT_EQ(uint8_t(header[8]), 4) << c.name;
     EXPECT_EQ(Shell("gzip -t '" + copy + "'"), 0) << c.name;
     EXPECT_EQ(Shell("zcat '" + copy + "' | cmp -s - '" + source + "'"), 0) << c.name;
   }
@@ -64,6 +70,8 @@ TEST(FileCompression, AnEmptyFileOrAMissingOneGivesNothing) {
   std::atomic<bool> stop{false};
   EXPECT_EQ(CFileEncryptThread::EncryptFile(dir / "empty", dir / "empty.gz", stop), 0u);
   EXPECT_EQ(CFileEncryptThread::EncryptFile(dir / "missing", dir / "missing.gz", stop), 0u);
+  // A failed task leaves no scratch file.
+  EXPECT_FALSE(std::filesystem::exists(dir / "empty.gz"));
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.gz"));
 }
 
@@ -74,6 +82,7 @@ TEST(FileCompression, AStopBeforeTheFirstBlockWritesNoData) {
   std::vector<uint32_t> blocks;
   EXPECT_EQ(CFileEncryptThread::EncryptFile(dir / "source", dir / "source.gz", stop, &blocks), 0u);
   EXPECT_TRUE(blocks.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "source.gz"));
 }
 
 TEST(FileCompression, ScratchCopiesAreReadableByTheUserOnly) {
@@ -162,6 +171,7 @@ TEST(FileTaskThreads, CompressionAndDecompressionTasksReportTheirResults) {
   EXPECT_EQ(owner.Next(), "203/0/0/0");
   EXPECT_EQ(owner.Next(), "203/1/1/0");  // an empty input is a failed task
   encrypt.Stop();
+  EXPECT_FALSE(std::filesystem::exists(dir / "send/empty"));
 
   ASSERT_EQ(Shell("cp '" + dir / "send/a" + "' '" + dir / "a.received" + "'; head -c 30 '" + dir / "send/a" + "' > '" +
                   dir / "cut.received" + "'"),

@@ -3,6 +3,7 @@
 // order, and hands every call to a real session manager when it has one (else sends
 // succeed and sessions do nothing). A test may refuse chosen sends with E_PENDING, as a
 // full send window does.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,12 @@ class SessionManagerShim final : public ISessionManager {
     m_refuse = std::move(refuse);
   }
   void SetSendResult(HRESULT result) { m_result = result; }
+  // Records only the first `bytes` of each message (its header), for tests that send
+  // tens of megabytes and check only what was sent where.
+  void KeepHeadsOnly(size_t bytes) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_keep = bytes;
+  }
   std::vector<SentMsg> Sent() {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_sent;
@@ -64,19 +71,22 @@ class SessionManagerShim final : public ISessionManager {
     return m_real ? m_real->CreateSession(link, type, app, notify) : 0;
   }
   HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override {
-    SentMsg msg{id, std::vector<uint8_t>(data, data + length), S_OK};
     std::function<bool(const SentMsg&)> refuse;
+    size_t keep = 0;
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       refuse = m_refuse;
+      keep = m_keep;
     }
+    SentMsg msg{id, std::vector<uint8_t>(data, data + std::min<size_t>(length, keep)), S_OK};
     if (refuse && refuse(msg))
       msg.result = E_PENDING;
     else
       msg.result = m_real ? m_real->SendData(id, data, length) : m_result;
+    const HRESULT result = msg.result;
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_sent.push_back(msg);
-    return msg.result;
+    m_sent.push_back(std::move(msg));
+    return result;
   }
   HRESULT GetSessionInfo(uint16_t id, SESSION_INFO* info) override {
     return m_real ? m_real->GetSessionInfo(id, info) : E_FAIL;
@@ -106,6 +116,7 @@ class SessionManagerShim final : public ISessionManager {
   ISessionManager* m_real;
   HRESULT m_result = S_OK;
   std::mutex m_mutex;
+  size_t m_keep = SIZE_MAX;
   std::function<bool(const SentMsg&)> m_refuse;
   std::vector<SentMsg> m_sent;
   std::vector<uint16_t> m_closed;
