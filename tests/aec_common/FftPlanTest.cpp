@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/FftPlan.h"
-#include "tests/aec_common/FailingAllocation.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(FftPlanTransform, LargePrimeGetsAPlanOfLinearSize) {
 }
 
 TEST(FftPlanFailures, RefusedMemoryGivesNoPlan) {
-  FailNothrowAllocations fail;
+  testsupport::RefuseNothrowAllocations fail;
   EXPECT_EQ(FftPlanCreate(960), nullptr);
 }
 
@@ -142,7 +142,7 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
     std::vector<FftComplex> out = c.inPlace ? in : std::vector<FftComplex>(c.n, {5.0f, 5.0f});
     const std::vector<FftComplex> before = out;
     {
-      FailNothrowAllocations fail;
+      testsupport::RefuseNothrowAllocations fail;
       EXPECT_FALSE(FftRun(plan.get(), c.inPlace ? out.data() : in.data(), out.data())) << c.n;
     }
     EXPECT_TRUE(FftSameBits(out, before)) << c.n;
@@ -155,23 +155,23 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
   }
 }
 
-// The noise suppressor runs on the audio thread with a work buffer: no allocation, even
-// in place and with generic stages. Without one, a run allocates once, however many
-// column groups its generic stages have.
+// The noise suppressor runs on the audio thread with a work buffer: no allocation of any
+// kind, even in place and with generic stages. Without one, a run allocates once,
+// however many column groups its generic stages have.
 TEST(FftPlanFailures, LentWorkBufferMeansNoAllocationAndOtherwiseOne) {
   for (const int n : {960, 121, 104, 2 * 17 * 13}) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan);
     std::vector<FftComplex> data = FftRandomInput(n, 4), out(n);
     std::vector<FftComplex> work(FftWorkLength(plan.get()));
-    const uint64_t start = NothrowAllocationsOnThisThread();
+    const testsupport::AllocationCount count;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
     ASSERT_TRUE(FftRun(plan.get(), data.data(), out.data(), work.data(), int32_t(work.size())));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start) << n;
+    EXPECT_EQ(count.Made(), 0u) << n;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), out.data()));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start + (plan->MaxGenericRadix > 0 ? 1 : 0)) << n;
+    EXPECT_EQ(count.Made(), plan->MaxGenericRadix > 0 ? 1u : 0u) << n;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), data.data()));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start + (plan->MaxGenericRadix > 0 ? 2 : 1)) << n;
+    EXPECT_EQ(count.Made(), plan->MaxGenericRadix > 0 ? 2u : 1u) << n;
   }
 }
 
