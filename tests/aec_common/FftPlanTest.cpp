@@ -155,6 +155,21 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
   }
 }
 
+// A lent buffer sized wrong fails every run of the audio thread; after the first report
+// those failures cost no allocation (nor a log line each).
+TEST(FftPlanFailures, ShortWorkBufferFailsWithoutAllocatingOnEveryRun) {
+  for (const int n : {960, 104}) {
+    FftPlanPtr plan(FftPlanCreate(n));
+    ASSERT_TRUE(plan);
+    std::vector<FftComplex> data = FftRandomInput(n, 6), work(FftWorkLength(plan.get()) - 1);
+    EXPECT_FALSE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
+    const testsupport::AllocationCount count;
+    for (int run = 0; run < 10; ++run)
+      EXPECT_FALSE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
+    EXPECT_EQ(count.Made(), 0u) << n;
+  }
+}
+
 // The noise suppressor runs on the audio thread with a work buffer: no allocation of any
 // kind, even in place and with generic stages. Without one, a run allocates once,
 // however many column groups its generic stages have.
