@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/FftPlan.h"
-#include "tests/aec_common/FailingAllocation.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -45,9 +45,10 @@ bool FftSameBits(const std::vector<FftComplex>& a, const std::vector<FftComplex>
 
 std::vector<int> FftStagesOf(const FftPlan* plan) { return {plan->Radix, plan->Radix + plan->StageCount}; }
 
-const int kFftLengths[] = {2, 7, 8, 11, 49, 104, 121, 480, 960, 1920};
+// 44 (4, 11) and 196 (7, 7, 4) bring in the radix-4 kernel, which no other length uses.
+const int kFftLengths[] = {2, 7, 8, 11, 44, 49, 104, 121, 196, 480, 960, 1920};
 
-TEST(FftPlanTransform, MatchesFftwWithinOneMillionthOfTheLargestOutput) {
+TEST(FftPlanTransform, MatchesFftwWithinAHundredThousandthOfTheLargestOutput) {
   for (const int n : kFftLengths) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan) << n;
@@ -124,7 +125,7 @@ TEST(FftPlanTransform, LargePrimeGetsAPlanOfLinearSize) {
 }
 
 TEST(FftPlanFailures, RefusedMemoryGivesNoPlan) {
-  FailNothrowAllocations fail;
+  testsupport::RefuseNothrowAllocations fail;
   EXPECT_EQ(FftPlanCreate(960), nullptr);
 }
 
@@ -142,7 +143,7 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
     std::vector<FftComplex> out = c.inPlace ? in : std::vector<FftComplex>(c.n, {5.0f, 5.0f});
     const std::vector<FftComplex> before = out;
     {
-      FailNothrowAllocations fail;
+      testsupport::RefuseNothrowAllocations fail;
       EXPECT_FALSE(FftRun(plan.get(), c.inPlace ? out.data() : in.data(), out.data())) << c.n;
     }
     EXPECT_TRUE(FftSameBits(out, before)) << c.n;
@@ -155,23 +156,38 @@ TEST(FftPlanFailures, RunWithoutItsTemporariesFailsAndLeavesTheOutput) {
   }
 }
 
-// The noise suppressor runs on the audio thread with a work buffer: no allocation, even
-// in place and with generic stages. Without one, a run allocates once, however many
-// column groups its generic stages have.
+// A lent buffer sized wrong fails every run of the audio thread; after the first report
+// those failures cost no allocation (nor a log line each).
+TEST(FftPlanFailures, ShortWorkBufferFailsWithoutAllocatingOnEveryRun) {
+  for (const int n : {960, 104}) {
+    FftPlanPtr plan(FftPlanCreate(n));
+    ASSERT_TRUE(plan);
+    std::vector<FftComplex> data = FftRandomInput(n, 6), work(FftWorkLength(plan.get()) - 1);
+    EXPECT_FALSE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
+    const testsupport::AllocationCount count;
+    for (int run = 0; run < 10; ++run)
+      EXPECT_FALSE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
+    EXPECT_EQ(count.Made(), 0u) << n;
+  }
+}
+
+// The noise suppressor runs on the audio thread with a work buffer: no allocation of any
+// kind, even in place and with generic stages. Without one, a run allocates once,
+// however many column groups its generic stages have.
 TEST(FftPlanFailures, LentWorkBufferMeansNoAllocationAndOtherwiseOne) {
   for (const int n : {960, 121, 104, 2 * 17 * 13}) {
     FftPlanPtr plan(FftPlanCreate(n));
     ASSERT_TRUE(plan);
     std::vector<FftComplex> data = FftRandomInput(n, 4), out(n);
     std::vector<FftComplex> work(FftWorkLength(plan.get()));
-    const uint64_t start = NothrowAllocationsOnThisThread();
+    const testsupport::AllocationCount count;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), data.data(), work.data(), int32_t(work.size())));
     ASSERT_TRUE(FftRun(plan.get(), data.data(), out.data(), work.data(), int32_t(work.size())));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start) << n;
+    EXPECT_EQ(count.Made(), 0u) << n;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), out.data()));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start + (plan->MaxGenericRadix > 0 ? 1 : 0)) << n;
+    EXPECT_EQ(count.Made(), plan->MaxGenericRadix > 0 ? 1u : 0u) << n;
     ASSERT_TRUE(FftRun(plan.get(), data.data(), data.data()));
-    EXPECT_EQ(NothrowAllocationsOnThisThread(), start + (plan->MaxGenericRadix > 0 ? 2 : 1)) << n;
+    EXPECT_EQ(count.Made(), plan->MaxGenericRadix > 0 ? 2u : 1u) << n;
   }
 }
 

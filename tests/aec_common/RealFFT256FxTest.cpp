@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/RealFFT256Fx.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -162,6 +163,31 @@ TEST(RealFFT256Fx, ForwardThenInverseGivesTheInputBack) {
               << "2^" << c.bits << " seed " << seed << " in place " << inPlace << " sample " << n;
       }
     }
+  }
+}
+
+// Full-scale 32-bit inputs, -2^31 included, where every bin or one bin takes all the
+// energy: the float stages stay inside int32 (the sanitizer stage checks each
+// conversion) and the round trip holds. The detector runs them on the audio thread, so
+// neither transform allocates.
+TEST(RealFFT256Fx, FullScaleExtremesRoundTripWithoutAllocating) {
+  std::vector<std::vector<int32_t>> inputs(5, std::vector<int32_t>(256, 0));
+  for (int n = 0; n < 256; ++n) {
+    inputs[0][n] = INT32_MIN;                            // DC only
+    inputs[1][n] = n % 2 ? INT32_MIN : INT32_MAX;        // Nyquist only
+    inputs[2][n] = (n / 2) % 2 ? INT32_MIN : INT32_MAX;  // bin 64 and its odd harmonics
+    inputs[3][n] = (n / 64) % 2 ? INT32_MAX : INT32_MIN;
+  }
+  inputs[4][0] = INT32_MIN;  // an impulse: every bin
+  for (const std::vector<int32_t>& x : inputs) {
+    std::vector<int32_t> data(REAL_FFT256_SPECTRUM);
+    std::copy(x.begin(), x.end(), data.begin());
+    const testsupport::AllocationCount count;
+    const int e1 = RealFFT256Fx_Forward(data.data(), data.data());
+    const int e2 = RealFFT256Fx_Inverse(data.data(), data.data());
+    EXPECT_EQ(count.Made(), 0u);
+    for (int n = 0; n < 256; ++n)
+      ASSERT_NEAR(std::ldexp(double(data[n]), e1 + e2), x[n], 2.5e-4 * 2147483648.0) << n;
   }
 }
 

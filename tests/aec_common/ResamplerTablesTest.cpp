@@ -10,7 +10,7 @@
 #include "media_processor/algorithm/audio/aec/common/Resampler2x4x.h"
 #include "media_processor/algorithm/audio/aec/common/ResamplerTables.h"
 #include "tests/aec_common/ConverterCases.h"
-#include "tests/aec_common/FailingAllocation.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST(ResamplerSharedTables, ConvertersCreatedOnEightThreadsAtOnceAllWork) {
 
 TEST(ResamplerCreation, ReturnsNullWhenMemoryRunsOut) {
   {
-    FailNothrowAllocations fail;
+    testsupport::RefuseNothrowAllocations fail;
     EXPECT_EQ(PolyphaseResampler_Create(), nullptr);
     EXPECT_EQ(Resampler2x4x_Create(), nullptr);
     EXPECT_EQ(Rate441To48_Create(), nullptr);
@@ -112,7 +112,7 @@ TEST(ResamplerCreation, ReturnsNullWhenMemoryRunsOut) {
 TEST(ResamplerCreation, TheToolsPathReportsAConverterItCouldNotCreate) {
   for (const ConverterRates& rates : AllConverters()) {
     std::string error;
-    FailNothrowAllocations fail;
+    testsupport::RefuseNothrowAllocations fail;
     EXPECT_EQ(ResamplePath::Create(rates.from, rates.to, &error), nullptr) << RatesName(rates);
     EXPECT_EQ(error, "out of memory");
   }

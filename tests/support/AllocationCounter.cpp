@@ -8,6 +8,7 @@ namespace {
 // Trivially destructible, so it stays usable during thread-local teardown.
 thread_local uint64_t t_allocations = 0;
 thread_local std::size_t t_largest = 0;
+thread_local bool t_refuseNothrow = false;
 
 void* Allocate(std::size_t size) {
   ++t_allocations;
@@ -35,6 +36,13 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   }
 }
 
+// A nothrow form's answer while this thread refuses them: counted, and no memory.
+bool RefusedNothrow() {
+  if (!t_refuseNothrow) return false;
+  ++t_allocations;
+  return true;
+}
+
 }  // namespace
 
 namespace testsupport {
@@ -42,6 +50,8 @@ namespace testsupport {
 uint64_t AllocationsOnThisThread() { return t_allocations; }
 std::size_t LargestAllocationOnThisThread() { return t_largest; }
 void ResetLargestAllocationOnThisThread() { t_largest = 0; }
+RefuseNothrowAllocations::RefuseNothrowAllocations() { t_refuseNothrow = true; }
+RefuseNothrowAllocations::~RefuseNothrowAllocations() { t_refuseNothrow = false; }
 
 }  // namespace testsupport
 
@@ -50,6 +60,7 @@ void ResetLargestAllocationOnThisThread() { t_largest = 0; }
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (RefusedNothrow()) return nullptr;
   try {
     return Allocate(size);
   } catch (...) {
@@ -57,6 +68,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (RefusedNothrow()) return nullptr;
   try {
     return Allocate(size);
   } catch (...) {
@@ -66,6 +78,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
 void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAligned(size, alignment); }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  if (RefusedNothrow()) return nullptr;
   try {
     return AllocateAligned(size, alignment);
   } catch (...) {
@@ -73,6 +86,7 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
   }
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  if (RefusedNothrow()) return nullptr;
   try {
     return AllocateAligned(size, alignment);
   } catch (...) {

@@ -14,6 +14,17 @@ uint64_t AllocationsOnThisThread();
 std::size_t LargestAllocationOnThisThread();
 void ResetLargestAllocationOnThisThread();
 
+// While one lives, this thread's nothrow operator new and new[] return null, as when
+// memory runs out; each refused call still counts as an allocation. The throwing forms,
+// which a failure path's own logging may use, still allocate.
+class RefuseNothrowAllocations {
+ public:
+  RefuseNothrowAllocations();
+  ~RefuseNothrowAllocations();
+  RefuseNothrowAllocations(const RefuseNothrowAllocations&) = delete;
+  RefuseNothrowAllocations& operator=(const RefuseNothrowAllocations&) = delete;
+};
+
 // The allocations this thread made since the object was made.
 class AllocationCount {
  public:

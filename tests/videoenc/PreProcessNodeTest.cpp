@@ -8,7 +8,7 @@
 
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeH264.h"
 #include "Sonvix/WVideo/PreProcess/VideoPreProcessNodeYuv.h"
-#include "tests/aec_common/FailingAllocation.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -213,7 +213,7 @@ TEST_F(RawNode, AfterAFailedScratchAllocationRefusesPicturesUntilAFormatFits) {
 TEST_F(RawNode, WhenMemoryRunsOutEveryPictureIsRefusedUntilTheNextFormat) {
   CVideoPreProcessBaseYuv node(1);
   {
-    FailNothrowAllocations fail;
+    testsupport::RefuseNothrowAllocations fail;
     SetUpNode(node, CaptureI420(640, 480), 0, true, false, 640, 480);
   }
   const Bytes i420 = ReadBytes(*s_dir / "ref.yuv");

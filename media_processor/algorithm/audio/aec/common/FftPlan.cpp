@@ -1,5 +1,6 @@
 #include "media_processor/algorithm/audio/aec/common/FftPlan.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -308,7 +309,11 @@ bool FftRun(const FftPlan* plan, const FftComplex* in, FftComplex* out, FftCompl
     }
     work = owned.get();
   } else if (needed > workLength && work != nullptr) {
-    AecDebugLog("FftRun: work buffer of %d values, a %d-point run needs %d\n", workLength, plan->N, needed);
+    // A buffer sized wrong fails every frame of the audio thread: the log (which
+    // allocates and locks) hears of it once.
+    static std::atomic<bool> s_shortWorkReported{false};
+    if (!s_shortWorkReported.exchange(true, std::memory_order_relaxed))
+      AecDebugLog("FftRun: work buffer of %d values, a %d-point run needs %d\n", workLength, plan->N, needed);
     return false;
   }
   FftComplex* target = inPlace ? work : out;
