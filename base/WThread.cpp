@@ -129,7 +129,10 @@ int WThread::WaitForStop(uint32_t milliseconds) {
 }
 
 void WThread::ClearMessages() {
-  while (WBASE_MSG* msg = m_queue.PopMsg(0, nullptr)) m_pool.Free(msg);
+  while (WBASE_MSG* msg = m_queue.PopMsg(0, nullptr)) {
+    DiscardMessage(*msg);
+    m_pool.Free(msg);
+  }
 }
 
 int WThread::PostFromNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t, uint64_t user,

@@ -39,6 +39,9 @@ class WThread {
   // Sets the stop flag and posts message 199 to wake the body.
   virtual void SignalStop();
   virtual int ThreadProcEx() { return 0; }
+  // A message left in the queue when it is emptied: a subclass whose messages own what
+  // they point at frees it here. Called on the thread that empties the queue.
+  virtual void DiscardMessage(const WBASE_MSG& /*msg*/) {}
   virtual pthread_t GetThreadHandle() { return m_handle; }
   virtual int IsRunning() { return m_running.load() ? 1 : 0; }
 
@@ -50,6 +53,7 @@ class WThread {
   int PeekMessage(WBASE_MSG* out);
   // 0 as soon as stop is signalled, 2 when the time ran out.
   int WaitForStop(uint32_t milliseconds);
+  // Lets every queued message go, each through DiscardMessage first.
   void ClearMessages();
   // A mode 5 record whose deliveries arrive here as {message, param1, param2}.
   WBASE_NOTIFY* GetThreadNotify(WBASE_NOTIFY* out, uint32_t message);

@@ -214,4 +214,22 @@ TEST_F(RenderExecutor, CallRecordsRunOnlyOnTheRenderTheyWerePostedFor) {
   EXPECT_EQ(rendertest::ProxyCalls().Count(draw), 1u);
 }
 
+TEST_F(RenderExecutor, ACallStillQueuedWhenTheExecutorStopsIsDeletedNotRun) {
+  struct Counted : wvideo::RenderExePostCallBaseArg {
+    explicit Counted(int* count) : deleted(count) {}
+    ~Counted() override { ++*deleted; }
+    int* deleted;
+  };
+  int deleted = 0;
+  {
+    // Never started: nothing takes the call, as when a stop overtakes a posted draw.
+    wvideo::RenderProxyExe exe;
+    ASSERT_TRUE(exe.PostMessage(wvideo::kExeMsgCall, nullptr, reinterpret_cast<uint64_t>(new Counted(&deleted))));
+    exe.StartThread();
+    exe.SignalStop();
+    ASSERT_TRUE(exe.PostMessage(wvideo::kExeMsgCall, nullptr, reinterpret_cast<uint64_t>(new Counted(&deleted))));
+  }
+  EXPECT_EQ(deleted, 2);
+}
+
 }  // namespace

@@ -15,6 +15,10 @@ thread_local bool t_inPass = false;
 
 RenderProxyExe::~RenderProxyExe() { StopThread(); }
 
+void RenderProxyExe::DiscardMessage(const WBASE_MSG& msg) {
+  if (msg.type == kExeMsgCall) delete reinterpret_cast<RenderExePostCallBaseArg*>(msg.value);
+}
+
 void RenderProxyExe::AddRender(RenderProxyWrapper* wrapper) {
   WBASELIB::WAutoLock guard(&m_lock);
   if (IsListedLocked(wrapper)) return;

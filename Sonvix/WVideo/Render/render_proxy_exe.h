@@ -65,6 +65,8 @@ class RenderProxyExe : public WBASELIB::WThread {
 
  protected:
   int ThreadProcEx() override;
+  // A call record still queued when the executor stops is deleted, never run.
+  void DiscardMessage(const WBASE_MSG& msg) override;
 
  private:
   struct Entry {
