@@ -43,6 +43,8 @@ TEST(LauncherConfig, OnlyAConfigurationWithBothKeysStartsTheClient) {
       {"no appID", "{'appName': 'CorvalinkMac'}", "FMT_XML", false},
       {"empty appName", "{'appID': @ID@, 'appName': ''}", "FMT_XML", false},
       {"appName not text", "{'appID': @ID@, 'appName': 5}", "FMT_XML", false},
+      {"appName a path", "{'appID': @ID@, 'appName': '../MacOS/CorvalinkMac'}", "FMT_XML", false},
+      {"appName dot-dot", "{'appID': @ID@, 'appName': '..'}", "FMT_XML", false},
       {"no file", "", "FMT_XML", false},
       {"binary list", "{'appID': @ID@, 'appName': 'CorvalinkMac'}", "FMT_BINARY", false},
   };
