@@ -25,6 +25,9 @@ TEST(LauncherInstall, TheInstallLaysOutBothBundlesWithTheirIdentifiers) {
   EXPECT_EQ(read(tree.client() + "/Contents/Info.plist", "CFBundleIdentifier"), kInstalledClientId);
   EXPECT_EQ(read(tree.client() + "/Contents/Info.plist", "Wakerly"), "com.corvalink.Wakerly");
   EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "CFBundleIdentifier"), "com.corvalink.Wakerly");
+  // The classes NSApplicationMain makes: the client's application class and the delegate.
+  EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "NSPrincipalClass"), "KQApplication");
+  EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "NSApplicationDelegateClass"), "AppDelegate");
   EXPECT_EQ(read(tree.config(), "appID"), kInstalledClientId);
   EXPECT_EQ(read(tree.config(), "appName"), "CorvalinkMac");
   EXPECT_EQ(access(tree.launcherProgram().c_str(), X_OK), 0);
