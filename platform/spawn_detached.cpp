@@ -1,6 +1,7 @@
 #include "platform/spawn_detached.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,15 @@ pid_t SpawnDetached(const std::string& executable, std::string* reason) {
   posix_spawnattr_init(&attributes);
   for (int fd = 0; fd <= 2; ++fd)
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  // Only the standard streams, default signal actions and no blocked signals: what the
+  // starter opened, ignores or blocks is none of the started program's business.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
   pid_t pid = 0;
   const int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv, environ);

@@ -1,6 +1,7 @@
 #pragma once
 // Starting a program that outlives its starter: a session of its own, standard streams
-// on /dev/null, no arguments but its path, this process's environment.
+// on /dev/null and no other file descriptors, default signal actions with none blocked,
+// no arguments but its path, this process's environment.
 #include <string>
 #include <sys/types.h>
 

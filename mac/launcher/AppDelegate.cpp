@@ -35,6 +35,9 @@ void AppDelegate::applicationDidFinishLaunching(const std::shared_ptr<NSNotifica
   const std::string appID = TextValue(*config, "appID");
   const std::string appName = TextValue(*config, "appName");
   if (appID.empty() || appName.empty()) return EndWithFailure(path + " lacks \"appID\" or \"appName\"");
+  // A program of the client's MacOS folder, never a path that leads out of it.
+  if (appName == "." || appName == ".." || appName.find('/') != std::string::npos)
+    return EndWithFailure(path + ": \"appName\" is not a file name: " + appName);
   runMainApp(appID, appName);
 }
 

@@ -3,10 +3,26 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace platform {
 namespace {
+
+// Xlib's default handler ends the process on any error, and a window of the client list
+// may be gone by the time its properties are read. While activating, errors of our own
+// connection are ignored (the window is skipped); those of other connections go to the
+// handler that was there before. One activation at a time, as the handler is global.
+std::mutex g_activation;
+std::atomic<Display*> g_activating{nullptr};
+std::atomic<XErrorHandler> g_previous{nullptr};
+
+int IgnoreOwnError(Display* display, XErrorEvent* event) {
+  if (display == g_activating.load()) return 0;
+  const XErrorHandler previous = g_previous.load();
+  return previous ? previous(display, event) : 0;
+}
 
 // The window's 32-bit property values (as longs, as Xlib hands them out).
 std::vector<unsigned long> CardinalProperty(Display* display, Window window, Atom property, Atom type) {
@@ -33,6 +49,9 @@ int ActivateWindowsOfProcess(pid_t pid, std::string* reason) {
     *reason = "no X display to activate windows on";
     return 0;
   }
+  std::lock_guard<std::mutex> hold(g_activation);
+  g_activating = display;
+  g_previous = XSetErrorHandler(IgnoreOwnError);
   const Window root = DefaultRootWindow(display);
   const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
   const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
@@ -55,6 +74,8 @@ int ActivateWindowsOfProcess(pid_t pid, std::string* reason) {
   }
   if (!asked && !clients.empty()) *reason = "no window of process " + std::to_string(pid);
   XSync(display, False);
+  XSetErrorHandler(g_previous);
+  g_activating = nullptr;
   XCloseDisplay(display);
   return asked;
 }

@@ -1,18 +1,22 @@
 #include "platform/foundation/PropertyList.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 // Deeper lists than any configuration needs are refused rather than walked.
 constexpr int kMaxDepth = 64;
+constexpr off_t kMaxFileSize = 1 << 20;
 
 bool IsElement(const xmlNode* node, const char* name) {
   return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
@@ -123,9 +127,30 @@ Id PropertyListFromXml(std::string_view xml) {
 }
 
 std::shared_ptr<NSDictionary> NSDictionary::dictionaryWithContentsOfFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return nullptr;
-  std::stringstream text;
-  text << file.rdbuf();
-  return ns_cast<NSDictionary>(PropertyListFromXml(text.str()));
+  // Regular files only, checked on what was opened (without blocking: opening a pipe
+  // would wait for a writer), and no larger than any list a bundle holds, as the file is
+  // read whole before it is parsed.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  std::string text;
+  bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+  if (whole) {
+    // One byte more than the size seen, to tell a file that grew since.
+    text.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t length = 0;
+    while (length < text.size()) {
+      const ssize_t got = read(fd, text.data() + length, text.size() - length);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        whole = got == 0;
+        break;
+      }
+      length += size_t(got);
+    }
+    whole = whole && length <= static_cast<size_t>(info.st_size);
+    text.resize(length);
+  }
+  close(fd);
+  return whole ? ns_cast<NSDictionary>(PropertyListFromXml(text)) : nullptr;
 }

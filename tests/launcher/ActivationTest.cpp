@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -121,6 +122,45 @@ TEST_F(Desktop, OfTwoRunningClientsTheOneWithTheLowerPidIsBroughtForward) {
   EXPECT_EQ(RunLauncher(tree, {"DISPLAY=" + m_xvfb->display()}, &output), 0) << output;
   EXPECT_TRUE(WaitForActive(lower)) << "active " << ActiveWindow() << ", lower pid's " << lower;
   EXPECT_EQ(Running(tree), 2);
+}
+
+TEST_F(Desktop, AWindowGoneFromTheClientListDoesNotEndTheLauncher) {
+  InstallTree& tree = NewTree();
+  ASSERT_TRUE(tree.ok());
+  const unsigned long client = StartClient(tree);
+  ASSERT_NE(client, 0u);
+  // The window manager's list names a window that was destroyed before the launcher
+  // reads it, then the client's: Xlib's default handler would end the launcher at the
+  // first. Python's ctypes over libX11 writes the list.
+  const std::string script =
+      "import ctypes as c, sys\n"
+      "x = c.CDLL('libX11.so.6')\n"
+      "x.XOpenDisplay.restype = c.c_void_p\n"
+      "x.XDefaultRootWindow.argtypes = [c.c_void_p]; x.XDefaultRootWindow.restype = c.c_ulong\n"
+      "x.XCreateSimpleWindow.argtypes = [c.c_void_p, c.c_ulong] + [c.c_int] * 2 + [c.c_uint] * 3 + [c.c_ulong] * 2\n"
+      "x.XCreateSimpleWindow.restype = c.c_ulong\n"
+      "x.XDestroyWindow.argtypes = [c.c_void_p, c.c_ulong]\n"
+      "x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]; x.XInternAtom.restype = c.c_ulong\n"
+      "x.XChangeProperty.argtypes = [c.c_void_p, c.c_ulong, c.c_ulong, c.c_ulong, c.c_int, c.c_int, c.c_void_p, "
+      "c.c_int]\n"
+      "d = x.XOpenDisplay(None)\n"
+      "root = x.XDefaultRootWindow(d)\n"
+      "gone = x.XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0)\n"
+      "x.XDestroyWindow(d, gone)\n"
+      "ids = (c.c_long * 2)(gone, int(sys.argv[1]))\n"
+      "x.XChangeProperty(d, root, x.XInternAtom(d, b'_NET_CLIENT_LIST', 0), 33, 32, 0, ids, 2)\n"
+      "x.XCloseDisplay(d)\n"
+      "print(gone)\n";
+  const unsigned long gone = std::strtoul(
+      ShellOutput(x("/usr/bin/python3 -c " + Quote(script) + " " + std::to_string(client))).c_str(), nullptr, 10);
+  ASSERT_NE(gone, 0u);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", gone);
+  ASSERT_NE(ShellOutput(x("xprop -root _NET_CLIENT_LIST")).find(hex), std::string::npos);
+
+  std::string output;
+  EXPECT_EQ(RunLauncher(tree, {"DISPLAY=" + m_xvfb->display()}, &output), 0) << output;
+  EXPECT_EQ(Running(tree), 1) << "no second client";
 }
 
 }  // namespace

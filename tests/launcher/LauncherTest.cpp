@@ -25,6 +25,9 @@ TEST(LauncherInstall, TheInstallLaysOutBothBundlesWithTheirIdentifiers) {
   EXPECT_EQ(read(tree.client() + "/Contents/Info.plist", "CFBundleIdentifier"), kInstalledClientId);
   EXPECT_EQ(read(tree.client() + "/Contents/Info.plist", "Wakerly"), "com.corvalink.Wakerly");
   EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "CFBundleIdentifier"), "com.corvalink.Wakerly");
+  // The classes NSApplicationMain makes: the client's application class and the delegate.
+  EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "NSPrincipalClass"), "KQApplication");
+  EXPECT_EQ(read(tree.launcher() + "/Contents/Info.plist", "NSApplicationDelegateClass"), "AppDelegate");
   EXPECT_EQ(read(tree.config(), "appID"), kInstalledClientId);
   EXPECT_EQ(read(tree.config(), "appName"), "CorvalinkMac");
   EXPECT_EQ(access(tree.launcherProgram().c_str(), X_OK), 0);
@@ -43,6 +46,8 @@ TEST(LauncherConfig, OnlyAConfigurationWithBothKeysStartsTheClient) {
       {"no appID", "{'appName': 'CorvalinkMac'}", "FMT_XML", false},
       {"empty appName", "{'appID': @ID@, 'appName': ''}", "FMT_XML", false},
       {"appName not text", "{'appID': @ID@, 'appName': 5}", "FMT_XML", false},
+      {"appName a path", "{'appID': @ID@, 'appName': '../MacOS/CorvalinkMac'}", "FMT_XML", false},
+      {"appName dot-dot", "{'appID': @ID@, 'appName': '..'}", "FMT_XML", false},
       {"no file", "", "FMT_XML", false},
       {"binary list", "{'appID': @ID@, 'appName': 'CorvalinkMac'}", "FMT_BINARY", false},
   };

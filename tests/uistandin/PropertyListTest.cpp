@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -83,6 +84,21 @@ TEST(PropertyList, AFileReadsOnlyAsADictionary) {
   auto dict = NSDictionary::dictionaryWithContentsOfFile(dir / "dict.plist");
   ASSERT_TRUE(dict);
   EXPECT_EQ(ns_cast<NSString>(dict->objectForKey("appID"))->utf8(), "x");
+}
+
+TEST(PropertyList, AFileThatIsNoSmallRegularFileIsRefusedUnread) {
+  testsupport::TempDir dir;
+  // Over a mebibyte: a valid list, refused for its size before it is read whole.
+  std::string body = "<dict>";
+  for (int i = 0; body.size() <= (1 << 20); ++i)
+    body += "<key>k" + std::to_string(i) + "</key><string>some value of the entry</string>";
+  testsupport::WriteFile(dir / "huge.plist", Wrap(body + "</dict>"));
+  ASSERT_TRUE(PropertyListFromXml(Wrap(body + "</dict>"))) << "the text itself reads";
+  EXPECT_FALSE(NSDictionary::dictionaryWithContentsOfFile(dir / "huge.plist"));
+  // A pipe nobody writes to would block the reader forever.
+  ASSERT_EQ(mkfifo((dir / "pipe.plist").c_str(), 0600), 0);
+  EXPECT_FALSE(NSDictionary::dictionaryWithContentsOfFile(dir / "pipe.plist"));
+  EXPECT_FALSE(NSDictionary::dictionaryWithContentsOfFile(dir.path()));
 }
 
 TEST(BundleShape, AProgramInABundleHasItsBundleAndItsResources) {

@@ -1,13 +1,18 @@
 #include "platform/appkit/NSWorkspace.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "platform/login_item.h"
+#include "platform/spawn_detached.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -63,6 +68,53 @@ TEST(Workspace, ABundleThatDoesNotRunIsStartedOnItsOwn) {
   EXPECT_TRUE(NSWorkspace::sharedWorkspace()->launchApplication(bundle, &reason)) << reason;
   EXPECT_FALSE(NSWorkspace::sharedWorkspace()->launchApplication(dir / "Missing.app/Contents/MacOS/x", &reason));
   EXPECT_NE(reason.find("Missing.app"), std::string::npos) << reason;
+}
+
+// The line of /proc/<pid>/status that starts with the field, without it.
+std::string StatusField(pid_t pid, const std::string& field) {
+  std::istringstream status(testsupport::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+  return "";
+}
+
+TEST(SpawnDetached, TheStartedProgramGetsNoneOfTheStartersDescriptorsOrSignalSettings) {
+  TempDir dir;
+  const std::string program = dir / "waits";
+  testsupport::WriteFile(program, "#!/bin/sh\nexec sleep 30\n");
+  ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+  const int leaked = open("/dev/null", O_RDONLY);  // inherited unless the start closes it
+  ASSERT_GE(leaked, 3);
+  sigset_t usr1, oldMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+  struct sigaction ignore {}, oldAction {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGUSR2, &ignore, &oldAction);
+  std::string reason;
+  const pid_t pid = platform::SpawnDetached(program, &reason);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGUSR2, &oldAction, nullptr);
+  close(leaked);
+  ASSERT_GT(pid, 0) << reason;
+  std::error_code error;
+  for (int i = 0; i < 250 && std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) !=
+                                 "/usr/bin/sleep";
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Signal n is bit n-1 of the sets.
+  const auto has = [pid](const char* field, int signal) {
+    return (std::stoull(StatusField(pid, field), nullptr, 16) >> (signal - 1)) & 1;
+  };
+  EXPECT_FALSE(has("SigBlk", SIGUSR1)) << StatusField(pid, "SigBlk");
+  EXPECT_FALSE(has("SigIgn", SIGUSR2)) << StatusField(pid, "SigIgn");
+  std::vector<std::string> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    fds.push_back(entry.path().filename());
+  std::sort(fds.begin(), fds.end());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  kill(pid, SIGKILL);
 }
 
 TEST(LoginItemExec, PathsAreQuotedAndEscapedForTheEntry) {
