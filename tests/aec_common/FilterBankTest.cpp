@@ -11,6 +11,7 @@
 
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
+#include "tests/aec_common/TransformReference.h"
 #include "tests/aec_common/measure/AudioMeasure.h"
 #include "tests/support/TempDir.h"
 
@@ -18,27 +19,12 @@ namespace {
 
 constexpr int kDelay = 2880;
 
-// Analysis then synthesis, both with window A, of whole frames; output as long as input.
-std::vector<int16_t> RoundTrip(const std::vector<int16_t>& in) {
-  auto analysis = std::make_unique<FilterBankState>();
-  auto synthesis = std::make_unique<FilterBankState>();
-  FilterBank_AnalysisInit(FilterBankWindowA, analysis.get());
-  FilterBank_SynthesisInit(FilterBankWindowA, synthesis.get());
-  std::vector<int16_t> out(in.size());
-  float spectrum[2 * NUMBER_OF_BANDS];
-  for (size_t at = 0; at + FILTER_BANK_HOP <= in.size(); at += FILTER_BANK_HOP) {
-    FilterBank_Analysis(&in[at], spectrum, analysis.get());
-    FilterBank_Synthesis(spectrum, &out[at], synthesis.get());
-  }
-  return out;
-}
-
 TEST(FilterBank, UnitImpulseComesOut2880SamplesLaterAsOneSample) {
   constexpr int kAmplitude = 20000;
   for (int position : {0, 479, 959, 1500}) {
     std::vector<int16_t> in(12 * FILTER_BANK_HOP);
     in[3 * FILTER_BANK_HOP + position] = kAmplitude;
-    const std::vector<int16_t> out = RoundTrip(in);
+    const std::vector<int16_t> out = transformtest::FilterBankRoundTrip(in);
     const int peak = 3 * FILTER_BANK_HOP + position + kDelay;
     EXPECT_NEAR(out[peak] / double(kAmplitude), 0.996, 0.005) << position;
     for (size_t n = 0; n < out.size(); ++n) {
@@ -50,7 +36,7 @@ TEST(FilterBank, UnitImpulseComesOut2880SamplesLaterAsOneSample) {
 
 TEST(FilterBank, ConstantComesOutWithinThreeTenthsOfAPercent) {
   for (int16_t level : {int16_t(10000), int16_t(-3000), int16_t(30000)}) {
-    const std::vector<int16_t> out = RoundTrip(std::vector<int16_t>(12 * FILTER_BANK_HOP, level));
+    const std::vector<int16_t> out = transformtest::FilterBankRoundTrip(std::vector<int16_t>(12 * FILTER_BANK_HOP, level));
     for (size_t n = kDelay + 6 * FILTER_BANK_HOP; n < out.size(); ++n)
       ASSERT_NEAR(out[n], level, std::abs(level) * 0.003) << level << " at " << n;
   }
@@ -60,7 +46,7 @@ TEST(FilterBank, SpeechIsReconstructedWithAnAlignedSnrOfAtLeast40Db) {
   std::vector<int16_t> speech = aecmeasure::SpeechAt(48000, 20000);
   speech.resize(speech.size() / FILTER_BANK_HOP * FILTER_BANK_HOP);
   ASSERT_GT(speech.size(), 48000u);
-  const std::vector<int16_t> out = RoundTrip(speech);
+  const std::vector<int16_t> out = transformtest::FilterBankRoundTrip(speech);
   double signal = 0, error = 0;
   for (size_t n = 0; n + kDelay < out.size(); ++n) {
     signal += double(speech[n]) * speech[n];
@@ -171,12 +157,12 @@ TEST(FilterBankThreads, TwoStreamsAtOnceMatchEachAlone) {
       ins[which][n] = int16_t((n * (which == 0 ? 7919 : 104729)) % 30001 - 15000);
   }
   std::vector<int16_t> outs[2];
-  std::thread first([&] { outs[0] = RoundTrip(ins[0]); });
-  std::thread second([&] { outs[1] = RoundTrip(ins[1]); });
+  std::thread first([&] { outs[0] = transformtest::FilterBankRoundTrip(ins[0]); });
+  std::thread second([&] { outs[1] = transformtest::FilterBankRoundTrip(ins[1]); });
   first.join();
   second.join();
-  EXPECT_TRUE(outs[0] == RoundTrip(ins[0]));
-  EXPECT_TRUE(outs[1] == RoundTrip(ins[1]));
+  EXPECT_TRUE(outs[0] == transformtest::FilterBankRoundTrip(ins[0]));
+  EXPECT_TRUE(outs[1] == transformtest::FilterBankRoundTrip(ins[1]));
 }
 
 }  // namespace

@@ -9,35 +9,13 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
+#include "tests/aec_common/TransformReference.h"
 
 namespace {
 
-using Spectrum = std::vector<std::complex<double>>;
-
-std::vector<float> RandomFrame(int length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> sample(-32768.0f, 32767.0f);
-  std::vector<float> frame(length);
-  for (float& v : frame) v = sample(random);
-  return frame;
-}
-
-// Twice the 1920-point DFT, bin 0 packing twice the DC and twice the 24 kHz sums.
-Spectrum ReferenceSpectrum(const std::vector<float>& x) {
-  Spectrum out(960);
-  for (int k = 1; k < 960; ++k) {
-    std::complex<double> sum = 0;
-    for (int n = 0; n < 1920; ++n) sum += double(x[n]) * std::polar(1.0, -2 * M_PI * double(n) * k / 1920);
-    out[k] = 2.0 * sum;
-  }
-  double dc = 0, nyquist = 0;
-  for (int n = 0; n < 1920; ++n) {
-    dc += x[n];
-    nyquist += (n % 2 ? -1.0 : 1.0) * x[n];
-  }
-  out[0] = {2 * dc, 2 * nyquist};
-  return out;
-}
+using transformtest::RandomFrame;
+using transformtest::ReferenceSpectrum;
+using transformtest::Spectrum;
 
 Spectrum FftwSpectrum(const std::vector<float>& x) {
   std::vector<float> in(x);

@@ -15,6 +15,7 @@
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "tests/aec_common/ConverterCases.h"
+#include "tests/aec_common/TransformReference.h"
 
 namespace {
 
@@ -99,35 +100,10 @@ std::vector<AecSimd> AllLevels() {
   return levels;
 }
 
-std::vector<float> SimdRandomFrame(int length, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> sample(-32768.0f, 32767.0f);
-  std::vector<float> frame(length);
-  for (float& v : frame) v = sample(random);
-  return frame;
-}
-
-// Twice the 1920-point DFT, bin 0 packing twice the DC and twice the 24 kHz sums.
-std::vector<std::complex<double>> SimdReferenceSpectrum(const std::vector<float>& x) {
-  std::vector<std::complex<double>> out(960);
-  for (int k = 1; k < 960; ++k) {
-    std::complex<double> sum = 0;
-    for (int n = 0; n < 1920; ++n) sum += double(x[n]) * std::polar(1.0, -2 * M_PI * double(n) * k / 1920);
-    out[k] = 2.0 * sum;
-  }
-  double dc = 0, nyquist = 0;
-  for (int n = 0; n < 1920; ++n) {
-    dc += x[n];
-    nyquist += (n % 2 ? -1.0 : 1.0) * x[n];
-  }
-  out[0] = {2 * dc, 2 * nyquist};
-  return out;
-}
-
 TEST(AecSimdTransforms, EveryLevelMatchesTheDefinitionAndInvertsExactly) {
   for (unsigned seed : {1u, 2u}) {
-    const std::vector<float> x = SimdRandomFrame(1920, seed);
-    const std::vector<std::complex<double>> reference = SimdReferenceSpectrum(x);
+    const std::vector<float> x = transformtest::RandomFrame(1920, seed);
+    const std::vector<std::complex<double>> reference = transformtest::ReferenceSpectrum(x);
     for (AecSimd level : AllLevels()) {
       ForcedLevel forced(level);
       std::vector<float> scratch(x), spectrum(1920), back(1920);
@@ -145,7 +121,7 @@ TEST(AecSimdTransforms, EveryLevelMatchesTheDefinitionAndInvertsExactly) {
 }
 
 TEST(AecSimdTransforms, EveryLevelScalesTheComplexInverseBy1Over3840) {
-  const std::vector<float> x = SimdRandomFrame(1920, 11);
+  const std::vector<float> x = transformtest::RandomFrame(1920, 11);
   for (AecSimd level : AllLevels()) {
     ForcedLevel forced(level);
     std::vector<float> in(x), spectrum(1920), back(1920);
@@ -162,17 +138,7 @@ TEST(AecSimdTransforms, EveryLevelScalesTheComplexInverseBy1Over3840) {
 // Analysis then synthesis with window A at one level.
 std::vector<int16_t> RoundTripAt(AecSimd level, const std::vector<int16_t>& in) {
   ForcedLevel forced(level);
-  auto analysis = std::make_unique<FilterBankState>();
-  auto synthesis = std::make_unique<FilterBankState>();
-  FilterBank_AnalysisInit(FilterBankWindowA, analysis.get());
-  FilterBank_SynthesisInit(FilterBankWindowA, synthesis.get());
-  std::vector<int16_t> out(in.size());
-  float spectrum[2 * NUMBER_OF_BANDS];
-  for (size_t at = 0; at + FILTER_BANK_HOP <= in.size(); at += FILTER_BANK_HOP) {
-    FilterBank_Analysis(&in[at], spectrum, analysis.get());
-    FilterBank_Synthesis(spectrum, &out[at], synthesis.get());
-  }
-  return out;
+  return transformtest::FilterBankRoundTrip(in);
 }
 
 TEST(AecSimdFilterBank, EveryLevelGivesThePlainPathsSamplesWithinOneStep) {

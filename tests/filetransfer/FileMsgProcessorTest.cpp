@@ -12,6 +12,7 @@
 #include "filetransfer/FileMPLog.h"
 #include "gantrel/framework/iwlog.h"
 #include "tests/filetransfer/SessionManagerShim.h"
+#include "tests/support/TextLogRecorder.h"
 
 namespace {
 
@@ -150,39 +151,12 @@ TEST(FileMsgWriterThreads, MessagesBuiltInTheSharedBufferStayWholeAcrossThreads)
   }
 }
 
-// Keeps every line it is given.
-class LineRecorder final : public IWLog {
- public:
-  std::vector<std::string> lines;
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT SetLevel(int) override { return S_OK; }
-  HRESULT SetOutput(uint32_t) override { return S_OK; }
-  int GetLevel() override { return 5; }
-  uint32_t GetOutput() override { return 0; }
-  const wchar_t* GetName() override { return L"FileMP"; }
-  HRESULT LevelPrintfW(int, const wchar_t*, ...) override { return S_OK; }
-  HRESULT LevelPrintf(int, const char*, ...) override { return S_OK; }
-  HRESULT LevelVPrintfW(int, const wchar_t*, va_list) override { return S_OK; }
-  HRESULT LevelVPrintf(int, const char*, va_list) override { return S_OK; }
-  HRESULT PrintfW(const wchar_t*, ...) override { return S_OK; }
-  HRESULT Printf(const char*, ...) override { return S_OK; }
-  HRESULT VPrintfW(const wchar_t*, va_list) override { return S_OK; }
-  HRESULT VPrintf(const char* format, va_list args) override {
-    char line[1024];
-    std::vsnprintf(line, sizeof(line), format, args);
-    lines.push_back(line);
-    return S_OK;
-  }
-};
-
 TEST(FileMsgWriter, RefusedWritesAnswerTheSessionResultAndLogTheirIds) {
   SessionManagerShim sessions;
   sessions.SetSendResult(E_PENDING);
   CFileMsgProcessor processor;
   ASSERT_TRUE(processor.Init(&sessions, nullptr, nullptr));
-  LineRecorder log;
+  testsupport::TextLogRecorder log;
   filetransfer::SetFileMPLog(&log);
   SubFileItem item;
   item.name = "a.txt";
@@ -210,7 +184,7 @@ TEST(FileMsgWriter, RefusedWritesAnswerTheSessionResultAndLogTheirIds) {
       "WriteSendOK Failed,ChannelID = 7,SessionID = 9.\n",
       "WriteRecvOK Failed,ChannelID = 7,SessionID = 9.\n",
   };
-  EXPECT_EQ(log.lines, expected);
+  EXPECT_EQ(log.Lines(), expected);
 }
 
 // Both readers, each call written as one line.
