@@ -71,10 +71,8 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
     m_storedBytes -= m_entries.front().segment->Length();
     m_entries.pop_front();
   }
-  if (m_bounded) {
-    m_forwarded.Add(now, length);
-    m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Sum(now));
-  }
+  m_forwarded.Add(now, length);
+  m_peakBytesPerSecond = std::max(m_peakBytesPerSecond, m_forwarded.Sum(now));
   auto it = m_entries.end();
   while (it != m_entries.begin()) {
     auto prev = std::prev(it);
@@ -82,7 +80,7 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
       if (prev->seq == seq) {
         m_storedBytes = m_storedBytes - prev->segment->Length() + length;
         prev->segment = std::move(segment);
-        if (m_bounded) EvictOverCap();
+        EvictOverCap();
         return;
       }
       break;
@@ -91,7 +89,7 @@ void V1NackBuffer::Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, ui
   }
   m_entries.insert(it, {std::move(segment), now, 0, seq, 0});
   m_storedBytes += length;
-  if (m_bounded) EvictOverCap();
+  EvictOverCap();
 }
 
 int V1NackBuffer::Copies(const Entry& entry) const {
@@ -167,9 +165,10 @@ void V1NackBuffer::UpdateState(int lossRate, int fecLossRate, int rtt) {
   m_smoothedLoss = smoothed;
   m_lossRate = lossRate;
   m_fecLossRate = fecLossRate;
-  // A report may carry any 32 bits; for a bounded store an RTT outside 0..1000 ms says
-  // nothing useful (0x7FFFFFFF would keep segments for ever and space resends weeks apart).
-  m_rtt = m_bounded ? std::clamp(rtt, 0, kMaxRttMs) : rtt;
+  // A report may carry any 32 bits; an RTT outside 0..1000 ms says nothing useful
+  // (0x7FFFFFFF would keep segments for ever and space resends weeks apart; a negative
+  // one would drop every segment at once).
+  m_rtt = std::clamp(rtt, 0, kMaxRttMs);
 }
 
 void V1NackBuffer::SetLimited(bool flag) {

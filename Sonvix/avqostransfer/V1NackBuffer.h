@@ -4,12 +4,12 @@
 // receiver's NACK requests by handing segments back to the owner, with more copies when
 // the reported loss is high, and lends its newest segment for bandwidth probes. The
 // owner writes the packets in its listener.
-// A relay serves receivers it cannot trust and turns on `SetReceiverBounds`: then what a
-// receiver reports cannot make the store or the resends unbounded. Segments are kept for
-// the RTT (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate forwarded or
-// 8 MB; one request is served for at most 64 sequences; resends stay within twice the
+// What a peer reports cannot make the store unbounded: segments are kept for the RTT
+// (taken as 0 to 1000 ms) + 900 ms and within 4 s of the peak rate stored or 8 MB.
+// A relay serves receivers it cannot trust and also turns on `SetReceiverBounds`: one
+// request is then served for at most 64 sequences, and resends stay within twice the
 // bytes forwarded over the last second (at least 16 kB). A sender's own buffer leaves
-// them off: its repairs and probes must follow its estimator, not the rate it has sunk to.
+// those off: its repairs and probes must follow its estimator, not the rate it has sunk to.
 // No lock: the owner calls it under its stream lock; the listener runs inside the calls.
 #include <array>
 #include <cstdint>
@@ -45,7 +45,7 @@ class V1NackBuffer {
   static constexpr uint64_t kMinResendBytesPerSecond = 16 * 1024;
 
   void SetListener(IV1NackBufferListener* listener) { m_listener = listener; }
-  // The bounds for a receiver the owner cannot trust (above); off by default.
+  // The resend limits for a receiver the owner cannot trust (above); off by default.
   void SetReceiverBounds(bool on) { m_bounded = on; }
   void SetNackParam(uint8_t enable);
   void Add(uint32_t now, std::shared_ptr<V1MediaSegment> segment, uint16_t seq);
@@ -66,7 +66,7 @@ class V1NackBuffer {
   int Budget() const { return m_budget; }
   size_t Size() const { return m_entries.size(); }
   uint64_t StoredBytes() const { return m_storedBytes; }
-  // The most a bounded store keeps now: 4 s of the peak rate forwarded, at most 8 MB.
+  // The most the store keeps now: 4 s of the peak rate stored, at most 8 MB.
   uint64_t ByteCap() const;
   int Rtt() const { return m_rtt; }
   // Resend count of a buffered sequence, -1 when not buffered.

@@ -490,6 +490,11 @@ uint32_t CAVQosClientSV1::MaxTemporalLayer() {
   return m_maxTemporalLayer;
 }
 
+size_t CAVQosClientSV1::NackStoreSize() {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return m_nackBuffer.Size();
+}
+
 uint32_t CAVQosClientSV1::FramesWritten() {
   WBASELIB::WAutoLock guard(&m_lock);
   return m_frames;

@@ -109,6 +109,7 @@ class CAVQosClientSV1 : public CAVQosClientSBase,
 
   // What tests look at.
   uint32_t MaxTemporalLayer();
+  size_t NackStoreSize();
   int PackerFrameLen(int sid) const { return m_packers[sid].GetFrameLen(); }
   uint32_t FramesWritten();
   bool EncInfoAcknowledged();

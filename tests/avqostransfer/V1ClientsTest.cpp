@@ -243,6 +243,41 @@ TEST_F(V1SendClientTest, WritesOneStatisticsLinePerSixReportsWithRttOnlyWhenTheS
   EXPECT_NE(lines()[1].find("\"rtt\":40"), std::string::npos) << lines()[1];
 }
 
+// A receiver reports an RTT of 0x7FFFFFFF, then one that is negative after the cast, while
+// frames go out every 10 ms for 3 s: the sender keeps at most 1900 ms of segments, and a
+// segment lost 100 ms ago is still resent. Taken as they came, 0x7FFFFFFF kept every
+// segment and spaced resends weeks apart, and the smoothed RTT past 2^31 that followed
+// (negative as an int) dropped every segment at once.
+TEST_F(V1SendClientTest, AnAbsurdReportedRttLeavesTheStoreBoundedAndLossesRepaired) {
+  constexpr uint8_t kV1ResendByte = 0x25;
+  Configure(1, 1);
+  size_t most = 0;
+  for (int ms = 0; ms < 3000; ms += 10) {
+    if (ms % 1000 == 0) Report(ms < 2000 ? 0x7FFFFFFFu : 0xFFFFFFFBu, 0);
+    Write(0, 0, ms == 0);
+    most = std::max(most, m_client.NackStoreSize());
+    AdvanceMs(10);
+  }
+  EXPECT_GE(Segments(), 300);
+  EXPECT_LE(most, 191u) << "1900 ms of 10 ms segments at most";
+  std::vector<uint16_t> sent;
+  for (const SentPacket& p : m_sink.sent) {
+    if (p.bytes.size() > 4 && p.bytes[0] == kV1MediaSegByte) {
+      sent.push_back(static_cast<uint16_t>(p.bytes[2] | p.bytes[3] << 8));
+    }
+  }
+  ASSERT_GE(sent.size(), 10u);
+  const uint16_t lost = sent[sent.size() - 10];
+  m_sink.sent.clear();
+  m_client.OnNackReqV1({lost}, kV1Ch, kV1Sess);
+  ASSERT_EQ(CountFirstByte(m_sink.sent, kV1ResendByte), 1);
+  for (const SentPacket& p : m_sink.sent) {
+    if (p.bytes[0] == kV1ResendByte) {
+      EXPECT_EQ(static_cast<uint16_t>(p.bytes[2] | p.bytes[3] << 8), lost);
+    }
+  }
+}
+
 // The encoder path, the receiver's feedback and the pacer's sent-reports all reach the
 // bandwidth estimator; every one of them goes through the client lock.
 TEST(V1SendClientThreadsTest, EstimatorCallsFromThreeThreadsAreSerialised) {

@@ -180,18 +180,24 @@ TEST_F(V1NackBufferTest, ProbesWithTheNewestSegmentWhenItFitsTheBudget) {
   EXPECT_TRUE(sent.resent.empty());
 }
 
-// A relay's store for a receiver: what the receiver reports cannot stretch it. An RTT of
-// 0x7FFFFFFF, or one that is negative after the cast, is taken into 0..1000 ms, so
-// segments stay for at most 1900 ms and retransmission keeps answering.
-TEST_F(V1NackBufferTest, AnAbsurdOrNegativeRttKeepsABoundedStoreSmallAndAnswering) {
+// What a peer reports cannot stretch the store, a relay's for a receiver or a sender's
+// own: an RTT of 0x7FFFFFFF, or one that is negative after the cast, is taken into
+// 0..1000 ms, so segments stay for at most 1900 ms and retransmission keeps answering.
+TEST_F(V1NackBufferTest, AnAbsurdOrNegativeRttKeepsTheStoreSmallAndAnswering) {
   const auto segment = Segment(1000);
   uint16_t seq = 0;
-  for (const uint32_t reported : {0x7FFFFFFFu, 0xFFFFFFFBu}) {
-    SCOPED_TRACE(reported);
+  struct Case {
+    bool relay;
+    uint32_t reported;
+  };
+  for (const Case c : {Case{true, 0x7FFFFFFFu}, Case{true, 0xFFFFFFFBu}, Case{true, 0x80000000u},
+                       Case{false, 0x7FFFFFFFu}, Case{false, 0xFFFFFFFBu}, Case{false, 0x80000000u}}) {
+    const uint32_t reported = c.reported;
+    SCOPED_TRACE(std::to_string(reported) + (c.relay ? " relay" : " sender"));
     V1NackBuffer b;
     SentCopies s;
     b.SetListener(&s);
-    b.SetReceiverBounds(true);
+    b.SetReceiverBounds(c.relay);
     b.UpdateState(0, 0, static_cast<int>(reported));
     // 3 s of 100 segments a second.
     uint32_t now = kT;
@@ -210,15 +216,19 @@ TEST_F(V1NackBufferTest, AnAbsurdOrNegativeRttKeepsABoundedStoreSmallAndAnswerin
   }
 }
 
-TEST_F(V1NackBufferTest, ABoundedStoreKeepsAtMostEightMegabytes) {
+TEST_F(V1NackBufferTest, TheStoreKeepsAtMostEightMegabytes) {
   const auto segment = Segment(1000);
-  buffer.SetReceiverBounds(true);
-  buffer.UpdateState(0, 0, 1000);
-  // 10 MB within one second: far above anything the time limit would drop.
-  for (int i = 0; i < 10000; ++i) buffer.Add(kT + i / 10, segment, static_cast<uint16_t>(i));
-  EXPECT_LE(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes);
-  EXPECT_GT(buffer.StoredBytes(), V1NackBuffer::kMaxStoreBytes - 2000);
-  EXPECT_EQ(buffer.StoredBytes(), buffer.Size() * 1000);
+  for (const bool relay : {true, false}) {
+    SCOPED_TRACE(relay ? "relay" : "sender");
+    V1NackBuffer b;
+    b.SetReceiverBounds(relay);
+    b.UpdateState(0, 0, 1000);
+    // 10 MB within one second: far above anything the time limit would drop.
+    for (int i = 0; i < 10000; ++i) b.Add(kT + i / 10, segment, static_cast<uint16_t>(i));
+    EXPECT_LE(b.StoredBytes(), V1NackBuffer::kMaxStoreBytes);
+    EXPECT_GT(b.StoredBytes(), V1NackBuffer::kMaxStoreBytes - 2000);
+    EXPECT_EQ(b.StoredBytes(), b.Size() * 1000);
+  }
 }
 
 // 50 requests within one second, each for every buffered sequence, at a reported loss of
@@ -259,17 +269,20 @@ TEST_F(V1NackBufferTest, AThinBoundedStreamStillGetsItsFloorOfRepairs) {
   EXPECT_EQ(sent.resent.size(), 20u);
 }
 
-// A sender's own buffer leaves the bounds off: its repairs follow its estimator, not the
-// rate it has sunk to behind a bottleneck, and it keeps segments as long as the RTT says.
+// A sender's own buffer leaves the resend limits off: its repairs follow its estimator,
+// not the rate it has sunk to behind a bottleneck. 100 sequences in one request and
+// five times the second's bytes are all served.
 TEST_F(V1NackBufferTest, ASendersOwnBufferServesEveryRequestInFull) {
   const auto segment = Segment(1000);
-  buffer.UpdateState(50, 0, 3000);
-  for (uint16_t s = 0; s < 100; ++s) buffer.Add(kT + s * 30, segment, s);  // about 33 kB a second
-  EXPECT_EQ(buffer.Size(), 100u) << "3 s of segments under a 3 s RTT";
+  buffer.UpdateState(50, 0, 1000);
+  for (uint16_t s = 0; s < 100; ++s) buffer.Add(kT + s * 10, segment, s);  // 100 kB a second
+  EXPECT_EQ(buffer.Size(), 100u);
   Seqs all;
   for (uint16_t s = 0; s < 100; ++s) all.push_back(s);
-  buffer.OnNackReq(kT + 3000, all);
+  buffer.OnNackReq(kT + 1000, all);
   EXPECT_EQ(sent.resent.size(), 100u);
+  buffer.OnNackReq(kT + 1501, all);  // 4 copies each at 50 % loss, all still kept
+  EXPECT_EQ(sent.resent.size(), 500u);
 }
 
 TEST_F(V1NackBufferTest, DisabledOrClearedItAnswersNothing) {
