@@ -2,7 +2,8 @@
 // as one mix every 10 ms, plain and selective, beside `ffmpeg -filter_complex
 // amix=inputs=N` decoding and mixing N Ogg Opus streams of the same speech. Prints CPU
 // seconds per second of audio for each, their ratio, and our time per pull against its
-// 10 ms budget.
+// 10 ms budget: the mean, the worst, and the 99.9th percentile, which a single pull a
+// loaded machine stretched does not move.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -46,6 +47,7 @@ std::vector<std::vector<uint8_t>> Encode(const testsupport::Pcm& speech) {
 struct Ours {
   double cpuSeconds = 0;
   double worstPullMs = 0;
+  double p999PullMs = 0;
   uint32_t pulls = 0;
 };
 
@@ -60,6 +62,7 @@ Ours RunOurs(const std::vector<std::vector<uint8_t>>& packets, int sources, bool
   for (int i = 0; i < sources; ++i) ids.push_back(group.AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, 0));
   std::vector<uint8_t> pull(audio_filter::PcmBytesForMs(format, kPullMs));
   Ours result;
+  std::vector<double> spentMs;
   const uint32_t end = uint32_t(packets.size()) * 40;
   size_t next = 0;
   for (uint32_t t = 0; t < end; t += kPullMs) {
@@ -72,9 +75,12 @@ Ours RunOurs(const std::vector<std::vector<uint8_t>>& packets, int sources, bool
     const double spent = double(std::clock() - start) / CLOCKS_PER_SEC;
     result.cpuSeconds += spent;
     result.worstPullMs = std::max(result.worstPullMs, spent * 1000);
+    spentMs.push_back(spent * 1000);
     ++result.pulls;
     platform::AdvanceClockForTest(int64_t(kPullMs) * 1000);
   }
+  std::sort(spentMs.begin(), spentMs.end());
+  if (!spentMs.empty()) result.p999PullMs = spentMs[std::min(spentMs.size() - 1, spentMs.size() * 999 / 1000)];
   return result;
 }
 
@@ -111,8 +117,8 @@ int main() {
   const double audioSeconds = double(packets.size()) * 0.040;
   platform::FreezeClockForTest();
   std::printf("receive mix: %.2f s of audio, Opus 32 kbit/s, 10 ms pulls\n", audioSeconds);
-  std::printf("%-4s %-10s %12s %12s %8s %14s %14s\n", "N", "mix", "ours CPU/s", "ffmpeg CPU/s", "ratio",
-              "mean pull ms", "worst pull ms");
+  std::printf("%-4s %-10s %12s %12s %8s %14s %14s %14s\n", "N", "mix", "ours CPU/s", "ffmpeg CPU/s", "ratio",
+              "mean pull ms", "worst pull ms", "p99.9 pull ms");
   for (int sources : {1, 8, 50}) {
     const double peer = FfmpegCpuSeconds(ogg, sources);
     if (peer < 0) {
@@ -121,9 +127,9 @@ int main() {
     }
     for (bool selective : {false, true}) {
       const Ours ours = RunOurs(packets, sources, selective);
-      std::printf("%-4d %-10s %12.5f %12.5f %8.2f %14.4f %14.4f\n", sources, selective ? "selective" : "plain",
+      std::printf("%-4d %-10s %12.5f %12.5f %8.2f %14.4f %14.4f %14.4f\n", sources, selective ? "selective" : "plain",
                   ours.cpuSeconds / audioSeconds, peer / audioSeconds, peer > 0 ? ours.cpuSeconds / peer : 0.0,
-                  ours.cpuSeconds * 1000 / ours.pulls, ours.worstPullMs);
+                  ours.cpuSeconds * 1000 / ours.pulls, ours.worstPullMs, ours.p999PullMs);
     }
   }
   std::printf("budget per pull: %u ms\n", kPullMs);

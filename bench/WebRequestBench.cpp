@@ -1,8 +1,8 @@
 // Requests per second and p50/p99 latency of the web request component with 1, 16 and
 // 64 requests in flight against a local nginx serving a 2 KB JSON file, over HTTP and
 // HTTPS, beside wrk on the same URL in the same run. Each request of the component runs
-// on a thread of its own with a new connection (a TLS handshake each over HTTPS); wrk
-// keeps its connections open, so the ratio shows what that costs.
+// on a thread of its own and takes an open connection the component kept from an earlier
+// request when one is idle; wrk keeps one connection per request in flight.
 //   WebRequestBench [--seconds S]   (each measurement runs about S seconds, default 3)
 #include <fcntl.h>
 #include <unistd.h>

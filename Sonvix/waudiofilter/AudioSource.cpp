@@ -11,7 +11,9 @@
 namespace audio_filter {
 
 AudioSource::AudioSource(uint32_t sourceId, bool offline, bool encoded)
-    : m_sourceId(sourceId), m_offline(offline), m_staging(new uint8_t[kStagingBytes]) {
+    : m_sourceId(sourceId), m_offline(offline), m_staging(new uint8_t[kStagingBytes]()) {
+  // Zeroed here, on the creating thread: the playout thread's first decode then finds
+  // its pages mapped.
   if (offline)
     m_buffer = std::make_unique<OfflineAudioSourceBuffer>(encoded);
   else

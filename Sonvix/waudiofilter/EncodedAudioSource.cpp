@@ -1,5 +1,6 @@
 #include "Sonvix/waudiofilter/EncodedAudioSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Sonvix/waudiofilter/G7221.h"
@@ -38,9 +39,20 @@ EncodedAudioSource::EncodedAudioSource(uint32_t sourceId, bool offline, uint32_t
     : AudioSource(sourceId, offline, true), m_streamId(streamId) {}
 
 EncodedAudioSource::~EncodedAudioSource() {
+  if (m_packet.record) m_buffer->FreeBuffer(m_packet.record);
+  AudioEnc_Destroy(m_spare);
   DropDecoder();
   m_meter.reset();
   m_buffer->Clear();
+}
+
+bool EncodedAudioSource::Init(AudioBufferPool* pool, const WAVEFORMATEX& outputFormat) {
+  if (!AudioSource::Init(pool, outputFormat)) return false;
+  // Streams mostly arrive as Opus in the group's own format: that decoder is made now,
+  // on the creating thread, and waits for the first packet.
+  m_spareKey = {AUDIO_CODEC_OPUS, 0, m_outFormat.nSamplesPerSec, m_outFormat.nChannels};
+  m_spare = AudioDec_Create(AUDIO_CODEC_OPUS, 32000, int(m_spareKey.rate), 16, int(m_spareKey.channels));
+  return true;
 }
 
 void EncodedAudioSource::DropDecoder() {
@@ -70,6 +82,7 @@ bool EncodedAudioSource::Write(const uint8_t* data, uint32_t len) {
       m_readingCount = 0;
     }
   }
+  PrepareDecoder(data, len);
   m_buffer->Write(data, len, header.timeStamp, AudioDurationOfCode(header.durationCode));
   if (m_statistics) ++m_received;
   return true;
@@ -126,10 +139,16 @@ bool EncodedAudioSource::EncReadData(uint8_t* dest, uint32_t* room) {
   // A packet that is refused or yields nothing is dropped and the next one is tried:
   // one stray packet costs no silence.
   for (;;) {
-    CAudioBuffer* packet = m_buffer->Read();
-    if (!packet) return false;
-    const uint32_t produced = DecodePacket(packet, dest, roomAtEntry);
-    m_buffer->FreeBuffer(packet);
+    if (!m_packet.record) {
+      CAudioBuffer* packet = m_buffer->Read();
+      if (!packet) return false;
+      if (!BeginPacket(packet, roomAtEntry)) {
+        m_buffer->FreeBuffer(packet);
+        continue;
+      }
+    }
+    const uint32_t produced = DecodeNextBlocks(dest, roomAtEntry);
+    if (m_packet.next == m_packet.blocks) EndPacket();
     if (produced > 0) {
       *room = produced;
       return true;
@@ -148,7 +167,13 @@ bool EncodedAudioSource::ReadyDecoder(uint32_t tick, const AudioPacketHeader& he
   if (sameFailure && tick - m_failedTick < kDecoderRetryMs) return false;
   // The new decoder is made before the working one goes: a packet naming a codec or a
   // rate that cannot be had is dropped and the stream plays on.
-  IAudioDecoder* made = AudioDec_Create(header.codecId, int(blockLen * 1000 / 20 * 8), int(rate), 16, int(channels));
+  IAudioDecoder* made = nullptr;
+  if (m_spare && m_spareKey == DecoderKey{header.codecId, keyLen, rate, channels}) {
+    made = m_spare;
+    m_spare = nullptr;
+  } else {
+    made = AudioDec_Create(header.codecId, int(blockLen * 1000 / 20 * 8), int(rate), 16, int(channels));
+  }
   if (!made) {
     m_failedValid = true;
     m_failedCodec = header.codecId;
@@ -176,8 +201,46 @@ bool EncodedAudioSource::ReadyDecoder(uint32_t tick, const AudioPacketHeader& he
   return true;
 }
 
-uint32_t EncodedAudioSource::DecodePacket(CAudioBuffer* packet, uint8_t* dest, uint32_t roomAtEntry) {
-  uint32_t produced = 0;
+bool EncodedAudioSource::BlockLenOf(const AudioPacketHeader& header, uint32_t payload, uint32_t* blockLen) {
+  // A 10 ms packet is one block; longer ones hold one block per 20 ms.
+  const uint32_t duration = AudioDurationOfCode(header.durationCode);
+  const uint32_t blocks = duration <= 20 ? 1 : duration / 20;
+  *blockLen = payload / blocks;
+  return *blockLen != 0 && CodecHoldsBlock(header.codecId, *blockLen);
+}
+
+EncodedAudioSource::DecoderKey EncodedAudioSource::KeyOf(const AudioPacketHeader& header, uint32_t blockLen) {
+  // Opus and AMR-WB decode any frame length; G.722.1 is made for one bit rate.
+  return {header.codecId, header.codecId == AUDIO_CODEC_G7221 ? blockLen : 0, AudioRateOfCode(header.rateCode),
+          header.stereo ? 2u : 1u};
+}
+
+void EncodedAudioSource::PrepareDecoder(const uint8_t* data, uint32_t len) {
+  AudioPacketHeader header;
+  uint32_t offset = 0;
+  uint32_t blockLen = 0;
+  if (!ParseAudioPacketHeader(data, len, &header, &offset) || !BlockLenOf(header, len - offset, &blockLen)) return;
+  const DecoderKey key = KeyOf(header, blockLen);
+  const DecoderKey current{m_codecId, m_keyLen, m_rate, m_channels};
+  if ((m_decoder && key == current) || (m_spare && key == m_spareKey)) return;
+  const uint32_t tick = WBASELIB::WGetTickCount();
+  if (m_spareFailedValid && key == m_spareFailedKey && tick - m_spareFailedTick < kDecoderRetryMs) return;
+  IAudioDecoder* made =
+      AudioDec_Create(key.codecId, int(blockLen * 1000 / 20 * 8), int(key.rate), 16, int(key.channels));
+  if (!made) {
+    // ReadyDecoder tries again, and says why, when the packet comes to be decoded.
+    m_spareFailedValid = true;
+    m_spareFailedKey = key;
+    m_spareFailedTick = tick;
+    return;
+  }
+  m_spareFailedValid = false;
+  AudioEnc_Destroy(m_spare);
+  m_spare = made;
+  m_spareKey = key;
+}
+
+bool EncodedAudioSource::BeginPacket(CAudioBuffer* packet, uint32_t room) {
   const uint32_t tick = WBASELIB::WGetTickCount();
   const uint8_t* data = packet->GetBuffer();
   const uint32_t len = packet->GetDataLen();
@@ -186,13 +249,10 @@ uint32_t EncodedAudioSource::DecodePacket(CAudioBuffer* packet, uint8_t* dest, u
   uint32_t offset = 0;
   const bool parsed = ParseAudioPacketHeader(data, len, &header, &offset);
   const uint32_t payload = parsed ? len - offset : 0;
-  const uint32_t duration = AudioDurationOfCode(header.durationCode);
-  // A 10 ms packet is one block; longer ones hold one block per 20 ms.
-  const uint32_t blocks = duration <= 20 ? 1 : duration / 20;
-  const uint32_t blockLen = payload / blocks;
-  if (!parsed || blockLen == 0 || !CodecHoldsBlock(header.codecId, blockLen)) {
+  uint32_t blockLen = 0;
+  if (!parsed || !BlockLenOf(header, payload, &blockLen)) {
     Refuse(tick, len, header, blockLen);
-    return 0;
+    return false;
   }
   // Checked before the decoder is touched: a stray packet must not cost the stream its decoder.
   uint32_t held = 0;
@@ -200,7 +260,7 @@ uint32_t EncodedAudioSource::DecodePacket(CAudioBuffer* packet, uint8_t* dest, u
     if (CountFault(tick, &held))
       WAUDIOFILTER_LOG("EncReadData  mod blockSize fail stmid=%d, sourceid=%d, nDataLen=%d, blocksize=%d, dropped=%d",
                        int(m_streamId), int(m_sourceId), int(payload), int(blockLen), int(held));
-    return 0;
+    return false;
   }
   const uint32_t rate = AudioRateOfCode(header.rateCode);
   const uint32_t channels = header.stereo ? 2 : 1;
@@ -211,52 +271,77 @@ uint32_t EncodedAudioSource::DecodePacket(CAudioBuffer* packet, uint8_t* dest, u
     if (CountFault(tick, &held))
       WAUDIOFILTER_LOG("EncReadData Create decoder fail stmid=%d, sourceid=%d, decoder=%d, sample=%d, dropped=%d",
                        int(m_streamId), int(m_sourceId), int(header.codecId), int(rate), int(held));
-    return 0;
+    return false;
   }
-  uint32_t failedBlocks = 0;
-  for (uint32_t k = 0; k < payload / blockLen; ++k) {
+  m_packet = PacketInDecode{};
+  m_packet.record = packet;
+  m_packet.tick = tick;
+  m_packet.offset = offset;
+  m_packet.blockLen = blockLen;
+  m_packet.blocks = payload / blockLen;
+  m_packet.room = room;
+  m_packet.codecId = header.codecId;
+  m_packet.level = header.level;
+  ++m_reportPackets;
+  ReversedDataReport(header.timeStamp, tick);
+  return true;
+}
+
+uint32_t EncodedAudioSource::DecodeNextBlocks(uint8_t* dest, uint32_t room) {
+  PacketInDecode& p = m_packet;
+  const uint8_t* data = p.record->GetBuffer();
+  const uint32_t started = m_statistics ? WBASELIB::WGetTickCount() : 0;
+  uint32_t produced = 0;
+  while (produced == 0 && p.next < p.blocks) {
     AudioCodecFrame frame;
-    frame.input = data + offset + k * blockLen;
-    frame.inputLen = blockLen;
-    frame.output = dest + produced;
-    frame.outputCapacity = roomAtEntry - produced;
+    frame.input = data + p.offset + p.next * p.blockLen;
+    frame.inputLen = p.blockLen;
+    frame.output = dest;
+    frame.outputCapacity = std::min(room, p.room - p.produced);
+    ++p.next;
     if (!AudioDec_Decode(m_decoder, &frame, 0) || frame.outputLen > frame.outputCapacity) {
-      ++failedBlocks;
+      ++p.failedBlocks;
       continue;
     }
     if (frame.outputLen > 0 && m_trans.IsReady()) {
-      m_trans.TransAppend(dest + produced, frame.outputLen);
-      uint32_t converted = m_trans.GetOutLen();
-      if (converted > roomAtEntry - produced) converted = roomAtEntry - produced;
-      std::memcpy(dest + produced, m_trans.GetOutBuffer(), converted);
-      produced += converted;
+      m_trans.TransAppend(dest, frame.outputLen);
+      produced = m_trans.GetOutLen();
+      produced = std::min(produced, frame.outputCapacity);
+      std::memcpy(dest, m_trans.GetOutBuffer(), produced);
       m_trans.ClearOut();
     } else {
-      produced += frame.outputLen;
+      produced = frame.outputLen;
     }
-    if (produced >= roomAtEntry) {
-      if (m_faultLog.Allow(tick, &held))
-        WAUDIOFILTER_LOG("frame size too big sourceid=%d", int(m_sourceId));
-      break;
+    p.produced += produced;
+    if (p.produced >= p.room) {
+      uint32_t held = 0;
+      if (m_faultLog.Allow(p.tick, &held)) WAUDIOFILTER_LOG("frame size too big sourceid=%d", int(m_sourceId));
+      p.next = p.blocks;
     }
   }
-  if (failedBlocks > 0) {
-    m_decodeFailures += failedBlocks;
-    if (produced == 0) ++m_refused;
-    if (m_faultLog.Allow(tick, &held))
+  if (m_statistics) p.decodeMs += WBASELIB::WGetTickCount() - started;
+  return produced;
+}
+
+void EncodedAudioSource::EndPacket() {
+  PacketInDecode& p = m_packet;
+  if (p.failedBlocks > 0) {
+    m_decodeFailures += p.failedBlocks;
+    if (p.produced == 0) ++m_refused;
+    uint32_t held = 0;
+    if (m_faultLog.Allow(p.tick, &held))
       WAUDIOFILTER_LOG("ReadData Decode failed,stmid=%d, sourceid=%d, codeid = %d,inlen = %d,outsize = %d, failed=%d, "
                        "dropped=%d",
-                       int(m_streamId), int(m_sourceId), int(header.codecId), int(blockLen), int(roomAtEntry),
-                       int(failedBlocks), int(held));
+                       int(m_streamId), int(m_sourceId), int(p.codecId), int(p.blockLen), int(p.room),
+                       int(p.failedBlocks), int(held));
   }
-  ++m_reportPackets;
   if (m_statistics) {
-    m_decodeTime += WBASELIB::WGetTickCount() - tick;
+    m_decodeTime += p.decodeMs;
     ++m_decoded;
   }
-  DecodeReport(header.level, produced, tick);
-  ReversedDataReport(header.timeStamp, tick);
-  return produced;
+  DecodeReport(p.level, p.produced, p.tick);
+  m_buffer->FreeBuffer(p.record);
+  p = PacketInDecode{};
 }
 
 void EncodedAudioSource::CreateAudioACM(uint8_t codecId, uint32_t rate, uint32_t bits, uint32_t channels,
@@ -322,6 +407,13 @@ void EncodedAudioSource::GetCodecInfo(uint32_t* rate, uint32_t* channels) {
 }
 
 void EncodedAudioSource::Stop() {
+  // The rest of the packet in decode is staged, as a whole packet would have been.
+  while (m_packet.record) {
+    m_stagedLen += DecodeNextBlocks(m_staging.get() + m_stagedLen, kStagingBytes - m_stagedLen);
+    if (m_packet.next == m_packet.blocks) EndPacket();
+  }
+  AudioEnc_Destroy(m_spare);
+  m_spare = nullptr;
   DropDecoder();
   AudioSource::Stop();
 }

@@ -2,8 +2,10 @@
 // A source of encoded packets (the 6-byte audio packet header, then the frames): it
 // makes its decoder from each packet's codec id, converts to the group's format,
 // measures stalls and reports decode and queue-delay figures. Every packet header is
-// checked before use; a packet that fails is returned to the pool and counted. The
-// group's lock is held around every call; the reversed-data callback and the trace list
+// checked before use; a packet that fails is returned to the pool and counted. Decoders
+// are made when a packet naming them is written, and a long packet is decoded one block
+// per refill of the staged audio, so the playout thread's pulls stay short. The group's
+// lock is held around every call; the reversed-data callback and the trace list
 // have locks of their own, and the statistics counters are atomic.
 #include <atomic>
 #include <vector>
@@ -29,6 +31,7 @@ class EncodedAudioSource : public AudioSource {
 
   uint32_t GetEnergy() override;
   uint32_t Read(uint8_t* out, uint32_t len) override;
+  bool Init(AudioBufferPool* pool, const WAVEFORMATEX& outputFormat) override;
   bool Write(const uint8_t* data, uint32_t len) override;
   void SetReversedDataCallback(IReversedDataCb* callback) override;
   void GetCodecInfo(uint32_t* rate, uint32_t* channels) override;
@@ -57,9 +60,46 @@ class EncodedAudioSource : public AudioSource {
   // Stall records the trace holds between two GetTrace calls without growing.
   static constexpr uint32_t kTraceRecords = 256;
 
+  // What a decoder is made for: a packet of other parameters needs another decoder.
+  struct DecoderKey {
+    uint8_t codecId = 0;
+    uint32_t keyLen = 0;  // the block length, for a codec made for one bit rate
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    bool operator==(const DecoderKey&) const = default;
+  };
+  // The packet being decoded. Its blocks are decoded one per Fill, as the playout needs
+  // them: sources whose long packets fall due in the same pull then spread their
+  // decoding over the packet's length instead of decoding all of it in that pull.
+  struct PacketInDecode {
+    CAudioBuffer* record = nullptr;
+    uint32_t tick = 0;
+    uint32_t offset = 0;  // where the blocks start
+    uint32_t blockLen = 0;
+    uint32_t blocks = 0;
+    uint32_t next = 0;  // the next block to decode
+    uint32_t room = 0;  // the bytes the whole packet may produce
+    uint32_t produced = 0;
+    uint32_t failedBlocks = 0;
+    uint32_t decodeMs = 0;  // spent decoding its blocks, with statistics on
+    uint8_t codecId = 0;
+    uint8_t level = 0;
+  };
+
   bool EncReadData(uint8_t* dest, uint32_t* room);
-  // Decodes one packet into dest; the bytes produced, 0 when it was dropped.
-  uint32_t DecodePacket(CAudioBuffer* packet, uint8_t* dest, uint32_t roomAtEntry);
+  // Checks a packet's header and readies its decoder; false when it is dropped (the
+  // record then still belongs to the caller).
+  bool BeginPacket(CAudioBuffer* packet, uint32_t room);
+  // Decodes blocks of the packet in decode into dest (room bytes) until one yields sound
+  // or none is left; the bytes produced.
+  uint32_t DecodeNextBlocks(uint8_t* dest, uint32_t room);
+  // Reports the finished packet and hands its record back.
+  void EndPacket();
+  // The block length of a packet's payload, false when its header does not allow one.
+  static bool BlockLenOf(const AudioPacketHeader& header, uint32_t payload, uint32_t* blockLen);
+  static DecoderKey KeyOf(const AudioPacketHeader& header, uint32_t blockLen);
+  // Makes the decoder a written packet will need, so the playout thread finds it made.
+  void PrepareDecoder(const uint8_t* data, uint32_t len);
   // A decoder for the packet's stream parameters: the current one, or a new one that
   // replaces it. False (the current one kept) when none can be made.
   bool ReadyDecoder(uint32_t tick, const AudioPacketHeader& header, uint32_t rate, uint32_t channels,
@@ -93,6 +133,16 @@ class EncodedAudioSource : public AudioSource {
   uint32_t m_readingCount = 0;
 
   uint32_t m_keyLen = 0;  // block length the decoder was made for, when it depends on it
+  PacketInDecode m_packet;
+
+  // A decoder made by Write for the parameters of a written packet, taken by ReadyDecoder
+  // when the packet comes to be decoded; one that cannot be made is tried again after
+  // kDecoderRetryMs.
+  IAudioDecoder* m_spare = nullptr;
+  DecoderKey m_spareKey;
+  bool m_spareFailedValid = false;
+  DecoderKey m_spareFailedKey;
+  uint32_t m_spareFailedTick = 0;
 
   // The last decoder that could not be made, kept so it is tried once a second at most.
   bool m_failedValid = false;

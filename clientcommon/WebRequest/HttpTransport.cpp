@@ -5,6 +5,8 @@
 #include <rapidjson/writer.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -80,11 +82,151 @@ HttpFailure Classify(CURLcode code) {
   }
 }
 
-struct CurlEasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;  // the scheme's default when the URL names none
+  std::string shown;  // the URL without user name and password, for the log
 };
-struct CurlMultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+
+bool OriginOf(const std::string& url, Origin* origin) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  char* port = nullptr;
+  ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+       curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+  char* shown = nullptr;
+  if (ok && curl_url_set(parsed, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+      curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK)
+    curl_url_get(parsed, CURLUPART_URL, &shown, 0);
+  if (ok) {
+    origin->scheme = scheme;
+    origin->host = host;
+    origin->port = port;
+    origin->shown = shown ? shown : "";
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_free(shown);
+  curl_url_cleanup(parsed);
+  return ok;
+}
+
+// Handles that outlive their exchange, so the next exchange to the same server finds its
+// connection open. Each pair is used by one exchange at a time: libcurl's connection cache
+// lives in the multi handle and is not shared between threads. TLS sessions and resolved
+// names are shared by all pairs through one share object, under its locks, so a new
+// connection to a known server resumes its TLS session instead of a full handshake.
+// libcurl reuses a connection or a session only for the same host, port and TLS settings
+// (verification, CA file), so one made without verification never serves a verified request.
+class HandlePool {
+ public:
+  struct Handles {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    std::string origin;  // scheme://host:port of the last exchange
+    std::chrono::steady_clock::time_point idleSince;
+    ~Handles() {
+      if (multi) curl_multi_cleanup(multi);
+      if (easy) curl_easy_cleanup(easy);
+    }
+  };
+
+  static HandlePool& Instance() {
+    // Never destroyed: exchanges may still end while the process exits.
+    static HandlePool* pool = new HandlePool;
+    return *pool;
+  }
+
+  // A pair that last served `origin` if one is idle, else any idle pair, else a new one;
+  // null when libcurl cannot make one.
+  std::unique_ptr<Handles> Take(const std::string& origin) {
+    std::vector<std::unique_ptr<Handles>> expired;
+    std::unique_ptr<Handles> taken;
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      DropExpiredLocked(&expired);
+      auto same = std::find_if(m_idle.rbegin(), m_idle.rend(), [&](const auto& h) { return h->origin == origin; });
+      auto chosen = same != m_idle.rend() ? same : m_idle.rbegin();
+      if (chosen != m_idle.rend()) {
+        taken = std::move(*chosen);
+        m_idle.erase(std::next(chosen).base());
+      }
+    }
+    if (!taken) {
+      taken = std::make_unique<Handles>();
+      taken->easy = curl_easy_init();
+      taken->multi = curl_multi_init();
+      if (!taken->easy || !taken->multi) return nullptr;
+    }
+    if (m_share) curl_easy_setopt(taken->easy, CURLOPT_SHARE, m_share);
+    taken->origin = origin;
+    return taken;
+  }
+
+  // Keeps the pair for the next exchange; one whose exchange failed or was aborted is
+  // closed instead, connection and all.
+  void Give(std::unique_ptr<Handles> handles, bool keep) {
+    // The exchange's options point into its stack frame: none outlives it.
+    curl_easy_reset(handles->easy);
+    if (!keep) return;
+    std::vector<std::unique_ptr<Handles>> expired;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    DropExpiredLocked(&expired);
+    handles->idleSince = std::chrono::steady_clock::now();
+    m_idle.push_back(std::move(handles));
+    if (m_idle.size() > kMaxIdle) {
+      expired.push_back(std::move(m_idle.front()));
+      m_idle.erase(m_idle.begin());
+    }
+    // `expired` closes its handles after the lock is released (declared before the guard).
+  }
+
+ private:
+  // Idle pairs kept, and how long; servers close idle connections after a minute or so.
+  static constexpr size_t kMaxIdle = 16;
+  static constexpr std::chrono::seconds kMaxIdleTime{60};
+
+  HandlePool() {
+    m_share = curl_share_init();
+    if (!m_share) return;
+    curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &HandlePool::Lock);
+    curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &HandlePool::Unlock);
+    curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<HandlePool*>(user)->ShareMutex(data).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) { static_cast<HandlePool*>(user)->ShareMutex(data).unlock(); }
+  std::mutex& ShareMutex(curl_lock_data data) {
+    return m_shareMutexes[size_t(data) < kShareLocks ? size_t(data) : 0];
+  }
+
+  void DropExpiredLocked(std::vector<std::unique_ptr<Handles>>* expired) {
+    const auto oldest = std::chrono::steady_clock::now() - kMaxIdleTime;
+    for (auto it = m_idle.begin(); it != m_idle.end();) {
+      if ((*it)->idleSince >= oldest) {
+        ++it;
+        continue;
+      }
+      expired->push_back(std::move(*it));
+      it = m_idle.erase(it);
+    }
+  }
+
+  static constexpr size_t kShareLocks = CURL_LOCK_DATA_LAST;
+  CURLSH* m_share = nullptr;
+  std::mutex m_shareMutexes[kShareLocks];
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<Handles>> m_idle;  // guarded by m_mutex; the last given at the back
 };
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -150,19 +292,31 @@ namespace {
 // target of a redirect reply (empty otherwise).
 HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& stopping, std::string* location) {
   HttpReply reply;
-  std::unique_ptr<CURL, CurlEasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) {
+  Origin origin;
+  std::unique_ptr<HandlePool::Handles> handles =
+      HandlePool::Instance().Take(OriginOf(exchange.url, &origin) ? origin.scheme + "://" + origin.host + ":" + origin.port
+                                                                  : std::string());
+  if (!handles) {
     reply.failure = HttpFailure::kBadRequest;
     reply.error = "libcurl could not start an exchange";
     return reply;
   }
+  // The pair goes back to the pool for the next exchange only when this one ended well.
+  bool keep = false;
+  struct GiveBack {
+    std::unique_ptr<HandlePool::Handles>& handles;
+    bool& keep;
+    ~GiveBack() { HandlePool::Instance().Give(std::move(handles), keep); }
+  } giveBack{handles, keep};
+  CURLM* multi = handles->multi;
 
   Transfer transfer;
   transfer.stopping = &stopping;
   char errorText[CURL_ERROR_SIZE] = {};
-  CURL* e = easy.get();
+  CURL* e = handles->easy;
   curl_easy_setopt(e, CURLOPT_URL, exchange.url.c_str());
+  // HTTP/2 where the server offers it over TLS; HTTP/1.1 otherwise.
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are judged and followed by HttpSend.
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -219,7 +373,7 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
     }
   }
 
-  curl_multi_add_handle(multi.get(), e);
+  curl_multi_add_handle(multi, e);
   int running = 1;
   bool aborted = false;
   while (running) {
@@ -227,15 +381,15 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
       aborted = true;
       break;
     }
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-    if (running) curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    if (running) curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
   }
   CURLcode code = aborted ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == e) code = message->data.result;
   }
-  curl_multi_remove_handle(multi.get(), e);
+  curl_multi_remove_handle(multi, e);
 
   if (transfer.tooLarge) {
     reply.failure = HttpFailure::kNoReply;
@@ -247,47 +401,13 @@ HttpReply SendOnce(const HttpExchange& exchange, const std::function<bool()>& st
     reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
     return reply;
   }
+  keep = true;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &reply.status);
   char* target = nullptr;
   if (curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) *location = target;
   reply.headerJson = transfer.headers.ToJson();
   reply.body = std::move(transfer.body);
   return reply;
-}
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;  // the scheme's default when the URL names none
-  std::string shown;  // the URL without user name and password, for the log
-};
-
-bool OriginOf(const std::string& url, Origin* origin) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return false;
-  bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  char* port = nullptr;
-  ok = ok && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-       curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-       curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-  char* shown = nullptr;
-  if (ok && curl_url_set(parsed, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
-      curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK)
-    curl_url_get(parsed, CURLUPART_URL, &shown, 0);
-  if (ok) {
-    origin->scheme = scheme;
-    origin->host = host;
-    origin->port = port;
-    origin->shown = shown ? shown : "";
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_free(shown);
-  curl_url_cleanup(parsed);
-  return ok;
 }
 
 bool SameOrigin(const Origin& a, const Origin& b) {

@@ -6,6 +6,8 @@
 // than a POST) only to the same scheme and host; 303, and 301/302 after a POST, go on as
 // a GET without the body; Authorization and Cookie are not sent to another host or port.
 // TLS peers are verified (chain and host name) unless a setting turns that off.
+// Connections are kept open between exchanges and TLS sessions are shared, so a run of
+// requests to one server costs one handshake; any thread may call HttpSend.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/FreePort.h"
@@ -49,9 +50,10 @@ std::string Locations(const std::string& root, const std::string& accessLog) {
 }
 
 std::string TlsServer(uint16_t port, const std::string& cert, const std::string& key, const std::string& root,
-                      const std::string& accessLog) {
-  return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n    ssl_certificate " + cert +
-         ";\n    ssl_certificate_key " + key + ";\n" + Locations(root, accessLog) + "  }\n";
+                      const std::string& accessLog, const std::string& tlsLog, bool http2 = false) {
+  return "  server {\n    listen 127.0.0.1:" + std::to_string(port) + (http2 ? " ssl http2" : " ssl") +
+         ";\n    ssl_certificate " + cert + ";\n    ssl_certificate_key " + key + ";\n    access_log " + tlsLog +
+         " tls;\n" + Locations(root, accessLog) + "  }\n";
 }
 
 }  // namespace
@@ -86,26 +88,31 @@ NginxServer::NginxServer() {
   m_https = FreePort();
   m_other = FreePort();
   m_self = FreePort();
+  m_http2 = FreePort();
   const std::string www = d + "/www";
   const std::string log = d + "/access.log";
+  const std::string tlsLog = d + "/tls.log";
   const std::string conf =
       "daemon off;\nmaster_process off;\nerror_log " + d + "/error.log;\npid " + d + "/nginx.pid;\n"
       "events { worker_connections 4096; }\n"
       "http {\n  access_log off;\n  log_format request_uri '$request_uri';\n"
+      "  log_format tls '$server_port $connection $connection_requests $ssl_session_reused $server_protocol $uri';\n"
       "  default_type application/json;\n  keepalive_requests 100000;\n"
+      "  ssl_protocols TLSv1.2 TLSv1.3;\n  ssl_session_cache shared:TLS:1m;\n"
       "  client_body_temp_path " + d + "/tmp/body;\n  proxy_temp_path " + d + "/tmp/proxy;\n"
       "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
       "  scgi_temp_path " + d + "/tmp/scgi;\n"
       "  server {\n    listen 127.0.0.1:" + std::to_string(m_http) + ";\n" + Locations(www, log) + "  }\n" +
-      TlsServer(m_https, d + "/loop.pem", d + "/loop.key", www, log) +
-      TlsServer(m_other, d + "/other.pem", d + "/other.key", www, log) +
-      TlsServer(m_self, d + "/self.pem", d + "/self.key", www, log) + "}\n";
+      TlsServer(m_https, d + "/loop.pem", d + "/loop.key", www, log, tlsLog) +
+      TlsServer(m_other, d + "/other.pem", d + "/other.key", www, log, tlsLog) +
+      TlsServer(m_self, d + "/self.pem", d + "/self.key", www, log, tlsLog) +
+      TlsServer(m_http2, d + "/loop.pem", d + "/loop.key", www, log, tlsLog, true) + "}\n";
   WriteFile(d + "/nginx.conf", conf);
   m_nginx = std::make_unique<ChildProcess>(std::vector<std::string>{"nginx", "-p", d, "-e", d + "/error.log", "-c", d + "/nginx.conf"},
                                            d + "/nginx.out");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
   while (std::chrono::steady_clock::now() < deadline && !m_nginx->Exited()) {
-    if (Accepts(m_http) && Accepts(m_https) && Accepts(m_other) && Accepts(m_self)) {
+    if (Accepts(m_http) && Accepts(m_https) && Accepts(m_other) && Accepts(m_self) && Accepts(m_http2)) {
       m_running = true;
       return;
     }
@@ -125,6 +132,9 @@ std::string NginxServer::OtherHostUrl(const std::string& path) const {
 std::string NginxServer::SelfSignedUrl(const std::string& path) const {
   return "https://127.0.0.1:" + std::to_string(m_self) + path;
 }
+std::string NginxServer::Http2Url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(m_http2) + path;
+}
 void NginxServer::SetAnswer(const std::string& name, const std::string& body) {
   WriteFile(m_dir / ("www/answers/" + name), body);
 }
@@ -139,6 +149,18 @@ std::vector<std::string> NginxServer::AccessLog() const {
     begin = end + 1;
   }
   return lines;
+}
+std::vector<NginxServer::TlsRequest> NginxServer::TlsLog() const {
+  std::vector<TlsRequest> requests;
+  std::istringstream lines(ReadFile(m_dir / "tls.log"));
+  TlsRequest request;
+  std::string reused;
+  while (lines >> request.port >> request.connection >> request.onConnection >> reused >> request.protocol >>
+         request.path) {
+    request.resumed = reused == "r";
+    requests.push_back(request);
+  }
+  return requests;
 }
 std::string NginxServer::DataJson() const { return ReadFile(m_dir / "www/data.json"); }
 std::string NginxServer::ErrorLog() const {

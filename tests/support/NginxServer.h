@@ -1,8 +1,9 @@
 #pragma once
 // nginx run by a test or benchmark on loopback, with a CA and certificates made by
-// openssl in a folder of its own. One plain HTTP port and three HTTPS ports: one with a
-// certificate the CA signed for 127.0.0.1 and localhost, one the CA signed for another
-// host name, and one self-signed. Each serves the same locations:
+// openssl in a folder of its own. One plain HTTP port and four HTTPS ports: one with a
+// certificate the CA signed for 127.0.0.1 and localhost, the same offering HTTP/2, one
+// the CA signed for another host name, and one self-signed. Each serves the same
+// locations:
 //   /object  200, a JSON object followed by a line break (any method)
 //   /array   200, a JSON array of objects (any method)
 //   /forbidden  403
@@ -37,10 +38,22 @@ class NginxServer {
   std::string HttpsUrl(const std::string& path) const;          // the CA's certificate for 127.0.0.1
   std::string OtherHostUrl(const std::string& path) const;      // the CA's certificate for another name
   std::string SelfSignedUrl(const std::string& path) const;     // a self-signed certificate
+  std::string Http2Url(const std::string& path) const;          // as HttpsUrl, offering HTTP/2
   // Sets what /<name>/server/address (name "default": /server/address) answers.
   void SetAnswer(const std::string& name, const std::string& body);
   // The URI of every request to the query service, in the order nginx finished them.
   std::vector<std::string> AccessLog() const;
+  // A request answered over TLS (outside the query service), as nginx logged it.
+  struct TlsRequest {
+    uint16_t port = 0;
+    uint64_t connection = 0;    // nginx's serial number of the connection
+    uint32_t onConnection = 0;  // 1 for the connection's first request
+    bool resumed = false;       // the connection's TLS session was resumed, not negotiated
+    std::string protocol;       // "HTTP/1.1", "HTTP/2.0"
+    std::string path;
+  };
+  // Every request answered on the HTTPS ports so far, in the order nginx finished them.
+  std::vector<TlsRequest> TlsLog() const;
   // The JSON text of /data.json.
   std::string DataJson() const;
   // What nginx wrote on failure.
@@ -49,7 +62,7 @@ class NginxServer {
  private:
   TempDir m_dir;
   std::string m_caFile;
-  uint16_t m_http = 0, m_https = 0, m_other = 0, m_self = 0;
+  uint16_t m_http = 0, m_https = 0, m_other = 0, m_self = 0, m_http2 = 0;
   std::unique_ptr<ChildProcess> m_nginx;
   bool m_running = false;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Sonvix/waudiofilter/EncodedAudioSource.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioReceiveDoubles.h"
 #include "tests/waudiofilter/ReceiveTestSupport.h"
 
@@ -351,6 +352,141 @@ TEST(EncodedAudioSource, HeaderLevelsAveragedInPairsAreTheEnergy) {
   EXPECT_EQ(f.source.GetEnergy(), 65u) << "one reading waits for the second";
   f.Write(OpusPacket(20, 0, 20));
   EXPECT_EQ(f.source.GetEnergy(), 15u);
+}
+
+// 20 ms Opus blocks of a tone whose loudness changes from block to block, so a block
+// lost, repeated or played out of turn changes the samples.
+std::vector<std::vector<uint8_t>> VaryingBlocks(uint32_t count) {
+  audio_filter::IAudioEncoder* encoder = AudioEnc_Create(audio_filter::AUDIO_CODEC_OPUS, 32000, 48000, 16, 1);
+  std::vector<std::vector<uint8_t>> blocks;
+  std::vector<int16_t> pcm(960);
+  for (uint32_t b = 0; b < count; ++b) {
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(((i % 48) < 24 ? 1 : -1) * int(500 + (b * 1237) % 6000));
+    std::vector<uint8_t> out(1500);
+    audio_filter::AudioCodecFrame frame;
+    frame.input = reinterpret_cast<const uint8_t*>(pcm.data());
+    frame.inputLen = uint32_t(pcm.size() * 2);
+    frame.output = out.data();
+    frame.outputCapacity = uint32_t(out.size());
+    EXPECT_TRUE(AudioEnc_Encode(encoder, &frame));
+    blocks.emplace_back(out.begin(), out.begin() + frame.outputLen);
+  }
+  AudioEnc_Destroy(encoder);
+  return blocks;
+}
+
+// Packets of 20, 40 and 60 ms play exactly what one decoder gives for their blocks in
+// turn, 10 ms at a time, however a packet's blocks are spread over the reads.
+TEST(EncodedAudioSource, LongPacketsPlayEveryBlockOnceInTurn) {
+  for (const uint32_t packetMs : {20u, 40u, 60u}) {
+    SCOPED_TRACE(packetMs);
+    FrozenClock clock;
+    SourceFixture f;
+    const uint32_t perPacket = packetMs / 20;
+    const std::vector<std::vector<uint8_t>> blocks = VaryingBlocks(perPacket * 12);
+    for (uint32_t p = 0; p < 12; ++p) {
+      std::vector<uint8_t> payload;
+      for (uint32_t b = 0; b < perPacket; ++b)
+        payload.insert(payload.end(), blocks[p * perPacket + b].begin(), blocks[p * perPacket + b].end());
+      f.Write(Packet(OpusHeader(packetMs), payload));
+    }
+    std::vector<int16_t> expected;
+    audio_filter::IAudioDecoder* decoder = AudioDec_Create(audio_filter::AUDIO_CODEC_OPUS, 32000, 48000, 16, 1);
+    for (const auto& block : blocks) {
+      std::vector<int16_t> pcm(960);
+      audio_filter::AudioCodecFrame frame;
+      frame.input = block.data();
+      frame.inputLen = uint32_t(block.size());
+      frame.output = reinterpret_cast<uint8_t*>(pcm.data());
+      frame.outputCapacity = uint32_t(pcm.size() * 2);
+      ASSERT_TRUE(AudioDec_Decode(decoder, &frame, 0));
+      expected.insert(expected.end(), pcm.begin(), pcm.end());
+    }
+    AudioEnc_Destroy(decoder);
+    std::vector<int16_t> played;
+    for (uint32_t r = 0; r < uint32_t(expected.size()) / 480; ++r) {
+      const std::vector<int16_t> pcm = f.Read();
+      played.insert(played.end(), pcm.begin(), pcm.end());
+    }
+    EXPECT_TRUE(played == expected);
+  }
+}
+
+// The second block of each 40 ms packet is broken: it is decoded, and found broken, only
+// when the first block's 20 ms have been played.
+TEST(EncodedAudioSource, ALongPacketsBlocksAreDecodedAsThePlayoutReachesThem) {
+  FrozenClock clock;
+  SourceFixture f;
+  const std::vector<uint8_t> good = VaryingBlocks(1)[0];
+  // A code-3 packet that claims no frames: no decoder takes it.
+  std::vector<uint8_t> broken(good.size(), 0);
+  broken[0] = 0x03;
+  std::vector<uint8_t> payload = good;
+  payload.insert(payload.end(), broken.begin(), broken.end());
+  for (int i = 0; i < 5; ++i) f.Write(Packet(OpusHeader(40), payload));
+  int reads = 0;
+  while (SourceFixture::Silent(f.Read()) && ++reads < 50) {
+  }
+  ASSERT_LT(reads, 50) << "the source never played";
+  EXPECT_EQ(f.source.DecodeFailures(), 0u) << "the first read decoded only what it played";
+  f.Read();
+  EXPECT_EQ(f.source.DecodeFailures(), 0u);
+  f.Read();
+  EXPECT_EQ(f.source.DecodeFailures(), 1u) << "the third read reached the broken block";
+  // Stopping stages what is left of the packet in decode, as a whole packet would be.
+  f.source.Stop();
+  EXPECT_EQ(f.source.DecodeFailures(), 2u);
+}
+
+// The decoder a stream needs is made before the playout thread reads it: with the source
+// for the group's own format, or when the first packet of another kind is written.
+TEST(EncodedAudioSource, TheFirstReadOfAStreamMakesNoDecoder) {
+  audio_filter::AudioPacketHeader amr;
+  amr.codecId = audio_filter::AUDIO_CODEC_AMRWB;
+  amr.rateCode = 1;
+  amr.durationCode = 1;
+  const struct {
+    const char* name;
+    uint32_t rate;
+    std::vector<uint8_t> packet;
+  } cases[] = {
+      {"Opus in the group's format", 48000, OpusPacket(20, 0)},
+      {"AMR-WB", 16000, Packet(amr, {0x7C})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrozenClock clock;
+    audio_filter::AudioBufferPool pool(5);
+    WAVEFORMATEX format;
+    audio_filter::MakePcmFormat(&format, c.rate, 1);
+    audio_filter::EncodedAudioSource source(1, false, 77);
+    source.Init(&pool, format);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(source.Write(c.packet.data(), uint32_t(c.packet.size())));
+    std::vector<uint8_t> out(c.rate / 50);
+    testsupport::AllocationCount count;
+    source.Read(out.data(), uint32_t(out.size()));
+    EXPECT_EQ(count.Made(), 0u);
+    uint32_t rate = 0, channels = 0;
+    source.GetCodecInfo(&rate, &channels);
+    EXPECT_EQ(rate, c.rate) << "the read began the stream";
+  }
+}
+
+// A 40 ms packet is decoded over two reads 20 ms apart: only the decoding counts as decode
+// time, not the playout between its blocks.
+TEST(EncodedAudioSource, DecodeTimeOfALongPacketIsTheTimeSpentDecoding) {
+  FrozenClock clock;
+  SourceFixture f;
+  const std::vector<uint8_t> packet = OpusPacket(40, 0);
+  for (int i = 0; i < 6; ++i) f.Write(packet);
+  f.source.StartStatistic();
+  for (int i = 0; i < 16; ++i) {
+    f.Read();
+    FrozenClock::Advance(10);
+  }
+  uint32_t rate = 0, delay = 0, decodeMs = 9, reserved = 9;
+  EXPECT_EQ(f.source.GetStatistic(&rate, &delay, &decodeMs, &reserved), 0);
+  EXPECT_EQ(decodeMs, 0u) << "the frozen clock stands still while a block decodes";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
@@ -104,10 +106,68 @@ TEST_F(NginxTest, ACertificateForAnotherNameOrASelfSignedOneIsRefusedUnlessVerif
     done = Exchange(webrequest::REQUEST_TYPE_GET, c.url);
     EXPECT_EQ(done.retCode, c.unverified) << c.url;
     webrequest::SetTlsVerification(true);
+    // Neither the connection nor the TLS session of the unverified exchange is reused.
+    EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, c.url).retCode, c.verified) << c.url << " verified again";
   }
   // Without the test's CA even the loopback certificate is unknown.
   webrequest::SetExtraCaFile("");
   EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object")).retCode, 9999u);
+}
+
+// The TLS log lines nginx wrote after the first `from`.
+std::vector<testsupport::NginxServer::TlsRequest> TlsLogFrom(const testsupport::NginxServer& nginx, size_t from) {
+  std::vector<testsupport::NginxServer::TlsRequest> lines = nginx.TlsLog();
+  lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(from, lines.size())));
+  return lines;
+}
+
+TEST_F(NginxTest, AHundredHttpsRequestsMakeAtMostTwoTlsHandshakes) {
+  const size_t before = s_nginx->TlsLog().size();
+  for (int i = 0; i < 100; ++i) {
+    const webtest::RespondEvent done = Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/data.json"));
+    ASSERT_EQ(done.retCode, 0u) << "request " << i;
+  }
+  const auto lines = TlsLogFrom(*s_nginx, before);
+  ASSERT_EQ(lines.size(), 100u);
+  std::set<uint64_t> connections;
+  for (const auto& line : lines) connections.insert(line.connection);
+  EXPECT_LE(connections.size(), 2u) << "each connection began with a handshake";
+}
+
+TEST_F(NginxTest, ANewConnectionToAKnownServerResumesItsTlsSession) {
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object")).retCode, 0u);
+  const size_t before = s_nginx->TlsLog().size();
+  // A slow download holds one connection, so the next request needs another.
+  OwnedRequest slow(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/slow"), {}, {}, 120);
+  ASSERT_NE(m_web->AsynRequestEx(slow.get(), &m_notify), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/data.json")).retCode, 0u);
+  m_web->Uninit();
+  // nginx logs the aborted download once it sees the connection close.
+  auto lines = TlsLogFrom(*s_nginx, before);
+  for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = TlsLogFrom(*s_nginx, before);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  size_t fresh = 0;
+  for (const auto& line : lines) {
+    if (line.onConnection != 1) continue;
+    ++fresh;
+    EXPECT_TRUE(line.resumed) << line.path << " on a new connection negotiated a new TLS session";
+  }
+  EXPECT_GE(fresh, 1u) << "one of the two needed a new connection";
+  m_web->Init(nullptr);
+}
+
+TEST_F(NginxTest, HttpsSpeaksHttp2WhereTheServerOffersIt) {
+  const webtest::RespondEvent done = Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->Http2Url("/data.json"));
+  EXPECT_EQ(done.retCode, 0u);
+  EXPECT_EQ(done.data, s_nginx->DataJson() + '\0');
+  const auto lines = s_nginx->TlsLog();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().protocol, "HTTP/2.0");
+  EXPECT_EQ(lines.back().path, "/data.json");
 }
 
 TEST_F(NginxTest, UninitDuringASlowDownloadReturnsWithinASecond) {
