@@ -14,6 +14,7 @@
 #include "media_processor/algorithm/audio/aec/common/AecSimd.h"
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
+#include "media_processor/algorithm/audio/aec/common/PolyphasePlan.h"
 #include "tests/aec_common/ConverterCases.h"
 
 namespace {
@@ -90,6 +91,17 @@ TEST(AecSimdConverters, EveryLevelGivesThePlainPathsSamples) {
       }
     }
   }
+}
+
+// The vector sums read every kernel to the longest one's padded length; a plan with a
+// kernel that would read that far past the zeroed samples after the newest input is
+// refused when it is built.
+TEST(AecSimdConverters, APlanWhosePaddedKernelsReadPastTheZeroedSamplesIsRefused) {
+  const std::vector<int16_t> taps(17, 100);
+  // Two kernels over a 17-sample window: the first reads all of it, the second one sample.
+  const PolyphasePlan fits = MakePolyphasePlan(taps, 16, 1, 2, [](int t, int i) { return i == 0 ? t : 0; });
+  EXPECT_EQ(fits.padded, 32);
+  EXPECT_DEATH(MakePolyphasePlan(taps, 16, 1, 2, [](int t, int i) { return i == 0 ? t : 16; }), "");
 }
 
 // All levels, the plain one first.
