@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -43,12 +44,28 @@ std::vector<AecSimd> VectorLevels() {
 
 TEST(AecSimdLevel, UseLowersToWhatTheProcessorRunsAndReturnsThePrevious) {
   const AecSimd start = AecSimd_Current();
-  EXPECT_EQ(start, AecSimd_Best());  // chosen at start-up
+  // Chosen at start-up.
+  EXPECT_EQ(start, AecSimd_Setting(std::getenv("CORVA_AEC_SIMD"), AecSimd_Best()));
   EXPECT_EQ(AecSimd_Use(AecSimd::Scalar), start);
   EXPECT_EQ(AecSimd_Current(), AecSimd::Scalar);
   EXPECT_EQ(AecSimd_Use(AecSimd::Avx2), AecSimd::Scalar);
   EXPECT_EQ(AecSimd_Current(), AecSimd_Best());
   AecSimd_Use(start);
+}
+
+// The setting lowers the level, never raises it above what the processor runs.
+TEST(AecSimdLevel, TheSettingLowersTheLevelOnly) {
+  const struct {
+    const char* text;
+    AecSimd best, expected;
+  } cases[] = {
+      {nullptr, AecSimd::Avx2, AecSimd::Avx2},        {"", AecSimd::Avx2, AecSimd::Avx2},
+      {"scalar", AecSimd::Avx2, AecSimd::Scalar},     {"sse2", AecSimd::Avx2, AecSimd::Sse2},
+      {"sse2", AecSimd::Scalar, AecSimd::Scalar},     {"avx2", AecSimd::Sse2, AecSimd::Sse2},
+      {"AVX512", AecSimd::Sse2, AecSimd::Sse2},       {"scalar", AecSimd::Sse2, AecSimd::Scalar},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AecSimd_Setting(c.text, c.best), c.expected) << (c.text ? c.text : "(unset)") << " " << Name(c.best);
 }
 
 // The signals of the converter tests: a sine with noise, a full-scale square (the
