@@ -225,6 +225,11 @@ void EncodedAudioSource::PrepareDecoder(const uint8_t* data, uint32_t len) {
   if ((m_decoder && key == current) || (m_spare && key == m_spareKey)) return;
   const uint32_t tick = WBASELIB::WGetTickCount();
   if (m_spareFailedValid && key == m_spareFailedKey && tick - m_spareFailedTick < kDecoderRetryMs) return;
+  // A stream switches codec now and then; one that switches with every packet gets one
+  // decoder made ahead per interval, and the rest made when they are read.
+  if (m_spareMadeValid && tick - m_spareMadeTick < kSpareIntervalMs) return;
+  m_spareMadeValid = true;
+  m_spareMadeTick = tick;
   IAudioDecoder* made =
       AudioDec_Create(key.codecId, int(blockLen * 1000 / 20 * 8), int(key.rate), 16, int(key.channels));
   if (!made) {

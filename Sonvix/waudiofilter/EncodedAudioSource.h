@@ -26,6 +26,9 @@ struct AudioStallRecord {
 
 class EncodedAudioSource : public AudioSource {
  public:
+  // Write makes at most one decoder ahead per this interval.
+  static constexpr uint32_t kSpareIntervalMs = 1000;
+
   EncodedAudioSource(uint32_t sourceId, bool offline, uint32_t streamId);
   ~EncodedAudioSource() override;
 
@@ -143,6 +146,9 @@ class EncodedAudioSource : public AudioSource {
   bool m_spareFailedValid = false;
   DecoderKey m_spareFailedKey;
   uint32_t m_spareFailedTick = 0;
+  // When Write last made a decoder: at most one is made per kSpareIntervalMs.
+  bool m_spareMadeValid = false;
+  uint32_t m_spareMadeTick = 0;
 
   // The last decoder that could not be made, kept so it is tried once a second at most.
   bool m_failedValid = false;

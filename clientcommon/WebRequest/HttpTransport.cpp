@@ -187,6 +187,15 @@ class HandlePool {
     // `expired` closes its handles after the lock is released (declared before the guard).
   }
 
+  // Closes every idle pair and its connections; pairs in use go back as usual.
+  void CloseIdle() {
+    std::vector<std::unique_ptr<Handles>> idle;
+    {
+      std::lock_guard<std::mutex> guard(m_mutex);
+      idle.swap(m_idle);
+    }
+  }
+
  private:
   // Idle pairs kept, and how long; servers close idle connections after a minute or so.
   static constexpr size_t kMaxIdle = 16;
@@ -426,6 +435,8 @@ HttpReply Refused(const std::string& why) {
 }
 
 }  // namespace
+
+void HttpCloseIdleConnections() { HandlePool::Instance().CloseIdle(); }
 
 HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& stopping) {
   GlobalInit();

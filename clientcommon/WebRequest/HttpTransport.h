@@ -52,6 +52,9 @@ struct HttpReply {
 // Runs one exchange; `stopping` is asked while it runs and aborts it when true.
 HttpReply HttpSend(const HttpExchange& exchange, const std::function<bool()>& stopping);
 
+// Closes the connections kept open between exchanges (the next exchange opens its own).
+void HttpCloseIdleConnections();
+
 // Collects a reply's header lines into a JSON object: a status line starts a new
 // response (after a redirect or "100 Continue"), "Name: value" lines add fields (values
 // trimmed, repeated names joined with ", "), anything else is ignored.

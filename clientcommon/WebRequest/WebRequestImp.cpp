@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/wtypes.h"
+#include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/WebRequestLog.h"
 
 namespace webrequest {
@@ -181,6 +182,8 @@ uint32_t WebRequestImp::Uninit() {
   syn->Shutdown();
   asyn->Shutdown();
   notify->Shutdown();
+  // No connection stays open to a server once the component is closed.
+  HttpCloseIdleConnections();
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "media_processor/algorithm/audio/aec/common/AecSimd.h"
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
+#include "media_processor/algorithm/audio/aec/common/PolyphasePlan.h"
 #include "tests/aec_common/ConverterCases.h"
 #include "tests/aec_common/TransformReference.h"
 
@@ -43,12 +45,28 @@ std::vector<AecSimd> VectorLevels() {
 
 TEST(AecSimdLevel, UseLowersToWhatTheProcessorRunsAndReturnsThePrevious) {
   const AecSimd start = AecSimd_Current();
-  EXPECT_EQ(start, AecSimd_Best());  // chosen at start-up
+  // Chosen at start-up.
+  EXPECT_EQ(start, AecSimd_Setting(std::getenv("CORVA_AEC_SIMD"), AecSimd_Best()));
   EXPECT_EQ(AecSimd_Use(AecSimd::Scalar), start);
   EXPECT_EQ(AecSimd_Current(), AecSimd::Scalar);
   EXPECT_EQ(AecSimd_Use(AecSimd::Avx2), AecSimd::Scalar);
   EXPECT_EQ(AecSimd_Current(), AecSimd_Best());
   AecSimd_Use(start);
+}
+
+// The setting lowers the level, never raises it above what the processor runs.
+TEST(AecSimdLevel, TheSettingLowersTheLevelOnly) {
+  const struct {
+    const char* text;
+    AecSimd best, expected;
+  } cases[] = {
+      {nullptr, AecSimd::Avx2, AecSimd::Avx2},        {"", AecSimd::Avx2, AecSimd::Avx2},
+      {"scalar", AecSimd::Avx2, AecSimd::Scalar},     {"sse2", AecSimd::Avx2, AecSimd::Sse2},
+      {"sse2", AecSimd::Scalar, AecSimd::Scalar},     {"avx2", AecSimd::Sse2, AecSimd::Sse2},
+      {"AVX512", AecSimd::Sse2, AecSimd::Sse2},       {"scalar", AecSimd::Sse2, AecSimd::Scalar},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AecSimd_Setting(c.text, c.best), c.expected) << (c.text ? c.text : "(unset)") << " " << Name(c.best);
 }
 
 // The signals of the converter tests: a sine with noise, a full-scale square (the
@@ -91,6 +109,17 @@ TEST(AecSimdConverters, EveryLevelGivesThePlainPathsSamples) {
       }
     }
   }
+}
+
+// The vector sums read every kernel to the longest one's padded length; a plan with a
+// kernel that would read that far past the zeroed samples after the newest input is
+// refused when it is built.
+TEST(AecSimdConverters, APlanWhosePaddedKernelsReadPastTheZeroedSamplesIsRefused) {
+  const std::vector<int16_t> taps(17, 100);
+  // Two kernels over a 17-sample window: the first reads all of it, the second one sample.
+  const PolyphasePlan fits = MakePolyphasePlan(taps, 16, 1, 2, [](int t, int i) { return i == 0 ? t : 0; });
+  EXPECT_EQ(fits.padded, 32);
+  EXPECT_DEATH(MakePolyphasePlan(taps, 16, 1, 2, [](int t, int i) { return i == 0 ? t : 16; }), "");
 }
 
 // All levels, the plain one first.

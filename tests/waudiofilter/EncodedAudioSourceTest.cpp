@@ -489,4 +489,43 @@ TEST(EncodedAudioSource, DecodeTimeOfALongPacketIsTheTimeSpentDecoding) {
   EXPECT_EQ(decodeMs, 0u) << "the frozen clock stands still while a block decodes";
 }
 
+
+// A sender that switches codec with every packet gets one decoder made ahead per interval
+// on the writing thread, not one per packet: the rest are made when they are read.
+TEST(EncodedAudioSource, ASenderSwitchingCodecsWithEveryPacketMakesFewDecodersOnWrite) {
+  audio_filter::AudioPacketHeader amrHeader;
+  amrHeader.codecId = audio_filter::AUDIO_CODEC_AMRWB;
+  amrHeader.rateCode = 1;
+  amrHeader.durationCode = 1;
+  const std::vector<uint8_t> amr = Packet(amrHeader, {0x7C});
+  const std::vector<uint8_t> opus = OpusPacket(20, 0);
+  FrozenClock clock;
+  uint64_t steady = 0;
+  {
+    SourceFixture f;
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 100; ++i) f.Write(opus);
+    steady = count.Made();
+  }
+  uint64_t oneDecoder = 0;
+  {
+    testsupport::AllocationCount count;
+    AudioEnc_Destroy(AudioDec_Create(audio_filter::AUDIO_CODEC_AMRWB, 8000, 16000, 16, 1));
+    oneDecoder = count.Made();
+  }
+  ASSERT_GT(oneDecoder, 0u);
+  SourceFixture f;
+  testsupport::AllocationCount count;
+  for (int i = 0; i < 50; ++i) {
+    f.Write(amr);
+    f.Write(opus);
+  }
+  EXPECT_LE(count.Made(), steady + oneDecoder) << "more than one decoder made in the interval";
+  FrozenClock::Advance(audio_filter::EncodedAudioSource::kSpareIntervalMs);
+  testsupport::AllocationCount later;
+  f.Write(amr);
+  f.Write(opus);
+  EXPECT_GE(later.Made(), oneDecoder) << "a new interval makes a decoder ahead again";
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "clientcommon/WebRequest/HttpTransport.h"
@@ -168,6 +171,59 @@ TEST_F(NginxTest, HttpsSpeaksHttp2WhereTheServerOffersIt) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().protocol, "HTTP/2.0");
   EXPECT_EQ(lines.back().path, "/data.json");
+}
+
+// The port of a URL of the form scheme://host:port/path.
+int PortOf(const std::string& url) {
+  const size_t colon = url.find(':', url.find("//"));
+  return std::stoi(url.substr(colon + 1));
+}
+
+// The TCP connections of this process to `port` on loopback, in any state but closed:
+// its socket descriptors matched against the kernel's connection tables.
+int OwnConnectionsTo(int port) {
+  std::set<std::string> inodes;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  int count = 0;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const int remotePort = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
+      if (remotePort == port && inodes.count(inode)) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(NginxTest, UninitClosesTheConnectionsKeptOpen) {
+  const std::string urls[] = {s_nginx->HttpUrl("/object"), s_nginx->HttpsUrl("/object"), s_nginx->Http2Url("/object")};
+  for (const std::string& url : urls) ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, url).retCode, 0u) << url;
+  for (const std::string& url : urls) EXPECT_EQ(OwnConnectionsTo(PortOf(url)), 1) << url << " kept open";
+  m_web->Uninit();
+  for (const std::string& url : urls) EXPECT_EQ(OwnConnectionsTo(PortOf(url)), 0) << url << " still open";
+  m_web->Init(nullptr);
+}
+
+// Connections and TLS sessions kept from a verified and an unverified exchange with other
+// servers give a server with a certificate for another name no way around verification.
+TEST_F(NginxTest, AfterVerifiedAndUnverifiedExchangesElsewhereAWrongNameIsStillRefused) {
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object")).retCode, 0u);
+  webrequest::SetTlsVerification(false);
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->SelfSignedUrl("/object")).retCode, 0u);
+  ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->Http2Url("/object")).retCode, 0u);
+  webrequest::SetTlsVerification(true);
+  EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->OtherHostUrl("/object")).retCode, 9999u);
+  EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->SelfSignedUrl("/object")).retCode, 9999u);
+  EXPECT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, s_nginx->HttpsUrl("/object")).retCode, 0u);
 }
 
 TEST_F(NginxTest, UninitDuringASlowDownloadReturnsWithinASecond) {

@@ -1,7 +1,8 @@
 #pragma once
 // Which vector instructions the echo canceller's transforms, filter bank and converters
-// use. The level is chosen once, at start-up, from what the processor offers; a lower
-// level may be forced (the tests check that every level gives the same output). Any
+// use. The level is chosen once, at start-up, from what the processor offers and the
+// setting below; a lower level may be forced (the tests check that every level gives the
+// same output). Any
 // thread may read it; change it only while no transform or converter runs.
 enum class AecSimd : int {
   Scalar = 0,  // plain C++
@@ -11,6 +12,9 @@ enum class AecSimd : int {
 
 // The highest level this processor runs.
 AecSimd AecSimd_Best();
+// The level the setting CORVA_AEC_SIMD ("scalar", "sse2"; anything else: `best`) asks for,
+// never above `best`. Read once, when the level is first used.
+AecSimd AecSimd_Setting(const char* text, AecSimd best);
 // The level in use.
 AecSimd AecSimd_Current();
 // Uses `level`, lowered to AecSimd_Best() when the processor lacks it; returns the

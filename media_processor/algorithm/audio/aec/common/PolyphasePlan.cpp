@@ -1,6 +1,7 @@
 #include "media_processor/algorithm/audio/aec/common/PolyphasePlan.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "media_processor/algorithm/audio/aec/common/AecSimd.h"
@@ -13,6 +14,14 @@ std::vector<int16_t> ToQ15(const float* taps, int count) {
   return q15;
 }
 
+namespace {
+constexpr int kMaxHistory = 128;
+constexpr int kChunk = 960;  // a multiple of every plan's step
+// The padded kernels read past the newest input of a step, against zero taps, as far as
+// this many samples; the run keeps them zeroed after each chunk.
+constexpr int kSlack = 16;
+}  // namespace
+
 void PadPolyphasePlan(PolyphasePlan* plan) {
   size_t longest = 0;
   for (const PolyphaseKernel& kernel : plan->kernels) longest = std::max(longest, kernel.taps.size());
@@ -23,14 +32,13 @@ void PadPolyphasePlan(PolyphasePlan* plan) {
     const PolyphaseKernel& kernel = plan->kernels[k];
     std::copy(kernel.taps.begin(), kernel.taps.end(), plan->paddedTaps.begin() + k * plan->padded);
     plan->offsets.push_back(kernel.offset);
+    // A kernel much shorter than the longest would read past the zeroed samples: a plan
+    // like that is a design fault, caught when the plan is built.
+    if (kernel.offset + plan->padded > plan->history + plan->inputs + kSlack) std::abort();
   }
 }
 
 namespace {
-constexpr int kMaxHistory = 128;
-constexpr int kChunk = 960;  // a multiple of every plan's step
-// The padded kernels read up to 15 samples past the newest input, against zero taps.
-constexpr int kSlack = 16;
 
 int RunSteps(const PolyphasePlan& plan, const int16_t* s, int steps, int16_t* out) {
   const AecSimd level = AecSimd_Current();
