@@ -86,9 +86,16 @@ void RunSessionLoop(qostool::QosTransport transport) {
   for (const auto& frame : delivered) mismatched += written.count(frame) == 0;
   EXPECT_EQ(mismatched, 0) << "every delivered frame is one that was written";
   EXPECT_EQ(std::set<int>(layers.begin(), layers.end()), std::set<int>{0});
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer watches the threads, not the rate: on a loaded two-core machine it
+  // slows them past the repairs' deadlines. The plain stage checks the shares.
+  EXPECT_GT(delivered.size(), 0u);
+  EXPECT_GT(received.audioDelivered, 0u);
+#else
   // A frame whose repair came too late waits, with those after it, for the next key frame.
   EXPECT_GE(delivered.size() * 2, size_t(sent.framesWritten)) << delivered.size() << " of " << sent.framesWritten;
   EXPECT_GT(received.audioDelivered, sent.audioWritten / 2);
+#endif
   EXPECT_EQ(SessionLoopDecodeErrors(home / "layer0.h264"), "");
   EXPECT_GT(relay.toTarget().dropped, 0u) << "the relay impaired the path";
   EXPECT_GT(relay.toTarget().reordered, 0u);
