@@ -40,7 +40,21 @@ bool ProbeAvx2() {
 #endif
 }
 
+bool ProbeAvx512bw() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+bool CpuHasAvx512bw() {
+  static const bool has = ProbeAvx512bw();
+  return has;
+}
 
 bool CpuHasAvx2() {
   static const bool has = ProbeAvx2();

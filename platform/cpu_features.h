@@ -10,5 +10,8 @@ bool CpuHasAesNi();
 bool CpuHasSsse3();
 // AVX2, with the operating system saving the wide registers.
 bool CpuHasAvx2();
+// AVX-512 with its byte and word instructions (AVX512BW), the operating system saving the
+// 512-bit registers.
+bool CpuHasAvx512bw();
 
 }  // namespace platform
