@@ -21,8 +21,9 @@ void SegPutU16(uint8_t* p, uint32_t v) {
 // segment with its shared count) are kept per thread for the next segment instead of
 // going back to malloc, whose search for a 1.4 KiB block among the freed ones was most of
 // a relay's time per packet. A block freed on another thread joins that thread's cache.
+// The cache holds up to what a relay keeps alive for resends and FEC (about 6 MB).
 constexpr size_t kSegmentBlockBytes = sizeof(V1MediaSegment) + 64;
-constexpr size_t kCachedSegmentBlocks = 256;
+constexpr size_t kCachedSegmentBlocks = 4096;
 
 // Trivially destroyed, so still readable while the thread's other objects go after the
 // cache: a segment released then goes straight back to malloc.
