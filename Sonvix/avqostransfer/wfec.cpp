@@ -240,8 +240,10 @@ __attribute__((target("avx2"))) void PassAvx2(const Pass& p, int size) {
 
 // 64 bytes a shuffle, as above. GCC 12 warns on the undefined upper lanes inside its own
 // broadcast intrinsic.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int R, int V>
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline void BlockAvx512(const Pass& p, int b) {
   const __m512i nibble = _mm512_set1_epi8(0x0F);
@@ -292,7 +294,9 @@ __attribute__((target("avx512f,avx512bw"))) void PassAvx512(const Pass& p, int s
     PassAvx2<R>(p, size);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 template <int R>
 void RunPass(const Pass& p, int simd, int size) {
