@@ -57,11 +57,13 @@ TEST(V1RelayFanOut, SixteenReceiversGetTheSameBytesAsBefore) {
     const auto info = EncBody(layers);
     server.OnVideoEncInfoV1(info.data(), kSource, kSourceSession);
     for (uint32_t r = 0; r < 16; ++r) server.AddReceiver(10 + r, 10 + r, 1, 0);
-    // A quarter of the receivers show the small picture only.
+    // A quarter of the receivers show the small picture only; half protect their stream
+    // with FEC groups of four (two repairs each) or eight (one repair).
     for (uint32_t r = 0; r < 16; r += 4) {
       const auto window = WndBody(1, 320, 180);
       server.OnVideoWndSizeV1(window.data(), 10 + r, 10 + r);
     }
+    for (uint32_t r = 1; r < 16; r += 2) server.Receiver(10 + r)->OnFECParamChanged(r % 4 == 1 ? 4 : 8, r % 4 == 1 ? 2 : 1, 2, 1000);
     // Two seconds of two spatial layers, 30 frames a second, temporal ids 0, 2, 1, 2, a
     // key frame every second, 1,000-byte segments.
     uint16_t seq = 0, segSeq = 0;
@@ -87,21 +89,21 @@ TEST(V1RelayFanOut, SixteenReceiversGetTheSameBytesAsBefore) {
 
   const std::map<uint32_t, std::pair<uint64_t, uint32_t>> expected = {
       {10, {0x721b57c248a004d3ull, 273}},
-      {11, {0xf94c65ce5b84a3d3ull, 272}},
+      {11, {0x24aed81b8ed7f509ull, 398}},
       {12, {0xf94c65ce5b84a3d3ull, 272}},
-      {13, {0xf94c65ce5b84a3d3ull, 272}},
+      {13, {0xe9b66956ffc67310ull, 303}},
       {14, {0x721b57c248a004d3ull, 273}},
-      {15, {0xf94c65ce5b84a3d3ull, 272}},
+      {15, {0x24aed81b8ed7f509ull, 398}},
       {16, {0xf94c65ce5b84a3d3ull, 272}},
-      {17, {0xf94c65ce5b84a3d3ull, 272}},
+      {17, {0xe9b66956ffc67310ull, 303}},
       {18, {0x721b57c248a004d3ull, 273}},
-      {19, {0xf94c65ce5b84a3d3ull, 272}},
+      {19, {0x24aed81b8ed7f509ull, 398}},
       {20, {0xf94c65ce5b84a3d3ull, 272}},
-      {21, {0xf94c65ce5b84a3d3ull, 272}},
+      {21, {0xe9b66956ffc67310ull, 303}},
       {22, {0x721b57c248a004d3ull, 273}},
-      {23, {0xf94c65ce5b84a3d3ull, 272}},
+      {23, {0x24aed81b8ed7f509ull, 398}},
       {24, {0xf94c65ce5b84a3d3ull, 272}},
-      {25, {0xf94c65ce5b84a3d3ull, 272}},
+      {25, {0xe9b66956ffc67310ull, 303}},
   };
   for (uint32_t r = 0; r < 16; ++r) {
     const auto it = sink.hashes.find({10 + r, 10 + r});
