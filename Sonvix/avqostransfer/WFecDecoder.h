@@ -59,6 +59,13 @@ class WFecDecoder {
   uint32_t PushedGroupCount() const { return m_pushedGroups; }
   int LastPushedGroup() const { return m_lastPushed; }
   size_t RetryCount() const { return m_retries.size(); }
+  // The repeat schedule's keys (the millisecond each request was made, moved on past
+  // those taken), in order.
+  std::vector<uint32_t> RetryKeys() const {
+    std::vector<uint32_t> keys;
+    for (const auto& entry : m_retries) keys.push_back(entry.first);
+    return keys;
+  }
 
  private:
   struct NackRecord {
