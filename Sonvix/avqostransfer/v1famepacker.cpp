@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/WPoolPoison.h"
 
 namespace avqos_transfer {
 
@@ -22,6 +23,8 @@ void SegPutU16(uint8_t* p, uint32_t v) {
 // going back to malloc, whose search for a 1.4 KiB block among the freed ones was most of
 // a relay's time per packet. A block freed on another thread joins that thread's cache.
 // The cache holds up to what a relay keeps alive for resends and FEC (about 6 MB).
+// With the pool poisoning setting on (base/WPoolPoison.h), a cached block is poisoned
+// until it is handed out again, so that a segment used after its last release shows.
 constexpr size_t kSegmentBlockBytes = sizeof(V1MediaSegment) + 64;
 constexpr size_t kCachedSegmentBlocks = 4096;
 
@@ -33,12 +36,16 @@ class SegmentBlockCache {
  public:
   ~SegmentBlockCache() {
     t_segmentCacheGone = true;
-    for (void* block : m_blocks) ::operator delete(block);
+    for (void* block : m_blocks) {
+      WBASELIB::UnpoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
+      ::operator delete(block);
+    }
   }
   void* Take() {
     if (m_blocks.empty()) return ::operator new(kSegmentBlockBytes);
     void* block = m_blocks.back();
     m_blocks.pop_back();
+    WBASELIB::UnpoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
     return block;
   }
   void Give(void* block) {
@@ -47,6 +54,7 @@ class SegmentBlockCache {
       return;
     }
     if (m_blocks.capacity() == 0) m_blocks.reserve(kCachedSegmentBlocks);
+    WBASELIB::PoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
     m_blocks.push_back(block);
   }
 
