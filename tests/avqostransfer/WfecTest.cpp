@@ -11,6 +11,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -424,4 +425,38 @@ TEST(Wfec, TheSettingChoosesTheStartingByteLoops) {
   } else if (setting == nullptr) {
     EXPECT_EQ(current, wfec_simd_best());
   }
+}
+
+// One code object serves encoders and decoders on several threads at once: its matrix
+// and nibble tables are only read after wfec_new, and each thread's repairs and
+// rebuilt packets equal those made alone.
+TEST(WfecThreads, OneCodeEncodesAndDecodesOnSeveralThreadsAtOnce) {
+  constexpr int k = 8, r = 4, n = k + r, size = 1400;
+  Code code(wfec_new(k, n));
+  ASSERT_TRUE(code);
+  std::mt19937 rng(49);
+  std::vector<Buffers> data;
+  std::vector<Buffers> alone;
+  for (int t = 0; t < 4; ++t) {
+    data.push_back(RandomData(rng, k, size));
+    alone.push_back(EncodeAll(code.get(), data[t], n, size));
+  }
+  std::vector<int> right(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const Buffers packets = EncodeAll(code.get(), data[t], n, size);
+        // Data packets 0 .. r-1 lost: the repairs stand in for them.
+        std::vector<int> subset;
+        for (int i = r; i < n; ++i) subset.push_back(i);
+        Buffers rebuilt;
+        if (packets == alone[t] && Decode(code.get(), packets, subset, size, &rebuilt) && rebuilt == data[t]) {
+          ++right[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(right, std::vector<int>(4, 20));
 }
