@@ -56,10 +56,9 @@ Result Measure(const Shape& s) {
   const size_t groupBytes = static_cast<size_t>(k) * size;
   Result result{};
 
-  // Encoding: r repair packets.
-  result.encode[0] = MegabytesPerSecond([&] {
-    for (int i = k; i < n; ++i) wfec_encode(code.get(), data.data(), packets[i].data(), i, size);
-  }, groupBytes);
+  // Encoding: r repair packets, in one call as the encoders make them.
+  result.encode[0] =
+      MegabytesPerSecond([&] { wfec_encode_repairs(code.get(), data.data(), repairs.data(), k, r, size); }, groupBytes);
   std::vector<uint8_t> tables(32 * k * r);
   ec_init_tables(k, r, const_cast<uint8_t*>(wfec_matrix(code.get())) + k * k, tables.data());
   result.encode[1] = MegabytesPerSecond([&] { ec_encode_data(size, k, r, tables.data(), dataMutable.data(), repairs.data()); },
@@ -111,8 +110,10 @@ int main() {
       for (int r = 1; r <= 4; ++r) shapes.push_back({k, r, size});
     }
   }
-  const char* const loops[] = {"table lookup", "SSSE3 shuffle", "AVX2 shuffle"};
-  std::printf("wfec byte loops: %s\n", loops[wfec_simd_best()]);
+  const char* const loops[] = {"table lookup", "SSSE3 shuffle", "AVX2 shuffle", "AVX-512 shuffle"};
+  const int level = wfec_use_simd(wfec_simd_best());
+  wfec_use_simd(level);
+  std::printf("wfec byte loops: %s\n", loops[level]);
   std::printf("%-14s %10s %10s %10s %10s %10s %10s\n", "shape k,r,L", "enc ours", "enc isal", "dec1 ours", "dec1 isal",
               "decr ours", "decr isal");
   std::vector<Result> results;

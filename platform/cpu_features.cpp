@@ -49,10 +49,24 @@ bool ProbeFma() {
 #endif
 }
 
+bool ProbeAvx512bw() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool CpuHasFma() {
   static const bool has = ProbeFma();
+  return has;
+}
+
+bool CpuHasAvx512bw() {
+  static const bool has = ProbeAvx512bw();
   return has;
 }
 

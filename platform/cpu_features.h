@@ -12,5 +12,8 @@ bool CpuHasSsse3();
 bool CpuHasAvx2();
 // Fused multiply-add (FMA3), with the operating system saving the wide registers.
 bool CpuHasFma();
+// AVX-512 with its byte and word instructions (AVX512BW), the operating system saving the
+// 512-bit registers.
+bool CpuHasAvx512bw();
 
 }  // namespace platform

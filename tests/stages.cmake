@@ -172,6 +172,10 @@ corva_stages(avqostransfer_tests
        RelayLoopTest.*
        V1RelayLoopTest.*
        QosServerWrapperTest.TheManagerCreatesTicksAndDestroysServerWrappers
+       # Segment blocks made on one thread and released on others after it ended.
+       V1SegmentBlocks.*
+       # One erasure code object read by encoders and decoders on several threads.
+       WfecThreads.*
   # Real-time video across tbf or loopback relays, counting on repairs and estimates
   # arriving in time; a loaded machine holds up the encoder, tick and session threads.
   TIMING V1Bottleneck.TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp

@@ -71,13 +71,15 @@ int V1FecEncoder::EncodeGroup(V1FecPacketSet* result) {
     m_codeL = L;
     m_code = wfec_new(m_count, m_count + rc);
   }
+  uint8_t* rooms[kV1FecMaxGroup];
   for (int j = 0; j < rc; ++j) {
     std::vector<uint8_t>& buffer = m_repair[j];
     buffer.resize(m_reserve + L);
-    // Segment units are zero-filled beyond their length, so every unit reads L bytes.
-    wfec_encode(m_code, units, buffer.data() + m_reserve, m_count + j, static_cast<int>(L));
+    rooms[j] = buffer.data() + m_reserve;
     result->buffers[j] = buffer.data();
   }
+  // Segment units are zero-filled beyond their length, so every unit reads L bytes.
+  wfec_encode_repairs(m_code, units, rooms, m_count, rc, static_cast<int>(L));
   result->length = L;
   result->repairCount = rc;
   result->firstSeq = m_entries[0].seq;

@@ -34,6 +34,7 @@ void V1QosServerSubSender::SetWriter(CAVQosMsgParser* writer, uint32_t mediaType
 void V1QosServerSubSender::ReBindReceiver(V1ReceiverItem* item) {
   AVQOS_LOG(kSubSenderLogLevel, "ReBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
             item->m_toSessionId, item->CurrentLayers().GetText().c_str(), m_layers.GetText().c_str());
+  ++m_bindingChanges;
   if (item->m_itemType == V1ReceiverItem::kV0) {
     m_v0Receivers.insert(item);
   } else {
@@ -44,6 +45,7 @@ void V1QosServerSubSender::ReBindReceiver(V1ReceiverItem* item) {
 void V1QosServerSubSender::UnBindReceiver(V1ReceiverItem* item) {
   AVQOS_LOG(kSubSenderLogLevel, "UnBindReceiver receiver:[%d,%d], recvLayer:%s, subSender:%s", item->m_toChannelId,
             item->m_toSessionId, item->CurrentLayers().GetText().c_str(), m_layers.GetText().c_str());
+  ++m_bindingChanges;
   m_v0Receivers.erase(item);
   m_boundReceivers.erase(item);
   m_waitingReceivers.erase(item);
@@ -82,11 +84,18 @@ void V1QosServerSubSender::PushSegment(uint32_t now, const std::shared_ptr<V1Med
                                                                segment->keyFlag, segment->sid, segment->tid, counter,
                                                                packet);
       if (length > 0) {
-        // A receiver's estimator may move it to another sub-sender inside SendSegment.
-        const std::vector<V1ReceiverItem*> bound(m_boundReceivers.begin(), m_boundReceivers.end());
+        // A receiver's estimator may move it to another sub-sender inside SendSegment; the
+        // set is asked only after such a change. The packet is built once for all, each
+        // receiver's sequence number written into it as it goes.
+        std::vector<V1ReceiverItem*> bound;
+        bound.swap(m_forwardScratch);  // a nested push (never expected) gets its own
+        bound.assign(m_boundReceivers.begin(), m_boundReceivers.end());
+        const uint64_t changes = m_bindingChanges;
         for (V1ReceiverItem* item : bound) {
-          if (m_boundReceivers.count(item) != 0) item->SendSegment(now, counter, segment, packet, length);
+          if (m_bindingChanges != changes && m_boundReceivers.count(item) == 0) continue;
+          item->SendSegment(now, counter, segment, packet, length);
         }
+        bound.swap(m_forwardScratch);
       }
     }
   }

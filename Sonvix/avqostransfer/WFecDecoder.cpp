@@ -25,6 +25,7 @@ void WFecDecoder::Reset() {
   m_code = nullptr;
   for (auto& slot : m_slots) slot.reset();
   m_retries.clear();
+  m_retryProbeValid = false;
   m_nacks.clear();
   m_nackAges.clear();
   m_k = 0;
@@ -298,9 +299,12 @@ void WFecDecoder::MakeNack(int slot, uint32_t now) {
   auto record = std::make_shared<NackRecord>(NackRecord{number, mask});
   m_nacks.try_emplace(number, record);
   m_nackAges.push_back({number, now});
-  uint32_t key = now;
+  uint32_t key = m_retryProbeValid && m_retryProbeNow == now ? m_retryProbeNext : now;
   while (m_retries.count(key) != 0) ++key;
   m_retries[key] = Retry{1, now, record};
+  m_retryProbeValid = true;
+  m_retryProbeNow = now;
+  m_retryProbeNext = key + 1;
   group.nacked = true;
 }
 
@@ -314,6 +318,7 @@ bool WFecDecoder::GetNackList(uint32_t* entries, int* count) {
 
 void WFecDecoder::CheckNackRetry(uint32_t rtt) {
   const uint32_t now = WBASELIB::WGetTickCount();
+  m_retryProbeValid = false;
   for (auto it = m_retries.begin(); it != m_retries.end();) {
     it = static_cast<int32_t>(now - it->first) > static_cast<int32_t>(kGiveUpMs) ? m_retries.erase(it) : std::next(it);
   }

@@ -59,6 +59,13 @@ class WFecDecoder {
   uint32_t PushedGroupCount() const { return m_pushedGroups; }
   int LastPushedGroup() const { return m_lastPushed; }
   size_t RetryCount() const { return m_retries.size(); }
+  // The repeat schedule's keys (the millisecond each request was made, moved on past
+  // those taken), in order.
+  std::vector<uint32_t> RetryKeys() const {
+    std::vector<uint32_t> keys;
+    for (const auto& entry : m_retries) keys.push_back(entry.first);
+    return keys;
+  }
 
  private:
   struct NackRecord {
@@ -114,6 +121,12 @@ class WFecDecoder {
   uint32_t m_nackList[kNackListMax] = {};
   bool m_nackEnabled = false;
   std::map<uint32_t, Retry> m_retries;
+  // Every key from m_retryProbeNow up to m_retryProbeNext - 1 is taken: a NACK made in the
+  // same millisecond starts its search for a free key there instead of at the millisecond.
+  // Only CheckNackRetry and Reset erase keys, and both clear the mark.
+  bool m_retryProbeValid = false;
+  uint32_t m_retryProbeNow = 0;
+  uint32_t m_retryProbeNext = 0;
   std::map<uint16_t, std::shared_ptr<NackRecord>> m_nacks;
   std::deque<NackAge> m_nackAges;
   uint32_t m_rtt = 40;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "Sonvix/avqostransfer/QosLog.h"
+#include "base/WPoolPoison.h"
 
 namespace avqos_transfer {
 
@@ -15,6 +18,80 @@ void SegPutU16(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// Segments come and go at the packet rate on every relay and client. Their blocks (the
+// segment with its shared count) are kept per thread for the next segment instead of
+// going back to malloc, whose search for a 1.4 KiB block among the freed ones was most of
+// a relay's time per packet. A block freed on another thread joins that thread's cache.
+// The cache holds up to what a relay keeps alive for resends and FEC (about 6 MB).
+// With the pool poisoning setting on (base/WPoolPoison.h), a cached block is poisoned
+// until it is handed out again, so that a segment used after its last release shows.
+constexpr size_t kSegmentBlockBytes = sizeof(V1MediaSegment) + 64;
+constexpr size_t kCachedSegmentBlocks = 4096;
+
+// Trivially destroyed, so still readable while the thread's other objects go after the
+// cache: a segment released then goes straight back to malloc.
+thread_local bool t_segmentCacheGone = false;
+
+class SegmentBlockCache {
+ public:
+  ~SegmentBlockCache() {
+    t_segmentCacheGone = true;
+    for (void* block : m_blocks) {
+      WBASELIB::UnpoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
+      ::operator delete(block);
+    }
+  }
+  void* Take() {
+    if (m_blocks.empty()) return ::operator new(kSegmentBlockBytes);
+    void* block = m_blocks.back();
+    m_blocks.pop_back();
+    WBASELIB::UnpoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
+    return block;
+  }
+  void Give(void* block) {
+    if (m_blocks.size() >= kCachedSegmentBlocks) {
+      ::operator delete(block);
+      return;
+    }
+    if (m_blocks.capacity() == 0) m_blocks.reserve(kCachedSegmentBlocks);
+    WBASELIB::PoisonPoolBytes(static_cast<uint8_t*>(block), kSegmentBlockBytes);
+    m_blocks.push_back(block);
+  }
+
+ private:
+  std::vector<void*> m_blocks;
+};
+
+thread_local SegmentBlockCache t_segmentBlocks;
+
+void* TakeSegmentBlock(size_t bytes) {
+  if (bytes > kSegmentBlockBytes) return ::operator new(bytes);
+  if (t_segmentCacheGone) return ::operator new(kSegmentBlockBytes);
+  return t_segmentBlocks.Take();
+}
+
+void GiveSegmentBlock(void* block, size_t bytes) {
+  if (bytes > kSegmentBlockBytes || t_segmentCacheGone) {
+    ::operator delete(block);
+    return;
+  }
+  t_segmentBlocks.Give(block);
+}
+
+template <typename T>
+struct SegmentAllocator {
+  using value_type = T;
+  SegmentAllocator() = default;
+  template <typename U>
+  SegmentAllocator(const SegmentAllocator<U>&) {}  // NOLINT: rebinding, as std::allocator
+  T* allocate(size_t n) { return static_cast<T*>(TakeSegmentBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { GiveSegmentBlock(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const SegmentAllocator<U>&) const {
+    return true;
+  }
+};
+
 }  // namespace
 
 std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint32_t length, uint8_t keyFlag,
@@ -22,7 +99,7 @@ std::shared_ptr<V1MediaSegment> V1MediaSegment::Make(const uint8_t* bytes, uint3
   if (length < kV1NextHeaderBytes || length > kV1MaxSegmentBytes) return nullptr;
   const uint32_t headerLength = (bytes[0] & 1) ? kV1FirstHeaderBytes : kV1NextHeaderBytes;
   if (length < headerLength) return nullptr;
-  std::shared_ptr<V1MediaSegment> segment(new V1MediaSegment());
+  auto segment = std::allocate_shared<V1MediaSegment>(SegmentAllocator<V1MediaSegment>(), MakeKey{});
   std::memcpy(segment->m_buffer + kV1FecReserveBytes, bytes, length);
   segment->m_length = length;
   segment->m_headerLength = headerLength;

@@ -39,6 +39,15 @@ class V1MediaSegment {
                                               uint8_t tid);
   virtual ~V1MediaSegment() = default;
 
+ private:
+  struct MakeKey {
+    explicit MakeKey() = default;
+  };
+
+ public:
+  // For Make only (the key is private): an empty segment.
+  explicit V1MediaSegment(MakeKey) {}
+
   // Segment bytes, header first; the FEC reserve lies in front of them.
   const uint8_t* Data() const { return m_buffer + kV1FecReserveBytes; }
   uint32_t Length() const { return m_length; }
@@ -61,8 +70,6 @@ class V1MediaSegment {
   uint8_t keyFlag = 0;
 
  private:
-  V1MediaSegment() = default;
-
   uint8_t m_buffer[kV1FecReserveBytes + kV1MaxSegmentBytes] = {};
   uint32_t m_length = 0;
   uint32_t m_headerLength = 0;

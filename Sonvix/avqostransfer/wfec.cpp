@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,6 +21,7 @@ struct wfec_t {
   int k = 0;
   int n = 0;
   std::unique_ptr<uint8_t[]> matrix;  // n x k, rows 0..k-1 the identity
+  std::unique_ptr<uint8_t[]> tables;  // nibble tables of the repair rows, 32 bytes a coefficient
 };
 
 namespace {
@@ -74,10 +77,23 @@ void BuildTables() {
 // Which byte loops run; the best the processor offers, chosen with the tables.
 std::atomic<int> g_simd{WFEC_SIMD_NONE};
 
+// CORVA_WFEC_SIMD ("none", "ssse3" or "avx2") caps the byte loops, so that a whole process
+// can run on the table loops; the processor's best when unset.
+int StartLevel() {
+  const int best = wfec_simd_best();
+  const char* setting = std::getenv("CORVA_WFEC_SIMD");
+  if (setting == nullptr) return best;
+  const std::string value(setting);
+  if (value == "none") return WFEC_SIMD_NONE;
+  if (value == "ssse3") return std::min<int>(best, WFEC_SIMD_SSSE3);
+  if (value == "avx2") return std::min<int>(best, WFEC_SIMD_AVX2);
+  return best;
+}
+
 void EnsureTables() {
   std::call_once(g_gfOnce, [] {
     BuildTables();
-    g_simd = wfec_simd_best();
+    g_simd = StartLevel();
   });
 }
 
@@ -92,137 +108,243 @@ void AddMul(uint8_t* dst, const uint8_t* src, uint8_t c, int size) {
   for (; b < size; ++b) dst[b] ^= row[src[b]];
 }
 
-// dst = sum of coeffs[j] * src[j] over `size` bytes, one lookup a byte.
-void DotProductTable(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int size) {
-  std::memset(dst, 0, size);
-  for (int j = 0; j < count; ++j) AddMul(dst, src[j], coeffs[j], size);
+// Rows at most one pass over the sources makes; more rows take further passes.
+constexpr int kRowsPerPass = 4;
+
+// The scalar loops for one or several rows: dst[r] = sum of coeffs[r][j] * src[j] over bytes
+// [from, size), one table lookup a byte.
+void DotProductRowsTable(uint8_t* const* dst, const uint8_t* const* src, const uint8_t* const* coeffs, int rows,
+                         int count, int from, int size) {
+  for (int r = 0; r < rows; ++r) {
+    std::memset(dst[r] + from, 0, size - from);
+    for (int j = 0; j < count; ++j) AddMul(dst[r] + from, src[j] + from, coeffs[r][j], size - from);
+  }
 }
+
+// The split nibble tables: c * x = c * (x & 15) ^ c * (x & 0xF0), each half a 16-entry
+// table that one byte shuffle looks up for 16 bytes at once. 32 bytes a coefficient:
+// the low half's table, then the high half's.
+void NibbleTable(uint8_t c, uint8_t* out) {
+  for (int x = 0; x < 16; ++x) {
+    out[x] = g_gf.mul[c][x];
+    out[16 + x] = g_gf.mul[c][x << 4];
+  }
+}
+
+// The tables of `rows` rows of `count` coefficients each: row r, source j at (r * count + j) * 32.
+void NibbleTables(const uint8_t* const* coeffs, int rows, int count, uint8_t* out) {
+  for (int r = 0; r < rows; ++r) {
+    for (int j = 0; j < count; ++j) NibbleTable(coeffs[r][j], out + (static_cast<size_t>(r) * count + j) * 32);
+  }
+}
+
+// What one pass over the sources needs: up to kRowsPerPass outputs with their tables, and
+// the sources whose coefficient is non-zero in at least one of the rows.
+struct Pass {
+  uint8_t* dst[kRowsPerPass];
+  const uint8_t* tables[kRowsPerPass];  // row r's tables, 32 bytes a source
+  const uint8_t* coeffs[kRowsPerPass];  // for lengths below one vector
+  int rows = 0;
+  const uint8_t* const* src = nullptr;
+  int count = 0;
+  int used[256];  // source indices
+  int usedCount = 0;
+};
 
 #ifdef WFEC_HAVE_SSSE3
-// The split nibble tables: c * x = c * (x & 15) ^ c * (x & 0xF0), each half a 16-entry
-// table that one byte shuffle looks up for 16 bytes at once. Coefficients 0 are left
-// out; answers how many sources remain.
-int NibbleTables(const uint8_t* const* src, const uint8_t* coeffs, int count, uint8_t (*low)[16],
-                 uint8_t (*high)[16], const uint8_t** sources) {
-  int used = 0;
-  for (int j = 0; j < count; ++j) {
-    const uint8_t c = coeffs[j];
-    if (c == 0) continue;
-    for (int x = 0; x < 16; ++x) {
-      low[used][x] = g_gf.mul[c][x];
-      high[used][x] = g_gf.mul[c][x << 4];
-    }
-    sources[used++] = src[j];
-  }
-  return used;
-}
-
-void DotProductTail(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int from, int size) {
-  for (int b = from; b < size; ++b) {
-    uint8_t sum = 0;
-    for (int j = 0; j < count; ++j) sum ^= g_gf.mul[coeffs[j]][src[j][b]];
-    dst[b] = sum;
-  }
-}
-
-__attribute__((target("ssse3"))) inline __m128i MulNibbles(__m128i low, __m128i high, __m128i v) {
+template <int R>
+__attribute__((target("ssse3"), always_inline)) inline void BlockSsse3(const Pass& p, int b) {
   const __m128i nibble = _mm_set1_epi8(0x0F);
-  return _mm_xor_si128(_mm_shuffle_epi8(low, _mm_and_si128(v, nibble)),
-                       _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi64(v, 4), nibble)));
+  __m128i acc[R];
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) acc[r] = _mm_setzero_si128();
+  for (int u = 0; u < p.usedCount; ++u) {
+    const int j = p.used[u];
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.src[j] + b));
+    const __m128i lo = _mm_and_si128(v, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi64(v, 4), nibble);
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+      const uint8_t* t = p.tables[r] + j * 32;
+      const __m128i tl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+      const __m128i th = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16));
+      acc[r] = _mm_xor_si128(acc[r], _mm_xor_si128(_mm_shuffle_epi8(tl, lo), _mm_shuffle_epi8(th, hi)));
+    }
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(p.dst[r] + b), acc[r]);
 }
 
-// Each 64-byte block sums all sources in registers and is stored once.
-__attribute__((target("ssse3"))) void DotProductSsse3(uint8_t* dst, const uint8_t* const* src,
-                                                       const uint8_t* coeffs, int count, int size) {
-  alignas(16) uint8_t low[256][16];
-  alignas(16) uint8_t high[256][16];
-  const uint8_t* sources[256];
-  const int used = NibbleTables(src, coeffs, count, low, high, sources);
+template <int R>
+__attribute__((target("ssse3"))) void PassSsse3(const Pass& p, int size) {
   int b = 0;
-  for (; b + 64 <= size; b += 64) {
-    __m128i acc0 = _mm_setzero_si128(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-    for (int j = 0; j < used; ++j) {
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
-      const __m128i* p = reinterpret_cast<const __m128i*>(sources[j] + b);
-      acc0 = _mm_xor_si128(acc0, MulNibbles(lo, hi, _mm_loadu_si128(p)));
-      acc1 = _mm_xor_si128(acc1, MulNibbles(lo, hi, _mm_loadu_si128(p + 1)));
-      acc2 = _mm_xor_si128(acc2, MulNibbles(lo, hi, _mm_loadu_si128(p + 2)));
-      acc3 = _mm_xor_si128(acc3, MulNibbles(lo, hi, _mm_loadu_si128(p + 3)));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 16), acc1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 32), acc2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b + 48), acc3);
-  }
-  for (; b + 16 <= size; b += 16) {
-    __m128i acc = _mm_setzero_si128();
-    for (int j = 0; j < used; ++j) {
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
-      acc = _mm_xor_si128(acc, MulNibbles(lo, hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources[j] + b))));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc);
-  }
-  DotProductTail(dst, src, coeffs, count, b, size);
+  for (; b + 16 <= size; b += 16) BlockSsse3<R>(p, b);
+  // The last bytes again as one whole vector ending at the end: the overlap is written
+  // twice with the same values (outputs never alias sources).
+  if (b < size) BlockSsse3<R>(p, size - 16);
 }
 
-__attribute__((target("avx2"))) inline __m256i MulNibbles256(__m256i low, __m256i high, __m256i v) {
+// 64 bytes a step for few rows, 32 for more, so that the sums stay in registers. The
+// instructions carry the VEX encoding, so they do not stall behind wide registers another
+// library (ISA-L) left in use.
+template <int R, int V>
+__attribute__((target("avx2"), always_inline)) inline void BlockAvx2(const Pass& p, int b) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  return _mm256_xor_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble)),
-                          _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi64(v, 4), nibble)));
+  __m256i acc[R][V];
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) acc[r][v] = _mm256_setzero_si256();
+  }
+  for (int u = 0; u < p.usedCount; ++u) {
+    const int j = p.used[u];
+    __m256i lo[V], hi[V];
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.src[j] + b + 32 * v));
+      lo[v] = _mm256_and_si256(x, nibble);
+      hi[v] = _mm256_and_si256(_mm256_srli_epi64(x, 4), nibble);
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+      const uint8_t* t = p.tables[r] + j * 32;
+      const __m256i tl = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+      const __m256i th = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+#pragma GCC unroll 2
+      for (int v = 0; v < V; ++v) {
+        acc[r][v] = _mm256_xor_si256(
+            acc[r][v], _mm256_xor_si256(_mm256_shuffle_epi8(tl, lo[v]), _mm256_shuffle_epi8(th, hi[v])));
+      }
+    }
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.dst[r] + b + 32 * v), acc[r][v]);
+  }
 }
 
-// The same 32 bytes a shuffle. Its instructions carry the VEX encoding, so they do not
-// stall behind wide registers another library (ISA-L) left in use.
-__attribute__((target("avx2"))) void DotProductAvx2(uint8_t* dst, const uint8_t* const* src,
-                                                     const uint8_t* coeffs, int count, int size) {
-  alignas(16) uint8_t low[256][16];
-  alignas(16) uint8_t high[256][16];
-  const uint8_t* sources[256];
-  const int used = NibbleTables(src, coeffs, count, low, high, sources);
+template <int R>
+__attribute__((target("avx2"))) void PassAvx2(const Pass& p, int size) {
+  constexpr int V = R <= 2 ? 2 : 1;
   int b = 0;
-  for (; b + 64 <= size; b += 64) {
-    __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0;
-    for (int j = 0; j < used; ++j) {
-      const __m256i lo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low[j])));
-      const __m256i hi = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(high[j])));
-      const __m256i* p = reinterpret_cast<const __m256i*>(sources[j] + b);
-      acc0 = _mm256_xor_si256(acc0, MulNibbles256(lo, hi, _mm256_loadu_si256(p)));
-      acc1 = _mm256_xor_si256(acc1, MulNibbles256(lo, hi, _mm256_loadu_si256(p + 1)));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b), acc0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + b + 32), acc1);
+  for (; b + 32 * V <= size; b += 32 * V) BlockAvx2<R, V>(p, b);
+  for (; b + 32 <= size; b += 32) BlockAvx2<R, 1>(p, b);
+  if (b == size) return;
+  if (size >= 32) {
+    BlockAvx2<R, 1>(p, size - 32);  // overlapping the last whole vector, as above
+  } else {
+    PassSsse3<R>(p, size);
   }
-  for (; b + 16 <= size; b += 16) {
-    __m128i acc = _mm_setzero_si128();
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    for (int j = 0; j < used; ++j) {
-      const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low[j]));
-      const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high[j]));
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources[j] + b));
-      acc = _mm_xor_si128(acc, _mm_xor_si128(_mm_shuffle_epi8(lo, _mm_and_si128(v, nibble)),
-                                             _mm_shuffle_epi8(hi, _mm_and_si128(_mm_srli_epi64(v, 4), nibble))));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), acc);
+}
+
+// 64 bytes a shuffle, as above. GCC 12 warns on the undefined upper lanes inside its own
+// broadcast intrinsic.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+template <int R, int V>
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void BlockAvx512(const Pass& p, int b) {
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  __m512i acc[R][V];
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) acc[r][v] = _mm512_setzero_si512();
   }
-  DotProductTail(dst, src, coeffs, count, b, size);
+  for (int u = 0; u < p.usedCount; ++u) {
+    const int j = p.used[u];
+    __m512i lo[V], hi[V];
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) {
+      const __m512i x = _mm512_loadu_si512(p.src[j] + b + 64 * v);
+      lo[v] = _mm512_and_si512(x, nibble);
+      hi[v] = _mm512_and_si512(_mm512_srli_epi64(x, 4), nibble);
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+      const uint8_t* t = p.tables[r] + j * 32;
+      const __m512i tl = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+      const __m512i th = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16)));
+#pragma GCC unroll 2
+      for (int v = 0; v < V; ++v) {
+        acc[r][v] = _mm512_xor_si512(
+            acc[r][v], _mm512_xor_si512(_mm512_shuffle_epi8(tl, lo[v]), _mm512_shuffle_epi8(th, hi[v])));
+      }
+    }
+  }
+#pragma GCC unroll 4
+  for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 2
+    for (int v = 0; v < V; ++v) _mm512_storeu_si512(p.dst[r] + b + 64 * v, acc[r][v]);
+  }
+}
+
+template <int R>
+__attribute__((target("avx512f,avx512bw"))) void PassAvx512(const Pass& p, int size) {
+  constexpr int V = R <= 2 ? 2 : 1;
+  int b = 0;
+  for (; b + 64 * V <= size; b += 64 * V) BlockAvx512<R, V>(p, b);
+  for (; b + 64 <= size; b += 64) BlockAvx512<R, 1>(p, b);
+  if (b == size) return;
+  if (size >= 64) {
+    BlockAvx512<R, 1>(p, size - 64);  // overlapping the last whole vector, as above
+  } else {
+    PassAvx2<R>(p, size);
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+template <int R>
+void RunPass(const Pass& p, int simd, int size) {
+  if (simd == WFEC_SIMD_AVX512) {
+    PassAvx512<R>(p, size);
+  } else if (simd == WFEC_SIMD_AVX2) {
+    PassAvx2<R>(p, size);
+  } else {
+    PassSsse3<R>(p, size);
+  }
 }
 #endif
 
-void DotProduct(uint8_t* dst, const uint8_t* const* src, const uint8_t* coeffs, int count, int size) {
+// rows outputs: dst[r] = sum of coeffs[r][j] * src[j] over `size` bytes. `tables` holds
+// the rows' nibble tables (NibbleTables layout). The shuffle loops make up to
+// kRowsPerPass rows in one pass over the sources.
+void DotProductRows(uint8_t* const* dst, const uint8_t* const* src, const uint8_t* const* coeffs,
+                    const uint8_t* tables, int rows, int count, int size) {
 #ifdef WFEC_HAVE_SSSE3
   const int simd = g_simd.load(std::memory_order_relaxed);
-  if (simd == WFEC_SIMD_AVX2) {
-    DotProductAvx2(dst, src, coeffs, count, size);
-    return;
-  }
-  if (simd == WFEC_SIMD_SSSE3) {
-    DotProductSsse3(dst, src, coeffs, count, size);
+  if (simd != WFEC_SIMD_NONE && size >= 16) {
+    for (int first = 0; first < rows; first += kRowsPerPass) {
+      Pass p;
+      p.rows = std::min(kRowsPerPass, rows - first);
+      p.src = src;
+      p.count = count;
+      for (int r = 0; r < p.rows; ++r) {
+        p.dst[r] = dst[first + r];
+        p.coeffs[r] = coeffs[first + r];
+        p.tables[r] = tables + static_cast<size_t>(first + r) * count * 32;
+      }
+      for (int j = 0; j < count; ++j) {
+        bool any = false;
+        for (int r = 0; r < p.rows; ++r) any = any || p.coeffs[r][j] != 0;
+        if (any) p.used[p.usedCount++] = j;
+      }
+      switch (p.rows) {
+        case 1: RunPass<1>(p, simd, size); break;
+        case 2: RunPass<2>(p, simd, size); break;
+        case 3: RunPass<3>(p, simd, size); break;
+        default: RunPass<4>(p, simd, size); break;
+      }
+    }
     return;
   }
 #endif
-  DotProductTable(dst, src, coeffs, count, size);
+  (void)tables;
+  DotProductRowsTable(dst, src, coeffs, rows, count, 0, size);
 }
 
 // Inverts the k x k matrix in place by Gauss-Jordan elimination; false when singular.
@@ -302,6 +424,14 @@ wfec_t* wfec_new(int k, int n) {
       code->matrix[r * k + c] = sum;
     }
   }
+  if (n > k) {
+    code->tables.reset(new (std::nothrow) uint8_t[static_cast<size_t>(n - k) * k * 32]);
+    if (!code->tables) return nullptr;
+    for (int r = k; r < n; ++r) {
+      const uint8_t* row = &code->matrix[r * k];
+      NibbleTables(&row, 1, k, &code->tables[static_cast<size_t>(r - k) * k * 32]);
+    }
+  }
   return code.release();
 }
 
@@ -312,7 +442,18 @@ void wfec_encode(const wfec_t* code, const uint8_t* const* data, uint8_t* dst, i
     return;
   }
   if (index >= code->n) return;
-  DotProduct(dst, data, &code->matrix[index * code->k], code->k, size);
+  wfec_encode_repairs(code, data, &dst, index, 1, size);
+}
+
+void wfec_encode_repairs(const wfec_t* code, const uint8_t* const* data, uint8_t* const* dst, int first, int count,
+                         int size) {
+  if (code == nullptr || data == nullptr || dst == nullptr || first < code->k || count <= 0 || size <= 0) return;
+  const int k = code->k;
+  count = std::min(count, code->n - first);
+  if (count <= 0) return;
+  const uint8_t* coeffs[256];
+  for (int r = 0; r < count; ++r) coeffs[r] = &code->matrix[(first + r) * k];
+  DotProductRows(dst, data, coeffs, &code->tables[static_cast<size_t>(first - k) * k * 32], count, k, size);
 }
 
 int wfec_decoding_inverse(const wfec_t* code, const int* index, uint8_t* inverse) {
@@ -342,18 +483,24 @@ int wfec_decode(const wfec_t* code, uint8_t** pkt, int* index, int size) {
 
   std::unique_ptr<uint8_t[]> d(new (std::nothrow) uint8_t[k * k]);
   if (!d || wfec_decoding_inverse(code, index, d.get()) != 0) return 1;
-  // Each hole is a sum over the packets present; all are computed before any is written.
-  std::unique_ptr<std::unique_ptr<uint8_t[]>[]> rebuilt(new (std::nothrow) std::unique_ptr<uint8_t[]>[k]);
-  if (!rebuilt) return 1;
+  // Each hole is a sum over the packets present; all are computed, in passes over the
+  // packets, before any is written.
+  int holes = 0;
+  int holeAt[256] = {};
+  const uint8_t* rows[256] = {};
   for (int i = 0; i < k; ++i) {
     if (index[i] < k) continue;
-    rebuilt[i].reset(new (std::nothrow) uint8_t[size]);
-    if (!rebuilt[i]) return 1;
-    DotProduct(rebuilt[i].get(), pkt, &d[i * k], k, size);
+    rows[holes] = &d[i * k];
+    holeAt[holes++] = i;
   }
-  for (int i = 0; i < k; ++i) {
-    if (rebuilt[i]) std::memcpy(pkt[i], rebuilt[i].get(), size);
-  }
+  std::unique_ptr<uint8_t[]> tables(new (std::nothrow) uint8_t[static_cast<size_t>(holes) * k * 32]);
+  std::unique_ptr<uint8_t[]> rebuilt(new (std::nothrow) uint8_t[static_cast<size_t>(holes) * size]);
+  if (!tables || !rebuilt) return 1;
+  uint8_t* outputs[256] = {};
+  for (int h = 0; h < holes; ++h) outputs[h] = &rebuilt[static_cast<size_t>(h) * size];
+  NibbleTables(rows, holes, k, tables.get());  // unused by the table loops, cheap beside the data
+  DotProductRows(outputs, pkt, rows, tables.get(), holes, k, size);
+  for (int h = 0; h < holes; ++h) std::memcpy(pkt[holeAt[h]], outputs[h], size);
   return 0;
 }
 
@@ -370,6 +517,7 @@ uint8_t wfec_gf_mul(uint8_t a, uint8_t b) {
 
 int wfec_simd_best() {
 #ifdef WFEC_HAVE_SSSE3
+  if (platform::CpuHasAvx512bw()) return WFEC_SIMD_AVX512;
   if (platform::CpuHasAvx2()) return WFEC_SIMD_AVX2;
   if (platform::CpuHasSsse3()) return WFEC_SIMD_SSSE3;
 #endif

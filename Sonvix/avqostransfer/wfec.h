@@ -17,6 +17,11 @@ wfec_t* wfec_new(int k, int n);
 // k <= index < n is a repair packet, index >= n leaves dst untouched. Every data buffer
 // holds size bytes.
 void wfec_encode(const wfec_t* code, const uint8_t* const* data, uint8_t* dst, int index, int size);
+// Repair packets first .. first + count - 1 into dst[0 .. count - 1] (size bytes each), made
+// in one pass over the data for up to four rows at a time; indices from n on are left out,
+// and first < k writes nothing. No dst may be one of the data buffers.
+void wfec_encode_repairs(const wfec_t* code, const uint8_t* const* data, uint8_t* const* dst, int first, int count,
+                         int size);
 // k buffers of size bytes with their packet indices (any order) → 0, every pkt[i]
 // holding data packet i (buffer pointers move between positions; index stays shuffled).
 // 1 for two packets claiming one data index, an index >= n or below 0, or when memory
@@ -35,10 +40,11 @@ const uint8_t* wfec_matrix(const wfec_t* code);
 int wfec_decoding_inverse(const wfec_t* code, const int* index, uint8_t* inverse);
 
 // The byte loops: one table lookup a byte, or split nibble tables through the
-// processor's byte shuffle, 16 (SSSE3) or 32 (AVX2) bytes at once. The best one the
-// processor offers is used; tests and benchmarks may step down (wfec_use_simd answers
-// the previous level; single-threaded use while no code is encoding or decoding).
-enum { WFEC_SIMD_NONE = 0, WFEC_SIMD_SSSE3 = 1, WFEC_SIMD_AVX2 = 2 };
+// processor's byte shuffle, 16 (SSSE3), 32 (AVX2) or 64 (AVX-512BW) bytes at once. The
+// best one the processor offers is used; tests and benchmarks may step down (wfec_use_simd
+// answers the previous level; single-threaded use while no code is encoding or decoding).
+// The setting CORVA_WFEC_SIMD=none (or ssse3, avx2) caps the level a process starts with.
+enum { WFEC_SIMD_NONE = 0, WFEC_SIMD_SSSE3 = 1, WFEC_SIMD_AVX2 = 2, WFEC_SIMD_AVX512 = 3 };
 int wfec_simd_best();
 int wfec_use_simd(int level);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -395,6 +396,67 @@ TEST(WFecLossyChannel, NothingIsLostAfterRepairWhileNoGroupLosesMoreThanR) {
   EXPECT_EQ(run.lostReported, 0u);
   EXPECT_EQ(run.afterFec, 0u);
   EXPECT_GT(run.beforeFec, 10u);
+}
+
+}  // namespace
+
+namespace {
+
+// The repeat keys as the schedule has always chosen them: the request's millisecond,
+// moved on (modulo 2^32) past every key taken.
+std::vector<uint32_t> AddKeys(std::vector<uint32_t> keys, uint32_t now, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t key = now;
+    while (std::find(keys.begin(), keys.end(), key) != keys.end()) ++key;
+    keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Many requests in one millisecond, across the wrap of the millisecond count and into
+// keys an earlier millisecond's requests took: every request gets the key the search
+// from its own millisecond finds.
+TEST_F(WFecDecoderWindow, RequestsInOneMillisecondTakeTheKeysTheSearchFromItFinds) {
+  decoder.SetNackParam(true, 5);
+  decoder.SetNackGroupDelay(1);
+  struct Step {
+    uint32_t now;
+    int groups;
+  };
+  // 0xFFFFFFFC: keys 0xFFFFFFFC to 0x2; 0xFFFFFFFE runs into them, twice; 0x2 after
+  // 0xFFFFFFFE; 0x30 past every key taken.
+  const Step steps[] = {{0xFFFFFFFCu, 8}, {0xFFFFFFFEu, 5}, {0xFFFFFFFEu, 3}, {0x2u, 4}, {0x2u, 2}, {0x30u, 2}};
+  int group = 1;
+  std::string nack;
+  for (const Step& step : steps) {
+    for (int g = 0; g < step.groups; ++g, ++group) {
+      SCOPED_TRACE("group " + std::to_string(group) + " at " + std::to_string(step.now));
+      const std::vector<uint32_t> before = decoder.RetryKeys();
+      Send(group, 0, step.now);
+      const uint32_t made = TakeNack(&nack);
+      EXPECT_EQ(decoder.RetryKeys(), AddKeys(before, step.now, made));
+    }
+  }
+  EXPECT_EQ(decoder.RetryCount(), 23u);  // every first packet but the first asked for the group before
+}
+
+// Requests given up free their keys: the next request in the same millisecond takes the
+// first free key from that millisecond again.
+TEST_F(WFecDecoderWindow, AKeyFreedByTheRepeatsIsTakenAgainInTheSameMillisecond) {
+  FrozenClock frozen;
+  decoder.SetNackParam(true, 5);
+  decoder.SetNackGroupDelay(1);
+  const uint32_t now = WBASELIB::WGetTickCount() - 2000;  // requests older than their 600 ms
+  std::string nack;
+  for (int group = 1; group <= 5; ++group) Send(group, 0, now);
+  EXPECT_EQ(TakeNack(&nack), 4u);
+  EXPECT_EQ(decoder.RetryKeys(), AddKeys({}, now, 4));
+  decoder.CheckNackRetry(20);
+  EXPECT_EQ(decoder.RetryCount(), 0u);
+  for (int group = 6; group <= 7; ++group) Send(group, 0, now);
+  EXPECT_EQ(TakeNack(&nack), 2u);
+  EXPECT_EQ(decoder.RetryKeys(), AddKeys({}, now, 2));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <isa-l/erasure_code.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,6 +282,7 @@ TEST(Wfec, ShufflePathsEqualTheTablePath) {
       std::vector<const uint8_t*> pointers;
       for (const auto& packet : data) pointers.push_back(packet.data() + 1);
       std::vector<Buffers> encoded, decoded;
+      const int previous = wfec_use_simd(best);
       for (int level = WFEC_SIMD_NONE; level <= best; ++level) {
         wfec_use_simd(level);
         Buffers out(shape.n, std::vector<uint8_t>(size));
@@ -292,7 +295,7 @@ TEST(Wfec, ShufflePathsEqualTheTablePath) {
         ASSERT_TRUE(Decode(code.get(), out, subset, size, &rebuilt));
         decoded.push_back(rebuilt);
       }
-      wfec_use_simd(best);
+      wfec_use_simd(previous);
       for (size_t level = 1; level < encoded.size(); ++level) {
         EXPECT_EQ(encoded[level], encoded[0]) << "level " << level;
         EXPECT_EQ(decoded[level], decoded[0]) << "level " << level;
@@ -302,4 +305,158 @@ TEST(Wfec, ShufflePathsEqualTheTablePath) {
       }
     }
   }
+}
+
+namespace {
+
+// The encoders' shapes: k 4..16 with 1..4 repairs.
+struct EncoderShape {
+  int k, r;
+};
+std::vector<EncoderShape> EncoderShapes() {
+  std::vector<EncoderShape> shapes;
+  for (int k : {4, 8, 11, 16}) {
+    for (int r = 1; r <= 4; ++r) shapes.push_back({k, r});
+  }
+  return shapes;
+}
+
+}  // namespace
+
+// Several repair rows made in one pass give, on every byte loop, the bytes the table loop
+// makes one row at a time: units of 1,000 and 1,400 bytes and lengths that end off the
+// vector widths.
+TEST(Wfec, RepairsMadeTogetherEqualTheTableLoopRowByRow) {
+  std::mt19937 rng(47);
+  const int best = wfec_simd_best();
+  const int previous = wfec_use_simd(best);
+  std::vector<EncoderShape> shapes = EncoderShapes();
+  shapes.push_back({16, 7});  // more rows than one pass makes
+  shapes.push_back({3, 16});
+  for (const EncoderShape shape : shapes) {
+    const int n = shape.k + shape.r;
+    Code code(wfec_new(shape.k, n));
+    ASSERT_TRUE(code);
+    for (int size : {1000, 1400, 1, 15, 16, 17, 31, 33, 63, 65, 97, 1399}) {
+      SCOPED_TRACE(std::to_string(shape.k) + "," + std::to_string(shape.r) + " size " + std::to_string(size));
+      Buffers data = RandomData(rng, shape.k, size + 1);
+      std::vector<const uint8_t*> pointers;
+      for (const auto& packet : data) pointers.push_back(packet.data() + 1);
+      wfec_use_simd(WFEC_SIMD_NONE);
+      Buffers expected(shape.r, std::vector<uint8_t>(size));
+      for (int j = 0; j < shape.r; ++j) wfec_encode(code.get(), pointers.data(), expected[j].data(), shape.k + j, size);
+      for (int level = WFEC_SIMD_NONE; level <= best; ++level) {
+        wfec_use_simd(level);
+        // Guard bytes around every output catch a write past its end.
+        Buffers out(shape.r, std::vector<uint8_t>(size + 2, 0xEE));
+        std::vector<uint8_t*> dst;
+        for (auto& packet : out) dst.push_back(packet.data() + 1);
+        wfec_encode_repairs(code.get(), pointers.data(), dst.data(), shape.k, shape.r, size);
+        for (int j = 0; j < shape.r; ++j) {
+          EXPECT_EQ(std::vector<uint8_t>(out[j].begin() + 1, out[j].end() - 1), expected[j])
+              << "level " << level << " repair " << j;
+          EXPECT_EQ(out[j].front(), 0xEE);
+          EXPECT_EQ(out[j].back(), 0xEE);
+        }
+        // A later start, and a count past n, make only the rows that exist.
+        if (shape.r >= 2) {
+          std::vector<uint8_t> tail(size, 0), spare(size, 0x77);
+          uint8_t* two[2] = {tail.data(), spare.data()};
+          wfec_encode_repairs(code.get(), pointers.data(), two, n - 1, 2, size);
+          EXPECT_EQ(tail, expected[shape.r - 1]) << "level " << level;
+          EXPECT_EQ(spare, std::vector<uint8_t>(size, 0x77)) << "level " << level;
+        }
+      }
+    }
+  }
+  wfec_use_simd(previous);
+}
+
+// Every shape of the encoders rebuilds its data from any k of its n packets, on every
+// byte loop (all subsets for 1,000-byte units on the best loop, a sample on every loop).
+TEST(Wfec, AnyKOfTheEncodersShapesRebuildsTheData) {
+  std::mt19937 rng(48);
+  const int best = wfec_simd_best();
+  const int previous = wfec_use_simd(best);
+  for (const EncoderShape shape : EncoderShapes()) {
+    const int n = shape.k + shape.r;
+    Code code(wfec_new(shape.k, n));
+    ASSERT_TRUE(code);
+    for (int size : {1000, 1400}) {
+      const Buffers data = RandomData(rng, shape.k, size);
+      const Buffers packets = EncodeAll(code.get(), data, n, size);
+      // Subsets as masks of n bits with k set, in order.
+      std::vector<int> mask(n, 0);
+      std::fill(mask.begin() + shape.r, mask.end(), 1);
+      int checked = 0;
+      int number = 0;
+      do {
+        const bool sampled = number++ % 8 == 0;
+        if (size != 1000 && !sampled) continue;
+        std::vector<int> subset;
+        for (int i = 0; i < n; ++i) {
+          if (mask[i]) subset.push_back(i);
+        }
+        std::shuffle(subset.begin(), subset.end(), rng);
+        for (int level = sampled ? WFEC_SIMD_NONE : best; level <= best; ++level) {
+          wfec_use_simd(level);
+          Buffers rebuilt;
+          ASSERT_TRUE(Decode(code.get(), packets, subset, size, &rebuilt)) << shape.k << "," << shape.r;
+          ASSERT_EQ(rebuilt, data) << shape.k << "," << shape.r << " size " << size << " level " << level;
+        }
+        ++checked;
+      } while (std::next_permutation(mask.begin(), mask.end()));
+      EXPECT_GT(checked, 0);
+    }
+  }
+  wfec_use_simd(previous);
+}
+
+// CORVA_WFEC_SIMD=none starts the process on the table loops (a second CTest entry runs
+// this suite so); unset, on the processor's best.
+TEST(Wfec, TheSettingChoosesTheStartingByteLoops) {
+  Code code(wfec_new(4, 6));  // builds the tables and reads the setting
+  ASSERT_TRUE(code);
+  const char* setting = std::getenv("CORVA_WFEC_SIMD");
+  const int current = wfec_use_simd(wfec_simd_best());
+  wfec_use_simd(current);
+  if (setting != nullptr && std::string(setting) == "none") {
+    EXPECT_EQ(current, WFEC_SIMD_NONE);
+  } else if (setting == nullptr) {
+    EXPECT_EQ(current, wfec_simd_best());
+  }
+}
+
+// One code object serves encoders and decoders on several threads at once: its matrix
+// and nibble tables are only read after wfec_new, and each thread's repairs and
+// rebuilt packets equal those made alone.
+TEST(WfecThreads, OneCodeEncodesAndDecodesOnSeveralThreadsAtOnce) {
+  constexpr int k = 8, r = 4, n = k + r, size = 1400;
+  Code code(wfec_new(k, n));
+  ASSERT_TRUE(code);
+  std::mt19937 rng(49);
+  std::vector<Buffers> data;
+  std::vector<Buffers> alone;
+  for (int t = 0; t < 4; ++t) {
+    data.push_back(RandomData(rng, k, size));
+    alone.push_back(EncodeAll(code.get(), data[t], n, size));
+  }
+  std::vector<int> right(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        const Buffers packets = EncodeAll(code.get(), data[t], n, size);
+        // Data packets 0 .. r-1 lost: the repairs stand in for them.
+        std::vector<int> subset;
+        for (int i = r; i < n; ++i) subset.push_back(i);
+        Buffers rebuilt;
+        if (packets == alone[t] && Decode(code.get(), packets, subset, size, &rebuilt) && rebuilt == data[t]) {
+          ++right[t];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(right, std::vector<int>(4, 20));
 }
