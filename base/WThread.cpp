@@ -90,7 +90,10 @@ int WThread::GetMessage(uint32_t milliseconds, WBASE_MSG* out) {
     const uint32_t left = milliseconds - elapsed;
     WBASE_MSG* msg = m_queue.PopMsg(int(left < 50 ? left : 50), nullptr);
     if (m_stop.load()) {
-      if (msg) m_pool.Free(msg);
+      if (msg) {
+        DiscardMessage(*msg);
+        m_pool.Free(msg);
+      }
       return 0;
     }
     if (msg) {

@@ -39,15 +39,17 @@ class WThread {
   // Sets the stop flag and posts message 199 to wake the body.
   virtual void SignalStop();
   virtual int ThreadProcEx() { return 0; }
-  // A message left in the queue when it is emptied: a subclass whose messages own what
-  // they point at frees it here. Called on the thread that empties the queue.
+  // A message let go unread (the queue emptied, or taken once stop was signalled): a
+  // subclass whose messages own what they point at frees it here. Called on the thread
+  // that lets it go.
   virtual void DiscardMessage(const WBASE_MSG& /*msg*/) {}
   virtual pthread_t GetThreadHandle() { return m_handle; }
   virtual int IsRunning() { return m_running.load() ? 1 : 0; }
 
   // 1 when queued; 0 when the pool is exhausted, the queue stopped or full.
   int PostMessage(uint32_t type, void* data, uint64_t value);
-  // 0 stop signalled, 1 message copied to *out, 2 time ran out (0xFFFFFFFF: no limit).
+  // 0 stop signalled (a message taken then goes to DiscardMessage), 1 message copied to
+  // *out, 2 time ran out (0xFFFFFFFF: no limit).
   int GetMessage(uint32_t milliseconds, WBASE_MSG* out);
   // 1 and a copy when a message was queued, else 0; ignores the stop flag.
   int PeekMessage(WBASE_MSG* out);
