@@ -109,11 +109,19 @@ TEST(SpawnDetached, TheStartedProgramGetsNoneOfTheStartersDescriptorsOrSignalSet
   };
   EXPECT_FALSE(has("SigBlk", SIGUSR1)) << StatusField(pid, "SigBlk");
   EXPECT_FALSE(has("SigIgn", SIGUSR2)) << StatusField(pid, "SigIgn");
+  // The program's loader opens and closes files of its own as it starts: an inherited
+  // descriptor is one that stays.
+  const std::vector<std::string> standard{"0", "1", "2"};
   std::vector<std::string> fds;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
-    fds.push_back(entry.path().filename());
-  std::sort(fds.begin(), fds.end());
-  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  for (int i = 0; i < 250; ++i) {
+    fds.clear();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+      fds.push_back(entry.path().filename());
+    std::sort(fds.begin(), fds.end());
+    if (fds == standard) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(fds, standard);
   kill(pid, SIGKILL);
 }
 
