@@ -395,3 +395,7 @@ corva_stages(filetransfer_tests
   # full, and the transfer server run by filetool in a process of its own: end to end,
   # run once.
   NOASAN ChannelWindow.* TransferServerTool.*)
+corva_stages(winclient_base_tests
+  # kqcore runs as a program of its own, writing and reading a configuration: end to end,
+  # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
+  NOASAN KqcoreTool.*)

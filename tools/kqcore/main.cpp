@@ -1,0 +1,87 @@
+// kqcore: the Windows client's base services from the command line.
+//   kqcore config decrypt FILE.data          prints the deciphered configuration
+//   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
+//                                            writes an enciphered one (test build only),
+//                                            signed with the build's key or with PEM
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/charset.h"
+#include "windows/client/base/CFileEncrypt.h"
+#ifdef KQCORE_WRITER
+#include "tools/kqcore/writer/ConfigWriter.h"
+#endif
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kqcore config decrypt FILE.data\n"
+#ifdef KQCORE_WRITER
+               "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
+#endif
+  );
+  return 2;
+}
+
+int Decrypt(const char* path) {
+  std::vector<wchar_t> wide(std::strlen(path) + 1);
+  if (WBASELIB::Utf8ToWide(path, wide.data(), uint32_t(wide.size())) == 0) {
+    std::fprintf(stderr, "kqcore: %s: not a UTF-8 path\n", path);
+    return 1;
+  }
+  char* body = nullptr;
+  WBASELIB::CFileEncrypt reader;
+  const uint32_t length = reader.DecryptFile(wide.data(), &body, nullptr, 0);
+  if (length == 0) {
+    std::fprintf(stderr, "kqcore: %s: not a readable product configuration\n", path);
+    return 1;
+  }
+  const bool written = std::fwrite(body, 1, length, stdout) == length && std::fflush(stdout) == 0;
+  std::free(body);
+  return written ? 0 : 1;
+}
+
+#ifdef KQCORE_WRITER
+int Encrypt(const char* keyPath, const char* plainPath, const char* outPath) {
+  kqcore::ConfigKey key;
+  std::string error;
+  if (!kqcore::LoadConfigKey(keyPath, key, error)) {
+    std::fprintf(stderr, "kqcore: %s: %s\n", keyPath, error.c_str());
+    return 1;
+  }
+  std::ifstream in(plainPath, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "kqcore: %s: cannot read\n", plainPath);
+    return 1;
+  }
+  const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!kqcore::WriteConfigFile(key, outPath, plain)) {
+    std::fprintf(stderr, "kqcore: %s: cannot write (an empty text is not a configuration)\n", outPath);
+    return 1;
+  }
+  return 0;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "config") == 0) {
+    if (argc == 4 && std::strcmp(argv[2], "decrypt") == 0) return Decrypt(argv[3]);
+#ifdef KQCORE_WRITER
+    if (argc == 5 && std::strcmp(argv[2], "encrypt") == 0) {
+      return Encrypt(kqcore::BuildConfigKeyPath(), argv[3], argv[4]);
+    }
+    if (argc == 7 && std::strcmp(argv[2], "encrypt") == 0 && std::strcmp(argv[3], "--key") == 0) {
+      return Encrypt(argv[4], argv[5], argv[6]);
+    }
+#endif
+  }
+  return Usage();
+}
