@@ -71,6 +71,8 @@ void CMsgReader::readCopyRect(const Rect& r) {
 }
 
 void CMsgReader::readSetCursor(int width, int height, const Point& hotspot) {
+  // The sizes come from the server: bound what they make us allocate.
+  if (width > maxCursorSize || height > maxCursorSize) throw rdr::BadDataException("Cursor too big");
   const size_t dataLen = size_t(width) * size_t(height) * size_t(bitsPerPixel() / 8);
   const size_t maskLen = size_t(height) * ((size_t(width) + 7) / 8);
   std::vector<rdr::U8> data(dataLen + 1);
@@ -82,6 +84,7 @@ void CMsgReader::readSetCursor(int width, int height, const Point& hotspot) {
 
 rdr::U8* CMsgReader::getScratch(int required, int requested, int* nPixels) {
   const size_t bytesPerPixel = size_t(bitsPerPixel() / 8);
+  if (bytesPerPixel == 0 || required < 0 || requested < 0) throw rdr::Exception("getScratch: no pixel size");
   size_t want = size_t(requested) * bytesPerPixel;
   if (want > size_t(scratchIdealSize)) want = size_t(scratchIdealSize);
   const size_t minimum = size_t(required) * bytesPerPixel;

@@ -27,6 +27,8 @@ class CMsgReader {
 
   // Longest server cut text delivered; longer ones are skipped.
   static const rdr::U32 maxCutText = 262144;
+  // Widest and highest cursor shape accepted.
+  static const int maxCursorSize = 1024;
 
  protected:
   CMsgReader(CMsgHandler* handler, rdr::InStream* is);

@@ -1,6 +1,7 @@
 #include "rfb/RawDecoder.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "rfb/CMsgReader.h"
 
@@ -11,7 +12,7 @@ void RawDecoder::readRect(const Rect& r, CMsgHandler* handler) {
   const int h = r.height();
   if (w <= 0 || h <= 0) return;
   int nPixels = 0;
-  rdr::U8* buf = reader->getScratch(w, w * h, &nPixels);
+  rdr::U8* buf = reader->getScratch(w, int(std::min<long long>(static_cast<long long>(w) * h, INT_MAX)), &nPixels);
   const size_t bytesPerPixel = size_t(reader->bitsPerPixel() / 8);
   const int maxRows = std::max(1, nPixels / w);
   for (int y = r.tl.y; y < r.br.y;) {

@@ -1,6 +1,7 @@
 #include "rfb/RawEncoder.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "rfb/SMsgWriter.h"
 
@@ -10,7 +11,7 @@ bool RawEncoder::writeRect(const Rect& r, ImageGetter* ig, Rect* actual) {
   const int w = r.width();
   const int h = r.height();
   int nPixels = 0;
-  rdr::U8* buf = writer->getScratch(w, w * h, &nPixels);
+  rdr::U8* buf = writer->getScratch(w, int(std::min<long long>(static_cast<long long>(w) * h, INT_MAX)), &nPixels);
   const int bytesPerPixel = writer->bitsPerPixel() / 8;
   writer->startRect(r, encodingRaw);
   rdr::OutStream* os = writer->getOutStream();

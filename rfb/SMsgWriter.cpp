@@ -110,6 +110,7 @@ void SMsgWriter::WriteVideoRect(const Rect& r, const void* data, int length, int
 
 rdr::U8* SMsgWriter::getScratch(int required, int requested, int* nPixels) {
   const size_t bytesPerPixel = size_t(bitsPerPixel() / 8);
+  if (bytesPerPixel == 0 || required < 0 || requested < 0) throw rdr::Exception("getScratch: no pixel size");
   size_t want = size_t(requested) * bytesPerPixel;
   if (want > size_t(scratchIdealSize)) want = size_t(scratchIdealSize);
   const size_t minimum = size_t(required) * bytesPerPixel;

@@ -501,6 +501,18 @@ TEST(CMsgReader, UnknownTypesAndEncodingsThrow) {
   }
 }
 
+TEST(CMsgReader, RefusesCursorsTooLargeToAllocate) {
+  for (const int side : {1024, 1025, 65535}) {
+    SCOPED_TRACE(side);
+    DrawingHandler viewer(kMsgRgb888, 4, 4);
+    BlockIn in(Bytes().raw({0, 0}).be(2, 1).rect(0, 0, side, 1, rfb::pseudoEncodingCursor).v);
+    rfb::CMsgReaderV3 reader(&viewer, in.stream());
+    reader.readMsg();
+    // A cursor within the bound is read until its bytes run out.
+    EXPECT_EQ(ThrownText([&] { reader.readMsg(); }), side <= 1024 ? "End of stream" : "Cursor too big");
+  }
+}
+
 TEST(CMsgWriter, SetEncodingsOrder) {
   struct Case {
     int preferred;
