@@ -167,6 +167,38 @@ TEST(SMsgWriterGolden, ViewerReadsTheCursorAndTheRestOfTheUpdate) {
   EXPECT_EQ(viewer.cursorMask, (std::vector<uint8_t>{0xf8, 0x50, 0x20}));
 }
 
+// Reads pixel (x, y) of a 32-bpp frame as its value.
+class SolidGetter : public rfb::ImageGetter {
+ public:
+  void getImage(void* dest, const rfb::Rect& r, int stride) override {
+    if (stride == 0) stride = r.width();
+    uint32_t* out = static_cast<uint32_t*>(dest);
+    for (int y = r.tl.y; y < r.br.y; ++y)
+      for (int x = r.tl.x; x < r.br.x; ++x) out[(y - r.tl.y) * stride + (x - r.tl.x)] = uint32_t(y * 100 + x);
+  }
+};
+
+TEST(SMsgWriterGolden, UpdateFromARecordSendsCopiesFirstThenChanges) {
+  ServerSide s;
+  rfb::UpdateRecord ui;
+  ui.copied.assign_union(rfb::Region(rfb::Rect(5, 0, 9, 2)));
+  ui.copied.assign_union(rfb::Region(rfb::Rect(10, 5, 12, 6)));
+  ui.copyDelta = rfb::Point(3, 0);
+  ui.changed.assign_union(rfb::Region(rfb::Rect(20, 20, 22, 21)));
+  SolidGetter getter;
+  rfb::Region updated;
+  s.writer.writeFramebufferUpdate(ui, &getter, &updated);
+  EXPECT_EQ(BytesOf(s.out), Bytes()
+                                .raw({0, 0}).be(2, 3)
+                                .rect(5, 0, 4, 2, 1).be(2, 2).be(2, 0)
+                                .rect(10, 5, 2, 1, 1).be(2, 7).be(2, 5)
+                                .rect(20, 20, 2, 1, 0).raw({0xe4, 0x07, 0, 0, 0xe5, 0x07, 0, 0})
+                                .v);
+  rfb::Region expected(rfb::Rect(20, 20, 22, 21));
+  expected.assign_union(ui.copied);
+  EXPECT_TRUE(updated.equals(expected));
+}
+
 TEST(SMsgWriterGolden, CountMismatchesThrow) {
   struct Case {
     const char* name;
