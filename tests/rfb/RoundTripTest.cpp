@@ -77,9 +77,11 @@ void Paint(rfb::ManagedPixelBuffer& pb, Fixture f, uint32_t seed) {
         case Fixture::Noise: p = pf.bpp == 32 ? uint32_t(rng()) : uint32_t(rng()) & ((1u << pf.bpp) - 1); break;
         case Fixture::Gradients: p = pixel(x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)); break;
         case Fixture::Strokes: {
-          // Dark glyph-like strokes on a light page.
+          // Dark glyph-like strokes on a light page, with a word in two colours in the
+          // middle column of tiles: plain, coloured and plain tiles follow each other.
           const bool ink = (x % 7 == 2 && y % 11 < 8) || (y % 11 == 4 && x % 7 < 5) || (x + y) % 13 == 0;
-          p = ink ? pixel(20, 20, 60) : pixel(250, 250, 240);
+          const bool highlight = x >= 16 && x < 32 && y % 3 == 0;
+          p = !ink ? pixel(250, 250, 240) : highlight ? pixel(200, 30, 30) : pixel(20, 20, 60);
           break;
         }
         case Fixture::OneColour: p = pixel(30, 140, 200); break;
