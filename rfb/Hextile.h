@@ -3,8 +3,8 @@
 namespace rfb {
 
 const int hextileRaw = 1;
-const int hextileBgSpecified = 2;
-const int hextileFgSpecified = 4;
+const int hextileBgFollows = 2;
+const int hextileFgFollows = 4;
 const int hextileAnySubrects = 8;
 const int hextileSubrectsColoured = 16;
 

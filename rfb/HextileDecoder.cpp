@@ -23,9 +23,9 @@ void HextileDecoder::readTiles(const Rect& r, CMsgHandler* handler) {
         handler->imageRect(t, buf, info);
         continue;
       }
-      if (flags & hextileBgSpecified) is->readBytes(&bg, sizeof(T));
+      if (flags & hextileBgFollows) is->readBytes(&bg, sizeof(T));
       std::fill_n(buf, n, bg);
-      if (flags & hextileFgSpecified) is->readBytes(&fg, sizeof(T));
+      if (flags & hextileFgFollows) is->readBytes(&fg, sizeof(T));
       if (flags & hextileAnySubrects) {
         const int count = is->readUInt8();
         for (int i = 0; i < count; ++i) {

@@ -43,7 +43,7 @@ void HextileEncoder::writeTiles(const Rect& r, ImageGetter* ig) {
       const T bg = count1 >= count2 ? pix1 : pix2;
       const T fg = count1 >= count2 ? pix2 : pix1;
       if (!oldBgValid || oldBg != bg) {
-        flags |= hextileBgSpecified;
+        flags |= hextileBgFollows;
         oldBg = bg;
         oldBgValid = true;
       }
@@ -55,7 +55,7 @@ void HextileEncoder::writeTiles(const Rect& r, ImageGetter* ig) {
         if (coloured) {
           oldFgValid = false;
         } else if (!oldFgValid || oldFg != fg) {
-          flags |= hextileFgSpecified;
+          flags |= hextileFgFollows;
           oldFg = fg;
           oldFgValid = true;
         }
@@ -85,8 +85,8 @@ void HextileEncoder::writeTiles(const Rect& r, ImageGetter* ig) {
         continue;
       }
       os->writeUInt8(rdr::U8(flags));
-      if (flags & hextileBgSpecified) os->writeBytes(&bg, sizeof(T));
-      if (flags & hextileFgSpecified) os->writeBytes(&fg, sizeof(T));
+      if (flags & hextileBgFollows) os->writeBytes(&bg, sizeof(T));
+      if (flags & hextileFgFollows) os->writeBytes(&fg, sizeof(T));
       if (flags & hextileAnySubrects) os->writeBytes(encoded, size_t(encodedLen));
     }
   }

@@ -352,7 +352,7 @@ TEST(SMsgReader, UnknownTypesThrowBeforeReadingMore) {
   }
 }
 
-TEST(ConnectionParams, VersionArrivesInPieces) {
+TEST(ConnectionParams, VersionTextArrivesSplit) {
   rfb::ConnectionParams cp;
   bool done = true;
   const std::string first = "RFB 0", second = "03.008\n";
