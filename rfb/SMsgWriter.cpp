@@ -20,7 +20,7 @@ SMsgWriter::~SMsgWriter() {
   for (int i = 0; i <= encodingMax; ++i) {
     encoders[i].reset();
     if (rectsByEncoding[i] == 0) continue;
-    smsgWriterLog.info("  %s rects %d, bytes %d", encodingName(i), rectsByEncoding[i], bytesByEncoding[i]);
+    smsgWriterLog.info("  %s rects %d, bytes %lld", encodingName(i), rectsByEncoding[i], bytesByEncoding[i]);
     if (i != encodingCopyRect) bytes += bytesByEncoding[i];
   }
   const double ratio = bytes ? double(rawEquivalentBytes) / double(bytes) : 0.0;

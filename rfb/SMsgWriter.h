@@ -68,7 +68,7 @@ class SMsgWriter {
 
   int updatesWritten() const { return updateCount; }
   int rectsOfEncoding(int encoding) const { return rectsByEncoding[encoding & 0xff]; }
-  int bytesOfEncoding(int encoding) const { return bytesByEncoding[encoding & 0xff]; }
+  long long bytesOfEncoding(int encoding) const { return bytesByEncoding[encoding & 0xff]; }
 
  protected:
   SMsgWriter(ConnectionParams* cp, rdr::OutStream* os);
@@ -83,7 +83,8 @@ class SMsgWriter {
   size_t rectStartLength = 0;
   int rectEncoding = 0;
   int updateCount = 0;
-  int bytesByEncoding[encodingMax + 1] = {};
+  // 64-bit: a long share sends more than 2 GiB of one encoding.
+  long long bytesByEncoding[encodingMax + 1] = {};
   int rectsByEncoding[encodingMax + 1] = {};
   long long rawEquivalentBytes = 0;
   std::unique_ptr<rdr::U8[]> scratch;

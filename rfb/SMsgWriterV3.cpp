@@ -106,7 +106,7 @@ void SMsgWriterV3::startRect(const Rect& r, int encoding) {
 
 void SMsgWriterV3::EndRect() {
   if (rectEncoding < 0 || rectEncoding > encodingMax) return;
-  bytesByEncoding[rectEncoding] += int(out->length() - rectStartLength);
+  bytesByEncoding[rectEncoding] += static_cast<long long>(out->length() - rectStartLength);
   ++rectsByEncoding[rectEncoding];
 }
 
