@@ -179,6 +179,36 @@ TEST(TransImageGetter, ColourMapSources) {
   EXPECT_EQ((TranslateOne<uint8_t, uint8_t>(direct, 77)), 77);
 }
 
+// Every entry one colour, changeable.
+class PlainMap : public rfb::ColourMap {
+ public:
+  void lookup(int, int* r, int* g, int* b) override { *r = red, *g = 0, *b = 0; }
+  int red = 0;
+};
+
+TEST(TransImageGetter, ChangedSourceMapRebuildsTheTable) {
+  PlainMap map;
+  rfb::ManagedPixelBuffer pb(kTransCmap, 2, 1);
+  pb.setColourMap(&map, false);
+  rfb::TransImageGetter toTrue;
+  toTrue.init(&pb, kTrans888);
+  EXPECT_EQ((TranslateOne<uint32_t, uint8_t>(toTrue, 9)), 0u);
+  map.red = 65535;
+  toTrue.setColourMapEntries(0, 0);
+  EXPECT_EQ((TranslateOne<uint32_t, uint8_t>(toTrue, 9)), 0x00ff0000u);
+
+  // A colour-map client without a cube is sent the changed entries.
+  rdr::MemOutStream out;
+  rfb::ConnectionParams cp;
+  cp.setPF(kTransCmap);
+  rfb::SMsgWriterV3 writer(&cp, &out);
+  rfb::TransImageGetter direct;
+  direct.init(&pb, kTransCmap, &writer);
+  out.clear();
+  direct.setColourMapEntries(10, 2, &writer);
+  EXPECT_EQ(rfbfix::BytesOf(out), (std::vector<uint8_t>{1, 0, 0, 10, 0, 2, 0xff, 0xff, 0, 0, 0, 0, 0xff, 0xff, 0, 0, 0, 0}));
+}
+
 TEST(TransImageGetter, OffsetMovesTheSource) {
   rfb::ManagedPixelBuffer pb(kTrans888, 4, 4);
   for (int y = 0; y < 4; ++y)
