@@ -220,7 +220,8 @@ void TransImageGetter::init(PixelBuffer* pb_, const PixelFormat& out, SMsgWriter
 }
 
 void TransImageGetter::setColourMapEntries(int first, int count, SMsgWriter* writer) {
-  if (!pb) return;
+  // After a refused init outPF is the refused format: no table may be built for it.
+  if (!pb || !transFn) return;
   const PixelFormat& inPF = pb->getPF();
   if (count == 0) count = (1 << (inPF.depth < 16 ? inPF.depth : 16)) - first;
   if (inPF.trueColour) return;

@@ -455,6 +455,10 @@ TEST(CMsgReader, RectanglesAreCheckedAgainstTheFrameBuffer) {
       {10, 10, 30, 21, "Rect too big"},
       {65535, 0, 65535, 1, "Rect too big"},
       {0, 65535, 1, 65535, "Rect too big"},
+      // Edges that wrap to 0 in 16 bits.
+      {65535, 0, 1, 1, "Rect too big"},
+      {0, 65535, 1, 1, "Rect too big"},
+      {40, 0, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x * 1000 + c.w);
