@@ -67,6 +67,9 @@ void CMsgReader::readRect(const Rect& r, int encoding) {
 void CMsgReader::readCopyRect(const Rect& r) {
   const int srcX = is->readUInt16();
   const int srcY = is->readUInt16();
+  // The source comes from the server too: it must lie in the frame buffer like r.
+  if (srcX + r.width() > handler->cp.width || srcY + r.height() > handler->cp.height)
+    throw rdr::BadDataException("CopyRect source outside the frame buffer");
   handler->copyRect(r, srcX, srcY);
 }
 

@@ -41,6 +41,7 @@ class CMsgReader {
   // Throws BadDataException "Rect too big" for a rectangle outside the frame buffer and
   // "Unknown rect encoding" for an encoding without a decoder.
   virtual void readRect(const Rect& r, int encoding);
+  // A source outside the frame buffer throws BadDataException.
   virtual void readCopyRect(const Rect& r);
   virtual void readSetCursor(int width, int height, const Point& hotspot);
 

@@ -472,6 +472,31 @@ TEST(CMsgReader, RectanglesAreCheckedAgainstTheFrameBuffer) {
   }
 }
 
+TEST(CMsgReader, CopyRectSourcesAreCheckedAgainstTheFrameBuffer) {
+  struct Case {
+    int srcX, srcY;
+    const char* thrown;
+  };
+  // A 30 x 20 rectangle at (0, 0) in 40 x 30.
+  const std::vector<Case> cases = {
+      {10, 10, ""},
+      {11, 0, "CopyRect source outside the frame buffer"},
+      {0, 11, "CopyRect source outside the frame buffer"},
+      {65535, 0, "CopyRect source outside the frame buffer"},
+      {0, 65535, "CopyRect source outside the frame buffer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.srcX * 100000 + c.srcY);
+    Bytes b;
+    b.raw({0, 0}).be(2, 1).rect(0, 0, 30, 20, rfb::encodingCopyRect).be(2, c.srcX).be(2, c.srcY);
+    DrawingHandler viewer(kMsgRgb888, 40, 30);
+    BlockIn in(b.v);
+    rfb::CMsgReaderV3 reader(&viewer, in.stream());
+    reader.readMsg();
+    EXPECT_EQ(ThrownText([&] { reader.readMsg(); }), c.thrown);
+  }
+}
+
 TEST(CMsgReader, UpdatesEndAtTheirCountOrAtLastRect) {
   struct Case {
     const char* name;
