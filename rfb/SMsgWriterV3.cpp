@@ -39,6 +39,9 @@ void SMsgWriterV3::writeSetCursor(int width, int height, const Point& hotspot, c
 }
 
 void SMsgWriterV3::writeFramebufferUpdateStart(int nRects) {
+  // A client that has since sent encodings without the cursor would be cut off by a
+  // cursor rectangle it cannot read: its stored cursor is dropped, not counted.
+  if (cursorCallback && !cp->acceptsCursorShape) cursorCallback = nullptr;
   startMsg(0);
   out->pad(1);
   if (nRects != 0xFFFF) {

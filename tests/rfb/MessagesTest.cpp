@@ -167,6 +167,20 @@ TEST(SMsgWriterGolden, ViewerReadsTheCursorAndTheRestOfTheUpdate) {
   EXPECT_EQ(viewer.cursorMask, (std::vector<uint8_t>{0xf8, 0x50, 0x20}));
 }
 
+TEST(SMsgWriterGolden, CursorOfAClientThatStoppedAcceptingItIsDropped) {
+  ServerSide s;
+  s.cp.acceptsCursorShape = true;
+  CursorWriter cursor(&s.writer);
+  s.writer.setCursorCallback(&cursor);
+  const rdr::S32 withoutCursor[1] = {rfb::encodingRaw};
+  s.cp.setEncodings(1, withoutCursor);
+  s.writer.writeFramebufferUpdateStart(1);
+  s.writer.writeCopyRect(rfb::Rect(0, 0, 1, 1), 5, 5);
+  EXPECT_EQ(ThrownText([&] { s.writer.writeFramebufferUpdateEnd(); }), "");
+  EXPECT_EQ(BytesOf(s.out), Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 1, 1, 1).be(2, 5).be(2, 5).v);
+  EXPECT_FALSE(s.writer.hasPendingPseudoRects());
+}
+
 // Reads pixel (x, y) of a 32-bpp frame as its value.
 class SolidGetter : public rfb::ImageGetter {
  public:
