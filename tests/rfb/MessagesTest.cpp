@@ -500,7 +500,7 @@ TEST(CMsgReader, CopyRectSourcesAreCheckedAgainstTheFrameBuffer) {
       {0, 65535, "CopyRect source outside the frame buffer"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.srcX * 100000 + c.srcY);
+    SCOPED_TRACE(std::to_string(c.srcX) + "," + std::to_string(c.srcY));
     Bytes b;
     b.raw({0, 0}).be(2, 1).rect(0, 0, 30, 20, rfb::encodingCopyRect).be(2, c.srcX).be(2, c.srcY);
     DrawingHandler viewer(kMsgRgb888, 40, 30);
