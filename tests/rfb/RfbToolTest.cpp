@@ -74,6 +74,9 @@ TEST(RfbTool, RefusesWhatItCannotRead) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "short.ppm", "P6\n4 4\n255\nabc");
   testsupport::WriteFile(dir / "text.ppm", "P3\n1 1\n255\n0 0 0\n");
+  // A header promising 12 GiB is refused before anything is allocated for it.
+  testsupport::WriteFile(dir / "huge.ppm", "P6\n65535 65535\n255\nabc");
+  EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "huge.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "short.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "text.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "zrle", "rgb565", dir / "text.ppm").exitCode, 2);

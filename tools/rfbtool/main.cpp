@@ -59,7 +59,17 @@ bool ReadPpm(const char* path, Picture* pic) {
     return false;
   }
   in.get();
-  pic->rgb.resize(size_t(pic->width) * size_t(pic->height) * 3);
+  // The header's size is checked against the file before anything is allocated for it.
+  const size_t need = size_t(pic->width) * size_t(pic->height) * 3;
+  const std::streampos start = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff left = in.tellg() - start;
+  in.seekg(start);
+  if (start < 0 || left < std::streamoff(need)) {
+    std::cerr << "rfbtool: " << path << " is shorter than its header says\n";
+    return false;
+  }
+  pic->rgb.resize(need);
   if (!in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()))) {
     std::cerr << "rfbtool: " << path << " is shorter than its header says\n";
     return false;
