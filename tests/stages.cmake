@@ -386,7 +386,10 @@ corva_stages(launcher_tests
 corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
-  TSAN VncLog.* Parameters.*)
+  TSAN VncLog.* Parameters.*
+  # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
+  # RoundTrip and the encoder suites.
+  NOASAN RfbTool.*)
 corva_stages(filetransfer_tests
   # The task threads' queues, the shared send buffer written from several threads, and
   # the channels on their driver's thread beside the session manager's and the fixture's.

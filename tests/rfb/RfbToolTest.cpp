@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace rfbtooltest {
+
+// A binary PPM of w x h: a light page, dark strokes and a red word.
+std::string StrokesPpm(int w, int h) {
+  std::string ppm = "P6\n# strokes\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool ink = (x % 7 == 2 && y % 11 < 8) || (y % 11 == 4 && x % 7 < 5);
+      const bool red = x >= 16 && x < 32 && y % 3 == 0;
+      const unsigned char rgb[3][3] = {{250, 248, 240}, {20, 24, 60}, {210, 30, 40}};
+      const unsigned char* c = !ink ? rgb[0] : red ? rgb[2] : rgb[1];
+      ppm.append(reinterpret_cast<const char*>(c), 3);
+    }
+  }
+  return ppm;
+}
+
+struct ToolRun {
+  int exitCode;
+  std::string output;
+  std::string picture;
+};
+
+ToolRun RunCodec(const testsupport::TempDir& dir, const std::string& encoding, const std::string& pf,
+                 const std::string& input) {
+  const std::string log = dir / ("log-" + encoding + "-" + pf);
+  const std::string out = dir / ("out-" + encoding + "-" + pf + ".ppm");
+  testsupport::ChildProcess tool({RFBTOOL_PATH, "codec", "--encoding", encoding, "--pf", pf, input, out}, log);
+  const int code = tool.Wait(10000);
+  return {code, testsupport::ReadFile(log), code == 0 ? testsupport::ReadFile(out) : ""};
+}
+
+TEST(RfbTool, CodecRoundTripsAPictureInEveryClientFormat) {
+  testsupport::TempDir dir;
+  const std::string input = StrokesPpm(37, 21);
+  testsupport::WriteFile(dir / "in.ppm", input);
+  // The largest difference of a component after the format's quantisation.
+  const std::vector<std::pair<std::string, int>> formats = {
+      {"rgb888", 0}, {"rgb888be", 0}, {"rgb565", 4}, {"rgb555", 4}, {"bgr233", 42}, {"cmap8", 26}};
+  const size_t pixelBytes = 37 * 21 * 3;
+  const std::string pixels = input.substr(input.size() - pixelBytes);
+  for (const auto& [pf, tolerance] : formats) {
+    std::string first;
+    for (const std::string encoding : {"raw", "rre", "hextile"}) {
+      SCOPED_TRACE(encoding + " " + pf);
+      const ToolRun run = RunCodec(dir, encoding, pf, dir / "in.ppm");
+      ASSERT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_EQ(run.output.rfind("bytes sent: ", 0), 0u) << run.output;
+      ASSERT_EQ(run.picture, "P6\n37 21\n255\n" + run.picture.substr(run.picture.size() - pixelBytes));
+      const std::string decoded = run.picture.substr(run.picture.size() - pixelBytes);
+      if (tolerance == 0) {
+        EXPECT_EQ(decoded, pixels);
+      }
+      for (size_t i = 0; i < pixelBytes; ++i)
+        ASSERT_LE(std::abs(int(uint8_t(decoded[i])) - int(uint8_t(pixels[i]))), tolerance) << i;
+      // Every encoding decodes to the same picture.
+      if (first.empty()) first = run.picture;
+      EXPECT_EQ(run.picture, first);
+    }
+  }
+}
+
+TEST(RfbTool, RefusesWhatItCannotRead) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "short.ppm", "P6\n4 4\n255\nabc");
+  testsupport::WriteFile(dir / "text.ppm", "P3\n1 1\n255\n0 0 0\n");
+  // A header promising 12 GiB is refused before anything is allocated for it.
+  testsupport::WriteFile(dir / "huge.ppm", "P6\n65535 65535\n255\nabc");
+  EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "huge.ppm").exitCode, 1);
+  EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "short.ppm").exitCode, 1);
+  EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "text.ppm").exitCode, 1);
+  EXPECT_EQ(RunCodec(dir, "zrle", "rgb565", dir / "text.ppm").exitCode, 2);
+  EXPECT_EQ(RunCodec(dir, "raw", "rgb24", dir / "text.ppm").exitCode, 2);
+}
+
+}  // namespace rfbtooltest

@@ -1,0 +1,233 @@
+// rfbtool codec --encoding raw|rre|hextile --pf <format> [--wire <file>] in.ppm out.ppm
+//
+// Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
+// given (rgb888, rgb888be, rgb565, rgb555, bgr233, cmap8), as the server sends it from
+// a 32-bpp frame buffer, decodes it back as a viewer would, and writes the decoded
+// picture. Prints the bytes sent; --wire keeps them.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rdr/FdInStream.h"
+#include "rdr/MemOutStream.h"
+#include "rfb/CMsgHandler.h"
+#include "rfb/CMsgReader.h"
+#include "rfb/ConnectionParams.h"
+#include "rfb/PixelBuffer.h"
+#include "rfb/SMsgWriterV3.h"
+#include "rfb/TransImageGetter.h"
+#include "rfb/encodings.h"
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+// Skips white space and '#' comments between PPM header fields.
+bool ReadPpmNumber(std::istream& in, int* value) {
+  for (;;) {
+    const int c = in.peek();
+    if (c == '#') {
+      std::string comment;
+      std::getline(in, comment);
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      in.get();
+    } else {
+      break;
+    }
+  }
+  return static_cast<bool>(in >> *value);
+}
+
+bool ReadPpm(const char* path, Picture* pic) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  if (!(in >> magic) || magic != "P6" || !ReadPpmNumber(in, &pic->width) || !ReadPpmNumber(in, &pic->height) ||
+      !ReadPpmNumber(in, &maxval)) {
+    std::cerr << "rfbtool: " << path << " is not a binary PPM\n";
+    return false;
+  }
+  if (maxval != 255 || pic->width <= 0 || pic->height <= 0 || pic->width > 65535 || pic->height > 65535) {
+    std::cerr << "rfbtool: " << path << ": need 1..65535 pixels a side and maxval 255\n";
+    return false;
+  }
+  in.get();
+  // The header's size is checked against the file before anything is allocated for it.
+  const size_t need = size_t(pic->width) * size_t(pic->height) * 3;
+  const std::streampos start = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff left = in.tellg() - start;
+  in.seekg(start);
+  if (start < 0 || left < std::streamoff(need)) {
+    std::cerr << "rfbtool: " << path << " is shorter than its header says\n";
+    return false;
+  }
+  pic->rgb.resize(need);
+  if (!in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()))) {
+    std::cerr << "rfbtool: " << path << " is shorter than its header says\n";
+    return false;
+  }
+  return true;
+}
+
+bool WritePpm(const char* path, const Picture& pic) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << pic.width << " " << pic.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(pic.rgb.data()), std::streamsize(pic.rgb.size()));
+  return static_cast<bool>(out);
+}
+
+bool FormatByName(const std::string& name, rfb::PixelFormat* pf) {
+  if (name == "rgb888") *pf = rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0);
+  else if (name == "rgb888be") *pf = rfb::PixelFormat(32, 24, true, true, 255, 255, 255, 16, 8, 0);
+  else if (name == "rgb565") *pf = rfb::PixelFormat(16, 16, false, true, 31, 63, 31, 11, 5, 0);
+  else if (name == "rgb555") *pf = rfb::PixelFormat(16, 15, false, true, 31, 31, 31, 10, 5, 0);
+  else if (name == "bgr233") *pf = rfb::PixelFormat(8, 8, false, true, 7, 7, 3, 0, 3, 6);
+  else if (name == "cmap8") *pf = rfb::PixelFormat(8, 8, false, false, 0, 0, 0, 0, 0, 0);
+  else return false;
+  return true;
+}
+
+bool EncodingByName(const std::string& name, int* encoding) {
+  if (name == "raw") *encoding = rfb::encodingRaw;
+  else if (name == "rre") *encoding = rfb::encodingRRE;
+  else if (name == "hextile") *encoding = rfb::encodingHextile;
+  else return false;
+  return true;
+}
+
+// The viewer: draws into a frame buffer of the client's format and keeps the colour map.
+class Viewer : public rfb::CMsgHandler {
+ public:
+  Viewer(const rfb::PixelFormat& pf, int w, int h) : fb(pf, w, h), colours(256 * 3) {
+    cp.setPF(pf);
+    cp.width = w;
+    cp.height = h;
+  }
+  void fillRect(const rfb::Rect& r, rdr::U32 pix) override { fb.fillRect(r, pix); }
+  void imageRect(const rfb::Rect& r, void* pixels, const rfb::ImageRectInfo&) override { fb.imageRect(r, pixels); }
+  void setColourMapEntries(int first, int count, rdr::U16* rgbs) override {
+    for (int i = 0; i < count && first + i < 256; ++i)
+      for (int c = 0; c < 3; ++c) colours[size_t(first + i) * 3 + size_t(c)] = rgbs[size_t(i) * 3 + size_t(c)];
+  }
+
+  // The decoded picture as 8-bit RGB.
+  Picture rgb() {
+    const rfb::PixelFormat& pf = cp.pixelFormat;
+    Picture pic;
+    pic.width = fb.width();
+    pic.height = fb.height();
+    pic.rgb.resize(size_t(pic.width) * size_t(pic.height) * 3);
+    int stride = 0;
+    const unsigned char* p = fb.getPixelsR(fb.getRect(), &stride);
+    const int bytes = pf.bpp / 8;
+    for (int i = 0; i < pic.width * pic.height; ++i) {
+      const unsigned char* q = p + size_t(i) * size_t(bytes);
+      rdr::U32 v = 0;
+      for (int b = 0; b < bytes; ++b) v |= rdr::U32(q[pf.bigEndian ? bytes - 1 - b : b]) << (8 * b);
+      unsigned char* out = &pic.rgb[size_t(i) * 3];
+      if (!pf.trueColour) {
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<unsigned char>(colours[v * 3 + rdr::U32(c)] >> 8);
+        continue;
+      }
+      auto scale = [](rdr::U32 c, int max) { return static_cast<unsigned char>((c * 255 + rdr::U32(max) / 2) / rdr::U32(max)); };
+      out[0] = scale((v >> pf.redShift) & rdr::U32(pf.redMax), pf.redMax);
+      out[1] = scale((v >> pf.greenShift) & rdr::U32(pf.greenMax), pf.greenMax);
+      out[2] = scale((v >> pf.blueShift) & rdr::U32(pf.blueMax), pf.blueMax);
+    }
+    return pic;
+  }
+
+  rfb::ManagedPixelBuffer fb;
+
+ private:
+  std::vector<rdr::U16> colours;
+};
+
+int Usage() {
+  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
+               " [--wire file] in.ppm out.ppm\n";
+  return 2;
+}
+
+int Codec(int argc, char** argv) {
+  std::string encodingName, pfName, wirePath;
+  std::vector<const char*> files;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--encoding" || arg == "--pf" || arg == "--wire") && i + 1 < argc) {
+      (arg == "--encoding" ? encodingName : arg == "--pf" ? pfName : wirePath) = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage();
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  int encoding = 0;
+  rfb::PixelFormat clientPF;
+  if (files.size() != 2 || !EncodingByName(encodingName, &encoding) || !FormatByName(pfName, &clientPF))
+    return Usage();
+  Picture in;
+  if (!ReadPpm(files[0], &in)) return 1;
+
+  // The server's frame buffer: 32 bpp, depth 24, shifts 16/8/0, this machine's order.
+  rfb::PixelFormat serverPF(32, 24, false, true, 255, 255, 255, 16, 8, 0);
+  rfb::ManagedPixelBuffer frame(serverPF, in.width, in.height);
+  int stride = 0;
+  rdr::U8* pixels = frame.getPixelsRW(frame.getRect(), &stride);
+  for (size_t i = 0; i < size_t(in.width) * size_t(in.height); ++i) {
+    const rdr::U32 v = rdr::U32(in.rgb[i * 3]) << 16 | rdr::U32(in.rgb[i * 3 + 1]) << 8 | in.rgb[i * 3 + 2];
+    std::memcpy(pixels + i * 4, &v, 4);
+  }
+
+  try {
+    rdr::MemOutStream wire;
+    {
+      rfb::ConnectionParams cp;
+      cp.width = in.width;
+      cp.height = in.height;
+      cp.setPF(clientPF);
+      rfb::SMsgWriterV3 writer(&cp, &wire);
+      rfb::TransImageGetter getter;
+      getter.init(&frame, clientPF, &writer);
+      writer.writeFramebufferUpdateStart(1);
+      rfb::Rect actual;
+      writer.writeRect(frame.getRect(), encoding, &getter, &actual);
+      writer.writeFramebufferUpdateEnd();
+    }
+    std::cout << "bytes sent: " << wire.length() << " (" << rfb::encodingName(encoding) << ", " << pfName << ", "
+              << in.width << "x" << in.height << ")\n";
+    if (!wirePath.empty()) {
+      std::ofstream w(wirePath, std::ios::binary);
+      w.write(static_cast<const char*>(wire.data()), std::streamsize(wire.length()));
+    }
+
+    Viewer viewer(clientPF, in.width, in.height);
+    rdr::FdInStream is(-1, -1, 1 << 20);
+    is.setBlock(wire.data(), wire.length());
+    rfb::CMsgReaderV3 reader(&viewer, &is);
+    while (is.ptr != is.end) reader.readMsg();
+    if (!WritePpm(files[1], viewer.rgb())) {
+      std::cerr << "rfbtool: cannot write " << files[1] << "\n";
+      return 1;
+    }
+  } catch (const rdr::Exception& e) {
+    std::cerr << "rfbtool: " << e.str() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "codec") != 0) return Usage();
+  return Codec(argc - 2, argv + 2);
+}
