@@ -94,6 +94,8 @@ void StrongBandPowers(const int16_t* s, int32_t* power) {
 
 }  // namespace
 
+const int32_t* StrongSpeechWindow() { return StrongTables().window; }
+
 void DetectStrongSpeech_Init(int32_t rate, DetectStrongSpeechState* d) {
   std::memset(d, 0, sizeof(*d));
   for (int b = 0; b < STRONG_SPEECH_BANDS; ++b) {

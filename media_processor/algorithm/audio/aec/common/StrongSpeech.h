@@ -30,6 +30,9 @@ struct DetectStrongSpeechState {
   int32_t onsetHold;  // 0..20
 };
 
+// The Q12 analysis window of 480 entries.
+const int32_t* StrongSpeechWindow();
+
 void DetectStrongSpeech_Init(int32_t rate, DetectStrongSpeechState* d);
 // One 10 ms block of 16-bit samples at the state's rate (480, 320, 160 or 80 samples);
 // returns the strong flag. At another rate the analysis block stays as it was.
