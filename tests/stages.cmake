@@ -258,7 +258,8 @@ corva_stages(aec_common_tests
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
-         ResamplerTables.TheGeneratorWritesTheCommittedTables)
+         ResamplerTables.TheGeneratorWritesTheCommittedTables
+         DetectorTables.TheGeneratorWritesTheCommittedTables)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.
