@@ -145,7 +145,10 @@ TEST(TonalDetector, FramesOf80And160AndOtherSizes) {
     // A buffer of exactly `size` samples: never read past (the sanitizer would say).
     const std::vector<int16_t> frame(tail.begin() + 160, tail.begin() + 160 + c.size);
     TonalDetector_Process(a.get(), frame.data(), c.size, nullptr, nullptr);
-    TonalDetector_Process(b.get(), frame.data(), c.read, nullptr, nullptr);
+    // The samples it should read, followed by loud ones it must not.
+    std::vector<int16_t> read(frame.begin(), frame.begin() + c.read);
+    read.resize(400, 30000);
+    TonalDetector_Process(b.get(), read.data(), c.read, nullptr, nullptr);
     b->wideband = a->wideband;
     EXPECT_TRUE(SameState(*a, *b)) << c.previous << " then " << c.size;
     EXPECT_EQ(a->wideband, c.previous == 160 ? 1 : 0);
