@@ -99,8 +99,9 @@ void Analyse(TonalDetectorState* st) {
   std::memmove(st->ratio + 1, st->ratio, sizeof(float) * 2);
   std::memmove(st->levelSum + 1, st->levelSum, sizeof(float) * 9);
 
-  // Pitch: the inverse transform of the peak-enhanced power spectrum, placed at the even
-  // bins, is a cosine sum; only the position of its maximum and ratios are used.
+  // Pitch: the inverse transform of the peak-enhanced power spectrum, taken as the real
+  // parts of the bins, is a cosine sum whose largest lag is the pitch period; only the
+  // position of its maximum and ratios are used.
   float excess[TONAL_HALF] = {};
   for (int k = 5; k <= 78; ++k) excess[k] = std::max(power[k] - 0.5f * (power[k - 2] + power[k + 2]), 0.0f);
   auto lagValue = [&](int n) {

@@ -87,8 +87,8 @@ void FxAnalyse(TonalDetectorFx* st, int32_t allowWeak) {
   std::memmove(st->ratio + 1, st->ratio, sizeof(int32_t) * 2);
   std::memmove(st->sum + 1, st->sum, sizeof(int32_t) * 9);
 
-  // Pitch: the peak-enhanced spectrum at the even bins, brought below 2^30 as a whole
-  // (only the position of the maximum and ratios of the inverse are used).
+  // Pitch: the peak-enhanced spectrum as the real parts of the bins, brought below 2^30
+  // as a whole (only the position of the maximum and ratios of the inverse are used).
   int64_t E[128] = {};
   int64_t largest = 0;
   for (int k = 8; k <= 77; ++k) {
