@@ -77,10 +77,14 @@ TEST(ResidualCrest, DecimatorMeetsItsResponse) {
     for (int k = 0; k < 205; ++k) sum += double(g[k]) * std::polar(1.0, -2 * M_PI * hz * k / 48000);
     return 20 * std::log10(std::abs(sum));
   };
-  for (double hz = 0; hz <= 3400; hz += 100) EXPECT_NEAR(gainDb(hz), -0.55, 0.15) << hz;
-  EXPECT_NEAR(gainDb(4000), -10.0, 1.0);
-  for (double hz = 5000; hz <= 24000; hz += 50) EXPECT_LT(gainDb(hz), -50.0) << hz;
-  EXPECT_NEAR(g[102], 0.16464636, 0.02);
+  // The given edge taps allow -0.55 +- 0.5 dB to 3.4 kHz and -46 dB from 5 kHz, not -50.
+  for (double hz = 0; hz <= 3400; hz += 10) EXPECT_NEAR(gainDb(hz), -0.55, 0.5) << hz;
+  EXPECT_NEAR(gainDb(4000), -10.0, 0.5);
+  for (double hz = 5000; hz <= 24000; hz += 10) EXPECT_LT(gainDb(hz), -46.0) << hz;
+  const float given[] = {0.00088692f, -0.00177234f, -0.00236594f, -0.00337299f, -0.00441419f, -0.00522528f};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(g[k], given[k]) << k;
+  EXPECT_EQ(g[101], 0.15738936f);
+  EXPECT_EQ(g[102], 0.16464636f);
 }
 
 TEST(ResidualCrest, DecimatesAToneToEightKilohertz) {
