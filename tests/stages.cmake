@@ -254,11 +254,14 @@ corva_stages(meetingmanager_tests
 corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
   # linear echo paths run at once, one FFT plan run by four threads, the fixed-point
-  # transforms' tables built under four first callers.
+  # transforms' tables built under four first callers, the speech detectors of four owners
+  # run at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
+       SpeechDetectorsThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
-         ResamplerTables.TheGeneratorWritesTheCommittedTables)
+         ResamplerTables.TheGeneratorWritesTheCommittedTables
+         DetectorTables.TheGeneratorWritesTheCommittedTables)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.

@@ -5,6 +5,8 @@
 //   aectool noise in.wav
 //   aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav
 //   aectool fft N
+//   aectool speech in.wav
+//   aectool gate in.wav comfort.wav out.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "tools/aectool/BankNoiseCommands.h"
 #include "tools/aectool/FftCommand.h"
 #include "tools/aectool/LinearCommand.h"
+#include "tools/aectool/SpeechCommands.h"
 #include "tools/aectool/Wav.h"
 
 namespace {
@@ -27,7 +30,9 @@ int Usage() {
                "       aectool bank in.wav out.wav\n"
                "       aectool noise in.wav\n"
                "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
-               "       aectool fft N\n");
+               "       aectool fft N\n"
+               "       aectool speech in.wav\n"
+               "       aectool gate in.wav comfort.wav out.wav\n");
   return 2;
 }
 
@@ -78,5 +83,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "linear") == 0) return aectool::RunLinear(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "fft") == 0) return aectool::RunFft(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "speech") == 0) return aectool::RunSpeech(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "gate") == 0) return aectool::RunGate(argc - 2, argv + 2);
   return Usage();
 }

@@ -41,6 +41,8 @@ void AudioCore_Init(AudioCore* core) {
   for (TimeDelayEstimatorState& estimator : core->estimators) TimeDelay_Estimator_Init(&estimator);
   FarEndEchoDetect_Init(48000, &core->farEndEcho);
   AudioCoreTuning_Init(&g_AudioCoreTuning);
+  ResidualCrest_Init(&core->residualCrest);
+  SpeechGate_Init(&core->speechGate);
 }
 
 void AudioCore_Uninit(AudioCore* core) {

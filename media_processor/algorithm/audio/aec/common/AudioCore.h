@@ -16,7 +16,9 @@
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 #include "media_processor/algorithm/audio/aec/common/OutputAgc.h"
 #include "media_processor/algorithm/audio/aec/common/PostFilter.h"
+#include "media_processor/algorithm/audio/aec/common/ResidualCrest.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechDetector.h"
+#include "media_processor/algorithm/audio/aec/common/SpeechGate.h"
 #include "media_processor/algorithm/audio/aec/common/TimeDelayEstimator.h"
 
 constexpr int AUDIO_CORE_ENABLE_FLAGS = 15;  // flags 1 << 0 .. 1 << 14
@@ -56,10 +58,12 @@ struct AudioCore {
   BestMicSelector bestMic;
   TimeDelayEstimatorState estimators[AUDIO_CORE_MICS];
   FarEndEchoDetectState farEndEcho;  // this canceller's own
+  ResidualCrestState residualCrest;
+  SpeechGate speechGate;  // the output's strong-speech fader
 };
 
 // Sets up a freshly allocated record in place: the enable flags (127) first, then every
-// block, and the process's tuning record.
+// block, the process's tuning record, and last the speech gate.
 void AudioCore_Init(AudioCore* core);
 // Releases what the record's blocks hold (the limiter's delay lines).
 void AudioCore_Uninit(AudioCore* core);
