@@ -258,7 +258,10 @@ corva_stages(aec_common_tests
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
-         ResamplerTables.TheGeneratorWritesTheCommittedTables)
+         ResamplerTables.TheGeneratorWritesTheCommittedTables
+  # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
+  # and RnnDenoise.* run the same code under the sanitizer.
+         AectoolPitch.* AectoolDenoise.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.

@@ -70,6 +70,7 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
     for (size_t n = 0; n < nearLength; ++n) nearTrack.samples[start + n] = int16_t(near.samples[n] / 2);
   testsupport::Pcm mic = testsupport::RoomEcho(far, 40, -60, 11);
   mic.samples.resize(kLength);
+  const std::vector<int16_t> echo = mic.samples;
   for (size_t n = 0; n < kLength; ++n)
     mic.samples[n] = int16_t(std::clamp(int(mic.samples[n]) + nearTrack.samples[n], -32768, 32767));
 
@@ -133,6 +134,33 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
     }
     EXPECT_EQ(row.gainHangover, 55) << "the gate switch is off";
   }
+  // Talk detection per segment, on 20 ms frames where the talkers' own tracks are active:
+  // the far end in its segments; in the double talk the near end too, not more than 6 dB
+  // under the echo at the microphone (a weaker near end counts as not talking).
+  auto active = [](const std::vector<int16_t>& track, size_t at) { return Level(track, at, at + 960) > -45.0; };
+  int farTalkFrames = 0, farTalkSingle = 0, doubleTalkFrames = 0, doubleTalkDetected = 0;
+  int bothTalkFrames = 0, bothTalkDetected = 0;
+  for (const FrameRow& row : rows) {
+    const size_t at = size_t(row.frame) * 960;
+    if (at + 960 > kLength || !active(far.samples, at)) continue;
+    if (at >= 5 * kRate && at < kFarOnlyEnd) {
+      ++farTalkFrames;
+      farTalkSingle += row.talkState == 2;
+    }
+    if (at < bothFrom || at >= bothTo || !active(nearTrack.samples, at)) continue;
+    ++bothTalkFrames;
+    bothTalkDetected += row.talkState == 3;
+    if (Level(nearTrack.samples, at, at + 960) < Level(echo, at, at + 960) - 6.0) continue;
+    ++doubleTalkFrames;
+    doubleTalkDetected += row.talkState == 3;
+  }
+  std::printf("far end talking alone: %d of %d frames in talk state 2\n", farTalkSingle, farTalkFrames);
+  std::printf("double talk: %d of %d frames in talk state 3 (%d of %d with a weaker near end too)\n",
+              doubleTalkDetected, doubleTalkFrames, bothTalkDetected, bothTalkFrames);
+  EXPECT_GE(farTalkSingle * 10, farTalkFrames * 7);
+  EXPECT_GE(doubleTalkDetected * 10, doubleTalkFrames * 7);
+  EXPECT_GT(doubleTalkFrames, 50);
+
   std::printf("far end alone: %d of %d frames in single talk, %d with speech\n", farOnlySingleTalk, farOnlyFrames,
               farOnlySpeech);
   std::printf("near end alone: %d of %d frames idle, %d with speech, %d with near-end talk\n", nearOnlyIdle,

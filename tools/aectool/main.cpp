@@ -5,6 +5,8 @@
 //   aectool noise in.wav
 //   aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav
 //   aectool fft N
+//   aectool denoise in.wav out.wav
+//   aectool pitch in.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/BankNoiseCommands.h"
+#include "tools/aectool/DenoiseCommands.h"
 #include "tools/aectool/FftCommand.h"
 #include "tools/aectool/LinearCommand.h"
 #include "tools/aectool/Wav.h"
@@ -27,7 +30,9 @@ int Usage() {
                "       aectool bank in.wav out.wav\n"
                "       aectool noise in.wav\n"
                "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
-               "       aectool fft N\n");
+               "       aectool fft N\n"
+               "       aectool denoise in.wav out.wav\n"
+               "       aectool pitch in.wav\n");
   return 2;
 }
 
@@ -78,5 +83,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "linear") == 0) return aectool::RunLinear(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "fft") == 0) return aectool::RunFft(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "denoise") == 0) return aectool::RunDenoise(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "pitch") == 0) return aectool::RunPitch(argc - 2, argv + 2);
   return Usage();
 }
