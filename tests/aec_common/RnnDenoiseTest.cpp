@@ -1,4 +1,4 @@
-// The noise suppressor stand-in: sample conversion, one state per owner, the pitch per
+// The noise suppressor: sample conversion, one state per owner, the pitch per
 // 960-sample frame, and no allocation per frame.
 #include <gtest/gtest.h>
 
