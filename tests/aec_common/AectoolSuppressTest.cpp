@@ -103,7 +103,7 @@ TEST(AectoolSuppress, SuppressesTheFarEndAndKeepsTheNearEnd) {
               Level(linear.samples, nearFrom, nearTo), kept);
   EXPECT_NEAR(kept, source, 2.0);
 
-  // Both: the far end wins here; printed beside webrtc-audio-processing.
+  // Both: printed beside webrtc-audio-processing.
   const std::vector<int16_t> webrtc = aecmeasure::WebRtcCancel(mic.samples, far.samples);
   const size_t bothFrom = kDoubleTalkStart + kRate / 2, bothTo = bothFrom + nearLength;
   auto segment = [&](const std::vector<int16_t>& s) {
