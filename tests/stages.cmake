@@ -254,8 +254,9 @@ corva_stages(meetingmanager_tests
 corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
   # linear echo paths run at once, one FFT plan run by four threads, the fixed-point
-  # transforms' tables built under four first callers.
+  # transforms' tables built under four first callers, two noise suppressors at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
+       RnnDenoiseThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables

@@ -30,6 +30,8 @@ TEST(CouplingUpdate, AnswersTwoUntilRegionOneHasShownGoodEchoReturnInMoreThan100
     float residual;  // against microphone power 100
     int firstCount;  // the first frame (1-based) not answering 2; 0: none within 300
   };
+  // Frames 1..100 answer 2; frame 101 is the first with more than 100 frames of good
+  // echo return in region 1 and answers the count of regions.
   const Case cases[] = {
       {"loud far end, echo removed", 1e14f, 1.0f, 101},
       {"loud far end, echo left", 1e14f, 50.0f, 0},
