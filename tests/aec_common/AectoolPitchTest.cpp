@@ -29,9 +29,11 @@ std::vector<int> OurPeriods(const std::string& wav) {
   return periods;
 }
 
-// aubio's pitch (Hz, 0 when it finds none) per hop of 960 samples.
-std::vector<double> AubioPitches(const std::string& wav) {
-  std::istringstream lines(testsupport::ShellOutput("aubiopitch -i " + wav + " -H 960 -B 2048 -u Hz 2>/dev/null"));
+// aubio's pitch (Hz, 0 when it finds none) per hop of 960 samples, by its default method
+// (yinfft) or another.
+std::vector<double> AubioPitches(const std::string& wav, const std::string& method = "yinfft") {
+  std::istringstream lines(
+      testsupport::ShellOutput("aubiopitch -i " + wav + " -p " + method + " -H 960 -B 2048 -u Hz 2>/dev/null"));
   std::vector<double> pitches;
   double time = 0, hz = 0;
   std::string line;
@@ -90,6 +92,29 @@ TEST(AectoolPitch, AgreesWithAubioOnSpeech) {
     total += compared;
   }
   EXPECT_GE(total, 40) << "too few confident frames to compare";
+}
+
+// A wider view of the same speech: every frame where two of aubio's methods (yinfft and
+// yin) agree within 2 %, glides and voicing edges included. There the periods agree on
+// about 19 frames in 20; the rest are glides that the two analyses' windows see at
+// different moments, and a few octave errors of either side.
+TEST(AectoolPitch, MostlyAgreesWhereTwoOfAubiosMethodsAgree) {
+  for (int text = 0; text < testsupport::kSpeechTexts; ++text) {
+    const std::string wav = testsupport::SpeechWav(text, 48000, 1);
+    ASSERT_FALSE(wav.empty()) << "espeak-ng or sox missing";
+    const std::vector<int> ours = OurPeriods(wav);
+    const std::vector<double> yinfft = AubioPitches(wav), yin = AubioPitches(wav, "yin");
+    int compared = 0, agreed = 0;
+    for (size_t i = 0; i < ours.size() && i < yinfft.size() && i < yin.size(); ++i) {
+      const double hz = yinfft[i];
+      if (hz < 62.5 || hz > 800.0 || std::fabs(yin[i] - hz) > 0.02 * hz) continue;
+      ++compared;
+      agreed += std::fabs(kPitchRate / ours[i] - hz) <= 0.02 * hz;
+    }
+    std::printf("speech %d: %d of %d frames agree where yinfft and yin agree\n", text, agreed, compared);
+    EXPECT_GE(compared, 100) << text;
+    EXPECT_GE(agreed * 10, compared * 9) << text;
+  }
 }
 
 TEST(AectoolPitch, RefusesOtherRatesAndArguments) {
