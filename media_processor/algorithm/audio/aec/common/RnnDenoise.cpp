@@ -10,8 +10,9 @@
 
 namespace {
 
-// Largest attenuation of noise: the preprocessor's default of 15 dB leaves a noisy room
-// audible under the talker.
+// Largest attenuation of noise. At the preprocessor's default of 15 dB steady room noise
+// comes down by barely 10 dB; at 30 dB its floor between the residual bursts lies some
+// 15 dB lower, with the speech level unchanged.
 constexpr int kRnnDenoiseSuppressDb = -30;
 
 }  // namespace
