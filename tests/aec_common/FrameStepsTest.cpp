@@ -123,6 +123,42 @@ TEST(TalkDetect, ActivityHoldsForOneMoreFrameAndNoiseIsNotTalk) {
   EXPECT_EQ(t.active, 0);
 }
 
+TEST(TalkDetect, WithTheNoiseSwitchOffTheGroupTableIsSubtractedAndTheThresholdDoubles) {
+  const float coupling[ADAPTIVE_FILTER_BANDS] = {1, 1, 1, 1, 1, 1};
+  const std::vector<float> silent(NUMBER_OF_BANDS, 0.0f);
+  // Each group's residual is its table value plus 8 x extra; with no far end every group
+  // adds 8 x extra / 10000, 30 groups 0.024 x extra.
+  const float table[9] = {7e6f, 1.5e6f, 1.5e6f, 1e6f, 5e5f, 5e5f, 4e5f, 3e5f, 3e5f};  // then 2e5
+  auto residual = [&table](float extra) {
+    std::vector<float> r(NUMBER_OF_BANDS, 0.0f);
+    for (int g = 0; g < 30; ++g)
+      for (int k = 12 + 8 * g; k < 20 + 8 * g; ++k) r[size_t(k)] = (g < 9 ? table[g] : 2e5f) / 8 + extra;
+    return r;
+  };
+  struct Case {
+    int noiseSwitch, thresholdSwitch;
+    float extra, excess;
+    bool active;
+  };
+  const Case cases[] = {
+      {0, 1, 0.0f, 0.0f, false},     // exactly the table: nothing left over
+      {0, 1, 3000.0f, 72.0f, true},  // over the threshold of 64
+      {0, 0, 3000.0f, 72.0f, false}, // under twice the threshold
+      {0, 0, 6000.0f, 144.0f, true},
+  };
+  for (const Case& c : cases) {
+    AudioCoreTuning_Init(&g_AudioCoreTuning);
+    g_AudioCoreTuning.switchA = c.noiseSwitch;
+    g_AudioCoreTuning.switchB = c.thresholdSwitch;
+    TalkDetectState t;
+    TalkDetect_Init(&t);
+    const std::vector<float> r = residual(c.extra);
+    EXPECT_NEAR(TalkDetect(r.data(), silent.data(), silent.data(), coupling, &t), c.excess, 0.01f) << c.extra;
+    EXPECT_EQ(t.active > 0, c.active) << c.extra << " switch " << c.thresholdSwitch;
+  }
+  AudioCoreTuning_Init(&g_AudioCoreTuning);
+}
+
 // Microphone spectra with one amplitude over the choice's bins.
 std::vector<float> ChoiceSpectrum(float amplitude) {
   std::vector<float> s(2 * NUMBER_OF_BANDS, 0.0f);
