@@ -78,6 +78,11 @@ TEST(RnnDenoise, PitchRunsOncePerFrameOfTwoHalves) {
   RnnDenoise_Destroy(state);
 }
 
+TEST(RnnDenoise, RefusedMemoryGivesNoSuppressor) {
+  testsupport::RefuseNothrowAllocations fail;
+  EXPECT_EQ(RnnDenoise_Create(), nullptr);
+}
+
 TEST(RnnDenoise, FramesAllocateNothing) {
   RnnDenoiseState* state = RnnDenoise_Create();
   ASSERT_NE(state, nullptr);
