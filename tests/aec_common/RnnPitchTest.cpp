@@ -41,6 +41,13 @@ TEST(RnnPitch, LongPeriodArgumentsAreClampedBeforeTheDoublingCheck) {
     EXPECT_LE(period, 2 * 383 + 1) << argument;
     EXPECT_GE(period, 60) << argument;
   }
+  // Below 2 the halved period would be 0 or less and the correlation around it would read
+  // past the end of the signal (the sanitizer sees the vector's exact end).
+  for (int argument : {1, 0, -5}) {
+    int period = argument;
+    remove_doubling_rnn(lowRate.data(), 768, 60, 960, &period, 0, 0.0f, &scratch);
+    EXPECT_GE(period, 60) << argument;
+  }
 }
 
 TEST(RnnPitch, HarmonicTonesGiveTheirPeriod) {
