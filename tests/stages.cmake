@@ -255,13 +255,16 @@ corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
   # linear echo paths run at once, one FFT plan run by four threads, the fixed-point
   # transforms' tables built under four first callers, the speech detectors of four owners
-  # run at once.
+  # run at once, two noise suppressors at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
-       SpeechDetectorsThreads.*
+       SpeechDetectorsThreads.* RnnDenoiseThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables
-         DetectorTables.TheGeneratorWritesTheCommittedTables)
+         DetectorTables.TheGeneratorWritesTheCommittedTables
+  # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
+  # and RnnDenoise.* run the same code under the sanitizer.
+         AectoolPitch.* AectoolDenoise.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.

@@ -125,8 +125,10 @@ void LinearStage::Process(const int16_t* mic, const int16_t* reference, int16_t*
   rotate(f.held1);
   rotate(f.adaptive2);
   rotate(f.held2);
+  float micLowEnergy = 0;
+  for (int k = 20; k < 120; ++k) micLowEnergy += s.mic[2 * k] * s.mic[2 * k] + s.mic[2 * k + 1] * s.mic[2 * k + 1];
   AdaptiveFilter_Mono_Second(spectra, s.far, 0, 0, 1, s.coupling, &s.noise, mode, kLimit, &s.filter);
-  if (m_suppress) m_suppress->Process(s.mic, s.filter.echoPower[0], mic, s.delayed, mode == 2);
+  if (m_suppress) m_suppress->Process(s.mic, s.filter, micLowEnergy, mic, s.delayed, mode == 2);
   FilterBank_Synthesis(s.mic, out, &s.synthesis);
 }
 

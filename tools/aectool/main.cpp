@@ -7,6 +7,8 @@
 //   aectool fft N
 //   aectool speech in.wav
 //   aectool gate in.wav comfort.wav out.wav
+//   aectool denoise in.wav out.wav
+//   aectool pitch in.wav
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/BankNoiseCommands.h"
+#include "tools/aectool/DenoiseCommands.h"
 #include "tools/aectool/FftCommand.h"
 #include "tools/aectool/LinearCommand.h"
 #include "tools/aectool/SpeechCommands.h"
@@ -32,7 +35,9 @@ int Usage() {
                "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
                "       aectool fft N\n"
                "       aectool speech in.wav\n"
-               "       aectool gate in.wav comfort.wav out.wav\n");
+               "       aectool gate in.wav comfort.wav out.wav\n"
+               "       aectool denoise in.wav out.wav\n"
+               "       aectool pitch in.wav\n");
   return 2;
 }
 
@@ -85,5 +90,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "fft") == 0) return aectool::RunFft(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "speech") == 0) return aectool::RunSpeech(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "gate") == 0) return aectool::RunGate(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "denoise") == 0) return aectool::RunDenoise(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "pitch") == 0) return aectool::RunPitch(argc - 2, argv + 2);
   return Usage();
 }

@@ -5,6 +5,7 @@
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
 #include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
+#include "media_processor/algorithm/audio/aec/common/NoiseStep.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ void AudioCore_Init(AudioCore* core) {
   for (FilterBankState& state : core->synthesis) FilterBank_SynthesisInit(FilterBankWindowA, &state);
   AdaptiveFilter_Mono_Init(&core->adaptiveFilter);
   for (int i = 0; i <= AUDIO_CORE_MICS; ++i) {
+    NoiseStep_InitTracker(&core->noiseTracks[i]);
     NoisePSD_Init(&core->noise[i]);
     NoiseFloor_Init(&core->noiseFloor[i]);
   }
+  for (MinTracker& tracker : core->energyTracks) MinTracker_Init(100, 9.6e7f, 96000.0f, 0.25f, &tracker);
   for (EchoEnvelope& envelope : core->envelopes) EchoEnvelope_Init(&envelope);
   for (SpeechDetector& detector : core->detectors) SpeechDetector_Init(&detector);
   for (PostFilter& filter : core->postFilters) PostFilter_Init(&filter);
@@ -38,6 +41,12 @@ void AudioCore_Init(AudioCore* core) {
   OutputAgc_Init(&core->outputAgc);
   LimiterLoss_Init(48000, &core->limiter);
   BestMicSelector_Init(&core->bestMic);
+  Coupling_Init(&core->coupling);
+  for (TalkDetectState& detect : core->talkDetect) TalkDetect_Init(&detect);
+  BandConfig_Init(&core->bandConfig);
+  BandRecord_Init(&core->bandRecord);
+  LevelRecord_Init(&core->levelRecord);
+  EchoReturnCheck_Init(&core->echoReturn);
   for (TimeDelayEstimatorState& estimator : core->estimators) TimeDelay_Estimator_Init(&estimator);
   FarEndEchoDetect_Init(48000, &core->farEndEcho);
   AudioCoreTuning_Init(&g_AudioCoreTuning);

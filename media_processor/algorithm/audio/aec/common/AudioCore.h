@@ -6,19 +6,24 @@
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
+#include "media_processor/algorithm/audio/aec/common/BandRecords.h"
 #include "media_processor/algorithm/audio/aec/common/BestMicSelector.h"
+#include "media_processor/algorithm/audio/aec/common/CouplingEstimate.h"
 #include "media_processor/algorithm/audio/aec/common/DetectEcho.h"
+#include "media_processor/algorithm/audio/aec/common/EchoReturnCheck.h"
 #include "media_processor/algorithm/audio/aec/common/EchoEnvelope.h"
 #include "media_processor/algorithm/audio/aec/common/FarEndEchoDetect.h"
 #include "media_processor/algorithm/audio/aec/common/FilterBank.h"
 #include "media_processor/algorithm/audio/aec/common/LevelControl.h"
 #include "media_processor/algorithm/audio/aec/common/LimiterLoss.h"
+#include "media_processor/algorithm/audio/aec/common/MinTracker.h"
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 #include "media_processor/algorithm/audio/aec/common/OutputAgc.h"
 #include "media_processor/algorithm/audio/aec/common/PostFilter.h"
 #include "media_processor/algorithm/audio/aec/common/ResidualCrest.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechDetector.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechGate.h"
+#include "media_processor/algorithm/audio/aec/common/TalkDetect.h"
 #include "media_processor/algorithm/audio/aec/common/TimeDelayEstimator.h"
 
 constexpr int AUDIO_CORE_ENABLE_FLAGS = 15;  // flags 1 << 0 .. 1 << 14
@@ -47,8 +52,10 @@ struct AudioCore {
   FilterBankState analysis[6];  // 3 with FilterBankWindowB, the others with A
   FilterBankState synthesis[5];
   AdaptiveFilterState adaptiveFilter;
+  MinTracker noiseTracks[AUDIO_CORE_MICS + 1];  // the noise steps' frame energies
   NoisePSDState noise[AUDIO_CORE_MICS + 1];  // the microphones, then the far end
   NoiseFloorState noiseFloor[AUDIO_CORE_MICS + 1];
+  MinTracker energyTracks[2];  // frame energies; the first the far end's
   EchoEnvelope envelopes[AUDIO_CORE_MICS + 2];
   SpeechDetector detectors[4];
   PostFilter postFilters[4];  // flags 2, 16, 32 and 64 reach the first three
@@ -56,6 +63,12 @@ struct AudioCore {
   OutputAgc outputAgc;
   LimiterLoss limiter;
   BestMicSelector bestMic;
+  CouplingEstimate coupling;
+  TalkDetectState talkDetect[3];  // talk detection, unused, microphone choice
+  BandConfig bandConfig;
+  BandRecord bandRecord;
+  LevelRecord levelRecord;
+  EchoReturnState echoReturn;
   TimeDelayEstimatorState estimators[AUDIO_CORE_MICS];
   FarEndEchoDetectState farEndEcho;  // this canceller's own
   ResidualCrestState residualCrest;

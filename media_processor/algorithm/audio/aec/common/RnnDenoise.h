@@ -1,0 +1,27 @@
+#pragma once
+// The capture path's noise suppressor. Each owner (one per echo canceller) creates its
+// own state: 480 float samples on the 16-bit scale are denoised in place per call, and
+// every second call (each 960-sample frame) also runs the pitch analysis, whose period
+// and gain stay readable. The noise removal is libspeexdsp's preprocessor (denoise only,
+// 48 kHz, 480-sample frames). A state is used by one thread at a time; nothing is
+// allocated after RnnDenoise_Create.
+#include <cstdint>
+
+#include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
+
+constexpr int RNN_DENOISE_HALF = 480;
+
+struct RnnDenoiseState;
+
+// Null (logged) when the preprocessor cannot be set up.
+RnnDenoiseState* RnnDenoise_Create();
+void RnnDenoise_Destroy(RnnDenoiseState* state);
+void RnnDenoise(RnnDenoiseState* state, float* samples);
+// The pitch analysis of the last whole frame.
+const RnnPitchAnalysis* RnnDenoise_Pitch(const RnnDenoiseState* state);
+
+// A float sample to 16 bits: truncated towards zero, saturated to [-32768, 32767].
+int16_t RnnDenoise_ToPcm(float value);
+// One 960-sample frame through the suppressor, in two halves; in and out may be the same
+// buffer. length (the caller's byte count) is not read.
+void RnnDenoiseFrame(RnnDenoiseState* state, const int16_t* in, int32_t length, int16_t* out);

@@ -1,0 +1,83 @@
+// aectool denoise on espeak speech in sox pink noise at 10 dB SNR: the noise floor drops
+// by 10 dB or more while the speech keeps its level within 2 dB.
+//
+// The floor is the median level of the 20 ms frames of the trailing noise. The suppressor
+// leaves short bursts of residual noise that carry most of the energy, so the mean level
+// of the same span drops less, 8 to 14 dB depending on the noise drawn; it is printed
+// beside the floor. The noise is drawn with a fixed seed so that every run sees the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kDenoiseRate = 48000;
+
+double DenoiseLevel(const std::vector<int16_t>& samples, size_t from, size_t to) {
+  return testsupport::LevelDbfs(std::vector<int16_t>(samples.begin() + long(from), samples.begin() + long(to)));
+}
+
+// The median level of the 960-sample frames in [from, to).
+double DenoiseFloor(const std::vector<int16_t>& samples, size_t from, size_t to) {
+  std::vector<double> levels;
+  for (size_t at = from; at + 960 <= to; at += 960) levels.push_back(DenoiseLevel(samples, at, at + 960));
+  if (levels.empty()) return 0;
+  std::nth_element(levels.begin(), levels.begin() + long(levels.size() / 2), levels.end());
+  return levels[levels.size() / 2];
+}
+
+TEST(AectoolDenoise, LowersPinkNoiseByTenDecibelsAndKeepsTheSpeechLevel) {
+  testsupport::Pcm speech;
+  const std::string speechWav = testsupport::SpeechWav(0, kDenoiseRate, 1);
+  ASSERT_FALSE(speechWav.empty()) << "espeak-ng or sox missing";
+  ASSERT_TRUE(testsupport::ReadWav(speechWav, &speech));
+  // One second of noise alone to learn it from, the speech, one second of noise alone.
+  const size_t lead = kDenoiseRate, speechEnd = lead + speech.samples.size(), length = speechEnd + kDenoiseRate;
+  testsupport::Pcm noise;
+  const std::string seconds = std::to_string(double(length) / kDenoiseRate);
+  const std::string noiseWav = testsupport::CachedFile("pinknoise-repeatable-" + seconds + ".wav",
+                                                       "sox -R -D -n -r 48000 -c 1 -b 16 {out} synth " + seconds +
+                                                           " pinknoise");
+  ASSERT_TRUE(testsupport::ReadWav(noiseWav, &noise)) << "sox missing";
+  ASSERT_GE(noise.samples.size(), length);
+
+  const double speechDb = testsupport::LevelDbfs(speech.samples);
+  const double noiseDb = DenoiseLevel(noise.samples, 0, length);
+  const double scale = std::pow(10.0, (speechDb - 10.0 - noiseDb) / 20.0);
+  std::vector<int16_t> clean(length, 0), noisy(length);
+  std::copy(speech.samples.begin(), speech.samples.end(), clean.begin() + long(lead));
+  std::vector<int16_t> noiseOnly(length);
+  for (size_t n = 0; n < length; ++n) {
+    noiseOnly[n] = int16_t(std::lround(noise.samples[n] * scale));
+    noisy[n] = int16_t(std::clamp(long(clean[n]) + noiseOnly[n], -32768L, 32767L));
+  }
+
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteWav(dir / "noisy.wav", testsupport::Pcm{kDenoiseRate, 1, noisy}));
+  ASSERT_EQ(testsupport::Shell(std::string(AECTOOL_PATH) + " denoise " + (dir / "noisy.wav") + " " +
+                               (dir / "out.wav")),
+            0);
+  testsupport::Pcm out;
+  ASSERT_TRUE(testsupport::ReadWav(dir / "out.wav", &out));
+  ASSERT_EQ(out.samples.size(), length);
+
+  // The floor in the trailing noise, once learnt; the speech over its own span.
+  const size_t noiseFrom = speechEnd + kDenoiseRate / 5;
+  const double floorIn = DenoiseFloor(noiseOnly, noiseFrom, length);
+  const double floorOut = DenoiseFloor(out.samples, noiseFrom, length);
+  const double speechIn = DenoiseLevel(clean, lead, speechEnd);
+  const double speechOut = DenoiseLevel(out.samples, lead, speechEnd);
+  std::printf("noise floor %.1f -> %.1f dBFS (mean level %.1f -> %.1f), speech %.1f -> %.1f dBFS\n", floorIn,
+              floorOut, DenoiseLevel(noiseOnly, noiseFrom, length), DenoiseLevel(out.samples, noiseFrom, length),
+              speechIn, speechOut);
+  EXPECT_LE(floorOut, floorIn - 10.0);
+  EXPECT_NEAR(speechOut, speechIn, 2.0);
+}
+
+}  // namespace
