@@ -142,3 +142,38 @@ TEST(UiBridgeTool, RoundTripAnswersOneForACommandWithoutTheRecord) {
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "other.xml" + " 2>/dev/null"), 1);
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "missing.xml" + " 2>/dev/null"), 2);
 }
+
+// Every kind finds its record in the command the core reads and prints its object.
+TEST(UiBridgeTool, RoundTripPrintsTheObjectOfEveryKind) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* kind;
+    const char* command;
+    const char* printed;
+  } cases[] = {
+      {"user",
+       "<cmd id=\"6609\"><UserID val=\"7\"/><Info><Sex val=\"1\"/><DisplayName val=\"Li Lei\"/></Info></cmd>",
+       "  strNickName = \"Li Lei\";\n"},
+      {"room",
+       "<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"n1\"/><RoomID val=\"812\"/><Server><SrvAddr "
+       "val=\"TCP:127.0.0.1:1\"/><SrvName val=\"A\"/></Server></cmd>",
+       "  strSrvAddr = \"TCP:127.0.0.1:1\";\n"},
+      {"poll",
+       "<cmd id=\"6633\"><VideoPolling val=\"3\"><Operation val=\"1\"/><CurrentUserID val=\"70\"/></VideoPolling>"
+       "</cmd>",
+       "  current_user = 70;\n"},
+      {"translate",
+       "<cmd id=\"6641\"><Language><UserID val=\"9\"/><SrcCode val=\"zh\"/><DstCode val=\"en\"/></Language></cmd>",
+       "    lan_code = \"zh\";\n"},
+      {"remoteparam",
+       "<cmd id=\"6700\"><SrcUserID val=\"7\"/><DstUserID val=\"8\"/><msg id=\"6720\"><MaxVideoWidth val=\"1920\"/>"
+       "<paramitem><CapDevice val=\"Cam\"/></paramitem></msg></cmd>",
+       "  nMaxVideoWidth = 1920;\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / (std::string(c.kind) + ".xml");
+    testsupport::WriteFile(path, c.command);
+    const std::string out = testsupport::ShellOutput(std::string(UIBRIDGE_PATH) + " roundtrip " + c.kind + " " + path);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << c.kind << ":\n" << out;
+  }
+}
