@@ -211,6 +211,36 @@ TEST(ConversionExceptions, EachFollowsItsRule) {
          ASSERT_TRUE(GroupRoomInfoObjToGroupRoomInfo(&object, room));
          EXPECT_EQ(room.mapUserRight, (std::map<uint32_t, uint32_t>{{5, 9}, {6, 2}}));
        }},
+      {"a group room's numbers keep their low bits, its texts cross",
+       [] {
+         GroupRoomInfoObj object;  // no member dictionary: the map is left alone
+         object.dwRoomID = 0x100000003ull;
+         object.dwDuration = 3600;
+         object.bEnableJoin = 1;
+         object.strTheme->setString("Breakout \xE5\x88\x86\xE7\xBB\x84");
+         GroupRoomInfo room;
+         room.mapUserRight[1] = 2;
+         ASSERT_TRUE(GroupRoomInfoObjToGroupRoomInfo(&object, room));
+         EXPECT_EQ(room.dwRoomID, 3u);
+         EXPECT_EQ(room.dwDuration, 3600u);
+         EXPECT_EQ(room.bEnableJoin, 1);
+         EXPECT_EQ(room.strTheme, "Breakout \xE5\x88\x86\xE7\xBB\x84");
+         EXPECT_EQ(room.mapUserRight.size(), 1u);
+         EXPECT_FALSE(GroupRoomInfoObjToGroupRoomInfo(nullptr, room));
+       }},
+      {"a camera object fills the camera record",
+       [] {
+         CameraParamObj object;
+         object.nDevIndex = 2;
+         object.nCameraType = 3;
+         object.nControlPort = 4;
+         object.nBaudRate = 4800;
+         object.nAddrCode = -1;
+         CameraParam param;
+         ASSERT_TRUE(CameraParamObjToCameraParam(&object, param));
+         EXPECT_EQ(param, (CameraParam{2, 3, 4, 4800, -1}));
+         EXPECT_FALSE(CameraParamObjToCameraParam(nullptr, param));
+       }},
       {"the translation map keeps 7 and adds 9",
        [] {
          auto dictionary = NSMutableDictionary::make();
