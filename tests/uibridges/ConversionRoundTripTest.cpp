@@ -455,3 +455,5 @@ TEST(ConversionRoundTrip, OneWayMembersCopyEveryField) {
     if (HasFailure()) return;
   }
 }
+
+#undef SAME
