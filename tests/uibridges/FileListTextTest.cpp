@@ -148,8 +148,13 @@ TEST(FileListText, GuidTextThatDoesNotParseAnswersFalse) {
     auto object = ItemObject();
     object->guidFile->setString(c.file);
     object->guidParent->setString(c.parent);
+    // A refused item leaves the record as it was, not half written.
     auto item = std::make_unique<WFILELISTITEM>();
+    item->guidFile = GUID{7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}};
+    item->dwFileSize = 7;
     EXPECT_FALSE(FileListItemObjToFileListItem(object.get(), *item)) << c.name;
+    EXPECT_EQ(item->guidFile, (GUID{7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}})) << c.name;
+    EXPECT_EQ(item->dwFileSize, 7u) << c.name;
   }
   auto item = std::make_unique<WFILELISTITEM>();
   ASSERT_TRUE(FileListItemObjToFileListItem(ItemObject().get(), *item));

@@ -79,9 +79,13 @@ bool FileListItemToFileListItemObj(const WFILELISTITEM& item, FileListItemObj* o
 
 bool FileListItemObjToFileListItem(const FileListItemObj* object, WFILELISTITEM& item) {
   if (!object) return false;
-  // An unparsed text must not become the all-zero GUID of the root folder.
-  if (!NSStringToGuid(object->guidFile.get(), item.guidFile)) return false;
-  if (!NSStringToGuid(object->guidParent.get(), item.guidParent)) return false;
+  // An unparsed text must not become the all-zero GUID of the root folder; such an item
+  // leaves the record as it was.
+  GUID file, parent;
+  if (!NSStringToGuid(object->guidFile.get(), file) || !NSStringToGuid(object->guidParent.get(), parent))
+    return false;
+  item.guidFile = file;
+  item.guidParent = parent;
   WriteWideField(object->strFileDisplayName, item.szFileDisplayName);
   WriteWideField(object->strFileName, item.szFileName);
   WriteWideField(object->strFileExName, item.szFileExName);

@@ -9,6 +9,5 @@
 
 // The object's GUID texts are replaced, its other texts follow the text rule.
 bool FileListItemToFileListItemObj(const WFILELISTITEM& item, FileListItemObj* object);
-// False for a nil object or a GUID text that does not parse (the record may then hold
-// part of the object).
+// False for a nil object or a GUID text that does not parse; the record is then untouched.
 bool FileListItemObjToFileListItem(const FileListItemObj* object, WFILELISTITEM& item);
