@@ -141,6 +141,8 @@ TEST(UiBridgeTool, RoundTripAnswersOneForACommandWithoutTheRecord) {
   testsupport::WriteFile(dir / "other.xml", "<cmd id=\"6612\"><Text val=\"no users\"/></cmd>");
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "other.xml" + " 2>/dev/null"), 1);
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "missing.xml" + " 2>/dev/null"), 2);
+  // A kind the tool does not know is a usage error, not a command without the record.
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chats " + dir / "other.xml" + " 2>/dev/null"), 2);
 }
 
 // Every kind finds its record in the command the core reads and prints its object.

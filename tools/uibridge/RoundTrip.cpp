@@ -1,5 +1,6 @@
 #include "tools/uibridge/RoundTrip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -88,6 +89,12 @@ void Print(const ValueObject& object) { std::printf("%s\n", object.description()
 }  // namespace
 
 int RoundTrip(const char* kind, const char* path) {
+  static const char* const kKinds[] = {"user", "room", "wndstate", "chat", "vote", "poll", "translate", "remoteparam"};
+  if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return std::strcmp(k, kind) == 0; })) {
+    std::fprintf(stderr, "uibridge: unknown kind %s (user, room, wndstate, chat, vote, poll, translate, remoteparam)\n",
+                 kind);
+    return 2;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "uibridge: cannot read %s\n", path);

@@ -5,5 +5,6 @@
 // the object from its property table, then the command the core's writer makes of the
 // record, each command on a line of its own after "command: ". Kinds without a writer
 // form (poll, translate) print the object only; remoteparam, which crosses one way,
-// writes the record as read. Exit code 0 when the command carried a record of the kind.
+// writes the record as read. Exit code 0 when the command carried a record of the kind,
+// 1 when it did not, 2 for an unknown kind or a file that cannot be read as one command.
 int RoundTrip(const char* kind, const char* path);
