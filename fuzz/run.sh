@@ -8,6 +8,8 @@
 # FUZZ_TOTAL=<seconds> instead splits that many seconds evenly over the targets (at
 # least 5 s each), so that every target runs and the whole run stays bounded as
 # targets are added. FUZZ_JOBS targets run at a time (default 2); JOBS builds.
+# Inputs are at most 4,096 bytes, unless fuzz/corpus/<target>.max_len holds another
+# limit for that target (a record read whole, larger than that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,8 +44,14 @@ run_one() {
   local dir=build-fuzz/runs/$target
   mkdir -p "$dir/corpus" "$dir/crashes"
   [ -d "fuzz/corpus/$target" ] || { echo "fuzz: $target has no seed corpus in fuzz/corpus/$target" >"$dir/result"; return 1; }
+  local max_len=4096
+  if [ -f "fuzz/corpus/$target.max_len" ]; then
+    max_len=$(tr -d '[:space:]' <"fuzz/corpus/$target.max_len")
+    [[ "$max_len" =~ ^[1-9][0-9]{0,6}$ ]] ||
+      { echo "fuzz: fuzz/corpus/$target.max_len holds no length in bytes" >"$dir/result"; return 1; }
+  fi
   # New inputs go to the run's own corpus; the seeds in the tree are only read.
-  if "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+  if "$bin" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
        -artifact_prefix="$dir/crashes/" "$dir/corpus" "fuzz/corpus/$target" >"$dir/log" 2>&1; then
     local runs
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)

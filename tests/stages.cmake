@@ -356,8 +356,9 @@ corva_stages(uifoundation_tests)
 
 corva_stages(uibridges_tests
   # uibridge in another process: the same objects print in-process under ASan
-  # (ValueObjects.* of uifoundation_tests).
-  NOASAN UiBridgeTool.*)
+  # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
+  # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
+  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties)
 
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock.

@@ -22,10 +22,15 @@ using confread::Text;
 
 namespace {
 
-// A text cut to the bytes its buffer of `size` holds with the terminator.
+// A text cut to the bytes its buffer of `size` holds with the terminator, before a
+// UTF-8 character that would not fit whole: half a character makes the whole text
+// ill-formed for the interface.
 std::string Bounded(const char* text, size_t size) {
   if (!text) return std::string();
-  return std::string(text, strnlen(text, size - 1));
+  size_t length = strnlen(text, size - 1);
+  if (text[length] != '\0')
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return std::string(text, length);
 }
 
 std::string BoundedField(const TiXmlElement* parent, const char* name, size_t size) {

@@ -325,6 +325,18 @@ TEST_F(RoomReader, TextsAreCutToTheirBuffers) {
        " v(c, 'SrcLiveUserName', 'L' * 600)",
        [](const RoomRecorder& r) { return std::vector<size_t>{r.chat.strSrcLiveUserName.size()}; },
        {511}},
+      // A cut never splits a character: half a character would make the whole text
+      // ill-formed UTF-8, which the interface refuses.
+      {"cut texts end on a whole character",
+       "c = ET.Element('cmd', {'id': '6609'}); v(c, 'UserID', 7); i = ET.SubElement(c, 'Info');"
+       " v(i, 'DisplayName', '\\U0001F600' * 100); v(i, 'Tel', 'a' + '\\u540d' * 100)",
+       [](const RoomRecorder& r) { return std::vector<size_t>{r.updated.strNickName.size(), r.updated.strTel.size()}; },
+       {252, 253}},
+      {"a cut live-user name ends on a whole character",
+       "c = ET.Element('cmd', {'id': '6612'}); v(c, 'SrcUserID', 7); v(c, 'DstUserID', 0); v(c, 'Text', 'hi');"
+       " v(c, 'SrcLiveUserName', '\\u540d' * 200)",
+       [](const RoomRecorder& r) { return std::vector<size_t>{r.chat.strSrcLiveUserName.size()}; },
+       {510}},
   };
   std::vector<std::string> snippets;
   for (const auto& c : cases) snippets.push_back(c.python);

@@ -21,3 +21,161 @@ TEST(UiBridgeTool, ObjectsPrintsEveryClassWithItsProperties) {
   EXPECT_NE(out.find("  vclMgr = VideoChannelMgrAdaptor(no manager);\n"), std::string::npos);
   EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " nothing 2>/dev/null"), 2);
 }
+
+namespace {
+
+// Commands written by python3's ElementTree in the forms the core reads: the room's chat
+// notice (6612), its layout notice (6613) and a vote started by another participant
+// (6700 carrying 6739). The notices carry the fields of the requests they announce; ids
+// print as signed 32-bit numbers, so the live user 4,294,967,295 reads -1.
+const char kCommandWriter[] = R"PY(
+import sys
+import xml.etree.ElementTree as ET
+
+def cmd(cid):
+    return ET.Element('cmd', id=str(cid))
+
+def val(parent, name, value):
+    ET.SubElement(parent, name, val=str(value))
+
+def group(parent, name):
+    return ET.SubElement(parent, name)
+
+def write(element, path):
+    with open(path, 'w', encoding='utf-8') as out:
+        out.write(ET.tostring(element, encoding='unicode'))
+
+chat = cmd(6612)
+for name, value in [('SrcUserID', 7), ('DstUserID', 8), ('Color', 65280),
+                    ('Text', 'hello <b> & \u4f1a\u8bae \U0001F600')]:
+    val(chat, name, value)
+ET.SubElement(chat, 'Font', Name='Noto Sans', Width='6', Height='-14', Weight='400', Underline='1',
+              StrikeOut='0', CharSet='134', Italic='1')
+for name, value in [('SrcUserType', 2), ('SrcLiveUserId', -1), ('SrcLiveUserName', 'Zo\u00eb \u674e'),
+                    ('DstUserType', 1), ('DstLiveUserId', 80)]:
+    val(chat, name, value)
+write(chat, sys.argv[1] + '/chat.xml')
+
+wnd = cmd(6613)
+for name, value in [('Mode', 2), ('Full', 1), ('DataActive', 3), ('VideoRelayID', 3), ('FullVideoID', 70),
+                    ('FullVideoMediaID', 1), ('ValidFullMode', 1)]:
+    val(wnd, name, value)
+for user, media, pos in [(70, 1, 0), (71, 0, 1)]:
+    video = group(wnd, 'Video')
+    val(video, 'UserID', user); val(video, 'MediaID', media); val(video, 'Pos', pos)
+v3 = group(wnd, 'V3')
+val(v3, 'ScreenID', 0); val(v3, 'LayoutMode', 2)
+full = group(v3, 'FullArea')
+val(full, 'Style', 3); val(full, 'UserData', 2); val(full, 'ID', 1)
+for name, value in [('FullDataType', 6), ('FullDataID', 70), ('FullUserData', 1), ('ValidFullMode', 1)]:
+    val(v3, name, value)
+for area_id, style, user_data, blocks in [(1, 1, 0, [(0, 55, 3, 0)]), (2, 2, 9, [(0, 70, 6, 1), (1, 71, 6, 0)])]:
+    area = group(v3, 'DataArea')
+    val(area, 'ID', area_id); val(area, 'ScreenID', 0); val(area, 'Style', style); val(area, 'UserData', user_data)
+    for pos, data, kind, extra in blocks:
+        item = group(area, 'Item')
+        val(item, 'Pos', pos); val(item, 'Data', data); val(item, 'Type', kind); val(item, 'UserData', extra)
+write(wnd, sys.argv[1] + '/wndstate.xml')
+
+vote = cmd(6700)
+val(vote, 'SrcUserID', 7)
+users = group(vote, 'DstUserList')
+val(users, 'UserID', 8); val(users, 'UserID', 9)
+msg = ET.SubElement(vote, 'msg', id='6739')
+for name, value in [('ID', 12345), ('Creator', 7), ('Name', 'Lunch \u5348\u996d'), ('Desc', 'Choose "one"'),
+                    ('Dura', 60), ('Remem', 1)]:
+    val(msg, name, value)
+for kind, content, options in [(1, 'Where?', ['Here', 'There \U0001F35C']), (2, 'When?', ['Noon'])]:
+    item = group(msg, 'Item')
+    val(item, 'Type', kind); val(item, 'Cont', content)
+    for text in options:
+        val(group(item, 'Opt'), 'Text', text)
+write(vote, sys.argv[1] + '/vote.xml')
+)PY";
+
+std::string C14n(const std::string& path) {
+  return testsupport::ShellOutput("xmllint --c14n " + path);
+}
+
+}  // namespace
+
+// Read by the core's reader, converted to the object and back, written by the core's
+// writer: the command comes out as it went in. The notices (6612, 6613) announce the
+// requests the writer makes (6512, 6513), so their ids are compared as the requests'.
+TEST(UiBridgeTool, RoundTripWritesTheCommandItRead) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "writer.py", kCommandWriter);
+  ASSERT_EQ(testsupport::Shell("python3 " + dir / "writer.py" + " " + dir.path()), 0);
+  const struct {
+    const char* kind;
+    const char* noticeId;
+    const char* requestId;
+    const char* printed;  // a line of the object's description
+  } cases[] = {
+      {"chat", "6612", "6512", "  user_id = 4294967295;\n"},
+      {"wndstate", "6613", "6513", "  layoutMode = 2;\n"},
+      {"vote", "6739", "6739", "  name = \"Lunch \xE5\x8D\x88\xE9\xA5\xAD\";\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string in = dir / (std::string(c.kind) + ".xml");
+    const std::string out = testsupport::ShellOutput(std::string(UIBRIDGE_PATH) + " roundtrip " + c.kind + " " + in);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    const size_t at = out.find("command: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string written = out.substr(at + 9);
+    written = written.substr(0, written.find('\n'));
+    std::string expected = testsupport::ReadFile(in);
+    const std::string from = std::string("id=\"") + c.noticeId + "\"";
+    expected.replace(expected.find(from), from.size(), std::string("id=\"") + c.requestId + "\"");
+    testsupport::WriteFile(dir / "expected.xml", expected);
+    testsupport::WriteFile(dir / "written.xml", written);
+    const std::string want = C14n(dir / "expected.xml");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(C14n(dir / "written.xml"), want);
+  }
+}
+
+TEST(UiBridgeTool, RoundTripAnswersOneForACommandWithoutTheRecord) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "other.xml", "<cmd id=\"6612\"><Text val=\"no users\"/></cmd>");
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "other.xml" + " 2>/dev/null"), 1);
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chat " + dir / "missing.xml" + " 2>/dev/null"), 2);
+  // A kind the tool does not know is a usage error, not a command without the record.
+  EXPECT_EQ(testsupport::Shell(std::string(UIBRIDGE_PATH) + " roundtrip chats " + dir / "other.xml" + " 2>/dev/null"), 2);
+}
+
+// Every kind finds its record in the command the core reads and prints its object.
+TEST(UiBridgeTool, RoundTripPrintsTheObjectOfEveryKind) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* kind;
+    const char* command;
+    const char* printed;
+  } cases[] = {
+      {"user",
+       "<cmd id=\"6609\"><UserID val=\"7\"/><Info><Sex val=\"1\"/><DisplayName val=\"Li Lei\"/></Info></cmd>",
+       "  strNickName = \"Li Lei\";\n"},
+      {"room",
+       "<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"n1\"/><RoomID val=\"812\"/><Server><SrvAddr "
+       "val=\"TCP:127.0.0.1:1\"/><SrvName val=\"A\"/></Server></cmd>",
+       "  strSrvAddr = \"TCP:127.0.0.1:1\";\n"},
+      {"poll",
+       "<cmd id=\"6633\"><VideoPolling val=\"3\"><Operation val=\"1\"/><CurrentUserID val=\"70\"/></VideoPolling>"
+       "</cmd>",
+       "  current_user = 70;\n"},
+      {"translate",
+       "<cmd id=\"6641\"><Language><UserID val=\"9\"/><SrcCode val=\"zh\"/><DstCode val=\"en\"/></Language></cmd>",
+       "    lan_code = \"zh\";\n"},
+      {"remoteparam",
+       "<cmd id=\"6700\"><SrcUserID val=\"7\"/><DstUserID val=\"8\"/><msg id=\"6720\"><MaxVideoWidth val=\"1920\"/>"
+       "<paramitem><CapDevice val=\"Cam\"/></paramitem></msg></cmd>",
+       "  nMaxVideoWidth = 1920;\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / (std::string(c.kind) + ".xml");
+    testsupport::WriteFile(path, c.command);
+    const std::string out = testsupport::ShellOutput(std::string(UIBRIDGE_PATH) + " roundtrip " + c.kind + " " + path);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << c.kind << ":\n" << out;
+  }
+}

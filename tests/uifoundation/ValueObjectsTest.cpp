@@ -40,6 +40,7 @@ long long Number(const ValueObject& object, const char* name) {
 const std::map<std::string, std::map<std::string, long long>> kNonZeroDefaults = {
     {"RoomWndStateObj", {{"layoutMode", 1}}},
     {"RoomWndStateObj1", {{"bMode", 2}, {"bDataActive", 1}, {"bVideoRelayID", 1}}},
+    {"VoteResultItemObj", {{"itemIndex", -1}}},
 };
 
 // The object properties that start nil; every other one holds a new object.

@@ -1,10 +1,15 @@
 // uibridge: the user interface's bridges to the core, from the command line.
 //   uibridge objects   prints a new instance of every value-object class, property by
 //                      property, as its table declares them
+//   uibridge roundtrip KIND FILE
+//                      a command read, its record converted to the object and back,
+//                      and written again (RoundTrip.h); KIND is user, room, wndstate,
+//                      chat, vote, poll, translate or remoteparam
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "tools/uibridge/RoundTrip.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
 namespace {
@@ -19,14 +24,14 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Usage();
-  if (std::strcmp(argv[1], "objects") == 0) return PrintObjects();
+  if (argc == 2 && std::strcmp(argv[1], "objects") == 0) return PrintObjects();
+  if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
   return Usage();
 }

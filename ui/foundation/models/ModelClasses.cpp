@@ -4,6 +4,7 @@
 #include "ui/foundation/models/RemoteParamObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
+#include "ui/foundation/models/VoteObjects.h"
 #include "ui/foundation/models/WndStateObjects.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::span<const ValueObjectClass> ModelClasses() {
       C(RoomWndStateObj), C(FullAreaObj), C(AreaDataObj), C(DataBlockObj), C(VideoPollingStateObj),
       C(RoomWndStateObj1), C(RecordMediaItemObj), C(RecordVideoItemPosObj),
       C(ChatMsgInfoObj), C(ChatProxyUserObj), C(FileListItemObj), C(OperateRightsDataObj),
-      C(VNCViewConfigObj),
+      C(VNCViewConfigObj), C(VoteInfoObj), C(VoteItemObj), C(VoteOptionObj), C(VoteResultItemObj),
   };
   return classes;
 }
