@@ -1,0 +1,54 @@
+#include "windows/client/meetingcore/RolePermissionRecords.h"
+
+#include <cstdlib>
+
+#include "base/Utf16Text.h"
+#include "windows/client/meetingcore/RecordLog.h"
+#include "windows/client/meetingcore/XmlValues.h"
+
+namespace meetingcore {
+namespace {
+constexpr uint32_t kMaxRolePermissionNameUnits = 31;
+}  // namespace
+
+bool ParseRolePermission(TiXmlElement* cmd, std::list<RoleInfo>* roles, RolePermissionTable* table,
+                         IRolePermissionIndex* names) {
+  if (!cmd || !roles || !table || !names) return false;
+  const bool end = cmd->FirstChildElement("RoleEnd") != nullptr;
+  for (TiXmlElement* item = cmd->FirstChildElement("Role"); item; item = item->NextSiblingElement("Role")) {
+    RoleInfo role;
+    role.strRoleCode = XmlWide(item, "RoleCode");
+    if (role.strRoleCode.empty()) continue;
+    if (TiXmlElement* permissions = item->FirstChildElement("Permissions"))
+      ReadRolePermissionTreeXml(permissions, table, &role, nullptr, names);
+    roles->push_back(std::move(role));
+  }
+  return end;
+}
+
+void ReadRolePermissionTreeXml(TiXmlElement* element, RolePermissionTable* table, RoleInfo* role,
+                               const RolePermissionInfo* parent, IRolePermissionIndex* names, int depth) {
+  if (!element || !table || !role || !names) return;
+  if (depth > kMaxPermissionDepth) {
+    RecordLog("ReadRolePermissionTreeXml: permissions below level %d left out.\n", kMaxPermissionDepth);
+    return;
+  }
+  for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    const char* value = child->Attribute("val");
+    if (!value || std::atoi(value) != 1) continue;
+    std::wstring name;
+    if (!WBASELIB::Utf8ToWideWithin(child->Value(), kMaxRolePermissionNameUnits, &name) || name.empty()) continue;
+    auto node = table->find(name);
+    if (node == table->end()) {
+      RolePermissionInfo info;
+      info.nIndex = names->GetRolePermissionIndex(name);
+      info.strCode = name;
+      if (parent) info.strParentCode = parent->strCode;
+      node = table->emplace(name, std::move(info)).first;
+    }
+    role->setPermission.insert(name);
+    ReadRolePermissionTreeXml(child, table, role, &node->second, names, depth + 1);
+  }
+}
+
+}  // namespace meetingcore
