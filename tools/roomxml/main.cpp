@@ -26,8 +26,7 @@ namespace {
 using namespace meetingcore;
 using roomxml::JsonWriter;
 
-// Deepest nesting of a file the tool parses, as deep as the readers go.
-constexpr int kMaxFileNesting = kMaxPermissionDepth;
+constexpr int kMaxFileNesting = kMaxRecordNesting;
 
 // Names in the order they are first met, for the role reader.
 class NameTable : public IRolePermissionIndex {

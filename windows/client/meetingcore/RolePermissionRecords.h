@@ -35,6 +35,10 @@ class IRolePermissionIndex {
 // Deepest permission tree read: deeper subtrees are left out (and logged), so a server
 // cannot run the reader off its stack.
 constexpr int kMaxPermissionDepth = 64;
+// Deepest nesting of a record text worth parsing: the permission tree under cmd, Role
+// and Permissions. Texts nested deeper are refused before the parser (which recurses)
+// sees them.
+constexpr int kMaxRecordNesting = kMaxPermissionDepth + 3;
 
 // True when the element has a RoleEnd child (the last part of the list); false, and
 // nothing read, when an argument is missing.
