@@ -204,7 +204,7 @@ int Write(const std::string& writer, const std::string& text) {
        [&] {
          LayoutScreen screen;
          roomxml::FromJson(j, &screen);
-         const auto valid = j.FindMember("ValidFullMode");
+         auto valid = j.FindMember("ValidFullMode");
          WriteLayoutInfoXml(&cmd, &screen,
                             valid != j.MemberEnd() && valid->value.IsInt() ? uint8_t(valid->value.GetInt()) : 0);
        }},

@@ -68,6 +68,7 @@ struct RoomUserInfo {
   uint32_t dwOperator = 0;
   int32_t nBuyServer = 0;
   int32_t nTerminalType = 0;
+  uint8_t bUserState = 0;  // 0: online
   uint32_t dwLanCode = 0;
   std::wstring strLanguage;
   std::wstring strName;

@@ -66,7 +66,8 @@ template <class... T>
 bool DispatchSessionMsg(std::shared_ptr<SessionMsg> msg, std::type_identity_t<std::function<void(T&...)>> handler) {
   using Record = typename detail::SessionRecordOf<T...>::type;
   if (!msg) return false;
-  if (typeid(*msg) != typeid(Record)) return false;
+  const SessionMsg& record = *msg;
+  if (typeid(record) != typeid(Record)) return false;
   if (!handler) return false;
   detail::CallWithRecord(static_cast<Record&>(*msg), handler);
   return true;
