@@ -64,6 +64,24 @@ TEST(RoomInfoReader, MissingElementLeavesTheCallersRecords) {
   EXPECT_EQ(user.detail.dwSeatList, 1000u);
 }
 
+TEST(VideoSettingReader, UnusedSettingChangesOnlyItsSwitch) {
+  TiXmlElement av("AVSetting");
+  Child(&av, "UseSetting", "0");
+  Child(&av, "VideoSize", "8");
+  Child(&av, "VideoCodec", "3");
+  RoomDefaultAVConfig config;
+  config.bUseSetting = 1;
+  config.nVideoCodec = 9;
+  config.nVideoWidth = 11;
+  ParseVideoSetting(&av, &config);
+  EXPECT_EQ(config.bUseSetting, 0);
+  EXPECT_EQ(config.nVideoCodec, 9);
+  EXPECT_EQ(config.nVideoWidth, 11);
+  Child(&av, "UseSetting", "1");  // a second child: the first one counts
+  ParseVideoSetting(&av, &config);
+  EXPECT_EQ(config.nVideoCodec, 9);
+}
+
 // The engine's name table as the meeting core keeps it: names in the order first met.
 class TestNames : public IRolePermissionIndex {
  public:

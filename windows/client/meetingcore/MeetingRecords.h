@@ -28,10 +28,6 @@ struct ServerParam {
   std::list<ServerAddress> lsAddress;
   std::wstring strLink;
   std::wstring strSpare;
-
-  // The link from the address list: "tcp:%s:%d;" per entry with a host (port 0 as
-  // 1089); true when the link is not empty.
-  bool BuildLink();
 };
 
 struct RoomSrvInfo {
