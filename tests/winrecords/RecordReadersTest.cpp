@@ -14,9 +14,10 @@
 #include "windows/client/meetingcore/RolePermissionRecords.h"
 #include "windows/client/meetingcore/RoomLoginRecords.h"
 
+// Inside the records' namespace, so that their names win over the conference core's
+// global records of the same names in a unity batch.
+namespace meetingcore::record_readers_test {
 namespace {
-
-using namespace meetingcore;
 
 TiXmlElement* Child(TiXmlElement* parent, const char* name, const char* value = nullptr) {
   TiXmlElement* e = parent->InsertEndChild(TiXmlElement(name))->ToElement();
@@ -325,3 +326,4 @@ TEST(RoomUserRecord, CopyIsIndependentOfItsSource) {
 }
 
 }  // namespace
+}  // namespace meetingcore::record_readers_test

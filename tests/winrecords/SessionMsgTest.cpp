@@ -8,9 +8,10 @@
 #include "windows/client/meetingcore/RoomRecords.h"
 #include "windows/client/meetingcore/SessionMsg.h"
 
+// Inside the records' namespace, so that their names win over the conference core's
+// global records of the same names in a unity batch.
+namespace meetingcore::session_msg_test {
 namespace {
-
-using namespace meetingcore;
 
 TEST(DispatchSessionMsg, CallsOnlyAHandlerOfTheExactRecordType) {
   auto pair = std::make_shared<SessionMsgMultiData<uint32_t, uint32_t>>(7u, 9u);
@@ -61,3 +62,4 @@ TEST(DispatchSessionMsg, SingleValueRecordsAndRecordsOfRecords) {
 }
 
 }  // namespace
+}  // namespace meetingcore::session_msg_test

@@ -36,14 +36,22 @@ struct RoomSrvInfo {
   std::map<int32_t, ServerParam> mapServer;  // server kind -> address record
 };
 
+// One pinned port of a host and the fixed addresses it resolves to.
+struct HostResolveEntry {
+  int32_t nPort = 0;
+  std::list<std::string> lsAddress;
+};
+
+// The entrance reply's host pinning: a host and its fixed addresses.
 struct HostResolve {
-  std::map<std::wstring, std::wstring> mapHost;  // host name -> address
+  std::string strHost;
+  std::list<HostResolveEntry> lsResolve;
 };
 
 struct LocalDoMainInfo {
   uint32_t dwLocalUserID = 0;
-  std::wstring strLocalNodeID;
-  std::wstring strServerVersion;
+  std::string strLocalNodeID;
+  std::string strServerVersion;
 };
 
 struct OSDEntry {
@@ -98,16 +106,16 @@ struct ProductFunctions {
 };
 
 struct CallInfo {
-  enum CallType : int32_t { kCallTerminal = 1 };
-  uint32_t dwCalleeUserID = 0;
+  // The kind of call, passed through as the server's integer.
+  enum CallType : int32_t {};
+  uint32_t dwCalleeUserID = 0;  // the call's id
   std::wstring strCalleeNum;
   std::wstring strCalleeNickName;
   uint8_t bFlag1 = 1;
   uint8_t bFlag2 = 1;  // set: the callee is named by number only
-  uint8_t bFlag3 = 1;
-  int32_t nValue = 800;
-  int32_t nCallState = 0;
-  int32_t nReleaseCause = 0;
+  uint8_t bMark = 1;
+  int32_t nCallState = 800;  // 801, 802 and 804: a call in progress
+  int32_t nReleaseFlag = 0;  // 1: the call may be removed
 };
 
 struct VoteOption {
@@ -116,7 +124,7 @@ struct VoteOption {
 };
 
 struct VoteItem {
-  int32_t nType = 0;
+  uint32_t dwType = 0;
   std::wstring strContent;
   std::vector<VoteOption> vecOption;
 };
@@ -130,7 +138,7 @@ struct VoteInfo {
   std::wstring strName;
   std::wstring strDescription;
   uint32_t dwDuration = 0;
-  int32_t nRemem = 0;
+  uint32_t dwRemem = 0;
   std::vector<VoteItem> vecItem;
 };
 
@@ -172,7 +180,7 @@ struct TransferUserParam {
   uint32_t dwSrcUserID = 0;
   uint32_t dwUserID = 0;
   uint32_t dwRoomID = 0;
-  std::wstring strDstInviteCode;
+  uint32_t dwDstInviteCode = 0;
   uint8_t bType = 0;
 };
 
@@ -215,19 +223,23 @@ struct RemoteConfigVideoParam {
   VideoParam param;
 };
 
-enum ManualRollCallType : int32_t { kManualRollCallStart = 0 };
+// The kind of roll call, passed through as the sender's integer.
+enum ManualRollCallType : int32_t {};
 
 struct AudioMixParam {
-  int32_t nEnable = 0;
-  std::list<uint32_t> lsUserID;
+  int32_t nEncoderID = 0;
+  int32_t nFecType = 0;
 };
 
 struct VideoMixParam {
-  int32_t nEnable = 0;
   int32_t nWidth = 0;
   int32_t nHeight = 0;
-  int32_t nLayout = 0;
-  std::list<uint32_t> lsUserID;
+  int32_t nFrameRate = 0;
+  int32_t nBitrate = 0;
+  int32_t nEncoderID = 0;
+  int32_t nEncoderMode = 0;
+  int32_t nVBRQuality = 0;
+  int32_t nKeyFrameInterval = 0;
 };
 
 // The live output of the room's configuration: canvas, address and the two layouts
