@@ -7,6 +7,7 @@
 
 #include "base/WXmlParser.h"
 #include "platform/clock.h"
+#include "tests/support/TextLogRecorder.h"
 #include "windows/client/meetingcore/AVParamRecords.h"
 #include "windows/client/meetingcore/ChatRecords.h"
 #include "windows/client/meetingcore/LayoutRecords.h"
@@ -124,9 +125,6 @@ TEST(RolePermissionReader, NewNamesTakeTheNextIndexOfTheEngine) {
   EXPECT_FALSE(ParseRolePermission(&cmd, &roles, nullptr, &names));
 }
 
-std::vector<std::string> g_recordLogLines;
-void KeepRecordLogLine(const char* line) { g_recordLogLines.emplace_back(line); }
-
 TEST(RolePermissionReader, TreeIsReadToSixtyFourLevelsAndTheRestLogged) {
   TiXmlElement cmd("cmd");
   TiXmlElement* role = Child(&cmd, "Role");
@@ -136,17 +134,17 @@ TEST(RolePermissionReader, TreeIsReadToSixtyFourLevelsAndTheRestLogged) {
   TestNames names({});
   std::list<RoleInfo> roles;
   RolePermissionTable table;
-  g_recordLogLines.clear();
-  SetRecordLogSink(&KeepRecordLogLine);
+  testsupport::TextLogRecorder log;
+  SetRecordLog(&log);
   ParseRolePermission(&cmd, &roles, &table, &names);
-  SetRecordLogSink(nullptr);
+  SetRecordLog(nullptr);
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles.front().setPermission.size(), size_t(kMaxPermissionDepth));
   EXPECT_EQ(table.count(L"P63"), 1u);
   EXPECT_EQ(table.count(L"P64"), 0u);
   EXPECT_EQ(table[L"P63"].strParentCode, L"P62");
-  ASSERT_EQ(g_recordLogLines.size(), 1u);
-  EXPECT_NE(g_recordLogLines[0].find("left out"), std::string::npos);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.CountContaining("left out"), 1u);
 }
 
 TEST(RolePermissionReader, NamesCountUtf16UnitsUpToThirtyOne) {

@@ -1,24 +1,23 @@
 #include "windows/client/meetingcore/RecordLog.h"
 
 #include <atomic>
-#include <cstdio>
+
+#include "gantrel/framework/iwlog.h"
 
 namespace meetingcore {
 namespace {
-std::atomic<RecordLogSink> g_recordLogSink{nullptr};
+std::atomic<IWLog*> g_recordLog{nullptr};
 }  // namespace
 
-void SetRecordLogSink(RecordLogSink sink) { g_recordLogSink.store(sink); }
+void SetRecordLog(IWLog* log) { g_recordLog.store(log); }
 
 void RecordLog(const char* format, ...) {
-  const RecordLogSink sink = g_recordLogSink.load();
-  if (!sink) return;
-  char line[512];
+  IWLog* log = g_recordLog.load();
+  if (!log) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  log->VPrintf(format, args);
   va_end(args);
-  sink(line);
 }
 
 }  // namespace meetingcore
