@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -45,6 +46,9 @@ struct ReadCase {
   const char* pointer;
   const char* expected;  // JSON
 };
+
+// A failing case is named by what it reads, not by its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.reader << " " << c.fixture << " " << c.pointer; }
 
 const ReadCase kReadCases[] = {
     // Room login reply.
@@ -150,6 +154,8 @@ struct WriteCase {
   const char* xpath;  // evaluated as a string
   const char* expected;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.writer << " " << c.fixture << " " << c.xpath; }
 
 const WriteCase kWriteCases[] = {
     {"WriteChatMsgXml", "chat_nofont.json", "count(/cmd/Font)", "0"},
