@@ -223,4 +223,30 @@ TEST_P(RoomXmlWrite, ElementIsWellFormedAndHoldsTheValues) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoomXmlWrite, ::testing::ValuesIn(kWriteCases));
 
+TEST(RoomXmlTool, RefusesAValueItsFieldCannotHold) {
+  const struct {
+    const char* json;
+    const char* member;
+  } cases[] = {
+      {R"({"SrcUserID":4294967296})", "SrcUserID"},
+      {R"({"SrcUserID":-2147483649})", "SrcUserID"},
+      {R"({"Color":"red"})", "Color"},
+      {R"({"Text":7})", "Text"},
+      {"{\"Font\":{\"Name\":\"\xED\xA0\x80\"}}", "Name"},  // an encoded surrogate is no UTF-8 text
+  };
+  testsupport::TempDir dir;
+  const std::string path = dir / "in.json";
+  for (const auto& c : cases) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(c.json, f);
+    fclose(f);
+    int status = -1;
+    const std::string out =
+        RunCommand(std::string(ROOMXML_PATH) + " write WriteChatMsgXml '" + path + "' 2>&1", &status);
+    EXPECT_NE(status, 0) << c.json << "\n" << out;
+    EXPECT_NE(out.find(std::string("member ") + c.member), std::string::npos) << c.json << "\n" << out;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/roomxml/RecordJson.h"
 
+#include <cstdint>
+
 #include "base/Utf16Text.h"
 
 namespace roomxml {
@@ -42,12 +44,22 @@ void Area(JsonWriter& w, const char* k, const LayoutDataArea& a) {
   w.EndObject();
 }
 
+// The first member whose value did not fit its field; empty while all did.
+std::string g_badMember;
+
+void NoteBadMember(const char* k) {
+  if (g_badMember.empty()) g_badMember = k;
+}
+
+// A 32-bit field takes signed and unsigned values alike (u32 fields print as signed).
 int32_t GetInt(const rapidjson::Value& j, const char* k, int32_t fallback) {
   if (!j.IsObject()) return fallback;
   auto it = j.FindMember(k);
   if (it == j.MemberEnd()) return fallback;
-  if (it->value.IsInt64()) return int32_t(it->value.GetInt64());
-  if (it->value.IsUint64()) return int32_t(uint32_t(it->value.GetUint64()));
+  const rapidjson::Value& v = it->value;
+  if (v.IsInt64() && v.GetInt64() >= INT32_MIN && v.GetInt64() <= int64_t(UINT32_MAX))
+    return int32_t(uint32_t(v.GetInt64()));
+  NoteBadMember(k);
   return fallback;
 }
 
@@ -55,7 +67,8 @@ std::wstring GetWide(const rapidjson::Value& j, const char* k) {
   std::wstring out;
   if (!j.IsObject()) return out;
   auto it = j.FindMember(k);
-  if (it != j.MemberEnd() && it->value.IsString()) WBASELIB::Utf8ToWideWithin(it->value.GetString(), 1u << 20, &out);
+  if (it == j.MemberEnd()) return out;
+  if (!it->value.IsString() || !WBASELIB::Utf8ToWideWithin(it->value.GetString(), 1u << 20, &out)) NoteBadMember(k);
   return out;
 }
 
@@ -88,6 +101,8 @@ void LiveFromJson(const rapidjson::Value& j, const char* k, ChatLiveUser* u) {
 }
 
 }  // namespace
+
+const char* BadMember() { return g_badMember.empty() ? nullptr : g_badMember.c_str(); }
 
 void ToJson(JsonWriter& w, const DeptNodeInfo& v) {
   w.StartObject();

@@ -28,11 +28,15 @@ void ToJson(JsonWriter& w, const meetingcore::VideoParam& v);
 void ToJson(JsonWriter& w, const meetingcore::LayoutScreen& v);
 void ToJson(JsonWriter& w, const meetingcore::MeetingLayoutInfo& v);
 
-// Missing members keep the record's defaults.
+// Missing members keep the record's defaults. A member whose value does not fit its
+// field (a number outside 32 bits, a text that is no UTF-8 string) is left at its
+// default and reported by BadMember.
 void FromJson(const rapidjson::Value& j, meetingcore::AudioParam* v);
 void FromJson(const rapidjson::Value& j, meetingcore::VideoParam* v);
 void FromJson(const rapidjson::Value& j, meetingcore::LayoutScreen* v);
 void FromJson(const rapidjson::Value& j, meetingcore::MeetingLayoutInfo* v);
 void FromJson(const rapidjson::Value& j, meetingcore::ChatMsgInfo* v);
+// The first member FromJson could not take, or null.
+const char* BadMember();
 
 }  // namespace roomxml

@@ -171,7 +171,9 @@ int Read(const std::string& reader, const std::string& text) {
   };
   auto it = readers.find(reader);
   if (it == readers.end()) {
-    std::fprintf(stderr, "roomxml: no reader %s\n", reader.c_str());
+    std::fprintf(stderr, "roomxml: no reader %s; there are:", reader.c_str());
+    for (const auto& entry : readers) std::fprintf(stderr, " %s", entry.first.c_str());
+    std::fprintf(stderr, "\n");
     return 2;
   }
   it->second();
@@ -230,10 +232,16 @@ int Write(const std::string& writer, const std::string& text) {
   };
   auto it = writers.find(writer);
   if (it == writers.end()) {
-    std::fprintf(stderr, "roomxml: no writer %s\n", writer.c_str());
+    std::fprintf(stderr, "roomxml: no writer %s; there are:", writer.c_str());
+    for (const auto& entry : writers) std::fprintf(stderr, " %s", entry.first.c_str());
+    std::fprintf(stderr, "\n");
     return 2;
   }
   it->second();
+  if (const char* bad = roomxml::BadMember()) {
+    std::fprintf(stderr, "roomxml: member %s holds no value its field takes\n", bad);
+    return 1;
+  }
   TiXmlPrinter printer;
   printer.SetStreamPrinting();
   cmd.Accept(&printer);
