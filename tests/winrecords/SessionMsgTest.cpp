@@ -30,6 +30,17 @@ TEST(DispatchSessionMsg, CallsOnlyAHandlerOfTheExactRecordType) {
   EXPECT_EQ(calls, 1);
 }
 
+// A record built on another with the same values is still another record type.
+class KickRecord : public SessionMsgMultiData<uint32_t, uint32_t> {
+ public:
+  using SessionMsgMultiData::SessionMsgMultiData;
+};
+
+TEST(DispatchSessionMsg, ADerivedRecordIsNotTheRecordItDerivesFrom) {
+  std::shared_ptr<SessionMsg> kick = std::make_shared<KickRecord>(7u, 9u);
+  EXPECT_FALSE((DispatchSessionMsg<uint32_t, uint32_t>(kick, [](uint32_t&, uint32_t&) { FAIL(); })));
+}
+
 TEST(DispatchSessionMsg, RefusesANullMessageAndAnEmptyHandler) {
   EXPECT_FALSE((DispatchSessionMsg<uint32_t, uint32_t>(nullptr, [](uint32_t&, uint32_t&) { FAIL(); })));
   auto pair = std::make_shared<SessionMsgMultiData<uint32_t, uint32_t>>(1u, 2u);
