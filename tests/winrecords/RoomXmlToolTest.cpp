@@ -121,6 +121,16 @@ const ReadCase kReadCases[] = {
     {"ReadLayoutUsersXml", "layout_old_v2.xml", "/Screens/0/FullStyle", "3"},
     {"ReadLayoutUsersXml", "layout_old_v2.xml", "/Screens/0/FullArea", "[1,2]"},
     {"ReadLayoutUsersXml", "layout_old_no_mode.xml", "/Screens", "{}"},
+    // The parts on their own: the data areas of one V3, the videos of the older form
+    // and one permission tree.
+    {"ReadLayoutDataAreaXml", "layout_v3_areas.xml", "/Area2/Items",
+     R"([{"Pos":3,"Type":6,"Data":13,"UserData":0},{"Pos":1,"Type":7,"Data":14,"UserData":2}])"},
+    {"ReadLayoutDataAreaXml", "layout_v3_areas.xml", "/Area1/UserData", "0"},
+    {"ReadLayoutVideoXml", "layout_old_mode2_full1.xml", "/Area2/Items",
+     R"([{"Pos":2,"Type":6,"Data":21,"UserData":1}])"},
+    {"ReadRolePermissionTreeXml", "permissions_tree.xml", "",
+     R"({"Roles":[{"RoleCode":"","Permissions":["A","B"]}],"Table":[{"Code":"A","Index":0,"Parent":""},
+         {"Code":"B","Index":1,"Parent":"A"}]})"},
 };
 
 class RoomXmlRead : public ::testing::TestWithParam<ReadCase> {};

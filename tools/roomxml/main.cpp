@@ -124,6 +124,26 @@ int Read(const std::string& reader, const std::string& text) {
          roomxml::ToJson(w, roles, table);
          w.EndObject();
        }},
+      {"ReadRolePermissionTreeXml",
+       [&] {
+         std::list<RoleInfo> roles(1);
+         RolePermissionTable table;
+         NameTable names;
+         ReadRolePermissionTreeXml(root, &table, &roles.front(), nullptr, &names);
+         roomxml::ToJson(w, roles, table);
+       }},
+      {"ReadLayoutDataAreaXml",
+       [&] {
+         LayoutScreen screen;
+         ReadLayoutDataAreaXml(root, &screen);
+         roomxml::ToJson(w, screen);
+       }},
+      {"ReadLayoutVideoXml",
+       [&] {
+         LayoutScreen screen;
+         ReadLayoutVideoXml(root, &screen);
+         roomxml::ToJson(w, screen);
+       }},
       {"ReadAudioParamXml",
        [&] {
          AudioParam param;
