@@ -131,6 +131,36 @@ TEST(RolePermissionReader, TreeIsReadToSixtyFourLevelsAndTheRestLogged) {
   Child(role, "RoleCode", "deep");
   TiXmlElement* level = Child(role, "Permissions");
   for (int i = 0; i < 200; ++i) level = Child(level, ("P" + std::to_string(i)).c_str(), "1");
+  // Fifty more permissions on the last level read, each with one below it: fifty-one
+  // subtrees left out still make one log line.
+  TiXmlElement* last = role->FirstChildElement("Permissions");
+  for (int i = 0; i < kMaxPermissionDepth - 1; ++i) last = last->FirstChildElement();
+  for (int i = 0; i < 50; ++i) Child(Child(last, ("Q" + std::to_string(i)).c_str(), "1"), "R", "1");
+  TestNames names({});
+  std::list<RoleInfo> roles;
+  RolePermissionTable table;
+  testsupport::TextLogRecorder log;
+  SetRecordLog(&log);
+  ParseRolePermission(&cmd, &roles, &table, &names);
+  SetRecordLog(nullptr);
+  ASSERT_EQ(roles.size(), 1u);
+  EXPECT_EQ(roles.front().setPermission.size(), size_t(kMaxPermissionDepth + 50));
+  EXPECT_EQ(table.count(L"P63"), 1u);
+  EXPECT_EQ(table.count(L"Q49"), 1u);
+  EXPECT_EQ(table.count(L"R"), 0u);
+  EXPECT_EQ(table.count(L"P64"), 0u);
+  EXPECT_EQ(table[L"P63"].strParentCode, L"P62");
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.CountContaining("left out"), 1u);
+}
+
+TEST(RolePermissionReader, TreeOfExactlySixtyFourLevelsIsReadWholeWithoutALogLine) {
+  TiXmlElement cmd("cmd");
+  TiXmlElement* role = Child(&cmd, "Role");
+  Child(role, "RoleCode", "deep");
+  TiXmlElement* level = Child(role, "Permissions");
+  for (int i = 0; i < kMaxPermissionDepth; ++i) level = Child(level, ("P" + std::to_string(i)).c_str(), "1");
+  Child(level, "Refused", "0");  // below the bound, but not granted: nothing left out
   TestNames names({});
   std::list<RoleInfo> roles;
   RolePermissionTable table;
@@ -140,11 +170,7 @@ TEST(RolePermissionReader, TreeIsReadToSixtyFourLevelsAndTheRestLogged) {
   SetRecordLog(nullptr);
   ASSERT_EQ(roles.size(), 1u);
   EXPECT_EQ(roles.front().setPermission.size(), size_t(kMaxPermissionDepth));
-  EXPECT_EQ(table.count(L"P63"), 1u);
-  EXPECT_EQ(table.count(L"P64"), 0u);
-  EXPECT_EQ(table[L"P63"].strParentCode, L"P62");
-  EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_EQ(log.CountContaining("left out"), 1u);
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST(RolePermissionReader, NamesCountUtf16UnitsUpToThirtyOne) {

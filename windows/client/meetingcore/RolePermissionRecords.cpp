@@ -26,16 +26,25 @@ bool ParseRolePermission(TiXmlElement* cmd, std::list<RoleInfo>* roles, RolePerm
   return end;
 }
 
-void ReadRolePermissionTreeXml(TiXmlElement* element, RolePermissionTable* table, RoleInfo* role,
-                               const RolePermissionInfo* parent, IRolePermissionIndex* names, int depth) {
-  if (!element || !table || !role || !names) return;
+namespace {
+
+// Reads the tree under element; false when a subtree below the deepest level read was
+// left out.
+bool Granted(TiXmlElement* e) {
+  const char* value = e->Attribute("val");
+  return value && std::atoi(value) == 1;
+}
+
+bool ReadPermissionLevel(TiXmlElement* element, RolePermissionTable* table, RoleInfo* role,
+                         const RolePermissionInfo* parent, IRolePermissionIndex* names, int depth) {
   if (depth > kMaxPermissionDepth) {
-    RecordLog("ReadRolePermissionTreeXml: permissions below level %d left out.\n", kMaxPermissionDepth);
-    return;
+    for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+      if (Granted(child)) return false;
+    return true;
   }
+  bool complete = true;
   for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-    const char* value = child->Attribute("val");
-    if (!value || std::atoi(value) != 1) continue;
+    if (!Granted(child)) continue;
     std::wstring name;
     if (!WBASELIB::Utf8ToWideWithin(child->Value(), kMaxRolePermissionNameUnits, &name) || name.empty()) continue;
     auto node = table->find(name);
@@ -47,8 +56,19 @@ void ReadRolePermissionTreeXml(TiXmlElement* element, RolePermissionTable* table
       node = table->emplace(name, std::move(info)).first;
     }
     role->setPermission.insert(name);
-    ReadRolePermissionTreeXml(child, table, role, &node->second, names, depth + 1);
+    if (!ReadPermissionLevel(child, table, role, &node->second, names, depth + 1)) complete = false;
   }
+  return complete;
+}
+
+}  // namespace
+
+void ReadRolePermissionTreeXml(TiXmlElement* element, RolePermissionTable* table, RoleInfo* role,
+                               const RolePermissionInfo* parent, IRolePermissionIndex* names, int depth) {
+  if (!element || !table || !role || !names) return;
+  // One line for the whole tree, however many subtrees a server nests too deep.
+  if (!ReadPermissionLevel(element, table, role, parent, names, depth))
+    RecordLog("ReadRolePermissionTreeXml: permissions below level %d left out.\n", kMaxPermissionDepth);
 }
 
 }  // namespace meetingcore
