@@ -28,13 +28,13 @@ bool ParseRolePermission(TiXmlElement* cmd, std::list<RoleInfo>* roles, RolePerm
 
 namespace {
 
-// Reads the tree under element; false when a subtree below the deepest level read was
-// left out.
 bool Granted(TiXmlElement* e) {
   const char* value = e->Attribute("val");
   return value && std::atoi(value) == 1;
 }
 
+// Reads the tree under element; false when a granted permission below the deepest
+// level read was left out.
 bool ReadPermissionLevel(TiXmlElement* element, RolePermissionTable* table, RoleInfo* role,
                          const RolePermissionInfo* parent, IRolePermissionIndex* names, int depth) {
   if (depth > kMaxPermissionDepth) {
