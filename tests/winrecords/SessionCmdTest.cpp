@@ -105,6 +105,25 @@ TEST_F(RecordsSession, SendCmdSendsOnlyWithASessionAndAWillingWriter) {
   EXPECT_NE(commands[1].text.find(std::string(400, 'm')), std::string::npos);
 }
 
+TEST_F(RecordsSession, BodiesOfUpTo256BytesGoPlainLongerOnesCompressed) {
+  TestProcessor processor;
+  processor.Bind(testsupport::ClientManager(), m_sessionId);
+  // The first command tells how many bytes the element adds around its text.
+  ASSERT_TRUE(meetingcore::SendCmd(processor, WriteMarker, 8));
+  ASSERT_TRUE(m_server.WaitForCommands(1, kWaitMs));
+  const int overhead = int(m_server.Commands()[0].text.size()) - 8;
+  ASSERT_GT(overhead, 0);
+  ASSERT_TRUE(meetingcore::SendCmd(processor, WriteMarker, 256 - overhead));
+  ASSERT_TRUE(meetingcore::SendCmd(processor, WriteMarker, 257 - overhead));
+  ASSERT_TRUE(m_server.WaitForCommands(3, kWaitMs));
+  const auto commands = m_server.Commands();
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[1].text.size(), 256u);
+  EXPECT_EQ(commands[1].flag, 0);
+  EXPECT_EQ(commands[2].text.size(), 257u);
+  EXPECT_EQ(commands[2].flag, 1);
+}
+
 // The text the fake server received, parsed as the readers get it.
 bool ParseReceived(const std::string& text, TiXmlElement* cmd) {
   return WXmlParser_LoadCommand(cmd, text.c_str(), int(text.size())) != nullptr;
