@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Utf16Text.h"
 #include "base/charset.h"
 #include "base/guid_text.h"
 
@@ -155,6 +156,15 @@ const char* WXmlParser_GetWStringValue(TiXmlElement* element, const char* name, 
   const char* text = ChildValue(element, name);
   if (!text) return nullptr;
   return WBASELIB::Utf8ToWide(text, buffer, static_cast<uint32_t>(chars)) > 0 ? text : nullptr;
+}
+
+bool WXmlParser_GetStringValueW(TiXmlElement* element, const char* name, std::wstring* out) {
+  if (!out) return false;
+  out->clear();
+  if (!element || !name) return false;
+  constexpr uint32_t kMaxUnits = 1024 - 2;
+  WBASELIB::Utf8ToWideWithin(ChildValue(element, name), kMaxUnits, out);
+  return !out->empty();
 }
 
 int WXmlParser_AddWStringValue(TiXmlElement* element, const char* name, const wchar_t* text) {

@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/wtypes.h"
 
@@ -31,6 +32,10 @@ int WXmlParser_AddStringValue(TiXmlElement* element, const char* name, const cha
 // Converts "val" from UTF-8 into at most `chars` wide characters (zero included);
 // answers the UTF-8 text when that gave at least one character (an empty text counts).
 const char* WXmlParser_GetWStringValue(TiXmlElement* element, const char* name, wchar_t* buffer, int chars);
+// Clears *out, then fills it with "val" converted from UTF-8 when that takes at most
+// 1022 UTF-16 units (one more needs 1024 with its terminator, past the peers' buffer);
+// a longer or malformed text leaves it empty. True when *out is not empty.
+bool WXmlParser_GetStringValueW(TiXmlElement* element, const char* name, std::wstring* out);
 // Appends the child, then sets "val" to the UTF-8 text; 0 (child kept without "val")
 // when the conversion fails.
 int WXmlParser_AddWStringValue(TiXmlElement* element, const char* name, const wchar_t* text);

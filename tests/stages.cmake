@@ -134,6 +134,14 @@ corva_stages(meetingcore_tests
   # reader, packer, bus and action suites run the same code in process under ASan.
   NOASAN ConfTools.*)
 
+corva_stages(winrecords_tests
+  # Sessions to the fake conference server: the session manager's threads and the
+  # event pump.
+  TSAN RecordsSession.*
+  # The roomxml tool and xmllint as processes: the readers and writers they run are
+  # tested in process under ASan (RecordReadersTest, InteropTest) and by the fuzz target.
+  NOASAN RoomXmlRead.* RoomXmlWrite.* RoomXmlTool.*)
+
 corva_stages(confconfig_tests)
 
 corva_stages(confcontainer_tests
