@@ -361,15 +361,12 @@ void CFileSender::OnChannelFinished(uint32_t channelId) {
 
 void CFileSender::OnChannelError(uint32_t channelId) {
   FileMPLog("CFileSender::OnChannelError %d.\n", int(channelId));
-  CFileChannel* channel = FindChannel(channelId);
-  if (!channel) return;
-  if (channel->GetOffset() == channel->GetSize()) {
-    FinishChannel(channelId);
-  } else {
-    SubFileItem* item = FindSubFileByChannel(channelId);
-    RemoveChannel(channelId);
-    if (item) item->dwChannelID = 0;
-  }
+  if (!FindChannel(channelId)) return;
+  // Bytes handed to a session that then failed may never have reached the server: only
+  // its confirmation (5156) finishes a sub file, so a failed one is always sent again.
+  SubFileItem* item = FindSubFileByChannel(channelId);
+  RemoveChannel(channelId);
+  if (item) item->dwChannelID = 0;
   SendNextFile();
 }
 
@@ -406,15 +403,9 @@ void CFileSender::InternalTransferSubFile(uint32_t index) {
     std::vector<uint32_t> ids;
     for (const auto& [id, channel] : m_channels) ids.push_back(id);
     for (uint32_t id : ids) {
-      CFileChannel* channel = FindChannel(id);
-      if (!channel) continue;
       SubFileItem* carried = FindSubFileByChannel(id);
-      if (channel->GetOffset() == channel->GetSize()) {
-        FinishChannel(id);
-      } else {
-        RemoveChannel(id);
-        if (carried) carried->dwChannelID = 0;
-      }
+      RemoveChannel(id);
+      if (carried) carried->dwChannelID = 0;
     }
   }
   RaisePriorities();

@@ -212,8 +212,7 @@ int CFileTransfer::ThreadProcEx() {
     created = CreateSession();
     if (!created) {
       FileMPLog("CFileTransfer::ThreadProcEx:%x CreateSession Fail.\n", unsigned(uintptr_t(this)));
-      if (m_error == 0) m_error = filetransfer::kTransferBadGrant;
-      m_pendingEvents.emplace_back(FILEMP_EVENT_FAILED, uint16_t(m_error));
+      Fail(filetransfer::kTransferBadGrant);  // reported once, with the first error
     }
     m_inHandler = false;
   }
