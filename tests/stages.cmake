@@ -400,4 +400,4 @@ corva_stages(filetransfer_tests
   NOASAN ChannelWindow.* TransferServerTool.*
   # A folder of 200 files (about 35 MB) up and down twice, with and without gzip: end to
   # end, run once; the smaller transfers of TransferLoopback run under the sanitizers.
-         Compression/TransferRoundTrip.*)
+         TransferRoundTrip.AFolderSentAndReceivedAgainIsIdentical)

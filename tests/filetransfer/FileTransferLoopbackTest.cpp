@@ -456,6 +456,28 @@ TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain)
   EXPECT_EQ(Shell("diff -r '" + dir / "src" + "' '" + dir / "server" + "'"), 0);
 }
 
+TEST_F(TransferLoopback, ARestartedCompressedUploadCompressesAgainWhatItStillHasToSend) {
+  std::mt19937 random(6);
+  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, i % 2 == 0);
+  const uint32_t id = Send(dir / "src", true);
+  ASSERT_TRUE(events.WaitCount(4099, id, 2));
+  ASSERT_EQ(mp->PauseFile(id), S_OK);
+  // The copies went with their folder when the transfer stopped.
+  EXPECT_EQ(ShellOutput("find '" + dir / "tmp" + "' -mindepth 1"), "");
+  ASSERT_EQ(mp->RestartFile(id), S_OK);
+  ASSERT_EQ(events.WaitEnd(id), 4098u) << mp->GetErrorCode(id);
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    EXPECT_EQ(Shell("gzip -dc '" + dir / ("server/" + name) + "' | cmp -s - '" + dir / ("src/" + name) + "'"), 0)
+        << name;
+  }
+  uint32_t total = 0, carried = 0;
+  ASSERT_EQ(mp->GetProgress(id, &total, &carried), S_OK);
+  EXPECT_EQ(carried, total);
+  mp->StopFile(id);
+  EXPECT_EQ(ShellOutput("find '" + dir / "tmp" + "' -mindepth 1"), "");
+}
+
 TEST_F(TransferLoopback, ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsComplete) {
   std::mt19937 random(4);
   for (int i = 0; i < 6; ++i) {
@@ -522,6 +544,28 @@ TEST_F(TransferLoopback, EightTransfersRunAtOnce) {
       EXPECT_TRUE(ReadFile(dir / ("down" + std::to_string(i) + "/g" + std::to_string(j))) ==
                   ReadFile(dir / ("src" + std::to_string(j) + "/s" + std::to_string(j) + "f0")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransferFolders, CreateDirMakesPrivateFoldersAndJoinsDoubleSlashes) {
+  TempDir dir;
+  EXPECT_EQ(filetransfer::CreateDir(dir.path() + "//a//b/c"), 0);
+  for (const char* folder : {"a", "a/b", "a/b/c"})
+    EXPECT_EQ(fs::status(dir / folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  WriteFile(dir / "file", "x");
+  EXPECT_EQ(filetransfer::CreateDir(dir / "file/sub"), -1);
+}
+
+TEST(TransferFolders, OnlyNamesInsideTheFolderAreSafe) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a.txt", true},  {"sub/b.png", true}, {"a..b/c", true}, {"", false},     {"/etc/passwd", false},
+      {"../x", false},  {"a/../../x", false}, {"a//b", false},  {"a/", false},   {"./a", false},
+      {"a/./b", false}, {"..", false},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(filetransfer::IsSafeSubFileName(name), safe) << name;
 }
 
 }  // namespace
