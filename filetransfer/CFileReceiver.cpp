@@ -17,6 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// True when a folder or file on the way from the folder to folder + name is a link: a
+// link left in the user's folder must not carry a download elsewhere.
+bool PassesThroughLink(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  size_t end = 0;
+  while (end != std::string::npos) {
+    end = name.find('/', end == 0 ? 0 : end + 1);
+    const std::string prefix = folder + name.substr(0, end);
+    if (fs::symlink_status(prefix, ec).type() == fs::file_type::symlink) return true;
+  }
+  return false;
+}
+
 // The folder part of a path, with its '/'.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -205,6 +218,11 @@ void CFileReceiver::UseGrant(uint32_t index) {
   const std::string name =
       !m_saveName.empty() && m_subFiles.size() == 1 ? AdjustFileName(m_saveName) : item.name;
   const std::string path = m_folder + name;
+  if (PassesThroughLink(m_folder, name)) {
+    FileMPLog("CFileReceiver::OnRecvRep refused link on the way:%s.\n", path.c_str());
+    Fail(filetransfer::kTransferBadGrant);
+    return;
+  }
   m_localPaths[index] = path;
   FileMPLog("CFileReceiver::OnRecvRep strRecvFilePath = %s.\n", path.c_str());
   std::error_code ec;

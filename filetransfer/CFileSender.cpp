@@ -61,7 +61,14 @@ HRESULT CFileSender::StartSend(const GUID& guid, uint32_t fileId, uint32_t userI
   return CFileTransfer::Start(guid, fileId, userId, checkCode, appId, addrLink, folder.c_str(), notify);
 }
 
-void CFileSender::AddSubFile(const std::string& relative, uint32_t size) {
+bool CFileSender::AddSubFile(const std::string& relative, uintmax_t fileSize) {
+  // Sizes travel in 32 bits: a larger file or folder cannot be described.
+  if (fileSize > UINT32_MAX || uintmax_t(m_totalSize) + fileSize > UINT32_MAX) {
+    FileMPLog("MakeSubFileList too large:%s.\n", relative.c_str());
+    m_tooLarge = true;
+    return false;
+  }
+  const uint32_t size = uint32_t(fileSize);
   SubFileItem item;
   item.dwSize = size;
   // An empty file has no gzip copy (compressing nothing is a failed task): it goes plain.
@@ -74,6 +81,7 @@ void CFileSender::AddSubFile(const std::string& relative, uint32_t size) {
   m_done.push_back(false);
   m_plainSizes.push_back(size);
   m_totalSize += size;
+  return true;
 }
 
 void CFileSender::WalkFolder(const std::string& relative) {
@@ -102,12 +110,15 @@ void CFileSender::WalkFolder(const std::string& relative) {
       FileMPLog("FindFile skip link:%s.\n", rel.c_str());
     } else if (status.type() == fs::file_type::regular) {
       const uintmax_t size = fs::file_size(m_folder + rel, ec);
-      if (!ec) AddSubFile(rel, uint32_t(size));
+      if (!ec && !AddSubFile(rel, size)) return;
     } else if (status.type() == fs::file_type::directory) {
       folders.push_back(rel + "/");
     }
   }
-  for (const std::string& sub : folders) WalkFolder(sub);
+  for (const std::string& sub : folders) {
+    if (m_tooLarge) return;
+    WalkFolder(sub);
+  }
 }
 
 bool CFileSender::MakeSubFileList() {
@@ -120,6 +131,7 @@ bool CFileSender::MakeSubFileList() {
   FileMPLog("m_strFilePath    :%s.\n", m_folder.c_str());
   m_totalSize = 0;
   m_finishedBytes = 0;
+  m_tooLarge = false;
   m_localNames.clear();
   m_plainSizes.clear();
   m_done.clear();
@@ -129,11 +141,11 @@ bool CFileSender::MakeSubFileList() {
     const bool isFile = fs::is_regular_file(path, ec);
     const uintmax_t size = isFile ? fs::file_size(path, ec) : 0;
     FileMPLog("MakeSubFileList dwFileSize %d,isFile %d.\n", int(size), int(isFile));
-    if (isFile && !ec) AddSubFile(m_sendFileName, uint32_t(size));
+    if (isFile && !ec) AddSubFile(m_sendFileName, size);
   } else {
     WalkFolder("");
   }
-  if (m_subFiles.empty()) {
+  if (m_subFiles.empty() || m_tooLarge) {
     Fail(filetransfer::kTransferNothingToSend);
     return false;
   }

@@ -42,7 +42,8 @@ class CFileSender : public CFileTransfer {
  private:
   bool MakeSubFileList();
   void WalkFolder(const std::string& relative);
-  void AddSubFile(const std::string& relative, uint32_t size);
+  // False when the file would take the sizes past 32 bits.
+  bool AddSubFile(const std::string& relative, uintmax_t fileSize);
   bool PrepareCompression();
   void RaisePriorities();
   void SendNextFile();
@@ -58,6 +59,7 @@ class CFileSender : public CFileTransfer {
   bool m_finished = false;
   uint8_t m_compress = 0;
   bool m_taskFailed = false;
+  bool m_tooLarge = false;  // a file or the total passed 32 bits
   // Per sub file: its path under the folder as found (the sent name is lower-cased)
   // and its size before compression.
   std::vector<std::string> m_localNames;

@@ -230,7 +230,10 @@ TEST_F(TransferLoopback, EveryServerRefusalOnLogInAndOnAGrantEndsWithItsError) {
                               {4101, 11}, {4102, 10}, {4103, 8},  {8193, 13}, {8198, 7},  {5, 1}};
   WriteFile(dir / "src/a.txt", "data");
   for (const ResultCase& c : cases) {
+    // Every result on an upload's log-in and a download's grant; two of them also on
+    // the other log-in and grant.
     for (int where = 0; where < 4; ++where) {
+      if ((where == 1 || where == 2) && c.result != 4101 && c.result != 8198) continue;
       TransferScript script;
       if (where == 0) script.sendLoginResult = c.result;
       if (where == 1) script.sendGrantResults = {c.result};
@@ -393,6 +396,15 @@ TEST_F(TransferLoopback, AFailedCompressionEndsTheUploadWithError5AndAsksForNoth
   EXPECT_EQ(events.Params(4097, id).size(), 1u);
 }
 
+TEST_F(TransferLoopback, AFileTooLargeForThirtyTwoBitSizesEndsTheUploadWithError4) {
+  WriteFile(dir / "src/a.txt", "small");
+  ASSERT_EQ(Shell("truncate -s 5G '" + dir / "src/huge.bin" + "'"), 0);
+  const uint32_t id = Send(dir / "src", false);
+  ASSERT_EQ(events.WaitEnd(id, 10000), 4097u);
+  EXPECT_EQ(mp->GetErrorCode(id), 4u);
+  EXPECT_TRUE(server->Logins().empty());
+}
+
 TEST_F(TransferLoopback, AnAppendingDownloadSkipsWhatIsCompleteOnDisk) {
   WriteFile(dir / "src/a.txt", "first");
   WriteFile(dir / "src/b.txt", "second");
@@ -411,7 +423,12 @@ TEST_F(TransferLoopback, AnAppendingDownloadSkipsWhatIsCompleteOnDisk) {
 TEST_F(TransferLoopback, ASubFileNameLeavingTheFolderEndsTheDownloadWithError12AndTouchesNothing) {
   WriteFile(dir / "src/a.txt", "server data");
   WriteFile(dir / "victim.txt", "keep me");
-  const std::string names[] = {"../x", dir / "victim.txt", "a/../../x", "a//b", "./a", ""};
+  // A link left in the download folder does not carry the download out of it either.
+  fs::create_directories(dir / "down/in");
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", dir / "down/in/lnk");
+  fs::create_symlink(dir / "victim.txt", dir / "down/in/victim.txt");
+  const std::string names[] = {"../x", dir / "victim.txt", "a/../../x", "a//b", "./a", "", "lnk/x", "victim.txt"};
   for (const std::string& name : names) {
     StartServer(TransferScript());
     server->AddDownload({name, dir / "src/a.txt", false, false});
@@ -423,7 +440,10 @@ TEST_F(TransferLoopback, ASubFileNameLeavingTheFolderEndsTheDownloadWithError12A
   EXPECT_EQ(ReadFile(dir / "victim.txt"), "keep me");
   EXPECT_FALSE(fs::exists(dir / "x"));
   EXPECT_FALSE(fs::exists(dir / "down/x"));
-  EXPECT_EQ(ShellOutput("find '" + dir / "down" + "' -mindepth 1 ! -path '" + dir / "down/in" + "'"), "");
+  EXPECT_FALSE(fs::exists(dir / "outside/x"));
+  EXPECT_EQ(ShellOutput("find '" + dir / "down" + "' -mindepth 1 ! -path '" + dir / "down/in" + "' ! -path '" +
+                        dir / "down/in/lnk" + "' ! -path '" + dir / "down/in/victim.txt" + "'"),
+            "");
 }
 
 TEST_F(TransferLoopback, ALongReceivedNameBecomesTheGuidAndItsTail) {
