@@ -45,7 +45,7 @@ class CFileMP final : public IFileMP2, public FRAMEWORKSDK::CFrameUnknown {
   HRESULT GetFileUrl(uint32_t fileId, wchar_t* url, uint32_t capacity) override;
   uint32_t GetErrorCode(uint32_t fileId) override;
 
-  // The transfer of that id (tests inspect its sessions); null when none. Caller must
+  // The transfer of that id (tests look at its sessions); null when none. Caller must
   // not keep it past StopFile.
   CFileTransfer* FindTransferForTest(uint32_t fileId);
 

@@ -400,4 +400,6 @@ corva_stages(filetransfer_tests
   NOASAN ChannelWindow.* TransferServerTool.*
   # A folder of 200 files (about 35 MB) up and down twice, with and without gzip: end to
   # end, run once; the smaller transfers of TransferLoopback run under the sanitizers.
-         TransferRoundTrip.AFolderSentAndReceivedAgainIsIdentical)
+         TransferRoundTrip.AFolderSentAndReceivedAgainIsIdentical
+  # Forty megabytes held up by a stalled server until the send window is full.
+         TransferWindow.*)

@@ -303,6 +303,24 @@ TEST_F(TransferLoopback, AClosedControlSessionOrAGoodbyeEndsAnUnfinishedTransfer
   EXPECT_EQ(mp->GetErrorCode(sent), 3u);
 }
 
+// Forty megabytes through a server that stops reading for two seconds: the session's
+// send window fills, chunks wait for the send path, and the file still arrives whole.
+using TransferWindow = TransferLoopback;
+
+TEST_F(TransferWindow, AnUploadGoesOnOnceAFullSendWindowDrains) {
+  TransferScript script;
+  script.stallAtChunk = 2;
+  script.stallMs = 2000;
+  StartServer(script);
+  ASSERT_EQ(Shell("head -c 40000000 /dev/urandom > '" + dir / "src/big.bin" + "'"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t id = Send(dir / "src/big.bin", false);
+  ASSERT_EQ(events.WaitEnd(id), 4098u) << mp->GetErrorCode(id);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(Shell("cmp -s '" + dir / "src/big.bin" + "' '" + dir / "server/big.bin" + "'"), 0);
+  EXPECT_EQ(server->Requests().size(), 1u);
+}
+
 TEST_F(TransferLoopback, AGoodbyeAfterFinishingIsIgnored) {
   WriteFile(dir / "src/a.txt", "data");
   const uint32_t id = Send(dir / "src", false);
