@@ -281,12 +281,13 @@ void CFileSender::SendNextFile() {
     m_requestedIndex = kNoIndex;
     for (uint32_t i = 0; i < count; ++i) {
       const SubFileItem& item = m_subFiles[i];
+      if (!candidate(i) || !item.bReady) continue;
+      // Only the one taken is logged: a line per complete sub file would grow with the
+      // square of a folder's size.
       FileMPLog("CFileSender::SendNextFile dwChannelID:%d,%d,%d,%d,%d.\n", int(item.dwChannelID), int(i),
                 int(item.dwSize), int(item.dwTransferred), int(item.bReady));
-      if (candidate(i) && item.bReady) {
-        chosen = i;
-        break;
-      }
+      chosen = i;
+      break;
     }
   }
   if (chosen == kNoIndex) {
