@@ -199,7 +199,8 @@ TEST_F(TransferSchedule, ARequestedSubFileRaisesTheCompressionPrioritiesAroundIt
   auto* sender = static_cast<CFileSender*>(static_cast<CFileMP*>(mp)->FindTransferForTest(id));
   ASSERT_NE(sender, nullptr);
   ASSERT_EQ(mp->TransferSubFile(id, 5, 2, 0), S_OK);
-  ASSERT_TRUE(sessions.WaitFor([&] { return sender->GetTaskPriority(5) == 100; }, 2000));
+  // Raised one by one on the transfer's thread: 5, then 6 and 4, then 7 and 3.
+  ASSERT_TRUE(sessions.WaitFor([&] { return sender->GetTaskPriority(3) == 98; }, 2000));
   std::vector<int> priorities;
   for (uint32_t i = 1; i < 10; ++i) priorities.push_back(sender->GetTaskPriority(i));
   EXPECT_EQ(priorities, (std::vector<int>{-1, -1, 98, 99, 100, 99, 98, -1, -1}));
