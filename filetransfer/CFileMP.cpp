@@ -54,17 +54,36 @@ CFileMP::~CFileMP() {
 
 void CFileMP::Close() {
   FileMPLog("CFileMP::Close.\n");
-  std::map<uint32_t, std::unique_ptr<CFileTransfer>> transfers;
+  std::map<uint32_t, std::shared_ptr<Slot>> transfers;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     transfers.swap(m_transfers);
   }
-  for (auto& [id, transfer] : transfers) transfer->Stop(true);
+  for (auto& [id, slot] : transfers) {
+    std::lock_guard<std::mutex> control(slot->control);
+    slot->transfer->Stop(true);
+  }
   transfers.clear();
+  ReapRetired();
   if (m_sessionManager) m_sessionManager->Release();
   if (m_allocator) m_allocator->Release();
   m_sessionManager = nullptr;
   m_allocator = nullptr;
+}
+
+void CFileMP::ReapRetired() {
+  std::vector<std::shared_ptr<Slot>> retired;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A call from a transfer's own notify leaves every retired one for a later call.
+    for (const auto& slot : m_retired)
+      if (slot->transfer->IsOwnThread()) return;
+    retired.swap(m_retired);
+  }
+  for (auto& slot : retired) {
+    std::lock_guard<std::mutex> control(slot->control);
+    slot->transfer->Stop(true);
+  }
 }
 
 FRAMEWORKSDK::INonDelegatingUnknown* CFileMP::CreateInstance(IUnknown* outer, IComponentFactory* factory,
@@ -124,7 +143,9 @@ uint32_t CFileMP::StartSendFile(const GUID* guid, uint32_t userId, uint32_t chec
     sender->Stop(true);
     return 0;
   }
-  m_transfers[fileId] = std::move(sender);
+  auto slot = std::make_shared<Slot>();
+  slot->transfer = std::move(sender);
+  m_transfers[fileId] = std::move(slot);
   FileMPLog("CFileMP::StartSendFile success and insert filemap, dwFileID:%u\n", unsigned(fileId));
   return fileId;
 }
@@ -146,13 +167,21 @@ uint32_t CFileMP::StartRecvFile(const GUID* guid, uint32_t userId, uint32_t chec
     receiver->Stop(true);
     return 0;
   }
-  m_transfers[fileId] = std::move(receiver);
+  auto slot = std::make_shared<Slot>();
+  slot->transfer = std::move(receiver);
+  m_transfers[fileId] = std::move(slot);
   return fileId;
 }
 
 CFileTransfer* CFileMP::Find(uint32_t fileId) {
   auto it = m_transfers.find(fileId);
-  return it == m_transfers.end() ? nullptr : it->second.get();
+  return it == m_transfers.end() ? nullptr : it->second->transfer.get();
+}
+
+std::shared_ptr<CFileMP::Slot> CFileMP::FindSlot(uint32_t fileId) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  auto it = m_transfers.find(fileId);
+  return it == m_transfers.end() ? nullptr : it->second;
 }
 
 CFileTransfer* CFileMP::FindTransferForTest(uint32_t fileId) {
@@ -183,32 +212,49 @@ HRESULT CFileMP::TransferSubFile(uint32_t fileId, uint32_t index, uint32_t range
 }
 
 HRESULT CFileMP::RestartFile(uint32_t fileId) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  CFileTransfer* transfer = Find(fileId);
-  if (!transfer) return E_FAIL;
-  transfer->Restart();
-  return S_OK;
+  ReapRetired();
+  const std::shared_ptr<Slot> slot = FindSlot(fileId);
+  if (!slot) return E_FAIL;
+  if (slot->transfer->IsOwnThread()) return slot->transfer->Restart();  // refused there
+  std::lock_guard<std::mutex> control(slot->control);
+  return slot->transfer->Restart();
 }
 
 HRESULT CFileMP::PauseFile(uint32_t fileId) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  CFileTransfer* transfer = Find(fileId);
-  if (!transfer) return E_FAIL;
-  transfer->Stop(false);
+  ReapRetired();
+  const std::shared_ptr<Slot> slot = FindSlot(fileId);
+  if (!slot) return E_FAIL;
+  // On the worker's own thread another caller may hold the control lock while it waits
+  // for this very worker; the worker's stop does not wait, so it needs no lock.
+  if (slot->transfer->IsOwnThread()) {
+    slot->transfer->Stop(false);
+    return S_OK;
+  }
+  std::lock_guard<std::mutex> control(slot->control);
+  slot->transfer->Stop(false);
   return S_OK;
 }
 
 HRESULT CFileMP::StopFile(uint32_t fileId) {
   FileMPLog("CFileMP::StopFile dwFileID %d.\n", int(fileId));
-  std::unique_ptr<CFileTransfer> transfer;
+  ReapRetired();
+  std::shared_ptr<Slot> slot;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     auto it = m_transfers.find(fileId);
     if (it == m_transfers.end()) return S_OK;
-    transfer = std::move(it->second);
+    slot = std::move(it->second);
     m_transfers.erase(it);
   }
-  transfer->Stop(true);
+  if (slot->transfer->IsOwnThread()) {
+    // Deleted once its worker has returned from this notify.
+    slot->transfer->Stop(true);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_retired.push_back(std::move(slot));
+    return S_OK;
+  }
+  std::lock_guard<std::mutex> control(slot->control);
+  slot->transfer->Stop(true);
   return S_OK;
 }
 

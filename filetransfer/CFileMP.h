@@ -2,13 +2,17 @@
 // The component "FileMP2": starts one CFileSender or CFileReceiver per upload or
 // download and answers for them by transfer id. Ids start at 1 and are never reused.
 //
-// Threads: any thread may call; m_lock guards the transfer map and the id counter and
-// is held while an operation calls its transfer (a transfer's notify must therefore
-// not call back into the component).
+// Threads: any thread may call, also a transfer's notify. m_lock guards the transfer
+// map and the id counter and is held only for calls that do not wait for a worker.
+// Pausing, restarting and stopping take the transfer out from under it and run under
+// the transfer's own control lock, so a notify that calls back cannot deadlock. A
+// transfer stopped from its own notify cannot be joined there: it is kept aside and
+// joined by the next call that may wait, or when the component goes.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "filetransfer/IFileMP2.h"
 #include "gantrel/framework/frameunknown.h"
@@ -50,7 +54,16 @@ class CFileMP final : public IFileMP2, public FRAMEWORKSDK::CFrameUnknown {
   CFileTransfer* FindTransferForTest(uint32_t fileId);
 
  private:
+  // One transfer, and the lock that keeps its pause, restart and stop one at a time.
+  struct Slot {
+    std::mutex control;
+    std::unique_ptr<CFileTransfer> transfer;
+  };
+
   CFileTransfer* Find(uint32_t fileId);
+  std::shared_ptr<Slot> FindSlot(uint32_t fileId);
+  // Joins and deletes transfers stopped from their own notify; never on such a thread.
+  void ReapRetired();
   void Close();
 
   IComponentFactory* m_factory;
@@ -59,5 +72,6 @@ class CFileMP final : public IFileMP2, public FRAMEWORKSDK::CFrameUnknown {
   IMemoryAllocator* m_allocator = nullptr;
   std::mutex m_lock;
   uint32_t m_nextFileId = 1;
-  std::map<uint32_t, std::unique_ptr<CFileTransfer>> m_transfers;
+  std::map<uint32_t, std::shared_ptr<Slot>> m_transfers;
+  std::vector<std::shared_ptr<Slot>> m_retired;
 };

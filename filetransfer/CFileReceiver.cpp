@@ -191,12 +191,16 @@ bool CFileReceiver::OnRecvRep(uint32_t, uint32_t fileId, uint32_t channelId, uin
     }
     SubFileItem& item = m_subFiles[reply.dwIndex];
     if (m_done[item.dwIndex]) return true;
+    const std::string name = AdjustFileName(reply.name);
+    // Bytes kept from a dropped channel belong to the sub file as it was described then.
+    if (item.dwSize != reply.dwSize || item.bCompressed != reply.bCompressed || item.name != name)
+      item.dwTransferred = 0;
     item.dwChannelID = channelId;
     item.dwChannelKey = channelKey;
     item.dwSize = reply.dwSize;
     item.bCompressed = reply.bCompressed;
     item.bMainFile = reply.bMainFile;
-    item.name = AdjustFileName(reply.name);
+    item.name = name;
   }
   if (reply.dwIndex != m_curRecvReq) {
     RecvNextFile();
@@ -258,6 +262,8 @@ void CFileReceiver::UseGrant(uint32_t index) {
     return;
   }
   auto* channel = new CFileRecvChannel();
+  // A sub file whose channel dropped goes on from the bytes it had written.
+  channel->SetResumeOffset(item.dwTransferred < item.dwSize ? item.dwTransferred : 0);
   const uint32_t channelId = item.dwChannelID;
   if (!InitChannel(channel, channelId, item.dwChannelKey, item.dwSize, path, 0)) {
     delete channel;
@@ -369,9 +375,14 @@ void CFileReceiver::InternalTransferSubFile(uint32_t index) {
     for (uint32_t id : ids) {
       FileMPLog("Set Transfer SubFile = %d,Close Current Recv Channel %d.\n", int(index), int(id));
       SubFileItem* item = FindSubFileByChannel(id);
+      const CFileChannel* channel = FindChannel(id);
+      const uint32_t offset = channel ? channel->GetOffset() : 0;
       RemoveChannel(id);
-      // The grant was used up with its channel.
-      if (item) item->dwChannelID = 0;
+      // The grant was used up with its channel; its bytes stay for the next one.
+      if (item) {
+        item->dwChannelID = 0;
+        item->dwTransferred = offset;
+      }
     }
   }
   RecvNextFile();

@@ -14,6 +14,11 @@
 
 using filetransfer::FileMPLog;
 
+namespace {
+// The transfer whose worker runs on this thread, if any.
+thread_local const CFileTransfer* t_workerOf = nullptr;
+}  // namespace
+
 CFileTransfer::CFileTransfer() { m_queue.SetAllocator(&m_pool); }
 
 CFileTransfer::~CFileTransfer() {
@@ -120,7 +125,14 @@ HRESULT CFileTransfer::Start(const GUID& guid, uint32_t fileId, uint32_t userId,
   return S_OK;
 }
 
+bool CFileTransfer::IsOwnThread() const { return t_workerOf == this; }
+
 HRESULT CFileTransfer::Restart() {
+  // The worker cannot wait for its own end before it starts again.
+  if (IsOwnThread()) {
+    FileMPLog("CFileTransfer::Restart refused on its own thread.\n");
+    return E_FAIL;
+  }
   Stop(false);
   {
     std::lock_guard<std::mutex> hold(m_stateMutex);
@@ -133,7 +145,12 @@ HRESULT CFileTransfer::Restart() {
 void CFileTransfer::Stop(bool bye) {
   FileMPLog("CFileTransfer::Stop 0x:%x.\n", unsigned(uintptr_t(this)));
   m_stopFlag = true;
-  StopThread();
+  // Called from the owner's notify on the worker itself: the worker ends once the notify
+  // returns, and the next Stop, Restart or the destructor joins it.
+  if (IsOwnThread())
+    SignalStop();
+  else
+    StopThread();
   FileMPLog("CFileTransfer::Stop1 0x:%x.\n", unsigned(uintptr_t(this)));
   std::lock_guard<std::mutex> hold(m_stateMutex);
   std::vector<uint32_t> ids;
@@ -205,6 +222,7 @@ bool CFileTransfer::CreateSession() {
 
 int CFileTransfer::ThreadProcEx() {
   FileMPLog("CFileTransfer::ThreadProcEx:%x begin.\n", unsigned(uintptr_t(this)));
+  t_workerOf = this;
   bool created = false;
   {
     std::lock_guard<std::mutex> hold(m_stateMutex);

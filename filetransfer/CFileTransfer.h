@@ -9,8 +9,9 @@
 // FILEMP_MSG records into m_queue; the worker handles them in order. m_stateMutex guards
 // every member the readers (GetProgress, GetSubFileInfo, GetSubFileCount, GetErrorCode,
 // GetFileUrl) see; the worker holds it while it handles one message, and the owner's
-// notify is called only after it let go. Start, Stop and Restart come from the owning
-// component's thread, never at once with each other.
+// notify is called only after it let go. Start, Stop and Restart are never called at
+// once with each other, except that the notify may call Stop on the worker's thread
+// while another thread waits in Stop or Restart for the worker to end.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -66,9 +67,11 @@ class CFileTransfer : public CFileControlMsgReader, public CFileDataMsgReader, p
   virtual uint32_t GetErrorCode();
   virtual void GetProgress(uint32_t* total, uint32_t* transferred);
   // Stops the worker and every channel; with goodbye also the log-in and control session.
+  // On the worker's own thread (from the owner's notify) it does not wait for the worker.
   virtual void Stop(bool bye);
   virtual HRESULT Start(const GUID& guid, uint32_t fileId, uint32_t userId, uint32_t checkCode, uint16_t appId,
                         const char* addrLink, const char* localPath, const WBASE_NOTIFY& notify);
+  // E_FAIL on the worker's own thread.
   virtual HRESULT Restart();
   virtual bool SetSessionManager(ISessionManager* sessionManager, IMemoryAllocator* allocator);
   virtual bool CreateSession();
@@ -97,6 +100,8 @@ class CFileTransfer : public CFileControlMsgReader, public CFileDataMsgReader, p
   // Where the scratch folders go; the user data folder's "~kqf.tmp" when none is set.
   void SetTempRoot(const std::string& root) { m_tempRoot = root; }
   uint32_t GetFileID() const { return m_fileId; }
+  // True on this transfer's worker thread (inside the owner's notify).
+  bool IsOwnThread() const;
   // The data sessions parked for reuse (0 = free), for tests.
   void GetIdleSessions(uint16_t* first, uint16_t* second);
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -282,6 +286,34 @@ TEST_F(TransferLoopback, ADownloadWhoseDataSessionDropsAsksForTheSubFileAgain) {
   EXPECT_TRUE(ReadFile(dir / "down/a.bin") == ReadFile(dir / "src/a.bin"));
 }
 
+// The bytes a dropped data session wrote stay: the new channel seeks to the first one
+// missing, and the server sends only the rest.
+TEST_F(TransferLoopback, ADownloadWhoseDataSessionDropsResumesFromItsOffset) {
+  TransferScript script;
+  script.dropDataAtByte = 100000;  // two chunks of 49,152 arrive, the third is not sent
+  StartServer(script);
+  std::mt19937 random(12);
+  WriteBytes(dir / "src/a.bin", 300000, &random, false);
+  server->AddDownload({"a.bin", dir / "src/a.bin", false, false});
+  const uint32_t id = Recv(dir / "down", false);
+  ASSERT_TRUE(server->WaitUntil([&] { return CountOf(server->DataRecords(), "drop") > 0; }, 10000));
+  server->SetScript(TransferScript());
+  ASSERT_EQ(EndPassingKeepAliveTicks(id), 4098u) << mp->GetErrorCode(id) << Dump(*server);
+  EXPECT_TRUE(ReadFile(dir / "down/a.bin") == ReadFile(dir / "src/a.bin"));
+  std::vector<uint32_t> seeks;
+  uint64_t sentAfterDrop = 0;
+  bool dropped = false;
+  for (const testsupport::TransferDataRecord& r : server->DataRecords()) {
+    if (r.what == "drop") dropped = true;
+    if (r.what == "seek") seeks.push_back(r.offset);
+    if (dropped && r.what == "sent-data") sentAfterDrop += r.length;
+  }
+  ASSERT_EQ(seeks.size(), 2u) << Dump(*server);
+  EXPECT_EQ(seeks[0], 0u);
+  EXPECT_EQ(seeks[1], 2u * 49152u);
+  EXPECT_EQ(sentAfterDrop, 300000u - 2u * 49152u);
+}
+
 TEST_F(TransferLoopback, AClosedControlSessionOrAGoodbyeEndsAnUnfinishedTransferWithError3) {
   // The sub file is never ready, so the transfer waits on its control session.
   TransferScript script;
@@ -553,6 +585,119 @@ TEST_F(TransferLoopback, IdleDataSessionsAreReusedAndStopFileOfAnUnknownIdSuccee
   uint16_t first = 0, second = 0;
   transfer->GetIdleSessions(&first, &second);
   EXPECT_NE(first, 0);
+}
+
+// An owner whose notify calls back into the component from the event, as the room file
+// manager does; every event then goes on to the recording notify.
+class CallingBackOwner {
+ public:
+  using Hook = std::function<void(uint32_t event, uint16_t param, uint16_t fileId)>;
+  CallingBackOwner(TransferEvents* events, Hook hook) : m_forward(events->Notify()), m_hook(std::move(hook)) {}
+  WBASE_NOTIFY Notify() {
+    WBASE_NOTIFY notify;
+    notify.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+    notify.pCallback = &CallingBackOwner::OnEvent;
+    notify.nMessage = 201;
+    notify.nUserData = reinterpret_cast<uint64_t>(this);
+    return notify;
+  }
+
+ private:
+  static int OnEvent(uint32_t, uint64_t value1, uint64_t value2, uint32_t, uint64_t user, const WBASE_NOTIFY*) {
+    auto* self = reinterpret_cast<CallingBackOwner*>(user);
+    self->m_hook(uint32_t(value1), uint16_t(value2 >> 16), uint16_t(value2 & 0xFFFF));
+    WBASELIB::WBaseNotifyDeliver(&self->m_forward, value1, value2, 0);
+    return 1;
+  }
+  WBASE_NOTIFY m_forward;
+  Hook m_hook;
+};
+
+// Runs the call on a thread of its own; a call that does not return within the time is
+// a deadlock, and the process ends before a stuck lock hangs the rest of the run.
+void CallWithin(const std::function<void()>& call, uint32_t ms, const char* what) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([call, done] {
+    call();
+    *done = true;
+  }).detach();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!*done && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!*done) {
+    std::fprintf(stderr, "%s did not return within %u ms: deadlock\n", what, unsigned(ms));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+}
+
+TEST_F(TransferLoopback, APauseWhileTheNotifyAsksForProgressDoesNotDeadlock) {
+  std::mt19937 random(8);
+  for (int i = 0; i < 6; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 1 << 20, &random, false);
+  std::atomic<uint32_t> id{0};
+  std::atomic<bool> inNotify{false};
+  std::atomic<int> progressResult{-1};
+  CallingBackOwner owner(&events, [&](uint32_t event, uint16_t, uint16_t fileId) {
+    if (event != 4099 || inNotify.exchange(true)) return;
+    // The pause below takes its locks while this notify still runs on the worker.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    uint32_t total = 0, carried = 0;
+    progressResult = int(mp->GetProgress(fileId, &total, &carried));
+  });
+  const WBASE_NOTIFY notify = owner.Notify();
+  const std::wstring path = WideOf(dir / "src");
+  const std::string tempRoot = dir / "tmp";
+  id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0, path.c_str(), nullptr,
+                         tempRoot.c_str(), &notify);
+  ASSERT_NE(id.load(), 0u);
+  ASSERT_TRUE(server->WaitUntil([&] { return inNotify.load(); }, 20000));
+  CallWithin([&] { EXPECT_EQ(mp->PauseFile(id), S_OK); }, 10000, "PauseFile");
+  EXPECT_EQ(progressResult.load(), int(S_OK));
+  ASSERT_EQ(mp->RestartFile(id), S_OK);
+  ASSERT_EQ(events.WaitEnd(id), 4098u) << mp->GetErrorCode(id);
+  EXPECT_EQ(Shell("diff -r '" + dir / "src" + "' '" + dir / "server" + "'"), 0);
+  CallWithin([&] { EXPECT_EQ(mp->StopFile(id), S_OK); }, 10000, "StopFile");
+}
+
+// The notify pauses its own transfer, and later stops it, from the event: neither waits
+// for the worker it runs on, and the transfer is let go only once its worker has left.
+TEST_F(TransferLoopback, ANotifyThatPausesOrStopsItsOwnTransferReturns) {
+  std::mt19937 random(9);
+  for (int i = 0; i < 6; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 1 << 20, &random, false);
+  std::atomic<bool> paused{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<int> pauseResult{-1}, progressResult{-1}, restartResult{-1}, stopResult{-1};
+  CallingBackOwner owner(&events, [&](uint32_t event, uint16_t, uint16_t fileId) {
+    uint32_t total = 0, carried = 0;
+    if (event == 4099 && !paused.load()) {
+      restartResult = int(mp->RestartFile(fileId));  // refused on the worker itself
+      pauseResult = int(mp->PauseFile(fileId));
+      progressResult = int(mp->GetProgress(fileId, &total, &carried));
+      paused = true;
+    } else if (event == 4098 && !stopped.load()) {
+      stopResult = int(mp->StopFile(fileId));
+      progressResult = int(mp->GetProgress(fileId, &total, &carried));
+      stopped = true;
+    }
+  });
+  const WBASE_NOTIFY notify = owner.Notify();
+  const std::wstring path = WideOf(dir / "src");
+  const std::string tempRoot = dir / "tmp";
+  const uint32_t id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0,
+                                        path.c_str(), nullptr, tempRoot.c_str(), &notify);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(server->WaitUntil([&] { return paused.load(); }, 20000));
+  EXPECT_EQ(restartResult.load(), int(E_FAIL));
+  EXPECT_EQ(pauseResult.load(), int(S_OK));
+  EXPECT_EQ(progressResult.load(), int(S_OK));
+  CallWithin([&] { EXPECT_EQ(mp->RestartFile(id), S_OK); }, 10000, "RestartFile");
+  ASSERT_TRUE(server->WaitUntil([&] { return stopped.load(); }, 60000)) << mp->GetErrorCode(id);
+  EXPECT_EQ(stopResult.load(), int(S_OK));
+  // Gone from the map at once; the worker is joined by the next call or the release.
+  EXPECT_EQ(progressResult.load(), int(E_FAIL));
+  EXPECT_EQ(events.WaitEnd(id), 4098u);
+  EXPECT_EQ(Shell("diff -r '" + dir / "src" + "' '" + dir / "server" + "'"), 0);
+  CallWithin([&] { EXPECT_EQ(mp->StopFile(id), S_OK); }, 10000, "StopFile");
 }
 
 TEST_F(TransferLoopback, EightTransfersRunAtOnce) {
