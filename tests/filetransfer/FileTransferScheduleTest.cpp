@@ -12,6 +12,7 @@
 #include "filetransfer/CFileSender.h"
 #include "filetransfer/IFileMP2.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/imemoryallocator.h"
 #include "tests/filetransfer/ScriptedSessions.h"
 #include "tests/filetransfer/TransferEvents.h"
 #include "tests/support/TempDir.h"
@@ -204,6 +205,49 @@ TEST_F(TransferSchedule, ARequestedSubFileRaisesTheCompressionPrioritiesAroundIt
   std::vector<int> priorities;
   for (uint32_t i = 1; i < 10; ++i) priorities.push_back(sender->GetTaskPriority(i));
   EXPECT_EQ(priorities, (std::vector<int>{-1, -1, 98, 99, 100, 99, 98, -1, -1}));
+}
+
+}  // namespace
+
+namespace {
+
+// A transfer never holds more than two data sessions through the component: a new channel
+// takes a parked session before it opens one, and at most two channels run. The third
+// session a full pair of slots must close is therefore played here directly.
+class ParkingTransfer : public CFileSender {
+ public:
+  using CFileTransfer::ParkSession;
+};
+
+TEST(TransferIdleSessions, BothSlotsFullCloseAThirdAndAClosedParkedSessionFreesItsSlot) {
+  ScriptedSessions sessions;
+  IMemoryAllocator* allocator = nullptr;
+  ASSERT_EQ(testsupport::Framework()->QueryInterface(IID_IMemoryAllocator, reinterpret_cast<void**>(&allocator)),
+            S_OK);
+  {
+    ParkingTransfer transfer;
+    ASSERT_TRUE(transfer.SetSessionManager(&sessions, allocator));
+    transfer.ParkSession(201);
+    transfer.ParkSession(202);
+    transfer.ParkSession(202);  // already parked: kept once
+    EXPECT_TRUE(sessions.Closed().empty());
+    transfer.ParkSession(203);
+    EXPECT_EQ(sessions.Closed(), std::vector<uint16_t>({203}));
+    uint16_t first = 0, second = 0;
+    transfer.GetIdleSessions(&first, &second);
+    EXPECT_EQ(first, 201);
+    EXPECT_EQ(second, 202);
+    // A parked session the manager reports closed is let go and its slot freed.
+    SESSION_EVENT2 closed{};
+    closed.type = SESSION_EVENT_CLOSED;
+    closed.sessionid = 201;
+    transfer.ProcessSessionEvent(closed);
+    transfer.GetIdleSessions(&first, &second);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 202);
+    EXPECT_EQ(sessions.Closed(), std::vector<uint16_t>({203, 201}));
+  }
+  allocator->Release();
 }
 
 }  // namespace
