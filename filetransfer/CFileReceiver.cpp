@@ -76,6 +76,10 @@ void CFileReceiver::OnSessionClosed(uint16_t session) {
   if (!m_finished) Fail(filetransfer::kTransferSessionLost);
 }
 
+void CFileReceiver::OnSessionSendReady(uint16_t session) {
+  if (session == m_controlSession) RecvNextFile();
+}
+
 void CFileReceiver::OnSessionCreateFailed(uint16_t session) {
   if (session != m_controlSession) return;
   m_sessionManager->CloseSession(session);

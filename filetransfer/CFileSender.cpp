@@ -62,8 +62,9 @@ HRESULT CFileSender::StartSend(const GUID& guid, uint32_t fileId, uint32_t userI
 }
 
 bool CFileSender::AddSubFile(const std::string& relative, uintmax_t fileSize) {
-  // Sizes travel in 32 bits: a larger file or folder cannot be described.
-  if (fileSize > UINT32_MAX || uintmax_t(m_totalSize) + fileSize > UINT32_MAX) {
+  // Sizes travel in 32 bits and the count and indices in 16: a larger file or folder
+  // cannot be described.
+  if (fileSize > UINT32_MAX || uintmax_t(m_totalSize) + fileSize > UINT32_MAX || m_subFiles.size() >= 0xFFFF) {
     FileMPLog("MakeSubFileList too large:%s.\n", relative.c_str());
     m_tooLarge = true;
     return false;
@@ -222,6 +223,10 @@ void CFileSender::OnSessionClosed(uint16_t session) {
   m_controlSession = 0;
   m_loggedIn = 0;
   if (!m_finished) Fail(filetransfer::kTransferSessionLost);
+}
+
+void CFileSender::OnSessionSendReady(uint16_t session) {
+  if (session == m_controlSession) SendNextFile();
 }
 
 void CFileSender::OnSessionCreateFailed(uint16_t session) {

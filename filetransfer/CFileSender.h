@@ -30,6 +30,8 @@ class CFileSender : public CFileTransfer {
   void OnSessionCreated(uint16_t session) override;
   void OnSessionClosed(uint16_t session) override;
   void OnSessionCreateFailed(uint16_t session) override;
+  // A request the full control session refused goes now.
+  void OnSessionSendReady(uint16_t session) override;
   void OnChannelFinished(uint32_t channelId) override;
   void OnChannelError(uint32_t channelId) override;
   void OnFileTaskComplete(uint32_t index) override;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +192,44 @@ TEST_F(TransferSchedule, AReceiveGrantForAnotherIndexIsKeptAndUsedWithoutAskingA
   EXPECT_EQ(ChannelUp(3003, 5153), session);
   EXPECT_EQ(sessions.Field16(5125, 2), (std::vector<uint32_t>{3, 4}));
   EXPECT_EQ(testsupport::ReadFile(dir / "down/f4"), "4444444444");
+}
+
+// A request the control session refused for a full send window goes once the session's
+// send path is free again; the transfer does not wait for a reply that cannot come.
+TEST_F(TransferSchedule, ARequestRefusedByAFullControlSessionGoesWhenTheSessionIsFree) {
+  MakeFiles(2, 10);
+  sessions.RefuseNext(5124, HRESULT(0x8000000A));
+  ASSERT_NE(StartSend(false), 0u);
+  LoginSend();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(sessions.SentWithId(5124).empty());
+  sessions.Inject(kControl, SESSION_EVENT_SENDREADY);
+  ASSERT_TRUE(sessions.WaitCount(5124, 1));
+  EXPECT_EQ(SendRequests(), (std::vector<uint32_t>{0}));
+}
+
+TEST_F(TransferSchedule, AReceiveRequestRefusedByAFullControlSessionGoesWhenTheSessionIsFree) {
+  sessions.RefuseNext(5125, HRESULT(0x8000000A));
+  ASSERT_NE(StartRecv(), 0u);
+  LoginRecv(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(sessions.SentWithId(5125).empty());
+  sessions.Inject(kControl, SESSION_EVENT_SENDREADY);
+  ASSERT_TRUE(sessions.WaitCount(5125, 1));
+  EXPECT_EQ(sessions.Field16(5125, 2), (std::vector<uint32_t>{0}));
+}
+
+// The log-in counts sub files in 16 bits: a folder of more files is refused, not told
+// to the server as the count's low 16 bits.
+TEST_F(TransferSchedule, AFolderOfMoreSubFilesThanSixteenBitsCountEndsWithError4) {
+  fs::create_directories(dir / "src/many");
+  for (int i = 0; i < 0x10000; ++i) std::ofstream(dir / ("src/many/" + std::to_string(i)));
+  ASSERT_NE(StartSend(false), 0u);
+  ASSERT_TRUE(sessions.WaitFor([&] { return sessions.SessionCount() >= 1; }));
+  sessions.Inject(kControl, SESSION_EVENT_CREATED);
+  ASSERT_EQ(events.WaitEnd(id, 20000), 4097u);
+  EXPECT_EQ(mp->GetErrorCode(id), 4u);
+  EXPECT_TRUE(sessions.SentWithId(5124).empty());
 }
 
 TEST_F(TransferSchedule, ARequestedSubFileRaisesTheCompressionPrioritiesAroundIt) {

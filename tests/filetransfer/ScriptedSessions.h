@@ -120,8 +120,18 @@ class ScriptedSessions final : public ISessionManager {
     m_sessions[id].notify = *notify;
     return id;
   }
+  // The next message with that id is refused with that result (not recorded as sent).
+  void RefuseNext(uint16_t msgId, HRESULT result) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_refuseId = msgId;
+    m_refuseResult = result;
+  }
   HRESULT SendData(uint16_t id, const uint8_t* data, uint32_t length) override {
     std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_refuseId != 0 && length >= 2 && uint16_t(data[0] | data[1] << 8) == m_refuseId) {
+      m_refuseId = 0;
+      return m_refuseResult;
+    }
     m_sent.push_back(SentMsg{id, std::vector<uint8_t>(data, data + length), S_OK});
     return S_OK;
   }
@@ -175,6 +185,8 @@ class ScriptedSessions final : public ISessionManager {
   std::map<SESSION_EVENT2*, std::unique_ptr<Held>> m_lent;
   std::vector<SentMsg> m_sent;
   std::vector<uint16_t> m_closed;
+  uint16_t m_refuseId = 0;
+  HRESULT m_refuseResult = S_OK;
 };
 
 }  // namespace filetest
