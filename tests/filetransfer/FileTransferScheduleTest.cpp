@@ -239,6 +239,10 @@ TEST_F(TransferSchedule, ARequestedSubFileRaisesTheCompressionPrioritiesAroundIt
   ASSERT_NE(StartSend(true), 0u);
   auto* sender = static_cast<CFileSender*>(static_cast<CFileMP*>(mp)->FindTransferForTest(id));
   ASSERT_NE(sender, nullptr);
+  // The first copy is being written: a thread that only took its first task after the
+  // raise would rightly take the raised one first.
+  ASSERT_TRUE(sessions.WaitFor(
+      [&] { return Shell("find '" + dir / "tmp" + "' -type f | grep -q .") == 0; }, 5000));
   ASSERT_EQ(mp->TransferSubFile(id, 5, 2, 0), S_OK);
   // Raised one by one on the transfer's thread: 5, then 6 and 4, then 7 and 3.
   ASSERT_TRUE(sessions.WaitFor([&] { return sender->GetTaskPriority(3) == 98; }, 2000));
