@@ -193,6 +193,13 @@ bool CFileReceiver::OnRecvRep(uint32_t, uint32_t fileId, uint32_t channelId, uin
       Fail(filetransfer::kTransferBadGrant);
       return true;
     }
+    // A channel id names one sub file: another that holds it would take its bytes.
+    for (const SubFileItem& other : m_subFiles) {
+      if (other.dwIndex == reply.dwIndex || other.dwChannelID != channelId) continue;
+      FileMPLog("FileReceiver::OnRecvRep channel held,FileIndex=%d.\n", int(other.dwIndex));
+      Fail(filetransfer::kTransferBadGrant);
+      return true;
+    }
     SubFileItem& item = m_subFiles[reply.dwIndex];
     if (m_done[item.dwIndex]) return true;
     const std::string name = AdjustFileName(reply.name);

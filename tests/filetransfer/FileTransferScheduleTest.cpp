@@ -232,6 +232,18 @@ TEST_F(TransferSchedule, AFolderOfMoreSubFilesThanSixteenBitsCountEndsWithError4
   EXPECT_TRUE(sessions.SentWithId(5124).empty());
 }
 
+// Two sub files granted one channel id: the bytes of one would complete the other.
+TEST_F(TransferSchedule, AReceiveGrantOfAChannelIdAnotherSubFileHoldsEndsWithError12) {
+  ASSERT_NE(StartRecv(), 0u);
+  LoginRecv(3);
+  ASSERT_TRUE(sessions.WaitCount(5125, 1));
+  sessions.InjectMsg(kControl, MsgBytes(5141).U16(0).U16(1).U32(77).U32(9).U32(10).U8(0).U8(0).Text("f1"));
+  sessions.InjectMsg(kControl, MsgBytes(5141).U16(0).U16(0).U32(77).U32(9).U32(10).U8(0).U8(0).Text("f0"));
+  ASSERT_EQ(events.WaitEnd(id, 5000), 4097u);
+  EXPECT_EQ(mp->GetErrorCode(id), 12u);
+  EXPECT_TRUE(sessions.SentWithId(5153).empty());
+}
+
 TEST_F(TransferSchedule, ARequestedSubFileRaisesTheCompressionPrioritiesAroundIt) {
   // The first copy takes a while; the others wait behind it.
   ASSERT_EQ(Shell("head -c 40000000 /dev/urandom > '" + dir / "src/f0" + "'"), 0);
