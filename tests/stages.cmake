@@ -402,4 +402,6 @@ corva_stages(filetransfer_tests
   # end, run once; the smaller transfers of TransferLoopback run under the sanitizers.
          TransferRoundTrip.AFolderSentAndReceivedAgainIsIdentical
   # Forty megabytes held up by a stalled server until the send window is full.
-         TransferWindow.*)
+         TransferWindow.*
+  # 65,536 files made and listed: seconds of file-system work, run once.
+         TransferCountLimit.*)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,9 +220,11 @@ TEST_F(TransferSchedule, AReceiveRequestRefusedByAFullControlSessionGoesWhenTheS
 
 // The log-in counts sub files in 16 bits: a folder of more files is refused, not told
 // to the server as the count's low 16 bits.
-TEST_F(TransferSchedule, AFolderOfMoreSubFilesThanSixteenBitsCountEndsWithError4) {
+class TransferCountLimit : public TransferSchedule {};
+
+TEST_F(TransferCountLimit, AFolderOfMoreSubFilesThanSixteenBitsCountEndsWithError4) {
   fs::create_directories(dir / "src/many");
-  for (int i = 0; i < 0x10000; ++i) std::ofstream(dir / ("src/many/" + std::to_string(i)));
+  ASSERT_EQ(Shell("cd '" + dir / "src/many" + "' && seq 0 65535 | xargs touch"), 0);
   ASSERT_NE(StartSend(false), 0u);
   ASSERT_TRUE(sessions.WaitFor([&] { return sessions.SessionCount() >= 1; }));
   sessions.Inject(kControl, SESSION_EVENT_CREATED);
