@@ -80,21 +80,17 @@ class TransferSchedule : public ::testing::Test {
   // brought up here. 0 when the channel never started.
   uint16_t ChannelUp(uint32_t channel, uint16_t startId) {
     uint16_t session = 0;
-    const uint16_t known = sessionsKnown;
+    // Every data session that appears meanwhile comes up: another grant may open its
+    // session before or after this channel's, in either order.
     sessions.WaitFor([&] {
       for (const SentMsg& m : sessions.SentWithId(startId))
         if (m.U32(4) == channel) session = m.session;
-      return session != 0 || sessions.SessionCount() > known;
-    });
-    if (session != 0) return session;
-    sessionsKnown = sessions.SessionCount();
-    const uint16_t fresh = uint16_t(kControl + sessionsKnown - 1);
-    sessions.Inject(fresh, SESSION_EVENT_CREATED);
-    sessions.WaitFor([&] {
-      for (const SentMsg& m : sessions.SentWithId(startId))
-        if (m.U32(4) == channel) session = m.session;
-      return session != 0;
-    });
+      if (session != 0) return true;
+      const uint16_t count = sessions.SessionCount();
+      for (uint16_t s = sessionsKnown; s < count; ++s) sessions.Inject(uint16_t(kControl + s), SESSION_EVENT_CREATED);
+      sessionsKnown = count;
+      return false;
+    }, 20000);
     return session;
   }
   void GrantSend(uint16_t index, uint32_t channel) {
@@ -136,22 +132,21 @@ class TransferSchedule : public ::testing::Test {
 TEST_F(TransferSchedule, TheSenderTakesDistanceOneBelowBeforeDistanceTwoAbove) {
   MakeFiles(10, 10);
   ASSERT_NE(StartSend(false), 0u);
+  // Asked for before the log-in: once logged in the worker may take a reply and a
+  // request in either order, and a request that comes later ends the channels it finds.
+  ASSERT_EQ(mp->TransferSubFile(id, 5, 2, 0), S_OK);
   LoginSend();
   ASSERT_TRUE(sessions.WaitCount(5124, 1));
-  ASSERT_EQ(mp->TransferSubFile(id, 5, 2, 0), S_OK);
-  GrantSend(0, 1000);
-  ASSERT_TRUE(sessions.WaitCount(5124, 2));
   GrantSend(5, 1005);
-  FinishSend(1000);
   // 5 is carried: its neighbour above goes next.
-  ASSERT_TRUE(sessions.WaitCount(5124, 3));
+  ASSERT_TRUE(sessions.WaitCount(5124, 2));
   GrantSend(6, 1006);
   ASSERT_NE(ChannelUp(1006, 5152), 0);
   FinishSend(1005);
   // 5 complete, 6 carried: distance 1 below before distance 2 above.
-  ASSERT_TRUE(sessions.WaitCount(5124, 4));
-  EXPECT_EQ(SendRequests(), (std::vector<uint32_t>{0, 5, 6, 4}));
-  // The channels used two data sessions between them, the third grant a parked one.
+  ASSERT_TRUE(sessions.WaitCount(5124, 3));
+  EXPECT_EQ(SendRequests(), (std::vector<uint32_t>{5, 6, 4}));
+  // One data session for each channel.
   EXPECT_EQ(sessions.SessionCount(), 3);
 }
 
