@@ -69,11 +69,11 @@ bool CFileChannel::ForgetClosedSession(uint16_t session) {
   return true;
 }
 
-bool CFileChannel::OpenFile(bool forWriting) {
+bool CFileChannel::OpenFile(bool forWriting, bool keep) {
   CloseFile();
   FileMPLog("CFileChannel::OpenFile:path:%s.\n", m_path.c_str());
-  // "w+" creates the file or empties a longer one of that name.
-  m_file = std::fopen(m_path.c_str(), forWriting ? "w+b" : "rb");
+  // "w+" creates the file or empties a longer one of that name; "r+" keeps what it holds.
+  m_file = std::fopen(m_path.c_str(), !forWriting ? "rb" : keep ? "r+b" : "w+b");
   if (!m_file) return false;
   if (forWriting)
     FileMPLog("CFileChannel::OpenFile2 success:path:%s,%x.\n", m_path.c_str(), unsigned(uintptr_t(m_file)));

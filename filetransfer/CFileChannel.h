@@ -76,8 +76,9 @@ class CFileChannel {
 
  protected:
   bool IsOwnSession(uint16_t session) const { return session != 0 && session == m_session; }
-  // Opens the local path for reading, or for writing from its start.
-  bool OpenFile(bool forWriting);
+  // Opens the local path for reading, or for writing: from its start (emptied or
+  // created), or with keep set as it stands (it must exist).
+  bool OpenFile(bool forWriting, bool keep = false);
   void CloseFile();
   // Sets the error, state 10 and reports the failure.
   void Fail(uint32_t error);

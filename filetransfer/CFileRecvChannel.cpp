@@ -14,6 +14,7 @@ bool CFileRecvChannel::Open(uint32_t channelId, uint32_t channelKey, uint32_t si
 }
 
 void CFileRecvChannel::Close() {
+  m_resumeFrom = 0;
   CloseFile();
   m_state = kClosed;
   CFileChannel::Close();
@@ -21,8 +22,11 @@ void CFileRecvChannel::Close() {
 
 bool CFileRecvChannel::OnSessionCreated(uint16_t session) {
   if (!IsOwnSession(session) || m_state != kOpened) return false;
-  bool opened = OpenFile(true);
   off_t end = -1;
+  // A resumed file that is longer than what was counted is not trusted: it starts afresh.
+  bool opened = m_resumeFrom != 0 && m_resumeFrom <= m_size && OpenFile(true, true) &&
+                fseeko(m_file, 0, SEEK_END) == 0 && (end = ftello(m_file)) >= 0 && end <= off_t(m_resumeFrom);
+  if (!opened) opened = OpenFile(true);
   if (opened) {
     FileMPLog("CFileChannel::GetFileSize:path:%s.\n", m_path.c_str());
     opened = fseeko(m_file, 0, SEEK_END) == 0 && (end = ftello(m_file)) >= 0 && end <= off_t(m_size) &&

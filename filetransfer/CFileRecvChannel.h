@@ -1,6 +1,7 @@
 #pragma once
 // Receives one sub file: once its session is up it empties (or creates) the local file,
-// sends 5153 and a seek to offset 0, and writes each 5157 that arrives at the offset it
+// sends 5153 and a seek to offset 0 (or, resuming, keeps the bytes a dropped channel
+// wrote before and seeks to the first one missing), and writes each 5157 that arrives at the offset it
 // expects; data at another offset is answered with a seek to the expected one and not
 // written; data that would pass the sub file's size (offsets are checked in 64 bits, so
 // a wrap of 32 bits does not pass) is ignored. With the last byte written it sends 5156
@@ -22,10 +23,15 @@ class CFileRecvChannel : public CFileChannel {
   bool OnSessionCreated(uint16_t session) override;
   void OnSessionCreateFailed(uint16_t session) override;
   void OnSessionClosed(uint16_t session) override;
+  // Bytes of the sub file already at the start of the local file from an earlier channel
+  // of this transfer; 0 starts afresh. Set before Open; Close forgets it.
+  void SetResumeOffset(uint32_t offset) { m_resumeFrom = offset; }
 
  private:
   void SendSeek();
   void SendRecvDone();
   // Sends 5156 once every byte is in and no seek waits to go.
   void FinishWhenComplete();
+
+  uint32_t m_resumeFrom = 0;
 };

@@ -64,6 +64,13 @@ int CFileTaskThread::GetTaskCount() {
   return int(m_tasks.size());
 }
 
+int CFileTaskThread::GetTaskPriority(int index) {
+  WBASELIB::WAutoLock hold(&m_lock);
+  for (const FileTask& task : m_tasks)
+    if (task.index == index) return task.priority;
+  return -2;
+}
+
 int CFileTaskThread::ThreadProcEx() {
   FileMPLog("CFileTaskThread::ThreadProcEx begin.\n");
   while (!m_stop.load() && !IsStopSignalled()) {

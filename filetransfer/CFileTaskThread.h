@@ -43,6 +43,8 @@ class CFileTaskThread : public WBASELIB::WThread {
   bool SetTaskPriority(int index, int priority);
   // Listed tasks, the running one included.
   int GetTaskCount();
+  // The priority of the listed task of that index, -2 when none is listed.
+  int GetTaskPriority(int index);
 
   int ThreadProcEx() override;
 

@@ -409,10 +409,20 @@ corva_stages(filetransfer_tests
   # The task threads' queues, the shared send buffer written from several threads, and
   # the channels on their driver's thread beside the session manager's and the fixture's.
   TSAN FileTaskOrder.* FileTaskThreads.* ChannelLoopback.* FileMsgWriterThreads.*
+  # Whole transfers: a worker thread per transfer, its task thread, the session
+  # manager's threads and the fixture's, up to eight transfers at once.
+       TransferLoopback.* TransferSchedule.*
   # Forty megabytes through a server that stalls until the client's send window is
   # full, and the transfer server run by filetool in a process of its own: end to end,
   # run once.
-  NOASAN ChannelWindow.* TransferServerTool.*)
+  NOASAN ChannelWindow.* TransferServerTool.*
+  # A folder of 200 files (about 35 MB) up and down twice, with and without gzip: end to
+  # end, run once; the smaller transfers of TransferLoopback run under the sanitizers.
+         TransferRoundTrip.AFolderSentAndReceivedAgainIsIdentical
+  # Forty megabytes held up by a stalled server until the send window is full.
+         TransferWindow.*
+  # 65,536 files made and listed: seconds of file-system work, run once.
+         TransferCountLimit.*)
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
