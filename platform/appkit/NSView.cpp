@@ -40,6 +40,22 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view) {
   setNeedsDisplay();
 }
 
+void NSView::addSubview(const std::shared_ptr<NSView>& view, NSWindowOrderingMode place, const NSView* other) {
+  if (!view || view.get() == this || place == NSWindowOrderingMode::kOut) return;
+  view->removeFromSuperview();
+  auto at = m_subviews.end();
+  if (other) {
+    at = std::find_if(m_subviews.begin(), m_subviews.end(), [other](const auto& v) { return v.get() == other; });
+    if (at != m_subviews.end() && place == NSWindowOrderingMode::kAbove) ++at;
+  } else if (place == NSWindowOrderingMode::kBelow) {
+    at = m_subviews.begin();
+  }
+  view->m_superview = std::static_pointer_cast<NSView>(shared_from_this());
+  m_subviews.insert(at, view);
+  view->viewDidMoveToWindow();
+  setNeedsDisplay();
+}
+
 void NSView::removeFromSuperview() {
   auto parent = superview();
   if (!parent) return;

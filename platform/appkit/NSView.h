@@ -61,6 +61,18 @@ class NSTrackingArea final : public NSObject {
   Id m_userInfo;
 };
 
+enum class NSWindowOrderingMode { kBelow = -1, kOut = 0, kAbove = 1 };
+
+enum NSAutoresizingMaskOptions : unsigned {
+  NSViewNotSizable = 0,
+  NSViewMinXMargin = 1,
+  NSViewWidthSizable = 2,
+  NSViewMaxXMargin = 4,
+  NSViewMinYMargin = 8,
+  NSViewHeightSizable = 16,
+  NSViewMaxYMargin = 32,
+};
+
 class NSView : public NSResponder {
  public:
   static std::shared_ptr<NSView> make(NSRect frame = {});
@@ -79,6 +91,8 @@ class NSView : public NSResponder {
   std::shared_ptr<NSView> superview() const { return m_superview.lock(); }
   const std::vector<std::shared_ptr<NSView>>& subviews() const { return m_subviews; }
   void addSubview(const std::shared_ptr<NSView>& view);
+  // Below or above `other` (a subview), or below or above all subviews when it is nil.
+  void addSubview(const std::shared_ptr<NSView>& view, NSWindowOrderingMode place, const NSView* other);
   void removeFromSuperview();
   std::shared_ptr<NSWindow> window() const;
   bool isDescendantOf(const NSView* ancestor) const;
@@ -144,6 +158,12 @@ class NSView : public NSResponder {
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
 
+  // Kept for callers; the stand-in does not resize by it.
+  unsigned autoresizingMask() const { return m_autoresizingMask; }
+  void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+  // A press here may drag a window that is movable by its background.
+  virtual bool mouseDownCanMoveWindow() const { return true; }
+
  protected:
   virtual void viewDidMoveToWindow() {}
 
@@ -172,6 +192,7 @@ class NSView : public NSResponder {
   std::string m_toolTip;
   std::vector<ToolTipRect> m_toolTipRects;
   bool m_translatesMask = true;
+  unsigned m_autoresizingMask = NSViewNotSizable;
   std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
 };
 using NSViewRef = std::shared_ptr<NSView>;

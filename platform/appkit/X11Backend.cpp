@@ -17,6 +17,7 @@
 struct X11Display::Impl {
   Display* display = nullptr;
   Atom deleteAtom = 0;
+  double screenHeight = 0;
   std::map<Window, std::weak_ptr<NSWindow>> windows;
   std::map<const NSWindow*, Window> ids;
   Time lastClickTime = 0;
@@ -26,12 +27,22 @@ struct X11Display::Impl {
 
 namespace {
 
+// X's top-left corner of a window whose frame is in screen points from the bottom left.
+int XTop(const X11Display::Impl& impl, const NSRect& frame) {
+  return int(std::lround(impl.screenHeight - frame.maxY()));
+}
+
 class LiveBackend final : public WindowBackend {
  public:
   LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
   void show(NSWindow& window) override {
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
+  }
+  void moved(NSWindow& window) override {
+    const NSRect frame = window.frame();
+    XMoveWindow(m_impl.display, m_id, int(std::lround(frame.origin.x)), XTop(m_impl, frame));
+    XFlush(m_impl.display);
   }
   void hide(NSWindow&) override {
     XUnmapWindow(m_impl.display, m_id);
@@ -72,6 +83,7 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   auto impl = std::make_unique<Impl>();
   impl->display = display;
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
   return std::make_shared<X11Display>(std::move(impl));
 }
 
@@ -82,7 +94,7 @@ X11Display::~X11Display() {
 void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   Display* d = m_impl->display;
   const NSRect frame = window->frame();
-  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), int(frame.origin.y),
+  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
                                         unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
                                         0, 0, 0);
   XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -124,7 +136,12 @@ int X11Display::pumpEvents() {
     if (found == m_impl->windows.end()) continue;
     auto window = found->second.lock();
     if (!window) continue;
-    const double height = window->frame().size.height;
+    // Pointer positions against the frame the window has now: events queued before a
+    // move still land where the pointer was on the screen.
+    const NSRect frame = window->frame();
+    auto inWindow = [&](int xRoot, int yRoot) {
+      return NSPoint{xRoot - frame.origin.x, (m_impl->screenHeight - yRoot) - frame.origin.y};
+    };
     auto app = NSApplication::shared();
     switch (ev.type) {
       case Expose:
@@ -132,8 +149,16 @@ int X11Display::pumpEvents() {
         break;
       case ButtonPress:
       case ButtonRelease: {
+        const bool press = ev.type == ButtonPress;
+        const NSPoint at = inWindow(ev.xbutton.x_root, ev.xbutton.y_root);
+        if (ev.xbutton.button == Button2 || ev.xbutton.button == Button3) {
+          const bool right = ev.xbutton.button == Button3;
+          const NSEventType type = right ? (press ? NSEventType::kRightMouseDown : NSEventType::kRightMouseUp)
+                                         : (press ? NSEventType::kOtherMouseDown : NSEventType::kOtherMouseUp);
+          app->sendEvent(*NSEvent::mouseEvent(type, at, modifierFlagsFromState(ev.xbutton.state), 1, window));
+          break;
+        }
         if (ev.xbutton.button != Button1) break;
-        const NSPoint at{double(ev.xbutton.x), height - ev.xbutton.y};
         if (ev.type == ButtonPress) {
           const bool again = ev.xbutton.time - m_impl->lastClickTime < 500 &&
                              std::abs(ev.xbutton.x - m_impl->lastClickX) < 4 &&
@@ -149,8 +174,10 @@ int X11Display::pumpEvents() {
         break;
       }
       case MotionNotify:
-        app->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {double(ev.xmotion.x), height - ev.xmotion.y},
-                                            modifierFlagsFromState(ev.xmotion.state), 0, window));
+        // Motion with the left button held is a drag.
+        app->sendEvent(*NSEvent::mouseEvent(
+            (ev.xmotion.state & Button1Mask) ? NSEventType::kLeftMouseDragged : NSEventType::kMouseMoved,
+            inWindow(ev.xmotion.x_root, ev.xmotion.y_root), modifierFlagsFromState(ev.xmotion.state), 0, window));
         break;
       case KeyPress:
       case KeyRelease: {

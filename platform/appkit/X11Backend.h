@@ -3,6 +3,7 @@
 // of its content size, painted from the renderer; X input becomes stand-in events sent
 // to the application: buttons, motion, keys. Ctrl gives the Command flag and Super the
 // Control flag, so the editing shortcuts sit under the usual Linux keys.
+// Motion with the left button held is a drag; moving an NSWindow moves its X window.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.
 #include <memory>

@@ -7,6 +7,10 @@
 
 bool NSRunLoop::useVirtualClock() { return platform::SelectProcessMainLoop(platform::MainLoopKind::kVirtual); }
 
+bool NSRunLoop::usesVirtualClock() {
+  return dynamic_cast<platform::VirtualMainLoop*>(&platform::ProcessMainLoop()) != nullptr;
+}
+
 void NSRunLoop::post(std::function<void()> task) { platform::ProcessMainLoop().Post(std::move(task)); }
 
 void NSRunLoop::postAndWait(const std::function<void()>& task) {

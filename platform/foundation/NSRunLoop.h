@@ -15,6 +15,7 @@ class NSRunLoop {
  public:
   // Selects the virtual clock for the process; false when the loop already runs on the other.
   static bool useVirtualClock();
+  static bool usesVirtualClock();
   static void post(std::function<void()> task);
   // Runs the task on the main thread and returns when it has run; at once on the main thread.
   static void postAndWait(const std::function<void()>& task);
