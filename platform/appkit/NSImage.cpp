@@ -78,14 +78,15 @@ bool IsPlainImageName(const std::string& name) {
 
 std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
   if (!IsPlainImageName(name)) return nullptr;
-  auto& images = NamedImages();
-  if (auto found = images.find(name); found != images.end()) return found->second;
   const std::string path = NSBundle::mainBundle()->pathForResource("images/" + name, "svg");
   if (path.empty()) return nullptr;
+  // Kept by path: another main bundle has other artwork under the same names.
+  auto& images = NamedImages();
+  if (auto found = images.find(path); found != images.end()) return found->second;
   auto image = imageWithContentsOfSVGFile(path);
   if (!image) return nullptr;
   image->m_name = name;
-  images[name] = image;
+  images[path] = image;
   return image;
 }
 

@@ -22,6 +22,8 @@ class NSImageView : public NSView {
   // Where the image lands, in this view's coordinates; empty without an image.
   NSRect imageRect() const;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  // A control: a press on it never drags the window.
+  bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
   NSImageRef m_image;
