@@ -79,12 +79,13 @@ std::shared_ptr<NSEvent> NSApplication::nextEventMatchingMask(uint64_t mask, uin
   if (auto event = take()) return event;
   m_trackingMasks.push_back(mask);
   std::shared_ptr<NSEvent> event;
-  if (NSRunLoop::usesVirtualClock()) {
-    while (!(event = take()) && NSRunLoop::runUntilIdle() > 0) {
-    }
-  } else {
-    NSRunLoop::runUntil([&] { return static_cast<bool>(event = take()); }, timeoutMs);
-  }
+  // The predicate runs more than once: it takes one event at most.
+  NSRunLoop::runNestedUntil(
+      [&] {
+        if (!event) event = take();
+        return static_cast<bool>(event);
+      },
+      timeoutMs);
   m_trackingMasks.pop_back();
   return event;
 }

@@ -68,12 +68,7 @@ void NSMenu::popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const NSEvent
         if (auto m = weak.lock()) m->cancelTracking();
         return nullptr;
       });
-  if (NSRunLoop::usesVirtualClock()) {
-    while (menu->m_tracking && NSRunLoop::runUntilIdle() > 0) {
-    }
-  } else {
-    while (menu->m_tracking) NSRunLoop::runUntil([&] { return !menu->m_tracking; }, NSApplication::kDistantFuture);
-  }
+  NSRunLoop::runNestedUntil([&] { return !menu->m_tracking; }, NSApplication::kDistantFuture);
   menu->m_tracking = false;
   NSEvent::removeMonitor(monitor);
   ShownMenu() = previous;

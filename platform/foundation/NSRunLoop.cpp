@@ -39,6 +39,13 @@ bool NSRunLoop::runUntil(const std::function<bool()>& done, uint32_t timeoutMs) 
   return platform::ProcessMainLoop().PumpUntil(done, timeoutMs);
 }
 
+bool NSRunLoop::runNestedUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+  if (!usesVirtualClock()) return runUntil(done, timeoutMs);
+  // One task at a time, so that done() is seen as soon as it holds.
+  while (!done() && platform::ProcessMainLoop().PendingCount() > 0) runUntil(done, 1);
+  return done();
+}
+
 size_t NSRunLoop::runUntilIdle() { return platform::ProcessMainLoop().RunUntilIdle(); }
 
 void NSRunLoop::advance(uint64_t ms) {

@@ -23,6 +23,9 @@ class NSRunLoop {
   // Runs posted tasks until done() holds or the time is up (a nested loop when called from a task).
   static bool runUntil(const std::function<bool()>& done, uint32_t timeoutMs);
   static size_t runUntilIdle();
+  // As runUntil, but on the virtual clock it gives up once no task is queued instead of
+  // waiting out the time (nothing else would come): the nested loops use it.
+  static bool runNestedUntil(const std::function<bool()>& done, uint32_t timeoutMs);
   // Virtual clock only: moves it, running the timers that come due.
   static void advance(uint64_t ms);
   static uint64_t nowMs();
