@@ -58,6 +58,13 @@ class NSEvent final : public NSObject {
                                            const std::shared_ptr<NSWindow>& window);
   NSEventType type() const { return m_type; }
   NSPoint locationInWindow() const { return m_location; }
+  // Where the pointer was on the screen when the event came: as the display reported it,
+  // else the window location moved by the window's origin now.
+  NSPoint locationOnScreen() const;
+  void setLocationOnScreen(NSPoint p) {
+    m_screen = p;
+    m_hasScreen = true;
+  }
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
   const std::string& characters() const { return m_characters; }
@@ -76,6 +83,8 @@ class NSEvent final : public NSObject {
  private:
   NSEventType m_type = NSEventType::kMouseMoved;
   NSPoint m_location;
+  NSPoint m_screen;
+  bool m_hasScreen = false;
   uint64_t m_flags = 0;
   long m_clickCount = 0;
   std::string m_characters, m_ignoring;

@@ -111,11 +111,11 @@ void NSWindow::LayOutChrome() {
 }
 
 void NSWindow::setFrame(NSRect frame) {
-  const bool moved = frame.origin != m_frame.origin;
+  const bool changed = frame != m_frame;
   m_frame = frame;
   if (m_frameView) LayOutChrome();
   else if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, frame.size.width, frame.size.height));
-  if (moved && m_backend) m_backend->moved(*this);
+  if (changed && m_backend) m_backend->frameChanged(*this);
   setViewsNeedDisplay();
 }
 
@@ -215,7 +215,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
       auto hit = root ? root->hitTest(at) : nullptr;
       if (hit && m_movableByBackground && hit->mouseDownCanMoveWindow()) {
         m_draggingWindow = true;
-        m_dragStartOnScreen = convertRectToScreen({at, {1, 1}}).origin;
+        m_dragStartOnScreen = event.locationOnScreen();
         m_dragStartOrigin = m_frame.origin;
         break;
       }
@@ -228,7 +228,7 @@ void NSWindow::sendEvent(const NSEvent& event) {
     case NSEventType::kLeftMouseDragged:
       UpdateTracking(event);
       if (m_draggingWindow) {
-        const NSPoint now = convertRectToScreen({at, {1, 1}}).origin;
+        const NSPoint now = event.locationOnScreen();
         setFrameOrigin({m_dragStartOrigin.x + now.x - m_dragStartOnScreen.x,
                         m_dragStartOrigin.y + now.y - m_dragStartOnScreen.y});
         break;

@@ -46,8 +46,8 @@ class WindowBackend {
   virtual void show(NSWindow& window) = 0;
   virtual void hide(NSWindow& window) = 0;
   virtual void needsDisplay(NSWindow& window) = 0;
-  // The frame's origin changed.
-  virtual void moved(NSWindow&) {}
+  // The frame moved or changed size.
+  virtual void frameChanged(NSWindow&) {}
 };
 
 class NSWindow : public NSResponder {

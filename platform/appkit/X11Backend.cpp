@@ -7,12 +7,14 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/foundation/NSRunLoop.h"
 
 struct X11Display::Impl {
   Display* display = nullptr;
@@ -39,9 +41,11 @@ class LiveBackend final : public WindowBackend {
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
   }
-  void moved(NSWindow& window) override {
+  void frameChanged(NSWindow& window) override {
     const NSRect frame = window.frame();
-    XMoveWindow(m_impl.display, m_id, int(std::lround(frame.origin.x)), XTop(m_impl, frame));
+    XMoveResizeWindow(m_impl.display, m_id, int(std::lround(frame.origin.x)), XTop(m_impl, frame),
+                      unsigned(std::max(1.0, std::ceil(frame.size.width))),
+                      unsigned(std::max(1.0, std::ceil(frame.size.height))));
     XFlush(m_impl.display);
   }
   void hide(NSWindow&) override {
@@ -97,7 +101,7 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
                                         unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
                                         0, 0, 0);
-  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
                           KeyReleaseMask | StructureNotifyMask);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
@@ -108,6 +112,16 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
   window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
+}
+
+void X11Display::startPumping(uint32_t intervalMs) {
+  std::weak_ptr<X11Display> weak = shared_from_this();
+  NSRunLoop::postAfter(intervalMs, [weak, intervalMs] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->startPumping(intervalMs);
+    self->pumpEvents();
+  });
 }
 
 unsigned long X11Display::windowId(const NSWindow& window) const {
@@ -139,8 +153,10 @@ int X11Display::pumpEvents() {
     // Pointer positions against the frame the window has now: events queued before a
     // move still land where the pointer was on the screen.
     const NSRect frame = window->frame();
+    auto onScreen = [&](int xRoot, int yRoot) { return NSPoint{double(xRoot), m_impl->screenHeight - yRoot}; };
     auto inWindow = [&](int xRoot, int yRoot) {
-      return NSPoint{xRoot - frame.origin.x, (m_impl->screenHeight - yRoot) - frame.origin.y};
+      const NSPoint p = onScreen(xRoot, yRoot);
+      return NSPoint{p.x - frame.origin.x, p.y - frame.origin.y};
     };
     auto app = NSApplication::shared();
     switch (ev.type) {
@@ -168,17 +184,30 @@ int X11Display::pumpEvents() {
           m_impl->lastClickX = ev.xbutton.x;
           m_impl->lastClickY = ev.xbutton.y;
         }
-        app->sendEvent(*NSEvent::mouseEvent(
-            ev.type == ButtonPress ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp, at,
-            modifierFlagsFromState(ev.xbutton.state), m_impl->clickCount, window));
+        auto button = NSEvent::mouseEvent(press ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp, at,
+                                          modifierFlagsFromState(ev.xbutton.state), m_impl->clickCount, window);
+        button->setLocationOnScreen(onScreen(ev.xbutton.x_root, ev.xbutton.y_root));
+        app->sendEvent(*button);
         break;
       }
       case MotionNotify:
         // Motion with the left button held is a drag.
-        app->sendEvent(*NSEvent::mouseEvent(
+      {
+        auto motion = NSEvent::mouseEvent(
             (ev.xmotion.state & Button1Mask) ? NSEventType::kLeftMouseDragged : NSEventType::kMouseMoved,
-            inWindow(ev.xmotion.x_root, ev.xmotion.y_root), modifierFlagsFromState(ev.xmotion.state), 0, window));
+            inWindow(ev.xmotion.x_root, ev.xmotion.y_root), modifierFlagsFromState(ev.xmotion.state), 0, window);
+        motion->setLocationOnScreen(onScreen(ev.xmotion.x_root, ev.xmotion.y_root));
+        app->sendEvent(*motion);
+      }
         break;
+      case LeaveNotify: {
+        // The pointer left: a move to where it went, outside, ends every hover.
+        auto motion = NSEvent::mouseEvent(NSEventType::kMouseMoved, inWindow(ev.xcrossing.x_root, ev.xcrossing.y_root),
+                                          modifierFlagsFromState(ev.xcrossing.state), 0, window);
+        motion->setLocationOnScreen(onScreen(ev.xcrossing.x_root, ev.xcrossing.y_root));
+        app->sendEvent(*motion);
+        break;
+      }
       case KeyPress:
       case KeyRelease: {
         char text[16] = {};

@@ -231,3 +231,20 @@ TEST(BLMenuTest, SettingTheKeysAgainLeavesOneLanguageStepOverTheNewItems) {
   KQCommonString::instance().onLanguage("en");
   centre.postNotification(kAppLanguageChanged);
 }
+
+TEST(MenuControllerTest, ThePointerOverARowTurnsItBlueAndLeavingTurnsItWhite) {
+  auto menu = MenuWithRows(3);
+  menu->showWindow(nullptr);
+  auto w = menu->window();
+  // Window rows from the top: row 1 spans 35..65.
+  const auto move = [&](double x, double yFromTop) {
+    w->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {x, w->frame().size.height - yFromTop}, 0, 0, w));
+  };
+  move(5, 50);
+  EXPECT_EQ(MenuPixel(*w, 5, 50), 0x2391E5u);
+  EXPECT_EQ(MenuPixel(*w, 5, 20), 0xFFFFFFu);
+  move(5, 20);
+  EXPECT_EQ(MenuPixel(*w, 5, 50), 0xFFFFFFu);
+  EXPECT_EQ(MenuPixel(*w, 5, 20), 0x2391E5u);
+  w->close();
+}

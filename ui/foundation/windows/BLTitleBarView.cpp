@@ -6,9 +6,10 @@
 #include "ui/foundation/support/UiLog.h"
 
 namespace {
-NSPoint ScreenPoint(const NSWindow& window, const NSEvent& event) {
-  return window.convertRectToScreen({event.locationInWindow(), {1, 1}}).origin;
-}
+// The event's point on the screen. Events read from the display carry it: several may
+// queue up before the window moves, and their window locations then count from where
+// the window was.
+NSPoint ScreenPoint(const NSEvent& event) { return event.locationOnScreen(); }
 }  // namespace
 
 void BLTitleBarView::mouseDragged(const NSEvent& event) {
@@ -16,7 +17,7 @@ void BLTitleBarView::mouseDragged(const NSEvent& event) {
   auto w = window();
   if (!w) return;
   auto keepAlive = shared_from_this();
-  NSPoint previous = ScreenPoint(*w, event);
+  NSPoint previous = ScreenPoint(event);
   NSPoint origin = w->frame().origin;
   NSPoint d{0, 0};
   auto app = NSApplication::shared();
@@ -24,7 +25,7 @@ void BLTitleBarView::mouseDragged(const NSEvent& event) {
     auto next = app->nextEventMatchingMask(
         NSEventMaskLeftMouseDown | NSEventMaskLeftMouseUp | NSEventMaskLeftMouseDragged, NSApplication::kDistantFuture);
     if (!next || next->type() == NSEventType::kLeftMouseUp) break;
-    const NSPoint now = ScreenPoint(*w, *next);
+    const NSPoint now = ScreenPoint(*next);
     d.x += now.x - previous.x;
     d.y += now.y - previous.y;
     if (std::fabs(d.x) >= m_threshold || std::fabs(d.y) >= m_threshold) {
