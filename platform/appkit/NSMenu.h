@@ -1,5 +1,5 @@
 #pragma once
-// Menus and their items, as inspectable models: titles, tags, a target and an action
+// Menus and their items, as models tests read: titles, tags, a target and an action
 // per item, a minimum width. A context menu pops up in a nested loop on the main queue
 // until an item is chosen (chooseItemAtIndex, which a test may post) or the menu is
 // cancelled (cancelTracking, or a mouse press anywhere); the chosen item's action goes
