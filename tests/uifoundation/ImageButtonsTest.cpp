@@ -275,6 +275,16 @@ TEST(FourStateButtonTest, LongTitlesAreShortenedToTheRoomWithAnEllipsis) {
     EXPECT_EQ(button->realTitle(), c.title);
     EXPECT_EQ(button->toolTip(), c.title);
   }
+  // Prefixes end between characters, never inside a surrogate pair.
+  std::string faces = "a";
+  for (int i = 0; i < 30; ++i) faces += "\U0001F600";
+  auto wide = KQ4StateButton::make(NSMakeRect(0, 0, 145, 20));
+  wide->setTitle(faces);
+  const auto shown = NSString::from(wide->title());
+  ASSERT_TRUE(shown->hasPrefix("a"));
+  EXPECT_LT(shown->length(), NSString::from(faces)->length());
+  EXPECT_EQ((shown->length() - 1 - 3) % 2, 0u) << wide->title();
+  EXPECT_FALSE(shown->containsString("\uFFFD"));
   auto narrow = KQ4StateButton::make(NSMakeRect(0, 0, 40, 20));
   narrow->setTitle("first");
   narrow->setTitle("");
