@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "platform/foundation/NSBundle.h"
@@ -74,16 +75,36 @@ bool IsPlainImageName(const std::string& name) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
   return true;
 }
+
+// The artwork file itself, links resolved, when it is a regular file inside the bundle's
+// resources; "" otherwise (a link out of the folder reads nothing).
+std::string ArtworkInResources(const NSBundle& bundle, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path root = fs::canonical(bundle.resourcePath(), error);
+  if (error) return {};
+  const fs::path file = fs::canonical(path, error);
+  if (error || !fs::is_regular_file(file, error)) return {};
+  const std::string inside = (root / "images").string() + "/";
+  const std::string found = file.string();
+  if (found.compare(0, inside.size(), inside) != 0) {
+    std::fprintf(stderr, "NSImage: %s leads out of the artwork folder\n", path.c_str());
+    return {};
+  }
+  return found;
+}
 }  // namespace
 
 std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
   if (!IsPlainImageName(name)) return nullptr;
-  const std::string path = NSBundle::mainBundle()->pathForResource("images/" + name, "svg");
-  if (path.empty()) return nullptr;
+  const auto bundle = NSBundle::mainBundle();
+  const std::string path = bundle->pathForResource("images/" + name, "svg");
+  const std::string file = ArtworkInResources(*bundle, path);
+  if (file.empty()) return nullptr;
   // Kept by path: another main bundle has other artwork under the same names.
   auto& images = NamedImages();
   if (auto found = images.find(path); found != images.end()) return found->second;
-  auto image = imageWithContentsOfSVGFile(path);
+  auto image = imageWithContentsOfSVGFile(file);
   if (!image) return nullptr;
   image->m_name = name;
   images[path] = image;

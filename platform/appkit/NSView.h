@@ -4,8 +4,9 @@
 // radius, clipping and anchor point, drawRect: over Cairo, conversion of points between
 // views, hit testing with one process-wide hook (for the UI code that reroutes it), the
 // responder chain (a view controller sits between its view and the superview), tracking
-// areas, tool tips and auto-layout constraints (solved by LayoutSolver).
-// Leaves out: rotation, bounds scaling, layer animation, drag and drop, autoresizing.
+// areas, tool tips, auto-layout constraints (solved by LayoutSolver) and autoresizing
+// masks (applied when a view's size changes).
+// Leaves out: rotation, bounds scaling, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
 
@@ -158,9 +159,12 @@ class NSView : public NSResponder {
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
 
-  // Kept for callers; the stand-in does not resize by it.
+  // How the view follows a change of its superview's size (NSAutoresizingMaskOptions);
+  // a view with no flag keeps its frame.
   unsigned autoresizingMask() const { return m_autoresizingMask; }
   void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+  // Applies each subview's autoresizing mask after this view's size changed from oldSize.
+  void resizeSubviewsWithOldSize(NSSize oldSize);
   // A press here may drag a window that is movable by its background.
   virtual bool mouseDownCanMoveWindow() const { return true; }
 

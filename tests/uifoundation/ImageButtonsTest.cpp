@@ -203,6 +203,13 @@ TEST(XImageButtonTest, ALaterToolTipKeyReplacesTheEarlierOne) {
   SwitchLanguage("en");
   button->setToolTip(nullptr);
   EXPECT_EQ(button->toolTip(), "");
+  // A removed tip stays removed across a language change, and a new key comes back.
+  SwitchLanguage("zh-Hans");
+  EXPECT_EQ(button->toolTip(), "");
+  button->setToolTip(NSString::from("Gallery_Buttons_Tip_Share"));
+  EXPECT_EQ(button->toolTip(), "共享屏幕") << "after nil";
+  SwitchLanguage("en");
+  EXPECT_EQ(centre.registrationCount(button.get()), before + 1);
 }
 
 TEST(ImageStateButtonTest, StatesPickTheirPicturesAndFallBack) {

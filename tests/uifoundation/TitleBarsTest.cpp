@@ -183,6 +183,21 @@ TEST(TitleBarWindowTest, TheDefaultWindowShowsADarkRoundedBarUnderItsButtons) {
   EXPECT_EQ(picture.count(0xFFFEFE, 0, 0, 300, 28), 0);  // no title yet
 }
 
+TEST(TitleBarWindowTest, TheBarSpansTheWindowAfterItGrows) {
+  auto window = KQWndDefualWindow::make(NSMakeRect(0, 0, 300, 100), kAllButtons);
+  NSRect frame = window->frame();
+  frame.size.width = 500;
+  frame.size.height += 50;
+  window->setFrame(frame);
+  auto bar = window->titlebarView();
+  EXPECT_EQ(bar->frame(), NSMakeRect(0, 0, 500, 28));
+  WindowPicture picture(*window);
+  EXPECT_EQ(picture.at(450, 14), 0x32374Au);
+  EXPECT_EQ(picture.at(499, 27), 0x32374Au);
+  EXPECT_EQ(picture.at(499, 0), 0xFFFFFFu);  // the right corner rounded where it is now
+  EXPECT_EQ(picture.at(450, 60), 0xFFFFFFu);
+}
+
 TEST(TitleBarWindowTest, TheTitleFollowsTheLanguageInFFFEFE) {
   KQCommonString::instance().onLanguage("en");
   auto window = KQWndDefualWindow::make(NSMakeRect(0, 0, 300, 100), kAllButtons);

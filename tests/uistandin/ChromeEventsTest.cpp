@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -311,6 +312,33 @@ TEST(NamedImageTest, NamesFindTheBundlesSvgArtworkAndNeverAPath) {
     EXPECT_FALSE(NSImage::imageNamed(name)) << name;
 }
 
+TEST(NamedImageTest, LinksOutOfTheArtworkFolderReadNothing) {
+  testsupport::TempDir outside;
+  testsupport::WriteFile(outside.path() + "/elsewhere.svg",
+                         "<svg xmlns='http://www.w3.org/2000/svg' width='3' height='3'/>");
+  testsupport::TempDir dir;
+  mkdir((dir.path() + "/res").c_str(), 0700);
+  mkdir((dir.path() + "/res/images").c_str(), 0700);
+  testsupport::WriteFile(dir.path() + "/res/images/flat.svg",
+                         "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>");
+  testsupport::WriteFile(dir.path() + "/res/beside.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='5' height='5'/>");
+  ASSERT_EQ(symlink((outside.path() + "/elsewhere.svg").c_str(), (dir.path() + "/res/images/out.svg").c_str()), 0);
+  ASSERT_EQ(symlink("../beside.svg", (dir.path() + "/res/images/up.svg").c_str()), 0);
+  ASSERT_EQ(symlink("flat.svg", (dir.path() + "/res/images/alias.svg").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir.path() + "/res/images/folder.svg").c_str()), 0);
+  // The resources reached through a link of their own still count as the folder.
+  ASSERT_EQ(symlink((dir.path() + "/res").c_str(), (dir.path() + "/linked").c_str()), 0);
+  ScopedResources resources(dir.path() + "/linked");
+  NSImage::clearNamedImages();
+  EXPECT_FALSE(NSImage::imageNamed("out"));
+  EXPECT_FALSE(NSImage::imageNamed("up"));
+  EXPECT_FALSE(NSImage::imageNamed("folder"));
+  ASSERT_TRUE(NSImage::imageNamed("flat"));
+  ASSERT_TRUE(NSImage::imageNamed("alias"));
+  EXPECT_EQ(NSImage::imageNamed("alias")->size(), (NSSize{4, 4}));
+  NSImage::clearNamedImages();
+}
+
 TEST(NamedImageTest, AnImageViewMayStretchEachAxis) {
   auto view = NSImageView::make(NSMakeRect(0, 0, 100, 40));
   view->setImage(NSImage::imageWithSize({20, 20}));
@@ -327,4 +355,43 @@ TEST(ViewOrderTest, SubviewsGoBelowOrAboveWhereAsked) {
   parent->addSubview(c, NSWindowOrderingMode::kBelow, nullptr);
   parent->addSubview(d, NSWindowOrderingMode::kAbove, a.get());
   EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<NSView>>{c, a, d, b}));
+}
+
+TEST(AutoresizingTest, SubviewsFollowTheirSuperviewBySizeAndMargins) {
+  struct Case {
+    unsigned mask;
+    NSSize to;
+    NSRect expected;
+  };
+  const Case cases[] = {
+      {NSViewNotSizable, {200, 150}, NSMakeRect(10, 20, 30, 40)},
+      {NSViewWidthSizable, {200, 150}, NSMakeRect(10, 20, 130, 40)},
+      {NSViewMinXMargin, {200, 150}, NSMakeRect(110, 20, 30, 40)},
+      {NSViewMaxXMargin, {200, 150}, NSMakeRect(10, 20, 30, 40)},
+      // Shared in proportion: margin 10 and width 30 take 25 and 75 of 100.
+      {NSViewMinXMargin | NSViewWidthSizable, {200, 100}, NSMakeRect(35, 20, 105, 40)},
+      // A bar at the top: as wide as the superview, its distance to the top kept.
+      {NSViewWidthSizable | NSViewMinYMargin, {200, 150}, NSMakeRect(10, 70, 130, 40)},
+      {NSViewHeightSizable | NSViewMaxYMargin, {100, 150}, NSMakeRect(10, 20, 30, 65)},
+      {NSViewWidthSizable, {50, 100}, NSMakeRect(10, 20, 0, 40)},
+  };
+  for (const auto& c : cases) {
+    auto parent = NSView::make(NSMakeRect(0, 0, 100, 100));
+    auto child = NSView::make(NSMakeRect(10, 20, 30, 40));
+    child->setAutoresizingMask(c.mask);
+    parent->addSubview(child);
+    parent->setFrameSize(c.to);
+    EXPECT_EQ(child->frame(), c.expected) << c.mask;
+  }
+  // Through the tree, and evenly when every flexible part is zero.
+  auto parent = NSView::make(NSMakeRect(0, 0, 100, 100));
+  auto child = NSView::make(NSMakeRect(0, 0, 0, 10));
+  auto grandchild = NSView::make(NSMakeRect(0, 0, 0, 0));
+  child->setAutoresizingMask(NSViewWidthSizable);
+  grandchild->setAutoresizingMask(NSViewMinXMargin | NSViewWidthSizable | NSViewMaxXMargin);
+  parent->addSubview(child);
+  child->addSubview(grandchild);
+  parent->setFrameSize({130, 100});
+  EXPECT_EQ(child->frame(), NSMakeRect(0, 0, 30, 10));
+  EXPECT_EQ(grandchild->frame(), NSMakeRect(10, 0, 10, 0));
 }

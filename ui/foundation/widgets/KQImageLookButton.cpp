@@ -79,6 +79,8 @@ void KQImageLookButton::setTextWidth(double width) {
 void KQImageLookButton::setToolTip(const std::shared_ptr<NSString>& key) {
   if (!key) {
     removeAllToolTips();
+    // The step stays registered but sets no tip until a key comes again.
+    if (m_toolTipKey) m_toolTipKey->clear();
     return;
   }
   // One language step per button: a later key replaces the earlier one.
@@ -93,7 +95,7 @@ void KQImageLookButton::setToolTip(const std::shared_ptr<NSString>& key) {
   kq_setupText(shared_from_this(), [weak, tipKey = m_toolTipKey](const NSNotification*) {
     auto self = weak.lock();
     if (!self) return;
-    auto text = KQCommonString::getCommonStringByKey(*tipKey);
+    auto text = tipKey->empty() ? nullptr : KQCommonString::getCommonStringByKey(*tipKey);
     self->NSView::setToolTip(text ? text->utf8() : "");
   });
 }
