@@ -150,14 +150,11 @@ int X11Display::pumpEvents() {
     if (found == m_impl->windows.end()) continue;
     auto window = found->second.lock();
     if (!window) continue;
-    // Pointer positions against the frame the window has now: events queued before a
-    // move still land where the pointer was on the screen.
+    // In the window, as X gives it against the window itself: a window manager may have
+    // put the window elsewhere than its frame says. On the screen, from the root.
     const NSRect frame = window->frame();
     auto onScreen = [&](int xRoot, int yRoot) { return NSPoint{double(xRoot), m_impl->screenHeight - yRoot}; };
-    auto inWindow = [&](int xRoot, int yRoot) {
-      const NSPoint p = onScreen(xRoot, yRoot);
-      return NSPoint{p.x - frame.origin.x, p.y - frame.origin.y};
-    };
+    auto inWindow = [&](int x, int y) { return NSPoint{double(x), frame.size.height - y}; };
     auto app = NSApplication::shared();
     switch (ev.type) {
       case Expose:
@@ -166,7 +163,7 @@ int X11Display::pumpEvents() {
       case ButtonPress:
       case ButtonRelease: {
         const bool press = ev.type == ButtonPress;
-        const NSPoint at = inWindow(ev.xbutton.x_root, ev.xbutton.y_root);
+        const NSPoint at = inWindow(ev.xbutton.x, ev.xbutton.y);
         if (ev.xbutton.button == Button2 || ev.xbutton.button == Button3) {
           const bool right = ev.xbutton.button == Button3;
           const NSEventType type = right ? (press ? NSEventType::kRightMouseDown : NSEventType::kRightMouseUp)
@@ -195,14 +192,14 @@ int X11Display::pumpEvents() {
       {
         auto motion = NSEvent::mouseEvent(
             (ev.xmotion.state & Button1Mask) ? NSEventType::kLeftMouseDragged : NSEventType::kMouseMoved,
-            inWindow(ev.xmotion.x_root, ev.xmotion.y_root), modifierFlagsFromState(ev.xmotion.state), 0, window);
+            inWindow(ev.xmotion.x, ev.xmotion.y), modifierFlagsFromState(ev.xmotion.state), 0, window);
         motion->setLocationOnScreen(onScreen(ev.xmotion.x_root, ev.xmotion.y_root));
         app->sendEvent(*motion);
       }
         break;
       case LeaveNotify: {
         // The pointer left: a move to where it went, outside, ends every hover.
-        auto motion = NSEvent::mouseEvent(NSEventType::kMouseMoved, inWindow(ev.xcrossing.x_root, ev.xcrossing.y_root),
+        auto motion = NSEvent::mouseEvent(NSEventType::kMouseMoved, inWindow(ev.xcrossing.x, ev.xcrossing.y),
                                           modifierFlagsFromState(ev.xcrossing.state), 0, window);
         motion->setLocationOnScreen(onScreen(ev.xcrossing.x_root, ev.xcrossing.y_root));
         app->sendEvent(*motion);

@@ -374,3 +374,25 @@ TEST_F(LiveGalleryTest, AMenuRowTurnsBlueUnderThePointerAndAClickElsewhereCloses
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "menu hidden", 15000)) << testsupport::ReadFile(m_out);
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "main pressed", 15000)) << testsupport::ReadFile(m_out);
 }
+
+TEST_F(LiveGalleryTest, AClickReachesTheButtonWhereTheWindowManagerPutTheWindow) {
+  // openbox frames the window and places it where it likes, not where its frame says.
+  testsupport::ChildProcess wm({"env", "DISPLAY=" + m_display, "openbox"}, m_dir.path() + "/openbox.log");
+  bool up = false;
+  for (int i = 0; i < 250 && !up; ++i) {
+    up = Xdotool({"get_desktop"}) == 0;
+    if (!up) usleep(20 * 1000);
+  }
+  ASSERT_TRUE(up) << "openbox did not start";
+  const std::string id = StartPage("imagebuttons", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect join = ViewRect("join");
+  const int cx = join.x + 6, cy = join.y + 6;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x1E6FD9; }));
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(cx + dx), std::to_string(cy)});
+    usleep(50 * 1000);
+  }
+  Xdotool({"click", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "clicked\n", 15000)) << testsupport::ReadFile(m_out);
+}
