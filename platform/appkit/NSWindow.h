@@ -68,6 +68,9 @@ class NSWindow : public NSResponder {
   NSRect frame() const { return m_frame; }
   void setFrame(NSRect frame);
   void setFrameOrigin(NSPoint origin);
+  // The display moved the window (a window manager did): the frame takes the origin
+  // without moving the window again.
+  void frameMovedOnScreen(NSPoint origin) { m_frame.origin = origin; }
   unsigned styleMask() const { return m_styleMask; }
   std::shared_ptr<NSView> contentView() const { return m_contentView; }
   void setContentView(const std::shared_ptr<NSView>& view);

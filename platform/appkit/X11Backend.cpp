@@ -105,6 +105,14 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
                           KeyReleaseMask | StructureNotifyMask);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
+  // A window manager keeps the window itself where it is asked to go (its frame around
+  // it), so moving by a drag's offset moves it by that much.
+  XSizeHints hints{};
+  hints.flags = PPosition | PWinGravity;
+  hints.x = int(frame.origin.x);
+  hints.y = XTop(*m_impl, frame);
+  hints.win_gravity = StaticGravity;
+  XSetWMNormalHints(d, id, &hints);
   // The owner's pid, by which the workspace brings a running program's windows forward.
   const long pid = getpid();
   XChangeProperty(d, id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -160,6 +168,16 @@ int X11Display::pumpEvents() {
       case Expose:
         if (ev.xexpose.count == 0 && window->backend()) window->backend()->needsDisplay(*window);
         break;
+      case ConfigureNotify: {
+        // Where the window is now on the screen (a window manager may have placed or
+        // moved it): the frame follows, so moves count from there.
+        int x = 0, y = 0;
+        Window child = 0;
+        if (XTranslateCoordinates(m_impl->display, ev.xconfigure.window, DefaultRootWindow(m_impl->display), 0, 0, &x,
+                                  &y, &child))
+          window->frameMovedOnScreen({double(x), m_impl->screenHeight - y - frame.size.height});
+        break;
+      }
       case ButtonPress:
       case ButtonRelease: {
         const bool press = ev.type == ButtonPress;

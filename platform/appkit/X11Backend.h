@@ -4,7 +4,8 @@
 // to the application: buttons, motion, keys. Ctrl gives the Command flag and Super the
 // Control flag, so the editing shortcuts sit under the usual Linux keys.
 // Motion with the left button held is a drag; the pointer leaving a window is a move to
-// where it went. Moving or resizing an NSWindow moves or resizes its X window.
+// where it went. Moving or resizing an NSWindow moves or resizes its X window; a window
+// manager's placing or moving it moves the NSWindow's frame.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.
 #include <cstdint>

@@ -149,6 +149,18 @@ class LiveGalleryTest : public ::testing::Test {
     return {};
   }
 
+  // openbox on the display; nil when it did not come up.
+  std::unique_ptr<testsupport::ChildProcess> StartWindowManager() {
+    auto wm = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"env", "DISPLAY=" + m_display, "openbox"},
+                                                          m_dir.path() + "/openbox.log");
+    // Up once it names the current desktop.
+    for (int i = 0; i < 250; ++i) {
+      if (Xdotool({"get_desktop"}) == 0) return wm;
+      usleep(20 * 1000);
+    }
+    return nullptr;
+  }
+
   int Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"env", "DISPLAY=" + m_display, "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -186,6 +198,9 @@ class LiveGalleryTest : public ::testing::Test {
     return RunQuiet({"xwd", "-display", m_display, "-id", id, "-silent", "-out", xwd}, m_dir.path() + "/xwd.log") == 0 &&
            RunQuiet({"convert", "xwd:" + xwd, "png:" + png}, m_dir.path() + "/convert.log") == 0;
   }
+
+  // Drags the titlebars page's bar by (40, 30) and checks that the window followed.
+  void DragTheTitleBarView(bool movedElsewhereFirst = false);
 
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
@@ -240,12 +255,34 @@ TEST_F(LiveGalleryTest, ToolTipComesUpOverTheCutLabel) {
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "tooltip\n", 15000)) << testsupport::ReadFile(m_out);
 }
 
-TEST_F(LiveGalleryTest, DraggingTheTitleBarViewMovesTheWindow) {
+TEST_F(LiveGalleryTest, DraggingTheTitleBarViewMovesTheWindow) { DragTheTitleBarView(); }
+
+TEST_F(LiveGalleryTest, ADragCountsFromWhereAnotherProgramMovedTheWindow) { DragTheTitleBarView(true); }
+
+TEST_F(LiveGalleryTest, UnderAWindowManagerTheDragMovesTheWindowFromWhereItWas) {
+  // openbox places the window elsewhere than its frame asked: the drag counts from there.
+  auto wm = StartWindowManager();
+  ASSERT_TRUE(wm) << "openbox did not start";
+  DragTheTitleBarView();
+}
+
+void LiveGalleryTest::DragTheTitleBarView(bool movedElsewhereFirst) {
   const std::string id = StartPage("titlebars", {});
   ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
   const Rect bar = ViewRect("dragbar");
-  const auto before = Position(id);
+  auto before = Position(id);
   ASSERT_GE(before.first, 0);
+  if (movedElsewhereFirst) {
+    // Another program moves the window; the gallery learns it only from the display.
+    const auto placed = before;
+    ASSERT_EQ(Xdotool({"windowmove", id, std::to_string(placed.first + 60), std::to_string(placed.second + 50)}), 0);
+    for (int attempt = 0; attempt < 50 && before == placed; ++attempt) {
+      usleep(100 * 1000);
+      before = Position(id);
+    }
+    ASSERT_NE(before, placed);
+    usleep(200 * 1000);
+  }
   // On the screen: a point of the bar, then five steps of (8, 6) with the button held.
   const int x = before.first + bar.x + bar.w / 2, y = before.second + bar.y + bar.h / 2;
   for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
@@ -377,13 +414,8 @@ TEST_F(LiveGalleryTest, AMenuRowTurnsBlueUnderThePointerAndAClickElsewhereCloses
 
 TEST_F(LiveGalleryTest, AClickReachesTheButtonWhereTheWindowManagerPutTheWindow) {
   // openbox frames the window and places it where it likes, not where its frame says.
-  testsupport::ChildProcess wm({"env", "DISPLAY=" + m_display, "openbox"}, m_dir.path() + "/openbox.log");
-  bool up = false;
-  for (int i = 0; i < 250 && !up; ++i) {
-    up = Xdotool({"get_desktop"}) == 0;
-    if (!up) usleep(20 * 1000);
-  }
-  ASSERT_TRUE(up) << "openbox did not start";
+  auto wm = StartWindowManager();
+  ASSERT_TRUE(wm) << "openbox did not start";
   const std::string id = StartPage("imagebuttons", {});
   ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
   const Rect join = ViewRect("join");
