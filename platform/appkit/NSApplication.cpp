@@ -87,7 +87,26 @@ std::shared_ptr<NSEvent> NSApplication::nextEventMatchingMask(uint64_t mask, uin
       },
       timeoutMs);
   m_trackingMasks.pop_back();
+  if (m_trackingMasks.empty() && !m_trackedEvents.empty() && !m_drainPosted) {
+    // What came after the event that ended the loop goes to its windows once no loop
+    // waits any more (a loop that calls again at once takes it first).
+    m_drainPosted = true;
+    std::weak_ptr<NSApplication> weak = std::static_pointer_cast<NSApplication>(shared_from_this());
+    NSRunLoop::post([weak] {
+      if (auto app = weak.lock()) app->DrainTrackedEvents();
+    });
+  }
   return event;
+}
+
+void NSApplication::DrainTrackedEvents() {
+  m_drainPosted = false;
+  // One at a time: a press dispatched here may start a loop that takes the rest.
+  while (m_trackingMasks.empty() && !m_trackedEvents.empty()) {
+    auto event = m_trackedEvents.front();
+    m_trackedEvents.erase(m_trackedEvents.begin());
+    Dispatch(*event);
+  }
 }
 
 void NSApplication::sendEvent(const NSEvent& in) {
@@ -104,6 +123,10 @@ void NSApplication::sendEvent(const NSEvent& in) {
     m_trackedEvents.push_back(held);
     return;
   }
+  Dispatch(event);
+}
+
+void NSApplication::Dispatch(const NSEvent& event) {
   auto window = event.window();
   if (!window && (event.type() == NSEventType::kKeyDown || event.type() == NSEventType::kKeyUp)) window = keyWindow();
   if (window) window->sendEvent(event);

@@ -8,7 +8,8 @@
 // The windows list holds every window made, in the order made, while it lives.
 // Events: sendEvent runs the local monitors, then dispatches to the event's window;
 // while a tracking loop waits in nextEventMatchingMask, the events its mask names are
-// queued for it instead. The loop keeps draining the main queue meanwhile.
+// queued for it instead, and those it left when it ended go to their windows after it.
+// The loop keeps draining the main queue meanwhile.
 // Leaves out: the main menu, the dock, activation, modal sessions.
 #include <functional>
 #include <memory>
@@ -70,11 +71,15 @@ class NSApplication : public NSResponder {
 
  private:
   struct Monitor;
+  // To the event's window (keys without one to the key window); no monitors.
+  void Dispatch(const NSEvent& event);
+  void DrainTrackedEvents();
   std::weak_ptr<NSWindow> m_keyWindow;
   std::vector<std::weak_ptr<NSWindow>> m_windows;
   std::vector<std::shared_ptr<Monitor>> m_monitors;
   std::vector<uint64_t> m_trackingMasks;  // one per waiting loop, innermost last
   std::vector<std::shared_ptr<NSEvent>> m_trackedEvents;
+  bool m_drainPosted = false;
   std::shared_ptr<NSApplicationDelegate> m_delegate;
   bool m_terminated = false;
   int m_terminationStatus = 0;

@@ -233,6 +233,36 @@ TEST(TrackingLoopTest, TakesTheEventsOfItsMaskInOrderWhileTheQueueRuns) {
   EXPECT_FALSE(app->nextEventMatchingMask(mask, NSApplication::kDistantFuture));
 }
 
+TEST(TrackingLoopTest, WhatCameAfterTheEndingEventReachesTheWindowAfterTheLoop) {
+  auto app = NSApplication::shared();
+  auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));
+  class PressCounter final : public NSView {
+   public:
+    using NSView::NSView;
+    void mouseDown(const NSEvent&) override { ++downs; }
+    void mouseUp(const NSEvent&) override { ++ups; }
+    int downs = 0, ups = 0;
+  };
+  auto view = std::make_shared<PressCounter>(NSMakeRect(0, 0, 100, 100));
+  window->contentView()->addSubview(view);
+  // A release ends the loop; a second click came in the same read of the display.
+  NSRunLoop::post([&] {
+    app->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 3, 3, window));
+    app->sendEvent(*ChromeMouse(NSEventType::kLeftMouseDown, 4, 4, window));
+    app->sendEvent(*ChromeMouse(NSEventType::kLeftMouseUp, 4, 4, window));
+  });
+  const uint64_t mask = NSEventMaskLeftMouseDown | NSEventMaskLeftMouseUp | NSEventMaskLeftMouseDragged;
+  auto ending = app->nextEventMatchingMask(mask, NSApplication::kDistantFuture);
+  ASSERT_TRUE(ending);
+  EXPECT_EQ(ending->type(), NSEventType::kLeftMouseUp);
+  EXPECT_EQ(view->downs, 0);
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(view->downs, 1);
+  EXPECT_EQ(view->ups, 1);
+  // A later loop starts with nothing left over.
+  EXPECT_FALSE(app->nextEventMatchingMask(mask, NSApplication::kDistantFuture));
+}
+
 TEST(EventMonitorTest, MonitorsSeeTheirEventsFirstAndMaySwallowThem) {
   auto app = NSApplication::shared();
   auto window = NSWindow::make(NSMakeRect(0, 0, 100, 100));
