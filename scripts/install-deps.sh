@@ -66,6 +66,8 @@ packages=(
   # Cairo, live windows through Xlib; the fonts it maps the system and named fonts to
   libicu-dev libpango1.0-dev libcairo2-dev libfontconfig-dev libx11-dev
   fonts-dejavu-core fonts-liberation fonts-noto-cjk
+  # the UI's named pictures: SVG artwork rendered into images
+  librsvg2-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
   # the login item's peers: the autostart entry's checker and runner, and a window

@@ -371,8 +371,9 @@ corva_stages(uibridges_tests
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock.
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
-  # uigallery's live window on Xvfb in another process, in real time: GalleryTest draws
-  # the same views headless under ASan.
+  # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
+  # under openbox): GalleryTest draws the labels headless under ASan, and
+  # uifoundation_tests run the title bars, picture buttons and menus headless there.
   NOASAN LiveGalleryTest.*)
 
 corva_stages(videorender_tests

@@ -23,7 +23,110 @@ void NSApplication::setShared(const std::shared_ptr<NSApplication>& app) { Share
 
 void NSApplication::windowBecameKey(const std::shared_ptr<NSWindow>& window) { m_keyWindow = window; }
 
-void NSApplication::sendEvent(const NSEvent& event) {
+struct NSApplication::Monitor final : public NSObject {
+  uint64_t mask = 0;
+  NSEvent::MonitorBlock block;
+  bool removed = false;
+};
+
+std::vector<std::shared_ptr<NSWindow>> NSApplication::windows() const {
+  std::vector<std::shared_ptr<NSWindow>> live;
+  for (const auto& weak : m_windows)
+    if (auto window = weak.lock()) live.push_back(window);
+  return live;
+}
+
+void NSApplication::addWindow(const std::shared_ptr<NSWindow>& window) {
+  std::erase_if(m_windows, [](const std::weak_ptr<NSWindow>& w) { return w.expired(); });
+  m_windows.push_back(window);
+}
+
+Id NSApplication::addLocalMonitor(uint64_t mask, NSEvent::MonitorBlock block) {
+  auto monitor = std::make_shared<Monitor>();
+  monitor->mask = mask;
+  monitor->block = std::move(block);
+  m_monitors.push_back(monitor);
+  return monitor;
+}
+
+void NSApplication::removeMonitor(const Id& token) {
+  auto monitor = ns_cast<Monitor>(token);
+  if (!monitor) return;
+  monitor->removed = true;
+  std::erase(m_monitors, monitor);
+}
+
+Id NSEvent::addLocalMonitorForEventsMatchingMask(uint64_t mask, MonitorBlock block) {
+  return NSApplication::shared()->addLocalMonitor(mask, std::move(block));
+}
+
+void NSEvent::removeMonitor(const Id& monitor) { NSApplication::shared()->removeMonitor(monitor); }
+
+const char* NSApplication::currentMode() const {
+  return m_trackingMasks.empty() ? "NSDefaultRunLoopMode" : "NSEventTrackingRunLoopMode";
+}
+
+std::shared_ptr<NSEvent> NSApplication::nextEventMatchingMask(uint64_t mask, uint32_t timeoutMs) {
+  auto take = [this, mask]() -> std::shared_ptr<NSEvent> {
+    for (auto it = m_trackedEvents.begin(); it != m_trackedEvents.end(); ++it) {
+      if (!(mask & NSEventMaskFromType((*it)->type()))) continue;
+      auto event = *it;
+      m_trackedEvents.erase(it);
+      return event;
+    }
+    return nullptr;
+  };
+  if (auto event = take()) return event;
+  m_trackingMasks.push_back(mask);
+  std::shared_ptr<NSEvent> event;
+  // The predicate runs more than once: it takes one event at most.
+  NSRunLoop::runNestedUntil(
+      [&] {
+        if (!event) event = take();
+        return static_cast<bool>(event);
+      },
+      timeoutMs);
+  m_trackingMasks.pop_back();
+  if (m_trackingMasks.empty() && !m_trackedEvents.empty() && !m_drainPosted) {
+    // What came after the event that ended the loop goes to its windows once no loop
+    // waits any more (a loop that calls again at once takes it first).
+    m_drainPosted = true;
+    std::weak_ptr<NSApplication> weak = std::static_pointer_cast<NSApplication>(shared_from_this());
+    NSRunLoop::post([weak] {
+      if (auto app = weak.lock()) app->DrainTrackedEvents();
+    });
+  }
+  return event;
+}
+
+void NSApplication::DrainTrackedEvents() {
+  m_drainPosted = false;
+  // One at a time: a press dispatched here may start a loop that takes the rest.
+  while (m_trackingMasks.empty() && !m_trackedEvents.empty()) {
+    auto event = m_trackedEvents.front();
+    m_trackedEvents.erase(m_trackedEvents.begin());
+    Dispatch(*event);
+  }
+}
+
+void NSApplication::sendEvent(const NSEvent& in) {
+  auto held = std::const_pointer_cast<NSEvent>(std::static_pointer_cast<const NSEvent>(in.weak_from_this().lock()));
+  if (held && !m_monitors.empty()) {
+    for (const auto& monitor : std::vector(m_monitors)) {
+      if (monitor->removed || !(monitor->mask & NSEventMaskFromType(held->type()))) continue;
+      held = monitor->block(held);
+      if (!held) return;
+    }
+  }
+  const NSEvent& event = held ? *held : in;
+  if (held && !m_trackingMasks.empty() && (m_trackingMasks.back() & NSEventMaskFromType(event.type()))) {
+    m_trackedEvents.push_back(held);
+    return;
+  }
+  Dispatch(event);
+}
+
+void NSApplication::Dispatch(const NSEvent& event) {
   auto window = event.window();
   if (!window && (event.type() == NSEventType::kKeyDown || event.type() == NSEventType::kKeyUp)) window = keyWindow();
   if (window) window->sendEvent(event);

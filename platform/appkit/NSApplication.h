@@ -5,7 +5,12 @@
 // The program's entry, NSApplicationMain, makes the application object and its delegate
 // by the class names of the main bundle's information dictionary and runs the main run
 // loop until terminate:.
-// Leaves out: menus, the dock, activation, modal sessions.
+// The windows list holds every window made, in the order made, while it lives.
+// Events: sendEvent runs the local monitors, then dispatches to the event's window;
+// while a tracking loop waits in nextEventMatchingMask, the events its mask names are
+// queued for it instead, and those it left when it ended go to their windows after it.
+// The loop keeps draining the main queue meanwhile.
+// Leaves out: the main menu, the dock, activation, modal sessions.
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +35,24 @@ class NSApplication : public NSResponder {
 
   std::shared_ptr<NSWindow> keyWindow() const { return m_keyWindow.lock(); }
   void windowBecameKey(const std::shared_ptr<NSWindow>& window);
+  // The live windows, oldest first.
+  std::vector<std::shared_ptr<NSWindow>> windows() const;
+  void addWindow(const std::shared_ptr<NSWindow>& window);
   virtual void sendEvent(const NSEvent& event);
+
+  // Takes the next event of the mask off the queue, running the main queue (the
+  // tracking run-loop mode) until one comes or timeoutMs passes; nil then. On the
+  // virtual clock it returns nil once the queue is idle instead of waiting.
+  static constexpr uint32_t kDistantFuture = UINT32_MAX;
+  std::shared_ptr<NSEvent> nextEventMatchingMask(uint64_t mask, uint32_t timeoutMs);
+  // The run-loop mode: "NSDefaultRunLoopMode", or "NSEventTrackingRunLoopMode" while a
+  // tracking loop waits.
+  const char* currentMode() const;
+
+  // Local monitors (NSEvent::addLocalMonitorForEventsMatchingMask).
+  Id addLocalMonitor(uint64_t mask, NSEvent::MonitorBlock block);
+  void removeMonitor(const Id& monitor);
+  size_t monitorCount() const { return m_monitors.size(); }
   // A nil target means the responder chain; true when someone performed it.
   bool sendAction(const std::string& action, const std::shared_ptr<NSResponder>& target, const Id& sender);
 
@@ -48,7 +70,16 @@ class NSApplication : public NSResponder {
   void run();
 
  private:
+  struct Monitor;
+  // To the event's window (keys without one to the key window); no monitors.
+  void Dispatch(const NSEvent& event);
+  void DrainTrackedEvents();
   std::weak_ptr<NSWindow> m_keyWindow;
+  std::vector<std::weak_ptr<NSWindow>> m_windows;
+  std::vector<std::shared_ptr<Monitor>> m_monitors;
+  std::vector<uint64_t> m_trackingMasks;  // one per waiting loop, innermost last
+  std::vector<std::shared_ptr<NSEvent>> m_trackedEvents;
+  bool m_drainPosted = false;
   std::shared_ptr<NSApplicationDelegate> m_delegate;
   bool m_terminated = false;
   int m_terminationStatus = 0;

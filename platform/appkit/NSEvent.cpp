@@ -1,5 +1,7 @@
 #include "platform/appkit/NSEvent.h"
 
+#include "platform/appkit/NSWindow.h"
+
 std::shared_ptr<NSEvent> NSEvent::mouseEvent(NSEventType type, NSPoint locationInWindow, uint64_t flags,
                                              long clickCount, const std::shared_ptr<NSWindow>& window) {
   auto e = std::make_shared<NSEvent>();
@@ -21,4 +23,11 @@ std::shared_ptr<NSEvent> NSEvent::keyEvent(NSEventType type, uint64_t flags, std
   e->m_ignoring = std::move(charactersIgnoringModifiers);
   e->m_window = window;
   return e;
+}
+
+NSPoint NSEvent::locationOnScreen() const {
+  if (m_hasScreen) return m_screen;
+  auto w = window();
+  if (!w) return m_location;
+  return w->convertRectToScreen({m_location, {1, 1}}).origin;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Input events as the platform delivers them to windows and views: mouse and key events
 // with the device-independent modifier flags, click counts and the characters of a key.
-// Leaves out: scroll, gesture, tablet and application-defined events.
+// Local monitors see each event the application dispatches, before its window does.
+// Leaves out: scroll, gesture, tablet and application-defined events, global monitors.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,11 +14,27 @@
 enum class NSEventType : unsigned {
   kLeftMouseDown = 1,
   kLeftMouseUp = 2,
+  kRightMouseDown = 3,
+  kRightMouseUp = 4,
   kMouseMoved = 5,
+  kLeftMouseDragged = 6,
   kMouseEntered = 8,
   kMouseExited = 9,
   kKeyDown = 10,
   kKeyUp = 11,
+  kOtherMouseDown = 25,
+  kOtherMouseUp = 26,
+};
+
+// Event masks: one bit per type, as the platform's.
+constexpr uint64_t NSEventMaskFromType(NSEventType type) { return uint64_t(1) << unsigned(type); }
+enum : uint64_t {
+  NSEventMaskLeftMouseDown = NSEventMaskFromType(NSEventType::kLeftMouseDown),
+  NSEventMaskLeftMouseUp = NSEventMaskFromType(NSEventType::kLeftMouseUp),
+  NSEventMaskRightMouseDown = NSEventMaskFromType(NSEventType::kRightMouseDown),
+  NSEventMaskLeftMouseDragged = NSEventMaskFromType(NSEventType::kLeftMouseDragged),
+  NSEventMaskOtherMouseDown = NSEventMaskFromType(NSEventType::kOtherMouseDown),
+  NSEventMaskAny = ~uint64_t(0),
 };
 
 enum : uint64_t {
@@ -40,6 +58,13 @@ class NSEvent final : public NSObject {
                                            const std::shared_ptr<NSWindow>& window);
   NSEventType type() const { return m_type; }
   NSPoint locationInWindow() const { return m_location; }
+  // Where the pointer was on the screen when the event came: as the display reported it,
+  // else the window location moved by the window's origin now.
+  NSPoint locationOnScreen() const;
+  void setLocationOnScreen(NSPoint p) {
+    m_screen = p;
+    m_hasScreen = true;
+  }
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
   const std::string& characters() const { return m_characters; }
@@ -48,9 +73,18 @@ class NSEvent final : public NSObject {
   std::shared_ptr<NSTrackingArea> trackingArea() const { return m_trackingArea.lock(); }
   void setTrackingArea(const std::shared_ptr<NSTrackingArea>& area) { m_trackingArea = area; }
 
+  // A block that sees each matching event first and answers the event to dispatch, or
+  // nil to swallow it. The token removes it; a monitor removed during dispatch sees no
+  // more events.
+  using MonitorBlock = std::function<std::shared_ptr<NSEvent>(const std::shared_ptr<NSEvent>& event)>;
+  static Id addLocalMonitorForEventsMatchingMask(uint64_t mask, MonitorBlock block);
+  static void removeMonitor(const Id& monitor);
+
  private:
   NSEventType m_type = NSEventType::kMouseMoved;
   NSPoint m_location;
+  NSPoint m_screen;
+  bool m_hasScreen = false;
   uint64_t m_flags = 0;
   long m_clickCount = 0;
   std::string m_characters, m_ignoring;

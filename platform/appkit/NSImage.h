@@ -3,8 +3,11 @@
 // draws), read from a PNG file or made blank and drawn into, and drawn scaled into a
 // rectangle. Reproduces the platform image's size and its drawing over a rectangle,
 // with the interpolation the caller asks for.
-// Leaves out: named images, representations and resolution variants, vector images,
-// formats other than PNG, caching.
+// Named images: imageNamed finds a picture by name among the main bundle's SVG artwork
+// ("images/<name>.svg" in its resources), rendered once at the artwork's own size and
+// kept; a name that is not found (or is not a plain file name) gives nil.
+// Leaves out: representations and resolution variants, formats other than PNG and SVG.
+// Threads: imageNamed on the main thread.
 #include <cairo.h>
 
 #include <memory>
@@ -21,6 +24,13 @@ class NSImage final : public NSObject {
   static std::shared_ptr<NSImage> imageWithSize(NSSize size);
   // Reads a PNG file; nil when it cannot be read as one.
   static std::shared_ptr<NSImage> imageWithContentsOfFile(const std::string& path);
+  // Renders an SVG file at its intrinsic size in pixels; nil when it cannot.
+  static std::shared_ptr<NSImage> imageWithContentsOfSVGFile(const std::string& path);
+  static std::shared_ptr<NSImage> imageNamed(const std::string& name);
+  // Forgets the rendered named images (after the main bundle changes).
+  static void clearNamedImages();
+  // The name it was found by; "" for other images.
+  const std::string& name() const { return m_name; }
   NSImage(cairo_surface_t* surface, NSSize size) : m_surface(surface), m_size(size) {}
   ~NSImage() override;
 
@@ -34,5 +44,6 @@ class NSImage final : public NSObject {
  private:
   cairo_surface_t* m_surface;
   NSSize m_size;
+  std::string m_name;
 };
 using NSImageRef = std::shared_ptr<NSImage>;

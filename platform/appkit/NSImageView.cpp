@@ -9,9 +9,15 @@ void NSImageView::setImage(NSImageRef image) {
   setNeedsDisplay();
 }
 
+void NSImageView::setImageScaling(NSImageScaling scaling) {
+  m_scaling = scaling;
+  setNeedsDisplay();
+}
+
 NSRect NSImageView::imageRect() const {
   if (!m_image) return {};
   const NSRect b = bounds();
+  if (m_scaling == NSImageScaling::kAxesIndependently) return b;
   const NSSize s = m_image->size();
   const double scale = std::min({1.0, b.size.width / s.width, b.size.height / s.height});
   const double w = s.width * scale, h = s.height * scale;

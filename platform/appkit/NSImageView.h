@@ -1,12 +1,14 @@
 #pragma once
 // An image view: shows its image centred, scaled down to fit when it is larger than
 // the view and kept at its own size otherwise, proportions kept (the platform's default
-// scaling and alignment).
+// scaling and alignment), or stretched over the whole view, each axis on its own.
 // Leaves out: other scalings and alignments, frames and bezels, editing, animation.
 #include <memory>
 
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSView.h"
+
+enum class NSImageScaling { kProportionallyDown = 0, kAxesIndependently = 1 };
 
 class NSImageView : public NSView {
  public:
@@ -15,10 +17,15 @@ class NSImageView : public NSView {
 
   NSImageRef image() const { return m_image; }
   void setImage(NSImageRef image);
+  NSImageScaling imageScaling() const { return m_scaling; }
+  void setImageScaling(NSImageScaling scaling);
   // Where the image lands, in this view's coordinates; empty without an image.
   NSRect imageRect() const;
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  // A control: a press on it never drags the window.
+  bool mouseDownCanMoveWindow() const override { return false; }
 
  private:
   NSImageRef m_image;
+  NSImageScaling m_scaling = NSImageScaling::kProportionallyDown;
 };

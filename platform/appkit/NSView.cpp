@@ -17,13 +17,50 @@ NSView::HitTestHook& Hook() {
 
 std::shared_ptr<NSView> NSView::make(NSRect frame) { return std::make_shared<NSView>(frame); }
 
+namespace {
+// One axis of a subview's autoresizing: the superview grew by delta; the flexible parts
+// among (lower margin, size, upper margin) share it in proportion to what they are now,
+// or evenly when they are all zero.
+void AutoresizeAxis(double& lower, double& size, double upper, double delta, bool flexLower, bool flexSize,
+                    bool flexUpper) {
+  const int count = int(flexLower) + int(flexSize) + int(flexUpper);
+  if (count == 0 || delta == 0) return;
+  const double parts[3] = {flexLower ? std::max(0.0, lower) : 0, flexSize ? std::max(0.0, size) : 0,
+                           flexUpper ? std::max(0.0, upper) : 0};
+  const double total = parts[0] + parts[1] + parts[2];
+  auto share = [&](int i, bool flexible) {
+    if (!flexible) return 0.0;
+    return total > 0 ? delta * parts[i] / total : delta / count;
+  };
+  const double lowerShare = share(0, flexLower), sizeShare = share(1, flexSize);
+  lower += lowerShare;
+  size = std::max(0.0, size + sizeShare);
+}
+}  // namespace
+
 void NSView::setFrame(NSRect frame) {
   if (frame == m_frame) return;
+  const NSSize oldSize = m_frame.size;
   willChangeValueForKey("frame", NSValue::valueWithRect(m_frame));
   m_frame = frame;
   m_bounds.size = frame.size;
   setNeedsDisplay();
   didChangeValueForKey("frame", NSValue::valueWithRect(frame));
+  if (oldSize != frame.size) resizeSubviewsWithOldSize(oldSize);
+}
+
+void NSView::resizeSubviewsWithOldSize(NSSize oldSize) {
+  const NSSize size = m_frame.size;
+  for (const auto& sub : std::vector(m_subviews)) {
+    const unsigned mask = sub->m_autoresizingMask;
+    if (mask == NSViewNotSizable) continue;
+    NSRect f = sub->frame();
+    AutoresizeAxis(f.origin.x, f.size.width, oldSize.width - f.maxX(), size.width - oldSize.width,
+                   mask & NSViewMinXMargin, mask & NSViewWidthSizable, mask & NSViewMaxXMargin);
+    AutoresizeAxis(f.origin.y, f.size.height, oldSize.height - f.maxY(), size.height - oldSize.height,
+                   mask & NSViewMinYMargin, mask & NSViewHeightSizable, mask & NSViewMaxYMargin);
+    sub->setFrame(f);
+  }
 }
 
 void NSView::setBounds(NSRect bounds) {
@@ -36,6 +73,22 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view) {
   view->removeFromSuperview();
   view->m_superview = std::static_pointer_cast<NSView>(shared_from_this());
   m_subviews.push_back(view);
+  view->viewDidMoveToWindow();
+  setNeedsDisplay();
+}
+
+void NSView::addSubview(const std::shared_ptr<NSView>& view, NSWindowOrderingMode place, const NSView* other) {
+  if (!view || view.get() == this || place == NSWindowOrderingMode::kOut) return;
+  view->removeFromSuperview();
+  auto at = m_subviews.end();
+  if (other) {
+    at = std::find_if(m_subviews.begin(), m_subviews.end(), [other](const auto& v) { return v.get() == other; });
+    if (at != m_subviews.end() && place == NSWindowOrderingMode::kAbove) ++at;
+  } else if (place == NSWindowOrderingMode::kBelow) {
+    at = m_subviews.begin();
+  }
+  view->m_superview = std::static_pointer_cast<NSView>(shared_from_this());
+  m_subviews.insert(at, view);
   view->viewDidMoveToWindow();
   setNeedsDisplay();
 }

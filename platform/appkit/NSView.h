@@ -4,8 +4,9 @@
 // radius, clipping and anchor point, drawRect: over Cairo, conversion of points between
 // views, hit testing with one process-wide hook (for the UI code that reroutes it), the
 // responder chain (a view controller sits between its view and the superview), tracking
-// areas, tool tips and auto-layout constraints (solved by LayoutSolver).
-// Leaves out: rotation, bounds scaling, layer animation, drag and drop, autoresizing.
+// areas, tool tips, auto-layout constraints (solved by LayoutSolver) and autoresizing
+// masks (applied when a view's size changes).
+// Leaves out: rotation, bounds scaling, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
 
@@ -61,6 +62,18 @@ class NSTrackingArea final : public NSObject {
   Id m_userInfo;
 };
 
+enum class NSWindowOrderingMode { kBelow = -1, kOut = 0, kAbove = 1 };
+
+enum NSAutoresizingMaskOptions : unsigned {
+  NSViewNotSizable = 0,
+  NSViewMinXMargin = 1,
+  NSViewWidthSizable = 2,
+  NSViewMaxXMargin = 4,
+  NSViewMinYMargin = 8,
+  NSViewHeightSizable = 16,
+  NSViewMaxYMargin = 32,
+};
+
 class NSView : public NSResponder {
  public:
   static std::shared_ptr<NSView> make(NSRect frame = {});
@@ -79,6 +92,8 @@ class NSView : public NSResponder {
   std::shared_ptr<NSView> superview() const { return m_superview.lock(); }
   const std::vector<std::shared_ptr<NSView>>& subviews() const { return m_subviews; }
   void addSubview(const std::shared_ptr<NSView>& view);
+  // Below or above `other` (a subview), or below or above all subviews when it is nil.
+  void addSubview(const std::shared_ptr<NSView>& view, NSWindowOrderingMode place, const NSView* other);
   void removeFromSuperview();
   std::shared_ptr<NSWindow> window() const;
   bool isDescendantOf(const NSView* ancestor) const;
@@ -144,6 +159,15 @@ class NSView : public NSResponder {
 
   virtual NSSize intrinsicContentSize() const { return {-1, -1}; }
 
+  // How the view follows a change of its superview's size (NSAutoresizingMaskOptions);
+  // a view with no flag keeps its frame.
+  unsigned autoresizingMask() const { return m_autoresizingMask; }
+  void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+  // Applies each subview's autoresizing mask after this view's size changed from oldSize.
+  void resizeSubviewsWithOldSize(NSSize oldSize);
+  // A press here may drag a window that is movable by its background.
+  virtual bool mouseDownCanMoveWindow() const { return true; }
+
  protected:
   virtual void viewDidMoveToWindow() {}
 
@@ -172,6 +196,7 @@ class NSView : public NSResponder {
   std::string m_toolTip;
   std::vector<ToolTipRect> m_toolTipRects;
   bool m_translatesMask = true;
+  unsigned m_autoresizingMask = NSViewNotSizable;
   std::vector<std::shared_ptr<NSLayoutConstraint>> m_constraints;
 };
 using NSViewRef = std::shared_ptr<NSView>;

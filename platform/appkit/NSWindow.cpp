@@ -1,28 +1,180 @@
 #include "platform/appkit/NSWindow.h"
 
+#include <cmath>
+
 #include "platform/appkit/NSApplication.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 
-std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect) {
+namespace {
+
+class WindowFrameView final : public NSView {
+ public:
+  using NSView::NSView;
+};
+
+class WindowTitlebarContainer final : public NSView {
+ public:
+  using NSView::NSView;
+};
+
+// The bar behind the standard buttons: grey, or nothing when the title is transparent.
+class WindowTitlebarView final : public NSView {
+ public:
+  using NSView::NSView;
+  void drawRect(cairo_t* cr, NSRect) override {
+    auto w = window();
+    if (!w || w->titlebarAppearsTransparent()) return;
+    const NSRect r = rectForDrawing(bounds());
+    cairo_set_source_rgb(cr, 0.91, 0.91, 0.91);
+    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_fill(cr);
+  }
+};
+
+// A standard button: a filled circle in its colour, grey when disabled.
+class WindowButtonCell final : public NSButtonCell {
+ public:
+  explicit WindowButtonCell(uint32_t rgb) : m_rgb(rgb) { setBordered(false); }
+  void drawBezelWithFrame(cairo_t* cr, NSRect frame, NSView&) override {
+    const uint32_t rgb = isEnabled() ? m_rgb : 0xCDCDCD;
+    const double dim = isHighlighted() ? 0.8 : 1.0;
+    cairo_set_source_rgb(cr, dim * ((rgb >> 16) & 0xFF) / 255.0, dim * ((rgb >> 8) & 0xFF) / 255.0,
+                         dim * (rgb & 0xFF) / 255.0);
+    const double r = std::min(frame.size.width, frame.size.height) / 2;
+    cairo_arc(cr, frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+
+ private:
+  uint32_t m_rgb;
+};
+
+}  // namespace
+
+void NSWindowDelegate::windowWillClose(const NSNotification&) {}
+
+std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect) { return make(contentRect, NSWindowStyleMaskBorderless); }
+
+std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect, unsigned styleMask) {
   auto window = std::make_shared<NSWindow>(contentRect);
-  window->setContentView(NSView::make(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height)));
+  window->initWithContentRect(contentRect, styleMask);
   return window;
 }
 
-void NSWindow::setFrame(NSRect frame) {
-  m_frame = frame;
-  if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, frame.size.width, frame.size.height));
+void NSWindow::initWithContentRect(NSRect contentRect, unsigned styleMask) {
+  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
+  m_styleMask = styleMask;
+  const double w = contentRect.size.width, h = contentRect.size.height;
+  if (!(styleMask & NSWindowStyleMaskTitled)) {
+    m_frame = contentRect;
+    setContentView(NSView::make(NSMakeRect(0, 0, w, h)));
+    NSApplication::shared()->addWindow(self);
+    return;
+  }
+  m_frame = NSMakeRect(contentRect.origin.x, contentRect.origin.y, w, h + kTitleBarHeight);
+  m_frameView = std::make_shared<WindowFrameView>(NSMakeRect(0, 0, w, h + kTitleBarHeight));
+  m_frameView->m_window = self;
+  m_contentView = NSView::make(NSMakeRect(0, 0, w, h));
+  m_frameView->addSubview(m_contentView);
+  m_titlebarContainer = std::make_shared<WindowTitlebarContainer>(NSMakeRect(0, h, w, kTitleBarHeight));
+  m_frameView->addSubview(m_titlebarContainer);
+  m_titlebarView = std::make_shared<WindowTitlebarView>(NSMakeRect(0, 0, w, kTitleBarHeight));
+  m_titlebarContainer->addSubview(m_titlebarView);
+  struct Standard {
+    uint32_t rgb;
+    const char* action;
+    unsigned styleBit;
+  };
+  const Standard standard[] = {{0xFF5F57, "performClose:", NSWindowStyleMaskClosable},
+                               {0xFEBC2E, "performMiniaturize:", NSWindowStyleMaskMiniaturizable},
+                               {0x28C840, "performZoom:", NSWindowStyleMaskResizable}};
+  for (int i = 0; i < 3; ++i) {
+    auto button = NSButton::make(NSMakeRect(7 + 20 * i, 7, 14, 14));
+    button->setCell(std::make_shared<WindowButtonCell>(standard[i].rgb));
+    button->setTarget(self);
+    button->setAction(standard[i].action);
+    button->setEnabled((styleMask & standard[i].styleBit) != 0);
+    m_titlebarView->addSubview(button);
+    m_buttons[i] = button;
+  }
+  NSApplication::shared()->addWindow(self);
   setViewsNeedDisplay();
 }
 
+void NSWindow::LayOutChrome() {
+  const double w = m_frame.size.width, h = m_frame.size.height;
+  m_frameView->setFrame(NSMakeRect(0, 0, w, h));
+  m_contentView->setFrame(NSMakeRect(0, 0, w, std::max(0.0, h - kTitleBarHeight)));
+  m_titlebarContainer->setFrame(NSMakeRect(0, std::max(0.0, h - kTitleBarHeight), w, kTitleBarHeight));
+  m_titlebarView->setFrame(NSMakeRect(0, 0, w, kTitleBarHeight));
+}
+
+void NSWindow::setFrame(NSRect frame) {
+  const bool changed = frame != m_frame;
+  m_frame = frame;
+  if (m_frameView) LayOutChrome();
+  else if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, frame.size.width, frame.size.height));
+  if (changed && m_backend) m_backend->frameChanged(*this);
+  setViewsNeedDisplay();
+}
+
+void NSWindow::setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
+
 void NSWindow::setContentView(const std::shared_ptr<NSView>& view) {
-  if (m_contentView) m_contentView->m_window.reset();
+  if (m_contentView) {
+    m_contentView->m_window.reset();
+    if (m_frameView) m_contentView->removeFromSuperview();
+  }
   m_contentView = view;
   if (!view) return;
   view->removeFromSuperview();
   view->m_window = std::static_pointer_cast<NSWindow>(shared_from_this());
-  view->setFrame(NSMakeRect(0, 0, m_frame.size.width, m_frame.size.height));
+  if (m_frameView) {
+    m_frameView->addSubview(view, NSWindowOrderingMode::kBelow, nullptr);
+    view->setFrame(NSMakeRect(0, 0, m_frame.size.width, std::max(0.0, m_frame.size.height - kTitleBarHeight)));
+  } else {
+    view->setFrame(NSMakeRect(0, 0, m_frame.size.width, m_frame.size.height));
+  }
   setViewsNeedDisplay();
+}
+
+NSButtonRef NSWindow::standardWindowButton(NSWindowButton kind) const {
+  const int i = int(kind);
+  return i >= 0 && i < 3 ? m_buttons[i] : nullptr;
+}
+
+void NSWindow::setTitlebarAppearsTransparent(bool transparent) {
+  m_transparentTitle = transparent;
+  if (m_titlebarView) m_titlebarView->setNeedsDisplay();
+}
+
+NSRect NSWindow::convertRectToScreen(NSRect rect) const {
+  return NSMakeRect(rect.origin.x + m_frame.origin.x, rect.origin.y + m_frame.origin.y, rect.size.width, rect.size.height);
+}
+
+void NSWindow::close() {
+  if (auto d = delegate())
+    d->windowWillClose(NSNotification("NSWindowWillCloseNotification", shared_from_this(), nullptr));
+  orderOut();
+}
+
+void NSWindow::miniaturize() {
+  m_miniaturized = true;
+  orderOut();
+}
+
+void NSWindow::deminiaturize() {
+  m_miniaturized = false;
+  makeKeyAndOrderFront();
+}
+
+bool NSWindow::performAction(const std::string& action, const Id&) {
+  if (action == "performClose:") close();
+  else if (action == "performMiniaturize:") miniaturize();
+  else if (action == "performZoom:") zoom();
+  else return false;
+  return true;
 }
 
 void NSWindow::setBackgroundColor(NSColorRef color) {
@@ -32,6 +184,7 @@ void NSWindow::setBackgroundColor(NSColorRef color) {
 
 void NSWindow::makeKeyAndOrderFront() {
   m_visible = true;
+  m_miniaturized = false;
   NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (m_backend) m_backend->show(*this);
 }
@@ -55,21 +208,48 @@ bool NSWindow::makeFirstResponder(const std::shared_ptr<NSResponder>& responder)
 }
 
 void NSWindow::sendEvent(const NSEvent& event) {
+  const auto root = rootView();
+  const NSPoint at = event.locationInWindow();
   switch (event.type()) {
-    case NSEventType::kLeftMouseDown:
-      if (auto hit = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr) {
+    case NSEventType::kLeftMouseDown: {
+      auto hit = root ? root->hitTest(at) : nullptr;
+      if (hit && m_movableByBackground && hit->mouseDownCanMoveWindow()) {
+        m_draggingWindow = true;
+        m_dragStartOnScreen = event.locationOnScreen();
+        m_dragStartOrigin = m_frame.origin;
+        break;
+      }
+      if (hit) {
         m_mouseDownView = hit;
         hit->mouseDown(event);
       }
       break;
+    }
+    case NSEventType::kLeftMouseDragged:
+      UpdateTracking(event);
+      if (m_draggingWindow) {
+        const NSPoint now = event.locationOnScreen();
+        setFrameOrigin({m_dragStartOrigin.x + now.x - m_dragStartOnScreen.x,
+                        m_dragStartOrigin.y + now.y - m_dragStartOnScreen.y});
+        break;
+      }
+      if (auto view = m_mouseDownView.lock()) view->mouseDragged(event);
+      break;
     case NSEventType::kLeftMouseUp:
+      if (m_draggingWindow) {
+        m_draggingWindow = false;
+        break;
+      }
       if (auto view = m_mouseDownView.lock()) view->mouseUp(event);
       m_mouseDownView.reset();
       break;
+    case NSEventType::kRightMouseDown:
+      if (auto hit = root ? root->hitTest(at) : nullptr) hit->rightMouseDown(event);
+      break;
     case NSEventType::kMouseMoved:
       UpdateTracking(event);
-      UpdateToolTip(event.locationInWindow());
-      if (auto hit = m_contentView ? m_contentView->hitTest(event.locationInWindow()) : nullptr) hit->mouseMoved(event);
+      UpdateToolTip(at);
+      if (auto hit = root ? root->hitTest(at) : nullptr) hit->mouseMoved(event);
       break;
     case NSEventType::kKeyDown: firstResponder()->keyDown(event); break;
     case NSEventType::kKeyUp: firstResponder()->keyUp(event); break;
@@ -87,7 +267,7 @@ void CollectViews(const std::shared_ptr<NSView>& view, std::vector<std::shared_p
 
 void NSWindow::UpdateTracking(const NSEvent& event) {
   std::vector<std::shared_ptr<NSView>> views;
-  CollectViews(m_contentView, views);
+  CollectViews(rootView(), views);
   const auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   for (const auto& view : views) {
     const NSPoint local = view->convertPointFromView(event.locationInWindow(), nullptr);
@@ -108,10 +288,10 @@ void NSWindow::UpdateTracking(const NSEvent& event) {
 
 void NSWindow::UpdateToolTip(NSPoint location) {
   std::string tip;
-  if (m_contentView) {
+  if (auto root = rootView()) {
     // The deepest visible view under the mouse with a tip, whatever hit testing says.
     std::vector<std::shared_ptr<NSView>> views;
-    CollectViews(m_contentView, views);
+    CollectViews(root, views);
     for (auto it = views.rbegin(); it != views.rend() && tip.empty(); ++it) {
       const NSPoint local = (*it)->convertPointFromView(location, nullptr);
       if ((*it)->bounds().contains(local)) tip = (*it)->toolTipAt(local);
@@ -146,6 +326,6 @@ void NSWindow::setViewsNeedDisplay() {
 
 void NSWindow::displayIfNeeded() {
   m_displayPending = false;
-  if (m_contentView) m_contentView->layoutSubtreeIfNeeded();
+  if (auto root = rootView()) root->layoutSubtreeIfNeeded();
   if (m_backend) m_backend->needsDisplay(*this);
 }

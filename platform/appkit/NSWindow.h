@@ -4,14 +4,40 @@
 // to the view hit, moves to tracking areas (entered and exited) and to tool tips (shown
 // after the tool-tip delay on the run loop), keys to the first responder.
 // A backend (WindowBackend) puts the window on a screen; without one it is headless.
-// Leaves out: title bars and their buttons, sheets, modal sessions, resizing, screens.
+// A borderless window's content view is its root view. A titled window draws its own
+// chrome: a frame view holding the content view and, above it, a title bar container
+// (kTitleBarHeight high) whose title bar view holds the close, miniaturise and zoom
+// buttons; the frame is the content rectangle plus the bar. Screen coordinates have
+// their origin at the bottom left, as the platform's.
+// A window movable by its background is dragged by a press on a view that lets the
+// mouse move the window (mouseDownCanMoveWindow); that view does not get the press.
+// Leaves out: sheets, modal sessions, resizing by the user, several screens, toolbars.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSView.h"
 
 class NSWindow;
+class NSNotification;
+
+enum NSWindowStyleMask : unsigned {
+  NSWindowStyleMaskBorderless = 0,
+  NSWindowStyleMaskTitled = 1,
+  NSWindowStyleMaskClosable = 2,
+  NSWindowStyleMaskMiniaturizable = 4,
+  NSWindowStyleMaskResizable = 8,
+  NSWindowStyleMaskFullSizeContentView = 1u << 15,
+};
+
+enum class NSWindowButton { kClose = 0, kMiniaturize = 1, kZoom = 2 };
+
+// What a window tells its delegate; does nothing unless overridden.
+class NSWindowDelegate : public NSObject {
+ public:
+  virtual void windowWillClose(const NSNotification& notification);
+};
 
 // Where a window's pixels go; the window tells it what changed.
 class WindowBackend {
@@ -20,18 +46,60 @@ class WindowBackend {
   virtual void show(NSWindow& window) = 0;
   virtual void hide(NSWindow& window) = 0;
   virtual void needsDisplay(NSWindow& window) = 0;
+  // The frame moved or changed size.
+  virtual void frameChanged(NSWindow&) {}
 };
 
 class NSWindow : public NSResponder {
  public:
   static constexpr uint32_t kToolTipDelayMs = 1000;
+  static constexpr double kTitleBarHeight = 28;
+  // A borderless window.
   static std::shared_ptr<NSWindow> make(NSRect contentRect);
+  static std::shared_ptr<NSWindow> make(NSRect contentRect, unsigned styleMask);
   explicit NSWindow(NSRect contentRect) : m_frame(contentRect) {}
+  // The second step of making a window (after the shared pointer exists): the frame,
+  // the views and the chrome of the style; the window joins the application's list.
+  // Subclasses extend it and call it through their own make.
+  virtual void initWithContentRect(NSRect contentRect, unsigned styleMask);
+  // The platform's class name (for the lists that skip system windows).
+  virtual const char* className() const { return "NSWindow"; }
 
   NSRect frame() const { return m_frame; }
   void setFrame(NSRect frame);
+  void setFrameOrigin(NSPoint origin);
+  // The display moved the window (a window manager did): the frame takes the origin
+  // without moving the window again.
+  void frameMovedOnScreen(NSPoint origin) { m_frame.origin = origin; }
+  unsigned styleMask() const { return m_styleMask; }
   std::shared_ptr<NSView> contentView() const { return m_contentView; }
   void setContentView(const std::shared_ptr<NSView>& view);
+  // The frame view of a titled window; the content view of a borderless one.
+  std::shared_ptr<NSView> rootView() const { return m_frameView ? m_frameView : m_contentView; }
+  // nil on a borderless window.
+  NSButtonRef standardWindowButton(NSWindowButton kind) const;
+  bool titlebarAppearsTransparent() const { return m_transparentTitle; }
+  void setTitlebarAppearsTransparent(bool transparent);
+  bool isMovableByWindowBackground() const { return m_movableByBackground; }
+  void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
+  bool isOpaque() const { return m_opaque; }
+  void setOpaque(bool opaque) { m_opaque = opaque; }
+  bool isReleasedWhenClosed() const { return m_releasedWhenClosed; }
+  void setReleasedWhenClosed(bool released) { m_releasedWhenClosed = released; }
+  // A rectangle of window coordinates on the screen.
+  NSRect convertRectToScreen(NSRect rect) const;
+
+  std::shared_ptr<NSWindowDelegate> delegate() const { return m_delegate.lock(); }
+  void setDelegate(const std::shared_ptr<NSWindowDelegate>& delegate) { m_delegate = delegate; }
+  // Tells the delegate windowWillClose:, then takes the window off the screen.
+  void close();
+  void miniaturize();
+  void deminiaturize();
+  bool isMiniaturized() const { return m_miniaturized; }
+  bool isZoomed() const { return m_zoomed; }
+  void zoom() { m_zoomed = !m_zoomed; }
+  // performClose:, performMiniaturize:, performZoom: (the standard buttons' actions).
+  bool performAction(const std::string& action, const Id& sender) override;
   const std::string& title() const { return m_title; }
   void setTitle(const std::string& title) { m_title = title; }
   NSColorRef backgroundColor() const { return m_background; }
@@ -59,9 +127,25 @@ class NSWindow : public NSResponder {
  private:
   void UpdateTracking(const NSEvent& event);
   void UpdateToolTip(NSPoint location);
+  void LayOutChrome();
 
   NSRect m_frame;
+  unsigned m_styleMask = NSWindowStyleMaskBorderless;
   std::shared_ptr<NSView> m_contentView;
+  std::shared_ptr<NSView> m_frameView;
+  std::shared_ptr<NSView> m_titlebarContainer;
+  std::shared_ptr<NSView> m_titlebarView;
+  NSButtonRef m_buttons[3];
+  bool m_transparentTitle = false;
+  bool m_movableByBackground = false;
+  bool m_opaque = true;
+  bool m_releasedWhenClosed = true;
+  bool m_miniaturized = false;
+  bool m_zoomed = false;
+  bool m_draggingWindow = false;
+  NSPoint m_dragStartOnScreen;
+  NSPoint m_dragStartOrigin;
+  std::weak_ptr<NSWindowDelegate> m_delegate;
   std::string m_title;
   NSColorRef m_background;
   bool m_visible = false;

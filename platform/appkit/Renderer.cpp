@@ -77,7 +77,7 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
   const auto background = window.backgroundColor() ? window.backgroundColor() : NSColor::colorWithRGBA(0.93, 0.93, 0.93, 1);
   SetColor(cr, *background);
   cairo_paint(cr);
-  if (auto content = window.contentView()) {
+  if (auto content = window.rootView()) {
     content->layoutSubtreeIfNeeded();
     drawView(*content, cr);
   }

@@ -7,16 +7,19 @@
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/foundation/NSRunLoop.h"
 
 struct X11Display::Impl {
   Display* display = nullptr;
   Atom deleteAtom = 0;
+  double screenHeight = 0;
   std::map<Window, std::weak_ptr<NSWindow>> windows;
   std::map<const NSWindow*, Window> ids;
   Time lastClickTime = 0;
@@ -26,12 +29,24 @@ struct X11Display::Impl {
 
 namespace {
 
+// X's top-left corner of a window whose frame is in screen points from the bottom left.
+int XTop(const X11Display::Impl& impl, const NSRect& frame) {
+  return int(std::lround(impl.screenHeight - frame.maxY()));
+}
+
 class LiveBackend final : public WindowBackend {
  public:
   LiveBackend(X11Display::Impl& impl, Window id) : m_impl(impl), m_id(id) {}
   void show(NSWindow& window) override {
     XMapRaised(m_impl.display, m_id);
     needsDisplay(window);
+  }
+  void frameChanged(NSWindow& window) override {
+    const NSRect frame = window.frame();
+    XMoveResizeWindow(m_impl.display, m_id, int(std::lround(frame.origin.x)), XTop(m_impl, frame),
+                      unsigned(std::max(1.0, std::ceil(frame.size.width))),
+                      unsigned(std::max(1.0, std::ceil(frame.size.height))));
+    XFlush(m_impl.display);
   }
   void hide(NSWindow&) override {
     XUnmapWindow(m_impl.display, m_id);
@@ -72,6 +87,7 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   auto impl = std::make_unique<Impl>();
   impl->display = display;
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
   return std::make_shared<X11Display>(std::move(impl));
 }
 
@@ -82,13 +98,21 @@ X11Display::~X11Display() {
 void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   Display* d = m_impl->display;
   const NSRect frame = window->frame();
-  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), int(frame.origin.y),
+  const Window id = XCreateSimpleWindow(d, DefaultRootWindow(d), int(frame.origin.x), XTop(*m_impl, frame),
                                         unsigned(std::ceil(frame.size.width)), unsigned(std::ceil(frame.size.height)),
                                         0, 0, 0);
-  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+  XSelectInput(d, id, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
                           KeyReleaseMask | StructureNotifyMask);
   XSetWMProtocols(d, id, &m_impl->deleteAtom, 1);
   XStoreName(d, id, window->title().c_str());
+  // A window manager keeps the window itself where it is asked to go (its frame around
+  // it), so moving by a drag's offset moves it by that much.
+  XSizeHints hints{};
+  hints.flags = PPosition | PWinGravity;
+  hints.x = int(frame.origin.x);
+  hints.y = XTop(*m_impl, frame);
+  hints.win_gravity = StaticGravity;
+  XSetWMNormalHints(d, id, &hints);
   // The owner's pid, by which the workspace brings a running program's windows forward.
   const long pid = getpid();
   XChangeProperty(d, id, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
@@ -96,6 +120,16 @@ void X11Display::attach(const std::shared_ptr<NSWindow>& window) {
   m_impl->windows[id] = window;
   m_impl->ids[window.get()] = id;
   window->setBackend(std::make_unique<LiveBackend>(*m_impl, id));
+}
+
+void X11Display::startPumping(uint32_t intervalMs) {
+  std::weak_ptr<X11Display> weak = shared_from_this();
+  NSRunLoop::postAfter(intervalMs, [weak, intervalMs] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->startPumping(intervalMs);
+    self->pumpEvents();
+  });
 }
 
 unsigned long X11Display::windowId(const NSWindow& window) const {
@@ -124,16 +158,38 @@ int X11Display::pumpEvents() {
     if (found == m_impl->windows.end()) continue;
     auto window = found->second.lock();
     if (!window) continue;
-    const double height = window->frame().size.height;
+    // In the window, as X gives it against the window itself: a window manager may have
+    // put the window elsewhere than its frame says. On the screen, from the root.
+    const NSRect frame = window->frame();
+    auto onScreen = [&](int xRoot, int yRoot) { return NSPoint{double(xRoot), m_impl->screenHeight - yRoot}; };
+    auto inWindow = [&](int x, int y) { return NSPoint{double(x), frame.size.height - y}; };
     auto app = NSApplication::shared();
     switch (ev.type) {
       case Expose:
         if (ev.xexpose.count == 0 && window->backend()) window->backend()->needsDisplay(*window);
         break;
+      case ConfigureNotify: {
+        // Where the window is now on the screen (a window manager may have placed or
+        // moved it): the frame follows, so moves count from there.
+        int x = 0, y = 0;
+        Window child = 0;
+        if (XTranslateCoordinates(m_impl->display, ev.xconfigure.window, DefaultRootWindow(m_impl->display), 0, 0, &x,
+                                  &y, &child))
+          window->frameMovedOnScreen({double(x), m_impl->screenHeight - y - frame.size.height});
+        break;
+      }
       case ButtonPress:
       case ButtonRelease: {
+        const bool press = ev.type == ButtonPress;
+        const NSPoint at = inWindow(ev.xbutton.x, ev.xbutton.y);
+        if (ev.xbutton.button == Button2 || ev.xbutton.button == Button3) {
+          const bool right = ev.xbutton.button == Button3;
+          const NSEventType type = right ? (press ? NSEventType::kRightMouseDown : NSEventType::kRightMouseUp)
+                                         : (press ? NSEventType::kOtherMouseDown : NSEventType::kOtherMouseUp);
+          app->sendEvent(*NSEvent::mouseEvent(type, at, modifierFlagsFromState(ev.xbutton.state), 1, window));
+          break;
+        }
         if (ev.xbutton.button != Button1) break;
-        const NSPoint at{double(ev.xbutton.x), height - ev.xbutton.y};
         if (ev.type == ButtonPress) {
           const bool again = ev.xbutton.time - m_impl->lastClickTime < 500 &&
                              std::abs(ev.xbutton.x - m_impl->lastClickX) < 4 &&
@@ -143,15 +199,30 @@ int X11Display::pumpEvents() {
           m_impl->lastClickX = ev.xbutton.x;
           m_impl->lastClickY = ev.xbutton.y;
         }
-        app->sendEvent(*NSEvent::mouseEvent(
-            ev.type == ButtonPress ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp, at,
-            modifierFlagsFromState(ev.xbutton.state), m_impl->clickCount, window));
+        auto button = NSEvent::mouseEvent(press ? NSEventType::kLeftMouseDown : NSEventType::kLeftMouseUp, at,
+                                          modifierFlagsFromState(ev.xbutton.state), m_impl->clickCount, window);
+        button->setLocationOnScreen(onScreen(ev.xbutton.x_root, ev.xbutton.y_root));
+        app->sendEvent(*button);
         break;
       }
       case MotionNotify:
-        app->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {double(ev.xmotion.x), height - ev.xmotion.y},
-                                            modifierFlagsFromState(ev.xmotion.state), 0, window));
+        // Motion with the left button held is a drag.
+      {
+        auto motion = NSEvent::mouseEvent(
+            (ev.xmotion.state & Button1Mask) ? NSEventType::kLeftMouseDragged : NSEventType::kMouseMoved,
+            inWindow(ev.xmotion.x, ev.xmotion.y), modifierFlagsFromState(ev.xmotion.state), 0, window);
+        motion->setLocationOnScreen(onScreen(ev.xmotion.x_root, ev.xmotion.y_root));
+        app->sendEvent(*motion);
+      }
         break;
+      case LeaveNotify: {
+        // The pointer left: a move to where it went, outside, ends every hover.
+        auto motion = NSEvent::mouseEvent(NSEventType::kMouseMoved, inWindow(ev.xcrossing.x, ev.xcrossing.y),
+                                          modifierFlagsFromState(ev.xcrossing.state), 0, window);
+        motion->setLocationOnScreen(onScreen(ev.xcrossing.x_root, ev.xcrossing.y_root));
+        app->sendEvent(*motion);
+        break;
+      }
       case KeyPress:
       case KeyRelease: {
         char text[16] = {};

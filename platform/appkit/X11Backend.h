@@ -3,14 +3,18 @@
 // of its content size, painted from the renderer; X input becomes stand-in events sent
 // to the application: buttons, motion, keys. Ctrl gives the Command flag and Super the
 // Control flag, so the editing shortcuts sit under the usual Linux keys.
+// Motion with the left button held is a drag; the pointer leaving a window is a move to
+// where it went. Moving or resizing an NSWindow moves or resizes its X window; a window
+// manager's placing or moving it moves the NSWindow's frame.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 class NSWindow;
 
-class X11Display {
+class X11Display : public std::enable_shared_from_this<X11Display> {
  public:
   // Opens the display named (or $DISPLAY); nil when it cannot be opened.
   static std::shared_ptr<X11Display> open(const std::string& name = {});
@@ -19,6 +23,9 @@ class X11Display {
   void attach(const std::shared_ptr<NSWindow>& window);
   // Reads and dispatches what the display has queued; answers how many events.
   int pumpEvents();
+  // Reads the display every interval on the main run loop from now on, nested loops
+  // (a drag's tracking loop) included: the next read is queued before this one runs.
+  void startPumping(uint32_t intervalMs);
   // The X window id of an attached window (0 when none).
   unsigned long windowId(const NSWindow& window) const;
   static uint64_t modifierFlagsFromState(unsigned state);

@@ -32,6 +32,8 @@ class NSBundle final : public NSObject {
   static std::string languageTagFromLocale(const std::string& locale);
 
   const std::string& bundlePath() const { return m_path; }
+  // The folder of resources and tables.
+  const std::string& resourcePath() const { return m_resources; }
   // The path of name.type in the bundle's folder, "" when there is none.
   std::string pathForResource(const std::string& name, const std::string& type) const;
   std::shared_ptr<NSString> localizedString(const std::string& key, const std::string& defaultValue,

@@ -7,6 +7,10 @@
 
 bool NSRunLoop::useVirtualClock() { return platform::SelectProcessMainLoop(platform::MainLoopKind::kVirtual); }
 
+bool NSRunLoop::usesVirtualClock() {
+  return dynamic_cast<platform::VirtualMainLoop*>(&platform::ProcessMainLoop()) != nullptr;
+}
+
 void NSRunLoop::post(std::function<void()> task) { platform::ProcessMainLoop().Post(std::move(task)); }
 
 void NSRunLoop::postAndWait(const std::function<void()>& task) {
@@ -33,6 +37,13 @@ void NSRunLoop::postAfter(uint32_t delayMs, std::function<void()> task) {
 
 bool NSRunLoop::runUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
   return platform::ProcessMainLoop().PumpUntil(done, timeoutMs);
+}
+
+bool NSRunLoop::runNestedUntil(const std::function<bool()>& done, uint32_t timeoutMs) {
+  if (!usesVirtualClock()) return runUntil(done, timeoutMs);
+  // One task at a time, so that done() is seen as soon as it holds.
+  while (!done() && platform::ProcessMainLoop().PendingCount() > 0) runUntil(done, 1);
+  return done();
 }
 
 size_t NSRunLoop::runUntilIdle() { return platform::ProcessMainLoop().RunUntilIdle(); }

@@ -15,6 +15,7 @@ class NSRunLoop {
  public:
   // Selects the virtual clock for the process; false when the loop already runs on the other.
   static bool useVirtualClock();
+  static bool usesVirtualClock();
   static void post(std::function<void()> task);
   // Runs the task on the main thread and returns when it has run; at once on the main thread.
   static void postAndWait(const std::function<void()>& task);
@@ -22,6 +23,9 @@ class NSRunLoop {
   // Runs posted tasks until done() holds or the time is up (a nested loop when called from a task).
   static bool runUntil(const std::function<bool()>& done, uint32_t timeoutMs);
   static size_t runUntilIdle();
+  // As runUntil, but on the virtual clock it gives up once no task is queued instead of
+  // waiting out the time (nothing else would come): the nested loops use it.
+  static bool runNestedUntil(const std::function<bool()>& done, uint32_t timeoutMs);
   // Virtual clock only: moves it, running the timers that come due.
   static void advance(uint64_t ms);
   static uint64_t nowMs();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "tests/support/ChildProcess.h"
@@ -113,12 +114,93 @@ class LiveGalleryTest : public ::testing::Test {
     return text.substr(at + 7, text.find('\n', at) - at - 7);
   }
 
+  // Starts a live page with further arguments; answers its X window id ("" when it
+  // never showed).
+  std::string StartPage(const std::string& page, const std::vector<std::string>& args) {
+    m_out = m_dir.path() + "/live-" + page + ".out";
+    std::vector<std::string> argv{"env", "DISPLAY=" + m_display, "ASAN_OPTIONS=detect_leaks=0", UIGALLERY,
+                                  "--page", page, "--live"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    m_gallery = std::make_unique<testsupport::ChildProcess>(argv, m_out);
+    if (!testsupport::WaitForFileText(m_out, "view ", 30000)) return "";
+    return Field("window ");
+  }
+
+  // The word after `prefix` on its first line of the output.
+  std::string Field(const std::string& prefix) {
+    const std::string text = testsupport::ReadFile(m_out);
+    const size_t at = text.find("\n" + prefix) == std::string::npos ? text.find(prefix) : text.find("\n" + prefix) + 1;
+    if (at == std::string::npos) return "";
+    const size_t start = at + prefix.size();
+    return text.substr(start, text.find_first_of(" \n", start) - start);
+  }
+
+  // The rectangle printed as "view NAME X Y W H" (the index-th of that name).
+  Rect ViewRect(const std::string& name, int index = 0) {
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string line; std::getline(lines, line);) {
+      Rect r{};
+      char seen[64] = {};
+      if (std::sscanf(line.c_str(), "view %63s %d %d %d %d", seen, &r.x, &r.y, &r.w, &r.h) == 5 && name == seen &&
+          index-- == 0)
+        return r;
+    }
+    ADD_FAILURE() << "no view " << name;
+    return {};
+  }
+
+  // openbox on the display; nil when it did not come up.
+  std::unique_ptr<testsupport::ChildProcess> StartWindowManager() {
+    auto wm = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{"env", "DISPLAY=" + m_display, "openbox"},
+                                                          m_dir.path() + "/openbox.log");
+    // Up once it names the current desktop.
+    for (int i = 0; i < 250; ++i) {
+      if (Xdotool({"get_desktop"}) == 0) return wm;
+      usleep(20 * 1000);
+    }
+    return nullptr;
+  }
+
+  int Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"env", "DISPLAY=" + m_display, "xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunQuiet(argv, m_dir.path() + "/xdotool.log");
+  }
+
+  // The window's position on the screen, from xdotool.
+  std::pair<int, int> Position(const std::string& id) {
+    const std::string log = m_dir.path() + "/geometry.log";
+    testsupport::ChildProcess child({"env", "DISPLAY=" + m_display, "xdotool", "getwindowgeometry", id}, log);
+    child.Wait(30000);
+    int x = -1, y = -1;
+    const std::string text = testsupport::ReadFile(log);
+    const size_t at = text.rfind("Position: ");  // the log gathers every run
+    if (at != std::string::npos) std::sscanf(text.c_str() + at, "Position: %d,%d", &x, &y);
+    return {x, y};
+  }
+
+  // Captures the window until the check holds (the paint follows the event a little
+  // later); false when it never did.
+  bool CaptureUntil(const std::string& id, const std::function<bool(const Picture&)>& check) {
+    const std::string png = m_dir.path() + "/poll.png";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (attempt) usleep(100 * 1000);
+      if (!Capture(id, png)) continue;
+      Picture picture(png);
+      if (picture.ok() && check(picture)) return true;
+    }
+    return false;
+  }
+
   // Reads the window into a PNG through xwd and ImageMagick.
   bool Capture(const std::string& id, const std::string& png) {
     const std::string xwd = m_dir.path() + "/capture.xwd";
     return RunQuiet({"xwd", "-display", m_display, "-id", id, "-silent", "-out", xwd}, m_dir.path() + "/xwd.log") == 0 &&
            RunQuiet({"convert", "xwd:" + xwd, "png:" + png}, m_dir.path() + "/convert.log") == 0;
   }
+
+  // Drags the titlebars page's bar by (40, 30) and checks that the window followed.
+  void DragTheTitleBarView(bool movedElsewhereFirst = false);
 
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
@@ -171,4 +253,178 @@ TEST_F(LiveGalleryTest, ToolTipComesUpOverTheCutLabel) {
   // Away from the label the tip goes.
   RunQuiet({"env", "DISPLAY=" + m_display, "xdotool", "mousemove", "--window", id, "5", "5"}, m_dir.path() + "/xdotool.log");
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "tooltip\n", 15000)) << testsupport::ReadFile(m_out);
+}
+
+TEST_F(LiveGalleryTest, DraggingTheTitleBarViewMovesTheWindow) { DragTheTitleBarView(); }
+
+TEST_F(LiveGalleryTest, ADragCountsFromWhereAnotherProgramMovedTheWindow) { DragTheTitleBarView(true); }
+
+TEST_F(LiveGalleryTest, UnderAWindowManagerTheDragMovesTheWindowFromWhereItWas) {
+  // openbox places the window elsewhere than its frame asked: the drag counts from there.
+  auto wm = StartWindowManager();
+  ASSERT_TRUE(wm) << "openbox did not start";
+  DragTheTitleBarView();
+}
+
+void LiveGalleryTest::DragTheTitleBarView(bool movedElsewhereFirst) {
+  const std::string id = StartPage("titlebars", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect bar = ViewRect("dragbar");
+  auto before = Position(id);
+  ASSERT_GE(before.first, 0);
+  if (movedElsewhereFirst) {
+    // Another program moves the window; the gallery learns it only from the display.
+    const auto placed = before;
+    ASSERT_EQ(Xdotool({"windowmove", id, std::to_string(placed.first + 60), std::to_string(placed.second + 50)}), 0);
+    for (int attempt = 0; attempt < 50 && before == placed; ++attempt) {
+      usleep(100 * 1000);
+      before = Position(id);
+    }
+    ASSERT_NE(before, placed);
+    usleep(200 * 1000);
+  }
+  // On the screen: a point of the bar, then five steps of (8, 6) with the button held.
+  const int x = before.first + bar.x + bar.w / 2, y = before.second + bar.y + bar.h / 2;
+  for (int dx : {0, 2}) {  // twice: the first may come before the window takes the pointer
+    Xdotool({"mousemove", std::to_string(x + dx), std::to_string(y)});
+    usleep(50 * 1000);
+  }
+  EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
+  for (int step = 1; step <= 5; ++step) {
+    EXPECT_EQ(Xdotool({"mousemove", std::to_string(x + 2 + 8 * step), std::to_string(y + 6 * step)}), 0);
+    usleep(30 * 1000);
+  }
+  Xdotool({"mouseup", "1"});
+  std::pair<int, int> after;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    after = Position(id);
+    if (after != before) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(after.first, before.first + 40);
+  EXPECT_EQ(after.second, before.second + 30) << testsupport::ReadFile(m_out);
+}
+
+namespace {
+
+constexpr uint32_t kBar = 0x32374A, kTitle = 0xFFFEFE;
+
+int Channel(uint32_t rgb, int shift) { return int((rgb >> shift) & 0xFF); }
+
+// Pixels of the title: in the bar right of the standard buttons, not bar-coloured.
+std::vector<uint32_t> TitlePixels(const Picture& p) {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 70; x < p.width(); ++x)
+      if (p.at(x, y) != kBar) pixels.push_back(p.at(x, y));
+  return pixels;
+}
+
+// Antialiased text mixes its colour with the bar's: each pixel lies on the line from
+// the bar colour to the title colour (within rounding), as far as its coverage.
+bool OnTitleBlendLine(uint32_t pixel) {
+  const double a = double(Channel(pixel, 16) - Channel(kBar, 16)) / (Channel(kTitle, 16) - Channel(kBar, 16));
+  if (a < 0 || a > 1.01) return false;
+  for (int shift : {8, 0}) {
+    const double expected = Channel(kBar, shift) + a * (Channel(kTitle, shift) - Channel(kBar, shift));
+    if (std::abs(Channel(pixel, shift) - expected) > 2.5) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(LiveGalleryTest, TheDefaultWindowsBarIsDarkWithItsButtonsAndTitleOnTop) {
+  const std::string id = StartPage("titlebars", {"--lang", "en", "--switch-lang", "zh-Hans"});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  std::vector<uint32_t> english;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) {
+    english = TitlePixels(p);
+    return p.at(180, 1) == kBar && !english.empty();
+  }));
+  // Typing "l" in the window switches the language.
+  EXPECT_EQ(Xdotool({"key", "--window", id, "l"}), 0);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "lang zh-Hans", 15000)) << testsupport::ReadFile(m_out);
+  const std::string png = m_dir.path() + "/bar.png";
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return TitlePixels(p) != english; }));
+  ASSERT_TRUE(Capture(id, png));
+  Picture p(png);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p.at(180, 1), kBar);
+  EXPECT_EQ(p.at(p.width() - 1, 27), kBar);  // square below
+  EXPECT_NE(p.at(0, 0), kBar);               // rounded above
+  EXPECT_NE(p.at(p.width() - 1, 0), kBar);
+  EXPECT_EQ(p.at(14, 14), 0xFF5F57u);
+  EXPECT_EQ(p.at(34, 14), 0xFEBC2Eu);
+  EXPECT_EQ(p.at(54, 14), 0x28C840u);
+  const auto title = TitlePixels(p);
+  ASSERT_GT(title.size(), 20u);
+  int brightest = 0, offLine = 0, left = 0, right = 0;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 70; x < p.width(); ++x) {
+      const uint32_t pixel = p.at(x, y);
+      if (pixel == kBar) continue;
+      offLine += !OnTitleBlendLine(pixel);
+      brightest = std::max(brightest, Channel(pixel, 16));
+      (x < p.width() / 2 ? left : right) += 1;
+    }
+  EXPECT_EQ(offLine, 0);
+  EXPECT_GT(brightest, 0xE0);
+  // Centred: about as much of it on each side of the middle.
+  EXPECT_NEAR(double(left) / (left + right), 0.5, 0.15);
+}
+
+TEST_F(LiveGalleryTest, APictureButtonShowsItsHoverAndPressedPicturesAndFiresOnRelease) {
+  const std::string id = StartPage("imagebuttons", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect join = ViewRect("join");
+  const int cx = join.x + 6, cy = join.y + 6;  // beside the title
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x1E6FD9; }));
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(cx + dx), std::to_string(cy)});
+    usleep(50 * 1000);
+  }
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x3D8AF7; }));
+  Xdotool({"mousedown", "1"});
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x174EA6; }));
+  Xdotool({"mouseup", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "clicked\n", 15000)) << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x3D8AF7; }));
+}
+
+TEST_F(LiveGalleryTest, AMenuRowTurnsBlueUnderThePointerAndAClickElsewhereClosesTheMenu) {
+  const std::string id = StartPage("menus", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const std::string menu = Field("extra menu ");
+  ASSERT_FALSE(menu.empty()) << testsupport::ReadFile(m_out);
+  const Rect row = ViewRect("row", 1);
+  const int x = row.x + 5, y = row.y + row.h / 2;
+  EXPECT_TRUE(CaptureUntil(menu, [&](const Picture& p) { return p.at(x, y) == 0xFFFFFF; }));
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", menu, std::to_string(x + dx), std::to_string(y)});
+    usleep(50 * 1000);
+  }
+  EXPECT_TRUE(CaptureUntil(menu, [&](const Picture& p) { return p.at(x, y) == 0x2391E5; }));
+  Xdotool({"mousemove", "--window", id, "150", "100"});
+  EXPECT_TRUE(CaptureUntil(menu, [&](const Picture& p) { return p.at(x, y) == 0xFFFFFF; }));
+  Xdotool({"click", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "menu hidden", 15000)) << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "main pressed", 15000)) << testsupport::ReadFile(m_out);
+}
+
+TEST_F(LiveGalleryTest, AClickReachesTheButtonWhereTheWindowManagerPutTheWindow) {
+  // openbox frames the window and places it where it likes, not where its frame says.
+  auto wm = StartWindowManager();
+  ASSERT_TRUE(wm) << "openbox did not start";
+  const std::string id = StartPage("imagebuttons", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect join = ViewRect("join");
+  const int cx = join.x + 6, cy = join.y + 6;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x1E6FD9; }));
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(cx + dx), std::to_string(cy)});
+    usleep(50 * 1000);
+  }
+  Xdotool({"click", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "clicked\n", 15000)) << testsupport::ReadFile(m_out);
 }

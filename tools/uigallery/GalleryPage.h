@@ -1,7 +1,11 @@
 #pragma once
-// A page of the gallery: a window of widgets, and the rectangles (window pixels, rows
-// from the top) where text in the current language shows.
+// A page of the gallery: a window of widgets, the rectangles (window pixels, rows from
+// the top) where text in the current language shows, named views whose rectangles the
+// tests need, and further windows (a menu) shown with it.
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/NSWindow.h"
@@ -9,6 +13,19 @@
 struct GalleryPage {
   std::shared_ptr<NSWindow> window;
   std::vector<std::shared_ptr<NSView>> textViews;
+  std::vector<std::pair<std::string, std::shared_ptr<NSView>>> namedViews;
+  // Named windows beside the page's own; made visible by `shown`.
+  std::vector<std::pair<std::string, std::shared_ptr<NSWindow>>> otherWindows;
+  // Runs once the windows have their backends (live) or before the picture is drawn.
+  std::function<void()> shown;
+  // Runs on every pump of the live window.
+  std::function<void()> tick;
 };
 
+// One line on standard output, flushed: what the live tests read.
+void GalleryReport(const std::string& line);
+
 GalleryPage MakeLabelsPage();
+GalleryPage MakeTitleBarsPage();
+GalleryPage MakeImageButtonsPage();
+GalleryPage MakeMenusPage();

@@ -1,21 +1,33 @@
-// uigallery --page labels [--lang CODE] (--png FILE | --live)
-// Shows a page of the UI foundation's widgets in the chosen interface language: as a
-// picture, or as a live window on $DISPLAY. Prints one "text X Y W H" line per text
-// rectangle (window pixels, rows from the top); live, also "window 0xID" once shown and
-// "tooltip TEXT" whenever a tool tip comes up or goes ("tooltip" alone).
+// uigallery --page NAME [--lang CODE] [--switch-lang CODE] (--png FILE | --live)
+// Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus)
+// in the chosen interface language: as a picture of its window, or as live windows on
+// $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
+// "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
+// top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
+// further window, "tooltip TEXT" whenever a tool tip comes up or goes ("tooltip"
+// alone), "lang CODE" once the language switched to the --switch-lang code (live, when
+// "l" is typed in one of its windows), and what the page reports.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/appkit/Renderer.h"
 #include "platform/appkit/X11Backend.h"
-#include "platform/main_loop.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/main_loop.h"
 #include "tools/uigallery/GalleryPage.h"
 #include "ui/foundation/strings/KQCommonString.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiServices.h"
 #include "ui/foundation/widgets/KQApplication.h"
+
+void GalleryReport(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 namespace {
 
@@ -27,33 +39,52 @@ class FixedLanguage final : public IAppLanguageStore {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: uigallery --page labels [--lang CODE] (--png FILE | --live)\n");
+  std::fprintf(stderr,
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus [--lang CODE] "
+               "[--switch-lang CODE] (--png FILE | --live)\n");
   return 2;
 }
 
-void PrintTextRects(const GalleryPage& page) {
-  const double height = page.window->frame().size.height;
-  for (const auto& view : page.textViews) {
-    const NSRect r = view->convertRectToView(view->bounds(), nullptr);
-    std::printf("text %d %d %d %d\n", int(std::floor(r.minX())), int(std::floor(height - r.maxY())),
+std::string RectText(const NSView& view) {
+  auto window = view.window();
+  const double height = window ? window->frame().size.height : 0;
+  const NSRect r = view.convertRectToView(view.bounds(), nullptr);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d %d %d %d", int(std::floor(r.minX())), int(std::floor(height - r.maxY())),
                 int(std::ceil(r.size.width)), int(std::ceil(r.size.height)));
-  }
+  return text;
+}
+
+void PrintTextRects(const GalleryPage& page) {
+  for (const auto& view : page.textViews) std::printf("text %s\n", RectText(*view).c_str());
+}
+
+void PrintNamedViews(const GalleryPage& page) {
+  for (const auto& [name, view] : page.namedViews)
+    std::printf("view %s %s\n", name.c_str(), RectText(*view).c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pageName, lang = "en", png;
+  std::string pageName, lang = "en", png, switchLang;
   bool live = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) pageName = argv[++i];
     else if (arg == "--lang" && i + 1 < argc) lang = argv[++i];
+    else if (arg == "--switch-lang" && i + 1 < argc) switchLang = argv[++i];
     else if (arg == "--png" && i + 1 < argc) png = argv[++i];
     else if (arg == "--live") live = true;
     else return Usage();
   }
-  if (pageName != "labels" || png.empty() == !live) return Usage();
+  const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
+                                                          {"titlebars", MakeTitleBarsPage},
+                                                          {"imagebuttons", MakeImageButtonsPage},
+                                                          {"menus", MakeMenusPage}};
+  auto maker = pages.find(pageName);
+  if (maker == pages.end() || png.empty() == !live) return Usage();
 
   FixedLanguage language;
   language.code = lang;
@@ -61,9 +92,12 @@ int main(int argc, char** argv) {
   KQCommonString::instance().languageChanged();
   auto app = KQApplication::install();
 
-  GalleryPage page = MakeLabelsPage();
-  PrintTextRects(page);
+  GalleryPage page = maker->second();
   if (!live) {
+    if (page.shown) page.shown();
+    page.window->displayIfNeeded();
+    PrintTextRects(page);
+    PrintNamedViews(page);
     if (!Renderer::writePNG(*page.window, png)) {
       std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());
       return 1;
@@ -74,16 +108,34 @@ int main(int argc, char** argv) {
   auto display = X11Display::open();
   if (!display) return 1;
   display->attach(page.window);
+  for (const auto& [name, window] : page.otherWindows) display->attach(window);
   page.window->makeKeyAndOrderFront();
   std::printf("window 0x%lx\n", display->windowId(*page.window));
-  std::fflush(stdout);
+  for (const auto& [name, window] : page.otherWindows)
+    std::printf("extra %s 0x%lx\n", name.c_str(), display->windowId(*window));
+  if (page.shown) page.shown();
+  page.window->displayIfNeeded();
+  PrintTextRects(page);
+  PrintNamedViews(page);
+  Id languageKey;
+  if (!switchLang.empty()) {
+    languageKey = NSEvent::addLocalMonitorForEventsMatchingMask(
+        NSEventMaskFromType(NSEventType::kKeyDown), [&language, switchLang](const std::shared_ptr<NSEvent>& event) {
+          if (event->charactersIgnoringModifiers() != "l") return event;
+          language.code = switchLang;
+          KQCommonString::instance().onLanguage(switchLang);
+          NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+          GalleryReport("lang " + switchLang);
+          return std::shared_ptr<NSEvent>();
+        });
+  }
+  display->startPumping(10);
   std::string shownTip;
-  auto pump = NSTimer::scheduledTimer(10, true, [&](NSTimer&) {
-    display->pumpEvents();
+  auto watch = NSTimer::scheduledTimer(10, true, [&](NSTimer&) {
+    if (page.tick) page.tick();
     if (page.window->visibleToolTip() == shownTip) return;
     shownTip = page.window->visibleToolTip();
-    std::printf("tooltip%s%s\n", shownTip.empty() ? "" : " ", shownTip.c_str());
-    std::fflush(stdout);
+    GalleryReport(shownTip.empty() ? "tooltip" : "tooltip " + shownTip);
   });
   platform::ProcessMainLoop().Run();  // until the process is ended
   return 0;

@@ -1,0 +1,121 @@
+#include "platform/appkit/NSButton.h"
+
+#include <cmath>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/TextSystem.h"
+
+void NSButtonCell::drawWithFrame(cairo_t* cr, NSRect frame, NSView& controlView) {
+  drawBezelWithFrame(cr, frame, controlView);
+  if (m_image) drawImage(cr, m_image, frame, controlView);
+  if (!m_title.empty()) drawTitle(cr, m_title, frame, controlView);
+}
+
+void NSButtonCell::drawBezelWithFrame(cairo_t* cr, NSRect frame, NSView&) {
+  if (!m_bordered) return;
+  const double shade = m_highlighted ? 0.78 : 0.96;
+  cairo_set_source_rgb(cr, shade, shade, shade);
+  cairo_rectangle(cr, frame.origin.x + 0.5, frame.origin.y + 0.5, frame.size.width - 1, frame.size.height - 1);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+}
+
+void NSButtonCell::drawImage(cairo_t* cr, const NSImageRef& image, NSRect frame, NSView&) {
+  // Centred, at its own size or smaller.
+  const NSSize s = image->size();
+  const double scale = std::min({1.0, frame.size.width / s.width, frame.size.height / s.height});
+  const double w = s.width * scale, h = s.height * scale;
+  image->drawInRect(cr, NSMakeRect(frame.origin.x + (frame.size.width - w) / 2,
+                                   frame.origin.y + (frame.size.height - h) / 2, w, h));
+}
+
+NSRect NSButtonCell::drawTitle(cairo_t* cr, const std::string& title, NSRect frame, NSView&) {
+  const auto text = NSString::from(title);
+  const auto font = m_font ? m_font : NSFont::systemFontOfSize(13);
+  const auto color = m_titleColor ? m_titleColor : (m_enabled ? NSColor::blackColor() : NSColor::colorWithRGBA(0.5, 0.5, 0.5, 1));
+  const NSSize size = TextSystem::current().sizeOfText(*text, *font);
+  const NSRect line = NSMakeRect(frame.origin.x, frame.origin.y + (frame.size.height - size.height) / 2,
+                                 frame.size.width, size.height);
+  TextSystem::current().drawText(cr, *text, *font, *color, line, NSTextAlignment::kCenter);
+  return line;
+}
+
+std::shared_ptr<NSButton> NSButton::make(NSRect frame) { return std::make_shared<NSButton>(frame); }
+
+NSButton::NSButton(NSRect frame) : NSView(frame), m_cell(std::make_shared<NSButtonCell>()) {
+  m_cell->setFont(NSFont::systemFontOfSize(13));
+}
+
+void NSButton::setCell(NSButtonCellRef cell) {
+  if (!cell) return;
+  m_cell = std::move(cell);
+  setNeedsDisplay();
+}
+
+void NSButton::setTitle(const std::string& title) {
+  m_cell->setTitle(title);
+  m_cell->setTitleColor(nullptr);
+  setNeedsDisplay();
+}
+
+void NSButton::setAttributedTitle(const std::string& title, NSColorRef color) {
+  m_cell->setTitle(title);
+  m_cell->setTitleColor(std::move(color));
+  setNeedsDisplay();
+}
+
+void NSButton::setFont(NSFontRef font) {
+  m_cell->setFont(std::move(font));
+  setNeedsDisplay();
+}
+
+void NSButton::setImage(NSImageRef image) {
+  m_cell->setImage(std::move(image));
+  setNeedsDisplay();
+}
+
+void NSButton::setEnabled(bool enabled) {
+  m_cell->setEnabled(enabled);
+  setNeedsDisplay();
+}
+
+void NSButton::setBordered(bool bordered) {
+  m_cell->setBordered(bordered);
+  setNeedsDisplay();
+}
+
+void NSButton::highlight(bool on) {
+  if (m_cell->isHighlighted() == on) return;
+  m_cell->setHighlighted(on);
+  setNeedsDisplay();
+}
+
+bool NSButton::sendAction() {
+  if (m_action.empty()) return false;
+  auto self = shared_from_this();
+  return NSApplication::shared()->sendAction(m_action, target(), self);
+}
+
+void NSButton::performClick() {
+  if (!isEnabled()) return;
+  highlight(true);
+  highlight(false);
+  sendAction();
+}
+
+void NSButton::drawRect(cairo_t* cr, NSRect) { m_cell->drawWithFrame(cr, rectForDrawing(bounds()), *this); }
+
+void NSButton::mouseDown(const NSEvent&) {
+  if (!isEnabled()) return;
+  m_tracking = true;
+  highlight(true);
+}
+
+void NSButton::mouseUp(const NSEvent& event) {
+  if (!m_tracking) return;
+  m_tracking = false;
+  highlight(false);
+  if (bounds().contains(convertPointFromView(event.locationInWindow(), nullptr))) sendAction();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Push buttons with a replaceable cell, as the platform's: the button holds the title,
+// font, image, enabled flag, target and action; its cell draws it (bezel, then image,
+// then title, each step an overridable call) and carries the highlighted look while
+// the mouse is down. A click (down, then up inside) sends the action through the
+// application; a nil target means the responder chain.
+// Leaves out: button types and states beyond the number kept, key equivalents,
+// continuous sending, the press-and-hold tracking loop (the window delivers the up).
+#include <memory>
+#include <string>
+
+#include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSImage.h"
+#include "platform/appkit/NSView.h"
+
+class NSButton;
+
+class NSButtonCell : public NSObject {
+ public:
+  NSButtonCell() = default;
+  const std::string& title() const { return m_title; }
+  void setTitle(const std::string& title) { m_title = title; }
+  NSFontRef font() const { return m_font; }
+  void setFont(NSFontRef font) { m_font = std::move(font); }
+  bool isEnabled() const { return m_enabled; }
+  void setEnabled(bool enabled) { m_enabled = enabled; }
+  bool isHighlighted() const { return m_highlighted; }
+  void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
+  bool isBordered() const { return m_bordered; }
+  void setBordered(bool bordered) { m_bordered = bordered; }
+  long bezelStyle() const { return m_bezelStyle; }
+  void setBezelStyle(long style) { m_bezelStyle = style; }
+  NSImageRef image() const { return m_image; }
+  void setImage(NSImageRef image) { m_image = std::move(image); }
+  NSColorRef titleColor() const { return m_titleColor; }
+  void setTitleColor(NSColorRef color) { m_titleColor = std::move(color); }
+
+  // `frame` is in the control's drawing space (cairo, y down).
+  virtual void drawWithFrame(cairo_t* cr, NSRect frame, NSView& controlView);
+  virtual void drawBezelWithFrame(cairo_t* cr, NSRect frame, NSView& controlView);
+  virtual void drawImage(cairo_t* cr, const NSImageRef& image, NSRect frame, NSView& controlView);
+  // Answers the rectangle the title took.
+  virtual NSRect drawTitle(cairo_t* cr, const std::string& title, NSRect frame, NSView& controlView);
+
+ private:
+  std::string m_title;
+  NSFontRef m_font;
+  bool m_enabled = true;
+  bool m_highlighted = false;
+  bool m_bordered = true;
+  long m_bezelStyle = 1;
+  NSImageRef m_image;
+  NSColorRef m_titleColor;
+};
+using NSButtonCellRef = std::shared_ptr<NSButtonCell>;
+
+class NSButton : public NSView {
+ public:
+  static std::shared_ptr<NSButton> make(NSRect frame = {});
+  explicit NSButton(NSRect frame = {});
+
+  const NSButtonCellRef& cell() const { return m_cell; }
+  void setCell(NSButtonCellRef cell);
+  std::string title() const { return m_cell->title(); }
+  virtual void setTitle(const std::string& title);
+  // The title drawn in a colour of its own (an attributed title of one run).
+  void setAttributedTitle(const std::string& title, NSColorRef color);
+  NSColorRef attributedTitleColor() const { return m_cell->titleColor(); }
+  NSFontRef font() const { return m_cell->font(); }
+  void setFont(NSFontRef font);
+  NSImageRef image() const { return m_cell->image(); }
+  void setImage(NSImageRef image);
+  bool isEnabled() const { return m_cell->isEnabled(); }
+  virtual void setEnabled(bool enabled);
+  bool isBordered() const { return m_cell->isBordered(); }
+  void setBordered(bool bordered);
+  bool isHighlighted() const { return m_cell->isHighlighted(); }
+  void highlight(bool on);
+  long state() const { return m_state; }
+  void setState(long state) { m_state = state; }
+
+  std::shared_ptr<NSResponder> target() const { return m_target.lock(); }
+  void setTarget(const std::shared_ptr<NSResponder>& target) { m_target = target; }
+  const std::string& action() const { return m_action; }
+  void setAction(const std::string& action) { m_action = action; }
+  // Sends the action to the target through the application, the button as sender.
+  bool sendAction();
+  // As a click: highlights, sends, unhighlights.
+  void performClick();
+
+  void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  void mouseDown(const NSEvent& event) override;
+  void mouseUp(const NSEvent& event) override;
+  bool mouseDownCanMoveWindow() const override { return false; }
+
+ private:
+  NSButtonCellRef m_cell;
+  std::weak_ptr<NSResponder> m_target;
+  std::string m_action;
+  long m_state = 0;
+  bool m_tracking = false;
+};
+using NSButtonRef = std::shared_ptr<NSButton>;
