@@ -1,0 +1,23 @@
+#include "windows/client/base/WinConstants.h"
+
+namespace winclient {
+
+VideoResolution PickVideoResolution(int32_t width, int32_t height) {
+  for (const VideoResolution& entry : kVideoResolutions) {
+    if (entry.width >= width && entry.height >= height) return entry;
+  }
+  return {1920, 1080};
+}
+
+const std::unordered_map<std::string, int32_t>& RemoteCommandTable() {
+  static const std::unordered_map<std::string, int32_t> table = [] {
+    std::unordered_map<std::string, int32_t> t(8);
+    t.max_load_factor(1.0f);
+    t.insert({{"SOFTWARE_UPGRADE", 1}, {"HARDWARE_UPGRADE", 2}, {"UPLOAD_LOG", 3}, {"SHUTDOWN", 4},
+              {"REBOOT", 5}, {"EDIT_USERINFO", 6}, {"DEACTIVATE", 7}, {"DELETE", 7}});
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace winclient
