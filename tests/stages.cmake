@@ -413,6 +413,10 @@ corva_stages(filetransfer_tests
   # full, and the transfer server run by filetool in a process of its own: end to end,
   # run once.
   NOASAN ChannelWindow.* TransferServerTool.*)
+corva_stages(winloader_tests
+  # kqcore selftest runs as a program of its own, starting the framework through the
+  # loader: end to end, run once; the loader runs under the sanitizer in FrameworkLoaderTest.
+  NOASAN KqcoreSelfTest.*)
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
