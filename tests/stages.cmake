@@ -415,8 +415,9 @@ corva_stages(filetransfer_tests
   NOASAN ChannelWindow.* TransferServerTool.*)
 corva_stages(winloader_tests
   # kqcore selftest runs as a program of its own, starting the framework through the
-  # loader: end to end, run once; the loader runs under the sanitizer in FrameworkLoaderTest.
-  NOASAN KqcoreSelfTest.*)
+  # loader, and kqcore adapters inside a network namespace the test makes: end to end,
+  # run once; the loader runs under the sanitizer in FrameworkLoaderTest.
+  NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
