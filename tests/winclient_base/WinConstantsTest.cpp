@@ -66,6 +66,19 @@ TEST(SharedRecords, SelfAssignmentKeepsFourStrings) {
   EXPECT_EQ(record.fourth, "secret");
 }
 
+TEST(WinConstants, ShareDongleTerminalOnlyWithTheModelCodeInTheProductId) {
+  EXPECT_FALSE(winclient::IsShareDongleTerminal()) << "no configuration yet";
+  const struct {
+    std::wstring productId;
+    bool dongle;
+  } cases[] = {{L"corvalink-test", false}, {std::wstring(L"T-") + winclient::kShareDongleModelCode + L"-01", true},
+               {L"", false}};
+  for (const auto& c : cases) {
+    winclient::SetConfiguredProductId(c.productId);
+    EXPECT_EQ(winclient::IsShareDongleTerminal(), c.dongle);
+  }
+}
+
 struct CountedSingle {
   CountedSingle() { ++constructed; }
   int value;

@@ -1,5 +1,7 @@
 #include "windows/client/base/WinConstants.h"
 
+#include <mutex>
+
 namespace winclient {
 
 VideoResolution PickVideoResolution(int32_t width, int32_t height) {
@@ -18,6 +20,23 @@ const std::unordered_map<std::string, int32_t>& RemoteCommandTable() {
     return t;
   }();
   return table;
+}
+
+namespace {
+
+std::mutex g_productIdLock;
+std::wstring g_productId;  // guarded by g_productIdLock
+
+}  // namespace
+
+void SetConfiguredProductId(const std::wstring& productId) {
+  std::lock_guard<std::mutex> hold(g_productIdLock);
+  g_productId = productId;
+}
+
+bool IsShareDongleTerminal() {
+  std::lock_guard<std::mutex> hold(g_productIdLock);
+  return !g_productId.empty() && g_productId.find(kShareDongleModelCode) != std::wstring::npos;
 }
 
 }  // namespace winclient

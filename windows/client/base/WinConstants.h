@@ -36,3 +36,14 @@ inline constexpr wchar_t kVendorCode[] = L"KQV3";
 const std::unordered_map<std::string, int32_t>& RemoteCommandTable();
 
 }  // namespace winclient
+
+namespace winclient {
+
+// The product id of the application configuration, set when the configuration loads;
+// empty until then. Set on the main thread while the process starts.
+void SetConfiguredProductId(const std::wstring& productId);
+// True when the configured product id contains the share-dongle model code; false
+// while no configuration is loaded.
+bool IsShareDongleTerminal();
+
+}  // namespace winclient
