@@ -1,8 +1,11 @@
 // Server texts through the client's URL parts, code-page conversions and XML command
-// getters: no crash, and a conversion's count never exceeds its buffer.
+// getters: no crash, a conversion's count never exceeds its buffer, and a GUID read
+// writes back as the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include <strings.h>
 
 #include "windows/client/base/UrlParts.h"
 #include "windows/client/base/WinText.h"
@@ -28,5 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   (void)WXmlParser_GetStringValueA(&cmd, "V", &out);
   (void)GetCmdVersion(&cmd, &out);
+  // A GUID that parses writes back as the same text up to letter case.
+  GUID guid{};
+  if (WBASELIB::win::WXmlParser_GetGuidValue(&cmd, "V", &guid)) {
+    TiXmlElement again("cmd");
+    WBASELIB::win::WXmlParser_AddGuidValue(&again, "V", &guid);
+    const std::string written = again.FirstChildElement("V")->Attribute("val");
+    if (written.size() != cstr.size() || strcasecmp(written.c_str(), cstr.c_str()) != 0) __builtin_trap();
+  }
   return 0;
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -111,6 +113,88 @@ TEST_F(FrameworkLoaderTest, SecondStartAnswersZeroAndLeavesTheOutPointer) {
   EXPECT_FALSE(MappedInProcess(DecoyFolder("spy")));
   EXPECT_EQ(WBASELIB::UnloadFrameWork(), S_OK);
   EXPECT_EQ(before, 0) << "the second start released nothing";
+}
+
+// A copy of the spy decoy in a fresh folder whose rights each case sets.
+class UntrustedFolderTest : public FrameworkLoaderTest {
+ protected:
+  void SetUp() override {
+    root_ = testing::TempDir() + "loader-trust-XXXXXX";
+    ASSERT_NE(mkdtemp(root_.data()), nullptr);
+    folder_ = root_ + "/lib";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    std::filesystem::copy_file(DecoyFolder("spy") + "/libGantrel32.so", Library());
+    ASSERT_EQ(chmod(Library().c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    FrameworkLoaderTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  std::string Library() const { return folder_ + "/libGantrel32.so"; }
+  HRESULT Start(const std::string& list) {
+    void* factory = nullptr;
+    const std::wstring wide = Wide(list);
+    return WBASELIB::InitFrameWorkFromPathList(false, wide.c_str(), nullptr,
+                                               reinterpret_cast<IComponentFactory**>(&factory), 0);
+  }
+  std::string root_;
+  std::string folder_;
+};
+
+TEST_F(UntrustedFolderTest, OnlyAbsoluteFoldersNoOtherAccountCanWrite) {
+  const struct Case {
+    const char* what;
+    mode_t folderMode;
+    mode_t libraryMode;
+    bool relative;
+    HRESULT result;
+  } cases[] = {
+      {"private folder", 0755, 0755, false, S_OK},
+      {"folder writable by all", 0777, 0755, false, E_FAIL},
+      {"folder writable by its group", 0775, 0755, false, E_FAIL},
+      {"library writable by all", 0755, 0757, false, E_FAIL},
+      {"sticky folder writable by all", 01777, 0755, false, S_OK},
+      {"relative folder", 0755, 0755, true, E_FAIL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(folder_.c_str(), c.folderMode), 0);
+    ASSERT_EQ(chmod(Library().c_str(), c.libraryMode), 0);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(Start(c.relative ? "lib" : folder_), c.result);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(MappedInProcess(folder_), c.result == S_OK);
+    WBASELIB::UnloadFrameWork();
+  }
+}
+
+TEST_F(UntrustedFolderTest, CurrentFolderIsNeverSearched) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  // An empty element, ".", and a list naming no folder at all.
+  for (const char* list : {";", ".", "./", ""}) {
+    SCOPED_TRACE(list);
+    EXPECT_LT(Start(list), 0);
+    EXPECT_FALSE(MappedInProcess(folder_));
+  }
+  EXPECT_LT(Start(std::string(";") + DecoyFolder("nokqdll")), 0);
+  EXPECT_FALSE(MappedInProcess(folder_));
+  std::filesystem::current_path(before);
+}
+
+TEST_F(UntrustedFolderTest, LibraryOrFolderOfAnotherAccountIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "handing a file to another account needs root";
+  ASSERT_EQ(chown(Library().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Start(folder_), E_FAIL);
+  EXPECT_FALSE(MappedInProcess(folder_));
+  ASSERT_EQ(chown(Library().c_str(), 0, 0), 0);
+  ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Start(folder_), E_FAIL);
+  EXPECT_FALSE(MappedInProcess(folder_));
+  ASSERT_EQ(chown(folder_.c_str(), 0, 0), 0);
+  EXPECT_EQ(Start(folder_), S_OK);
+  EXPECT_TRUE(MappedInProcess(folder_));
 }
 
 TEST_F(FrameworkLoaderTest, RealLibraryHandsOutThisProgramsFramework) {

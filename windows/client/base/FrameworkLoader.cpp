@@ -7,6 +7,7 @@
 #include "base/charset.h"
 #include "gantrel/framework/componentmodule.h"
 #include "platform/winport/ProgramPath.h"
+#include "platform/winport/TrustedLibrary.h"
 
 namespace {
 
@@ -59,8 +60,12 @@ HRESULT TryLoadFrameWork(bool runServer, const wchar_t* pathList, const wchar_t*
   if (path.size() > kFolderChars) path.resize(kFolderChars);
   if (!path.empty() && path.back() != L'/') path += L'/';
   path += ToWide(kFrameworkLibraryName);
+  // Only an absolute folder counts: a relative or empty one would reach the current
+  // folder or the dynamic linker's own search.
+  const std::string trusted = winport::TrustedLibraryPath(ToUtf8(path));
+  if (trusted.empty()) return E_FAIL;
   LoaderState& loader = Loader();
-  if (!loader.library.Load(ToUtf8(path).c_str())) return E_FAIL;
+  if (!loader.library.Load(trusted.c_str())) return E_FAIL;
   const auto fill = reinterpret_cast<ModuleFillEntry>(loader.library.GetSymbol("KQDll"));
   if (fill == nullptr) {
     loader.library.Unload();

@@ -16,6 +16,10 @@ namespace WBASELIB {
 
 inline constexpr char kFrameworkLibraryName[] = "libGantrel32.so";
 
+// A folder is used only when absolute and when neither it, any folder above it, nor the
+// library in it can be written by another account (see platform/winport/TrustedLibrary.h);
+// anything else counts as a library that cannot be loaded (E_FAIL).
+//
 // Tries the program folder, then folder. A work folder that names nothing existing
 // reaches the framework as empty. A second start while loaded answers 0 and leaves
 // *factory untouched.
