@@ -52,6 +52,8 @@ TEST_F(FrameworkLoaderTest, PathListTable) {
       {DecoyFolder("nokqdll") + ";" + spy, S_OK, "spy"},
       {DecoyFolder("initfail"), E_OUTOFMEMORY, nullptr},
       {DecoyFolder("noinit"), E_FAIL, nullptr},
+      {DecoyFolder("queryfail"), E_UNEXPECTED, nullptr},
+      {DecoyFolder("queryfail") + ";" + spy, S_OK, "spy"},
       {DecoyFolder("initfail") + ";" + DecoyFolder("nokqdll"), E_NOINTERFACE, nullptr},
       {spy + ";", S_OK, "spy"},
       {"/nonexistent;", E_FAIL, nullptr},
@@ -66,7 +68,7 @@ TEST_F(FrameworkLoaderTest, PathListTable) {
                                                   reinterpret_cast<IComponentFactory**>(&factory), 0),
               c.result);
     EXPECT_EQ(factory != nullptr, c.result == S_OK);
-    for (const char* mode : {"nokqdll", "initfail", "noinit", "spy"}) {
+    for (const char* mode : {"nokqdll", "initfail", "noinit", "queryfail", "spy"}) {
       const bool expected = c.loadedMode != nullptr && std::string(mode) == c.loadedMode;
       EXPECT_EQ(MappedInProcess(DecoyFolder(mode)), expected) << mode;
     }

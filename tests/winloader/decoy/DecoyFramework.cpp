@@ -1,6 +1,6 @@
-// A library named like the framework library, built in one of four forms: without
-// KQDll, with a start that fails, without a start entry, or a spy that records what
-// it was started with.
+// A library named like the framework library, built in one of five forms: without
+// KQDll, with a start that fails, without a start entry, with a framework that hands
+// out no factory, or a spy that records what it was started with.
 #include <cwchar>
 
 #include "gantrel/framework/componentmodule.h"
@@ -48,9 +48,14 @@ HRESULT DecoyRelease() {
 }
 
 HRESULT DecoyQuery(REFIID, void** out) {
+#ifdef DECOY_QUERYFAIL
+  (void)out;
+  return E_UNEXPECTED;
+#else
   static int marker;
   *out = &marker;
   return S_OK;
+#endif
 }
 
 }  // namespace
