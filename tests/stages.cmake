@@ -421,4 +421,6 @@ corva_stages(winloader_tests
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
-  NOASAN KqcoreTool.*)
+  # SleepButtonSystem starts an Xvfb server and reads it back with xset: multi-process,
+  # run once; the policy logic runs under the sanitizer in SleepButtonTest.
+  NOASAN KqcoreTool.* SleepButtonSystem.*)

@@ -1,19 +1,21 @@
 #include "platform/winport/PowerPolicy.h"
 
+#include "platform/winport/DisplayBlanking.h"
+
 namespace winport {
 
 namespace {
 
-// No backend on this system yet: nothing can be put in place.
-class UnavailablePowerPolicy final : public PowerPolicy {
+// Display blanking over X11; no sleep-key backend yet, so holding the key fails.
+class SystemPowerPolicy final : public PowerPolicy {
  public:
   bool HoldSleepKey(bool) override { return false; }
   bool SleepKeyHeld() const override { return false; }
-  bool DisableDisplayBlanking() override { return false; }
+  bool DisableDisplayBlanking() override { return winport::DisableDisplayBlanking(); }
 };
 
-UnavailablePowerPolicy g_unavailablePolicy;
-PowerPolicy* g_powerPolicy = &g_unavailablePolicy;
+SystemPowerPolicy g_systemPolicy;
+PowerPolicy* g_powerPolicy = &g_systemPolicy;
 
 }  // namespace
 
@@ -32,6 +34,6 @@ bool VirtualPowerPolicy::DisableDisplayBlanking() {
 
 PowerPolicy& CurrentPowerPolicy() { return *g_powerPolicy; }
 
-void InstallPowerPolicy(PowerPolicy* policy) { g_powerPolicy = policy != nullptr ? policy : &g_unavailablePolicy; }
+void InstallPowerPolicy(PowerPolicy* policy) { g_powerPolicy = policy != nullptr ? policy : &g_systemPolicy; }
 
 }  // namespace winport
