@@ -424,7 +424,14 @@ corva_stages(filetransfer_tests
          TransferWindow.*
   # 65,536 files made and listed: seconds of file-system work, run once.
          TransferCountLimit.*)
+corva_stages(winloader_tests
+  # kqcore selftest runs as a program of its own, starting the framework through the
+  # loader, and kqcore adapters inside a network namespace the test makes: end to end,
+  # run once; the loader runs under the sanitizer in FrameworkLoaderTest.
+  NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
-  NOASAN KqcoreTool.*)
+  # SleepButtonSystem starts an Xvfb server and reads it back with xset: multi-process,
+  # run once; the policy logic runs under the sanitizer in SleepButtonTest.
+  NOASAN KqcoreTool.* SleepButtonSystem.*)

@@ -1,5 +1,8 @@
 // kqcore: the Windows client's base services from the command line.
 //   kqcore config decrypt FILE.data          prints the deciphered configuration
+//   kqcore adapters [NAME...]                 lists the adapters, then each NAME's address
+//   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
+//                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
 //                                            writes an enciphered one (test build only),
 //                                            signed with the build's key or with PEM
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "tools/kqcore/SelfTest.h"
+#include "windows/client/base/WinAdapters.h"
 #include "windows/client/base/CFileEncrypt.h"
 #ifdef KQCORE_WRITER
 #include "tools/kqcore/writer/ConfigWriter.h"
@@ -22,6 +27,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kqcore config decrypt FILE.data\n"
+               "       kqcore adapters [NAME...]\n"
+               "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -72,6 +79,15 @@ int Encrypt(const char* keyPath, const char* plainPath, const char* outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "adapters") == 0) {
+    std::vector<std::string> names;
+    ListAdapterDescriptions(&names);
+    for (const std::string& name : names) std::printf("adapter %s\n", name.c_str());
+    for (int i = 2; i < argc; ++i) std::printf("address %s=%s\n", argv[i], GetAdapterIpByGuid(argv[i]).c_str());
+    return 0;
+  }
+  if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "selftest") == 0)
+    return RunSelfTest(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "config") == 0) {
     if (argc == 4 && std::strcmp(argv[2], "decrypt") == 0) return Decrypt(argv[3]);
 #ifdef KQCORE_WRITER
