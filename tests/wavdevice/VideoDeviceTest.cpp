@@ -24,7 +24,9 @@ namespace {
 using av_device::CVideoDevice;
 using namespace std::chrono_literals;
 
-constexpr auto kWait = 20s;
+// A bound on waits for encoded pictures, not a pause: under a sanitizer on a loaded
+// two-core machine the first three pictures of the encoder took over 20 s.
+constexpr auto kWait = 60s;
 
 // Records what reaches it and whether two calls ever overlapped.
 class RecordingSink final : public IVideoEncDataSink {
