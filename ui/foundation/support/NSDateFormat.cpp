@@ -1,6 +1,8 @@
 #include "ui/foundation/support/NSDateFormat.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "platform/foundation/NSBundle.h"
 #include "ui/foundation/support/UiLog.h"
@@ -29,14 +31,21 @@ std::optional<double> Parse(const std::string& text, const std::string& pattern,
 
 // The main bundle's default table in the preferred language (English when none fits).
 std::string LocalizedFormat(const std::string& key) {
-  static const std::shared_ptr<NSBundle> language = [] {
-    auto main = NSBundle::mainBundle();
-    std::string folder = "en";
-    const auto preferred = NSBundle::preferredLanguages();
-    if (!preferred.empty() && preferred.front().rfind("zh", 0) == 0) folder = "zh-Hans";
-    const std::string path = main ? main->pathForResource(folder, "lproj") : "";
-    return path.empty() ? nullptr : NSBundle::bundleWithPath(path);
-  }();
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<NSBundle>> languages;  // guarded by mutex
+  const auto preferred = NSBundle::preferredLanguages();
+  const std::string folder = !preferred.empty() && preferred.front().rfind("zh", 0) == 0 ? "zh-Hans" : "en";
+  std::shared_ptr<NSBundle> language;
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    auto found = languages.find(folder);
+    if (found == languages.end()) {
+      auto main = NSBundle::mainBundle();
+      const std::string path = main ? main->pathForResource(folder, "lproj") : "";
+      found = languages.emplace(folder, path.empty() ? nullptr : NSBundle::bundleWithPath(path)).first;
+    }
+    language = found->second;
+  }
   auto text = language ? language->localizedString(key, "", "Localizable") : nullptr;
   return text ? text->utf8() : key;
 }
