@@ -90,24 +90,39 @@ void DispatchTimerSource::fire(uint64_t generation) {
     std::lock_guard<std::mutex> hold(m_mutex);
     if (m_cancelled || generation != m_generation) return;
     if (m_intervalMs > 0) arm(m_intervalMs);
-    if (m_suspendCount > 0) {
+    // A firing while suspended or while the handler still runs is merged into one.
+    if (m_suspendCount > 0 || m_delivering) {
       m_pendingFire = true;
       return;
     }
+    m_delivering = true;
   }
   deliver();
 }
 
 void DispatchTimerSource::deliver() {
   auto self = std::static_pointer_cast<DispatchTimerSource>(shared_from_this());
+  // The handler never runs twice at once, also on the pool's several workers.
   auto run = [self] {
-    std::function<void()> handler;
-    {
+    for (;;) {
+      std::function<void()> handler;
+      {
+        std::lock_guard<std::mutex> hold(self->m_mutex);
+        if (self->m_cancelled) {
+          self->m_delivering = false;
+          return;
+        }
+        handler = self->m_handler;
+      }
+      if (handler) handler();
+      handler = nullptr;
       std::lock_guard<std::mutex> hold(self->m_mutex);
-      if (self->m_cancelled) return;
-      handler = self->m_handler;
+      if (self->m_cancelled || !self->m_pendingFire || self->m_suspendCount > 0) {
+        self->m_delivering = false;
+        return;
+      }
+      self->m_pendingFire = false;
     }
-    if (handler) handler();
   };
   if (m_queue == DispatchQueueKind::kGlobal)
     dispatchGlobalAsync(std::move(run));
@@ -123,7 +138,6 @@ void DispatchTimerSource::suspend() {
 }
 
 void DispatchTimerSource::resume() {
-  bool deliverNow = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     if (m_cancelled || m_suspendCount == 0) return;  // an unbalanced resume is ignored
@@ -133,10 +147,11 @@ void DispatchTimerSource::resume() {
       arm(m_startMs);
       return;
     }
-    deliverNow = m_pendingFire;
+    if (!m_pendingFire || m_delivering) return;
     m_pendingFire = false;
+    m_delivering = true;
   }
-  if (deliverNow) deliver();
+  deliver();
 }
 
 void DispatchTimerSource::cancel() {

@@ -23,6 +23,7 @@ void dispatchMainAsync(std::function<void()> block);
 bool dispatchIsGlobalWorker();
 
 // A timer source: made suspended; setTimer, setEventHandler, then resume to start.
+// Its handler never runs twice at once; firings that come meanwhile merge into one.
 class DispatchTimerSource final : public NSObject {
  public:
   static std::shared_ptr<DispatchTimerSource> make(DispatchQueueKind queue);
@@ -54,5 +55,6 @@ class DispatchTimerSource final : public NSObject {
   bool m_started = false;
   bool m_pendingFire = false;
   bool m_cancelled = false;
+  bool m_delivering = false;  // the handler is queued or running
   uint64_t m_generation = 0;
 };

@@ -244,3 +244,25 @@ TEST(CountdownTest, SurvivesItsFinishDroppingTheLastReference) {
   NSRunLoop::runUntilIdle();
   EXPECT_TRUE(watch.expired());  // and it is freed once the tick returned
 }
+
+TEST(TimersTest, PoolHandlerNeverOverlapsItself) {
+  // Ten firings come due at once; the pool has several workers, the handler runs one at a time.
+  std::atomic<int> running{0}, most{0}, calls{0};
+  auto timer = BLGCDTimer::timerWithStartTime(0.001, 0.001, true, true, [&](const BLTimer&) {
+    const int now = running.fetch_add(1) + 1;
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    running.fetch_sub(1);
+    calls.fetch_add(1);
+  });
+  for (int i = 0; i < 10; ++i) NSRunLoop::advance(1);
+  for (int i = 0; i < 2000 && calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  BLGCDTimer::cancelTimer(timer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_GE(calls.load(), 1);
+  EXPECT_LE(calls.load(), 10);
+}
