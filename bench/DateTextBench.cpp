@@ -1,7 +1,8 @@
 // The home window's list dates: 10,000 instants formatted as a scheduled meeting shows
 // them (start and end "HH:mm") and as an instant meeting does ("yyyy-MM-dd HH:mm"),
 // through NSDate(Format), beside strftime with the same layouts, in the same run. A
-// third line reuses one ICU formatter per pattern, to show what caching would gain.
+// third line makes a new ICU formatter for every text, to show what the per-pattern
+// formatters that NSDate(Format) keeps gain.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,13 +38,12 @@ int main() {
   const double ours = Seconds(start);
 
   start = Clock::now();
-  NSDateFormatter shortTime("HH:mm"), longTime("yyyy-MM-dd HH:mm");
   for (double t : instants) {
-    checksum += shortTime.stringFromSeconds(t).size();
-    checksum += shortTime.stringFromSeconds(t + 3600).size();
-    checksum += longTime.stringFromSeconds(t).size();
+    checksum += NSDateFormatter("HH:mm").stringFromSeconds(t).size();
+    checksum += NSDateFormatter("HH:mm").stringFromSeconds(t + 3600).size();
+    checksum += NSDateFormatter("yyyy-MM-dd HH:mm").stringFromSeconds(t).size();
   }
-  const double cached = Seconds(start);
+  const double fresh = Seconds(start);
 
   start = Clock::now();
   char buffer[64];
@@ -59,11 +59,10 @@ int main() {
 
   const double texts = 3.0 * kDates;
   std::printf("list dates: %d rows, %.0f texts (checksum %zu)\n", kDates, texts, checksum);
-  std::printf("  NSDate(Format), a formatter per call: %8.3f ms  %7.2f us/text\n", ours * 1e3, ours / texts * 1e6);
-  std::printf("  one ICU formatter per pattern:         %8.3f ms  %7.2f us/text\n", cached * 1e3, cached / texts * 1e6);
+  std::printf("  NSDate(Format):                        %8.3f ms  %7.2f us/text\n", ours * 1e3, ours / texts * 1e6);
+  std::printf("  a new ICU formatter per text:          %8.3f ms  %7.2f us/text\n", fresh * 1e3, fresh / texts * 1e6);
   std::printf("  strftime (peer):                       %8.3f ms  %7.2f us/text\n", peer * 1e3, peer / texts * 1e6);
   std::printf("ratio NSDate(Format) / strftime: %.1f\n", ours / peer);
-  std::printf("ratio cached formatter / strftime: %.1f\n", cached / peer);
-  std::printf("ratio per call / cached: %.1f\n", ours / cached);
+  std::printf("ratio new formatter per text / NSDate(Format): %.1f\n", fresh / ours);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
 
@@ -54,10 +55,17 @@ std::string NSDate::description() const {
 
 double NSDate::now() { return static_cast<double>(platform::WallUs()) / 1e6; }
 
+namespace {
+std::atomic<uint64_t> g_timeZoneGeneration{0};
+}
+
 void NSDate::resetSystemTimeZone() {
   tzset();
   icu::TimeZone::adoptDefault(icu::TimeZone::detectHostTimeZone());
+  g_timeZoneGeneration.fetch_add(1);
 }
+
+uint64_t NSDate::timeZoneGeneration() { return g_timeZoneGeneration.load(); }
 
 struct NSDateFormatter::Impl {
   std::unique_ptr<icu::SimpleDateFormat> format;

@@ -4,6 +4,7 @@
 // calendar fields go through ICU with the Gregorian calendar and the process's locale
 // (LANG) and time zone (TZ) unless a call names others.
 // Threads: a date is immutable; a formatter belongs to one thread at a time.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ class NSDate final : public NSObject {
   static double now();
   // Reads TZ again, as the platform's resetSystemTimeZone does.
   static void resetSystemTimeZone();
+  // Counts the resets: formatters kept across calls are remade when it moves.
+  static uint64_t timeZoneGeneration();
 
  private:
   double m_seconds;

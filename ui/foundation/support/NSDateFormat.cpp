@@ -15,8 +15,20 @@ const char* const kFullTimePattern = "yyyy-MM-dd HH:mm:ss";
 const char* const kAm = "上午";
 const char* const kPm = "下午";
 
+// Making an ICU formatter costs thirty times a formatting: each thread keeps one per
+// pattern until the time zone is reset.
 std::string Format(double seconds, const std::string& pattern) {
-  return NSDateFormatter(pattern).stringFromSeconds(seconds);
+  constexpr size_t kMostPatterns = 32;
+  thread_local std::map<std::string, std::unique_ptr<NSDateFormatter>> formatters;
+  thread_local uint64_t generation = 0;
+  const uint64_t now = NSDate::timeZoneGeneration();
+  if (generation != now || formatters.size() >= kMostPatterns) {
+    formatters.clear();
+    generation = now;
+  }
+  auto& formatter = formatters[pattern];
+  if (!formatter) formatter = std::make_unique<NSDateFormatter>(pattern);
+  return formatter->stringFromSeconds(seconds);
 }
 
 std::string FormatChineseDayPeriod(double seconds, const std::string& pattern) {
