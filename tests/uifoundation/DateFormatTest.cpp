@@ -107,6 +107,41 @@ TEST(DateFormatTest, ListTextsMatchTheDateCommandInThreeZones) {
   }
 }
 
+// Times the 32-bit clock cannot hold: before 1970 (New York's and Shanghai's old DST
+// rules) and after January 2038 (New York's rule carried forward).
+TEST(DateFormatTest, ListTextsBefore1970AndAfter2038MatchTheDateCommand) {
+  static const char* const kWeekdays[] = {"", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  std::vector<int64_t> instants;
+  // The start of 1970 and noon UTC of the other days; a day and a half on each side.
+  for (int64_t base : {int64_t{0}, int64_t{-2208945600},  // 1970-01-01, 1900-01-01
+                       int64_t{-318254400},               // 1959-12-01
+                       int64_t{-242222400},               // 1962-04-29, New York's spring change
+                       int64_t{-100094400},               // 1966-10-30, its autumn change
+                       int64_t{515592000},                // 1986-05-04, Shanghai's first DST day
+                       int64_t{2147483647}, int64_t{2147483648},
+                       int64_t{2183630400},               // 2039-03-13
+                       int64_t{2215080000},               // 2040-03-11, New York's spring change
+                       int64_t{2235643200},               // 2040-11-04, its autumn change
+                       int64_t{4102488000}})              // 2100-01-01
+    for (int64_t nudge = -36 * 3600; nudge <= 36 * 3600; nudge += 1800 + 7) instants.push_back(base + nudge);
+  for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    ZoneScope scope(zone);
+    const auto expected = DateCommand(zone, instants, "%H:%M|%Y-%m-%d %H:%M|%Y-%m-%d|%u");
+    ASSERT_EQ(expected.size(), instants.size());
+    for (size_t i = 0; i < instants.size(); ++i) {
+      const double t = static_cast<double>(instants[i]);
+      const auto date = NSDate::dateWithTimeIntervalSince1970(t);
+      const std::string got = NSDateFormat::timeWithFormat("HH:mm", t) + "|" +
+                              NSDateFormat::timeWithFormat("yyyy-MM-dd HH:mm", t) + "|" +
+                              NSDateFormat::timeLineToDateTimes(t) + "|" + NSDateFormat::getWeekfromDate(*date);
+      const std::string& line = expected[i];
+      const std::string want = line.substr(0, line.rfind('|') + 1) + kWeekdays[line.back() - '0'];
+      ASSERT_EQ(got, want) << "at @" << instants[i];
+    }
+  }
+}
+
 TEST(DateFormatTest, MidnightAndTheDefaultPattern) {
   ZoneScope scope("Asia/Shanghai");
   const double midnight = 1709308800;  // 2024-03-02 00:00 in Shanghai

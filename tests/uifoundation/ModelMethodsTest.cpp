@@ -247,3 +247,32 @@ TEST(ModelMethodsTest, DeveloperLinesShowNamesAndTypesNeverValues) {
   propertyWithDict(NSArray::with({}));
   EXPECT_EQ(log.lines, (std::vector<std::string>{"参数非字典，不能自动生成属性", "参数非字典，不能自动生成属性"}));
 }
+
+namespace {
+// A reply class that holds its own kind (a reply chain, a folder tree).
+class ModelChainNode final : public BLModel {
+ public:
+  KQ_VALUE_OBJECT(ModelChainNode)
+  int64_t level = 0;
+  std::shared_ptr<ModelChainNode> next;
+};
+}  // namespace
+
+KQ_PROPERTIES(ModelChainNode, KQ_PROPERTY(ModelChainNode, level), KQ_PROPERTY(ModelChainNode, next))
+
+TEST(ModelMethodsTest, DeeplyNestedReplyStopsAtTheNestingBound) {
+  LogCapture log;
+  Id reply;
+  for (int level = 500; level >= 0; --level)
+    reply = level == 500 ? Dict({{"level", Number(level)}}) : Dict({{"level", Number(level)}, {"next", reply}});
+  auto head = modelWithDict<ModelChainNode>(reply);
+  ASSERT_NE(head, nullptr);
+  int depth = 0;
+  for (auto node = head; node; node = node->next) {
+    EXPECT_EQ(node->level, depth);
+    ++depth;
+  }
+  EXPECT_EQ(depth, 64);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0], "ModelChainNode: nested deeper than 64 levels, next left empty");
+}

@@ -266,3 +266,44 @@ TEST(TimersTest, PoolHandlerNeverOverlapsItself) {
   EXPECT_GE(calls.load(), 1);
   EXPECT_LE(calls.load(), 10);
 }
+
+namespace {
+// Notes its own destruction, to see when a timer lets its target go.
+struct TimerTargetProbe final : NSObject {
+  explicit TimerTargetProbe(std::atomic<bool>& goneFlag) : gone(goneFlag) {}
+  ~TimerTargetProbe() override { gone = true; }
+  std::atomic<bool>& gone;
+};
+}  // namespace
+
+TEST(TimersTest, CancelWhileThePoolRunsTheHandlerKeepsTheTargetUntilItReturns) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::atomic<bool> gone{false}, entered{false}, cancelled{false}, goneInside{false}, returned{false};
+    std::atomic<int> calls{0};
+    auto timer = BLGCDTimer::timerWithTarget(
+        std::make_shared<TimerTargetProbe>(gone),
+        [&](NSObject&) {
+          calls.fetch_add(1);
+          entered = true;
+          for (int i = 0; i < 2000 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          if (gone) goneInside = true;  // the target went while its selector ran
+          returned = true;
+        },
+        0.001, 0.001, true, true);
+    NSRunLoop::advance(1);
+    for (int i = 0; i < 2000 && !entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(entered);
+    BLGCDTimer::cancelTimer(timer);
+    cancelled = true;
+    for (int i = 0; i < 5; ++i) NSRunLoop::advance(1);  // firings due after the cancel
+    for (int i = 0; i < 2000 && !(returned && gone); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    NSRunLoop::runUntilIdle();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(goneInside);
+    EXPECT_TRUE(gone);  // released once the running call returned
+    EXPECT_EQ(calls.load(), 1);  // no call began after the cancel
+  }
+}

@@ -41,6 +41,10 @@ Id EmptyValue(const ObjProperty& property) {
 
 bool IsNull(const Id& value) { return ns_cast<NSNull>(value) != nullptr; }
 
+// Dictionaries come from web replies: a class that holds its own kind would otherwise
+// recurse as deep as the reply nests.
+constexpr int kMostModelNesting = 64;
+
 std::string TypeEncoding(const ObjProperty& property) {
   switch (property.kind) {
     case PropertyKind::kFlag: return "c";
@@ -127,7 +131,16 @@ std::shared_ptr<ValueObject> InitPropertyData(ModelMaker make) {
   return object;
 }
 
+namespace {
+std::shared_ptr<ValueObject> ModelWithDictAt(ModelMaker make, const Id& argument, int depth);
+}
+
 std::shared_ptr<ValueObject> ModelWithDict(ModelMaker make, const Id& argument) {
+  return ModelWithDictAt(make, argument, 0);
+}
+
+namespace {
+std::shared_ptr<ValueObject> ModelWithDictAt(ModelMaker make, const Id& argument, int depth) {
   auto dictionary = ns_cast<NSDictionary>(argument);
   if (!dictionary || !make) return nullptr;
   auto object = make();
@@ -143,12 +156,19 @@ std::shared_ptr<ValueObject> ModelWithDict(ModelMaker make, const Id& argument) 
       if (IsObjectFamily(property)) property.set(*object, nullptr);
       continue;
     }
-    if (ns_cast<NSDictionary>(value) && !IsObjectFamily(property) && property.makeInstance)
-      value = ModelWithDict(property.makeInstance, value);
+    if (ns_cast<NSDictionary>(value) && !IsObjectFamily(property) && property.makeInstance) {
+      if (depth + 1 >= kMostModelNesting) {
+        UiLogLine("%s: nested deeper than %d levels, %s left empty", object->className(), kMostModelNesting,
+                  property.name);
+        continue;
+      }
+      value = ModelWithDictAt(property.makeInstance, value, depth + 1);
+    }
     property.set(*object, value);
   }
   return object;
 }
+}  // namespace
 
 std::shared_ptr<NSMutableArray> DicArrToModelArr(ModelMaker make, const Id& argument) {
   auto array = ns_cast<NSArray>(argument);
