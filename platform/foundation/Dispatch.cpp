@@ -1,6 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -78,10 +79,20 @@ void DispatchTimerSource::setEventHandler(std::function<void()> handler) {
   if (!m_cancelled) m_handler = std::move(handler);
 }
 
-void DispatchTimerSource::arm(uint64_t delayMs) {
-  const uint64_t generation = ++m_generation;
+void DispatchTimerSource::arm(uint64_t delayMs) { armFor(delayMs, ++m_generation); }
+
+void DispatchTimerSource::armFor(uint64_t delayMs, uint64_t generation) {
   // The run loop holds the source while a firing is scheduled, as the platform's does.
   auto self = std::static_pointer_cast<DispatchTimerSource>(shared_from_this());
+  // The run loop takes delays of up to 2^32 - 1 ms (49 days); a longer one waits in steps.
+  constexpr uint64_t kLongestStep = UINT32_MAX;
+  if (delayMs > kLongestStep) {
+    NSRunLoop::postAfter(static_cast<uint32_t>(kLongestStep), [self, generation, rest = delayMs - kLongestStep] {
+      std::lock_guard<std::mutex> hold(self->m_mutex);
+      if (!self->m_cancelled && generation == self->m_generation) self->armFor(rest, generation);
+    });
+    return;
+  }
   NSRunLoop::postAfter(static_cast<uint32_t>(delayMs), [self, generation] { self->fire(generation); });
 }
 

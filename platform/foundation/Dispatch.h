@@ -42,6 +42,7 @@ class DispatchTimerSource final : public NSObject {
 
  private:
   void arm(uint64_t delayMs);  // with m_mutex held
+  void armFor(uint64_t delayMs, uint64_t generation);  // with m_mutex held
   void fire(uint64_t generation);
   void deliver();
 

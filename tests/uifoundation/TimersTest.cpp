@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -306,4 +307,25 @@ TEST(TimersTest, CancelWhileThePoolRunsTheHandlerKeepsTheTargetUntilItReturns) {
     EXPECT_TRUE(gone);  // released once the running call returned
     EXPECT_EQ(calls.load(), 1);  // no call began after the cancel
   }
+}
+
+TEST(TimersTest, DelaysBeyondTheRunLoopsLongestStillHoldTheirTime) {
+  const uint64_t start = NSRunLoop::nowMs();
+  std::vector<uint64_t> calls;
+  const double sixtyDays = 60.0 * 86400;
+  auto timer = BLGCDTimer::timerWithAfter(sixtyDays, [&](const BLTimer&) { calls.push_back(NSRunLoop::nowMs() - start); });
+  ASSERT_NE(timer, nullptr);
+  for (int day = 1; day <= 70; ++day) NSRunLoop::advance(86400ull * 1000);
+  EXPECT_EQ(calls, (std::vector<uint64_t>{static_cast<uint64_t>(sixtyDays * 1000)}));
+  // A cancel between the steps holds.
+  calls.clear();
+  auto cancelled = BLGCDTimer::timerWithAfter(sixtyDays, [&](const BLTimer&) { calls.push_back(0); });
+  NSRunLoop::advance(55ull * 86400 * 1000);
+  BLGCDTimer::cancelTimer(cancelled);
+  NSRunLoop::advance(10ull * 86400 * 1000);
+  EXPECT_TRUE(calls.empty());
+  // Not-a-number delays and intervals are refused.
+  const double nan = std::nan("");
+  EXPECT_EQ(BLGCDTimer::timerWithStartTime(nan, 1, true, false, [](const BLTimer&) {}), nullptr);
+  EXPECT_EQ(BLGCDTimer::timerWithStartTime(1, nan, true, false, [](const BLTimer&) {}), nullptr);
 }

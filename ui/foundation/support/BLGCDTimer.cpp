@@ -1,13 +1,15 @@
 #include "ui/foundation/support/BLGCDTimer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-uint64_t ToMs(double seconds) { return static_cast<uint64_t>(std::llround(seconds * 1000.0)); }
+// Delays beyond a thousand years are taken as that long.
+uint64_t ToMs(double seconds) { return static_cast<uint64_t>(std::llround(std::min(seconds, 3.2e10) * 1000.0)); }
 }  // namespace
 
 BLTimer BLGCDTimer::timerWithStartTime(double start, double interval, bool repeats, bool async, BLTimerBlock block) {
-  if (start < 0 || !block || (repeats && interval <= 0)) return nullptr;
+  if (!(start >= 0) || !block || (repeats && !(interval > 0))) return nullptr;  // NaN is refused too
   auto timer = DispatchTimerSource::make(async ? DispatchQueueKind::kGlobal : DispatchQueueKind::kMain);
   // A one-shot has no interval: it cannot fire twice before it cancels itself.
   timer->setTimer(ToMs(start), repeats ? std::max<uint64_t>(ToMs(interval), 1) : 0);

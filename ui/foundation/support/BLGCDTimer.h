@@ -14,7 +14,7 @@ using BLTimerBlock = std::function<void(const BLTimer& timer)>;
 
 class BLGCDTimer final : public NSObject {
  public:
-  // nil when the first delay is negative, the block is missing, or a repeating timer has
+  // nil when the first delay is negative or not a number, the block is missing, or a repeating timer has
   // an interval of 0 or less.
   static BLTimer timerWithStartTime(double start, double interval, bool repeats, bool async, BLTimerBlock block);
   // Fires at once, on the pool.
