@@ -360,7 +360,9 @@ corva_stages(uistandin_tests
   # The run loop fed from other threads.
   TSAN RunLoopThreads.*)
 
-corva_stages(uifoundation_tests)
+corva_stages(uifoundation_tests
+  # Dispatch timers whose blocks run on the worker pool.
+  TSAN TimersTest.*)
 
 corva_stages(uibridges_tests
   # uibridge in another process: the same objects print in-process under ASan

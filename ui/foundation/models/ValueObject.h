@@ -20,6 +20,8 @@ enum class PropertyKind {
   kFlag, kU8, kU16, kU32, kU64, kI32, kI64, kString, kArray, kDictionary, kObject, kBlock, kView, kRect
 };
 
+class ValueObject;
+
 struct ObjProperty {
   const char* name;
   PropertyKind kind;
@@ -28,13 +30,23 @@ struct ObjProperty {
   void (*set)(NSObject& owner, const Id& value);
   // A credential: descriptions show that it is set, never what it holds.
   bool secret = false;
+  // The declared class of an object property ("NSString", "NSMutableArray", a model
+  // class's name); null for numbers, rectangles, blocks and untyped objects.
+  const char* typeName = nullptr;
+  // Makes an instance of a model class property's class (with its init); null otherwise.
+  std::shared_ptr<ValueObject> (*makeInstance)() = nullptr;
 };
 using ObjPropertyTable = std::span<const ObjProperty>;
 
 class ValueObject : public NSObject {
  public:
   virtual const char* className() const = 0;
+  // The class's own properties, without inherited ones.
   virtual ObjPropertyTable propertyTable() const = 0;
+  // Field key -> dictionary key for filling from a dictionary; nil keeps the keys.
+  virtual std::shared_ptr<NSDictionary> keyConvertMapDic() const { return nullptr; }
+  // What init does after construction (a list model fills its empty collections).
+  virtual void finishInit() {}
   // "ClassName { name = value; ... }", sub-objects nested; a credential that is set
   // reads <hidden>.
   std::string description() const override;
@@ -98,6 +110,40 @@ constexpr PropertyKind KindOf() {
   }
 }
 
+template <class M>
+constexpr const char* TypeNameOf() {
+  if constexpr (!IsShared<M>::value) {
+    return nullptr;
+  } else {
+    using E = typename IsShared<M>::Element;
+    if constexpr (std::is_same_v<E, NSString>) return "NSString";
+    else if constexpr (std::is_same_v<E, NSMutableString>) return "NSMutableString";
+    else if constexpr (std::is_same_v<E, NSArray>) return "NSArray";
+    else if constexpr (std::is_same_v<E, NSMutableArray>) return "NSMutableArray";
+    else if constexpr (std::is_same_v<E, NSDictionary>) return "NSDictionary";
+    else if constexpr (std::is_same_v<E, NSMutableDictionary>) return "NSMutableDictionary";
+    else if constexpr (std::is_same_v<E, NSNumber>) return "NSNumber";
+    else if constexpr (requires { E::kClassName; }) return E::kClassName;
+    else return nullptr;
+  }
+}
+
+template <class M>
+constexpr auto MakerOf() -> std::shared_ptr<ValueObject> (*)() {
+  if constexpr (IsShared<M>::value) {
+    using E = typename IsShared<M>::Element;
+    if constexpr (requires { E::kClassName; } && std::is_default_constructible_v<E>)
+      return [] {
+        std::shared_ptr<ValueObject> made = std::make_shared<E>();
+        made->finishInit();
+        return made;
+      };
+    else return nullptr;
+  } else {
+    return nullptr;
+  }
+}
+
 template <auto Member>
 Id Get(const NSObject& owner) {
   using Traits = MemberOf<decltype(Member)>;
@@ -143,18 +189,21 @@ void Set(NSObject& owner, const Id& value) {
 #define KQ_PROPERTY(Class, member)                                                                  \
   ObjProperty {                                                                                     \
 #member, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,     \
-        &valueobject::Set<&Class::member>                                                           \
+        &valueobject::Set<&Class::member>, false, valueobject::TypeNameOf<decltype(Class::member)>(), \
+        valueobject::MakerOf<decltype(Class::member)>()                                             \
   }
 
 // An entry whose text is a credential (a token or password).
 #define KQ_SECRET_PROPERTY(Class, member)                                                           \
   ObjProperty {                                                                                     \
 #member, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,     \
-        &valueobject::Set<&Class::member>, true                                                     \
+        &valueobject::Set<&Class::member>, true, valueobject::TypeNameOf<decltype(Class::member)>(), \
+        valueobject::MakerOf<decltype(Class::member)>()                                             \
   }
 
 // In a class body: the class's name and table.
 #define KQ_VALUE_OBJECT(Class)                                           \
+  static constexpr const char* kClassName = #Class;                      \
   static ObjPropertyTable properties();                                  \
   const char* className() const override { return #Class; }              \
   ObjPropertyTable propertyTable() const override { return properties(); }
