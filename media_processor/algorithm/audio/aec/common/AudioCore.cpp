@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/NoiseStep.h"
 
 namespace {
@@ -49,7 +48,7 @@ void AudioCore_Init(AudioCore* core) {
   EchoReturnCheck_Init(&core->echoReturn);
   for (TimeDelayEstimatorState& estimator : core->estimators) TimeDelay_Estimator_Init(&estimator);
   FarEndEchoDetect_Init(48000, &core->farEndEcho);
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
+  AudioCoreTuning_Init(&core->tuning);
   ResidualCrest_Init(&core->residualCrest);
   SpeechGate_Init(&core->speechGate);
 }
@@ -75,10 +74,10 @@ void AudioCore_Free(AudioCore* hAudioCore) {
   std::free(hAudioCore);
 }
 
-void AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This) {
+int32_t AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This) {
   AEC_ASSERT(This != NULL);
   const int bit = FlagBit(flag);
-  if (bit < 0) return;
+  if (bit < 0) return flag - AUDIO_CORE_MUTE_NOT_IDLE;
   PostFilter* filters = This->postFilters;
   switch (flag) {
     case AUDIO_CORE_COMFORT_NOISE:
@@ -91,16 +90,32 @@ void AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This) {
       for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].stageSwitch = value;
       This->enableFlags[FlagBit(AUDIO_CORE_POST_FILTER_STAGE)] = value;
       break;
+    case AUDIO_CORE_EXCLUSIVE_A:
+    case AUDIO_CORE_EXCLUSIVE_B:
+    case AUDIO_CORE_EXCLUSIVE_C:
+      if (value != 0)
+        for (int32_t other : {AUDIO_CORE_EXCLUSIVE_A, AUDIO_CORE_EXCLUSIVE_B, AUDIO_CORE_EXCLUSIVE_C})
+          This->enableFlags[FlagBit(other)] = 0;
+      This->enableFlags[bit] = value;
+      break;
     case AUDIO_CORE_LEVEL_CONTROL:
       for (int i = 0; i < kSwitchedPostFilters; ++i) filters[i].levelControl = value;
       break;
     default:
       This->enableFlags[bit] = value;
   }
+  return value;
 }
 
 void AudioCore_SetEnableFlags(int32_t mask, AudioCore* This) {
   for (int i = 0; i < AUDIO_CORE_ENABLE_FLAGS; ++i) AudioCore_SetEnableFlag(int32_t(1) << i, (mask >> i) & 1, This);
+}
+
+int32_t AudioCore_ResetTuning(AudioCore* This) {
+  AEC_ASSERT(This != NULL);
+  This->tuning.talkThreshold = 64.0f;
+  This->tuning.lastValue = 0;
+  return 0;
 }
 
 void AudioCore_SetVolume_dB(int32_t dB, AudioCore* This) {

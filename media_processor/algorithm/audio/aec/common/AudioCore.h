@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
+#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/BandRecords.h"
 #include "media_processor/algorithm/audio/aec/common/BestMicSelector.h"
 #include "media_processor/algorithm/audio/aec/common/CouplingEstimate.h"
@@ -41,6 +42,9 @@ enum AudioCoreFlag : int32_t {
   AUDIO_CORE_LEVEL_CONTROL = 64,
   AUDIO_CORE_MUTE_FAR_END_ONLY = 256,
   AUDIO_CORE_MUTE_NO_SPEECH = 1024,
+  AUDIO_CORE_EXCLUSIVE_A = 2048,  // the three exclusive switches, stored and not read
+  AUDIO_CORE_EXCLUSIVE_B = 4096,
+  AUDIO_CORE_EXCLUSIVE_C = 8192,
   AUDIO_CORE_MUTE_NOT_IDLE = 16384,
 };
 
@@ -73,10 +77,13 @@ struct AudioCore {
   FarEndEchoDetectState farEndEcho;  // this canceller's own
   ResidualCrestState residualCrest;
   SpeechGate speechGate;  // the output's strong-speech fader
+  // This canceller's own: the pipeline moves the talk threshold while it runs, so a record
+  // shared between cancellers would let one steer (and race with) another.
+  AudioCoreTuning tuning;
 };
 
 // Sets up a freshly allocated record in place: the enable flags (127) first, then every
-// block, the process's tuning record, and last the speech gate.
+// block, the record's tuning values, and last the speech gate.
 void AudioCore_Init(AudioCore* core);
 // Releases what the record's blocks hold (the limiter's delay lines).
 void AudioCore_Uninit(AudioCore* core);
@@ -84,10 +91,14 @@ void AudioCore_Uninit(AudioCore* core);
 int32_t AudioCore_GetSize();
 AudioCore* AudioCore_Create();
 void AudioCore_Free(AudioCore* hAudioCore);
-// A value that is not one of the 15 flags changes nothing.
-void AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This);
+// Returns value; a flag that is not one of the 15 changes nothing and answers flag - 16384.
+// Turning on one of 2048, 4096 and 8192 turns the other two off.
+int32_t AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This);
 // Flag by flag in increasing order, so flag 32 decides the post-filter stage.
 void AudioCore_SetEnableFlags(int32_t mask, AudioCore* This);
 void AudioCore_SetVolume_dB(int32_t dB, AudioCore* This);
+// Talk threshold back to 64.0 and the last value back to 0; the wrapper calls it when it
+// resets its delay tracking. Returns 0.
+int32_t AudioCore_ResetTuning(AudioCore* This);
 // Stores the count clamped to 0..3.
 void AudioCore_SetNumberOfMics(int64_t count, AudioCore* This);
