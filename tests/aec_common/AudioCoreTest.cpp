@@ -1,12 +1,14 @@
 // The AudioCore record's control functions and its set-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AudioCore.h"
 #include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -163,6 +165,32 @@ TEST(AudioCore, EachCancellerKeepsItsOwnFarEndEchoDetection) {
   std::vector<int16_t> silence(FAR_END_ECHO_FRAME, 0);
   for (int t = 0; t < 10; ++t) FarEndEchoDetect(frame.data(), silence.data(), 2, &second->farEndEcho);
   EXPECT_EQ(std::memcmp(learned.get(), &first->farEndEcho, sizeof(FarEndEchoDetectState)), 0);
+}
+
+TEST(AudioCore, CompensationUndoesThePreEmphasisPerBin) {
+  CorePtr core = NewCore();
+  EXPECT_NEAR(core->compensation[0], 100.0f, 100.0f * 1e-6f) << "1 / 0.1^2 at DC";
+  for (int i : {1, 100, 480, 959}) {
+    const double w = 6.2832 * 25.0 * i / 48000.0;
+    const double expected = 1.0 / ((1.0 - 0.9 * std::cos(w)) * (1.0 - 0.9 * std::cos(w)) + std::sin(w) * std::sin(w));
+    EXPECT_NEAR(core->compensation[i], expected, expected * 1e-5) << i;
+    EXPECT_EQ(core->unitGains[i], 1.0f);
+  }
+  EXPECT_LT(core->compensation[959], 0.3f) << "near 12 kHz the pre-emphasis lifts, so this lowers";
+  ASSERT_NE(core->attenuation, nullptr);
+  EXPECT_EQ(core->attenuation->zeros[959], 0.0f);
+  EXPECT_EQ(core->attenuation->ones[0], 1.0f);
+}
+
+TEST(AudioCore, CreationFailsWhenTheAttenuationBlockCannotBeAllocated) {
+  AudioCore* core = nullptr;
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    core = AudioCore_Create();
+  }
+  EXPECT_EQ(core, nullptr);
+  CorePtr fine = NewCore();
+  EXPECT_NE(fine, nullptr) << "and succeeds once memory is there";
 }
 
 TEST(AudioCoreDeathTest, NullInstanceStopsTheProcess) {

@@ -1,10 +1,13 @@
 #include "media_processor/algorithm/audio/aec/common/AudioCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
 #include "media_processor/algorithm/audio/aec/common/NoiseStep.h"
+#include "media_processor/audio_device/AecDebugLog.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ int FlagBit(int32_t flag) {
 
 }  // namespace
 
-void AudioCore_Init(AudioCore* core) {
+bool AudioCore_Init(AudioCore* core) {
   AEC_ASSERT(core != NULL);
   // Before the post filters: their init leaves the comfort-noise switch as set here.
   AudioCore_SetEnableFlags(AUDIO_CORE_DEFAULT_FLAGS, core);
@@ -39,6 +42,14 @@ void AudioCore_Init(AudioCore* core) {
   for (LevelControl& control : core->levelControls) LevelControl_Init(&control);
   OutputAgc_Init(&core->outputAgc);
   LimiterLoss_Init(48000, &core->limiter);
+  core->attenuation = new (std::nothrow) AudioCoreAttenuation;
+  if (core->attenuation == nullptr) {
+    AecLog("AudioCore_Init: no memory for the attenuation block\n");
+    return false;
+  }
+  std::fill(std::begin(core->attenuation->zeros), std::end(core->attenuation->zeros), 0.0f);
+  std::fill(std::begin(core->attenuation->ones), std::end(core->attenuation->ones), 1.0f);
+  core->attenuation->counters[0] = core->attenuation->counters[1] = 0;
   BestMicSelector_Init(&core->bestMic);
   Coupling_Init(&core->coupling);
   for (TalkDetectState& detect : core->talkDetect) TalkDetect_Init(&detect);
@@ -47,15 +58,26 @@ void AudioCore_Init(AudioCore* core) {
   LevelRecord_Init(&core->levelRecord);
   EchoReturnCheck_Init(&core->echoReturn);
   for (TimeDelayEstimatorState& estimator : core->estimators) TimeDelay_Estimator_Init(&estimator);
+  core->frameCount = 0;
+  for (int i = 0; i < NUMBER_OF_BANDS; ++i) {
+    const float w = 6.2832f * 25.0f * float(i) / 48000.0f;
+    const float re = 1.0f - 0.9f * std::cos(w);
+    const float im = std::sin(w);
+    core->compensation[i] = 1.0f / (re * re + im * im);
+    core->unitGains[i] = 1.0f;
+  }
   FarEndEchoDetect_Init(48000, &core->farEndEcho);
   AudioCoreTuning_Init(&core->tuning);
   ResidualCrest_Init(&core->residualCrest);
   SpeechGate_Init(&core->speechGate);
+  return true;
 }
 
 void AudioCore_Uninit(AudioCore* core) {
   AEC_ASSERT(core != NULL);
   LimiterLoss_Free(&core->limiter);
+  delete core->attenuation;
+  core->attenuation = nullptr;
 }
 
 int32_t AudioCore_GetSize() { return int32_t(sizeof(AudioCore)); }
@@ -64,7 +86,10 @@ AudioCore* AudioCore_Create() {
   // Zeroed, so that members no block sets up read as 0 rather than as stale memory.
   auto* hAudioCore = static_cast<AudioCore*>(std::calloc(1, size_t(AudioCore_GetSize())));
   AEC_ASSERT(hAudioCore != NULL);
-  AudioCore_Init(hAudioCore);
+  if (!AudioCore_Init(hAudioCore)) {
+    AudioCore_Free(hAudioCore);
+    return nullptr;
+  }
   return hAudioCore;
 }
 

@@ -48,6 +48,13 @@ enum AudioCoreFlag : int32_t {
   AUDIO_CORE_MUTE_NOT_IDLE = 16384,
 };
 
+// Per-bin attenuation, allocated beside the record and released with it.
+struct AudioCoreAttenuation {
+  float zeros[NUMBER_OF_BANDS];
+  float ones[NUMBER_OF_BANDS];
+  int32_t counters[2];
+};
+
 struct AudioCore {
   // By bit of the flag; the bits of flags 2, 16 and 64 live in the post filters instead.
   int32_t enableFlags[AUDIO_CORE_ENABLE_FLAGS];
@@ -80,15 +87,23 @@ struct AudioCore {
   // This canceller's own: the pipeline moves the talk threshold while it runs, so a record
   // shared between cancellers would let one steer (and race with) another.
   AudioCoreTuning tuning;
+  AudioCoreAttenuation* attenuation;
+  int32_t frameCount;
+  // 1 / |1 - 0.9 e^(-jw)|^2 at bin i (w = 2 pi 25 i / 48000), computed in single precision:
+  // the inverse power response of the analysis pre-emphasis. Then 1.0 in every bin.
+  float compensation[NUMBER_OF_BANDS];
+  float unitGains[NUMBER_OF_BANDS];
 };
 
 // Sets up a freshly allocated record in place: the enable flags (127) first, then every
-// block, the record's tuning values, and last the speech gate.
-void AudioCore_Init(AudioCore* core);
-// Releases what the record's blocks hold (the limiter's delay lines).
+// block, the record's tuning values, and last the speech gate. False (logged) when the
+// attenuation block cannot be allocated; the record must then be released with Uninit.
+bool AudioCore_Init(AudioCore* core);
+// Releases what the record's blocks hold (the limiter's delay lines, the attenuation block).
 void AudioCore_Uninit(AudioCore* core);
 
 int32_t AudioCore_GetSize();
+// Null when the record's parts cannot be allocated.
 AudioCore* AudioCore_Create();
 void AudioCore_Free(AudioCore* hAudioCore);
 // Returns value; a flag that is not one of the 15 changes nothing and answers flag - 16384.
