@@ -270,6 +270,7 @@ corva_stages(aec_common_tests
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
+         OutputBandGuard.TheDesignerWritesTheCommittedTables
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*)

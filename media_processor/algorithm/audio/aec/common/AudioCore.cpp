@@ -70,6 +70,7 @@ bool AudioCore_Init(AudioCore* core) {
   AudioCoreTuning_Init(&core->tuning);
   ResidualCrest_Init(&core->residualCrest);
   SpeechGate_Init(&core->speechGate);
+  OutputBandGuard_Init(&core->bandGuard);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "media_processor/algorithm/audio/aec/common/MinTracker.h"
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 #include "media_processor/algorithm/audio/aec/common/OutputAgc.h"
+#include "media_processor/algorithm/audio/aec/common/OutputBandGuard.h"
 #include "media_processor/algorithm/audio/aec/common/PostFilter.h"
 #include "media_processor/algorithm/audio/aec/common/ResidualCrest.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechDetector.h"
@@ -87,6 +88,7 @@ struct AudioCore {
   // This canceller's own: the pipeline moves the talk threshold while it runs, so a record
   // shared between cancellers would let one steer (and race with) another.
   AudioCoreTuning tuning;
+  OutputBandGuardState bandGuard;
   AudioCoreAttenuation* attenuation;
   int32_t frameCount;
   // 1 / |1 - 0.9 e^(-jw)|^2 at bin i (w = 2 pi 25 i / 48000), computed in single precision:
