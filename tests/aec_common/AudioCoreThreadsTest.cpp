@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <thread>
@@ -60,6 +61,39 @@ CoreThreadsRun RunCanceller(unsigned seed) {
     run.hangover.push_back(detector.gainHangover);
   }
   return run;
+}
+
+// The band guards of two cancellers: band noise (detected, so the hold runs) from a
+// frame that depends on the seed, over speech-like random samples.
+std::vector<int16_t> RunBandGuard(unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<float> sample(0.0f, 2000.0f);
+  auto core = CoreThreadsPtr(AudioCore_Create());
+  std::vector<int16_t> in(GUARD_FRAME), out;
+  for (int frame = 0; frame < 60; ++frame) {
+    for (size_t i = 0; i < in.size(); ++i) {
+      const double t = double(frame * GUARD_FRAME + int(i));
+      double v = sample(random);
+      if (frame >= int(10 + seed % 20))
+        for (int b = 0; b < 30; ++b) v += 600.0 * std::cos(2 * M_PI * 375.0 * (21 + b) * t / 48000.0 + 0.7 * b * b);
+      in[i] = int16_t(std::clamp(v, -32768.0, 32767.0));
+    }
+    out.resize(out.size() + GUARD_FRAME);
+    OutputBandGuard(in.data(), &out[out.size() - GUARD_FRAME], &core->bandGuard);
+  }
+  return out;
+}
+
+TEST(AudioCoreThreads, TwoBandGuardsOnTwoThreadsAnswerAsEachAlone) {
+  const std::vector<int16_t> aloneA = RunBandGuard(3), aloneB = RunBandGuard(14);
+  ASSERT_NE(aloneA, aloneB);
+  std::vector<int16_t> a, b;
+  std::thread first([&a] { a = RunBandGuard(3); });
+  std::thread second([&b] { b = RunBandGuard(14); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a, aloneA);
+  EXPECT_EQ(b, aloneB);
 }
 
 TEST(AudioCoreThreads, TwoCancellersOnTwoThreadsAnswerAsEachAlone) {

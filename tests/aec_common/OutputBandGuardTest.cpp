@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 #include "media_processor/algorithm/audio/aec/common/OutputBandGuard.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -92,6 +94,70 @@ TEST(OutputBandGuard, BandNoiseStartsAHoldOfExactly2000FramesThenTheInputPassesA
   EXPECT_EQ(std::count(results.begin(), results.end(), 1), lastDetection + GUARD_HOLD_FRAMES - firstDetection);
 }
 
+// The bands of the guard's newest block, analysed from its history as the guard does.
+std::vector<float> GuardNewestBands(const OutputBandGuardState& guard) {
+  std::vector<float> u(GUARD_POINTS);
+  for (int k = 0; k < GUARD_POINTS; ++k) {
+    u[size_t(k)] = guard.history[k] * GuardWindow[GUARD_TAPS - 1 - k] +
+                   guard.history[k + GUARD_POINTS] * GuardWindow[GUARD_TAPS - 1 - k - GUARD_POINTS] +
+                   guard.history[k + 2 * GUARD_POINTS] * GuardWindow[GUARD_TAPS - 1 - k - 2 * GUARD_POINTS];
+  }
+  RealFFT_128(u.data(), 1);
+  return u;
+}
+
+TEST(OutputBandGuard, ADetectedBlockGetsBands4To63OfTheLastUndetectedBlockTimes1414) {
+  // A 1 kHz tone, then flat multi-tone band noise (one tone per band of 7.9-18.8 kHz). The
+  // noise starts three blocks before a frame edge: the blocks that see both are not flat,
+  // so the last block of that frame is the last one not detected, and the next frame is
+  // detected throughout.
+  constexpr size_t kNoiseStart = 2 * GUARD_FRAME + 12 * GUARD_BLOCK;
+  std::vector<int16_t> in(6 * GUARD_FRAME);
+  for (size_t i = 0; i < in.size(); ++i) {
+    double v = 0;
+    if (i < kNoiseStart) {
+      v = 3000.0 * std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0);
+    } else {
+      for (int b = 0; b < 30; ++b) v += 600.0 * std::cos(2 * M_PI * 375.0 * (21 + b) * double(i) / 48000.0 + 0.7 * b * b);
+    }
+    in[i] = int16_t(v);
+  }
+  auto guard = NewGuard();
+  std::vector<int16_t> out(GUARD_FRAME);
+  std::vector<float> lastUndetected;
+  bool previousEndedUndetected = false;
+  int checkedFrames = 0;
+  for (int f = 0; f < 6; ++f) {
+    const std::vector<float> storedBefore(guard->stored, guard->stored + GUARD_POINTS);
+    const int32_t held = OutputBandGuard(&in[size_t(f * GUARD_FRAME)], out.data(), guard.get());
+    const std::vector<float> newest = GuardNewestBands(*guard);
+    bool endedUndetected = true;
+    for (int k = 8; k < GUARD_POINTS; ++k) endedUndetected = endedUndetected && guard->stored[k] == 1.414f * newest[size_t(k)];
+    if (f < 2) {
+      ASSERT_EQ(held, 0) << "the tone is not detected, frame " << f;
+      ASSERT_TRUE(endedUndetected) << "an undetected block keeps 1.414 x its bands 4-63, frame " << f;
+    }
+    const bool allDetected = guard->hold == GUARD_HOLD_FRAMES - 1 &&
+                             std::equal(storedBefore.begin(), storedBefore.end(), guard->stored);
+    if (allDetected && previousEndedUndetected) {
+      // The guard leaves the newest block's inverse transform in current: its spectrum holds
+      // that block's own bands 0-3 and 1.414 x bands 4-63 of the last block not detected.
+      ++checkedFrames;
+      std::vector<float> spectrum(guard->current, guard->current + GUARD_POINTS);
+      RealFFT_128(spectrum.data(), 1);
+      float scale = 0;
+      for (float v : lastUndetected) scale = std::max(scale, std::abs(v));
+      for (int k = 0; k < 8; ++k) EXPECT_NEAR(spectrum[size_t(k)], newest[size_t(k)], 1e-4f * scale) << "frame " << f << " value " << k;
+      for (int k = 8; k < GUARD_POINTS; ++k) {
+        EXPECT_NEAR(spectrum[size_t(k)], 1.414f * lastUndetected[size_t(k)], 1e-4f * scale) << "frame " << f << " value " << k;
+      }
+    }
+    if (endedUndetected) lastUndetected = newest;
+    previousEndedUndetected = endedUndetected;
+  }
+  EXPECT_EQ(checkedFrames, 1) << "one frame detected throughout right after a frame that ended undetected";
+}
+
 TEST(OutputBandGuard, TheBankAloneReconstructsASineAtFortyDbOrBetter) {
   // At -30 dBFS the window's leakage into 7.9-18.8 kHz stays under the detector's level.
   const testsupport::Pcm tone = testsupport::Tone(48000, 1000.0, -30.0, 1.0);
@@ -118,6 +184,25 @@ TEST(OutputBandGuard, OutputBeyondSixteenBitsSaturatesInsteadOfWrapping) {
   EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
   for (size_t i = 2 * GUARD_FRAME; i < out.size(); ++i)
     ASSERT_LT(std::abs(int(out[i]) - int(in[i - kGuardDelay])), 20000) << "wrapped at " << i;
+}
+
+TEST(OutputBandGuard, FramesAllocateNothing) {
+  // Band noise and silence, so both the detected and the pass-through paths run.
+  std::vector<int16_t> in(40 * GUARD_FRAME);
+  for (size_t i = 20 * GUARD_FRAME; i < in.size(); ++i) {
+    double v = 0;
+    for (int b = 0; b < 30; ++b) v += 600.0 * std::cos(2 * M_PI * 375.0 * (21 + b) * double(i) / 48000.0 + 0.7 * b * b);
+    in[i] = int16_t(v);
+  }
+  auto guard = NewGuard();
+  std::vector<int16_t> out(in.size());
+  std::vector<int32_t> results;
+  results.reserve(40);
+  OutputBandGuard(in.data(), out.data(), guard.get());
+  const testsupport::AllocationCount count;
+  for (size_t f = 1; f < 40; ++f) results.push_back(OutputBandGuard(&in[f * GUARD_FRAME], &out[f * GUARD_FRAME], guard.get()));
+  EXPECT_EQ(count.Made(), 0u);
+  EXPECT_EQ(results.back(), 1) << "the hold ran";
 }
 
 TEST(OutputBandGuard, TheDesignerWritesTheCommittedTables) {
