@@ -214,7 +214,9 @@ TEST(OutputBandGuard, TheDesignerWritesTheCommittedTables) {
 
 TEST(OutputBandGuard, GuardWindowHasItsPrototypeShape) {
   EXPECT_EQ(std::max_element(GuardWindow, GuardWindow + GUARD_TAPS) - GuardWindow, 192);
-  EXPECT_NEAR(GuardWindow[192], 0.865, 0.02);
+  EXPECT_NEAR(GuardWindow[192], 0.86504, 0.001);
+  EXPECT_NEAR(GuardWindow[0], -0.00244, 0.0002);
+  EXPECT_NEAR(GuardWindow[GUARD_TAPS - 1], -0.00868, 0.0002);
   double squares = 0, asymmetry = 0;
   for (int i = 0; i < GUARD_TAPS; ++i) {
     squares += double(GuardWindow[i]) * GuardWindow[i];
@@ -224,7 +226,7 @@ TEST(OutputBandGuard, GuardWindowHasItsPrototypeShape) {
     }
   }
   EXPECT_NEAR(squares, 64.0, 0.01);
-  EXPECT_LT(asymmetry, 0.05);
+  EXPECT_LT(asymmetry, 0.01);
 }
 
 }  // namespace

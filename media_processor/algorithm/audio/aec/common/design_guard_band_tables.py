@@ -11,7 +11,8 @@ windowing and overlap-adding. A sample n reaches the output through the product 
 w[i] w[383 - i + 128 s] with i = n mod 64; the bank reconstructs its input (delayed by 320
 samples) when for every phase p and shift s those sums are 1 for s = 0 and 0 otherwise.
 A windowed sinc centred on tap 192 is optimised for those sums, a stop band above 0.75 of
-a band spacing, near symmetry and squares summing to 64. The script fails instead of
+a band spacing, near symmetry and squares summing to 64, then refined to a peak of 0.86504
+at tap 192 and end taps of -0.00244 and -0.00868. The script fails instead of
 writing a window that misses its checks.
 
 The band tables are 960 linear gains from piecewise-linear dB curves over the bins.
@@ -64,7 +65,20 @@ def design_guard_window():
 
     start = np.sinc((TAP - 192) / 104.0) * signal.windows.kaiser(TAPS, 5.0)
     start *= np.sqrt(64.0 / (start @ start))
-    return optimize.least_squares(residual, start, method='lm', max_nfev=20000).x
+    w = optimize.least_squares(residual, start, method='lm', max_nfev=20000).x
+
+    # Then pin the shape: the peak of 0.86504 at tap 192 and no higher neighbour, the
+    # end taps, and negative taps outside the main lobe.
+    near = np.r_[176:192, 193:209]
+
+    def shaped(w):
+        return np.concatenate([reconstruction_terms(w) * 30, np.abs(transform @ w), (w - w[::-1]) * 5,
+                               [(w @ w - 64.0) * 30, (w[192] - 0.86504) * 1000, (w[0] + 0.00244) * 300,
+                                (w[383] + 0.00868) * 300, max(0.0, w[296] + 0.0005) * 1000,
+                                max(0.0, w[87] + 0.0005) * 1000],
+                               np.maximum(0.0, w[near] - w[192] + 0.0005) * 1000])
+
+    return optimize.least_squares(shaped, w, method='lm', max_nfev=20000).x
 
 
 def run_bank(w, x):
@@ -86,13 +100,13 @@ def run_bank(w, x):
 def check_guard_window(w):
     wf = np.asarray(w, dtype=np.float32).astype(np.float64)
     failures = []
-    if int(np.argmax(wf)) != 192 or abs(wf[192] - 0.86504) > 0.02:
+    if int(np.argmax(wf)) != 192 or abs(wf[192] - 0.86504) > 0.001:
         failures.append(f'peak {wf.max()} at {np.argmax(wf)}')
     if np.any(wf[:88] >= 0) or np.any(wf[297:] >= 0):
         failures.append('not negative outside the main lobe')
     if abs(wf @ wf - 64.0) > 0.01:
         failures.append(f'squares sum to {wf @ wf}')
-    if np.abs(wf - wf[::-1]).max() > 0.05:
+    if np.abs(wf - wf[::-1]).max() > 0.01:
         failures.append('far from symmetric')
     x = 10000.0 * np.sin(2 * np.pi * 1000.0 * np.arange(48000) / 48000.0)
     y = run_bank(wf, x)
