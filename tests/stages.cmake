@@ -263,13 +263,14 @@ corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
   # linear echo paths run at once, one FFT plan run by four threads, the fixed-point
   # transforms' tables built under four first callers, the speech detectors of four owners
-  # run at once, two noise suppressors at once.
+  # run at once, two noise suppressors at once, two echo cancellers created and run at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
-       SpeechDetectorsThreads.* RnnDenoiseThreads.*
+       SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
+         OutputBandGuard.TheDesignerWritesTheCommittedTables
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*)

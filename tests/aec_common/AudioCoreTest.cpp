@@ -1,12 +1,14 @@
 // The AudioCore record's control functions and its set-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AudioCore.h"
 #include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ CorePtr NewCore() { return CorePtr(AudioCore_Create()); }
 int32_t Stage(const AudioCore& core) { return core.enableFlags[3]; }
 
 TEST(AudioCore, StartsWithFlagsUpToSixtyFourAndTheDefaultTuning) {
-  g_AudioCoreTuning.talkThreshold = 8.0f;
+  CorePtr other = NewCore();
+  other->tuning.talkThreshold = 8.0f;
   CorePtr core = NewCore();
   EXPECT_EQ(AudioCore_GetSize(), int32_t(sizeof(AudioCore)));
   const int32_t expected[AUDIO_CORE_ENABLE_FLAGS] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -41,20 +44,20 @@ TEST(AudioCore, StartsWithFlagsUpToSixtyFourAndTheDefaultTuning) {
   EXPECT_EQ(core->farEndEcho.sampleRate, 48000);
   EXPECT_EQ(core->analysis[5].window[0], core->analysis[0].window[0]);
   EXPECT_NE(core->analysis[3].window[0], core->analysis[0].window[0]) << "the other window";
-  EXPECT_EQ(g_AudioCoreTuning.talkThreshold, 64.0f);
-  EXPECT_EQ(g_AudioCoreTuning.speechThreshold, 5e7f);
-  EXPECT_EQ(g_AudioCoreTuning.gateSwitch, 0);
-  EXPECT_EQ(g_AudioCoreTuning.lowMix, 0.01f);
-  EXPECT_EQ(g_AudioCoreTuning.adjustment, -1);
+  EXPECT_EQ(core->tuning.talkThreshold, 64.0f);
+  EXPECT_EQ(core->tuning.speechThreshold, 5e7f);
+  EXPECT_EQ(core->tuning.gateSwitch, 0);
+  EXPECT_EQ(core->tuning.lowMix, 0.01f);
+  EXPECT_EQ(core->tuning.adjustment, -1);
 
-  g_AudioCoreTuning.talkThreshold = 32.0f;
-  g_AudioCoreTuning.lastValue = 5;
-  g_AudioCoreTuning.secondThreshold = 8.0f;
-  AudioCore_ResetTuning();
-  EXPECT_EQ(g_AudioCoreTuning.talkThreshold, 64.0f);
-  EXPECT_EQ(g_AudioCoreTuning.lastValue, 0);
-  EXPECT_EQ(g_AudioCoreTuning.secondThreshold, 8.0f) << "left alone";
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
+  core->tuning.talkThreshold = 32.0f;
+  core->tuning.lastValue = 5;
+  core->tuning.secondThreshold = 8.0f;
+  EXPECT_EQ(AudioCore_ResetTuning(core.get()), 0);
+  EXPECT_EQ(core->tuning.talkThreshold, 64.0f);
+  EXPECT_EQ(core->tuning.lastValue, 0);
+  EXPECT_EQ(core->tuning.secondThreshold, 8.0f) << "left alone";
+  EXPECT_EQ(other->tuning.talkThreshold, 8.0f) << "another core's record untouched";
 }
 
 TEST(AudioCore, NumberOfMicsIsClampedToThree) {
@@ -104,9 +107,31 @@ TEST(AudioCore, ValuesThatAreNotOneFlagChangeNothing) {
   std::vector<unsigned char> before(sizeof(AudioCore));
   std::memcpy(before.data(), core.get(), sizeof(AudioCore));
   for (int32_t flag : {3, 0x8000, 0, -1, 96, 1 << 20}) {
-    AudioCore_SetEnableFlag(flag, 0, core.get());
+    EXPECT_EQ(AudioCore_SetEnableFlag(flag, 1, core.get()), flag - 16384) << flag;
     ASSERT_EQ(std::memcmp(before.data(), core.get(), sizeof(AudioCore)), 0) << flag;
   }
+  EXPECT_EQ(AudioCore_SetEnableFlag(3, 1, core.get()), 3 - 16384);
+  EXPECT_EQ(AudioCore_SetEnableFlag(256, 7, core.get()), 7) << "a flag answers the value stored";
+}
+
+// 2048, 4096 and 8192: turning one on turns the other two off; turning one off leaves
+// the others.
+TEST(AudioCore, TheThreeExclusiveFlagsClearEachOther) {
+  CorePtr core = NewCore();
+  auto on = [&core] {
+    return std::vector<int32_t>{core->enableFlags[11], core->enableFlags[12], core->enableFlags[13]};
+  };
+  const struct {
+    int32_t flag, value;
+    std::vector<int32_t> after;
+  } steps[] = {{2048, 1, {1, 0, 0}}, {4096, 1, {0, 1, 0}}, {2048, 1, {1, 0, 0}}, {8192, 1, {0, 0, 1}},
+               {4096, 0, {0, 0, 1}}, {4096, 1, {0, 1, 0}}, {4096, 0, {0, 0, 0}}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(AudioCore_SetEnableFlag(step.flag, step.value, core.get()), step.value);
+    EXPECT_EQ(on(), step.after) << step.flag << " = " << step.value;
+  }
+  AudioCore_SetEnableFlags(2048 | 4096 | 8192, core.get());
+  EXPECT_EQ(on(), (std::vector<int32_t>{0, 0, 1})) << "the mask sets them in increasing order";
 }
 
 TEST(AudioCore, VolumeIsClampedToTheLimitersRange) {
@@ -140,6 +165,32 @@ TEST(AudioCore, EachCancellerKeepsItsOwnFarEndEchoDetection) {
   std::vector<int16_t> silence(FAR_END_ECHO_FRAME, 0);
   for (int t = 0; t < 10; ++t) FarEndEchoDetect(frame.data(), silence.data(), 2, &second->farEndEcho);
   EXPECT_EQ(std::memcmp(learned.get(), &first->farEndEcho, sizeof(FarEndEchoDetectState)), 0);
+}
+
+TEST(AudioCore, CompensationUndoesThePreEmphasisPerBin) {
+  CorePtr core = NewCore();
+  EXPECT_NEAR(core->compensation[0], 100.0f, 100.0f * 1e-6f) << "1 / 0.1^2 at DC";
+  for (int i : {1, 100, 480, 959}) {
+    const double w = 6.2832 * 25.0 * i / 48000.0;
+    const double expected = 1.0 / ((1.0 - 0.9 * std::cos(w)) * (1.0 - 0.9 * std::cos(w)) + std::sin(w) * std::sin(w));
+    EXPECT_NEAR(core->compensation[i], expected, expected * 1e-5) << i;
+    EXPECT_EQ(core->unitGains[i], 1.0f);
+  }
+  EXPECT_LT(core->compensation[959], 0.3f) << "near 12 kHz the pre-emphasis lifts, so this lowers";
+  ASSERT_NE(core->attenuation, nullptr);
+  EXPECT_EQ(core->attenuation->zeros[959], 0.0f);
+  EXPECT_EQ(core->attenuation->ones[0], 1.0f);
+}
+
+TEST(AudioCore, CreationFailsWhenTheAttenuationBlockCannotBeAllocated) {
+  AudioCore* core = nullptr;
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    core = AudioCore_Create();
+  }
+  EXPECT_EQ(core, nullptr);
+  CorePtr fine = NewCore();
+  EXPECT_NE(fine, nullptr) << "and succeeds once memory is there";
 }
 
 TEST(AudioCoreDeathTest, NullInstanceStopsTheProcess) {

@@ -86,7 +86,8 @@ TEST(CouplingUpdate, FollowsTheEchoWhenRemovedAndDriftsSlowlyOtherwise) {
 }
 
 TEST(TalkDetect, ReportsNearEndActivityOnlyForAResidualFarAboveTheEchoEnvelope) {
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
+  AudioCoreTuning tuning;
+  AudioCoreTuning_Init(&tuning);
   struct Case {
     float residualOverFar;
     bool active;
@@ -99,27 +100,28 @@ TEST(TalkDetect, ReportsNearEndActivityOnlyForAResidualFarAboveTheEchoEnvelope) 
     TalkDetectState t;
     TalkDetect_Init(&t);
     const std::vector<float> residual(NUMBER_OF_BANDS, 1e6f * c.residualOverFar);
-    const float excess = TalkDetect(residual.data(), far.data(), noise.data(), coupling, &t);
+    const float excess = TalkDetect(residual.data(), far.data(), noise.data(), coupling, &tuning, &t);
     EXPECT_EQ(t.active > 0, c.active) << c.residualOverFar << " x far end, excess " << excess;
     EXPECT_EQ(t.result, excess);
   }
 }
 
 TEST(TalkDetect, ActivityHoldsForOneMoreFrameAndNoiseIsNotTalk) {
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
+  AudioCoreTuning tuning;
+  AudioCoreTuning_Init(&tuning);
   const float coupling[ADAPTIVE_FILTER_BANDS] = {1, 1, 1, 1, 1, 1};
   const std::vector<float> far(NUMBER_OF_BANDS, 1.0f), quiet(NUMBER_OF_BANDS, 0.0f);
   const std::vector<float> loud(NUMBER_OF_BANDS, 1e7f), noise(NUMBER_OF_BANDS, 1e7f / 8);
   TalkDetectState t;
   TalkDetect_Init(&t);
-  TalkDetect(loud.data(), far.data(), quiet.data(), coupling, &t);
+  TalkDetect(loud.data(), far.data(), quiet.data(), coupling, &tuning, &t);
   EXPECT_EQ(t.active, 2);
-  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &t);
+  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &tuning, &t);
   EXPECT_EQ(t.active, 1);
-  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &t);
+  TalkDetect(quiet.data(), far.data(), quiet.data(), coupling, &tuning, &t);
   EXPECT_EQ(t.active, 0);
   // The same residual is eight times the noise estimate: nothing is left over.
-  EXPECT_EQ(TalkDetect(loud.data(), far.data(), noise.data(), coupling, &t), 0.0f);
+  EXPECT_EQ(TalkDetect(loud.data(), far.data(), noise.data(), coupling, &tuning, &t), 0.0f);
   EXPECT_EQ(t.active, 0);
 }
 
@@ -147,16 +149,16 @@ TEST(TalkDetect, WithTheNoiseSwitchOffTheGroupTableIsSubtractedAndTheThresholdDo
       {0, 0, 6000.0f, 144.0f, true},
   };
   for (const Case& c : cases) {
-    AudioCoreTuning_Init(&g_AudioCoreTuning);
-    g_AudioCoreTuning.switchA = c.noiseSwitch;
-    g_AudioCoreTuning.switchB = c.thresholdSwitch;
+    AudioCoreTuning tuning;
+    AudioCoreTuning_Init(&tuning);
+    tuning.switchA = c.noiseSwitch;
+    tuning.switchB = c.thresholdSwitch;
     TalkDetectState t;
     TalkDetect_Init(&t);
     const std::vector<float> r = residual(c.extra);
-    EXPECT_NEAR(TalkDetect(r.data(), silent.data(), silent.data(), coupling, &t), c.excess, 0.01f) << c.extra;
+    EXPECT_NEAR(TalkDetect(r.data(), silent.data(), silent.data(), coupling, &tuning, &t), c.excess, 0.01f) << c.extra;
     EXPECT_EQ(t.active > 0, c.active) << c.extra << " switch " << c.thresholdSwitch;
   }
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
 }
 
 // Microphone spectra with one amplitude over the choice's bins.
@@ -303,7 +305,8 @@ TEST(NoiseStep, ALoudFrameFreezesTheNoiseEstimateForTenFrames) {
 }
 
 TEST(AudioCoreFrameSteps, ANewCoreSetsUpTheFrameStepRecords) {
-  g_AudioCoreTuning.talkThreshold = 32.0f;  // left by another core
+  AudioCore* other = AudioCore_Create();
+  other->tuning.talkThreshold = 32.0f;  // moved by another core's pipeline
   AudioCore* core = AudioCore_Create();
   ASSERT_NE(core, nullptr);
   EXPECT_EQ(core->coupling.couplingSlow[2][5], 16.0f);
@@ -322,8 +325,10 @@ TEST(AudioCoreFrameSteps, ANewCoreSetsUpTheFrameStepRecords) {
   EXPECT_EQ(core->noiseTracks[3].Floor, 1000.0f);
   EXPECT_EQ(core->energyTracks[1].Floor, 96000.0f);
   EXPECT_EQ(core->energyTracks[0].ShortSmooth, 9.6e7f);
-  EXPECT_EQ(g_AudioCoreTuning.talkThreshold, 64.0f);
+  EXPECT_EQ(core->tuning.talkThreshold, 64.0f);
+  EXPECT_EQ(other->tuning.talkThreshold, 32.0f) << "each core keeps its own";
   AudioCore_Free(core);
+  AudioCore_Free(other);
 }
 
 }  // namespace

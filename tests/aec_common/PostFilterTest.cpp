@@ -24,9 +24,10 @@ struct Fixture {
   std::unique_ptr<NoiseFloorState> floor = std::make_unique<NoiseFloorState>();
   std::vector<float> ones = std::vector<float>(kBins, 1.0f);
   std::vector<float> spectrum = std::vector<float>(2 * kBins);
+  AudioCoreTuning tuning;
 
   Fixture() {
-    AudioCoreTuning_Init(&g_AudioCoreTuning);
+    AudioCoreTuning_Init(&tuning);
     SpeechDetector_Init(detector.get());
     PostFilter_Init(filter.get());
     filter->comfortNoise = 1;
@@ -59,7 +60,7 @@ TEST(PostFilter, FarEndSingleTalkLeavesOnlyComfortNoiseAndSilencesTheDetector) {
   Fixture f;
   // Loud error everywhere, far above the residual echo.
   std::vector<float> error(kBins, 1e9f), echo(kBins, 0.0f);
-  SpeechDetector_Update(error.data(), echo.data(), f.ones.data(), f.ones.data(), 2, 780, f.detector.get());
+  SpeechDetector_Update(error.data(), echo.data(), f.ones.data(), f.ones.data(), 2, 780, &f.tuning, f.detector.get());
   EXPECT_EQ(f.detector->speechFlag, 0);
   EXPECT_EQ(f.detector->loudFlag, 0);
   EXPECT_NE(f.detector->snr[100], 0.0f);
@@ -182,7 +183,7 @@ TEST(SpeechDetector, MaskClearsShortRunsOfSpeechBins) {
     Fixture f;
     std::vector<float> error(kBins, 0.0f), echo(kBins, 0.0f);
     for (int k = c.first; k < c.first + c.count; ++k) error[k] = 100.0f;
-    SpeechDetector_Update(error.data(), echo.data(), f.ones.data(), f.ones.data(), 1, 780, f.detector.get());
+    SpeechDetector_Update(error.data(), echo.data(), f.ones.data(), f.ones.data(), 1, 780, &f.tuning, f.detector.get());
     for (int k = 0; k < kBins; ++k) {
       const bool kept = k >= c.keptFirst && k <= c.keptLast;
       ASSERT_EQ(f.detector->snr[k] != 0.0f, kept) << "bin " << k;
@@ -207,7 +208,7 @@ TEST(EchoEnvelope, FarEndSilentLeavesNoResidualSoEveryBinCountsAsSpeech) {
   }
   Fixture f;
   std::vector<float> error(kBins, 50.0f);
-  SpeechDetector_Update(error.data(), envelope->estimate, ones.data(), ones.data(), 1, 780, f.detector.get());
+  SpeechDetector_Update(error.data(), envelope->estimate, ones.data(), ones.data(), 1, 780, &f.tuning, f.detector.get());
   for (int k = LOW_BIN; k < 780; ++k) ASSERT_EQ(f.detector->snr[k], 50.0f) << k;
   EXPECT_EQ(f.detector->speechFlag, 1);
   EXPECT_EQ(f.detector->loudFlag, 1);

@@ -31,6 +31,7 @@ constexpr float kLowTalkThreshold = 32.0f;
 }  // namespace
 
 struct SuppressStage::State {
+  AudioCoreTuning tuning;
   EchoEnvelope envelope;
   SpeechDetector detector;
   PostFilter filter;
@@ -53,7 +54,7 @@ struct SuppressStage::State {
 
 SuppressStage::SuppressStage() : m_state(std::make_unique<State>()) {
   State& s = *m_state;
-  AudioCoreTuning_Init(&g_AudioCoreTuning);
+  AudioCoreTuning_Init(&s.tuning);
   EchoEnvelope_Init(&s.envelope);
   SpeechDetector_Init(&s.detector);
   PostFilter_Init(&s.filter);
@@ -82,7 +83,7 @@ float SuppressStage::TalkThreshold(float micLowEnergy, const float* spectrum) {
   for (int k = kErleFirstBin; k < kErleEndBin; ++k)
     residual += spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
   s.erleWindowMax = std::max(s.erleWindowMax, std::max(0.707f, micLowEnergy / (residual + 1.0f)));
-  if (++s.erleWindowFrames < kErleWindow) return s.lowThreshold ? kLowTalkThreshold : g_AudioCoreTuning.talkThreshold;
+  if (++s.erleWindowFrames < kErleWindow) return s.lowThreshold ? kLowTalkThreshold : s.tuning.talkThreshold;
   const float erleDb = 10.0f * std::log10(s.erleWindowMax);
   s.erleWindowMax = 0.707f;
   s.erleWindowFrames = 0;
@@ -93,7 +94,7 @@ float SuppressStage::TalkThreshold(float micLowEnergy, const float* spectrum) {
   } else if (s.lowThreshold && ++s.windowsBelow >= kErleWindowsBelow) {
     s.lowThreshold = false;
   }
-  return s.lowThreshold ? kLowTalkThreshold : g_AudioCoreTuning.talkThreshold;
+  return s.lowThreshold ? kLowTalkThreshold : s.tuning.talkThreshold;
 }
 
 void SuppressStage::Process(float* spectrum, const AdaptiveFilterState& filter, float micLowEnergy,
@@ -116,15 +117,15 @@ void SuppressStage::Process(float* spectrum, const AdaptiveFilterState& filter, 
                                  &s.coupling);
   const float* coupling = s.coupling.couplingSlow[0];
   s.talk.threshold = TalkThreshold(micLowEnergy, spectrum);
-  s.talk.lowMix = g_AudioCoreTuning.lowMix;
-  TalkDetect(s.errorPower, filter.farPower, s.talkNoise.noise, coupling, &s.talk);
+  s.talk.lowMix = s.tuning.lowMix;
+  TalkDetect(s.errorPower, filter.farPower, s.talkNoise.noise, coupling, &s.tuning, &s.talk);
   int talkState = 1;
   if (farActive || aligned) talkState = s.talk.active > 0 ? 3 : 2;
   const float* echoPower = filter.echoPower[0];
 
   EchoEnvelope_Update(echoPower, s.deemphasis, talkState, kDetectorBins, &s.envelope);
   SpeechDetector_Update(s.errorPower, s.envelope.estimate, s.deemphasis, s.noiseFloor.inverseGain, talkState,
-                        kDetectorBins, &s.detector);
+                        kDetectorBins, &s.tuning, &s.detector);
   PostFilter_Apply(spectrum, &s.detector, &s.noiseFloor, s.ones, talkState, s.detector.gainHangover, 1.0f, 1.0f,
                    kFilterBins, &s.filter, 0);
   std::fill(spectrum + 2 * kFilterBins, spectrum + 2 * NUMBER_OF_BANDS, 0.0f);

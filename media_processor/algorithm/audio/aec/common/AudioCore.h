@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
+#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/BandRecords.h"
 #include "media_processor/algorithm/audio/aec/common/BestMicSelector.h"
 #include "media_processor/algorithm/audio/aec/common/CouplingEstimate.h"
@@ -19,6 +20,7 @@
 #include "media_processor/algorithm/audio/aec/common/MinTracker.h"
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 #include "media_processor/algorithm/audio/aec/common/OutputAgc.h"
+#include "media_processor/algorithm/audio/aec/common/OutputBandGuard.h"
 #include "media_processor/algorithm/audio/aec/common/PostFilter.h"
 #include "media_processor/algorithm/audio/aec/common/ResidualCrest.h"
 #include "media_processor/algorithm/audio/aec/common/SpeechDetector.h"
@@ -41,7 +43,17 @@ enum AudioCoreFlag : int32_t {
   AUDIO_CORE_LEVEL_CONTROL = 64,
   AUDIO_CORE_MUTE_FAR_END_ONLY = 256,
   AUDIO_CORE_MUTE_NO_SPEECH = 1024,
+  AUDIO_CORE_EXCLUSIVE_A = 2048,  // the three exclusive switches, stored and not read
+  AUDIO_CORE_EXCLUSIVE_B = 4096,
+  AUDIO_CORE_EXCLUSIVE_C = 8192,
   AUDIO_CORE_MUTE_NOT_IDLE = 16384,
+};
+
+// Per-bin attenuation, allocated beside the record and released with it.
+struct AudioCoreAttenuation {
+  float zeros[NUMBER_OF_BANDS];
+  float ones[NUMBER_OF_BANDS];
+  int32_t counters[2];
 };
 
 struct AudioCore {
@@ -73,21 +85,37 @@ struct AudioCore {
   FarEndEchoDetectState farEndEcho;  // this canceller's own
   ResidualCrestState residualCrest;
   SpeechGate speechGate;  // the output's strong-speech fader
+  // This canceller's own: the pipeline moves the talk threshold while it runs, so a record
+  // shared between cancellers would let one steer (and race with) another.
+  AudioCoreTuning tuning;
+  OutputBandGuardState bandGuard;
+  AudioCoreAttenuation* attenuation;
+  int32_t frameCount;
+  // 1 / |1 - 0.9 e^(-jw)|^2 at bin i (w = 2 pi 25 i / 48000), computed in single precision:
+  // the inverse power response of the analysis pre-emphasis. Then 1.0 in every bin.
+  float compensation[NUMBER_OF_BANDS];
+  float unitGains[NUMBER_OF_BANDS];
 };
 
 // Sets up a freshly allocated record in place: the enable flags (127) first, then every
-// block, the process's tuning record, and last the speech gate.
-void AudioCore_Init(AudioCore* core);
-// Releases what the record's blocks hold (the limiter's delay lines).
+// block, the record's tuning values, and last the speech gate. False (logged) when the
+// attenuation block cannot be allocated; the record must then be released with Uninit.
+bool AudioCore_Init(AudioCore* core);
+// Releases what the record's blocks hold (the limiter's delay lines, the attenuation block).
 void AudioCore_Uninit(AudioCore* core);
 
 int32_t AudioCore_GetSize();
+// Null when the record's parts cannot be allocated.
 AudioCore* AudioCore_Create();
 void AudioCore_Free(AudioCore* hAudioCore);
-// A value that is not one of the 15 flags changes nothing.
-void AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This);
+// Returns value; a flag that is not one of the 15 changes nothing and answers flag - 16384.
+// Turning on one of 2048, 4096 and 8192 turns the other two off.
+int32_t AudioCore_SetEnableFlag(int32_t flag, int32_t value, AudioCore* This);
 // Flag by flag in increasing order, so flag 32 decides the post-filter stage.
 void AudioCore_SetEnableFlags(int32_t mask, AudioCore* This);
 void AudioCore_SetVolume_dB(int32_t dB, AudioCore* This);
+// Talk threshold back to 64.0 and the last value back to 0; the wrapper calls it when it
+// resets its delay tracking. Returns 0.
+int32_t AudioCore_ResetTuning(AudioCore* This);
 // Stores the count clamped to 0..3.
 void AudioCore_SetNumberOfMics(int64_t count, AudioCore* This);

@@ -1,7 +1,7 @@
 #pragma once
-// The echo canceller's tuning values, one record for the whole process: AudioCore_Init
-// fills it and the DSP blocks read it. The frame pipeline moves the talk threshold with
-// its echo-return-loss estimate.
+// The echo canceller's tuning values, one record per canceller: AudioCore_Init fills it
+// and the DSP blocks read it through the pointer they are handed. The frame pipeline moves
+// the talk threshold with its echo-return-loss estimate, so no two cancellers may share one.
 struct AudioCoreTuning {
   float talkThreshold;    // 64.0; 32.0 while the echo is well cancelled
   float secondThreshold;  // 64.0
@@ -19,9 +19,5 @@ struct AudioCoreTuning {
   int switchB;
 };
 
-extern AudioCoreTuning g_AudioCoreTuning;
-
 // The values a new AudioCore starts from.
 void AudioCoreTuning_Init(AudioCoreTuning* tuning);
-// Talk threshold back to 64.0 and the last value back to 0.
-void AudioCore_ResetTuning();

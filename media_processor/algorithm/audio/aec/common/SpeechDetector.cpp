@@ -6,7 +6,6 @@
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 
 namespace {
 
@@ -43,7 +42,9 @@ void SpeechDetector_Init(SpeechDetector* This) {
 }
 
 void SpeechDetector_Update(float* errorPower, const float* residualEcho, const float* deemphasis,
-                           const float* noiseWeight, int32_t echoState, int32_t binCount, SpeechDetector* This) {
+                           const float* noiseWeight, int32_t echoState, int32_t binCount,
+                           const AudioCoreTuning* tuning, SpeechDetector* This) {
+  AEC_ASSERT(tuning != NULL);
   errorPower[0] = errorPower[1] = 0.0f;
   for (int k = binCount; k < NUMBER_OF_BANDS; ++k) errorPower[k] = 0.0f;
 
@@ -65,7 +66,7 @@ void SpeechDetector_Update(float* errorPower, const float* residualEcho, const f
 
   const float high = regionSum[4] + regionSum[5];
   This->highBandLevel = high > This->highBandLevel ? high : 0.25f * This->highBandLevel + 0.75f * high;
-  const float strong = std::max(0.0f, regionSum[1] - g_AudioCoreTuning.highBandWeight * This->highBandLevel);
+  const float strong = std::max(0.0f, regionSum[1] - tuning->highBandWeight * This->highBandLevel);
 
   // The mask is taken whole before any bin is cleared.
   uint8_t mask[NUMBER_OF_BANDS];
@@ -83,7 +84,7 @@ void SpeechDetector_Update(float* errorPower, const float* residualEcho, const f
   This->loudFlag = total > 11.0f * float(binCount - 2);
   if (echoState != 2) This->level = std::sqrt(weighted * kLevelScale);
 
-  const float threshold = g_AudioCoreTuning.speechThreshold * (echoState == 1 ? 1.0f : 3.0f);
+  const float threshold = tuning->speechThreshold * (echoState == 1 ? 1.0f : 3.0f);
   This->strongRegion = strong > threshold;
   const bool talk = strong > threshold && echoState != 2;
   if (echoState == 2) This->speechFlag = This->loudFlag = 0;
@@ -105,5 +106,5 @@ void SpeechDetector_Update(float* errorPower, const float* residualEcho, const f
     This->gainHangover = std::max(This->gainHangover - 1, 0);
     if (++This->quietCount > kSilenceLimit && This->loudFlag) This->gainHoldTimer = 0;
   }
-  if (g_AudioCoreTuning.gateSwitch == 0) This->gainHangover = kGainHangover;
+  if (tuning->gateSwitch == 0) This->gainHangover = kGainHangover;
 }

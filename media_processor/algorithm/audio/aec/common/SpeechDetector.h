@@ -4,9 +4,10 @@
 // agree); per frame, the speech and talk flags and the hangovers that hold the post
 // filter's ceiling up. One record per processed channel of an echo canceller, used by its
 // frame pipeline's thread only. Reads the speech threshold, high-band weight and gate
-// switch of g_AudioCoreTuning.
+// switch of its canceller's tuning record.
 #include <cstdint>
 
+#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/FrequencyTransform.h"
 
 struct SpeechDetector {
@@ -33,4 +34,5 @@ void SpeechDetector_Init(SpeechDetector* This);
 // NoiseFloorState.inverseGain. echoState: 1 far end silent, 2 far-end single talk, 3
 // otherwise.
 void SpeechDetector_Update(float* errorPower, const float* residualEcho, const float* deemphasis,
-                           const float* noiseWeight, int32_t echoState, int32_t binCount, SpeechDetector* This);
+                           const float* noiseWeight, int32_t echoState, int32_t binCount,
+                           const AudioCoreTuning* tuning, SpeechDetector* This);

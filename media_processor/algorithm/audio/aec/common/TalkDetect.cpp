@@ -5,7 +5,6 @@
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
-#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 
 namespace {
 
@@ -49,9 +48,9 @@ void TalkDetect_Init(TalkDetectState* t) {
 }
 
 float TalkDetect(const float* residPow, const float* farPow, const float* noisePsd, const float* coupling,
-                 TalkDetectState* t) {
+                 const AudioCoreTuning* tuning, TalkDetectState* t) {
   AEC_ASSERT(t != NULL && residPow != NULL && farPow != NULL && noisePsd != NULL && coupling != NULL);
-  const AudioCoreTuning& tuning = g_AudioCoreTuning;
+  AEC_ASSERT(tuning != NULL);
   float acc = 0;
   float lowSum = 0;
   int r = 0;
@@ -64,12 +63,12 @@ float TalkDetect(const float* residPow, const float* farPow, const float* noiseP
     // The low far end leaks into the higher groups through the loudspeaker's distortion.
     if (start == 20 || start == 28) lowSum += e;
     else if (start >= 36) e = t->lowMix * lowSum + e;
-    if (tuning.switchA != 0) x -= 8.0f * n;
-    else x -= TalkDetect_GroupThresholds[g] * tuning.groupTableWeight;
+    if (tuning->switchA != 0) x -= 8.0f * n;
+    else x -= TalkDetect_GroupThresholds[g] * tuning->groupTableWeight;
     t->groupEnv[g] = std::max(0.8f * t->groupEnv[g], e);
     acc += std::max(x, 0.0f) / (coupling[std::min(r, ADAPTIVE_FILTER_BANDS - 1)] * t->groupEnv[g] + 10000.0f);
   }
-  const float limit = tuning.switchB != 0 ? t->threshold : 2.0f * t->threshold;
+  const float limit = tuning->switchB != 0 ? t->threshold : 2.0f * t->threshold;
   if (acc > limit) t->active = 3;
   if (t->active > 0) --t->active;
   t->result = acc;

@@ -5,6 +5,7 @@
 // second is set up and not used). Its frame pipeline's thread only.
 #include <cstdint>
 
+#include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/NoisePSD.h"
 
 constexpr int TALK_DETECT_GROUPS = 60;  // 30 used by talk detection, 9 by the choice
@@ -27,8 +28,9 @@ void TalkDetect_Init(TalkDetectState* t);
 // residPow, farPow: 960 bin powers; coupling: six per-region echo couplings. Sets active
 // (positive while near-end activity is found) and returns the weighted excess of the
 // residual over the expected echo.
+// tuning: the canceller's record, for its two switches and the group-table weight.
 float TalkDetect(const float* residPow, const float* farPow, const float* noisePsd, const float* coupling,
-                 TalkDetectState* t);
+                 const AudioCoreTuning* tuning, TalkDetectState* t);
 // spectra[m]: microphone m's 960 interleaved bins; noiseRecords: the microphones' records
 // one after the other. A score above 2 chooses its microphone and starts a cross-fade of
 // 35 frames. Returns the best score.
