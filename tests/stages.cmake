@@ -266,6 +266,8 @@ corva_stages(aec_common_tests
   # run at once, two noise suppressors at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.*
+  # The process-wide speech detector behind its mutex, called by eight threads.
+       DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables
