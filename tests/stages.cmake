@@ -347,11 +347,18 @@ corva_stages(audio_device_tests
   TSAN MpcLockTest.TryLockIsBusyWhileAnotherThreadHoldsTheLock MpcListTest.* RingBufferLoad.* AudioLimiterThreads.* DeviceTimeTableThreads.*
        AudioDeviceListTest.ListenerHearsListAndEachDefaultChangeUntilRemoved ClkRatioThreads.* SinkChanThreads.*
        AlsaFileDevice.StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt
+  # The device arrays' change handler, called on the backend's notification thread.
+       AudioDeviceMgrTest.OneListChangeCallsTheHandlerTwice
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
+  # audiodev records a second in real time through the capture channel: the frame count
+  # depends on the scheduling of a process we do not instrument.
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
   # PulseAudio in another process, in real time: AlsaFileDevice runs the same backend
   # under ASan.
-  NOASAN AlsaPulse.*)
+  NOASAN AlsaPulse.*
+  # audiodev in another process in real time; SourceChanTest runs the channel under ASan.
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate)
 
 corva_stages(onlinemanager_tests
   # Every suite here has connection or request threads call into the objects under test.
