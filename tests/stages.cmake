@@ -349,8 +349,11 @@ corva_stages(audio_device_tests
        AlsaFileDevice.StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt
   # The device arrays' change handler, called on the backend's notification thread.
        AudioDeviceMgrTest.OneListChangeCallsTheHandlerTwice
+       AlsaFileDevice.AddedDeviceRunsTheEngineHandlerTwicePerNotification
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
+  # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.
+         AlsaPulse.CaptureChannelRecordsTheSineSource
   # audiodev records a second in real time through the capture channel: the frame count
   # depends on the scheduling of a process we do not instrument.
          AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
