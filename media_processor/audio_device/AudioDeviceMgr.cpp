@@ -1,6 +1,5 @@
 #include "media_processor/audio_device/AudioDeviceMgr.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,22 +20,22 @@ ChangeTarget g_changeTarget;
 bool InitArray(AudioDeviceArray* array) {
   if (array == nullptr) return false;
   array->Count = 0;
-  array->Items = static_cast<AudioDeviceRecord**>(std::calloc(kInitialCapacity, sizeof(AudioDeviceRecord*)));
+  array->Items = new (std::nothrow) AudioDeviceRecord*[kInitialCapacity]();
   array->Capacity = array->Items ? kInitialCapacity : 0;
   return array->Items != nullptr;
 }
 
 void FreeRecord(AudioDeviceRecord* record) {
   if (record == nullptr) return;
-  std::free(record->Name);
-  std::free(record->UniqueId);
-  std::free(record);
+  delete[] record->Name;
+  delete[] record->UniqueId;
+  delete record;
 }
 
 void FreeArray(AudioDeviceArray* array) {
   if (array == nullptr) return;
   for (int i = 0; i < array->Capacity && array->Items; ++i) FreeRecord(array->Items[i]);
-  std::free(array->Items);
+  delete[] array->Items;
   array->Items = nullptr;
   array->Capacity = array->Count = 0;
 }
@@ -80,7 +79,7 @@ bool FillArray(AudioDeviceMgr* mgr, AudioDeviceArray* array, int direction) {
 
 char* CopyString(const char* text) {
   const size_t length = std::strlen(text);
-  auto* copy = static_cast<char*>(std::malloc(length + 1));
+  auto* copy = new (std::nothrow) char[length + 1];
   if (copy) std::memcpy(copy, text, length + 1);
   return copy;
 }
@@ -137,13 +136,14 @@ bool AudioDeviceArray_Append(AudioDeviceArray* array, AudioDeviceRecord* record)
   }
   const int old = array->Capacity;
   const int grown = old > 0 ? old * 2 : kInitialCapacity;
-  auto* items = static_cast<AudioDeviceRecord**>(std::realloc(array->Items, sizeof(AudioDeviceRecord*) * grown));
+  auto* items = new (std::nothrow) AudioDeviceRecord*[grown]();
   if (items == nullptr) {
     AecDebugLog("failed to grow the audio device list to %d\n", grown);
     return false;
   }
-  for (int i = old; i < grown; ++i) items[i] = nullptr;
+  for (int i = 0; i < old; ++i) items[i] = array->Items[i];
   items[old] = record;
+  delete[] array->Items;
   array->Items = items;
   array->Capacity = grown;
   ++array->Count;
@@ -158,7 +158,7 @@ AudioDeviceRecord* DeviceRecord_Make(AudioDeviceMgr* mgr, AudioDeviceInfo* entry
   AudioDevice_GetUID(mgr->device, entry->deviceId, uid, sizeof(uid));
   name[sizeof(name) - 1] = '\0';
   uid[sizeof(uid) - 1] = '\0';
-  auto* record = static_cast<AudioDeviceRecord*>(std::calloc(1, sizeof(AudioDeviceRecord)));
+  auto* record = new (std::nothrow) AudioDeviceRecord{};
   if (record) {
     record->Name = CopyString(name);
     record->UniqueId = CopyString(uid);

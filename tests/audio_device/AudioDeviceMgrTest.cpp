@@ -12,6 +12,7 @@
 
 #include "media_processor/audio_device/AudioDeviceMgr.h"
 #include "platform/audio/VirtualBackend.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -87,9 +88,7 @@ TEST_F(AudioDeviceMgrTest, TheEleventhRecordDoublesTheCapacity) {
   ASSERT_TRUE(AudioDeviceMgr_InitOutputArray(m_mgr, &array));
   EXPECT_EQ(array.Capacity, 10);
   for (int i = 0; i < 11; ++i) {
-    auto* record = static_cast<AudioDeviceRecord*>(std::calloc(1, sizeof(AudioDeviceRecord)));
-    record->Name = strdup("n");
-    record->UniqueId = strdup("u");
+    auto* record = new AudioDeviceRecord{new char[2]{'n', 0}, new char[2]{'u', 0}};
     ASSERT_TRUE(AudioDeviceArray_Append(&array, record));
     EXPECT_EQ(array.Capacity, i < 10 ? 10 : 20);
   }
@@ -97,6 +96,41 @@ TEST_F(AudioDeviceMgrTest, TheEleventhRecordDoublesTheCapacity) {
   for (int i = 11; i < 20; ++i) EXPECT_EQ(array.Items[i], nullptr);
   EXPECT_FALSE(AudioDeviceArray_Append(&array, nullptr));
   AudioDeviceMgr_FreeOutputArray(&array);
+}
+
+// Memory running out is reported by every builder, and nothing half-made is kept.
+TEST_F(AudioDeviceMgrTest, BuildersReportAllocationFailures) {
+  Add("Built-in", Transport::Other, 1, 2);
+  Add("USB mic", Transport::Usb, 1, 0);
+  AudioDeviceArray array{};
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    EXPECT_FALSE(AudioDeviceMgr_InitInputArray(m_mgr, &array));
+  }
+  EXPECT_EQ(array.Capacity, 0);
+  ASSERT_TRUE(AudioDeviceMgr_InitInputArray(m_mgr, &array));
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    EXPECT_FALSE(AudioDeviceMgr_FillInputArray(m_mgr, &array));
+  }
+  EXPECT_EQ(array.Count, 0);
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(AudioDeviceArray_Append(&array, new AudioDeviceRecord{new char[1]{}, new char[1]{}}));
+  auto* eleventh = new AudioDeviceRecord{new char[1]{}, new char[1]{}};
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    EXPECT_FALSE(AudioDeviceArray_Append(&array, eleventh));
+  }
+  EXPECT_EQ(array.Capacity, 10);
+  EXPECT_EQ(array.Count, 10);
+  EXPECT_TRUE(AudioDeviceArray_Append(&array, eleventh));
+  AudioDeviceMgr_FreeInputArray(&array);
+  AudioDeviceMgr* mgr = nullptr;
+  {
+    testsupport::RefuseNothrowAllocations refuse;
+    EXPECT_FALSE(AudioDeviceMgr_Create(&mgr));
+  }
+  EXPECT_EQ(mgr, nullptr);
 }
 
 TEST_F(AudioDeviceMgrTest, UniqueIdLookupAndNames) {
