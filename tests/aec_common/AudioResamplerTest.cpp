@@ -78,20 +78,20 @@ TEST(AudioResamplerChain, WholeBlocksCarryAndRefusals) {
   }
 }
 
-// Converted in awkward pieces (carry in play on most calls).
-std::vector<int16_t> ConvertInPieces(int inRate, int outRate, const std::vector<int16_t>& in) {
+// Converted in awkward chunks (carry in play on most calls).
+std::vector<int16_t> ConvertInChunks(int inRate, int outRate, const std::vector<int16_t>& in) {
   ChainResampler cr(inRate, outRate);
   std::vector<int16_t> out;
-  std::vector<int16_t> piece(8192);
+  std::vector<int16_t> chunk(8192);
   size_t pos = 0;
   int step = 0;
   const int sizes[] = {333, 960, 17, 441, 1000};
   while (pos < in.size()) {
     const int n = static_cast<int>(std::min<size_t>(sizes[step++ % 5], in.size() - pos));
-    const int got = AudioResampler_Process(&cr.r, in.data() + pos, n, piece.data(), 8192);
+    const int got = AudioResampler_Process(&cr.r, in.data() + pos, n, chunk.data(), 8192);
     EXPECT_GE(got, 0);
     if (got < 0) break;
-    out.insert(out.end(), piece.begin(), piece.begin() + got);
+    out.insert(out.end(), chunk.begin(), chunk.begin() + got);
     pos += n;
   }
   return out;
@@ -111,7 +111,7 @@ TEST(AudioResamplerChain, ToneAndSpeechMatchSoxVeryHighQuality) {
     ASSERT_FALSE(tone.empty()) << "sox";
     ASSERT_FALSE(speech.empty()) << "espeak-ng and sox";
     for (const auto* signal : {&tone, &speech}) {
-      const std::vector<int16_t> ours = ConvertInPieces(c.in, c.out, *signal);
+      const std::vector<int16_t> ours = ConvertInChunks(c.in, c.out, *signal);
       const std::vector<double> ref = aecmeasure::SoxrConvert(*signal, c.in, c.out);
       const aecmeasure::Comparison cmp = aecmeasure::CompareAligned(ours, ref, 200, 400);
       std::printf("%d -> %d %s: SNR %.1f dB (gain %.3f, delay %.2f)\n", c.in, c.out,

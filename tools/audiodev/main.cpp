@@ -54,9 +54,9 @@ std::shared_ptr<platform::audio::AudioBackend> MakeBackend(const std::string& na
   using platform::audio::VirtualBackend;
   auto backend = std::make_shared<VirtualBackend>(VirtualBackend::ClockMode::RealTime);
   uint32_t speaker = backend->AddDevice({"virtual:speaker", "Virtual speaker", platform::audio::Transport::Other, 0, 2});
-  platform::audio::VirtualDeviceSpec micSpec{"virtual:mic", "Virtual microphone", platform::audio::Transport::Usb, 1, 0};
-  micSpec.inputRate = micRate;
-  uint32_t mic = backend->AddDevice(micSpec);
+  platform::audio::VirtualDeviceSpec micDevice{"virtual:mic", "Virtual microphone", platform::audio::Transport::Usb, 1, 0};
+  micDevice.inputRate = micRate;
+  uint32_t mic = backend->AddDevice(micDevice);
   for (auto [id, direction] : {std::pair{speaker, Direction::Output}, std::pair{mic, Direction::Input}}) {
     backend->DefineControl(id, direction, platform::audio::Control::Volume, 0, true, 1.0f);
     backend->DefineControl(id, direction, platform::audio::Control::Mute, 0, true, 0.0f);
