@@ -350,6 +350,8 @@ corva_stages(audio_device_tests
   # The device arrays' change handler, called on the backend's notification thread.
        AudioDeviceMgrTest.OneListChangeCallsTheHandlerTwice
        AlsaFileDevice.AddedDeviceRunsTheEngineHandlerTwicePerNotification
+  # A capture thread runs while the owner changes devices and another thread the delegate.
+       SourceChanThreads.*
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
   # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kOutRate = 48000;
 constexpr int kRingBytes = 48000;
+// Framing leaves less than one frame in the ring, so a chunk this long always fits.
+constexpr int kRingChunkBytes = kRingBytes - AudioUnitSourceChan::kFrameBytes;
 constexpr int kConfigFailed = -1;
 
 int BufferFramesFor(int rate) {
@@ -198,10 +200,23 @@ void AudioUnitSourceChan::Capture(const int16_t* samples, int frames) {
     if (blockSamples < 0) return;
     block = m_staging;
   }
-  if (blockSamples > 0) m_ring.Write(&m_ring, block, blockSamples * 2, now);
-  while (m_ring.GetReadLength(&m_ring) >= kFrameBytes) {
-    uint64_t stamp = 0;
-    if (m_ring.Read(&m_ring, m_frame, kFrameBytes, &stamp) != kFrameBytes) return;
-    outputAudioBuffer(m_frame, kFrameBytes);
-  }
+  // A long buffer at a low rate converts to more than the ring holds (4096 frames at
+  // 8 kHz are 49152 bytes): it goes in chunks, framed between them.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block);
+  int left = blockSamples * 2;
+  int done = 0;
+  do {
+    const int chunk = left < kRingChunkBytes ? left : kRingChunkBytes;
+    if (chunk > 0) {
+      const uint64_t stamp = now + static_cast<uint64_t>(done / 2) * 1000000000ull / kOutRate;
+      if (m_ring.Write(&m_ring, bytes + done, chunk, stamp) != chunk) return;
+    }
+    done += chunk;
+    left -= chunk;
+    while (m_ring.GetReadLength(&m_ring) >= kFrameBytes) {
+      uint64_t stamp = 0;
+      if (m_ring.Read(&m_ring, m_frame, kFrameBytes, &stamp) != kFrameBytes) return;
+      outputAudioBuffer(m_frame, kFrameBytes);
+    }
+  } while (left > 0);
 }

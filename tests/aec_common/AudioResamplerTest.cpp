@@ -2,7 +2,9 @@
 // the quality of the chained kinds against libsoxr at sox's very high quality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AudioResampler.h"
@@ -122,3 +124,74 @@ TEST(AudioResamplerChain, ToneAndSpeechMatchSoxVeryHighQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate pair of every kind.
+struct ChainKindRates {
+  int in, out, type;
+};
+constexpr ChainKindRates kChainKinds[] = {
+    {48000, 48000, 0},  {8000, 16000, 1},   {16000, 48000, 2},  {8000, 32000, 3},  {8000, 48000, 4},
+    {16000, 8000, 5},   {32000, 48000, 6},  {8000, 44100, 7},   {48000, 16000, 8}, {48000, 32000, 9},
+    {32000, 8000, 10},  {16000, 44100, 11}, {48000, 8000, 12},  {32000, 44100, 13}, {44100, 8000, 14},
+    {44100, 16000, 15}, {44100, 32000, 16}, {44100, 48000, 17}, {48000, 44100, 18},
+};
+
+std::vector<int16_t> ChainTestSignal(int n) {
+  std::vector<int16_t> v(n);
+  uint32_t s = 12345;
+  for (int i = 0; i < n; ++i) {
+    s = s * 1664525u + 1013904223u;
+    v[i] = static_cast<int16_t>(static_cast<int>((s >> 16) % 16001) - 8000 + (i % 97) * 40);
+  }
+  return v;
+}
+
+}  // namespace
+
+// Odd-sized calls on every kind: the output keeps the kind's exact ratio to the input
+// consumed, the carry stays below one block, and the samples are those of one call over
+// the same input (carried samples go first, in order).
+TEST(AudioResamplerChain, EveryKindKeepsItsRatioAndOrderOverOddCalls) {
+  const std::vector<int16_t> signal = ChainTestSignal(7056);
+  const int size = static_cast<int>(signal.size());
+  const int odd[] = {1, 3, 7, 13, 441, 97, 5, 159, 161, 1, 999, 31};
+  for (const ChainKindRates& k : kChainKinds) {
+    // The true ratio: 44100 goes through the 147:160 converter, so 80 samples at 8 kHz
+    // give 441 at 44.1 kHz.
+    const int g = std::gcd(k.in, k.out);
+    const int rin = k.in / g, rout = k.out / g;
+    std::vector<int16_t> whole(size * 6), inParts;
+    int wholeCount, wholeCarry;
+    {
+      ChainResampler cr(k.in, k.out);
+      ASSERT_EQ(cr.r.Type, k.type);
+      wholeCount = AudioResampler_Process(&cr.r, signal.data(), size, whole.data(), size * 6);
+      wholeCarry = cr.r.CarryCount;
+      ASSERT_GE(wholeCount, 0) << k.type;
+      EXPECT_EQ(int64_t{wholeCount} * rin, int64_t{size - wholeCarry} * rout) << k.type;
+      EXPECT_LT(wholeCarry, 441) << k.type;
+    }
+    ChainResampler cr(k.in, k.out);
+    std::vector<int16_t> chunk(size * 6);
+    int64_t fed = 0;
+    size_t pos = 0;
+    for (int step = 0; pos < signal.size(); ++step) {
+      const int n = static_cast<int>(std::min<size_t>(odd[step % 12], signal.size() - pos));
+      const int got = AudioResampler_Process(&cr.r, signal.data() + pos, n, chunk.data(), size * 6);
+      ASSERT_GE(got, 0) << "kind " << k.type << " call " << step;
+      inParts.insert(inParts.end(), chunk.begin(), chunk.begin() + got);
+      pos += n;
+      fed += n;
+      // Everything not carried has been converted at the kind's ratio.
+      EXPECT_EQ((fed - cr.r.CarryCount) * rout, int64_t{static_cast<int>(inParts.size())} * rin)
+          << "kind " << k.type << " call " << step;
+      EXPECT_LT(cr.r.CarryCount, 441) << "kind " << k.type;
+    }
+    EXPECT_EQ(cr.r.CarryCount, wholeCarry) << "kind " << k.type;
+    ASSERT_EQ(static_cast<int>(inParts.size()), wholeCount) << "kind " << k.type;
+    EXPECT_TRUE(std::equal(inParts.begin(), inParts.end(), whole.begin())) << "kind " << k.type;
+  }
+}
+

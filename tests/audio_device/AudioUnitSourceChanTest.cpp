@@ -1,9 +1,11 @@
 // The capture channel over the virtual backend and its clock: frame rate at every device
 // rate, framing of 480-frame buffers, level and pitch through the converter, mute, drop of
-// oversized buffers, device change, refused starts after failed configuration, and no
-// allocation on the capture path.
+// oversized buffers and framing of long ones, device change, refused starts after failed
+// configuration, changes while capturing, and no allocation on the capture path.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_processor/audio_device/AudioUnitSourceChan.h"
@@ -246,6 +249,73 @@ TEST_F(SourceChanTest, TenMinutesWithoutAllocation) {
     EXPECT_NEAR(counter->frames, 30100, 2) << rate;
     m_chan.reset();
   }
+}
+
+// 4096 frames at 8 kHz convert to 24576 samples, more than the frame ring holds at once:
+// they are framed in chunks, not lost.
+TEST_F(SourceChanTest, LongBufferAtALowRateIsFramedWhole) {
+  m_backend->SetDefault(Direction::Input, AddMic("mic", 8000));
+  MakeChan();
+  ASSERT_EQ(m_chan->configAudioUnitforSource(), 0);
+  std::vector<int16_t> buffer(4096, 100);
+  m_chan->Capture(buffer.data(), 4096);
+  m_chan->Capture(buffer.data(), 4096);
+  // 49152 samples at 48 kHz, less what the converter holds back.
+  EXPECT_NEAR(m_collector->frames, 51, 1);
+  EXPECT_EQ(m_collector->badFrames, 0);
+}
+
+// Counts frames from any thread.
+class AtomicFrameCounter : public AudioUnitOutputChanDelegate {
+ public:
+  void outputAudioBuffer(void*, unsigned length, unsigned rate) override {
+    if (length != 1920 || rate != 48000) bad.fetch_add(1);
+    frames.fetch_add(1);
+  }
+  std::atomic<int> frames{0};
+  std::atomic<int> bad{0};
+};
+
+class SourceChanThreads : public SourceChanTest {};
+
+// The capture thread runs while the owner changes devices (stop, release, reconfigure,
+// start) and another thread swaps the delegate and the mute flag: nothing the callback
+// uses is freed under it, and every frame is either delivered or counted as dropped.
+TEST_F(SourceChanThreads, DeviceAndDelegateChangesWhileCapturing) {
+  const uint32_t first = AddMic("first", 48000);
+  const uint32_t second = AddMic("second", 44100);
+  m_backend->SetDefault(Direction::Input, first);
+  MakeChan();
+  auto one = std::make_shared<AtomicFrameCounter>();
+  m_chan->setDelegate(one);
+  ASSERT_EQ(m_chan->configAudioUnitforSource(), 0);
+  ASSERT_EQ(m_chan->startAudioUnit(), 0);
+  std::atomic<bool> done{false};
+  std::thread capture([&] {
+    while (!done.load()) m_backend->Advance(1000000);
+  });
+  std::thread control([&] {
+    for (int i = 0; i < 2000 && !done.load(); ++i) {
+      auto other = std::make_shared<AtomicFrameCounter>();
+      m_chan->setDelegate(i % 3 == 0 ? std::shared_ptr<AtomicFrameCounter>() : (i % 2 ? one : other));
+      m_chan->setIsMuted(i % 2 == 0);
+    }
+    m_chan->setDelegate(one);
+  });
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_TRUE(m_chan->setCaptureDevice(i % 2 ? first : second));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  control.join();
+  const int before = one->frames.load();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (one->frames.load() < before + 5 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  done = true;
+  capture.join();
+  EXPECT_GE(one->frames.load(), before + 5);
+  EXPECT_EQ(one->bad.load(), 0);
+  EXPECT_EQ(m_chan->stopAudioUnit(), 0);
 }
 
 }  // namespace
