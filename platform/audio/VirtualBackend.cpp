@@ -176,7 +176,14 @@ uint64_t VirtualBackend::StreamTimeLocked(const VirtualStream& stream, const Dev
 }
 
 void VirtualBackend::Advance(uint64_t ns) {
-  std::vector<std::pair<VirtualStream*, uint64_t>> work;
+  // The period is read here, under the lock: a stream closed meanwhile is freed, and
+  // Pump only touches it once it finds it still open.
+  struct Due {
+    VirtualStream* stream;
+    uint64_t periods;
+    int period;
+  };
+  std::vector<Due> work;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_nowNs += ns;
@@ -186,11 +193,11 @@ void VirtualBackend::Advance(uint64_t ns) {
       uint64_t now = StreamTimeLocked(*stream, device->second);
       uint64_t periods = now > stream->m_frames ? (now - stream->m_frames) / stream->m_period : 0;
       stream->m_frames += periods * stream->m_period;
-      if (periods > 0) work.emplace_back(stream, periods);
+      if (periods > 0) work.push_back({stream, periods, stream->m_period});
     }
   }
-  for (auto& [stream, periods] : work) {
-    for (uint64_t i = 0; i < periods; ++i) Pump(stream, stream->m_period);
+  for (const Due& due : work) {
+    for (uint64_t i = 0; i < due.periods; ++i) Pump(due.stream, due.period);
   }
 }
 
