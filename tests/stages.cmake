@@ -266,6 +266,8 @@ corva_stages(aec_common_tests
   # run at once, two noise suppressors at once, two echo cancellers created and run at once.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.*
+  # The process-wide speech detector behind its mutex, called by eight threads.
+       DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
   NOASAN FilterBankWindows.TheGeneratorWritesTheCommittedTables
          ResamplerTables.TheGeneratorWritesTheCommittedTables
@@ -346,11 +348,23 @@ corva_stages(audio_device_tests
   TSAN MpcLockTest.TryLockIsBusyWhileAnotherThreadHoldsTheLock MpcListTest.* RingBufferLoad.* AudioLimiterThreads.* DeviceTimeTableThreads.*
        AudioDeviceListTest.ListenerHearsListAndEachDefaultChangeUntilRemoved ClkRatioThreads.* SinkChanThreads.*
        AlsaFileDevice.StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt
+  # The device arrays' change handler, called on the backend's notification thread.
+       AudioDeviceMgrTest.OneListChangeCallsTheHandlerTwice
+       AlsaFileDevice.AddedDeviceRunsTheEngineHandlerTwicePerNotification
+  # A capture thread runs while the owner changes devices and another thread the delegate.
+       SourceChanThreads.*
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
+  # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.
+         AlsaPulse.CaptureChannelRecordsTheSineSource
+  # audiodev records a second in real time through the capture channel: the frame count
+  # depends on the scheduling of a process we do not instrument.
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
   # PulseAudio in another process, in real time: AlsaFileDevice runs the same backend
   # under ASan.
-  NOASAN AlsaPulse.*)
+  NOASAN AlsaPulse.*
+  # audiodev in another process in real time; SourceChanTest runs the channel under ASan.
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate)
 
 corva_stages(onlinemanager_tests
   # Every suite here has connection or request threads call into the objects under test.

@@ -482,7 +482,7 @@ void AlsaBackend::Watch() {
 
 namespace {
 
-OpenStatus OpenPcm(const std::string& name, Direction direction, int period, snd_pcm_t** out) {
+OpenStatus OpenPcm(const std::string& name, Direction direction, int rate, int period, snd_pcm_t** out) {
   snd_pcm_t* pcm = nullptr;
   int rc = snd_pcm_open(&pcm, name.c_str(), direction == Direction::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0);
   if (rc == -EBUSY) return OpenStatus::Busy;
@@ -496,7 +496,7 @@ OpenStatus OpenPcm(const std::string& name, Direction direction, int period, snd
             snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
             snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE) >= 0 &&
             snd_pcm_hw_params_set_channels(pcm, params, 1) >= 0 &&
-            snd_pcm_hw_params_set_rate(pcm, params, 48000, 0) >= 0 &&
+            snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(rate), 0) >= 0 &&
             snd_pcm_hw_params_set_period_size_near(pcm, params, &periodFrames, &dir) >= 0 &&
             snd_pcm_hw_params_set_buffer_size_near(pcm, params, &bufferFrames) >= 0 &&
             snd_pcm_hw_params(pcm, params) >= 0;
@@ -515,7 +515,7 @@ OpenStatus AlsaBackend::OpenOutput(uint32_t id, int framesPerPeriod, RenderCallb
   Hint hint;
   if (!Find(id, &hint) || !hint.output) return OpenStatus::NoDevice;
   snd_pcm_t* pcm = nullptr;
-  OpenStatus status = OpenPcm(hint.name, Direction::Output, framesPerPeriod, &pcm);
+  OpenStatus status = OpenPcm(hint.name, Direction::Output, 48000, framesPerPeriod, &pcm);
   if (status != OpenStatus::Ok) return status;
   *out = std::make_unique<AlsaStream>(this, id, Direction::Output, pcm, framesPerPeriod, std::move(render), nullptr);
   return OpenStatus::Ok;
@@ -523,10 +523,33 @@ OpenStatus AlsaBackend::OpenOutput(uint32_t id, int framesPerPeriod, RenderCallb
 
 OpenStatus AlsaBackend::OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                                   std::unique_ptr<AudioStream>* out) {
+  return OpenInputAtRate(id, 48000, framesPerPeriod, std::move(capture), out);
+}
+
+int AlsaBackend::NativeInputRate(uint32_t id) {
+  Hint hint;
+  if (!Find(id, &hint) || !hint.input) return 48000;
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, hint.name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) return 48000;
+  snd_pcm_hw_params_t* params;
+  snd_pcm_hw_params_alloca(&params);
+  unsigned rate = 48000;
+  int dir = 0;
+  // The rate nearest 48 kHz that the device takes without ALSA resampling it.
+  const bool ok = snd_pcm_hw_params_any(pcm, params) >= 0 && snd_pcm_hw_params_set_rate_resample(pcm, params, 0) >= 0 &&
+                  snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE) >= 0 &&
+                  snd_pcm_hw_params_set_rate_near(pcm, params, &rate, &dir) >= 0;
+  snd_pcm_close(pcm);
+  return ok && rate >= 8000 && rate <= 192000 ? static_cast<int>(rate) : 48000;
+}
+
+OpenStatus AlsaBackend::OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
+                                        std::unique_ptr<AudioStream>* out) {
   Hint hint;
   if (!Find(id, &hint) || !hint.input) return OpenStatus::NoDevice;
+  if (rate < 8000 || rate > 192000) return OpenStatus::FormatRefused;
   snd_pcm_t* pcm = nullptr;
-  OpenStatus status = OpenPcm(hint.name, Direction::Input, framesPerPeriod, &pcm);
+  OpenStatus status = OpenPcm(hint.name, Direction::Input, rate, framesPerPeriod, &pcm);
   if (status != OpenStatus::Ok) return status;
   *out = std::make_unique<AlsaStream>(this, id, Direction::Input, pcm, framesPerPeriod, nullptr, std::move(capture));
   return OpenStatus::Ok;

@@ -40,6 +40,9 @@ class AlsaBackend : public AudioBackend {
                         std::unique_ptr<AudioStream>* out) override;
   OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                        std::unique_ptr<AudioStream>* out) override;
+  int NativeInputRate(uint32_t id) override;
+  OpenStatus OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
+                             std::unique_ptr<AudioStream>* out) override;
 
   // Called by a stream of this backend: its slot in the time table, claimed at open.
   DeviceTimeTable& Times() { return m_times; }

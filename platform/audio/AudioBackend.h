@@ -44,7 +44,8 @@ class AudioStream {
 
 // Fills frames samples of 48 kHz mono 16-bit into buffer.
 using RenderCallback = std::function<void(int16_t* buffer, int frames)>;
-// Receives frames samples of 48 kHz mono 16-bit; the buffer is valid during the call.
+// Receives frames samples of mono 16-bit (48 kHz unless opened at another rate); the
+// buffer is valid during the call.
 using CaptureCallback = std::function<void(const int16_t* buffer, int frames)>;
 using ChangeListener = std::function<void(Change)>;
 
@@ -82,6 +83,15 @@ class AudioBackend {
                                 std::unique_ptr<AudioStream>* out) = 0;
   virtual OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                                std::unique_ptr<AudioStream>* out) = 0;
+  // The rate a device captures at without resampling; 48000 when it cannot be told.
+  virtual int NativeInputRate(uint32_t id) { (void)id; return 48000; }
+  // An input stream of mono 16-bit at rate (OpenInput is this at 48000); the buffers
+  // handed to capture hold samples at that rate.
+  virtual OpenStatus OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
+                                     std::unique_ptr<AudioStream>* out) {
+    if (rate != 48000) return OpenStatus::FormatRefused;
+    return OpenInput(id, framesPerPeriod, std::move(capture), out);
+  }
 };
 
 // The process's backend; null until one is set.

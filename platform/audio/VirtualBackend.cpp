@@ -8,11 +8,12 @@ namespace platform::audio {
 
 class VirtualStream : public AudioStream {
  public:
-  VirtualStream(VirtualBackend* backend, uint32_t id, Direction direction, int framesPerPeriod,
+  VirtualStream(VirtualBackend* backend, uint32_t id, Direction direction, int rate, int framesPerPeriod,
                 RenderCallback render, CaptureCallback capture)
       : m_backend(backend),
         m_id(id),
         m_direction(direction),
+        m_rate(rate),
         m_period(framesPerPeriod),
         m_render(std::move(render)),
         m_capture(std::move(capture)) {}
@@ -23,7 +24,7 @@ class VirtualStream : public AudioStream {
     if (m_closed) return -1;
     auto device = m_backend->m_devices.find(m_id);
     if (device == m_backend->m_devices.end()) return -1;
-    m_frames = static_cast<uint64_t>(m_backend->SampleTimeLocked(device->second));
+    m_frames = m_backend->StreamTimeLocked(*this, device->second);
     m_started = true;
     return 0;
   }
@@ -51,6 +52,7 @@ class VirtualStream : public AudioStream {
   VirtualBackend* const m_backend;
   const uint32_t m_id;
   const Direction m_direction;
+  const int m_rate;
   const int m_period;
   const RenderCallback m_render;
   const CaptureCallback m_capture;
@@ -169,22 +171,33 @@ double VirtualBackend::SampleTimeLocked(const Device& device) const {
   return static_cast<double>(m_nowNs) * 48000.0 * (1.0 + device.spec.ratePpm * 1e-6) / 1e9;
 }
 
+uint64_t VirtualBackend::StreamTimeLocked(const VirtualStream& stream, const Device& device) const {
+  return static_cast<uint64_t>(SampleTimeLocked(device) * stream.m_rate / 48000.0);
+}
+
 void VirtualBackend::Advance(uint64_t ns) {
-  std::vector<std::pair<VirtualStream*, uint64_t>> work;
+  // The period is read here, under the lock: a stream closed meanwhile is freed, and
+  // Pump only touches it once it finds it still open.
+  struct Due {
+    VirtualStream* stream;
+    uint64_t periods;
+    int period;
+  };
+  std::vector<Due> work;
   {
     std::lock_guard<std::mutex> guard(m_mutex);
     m_nowNs += ns;
     for (VirtualStream* stream : m_streams) {
       auto device = m_devices.find(stream->m_id);
       if (!stream->m_started || device == m_devices.end()) continue;
-      uint64_t now = static_cast<uint64_t>(SampleTimeLocked(device->second));
+      uint64_t now = StreamTimeLocked(*stream, device->second);
       uint64_t periods = now > stream->m_frames ? (now - stream->m_frames) / stream->m_period : 0;
       stream->m_frames += periods * stream->m_period;
-      if (periods > 0) work.emplace_back(stream, periods);
+      if (periods > 0) work.push_back({stream, periods, stream->m_period});
     }
   }
-  for (auto& [stream, periods] : work) {
-    for (uint64_t i = 0; i < periods; ++i) Pump(stream, stream->m_period);
+  for (const Due& due : work) {
+    for (uint64_t i = 0; i < due.periods; ++i) Pump(due.stream, due.period);
   }
 }
 
@@ -384,7 +397,7 @@ int VirtualBackend::AddListener(ChangeListener listener) { return m_notifier.Add
 
 void VirtualBackend::RemoveListener(int token) { m_notifier.Remove(token); }
 
-OpenStatus VirtualBackend::Open(uint32_t id, Direction direction, int framesPerPeriod,
+OpenStatus VirtualBackend::Open(uint32_t id, Direction direction, int rate, int framesPerPeriod,
                                 RenderCallback render, CaptureCallback capture,
                                 std::unique_ptr<AudioStream>* out) {
   std::lock_guard<std::mutex> guard(m_mutex);
@@ -397,7 +410,8 @@ OpenStatus VirtualBackend::Open(uint32_t id, Direction direction, int framesPerP
   int owner = device->second.hogOwner;
   if (owner != -1 && owner != CurrentProcessId()) return OpenStatus::Busy;
   if (!spec.acceptsFormat || framesPerPeriod < 1) return OpenStatus::FormatRefused;
-  auto stream = std::make_unique<VirtualStream>(this, id, direction, framesPerPeriod,
+  if (direction == Direction::Input && (rate < 8000 || rate > 192000)) return OpenStatus::FormatRefused;
+  auto stream = std::make_unique<VirtualStream>(this, id, direction, rate, framesPerPeriod,
                                                 std::move(render), std::move(capture));
   m_streams.push_back(stream.get());
   *out = std::move(stream);
@@ -406,12 +420,23 @@ OpenStatus VirtualBackend::Open(uint32_t id, Direction direction, int framesPerP
 
 OpenStatus VirtualBackend::OpenOutput(uint32_t id, int framesPerPeriod, RenderCallback render,
                                       std::unique_ptr<AudioStream>* out) {
-  return Open(id, Direction::Output, framesPerPeriod, std::move(render), nullptr, out);
+  return Open(id, Direction::Output, 48000, framesPerPeriod, std::move(render), nullptr, out);
 }
 
 OpenStatus VirtualBackend::OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                                      std::unique_ptr<AudioStream>* out) {
-  return Open(id, Direction::Input, framesPerPeriod, nullptr, std::move(capture), out);
+  return Open(id, Direction::Input, 48000, framesPerPeriod, nullptr, std::move(capture), out);
+}
+
+int VirtualBackend::NativeInputRate(uint32_t id) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto device = m_devices.find(id);
+  return device == m_devices.end() ? 48000 : device->second.spec.inputRate;
+}
+
+OpenStatus VirtualBackend::OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
+                                           std::unique_ptr<AudioStream>* out) {
+  return Open(id, Direction::Input, rate, framesPerPeriod, nullptr, std::move(capture), out);
 }
 
 }  // namespace platform::audio

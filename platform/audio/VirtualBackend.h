@@ -28,6 +28,7 @@ struct VirtualDeviceSpec {
   int outputChannels = 0;
   double ratePpm = 0;  // the device clock runs at 48000 * (1 + ratePpm / 1e6) Hz
   bool acceptsFormat = true;
+  int inputRate = 48000;  // the rate the input captures at; the near-end signal is at it
 };
 
 class VirtualStream;
@@ -78,6 +79,10 @@ class VirtualBackend : public AudioBackend {
                         std::unique_ptr<AudioStream>* out) override;
   OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,
                        std::unique_ptr<AudioStream>* out) override;
+  int NativeInputRate(uint32_t id) override;
+  // Any rate from 8000 to 192000 Hz is accepted.
+  OpenStatus OpenInputAtRate(uint32_t id, int rate, int framesPerPeriod, CaptureCallback capture,
+                             std::unique_ptr<AudioStream>* out) override;
 
  private:
   friend class VirtualStream;
@@ -104,8 +109,10 @@ class VirtualBackend : public AudioBackend {
   };
 
   double SampleTimeLocked(const Device& device) const;
-  OpenStatus Open(uint32_t id, Direction direction, int framesPerPeriod, RenderCallback render,
+  OpenStatus Open(uint32_t id, Direction direction, int rate, int framesPerPeriod, RenderCallback render,
                   CaptureCallback capture, std::unique_ptr<AudioStream>* out);
+  // The stream's frames since the device clock's start, at the stream's rate.
+  uint64_t StreamTimeLocked(const VirtualStream& stream, const Device& device) const;
   void Forget(VirtualStream* stream);
   // Runs the render or capture of frames on one stream; outside every lock.
   void Pump(VirtualStream* stream, int frames);

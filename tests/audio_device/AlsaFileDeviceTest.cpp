@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_processor/audio_device/AudioDevice.h"
+#include "media_processor/audio_device/AudioDeviceMgr.h"
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
 #include "platform/audio/AlsaBackend.h"
 #include "tests/support/TempDir.h"
@@ -186,6 +189,36 @@ TEST_F(AlsaFileDevice, StopFromTheRenderCallbackLeavesTheOwnersStopToWaitForIt) 
   changed.notify_all();
   EXPECT_EQ(stream->Close(), 0);
   EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_fileDeviceHandlerCalls{0};
+void CountFileDeviceHandler(void*) { g_fileDeviceHandlerCalls.fetch_add(1); }
+
+// The engine's change handler hears every notification of a configuration edit twice.
+TEST_F(AlsaFileDevice, AddedDeviceRunsTheEngineHandlerTwicePerNotification) {
+  std::atomic<int> notifications{0};
+  int token = m_backend->AddListener([&](platform::audio::Change) { notifications.fetch_add(1); });
+  AudioDeviceMgr* mgr = nullptr;
+  ASSERT_TRUE(AudioDeviceMgr_Create(&mgr));
+  ASSERT_TRUE(AudioDeviceMgr_SetChangeHandler(mgr, CountFileDeviceHandler, nullptr));
+  testsupport::WriteFile(m_home / ".asoundrc",
+                         Config("pcm.corva_new {\n type null\n hint {\n  show on\n  description \"Corva new\"\n }\n}\n"));
+  std::filesystem::last_write_time(m_home / ".asoundrc",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((notifications.load() == 0 || g_fileDeviceHandlerCalls.load() < 2 * notifications.load()) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  AudioDeviceMgr_RemoveListener(mgr);
+  m_backend->RemoveListener(token);
+  AudioDeviceMgr_Destroy(&mgr);
+  EXPECT_GT(notifications.load(), 0);
+  EXPECT_EQ(g_fileDeviceHandlerCalls.load(), 2 * notifications.load());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "Sonvix/waudio/VolumeMac.h"
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
+#include "media_processor/audio_device/AudioUnitSourceChan.h"
 #include "platform/audio/AlsaBackend.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -144,6 +145,61 @@ TEST_F(AlsaPulse, VolumeAndMuteAgreeWithTheServerBothWays) {
   bool muted = true;
   ASSERT_EQ(volume.SpeakerMute(&muted), 1);
   EXPECT_FALSE(muted);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the frames and keeps their samples.
+class PulseFrameCollector : public AudioUnitOutputChanDelegate {
+ public:
+  void outputAudioBuffer(void* bytes, unsigned length, unsigned rate) override {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (length != 1920 || rate != 48000) ++badFrames;
+    const auto* s = static_cast<const int16_t*>(bytes);
+    samples.insert(samples.end(), s, s + length / 2);
+    ++frames;
+  }
+  std::mutex mutex;
+  int frames = 0;
+  int badFrames = 0;
+  std::vector<int16_t> samples;
+};
+
+double PulseToneAmplitude(const std::vector<int16_t>& x, size_t from, size_t count, double frequency) {
+  double re = 0, im = 0, wsum = 0;
+  for (size_t n = 0; n < count; ++n) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(n) / double(count));
+    re += w * x[from + n] * std::cos(2 * M_PI * frequency * double(n) / 48000);
+    im -= w * x[from + n] * std::sin(2 * M_PI * frequency * double(n) / 48000);
+    wsum += w;
+  }
+  return 2 * std::sqrt(re * re + im * im) / wsum;
+}
+
+// Ten seconds from a 44.1 kHz sine source through the capture channel, in real time.
+TEST_F(AlsaPulse, CaptureChannelRecordsTheSineSource) {
+  ASSERT_EQ(testsupport::Shell("pactl load-module module-sine-source source_name=sine rate=44100 frequency=440 "
+                               ">/dev/null && pactl set-default-source sine"),
+            0);
+  auto collector = std::make_shared<PulseFrameCollector>();
+  AudioUnitSourceChan chan;
+  chan.setDelegate(collector);
+  ASSERT_EQ(chan.configAudioUnitforSource(), 0);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(chan.startAudioUnit(), 0);
+  std::this_thread::sleep_until(started + std::chrono::seconds(10));
+  EXPECT_EQ(chan.stopAudioUnit(), 0);
+  std::lock_guard<std::mutex> guard(collector->mutex);
+  std::printf("%d frames in 10 s, device rate %d\n", collector->frames, chan.sampleRate());
+  EXPECT_NEAR(collector->frames, 500, 2);
+  EXPECT_EQ(collector->badFrames, 0);
+  ASSERT_GE(collector->samples.size(), size_t{48000 * 3});
+  const double at440 = PulseToneAmplitude(collector->samples, 48000, 96000, 440);
+  EXPECT_GT(at440, 1000);
+  for (double other : {220.0, 400.0, 480.0, 880.0, 1000.0})
+    EXPECT_LT(PulseToneAmplitude(collector->samples, 48000, 96000, other), at440 / 10) << other;
 }
 
 }  // namespace

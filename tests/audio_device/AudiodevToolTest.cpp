@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,27 @@ TEST(AudiodevTool, CommandsAnswerWithTheirExitCodes) {
     int status = testsupport::Shell(Audiodev(c.args) + " >/dev/null 2>&1");
     EXPECT_EQ(status, c.rc) << c.args;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A second recorded through the capture channel from a virtual microphone at its own
+// rate: whole 1920-byte frames, about fifty of them.
+TEST(AudiodevTool, RecordsWholeFramesAtEveryMicrophoneRate) {
+  testsupport::TempDir dir;
+  for (int rate : {44100, 16000}) {
+    const std::string file = dir.path() + "/rec" + std::to_string(rate) + ".raw";
+    ASSERT_EQ(std::system(Audiodev("record " + file + " --seconds 1 --backend virtual --rate " +
+                                   std::to_string(rate)).c_str()),
+              0);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const long bytes = static_cast<long>(in.tellg());
+    EXPECT_EQ(bytes % 1920, 0) << rate;
+    EXPECT_NEAR(bytes / 1920, 50, 3) << rate;
+  }
+  EXPECT_NE(std::system(Audiodev("record " + dir.path() + "/x.raw --backend virtual --rate 1000").c_str()), 0);
 }
 
 }  // namespace

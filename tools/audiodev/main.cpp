@@ -2,11 +2,12 @@
 //   audiodev list                      output and input devices, default first marked '*'
 //   audiodev watch [--seconds N]       one line per device-list or default change
 //   audiodev play FILE                 raw 48 kHz mono 16-bit through the playout channel
-//   audiodev record FILE [--seconds N] raw 48 kHz mono 16-bit from the input device
+//   audiodev record FILE [--seconds N] raw 48 kHz mono 16-bit through the capture channel
 //   audiodev volume [RAW] [--input]    reads or sets the volume (0..65535)
 //   audiodev mute [0|1] [--input]      reads or sets the mute
 // Options: --backend alsa|virtual (alsa by default), --device UID (else the default).
-// The virtual backend runs on real time with a speaker whose sound reaches its microphone.
+// The virtual backend runs on real time with a speaker whose sound reaches its microphone;
+// --rate R makes that microphone capture at R Hz (48000 by default).
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "Sonvix/waudio/VolumeMac.h"
 #include "media_processor/audio_device/AudioDevice.h"
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
+#include "media_processor/audio_device/AudioUnitSourceChan.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/audio/VirtualBackend.h"
 
@@ -35,23 +37,26 @@ struct Options {
   std::string backend = "alsa";
   std::string device;
   int seconds = 10;
+  int rate = 48000;
   bool input = false;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: audiodev list|watch|play FILE|record FILE|volume [RAW]|mute [0|1]\n"
-               "       [--backend alsa|virtual] [--device UID] [--seconds N] [--input]\n");
+               "       [--backend alsa|virtual] [--device UID] [--seconds N] [--input] [--rate R]\n");
   return 2;
 }
 
-std::shared_ptr<platform::audio::AudioBackend> MakeBackend(const std::string& name) {
+std::shared_ptr<platform::audio::AudioBackend> MakeBackend(const std::string& name, int micRate) {
   if (name == "alsa") return std::make_shared<platform::audio::AlsaBackend>();
   if (name != "virtual") return nullptr;
   using platform::audio::VirtualBackend;
   auto backend = std::make_shared<VirtualBackend>(VirtualBackend::ClockMode::RealTime);
   uint32_t speaker = backend->AddDevice({"virtual:speaker", "Virtual speaker", platform::audio::Transport::Other, 0, 2});
-  uint32_t mic = backend->AddDevice({"virtual:mic", "Virtual microphone", platform::audio::Transport::Usb, 1, 0});
+  platform::audio::VirtualDeviceSpec micDevice{"virtual:mic", "Virtual microphone", platform::audio::Transport::Usb, 1, 0};
+  micDevice.inputRate = micRate;
+  uint32_t mic = backend->AddDevice(micDevice);
   for (auto [id, direction] : {std::pair{speaker, Direction::Output}, std::pair{mic, Direction::Input}}) {
     backend->DefineControl(id, direction, platform::audio::Control::Volume, 0, true, 1.0f);
     backend->DefineControl(id, direction, platform::audio::Control::Mute, 0, true, 0.0f);
@@ -156,28 +161,37 @@ int Play(const Options& options) {
   return played ? 0 : 1;
 }
 
+// Writes each 48 kHz frame the capture channel delivers.
+class FileFrameWriter : public AudioUnitOutputChanDelegate {
+ public:
+  explicit FileFrameWriter(std::ofstream* out) : m_out(out) {}
+  void outputAudioBuffer(void* bytes, unsigned length, unsigned) override {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_out->write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::ofstream* m_out;
+};
+
 int Record(const Options& options) {
-  auto backend = platform::audio::GetAudioBackend();
   uint32_t device = PickDevice(options, Direction::Input);
   std::ofstream out(options.args[0], std::ios::binary);
   if (device == 0 || !out) {
     std::fprintf(stderr, "audiodev: no input device or cannot write %s\n", options.args[0].c_str());
     return 1;
   }
-  std::mutex mutex;
-  std::unique_ptr<platform::audio::AudioStream> stream;
-  auto capture = [&](const int16_t* buffer, int frames) {
-    std::lock_guard<std::mutex> guard(mutex);
-    out.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(frames) * 2);
-  };
-  if (backend->OpenInput(device, AudioUnitSinkChan::kFramesPerPeriod, capture, &stream) !=
-          platform::audio::OpenStatus::Ok ||
-      stream->Start() != 0) {
+  auto writer = std::make_shared<FileFrameWriter>(&out);
+  AudioUnitSourceChan chan;
+  chan.setDelegate(writer);
+  chan.setInputDevice(device);
+  if (chan.configAudioUnitforSource() != 0 || chan.startAudioUnit() != 0) {
     std::fprintf(stderr, "audiodev: cannot open the input device\n");
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
-  stream->Close();
+  chan.deleteAudioUnit();
   return 0;
 }
 
@@ -221,6 +235,8 @@ int main(int argc, char** argv) {
       options.device = argv[++i];
     } else if (arg == "--seconds" && i + 1 < argc) {
       options.seconds = std::atoi(argv[++i]);
+    } else if (arg == "--rate" && i + 1 < argc) {
+      options.rate = std::atoi(argv[++i]);
     } else if (arg == "--input") {
       options.input = true;
     } else if (options.command.empty()) {
@@ -229,7 +245,8 @@ int main(int argc, char** argv) {
       options.args.push_back(arg);
     }
   }
-  auto backend = MakeBackend(options.backend);
+  if (options.rate < 8000 || options.rate > 192000) return Usage();
+  auto backend = MakeBackend(options.backend, options.rate);
   if (!backend) return Usage();
   platform::audio::SetAudioBackend(backend);
   int rc;
