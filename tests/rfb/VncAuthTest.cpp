@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -136,6 +139,35 @@ TEST_F(BlacklistClock, BlocksDoubleAndSuccessClears) {
 
   bl.clearBlackmark(host);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(bl.isBlocked(host));
+}
+
+}  // namespace
+
+namespace {
+
+// Two connections authenticating at once: each answer must stay that of its own key.
+TEST(VncAuthThreads, ConcurrentResponsesKeepTheirKeys) {
+  const uint8_t challenge[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const char* passwords[2] = {"alpha", "omega99"};
+  uint8_t expected[2][16];
+  for (int i = 0; i < 2; ++i) {
+    rfb::PlainPasswd pw(passwords[i]);
+    rfb::CSecurityVncAuth::Respond(pw, challenge, expected[i]);
+  }
+  std::atomic<int> mismatches{0};
+  auto work = [&](int which) {
+    rfb::PlainPasswd pw(passwords[which]);
+    for (int n = 0; n < 3000; ++n) {
+      uint8_t r[16];
+      rfb::CSecurityVncAuth::Respond(pw, challenge, r);
+      if (std::memcmp(r, expected[which], 16) != 0) ++mismatches;
+    }
+  };
+  std::thread a(work, 0);
+  std::thread b(work, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
