@@ -1,7 +1,7 @@
 // A peer's handshake bytes as our server or our client reads them: version, security
 // types, the VncAuth challenge or response, the security result, ClientInit or
 // ServerInit and the first messages. The first byte picks the side and its options;
-// the next bytes cut the rest into pieces that arrive one after another, so that every
+// the next bytes cut the rest into chunks that arrive one after another, so that every
 // step also sees its message split. Every failure must be a thrown rdr::Exception.
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +58,7 @@ bool Feed(rdr::QueueInStream& in, const uint8_t* data, size_t size, Step step) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t options = data[0];
-  const uint8_t piece = uint8_t(1 + data[1] % 32);
+  const uint8_t chunk = uint8_t(1 + data[1] % 32);
   data += 2;
   size -= 2;
   rdr::QueueInStream in;
@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzServer server;
     server.SetStreams(&in, &out);
     server.InitialiseProtocol();
-    for (size_t at = 0; at < size; at += piece) {
-      const size_t n = size - at < piece ? size - at : piece;
+    for (size_t at = 0; at < size; at += chunk) {
+      const size_t n = size - at < chunk ? size - at : chunk;
       if (server.state() == rfb::SConnection::Querying) break;
       if (!Feed(in, data + at, n, [&] { server.processMsg(); })) break;
       out.clear();
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (options & 16) client.AddSecType((options & 8) ? 1 : 2);
   client.SetStreams(&in, &out);
   client.InitialiseProtocol();
-  for (size_t at = 0; at < size; at += piece) {
-    const size_t n = size - at < piece ? size - at : piece;
+  for (size_t at = 0; at < size; at += chunk) {
+    const size_t n = size - at < chunk ? size - at : chunk;
     if (!Feed(in, data + at, n, [&] { client.processMsg(); })) break;
     out.clear();
   }

@@ -1,5 +1,5 @@
 #pragma once
-// An input stream over bytes that arrive in pieces (from a socket or a test). An item
+// An input stream over bytes that arrive in chunks (from a socket or a test). An item
 // that runs past the bytes received so far throws EndOfStream; the driver can then
 // rewind to the start of the message it began (mark/rewind) and try again once more
 // bytes are appended. Belongs to one thread.

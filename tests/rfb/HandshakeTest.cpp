@@ -218,13 +218,13 @@ TEST_F(HandshakeTest, ServerWithoutPasswordSendsReasonAt38) {
   EXPECT_EQ(error, text);
 }
 
-TEST_F(HandshakeTest, VncAuthResponseArrivingInPieces) {
-  SetPassword("pieces");
+TEST_F(HandshakeTest, VncAuthResponseArrivingInParts) {
+  SetPassword("chunks");
   ServerScript s;
   s.Step(Ver("RFB 003.008\n"));
   const std::vector<uint8_t> challenge = s.Step({2});
   ASSERT_EQ(challenge.size(), 16u);
-  rfb::PlainPasswd pw("pieces");
+  rfb::PlainPasswd pw("chunks");
   uint8_t response[16];
   rfb::CSecurityVncAuth::Respond(pw, challenge.data(), response);
   EXPECT_EQ(s.Step(std::vector<uint8_t>(response, response + 5)), std::vector<uint8_t>{});
