@@ -57,6 +57,7 @@ class SConnection : public SMsgHandler {
   SMsgReader* getReader() { return reader.get(); }
   SMsgWriterV3* getWriter() { return writer.get(); }
   stateEnum state() const { return state_; }
+  bool isReverseConnection() const { return isReverse; }
   int securityType() const { return security ? security->typeNumber() : 0; }
 
  protected:
