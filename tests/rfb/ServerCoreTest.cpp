@@ -512,4 +512,17 @@ TEST_F(ServerCoreTest, CursorIsPaintedForClientsThatCannotDrawIt) {
   EXPECT_EQ(got[30 * stride + 40], 0x00ffffffu);
 }
 
+TEST_F(ServerCoreTest, RequestsReachingPastTheFrameBufferAreCutToIt) {
+  Peer& a = Connect();
+  a.client.getWriter()->writeFramebufferUpdateRequest(rfb::Rect(30, 20, 30 + 65535, 20 + 65535), false);
+  Pump();
+  ASSERT_EQ(ConnOf(a)->state(), rfb::SConnection::Normal) << a.clientError;
+  EXPECT_EQ(a.client.updates, 1);
+  EXPECT_TRUE(a.clientError.empty()) << a.clientError;
+  a.client.getWriter()->writeFramebufferUpdateRequest(rfb::Rect(200, 200, 300, 300), false);
+  Pump();
+  EXPECT_EQ(ConnOf(a)->state(), rfb::SConnection::Normal);
+  EXPECT_EQ(a.client.updates, 1) << "nothing of the frame buffer was asked for";
+}
+
 }  // namespace
