@@ -66,14 +66,16 @@ void VNCServerST::removeSocket(network::Socket* sock) {
   refusedSockets.remove(sock);
 }
 
+VNCSConnectionST* VNCServerST::connectionOf(network::Socket* sock) const {
+  for (VNCSConnectionST* c : connections)
+    if (c->getSock() == sock) return c;
+  return nullptr;
+}
+
 void VNCServerST::onSocketData(network::Socket* sock) {
-  for (VNCSConnectionST* c : connections) {
-    if (c->getSock() == sock) {
-      c->ProcessMessages();
-      return;
-    }
-  }
-  throw rdr::Exception("invalid Socket in VNCServerST");
+  VNCSConnectionST* c = connectionOf(sock);
+  if (!c) throw rdr::Exception("invalid Socket in VNCServerST");
+  c->ProcessMessages();
 }
 
 int VNCServerST::nextTimeoutMs() {

@@ -59,6 +59,8 @@ class VNCServerST : public VNCServer, public network::SocketServer {
   // Sockets refused before a connection existed, for the driver to close.
   std::list<network::Socket*> takeRefusedSockets();
   int clientCount() const { return int(connections.size()); }
+  // The client on sock, or null.
+  VNCSConnectionST* connectionOf(network::Socket* sock) const;
   bool isDesktopRunning() const { return desktopRunning; }
   PixelBuffer* getPixelBuffer() const { return frameBuffer; }
   const std::string& getName() const { return name; }

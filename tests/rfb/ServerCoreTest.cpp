@@ -167,17 +167,7 @@ class ServerCoreTest : public ::testing::Test {
     Pump();
     return p;
   }
-  rfb::VNCSConnectionST* ConnOf(Peer& p) {
-    for (rfb::VNCSConnectionST* c : Conns())
-      if (c->getSock() == &p.sock) return c;
-    return nullptr;
-  }
-  std::list<rfb::VNCSConnectionST*> Conns() {
-    struct Peek : rfb::VNCServerST {
-      static std::list<rfb::VNCSConnectionST*>& Of(rfb::VNCServerST* s) { return static_cast<Peek*>(s)->connections; }
-    };
-    return Peek::Of(server.get());
-  }
+  rfb::VNCSConnectionST* ConnOf(Peer& p) { return server->connectionOf(&p.sock); }
   // Moves bytes both ways until both sides are quiet; closed clients are removed.
   void Pump() {
     for (int round = 0; round < 64; ++round) {
