@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "rdr/Exception.h"
+#include "rdr/QueueInStream.h"
 #include "rfb/LogWriter.h"
 #include "rfb/ServerCore.h"
 #include "rfb/VNCServerST.h"
@@ -80,20 +81,29 @@ void VNCSConnectionST::ApplyTimeouts() {
 
 void VNCSConnectionST::ProcessMessages() {
   if (state() == Closing) return;
+  // Bytes that arrive in parts: a message cut short waits for the rest, and the
+  // driver reports the end of the stream itself.
+  rdr::QueueInStream* queue = dynamic_cast<rdr::QueueInStream*>(getInStream());
+  const bool someoneWaited = server->anyClientWaiting();
   try {
     ApplyTimeouts();
-    const bool someoneWaited = server->anyClientWaiting();
-    // The first message may wait for its bytes; later ones only use what is buffered.
     do {
+      if (queue) queue->mark();
+      getInStream()->check(1);
       processMsg();
     } while (getInStream()->end > getInStream()->ptr && state() != Closing && state() != Querying &&
              state() != Invalid);
-    if (!someoneWaited && isWaiting() && server->desktop) server->desktop->FramebufferUpdateRequest();
   } catch (rdr::EndOfStream&) {
-    close("Clean disconnection");
+    if (!queue || state() == Invalid) {
+      close("Clean disconnection");
+      return;
+    }
+    queue->rewind();
   } catch (rdr::Exception& e) {
     close(e.str());
+    return;
   }
+  if (!someoneWaited && isWaiting() && server->desktop) server->desktop->FramebufferUpdateRequest();
 }
 
 int VNCSConnectionST::IdleCheck() {

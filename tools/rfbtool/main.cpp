@@ -1,3 +1,4 @@
+// rfbtool serve: see serve.cpp.
 // rfbtool codec --encoding raw|rre|hextile --pf <format> [--wire <file>] in.ppm out.ppm
 //
 // Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
@@ -227,7 +228,10 @@ int Codec(int argc, char** argv) {
 
 }  // namespace
 
+int ServeMain(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) return ServeMain(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "codec") != 0) return Usage();
   return Codec(argc - 2, argv + 2);
 }
