@@ -515,4 +515,21 @@ TEST_F(ServerCoreTest, RequestsReachingPastTheFrameBufferAreCutToIt) {
   EXPECT_EQ(a.client.updates, 1) << "nothing of the frame buffer was asked for";
 }
 
+TEST_F(ServerCoreTest, AMessageArrivingInPartsWaitsForTheRest) {
+  Peer& a = Connect();
+  rfb::VNCSConnectionST* conn = ConnOf(a);
+  const uint8_t keyDown[8] = {4, 1, 0, 0, 0, 0, 0, 0x41};
+  for (size_t cut : {size_t(1), size_t(5)}) {
+    desktop.keys.clear();
+    a.sock.in.append(keyDown, cut);
+    server->onSocketData(&a.sock);
+    EXPECT_EQ(conn->state(), rfb::SConnection::Normal);
+    EXPECT_TRUE(desktop.keys.empty());
+    a.sock.in.append(keyDown + cut, sizeof keyDown - cut);
+    server->onSocketData(&a.sock);
+    ASSERT_EQ(desktop.keys.size(), 1u) << cut;
+    EXPECT_EQ(desktop.keys[0].key, 0x41u);
+  }
+}
+
 }  // namespace
