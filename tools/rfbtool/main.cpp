@@ -154,7 +154,8 @@ class Viewer : public rfb::CMsgHandler {
 
 int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
-               " [--wire file] in.ppm out.ppm\n";
+               " [--wire file] in.ppm out.ppm\n"
+               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
   return 2;
 }
 

@@ -135,6 +135,7 @@ int ServeMain(int argc, char** argv) {
         if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         LoopbackSocket* s = sockets[i - 1].get();
         if (!s->Receive()) {
+          if (rfb::VNCSConnectionST* c = server.connectionOf(s)) c->close("Clean disconnection");
           s->shutdown();
           continue;
         }
