@@ -420,6 +420,8 @@ corva_stages(rfb_tests
   # The RFB log reaching the framework's log centre, whose writer thread writes the file;
   # parameters set on one thread while another reads them.
   TSAN VncLog.* Parameters.*
+  # Two threads deriving VncAuth answers at once, each with its own key schedule.
+  VncAuthThreads.*
   # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
   # RoundTrip and the encoder suites.
   NOASAN RfbTool.*)

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 namespace rfbtooltest {
@@ -81,6 +84,44 @@ TEST(RfbTool, RefusesWhatItCannotRead) {
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "text.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "zrle", "rgb565", dir / "text.ppm").exitCode, 2);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb24", dir / "text.ppm").exitCode, 2);
+}
+
+TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPassword) {
+  testsupport::TempDir dir;
+  // The stored password "secret", as the openssl-checked VncAuth tests make it.
+  const std::string pwFile = dir / "passwd";
+  {
+    testsupport::ChildProcess mk({"/bin/sh", "-c",
+                                  "printf 'secret\\0\\0' | openssl enc -des-ecb -nopad -provider legacy -provider default "
+                                  "-K e84ad660c4721ae0 > " + pwFile + " && chmod 600 " + pwFile},
+                                 dir / "mk.log");
+    ASSERT_EQ(mk.Wait(10000), 0) << testsupport::ReadFile(dir / "mk.log");
+  }
+  const std::string port = std::to_string(testsupport::FreePort());
+  const std::string serveLog = dir / "serve.log";
+  testsupport::ChildProcess server({RFBTOOL_PATH, "serve", "--port", port, "--password-file", pwFile, "--pattern",
+                                    "static"},
+                                   serveLog);
+  ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
+  std::string first;
+  for (const char* enc : {"raw", "rre", "hextile"}) {
+    const std::string out = dir / (std::string(enc) + ".ppm");
+    testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--password", "secret",
+                                    "--encoding", enc, "--pf", "rgb888", "--out", out},
+                                   dir / "snap.log");
+    ASSERT_EQ(snap.Wait(10000), 0) << enc << testsupport::ReadFile(dir / "snap.log");
+    const std::string picture = testsupport::ReadFile(out);
+    EXPECT_EQ(picture.substr(0, 15), "P6\n320 240\n255\n") << enc;
+    if (first.empty()) first = picture;
+    EXPECT_EQ(picture, first) << enc;
+  }
+  testsupport::ChildProcess wrong({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--password", "nope",
+                                   "--out", dir / "x.ppm"},
+                                  dir / "wrong.log");
+  EXPECT_EQ(wrong.Wait(10000), 1);
+  EXPECT_NE(testsupport::ReadFile(dir / "wrong.log").find("Authentication failure"), std::string::npos);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(10000), 0);
 }
 
 }  // namespace rfbtooltest

@@ -1,3 +1,4 @@
+// rfbtool serve: see serve.cpp.
 // rfbtool codec --encoding raw|rre|hextile --pf <format> [--wire <file>] in.ppm out.ppm
 //
 // Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
@@ -13,6 +14,13 @@
 #include <vector>
 
 #include "rdr/FdInStream.h"
+#include "rdr/FdOutStream.h"
+#include "rdr/QueueInStream.h"
+#include "rfb/CConnection.h"
+#include "rfb/CMsgWriter.h"
+#include "rfb/CSecurity.h"
+#include "LoopbackNet.h"
+#include <memory>
 #include "rdr/MemOutStream.h"
 #include "rfb/CMsgHandler.h"
 #include "rfb/CMsgReader.h"
@@ -153,8 +161,103 @@ class Viewer : public rfb::CMsgHandler {
 
 int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
-               " [--wire file] in.ppm out.ppm\n";
+               " [--wire file] in.ppm out.ppm\n"
+               "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
+               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
   return 2;
+}
+
+// rfbtool snapshot: our client takes one full update from a server on loopback.
+class SnapClient : public rfb::CConnection {
+ public:
+  SnapClient(std::string pw, const rfb::PixelFormat& pf_, int enc) : password(std::move(pw)), pf(pf_), encoding(enc) {
+    AddSecType(2);
+    AddSecType(1);
+    shared = true;
+  }
+  rfb::CSecurity* CreateSecurity(int secType) override {
+    if (secType == 2) return new rfb::CSecurityVncAuth(password.c_str());
+    return new rfb::CSecurityNone();
+  }
+  void serverInit() override {
+    rfb::CConnection::serverInit();
+    view = std::make_unique<Viewer>(pf, cp.width, cp.height);
+    getWriter()->writeSetPixelFormat(pf);
+    rfb::CConnection::SetPixelFormat(pf);
+    const rdr::S32 encs[] = {encoding};
+    getWriter()->writeSetEncodings(1, encs);
+    getWriter()->writeFramebufferUpdateRequest(rfb::Rect(0, 0, cp.width, cp.height), false);
+  }
+  void fillRect(const rfb::Rect& r, rdr::U32 pix) override { view->fillRect(r, pix); }
+  void imageRect(const rfb::Rect& r, void* pixels, const rfb::ImageRectInfo& info) override {
+    view->imageRect(r, pixels, info);
+  }
+  void setColourMapEntries(int first, int count, rdr::U16* rgbs) override {
+    if (view) view->setColourMapEntries(first, count, rgbs);
+  }
+  void FramebufferUpdateEnd() override { done = view != nullptr; }
+  std::string password;
+  rfb::PixelFormat pf;
+  int encoding;
+  std::unique_ptr<Viewer> view;
+  bool done = false;
+};
+
+int Snapshot(int argc, char** argv) {
+  std::string addr, password, out, pfName = "rgb888", encName = "raw";
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string opt = argv[i];
+    if (opt == "--addr") addr = argv[i + 1];
+    else if (opt == "--password") password = argv[i + 1];
+    else if (opt == "--encoding") encName = argv[i + 1];
+    else if (opt == "--pf") pfName = argv[i + 1];
+    else if (opt == "--out") out = argv[i + 1];
+    else return Usage();
+  }
+  rfb::PixelFormat pf;
+  int encoding = 0;
+  const size_t colon = addr.rfind(':');
+  if ((argc % 2) != 0 || out.empty() || colon == std::string::npos || !FormatByName(pfName, &pf) ||
+      !EncodingByName(encName, &encoding))
+    return Usage();
+  const int fd = ConnectLoopback(addr.substr(0, colon).c_str(), std::atoi(addr.c_str() + colon + 1));
+  if (fd < 0) {
+    std::cerr << "rfbtool snapshot: cannot connect to " << addr << "\n";
+    return 1;
+  }
+  rdr::QueueInStream in;
+  rdr::FdOutStream os(fd, 10000);
+  SnapClient client(password, pf, encoding);
+  client.SetStreams(&in, &os);
+  client.InitialiseProtocol();
+  std::string failure;
+  while (!client.done && failure.empty()) {
+    std::vector<unsigned char> buf(65536);
+    const long n = ReceiveWithTimeout(fd, buf.data(), buf.size(), 10000);
+    if (n <= 0) {
+      failure = n == 0 ? "connection closed" : "timed out";
+      break;
+    }
+    in.append(buf.data(), size_t(n));
+    while (in.avail() > 0 && !client.done) {
+      in.mark();
+      try {
+        client.processMsg();
+      } catch (rdr::EndOfStream&) {
+        in.rewind();
+        break;
+      } catch (rdr::Exception& e) {
+        failure = e.str();
+        break;
+      }
+    }
+  }
+  CloseFd(fd);
+  if (!client.done) {
+    std::cerr << "rfbtool snapshot: " << failure << "\n";
+    return 1;
+  }
+  return WritePpm(out.c_str(), client.view->rgb()) ? 0 : 1;
 }
 
 int Codec(int argc, char** argv) {
@@ -227,7 +330,11 @@ int Codec(int argc, char** argv) {
 
 }  // namespace
 
+int ServeMain(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) return ServeMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "snapshot") == 0) return Snapshot(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "codec") != 0) return Usage();
   return Codec(argc - 2, argv + 2);
 }
