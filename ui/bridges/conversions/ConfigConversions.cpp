@@ -218,7 +218,9 @@ bool NetworkParamToNetworkParamObj(const NetworkParam& param, NetworkParamObj* o
   object->bUserProxy = int8_t(param.bUserProxy);
   if (WNetProxyObj* proxy = object->Proxy.get()) {
     proxy->nProxyType = param.nProxyType;
-    TextToProperty(ConfigFieldText(param.strProxyIP), proxy->strProxyIP);
+    // The address as the user gave it; the resolved one when there is none.
+    TextToProperty(param.strProxyAddr.empty() ? ConfigFieldText(param.strProxyIP) : param.strProxyAddr,
+                   proxy->strProxyIP);
     proxy->wProxyPort = param.wProxyPort;
     TextToProperty(ConfigFieldText(param.strUserName), proxy->strUserName);
     TextToProperty(ConfigFieldText(param.strPassword), proxy->strPassword);
@@ -238,6 +240,8 @@ bool NetworkParamObjToNetworkParam(const NetworkParamObj* object, NetworkParam& 
   if (const WNetProxyObj* proxy = object->Proxy.get()) {
     param.nProxyType = proxy->nProxyType;
     ConfigTextToField(proxy->strProxyIP, param.strProxyIP);
+    // The stored address, which the container resolves again when it applies the proxy.
+    PropertyToText(proxy->strProxyIP, param.strProxyAddr);
     param.wProxyPort = proxy->wProxyPort;
     ConfigTextToField(proxy->strUserName, param.strUserName);
     ConfigTextToField(proxy->strPassword, param.strPassword);

@@ -17,7 +17,8 @@ bool RoomConfigObjToRoomConfig(const RoomConfigObj* object, RoomConfig& config);
 bool LoginParamToLoginParamObj(const LoginParam& param, LoginParamObj* object);
 bool LoginParamObjToLoginParam(const LoginParamObj* object, LoginParam& param);
 // Without a proxy object the record's proxy fields stay as they were. A proxy text is cut
-// at a character boundary to fit its field with the terminator, and zero-padded.
+// at a character boundary to fit its field with the terminator, and zero-padded. The
+// proxy address also goes whole into the record's stored address, and comes back from it.
 bool NetworkParamToNetworkParamObj(const NetworkParam& param, NetworkParamObj* object);
 bool NetworkParamObjToNetworkParam(const NetworkParamObj* object, NetworkParam& param);
 bool CaptionParamToCaptionParamObj(const CaptionParam& param, CaptionParamObj* object);
