@@ -114,6 +114,12 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   hot->bEnableHotKey = 1;
   hot->dwKeyQuit = 81;
   hot->dwKeyMicMute = 77;
+  auto audio = std::make_shared<AudioParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadAudioParam(audio.get()));
+  audio->nCapVolume = 61;
+  auto video = std::make_shared<VideoParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadVideoParam(video.get(), 1));
+  video->nFrameRate = 12;
   auto camera = std::make_shared<CameraParamObj>();
   camera->nBaudRate = 4800;
   camera->nAddrCode = 5;
@@ -132,6 +138,8 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   ASSERT_TRUE(m_adaptor.WriteDocShareParam(doc.get()));
   ASSERT_TRUE(m_adaptor.WriteHotKeyDefParam(hot.get()));
   ASSERT_TRUE(m_adaptor.WriteCameraParam(camera.get(), 0));
+  ASSERT_TRUE(m_adaptor.WriteAudioParam(audio.get()));
+  ASSERT_TRUE(m_adaptor.WriteVideoParam(video.get(), 1));
   ASSERT_TRUE(m_adaptor.WriteWaterMarkParam(45));
   ASSERT_TRUE(m_adaptor.WriteOEMInfoParam(Oem().get()));
   ASSERT_TRUE(m_adaptor.saveConfig());
@@ -158,7 +166,8 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
       {"//DocShare/SaveInServer", "1"},     {"//HotKey/Enable", "1"},
       {"//HotKey/Quit", "81"},              {"//HotKey/MicMute", "77"},
       {"//Cam0/BaudRate", "4800"},          {"//Cam0/AddrCode", "5"},
-      {"//WaterMark/Timer", "45"},          {"//OEM/ProductName", "Prod"},
+      {"//WaterMark/Timer", "45"},          {"//Audio/CaptureVolume", "61"},
+      {"//Video1/FrameRate", "12"},          {"//OEM/ProductName", "Prod"},
       {"//OEM/ErrUserName", "errUser"},     {"//OEM/AboutInfo", "about"},
   };
   for (const auto& [path, value] : stored) EXPECT_EQ(ConfXPath(f, path), value) << path;
@@ -219,6 +228,12 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   EXPECT_EQ(local2->dwSaveDays, 30u);
   EXPECT_EQ(U8(notify2->strChatmsgSavePath), "/chat");
   EXPECT_EQ(camera2->nBaudRate, 4800);
+  auto audio2 = std::make_shared<AudioParamObj>();
+  auto video2 = std::make_shared<VideoParamObj>();
+  EXPECT_TRUE(again.ReadAudioParam(audio2.get()));
+  EXPECT_TRUE(again.ReadVideoParam(video2.get(), 1));
+  EXPECT_EQ(audio2->nCapVolume, 61);
+  EXPECT_EQ(video2->nFrameRate, 12);
   EXPECT_EQ(U8(oem2->sErrUserPwd), kErrPassword);
   EXPECT_TRUE(again.IsEqualOEMInfo(Oem().get()));
 }
@@ -394,6 +409,31 @@ TEST_F(ConfConfigAdaptorTest, ClientConfigRoundTripsAndAFailedRoomConversionAdju
   EXPECT_FALSE(m_adaptor.WriteClientConfig(broken.get()));
   m_config.GetClientConfig(&after);
   EXPECT_EQ(after.nSeries, 3);
+}
+
+TEST_F(ConfConfigAdaptorTest, WritesKeepWhatTheObjectsDoNotCarry) {
+  m_adaptor.SetDeviceID(NSString::from("dev-7").get());
+  LoginParam login;
+  m_config.GetLoginInfo(&login);
+  login.dwMeetingModel = 3;
+  login.strLastLoginRoomName = "Room A";
+  login.lsUserName = {"old"};
+  m_config.SetLoginInfo(login);
+
+  auto client = std::make_shared<ClientConfigObj>();
+  ASSERT_TRUE(m_adaptor.ReadClientConfig(client.get()));
+  ASSERT_TRUE(m_adaptor.WriteClientConfig(client.get()));
+  auto loginObj = std::make_shared<LoginParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadLoginParam(loginObj.get()));
+  ASSERT_TRUE(m_adaptor.WriteLoginParam(loginObj.get()));
+
+  ClientConfig storedClient;
+  m_config.GetClientConfig(&storedClient);
+  EXPECT_EQ(storedClient.strDeviceID, "dev-7");
+  m_config.GetLoginInfo(&login);
+  EXPECT_EQ(login.dwMeetingModel, 3u);
+  EXPECT_EQ(login.strLastLoginRoomName, "Room A");
+  EXPECT_EQ(login.lsUserName, std::vector<std::string>{"old"});  // replaced, not doubled
 }
 
 }  // namespace

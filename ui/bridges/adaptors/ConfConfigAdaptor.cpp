@@ -60,7 +60,12 @@ bool ConfConfigAdaptor::ReadClientConfig(ClientConfigObj* object) {
 }
 
 bool ConfConfigAdaptor::WriteClientConfig(const ClientConfigObj* object) {
+  // Start from the stored record, so that what the object does not carry (the device id,
+  // the entrance application, the edition) is kept; the lists and the map are the object's.
   ClientConfig config;
+  confConfig->GetClientConfig(&config);
+  config.lsDefServer.clear();
+  config.mapAppCustomParam.clear();
   if (!ClientConfigObjToClientConfig(object, config)) return false;
   return confConfig->SetClientConfig(config) != 0;
 }
@@ -77,7 +82,12 @@ bool ConfConfigAdaptor::ReadLoginParam(LoginParamObj* object) {
 }
 
 bool ConfConfigAdaptor::WriteLoginParam(const LoginParamObj* object) {
+  // Start from the stored record: the meeting model and the last room are not the object's.
   LoginParam param;
+  confConfig->GetLoginInfo(&param);
+  param.lsServerAddr.clear();
+  param.lsUserName.clear();
+  param.lsNickName.clear();
   if (!LoginParamObjToLoginParam(object, param)) return false;
   return confConfig->SetLoginInfo(param) != 0;
 }
