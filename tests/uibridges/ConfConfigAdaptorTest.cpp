@@ -3,7 +3,10 @@
 // configuration loaded from the file reads back, and the groups' own rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "tests/confconfig/ConfigFixture.h"
@@ -57,72 +60,112 @@ class ConfConfigAdaptorTest : public ConfigFixture {
   ConfConfigAdaptor m_adaptor{&m_config};
 };
 
+// Values drawn from a fixed seed (printed, so that a failure can be replayed): texts mix
+// ASCII with two- and three-byte characters, numbers span their fields.
+class ConfValues {
+ public:
+  explicit ConfValues(uint32_t seed) : m_gen(seed) {}
+  int64_t Int(int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(m_gen); }
+  std::string Text(size_t minLength, size_t maxLength) {
+    static const char* const kPieces[] = {"a", "Z", "7", "_", "-", ".", "q", "M", "\xC3\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87"};
+    std::string text;
+    const size_t length = size_t(Int(int64_t(minLength), int64_t(maxLength)));
+    for (size_t i = 0; i < length; ++i) text += kPieces[Int(0, std::size(kPieces) - 1)];
+    return text;
+  }
+
+ private:
+  std::mt19937 m_gen;
+};
+
+constexpr uint32_t kConfSeed = 20261215;
+
 TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationReadsItBack) {
+  std::printf("configuration values from seed %u\n", kConfSeed);
+  ConfValues r(kConfSeed);
   auto sys = std::make_shared<SysParamObj>();
-  sys->wLanguage = 2052;
-  sys->bAutoRun = 1;
-  sys->strUpgradeSilentVersion->setString("3.17.1");
+  sys->wLanguage = uint16_t(r.Int(1, 65535));
+  sys->bAutoRun = int8_t(r.Int(0, 1));
+  const std::string silentVersion = r.Text(1, 12);
+  sys->strUpgradeSilentVersion->setString(silentVersion);
   auto login = std::make_shared<LoginParamObj>();
-  login->lsServerAddr->addObject(NSMutableString::make("10.0.0.7"));
-  login->strLastUserName->setString("anna");
-  login->strUserPassword->setString(kUserPassword);
+  const std::string serverAddr = r.Text(1, 20);
+  const std::string lastUser = r.Text(1, 20);
+  const std::string userPassword = kUserPassword + r.Text(0, 8);
+  login->lsServerAddr->addObject(NSMutableString::make(serverAddr));
+  login->strLastUserName->setString(lastUser);
+  login->strUserPassword->setString(userPassword);
   login->strRoomPassword->setString(kRoomPassword);
   login->token->setString(kToken);
   login->bSaveUserPassword = 1;
-  login->dwLoginRoomID = 4000000000ull;
-  login->nUserLoginType = 2;
+  login->dwLoginRoomID = uint64_t(r.Int(1, 4294967295));
+  login->nUserLoginType = int32_t(r.Int(0, 3));
   auto net = std::make_shared<NetworkParamObj>();
-  net->dwServerPort = 2089;
-  net->dwMTU = 1400;
-  net->Proxy->nProxyType = 0x4002;
-  net->Proxy->wProxyPort = 3128;
-  net->Proxy->strProxyIP->setString("10.9.8.7");
-  net->Proxy->strUserName->setString("pxuser");
+  net->dwServerPort = uint32_t(r.Int(1, 65535));
+  net->dwMTU = uint32_t(r.Int(576, 9000));
+  net->Proxy->nProxyType = int32_t(r.Int(0x4001, 0x4003));
+  net->Proxy->wProxyPort = uint16_t(r.Int(1, 65535));
+  const std::string proxyIp = r.Text(1, 10);  // at most 30 bytes: fits the 32-byte field
+  const std::string proxyUser = r.Text(1, 20);
+  net->Proxy->strProxyIP->setString(proxyIp);
+  net->Proxy->strUserName->setString(proxyUser);
   net->Proxy->strPassword->setString(kProxyPassword);
   auto caption = std::make_shared<CaptionParamObj>();
-  caption->strContent->setString("Hello 中文");
-  caption->nSize = 24;
-  caption->nShowType = 1;
-  caption->dwColor = 0x123456;
+  const std::string captionText = r.Text(1, 40);
+  caption->strContent->setString(captionText);
+  caption->nSize = int32_t(r.Int(8, 96));
+  caption->nShowType = int32_t(r.Int(0, 3));
+  caption->dwColor = uint32_t(r.Int(0, 0xFFFFFF));
   auto av = std::make_shared<AVParamObj>();
-  av->nVideoDispMode = 5;
-  av->strPhotoPath->setString("/photos");
+  av->nVideoDispMode = int32_t(r.Int(0, 9));
+  const std::string photoPath = "/" + r.Text(1, 20);
+  av->strPhotoPath->setString(photoPath);
   auto file = std::make_shared<FileParamObj>();
-  file->strDownloadFilePath->setString("/srv/in");
+  const std::string downloadPath = "/" + r.Text(1, 20);
+  file->strDownloadFilePath->setString(downloadPath);
   auto record = std::make_shared<RecordParamObj>();
-  record->nRecordType = 3;
-  record->dwMaxFileSize = 900;
-  record->strRecordPath->setString("/rec");
+  record->nRecordType = int32_t(r.Int(0, 5));
+  record->dwMaxFileSize = uint32_t(r.Int(1, 4000000));
+  const std::string recordPath = "/" + r.Text(1, 20);
+  record->strRecordPath->setString(recordPath);
   auto local = std::make_shared<LocalRecordParamObj>();
   local->bEnableLocalRecord = 1;
-  local->dwSaveDays = 30;
+  local->dwSaveDays = uint32_t(r.Int(1, 3650));
   auto share = std::make_shared<MediaShareParamObj>();
-  share->nVideoBitrate = 64000;
-  share->lsPlayList->addObject(NSMutableString::make("/a.mp4"));
-  share->lsPlayList->addObject(NSMutableString::make("/b.mp4"));
+  share->nVideoBitrate = int32_t(r.Int(1000, 8000000));
+  const std::string play0 = "/" + r.Text(1, 16), play1 = "/" + r.Text(1, 16);
+  share->lsPlayList->addObject(NSMutableString::make(play0));
+  share->lsPlayList->addObject(NSMutableString::make(play1));
   auto notify = std::make_shared<MsgNotifyParamObj>();
   notify->bShowUserTips = 1;
   notify->bSaveChatMsg = 1;
-  notify->strChatmsgSavePath->setString("/chat");
+  const std::string chatPath = "/" + r.Text(1, 20);
+  notify->strChatmsgSavePath->setString(chatPath);
   auto osd = std::make_shared<VideoOSDParamObj>();
-  osd->DateTime->nPos = 4;
-  osd->UserName->dwColor = 0xABCDEF;
+  osd->DateTime->nPos = int32_t(r.Int(0, 8));
+  osd->UserName->dwColor = uint32_t(r.Int(0, 0xFFFFFF));
   auto doc = std::make_shared<DocShareParamObj>();
-  doc->nOutType = 7;
+  doc->nOutType = int32_t(r.Int(0, 9));
   doc->bSaveInServer = 1;
   auto hot = std::make_shared<HotKeyParamObj>();
   hot->bEnableHotKey = 1;
-  hot->dwKeyQuit = 81;
-  hot->dwKeyMicMute = 77;
+  hot->dwKeyQuit = uint32_t(r.Int(1, 0xFFFF));
+  hot->dwKeyMicMute = uint32_t(r.Int(1, 0xFFFF));
   auto audio = std::make_shared<AudioParamObj>();
   ASSERT_TRUE(m_adaptor.ReadAudioParam(audio.get()));
-  audio->nCapVolume = 61;
+  audio->nCapVolume = int32_t(r.Int(0, 100));
   auto video = std::make_shared<VideoParamObj>();
   ASSERT_TRUE(m_adaptor.ReadVideoParam(video.get(), 1));
-  video->nFrameRate = 12;
+  video->nFrameRate = int32_t(r.Int(1, 60));
   auto camera = std::make_shared<CameraParamObj>();
-  camera->nBaudRate = 4800;
-  camera->nAddrCode = 5;
+  camera->nBaudRate = int32_t(r.Int(1200, 115200));
+  camera->nAddrCode = int32_t(r.Int(1, 255));
+  const int64_t watermark = r.Int(1, 100000);
+  auto oem = Oem();
+  const std::string productName = r.Text(1, 20), errUser = r.Text(1, 20), about = r.Text(1, 40);
+  oem->sProductName->setString(productName);
+  oem->sErrUserName->setString(errUser);
+  oem->sAboutInfo->setString(about);
 
   ASSERT_TRUE(m_adaptor.WriteSysParam(sys.get()));
   ASSERT_TRUE(m_adaptor.WriteLoginParam(login.get()));
@@ -140,35 +183,36 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   ASSERT_TRUE(m_adaptor.WriteCameraParam(camera.get(), 0));
   ASSERT_TRUE(m_adaptor.WriteAudioParam(audio.get()));
   ASSERT_TRUE(m_adaptor.WriteVideoParam(video.get(), 1));
-  ASSERT_TRUE(m_adaptor.WriteWaterMarkParam(45));
-  ASSERT_TRUE(m_adaptor.WriteOEMInfoParam(Oem().get()));
+  ASSERT_TRUE(m_adaptor.WriteWaterMarkParam(watermark));
+  ASSERT_TRUE(m_adaptor.WriteOEMInfoParam(oem.get()));
   ASSERT_TRUE(m_adaptor.saveConfig());
 
   const std::string f = DataFile();
   const std::pair<const char*, std::string> stored[] = {
-      {"//System/Language", "2052"},        {"//System/AutoRun", "1"},
-      {"//System/UpgradeSilentVersion", "3.17.1"},
-      {"//Login/LastUserName", "anna"},     {"//Login/UserLoginType", "2"},
-      {"//Login/ServerAddr0", "10.0.0.7"},  {"//Network/ServerPort", "2089"},
-      {"//Network/MTU", "1400"},            {"//Network/ProxyType", std::to_string(0x4002)},
-      {"//Network/ProxyPort", "3128"},      {"//Network/ProxyAddr", "10.9.8.7"},
-      {"//Network/ProxyUserName", "pxuser"}, {"//SubTitles/Content", "Hello 中文"},
-      {"//SubTitles/Size", "24"},           {"//SubTitles/ShowType", "1"},
-      {"//SubTitles/Color", std::to_string(0x123456)},
-      {"//AVSetting/VideoDispMode", "5"},   {"//AVSetting/PhotoSavePath", "/photos"},
-      {"//File/DownloadPath", "/srv/in"},   {"//Record/RecordType", "3"},
-      {"//Record/MaxFileSize", "900"},      {"//Record/RecordPath", "/rec"},
-      {"//LocalRecord/Enable", "1"},        {"//LocalRecord/SaveDays", "30"},
-      {"//MediaShare/VideoBitrate", "64000"}, {"//MediaShare/PlayListCount", "2"},
-      {"//MediaShare/PlayItem1", "/b.mp4"}, {"//MsgNotify/ShowUserTips", "1"},
-      {"//MsgNotify/ChatMsgSavePath", "/chat"}, {"//OSD/DateTimePos", "4"},
-      {"//OSD/UserNameColor", std::to_string(0xABCDEF)}, {"//DocShare/OutType", "7"},
-      {"//DocShare/SaveInServer", "1"},     {"//HotKey/Enable", "1"},
-      {"//HotKey/Quit", "81"},              {"//HotKey/MicMute", "77"},
-      {"//Cam0/BaudRate", "4800"},          {"//Cam0/AddrCode", "5"},
-      {"//WaterMark/Timer", "45"},          {"//Audio/CaptureVolume", "61"},
-      {"//Video1/FrameRate", "12"},          {"//OEM/ProductName", "Prod"},
-      {"//OEM/ErrUserName", "errUser"},     {"//OEM/AboutInfo", "about"},
+      {"//System/Language", std::to_string(sys->wLanguage)},     {"//System/AutoRun", std::to_string(sys->bAutoRun)},
+      {"//System/UpgradeSilentVersion", silentVersion},
+      {"//Login/LastUserName", lastUser},           {"//Login/UserLoginType", std::to_string(login->nUserLoginType)},
+      {"//Login/ServerAddr0", serverAddr},          {"//Network/ServerPort", std::to_string(net->dwServerPort)},
+      {"//Network/MTU", std::to_string(net->dwMTU)},             {"//Network/ProxyType", std::to_string(net->Proxy->nProxyType)},
+      {"//Network/ProxyPort", std::to_string(net->Proxy->wProxyPort)}, {"//Network/ProxyAddr", proxyIp},
+      {"//Network/ProxyUserName", proxyUser},       {"//SubTitles/Content", captionText},
+      {"//SubTitles/Size", std::to_string(caption->nSize)},      {"//SubTitles/ShowType", std::to_string(caption->nShowType)},
+      {"//SubTitles/Color", std::to_string(caption->dwColor)},
+      {"//AVSetting/VideoDispMode", std::to_string(av->nVideoDispMode)}, {"//AVSetting/PhotoSavePath", photoPath},
+      {"//File/DownloadPath", downloadPath},        {"//Record/RecordType", std::to_string(record->nRecordType)},
+      {"//Record/MaxFileSize", std::to_string(record->dwMaxFileSize)}, {"//Record/RecordPath", recordPath},
+      {"//LocalRecord/Enable", "1"},                {"//LocalRecord/SaveDays", std::to_string(local->dwSaveDays)},
+      {"//MediaShare/VideoBitrate", std::to_string(share->nVideoBitrate)}, {"//MediaShare/PlayListCount", "2"},
+      {"//MediaShare/PlayItem0", play0},            {"//MediaShare/PlayItem1", play1},
+      {"//MsgNotify/ShowUserTips", "1"},            {"//MsgNotify/ChatMsgSavePath", chatPath},
+      {"//OSD/DateTimePos", std::to_string(osd->DateTime->nPos)}, {"//OSD/UserNameColor", std::to_string(osd->UserName->dwColor)},
+      {"//DocShare/OutType", std::to_string(doc->nOutType)},     {"//DocShare/SaveInServer", "1"},
+      {"//HotKey/Enable", "1"},                     {"//HotKey/Quit", std::to_string(hot->dwKeyQuit)},
+      {"//HotKey/MicMute", std::to_string(hot->dwKeyMicMute)},   {"//Cam0/BaudRate", std::to_string(camera->nBaudRate)},
+      {"//Cam0/AddrCode", std::to_string(camera->nAddrCode)},    {"//WaterMark/Timer", std::to_string(watermark)},
+      {"//Audio/CaptureVolume", std::to_string(audio->nCapVolume)}, {"//Video1/FrameRate", std::to_string(video->nFrameRate)},
+      {"//OEM/ProductName", productName},           {"//OEM/ErrUserName", errUser},
+      {"//OEM/AboutInfo", about},
   };
   for (const auto& [path, value] : stored) EXPECT_EQ(ConfXPath(f, path), value) << path;
 
@@ -201,41 +245,48 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   EXPECT_TRUE(again.ReadMsgNotifyParam(notify2.get()));
   EXPECT_TRUE(again.ReadCameraParam(camera2.get(), 0));
   EXPECT_TRUE(again.ReadOEMInfoParam(oem2.get()));
-  int64_t watermark = -1;
-  EXPECT_TRUE(again.ReadWaterMarkParam(&watermark));
-  EXPECT_EQ(watermark, 45);
-  EXPECT_EQ(sys2->wLanguage, 2052);
-  EXPECT_EQ(U8(sys2->strUpgradeSilentVersion), "3.17.1");
-  EXPECT_EQ(U8(login2->strLastUserName), "anna");
-  EXPECT_EQ(U8(login2->strUserPassword), kUserPassword);
-  EXPECT_EQ(login2->dwLoginRoomID, 4000000000ull);
+  int64_t watermarkRead = -1;
+  EXPECT_TRUE(again.ReadWaterMarkParam(&watermarkRead));
+  EXPECT_EQ(watermarkRead, watermark);
+  EXPECT_EQ(sys2->wLanguage, sys->wLanguage);
+  EXPECT_EQ(U8(sys2->strUpgradeSilentVersion), silentVersion);
+  EXPECT_EQ(U8(login2->strLastUserName), lastUser);
+  EXPECT_EQ(U8(login2->strUserPassword), userPassword);
+  // The room password and the token live for the session only: the file never holds them.
+  EXPECT_EQ(U8(login2->strRoomPassword), "");
+  EXPECT_EQ(U8(login2->token), "");
+  const std::string fileText = testsupport::ReadFile(f);
+  EXPECT_EQ(fileText.find(kRoomPassword), std::string::npos);
+  EXPECT_EQ(fileText.find(kToken), std::string::npos);
+  EXPECT_EQ(login2->dwLoginRoomID, login->dwLoginRoomID);
   ASSERT_EQ(login2->lsServerAddr->count(), 1u);
-  EXPECT_EQ(net2->dwServerPort, 2089u);
-  EXPECT_EQ(net2->Proxy->nProxyType, 0x4002);
-  EXPECT_EQ(net2->Proxy->wProxyPort, 3128);
-  EXPECT_EQ(U8(net2->Proxy->strProxyIP), "10.9.8.7");
-  EXPECT_EQ(U8(net2->Proxy->strUserName), "pxuser");
+  EXPECT_EQ(net2->dwServerPort, net->dwServerPort);
+  EXPECT_EQ(net2->Proxy->nProxyType, net->Proxy->nProxyType);
+  EXPECT_EQ(net2->Proxy->wProxyPort, net->Proxy->wProxyPort);
+  EXPECT_EQ(U8(net2->Proxy->strProxyIP), proxyIp);
+  EXPECT_EQ(U8(net2->Proxy->strUserName), proxyUser);
   EXPECT_EQ(U8(net2->Proxy->strPassword), kProxyPassword);
-  EXPECT_EQ(U8(caption2->strContent), "Hello 中文");
-  EXPECT_EQ(caption2->nSize, 24);
-  EXPECT_EQ(share2->nVideoBitrate, 64000);
+  EXPECT_EQ(U8(caption2->strContent), captionText);
+  EXPECT_EQ(caption2->nSize, caption->nSize);
+  EXPECT_EQ(share2->nVideoBitrate, share->nVideoBitrate);
   EXPECT_EQ(share2->lsPlayList->count(), 2u);
-  EXPECT_EQ(osd2->DateTime->nPos, 4);
-  EXPECT_EQ(osd2->UserName->dwColor, 0xABCDEFu);
-  EXPECT_EQ(hot2->dwKeyQuit, 81u);
-  EXPECT_EQ(doc2->nOutType, 7);
-  EXPECT_EQ(record2->dwMaxFileSize, 900u);
-  EXPECT_EQ(local2->dwSaveDays, 30u);
-  EXPECT_EQ(U8(notify2->strChatmsgSavePath), "/chat");
-  EXPECT_EQ(camera2->nBaudRate, 4800);
+  EXPECT_EQ(osd2->DateTime->nPos, osd->DateTime->nPos);
+  EXPECT_EQ(osd2->UserName->dwColor, osd->UserName->dwColor);
+  EXPECT_EQ(hot2->dwKeyQuit, hot->dwKeyQuit);
+  EXPECT_EQ(doc2->nOutType, doc->nOutType);
+  EXPECT_EQ(record2->dwMaxFileSize, record->dwMaxFileSize);
+  EXPECT_EQ(local2->dwSaveDays, local->dwSaveDays);
+  EXPECT_EQ(U8(notify2->strChatmsgSavePath), chatPath);
+  EXPECT_EQ(camera2->nBaudRate, camera->nBaudRate);
   auto audio2 = std::make_shared<AudioParamObj>();
   auto video2 = std::make_shared<VideoParamObj>();
   EXPECT_TRUE(again.ReadAudioParam(audio2.get()));
   EXPECT_TRUE(again.ReadVideoParam(video2.get(), 1));
-  EXPECT_EQ(audio2->nCapVolume, 61);
-  EXPECT_EQ(video2->nFrameRate, 12);
+  EXPECT_EQ(audio2->nCapVolume, audio->nCapVolume);
+  EXPECT_EQ(video2->nFrameRate, video->nFrameRate);
   EXPECT_EQ(U8(oem2->sErrUserPwd), kErrPassword);
-  EXPECT_TRUE(again.IsEqualOEMInfo(Oem().get()));
+  EXPECT_EQ(U8(oem2->sProductName), productName);
+  EXPECT_TRUE(again.IsEqualOEMInfo(oem.get()));
 }
 
 TEST_F(ConfConfigAdaptorTest, ANilProxyKeepsTheStoredProxy) {
@@ -434,6 +485,43 @@ TEST_F(ConfConfigAdaptorTest, WritesKeepWhatTheObjectsDoNotCarry) {
   EXPECT_EQ(login.dwMeetingModel, 3u);
   EXPECT_EQ(login.strLastLoginRoomName, "Room A");
   EXPECT_EQ(login.lsUserName, std::vector<std::string>{"old"});  // replaced, not doubled
+
+  MsgNotifyParam notify;
+  m_config.ReadMsgNotifyParam(&notify);
+  notify.bAllowVoicePrompts = 1;
+  m_config.WriteMsgNotifyParam(notify);
+  auto notifyObj = std::make_shared<MsgNotifyParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadMsgNotifyParam(notifyObj.get()));
+  notifyObj->bShowUserTips = 1;
+  ASSERT_TRUE(m_adaptor.WriteMsgNotifyParam(notifyObj.get()));
+  m_config.ReadMsgNotifyParam(&notify);
+  EXPECT_EQ(notify.bAllowVoicePrompts, 1);
+  EXPECT_EQ(notify.bShowUserTips, 1);
+
+  VideoParam video;
+  m_config.ReadVideoParam(&video, 1);
+  video.nVideoCsp = 3;
+  video.nRotationAngle = 90;
+  m_config.WriteVideoParam(video, 1);
+  AudioParam audio;
+  m_config.GetAudioParam(&audio);
+  audio.nHowlDetect = 0;
+  m_config.SetAudioParam(audio);
+  auto videoObj = std::make_shared<VideoParamObj>();
+  auto audioObj = std::make_shared<AudioParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadVideoParam(videoObj.get(), 1));
+  ASSERT_TRUE(m_adaptor.ReadAudioParam(audioObj.get()));
+  videoObj->nFrameRate = 9;
+  audioObj->nCapVolume = 33;
+  ASSERT_TRUE(m_adaptor.WriteVideoParam(videoObj.get(), 1));
+  ASSERT_TRUE(m_adaptor.WriteAudioParam(audioObj.get()));
+  m_config.ReadVideoParam(&video, 1);
+  m_config.GetAudioParam(&audio);
+  EXPECT_EQ(video.nFrameRate, 9);
+  EXPECT_EQ(video.nVideoCsp, 3);
+  EXPECT_EQ(video.nRotationAngle, 90);
+  EXPECT_EQ(audio.nCapVolume, 33);
+  EXPECT_EQ(audio.nHowlDetect, 0);
 }
 
 }  // namespace

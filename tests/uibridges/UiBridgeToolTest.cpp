@@ -197,9 +197,16 @@ TEST(UiBridgeTool, ConfigSetReachesTheFileAndTheCoresOwnReading) {
                          "<DefaultServerList><Server>127.0.0.1:1089</Server></DefaultServerList>\n</root>\n");
   const std::string env = "CORVALINK_HOME='" + home.path() + "' ";
   const std::string files = " --config '" + (home / "config.xml") + "' --data '" + (home / "data") + "' ";
+  // The secret never reaches the command line: it comes from standard input.
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files +
+                               "set network Proxy.strPassword=on-the-command-line 2>/dev/null"),
+            1);
+  EXPECT_EQ(testsupport::ReadFile(home / "data/configData.xml").find("on-the-command-line"), std::string::npos);
+  testsupport::WriteFile(home / "secrets", "tool-pw-secret\nlogin-pw-secret\n");
   const std::string set = testsupport::ShellOutput(
       env + UIBRIDGE_PATH + " config" + files +
-      "set network Proxy.strUserName=alice Proxy.strPassword=tool-pw-secret Proxy.wProxyPort=3128 dwMTU=1400");
+      "set network Proxy.strUserName=alice Proxy.strPassword=- Proxy.wProxyPort=3128 dwMTU=1400 < '" +
+      (home / "secrets") + "'");
   EXPECT_NE(set.find("wProxyPort = 3128;"), std::string::npos) << set;
   EXPECT_NE(set.find("strPassword = <hidden>;"), std::string::npos) << set;
   EXPECT_EQ(set.find("tool-pw-secret"), std::string::npos);
@@ -212,6 +219,20 @@ TEST(UiBridgeTool, ConfigSetReachesTheFileAndTheCoresOwnReading) {
   const std::string show = testsupport::ShellOutput(env + CORECLI_PATH + " config show" + files + " 2>/dev/null");
   EXPECT_NE(show.find("\"wProxyPort\":3128"), std::string::npos) << show;
   EXPECT_NE(show.find("\"dwMTU\":1400"), std::string::npos);
+
+  EXPECT_EQ(show.find("tool-pw-secret"), std::string::npos);
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyUserPassword"), "tool-pw-secret");
+
+  // Two secrets take one line each, in the order given.
+  EXPECT_EQ(testsupport::Shell("printf 'room-pw\\nuser-pw\\n' | " + env + UIBRIDGE_PATH + " config" + files +
+                               "set login bSaveUserPassword=1 strRoomPassword=- strUserPassword=- >/dev/null"),
+            0);
+  EXPECT_EQ(ToolXPath(data, "//Login/UserPwd"), "user-pw");
+  // A secret asked for with nothing on standard input writes nothing.
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files +
+                               "set login strUserPassword=- </dev/null 2>/dev/null"),
+            1);
+  EXPECT_EQ(ToolXPath(data, "//Login/UserPwd"), "user-pw");
 
   const std::string get = testsupport::ShellOutput(env + UIBRIDGE_PATH + " config" + files + "get network");
   EXPECT_NE(get.find("strUserName = \"alice\";"), std::string::npos) << get;

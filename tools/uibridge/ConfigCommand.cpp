@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,22 @@ bool AssignProperty(ValueObject& object, const std::string& assignment, std::str
   }
   switch (property->kind) {
     case PropertyKind::kString:
+      if (property->secret && value == "-") {
+        // A secret comes from standard input, one line each, so that it never shows in
+        // the process list or the shell history.
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+          *error = "no line on standard input for " + name;
+          return false;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        property->set(*target, NSMutableString::make(line));
+        return true;
+      }
+      if (property->secret && !value.empty()) {
+        *error = name + " is a secret: give it as " + name + "=- and write it to standard input";
+        return false;
+      }
       property->set(*target, NSMutableString::make(value));
       return true;
     case PropertyKind::kArray: {
@@ -112,7 +129,9 @@ bool AssignProperty(ValueObject& object, const std::string& assignment, std::str
 int ConfigUsage() {
   std::fprintf(stderr,
                "usage: uibridge config --config FILE --data DIR get GROUP\n"
-               "       uibridge config --config FILE --data DIR set GROUP name=value ...\ngroups:");
+               "       uibridge config --config FILE --data DIR set GROUP name=value ...\n"
+               "a secret (a password, the token) is given as name=- and read, one line each, from\n"
+               "standard input\ngroups:");
   for (const ConfigGroup& group : ConfigGroups()) std::fprintf(stderr, " %s", group.name);
   std::fprintf(stderr, "\n");
   return 2;

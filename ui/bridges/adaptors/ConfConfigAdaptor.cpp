@@ -139,7 +139,9 @@ bool ConfConfigAdaptor::ReadVideoParam(VideoParamObj* object, uint8_t mediaId) {
 }
 
 bool ConfConfigAdaptor::WriteVideoParam(const VideoParamObj* object, uint8_t mediaId) {
+  // Start from the stored record: the colour space and the rotation are not the object's.
   VideoParam param;
+  confConfig->ReadVideoParam(&param, mediaId);
   if (!VideoParamObjToVideoParam(object, param)) return false;
   return confConfig->WriteVideoParam(param, mediaId) != 0;
 }
@@ -159,7 +161,9 @@ bool ConfConfigAdaptor::ReadAudioParam(AudioParamObj* object) {
 }
 
 bool ConfConfigAdaptor::WriteAudioParam(const AudioParamObj* object) {
+  // Start from the stored record: the howl detection is not the object's.
   AudioParam param;
+  confConfig->GetAudioParam(&param);
   if (!AudioParamObjToAudioParam(object, param)) return false;
   return confConfig->SetAudioParam(param) != 0;
 }
