@@ -238,4 +238,9 @@ TEST(UiBridgeTool, ConfigSetReachesTheFileAndTheCoresOwnReading) {
   EXPECT_NE(get.find("strUserName = \"alice\";"), std::string::npos) << get;
   EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "get nosuchgroup 2>/dev/null"), 2);
   EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "set network nosuch=1 2>/dev/null"), 1);
+  // A number its field cannot hold is refused, not cut to its low bits.
+  for (const char* refused : {"network Proxy.wProxyPort=70000", "network dwMTU=-1", "osd DateTime.nPos=4294967296",
+                          "caption nSize=99999999999999999999"})
+    EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "set " + refused + " 2>/dev/null"), 1) << refused;
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyPort"), "3128");
 }

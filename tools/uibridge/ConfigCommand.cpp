@@ -1,5 +1,7 @@
 #include "tools/uibridge/ConfigCommand.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -57,6 +59,18 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
   return parts;
 }
 
+bool FitsProperty(PropertyKind kind, long long number) {
+  switch (kind) {
+    case PropertyKind::kFlag: return number >= INT8_MIN && number <= INT8_MAX;
+    case PropertyKind::kU8: return number >= 0 && number <= UINT8_MAX;
+    case PropertyKind::kU16: return number >= 0 && number <= UINT16_MAX;
+    case PropertyKind::kU32: return number >= 0 && number <= UINT32_MAX;
+    case PropertyKind::kU64: return number >= 0;
+    case PropertyKind::kI32: return number >= INT32_MIN && number <= INT32_MAX;
+    default: return true;
+  }
+}
+
 // Sets "name=value" on the object, following "a.b" into sub-objects.
 bool AssignProperty(ValueObject& object, const std::string& assignment, std::string* error) {
   const size_t equals = assignment.find('=');
@@ -112,9 +126,15 @@ bool AssignProperty(ValueObject& object, const std::string& assignment, std::str
     case PropertyKind::kFlag: case PropertyKind::kU8: case PropertyKind::kU16: case PropertyKind::kU32:
     case PropertyKind::kU64: case PropertyKind::kI32: case PropertyKind::kI64: {
       char* end = nullptr;
+      errno = 0;
       const long long number = std::strtoll(value.c_str(), &end, 0);
-      if (value.empty() || *end != '\0') {
+      if (value.empty() || *end != '\0' || errno == ERANGE) {
         *error = "not a number: " + assignment;
+        return false;
+      }
+      // A number the property cannot hold is refused rather than cut to its low bits.
+      if (!FitsProperty(property->kind, number)) {
+        *error = "out of range: " + assignment;
         return false;
       }
       property->set(*target, NSNumber::numberWithInteger(number));
