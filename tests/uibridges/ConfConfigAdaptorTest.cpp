@@ -67,10 +67,10 @@ class ConfValues {
   explicit ConfValues(uint32_t seed) : m_gen(seed) {}
   int64_t Int(int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(m_gen); }
   std::string Text(size_t minLength, size_t maxLength) {
-    static const char* const kPieces[] = {"a", "Z", "7", "_", "-", ".", "q", "M", "\xC3\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87"};
+    static const char* const kTextBits[] = {"a", "Z", "7", "_", "-", ".", "q", "M", "\xC3\xA9", "\xE4\xB8\xAD", "\xE6\x96\x87"};
     std::string text;
     const size_t length = size_t(Int(int64_t(minLength), int64_t(maxLength)));
-    for (size_t i = 0; i < length; ++i) text += kPieces[Int(0, std::size(kPieces) - 1)];
+    for (size_t i = 0; i < length; ++i) text += kTextBits[Int(0, std::size(kTextBits) - 1)];
     return text;
   }
 
