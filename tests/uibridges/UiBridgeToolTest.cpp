@@ -179,3 +179,68 @@ TEST(UiBridgeTool, RoundTripPrintsTheObjectOfEveryKind) {
     EXPECT_NE(out.find(c.printed), std::string::npos) << c.kind << ":\n" << out;
   }
 }
+
+namespace {
+
+std::string ToolXPath(const std::string& file, const std::string& expr) {
+  std::string out = testsupport::ShellOutput("xmllint --xpath 'string(" + expr + ")' '" + file + "' 2>/dev/null");
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST(UiBridgeTool, ConfigSetReachesTheFileAndTheCoresOwnReading) {
+  testsupport::TempDir home;
+  testsupport::WriteFile(home / "config.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
+                         "<DefaultServerList><Server>127.0.0.1:1089</Server></DefaultServerList>\n</root>\n");
+  const std::string env = "CORVALINK_HOME='" + home.path() + "' ";
+  const std::string files = " --config '" + (home / "config.xml") + "' --data '" + (home / "data") + "' ";
+  // The secret never reaches the command line: it comes from standard input.
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files +
+                               "set network Proxy.strPassword=on-the-command-line 2>/dev/null"),
+            1);
+  EXPECT_EQ(testsupport::ReadFile(home / "data/configData.xml").find("on-the-command-line"), std::string::npos);
+  testsupport::WriteFile(home / "secrets", "tool-pw-secret\nlogin-pw-secret\n");
+  const std::string set = testsupport::ShellOutput(
+      env + UIBRIDGE_PATH + " config" + files +
+      "set network Proxy.strUserName=alice Proxy.strPassword=- Proxy.wProxyPort=3128 dwMTU=1400 < '" +
+      (home / "secrets") + "'");
+  EXPECT_NE(set.find("wProxyPort = 3128;"), std::string::npos) << set;
+  EXPECT_NE(set.find("strPassword = <hidden>;"), std::string::npos) << set;
+  EXPECT_EQ(set.find("tool-pw-secret"), std::string::npos);
+
+  const std::string data = home / "data/configData.xml";
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyPort"), "3128");
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyUserName"), "alice");
+  EXPECT_EQ(ToolXPath(data, "//Network/MTU"), "1400");
+
+  const std::string show = testsupport::ShellOutput(env + CORECLI_PATH + " config show" + files + " 2>/dev/null");
+  EXPECT_NE(show.find("\"wProxyPort\":3128"), std::string::npos) << show;
+  EXPECT_NE(show.find("\"dwMTU\":1400"), std::string::npos);
+
+  EXPECT_EQ(show.find("tool-pw-secret"), std::string::npos);
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyUserPassword"), "tool-pw-secret");
+
+  // Two secrets take one line each, in the order given.
+  EXPECT_EQ(testsupport::Shell("printf 'room-pw\\nuser-pw\\n' | " + env + UIBRIDGE_PATH + " config" + files +
+                               "set login bSaveUserPassword=1 strRoomPassword=- strUserPassword=- >/dev/null"),
+            0);
+  EXPECT_EQ(ToolXPath(data, "//Login/UserPwd"), "user-pw");
+  // A secret asked for with nothing on standard input writes nothing.
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files +
+                               "set login strUserPassword=- </dev/null 2>/dev/null"),
+            1);
+  EXPECT_EQ(ToolXPath(data, "//Login/UserPwd"), "user-pw");
+
+  const std::string get = testsupport::ShellOutput(env + UIBRIDGE_PATH + " config" + files + "get network");
+  EXPECT_NE(get.find("strUserName = \"alice\";"), std::string::npos) << get;
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "get nosuchgroup 2>/dev/null"), 2);
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "set network nosuch=1 2>/dev/null"), 1);
+  // A number its field cannot hold is refused, not cut to its low bits.
+  for (const char* refused : {"network Proxy.wProxyPort=70000", "network dwMTU=-1", "osd DateTime.nPos=4294967296",
+                          "caption nSize=99999999999999999999"})
+    EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "set " + refused + " 2>/dev/null"), 1) << refused;
+  EXPECT_EQ(ToolXPath(data, "//Network/ProxyPort"), "3128");
+}

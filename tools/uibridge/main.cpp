@@ -5,10 +5,14 @@
 //                      a command read, its record converted to the object and back,
 //                      and written again (RoundTrip.h); KIND is user, room, wndstate,
 //                      chat, vote, poll, translate or remoteparam
+//   uibridge config --config FILE --data DIR get GROUP | set GROUP name=value ...
+//                      a group of the client configuration through its adaptor
+//                      (ConfigCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "tools/uibridge/ConfigCommand.h"
 #include "tools/uibridge/RoundTrip.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
@@ -24,7 +28,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ...\n");
   return 2;
 }
 
@@ -33,5 +37,6 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "objects") == 0) return PrintObjects();
   if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
+  if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
   return Usage();
 }
