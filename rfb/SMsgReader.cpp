@@ -1,35 +1,19 @@
 #include "rfb/SMsgReader.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "rdr/Exception.h"
 #include "rfb/ServerCore.h"
 
 namespace rfb {
 
 SMsgReader::SMsgReader(SMsgHandler* handler_, rdr::InStream* is_) : handler(handler_), is(is_) {}
 
-namespace {
-// Each colour's maximum a run of ones that fits its shift inside the pixel.
-bool FitsPixel(int max, int shift, int bpp) {
-  if (max <= 0 || (max & (max + 1)) != 0 || shift >= bpp) return false;
-  return (int64_t(max) << shift) < (int64_t(1) << bpp);
-}
-}  // namespace
-
 void SMsgReader::readSetPixelFormat() {
   is->skip(3);
   PixelFormat pf;
   pf.Read(is);
-  // The client's format drives every shift, table and buffer size that follows.
-  const bool sizeOk = (pf.bpp == 8 || pf.bpp == 16 || pf.bpp == 32) && pf.depth >= 1 && pf.depth <= pf.bpp;
-  if (!sizeOk || (pf.trueColour && (!FitsPixel(pf.redMax, pf.redShift, pf.bpp) ||
-                                    !FitsPixel(pf.greenMax, pf.greenShift, pf.bpp) ||
-                                    !FitsPixel(pf.blueMax, pf.blueShift, pf.bpp))))
-    throw rdr::Exception("invalid pixel format");
   handler->SetPixelFormat(pf);
 }
 
