@@ -1,5 +1,6 @@
 #include "rfb/SMsgReader.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,8 @@ void SMsgReader::readClientCutText() {
   const rdr::U32 len = is->readUInt32();
   const int limit = Server::maxCutText;
   if (limit < 0 || len > rdr::U32(limit)) {
-    is->skip(len);
+    skipLeft = len;
+    DiscardSkippedText();
     return;
   }
   std::unique_ptr<char[]> text(new char[size_t(len) + 1]);
@@ -61,9 +63,22 @@ void SMsgReader::readClientCutText() {
   handler->ClientCutText(text.get(), int(len));
 }
 
+bool SMsgReader::DiscardSkippedText() {
+  while (skipLeft > 0 && is->ptr < is->end) {
+    const size_t n = std::min(size_t(is->end - is->ptr), size_t(skipLeft));
+    is->skip(n);
+    skipLeft -= rdr::U32(n);
+  }
+  return skipLeft > 0;
+}
+
 void SMsgReaderV3::readClientInit() { handler->HandleClientInit(is->readUInt8() != 0); }
 
 void SMsgReaderV3::readMsg() {
+  if (skipLeft > 0) {
+    DiscardSkippedText();
+    return;
+  }
   const int type = is->readUInt8();
   switch (type) {
     case 0: readSetPixelFormat(); break;

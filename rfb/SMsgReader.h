@@ -22,11 +22,15 @@ class SMsgReader {
   virtual void readFramebufferUpdateRequest();
   virtual void readKeyEvent();
   virtual void readPointerEvent();
-  // A text longer than "MaxCutText" is skipped unread.
+  // A text longer than "MaxCutText" is skipped unread, as its bytes arrive: it is
+  // never held whole.
   virtual void readClientCutText();
+  // Drops what has arrived of a skipped text; true while some of it is still due.
+  bool DiscardSkippedText();
 
   SMsgHandler* handler;
   rdr::InStream* is;
+  rdr::U32 skipLeft = 0;
 };
 
 class SMsgReaderV3 : public SMsgReader {

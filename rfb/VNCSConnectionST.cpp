@@ -20,6 +20,8 @@ constexpr rdr::U32 kIsoLeftTab = 0xFE20;
 constexpr rdr::U32 kTab = 0xFF09;
 constexpr rdr::U32 kShiftL = 0xFFE1;
 constexpr rdr::U32 kShiftR = 0xFFE2;
+// More keys than any keyboard holds at once; a client pressing more only grows the set.
+constexpr size_t kMaxKeysDown = 256;
 
 int ClampMs(int64_t ms) { return ms > INT_MAX ? INT_MAX : int(ms); }
 }  // namespace
@@ -288,6 +290,7 @@ void VNCSConnectionST::KeyEvent(rdr::U32 key, bool down) {
     fakeShift = !keysDown.count(kShiftL) && !keysDown.count(kShiftR);
   }
   if (down) {
+    if (keysDown.size() >= kMaxKeysDown && !keysDown.count(key)) return;
     keysDown.insert(key);
   } else if (keysDown.erase(key) == 0) {
     return;

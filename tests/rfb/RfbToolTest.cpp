@@ -124,4 +124,39 @@ TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPas
   EXPECT_EQ(server.Wait(10000), 0);
 }
 
+// A client that asks for updates and never reads them, and one that stops halfway through
+// its version, hold up nobody else: a snapshot still gets its picture.
+TEST(RfbTool, ServeKeepsServingWhileOneClientStopsReadingAndAnotherStopsMidMessage) {
+  testsupport::TempDir dir;
+  const std::string port = std::to_string(testsupport::FreePort());
+  const std::string serveLog = dir / "serve.log";
+  testsupport::ChildProcess server({RFBTOOL_PATH, "serve", "--port", port, "--security", "none"}, serveLog);
+  ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
+  const std::string stall =
+      "import socket,struct,time\n"
+      "half=socket.create_connection(('127.0.0.1'," + port + "))\n"
+      "half.recv(12); half.sendall(b'RFB 00')\n"
+      "s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_RCVBUF,4096)\n"
+      "s.connect(('127.0.0.1'," + port + "))\n"
+      "def get(n):\n"
+      "  b=b''\n"
+      "  while len(b)<n: b+=s.recv(n-len(b))\n"
+      "  return b\n"
+      "get(12); s.sendall(b'RFB 003.008\\n'); n=get(1)[0]; get(n); s.sendall(b'\\x01'); get(4)\n"
+      "s.sendall(b'\\x01'); h=get(24); get(struct.unpack('>I',h[20:24])[0])\n"
+      "s.sendall(struct.pack('>BBHHHH',3,0,0,0,320,240)*400)\n"
+      "print('stalled',flush=True); time.sleep(30)\n";
+  testsupport::WriteFile(dir / "stall.py", stall);
+  testsupport::ChildProcess hostile({"python3", dir / "stall.py"}, dir / "stall.log");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "stall.log", "stalled", 10000)) << testsupport::ReadFile(dir / "stall.log");
+  testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--out", dir / "s.ppm"},
+                                 dir / "snap.log");
+  ASSERT_EQ(snap.Wait(15000), 0) << testsupport::ReadFile(dir / "snap.log");
+  EXPECT_EQ(testsupport::ReadFile(dir / "s.ppm").substr(0, 15), "P6\n320 240\n255\n");
+  hostile.Signal(SIGTERM);
+  hostile.Wait(5000);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(10000), 0);
+}
+
 }  // namespace rfbtooltest

@@ -533,3 +533,49 @@ TEST_F(ServerCoreTest, AMessageArrivingInPartsWaitsForTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServerCoreTest, AnOversizedClipboardTextIsSkippedAsItArrivesNotHeldWhole) {
+  const int savedMax = rfb::Server::maxCutText;
+  rfb::Server::maxCutText.setParam(16);
+  Peer& a = Connect();
+  rfb::VNCSConnectionST* conn = ConnOf(a);
+  const uint32_t len = 200000;
+  const uint8_t head[8] = {6, 0, 0, 0, uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8), uint8_t(len)};
+  a.sock.in.append(head, sizeof head);
+  server->onSocketData(&a.sock);
+  std::vector<uint8_t> chunk(1000, 'x');
+  size_t most = 0;
+  for (uint32_t sent = 0; sent < len; sent += uint32_t(chunk.size())) {
+    a.sock.in.append(chunk.data(), chunk.size());
+    server->onSocketData(&a.sock);
+    most = std::max(most, a.sock.in.avail());
+  }
+  EXPECT_EQ(most, 0u) << "the skipped text is kept in the input queue";
+  ASSERT_EQ(conn->state(), rfb::SConnection::Normal);
+  desktop.keys.clear();
+  const uint8_t keyDown[8] = {4, 1, 0, 0, 0, 0, 0, 0x41};
+  a.sock.in.append(keyDown, sizeof keyDown);
+  server->onSocketData(&a.sock);
+  ASSERT_EQ(desktop.keys.size(), 1u);
+  EXPECT_EQ(desktop.keys[0].key, 0x41u);
+  EXPECT_TRUE(desktop.cuts.empty());
+  rfb::Server::maxCutText.setParam(savedMax);
+}
+
+TEST_F(ServerCoreTest, AClientPressingEndlesslyManyKeysHoldsOnlyABoundedNumber) {
+  Peer& a = Connect();
+  for (uint32_t k = 0; k < 5000; ++k) a.client.getWriter()->KeyEvent(0x10000 + k, true);
+  Pump();
+  size_t downs = 0;
+  for (const auto& k : desktop.keys) downs += k.down ? 1 : 0;
+  EXPECT_LE(downs, 256u);
+  EXPECT_GE(downs, 64u);
+  desktop.keys.clear();
+  a.sock.shutdowns = 1;
+  Pump();
+  EXPECT_EQ(desktop.keys.size(), downs) << "every key held is released when the client goes";
+}
+
+}  // namespace

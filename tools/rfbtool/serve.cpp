@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,7 @@ class LoopbackSocket : public network::Socket {
   bool Receive() {
     uint8_t buf[65536];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
     if (n <= 0) return false;
     in.append(buf, size_t(n));
     return true;
@@ -103,6 +105,9 @@ int ServeMain(int argc, char** argv) {
     std::perror("rfbtool serve: listen");
     return 1;
   }
+  // One thread serves everyone: while a write waits for a client that stopped reading,
+  // every other client waits too. Keep that short on loopback.
+  rfb::Server::clientWaitTimeMillis.setParam(3000);
   std::signal(SIGTERM, OnStopSignal);
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGPIPE, SIG_IGN);
@@ -125,7 +130,9 @@ int ServeMain(int argc, char** argv) {
       if (fds[0].revents & POLLIN) {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
-        const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+        // Non-blocking, so that a write to a client that stops reading gives up after the
+        // wait time, never blocking inside the kernel for good.
+        const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
           sockets.push_back(std::make_unique<LoopbackSocket>(fd, peer));
           server.addSocket(sockets.back().get(), false);
