@@ -17,11 +17,10 @@
 #include "gantrel/framework/componentfactory.h"
 #include "platform/clock.h"
 #include "tests/jwp_port/AccessQueryHelpers.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAccessPoint.h"
-#include "tests/support/FreePort.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/JwpListenerRecorder.h"
+#include "tests/support/SilentListener.h"
 #include "tests/support/TestFramework.h"
 #include "tests/jwp_port/JwpConnectionFixture.h"
 #include "tests/wmultiavmp/AvmpTestHelpers.h"
@@ -107,12 +106,11 @@ TEST_F(JwpConnectionTest, EachStateGatesRequestsAndMapsToItsExternalStatus) {
 
 // A peer that takes the connection but never answers holds the session in creation.
 TEST_F(JwpConnectionTest, ASessionBeingCreatedCountsAsConnectingAndLogsOutWithReason0) {
-  const uint16_t port = testsupport::FreePort();
-  testsupport::ChildProcess silent(
-      {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "SYSTEM:sleep 60"},
-      "/dev/null");
-  ASSERT_TRUE(silent.Started());
-  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  // Listening before the test goes on: a program started to listen may not be by then
+  // on a loaded machine.
+  testsupport::SilentListener silent;
+  const uint16_t port = silent.Port();
+  ASSERT_NE(port, 0);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   ASSERT_EQ(conn->Login(link.c_str(), nullptr, "app", kToken, "dev", "comp", "user", "", "", false, false), S_OK);
   EXPECT_EQ(conn->GetInnerStatus(), 2);
