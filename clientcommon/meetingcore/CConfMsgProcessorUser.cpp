@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8Cut.h"
 #include "base/WXmlParser.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
@@ -153,10 +154,7 @@ void AddVote(TiXmlElement* msg, const CVoteInfo& vote, bool result) {
 
 // A UTF-8 text cut to at most `limit` bytes without splitting a character.
 std::string CutUtf8(const std::string& text, size_t limit) {
-  if (text.size() <= limit) return text;
-  size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  return text.substr(0, WBASELIB::Utf8CutLength(text.data(), text.size(), limit));
 }
 
 // The chat fields. The live-user name goes as the UTF-8 text it is, cut where the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8Cut.h"
 #include "base/WClock.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
@@ -27,10 +28,7 @@ namespace {
 // ill-formed for the interface.
 std::string Bounded(const char* text, size_t size) {
   if (!text) return std::string();
-  size_t length = strnlen(text, size - 1);
-  if (text[length] != '\0')
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return std::string(text, length);
+  return std::string(text, WBASELIB::Utf8CutLength(text, strnlen(text, size), size - 1));
 }
 
 std::string BoundedField(const TiXmlElement* parent, const char* name, size_t size) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Utf8Cut.h"
 #include "base/charset.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
@@ -34,11 +35,7 @@ void EachChild(TiXmlElement* parent, const char* name, Fn fn) {
 // A UTF-8 text cut to at most maxBytes, never inside a character.
 std::string CutBetweenCharacters(const char* text, size_t maxBytes) {
   if (!text) return std::string();
-  size_t end = strnlen(text, maxBytes + 1);
-  if (end <= maxBytes) return std::string(text, end);
-  end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text, end);
+  return std::string(text, WBASELIB::Utf8CutLength(text, strnlen(text, maxBytes + 1), maxBytes));
 }
 
 std::string VoteText(const TiXmlElement* parent, const char* name) {

@@ -3,16 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/Utf8Cut.h"
 #include "ui/bridges/conversions/ConversionText.h"
 
 namespace {
 
 // The longest prefix of text that fits size-1 bytes and ends on a UTF-8 character.
 size_t ConfigFieldCut(const std::string& text, size_t size) {
-  size_t length = text.size() < size ? text.size() : size - 1;
-  if (length == text.size()) return length;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return length;
+  return WBASELIB::Utf8CutLength(text.data(), text.size(), size - 1);
 }
 
 // A nil string leaves the field; otherwise its bytes, cut to fit, then zeros to the end.
