@@ -130,14 +130,17 @@ TEST(AectoolCore, CancelsAsMuchEchoAsSpeexdspAfterTenSeconds) {
   std::string line;
   std::getline(csv, line);
   EXPECT_EQ(line, "frame,talk_state,hangover,erle_db,no_echo_count,gain,peak_flag");
-  int rows = 0, farSilentInNearOnly = 0;
+  int rows = 0, farSilentInNearOnly = 0, doubleTalk = 0;
   while (std::getline(csv, line)) {
     int frame = 0, state = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d", &frame, &state), 2) << line;
     ++rows;
     const size_t second = size_t(frame) / 50;
     if (second >= kFarOnly + 1 && second < kFarOnly + kNearOnly && state == 1) ++farSilentInNearOnly;
+    if (second >= kFarOnly + kNearOnly && state == 3) ++doubleTalk;
   }
+  std::printf("frames judged double talk in the %zu s of double talk: %d\n", kDoubleTalk, doubleTalk);
+  EXPECT_GE(doubleTalk, 30) << "the near end over the echo is heard as double talk";
   EXPECT_GE(rows, int(kCoreSeconds * 50));
   EXPECT_GE(farSilentInNearOnly, 140) << "no far end while the near end talks alone";
 }

@@ -258,7 +258,7 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const f
   TalkDetectState& talk = core->talkDetect[0];
   talk.threshold = tuning.talkThreshold;
   talk.lowMix = tuning.lowMix;
-  TalkDetect(residual, filter.farPower, core->noise[0].noise, bandGains2, &tuning, &talk);
+  TalkDetect(residual, filter.farPower, core->noise[0].noise, bandGains1, &tuning, &talk);
   p.TalkState = talk.active >= 1 ? AUDIO_CORE_DOUBLE_TALK : AUDIO_CORE_FAR_END_SINGLE_TALK;
   if (p.FarEndHangover < 1) p.TalkState = AUDIO_CORE_FAR_END_SILENT;
   if (p.ConvergeCount < 20 && p.NoEchoCount < kNoEchoMax && aligned == 1) p.TalkState = AUDIO_CORE_FAR_END_SINGLE_TALK;
