@@ -30,7 +30,7 @@ struct MonoCanceller {
   std::unique_ptr<AudioCore, MonoCoreFree> core{AudioCore_Create()};
   MonoFrame output = MonoFrame(kMonoFrame), alt = MonoFrame(kMonoFrame), reference = MonoFrame(kMonoFrame);
   uint8_t peakFlag = 0;
-  int32_t micLevel = -1;
+  int32_t micLevel = -1, extraLevel = -1;
   int32_t result = 0;
 
   MonoCanceller() {
@@ -51,6 +51,7 @@ struct MonoCanceller {
     io.Output = output.data();
     io.AltOutput = alt.data();
     io.MicLevel = &micLevel;
+    io.ExtraLevel = &extraLevel;
     io.PeakFlag = &peakFlag;
     io.FaderOn = 1;
     result = AudioCore_Mono(core.get(), list, &io);
@@ -190,6 +191,32 @@ TEST(AudioCoreMono, PipelineEdgeCases) {
            EXPECT_EQ(muted.alt, plain.alt) << frame;
          }
          EXPECT_NE(plain.alt, Silence());
+       }},
+      {"levels every 50 frames: the quietest frame's mean absolute value, of the extra stream too",
+       [] {
+         MonoCanceller c;
+         MonoFrame extra(2 * kMonoFrame);
+         for (int frame = 1; frame <= 150; ++frame) {
+           const int16_t level = int16_t(frame == 120 ? 300 : 900);
+           MonoFrame mic(kMonoFrame, frame == 30 ? int16_t(-200) : int16_t(700));
+           std::fill(extra.begin(), extra.end(), level);
+           MicDescriptor des{};
+           des.Kind = 1;
+           des.Channel[0] = mic.data();
+           des.Channel[1] = extra.data();
+           des.ExtraCount = int32_t(extra.size());
+           c.Run({&des}, Silence());
+           if (frame == 50) {
+             EXPECT_EQ(c.micLevel, 200);
+             EXPECT_EQ(c.extraLevel, -1) << "not before the stream's frame count is taken";
+           } else if (frame == 100) {
+             EXPECT_EQ(c.micLevel, 700);
+             EXPECT_EQ(c.extraLevel, 900) << "the stream runs from frame 100 on";
+           } else if (frame == 150) {
+             EXPECT_EQ(c.extraLevel, 300);
+           }
+         }
+         EXPECT_EQ(c.P().ExtraFrames, 2);
        }},
       {"the peak flag reads 1 for the first 25 frames",
        [] {

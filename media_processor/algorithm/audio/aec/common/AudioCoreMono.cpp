@@ -113,7 +113,7 @@ ChannelPick PickChannel(AudioCore* core, MicDescriptor* const* list) {
   return pick;
 }
 
-// Step 3: the reference's pre-emphasised energy and the far-end hangover.
+// The reference's pre-emphasised energy and the far-end hangover.
 float FarEndActivity(const int16_t* reference, AudioCore* core) {
   AudioCorePipeline& p = core->pipeline;
   float x1 = p.RefLastIn, y1 = p.RefLastOut, energy = 0;
@@ -134,7 +134,7 @@ float FarEndActivity(const int16_t* reference, AudioCore* core) {
   return energy;
 }
 
-// Step 7: the extra echo-path stream into its spectrum ring; slots 2 and 3 work on it.
+// The extra echo-path stream into its spectrum ring; slots 2 and 3 work on it.
 void ExtraStream(const MicDescriptor* des, float* const* working, AudioCore* core, const AudioCoreIO* io) {
   AudioCorePipeline& p = core->pipeline;
   const int32_t blocks = des != nullptr ? des->ExtraCount / kFrame : 0;
@@ -149,10 +149,6 @@ void ExtraStream(const MicDescriptor* des, float* const* working, AudioCore* cor
   for (int b = 0; b < blocks; ++b) {
     const int16_t* block = des->Channel[1] + b * kFrame;
     p.ExtraLevelMin = std::min(p.ExtraLevelMin, MeanAbs(block));
-    if (core->frameCount % 50 == 0) {
-      if (io->ExtraLevel != nullptr) *io->ExtraLevel = int32_t(p.ExtraLevelMin);
-      p.ExtraLevelMin = 32000.0f;
-    }
     int clip = 0;
     for (int n = 0; n < kFrame; ++n)
       if (std::abs(int32_t(block[n])) >= 25001) clip = 3;
@@ -162,6 +158,11 @@ void ExtraStream(const MicDescriptor* des, float* const* working, AudioCore* cor
     if (clip >= 1) --clip;
     p.ExtraRing[1][p.ExtraWrite][0] = float(clip);
     p.ExtraWrite = (p.ExtraWrite + 1) % ring;
+  }
+  // Once per frame, after all its blocks, so the report covers every block.
+  if (core->frameCount % 50 == 0) {
+    if (io->ExtraLevel != nullptr) *io->ExtraLevel = int32_t(p.ExtraLevelMin);
+    p.ExtraLevelMin = 32000.0f;
   }
   const int slot = p.ExtraRead == p.ExtraWrite ? p.ExtraLastRead : p.ExtraRead;
   std::memcpy(working[1], p.ExtraRing[0][slot], sizeof(p.ExtraRing[0][slot]));
@@ -190,10 +191,9 @@ void AgeFilterHistory(AdaptiveFilterState* f) {
   age(f->held2);
 }
 
-// Step 10: the echo-cancelling block. Returns the ratio R of voice-band power before and
-// after the linear filter.
-void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const float* table, const AudioCoreIO* io,
-                AudioCore* core) {
+// The echo-cancelling block: linear filter, ERLE estimate, talk state, residual-echo
+// post filter.
+void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const AudioCoreIO* io, AudioCore* core) {
   AudioCorePipeline& p = core->pipeline;
   AudioCoreTuning& tuning = core->tuning;
   AdaptiveFilterState& filter = core->adaptiveFilter;
@@ -278,7 +278,6 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const f
   EchoEnvelope& envelope = core->envelopes[0];
   SpeechDetector& detector = core->detectors[2];
   EchoEnvelope_Update(filter.echoPower[0], core->compensation, p.TalkState, kDetectorBins, &envelope);
-  (void)table;
   SpeechDetector_Update(residual, envelope.estimate, core->compensation, core->noiseFloor[0].inverseGain, p.TalkState,
                         kDetectorBins, &tuning, &detector);
   std::fill(spectrum + 2 * kFilterBins, spectrum + AUDIO_CORE_SPECTRUM, 0.0f);
@@ -286,11 +285,12 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const f
   if (core->enableFlags[3] == 0) return;
   PostFilter_Apply(p.Cancelled, &detector, &core->noiseFloor[0], BandTable4, p.TalkState, POST_FILTER_FULL_FLOORS, 1.0f,
                    1.0f, kFilterBins, &core->postFilters[1], p.NoiseTonal);
+  const int32_t previousGate = p.EchoGate;
   p.EchoGate = 1;
   if (p.ExtraFrames != 0) {
     const float* gateSpectra[2] = {p.Cancelled, working[1]};
     p.EchoGate = EchoReturnCheck(gateSpectra, core->noise[0].noise, &p.GateLevel, io->NearSpeech,
-                                 &p.EchoDetectCountdown, p.EchoGate, p.EchoDelay, &core->echoReturn);
+                                 &p.EchoDetectCountdown, previousGate, p.EchoDelay, &core->echoReturn);
   }
   if (io->GateOverride == 0 && p.NoEchoCount != kNoEchoMax) p.EchoGate = 1;
   PostFilter_Apply(spectrum, &detector, &core->noiseFloor[0], BandTable4, p.TalkState, detector.gainHangover, 1.0f,
@@ -298,20 +298,23 @@ void CancelEcho(float* const* working, float farEnergy, int32_t aligned, const f
   std::fill(spectrum + 2 * kFilterBins, spectrum + AUDIO_CORE_SPECTRUM, 0.0f);
 }
 
-// Step 12: whether the background noise is tonal or loud.
+// Whether the background noise is tonal or loud.
 void NoiseCharacter(AudioCore* core) {
   AudioCorePipeline& p = core->pipeline;
   const float* noise = core->noise[0].noise;
   const float peak = *std::max_element(noise + 3, noise + 40);
   const float mean = Sum(noise, 3, 40) / 37.0f;
-  const float tonality = 10.0f * std::log(peak / mean);
-  p.ToneSmooth = p.ToneSmooth == 0 ? tonality : 0.85f * p.ToneSmooth + 0.15f * tonality;
+  // Before the noise estimate has a value the tonality is undefined: keep the last one.
+  if (mean > 0) {
+    const float tonality = 10.0f * std::log(peak / mean);
+    p.ToneSmooth = p.ToneSmooth == 0 ? tonality : 0.85f * p.ToneSmooth + 0.15f * tonality;
+  }
   const float level = std::sqrt(Sum(noise, 20, 320)) * p.OutputGainTarget;
   p.NoiseLevel = p.NoiseLevel == 0 ? level : 0.9f * p.NoiseLevel + 0.1f * level;
   p.NoiseTonal = p.ToneSmooth > 30.0f || p.NoiseLevel > 8000.0f ? 1 : 0;
 }
 
-// Step 14: the output gain, lowered by 0.707 steps until no sample passes +-30000.
+// The output gain, lowered by 0.707 steps until no sample passes +-30000.
 void ApplyGain(int16_t* frame, AudioCore* core) {
   AudioCorePipeline& p = core->pipeline;
   int16_t peak = 0;
@@ -346,7 +349,7 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
   AudioCore* core = hAudioCore;
   AudioCorePipeline& p = core->pipeline;
 
-  // Step 1: with the swap armed the sets alternate, so channels work on last frame's spectra.
+  // With the swap armed the sets alternate, so channels work on last frame's spectra.
   const bool swapped = p.SwapArmed != 0;
   const int analysisSet = swapped && core->frameCount % 2 == 0 ? 1 : 0;
   const int workingSet = swapped ? 1 - analysisSet : 0;
@@ -372,7 +375,7 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
   FilterBank_Analysis(pick.samples, analysed, &core->analysis[0]);
   ExtraStream(pick.extra, working, core, io);
 
-  // Step 8: the reference delayed by D units of 240 samples.
+  // The reference delayed by D units of 240 samples.
   const int32_t delay = std::clamp(core->estimators[0].delay, int32_t(0), kMaxDelay);
   SpectrumBin probes[TIME_DELAY_PROBES];
   TimeDelay_Estimator_DelayProbes(working[0], probes, &core->estimators[0], delay);
@@ -386,11 +389,11 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
             &core->noiseFloor[AUDIO_CORE_MICS], farEnergy);
   TimeDelay_Estimator_Update(probes, p.FarSpectrum, p.FarSpectrum, 1, &core->estimators[0]);
 
-  // Step 9: one channel, so no ranking and no secondary channel.
-  if (core->enableFlags[0] != 0) CancelEcho(working, farEnergy, aligned, pick.table, io, core);
+  // One channel, so no ranking and no secondary channel.
+  if (core->enableFlags[0] != 0) CancelEcho(working, farEnergy, aligned, io, core);
   float* spectrum = working[0];
 
-  // Step 11: the output mutes.
+  // The output mutes.
   const bool mute = (core->enableFlags[8] != 0 && p.TalkState == AUDIO_CORE_FAR_END_SINGLE_TALK) ||
                     (core->enableFlags[10] != 0 && core->detectors[2].speechFlag == 0) ||
                     (core->enableFlags[14] != 0 && p.TalkState != AUDIO_CORE_FAR_END_SILENT);
@@ -398,7 +401,7 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
 
   if (p.NoiseCheck != 0) NoiseCharacter(core);
 
-  // Step 13: output level and gain target.
+  // Output level and gain target.
   const float outLevel = 0.01f * std::sqrt(PowerSum(spectrum, 10, 80));
   std::memmove(p.LevelHistory + 1, p.LevelHistory, sizeof(float) * (AUDIO_CORE_LEVEL_HISTORY - 1));
   p.LevelHistory[0] = outLevel;
@@ -411,7 +414,7 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
   FilterBank_Synthesis(spectrum, p.Frame, &core->synthesis[0]);
   ApplyGain(p.Frame, core);
 
-  // Step 15: comfort noise under the strong-speech fader.
+  // Comfort noise under the strong-speech fader.
   SpeechGate_SetEnable(&core->speechGate, io->FaderOn != 0 ? 1 : 0);
   if (io->FaderOn != 0) {
     PostFilter_ComfortNoise(p.Comfort, &core->noiseFloor[0], BandTable4, kComfortBins, &core->postFilters[2],
@@ -424,7 +427,7 @@ int32_t AudioCore_Mono(AudioCore* hAudioCore, MicDescriptor* const* pMicDes, con
   int16_t* output = io->Output != nullptr ? io->Output : p.Frame;
   OutputBandGuard(p.Frame, output, &core->bandGuard);
 
-  // Step 17: the cancelled copy and the peak flag.
+  // The cancelled copy and the peak flag.
   FilterBank_Synthesis(p.Cancelled, p.AltFrame, &core->synthesis[1]);
   if (io->AltOutput != nullptr) std::memcpy(io->AltOutput, p.AltFrame, sizeof(p.AltFrame));
   if (ResidualCrest_Detect(&core->residualCrest, p.AltFrame) == 1) p.PeakHold = kPeakHold;
