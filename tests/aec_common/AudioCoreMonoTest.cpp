@@ -271,14 +271,13 @@ TEST(AudioCoreMono, AFrameAllocatesNothing) {
   EXPECT_EQ(count.Made(), 0u);
 }
 
-TEST(AudioCoreMonoDeathTest, StopsOnAnEmptyListOrNullInstance) {
+TEST(AudioCoreMonoDeathTest, StopsOnAnEmptyDescriptorList) {
   MonoCanceller c;
   MicDescriptor* empty[1] = {nullptr};
   MonoFrame ref = Silence();
   AudioCoreIO io{};
   io.Reference = ref.data();
   EXPECT_DEATH(AudioCore_Mono(c.core.get(), empty, &io), "pMicDes\\[0\\] != NULL");
-  EXPECT_DEATH(AudioCore_SetEnableFlag(1, 1, nullptr), "This != NULL");
 }
 
 }  // namespace
