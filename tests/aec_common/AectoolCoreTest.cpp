@@ -117,8 +117,13 @@ TEST(AectoolCore, CancelsAsMuchEchoAsSpeexdspAfterTenSeconds) {
               "%.1f dBFS out\n",
               NearEndSnr(f, out.samples, kFarOnly + 1, dt), NearEndSnr(f, speex, kFarOnly + 1, dt),
               NearEndSnr(f, webrtc, kFarOnly + 1, dt), micLevel, outLevel);
-  // The output gain is at least 0.5: the near end alone comes out, not suppressed.
-  EXPECT_GT(outLevel, micLevel - 9.0);
+  // The near end alone comes out at about its own level: the output gain starts where the
+  // wrapper puts it and follows the near-end speech flag.
+  EXPECT_NEAR(outLevel, micLevel, 3.0);
+  // Once the speech gate's look-back delay has caught up, the talker passes as it was said.
+  const double lastSecond = NearEndSnr(f, out.samples, dt - 1, dt);
+  std::printf("near end alone, last second: segmental SNR core %.1f dB\n", lastSecond);
+  EXPECT_GE(lastSecond, 15.0);
   const size_t from = 10 * kCoreRate, to = kFarOnly * kCoreRate;
   const double ours = aecmeasure::ErleDb(f.mic, out.samples, from, to);
   const double theirs = aecmeasure::ErleDb(f.mic, speex, from, to);
@@ -131,11 +136,15 @@ TEST(AectoolCore, CancelsAsMuchEchoAsSpeexdspAfterTenSeconds) {
   std::getline(csv, line);
   EXPECT_EQ(line, "frame,talk_state,hangover,erle_db,no_echo_count,gain,peak_flag");
   int rows = 0, farSilentInNearOnly = 0, doubleTalk = 0;
+  double nearOnlyTopGain = 0;
   while (std::getline(csv, line)) {
-    int frame = 0, state = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d", &frame, &state), 2) << line;
+    int frame = 0, state = 0, hangover = 0, noEcho = 0;
+    double erle = 0, gain = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%lf,%d,%lf", &frame, &state, &hangover, &erle, &noEcho, &gain), 6)
+        << line;
     ++rows;
     const size_t second = size_t(frame) / 50;
+    if (second >= kFarOnly && second < kFarOnly + kNearOnly) nearOnlyTopGain = std::max(nearOnlyTopGain, gain);
     if (second >= kFarOnly + 1 && second < kFarOnly + kNearOnly && state == 1) ++farSilentInNearOnly;
     if (second >= kFarOnly + kNearOnly && state == 3) ++doubleTalk;
   }
@@ -143,6 +152,8 @@ TEST(AectoolCore, CancelsAsMuchEchoAsSpeexdspAfterTenSeconds) {
   EXPECT_GE(doubleTalk, 30) << "the near end over the echo is heard as double talk";
   EXPECT_GE(rows, int(kCoreSeconds * 50));
   EXPECT_GE(farSilentInNearOnly, 140) << "no far end while the near end talks alone";
+  // The near-end speech flag lets the output gain follow the talker's onsets.
+  EXPECT_GT(nearOnlyTopGain, 1.05);
 }
 
 TEST(AectoolCore, RefusesAnotherRateAndWrongArguments) {

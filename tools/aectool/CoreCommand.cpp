@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AudioCoreMono.h"
+#include "media_processor/algorithm/audio/aec/common/AudioResampler.h"
+#include "media_processor/algorithm/audio/aec/common/DetectSpeech8k.h"
 #include "tools/aectool/Wav.h"
 
 namespace aectool {
@@ -52,6 +54,26 @@ struct CoreFree {
   void operator()(AudioCore* core) const { AudioCore_Free(core); }
 };
 
+// The near-end speech flag the microphone path hands the canceller: the speech detector
+// on its last output frame brought down to 8 kHz.
+class NearSpeechFlag {
+ public:
+  bool Init() { return AudioResampler_Init(&resampler_, 48000, 8000) == 0; }
+  ~NearSpeechFlag() { AudioResampler_Free(&resampler_); }
+  uint8_t flag() const { return flag_; }
+  void Update(const int16_t* output) {
+    int16_t low[kCoreFrame / 6];
+    if (AudioResampler_Process(&resampler_, output, int(kCoreFrame), low, int(kCoreFrame / 6)) != int(kCoreFrame / 6))
+      return;
+    float level = 0;
+    DetectSpeech8k(low, int(kCoreFrame / 6), &flag_, &level);
+  }
+
+ private:
+  AudioResampler resampler_;
+  uint8_t flag_ = 0;
+};
+
 }  // namespace
 
 int RunCore(int argc, char** argv) {
@@ -82,6 +104,14 @@ int RunCore(int argc, char** argv) {
   AudioCore_SetNumberOfMics(1, core.get());
   AudioCore_SetEnableFlags(AUDIO_CORE_DEFAULT_FLAGS, core.get());
   core->postFilters[2].levelControl = 0;
+  // The wrapper's creation resets the output gain to 1.0 before the first frame.
+  core->outputAgc.gain = 1.0f;
+  core->outputAgc.reserved = 0;
+  NearSpeechFlag nearSpeech;
+  if (!nearSpeech.Init()) {
+    std::fprintf(stderr, "aectool: cannot set up the 8 kHz speech detector\n");
+    return 1;
+  }
 
   FILE* csv = nullptr;
   if (csvPath != nullptr) {
@@ -112,7 +142,9 @@ int RunCore(int argc, char** argv) {
     io.ExtraLevel = &extraLevel;
     io.PeakFlag = &peakFlag;
     io.FaderOn = 1;
+    io.NearSpeech = nearSpeech.flag();
     AudioCore_Mono(core.get(), list, &io);
+    nearSpeech.Update(io.Output);
     const AudioCorePipeline& p = core->pipeline;
     if (csv != nullptr)
       std::fprintf(csv, "%zu,%d,%d,%.2f,%d,%.4f,%d\n", f, p.TalkState, p.FarEndHangover, double(p.ErleDb),
