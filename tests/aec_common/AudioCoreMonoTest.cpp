@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "media_processor/algorithm/audio/aec/common/AudioCoreMono.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/AudioFixtures.h"
 
 namespace {
 
@@ -255,6 +257,41 @@ TEST(AudioCoreMono, PipelineEdgeCases) {
     SCOPED_TRACE(c.name);
     c.check();
   }
+}
+
+// A talker with nobody at the far end: after the speech gate's look-back has caught up
+// (it starts 12 half frames late), the output is the talker at the gain the wrapper sets.
+TEST(AudioCoreMono, NearEndAloneComesOutAsSaid) {
+  testsupport::Pcm voice;
+  ASSERT_TRUE(testsupport::ReadWav(testsupport::SpeechWav(1, 48000, 1), &voice)) << "espeak-ng or sox missing";
+  std::vector<int16_t> mic;
+  while (mic.size() < size_t(8 * 48000)) {
+    mic.insert(mic.end(), voice.samples.begin(), voice.samples.end());
+    mic.resize(mic.size() + 24000);
+  }
+  mic.resize(size_t(8 * 48000));
+  const MonoFrame pink = Noise(7, 40.0);
+  for (size_t n = 0; n < mic.size(); ++n) mic[n] = int16_t(std::clamp(mic[n] / 2 + pink[n % kMonoFrame], -32768, 32767));
+  MonoCanceller c;
+  c.core->outputAgc.gain = 1.0f;  // the wrapper's reset at creation
+  std::vector<int16_t> out;
+  const int frames = int(mic.size()) / kMonoFrame;
+  for (int f = 0; f < frames; ++f) {
+    c.Mic(MonoFrame(mic.begin() + long(f) * kMonoFrame, mic.begin() + long(f + 1) * kMonoFrame), Silence());
+    out.insert(out.end(), c.output.begin(), c.output.end());
+    if (f >= 10) {
+      ASSERT_EQ(c.P().TalkState, AUDIO_CORE_FAR_END_SILENT) << "frame " << f;
+    }
+  }
+  // The filter bank delays by three frames; judge the last five seconds.
+  const size_t delay = 3 * kMonoFrame, from = 3 * 48000, to = mic.size() - delay;
+  const std::vector<int16_t> in(mic.begin() + long(from), mic.begin() + long(to));
+  const std::vector<int16_t> got(out.begin() + long(from + delay), out.begin() + long(to + delay));
+  const double snr = testsupport::SegmentalSnrDb(in, got, kMonoFrame);
+  std::printf("near end alone: %.1f dBFS in, %.1f dBFS out, segmental SNR %.1f dB\n", testsupport::LevelDbfs(in),
+              testsupport::LevelDbfs(got), snr);
+  EXPECT_NEAR(testsupport::LevelDbfs(got), testsupport::LevelDbfs(in), 3.0);
+  EXPECT_GE(snr, 12.0);
 }
 
 TEST(AudioCoreMono, AFrameAllocatesNothing) {
