@@ -24,7 +24,9 @@ int CoreUsage() {
   std::fprintf(stderr,
                "usage: aectool core mic.wav ref.wav out.wav [--csv frames.csv]\n"
                "  runs the echo canceller frame by frame on mic.wav with ref.wav as the\n"
-               "  loudspeaker signal (both 48 kHz mono); writes out.wav in step with mic.wav and\n"
+               "  loudspeaker signal (both 48 kHz mono), set up as the capture engine sets it up\n"
+               "  (output gain from 1.0, the near-end speech flag of the last output frame at\n"
+               "  8 kHz); writes out.wav in step with mic.wav and\n"
                "  prints per second the echo-return-loss enhancement (dB) as CSV. --csv writes per\n"
                "  frame the talk state, far-end hangover, ERLE estimate, no-echo count, output\n"
                "  gain and peak flag\n");
