@@ -263,9 +263,10 @@ corva_stages(aec_common_tests
   # Converters created, used and freed on eight threads at once, two filter banks and two
   # linear echo paths run at once, one FFT plan run by four threads, the fixed-point
   # transforms' tables built under four first callers, the speech detectors of four owners
-  # run at once, two noise suppressors at once, two echo cancellers created and run at once.
+  # run at once, two noise suppressors at once, two echo cancellers created and run at once,
+  # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
-       SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.*
+       SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
@@ -275,7 +276,10 @@ corva_stages(aec_common_tests
          OutputBandGuard.TheDesignerWritesTheCommittedTables
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
-         AectoolPitch.* AectoolDenoise.*)
+         AectoolPitch.* AectoolDenoise.*
+  # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
+  # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
+         AectoolCore.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.

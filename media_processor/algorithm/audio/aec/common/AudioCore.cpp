@@ -71,6 +71,7 @@ bool AudioCore_Init(AudioCore* core) {
   ResidualCrest_Init(&core->residualCrest);
   SpeechGate_Init(&core->speechGate);
   OutputBandGuard_Init(&core->bandGuard);
+  AudioCorePipeline_Init(&core->pipeline);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
+#include "media_processor/algorithm/audio/aec/common/AudioCorePipeline.h"
 #include "media_processor/algorithm/audio/aec/common/AudioCoreTuning.h"
 #include "media_processor/algorithm/audio/aec/common/BandRecords.h"
 #include "media_processor/algorithm/audio/aec/common/BestMicSelector.h"
@@ -89,6 +90,7 @@ struct AudioCore {
   // shared between cancellers would let one steer (and race with) another.
   AudioCoreTuning tuning;
   OutputBandGuardState bandGuard;
+  AudioCorePipeline pipeline;  // what the frame pipeline carries between frames
   AudioCoreAttenuation* attenuation;
   int32_t frameCount;
   // 1 / |1 - 0.9 e^(-jw)|^2 at bin i (w = 2 pi 25 i / 48000), computed in single precision:

@@ -14,7 +14,7 @@ struct AudioCoreTuning {
   float highBandWeight;   // of the high regions' level against region 1
   float groupTableWeight;
   float lowMix;
-  int lastValue;          // 0
+  float lastValue;        // largest voice-band ratio since the last ERLE measurement
   int switchA;
   int switchB;
 };

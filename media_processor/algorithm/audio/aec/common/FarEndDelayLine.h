@@ -7,6 +7,7 @@
 constexpr int FAR_END_DELAY_RING = 8192;
 constexpr int FAR_END_DELAY_FRAME = 960;
 constexpr int FAR_END_DELAY_UNIT = 240;
+constexpr int32_t FAR_END_DELAY_MAX = 34;  // units: 8160 samples, what the ring holds
 
 struct FarEndDelayLineState {
   int16_t ring1[FAR_END_DELAY_RING];
@@ -15,7 +16,7 @@ struct FarEndDelayLineState {
 };
 
 void FarEndDelayLine_Init(FarEndDelayLineState* line);
-// 960 samples per channel delayed in place by 240 x delay samples (delay 0..20);
+// 960 samples per channel delayed in place by 240 x delay samples (delay clamped to 0..34);
 // samples2 only when twoChannels is non-zero.
 void FarEndDelayLine_Process(int16_t* samples1, int16_t* samples2, int32_t twoChannels, int32_t delay,
                              FarEndDelayLineState* line);

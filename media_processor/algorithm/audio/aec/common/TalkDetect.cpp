@@ -1,6 +1,7 @@
 #include "media_processor/algorithm/audio/aec/common/TalkDetect.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "media_processor/algorithm/audio/aec/common/AdaptiveFilter.h"
