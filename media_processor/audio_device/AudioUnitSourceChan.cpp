@@ -121,7 +121,20 @@ int AudioUnitSourceChan::configAudioUnitforSource() {
       return kConfigFailed;
   }
   AecDebugLog("Active microphone device ID: %d\n", static_cast<int>(m_inputDevice));
-  m_nFrameSize = request;
+  // Without the device's sizes the buffers are not made, and the channel refuses to start.
+  int minimum = 0, maximum = 0;
+  if (!stream->PeriodRange(&minimum, &maximum)) {
+    AecDebugLog("Configure: AudioHardwareGetProperty: failed: status = %ld\n", -1L);
+    stream->Close();
+    return kConfigFailed;
+  }
+  AecDebugLog("Configure: BufFrameSizeRange.mMinimum = %f, BufFrameSizeRange.mMaximum = %f\n",
+              static_cast<double>(minimum), static_cast<double>(maximum));
+  if (!stream->GrantedPeriod(&m_nFrameSize)) {
+    AecDebugLog("Configure: failed to get audio sample size\n");
+    stream->Close();
+    return kConfigFailed;
+  }
   AecDebugLog("Configure: IO buffer size: %i\n", m_nFrameSize);
   AecDebugLog("Configure: m_nSampleRate : %i\n", m_sampleRate);
   m_nFrameSizeInSamples = m_sampleRate / 100 * 2;
