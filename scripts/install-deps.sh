@@ -96,6 +96,9 @@ packages=(
   libpixman-1-dev pigz
   # linking (lld: a third of the default linker's CPU time per program)
   lld
+  # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's
+  # template) on a private system bus its tests start
+  libsystemd-dev python3-dbusmock dbus
 )
 
 missing=()

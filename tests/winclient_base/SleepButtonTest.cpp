@@ -67,7 +67,17 @@ TEST(SleepButtonSystem, DisplayBlankingOffUnderX) {
   if (query.find("does not have the DPMS") == std::string::npos) {
     EXPECT_NE(query.find("DPMS is Disabled"), std::string::npos) << query;
   }
-  EXPECT_FALSE(SetSleepButtonAction(false)) << "no sleep-key backend yet";
+  // The sleep key needs logind on a system bus; this one leads nowhere (SleepKeyLogind
+  // holds the key through a logind stand-in).
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string busBefore = bus != nullptr ? bus : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corva/system_bus_socket", 1);
+  EXPECT_FALSE(SetSleepButtonAction(false)) << "no system bus";
+  if (bus == nullptr) {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  } else {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", busBefore.c_str(), 1);
+  }
   setenv("DISPLAY", ":9999", 1);
   EXPECT_FALSE(winport::CurrentPowerPolicy().DisableDisplayBlanking()) << "a display that cannot be opened";
   if (before.empty()) {
