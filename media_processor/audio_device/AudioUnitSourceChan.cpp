@@ -136,6 +136,13 @@ int AudioUnitSourceChan::configAudioUnitforSource() {
     return kConfigFailed;
   }
   AecDebugLog("Configure: IO buffer size: %i\n", m_nFrameSize);
+  // Every buffer of such a device would be dropped: a silent microphone that looks
+  // configured. Refuse it instead, so that the engine sees the failure.
+  if (m_nFrameSize < 1 || m_nFrameSize > kMaxCallbackFrames) {
+    AecDebugLog("Configure: IO buffer size %i outside 1..%i frames\n", m_nFrameSize, kMaxCallbackFrames);
+    stream->Close();
+    return kConfigFailed;
+  }
   AecDebugLog("Configure: m_nSampleRate : %i\n", m_sampleRate);
   m_nFrameSizeInSamples = m_sampleRate / 100 * 2;
   m_nAudBufSizeInSamples = 50 * m_nFrameSizeInSamples;

@@ -260,6 +260,17 @@ TEST_F(SourceChanTest, FailedConfigurationIsReportedAndRefusesToStart) {
   m_chan->setInputDevice(m_backend->AddDevice(silent));
   EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
   EXPECT_NE(m_chan->startAudioUnit(), 0);
+  // A device whose smallest period is above the largest buffer the channel takes: every
+  // buffer would be dropped, so the configuration fails rather than capture silence.
+  VirtualDeviceSpec coarse;
+  coarse.uniqueId = "uid:coarse";
+  coarse.name = "coarse";
+  coarse.inputChannels = 1;
+  coarse.minPeriod = AudioUnitSourceChan::kMaxCallbackFrames + 1;
+  coarse.maxPeriod = 8192;
+  m_chan->setInputDevice(m_backend->AddDevice(coarse));
+  EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
+  EXPECT_NE(m_chan->startAudioUnit(), 0);
   // No backend at all.
   platform::audio::SetAudioBackend(nullptr);
   EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
