@@ -12,8 +12,6 @@ namespace winport {
 
 namespace {
 
-// logind answers in milliseconds; one that does not answer must not hold the caller up.
-constexpr uint64_t kCallTimeoutUs = 3'000'000;
 constexpr size_t kMaxReasonBytes = 200;
 
 // A peer's error text as one bounded line of the log: cut at its first line break,
@@ -37,7 +35,8 @@ bool LogindInhibitor::Take(const std::string& what, const std::string& who, cons
     std::fprintf(stderr, "logind inhibitor %s: cannot reach the system bus: %s\n", what.c_str(), std::strerror(-rc));
     return false;
   }
-  sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+  // logind answers in milliseconds; one that does not answer must not hold the caller up.
+  sd_bus_set_method_call_timeout(bus, static_cast<uint64_t>(m_callTimeout.count()) * 1000);
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   rc = sd_bus_call_method(bus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",

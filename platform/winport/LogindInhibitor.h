@@ -3,14 +3,18 @@
 // inhibitor lock ("block" mode) taken over sd-bus from org.freedesktop.login1 on the
 // system bus ($DBUS_SYSTEM_BUS_ADDRESS when set). logind keeps the lock while the
 // descriptor it returns stays open; closing it gives the lock back. The call waits at
-// most a few seconds for logind. Main thread only.
+// most callTimeout (3 s by default) for logind: a hung logind costs each call that much,
+// and the answer is false. The lock outlives a logind restart (logind takes its
+// inhibitors back from /run), so nothing watches for one. Main thread only.
+#include <chrono>
 #include <string>
 
 namespace winport {
 
 class LogindInhibitor {
  public:
-  LogindInhibitor() = default;
+  explicit LogindInhibitor(std::chrono::milliseconds callTimeout = std::chrono::seconds(3))
+      : m_callTimeout(callTimeout) {}
   ~LogindInhibitor() { Release(); }
   LogindInhibitor(const LogindInhibitor&) = delete;
   LogindInhibitor& operator=(const LogindInhibitor&) = delete;
@@ -23,6 +27,7 @@ class LogindInhibitor {
   bool Held() const { return m_fd >= 0; }
 
  private:
+  const std::chrono::milliseconds m_callTimeout;
   int m_fd = -1;
 };
 

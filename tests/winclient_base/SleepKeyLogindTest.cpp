@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/winport/LogindInhibitor.h"
 #include "platform/winport/PowerPolicy.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSystemBus.h"
@@ -124,6 +126,31 @@ TEST_F(SleepKeyLogind, NoInhibitorAnswersFalseWithOneLine) {
     EXPECT_NE(said.find("handle-suspend-key"), std::string::npos) << c.name << ": " << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
   }
+}
+
+// A logind that owns its name but never answers (stopped): the call gives up after its
+// time-out with false and one line, and a logind that answers again is heard.
+TEST_F(SleepKeyLogind, AHungLogindCostsOneTimeOut) {
+  auto logind = m_bus.StartMock({"--template", "logind"}, "org.freedesktop.login1");
+  ASSERT_TRUE(logind);
+  ASSERT_TRUE(logind->Signal(SIGSTOP));
+  winport::LogindInhibitor inhibitor(std::chrono::milliseconds(300));
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(inhibitor.Take("handle-suspend-key", "test", "hung"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the call waited past its time-out";
+  EXPECT_FALSE(inhibitor.Held());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("handle-suspend-key"), std::string::npos) << said;
+
+  ASSERT_TRUE(logind->Signal(SIGCONT));
+  EXPECT_TRUE(inhibitor.Take("handle-suspend-key", "test", "answered"));
+  EXPECT_TRUE(WaitForInhibitors(1)) << Inhibitors();
+  inhibitor.Release();
+  EXPECT_TRUE(WaitForInhibitors(0)) << Inhibitors();
 }
 
 }  // namespace
