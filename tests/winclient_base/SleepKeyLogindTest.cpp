@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/winport/PowerPolicy.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateSystemBus.h"
+#include "tests/support/XvfbServer.h"
 #include "windows/client/base/SleepButton.h"
 
 namespace {
@@ -150,6 +152,32 @@ TEST_F(SleepKeyLogind, AHungLogindCostsOneTimeOut) {
   EXPECT_TRUE(inhibitor.Take("handle-suspend-key", "test", "answered"));
   EXPECT_TRUE(WaitForInhibitors(1)) << Inhibitors();
   inhibitor.Release();
+  EXPECT_TRUE(WaitForInhibitors(0)) << Inhibitors();
+}
+
+// Both halves on one terminal: logind holds the key and the X server stops blanking.
+TEST_F(SleepKeyLogind, FalseHoldsTheKeyAndStopsBlankingUnderX) {
+  auto logind = m_bus.StartMock({"--template", "logind"}, "org.freedesktop.login1");
+  ASSERT_TRUE(logind);
+  // -noreset: a server left without clients would otherwise reset its settings.
+  testsupport::XvfbServer server("640x480x24", {"-noreset"});
+  ASSERT_FALSE(server.display().empty());
+  setenv("DISPLAY", server.display().c_str(), 1);
+  EXPECT_TRUE(SetSleepButtonAction(false));
+  std::string query;
+  if (FILE* pipe = popen(("xset -display " + server.display() + " q 2>&1").c_str(), "r")) {
+    char chunk[512];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) query.append(chunk, n);
+    pclose(pipe);
+  }
+  unsetenv("DISPLAY");
+  EXPECT_TRUE(WaitForInhibitors(1)) << Inhibitors();
+  EXPECT_NE(query.find("timeout:  0 "), std::string::npos) << query;
+  // Debian's Xvfb carries no DPMS extension; where the server has it, it is off.
+  if (query.find("does not have the DPMS") == std::string::npos) {
+    EXPECT_NE(query.find("DPMS is Disabled"), std::string::npos) << query;
+  }
+  EXPECT_TRUE(SetSleepButtonAction(true));
   EXPECT_TRUE(WaitForInhibitors(0)) << Inhibitors();
 }
 
