@@ -22,6 +22,8 @@ class PrivateSystemBus {
   PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
 
   const std::string& address() const { return m_address; }
+  // The daemon itself, for a test that makes the bus hang (SIGSTOP).
+  ChildProcess* daemon() { return m_daemon.get(); }
   // Runs "python3 -m dbusmock --system <args>" on the bus and waits up to 15 s until
   // `name` has an owner; null when it did not come up.
   std::unique_ptr<ChildProcess> StartMock(const std::vector<std::string>& args, const std::string& name);

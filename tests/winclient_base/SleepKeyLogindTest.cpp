@@ -181,4 +181,20 @@ TEST_F(SleepKeyLogind, FalseHoldsTheKeyAndStopsBlankingUnderX) {
   EXPECT_TRUE(WaitForInhibitors(0)) << Inhibitors();
 }
 
+// A bus daemon that stops answering altogether costs no more than the call's time-out.
+TEST_F(SleepKeyLogind, AHungBusCostsOneTimeOut) {
+  auto logind = m_bus.StartMock({"--template", "logind"}, "org.freedesktop.login1");
+  ASSERT_TRUE(logind);
+  ASSERT_TRUE(m_bus.daemon()->Signal(SIGSTOP));
+  winport::LogindInhibitor inhibitor(std::chrono::milliseconds(300));
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(inhibitor.Take("handle-suspend-key", "test", "hung"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(m_bus.daemon()->Signal(SIGCONT));
+  EXPECT_LT(took, std::chrono::seconds(3)) << "the call waited past its time-out";
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 }  // namespace
