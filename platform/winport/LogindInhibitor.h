@@ -3,7 +3,7 @@
 // inhibitor lock ("block" mode) taken over sd-bus from org.freedesktop.login1 on the
 // system bus ($DBUS_SYSTEM_BUS_ADDRESS when set). logind keeps the lock while the
 // descriptor it returns stays open; closing it gives the lock back. The call waits at
-// most callTimeout (3 s by default) for logind: a hung logind costs each call that much,
+// most callTimeout (3 s by default) for the bus and logind: a hung one costs each call that much,
 // and the answer is false. The lock outlives a logind restart (logind takes its
 // inhibitors back from /run), so nothing watches for one. Main thread only.
 #include <chrono>
