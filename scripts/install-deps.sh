@@ -58,6 +58,8 @@ packages=(
   # the audio platform layer's ALSA backend, and the sound server its real-time tests
   # reach through ALSA's pulse plugin (a null sink, recorded from its monitor)
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
+  # arecord, which reports the period ALSA grants it, beside the backend's own
+  alsa-utils
   # an independent FFT the echo canceller's transforms are checked and measured against
   libfftw3-dev
   # speexdsp's echo canceller, measured beside the linear echo path in its tests and benchmark
@@ -94,6 +96,9 @@ packages=(
   libpixman-1-dev pigz
   # linking (lld: a third of the default linker's CPU time per program)
   lld
+  # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's
+  # template) on a private system bus its tests start
+  libsystemd-dev python3-dbusmock dbus
 )
 
 missing=()

@@ -457,4 +457,7 @@ corva_stages(winclient_base_tests
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
   # SleepButtonSystem starts an Xvfb server and reads it back with xset: multi-process,
   # run once; the policy logic runs under the sanitizer in SleepButtonTest.
-  NOASAN KqcoreTool.* SleepButtonSystem.*)
+  # SleepKeyLogind starts a dbus-daemon and python3-dbusmock's logind (one case also an
+  # Xvfb server, read back with xset) and lists its inhibitors with dbus-send:
+  # multi-process, end to end, run once.
+  NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.*)

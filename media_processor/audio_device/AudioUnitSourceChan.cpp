@@ -121,8 +121,28 @@ int AudioUnitSourceChan::configAudioUnitforSource() {
       return kConfigFailed;
   }
   AecDebugLog("Active microphone device ID: %d\n", static_cast<int>(m_inputDevice));
-  m_nFrameSize = request;
+  // Without the device's sizes the buffers are not made, and the channel refuses to start.
+  int minimum = 0, maximum = 0;
+  if (!stream->PeriodRange(&minimum, &maximum)) {
+    AecDebugLog("Configure: AudioHardwareGetProperty: failed: status = %ld\n", -1L);
+    stream->Close();
+    return kConfigFailed;
+  }
+  AecDebugLog("Configure: BufFrameSizeRange.mMinimum = %f, BufFrameSizeRange.mMaximum = %f\n",
+              static_cast<double>(minimum), static_cast<double>(maximum));
+  if (!stream->GrantedPeriod(&m_nFrameSize)) {
+    AecDebugLog("Configure: failed to get audio sample size\n");
+    stream->Close();
+    return kConfigFailed;
+  }
   AecDebugLog("Configure: IO buffer size: %i\n", m_nFrameSize);
+  // Every buffer of such a device would be dropped: a silent microphone that looks
+  // configured. Refuse it instead, so that the engine sees the failure.
+  if (m_nFrameSize < 1 || m_nFrameSize > kMaxCallbackFrames) {
+    AecDebugLog("Configure: IO buffer size %i outside 1..%i frames\n", m_nFrameSize, kMaxCallbackFrames);
+    stream->Close();
+    return kConfigFailed;
+  }
   AecDebugLog("Configure: m_nSampleRate : %i\n", m_sampleRate);
   m_nFrameSizeInSamples = m_sampleRate / 100 * 2;
   m_nAudBufSizeInSamples = 50 * m_nFrameSizeInSamples;

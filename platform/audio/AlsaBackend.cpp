@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,16 @@
 #include <string>
 
 namespace platform::audio {
+
+// What a PCM's configuration settled: the period sizes it offered for the stream's
+// format, and the one it granted.
+struct PcmPeriods {
+  bool rangeKnown = false;
+  int minimum = 0;
+  int maximum = 0;
+  int granted = 0;
+};
+
 namespace {
 
 std::string HintValue(void* hint, const char* id) {
@@ -43,6 +54,10 @@ int CardOf(const std::string& name) {
 std::string ControlOf(const std::string& name) {
   int card = CardOf(name);
   return card >= 0 ? "hw:" + std::to_string(card) : name;
+}
+
+int ClampedFrames(snd_pcm_uframes_t frames) {
+  return frames > static_cast<snd_pcm_uframes_t>(INT_MAX) ? INT_MAX : static_cast<int>(frames);
 }
 
 uint64_t MonotonicNs() {
@@ -168,13 +183,14 @@ class Mixer {
 // it reads, one period at a time.
 class AlsaStream : public AudioStream {
  public:
-  AlsaStream(AlsaBackend* backend, uint32_t id, Direction direction, snd_pcm_t* pcm, int period,
+  AlsaStream(AlsaBackend* backend, uint32_t id, Direction direction, snd_pcm_t* pcm, const PcmPeriods& periods,
              RenderCallback render, CaptureCallback capture)
       : m_backend(backend),
         m_id(id),
         m_direction(direction),
         m_pcm(pcm),
-        m_period(period),
+        m_periods(periods),
+        m_period(periods.granted),
         m_render(std::move(render)),
         m_capture(std::move(capture)),
         m_timeSlot(backend->Times().Claim(id, direction)) {}
@@ -222,6 +238,18 @@ class AlsaStream : public AudioStream {
 
   uint32_t Device() const override { return m_id; }
 
+  bool PeriodRange(int* minimum, int* maximum) const override {
+    if (!m_periods.rangeKnown) return false;
+    *minimum = m_periods.minimum;
+    *maximum = m_periods.maximum;
+    return true;
+  }
+
+  bool GrantedPeriod(int* frames) const override {
+    *frames = m_period;
+    return true;
+  }
+
  private:
   // The thread records its own id before any callback: the owner's assignment to
   // m_thread may finish only after the thread's first callback has run.
@@ -258,6 +286,7 @@ class AlsaStream : public AudioStream {
   const uint32_t m_id;
   const Direction m_direction;
   snd_pcm_t* m_pcm;
+  const PcmPeriods m_periods;
   const int m_period;
   const RenderCallback m_render;
   const CaptureCallback m_capture;
@@ -482,7 +511,8 @@ void AlsaBackend::Watch() {
 
 namespace {
 
-OpenStatus OpenPcm(const std::string& name, Direction direction, int rate, int period, snd_pcm_t** out) {
+OpenStatus OpenPcm(const std::string& name, Direction direction, int rate, int period, snd_pcm_t** out,
+                   PcmPeriods* periods) {
   snd_pcm_t* pcm = nullptr;
   int rc = snd_pcm_open(&pcm, name.c_str(), direction == Direction::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0);
   if (rc == -EBUSY) return OpenStatus::Busy;
@@ -496,14 +526,27 @@ OpenStatus OpenPcm(const std::string& name, Direction direction, int rate, int p
             snd_pcm_hw_params_set_access(pcm, params, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
             snd_pcm_hw_params_set_format(pcm, params, SND_PCM_FORMAT_S16_LE) >= 0 &&
             snd_pcm_hw_params_set_channels(pcm, params, 1) >= 0 &&
-            snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(rate), 0) >= 0 &&
-            snd_pcm_hw_params_set_period_size_near(pcm, params, &periodFrames, &dir) >= 0 &&
-            snd_pcm_hw_params_set_buffer_size_near(pcm, params, &bufferFrames) >= 0 &&
-            snd_pcm_hw_params(pcm, params) >= 0;
+            snd_pcm_hw_params_set_rate(pcm, params, static_cast<unsigned>(rate), 0) >= 0;
+  // The range for this format and rate, before the request narrows it.
+  snd_pcm_uframes_t minimum = 0, maximum = 0;
+  int minDir = 0, maxDir = 0;
+  *periods = PcmPeriods{};
+  if (ok && snd_pcm_hw_params_get_period_size_min(params, &minimum, &minDir) >= 0 &&
+      snd_pcm_hw_params_get_period_size_max(params, &maximum, &maxDir) >= 0) {
+    periods->rangeKnown = true;
+    periods->minimum = ClampedFrames(minimum);
+    periods->maximum = ClampedFrames(maximum);
+  }
+  snd_pcm_uframes_t granted = 0;
+  ok = ok && snd_pcm_hw_params_set_period_size_near(pcm, params, &periodFrames, &dir) >= 0 &&
+       snd_pcm_hw_params_set_buffer_size_near(pcm, params, &bufferFrames) >= 0 &&
+       snd_pcm_hw_params(pcm, params) >= 0 && snd_pcm_hw_params_get_period_size(params, &granted, &dir) >= 0 &&
+       granted > 0 && granted <= static_cast<snd_pcm_uframes_t>(INT_MAX);
   if (!ok) {
     snd_pcm_close(pcm);
     return OpenStatus::FormatRefused;
   }
+  periods->granted = static_cast<int>(granted);
   *out = pcm;
   return OpenStatus::Ok;
 }
@@ -515,9 +558,10 @@ OpenStatus AlsaBackend::OpenOutput(uint32_t id, int framesPerPeriod, RenderCallb
   Hint hint;
   if (!Find(id, &hint) || !hint.output) return OpenStatus::NoDevice;
   snd_pcm_t* pcm = nullptr;
-  OpenStatus status = OpenPcm(hint.name, Direction::Output, 48000, framesPerPeriod, &pcm);
+  PcmPeriods periods;
+  OpenStatus status = OpenPcm(hint.name, Direction::Output, 48000, framesPerPeriod, &pcm, &periods);
   if (status != OpenStatus::Ok) return status;
-  *out = std::make_unique<AlsaStream>(this, id, Direction::Output, pcm, framesPerPeriod, std::move(render), nullptr);
+  *out = std::make_unique<AlsaStream>(this, id, Direction::Output, pcm, periods, std::move(render), nullptr);
   return OpenStatus::Ok;
 }
 
@@ -549,9 +593,10 @@ OpenStatus AlsaBackend::OpenInputAtRate(uint32_t id, int rate, int framesPerPeri
   if (!Find(id, &hint) || !hint.input) return OpenStatus::NoDevice;
   if (rate < 8000 || rate > 192000) return OpenStatus::FormatRefused;
   snd_pcm_t* pcm = nullptr;
-  OpenStatus status = OpenPcm(hint.name, Direction::Input, rate, framesPerPeriod, &pcm);
+  PcmPeriods periods;
+  OpenStatus status = OpenPcm(hint.name, Direction::Input, rate, framesPerPeriod, &pcm, &periods);
   if (status != OpenStatus::Ok) return status;
-  *out = std::make_unique<AlsaStream>(this, id, Direction::Input, pcm, framesPerPeriod, nullptr, std::move(capture));
+  *out = std::make_unique<AlsaStream>(this, id, Direction::Input, pcm, periods, nullptr, std::move(capture));
   return OpenStatus::Ok;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The sound system through ALSA: the PCMs of the device hints, "default" as the system
-// default of both directions, 512-frame streams on snd_pcm with one thread each, volume
-// and mute through the card's mixer, the hog owner from /proc/asound and a listener fed
-// by inotify on /dev/snd and on the ALSA configuration files. Device ids are assigned
+// default of both directions, streams on snd_pcm with one thread each (periods as the
+// device grants them), volume and mute through the card's mixer, the hog owner from
+// /proc/asound and a listener fed by inotify on /dev/snd and on the ALSA configuration
+// files. Device ids are assigned
 // per PCM name on first sight and kept for the life of the backend. Device times live
 // in a table of their own that the stream threads write and CurrentTime reads without
 // a lock: a stream never waits for a device query.

@@ -40,6 +40,12 @@ class AudioStream {
   virtual int Stop() = 0;
   virtual int Close() = 0;
   virtual uint32_t Device() const = 0;
+  // The period sizes, in frames, the device offers for the stream's format; false when
+  // the device does not tell.
+  virtual bool PeriodRange(int* minimum, int* maximum) const = 0;
+  // The period the device granted for the request: the size of every buffer the stream
+  // hands its callback. False when it cannot be read.
+  virtual bool GrantedPeriod(int* frames) const = 0;
 };
 
 // Fills frames samples of 48 kHz mono 16-bit into buffer.
@@ -78,7 +84,8 @@ class AudioBackend {
   // (unless RemoveListener is called from that very call).
   virtual void RemoveListener(int token) = 0;
 
-  // Streams of 48 kHz mono 16-bit with periods of framesPerPeriod.
+  // Streams of 48 kHz mono 16-bit with periods near framesPerPeriod (GrantedPeriod says
+  // which).
   virtual OpenStatus OpenOutput(uint32_t id, int framesPerPeriod, RenderCallback render,
                                 std::unique_ptr<AudioStream>* out) = 0;
   virtual OpenStatus OpenInput(uint32_t id, int framesPerPeriod, CaptureCallback capture,

@@ -8,13 +8,16 @@ namespace platform::audio {
 
 class VirtualStream : public AudioStream {
  public:
-  VirtualStream(VirtualBackend* backend, uint32_t id, Direction direction, int rate, int framesPerPeriod,
-                RenderCallback render, CaptureCallback capture)
+  VirtualStream(VirtualBackend* backend, uint32_t id, Direction direction, int rate, int period,
+                const VirtualDeviceSpec& spec, RenderCallback render, CaptureCallback capture)
       : m_backend(backend),
         m_id(id),
         m_direction(direction),
         m_rate(rate),
-        m_period(framesPerPeriod),
+        m_period(period),
+        m_minPeriod(spec.minPeriod),
+        m_maxPeriod(spec.maxPeriod),
+        m_tellsPeriods(spec.tellsPeriods),
         m_render(std::move(render)),
         m_capture(std::move(capture)) {}
   ~VirtualStream() override { Close(); }
@@ -47,6 +50,19 @@ class VirtualStream : public AudioStream {
 
   uint32_t Device() const override { return m_id; }
 
+  bool PeriodRange(int* minimum, int* maximum) const override {
+    if (!m_tellsPeriods) return false;
+    *minimum = m_minPeriod;
+    *maximum = m_maxPeriod;
+    return true;
+  }
+
+  bool GrantedPeriod(int* frames) const override {
+    if (!m_tellsPeriods) return false;
+    *frames = m_period;
+    return true;
+  }
+
  private:
   friend class VirtualBackend;
   VirtualBackend* const m_backend;
@@ -54,6 +70,9 @@ class VirtualStream : public AudioStream {
   const Direction m_direction;
   const int m_rate;
   const int m_period;
+  const int m_minPeriod;
+  const int m_maxPeriod;
+  const bool m_tellsPeriods;
   const RenderCallback m_render;
   const CaptureCallback m_capture;
   // Guarded by the backend's lock.
@@ -409,10 +428,13 @@ OpenStatus VirtualBackend::Open(uint32_t id, Direction direction, int rate, int 
   }
   int owner = device->second.hogOwner;
   if (owner != -1 && owner != CurrentProcessId()) return OpenStatus::Busy;
-  if (!spec.acceptsFormat || framesPerPeriod < 1) return OpenStatus::FormatRefused;
+  if (!spec.acceptsFormat || framesPerPeriod < 1 || spec.minPeriod < 1 || spec.maxPeriod < spec.minPeriod) {
+    return OpenStatus::FormatRefused;
+  }
   if (direction == Direction::Input && (rate < 8000 || rate > 192000)) return OpenStatus::FormatRefused;
-  auto stream = std::make_unique<VirtualStream>(this, id, direction, rate, framesPerPeriod,
-                                                std::move(render), std::move(capture));
+  const int period = std::clamp(framesPerPeriod, spec.minPeriod, spec.maxPeriod);
+  auto stream = std::make_unique<VirtualStream>(this, id, direction, rate, period, spec, std::move(render),
+                                                std::move(capture));
   m_streams.push_back(stream.get());
   *out = std::move(stream);
   return OpenStatus::Ok;

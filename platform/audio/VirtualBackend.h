@@ -29,6 +29,10 @@ struct VirtualDeviceSpec {
   double ratePpm = 0;  // the device clock runs at 48000 * (1 + ratePpm / 1e6) Hz
   bool acceptsFormat = true;
   int inputRate = 48000;  // the rate the input captures at; the near-end signal is at it
+  // The period sizes the device offers: a stream's request is brought into them.
+  int minPeriod = 16;
+  int maxPeriod = 4096;
+  bool tellsPeriods = true;  // false: a stream cannot read its period range or granted period
 };
 
 class VirtualStream;

@@ -1,17 +1,30 @@
 #include "platform/winport/PowerPolicy.h"
 
 #include "platform/winport/DisplayBlanking.h"
+#include "platform/winport/LogindInhibitor.h"
+#include "platform/winport/ProgramPath.h"
 
 namespace winport {
 
 namespace {
 
-// Display blanking over X11; no sleep-key backend yet, so holding the key fails.
+// The sleep key held by a logind inhibitor, display blanking over X11.
 class SystemPowerPolicy final : public PowerPolicy {
  public:
-  bool HoldSleepKey(bool) override { return false; }
-  bool SleepKeyHeld() const override { return false; }
+  bool HoldSleepKey(bool hold) override {
+    if (!hold) {
+      m_sleepKey.Release();
+      return true;
+    }
+    const std::string path = ProgramPath();
+    const std::string who = path.empty() ? "Corvalink" : path.substr(path.rfind('/') + 1);
+    return m_sleepKey.Take("handle-suspend-key", who, "The meeting terminal keeps the sleep key from sleeping");
+  }
+  bool SleepKeyHeld() const override { return m_sleepKey.Held(); }
   bool DisableDisplayBlanking() override { return winport::DisableDisplayBlanking(); }
+
+ private:
+  LogindInhibitor m_sleepKey;
 };
 
 SystemPowerPolicy g_systemPolicy;

@@ -1,10 +1,9 @@
 #pragma once
 // Stands in for the global power policy and the active power scheme: whether the
 // sleep key puts the machine to sleep, and whether the display blanks after a time-out.
-// On Linux the sleep key is held by a logind "handle-suspend-key" inhibitor and display
-// blanking is X11 DPMS. The default policy turns blanking off (DisplayBlanking.h); its
-// sleep-key backend is not built yet, so holding the key answers false (not in place).
-// Tests install the virtual backend. Main thread only.
+// On Linux the sleep key is held by a logind "handle-suspend-key" inhibitor
+// (LogindInhibitor.h) and display blanking is X11 DPMS (DisplayBlanking.h); the default
+// policy does both. Tests install the virtual backend. Main thread only.
 namespace winport {
 
 class PowerPolicy {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
 #include "media_processor/audio_device/AudioUnitSourceChan.h"
 #include "platform/audio/AlsaBackend.h"
+#include "platform/paths.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -200,6 +202,86 @@ TEST_F(AlsaPulse, CaptureChannelRecordsTheSineSource) {
   EXPECT_GT(at440, 1000);
   for (double other : {220.0, 400.0, 480.0, 880.0, 1000.0})
     EXPECT_LT(PulseToneAmplitude(collector->samples, 48000, 96000, other), at440 / 10) << other;
+}
+
+}  // namespace
+
+namespace {
+
+// The period arecord is granted on the default PCM for the same request as a stream of
+// the backend (period near the request, then a buffer near four of them).
+int ArecordGrantedPeriod(int rate, int request) {
+  const std::string out = ShellOutput("arecord -D default -f S16_LE -c 1 -r " + std::to_string(rate) +
+                                      " --period-size=" + std::to_string(request) + " --buffer-size=" +
+                                      std::to_string(request * 4) + " -s 1 -v /dev/null 2>&1");
+  const size_t at = out.find("period_size  :");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen("period_size  :"));
+}
+
+// Through the pulse plugin: the range the stream reads holds the period granted, a request
+// below it gets its minimum, the grant is arecord's for the same request, and the capture
+// callbacks come in granted periods. The capture channel logs the range and the grant.
+TEST_F(AlsaPulse, StreamsReportAndRunAtTheGrantedPeriod) {
+  ASSERT_EQ(testsupport::Shell("pactl load-module module-sine-source source_name=sine rate=44100 frequency=440 "
+                               ">/dev/null && pactl set-default-source sine"),
+            0);
+  uint32_t mic = 0;
+  ASSERT_TRUE(m_backend->DefaultDevice(platform::audio::Direction::Input, &mic));
+  for (int request : {441, 8, 128}) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<int> sizes;
+    std::unique_ptr<platform::audio::AudioStream> stream;
+    ASSERT_EQ(m_backend->OpenInputAtRate(mic, 44100, request,
+                                         [&](const int16_t*, int frames) {
+                                           std::lock_guard<std::mutex> guard(mutex);
+                                           sizes.push_back(frames);
+                                           arrived.notify_all();
+                                         },
+                                         &stream),
+              platform::audio::OpenStatus::Ok);
+    int minimum = 0, maximum = 0, granted = 0;
+    ASSERT_TRUE(stream->PeriodRange(&minimum, &maximum));
+    ASSERT_TRUE(stream->GrantedPeriod(&granted));
+    std::printf("request %d: range %d..%d, granted %d\n", request, minimum, maximum, granted);
+    EXPECT_LE(minimum, granted);
+    EXPECT_LE(granted, maximum);
+    if (request < minimum) {
+      EXPECT_EQ(granted, minimum);
+    }
+    ASSERT_EQ(stream->Start(), 0);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return sizes.size() >= 8; }));
+    }
+    EXPECT_EQ(stream->Close(), 0);
+    // Closed, the stream's PCM is free for arecord.
+    EXPECT_EQ(granted, ArecordGrantedPeriod(44100, request)) << request;
+    for (int frames : sizes) ASSERT_EQ(frames, granted) << request;
+  }
+
+  setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+  std::filesystem::create_directories(platform::DataDir());
+  testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
+  AudioUnitSourceChan chan;
+  ASSERT_EQ(chan.configAudioUnitforSource(), 0);
+  std::unique_ptr<platform::audio::AudioStream> twin;
+  ASSERT_EQ(m_backend->OpenInputAtRate(mic, chan.sampleRate(), chan.sampleRate() / 100, [](const int16_t*, int) {},
+                                       &twin),
+            platform::audio::OpenStatus::Ok);
+  int minimum = 0, maximum = 0, granted = 0;
+  ASSERT_TRUE(twin->PeriodRange(&minimum, &maximum));
+  ASSERT_TRUE(twin->GrantedPeriod(&granted));
+  twin->Close();
+  EXPECT_EQ(chan.ioBufferFrames(), granted);
+  char range[160];
+  std::snprintf(range, sizeof range, "Configure: BufFrameSizeRange.mMinimum = %f, BufFrameSizeRange.mMaximum = %f\n",
+                double(minimum), double(maximum));
+  const std::string log = testsupport::ReadFile(platform::DataDir() + "AEC.log");
+  EXPECT_NE(log.find(range), std::string::npos) << range << "in:\n" << log;
+  EXPECT_NE(log.find("Configure: IO buffer size: " + std::to_string(granted) + "\n"), std::string::npos) << log;
+  EXPECT_EQ(chan.deleteAudioUnit(), 0);
+  unsetenv("CORVALINK_HOME");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The capture channel over the virtual backend and its clock: frame rate at every device
-// rate, framing of 480-frame buffers, level and pitch through the converter, mute, drop of
-// oversized buffers and framing of long ones, device change, refused starts after failed
-// configuration, changes while capturing, and no allocation on the capture path.
+// rate, the I/O buffer the device grants, framing of 480-frame buffers, level and pitch
+// through the converter, mute, drop of oversized buffers and framing of long ones, device
+// change, refused starts after failed configuration, changes while capturing, and no
+// allocation on the capture path.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -125,6 +126,33 @@ TEST_F(SourceChanTest, FiftyFramesASecondAtEveryDeviceRate) {
   }
 }
 
+// The channel's I/O buffer is what the device granted for its request, and the frames
+// keep their rate whatever that size is.
+TEST_F(SourceChanTest, IoBufferIsThePeriodTheDeviceGrants) {
+  const struct {
+    int rate, minimum, maximum, ioFrames;
+  } cases[] = {{48000, 512, 2048, 512}, {44100, 16, 256, 256}, {16000, 16, 4096, 128}, {96000, 1000, 1000, 1000}};
+  for (const auto& c : cases) {
+    m_collector = std::make_shared<FrameCollector>();
+    VirtualDeviceSpec spec;
+    spec.uniqueId = "uid:mic" + std::to_string(c.rate);
+    spec.name = "mic";
+    spec.inputChannels = 1;
+    spec.inputRate = c.rate;
+    spec.minPeriod = c.minimum;
+    spec.maxPeriod = c.maximum;
+    m_backend->SetDefault(Direction::Input, m_backend->AddDevice(spec));
+    MakeChan();
+    ASSERT_EQ(m_chan->configAudioUnitforSource(), 0) << c.rate;
+    EXPECT_EQ(m_chan->ioBufferFrames(), c.ioFrames) << c.rate;
+    ASSERT_EQ(m_chan->startAudioUnit(), 0);
+    AdvanceMs(1000);
+    EXPECT_NEAR(m_collector->frames, 50, 1) << c.rate;
+    EXPECT_EQ(m_collector->badFrames, 0);
+    m_chan.reset();
+  }
+}
+
 TEST_F(SourceChanTest, At48kHzEverySecondBufferMakesAFrame) {
   m_backend->SetDefault(Direction::Input, AddMic("mic", 48000));
   MakeChan();
@@ -221,6 +249,26 @@ TEST_F(SourceChanTest, FailedConfigurationIsReportedAndRefusesToStart) {
   const uint32_t gone = AddMic("gone", 48000);
   m_backend->RemoveDevice(gone);
   m_chan->setInputDevice(gone);
+  EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
+  EXPECT_NE(m_chan->startAudioUnit(), 0);
+  // A device that tells neither its period range nor the period it granted: no buffers.
+  VirtualDeviceSpec silent;
+  silent.uniqueId = "uid:silent";
+  silent.name = "silent";
+  silent.inputChannels = 1;
+  silent.tellsPeriods = false;
+  m_chan->setInputDevice(m_backend->AddDevice(silent));
+  EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
+  EXPECT_NE(m_chan->startAudioUnit(), 0);
+  // A device whose smallest period is above the largest buffer the channel takes: every
+  // buffer would be dropped, so the configuration fails rather than capture silence.
+  VirtualDeviceSpec coarse;
+  coarse.uniqueId = "uid:coarse";
+  coarse.name = "coarse";
+  coarse.inputChannels = 1;
+  coarse.minPeriod = AudioUnitSourceChan::kMaxCallbackFrames + 1;
+  coarse.maxPeriod = 8192;
+  m_chan->setInputDevice(m_backend->AddDevice(coarse));
   EXPECT_NE(m_chan->configAudioUnitforSource(), 0);
   EXPECT_NE(m_chan->startAudioUnit(), 0);
   // No backend at all.

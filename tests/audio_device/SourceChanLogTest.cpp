@@ -38,17 +38,20 @@ class SourceChanLog : public ::testing::Test {
     platform::audio::SetAudioBackend(nullptr);
     unsetenv("CORVALINK_HOME");
   }
-  uint32_t AddMic(const std::string& name, int rate) {
+  uint32_t AddMic(const std::string& name, int rate, int minPeriod = 16, int maxPeriod = 4096) {
     VirtualDeviceSpec spec;
     spec.uniqueId = "uid:" + name;
     spec.name = name;
     spec.inputChannels = 1;
     spec.inputRate = rate;
+    spec.minPeriod = minPeriod;
+    spec.maxPeriod = maxPeriod;
     return m_backend->AddDevice(spec);
   }
   void Exercise() {
     const uint32_t first = AddMic("first", 44100);
-    m_second = AddMic("second", 48000);
+    // Its sizes leave out the 480 frames asked for.
+    m_second = AddMic("second", 48000, 600, 2048);
     m_backend->SetDefault(Direction::Input, first);
     AudioUnitSourceChan chan;
     ASSERT_EQ(chan.configAudioUnitforSource(), 0);
@@ -104,7 +107,11 @@ TEST_F(SourceChanLog, StampedLinesWithTheMarker) {
   const std::string id2 = std::to_string(m_second);
   for (const std::string& line :
        {stamp + R"(\[-\[AudioUnitSourceChan configAudioUnitforSource\]\] after AudioHardwareGetProperty, err = 0)",
-        stamp + R"(Active microphone device ID: \d+\n)", stamp + R"(Configure: IO buffer size: 441\n)",
+        stamp + R"(Active microphone device ID: \d+\n)",
+        stamp + R"(Configure: BufFrameSizeRange\.mMinimum = 16\.000000, BufFrameSizeRange\.mMaximum = 4096\.000000\n)",
+        stamp + R"(Configure: IO buffer size: 441\n)",
+        stamp + R"(Configure: BufFrameSizeRange\.mMinimum = 600\.000000, BufFrameSizeRange\.mMaximum = 2048\.000000\n)",
+        stamp + R"(Configure: IO buffer size: 600\n)",
         stamp + R"(Configure: m_nSampleRate : 44100\n)", stamp + R"(Configure: AudioUnitInitialize succeed\.\n)",
         stamp + R"(mic device change: old = \d+, new = )" + id2,
         stamp + R"(Configure: m_nSampleRate : 48000\n)", stamp + R"(Cannot find audio unique ID  uid:nowhere\. \n)",

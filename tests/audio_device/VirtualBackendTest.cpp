@@ -101,3 +101,60 @@ TEST(VirtualBackendAcoustics, InputStillHearsTheOutputAfterTheOldestPlayedAudioI
 }
 
 }  // namespace
+
+namespace {
+
+// A request outside the device's period sizes is brought into them, and the stream's
+// buffers are the granted size, not the requested one.
+TEST(VirtualBackendPeriods, StreamsRunAtThePeriodTheDeviceGrants) {
+  const struct {
+    int minimum, maximum, request, granted;
+  } cases[] = {{16, 4096, 480, 480}, {512, 1024, 480, 512}, {64, 256, 480, 256}, {480, 480, 100, 480}};
+  for (const auto& c : cases) {
+    VirtualBackend backend;
+    VirtualDeviceSpec spec{"uid:mic", "Mic", Transport::Other, 1, 1};
+    spec.minPeriod = c.minimum;
+    spec.maxPeriod = c.maximum;
+    const uint32_t device = backend.AddDevice(spec);
+    std::vector<int> inputSizes;
+    std::vector<int> outputSizes;
+    std::unique_ptr<AudioStream> input;
+    std::unique_ptr<AudioStream> output;
+    ASSERT_EQ(backend.OpenInput(device, c.request, [&](const int16_t*, int frames) { inputSizes.push_back(frames); },
+                                &input),
+              OpenStatus::Ok);
+    ASSERT_EQ(backend.OpenOutput(device, c.request, [&](int16_t*, int frames) { outputSizes.push_back(frames); },
+                                 &output),
+              OpenStatus::Ok);
+    for (AudioStream* stream : {input.get(), output.get()}) {
+      int minimum = 0, maximum = 0, granted = 0;
+      ASSERT_TRUE(stream->PeriodRange(&minimum, &maximum));
+      EXPECT_EQ(minimum, c.minimum);
+      EXPECT_EQ(maximum, c.maximum);
+      ASSERT_TRUE(stream->GrantedPeriod(&granted));
+      EXPECT_EQ(granted, c.granted) << c.request << " in " << c.minimum << ".." << c.maximum;
+    }
+    ASSERT_EQ(input->Start(), 0);
+    ASSERT_EQ(output->Start(), 0);
+    backend.Advance(100'000'000);  // 4800 frames
+    const std::vector<int> expected(4800 / c.granted, c.granted);
+    EXPECT_EQ(inputSizes, expected);
+    EXPECT_EQ(outputSizes, expected);
+  }
+}
+
+TEST(VirtualBackendPeriods, ADeviceThatDoesNotTellLeavesBothUnread) {
+  VirtualBackend backend;
+  VirtualDeviceSpec spec{"uid:mic", "Mic", Transport::Other, 1, 0};
+  spec.tellsPeriods = false;
+  const uint32_t mic = backend.AddDevice(spec);
+  std::unique_ptr<AudioStream> input;
+  ASSERT_EQ(backend.OpenInputAtRate(mic, 44100, 441, [](const int16_t*, int) {}, &input), OpenStatus::Ok);
+  int minimum = -1, maximum = -1, granted = -1;
+  EXPECT_FALSE(input->PeriodRange(&minimum, &maximum));
+  EXPECT_FALSE(input->GrantedPeriod(&granted));
+  EXPECT_EQ(minimum, -1);
+  EXPECT_EQ(granted, -1);
+}
+
+}  // namespace

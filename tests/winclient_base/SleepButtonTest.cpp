@@ -11,6 +11,36 @@
 
 namespace {
 
+// Sets (or, with null, unsets) one environment variable for its lifetime.
+class SleepButtonEnv {
+ public:
+  SleepButtonEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* before = std::getenv(name)) {
+      m_had = true;
+      m_before = before;
+    }
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~SleepButtonEnv() {
+    if (m_had) {
+      setenv(m_name.c_str(), m_before.c_str(), 1);
+    } else {
+      unsetenv(m_name.c_str());
+    }
+  }
+  SleepButtonEnv(const SleepButtonEnv&) = delete;
+  SleepButtonEnv& operator=(const SleepButtonEnv&) = delete;
+
+ private:
+  std::string m_name;
+  bool m_had = false;
+  std::string m_before;
+};
+
 class SleepButtonTest : public testing::Test {
  protected:
   void SetUp() override { winport::InstallPowerPolicy(&m_policy); }
@@ -35,6 +65,11 @@ TEST_F(SleepButtonTest, EitherHalfFailingGivesFalse) {
   m_policy.failSleepKey = false;
   m_policy.failDisplay = true;
   EXPECT_FALSE(SetSleepButtonAction(false));
+  // The system policy with neither a system bus nor a display: not in place. Both are
+  // pointed away so that the test never holds this machine's sleep key nor turns off
+  // its screen blanking.
+  SleepButtonEnv bus("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corva/system_bus_socket");
+  SleepButtonEnv display("DISPLAY", nullptr);
   winport::InstallPowerPolicy(nullptr);
   EXPECT_FALSE(SetSleepButtonAction(false)) << "no backend: not in place";
 }
@@ -67,7 +102,17 @@ TEST(SleepButtonSystem, DisplayBlankingOffUnderX) {
   if (query.find("does not have the DPMS") == std::string::npos) {
     EXPECT_NE(query.find("DPMS is Disabled"), std::string::npos) << query;
   }
-  EXPECT_FALSE(SetSleepButtonAction(false)) << "no sleep-key backend yet";
+  // The sleep key needs logind on a system bus; this one leads nowhere (SleepKeyLogind
+  // holds the key through a logind stand-in).
+  const char* bus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::string busBefore = bus != nullptr ? bus : "";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/corva/system_bus_socket", 1);
+  EXPECT_FALSE(SetSleepButtonAction(false)) << "no system bus";
+  if (bus == nullptr) {
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  } else {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", busBefore.c_str(), 1);
+  }
   setenv("DISPLAY", ":9999", 1);
   EXPECT_FALSE(winport::CurrentPowerPolicy().DisableDisplayBlanking()) << "a display that cannot be opened";
   if (before.empty()) {
