@@ -3,13 +3,8 @@
 // its input reaching the served desktop under the server's rules.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "tests/rfbinterop/InteropServe.h"
 #include "tests/rfbinterop/LibVncHarness.h"
@@ -17,7 +12,16 @@
 
 namespace libvnctest {
 
-using namespace libvncharness;
+using libvncharness::CaptureLibraryLog;
+using libvncharness::ClientFormat;
+using libvncharness::Harness;
+using libvncharness::kBgr233;
+using libvncharness::kRgb565;
+using libvncharness::kRgb888;
+using libvncharness::LogText;
+using libvncharness::password;
+using rfbinterop::kHeight;
+using rfbinterop::kWidth;
 
 class LibVncClient : public ::testing::Test {
  protected:
@@ -41,6 +45,7 @@ TEST_F(LibVncClient, ReadsAPasswordFileFromX11vncAndHearsTheReasonForAWrongOne) 
     ASSERT_TRUE(h.WaitForUpdates(1)) << LogText();
     EXPECT_EQ(h.ShownPhase(kRgb888), 0);
   }
+  // VncAuth keeps eight characters: "s3cret.p" would pass.
   password = "s3cret";
   {
     Harness h(s.port, kRgb888, "raw");

@@ -54,6 +54,7 @@ inline uint32_t Expected(const ClientFormat& f, uint32_t rgb) {
 inline int updatesTag;
 inline void OnUpdateDone(rfbClient* c) { ++*static_cast<int*>(rfbClientGetClientData(c, &updatesTag)); }
 
+// The password every connection made from now on answers with.
 inline std::string password;
 inline char* GivePassword(rfbClient*) { return strdup(password.c_str()); }
 
