@@ -79,12 +79,14 @@ TEST_F(LibVncClient, EveryEncodingAndClientFormatShowsThePatternExactly) {
   }
 }
 
-// Keys, pointer and cut text arrive as the server's rules say: ISO Left Tab becomes Tab
+// Keys, pointer and cut text arrive as the server's rules say: "RemapKeys" applies,
+// ISO Left Tab becomes Tab
 // inside a Shift the server adds, a release of a key never pressed is dropped, and the
 // clipboard text arrives whole.
 TEST_F(LibVncClient, InputReachesTheDesktopUnderTheServersRules) {
-  rfbinterop::Served s = rfbinterop::Serve(dir, "serve", {"--security", "none", "--pattern", "static"},
-                                           testsupport::FreePort());
+  rfbinterop::Served s = rfbinterop::Serve(
+      dir, "serve", {"--security", "none", "--pattern", "static", "--remap-keys", "0x63->0x64"},
+      testsupport::FreePort());
   ASSERT_TRUE(s.process) << testsupport::ReadFile(s.log);
   Harness h(s.port, kRgb888, "raw");
   ASSERT_NE(h.client, nullptr) << LogText();
@@ -92,6 +94,8 @@ TEST_F(LibVncClient, InputReachesTheDesktopUnderTheServersRules) {
   ASSERT_TRUE(SendKeyEvent(h.client, 0x62, FALSE));   // 'b' never pressed
   ASSERT_TRUE(SendKeyEvent(h.client, 0x61, TRUE));    // 'a'
   ASSERT_TRUE(SendKeyEvent(h.client, 0x61, FALSE));
+  ASSERT_TRUE(SendKeyEvent(h.client, 0x63, TRUE));    // 'c', remapped to 'd'
+  ASSERT_TRUE(SendKeyEvent(h.client, 0x63, FALSE));
   ASSERT_TRUE(SendKeyEvent(h.client, 0xfe20, TRUE));  // ISO_Left_Tab
   ASSERT_TRUE(SendKeyEvent(h.client, 0xfe20, FALSE));
   ASSERT_TRUE(SendPointerEvent(h.client, 17, 29, 1));
@@ -102,7 +106,7 @@ TEST_F(LibVncClient, InputReachesTheDesktopUnderTheServersRules) {
   const std::string log = testsupport::ReadFile(s.log);
   const std::string input = log.substr(log.find("key "));
   EXPECT_EQ(input,
-            "key 0x61 down\nkey 0x61 up\n"
+            "key 0x61 down\nkey 0x61 up\nkey 0x64 down\nkey 0x64 up\n"
             "key 0xffe1 down\nkey 0xff09 down\nkey 0xffe1 up\n"
             "key 0xffe1 down\nkey 0xff09 up\nkey 0xffe1 up\n"
             "pointer 17 29 1\npointer 18 30 0\ncut 11 bytes\n");

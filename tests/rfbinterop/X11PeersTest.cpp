@@ -98,7 +98,8 @@ TEST(X11Peers, OurClientReadsX11vncAtVersion38AsXwdSeesTheScreen) {
   // -nocursor: x11vnc would paint the pointer into the picture, which xwd does not see.
   const uint16_t port = testsupport::FreePort();
   testsupport::ChildProcess server({"x11vnc", "-display", x.display(), "-rfbport", std::to_string(port), "-localhost",
-                                    "-rfbauth", dir / "passwd", "-shared", "-forever", "-nopw", "-noxdamage", "-nocursor"},
+                                    "-rfbauth", dir / "passwd", "-shared", "-forever", "-nopw", "-noxdamage",
+                                    "-nocursor"},
                                    dir / "x11vnc.log");
   ASSERT_TRUE(testsupport::WaitForTcpListener(port, 15000)) << ReadFile(dir / "x11vnc.log");
   for (const char* encoding : {"raw", "hextile"}) {

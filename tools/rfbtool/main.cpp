@@ -164,7 +164,7 @@ int Usage() {
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
                "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
-               " [--max-clients N]\n";
+               " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
 

@@ -1,5 +1,5 @@
 // rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]
-//               [--max-clients N]
+//               [--max-clients N] [--remap-keys "0xAAAA->0xBBBB,..."]
 //
 // Serves the synthetic pattern desktop on 127.0.0.1:P with the single-threaded server
 // core, over plain loopback sockets polled on one thread.
@@ -23,6 +23,7 @@
 #include "rdr/Exception.h"
 #include "rdr/QueueInStream.h"
 #include "rdr/FdOutStream.h"
+#include "rfb/KeyRemapper.h"
 #include "rfb/ServerCore.h"
 #include "rfb/VNCSConnectionST.h"
 #include "rfb/VNCServerST.h"
@@ -69,7 +70,7 @@ class LoopbackSocket : public network::Socket {
 
 int ServeUsage() {
   std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
-               " [--max-clients N]\n";
+               " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
 
@@ -87,6 +88,7 @@ int ServeMain(int argc, char** argv) {
     else if (opt == "--security") security = argv[i + 1];
     else if (opt == "--pattern") pattern = argv[i + 1];
     else if (opt == "--max-clients") maxClients = std::atoi(argv[i + 1]);
+    else if (opt == "--remap-keys") rfb::remapKeys.setParam(argv[i + 1]);
     else return ServeUsage();
   }
   if ((argc % 2) != 0 || port < 0 || port > 65535 || maxClients < 1) return ServeUsage();
