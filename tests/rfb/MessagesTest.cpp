@@ -559,14 +559,14 @@ TEST(CMsgReader, CutTextOverTheLimitIsSkippedAndTheNextMessageRead) {
   }
 }
 
-// Feeds bytes to a reader in pieces of `piece` bytes the way a viewer's socket loop
+// Feeds bytes to a reader in chunks of `chunk` bytes the way a viewer's socket loop
 // does: a message cut short is rewound and tried again once the rest it waits for is in.
 struct Trickle {
   int attempts = 0;  // readMsg calls, each reading from the message's start
   int rewinds = 0;
-  void Feed(rfb::CMsgReaderV3& reader, rdr::QueueInStream& in, const std::vector<uint8_t>& bytes, size_t piece) {
-    for (size_t at = 0; at < bytes.size(); at += piece) {
-      in.append(bytes.data() + at, std::min(piece, bytes.size() - at));
+  void Feed(rfb::CMsgReaderV3& reader, rdr::QueueInStream& in, const std::vector<uint8_t>& bytes, size_t chunk) {
+    for (size_t at = 0; at < bytes.size(); at += chunk) {
+      in.append(bytes.data() + at, std::min(chunk, bytes.size() - at));
       while (in.avail() > 0 && in.readyToRetry()) {
         in.mark();
         ++attempts;

@@ -466,6 +466,31 @@ TEST_F(ServerCoreTest, BlacklistedHostIsRefusedBeforeAConnectionExists) {
   rfb::Server::blacklistThreshold.setParam(saved);
 }
 
+// Without a password every connection still counts against its host until one is
+// approved: five that never finish the handshake pass, the sixth within 10 s is turned
+// away, and a handshake that completes later clears the count.
+TEST_F(ServerCoreTest, ANoneServerBlocksAHostWhoseConnectionsNeverFinishUntilOneDoes) {
+  std::vector<std::unique_ptr<MemSocket>> bad;
+  auto attempt = [&] {
+    bad.push_back(std::make_unique<MemSocket>("10.0.0.7", 50000 + int(bad.size())));
+    const int before = server->clientCount();
+    server->addSocket(bad.back().get(), false);
+    const bool accepted = server->clientCount() == before + 1;
+    if (accepted) server->removeSocket(bad.back().get());  // it went away mid-handshake
+    server->takeRefusedSockets();
+    return accepted;
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(attempt()) << "attempt " << i + 1;
+  EXPECT_FALSE(attempt());
+  const std::string wire(reinterpret_cast<const char*>(bad.back()->out.data()), bad.back()->out.length());
+  EXPECT_NE(wire.find("Too many security failures"), std::string::npos);
+  platform::AdvanceClockForTest(10'000'000);
+  Peer& good = Connect(true, "10.0.0.7");
+  ASSERT_NE(ConnOf(good), nullptr);
+  EXPECT_EQ(ConnOf(good)->state(), rfb::SConnection::Normal);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(attempt()) << "after a success, attempt " << i + 1;
+}
+
 TEST_F(ServerCoreTest, GarbageFromOneClientClosesOnlyThatClient) {
   Peer& good = Connect();
   Request(good, false);
