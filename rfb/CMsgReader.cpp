@@ -1,5 +1,6 @@
 #include "rfb/CMsgReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +18,7 @@ void CMsgReader::readSetColourMapEntries() {
   is->skip(1);
   const int first = is->readUInt16();
   const int count = is->readUInt16();
+  is->awaitBytes(size_t(count) * 6);
   std::vector<rdr::U16> rgbs(size_t(count) * 3 + 1);
   for (size_t i = 0; i < size_t(count) * 3; ++i) rgbs[i] = is->readUInt16();
   handler->setColourMapEntries(first, count, rgbs.data());
@@ -29,13 +31,24 @@ void CMsgReader::readServerCutText() {
   const rdr::U32 len = is->readUInt32();
   if (len > maxCutText) {
     std::fprintf(stderr, "cut text too long (%u bytes) - ignoring\n", len);
-    is->skip(len);
+    // Dropped as it arrives, so a huge text is never held whole.
+    skipLeft = len;
+    DiscardSkippedText();
     return;
   }
+  is->awaitBytes(len);
   std::unique_ptr<char[]> text(new char[size_t(len) + 1]);
   is->readBytes(text.get(), len);
   text[len] = '\0';
   handler->ServerCutText(text.get(), int(len));
+}
+
+void CMsgReader::DiscardSkippedText() {
+  while (skipLeft > 0 && is->ptr < is->end) {
+    const size_t n = std::min(size_t(is->end - is->ptr), size_t(skipLeft));
+    is->skip(n);
+    skipLeft -= rdr::U32(n);
+  }
 }
 
 void CMsgReader::readFramebufferUpdateStart() { handler->FramebufferUpdateStart(); }
@@ -78,6 +91,7 @@ void CMsgReader::readSetCursor(int width, int height, const Point& hotspot) {
   if (width > maxCursorSize || height > maxCursorSize) throw rdr::BadDataException("Cursor too big");
   const size_t dataLen = size_t(width) * size_t(height) * size_t(bitsPerPixel() / 8);
   const size_t maskLen = size_t(height) * ((size_t(width) + 7) / 8);
+  is->awaitBytes(dataLen + maskLen);
   std::vector<rdr::U8> data(dataLen + 1);
   std::vector<rdr::U8> mask(maskLen + 1);
   is->readBytes(data.data(), dataLen);
@@ -113,6 +127,10 @@ void CMsgReaderV3::readServerInit() {
 }
 
 void CMsgReaderV3::readMsg() {
+  if (skipLeft > 0) {
+    DiscardSkippedText();
+    return;
+  }
   if (rectsLeft == 0) {
     const int type = is->readUInt8();
     switch (type) {

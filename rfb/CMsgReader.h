@@ -36,6 +36,8 @@ class CMsgReader {
   virtual void readSetColourMapEntries();
   virtual void readBell();
   virtual void readServerCutText();
+  // Skips what has arrived of a cut text too long to deliver.
+  void DiscardSkippedText();
   virtual void readFramebufferUpdateStart();
   virtual void readFramebufferUpdateEnd();
   // Throws BadDataException "Rect too big" for a rectangle outside the frame buffer and
@@ -51,6 +53,8 @@ class CMsgReader {
   std::unique_ptr<Decoder> decoders[encodingMax + 1];
   std::unique_ptr<rdr::U8[]> scratch;
   size_t scratchSize = 0;
+  // Bytes of a refused cut text still to skip.
+  rdr::U32 skipLeft = 0;
 };
 
 class CMsgReaderV3 : public CMsgReader {

@@ -19,6 +19,7 @@ void HextileDecoder::readTiles(const Rect& r, CMsgHandler* handler) {
       const ImageRectInfo info{encodingHextile, rdr::U32(n * int(sizeof(T)))};
       const int flags = is->readUInt8();
       if (flags & hextileRaw) {
+        is->awaitBytes(size_t(n) * sizeof(T));
         is->readBytes(buf, size_t(n) * sizeof(T));
         handler->imageRect(t, buf, info);
         continue;
@@ -28,6 +29,7 @@ void HextileDecoder::readTiles(const Rect& r, CMsgHandler* handler) {
       if (flags & hextileFgFollows) is->readBytes(&fg, sizeof(T));
       if (flags & hextileAnySubrects) {
         const int count = is->readUInt8();
+        is->awaitBytes(size_t(count) * ((flags & hextileSubrectsColoured) ? sizeof(T) + 2 : 2));
         for (int i = 0; i < count; ++i) {
           if (flags & hextileSubrectsColoured) is->readBytes(&fg, sizeof(T));
           const int xy = is->readUInt8();

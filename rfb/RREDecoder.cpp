@@ -9,6 +9,7 @@ void RREDecoder::read(const Rect& r, CMsgHandler* handler) {
   rdr::InStream* is = reader->getInStream();
   const rdr::S32 count = is->readSInt32();
   if (count < 0) throw rdr::BadDataException("RRE: negative subrectangle count");
+  is->awaitBytes(sizeof(T) + size_t(count) * (sizeof(T) + 8));
   T bg;
   is->readBytes(&bg, sizeof(T));
   handler->fillRect(r, bg);

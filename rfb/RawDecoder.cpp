@@ -14,6 +14,8 @@ void RawDecoder::readRect(const Rect& r, CMsgHandler* handler) {
   int nPixels = 0;
   rdr::U8* buf = reader->getScratch(w, int(std::min<long long>(static_cast<long long>(w) * h, INT_MAX)), &nPixels);
   const size_t bytesPerPixel = size_t(reader->bitsPerPixel() / 8);
+  // A rectangle that trickles in is decoded once it is whole, not again with each part.
+  reader->getInStream()->awaitBytes(size_t(w) * size_t(h) * bytesPerPixel);
   const int maxRows = std::max(1, nPixels / w);
   for (int y = r.tl.y; y < r.br.y;) {
     const int rows = std::min(maxRows, r.br.y - y);

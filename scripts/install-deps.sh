@@ -94,6 +94,10 @@ packages=(
   # the RFB region algebra's oracle and benchmark peer (pixman), and a zlib stream of
   # another origin for the RFB inflating stream (pigz -z)
   libpixman-1-dev pigz
+  # independent RFB peers of the plain server and client tests: libvncclient (a harness
+  # against our server), x11vnc (a server our client reads from, and its -storepasswd
+  # password files) and gtk-vnc's viewer
+  libvncserver-dev x11vnc gvncviewer
   # linking (lld: a third of the default linker's CPU time per program)
   lld
   # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's

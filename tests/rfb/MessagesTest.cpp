@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "rdr/MemOutStream.h"
+#include "rdr/QueueInStream.h"
 #include "rfb/CMsgReader.h"
 #include "rfb/CMsgWriter.h"
 #include "rfb/ColourCube.h"
@@ -555,6 +557,99 @@ TEST(CMsgReader, CutTextOverTheLimitIsSkippedAndTheNextMessageRead) {
     EXPECT_EQ(err, len <= 262144 ? "" : "cut text too long (262145 bytes) - ignoring\n");
     EXPECT_EQ(viewer.bells, 1);
   }
+}
+
+// Feeds bytes to a reader in chunks of `chunk` bytes the way a viewer's socket loop
+// does: a message cut short is rewound and tried again once the rest it waits for is in.
+struct Trickle {
+  int attempts = 0;  // readMsg calls, each reading from the message's start
+  int rewinds = 0;
+  void Feed(rfb::CMsgReaderV3& reader, rdr::QueueInStream& in, const std::vector<uint8_t>& bytes, size_t chunk) {
+    for (size_t at = 0; at < bytes.size(); at += chunk) {
+      in.append(bytes.data() + at, std::min(chunk, bytes.size() - at));
+      while (in.avail() > 0 && in.readyToRetry()) {
+        in.mark();
+        ++attempts;
+        try {
+          reader.readMsg();
+        } catch (rdr::EndOfStream&) {
+          in.rewind();
+          ++rewinds;
+          break;
+        }
+      }
+    }
+  }
+};
+
+// A server dripping a long message byte by byte must not make the viewer read it again
+// from its start with every byte: that costs the message's length squared.
+TEST(CMsgReader, AMessageDrippedByteByByteIsReadOnceWhole) {
+  const rfb::PixelFormat pf = kMsgRgb888;
+  std::vector<uint8_t> pix(64 * 64 * 4);
+  for (size_t i = 0; i < pix.size(); ++i) pix[i] = uint8_t(i * 7);
+  Bytes rre;
+  rre.be(4, 400).be(4, 0x00102030);
+  for (int i = 0; i < 400; ++i) rre.be(4, 0x00ff00ff).be(2, i % 60).be(2, i % 50).be(2, 4).be(2, 3);
+  Bytes hextile;
+  for (int t = 0; t < 16; ++t) {
+    hextile.raw({1});  // a raw tile
+    hextile.raw(std::vector<uint8_t>(pix.begin() + t * 1024, pix.begin() + (t + 1) * 1024));
+  }
+  Bytes colours;
+  colours.raw({1, 0}).be(2, 0).be(2, 256);
+  for (int i = 0; i < 256 * 3; ++i) colours.be(2, i * 85);
+  Bytes cut;
+  cut.raw({3, 0, 0, 0}).be(4, 20000);
+  cut.v.resize(cut.v.size() + 20000, 'q');
+  Bytes cursor;
+  cursor.raw({0, 0}).be(2, 1).rect(1, 1, 64, 64, rfb::pseudoEncodingCursor).raw(pix);
+  cursor.v.resize(cursor.v.size() + 64 * 8, 0xff);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int maxAttempts;
+  };
+  const Case cases[] = {
+      {"raw", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingRaw).raw(pix).v, 20},
+      {"rre", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingRRE).raw(rre.v).v, 20},
+      // Hextile's length is known a tile at a time.
+      {"hextile", Bytes().raw({0, 0}).be(2, 1).rect(0, 0, 64, 64, rfb::encodingHextile).raw(hextile.v).v, 60},
+      {"colour map", colours.v, 20},
+      {"cut text", cut.v, 20},
+      {"cursor", cursor.v, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawingHandler viewer(pf, 64, 64);
+    rdr::QueueInStream in;
+    rfb::CMsgReaderV3 reader(&viewer, &in);
+    Trickle drip;
+    drip.Feed(reader, in, c.bytes, 1);
+    EXPECT_EQ(in.avail(), 0u);
+    EXPECT_LE(drip.attempts, c.maxAttempts) << "for " << c.bytes.size() << " bytes";
+    EXPECT_EQ(viewer.updateEnds + int(viewer.colourMap.size() / 768) + int(viewer.cutTexts.size()), 1);
+  }
+}
+
+// A cut text over the limit is dropped as it arrives: the viewer never holds it whole
+// waiting to skip it at once, and reads the message after it.
+TEST(CMsgReader, CutTextOverTheLimitIsDroppedAsItArrives) {
+  const uint32_t len = 8u << 20;
+  Bytes b;
+  b.raw({3, 0, 0, 0}).be(4, len);
+  b.v.resize(b.v.size() + len, 'z');
+  b.raw({2});
+  DrawingHandler viewer(kMsgRgb888, 4, 4);
+  rdr::QueueInStream in;
+  rfb::CMsgReaderV3 reader(&viewer, &in);
+  Trickle drip;
+  testing::internal::CaptureStderr();
+  drip.Feed(reader, in, b.v, 4096);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(drip.rewinds, 0);
+  EXPECT_TRUE(viewer.cutTexts.empty());
+  EXPECT_EQ(viewer.bells, 1);
 }
 
 TEST(CMsgReader, UnknownTypesAndEncodingsThrow) {

@@ -124,6 +124,68 @@ TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPas
   EXPECT_EQ(server.Wait(10000), 0);
 }
 
+// A hostile server against rfbtool snapshot: sizes, lengths and rectangles from the
+// server are checked, so each case ends with a reason, never a crash or a huge allocation.
+TEST(RfbTool, SnapshotRefusesAHostileServer) {
+  testsupport::TempDir dir;
+  const std::string script =
+      "import socket,struct,sys\n"
+      "mode=sys.argv[2]\n"
+      "l=socket.socket(); l.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+      "l.bind(('127.0.0.1',int(sys.argv[1]))); l.listen(1); print('ready',flush=True)\n"
+      "s,_=l.accept()\n"
+      "def get(n):\n"
+      "  b=b''\n"
+      "  while len(b)<n:\n"
+      "    c=s.recv(n-len(b))\n"
+      "    if not c: sys.exit(0)\n"
+      "    b+=c\n"
+      "  return b\n"
+      "s.sendall(b'RFB 003.008\\n'); get(12)\n"
+      "if mode=='reason':\n"
+      "  s.sendall(b'\\x00'+struct.pack('>I',0xffffffff)+b'x'*4096); s.recv(1); sys.exit(0)\n"
+      "s.sendall(b'\\x01\\x01'); get(1); s.sendall(struct.pack('>I',0)); get(1)\n"
+      "pf=struct.pack('>BBBBHHHBBB3x',32,24,0,1,255,255,255,16,8,0)\n"
+      "w,h=(65535,65535) if mode=='huge' else (64,64)\n"
+      "s.sendall(struct.pack('>HH',w,h)+pf+struct.pack('>I',4)+b'evil')\n"
+      "if mode=='rect': s.sendall(struct.pack('>BxHHHHHi',0,1,60,60,5,5,0)+b'\\0'*100)\n"
+      "if mode=='cursor': s.sendall(struct.pack('>BxHHHHHi',0,1,0,0,65535,65535,-239))\n"
+      "if mode=='colours':\n"
+      "  s.sendall(struct.pack('>BxHH',1,65000,65535)+b'\\x12'*(65535*6))\n"
+      "  s.sendall(struct.pack('>BxHHHHHi',0,1,0,0,64,64,0)+b'\\x40'*(64*64*4))\n"
+      "try:\n"
+      "  while s.recv(65536): pass\n"
+      "except OSError: pass\n";
+  testsupport::WriteFile(dir / "evil.py", script);
+  struct Case {
+    const char* mode;
+    int exitCode;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"reason", 1, "max string length exceeded"},
+      {"huge", 1, "frame buffer too large"},
+      {"rect", 1, "Rect too big"},
+      {"cursor", 1, "Cursor too big"},
+      // Colour map entries past the map are ignored, and the update after them is read.
+      {"colours", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string port = std::to_string(testsupport::FreePort());
+    const std::string evilLog = dir / (std::string(c.mode) + ".evil.log");
+    testsupport::ChildProcess evil({"python3", dir / "evil.py", port, c.mode}, evilLog);
+    ASSERT_TRUE(testsupport::WaitForFileText(evilLog, "ready", 10000)) << testsupport::ReadFile(evilLog);
+    const std::string log = dir / (std::string(c.mode) + ".snap.log");
+    testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--out", dir / "e.ppm"},
+                                   log);
+    EXPECT_EQ(snap.Wait(15000), c.exitCode) << testsupport::ReadFile(log);
+    EXPECT_NE(testsupport::ReadFile(log).find(c.reason), std::string::npos) << testsupport::ReadFile(log);
+    evil.Signal(SIGTERM);
+    evil.Wait(5000);
+  }
+}
+
 // A client that asks for updates and never reads them, and one that stops halfway through
 // its version, hold up nobody else: a snapshot still gets its picture.
 TEST(RfbTool, ServeKeepsServingWhileOneClientStopsReadingAndAnotherStopsMidMessage) {
@@ -155,6 +217,40 @@ TEST(RfbTool, ServeKeepsServingWhileOneClientStopsReadingAndAnotherStopsMidMessa
   EXPECT_EQ(testsupport::ReadFile(dir / "s.ppm").substr(0, 15), "P6\n320 240\n255\n");
   hostile.Signal(SIGTERM);
   hostile.Wait(5000);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(10000), 0);
+}
+
+// Past --max-clients a connection is told why and closed; once a client leaves, the
+// next one is served again.
+TEST(RfbTool, ServeRefusesClientsPastItsLimit) {
+  testsupport::TempDir dir;
+  const std::string port = std::to_string(testsupport::FreePort());
+  const std::string serveLog = dir / "serve.log";
+  testsupport::ChildProcess server({RFBTOOL_PATH, "serve", "--port", port, "--security", "none", "--max-clients", "2"},
+                                   serveLog);
+  ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
+  const std::string script =
+      "import socket,sys,time\n"
+      "def greet():\n"
+      "  s=socket.create_connection(('127.0.0.1'," + port + ")); s.settimeout(10)\n"
+      "  b=b''\n"
+      "  while True:\n"
+      "    d=s.recv(4096)\n"
+      "    if not d: return s,b\n"
+      "    b+=d\n"
+      "    if b.startswith(b'RFB 003.008\\n'): return s,b\n"
+      "a,_=greet(); b,_=greet(); c,text=greet()\n"
+      "print('third:',text[20:].decode(errors='replace'),flush=True)\n"
+      "a.close(); time.sleep(0.5)\n"
+      "d,text=greet(); print('fourth:',text.decode(),flush=True)\n";
+  testsupport::WriteFile(dir / "limit.py", script);
+  testsupport::ChildProcess clients({"python3", dir / "limit.py"}, dir / "limit.log");
+  EXPECT_EQ(clients.Wait(15000), 0) << testsupport::ReadFile(dir / "limit.log");
+  const std::string log = testsupport::ReadFile(dir / "limit.log");
+  EXPECT_NE(log.find("third: Too many clients"), std::string::npos) << log;
+  EXPECT_NE(log.find("fourth: RFB 003.008"), std::string::npos) << log;
+  EXPECT_NE(testsupport::ReadFile(serveLog).find("too many clients"), std::string::npos);
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(10000), 0);
 }

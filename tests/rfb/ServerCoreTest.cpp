@@ -21,6 +21,7 @@
 #include "rfb/VNCSConnectionST.h"
 #include "rfb/VNCServerST.h"
 #include "rfb/encodings.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -465,6 +466,31 @@ TEST_F(ServerCoreTest, BlacklistedHostIsRefusedBeforeAConnectionExists) {
   rfb::Server::blacklistThreshold.setParam(saved);
 }
 
+// Without a password every connection still counts against its host until one is
+// approved: five that never finish the handshake pass, the sixth within 10 s is turned
+// away, and a handshake that completes later clears the count.
+TEST_F(ServerCoreTest, ANoneServerBlocksAHostWhoseConnectionsNeverFinishUntilOneDoes) {
+  std::vector<std::unique_ptr<MemSocket>> bad;
+  auto attempt = [&] {
+    bad.push_back(std::make_unique<MemSocket>("10.0.0.7", 50000 + int(bad.size())));
+    const int before = server->clientCount();
+    server->addSocket(bad.back().get(), false);
+    const bool accepted = server->clientCount() == before + 1;
+    if (accepted) server->removeSocket(bad.back().get());  // it went away mid-handshake
+    server->takeRefusedSockets();
+    return accepted;
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(attempt()) << "attempt " << i + 1;
+  EXPECT_FALSE(attempt());
+  const std::string wire(reinterpret_cast<const char*>(bad.back()->out.data()), bad.back()->out.length());
+  EXPECT_NE(wire.find("Too many security failures"), std::string::npos);
+  platform::AdvanceClockForTest(10'000'000);
+  Peer& good = Connect(true, "10.0.0.7");
+  ASSERT_NE(ConnOf(good), nullptr);
+  EXPECT_EQ(ConnOf(good)->state(), rfb::SConnection::Normal);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(attempt()) << "after a success, attempt " << i + 1;
+}
+
 TEST_F(ServerCoreTest, GarbageFromOneClientClosesOnlyThatClient) {
   Peer& good = Connect();
   Request(good, false);
@@ -530,6 +556,30 @@ TEST_F(ServerCoreTest, AMessageArrivingInPartsWaitsForTheRest) {
     ASSERT_EQ(desktop.keys.size(), 1u) << cut;
     EXPECT_EQ(desktop.keys[0].key, 0x41u);
   }
+}
+
+// Long messages that arrive one byte at a time are read once they are whole, not again
+// with every byte: each attempt would size their buffers anew (counted here) and read
+// all that came so far, a cost of their length squared.
+TEST_F(ServerCoreTest, AMessageDrippedByteByByteIsReadOnceWhole) {
+  Peer& a = Connect();
+  rfb::VNCSConnectionST* conn = ConnOf(a);
+  const uint16_t count = 16000;
+  const uint32_t len = 60000;
+  std::vector<uint8_t> bytes = {2, 0, uint8_t(count >> 8), uint8_t(count)};
+  bytes.resize(bytes.size() + size_t(count) * 4, 0);  // Raw, over and over
+  bytes.insert(bytes.end(), {6, 0, 0, 0, uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8), uint8_t(len)});
+  bytes.resize(bytes.size() + len, 'c');
+  testsupport::AllocationCount made;
+  for (uint8_t b : bytes) {
+    a.sock.in.append(&b, 1);
+    server->onSocketData(&a.sock);
+  }
+  const uint64_t allocations = made.Made();
+  ASSERT_EQ(conn->state(), rfb::SConnection::Normal);
+  ASSERT_EQ(desktop.cuts.size(), 1u);
+  EXPECT_EQ(desktop.cuts[0], std::string(len, 'c'));
+  EXPECT_LT(allocations, 200u) << "for " << bytes.size() << " bytes";
 }
 
 }  // namespace

@@ -136,11 +136,11 @@ class Viewer : public rfb::CMsgHandler {
     int stride = 0;
     const unsigned char* p = fb.getPixelsR(fb.getRect(), &stride);
     const int bytes = pf.bpp / 8;
-    for (int i = 0; i < pic.width * pic.height; ++i) {
-      const unsigned char* q = p + size_t(i) * size_t(bytes);
+    for (size_t i = 0; i < size_t(pic.width) * size_t(pic.height); ++i) {
+      const unsigned char* q = p + i * size_t(bytes);
       rdr::U32 v = 0;
       for (int b = 0; b < bytes; ++b) v |= rdr::U32(q[pf.bigEndian ? bytes - 1 - b : b]) << (8 * b);
-      unsigned char* out = &pic.rgb[size_t(i) * 3];
+      unsigned char* out = &pic.rgb[i * 3];
       if (!pf.trueColour) {
         for (int c = 0; c < 3; ++c) out[c] = static_cast<unsigned char>(colours[v * 3 + rdr::U32(c)] >> 8);
         continue;
@@ -163,7 +163,8 @@ int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
-               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
+               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
+               " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
 
@@ -181,6 +182,8 @@ class SnapClient : public rfb::CConnection {
   }
   void serverInit() override {
     rfb::CConnection::serverInit();
+    // The size comes from the server: a hostile one could ask for gigabytes.
+    if (size_t(cp.width) * size_t(cp.height) > kMaxPixels) throw rdr::Exception("frame buffer too large");
     view = std::make_unique<Viewer>(pf, cp.width, cp.height);
     getWriter()->writeSetPixelFormat(pf);
     rfb::CConnection::SetPixelFormat(pf);
@@ -196,6 +199,7 @@ class SnapClient : public rfb::CConnection {
     if (view) view->setColourMapEntries(first, count, rgbs);
   }
   void FramebufferUpdateEnd() override { done = view != nullptr; }
+  static constexpr size_t kMaxPixels = size_t(1) << 26;
   std::string password;
   rfb::PixelFormat pf;
   int encoding;
@@ -239,7 +243,8 @@ int Snapshot(int argc, char** argv) {
       break;
     }
     in.append(buf.data(), size_t(n));
-    while (in.avail() > 0 && !client.done) {
+    // A message cut short is read again only once the rest of what it waits for is in.
+    while (in.avail() > 0 && !client.done && in.readyToRetry()) {
       in.mark();
       try {
         client.processMsg();
