@@ -454,3 +454,11 @@ corva_stages(winclient_base_tests
   # SleepButtonSystem starts an Xvfb server and reads it back with xset: multi-process,
   # run once; the policy logic runs under the sanitizer in SleepButtonTest.
   NOASAN KqcoreTool.* SleepButtonSystem.*)
+corva_stages(filemanager_tests
+  # The file manager's worker thread handing records to the main loop beside the session
+  # manager's threads, the transfers' threads and both fixtures' event threads; the files
+  # are small, so the sanitizers run it whole.
+  TSAN FileManagerFlow.*
+  # filetool list and upload in a process of their own: end to end, run once; the same
+  # paths run under the sanitizers in FileManagerFlow.
+  NOASAN FileToolList.*)

@@ -16,7 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 
-namespace {
+namespace filemanager_msg {
 
 constexpr uint16_t kListApp = 40;
 constexpr uint16_t kSession = 1;
@@ -329,4 +329,4 @@ TEST(FileMgrMsgUnbound, WithoutReaderNothingIsRead) {
   EXPECT_FALSE(processor.Init(nullptr, nullptr));
 }
 
-}  // namespace
+}  // namespace filemanager_msg

@@ -496,7 +496,7 @@ HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char
                                        Text(token) + "," + (notify ? "notify" : "0"));
   if (FAILED(hr)) return hr;
   m_notify = notify;
-  if (notify && m_loginResult) notify->OnLoginResult(nullptr, *m_loginResult);
+  if (notify && m_loginResult) notify->OnLoginResult(0, 0, 0, *m_loginResult);
   return hr;
 }
 

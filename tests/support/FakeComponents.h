@@ -33,6 +33,7 @@
 #include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "filetransfer/IFileManager.h"
+#include "tests/support/FileManagerStubs.h"
 #include "multiwhiteboard/IMultiWBGraphicsHelper.h"
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
@@ -100,7 +101,7 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every
 // argument in order, the notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
 // test plays the file server's events; a scripted login result is reported at once.
-class FakeFileManager2 final : public IFileManager, public FakeComponentBase {
+class FakeFileManager2 final : public FileManagerStubs, public FakeComponentBase {
  public:
   explicit FakeFileManager2(std::optional<uint32_t> loginResult)
       : FakeComponentBase("FileManager2"), m_loginResult(loginResult) {}
