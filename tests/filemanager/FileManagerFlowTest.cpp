@@ -12,6 +12,7 @@
 #include "base/guid_text.h"
 #include "filetransfer/IFileManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "platform/clock.h"
 #include "platform/main_loop.h"
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
@@ -393,6 +394,12 @@ TEST_F(FileManagerFlow, SessionFailureAndCloseAreLoginErrors) {
   EXPECT_EQ(files->StartSendFile(&kFile, path.c_str(), nullptr, &notify), 0u);
   LogIn();
   list->CloseAll();
+  // The client hears of the close at its session's keep-alive tick: the session clock
+  // is moved on instead of waiting for it.
+  for (int step = 0; step < 100 && recorder.loginErrors.size() < 3; ++step) {
+    platform::ProcessMainLoop().PumpFor(20);
+    platform::AdvanceClockForTest(500 * 1000);
+  }
   ASSERT_TRUE(Pump([&] { return recorder.loginErrors.size() == 3; }));
   EXPECT_EQ(recorder.loginErrors, (std::vector<uint32_t>{2, 0, 3}));
   EXPECT_EQ(recorder.loginErrors.back(), 3u);
