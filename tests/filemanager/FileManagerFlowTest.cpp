@@ -323,6 +323,48 @@ TEST_F(FileManagerFlow, ConversionReportsItsStatesAndEntersThePages) {
   EXPECT_EQ(recorder.offThread, 0);
 }
 
+// A two-page document converted by the server into JPEG pages, entered in the room
+// list, then fetched page by page from where the conversion state said.
+TEST_F(FileManagerFlow, ConvertedPagesAreEnteredAndCanBeFetched) {
+  const std::string document = dir / "src/deck.tiff";
+  ASSERT_EQ(testsupport::Shell("convert -size 320x200 gradient:white-blue -size 320x200 xc:red " + document), 0);
+  LogIn();
+  const std::wstring path = Wide(document);
+  const uint32_t id = files->StartSendFile3(&kFile, nullptr, path.c_str(), L"Deck", 1, "jpg", 320, &notify);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitEvent(id, 4098));
+  ASSERT_EQ(transfer->Uploaded().size(), 1u);
+  const std::string uploaded = dir / ("server/" + transfer->Uploaded()[0]);
+  ASSERT_EQ(list->ConvertUpload(kFileText, uploaded, "jpg", dir / "pages", transfer.get()), 2u);
+  ASSERT_TRUE(Pump([&] {
+    for (const Event& e : recorder.events)
+      if (e.item == id && e.code == 4113 && e.param == 2) return true;
+    return false;
+  }));
+  std::vector<uint32_t> states;
+  FileConvertInfo info;
+  while (files->GetConvertInfo(id, &info) == S_OK) states.push_back(info.dwConvertStatus);
+  EXPECT_EQ(states, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(info.dwSubFileCount, 2u);
+  const auto adds = list->RequestsWithId(8703);
+  ASSERT_EQ(adds.size(), 1u);
+  EXPECT_EQ(adds[0].values.at("FileWidth"), "320");
+  EXPECT_EQ(adds[0].values.at("FileHeight"), "200");
+  EXPECT_EQ(adds[0].values.at("ServerAddrLink"), transfer->AddrLink());
+
+  const std::wstring folder = Wide(dir / "recv");
+  const uint32_t checkCode = uint32_t(std::stoul(adds[0].values.at("CheckCode")));
+  const uint32_t down = files->StartRecvFile(&kFile, checkCode, kTransferApp, adds[0].values.at("ServerAddrLink").c_str(),
+                                             folder.c_str(), nullptr, 0, &notify);
+  ASSERT_TRUE(WaitEvent(down, 4098));
+  for (const char* page : {"page-0.jpg", "page-1.jpg"}) {
+    EXPECT_EQ(testsupport::ReadFile(dir / (std::string("recv/") + page)),
+              testsupport::ReadFile(dir / (std::string("pages/") + page)))
+        << page;
+  }
+  EXPECT_EQ(recorder.offThread, 0);
+}
+
 TEST_F(FileManagerFlow, DownloadKeepsASubFileRequestUntilItsTransferStarts) {
   const std::string source = dir / "server/data.bin";
   testsupport::WriteFile(source, std::string(150000, 'd'));

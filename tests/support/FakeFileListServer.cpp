@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/FakeTransferServer.h"
 
 namespace testsupport {
 
@@ -137,6 +141,36 @@ void FakeFileListServer::SendConvertState(const std::string& guid, uint32_t stat
            Child("CheckCode", std::to_string(checkCode)) + Child("QueueFiles", "0") +
            Child("ServerAppID", std::to_string(m_script.transferAppId)) + Child("ServerAddrLink", addrLink) +
            Child("FileUrl", url) + Child("FileExName", "PNG") + "</cmd>");
+}
+
+uint32_t FakeFileListServer::ConvertUpload(const std::string& guid, const std::string& uploaded,
+                                           const std::string& format, const std::string& pagesFolder,
+                                           FakeTransferServer* transfer) {
+  namespace fs = std::filesystem;
+  std::string link;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    link = m_script.transferLink;
+  }
+  SendConvertState(guid, 0, 0, 0, 0, "", "");
+  fs::create_directories(pagesFolder);
+  const std::string pattern = pagesFolder + "/page-%d." + format;
+  if (std::system(("convert '" + uploaded + "' '" + pattern + "' >/dev/null 2>&1").c_str()) != 0) return 0;
+  SendConvertState(guid, 1, 0, 0, 0, "", "");
+  std::vector<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(pagesFolder)) pages.push_back(entry.path().filename().string());
+  std::sort(pages.begin(), pages.end());
+  if (pages.empty()) return 0;
+  uint32_t width = 0, height = 0;
+  const std::string first = pagesFolder + "/" + pages[0];
+  if (std::FILE* size = popen(("identify -format '%w %h' '" + first + "'").c_str(), "r")) {
+    if (std::fscanf(size, "%u %u", &width, &height) != 2) width = height = 0;
+    pclose(size);
+  }
+  for (size_t i = 0; i < pages.size(); ++i)
+    transfer->AddDownload({pages[i], pagesFolder + "/" + pages[i], false, i == 0});
+  SendConvertState(guid, 2, uint32_t(pages.size()), width, height, "corva-file://pages/" + guid, link);
+  return uint32_t(pages.size());
 }
 
 void FakeFileListServer::CloseAll() {

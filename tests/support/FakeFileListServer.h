@@ -6,7 +6,7 @@
 // 8713 -> 8813), keeps a room list of files and folders whose adds, deletes, renames and
 // moves (8703, 8705, 8707, 8709, 8711, 8712) are answered to the asker and announced to
 // every logged-in session, answers a refresh (8704) with the whole list, and can play a
-// document conversion's states (8815). A script refuses chosen requests with a result
+// document conversion's states (8815), from pages ImageMagick made. A script refuses chosen requests with a result
 // code (8200, 8201, 8202, 8468, ...).
 //
 // Threads: messages are handled on the fake server's event thread; m_mutex guards the
@@ -22,6 +22,8 @@
 #include "tests/support/FakeServer.h"
 
 namespace testsupport {
+
+class FakeTransferServer;
 
 struct FileListScript {
   uint16_t loginResult = 0;
@@ -65,6 +67,13 @@ class FakeFileListServer {
   // Sends one conversion state (8815) of the file to every logged-in session.
   void SendConvertState(const std::string& guid, uint32_t status, uint32_t pages, uint32_t width, uint32_t height,
                         const std::string& url, const std::string& addrLink);
+  // A document conversion as the server would run it: ImageMagick turns the uploaded
+  // file into pages of `format` in pagesFolder, the transfer server offers them for
+  // download, and the states 0 (queued), 1 (converting) and 2 (done, with the page
+  // count and size of the first page) go to every logged-in session. The page count, 0
+  // when the conversion failed (then state 2 is not sent).
+  uint32_t ConvertUpload(const std::string& guid, const std::string& uploaded, const std::string& format,
+                         const std::string& pagesFolder, FakeTransferServer* transfer);
   // Closes every session it holds.
   void CloseAll();
   FakeServer& Server() { return m_server; }
