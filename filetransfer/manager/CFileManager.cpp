@@ -28,6 +28,7 @@ int g_managerLogUsers = 0;
 constexpr uint32_t kMaxJpegProbeBytes = 100000000;
 constexpr uint16_t kResultAlreadyHeld = 8200;
 constexpr uint32_t kUrlChars = 256;
+constexpr size_t kMaxConvertStates = 256;
 
 std::string Utf8Of(const wchar_t* text) {
   if (!text || !*text) return {};
@@ -649,7 +650,14 @@ bool CFileManager::OnSendFileRep(const GUID& guid, uint16_t result, uint32_t che
   Events events;
   {
     std::lock_guard<std::mutex> hold(m_itemLock);
-    FileTransferItem* item = FindByGuid(guid, 1);
+    // Only an upload still waiting for its target: a repeated answer must not start a
+    // second transfer over the first.
+    FileTransferItem* item = nullptr;
+    for (const auto& candidate : m_items)
+      if (candidate->upload && candidate->transferId == 0 && candidate->file.guidFile == guid) {
+        item = candidate.get();
+        break;
+      }
     if (!item) return true;
     if (result != 0 && result != kResultAlreadyHeld) {
       FileManagerLog("CFileManager::OnSendFileRep %u.\n", unsigned(result));
@@ -702,6 +710,8 @@ bool CFileManager::OnConvertFile(const FileConvertInfo& info) {
     std::lock_guard<std::mutex> hold(m_itemLock);
     FileTransferItem* item = FindByGuid(info.guid, 1);
     if (!item) return true;
+    // The server decides how many states it sends; only the newest are kept.
+    if (item->convertStates.size() >= kMaxConvertStates) item->convertStates.pop_front();
     item->convertStates.push_back(info);
     if (info.dwConvertStatus == FileConvertInfo::kConverted && item->convert && item->saveInServer) {
       FileManagerLog("FileManager:OnConvertFile WriteAddFileReq :%d.\n", int(item->itemId));

@@ -9,7 +9,9 @@
 // main loop, where HandleMsg handles them: replies, session events and transfer events
 // all run on the main thread, as do the public operations. m_itemLock guards the item
 // list and the next item id and is held while IFileMP2 is called (FileMP2 calls back
-// only into the queue); no notify is ever called with it held.
+// only into the queue); no notify is ever called with it held. A notify must not
+// release the manager's last reference: the main-loop hand-off holds a lock across the
+// call that the destructor takes.
 #include <cstdint>
 #include <deque>
 #include <list>

@@ -229,6 +229,21 @@ TEST_F(FileManagerFlow, UploadKeptInTheRoomIsEnteredAndAnnounced) {
   EXPECT_EQ(recorder.offThread, 0);
 }
 
+TEST_F(FileManagerFlow, ARepeatedUploadTargetStartsNoSecondTransfer) {
+  FileListScript s;
+  s.repeatSendReply = true;
+  SetScript(s);
+  LogIn();
+  const std::wstring path = Wide(Source("once.bin", 60000));
+  const uint32_t id = files->StartSendFile(&kFile, path.c_str(), nullptr, &notify);
+  ASSERT_TRUE(WaitEvent(id, 4098));
+  platform::ProcessMainLoop().PumpFor(300);
+  EXPECT_EQ(transfer->Logins().size(), 1u);
+  const std::vector<uint32_t> codes = recorder.Codes(id);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 4112u), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 4098u), 1);
+}
+
 TEST_F(FileManagerFlow, FileTheServerHoldsFinishesWithoutTransfer) {
   FileListScript s;
   s.results[8702] = {8200};

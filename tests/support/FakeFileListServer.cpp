@@ -196,9 +196,11 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
 
   std::string reply;
   std::string announce;
+  bool repeat = false;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_requests.push_back(request);
+    repeat = m_script.repeatSendReply;
     switch (request.id) {
       case 8700: {
         const uint16_t result = m_script.loginResult;
@@ -284,6 +286,7 @@ std::vector<FakeServerAction> FakeFileListServer::OnMessage(const FakeServerRece
   m_changed.notify_all();
   // The asker hears its answer before everyone hears the change.
   if (!reply.empty()) m_server.Send(message.sessionId, Pack(reply));
+  if (!reply.empty() && request.id == 8702 && repeat) m_server.Send(message.sessionId, Pack(reply));
   if (!announce.empty()) Announce(announce);
   return {};
 }

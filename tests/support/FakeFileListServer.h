@@ -37,6 +37,8 @@ struct FileListScript {
   uint16_t transferAppId = 0;
   std::string transferLink;
   uint32_t checkCode = 0x5151;
+  // Answer every 8702 twice, as a confused or hostile server might.
+  bool repeatSendReply = false;
 };
 
 // One received command: its session, id and children ("name" -> "val").
