@@ -381,20 +381,29 @@ TEST_F(FileManagerFlow, ConvertedPagesAreEnteredAndCanBeFetched) {
 }
 
 TEST_F(FileManagerFlow, DownloadKeepsASubFileRequestUntilItsTransferStarts) {
-  const std::string source = dir / "server/data.bin";
-  testsupport::WriteFile(source, std::string(150000, 'd'));
-  transfer->AddDownload({"data.bin", source, false, true});
+  const char* const names[] = {"a.bin", "b.bin", "c.bin"};
+  for (size_t i = 0; i < 3; ++i) {
+    testsupport::WriteFile(dir / (std::string("server/") + names[i]), std::string(60000 + i, char('a' + i)));
+    transfer->AddDownload({names[i], dir / (std::string("server/") + names[i]), false, i == 0});
+  }
   LogIn();
   const std::wstring folder = Wide(dir / "recv");
   const uint32_t id = files->StartRecvFile(&kFile, 99, kTransferApp, transfer->AddrLink().c_str(), folder.c_str(),
                                            nullptr, 0, &notify);
   ASSERT_NE(id, 0u);
-  EXPECT_EQ(files->TransferSubFile(id, 0, 1, 0), E_FAIL);
+  // No transfer yet: the request is kept, and the last sub file comes first once it runs.
+  EXPECT_EQ(files->TransferSubFile(id, 2, 0, 0), E_FAIL);
   ASSERT_TRUE(WaitEvent(id, 4098));
   const auto asks = list->RequestsWithId(8713);
   ASSERT_EQ(asks.size(), 1u);
   EXPECT_EQ(asks[0].values.at("CheckCode"), "99");
-  EXPECT_EQ(testsupport::ReadFile(dir / "recv/data.bin"), testsupport::ReadFile(source));
+  const std::vector<testsupport::TransferRequest> requests = transfer->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].index, 2);
+  for (const char* name : names)
+    EXPECT_EQ(testsupport::ReadFile(dir / (std::string("recv/") + name)),
+              testsupport::ReadFile(dir / (std::string("server/") + name)))
+        << name;
   EXPECT_EQ(recorder.offThread, 0);
 }
 
