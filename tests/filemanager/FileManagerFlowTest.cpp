@@ -338,6 +338,59 @@ TEST_F(FileManagerFlow, ConversionReportsItsStatesAndEntersThePages) {
   EXPECT_EQ(recorder.offThread, 0);
 }
 
+// A server that keeps sending states for an unfinished conversion: the item keeps the
+// newest 256, oldest first, and nothing else grows.
+TEST_F(FileManagerFlow, ConversionStatesKeepOnlyTheNewest) {
+  FileListScript s;
+  s.results[8702] = {8200};
+  SetScript(s);
+  LogIn();
+  const std::wstring path = Wide(Source("endless.pdf", 100));
+  const uint32_t id = files->StartSendFile3(&kFile, nullptr, path.c_str(), L"Endless", 0, "jpg", 100, &notify);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitEvent(id, 4098));
+  constexpr uint32_t kSent = 300;
+  for (uint32_t i = 0; i < kSent; ++i) list->SendConvertState(kFileText, 1, i, 0, 0, "", "");
+  ASSERT_TRUE(Pump([&] {
+    size_t states = 0;
+    for (const Event& e : recorder.events) states += e.item == id && e.code == 4113 ? 1 : 0;
+    return states == kSent;
+  }));
+  FileConvertInfo info;
+  for (uint32_t expected = kSent - 256; expected < kSent; ++expected) {
+    ASSERT_EQ(files->GetConvertInfo(id, &info), S_OK);
+    ASSERT_EQ(info.dwSubFileCount, expected);
+  }
+  EXPECT_EQ(files->GetConvertInfo(id, &info), E_FAIL);
+}
+
+// Sizes travel as 32-bit values: a file of 4 GiB or more is refused before anything is
+// asked of the server; one byte less still goes (sparse files, nothing is read).
+TEST_F(FileManagerFlow, FilesOfFourGiBOrMoreAreRefused) {
+  FileListScript s;
+  s.results[8702] = {8200};
+  SetScript(s);
+  LogIn();
+  const std::string big = dir / "src/big.bin";
+  testsupport::WriteFile(big, "x");
+  fs::resize_file(big, 0x100000000ull);
+  const std::wstring bigPath = Wide(big);
+  EXPECT_EQ(files->StartSendFile(&kFile, bigPath.c_str(), nullptr, &notify), 0u);
+  EXPECT_EQ(files->GetErrorCode(1), uint32_t(E_FAIL));
+  const std::wstring folder = Wide(dir / "src");
+  EXPECT_EQ(files->StartSendFile(&kFile, folder.c_str(), L"big.bin", &notify), 0u);
+  EXPECT_TRUE(list->RequestsWithId(8702).empty());
+
+  fs::resize_file(big, 0xFFFFFFFFull);
+  const uint32_t id = files->StartSendFile(&kFile, bigPath.c_str(), nullptr, &notify);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitEvent(id, 4098));
+  const auto sends = list->RequestsWithId(8702);
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(uint32_t(std::stoll(sends[0].values.at("FileSize"))), 0xFFFFFFFFu);
+  EXPECT_TRUE(transfer->Logins().empty());
+}
+
 // A two-page document converted by the server into JPEG pages, entered in the room
 // list, then fetched page by page from where the conversion state said.
 TEST_F(FileManagerFlow, ConvertedPagesAreEnteredAndCanBeFetched) {

@@ -141,6 +141,8 @@
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
@@ -931,6 +933,8 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
     &av_device::AVDeviceFillModuleTable,
     &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,
+    &filetransfer::FileMPFillModuleTable,
+    &filemanager::FileManagerFillModuleTable,
 };
 
 int main(int argc, char** argv) {
