@@ -72,7 +72,7 @@ class IFileManager : public IUnknown {
   // Initialize answered.
   virtual HRESULT Initialize(ISessionManager2* sessionManager, const wchar_t* folder, const wchar_t* tempFolder) = 0;
   // The answer comes later through the notify's OnLoginResult. S_OK at once while a
-  // file-list session exists.
+  // file-list session exists; E_POINTER, and no answer, for a null or empty server link.
   virtual HRESULT Login(uint16_t appId, const char* addrLink, const char* roomNodeId, int32_t terminalType,
                         uint32_t roomId, int32_t loginType, const char* localNodeId, const wchar_t* userName,
                         const char* userPassword, const char* roomPassword, const char* token,

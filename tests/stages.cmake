@@ -459,6 +459,7 @@ corva_stages(filemanager_tests
   # manager's threads, the transfers' threads and both fixtures' event threads; the files
   # are small, so the sanitizers run it whole.
   TSAN FileManagerFlow.*
-  # filetool list and upload in a process of their own: end to end, run once; the same
+  # filetool list and upload in a process of their own, and corecli's room entry with the
+  # real file manager beside confserver: end to end, multi-process, run once; the same
   # paths run under the sanitizers in FileManagerFlow.
-  NOASAN FileToolList.*)
+  NOASAN FileToolList.* RoomFileEntry.*)

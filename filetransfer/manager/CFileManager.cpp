@@ -255,7 +255,9 @@ HRESULT CFileManager::Login(uint16_t appId, const char* addrLink, const char* ro
                             IFileListNotify* notify) {
   if (m_sessionId != 0) return S_OK;
   if (!m_sessionManager) return E_UNEXPECTED;
-  if (!addrLink || !roomNodeId || !localNodeId || !userName) return E_POINTER;
+  // An empty link names no server: a room without a file server has no file list, and
+  // its entry must not wait for a log-in that can only fail.
+  if (!addrLink || !*addrLink || !roomNodeId || !localNodeId || !userName) return E_POINTER;
   StartThread();
   m_serverAppId = appId;
   m_serverAddrLink = addrLink;

@@ -504,6 +504,13 @@ TEST_F(FileManagerFlow, ListChangesReachEverySession) {
   EXPECT_EQ(recorder.offThread, 0);
 }
 
+TEST_F(FileManagerFlow, AnEmptyServerLinkIsNoLogin) {
+  EXPECT_EQ(LoginTo(""), E_POINTER);
+  EXPECT_EQ(Pump([&] { return !recorder.loginErrors.empty(); }, 300), false);
+  EXPECT_TRUE(list->Requests().empty());
+  LogIn();
+}
+
 TEST_F(FileManagerFlow, SessionFailureAndCloseAreLoginErrors) {
   const std::string nobody = "TCP:127.0.0.1:" + std::to_string(testsupport::FreePort()) + ";";
   ASSERT_EQ(LoginTo(nobody), S_OK);

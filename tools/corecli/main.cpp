@@ -43,7 +43,9 @@
 //     fake cameras (2) and microphones (1) that answer other participants' requests.
 //     With --fake-components SCRIPT.json the kit is made from the script instead, and
 //     after the container's Release the kit's trace of entry and exit is printed, one
-//     "component <call>" a line. --listen is not offered then.
+//     "component <call>" a line. --listen is not offered then. A script with
+//     "realFileManager": true leaves the room's file list to the real "FileManager2",
+//     which logs in to the file server the room login names.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
