@@ -44,11 +44,11 @@ CFileManager::CFileManager(IUnknown* outer, IComponentFactory* factory)
 
 CFileManager::~CFileManager() {
   FileManagerLog("CFileManager::~CFileManager.\n");
-  Logout();
   {
     std::lock_guard<std::mutex> hold(m_bridge->lock);
     m_bridge->owner = nullptr;
   }
+  Logout();
   if (m_fileMP) m_fileMP->Release();
   if (m_sessionManager) m_sessionManager->Release();
   m_fileMP = nullptr;
@@ -111,8 +111,17 @@ int CFileManager::ThreadProcEx() {
     if (copy.msgId == 0) continue;  // the wake-up of StopWorker
     std::shared_ptr<Bridge> bridge = m_bridge;
     platform::ProcessMainLoop().Post([bridge, copy]() mutable {
-      std::lock_guard<std::mutex> hold(bridge->lock);
-      if (bridge->owner) bridge->owner->HandleMsg(&copy);
+      CFileManager* owner = nullptr;
+      {
+        std::lock_guard<std::mutex> hold(bridge->lock);
+        owner = bridge->owner;
+        if (owner) owner->AddRef();
+      }
+      if (!owner) return;
+      // The reference, not the lock, is held while the notifies run: one of them may let
+      // the manager go, and it is then destroyed once the handling is over.
+      owner->HandleMsg(&copy);
+      owner->Release();
     });
   }
   return 0;

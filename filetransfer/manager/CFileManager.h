@@ -9,9 +9,10 @@
 // main loop, where HandleMsg handles them: replies, session events and transfer events
 // all run on the main thread, as do the public operations. m_itemLock guards the item
 // list and the next item id and is held while IFileMP2 is called (FileMP2 calls back
-// only into the queue); no notify is ever called with it held. A notify must not
-// release the manager's last reference: the main-loop hand-off holds a lock across the
-// call that the destructor takes.
+// only into the queue); no notify is ever called with it held. The main-loop hand-off
+// holds a reference while it handles a record, so a notify may release the manager's
+// last reference; that last release, like every public operation, is made on the main
+// thread.
 #include <cstdint>
 #include <deque>
 #include <list>

@@ -504,6 +504,33 @@ TEST_F(FileManagerFlow, ListChangesReachEverySession) {
   EXPECT_EQ(recorder.offThread, 0);
 }
 
+// The user interface may let the manager go from inside one of its notifies (the room is
+// left when the file list answers): the handling in progress ends first.
+TEST_F(FileManagerFlow, ReleasedFromInsideItsOwnNotify) {
+  struct Leaver final : IFileListNotify {
+    IFileManager** files = nullptr;
+    bool answered = false;
+    void OnAddFile(const WFILELISTITEM*) override {}
+    void OnDelFile(const GUID&) override {}
+    void OnAddDir(const WFILELISTITEM*) override {}
+    void OnDelDir(const GUID&) override {}
+    void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
+    void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
+    void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t) override {
+      answered = true;
+      (*files)->Release();
+      *files = nullptr;
+    }
+  } leaver;
+  leaver.files = &files;
+  ASSERT_EQ(files->Login(kListApp, list->AddrLink().c_str(), "room-node", 31, 500, 3, "user-node", L"alice", nullptr,
+                         nullptr, "", &leaver),
+            S_OK);
+  ASSERT_TRUE(Pump([&] { return leaver.answered; }));
+  EXPECT_EQ(files, nullptr);
+  EXPECT_TRUE(list->WaitForRequests(8701, 1, 5000));
+}
+
 TEST_F(FileManagerFlow, AnEmptyServerLinkIsNoLogin) {
   EXPECT_EQ(LoginTo(""), E_POINTER);
   EXPECT_EQ(Pump([&] { return !recorder.loginErrors.empty(); }, 300), false);
