@@ -466,3 +466,12 @@ corva_stages(winclient_base_tests
   # Xvfb server, read back with xset) and lists its inhibitors with dbus-send:
   # multi-process, end to end, run once.
   NOASAN KqcoreTool.* SleepButtonSystem.* SleepKeyLogind.*)
+corva_stages(filemanager_tests
+  # The file manager's worker thread handing records to the main loop beside the session
+  # manager's threads, the transfers' threads and both fixtures' event threads; the files
+  # are small, so the sanitizers run it whole.
+  TSAN FileManagerFlow.*
+  # filetool list and upload in a process of their own, and corecli's room entry with the
+  # real file manager beside confserver: end to end, multi-process, run once; the same
+  # paths run under the sanitizers in FileManagerFlow.
+  NOASAN FileToolList.* RoomFileEntry.*)

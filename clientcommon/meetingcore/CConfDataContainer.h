@@ -132,11 +132,11 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   bool GetGroupRoomInfo(uint32_t roomId, GroupRoomInfo* out);
   bool IsGroupRoomMode() const { return m_bGroupRoomMode != 0; }
   // The room file list, kept in step by the dispatcher.
-  void AddRoomFile(const RoomFileInfo& file);
+  void AddRoomFile(const WFILELISTITEM& file);
   void DelRoomFile(const GUID& guid);
   void RenameRoomFile(const GUID& guid, const wchar_t* name);
   void MoveFile(const GUID& guid, const GUID& parentGuid);
-  const std::list<RoomFileInfo>& GetRoomFileList() const { return m_lsRoomFile; }
+  const std::list<WFILELISTITEM>& GetRoomFileList() const { return m_lsRoomFile; }
   FileNotifyDispatcher* GetFileNotifyDispatcher() { return m_pFileNotifyDispatcher; }
   void AddFileNotify(IConfMainNotify* notify);
   void RmvFileNotify(IConfMainNotify* notify);
@@ -316,7 +316,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   uint32_t m_dwLocalUserID = 0;
   std::string m_strLocalNodeID;
   std::vector<RoomInfo> m_lsRoomList;
-  std::list<RoomFileInfo> m_lsRoomFile;
+  std::list<WFILELISTITEM> m_lsRoomFile;
   std::vector<GroupRoomInfo> m_lsGroupRoom;
   CConfConfig* m_pConfConfig = nullptr;
   DevPriorList m_devPriority;
@@ -352,7 +352,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   // The front-server login session (logged out of and closed), the screen sharing and
   // the whiteboard's room: what neither room switch keeps.
   void LeaveSideServices();
-  RoomFileInfo* FindRoomFile(const GUID& guid);
+  WFILELISTITEM* FindRoomFile(const GUID& guid);
   // In group mode: drops the group room's engines and puts the main room's back.
   void ExitGroupRoomEngines();
   bool InitOnlineManagerComponent();

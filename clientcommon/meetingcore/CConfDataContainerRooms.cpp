@@ -211,21 +211,21 @@ bool CConfDataContainer::SwitchMainRoom(const WBASE_NOTIFY* notify) {
   return true;
 }
 
-RoomFileInfo* CConfDataContainer::FindRoomFile(const GUID& guid) {
-  for (RoomFileInfo& file : m_lsRoomFile)
-    if (file.guid == guid) return &file;
+WFILELISTITEM* CConfDataContainer::FindRoomFile(const GUID& guid) {
+  for (WFILELISTITEM& file : m_lsRoomFile)
+    if (file.guidFile == guid) return &file;
   return nullptr;
 }
 
-void CConfDataContainer::AddRoomFile(const RoomFileInfo& file) {
+void CConfDataContainer::AddRoomFile(const WFILELISTITEM& file) {
   CoreLog("CConfDataContainer::AddRoomFile.\n");
-  if (!FindRoomFile(file.guid)) m_lsRoomFile.push_back(file);
+  if (!FindRoomFile(file.guidFile)) m_lsRoomFile.push_back(file);
 }
 
 void CConfDataContainer::DelRoomFile(const GUID& guid) {
   CoreLog("CConfDataContainer::DelRoomFile.\n");
   for (auto it = m_lsRoomFile.begin(); it != m_lsRoomFile.end(); ++it)
-    if (it->guid == guid) {
+    if (it->guidFile == guid) {
       m_lsRoomFile.erase(it);
       return;
     }
@@ -233,16 +233,16 @@ void CConfDataContainer::DelRoomFile(const GUID& guid) {
 
 void CConfDataContainer::RenameRoomFile(const GUID& guid, const wchar_t* name) {
   CoreLog("CConfDataContainer::RenameRoomFile.\n");
-  RoomFileInfo* file = FindRoomFile(guid);
+  WFILELISTITEM* file = FindRoomFile(guid);
   if (!file) return;
   // A name longer than the record holds is cut, never run past its end.
-  std::wcsncpy(file->wszName, name ? name : L"", RoomFileInfo::kNameChars - 1);
-  file->wszName[RoomFileInfo::kNameChars - 1] = L'\0';
+  std::wcsncpy(file->szFileDisplayName, name ? name : L"", WFILELISTITEM::kNameChars - 1);
+  file->szFileDisplayName[WFILELISTITEM::kNameChars - 1] = L'\0';
 }
 
 void CConfDataContainer::MoveFile(const GUID& guid, const GUID& parentGuid) {
   CoreLog("CConfDataContainer::MoveFile.\n");
-  if (RoomFileInfo* file = FindRoomFile(guid)) file->parentGuid = parentGuid;
+  if (WFILELISTITEM* file = FindRoomFile(guid)) file->guidParent = parentGuid;
 }
 
 void CConfDataContainer::AddFileNotify(IConfMainNotify* notify) { m_pFileNotifyDispatcher->AddNotify(notify); }

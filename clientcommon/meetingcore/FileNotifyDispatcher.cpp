@@ -31,7 +31,7 @@ void FileNotifyDispatcher::ForEachNotify(const std::function<void(IConfMainNotif
   }
 }
 
-void FileNotifyDispatcher::OnAddFile(const RoomFileInfo* file) {
+void FileNotifyDispatcher::OnAddFile(const WFILELISTITEM* file) {
   if (file) m_container->AddRoomFile(*file);
   ForEachNotify([&](IConfMainNotify* notify) { notify->OnAddFile(file); });
 }
@@ -41,7 +41,7 @@ void FileNotifyDispatcher::OnDelFile(const GUID& guid) {
   ForEachNotify([&](IConfMainNotify* notify) { notify->OnDelFile(&guid); });
 }
 
-void FileNotifyDispatcher::OnAddDir(const RoomFileInfo* dir) {
+void FileNotifyDispatcher::OnAddDir(const WFILELISTITEM* dir) {
   if (dir) m_container->AddRoomFile(*dir);
   ForEachNotify([&](IConfMainNotify* notify) { notify->OnAddDir(dir); });
 }
@@ -63,7 +63,8 @@ void FileNotifyDispatcher::OnMoveFileRep(const GUID& guid, const GUID& parentGui
   ForEachNotify([&](IConfMainNotify* notify) { notify->OnMoveFileRep(&reply); });
 }
 
-void FileNotifyDispatcher::OnLoginResult(const void* /*loginData*/, uint32_t result) {
+void FileNotifyDispatcher::OnLoginResult(uint32_t /*userId*/, uint8_t /*right*/, uint8_t /*saveInServer*/,
+                                         uint32_t error) {
   meetingcore::CoreLog("FileNotifyDispatcher::OnLoginResult.\n");
-  MsgMgr::GetInstance()->PostMsg(kFileServerLoginResult, result, 0, nullptr);
+  MsgMgr::GetInstance()->PostMsg(kFileServerLoginResult, error, 0, nullptr);
 }

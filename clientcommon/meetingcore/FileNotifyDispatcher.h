@@ -25,14 +25,15 @@ class FileNotifyDispatcher final : public IFileListNotify {
   void AddNotify(IConfMainNotify* notify);
   void RmvNotify(IConfMainNotify* notify);
 
-  void OnAddFile(const RoomFileInfo* file) override;
+  void OnAddFile(const WFILELISTITEM* file) override;
   void OnDelFile(const GUID& guid) override;
-  void OnAddDir(const RoomFileInfo* dir) override;
+  void OnAddDir(const WFILELISTITEM* dir) override;
   void OnDelDir(const GUID& guid) override;
   // The list changes only for result 0; the notifies hear every answer.
   void OnRenameRep(const GUID& guid, const wchar_t* name, int32_t result) override;
   void OnMoveFileRep(const GUID& guid, const GUID& parentGuid, int32_t result) override;
-  void OnLoginResult(const void* loginData, uint32_t result) override;
+  // Only the error goes on, as the bus message's code.
+  void OnLoginResult(uint32_t userId, uint8_t right, uint8_t saveInServer, uint32_t error) override;
 
  private:
   void ForEachNotify(const std::function<void(IConfMainNotify*)>& call);

@@ -132,7 +132,7 @@ class JoinBase : public containertest::ContainerFixture {
     if (module == RoomModule::kFileServer) {
       testsupport::FakeFileManager2* files = kit.FileManager();
       if (!files || !files->Notify()) return false;
-      files->Notify()->OnLoginResult(nullptr, 0);
+      files->Notify()->OnLoginResult(0, 0, 0, 0);
       return true;
     }
     if (module == RoomModule::kJoinMeeting) {

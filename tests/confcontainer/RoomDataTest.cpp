@@ -36,12 +36,12 @@ GUID Guid(uint8_t tag) {
   return guid;
 }
 
-RoomFileInfo File(uint8_t tag, uint8_t parent, const wchar_t* name) {
-  RoomFileInfo file;
-  file.guid = Guid(tag);
-  file.parentGuid = Guid(parent);
-  std::wcsncpy(file.wszName, name, RoomFileInfo::kNameChars - 1);
-  file.qwFileSize = 100u + tag;
+WFILELISTITEM File(uint8_t tag, uint8_t parent, const wchar_t* name) {
+  WFILELISTITEM file;
+  file.guidFile = Guid(tag);
+  file.guidParent = Guid(parent);
+  std::wcsncpy(file.szFileDisplayName, name, WFILELISTITEM::kNameChars - 1);
+  file.dwFileSize = 100u + tag;
   return file;
 }
 
@@ -94,8 +94,8 @@ class FileNotifyRecorder final : public testsupport::RecordingMainNotify {
 
  private:
   static std::string FileText(const void* item) {
-    const auto* file = static_cast<const RoomFileInfo*>(item);
-    return std::to_string(file->guid.Data1) + "," + Narrow(file->wszName);
+    const auto* file = static_cast<const WFILELISTITEM*>(item);
+    return std::to_string(file->guidFile.Data1) + "," + Narrow(file->szFileDisplayName);
   }
   static std::string GuidText(const void* item) { return std::to_string(static_cast<const GUID*>(item)->Data1); }
   void Add(const char* name, const std::string& args) { calls.push_back(m_tag + "." + name + "(" + args + ")"); }
@@ -137,9 +137,9 @@ class BusCatcher final : public MsgHandler {
 // The list as "<guid>,<parent>,<name>" lines.
 std::vector<std::string> FileList(const CConfDataContainer& container) {
   std::vector<std::string> lines;
-  for (const RoomFileInfo& file : container.GetRoomFileList())
-    lines.push_back(std::to_string(file.guid.Data1) + "," + std::to_string(file.parentGuid.Data1) + "," +
-                    Narrow(file.wszName));
+  for (const WFILELISTITEM& file : container.GetRoomFileList())
+    lines.push_back(std::to_string(file.guidFile.Data1) + "," + std::to_string(file.guidParent.Data1) + "," +
+                    Narrow(file.szFileDisplayName));
   return lines;
 }
 
@@ -275,8 +275,8 @@ TEST_F(RoomData, FileListFollowsTheFileManagerAndReachesEveryNotify) {
   IFileListNotify* server = kit.FileManager()->Notify();
   ASSERT_EQ(server, c.GetFileNotifyDispatcher());
 
-  const RoomFileInfo report = File(1, 0, L"report.pdf");
-  const RoomFileInfo folder = File(2, 0, L"docs");
+  const WFILELISTITEM report = File(1, 0, L"report.pdf");
+  const WFILELISTITEM folder = File(2, 0, L"docs");
   server->OnAddFile(&report);
   server->OnAddFile(&report);  // the same GUID is held once
   server->OnAddDir(&folder);
@@ -308,7 +308,7 @@ TEST_F(RoomData, FileListFollowsTheFileManagerAndReachesEveryNotify) {
   EXPECT_EQ(first.calls, expectedA);
   EXPECT_EQ(second.calls, expectedB);
 
-  server->OnLoginResult(nullptr, 4);
+  server->OnLoginResult(0, 0, 0, 4);
   ASSERT_TRUE(logins.WaitFor(2));
   EXPECT_EQ(logins.codes.back(), 4u);
   files->Release();

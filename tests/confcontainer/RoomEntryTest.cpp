@@ -520,8 +520,8 @@ TEST_F(RoomEntry, ExitWithNoSessionOpenSkipsTheLogoutsAndStillClearsTheRoom) {
   const int32_t liveBefore = FRAMEWORKSDK::CFrameBaseObject::GetLiveObjectCount();
   Enter(nullptr);
   c.AddGroupRoom(GroupRoomInfo{});
-  RoomFileInfo file;
-  file.guid.Data1 = 9;
+  WFILELISTITEM file;
+  file.guidFile.Data1 = 9;
   c.AddRoomFile(file);
   c.ExitRoom();
   ExpectNoComponent();

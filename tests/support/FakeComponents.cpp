@@ -1,6 +1,7 @@
 #include "tests/support/FakeComponents.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -113,17 +114,23 @@ const ComponentClassEntry kKitClasses[] = {
 };
 
 HRESULT KitClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  // Without the recorder's row the built-in screen recorder answers.
-  static const std::vector<ComponentClassEntry> withoutRecorder = [] {
-    std::vector<ComponentClassEntry> rows;
-    for (const ComponentClassEntry& row : kKitClasses)
-      if (std::string(row.name) != "ScreenRecorder") rows.push_back(row);
-    return rows;
+  // The rows the kit leaves to the real modules are left out: index bit 0 the recorder's,
+  // bit 1 the file manager's.
+  static const std::array<std::vector<ComponentClassEntry>, 4> variants = [] {
+    std::array<std::vector<ComponentClassEntry>, 4> made;
+    for (int variant = 0; variant < 4; ++variant)
+      for (const ComponentClassEntry& row : kKitClasses) {
+        const std::string name = row.name;
+        if ((variant & 1) && name == "ScreenRecorder") continue;
+        if ((variant & 2) && name == "FileManager2") continue;
+        made[variant].push_back(row);
+      }
+    return made;
   }();
   std::lock_guard<std::mutex> hold(g_kitLock);
-  const bool real = g_kit && g_kit->realScreenRecorder;
-  if (table) *table = real ? withoutRecorder.data() : kKitClasses;
-  if (count) *count = real ? uint32_t(withoutRecorder.size()) : uint32_t(std::size(kKitClasses));
+  const int variant = (g_kit && g_kit->realScreenRecorder ? 1 : 0) | (g_kit && g_kit->realFileManager ? 2 : 0);
+  if (table) *table = variants[variant].data();
+  if (count) *count = uint32_t(variants[variant].size());
   return S_OK;
 }
 
@@ -360,7 +367,13 @@ bool FakeComponents::LoadScript(const std::string& json, std::string* error) {
       }
     }
   }
+  bool realFiles = realFileManager;
+  if (const auto member = document.FindMember("realFileManager"); member != document.MemberEnd()) {
+    if (!member->value.IsBool()) return fail("realFileManager: not true or false");
+    realFiles = member->value.GetBool();
+  }
   jwpScript = jwp;
+  realFileManager = realFiles;
   microphones = lists[0];
   speakers = lists[1];
   cameras = lists[2];
@@ -496,7 +509,7 @@ HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char
                                        Text(token) + "," + (notify ? "notify" : "0"));
   if (FAILED(hr)) return hr;
   m_notify = notify;
-  if (notify && m_loginResult) notify->OnLoginResult(nullptr, *m_loginResult);
+  if (notify && m_loginResult) notify->OnLoginResult(0, 0, 0, *m_loginResult);
   return hr;
 }
 

@@ -33,6 +33,7 @@
 #include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "filetransfer/IFileManager.h"
+#include "tests/support/FileManagerStubs.h"
 #include "multiwhiteboard/IMultiWBGraphicsHelper.h"
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
@@ -100,7 +101,7 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every
 // argument in order, the notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
 // test plays the file server's events; a scripted login result is reported at once.
-class FakeFileManager2 final : public IFileManager, public FakeComponentBase {
+class FakeFileManager2 final : public FileManagerStubs, public FakeComponentBase {
  public:
   explicit FakeFileManager2(std::optional<uint32_t> loginResult)
       : FakeComponentBase("FileManager2"), m_loginResult(loginResult) {}
@@ -212,6 +213,9 @@ class FakeComponents {
   // The built-in "ScreenRecorder" answers instead of the kit's (set before the
   // framework starts).
   bool realScreenRecorder = false;
+  // The real "FileManager2" answers instead of the kit's, when its module is registered
+  // (set before the framework starts).
+  bool realFileManager = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.
@@ -229,7 +233,8 @@ class FakeComponents {
   //    "cameraIds": [3, 7], "fail": ["VideoDevice#1"],
   //    "results": {"AudioDevice.StartCapture": -2147467259, "JwpConnection.JoinGroup": 2},
   //    "jwp": {"loginResult": 0, "gatewayResult": 0, "joinResult": 0, "leaveResult": 0,
-  //            "logoutResult": 0}}   (null: no callback follows)
+  //            "logoutResult": 0},   (null: no callback follows)
+  //    "realFileManager": true}
   // False, with the reason in *error and nothing changed, for a text that is not such
   // an object.
   bool LoadScript(const std::string& json, std::string* error);

@@ -27,6 +27,7 @@
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "gantrel/framework/frameunknown.h"
 #include "tests/support/VideoDeviceStubs.h"
+#include "tests/support/FileManagerStubs.h"
 
 namespace testsupport {
 
@@ -284,7 +285,7 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
 };
 
 // Counts logouts; not reference counted (the test owns it).
-class FakeFileManager final : public IFileManager {
+class FakeFileManager final : public FileManagerStubs {
  public:
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   uint32_t AddRef() override { return 1; }

@@ -43,7 +43,9 @@
 //     fake cameras (2) and microphones (1) that answer other participants' requests.
 //     With --fake-components SCRIPT.json the kit is made from the script instead, and
 //     after the container's Release the kit's trace of entry and exit is printed, one
-//     "component <call>" a line. --listen is not offered then.
+//     "component <call>" a line. --listen is not offered then. A script with
+//     "realFileManager": true leaves the room's file list to the real "FileManager2",
+//     which logs in to the file server the room login names.
 //   corecli config show --config FILE --data DIR
 //     loads the client configuration (config.xml FILE, the user's configData.xml under
 //     the data folder DIR) and prints every record as one JSON object; secrets as "***".
@@ -141,6 +143,8 @@
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/SessionTypes.h"
@@ -931,6 +935,8 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
     &av_device::AVDeviceFillModuleTable,
     &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,
+    &filetransfer::FileMPFillModuleTable,
+    &filemanager::FileManagerFillModuleTable,
 };
 
 int main(int argc, char** argv) {

@@ -10,6 +10,8 @@
 #include "base/charset.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/frameunknown.h"
 #include "gantrel/framework/frameworkapp.h"
@@ -22,7 +24,8 @@ namespace {
 constexpr ModuleFillEntry kModules[] = {
     &webrequest::WebRequestFillModuleTable,    &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,       &wrecordfile::RecordFillModuleTable,
-    &wmultiavmp::MultiAVFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,       &filetransfer::FileMPFillModuleTable,
+    &filemanager::FileManagerFillModuleTable,
 };
 
 }  // namespace

@@ -10,6 +10,13 @@
 //     component against the transfer server at ADDR (an address link such as
 //     "TCP:127.0.0.1:P;", or HOST:PORT). Prints every event the transfer reports
 //     ("event 4099 param 3 ..."), then "done" (exit 0) or "failed error E" (exit 1).
+//   filetool list --server ADDR --app A [--room NODE] [--user NAME] [--secrets-stdin]
+//     logs in to the file-list server through "FileManager2" and prints the log-in
+//     result and the room's list ("folder ...", "file ..."), then ends when it falls quiet.
+//   filetool upload FILE --server ADDR --app A [--save] [--convert FORMAT] [--secrets-stdin]
+//     runs the whole upload (the list server names the transfer server) and prints
+//     every event ("event 4112 param 0 item 1"), then "done" or "failed error E".
+//     --secrets-stdin reads user password, room password and token from standard input.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +40,7 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/paths.h"
 #include "tests/support/FakeTransferServer.h"
+#include "tools/filetool/FileListCommands.h"
 
 namespace {
 
@@ -43,7 +51,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: filetool transfer-server --port P --app A --dir D [--sec S]\n"
                "       filetool send --server ADDR --app A --guid G [--compress] [--main NAME] PATH\n"
-               "       filetool recv --server ADDR --app A --guid G --to DIR [--append] [--save NAME]\n");
+               "       filetool recv --server ADDR --app A --guid G --to DIR [--append] [--save NAME]\n"
+               "       filetool list --server ADDR --app A [--room NODE] [--user NAME] [--secrets-stdin]\n"
+               "       filetool upload FILE --server ADDR --app A [--save] [--convert FORMAT] [--secrets-stdin]\n");
   return 2;
 }
 
@@ -239,7 +249,8 @@ int main(int argc, char** argv) {
       continue;
     }
     const std::string name = argv[i] + 2;
-    if (name == "compress" || name == "append") {
+    if (name == "compress" || name == "append" || name == "secrets-stdin" ||
+        (name == "save" && std::strcmp(argv[1], "upload") == 0)) {
       options[name] = "1";
       continue;
     }
@@ -249,5 +260,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "transfer-server") == 0) return path.empty() ? RunTransferServer(options) : Usage();
   if (std::strcmp(argv[1], "send") == 0) return RunTransfer(true, options, path);
   if (std::strcmp(argv[1], "recv") == 0) return path.empty() ? RunTransfer(false, options, path) : Usage();
+  if (std::strcmp(argv[1], "list") == 0) return path.empty() ? filetool::RunFileList(options) : Usage();
+  if (std::strcmp(argv[1], "upload") == 0) return filetool::RunUpload(options, path);
   return Usage();
 }
