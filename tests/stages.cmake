@@ -448,6 +448,10 @@ corva_stages(winloader_tests
   # loader, and kqcore adapters inside a network namespace the test makes: end to end,
   # run once; the loader runs under the sanitizer in FrameworkLoaderTest.
   NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
+corva_stages(winmeetingcore_tests
+  # Pumps with threads of their own, callbacks from eight threads, the release thread.
+  TSAN MsgPump.* MsgPumpThreads.*)
+
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.
