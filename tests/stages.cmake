@@ -127,6 +127,8 @@ corva_stages(meetingcore_tests
        RecordStreamThreads.EightThreadsAddAndRemoveDistinctStreams
        AudioEnergyThreads.*
        PointerRelease.DestroyWaitsForABlockedReleaseOnlySoLongAndTheThreadEndsLater
+       PointerRelease.KindsRunInQueueOrderOnTheReleaseThreadBeforeTheWaitEnds
+       PointerRelease.AReleaseThatNeedsTheMainLoopEndsWhileTheMainThreadStops
   # Each sample may wait up to 10 s while the main thread changes the list every
   # millisecond; twelve copies at once under ASan once missed one.
   TIMING AudioEnergyThreads.TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
