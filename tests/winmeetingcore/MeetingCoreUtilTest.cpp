@@ -53,6 +53,10 @@ TEST(MeetingCoreText, StripInvalidFileNameChars) {
       {L"\\/:*?\"<>|", L""},
       {L"plain name (1).mp4", L"plain name (1).mp4"},
   };
+  // A long run of them, across the matcher's slices, from a peer-given name.
+  std::wstring longName = L"a" + std::wstring(300000, L'|') + L"b" + std::wstring(5000, L'x');
+  meetingcore::StripInvalidFileNameChars(&longName);
+  EXPECT_EQ(longName, L"ab" + std::wstring(5000, L'x'));
   for (const auto& row : rows) {
     std::wstring text = row.in;
     meetingcore::StripInvalidFileNameChars(&text);
@@ -91,6 +95,7 @@ TEST(ServerParamLink, BuildsItemsAndSkipsWhatDoesNotFit) {
       {"only empty hosts", {{5, L""}}, false, L""},
       {"an item of exactly 127 characters", {{0, longest}}, true, L"tcp:" + longest + L":1089;"},
       {"one character more is skipped, not cut", {{0, longest + L"h"}, {7, L"b"}}, true, L"tcp:b:7;"},
+      {"a host holding the separator is skipped", {{1, L"a;tcp:evil"}, {2, L"b"}}, true, L"tcp:b:2;"},
   };
   for (const auto& row : rows) {
     ServerParam param;
@@ -100,6 +105,7 @@ TEST(ServerParamLink, BuildsItemsAndSkipsWhatDoesNotFit) {
     EXPECT_EQ(param.strLink, row.link) << row.behaviour;
   }
   EXPECT_EQ(log.CountContaining("does not fit a link item, skipped"), 1u);
+  EXPECT_EQ(log.CountContaining("holding ';' is skipped"), 1u);
 }
 
 TEST(VideoChannelUtilTest, ChangesTheParticipantsChannelsUnlessReadOnly) {

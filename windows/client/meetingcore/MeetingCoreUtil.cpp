@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <regex>
+#include <utility>
 #include <vector>
 
 #include "base/charset.h"
@@ -54,7 +55,14 @@ void GuidToWString(const GUID& guid, std::wstring* out) {
 void StripInvalidFileNameChars(std::wstring* text) {
   if (!text) return;
   static const std::wregex kInvalid(L"[\\\\/:*?\"<>|]+");
-  *text = std::regex_replace(*text, kInvalid, L"");
+  // The matcher recurses once per character of a run: slices keep that depth bounded
+  // whatever the text, and removing characters slice by slice removes the same ones.
+  constexpr size_t kSlice = 1024;
+  std::wstring cleaned;
+  cleaned.reserve(text->size());
+  for (size_t at = 0; at < text->size(); at += kSlice)
+    cleaned += std::regex_replace(text->substr(at, kSlice), kInvalid, L"");
+  *text = std::move(cleaned);
 }
 
 size_t WStringListDifference(const std::list<std::wstring>& a, const std::list<std::wstring>& b,

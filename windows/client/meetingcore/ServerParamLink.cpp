@@ -15,6 +15,11 @@ bool ServerParam::BuildLink() {
   strLink.clear();
   for (const ServerAddress& address : lsAddress) {
     if (address.strHost.empty()) continue;
+    // ';' ends an item: a host holding one would add items of its own choosing.
+    if (address.strHost.find(L';') != std::wstring::npos) {
+      KQ_LOG("ServerParam::BuildLink: an address holding ';' is skipped.\n");
+      continue;
+    }
     const int port = address.nPort == 0 ? kDefaultPort : address.nPort;
     wchar_t item[kItemChars + 1];
     const int length = std::swprintf(item, kItemChars + 1, L"tcp:%ls:%d;", address.strHost.c_str(), port);
