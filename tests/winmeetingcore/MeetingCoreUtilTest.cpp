@@ -154,7 +154,7 @@ TEST(VideoChannelUtilTest, ChangesTheParticipantsChannelsUnlessReadOnly) {
   EXPECT_EQ(util.GetFirstChannelID(), 0);
 }
 
-TEST(PrintXmlLog, PiecesOfTheLongTextAndOneLineForTheShort) {
+TEST(PrintXmlLog, LongTextInNumberedLinesAndShortInOne) {
   wincoretest::ClientLogRecorder log;
   PrintXmlPieces(std::string(7662, 'x'));
   PrintXmlPieces(std::string(3831, 'y'));
@@ -168,7 +168,7 @@ TEST(PrintXmlLog, PiecesOfTheLongTextAndOneLineForTheShort) {
 
 TEST(PrintXmlLog, AFormatInTheTextIsPrintedAsItStandsAndNoCutSplitsACharacter) {
   wincoretest::ClientLogRecorder log;
-  // 3830 bytes, then a two-byte character across the piece limit.
+  // 3830 bytes, then a two-byte character across the line limit.
   PrintXmlPieces(std::string(3830, '%') + "\xC3\xA9" + "%s%n");
   const auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 2u);

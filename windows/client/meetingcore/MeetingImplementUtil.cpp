@@ -9,17 +9,17 @@
 #include "windows/client/base/LogStatement.h"
 
 namespace {
-constexpr size_t kPieceBytes = 3831;
+constexpr size_t kLineBytes = 3831;
 }  // namespace
 
 namespace MeetingImplementUtil {
 
-void PrintXml(bool enabled, const TiXmlElement* element, bool inPieces) {
+void PrintXml(bool enabled, const TiXmlElement* element, bool split) {
   if (!enabled || !element) return;
   // The same masking as every other command line the client logs.
   const std::string text = CConfMsgProcessor::MaskedPrint(element);
   if (text.empty()) return;
-  if (inPieces) {
+  if (split) {
     PrintXmlPieces(text);
     return;
   }
@@ -30,17 +30,17 @@ void PrintXml(bool enabled, const TiXmlElement* element, bool inPieces) {
 
 void PrintXmlPieces(const std::string& text) {
   if (text.empty()) return;
-  std::vector<std::pair<size_t, size_t>> pieces;  // offset, length
+  std::vector<std::pair<size_t, size_t>> chunks;  // offset, length
   for (size_t at = 0; at < text.size();) {
-    size_t length = WBASELIB::Utf8CutLength(text.data() + at, text.size() - at, kPieceBytes);
-    if (length == 0) length = std::min(kPieceBytes, text.size() - at);  // not UTF-8: cut by bytes
-    pieces.emplace_back(at, length);
+    size_t length = WBASELIB::Utf8CutLength(text.data() + at, text.size() - at, kLineBytes);
+    if (length == 0) length = std::min(kLineBytes, text.size() - at);  // not UTF-8: cut by bytes
+    chunks.emplace_back(at, length);
     at += length;
   }
-  const size_t count = pieces.size();
+  const size_t count = chunks.size();
   for (size_t i = 0; i < count; ++i) {
     std::string line = "PrintXml:";
-    line.append(text, pieces[i].first, pieces[i].second);
+    line.append(text, chunks[i].first, chunks[i].second);
     if (count == 1)
       line += "\n";
     else
