@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -235,6 +236,26 @@ TEST(MsgPump, RecordsGoBackToTheirOwnPoolWhoeverReturnsThem) {
   EXPECT_EQ(other.PoolTotal(), 200);
   mine.Release();
   other.Release();
+  kit.Destroy(pump);
+}
+
+// A wrapper released before it is deleted does not clear, when deleted, the entries
+// that other wrappers registered since.
+TEST(MsgPump, DeletingAReleasedWrapperLeavesLaterCallbacksAlone) {
+  PumpKit kit;
+  commonutil::IMsgPump* pump = kit.Pump(kMsgPumpThread);
+  auto gone = std::make_unique<AppMsgPump>();
+  gone->Release();
+  AppMsgPump app;
+  ASSERT_TRUE(app.Attach(pump, nullptr));
+  RecordingHandler handler;
+  ASSERT_TRUE(app.MapHandler(3, &handler));
+  WBASE_NOTIFY notify;
+  ASSERT_TRUE(app.MakeCallback(1010, 3, &notify));
+  gone.reset();
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 5, 0, 0, notify.nUserData, &notify), 1);
+  ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 1; }));
+  app.Release();
   kit.Destroy(pump);
 }
 

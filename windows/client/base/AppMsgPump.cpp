@@ -59,7 +59,13 @@ void MessagePool::Give(Message* message) {
 
 AppMsgPump::AppMsgPump() : m_pool(new (std::nothrow) MessagePool) {}
 
-AppMsgPump::~AppMsgPump() { Release(); }
+AppMsgPump::~AppMsgPump() {
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_released) return;
+  }
+  Release();
+}
 
 bool AppMsgPump::Attach(IMsgPump* pump, void* host) {
   if (!pump) return false;
@@ -135,6 +141,7 @@ void AppMsgPump::Release() {
   {
     std::lock_guard<std::mutex> hold(m_lock);
     pool = std::move(m_pool);
+    m_released = true;
   }
 }
 

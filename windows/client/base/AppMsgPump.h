@@ -69,7 +69,9 @@ class AppMsgPump {
   // Clears every registry entry (of all wrappers), stops the pump, unbinds it and
   // forgets it; the pool stays.
   void Detach();
-  // Detach, then the pool goes; records still out must not be used after it.
+  // Detach, then the pool goes; records still out must not be used after it. Destroying
+  // a wrapper releases it unless that was done already (a second release would clear
+  // entries registered since by other wrappers).
   void Release();
 
   // The pool's census (zeros after Release).
@@ -81,6 +83,7 @@ class AppMsgPump {
   IMsgPump* m_pump = nullptr;            // guarded by m_lock
   void* m_host = nullptr;                // guarded by m_lock
   std::unique_ptr<MessagePool> m_pool;   // guarded by m_lock
+  bool m_released = false;               // guarded by m_lock
 };
 
 }  // namespace commonutil
