@@ -129,6 +129,7 @@ corva_stages(meetingcore_tests
        PointerRelease.DestroyWaitsForABlockedReleaseOnlySoLongAndTheThreadEndsLater
        PointerRelease.KindsRunInQueueOrderOnTheReleaseThreadBeforeTheWaitEnds
        PointerRelease.AReleaseThatNeedsTheMainLoopEndsWhileTheMainThreadStops
+       PointerRelease.TasksRunDuringTheStopMayStopReleaseOrWaitAgain
   # Each sample may wait up to 10 s while the main thread changes the list every
   # millisecond; twelve copies at once under ASan once missed one.
   TIMING AudioEnergyThreads.TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList

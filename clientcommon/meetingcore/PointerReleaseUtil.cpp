@@ -152,7 +152,7 @@ void PointerReleaseUtil::OnReleaseInstance(uint32_t kind, uint64_t data) {
     std::shared_ptr<ReleaseWaitHandle> handle;
     {
       std::lock_guard<std::mutex> hold(m_mutex);
-      handle = m_waitHandle;
+      handle = m_stopHandle;
     }
     if (handle) handle->Close();
   }
@@ -169,12 +169,16 @@ std::shared_ptr<ReleaseWaitHandle> PointerReleaseUtil::WillWait() {
 }
 
 bool PointerReleaseUtil::Wait() {
-  CoreLog("%s()\n", "meetingcore::PointerReleaseUtil::Wait");
   std::shared_ptr<ReleaseWaitHandle> handle;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     handle = m_waitHandle;
   }
+  return WaitOn(handle);
+}
+
+bool PointerReleaseUtil::WaitOn(const std::shared_ptr<ReleaseWaitHandle>& handle) {
+  CoreLog("%s()\n", "meetingcore::PointerReleaseUtil::Wait");
   return !handle || handle->Wait(m_stopWaitMs);
 }
 
@@ -186,15 +190,16 @@ bool PointerReleaseUtil::OnDestroy() {
     m_stopping = true;
   }
   CoreLog("PointerReleaseUtil::OnDestroy Ready stop thread .\n");
-  WillWait();
+  const std::shared_ptr<ReleaseWaitHandle> handle = WillWait();
   {
     // The stop's own slot and record: this push cannot fail. No release can be queued
     // behind it: m_stopping refuses them since the step above.
     std::lock_guard<std::mutex> hold(m_mutex);
+    m_stopHandle = handle;
     m_stopMsg = ReleaseMsg{kMsgStop, kKindWaitHandle, 0};
     m_queue.PushMsg(&m_stopMsg, nullptr);
   }
-  const bool reached = Wait();
+  const bool reached = WaitOn(handle);
   {
     std::unique_lock<std::mutex> hold(m_mutex);
     // Past the stop record the body returns at once.

@@ -109,6 +109,7 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   template <class Info>
   bool QueueRelease(uint32_t kind, std::unique_ptr<Info> info, const void* pointer);
   void OnReleaseInstance(uint32_t kind, uint64_t data);
+  bool WaitOn(const std::shared_ptr<ReleaseWaitHandle>& handle);
 
   WBASELIB::WElementAllocator<ReleaseMsg> m_pool{100};
   // One slot above the releases' limit is the stop message's, which therefore always
@@ -122,6 +123,9 @@ class PointerReleaseUtil : public WBASELIB::WThread {
   bool m_stopping = false;                            // guarded by m_mutex
   bool m_bodyDone = false;                            // guarded by m_mutex: the thread body has returned
   std::shared_ptr<ReleaseWaitHandle> m_waitHandle;    // guarded by m_mutex
+  // guarded by m_mutex: the handle the queued stop record closes, whatever WillWait
+  // makes after it (a task the stopping thread runs while it waits may call it)
+  std::shared_ptr<ReleaseWaitHandle> m_stopHandle;
 };
 
 }  // namespace meetingcore

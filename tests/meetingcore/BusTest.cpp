@@ -308,6 +308,37 @@ TEST(PointerRelease, AReleaseThatNeedsTheMainLoopEndsWhileTheMainThreadStops) {
   EXPECT_EQ(capture.log.Count("meetingcore::PointerReleaseUtil::Wait()\n"), 1u);
 }
 
+// Tasks the stopping main thread runs while it waits may call into the utility again:
+// a second stop returns at once, a new release is refused (the caller keeps it), and a
+// new wait handle does not take the stop record's place.
+TEST(PointerRelease, TasksRunDuringTheStopMayStopReleaseOrWaitAgain) {
+  BusLogCapture capture;
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();
+  PointerReleaseUtil util(2000, loop.get());
+  ASSERT_TRUE(util.Start());
+  CountedComponent component, refused;
+  std::atomic<bool> nestedStop{false}, nestedRelease{true};
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&component, [&](IUnknown* p) {
+    std::promise<void> done;
+    std::future<void> doneFuture = done.get_future();
+    loop->Post([&] {
+      nestedStop = util.OnDestroy();
+      nestedRelease = util.ReleaseComoponentPointerLater(&refused, nullptr);
+      util.WillWait();
+      done.set_value();
+    });
+    doneFuture.wait_for(std::chrono::seconds(5));
+    p->Release();
+  }));
+  EXPECT_TRUE(util.OnDestroy());
+  EXPECT_TRUE(nestedStop.load());
+  EXPECT_FALSE(nestedRelease.load());
+  EXPECT_EQ(component.releases.load(), 1);
+  EXPECT_EQ(refused.releases.load(), 0);
+  EXPECT_EQ(capture.log.CountContaining("a release still runs"), 0u);
+}
+
 TEST(PointerRelease, EveryAcceptedReleaseRunsWhenDestroyRacesWithPosters) {
   // Posters keep queueing while OnDestroy stops the thread: whatever was accepted must
   // run before OnDestroy returns, nothing may slip in behind the stop.

@@ -223,12 +223,20 @@ TEST(MsgPump, RecordsGoBackToTheirOwnPoolWhoeverReturnsThem) {
   AppMsgPump mine, other;
   ASSERT_TRUE(mine.Attach(pump, nullptr));
   ASSERT_TRUE(other.Attach(pump, nullptr));
-  RecordingHandler handler;
+  // Holds the first delivery until every post is queued, so both pools must grow.
+  struct GatedHandler : RecordingHandler {
+    std::atomic<bool> open{false};
+    bool HandleProcess(commonutil::Message* message) override {
+      while (!open.load()) std::this_thread::yield();
+      return RecordingHandler::HandleProcess(message);
+    }
+  } handler;
   ASSERT_TRUE(mine.MapHandler(1003, &handler));
   for (int i = 0; i < 120; ++i) {
     ASSERT_TRUE(mine.PostMsg(1003, 1003, 1, 0, nullptr));
     ASSERT_TRUE(other.PostMsg(1003, 1003, 2, 0, nullptr));
   }
+  handler.open = true;
   ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 240; }));
   EXPECT_EQ(mine.PoolCounts().inUse, 0u);
   EXPECT_EQ(other.PoolCounts().inUse, 0u);
@@ -278,6 +286,52 @@ TEST(MsgPump, AHandlerMayStopItsOwnPump) {
   EXPECT_EQ(stopper.Seen().size(), 1u);
   app.Release();
   kit.Destroy(pump);
+}
+
+// A kind-0 handler that pumps the main loop again (as a stop waiting for the release
+// thread does) gets a nested delivery; a RemoveHandler of the outer handler from another
+// thread still waits until the outer call has returned.
+TEST(MsgPump, RemoveWaitsForAnOuterDeliveryAfterANestedOneEnded) {
+  platform::MainLoop& loop = VirtualProcessLoop();
+  loop.RunUntilIdle();
+  PumpKit kit;
+  commonutil::IMsgPump* pump = kit.Pump(kMsgPumpMain);
+  void* host = kit.Host();
+  AppMsgPump app;
+  ASSERT_TRUE(app.Attach(pump, host));
+  RecordingHandler inner;
+  struct Outer : RecordingHandler {
+    platform::MainLoop* loop = nullptr;
+    commonutil::IMsgPump* pump = nullptr;
+    std::atomic<bool> removed{false};
+    bool removedWhileRunning = false;
+    std::thread remover;
+    bool HandleProcess(commonutil::Message* message) override {
+      loop->RunUntilIdle();  // delivers the inner record inside this call
+      remover = std::thread([this] {
+        pump->RemoveHandler(this);
+        removed = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      removedWhileRunning = removed.load();
+      return RecordingHandler::HandleProcess(message);
+    }
+  } outer;
+  outer.loop = &loop;
+  outer.pump = pump;
+  ASSERT_TRUE(app.MapHandler(1, &outer));
+  ASSERT_TRUE(app.MapHandler(2, &inner));
+  ASSERT_TRUE(app.PostMsg(1, 1, 1, 0, nullptr));
+  ASSERT_TRUE(app.PostMsg(2, 2, 2, 0, nullptr));
+  loop.RunUntilIdle();
+  outer.remover.join();
+  EXPECT_EQ(inner.Values(), (std::vector<uint64_t>{2}));
+  EXPECT_EQ(outer.Values(), (std::vector<uint64_t>{1}));
+  EXPECT_FALSE(outer.removedWhileRunning);
+  EXPECT_TRUE(outer.removed.load());
+  app.Release();
+  kit.Destroy(pump);
+  kit.Destroy(host);
 }
 
 TEST(MsgPump, TheStandinModuleMakesTheFactoryByItsIds) {

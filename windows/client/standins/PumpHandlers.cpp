@@ -30,7 +30,11 @@ void PumpHandlers::Remove(commonutil::IMsgHandler* handler) {
   m_added.erase(handler);
   std::erase_if(m_keys, [handler](const auto& entry) { return entry.second == handler; });
   const std::thread::id self = std::this_thread::get_id();
-  m_deliveryEnded.wait(hold, [&] { return m_delivering != handler || m_deliveringThread == self; });
+  m_deliveryEnded.wait(hold, [&] {
+    for (const auto& [delivering, thread] : m_delivering)
+      if (delivering == handler && thread != self) return false;
+    return true;
+  });
 }
 
 void PumpHandlers::Deliver(uint32_t type, uint32_t key, commonutil::Message* message) {
@@ -41,8 +45,7 @@ void PumpHandlers::Deliver(uint32_t type, uint32_t key, commonutil::Message* mes
     if (found == m_keys.end()) found = m_keys.find(type);
     if (found != m_keys.end()) {
       handler = found->second;
-      m_delivering = handler;
-      m_deliveringThread = std::this_thread::get_id();
+      m_delivering.emplace_back(handler, std::this_thread::get_id());
     }
   }
   if (!handler) {
@@ -52,8 +55,15 @@ void PumpHandlers::Deliver(uint32_t type, uint32_t key, commonutil::Message* mes
   handler->HandleProcess(message);
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    m_delivering = nullptr;
-    m_deliveringThread = std::thread::id();
+    // The latest entry of this thread is this call's: nested ones have ended before it.
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto at = m_delivering.end(); at != m_delivering.begin();) {
+      --at;
+      if (at->second == self) {
+        m_delivering.erase(at);
+        break;
+      }
+    }
   }
   m_deliveryEnded.notify_all();
 }
@@ -61,7 +71,11 @@ void PumpHandlers::Deliver(uint32_t type, uint32_t key, commonutil::Message* mes
 void PumpHandlers::WaitForDeliveries() {
   std::unique_lock<std::mutex> hold(m_mutex);
   const std::thread::id self = std::this_thread::get_id();
-  m_deliveryEnded.wait(hold, [&] { return m_delivering == nullptr || m_deliveringThread == self; });
+  m_deliveryEnded.wait(hold, [&] {
+    for (const auto& delivering : m_delivering)
+      if (delivering.second != self) return false;
+    return true;
+  });
 }
 
 }  // namespace standins
