@@ -49,7 +49,7 @@ corva_stages(base_tests
   # Threads, queues, timers, locks and the pools shared between threads.
   TSAN WFlexBuffer.* WMemoryAllocator.* WAutoLock.* WBaseObject.* WGetTickCount.* WLock.* WRWLock.*
        WSemaphore.* RosTimerTest.* RosTimerWrap.* SimpleMsgQueue.* WBaseNotify.* WElementAllocator.*
-       WMsgQueue.* WThread.* WTimerManager.* WPoolTemplate.*
+       WMsgQueue.* WThread.* WTimerManager.* WPoolTemplate.* NotifyList.*
   # Two waiters must return within a 50 ms slice of the stop flag, a stopped thread's
   # body within 200 ms, on the real clock; a loaded machine holds a woken thread up.
   TIMING WPoolTemplate.WaitersForeverReturnWithinASliceOfStop WThread.StopEndsTheBodyWithinItsSlice)
@@ -127,6 +127,9 @@ corva_stages(meetingcore_tests
        RecordStreamThreads.EightThreadsAddAndRemoveDistinctStreams
        AudioEnergyThreads.*
        PointerRelease.DestroyWaitsForABlockedReleaseOnlySoLongAndTheThreadEndsLater
+       PointerRelease.KindsRunInQueueOrderOnTheReleaseThreadBeforeTheWaitEnds
+       PointerRelease.AReleaseThatNeedsTheMainLoopEndsWhileTheMainThreadStops
+       PointerRelease.TasksRunDuringTheStopMayStopReleaseOrWaitAgain
   # Each sample may wait up to 10 s while the main thread changes the list every
   # millisecond; twelve copies at once under ASan once missed one.
   TIMING AudioEnergyThreads.TheCycleNamesTheLoudestWhileTheMainThreadChangesTheList
@@ -457,6 +460,10 @@ corva_stages(winloader_tests
   # loader, and kqcore adapters inside a network namespace the test makes: end to end,
   # run once; the loader runs under the sanitizer in FrameworkLoaderTest.
   NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
+corva_stages(winmeetingcore_tests
+  # Pumps with threads of their own, callbacks from eight threads, the release thread.
+  TSAN MsgPump.* MsgPumpThreads.*)
+
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.

@@ -251,7 +251,7 @@ void CConfDataContainer::Release() {
   ReleaseInterface(m_pNetwork);
   delete m_pTranslateEngine;
   m_pTranslateEngine = nullptr;
-  PointerReleaseUtil::GetInstance()->OnDestroy();
+  meetingcore::PointerReleaseUtil::GetInstance()->OnDestroy();
   // The centre is the framework's: let it go before the framework stops.
   m_configChannel.Uninit();
   if (m_pLog) {

@@ -130,7 +130,7 @@ void CConfDataContainer::StopVncView() {
       // The member lets go first: from here only the release thread reaches the viewer.
       IVncViewMP* viewer = m_pVncView;
       m_pVncView = nullptr;
-      if (!PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(viewer, &StopAndReleaseViewer))
+      if (!meetingcore::PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(viewer, &StopAndReleaseViewer))
         StopAndReleaseViewer(viewer);
     }
   }

@@ -6,13 +6,30 @@
 
 #include "clientcommon/meetingcore/CoreLog.h"
 #include "gantrel/framework/frameunknown.h"
+#include "platform/main_loop.h"
 
-using meetingcore::CoreLog;
+namespace meetingcore {
 
 namespace {
 unsigned ThreadNumber() { return unsigned(pthread_self()); }
 unsigned PointerNumber(const void* p) { return unsigned(reinterpret_cast<uintptr_t>(p)); }
 }  // namespace
+
+void ReleaseWaitHandle::Close() {
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_closed.store(true);
+  }
+  m_changed.notify_all();
+  // A waiter pumping the loop looks again after every task.
+  if (m_loop) m_loop->Post([] {});
+}
+
+bool ReleaseWaitHandle::Wait(uint32_t ms) {
+  if (m_loop && m_loop->IsMainThread()) return m_loop->PumpUntil([this] { return IsClosed(); }, ms);
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_changed.wait_for(hold, std::chrono::milliseconds(ms), [this] { return IsClosed(); });
+}
 
 PointerReleaseUtil* PointerReleaseUtil::GetInstance() {
   // Never destroyed: a release left running by OnDestroy may still use it at exit.
@@ -20,7 +37,8 @@ PointerReleaseUtil* PointerReleaseUtil::GetInstance() {
   return instance;
 }
 
-PointerReleaseUtil::PointerReleaseUtil(uint32_t stopWaitMs) : m_stopWaitMs(stopWaitMs) {
+PointerReleaseUtil::PointerReleaseUtil(uint32_t stopWaitMs, platform::MainLoop* loop)
+    : m_stopWaitMs(stopWaitMs), m_loop(loop) {
   m_queue.SetAllocator(&m_pool);
 }
 
@@ -48,7 +66,8 @@ bool PointerReleaseUtil::Start() {
   return StartThread() != 0;
 }
 
-bool PointerReleaseUtil::ReleaseComoponentPointerLater(IUnknown* pointer, ReleaseFunc func) {
+template <class Info>
+bool PointerReleaseUtil::QueueRelease(uint32_t kind, std::unique_ptr<Info> info, const void* pointer) {
   std::lock_guard<std::mutex> hold(m_mutex);
   if (!IsRunning() || m_stopping) {
     CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater thread did not start.\n");
@@ -66,19 +85,28 @@ bool PointerReleaseUtil::ReleaseComoponentPointerLater(IUnknown* pointer, Releas
             PointerNumber(pointer));
     return false;
   }
-  ReleaseMsg* msg = m_pool.Alloc();
-  std::unique_ptr<ReleaseInfo> info(msg ? new (std::nothrow) ReleaseInfo{pointer, std::move(func)} : nullptr);
-  if (!info) {
-    m_pool.Free(msg);
+  ReleaseMsg* msg = info ? m_pool.Alloc() : nullptr;
+  if (!msg) {
     CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater no memory, instance 0x%u not queued.\n",
             PointerNumber(pointer));
     return false;
   }
-  *msg = ReleaseMsg{kMsgRelease, kKindPointer, uint64_t(reinterpret_cast<uintptr_t>(info.get()))};
+  *msg = ReleaseMsg{kMsgRelease, kind, uint64_t(reinterpret_cast<uintptr_t>(info.get()))};
   m_queue.PushMsg(msg, nullptr);
   info.release();
   CoreLog("PointerReleaseUtil::ReleaseComoponentPointerLater instance 0x%u.\n", PointerNumber(pointer));
   return true;
+}
+
+bool PointerReleaseUtil::ReleaseComoponentPointerLater(IUnknown* pointer, ReleaseFunc func) {
+  std::unique_ptr<ReleaseInfo> info(pointer ? new (std::nothrow) ReleaseInfo{pointer, std::move(func)} : nullptr);
+  return QueueRelease(kKindPointer, std::move(info), pointer);
+}
+
+bool PointerReleaseUtil::ReleasePointerLater(void* pointer, PlainReleaseFunc func) {
+  std::unique_ptr<PlainReleaseInfo> info(pointer ? new (std::nothrow) PlainReleaseInfo{pointer, std::move(func)}
+                                                 : nullptr);
+  return QueueRelease(kKindPlain, std::move(info), pointer);
 }
 
 int PointerReleaseUtil::ThreadProcEx() {
@@ -113,28 +141,76 @@ void PointerReleaseUtil::OnReleaseInstance(uint32_t kind, uint64_t data) {
       else
         info->pointer->Release();
     }
+  } else if (kind == kKindPlain) {
+    std::unique_ptr<PlainReleaseInfo> info(reinterpret_cast<PlainReleaseInfo*>(uintptr_t(data)));
+    if (info && info->pointer) {
+      CoreLog("PointerReleaseUtil::OnReleaseInstance Unknown Pointer(0x%u).\n", PointerNumber(info->pointer));
+      if (info->func) info->func(info->pointer);
+    }
+  } else if (kind == kKindWaitHandle) {
+    // The stop record: its releases are done, the stopping thread may go on.
+    std::shared_ptr<ReleaseWaitHandle> handle;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      handle = m_stopHandle;
+    }
+    if (handle) handle->Close();
   }
   CoreLog("PointerReleaseUtil::OnReleaseInstance exit type:%d, data:%ld, thread(%u) .\n", int(kind), long(data),
           ThreadNumber());
 }
 
-void PointerReleaseUtil::OnDestroy() {
+std::shared_ptr<ReleaseWaitHandle> PointerReleaseUtil::WillWait() {
+  CoreLog("%s()\n", "meetingcore::PointerReleaseUtil::WillWait");
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (!m_loop) m_loop = &platform::ProcessMainLoop();
+  m_waitHandle = std::make_shared<ReleaseWaitHandle>(m_loop);
+  return m_waitHandle;
+}
+
+bool PointerReleaseUtil::Wait() {
+  std::shared_ptr<ReleaseWaitHandle> handle;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
-    if (!IsRunning() || m_stopping) return;
+    handle = m_waitHandle;
+  }
+  return WaitOn(handle);
+}
+
+bool PointerReleaseUtil::WaitOn(const std::shared_ptr<ReleaseWaitHandle>& handle) {
+  CoreLog("%s()\n", "meetingcore::PointerReleaseUtil::Wait");
+  return !handle || handle->Wait(m_stopWaitMs);
+}
+
+bool PointerReleaseUtil::OnDestroy() {
+  CoreLog("%s()\n", "meetingcore::PointerReleaseUtil::OnDestroy");
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (!IsRunning() || m_stopping) return true;
     m_stopping = true;
-    CoreLog("PointerReleaseUtil::OnDestroy Ready stop thread .\n");
-    // The stop's own slot and record: this push cannot fail, so the join below ends.
-    m_stopMsg = ReleaseMsg{kMsgStop, 0, m_stopCounter++};
+  }
+  CoreLog("PointerReleaseUtil::OnDestroy Ready stop thread .\n");
+  const std::shared_ptr<ReleaseWaitHandle> handle = WillWait();
+  {
+    // The stop's own slot and record: this push cannot fail. No release can be queued
+    // behind it: m_stopping refuses them since the step above.
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_stopHandle = handle;
+    m_stopMsg = ReleaseMsg{kMsgStop, kKindWaitHandle, 0};
     m_queue.PushMsg(&m_stopMsg, nullptr);
   }
+  const bool reached = WaitOn(handle);
   {
     std::unique_lock<std::mutex> hold(m_mutex);
-    if (!m_bodyEnded.wait_for(hold, std::chrono::milliseconds(m_stopWaitMs), [&] { return m_bodyDone; })) {
+    // Past the stop record the body returns at once.
+    if (!reached || !m_bodyEnded.wait_for(hold, std::chrono::milliseconds(m_stopWaitMs), [&] { return m_bodyDone; })) {
       CoreLog("PointerReleaseUtil::OnDestroy a release still runs after %u ms, the thread ends by itself.\n",
               unsigned(m_stopWaitMs));
-      return;
+      return true;
     }
   }
   StopThread();
+  return true;
 }
+
+}  // namespace meetingcore

@@ -90,19 +90,19 @@ void GwConnectionImp::OnLoginResult(int32_t error, const char*, const char*, con
   OnlineLog("GwConnectionImp::OnJoinMeeting, errCode=%d.\n", error);
   m_joining.store(false);
   m_joinState.store(error == 0 ? 2 : 0);
-  m_notifies.ForEach([error](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(error); });
+  m_notifies.Notify([error](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(error); });
 }
 
 void GwConnectionImp::OnLogoutResult(int32_t reason) {
   OnlineLog("GwConnectierrCodeonImp::OnLeaveMeeting, errCode=%d.\n", reason);
   m_joinState.store(0);
-  m_notifies.ForEach([reason](IMeetingTunnelNotify* n) { n->OnLeaveMeetingResult(reason); });
+  m_notifies.Notify([reason](IMeetingTunnelNotify* n) { n->OnLeaveMeetingResult(reason); });
 }
 
 int32_t GwConnectionImp::OnReconnectStart() {
   if (m_joining.exchange(false)) {
     OnlineLog("%s, join result notify\n", "OnReconnectStart");
-    m_notifies.ForEach([](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(kJoinCutByReconnect); });
+    m_notifies.Notify([](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(kJoinCutByReconnect); });
   }
   if (m_joinState.load() == 0) return 2;
   int32_t joined = 2;
@@ -130,7 +130,7 @@ void GwConnectionImp::OnGroupUserJoined(const char* userId) {
     OnlineLog("GwConnectionImp::OnGroupUserJoined param error.\n");
     return;
   }
-  m_notifies.ForEach([id](IMeetingTunnelNotify* n) { n->OnMeetingUserJoined(int32_t(id)); });
+  m_notifies.Notify([id](IMeetingTunnelNotify* n) { n->OnMeetingUserJoined(int32_t(id)); });
 }
 
 void GwConnectionImp::OnGroupUserLeaved(const char* userId) {
@@ -139,7 +139,7 @@ void GwConnectionImp::OnGroupUserLeaved(const char* userId) {
     OnlineLog("GwConnectionImp::OnGroupUserLeaved param error.\n");
     return;
   }
-  m_notifies.ForEach([id](IMeetingTunnelNotify* n) { n->OnMeetingUserLeaved(int32_t(id)); });
+  m_notifies.Notify([id](IMeetingTunnelNotify* n) { n->OnMeetingUserLeaved(int32_t(id)); });
 }
 
 }  // namespace onlinemanager

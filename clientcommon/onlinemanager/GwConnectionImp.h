@@ -11,7 +11,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
 #include "clientcommon/onlinemanager/IMeetingTunnel.h"
 #include "clientcommon/onlinemanager/IPaasOnline.h"
-#include "clientcommon/onlinemanager/NotifyList.h"
+#include "base/NotifyList.h"
 
 namespace sonvix {
 class IJwpConnection;
@@ -51,7 +51,7 @@ class GwConnectionImp final : public IGwConnection, public sonvix::IJwpConnectio
  private:
   sonvix::IJwpConnection* Connection() const { return m_connection ? *m_connection : nullptr; }
 
-  NotifyList<IMeetingTunnelNotify> m_notifies;
+  WBASELIB::NotifyList<IMeetingTunnelNotify> m_notifies;
   sonvix::IJwpConnection** const m_connection;
   IReconnectionNotify* const m_reconnection;  // not owned; may be null
   std::atomic<bool> m_joining{false};

@@ -177,9 +177,9 @@ void PaasOnlineImp::RunTriggers() {
     --m_pendingTriggers;
     hold.unlock();
     if (m_loginState.load() == 2)
-      m_notifies.ForEach([](IPaasOnlineNotify* n) { n->OnOnline(); });
+      m_notifies.Notify([](IPaasOnlineNotify* n) { n->OnOnline(); });
     else
-      m_notifies.ForEach([](IPaasOnlineNotify* n) { n->OnOffline(kOfflineNotOnline); });
+      m_notifies.Notify([](IPaasOnlineNotify* n) { n->OnOffline(kOfflineNotOnline); });
     hold.lock();
   }
 }
@@ -225,19 +225,19 @@ int32_t PaasOnlineImp::SetReconnectionStrategy(IReconnectionStrategy* strategy) 
 }
 
 void PaasOnlineImp::OnReadyReconnect(int32_t type) {
-  m_notifies.ForEach([type](IPaasOnlineNotify* n) { n->OnReadyReconnect(type); });
+  m_notifies.Notify([type](IPaasOnlineNotify* n) { n->OnReadyReconnect(type); });
 }
 
 void PaasOnlineImp::OnReconnectStart(int32_t type) {
-  m_notifies.ForEach([type](IPaasOnlineNotify* n) { n->OnReconnectStart(type); });
+  m_notifies.Notify([type](IPaasOnlineNotify* n) { n->OnReconnectStart(type); });
 }
 
 void PaasOnlineImp::OnReconnectSucess(int32_t type) {
-  m_notifies.ForEach([type](IPaasOnlineNotify* n) { n->OnReconnectSucess(type); });
+  m_notifies.Notify([type](IPaasOnlineNotify* n) { n->OnReconnectSucess(type); });
 }
 
 void PaasOnlineImp::OnReconnectFail(int32_t type, int32_t error) {
-  m_notifies.ForEach([type, error](IPaasOnlineNotify* n) { n->OnReconnectFail(type, error); });
+  m_notifies.Notify([type, error](IPaasOnlineNotify* n) { n->OnReconnectFail(type, error); });
 }
 
 void PaasOnlineImp::SetProperty(int32_t key, const std::string& value) {
@@ -256,7 +256,7 @@ void PaasOnlineImp::OnLoginResult(int32_t error, const char* conflictGuid, const
   if (error == 0) {
     m_loginState.store(2);
     SetProperty(kPropertyOnline, "true");
-    m_notifies.ForEach([](IPaasOnlineNotify* n) { n->OnOnline(); });
+    m_notifies.Notify([](IPaasOnlineNotify* n) { n->OnOnline(); });
     if (m_user_online) {
       PaasLoginParam param;
       {
@@ -277,7 +277,7 @@ void PaasOnlineImp::OnLoginResult(int32_t error, const char* conflictGuid, const
   }
   m_loginState.store(0);
   SetProperty(kPropertyOnline, "false");
-  m_notifies.ForEach([error](IPaasOnlineNotify* n) { n->OnOffline(error); });
+  m_notifies.Notify([error](IPaasOnlineNotify* n) { n->OnOffline(error); });
   if (m_user_online) {
     m_user_online->SetLocalUser(0, 0);
     m_user_online->OnLoginResult(error);
@@ -293,7 +293,7 @@ void PaasOnlineImp::OnLogoutResult(int32_t reason) {
     m_user_online->OnLogouted();
   }
   const int32_t offline = reason == kErrorLoggedInElsewhere ? kOfflineForcedLogout : reason;
-  m_notifies.ForEach([offline](IPaasOnlineNotify* n) { n->OnOffline(offline); });
+  m_notifies.Notify([offline](IPaasOnlineNotify* n) { n->OnOffline(offline); });
 }
 
 void PaasOnlineImp::StopReconnecting() {
@@ -316,7 +316,7 @@ PaasOnlineImp* PaasOnlineImp::JwpTunnel::SignedInOwner() const {
 }
 
 void PaasOnlineImp::JwpTunnel::NotifyJoinResult(int32_t error) {
-  m_notifies.ForEach([error](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(error); });
+  m_notifies.Notify([error](IMeetingTunnelNotify* n) { n->OnJoinMeetingResult(error); });
 }
 
 bool PaasOnlineImp::JwpTunnel::JoinMeeting(const void* param) {
@@ -377,21 +377,21 @@ void PaasOnlineImp::JwpTunnel::OnJoinGroupResult(int32_t error) {
 void PaasOnlineImp::JwpTunnel::OnLeaveGroupResult(int32_t error) {
   OnlineLog("%s()\n", "OnLeaveGroupResult");
   OnlineLog("errCode=%d.\n", error);
-  m_notifies.ForEach([error](IMeetingTunnelNotify* n) { n->OnLeaveMeetingResult(error); });
+  m_notifies.Notify([error](IMeetingTunnelNotify* n) { n->OnLeaveMeetingResult(error); });
 }
 
 void PaasOnlineImp::JwpTunnel::OnGroupUserJoined(const char* userId) {
   OnlineLog("%s()\n", "OnGroupUserJoined");
   const uint32_t id = UserIdOf(userId);
   OnlineLog("remoteUserId=%u.\n", id);
-  m_notifies.ForEach([id](IMeetingTunnelNotify* n) { n->OnMeetingUserJoined(int32_t(id)); });
+  m_notifies.Notify([id](IMeetingTunnelNotify* n) { n->OnMeetingUserJoined(int32_t(id)); });
 }
 
 void PaasOnlineImp::JwpTunnel::OnGroupUserLeaved(const char* userId) {
   OnlineLog("%s()\n", "OnGroupUserLeaved");
   const uint32_t id = UserIdOf(userId);
   OnlineLog("remoteUserId=%u.\n", id);
-  m_notifies.ForEach([id](IMeetingTunnelNotify* n) { n->OnMeetingUserLeaved(int32_t(id)); });
+  m_notifies.Notify([id](IMeetingTunnelNotify* n) { n->OnMeetingUserLeaved(int32_t(id)); });
 }
 
 int32_t PaasOnlineImp::JwpTunnel::OnReconnectStart() {

@@ -22,7 +22,7 @@
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
 #include "clientcommon/onlinemanager/IMeetingTunnel.h"
 #include "clientcommon/onlinemanager/IPaasOnline.h"
-#include "clientcommon/onlinemanager/NotifyList.h"
+#include "base/NotifyList.h"
 
 class IUnknown;
 
@@ -69,7 +69,7 @@ class PaasOnlineImp final : public IPaasOnline, public IReconnectionNotify, publ
     PaasOnlineImp* SignedInOwner() const;
     void NotifyJoinResult(int32_t error);
 
-    NotifyList<IMeetingTunnelNotify> m_notifies;
+    WBASELIB::NotifyList<IMeetingTunnelNotify> m_notifies;
     std::atomic<PaasOnlineImp*> m_owner{nullptr};
     std::atomic<bool> m_joinPending{false};
     const int32_t m_type = kTunnelPaas;
@@ -128,7 +128,7 @@ class PaasOnlineImp final : public IPaasOnline, public IReconnectionNotify, publ
   void RunTriggers();
   void StopTriggers();
 
-  NotifyList<IPaasOnlineNotify> m_notifies;
+  WBASELIB::NotifyList<IPaasOnlineNotify> m_notifies;
   JwpTunnel m_tunnel;
   sonvix::IJwpConnection** const m_connection;
   sonvix::IJwpOnline* m_online = nullptr;  // main thread only

@@ -175,7 +175,7 @@ bool UserOnlineImp::InviteUsers(const std::vector<uint32_t>& userIds, const Invi
   }
   if (selfInvited) {
     const uint32_t id = *inviteId;
-    m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnInviteIncome(self, id, data); });
+    m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnInviteIncome(self, id, data); });
   }
   return true;
 }
@@ -226,7 +226,7 @@ bool UserOnlineImp::RejectAllInvite(uint32_t reason, const std::vector<uint32_t>
     const uint32_t invite = entry.first, inviter = entry.second;
     online->RejectInvite(std::to_string(inviter).c_str(), invite, message.c_str());
     const int32_t code = int32_t(reason) + kRejectAllReasonBase;
-    m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, invite, code); });
+    m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, invite, code); });
     ids += std::to_string(invite) + ", ";
   }
   if (!ids.empty()) OnlineLog("Reject invite IDs=%s.\n", ids.c_str());
@@ -338,8 +338,8 @@ void UserOnlineImp::OnRefreshUserStatusFinished(int32_t result, uint32_t request
     }
     if (last) finished = m_company_requests.erase(requestId) > 0;
   }
-  if (committed) m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnUserStatusChanged(changed); });
-  if (finished) m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnRefreshUserStatusFinished(requestId, result); });
+  if (committed) m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnUserStatusChanged(changed); });
+  if (finished) m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnRefreshUserStatusFinished(requestId, result); });
 }
 
 void UserOnlineImp::OnInviteIncome(const char* inviterId, uint32_t inviteId, const char* /*groupId*/,
@@ -358,13 +358,13 @@ void UserOnlineImp::OnInviteIncome(const char* inviterId, uint32_t inviteId, con
               inviter);
     data.inviter.userID = inviter;
   }
-  m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnInviteIncome(inviter, inviteId, data); });
+  m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnInviteIncome(inviter, inviteId, data); });
 }
 
 void UserOnlineImp::OnInviteAccepted(const char* userId, uint32_t inviteId, const char* /*extendInfo*/) {
   const uint32_t user = UserIdOf(userId);
   const uint32_t invitation = UpdateMappingTable(inviteId, user);
-  if (invitation != 0) m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnInviteAccepted(user, invitation); });
+  if (invitation != 0) m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnInviteAccepted(user, invitation); });
 }
 
 void UserOnlineImp::OnInviteRejected(const char* userId, uint32_t inviteId, int32_t reason,
@@ -372,7 +372,7 @@ void UserOnlineImp::OnInviteRejected(const char* userId, uint32_t inviteId, int3
   const uint32_t user = UserIdOf(userId);
   const uint32_t invitation = UpdateMappingTable(inviteId, user);
   if (invitation != 0)
-    m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnInviteRejected(user, invitation, reason); });
+    m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnInviteRejected(user, invitation, reason); });
 }
 
 void UserOnlineImp::OnInviteCanceled(const char* inviterId, uint32_t inviteId, int32_t reason) {
@@ -383,7 +383,7 @@ void UserOnlineImp::OnInviteCanceled(const char* inviterId, uint32_t inviteId, i
     WBASELIB::WAutoLock hold(&m_lock);
     known = m_incoming_invites.erase(inviteId) > 0;
   }
-  if (known) m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, inviteId, reason); });
+  if (known) m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnAbandonInvite(inviter, inviteId, reason); });
 }
 
 void UserOnlineImp::OnUserTerminalStateChanged(const char* userId, const sonvix::JwpUserState& state) {
@@ -398,7 +398,7 @@ void UserOnlineImp::OnUserTerminalStateChanged(const char* userId, const sonvix:
   }
   if (changed) {
     const std::vector<uint32_t> ids{user};
-    m_notifies.ForEach([&](IUserOnlineNotify* n) { n->OnUserStatusChanged(ids); });
+    m_notifies.Notify([&](IUserOnlineNotify* n) { n->OnUserStatusChanged(ids); });
   }
 }
 

@@ -19,7 +19,7 @@
 #include "base/WLock.h"
 #include "clientcommon/onlinemanager/ISerialization.h"
 #include "clientcommon/onlinemanager/IUserOnline.h"
-#include "clientcommon/onlinemanager/NotifyList.h"
+#include "base/NotifyList.h"
 #include "clientcommon/onlinemanager/UserStatusManager.h"
 
 namespace onlinemanager {
@@ -79,7 +79,7 @@ class UserOnlineImp final : public IUserOnline, public sonvix::IJwpOnlineListene
   uint32_t UpdateMappingTable(uint32_t batchId, uint32_t userId);
   void RefreshAfter(const char* failure);
 
-  NotifyList<IUserOnlineNotify> m_notifies;
+  WBASELIB::NotifyList<IUserOnlineNotify> m_notifies;
   sonvix::IJwpOnline** const m_online;
   std::shared_ptr<ISerialization> m_serialization;
   std::shared_ptr<UserStatusManager> m_status_manager;  // guarded by m_lock

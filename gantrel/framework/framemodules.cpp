@@ -1,5 +1,6 @@
 #include "gantrel/framework/framemodules.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -21,6 +22,12 @@ std::vector<ModuleFillEntry>& Modules() {
 void FrameSetStartupModules(std::span<const ModuleFillEntry> modules) {
   std::lock_guard<std::mutex> hold(ModulesLock());
   Modules().assign(modules.begin(), modules.end());
+}
+
+void FrameAddStartupModules(std::span<const ModuleFillEntry> modules) {
+  std::lock_guard<std::mutex> hold(ModulesLock());
+  for (ModuleFillEntry fill : modules)
+    if (std::find(Modules().begin(), Modules().end(), fill) == Modules().end()) Modules().push_back(fill);
 }
 
 std::vector<ModuleFillEntry> FrameStartupModules() {

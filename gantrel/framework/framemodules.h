@@ -12,5 +12,8 @@
 
 // Replaces the list; the entries are copied.
 void FrameSetStartupModules(std::span<const ModuleFillEntry> modules);
+// Appends the entries not yet in the list, in order: a library of stand-in modules
+// adds itself beside whatever the program names.
+void FrameAddStartupModules(std::span<const ModuleFillEntry> modules);
 // The list in force, in start-up order.
 std::vector<ModuleFillEntry> FrameStartupModules();

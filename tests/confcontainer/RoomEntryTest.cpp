@@ -731,7 +731,7 @@ class HandOffWatch final : public IWLog {
 TEST_F(RoomEntry, ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread) {
   Start();
   CConfDataContainer& c = *m_container;
-  ASSERT_TRUE(PointerReleaseUtil::GetInstance()->Start());
+  ASSERT_TRUE(meetingcore::PointerReleaseUtil::GetInstance()->Start());
   FillRoom();
   Enter(nullptr);
   ASSERT_EQ(c.m_tunnel_type, 2u);
@@ -752,7 +752,7 @@ TEST_F(RoomEntry, ScreenSharingInDirectModeReleasesTheViewerOnTheReleaseThread) 
   std::shared_future<void> let = go.get_future().share();
   std::promise<std::thread::id> releaseThread;
   testsupport::FakeRenderManager blocker("Blocker");
-  ASSERT_TRUE(PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(&blocker, [&](IUnknown*) {
+  ASSERT_TRUE(meetingcore::PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(&blocker, [&](IUnknown*) {
     releaseThread.set_value(std::this_thread::get_id());
     let.wait();
   }));

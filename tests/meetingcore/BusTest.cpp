@@ -19,6 +19,8 @@
 
 namespace {
 
+using meetingcore::PointerReleaseUtil;
+
 // Records (message id, code, param) of every message it sees.
 struct BusRecorder : MsgHandler {
   std::vector<HandlerMsg> seen;
@@ -229,6 +231,112 @@ TEST(PointerRelease, ReleasesOnItsOwnThreadAndDestroyCarriesOutWhatWasQueued) {
   EXPECT_EQ(plain.releases.load(), 5);
   EXPECT_NE(plain.releasedOn.load(), std::this_thread::get_id());
   EXPECT_FALSE(util.ReleaseComoponentPointerLater(&plain, nullptr));  // stopped
+}
+
+TEST(PointerRelease, DestroyingAnInstanceWhoseThreadNeverRanReturnsAtOnceWithoutAWaitHandle) {
+  BusLogCapture capture;
+  {
+    PointerReleaseUtil util;
+    EXPECT_TRUE(util.OnDestroy());
+    EXPECT_TRUE(util.Wait());  // no handle to wait for
+  }
+  EXPECT_EQ(capture.log.Count("meetingcore::PointerReleaseUtil::WillWait()\n"), 0u);
+  EXPECT_EQ(capture.log.Count("PointerReleaseUtil::OnDestroy Ready stop thread .\n"), 0u);
+}
+
+// Plain and component releases run in the order queued, on the release thread, each
+// component's Release once, all before the stop's wait ends.
+TEST(PointerRelease, KindsRunInQueueOrderOnTheReleaseThreadBeforeTheWaitEnds) {
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();  // this thread pumps the loop
+  PointerReleaseUtil util(PointerReleaseUtil::kStopWaitMs, loop.get());
+  ASSERT_TRUE(util.Start());
+  std::mutex orderLock;
+  std::vector<int> order;
+  std::atomic<std::thread::id> plainThread{};
+  CountedComponent components[3];
+  int plainValues[3] = {0, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(util.ReleasePointerLater(&plainValues[i], [&](void* p) {
+      plainThread = std::this_thread::get_id();
+      std::lock_guard<std::mutex> hold(orderLock);
+      order.push_back(*static_cast<int*>(p));
+    }));
+    ASSERT_TRUE(util.ReleaseComoponentPointerLater(&components[i], [&, i](IUnknown* p) {
+      {
+        std::lock_guard<std::mutex> hold(orderLock);
+        order.push_back(10 + i);
+      }
+      p->Release();
+    }));
+  }
+  CountedComponent bare;
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&bare, nullptr));
+  EXPECT_FALSE(util.ReleasePointerLater(nullptr, nullptr));
+  EXPECT_TRUE(util.OnDestroy());
+  EXPECT_EQ(order, (std::vector<int>{0, 10, 1, 11, 2, 12}));
+  EXPECT_NE(plainThread.load(), std::this_thread::get_id());
+  for (const CountedComponent& c : components) EXPECT_EQ(c.releases.load(), 1);
+  EXPECT_EQ(bare.releases.load(), 1);
+  EXPECT_NE(bare.releasedOn.load(), std::this_thread::get_id());
+}
+
+// A release that needs the main thread (it waits for a task of the main loop) ends while
+// the main thread stops the release thread: the stopping thread keeps the loop running.
+TEST(PointerRelease, AReleaseThatNeedsTheMainLoopEndsWhileTheMainThreadStops) {
+  BusLogCapture capture;
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();
+  PointerReleaseUtil util(2000, loop.get());
+  ASSERT_TRUE(util.Start());
+  CountedComponent component;
+  std::atomic<bool> ranOnMain{false};
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&component, [&](IUnknown* p) {
+    std::promise<void> done;
+    std::future<void> doneFuture = done.get_future();
+    loop->Post([&] {
+      ranOnMain = loop->IsMainThread();
+      done.set_value();
+    });
+    doneFuture.wait_for(std::chrono::seconds(5));
+    p->Release();
+  }));
+  EXPECT_TRUE(util.OnDestroy());
+  EXPECT_TRUE(ranOnMain.load());
+  EXPECT_EQ(component.releases.load(), 1);
+  EXPECT_EQ(capture.log.CountContaining("a release still runs"), 0u);
+  EXPECT_EQ(capture.log.Count("meetingcore::PointerReleaseUtil::Wait()\n"), 1u);
+}
+
+// Tasks the stopping main thread runs while it waits may call into the utility again:
+// a second stop returns at once, a new release is refused (the caller keeps it), and a
+// new wait handle does not take the stop record's place.
+TEST(PointerRelease, TasksRunDuringTheStopMayStopReleaseOrWaitAgain) {
+  BusLogCapture capture;
+  std::unique_ptr<platform::MainLoop> loop = platform::CreateMainLoop(platform::MainLoopKind::kReal);
+  loop->RunUntilIdle();
+  PointerReleaseUtil util(2000, loop.get());
+  ASSERT_TRUE(util.Start());
+  CountedComponent component, refused;
+  std::atomic<bool> nestedStop{false}, nestedRelease{true};
+  ASSERT_TRUE(util.ReleaseComoponentPointerLater(&component, [&](IUnknown* p) {
+    std::promise<void> done;
+    std::future<void> doneFuture = done.get_future();
+    loop->Post([&] {
+      nestedStop = util.OnDestroy();
+      nestedRelease = util.ReleaseComoponentPointerLater(&refused, nullptr);
+      util.WillWait();
+      done.set_value();
+    });
+    doneFuture.wait_for(std::chrono::seconds(5));
+    p->Release();
+  }));
+  EXPECT_TRUE(util.OnDestroy());
+  EXPECT_TRUE(nestedStop.load());
+  EXPECT_FALSE(nestedRelease.load());
+  EXPECT_EQ(component.releases.load(), 1);
+  EXPECT_EQ(refused.releases.load(), 0);
+  EXPECT_EQ(capture.log.CountContaining("a release still runs"), 0u);
 }
 
 TEST(PointerRelease, EveryAcceptedReleaseRunsWhenDestroyRacesWithPosters) {

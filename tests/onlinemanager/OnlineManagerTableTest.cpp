@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "clientcommon/onlinemanager/NotifyList.h"
+#include "base/NotifyList.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "tests/onlinemanager/OnlineFixture.h"
 
@@ -280,11 +280,11 @@ TEST(OnlineManagerTable, NotifyListRemoveWaitsForACallOnAnotherThread) {
   struct Slow {
     std::atomic<bool> inside{false}, release{false}, done{false};
   };
-  onlinemanager::NotifyList<Slow> list;
+  WBASELIB::NotifyList<Slow> list;
   Slow slow;
   list.Add(&slow);
   std::thread caller([&] {
-    list.ForEach([](Slow* s) {
+    list.Notify([](Slow* s) {
       s->inside = true;
       while (!s->release) std::this_thread::yield();
       s->done = true;
@@ -305,14 +305,14 @@ TEST(OnlineManagerTable, NotifyListRemoveWaitsForACallOnAnotherThread) {
   remover.join();
   EXPECT_TRUE(callEndedFirst);
 
-  onlinemanager::NotifyList<Slow> self;
+  WBASELIB::NotifyList<Slow> self;
   self.Add(&slow);
   int calls = 0;
-  self.ForEach([&](Slow* s) {
+  self.Notify([&](Slow* s) {
     ++calls;
     self.Remove(s);
   });
-  self.ForEach([&](Slow*) { ++calls; });
+  self.Notify([&](Slow*) { ++calls; });
   EXPECT_EQ(calls, 1);
 }
 

@@ -28,6 +28,11 @@ struct ServerParam {
   std::list<ServerAddress> lsAddress;
   std::wstring strLink;
   std::wstring strSpare;
+
+  // strLink becomes "tcp:<host>:<port>;" for every address with a host, in list order,
+  // port 0 standing for 1089. An item longer than 127 characters, or a host holding the
+  // item separator ';', is skipped (logged), never cut. False when the link stays empty.
+  bool BuildLink();
 };
 
 struct RoomSrvInfo {

@@ -1,0 +1,79 @@
+#pragma once
+// Binds the client's log statements to a manager that keeps every committed line, for
+// log scans. Any thread may log into it.
+#include <cstdarg>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "windows/client/base/LogStatement.h"
+
+namespace wincoretest {
+
+class ClientLogRecorder final : public Corvalink::ILogMgr {
+ public:
+  ClientLogRecorder() { SetClientLogBinding(this, 1); }
+  ~ClientLogRecorder() { ClearClientLogBinding(); }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_lines;
+  }
+  size_t CountContaining(const std::string& part) {
+    size_t n = 0;
+    for (const std::string& line : Lines()) n += line.find(part) != std::string::npos;
+    return n;
+  }
+  void Add(std::string line) {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_lines.push_back(std::move(line));
+  }
+
+  uint64_t CreateLogger(const Corvalink::LoggerParam*, Corvalink::LogLevel) override { return 1; }
+  void DestroyLogger(uint64_t) override {}
+  bool AddLogWriter(uint64_t, Corvalink::ILogWriter*) override { return true; }
+  bool RemoveLogWriter(uint64_t, Corvalink::ILogWriter*) override { return true; }
+  bool AddLogWriterByName(const char*, Corvalink::ILogWriter*) override { return true; }
+  bool RemoveLogWriterByName(const char*, Corvalink::ILogWriter*) override { return true; }
+  void WriteLog(uint64_t, const char*, uint32_t, Corvalink::LogLevel) override {}
+  void SetLogLevel(uint64_t, Corvalink::LogLevel) override {}
+  Corvalink::LogLevel GetLogLevel(uint64_t) override { return Corvalink::LOG_LEVEL_TRACE; }
+  void SetLogSaveDays(uint32_t) override {}
+  Corvalink::ILogMessage* CreateMessage(uint64_t, Corvalink::LogLevel, const char*, int) override {
+    return new Message(this);
+  }
+  void SetPrefix(const char*) override {}
+  void SetAllLogLevels(Corvalink::LogLevel) override {}
+
+ private:
+  class Message final : public Corvalink::ILogMessage {
+   public:
+    explicit Message(ClientLogRecorder* owner) : m_owner(owner) {}
+    ~Message() override { m_owner->Add(m_text); }
+    void Printf(const char* format, va_list args) override {
+      va_list copy;
+      va_copy(copy, args);
+      const int n = std::vsnprintf(nullptr, 0, format, copy);
+      va_end(copy);
+      if (n <= 0) return;
+      std::string text(size_t(n) + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, args);
+      text.resize(size_t(n));
+      m_text += text;
+    }
+    void PrintfW(const wchar_t*, va_list) override {}
+    void Print(Corvalink::IPrintableObject*) override {}
+    std::ostream& GetStream() override { return m_stream; }
+
+   private:
+    ClientLogRecorder* m_owner;
+    std::string m_text;
+    std::ostringstream m_stream;
+  };
+
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+};
+
+}  // namespace wincoretest
