@@ -6,6 +6,7 @@
 #include "rfb/HextileEncoder.h"
 #include "rfb/RREEncoder.h"
 #include "rfb/RawEncoder.h"
+#include "rfb/ZRLEEncoder.h"
 #include "rfb/encodings.h"
 
 namespace rfb {
@@ -41,6 +42,7 @@ EncoderInit::EncoderInit() {
   Encoder::registerEncoder(encodingRaw, RawEncoder::create);
   Encoder::registerEncoder(encodingRRE, RREEncoder::create);
   Encoder::registerEncoder(encodingHextile, HextileEncoder::create);
+  Encoder::registerEncoder(encodingZRLE, ZRLEEncoder::create);
 }
 
 }  // namespace rfb

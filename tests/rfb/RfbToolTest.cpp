@@ -54,7 +54,7 @@ TEST(RfbTool, CodecRoundTripsAPictureInEveryClientFormat) {
   const std::string pixels = input.substr(input.size() - pixelBytes);
   for (const auto& [pf, tolerance] : formats) {
     std::string first;
-    for (const std::string encoding : {"raw", "rre", "hextile"}) {
+    for (const std::string encoding : {"raw", "rre", "hextile", "zrle"}) {
       SCOPED_TRACE(encoding + " " + pf);
       const ToolRun run = RunCodec(dir, encoding, pf, dir / "in.ppm");
       ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -82,7 +82,7 @@ TEST(RfbTool, RefusesWhatItCannotRead) {
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "huge.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "short.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "text.ppm").exitCode, 1);
-  EXPECT_EQ(RunCodec(dir, "zrle", "rgb565", dir / "text.ppm").exitCode, 2);
+  EXPECT_EQ(RunCodec(dir, "corre", "rgb565", dir / "text.ppm").exitCode, 2);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb24", dir / "text.ppm").exitCode, 2);
 }
 
@@ -104,7 +104,7 @@ TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPas
                                    serveLog);
   ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
   std::string first;
-  for (const char* enc : {"raw", "rre", "hextile"}) {
+  for (const char* enc : {"raw", "rre", "hextile", "zrle"}) {
     const std::string out = dir / (std::string(enc) + ".ppm");
     testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--password", "secret",
                                     "--encoding", enc, "--pf", "rgb888", "--out", out},

@@ -7,6 +7,7 @@
 
 #include "rfb/ColourCube.h"
 #include "rfb/PixelBuffer.h"
+#include "rfb/ZRLE.h"
 #include "rfb/encodings.h"
 #include "tests/rfb/RfbCodecHarness.h"
 
@@ -91,9 +92,17 @@ void Paint(rfb::ManagedPixelBuffer& pb, Fixture f, uint32_t seed) {
   }
 }
 
+// A 3-byte CPIXEL leaves out the pixel's fourth byte, which holds no colour: the
+// decoder sets it to 0.
+void ClearOutsideCPixel(const rfb::PixelFormat& pf, std::vector<uint8_t>* pixels) {
+  const rfb::ZrleCPixel cpx = rfb::zrleCPixelOf(pf);
+  if (cpx.size != 3) return;
+  for (size_t i = cpx.offset == 0 ? 3 : 0; i < pixels->size(); i += 4) (*pixels)[i] = 0;
+}
+
 TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
   RoundTripMap map;
-  const int encodings[3] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile};
+  const int encodings[4] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile, rfb::encodingZRLE};
   int cases = 0;
   for (const NamedFormat& server : kServerFormats) {
     // 37 x 21: edge tiles of Hextile are narrower and lower.
@@ -106,7 +115,8 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
           for (bool economic : {false, true}) {
             SCOPED_TRACE(std::string(server.name) + " -> " + client.name + ", " + FixtureName(f) + ", " +
                          rfb::encodingName(encoding) + (economic ? ", economic" : ""));
-            const rfbfix::CodecResult result = rfbfix::EncodeAndDecode(pb, client.pf, encoding, economic);
+            rfbfix::CodecResult result = rfbfix::EncodeAndDecode(pb, client.pf, encoding, economic);
+            if (encoding == rfb::encodingZRLE) ClearOutsideCPixel(client.pf, &result.expected);
             ASSERT_EQ(result.decoded, result.expected);
             ++cases;
           }
@@ -114,7 +124,7 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
       }
     }
   }
-  EXPECT_EQ(cases, 4 * 4 * 12 * 3 * 2);
+  EXPECT_EQ(cases, 4 * 4 * 12 * 4 * 2);
 }
 
 }  // namespace roundtrip

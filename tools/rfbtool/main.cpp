@@ -1,5 +1,5 @@
 // rfbtool serve: see serve.cpp.
-// rfbtool codec --encoding raw|rre|hextile --pf <format> [--wire <file>] in.ppm out.ppm
+// rfbtool codec --encoding raw|rre|hextile|zrle --pf <format> [--wire <file>] in.ppm out.ppm
 //
 // Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
 // given (rgb888, rgb888be, rgb565, rgb555, bgr233, cmap8), as the server sends it from
@@ -107,6 +107,7 @@ bool EncodingByName(const std::string& name, int* encoding) {
   if (name == "raw") *encoding = rfb::encodingRaw;
   else if (name == "rre") *encoding = rfb::encodingRRE;
   else if (name == "hextile") *encoding = rfb::encodingHextile;
+  else if (name == "zrle") *encoding = rfb::encodingZRLE;
   else return false;
   return true;
 }
@@ -160,7 +161,7 @@ class Viewer : public rfb::CMsgHandler {
 };
 
 int Usage() {
-  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
+  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
                "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
