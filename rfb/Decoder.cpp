@@ -6,6 +6,7 @@
 #include "rfb/HextileDecoder.h"
 #include "rfb/RREDecoder.h"
 #include "rfb/RawDecoder.h"
+#include "rfb/TightDecoder.h"
 #include "rfb/ZRLEDecoder.h"
 #include "rfb/encodings.h"
 
@@ -43,6 +44,7 @@ DecoderInit::DecoderInit() {
   Decoder::registerDecoder(encodingRRE, RREDecoder::create);
   Decoder::registerDecoder(encodingHextile, HextileDecoder::create);
   Decoder::registerDecoder(encodingZRLE, ZRLEDecoder::create);
+  Decoder::registerDecoder(encodingTight, vncDecodeTight::create);
 }
 
 }  // namespace rfb

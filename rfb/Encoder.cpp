@@ -6,6 +6,7 @@
 #include "rfb/HextileEncoder.h"
 #include "rfb/RREEncoder.h"
 #include "rfb/RawEncoder.h"
+#include "rfb/TightEncoder.h"
 #include "rfb/ZRLEEncoder.h"
 #include "rfb/encodings.h"
 
@@ -43,6 +44,7 @@ EncoderInit::EncoderInit() {
   Encoder::registerEncoder(encodingRRE, RREEncoder::create);
   Encoder::registerEncoder(encodingHextile, HextileEncoder::create);
   Encoder::registerEncoder(encodingZRLE, ZRLEEncoder::create);
+  Encoder::registerEncoder(encodingTight, vncEncodeTight::create);
 }
 
 }  // namespace rfb

@@ -92,6 +92,8 @@ packages=(
   # the RFB region algebra's oracle and benchmark peer (pixman), and a zlib stream of
   # another origin for the RFB inflating stream (pigz -z)
   libpixman-1-dev pigz
+  # the RFB Tight encoding's JPEG pictures
+  libjpeg62-turbo-dev
   # linking (lld: a third of the default linker's CPU time per program)
   lld
 )

@@ -100,9 +100,25 @@ void ClearOutsideCPixel(const rfb::PixelFormat& pf, std::vector<uint8_t>* pixels
   for (size_t i = cpx.offset == 0 ? 3 : 0; i < pixels->size(); i += 4) (*pixels)[i] = 0;
 }
 
+// Tight's 24-bit mode carries only the colour bytes, and its decoder marks the pixels it
+// makes with a bit outside them.
+void KeepColourBits(const rfb::PixelFormat& pf, std::vector<uint8_t>* pixels) {
+  if (pf.bpp != 32) return;
+  const uint32_t mask = uint32_t(pf.redMax) << pf.redShift | uint32_t(pf.greenMax) << pf.greenShift |
+                        uint32_t(pf.blueMax) << pf.blueShift;
+  for (size_t i = 0; i + 4 <= pixels->size(); i += 4) {
+    uint8_t* p = pixels->data() + i;
+    for (int b = 0; b < 4; ++b) {
+      const int shift = pf.bigEndian ? 8 * (3 - b) : 8 * b;
+      p[b] = uint8_t(p[b] & (mask >> shift));
+    }
+  }
+}
+
 TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
   RoundTripMap map;
-  const int encodings[4] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile, rfb::encodingZRLE};
+  const int encodings[5] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile, rfb::encodingZRLE,
+                            rfb::encodingTight};
   int cases = 0;
   for (const NamedFormat& server : kServerFormats) {
     // 37 x 21: edge tiles of Hextile are narrower and lower.
@@ -117,6 +133,10 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
                          rfb::encodingName(encoding) + (economic ? ", economic" : ""));
             rfbfix::CodecResult result = rfbfix::EncodeAndDecode(pb, client.pf, encoding, economic);
             if (encoding == rfb::encodingZRLE) ClearOutsideCPixel(client.pf, &result.expected);
+            if (encoding == rfb::encodingTight) {
+              KeepColourBits(client.pf, &result.expected);
+              KeepColourBits(client.pf, &result.decoded);
+            }
             ASSERT_EQ(result.decoded, result.expected);
             ++cases;
           }
@@ -124,7 +144,7 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
       }
     }
   }
-  EXPECT_EQ(cases, 4 * 4 * 12 * 4 * 2);
+  EXPECT_EQ(cases, 4 * 4 * 12 * 5 * 2);
 }
 
 }  // namespace roundtrip

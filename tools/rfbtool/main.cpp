@@ -1,5 +1,5 @@
 // rfbtool serve: see serve.cpp.
-// rfbtool codec --encoding raw|rre|hextile|zrle --pf <format> [--wire <file>] in.ppm out.ppm
+// rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf <format> [--wire <file>] in.ppm out.ppm
 //
 // Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
 // given (rgb888, rgb888be, rgb565, rgb555, bgr233, cmap8), as the server sends it from
@@ -108,6 +108,7 @@ bool EncodingByName(const std::string& name, int* encoding) {
   else if (name == "rre") *encoding = rfb::encodingRRE;
   else if (name == "hextile") *encoding = rfb::encodingHextile;
   else if (name == "zrle") *encoding = rfb::encodingZRLE;
+  else if (name == "tight") *encoding = rfb::encodingTight;
   else return false;
   return true;
 }
@@ -161,7 +162,7 @@ class Viewer : public rfb::CMsgHandler {
 };
 
 int Usage() {
-  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
+  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
                "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
@@ -301,9 +302,10 @@ int Codec(int argc, char** argv) {
       rfb::SMsgWriterV3 writer(&cp, &wire);
       rfb::TransImageGetter getter;
       getter.init(&frame, clientPF, &writer);
-      writer.writeFramebufferUpdateStart(1);
-      rfb::Rect actual;
-      writer.writeRect(frame.getRect(), encoding, &getter, &actual);
+      // Counted at the end: Tight and a cut ZRLE rectangle send more than one.
+      writer.writeFramebufferUpdateStart();
+      rfb::Rect left = frame.getRect(), actual;
+      while (!writer.writeRect(left, encoding, &getter, &actual) && actual.br.y > left.tl.y) left.tl.y = actual.br.y;
       writer.writeFramebufferUpdateEnd();
     }
     std::cout << "bytes sent: " << wire.length() << " (" << rfb::encodingName(encoding) << ", " << pfName << ", "
