@@ -29,7 +29,7 @@ vncEncodeTight::~vncEncodeTight() {
   }
 }
 
-int vncEncodeTight::numCodedRects(const Rect& r) {
+int vncEncodeTight::codedRects(const Rect& r) {
   const int w = r.width(), h = r.height();
   if (w * h >= tightMinSplitRectSize) return 0;
   if (w > tightMaxRectWidth || w * h > tightMaxRectSize)

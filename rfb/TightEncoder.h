@@ -23,7 +23,8 @@ class vncEncodeTight : public Encoder {
   bool writeRect(const Rect& r, ImageGetter* ig, Rect* actual) override;
   // 0 from 4,096 pixels up: the solid-area search decides, and the update ends with
   // LastRect.
-  int numCodedRects(const Rect& r) override;
+  int numCodedRects(const Rect& r) override { return codedRects(r); }
+  static int codedRects(const Rect& r);
 
  private:
   explicit vncEncodeTight(SMsgWriter* writer_);
