@@ -87,27 +87,25 @@ void BlockTermSource(j_decompress_ptr) {}
 
 }  // namespace tightjpeg
 
-using namespace tightjpeg;
-
 struct TightJpegCompressor::State {
   jpeg_compress_struct cinfo;
-  JpegErrorJump err;
-  FixedDest dest;
+  tightjpeg::JpegErrorJump err;
+  tightjpeg::FixedDest dest;
 };
 
 TightJpegCompressor::TightJpegCompressor() : state(new State{}) {
   state->cinfo.err = jpeg_std_error(&state->err.mgr);
-  state->err.mgr.error_exit = JpegErrorExit;
-  state->err.mgr.output_message = JpegOutputMessage;
+  state->err.mgr.error_exit = tightjpeg::JpegErrorExit;
+  state->err.mgr.output_message = tightjpeg::JpegOutputMessage;
   if (setjmp(state->err.jump)) {
     // Creation fails only when memory runs out.
     jpeg_destroy_compress(&state->cinfo);
     throw std::bad_alloc();
   }
   jpeg_create_compress(&state->cinfo);
-  state->dest.mgr.init_destination = FixedInitDestination;
-  state->dest.mgr.empty_output_buffer = FixedEmptyOutputBuffer;
-  state->dest.mgr.term_destination = FixedTermDestination;
+  state->dest.mgr.init_destination = tightjpeg::FixedInitDestination;
+  state->dest.mgr.empty_output_buffer = tightjpeg::FixedEmptyOutputBuffer;
+  state->dest.mgr.term_destination = tightjpeg::FixedTermDestination;
   state->cinfo.dest = &state->dest.mgr;
 }
 
@@ -144,24 +142,24 @@ bool TightJpegCompressor::compress(const rdr::U8* rgb, int w, int h, int quality
 
 struct TightJpegDecompressor::State {
   jpeg_decompress_struct cinfo;
-  JpegErrorJump err;
-  BlockSource src;
+  tightjpeg::JpegErrorJump err;
+  tightjpeg::BlockSource src;
 };
 
 TightJpegDecompressor::TightJpegDecompressor() : state(new State{}) {
   state->cinfo.err = jpeg_std_error(&state->err.mgr);
-  state->err.mgr.error_exit = JpegErrorExit;
-  state->err.mgr.output_message = JpegOutputMessage;
+  state->err.mgr.error_exit = tightjpeg::JpegErrorExit;
+  state->err.mgr.output_message = tightjpeg::JpegOutputMessage;
   if (setjmp(state->err.jump)) {
     jpeg_destroy_decompress(&state->cinfo);
     throw std::bad_alloc();
   }
   jpeg_create_decompress(&state->cinfo);
-  state->src.mgr.init_source = BlockInitSource;
-  state->src.mgr.fill_input_buffer = BlockFillInputBuffer;
-  state->src.mgr.skip_input_data = BlockSkipInputData;
+  state->src.mgr.init_source = tightjpeg::BlockInitSource;
+  state->src.mgr.fill_input_buffer = tightjpeg::BlockFillInputBuffer;
+  state->src.mgr.skip_input_data = tightjpeg::BlockSkipInputData;
   state->src.mgr.resync_to_restart = jpeg_resync_to_restart;
-  state->src.mgr.term_source = BlockTermSource;
+  state->src.mgr.term_source = tightjpeg::BlockTermSource;
   state->cinfo.src = &state->src.mgr;
 }
 
