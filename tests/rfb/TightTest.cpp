@@ -191,11 +191,12 @@ TEST(TightEncoder, SubEncodingChoices) {
 TEST(TightEncoder, TwoColoursAndShortData) {
   const uint32_t c0 = 0x0A0B0C, c1 = 0xC0B0A0;
   {
-    SCOPED_TRACE("c0 c1 c1 c0 c0 then as many of each: the first c1 is not counted, c0 is the background");
+    // 16 of each colour; the first c1 is not counted, so c0 has more.
+    SCOPED_TRACE("c0 c1 c1 c0 c0, then 14 c1 and 13 c0: c0 is the background");
     auto pb = TPicture(kT888, 8, 4, [&](int x, int y) {
       const int i = y * 8 + x;
       static const int head[5] = {0, 1, 1, 0, 0};
-      const int which = i < 5 ? head[i] : (i < 5 + 13 ? 1 : 0);
+      const int which = i < 5 ? head[i] : (i < 5 + 14 ? 1 : 0);
       return which ? c1 : c0;
     });
     const rfbfix::CodecResult r = rfbfix::EncodeAndDecode(*pb, kT888, rfb::encodingTight);
