@@ -120,6 +120,10 @@ TEST(ZrleEncoder, TileChoicesOnTheWire) {
        {128 | 3, 0x33, 0x22, 0x11, 0x99, 0x88, 0x77, 0x66, 0x55, 0x44, 128, 255, 0, 129, 15, 130, 15}, 0},
       {"run of 256 without a palette: CPIXEL, 255, 0", kZ888, 64, 64, plainRuns,
        {128, 0x33, 0x22, 0x11, 255, 0, 0x80, 0x00, 0x01, 1}, 1 + 5 + 1920 * 4},
+      // 2,048 runs of two over 200 colours: plain RLE (2 x 2,048) ties raw (4,096), and
+      // a tie keeps raw.
+      {"runs of two, 8 bpp: a tie keeps raw", kZ8, 64, 64, [](int x, int y) { return uint32_t(((y * 64 + x) / 2) % 200); },
+       {0, 0, 0, 1, 1}, 1 + 4096},
       {"a tile of noise is raw", kZ8, 16, 16, [](int x, int y) { return uint32_t((x * 37 + y * 101 + x * y) & 255); },
        {0}, 1 + 256},
   };
