@@ -59,6 +59,10 @@ class InStream {
   char* readString();
 
   virtual void readBytes(void* data, size_t length);
+  // The message being read needs `length` more bytes from ptr. A stream that gathers
+  // arrivals (QueueInStream) throws EndOfStream here until all of them are in, so a
+  // message that trickles in is parsed once, not again with each part; others read on.
+  virtual void awaitBytes(size_t length) { (void)length; }
   // The stream offset of ptr.
   virtual size_t pos() = 0;
 

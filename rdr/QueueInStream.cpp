@@ -19,9 +19,18 @@ void QueueInStream::append(const void* data, size_t length) {
   end = buf.data() + buf.size();
 }
 
+void QueueInStream::awaitBytes(size_t length) {
+  if (avail() >= length) return;
+  wanted = size_t(ptr - buf.data()) - markPos + length;
+  throw EndOfStream();
+}
+
 size_t QueueInStream::overrun(size_t itemSize, size_t nItems) {
   const size_t avail = size_t(end - ptr);
-  if (avail < itemSize) throw EndOfStream();
+  if (avail < itemSize) {
+    wanted = size_t(ptr - buf.data()) - markPos + itemSize;
+    throw EndOfStream();
+  }
   return std::min(nItems, avail / itemSize);
 }
 

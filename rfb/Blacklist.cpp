@@ -8,9 +8,14 @@ namespace rfb {
 bool Blacklist::isBlocked(const char* address) {
   auto it = entries.find(address);
   if (it == entries.end()) {
+    if (entries.size() >= maxEntries) {
+      entries.erase(firstSeen.front());
+      firstSeen.pop_front();
+    }
     Entry fresh;
     fresh.failures = 1;
     fresh.nextBlockSeconds = Server::blacklistTimeout;
+    fresh.age = firstSeen.insert(firstSeen.end(), address);
     it = entries.emplace(address, fresh).first;
   }
   Entry& e = it->second;
@@ -25,6 +30,11 @@ bool Blacklist::isBlocked(const char* address) {
   return false;
 }
 
-void Blacklist::clearBlackmark(const char* address) { entries.erase(address); }
+void Blacklist::clearBlackmark(const char* address) {
+  auto it = entries.find(address);
+  if (it == entries.end()) return;
+  firstSeen.erase(it->second.age);
+  entries.erase(it);
+}
 
 }  // namespace rfb

@@ -20,6 +20,7 @@ void SMsgReader::readSetPixelFormat() {
 void SMsgReader::readSetEncodings() {
   is->skip(1);
   const int count = is->readUInt16();
+  is->awaitBytes(size_t(count) * 4);
   std::vector<rdr::S32> encodings(size_t(count) + 1);
   for (int i = 0; i < count; ++i) encodings[size_t(i)] = is->readSInt32();
   handler->SetEncodings(count, encodings.data());
@@ -57,6 +58,7 @@ void SMsgReader::readClientCutText() {
     DiscardSkippedText();
     return;
   }
+  is->awaitBytes(len);
   std::unique_ptr<char[]> text(new char[size_t(len) + 1]);
   is->readBytes(text.get(), len);
   text[len] = '\0';

@@ -88,6 +88,9 @@ void VNCSConnectionST::ProcessMessages() {
   // Bytes that arrive in parts: a message cut short waits for the rest, and the
   // driver reports the end of the stream itself.
   rdr::QueueInStream* queue = dynamic_cast<rdr::QueueInStream*>(getInStream());
+  // Until the rest of a message cut short is in, reading it again is wasted work: a
+  // client sending a long message byte by byte would cost time of its length squared.
+  if (queue && !queue->readyToRetry()) return;
   const bool someoneWaited = server->anyClientWaiting();
   try {
     ApplyTimeouts();

@@ -94,6 +94,10 @@ packages=(
   libpixman-1-dev pigz
   # the RFB Tight encoding's JPEG pictures
   libjpeg62-turbo-dev
+  # independent RFB peers of the plain server and client tests: libvncclient (a harness
+  # against our server), x11vnc (a server our client reads from, and its -storepasswd
+  # password files) and gtk-vnc's viewer
+  libvncserver-dev x11vnc gvncviewer
   # linking (lld: a third of the default linker's CPU time per program)
   lld
 )

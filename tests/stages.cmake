@@ -428,6 +428,11 @@ corva_stages(rfb_tests
   # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
   # RoundTrip and the encoder suites.
   NOASAN RfbTool.*)
+corva_stages(rfb_interop_tests
+  # Standard RFB programs against rfbtool serve and rfbtool snapshot, each side in a
+  # process of its own (x11vnc, gvncviewer and Xvfb too); the code they drive runs under
+  # the sanitizer in rfb_tests.
+  NOASAN LibVncClient.* X11Peers.* NcatClients.*)
 corva_stages(filetransfer_tests
   # The task threads' queues, the shared send buffer written from several threads, and
   # the channels on their driver's thread beside the session manager's and the fixture's.

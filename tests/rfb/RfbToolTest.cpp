@@ -179,4 +179,38 @@ TEST(RfbTool, ServeKeepsServingWhileOneClientStopsReadingAndAnotherStopsMidMessa
   EXPECT_EQ(server.Wait(10000), 0);
 }
 
+// Past --max-clients a connection is told why and closed; once a client leaves, the
+// next one is served again.
+TEST(RfbTool, ServeRefusesClientsPastItsLimit) {
+  testsupport::TempDir dir;
+  const std::string port = std::to_string(testsupport::FreePort());
+  const std::string serveLog = dir / "serve.log";
+  testsupport::ChildProcess server({RFBTOOL_PATH, "serve", "--port", port, "--security", "none", "--max-clients", "2"},
+                                   serveLog);
+  ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
+  const std::string script =
+      "import socket,sys,time\n"
+      "def greet():\n"
+      "  s=socket.create_connection(('127.0.0.1'," + port + ")); s.settimeout(10)\n"
+      "  b=b''\n"
+      "  while True:\n"
+      "    d=s.recv(4096)\n"
+      "    if not d: return s,b\n"
+      "    b+=d\n"
+      "    if b.startswith(b'RFB 003.008\\n'): return s,b\n"
+      "a,_=greet(); b,_=greet(); c,text=greet()\n"
+      "print('third:',text[20:].decode(errors='replace'),flush=True)\n"
+      "a.close(); time.sleep(0.5)\n"
+      "d,text=greet(); print('fourth:',text.decode(),flush=True)\n";
+  testsupport::WriteFile(dir / "limit.py", script);
+  testsupport::ChildProcess clients({"python3", dir / "limit.py"}, dir / "limit.log");
+  EXPECT_EQ(clients.Wait(15000), 0) << testsupport::ReadFile(dir / "limit.log");
+  const std::string log = testsupport::ReadFile(dir / "limit.log");
+  EXPECT_NE(log.find("third: Too many clients"), std::string::npos) << log;
+  EXPECT_NE(log.find("fourth: RFB 003.008"), std::string::npos) << log;
+  EXPECT_NE(testsupport::ReadFile(serveLog).find("too many clients"), std::string::npos);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(10000), 0);
+}
+
 }  // namespace rfbtooltest

@@ -21,6 +21,7 @@
 #include "rfb/VNCSConnectionST.h"
 #include "rfb/VNCServerST.h"
 #include "rfb/encodings.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -560,6 +561,30 @@ TEST_F(ServerCoreTest, AMessageArrivingInPartsWaitsForTheRest) {
     ASSERT_EQ(desktop.keys.size(), 1u) << cut;
     EXPECT_EQ(desktop.keys[0].key, 0x41u);
   }
+}
+
+// Long messages that arrive one byte at a time are read once they are whole, not again
+// with every byte: each attempt would size their buffers anew (counted here) and read
+// all that came so far, a cost of their length squared.
+TEST_F(ServerCoreTest, AMessageDrippedByteByByteIsReadOnceWhole) {
+  Peer& a = Connect();
+  rfb::VNCSConnectionST* conn = ConnOf(a);
+  const uint16_t count = 16000;
+  const uint32_t len = 60000;
+  std::vector<uint8_t> bytes = {2, 0, uint8_t(count >> 8), uint8_t(count)};
+  bytes.resize(bytes.size() + size_t(count) * 4, 0);  // Raw, over and over
+  bytes.insert(bytes.end(), {6, 0, 0, 0, uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8), uint8_t(len)});
+  bytes.resize(bytes.size() + len, 'c');
+  testsupport::AllocationCount made;
+  for (uint8_t b : bytes) {
+    a.sock.in.append(&b, 1);
+    server->onSocketData(&a.sock);
+  }
+  const uint64_t allocations = made.Made();
+  ASSERT_EQ(conn->state(), rfb::SConnection::Normal);
+  ASSERT_EQ(desktop.cuts.size(), 1u);
+  EXPECT_EQ(desktop.cuts[0], std::string(len, 'c'));
+  EXPECT_LT(allocations, 200u) << "for " << bytes.size() << " bytes";
 }
 
 }  // namespace

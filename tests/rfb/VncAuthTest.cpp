@@ -141,6 +141,38 @@ TEST_F(BlacklistClock, BlocksDoubleAndSuccessClears) {
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(bl.isBlocked(host));
 }
 
+// A flood of addresses keeps the list at its size: the host seen first is forgotten
+// (and may try again), the hosts seen later stay blocked.
+TEST_F(BlacklistClock, ForgetsTheHostSeenFirstPastItsSize) {
+  rfb::Blacklist bl(3);
+  const char* hosts[3] = {"192.0.2.1", "192.0.2.2", "192.0.2.3"};
+  for (const char* host : hosts) {
+    for (int i = 0; i < 5; ++i) bl.isBlocked(host);
+    EXPECT_TRUE(bl.isBlocked(host)) << host;
+  }
+  bl.clearBlackmark("192.0.2.9");  // never seen: nothing changes
+  EXPECT_EQ(bl.size(), 3u);
+  for (int n = 0; n < 1000; ++n) {
+    const std::string flood = "203.0.113." + std::to_string(n % 250) + "." + std::to_string(n);
+    bl.isBlocked(flood.c_str());
+    ASSERT_LE(bl.size(), 3u);
+  }
+  EXPECT_FALSE(bl.isBlocked(hosts[0]));
+
+  rfb::Blacklist small(3);
+  for (const char* host : hosts) {
+    for (int i = 0; i < 6; ++i) small.isBlocked(host);
+  }
+  small.isBlocked("198.51.100.4");
+  EXPECT_FALSE(small.isBlocked(hosts[0]));  // forgotten
+  EXPECT_TRUE(small.isBlocked(hosts[2]));   // still blocked
+  // A cleared host leaves its place, so the host after it is not forgotten early.
+  small.clearBlackmark("198.51.100.4");
+  EXPECT_EQ(small.size(), 2u);
+  small.isBlocked("198.51.100.5");
+  EXPECT_TRUE(small.isBlocked(hosts[2]));
+}
+
 }  // namespace
 
 namespace {

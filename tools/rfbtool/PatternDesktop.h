@@ -32,6 +32,7 @@ class PatternDesktop : public rfb::SDesktop {
   }
   void ClientCutText(const char* str, int len) override {
     std::printf("cut %d bytes\n", len);
+    std::fflush(stdout);
     (void)str;
   }
   // Moves the pattern inside a band and reports it changed.

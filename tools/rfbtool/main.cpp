@@ -165,7 +165,8 @@ int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
-               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
+               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
+               " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
 

@@ -1,4 +1,5 @@
 // rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]
+//               [--max-clients N] [--remap-keys "0xAAAA->0xBBBB,..."]
 //
 // Serves the synthetic pattern desktop on 127.0.0.1:P with the single-threaded server
 // core, over plain loopback sockets polled on one thread.
@@ -22,6 +23,7 @@
 #include "rdr/Exception.h"
 #include "rdr/QueueInStream.h"
 #include "rdr/FdOutStream.h"
+#include "rfb/KeyRemapper.h"
 #include "rfb/ServerCore.h"
 #include "rfb/VNCSConnectionST.h"
 #include "rfb/VNCServerST.h"
@@ -67,7 +69,8 @@ class LoopbackSocket : public network::Socket {
 };
 
 int ServeUsage() {
-  std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]\n";
+  std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
+               " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
 
@@ -75,6 +78,8 @@ int ServeUsage() {
 
 int ServeMain(int argc, char** argv) {
   int port = -1;
+  // Every client costs a socket, buffers and a share of the one serving thread.
+  int maxClients = 16;
   std::string passwordFile, security = "vncauth", pattern = "moving";
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
@@ -82,9 +87,11 @@ int ServeMain(int argc, char** argv) {
     else if (opt == "--password-file") passwordFile = argv[i + 1];
     else if (opt == "--security") security = argv[i + 1];
     else if (opt == "--pattern") pattern = argv[i + 1];
+    else if (opt == "--max-clients") maxClients = std::atoi(argv[i + 1]);
+    else if (opt == "--remap-keys") rfb::remapKeys.setParam(argv[i + 1]);
     else return ServeUsage();
   }
-  if ((argc % 2) != 0 || port < 0 || port > 65535) return ServeUsage();
+  if ((argc % 2) != 0 || port < 0 || port > 65535 || maxClients < 1) return ServeUsage();
   if (security == "none") {
     rfb::Server::securityTypes.setParam("None");
   } else if (!passwordFile.empty()) {
@@ -133,7 +140,16 @@ int ServeMain(int argc, char** argv) {
         // Non-blocking, so that a write to a client that stops reading gives up after the
         // wait time, never blocking inside the kernel for good.
         const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0) {
+        if (fd >= 0 && sockets.size() >= size_t(maxClients)) {
+          // Told why in the oldest form every client reads, then closed.
+          LoopbackSocket full(fd, peer);
+          try {
+            rfb::SConnection::WriteEarlyRefusal("Too many clients", &full.out);
+          } catch (rdr::Exception&) {
+          }
+          std::printf("refused %s: too many clients\n", full.peerAddressAndPort().c_str());
+          std::fflush(stdout);
+        } else if (fd >= 0) {
           sockets.push_back(std::make_unique<LoopbackSocket>(fd, peer));
           server.addSocket(sockets.back().get(), false);
         }
