@@ -100,6 +100,8 @@ void vncDecodeTight::readRect(const Rect& r, CMsgHandler* handler) {
   if (size_t(h) * rowSize < size_t(tightMinToCompress)) {
     compressed.resize(size_t(h) * rowSize);
     is->readBytes(compressed.data(), compressed.size());
+    // A rectangle without pixels: nothing to filter or draw.
+    if (compressed.empty()) return;
     out.resize(size_t(width) * size_t(h) * size_t(bytesPerPixel));
     filterRows(compressed.data(), h, out.data());
     handler->imageRect(r, out.data(), ImageRectInfo{encodingTight, rdr::U32(width * h * 4)});

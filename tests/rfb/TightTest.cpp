@@ -356,6 +356,16 @@ TEST(TightDecoder, MalformedDataIsBadData) {
   }
 }
 
+// A rectangle without pixels has a control byte and nothing to draw from it.
+TEST(TightDecoder, EmptyRectanglesReadTheirControlByteOnly) {
+  for (int w : {0, 16}) {
+    const int h = w == 0 ? 4 : 0;
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const TightRun run = RunTight(kT8, 16, 4, TightHeader(1, w, h).raw({0x00}).v);
+    EXPECT_EQ(run.error, "");
+  }
+}
+
 TEST(TightDecoder, JpegOfTheWrongSizeIsDroppedAndTheStreamGoesOn) {
   std::vector<uint8_t> rgb(8 * 8 * 3, 200);
   std::vector<uint8_t> jpegBytes(4096);
