@@ -6,6 +6,8 @@
 #include "rfb/HextileDecoder.h"
 #include "rfb/RREDecoder.h"
 #include "rfb/RawDecoder.h"
+#include "rfb/TightDecoder.h"
+#include "rfb/ZRLEDecoder.h"
 #include "rfb/encodings.h"
 
 namespace rfb {
@@ -41,6 +43,8 @@ DecoderInit::DecoderInit() {
   Decoder::registerDecoder(encodingRaw, RawDecoder::create);
   Decoder::registerDecoder(encodingRRE, RREDecoder::create);
   Decoder::registerDecoder(encodingHextile, HextileDecoder::create);
+  Decoder::registerDecoder(encodingZRLE, ZRLEDecoder::create);
+  Decoder::registerDecoder(encodingTight, vncDecodeTight::create);
 }
 
 }  // namespace rfb

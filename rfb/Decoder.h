@@ -25,7 +25,7 @@ class Decoder {
   static Decoder* createDecoder(int encoding, CMsgReader* reader);
 };
 
-// Registers the library's decoders when the first one is built (Raw, RRE, Hextile).
+// Registers the library's decoders when the first one is built (Raw, RRE, Hextile, ZRLE, Tight).
 class DecoderInit {
  public:
   DecoderInit();

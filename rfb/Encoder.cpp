@@ -6,6 +6,8 @@
 #include "rfb/HextileEncoder.h"
 #include "rfb/RREEncoder.h"
 #include "rfb/RawEncoder.h"
+#include "rfb/TightEncoder.h"
+#include "rfb/ZRLEEncoder.h"
 #include "rfb/encodings.h"
 
 namespace rfb {
@@ -41,6 +43,8 @@ EncoderInit::EncoderInit() {
   Encoder::registerEncoder(encodingRaw, RawEncoder::create);
   Encoder::registerEncoder(encodingRRE, RREEncoder::create);
   Encoder::registerEncoder(encodingHextile, HextileEncoder::create);
+  Encoder::registerEncoder(encodingZRLE, ZRLEEncoder::create);
+  Encoder::registerEncoder(encodingTight, vncEncodeTight::create);
 }
 
 }  // namespace rfb

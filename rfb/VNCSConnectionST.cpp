@@ -1,5 +1,7 @@
 #include "rfb/VNCSConnectionST.h"
 
+#include "rfb/TightEncoder.h"
+
 #include <climits>
 
 #include "platform/clock.h"
@@ -402,8 +404,11 @@ void VNCSConnectionST::SendUpdate() {
     int n = int(rects.size());
     rects.clear();
     ui.changed.listRects(&rects);
-    n += int(rects.size()) + (paintCursor ? 1 : 0);
-    out->writeFramebufferUpdateStart(n);
+    // A Video client gets its cursor as Tight, which may cut it into several
+    // rectangles or leave the count open.
+    const int cursorRects = !paintCursor ? 0 : preferred == encodingVideo ? vncEncodeTight::codedRects(cursorRect) : 1;
+    n += int(rects.size()) + cursorRects;
+    out->writeFramebufferUpdateStart(paintCursor && cursorRects == 0 ? 0xFFFF : n);
   }
   Region written;
   out->writeUpdateRects(ui, &translator, &written);

@@ -429,6 +429,9 @@ corva_stages(rfb_tests
   TSAN VncLog.* Parameters.*
   # Two threads deriving VncAuth answers at once, each with its own key schedule.
   VncAuthThreads.*
+  # Two connections compressing and decoding Tight JPEG pictures at once, each with its
+  # own libjpeg state.
+  TightJpegThreads.*
   # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
   # RoundTrip and the encoder suites.
   NOASAN RfbTool.*)

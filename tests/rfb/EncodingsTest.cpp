@@ -8,6 +8,7 @@
 #include "rfb/Decoder.h"
 #include "rfb/Encoder.h"
 #include "rfb/PixelBuffer.h"
+#include "rfb/TightEncoder.h"
 #include "rfb/encodings.h"
 #include "tests/rfb/RfbCodecHarness.h"
 
@@ -78,6 +79,10 @@ TEST(Registry, SecondRegistrationReplacesTheFirstAndSaysSo) {
   std::unique_ptr<rfb::Encoder> e(rfb::Encoder::createEncoder(7, nullptr));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->numCodedRects(rfb::Rect()), 8);
+  // The other tests of this program use the real one.
+  testing::internal::CaptureStderr();
+  rfb::Encoder::registerEncoder(7, rfb::vncEncodeTight::create);
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(RREEncoder, Choices) {

@@ -690,10 +690,11 @@ TEST(CMsgWriter, SetEncodingsOrder) {
     std::vector<int> sent;
   };
   const std::vector<Case> cases = {
-      // 16 has no decoder in this library, so it is not sent.
-      {16, true, false, true, {-239, 1, 5, 2, 0}},
-      {5, true, false, true, {-239, 5, 1, 2, 0}},
-      {2, false, true, false, {-223, 2, 5, 0}},
+      // 4 has no decoder in this library, so it is not sent.
+      {4, true, false, true, {-239, 1, 16, 7, 5, 2, 0}},
+      {16, true, false, true, {-239, 16, 1, 7, 5, 2, 0}},
+      {5, true, false, true, {-239, 5, 1, 16, 7, 2, 0}},
+      {2, false, true, false, {-223, 2, 16, 7, 5, 0}},
   };
   for (const Case& c : cases) {
     rdr::MemOutStream out;

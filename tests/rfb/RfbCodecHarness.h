@@ -35,9 +35,10 @@ inline CodecResult EncodeAndDecode(rfb::PixelBuffer& source, const rfb::PixelFor
     tig.init(&source, clientPF, &writer);
     result.expected.resize(size_t(all.area()) * size_t(clientPF.bpp / 8));
     tig.getImage(result.expected.data(), all);
-    writer.writeFramebufferUpdateStart(1);
-    rfb::Rect actual;
-    writer.writeRect(all, encoding, &tig, &actual);
+    // Counted at the end: Tight and a cut ZRLE rectangle send more than one.
+    writer.writeFramebufferUpdateStart();
+    rfb::Rect left = all, actual;
+    while (!writer.writeRect(left, encoding, &tig, &actual) && actual.br.y > left.tl.y) left.tl.y = actual.br.y;
     writer.writeFramebufferUpdateEnd();
   }
   result.wire = BytesOf(out);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,6 +45,17 @@ ToolRun RunCodec(const testsupport::TempDir& dir, const std::string& encoding, c
   return {code, testsupport::ReadFile(log), code == 0 ? testsupport::ReadFile(out) : ""};
 }
 
+// Peak signal-to-noise ratio of two pictures of the same size, in dB.
+double ToolPsnr(const std::string& a, const std::string& b) {
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+    squares += d * d;
+  }
+  if (squares == 0) return 99.0;
+  return 10.0 * std::log10(255.0 * 255.0 * double(a.size()) / squares);
+}
+
 TEST(RfbTool, CodecRoundTripsAPictureInEveryClientFormat) {
   testsupport::TempDir dir;
   const std::string input = StrokesPpm(37, 21);
@@ -54,7 +67,7 @@ TEST(RfbTool, CodecRoundTripsAPictureInEveryClientFormat) {
   const std::string pixels = input.substr(input.size() - pixelBytes);
   for (const auto& [pf, tolerance] : formats) {
     std::string first;
-    for (const std::string encoding : {"raw", "rre", "hextile"}) {
+    for (const std::string encoding : {"raw", "rre", "hextile", "zrle", "tight"}) {
       SCOPED_TRACE(encoding + " " + pf);
       const ToolRun run = RunCodec(dir, encoding, pf, dir / "in.ppm");
       ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -82,7 +95,7 @@ TEST(RfbTool, RefusesWhatItCannotRead) {
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "huge.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "short.ppm").exitCode, 1);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb565", dir / "text.ppm").exitCode, 1);
-  EXPECT_EQ(RunCodec(dir, "zrle", "rgb565", dir / "text.ppm").exitCode, 2);
+  EXPECT_EQ(RunCodec(dir, "corre", "rgb565", dir / "text.ppm").exitCode, 2);
   EXPECT_EQ(RunCodec(dir, "raw", "rgb24", dir / "text.ppm").exitCode, 2);
 }
 
@@ -104,7 +117,7 @@ TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPas
                                    serveLog);
   ASSERT_TRUE(testsupport::WaitForFileText(serveLog, "listening on", 10000));
   std::string first;
-  for (const char* enc : {"raw", "rre", "hextile"}) {
+  for (const char* enc : {"raw", "rre", "hextile", "zrle", "tight"}) {
     const std::string out = dir / (std::string(enc) + ".ppm");
     testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--password", "secret",
                                     "--encoding", enc, "--pf", "rgb888", "--out", out},
@@ -113,7 +126,14 @@ TEST(RfbTool, SnapshotOfServedPatternIsTheSameInEveryEncodingAndRefusesAWrongPas
     const std::string picture = testsupport::ReadFile(out);
     EXPECT_EQ(picture.substr(0, 15), "P6\n320 240\n255\n") << enc;
     if (first.empty()) first = picture;
-    EXPECT_EQ(picture, first) << enc;
+    // Tight sends this pattern as JPEG of quality 60. Its blue is x XOR y, which JPEG
+    // keeps poorly: ImageMagick's own quality-60 JPEG of it reaches 27.7 dB.
+    if (std::string(enc) == "tight") {
+      ASSERT_EQ(picture.size(), first.size());
+      EXPECT_GE(ToolPsnr(picture, first), 26.5);
+    } else {
+      EXPECT_EQ(picture, first) << enc;
+    }
   }
   testsupport::ChildProcess wrong({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + port, "--password", "nope",
                                    "--out", dir / "x.ppm"},

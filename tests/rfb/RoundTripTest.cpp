@@ -7,6 +7,7 @@
 
 #include "rfb/ColourCube.h"
 #include "rfb/PixelBuffer.h"
+#include "rfb/ZRLE.h"
 #include "rfb/encodings.h"
 #include "tests/rfb/RfbCodecHarness.h"
 
@@ -91,9 +92,33 @@ void Paint(rfb::ManagedPixelBuffer& pb, Fixture f, uint32_t seed) {
   }
 }
 
+// A 3-byte CPIXEL leaves out the pixel's fourth byte, which holds no colour: the
+// decoder sets it to 0.
+void ClearOutsideCPixel(const rfb::PixelFormat& pf, std::vector<uint8_t>* pixels) {
+  const rfb::ZrleCPixel cpx = rfb::zrleCPixelOf(pf);
+  if (cpx.size != 3) return;
+  for (size_t i = cpx.offset == 0 ? 3 : 0; i < pixels->size(); i += 4) (*pixels)[i] = 0;
+}
+
+// Tight's 24-bit mode carries only the colour bytes, and its decoder marks the pixels it
+// makes with a bit outside them.
+void KeepColourBits(const rfb::PixelFormat& pf, std::vector<uint8_t>* pixels) {
+  if (pf.bpp != 32) return;
+  const uint32_t mask = uint32_t(pf.redMax) << pf.redShift | uint32_t(pf.greenMax) << pf.greenShift |
+                        uint32_t(pf.blueMax) << pf.blueShift;
+  for (size_t i = 0; i + 4 <= pixels->size(); i += 4) {
+    uint8_t* p = pixels->data() + i;
+    for (int b = 0; b < 4; ++b) {
+      const int shift = pf.bigEndian ? 8 * (3 - b) : 8 * b;
+      p[b] = uint8_t(p[b] & (mask >> shift));
+    }
+  }
+}
+
 TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
   RoundTripMap map;
-  const int encodings[3] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile};
+  const int encodings[5] = {rfb::encodingRaw, rfb::encodingRRE, rfb::encodingHextile, rfb::encodingZRLE,
+                            rfb::encodingTight};
   int cases = 0;
   for (const NamedFormat& server : kServerFormats) {
     // 37 x 21: edge tiles of Hextile are narrower and lower.
@@ -106,7 +131,12 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
           for (bool economic : {false, true}) {
             SCOPED_TRACE(std::string(server.name) + " -> " + client.name + ", " + FixtureName(f) + ", " +
                          rfb::encodingName(encoding) + (economic ? ", economic" : ""));
-            const rfbfix::CodecResult result = rfbfix::EncodeAndDecode(pb, client.pf, encoding, economic);
+            rfbfix::CodecResult result = rfbfix::EncodeAndDecode(pb, client.pf, encoding, economic);
+            if (encoding == rfb::encodingZRLE) ClearOutsideCPixel(client.pf, &result.expected);
+            if (encoding == rfb::encodingTight) {
+              KeepColourBits(client.pf, &result.expected);
+              KeepColourBits(client.pf, &result.decoded);
+            }
             ASSERT_EQ(result.decoded, result.expected);
             ++cases;
           }
@@ -114,7 +144,7 @@ TEST(RoundTrip, EveryFormatPairEncodingAndFixtureIsPixelExact) {
       }
     }
   }
-  EXPECT_EQ(cases, 4 * 4 * 12 * 3 * 2);
+  EXPECT_EQ(cases, 4 * 4 * 12 * 5 * 2);
 }
 
 }  // namespace roundtrip

@@ -223,7 +223,12 @@ class ServerCoreTest : public ::testing::Test {
     int stride = 0;
     const uint8_t* got = c.fb->getPixelsR(all, &stride);
     ASSERT_EQ(stride, all.width());
-    EXPECT_EQ(0, std::memcmp(want.data(), got, want.size())) << what;
+    std::vector<uint8_t> drawn(got, got + want.size());
+    if (c.cp.pixelFormat.bpp == 32) {
+      // Only the colour bytes: Tight's decoder marks its pixels with bit 25.
+      for (size_t i = 3; i < want.size(); i += 4) want[i] = drawn[i] = 0;
+    }
+    EXPECT_EQ(0, std::memcmp(want.data(), drawn.data(), want.size())) << what;
   }
 
   std::string savedTypes;
@@ -248,6 +253,13 @@ TEST_F(ServerCoreTest, FullAndIncrementalUpdatesMatchThePatternInEveryEncodingAn
       {rfb::encodingHextile, kFb32, "hextile 32"},
       {rfb::encodingHextile, rfb::PixelFormat(16, 15, true, true, 31, 31, 31, 10, 5, 0), "hextile 16"},
       {rfb::encodingHextile, rfb::PixelFormat(), "hextile 8"},
+      {rfb::encodingZRLE, kFb32, "zrle 32"},
+      {rfb::encodingZRLE, rfb::PixelFormat(16, 16, true, true, 31, 63, 31, 11, 5, 0), "zrle 16"},
+      {rfb::encodingZRLE, rfb::PixelFormat(), "zrle 8"},
+      // Tight's updates end with LastRect.
+      {rfb::encodingTight, kFb32, "tight 32"},
+      {rfb::encodingTight, rfb::PixelFormat(16, 16, false, true, 31, 63, 31, 11, 5, 0), "tight 16"},
+      {rfb::encodingTight, rfb::PixelFormat(), "tight 8"},
   };
   for (const Case& c : cases) {
     Peer& p = Connect();
@@ -526,6 +538,24 @@ TEST_F(ServerCoreTest, CursorIsPaintedForClientsThatCannotDrawIt) {
   Request(a, true);
   EXPECT_EQ(got[12 * stride + 10], src[12 * stride + 10]);
   EXPECT_EQ(got[30 * stride + 40], 0x00ffffffu);
+}
+
+TEST_F(ServerCoreTest, CursorIsPaintedInTightUpdates) {
+  Peer& a = Connect();
+  const rdr::S32 encs[] = {rfb::encodingTight};
+  a.client.getWriter()->writeSetEncodings(1, encs);
+  Request(a, false);
+  // A 64 x 64 cursor, all white and all shown, cut by the 67 x 45 frame.
+  std::vector<uint32_t> pixels(64 * 64, 0x00ffffff);
+  const std::vector<uint8_t> mask(8 * 64, 0xFF);
+  server->changeCursorShape(64, 64, rfb::Point(0, 0), pixels.data(), mask.data());
+  server->moveCursor(rfb::Point(5, 6));
+  Request(a, true);
+  ASSERT_EQ(a.client.updates, 2) << a.clientError;
+  int stride = 0;
+  const uint32_t* got = reinterpret_cast<const uint32_t*>(a.client.fb->getPixelsR(a.client.fb->getRect(), &stride));
+  EXPECT_EQ(got[6 * stride + 5] & 0xFFFFFF, 0x00ffffffu);
+  EXPECT_EQ(got[44 * stride + 66] & 0xFFFFFF, 0x00ffffffu);
 }
 
 TEST_F(ServerCoreTest, RequestsReachingPastTheFrameBufferAreCutToIt) {

@@ -3,6 +3,7 @@
 // its input reaching the served desktop under the server's rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,8 @@ using libvncharness::Harness;
 using libvncharness::kBgr233;
 using libvncharness::kRgb565;
 using libvncharness::kRgb888;
+using libvncharness::kRgb888High;
+using libvncharness::kRgb888Spread;
 using libvncharness::LogText;
 using libvncharness::password;
 using rfbinterop::kHeight;
@@ -60,8 +63,9 @@ TEST_F(LibVncClient, ReadsAPasswordFileFromX11vncAndHearsTheReasonForAWrongOne) 
 TEST_F(LibVncClient, EveryEncodingAndClientFormatShowsThePatternExactly) {
   rfbinterop::Served s = rfbinterop::Serve(dir, "serve", {"--security", "none"}, testsupport::FreePort());
   ASSERT_TRUE(s.process) << testsupport::ReadFile(s.log);
-  for (const char* encoding : {"raw", "rre", "hextile"}) {
-    for (const ClientFormat& f : {kRgb888, kRgb565, kBgr233}) {
+  // Tight sends this pattern as JPEG: its pictures are checked below.
+  for (const char* encoding : {"raw", "rre", "hextile", "zrle"}) {
+    for (const ClientFormat& f : {kRgb888, kRgb565, kBgr233, kRgb888High, kRgb888Spread}) {
       SCOPED_TRACE(std::string(encoding) + " " + f.name);
       Harness h(s.port, f, encoding);
       ASSERT_NE(h.client, nullptr) << LogText();
@@ -75,6 +79,73 @@ TEST_F(LibVncClient, EveryEncodingAndClientFormatShowsThePatternExactly) {
       const int later = h.ShownPhase(f);
       EXPECT_GE(later, 0);
       EXPECT_NE(later, first);
+    }
+  }
+}
+
+// Pictures made by other programs, served as still desktops: ZRLE arrives exactly in
+// every client format (three-byte compact pixels from either end, four-byte ones);
+// Tight arrives exactly where it needs no JPEG (few colours, 8-bit formats) and within
+// its bound by ImageMagick's measure where the picture is smooth enough for JPEG,
+// whether the viewer asked for a quality level or not (the server's level is fixed).
+TEST_F(LibVncClient, ZrleAndTightCarryPicturesOfOtherProgramsAsServed) {
+  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  ASSERT_EQ(testsupport::Shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + size + " -frames:v 1 -y " +
+                               dir / "testsrc2.ppm"),
+            0);
+  ASSERT_EQ(testsupport::Shell("convert -size " + size + " xc:white +antialias -fill black -pointsize 13 -annotate "
+                               "+4+16 'Meeting notes: agenda, owners, dates.' -fill navy -annotate +4+40 "
+                               "'fn main() { return 0; }' -fill red -draw 'rectangle 200,100 300,220' -depth 8 " +
+                               dir / "text.ppm"),
+            0);
+  ASSERT_EQ(testsupport::Shell("convert -size " + size + " xc:white -antialias -fill black -pointsize 15 -annotate "
+                               "+4+60 'Antialiased text in many greys' -depth 8 " + dir / "greys.ppm"),
+            0);
+  ASSERT_EQ(testsupport::Shell("convert -size " + size + " -seed 7 plasma:fractal -blur 0x2 -depth 8 " +
+                               dir / "photo.ppm"),
+            0);
+  struct Case {
+    const char* picture;
+    const char* encoding;
+    int quality;
+    double minDb;  // 0: exact
+  };
+  // JPEG quality is fixed at 60: a smooth photo keeps 35 dB, testsrc2's sharp edges
+  // and small text about 31.
+  const Case cases[] = {
+      {"testsrc2", "zrle", -1, 0},   {"text", "zrle", -1, 0},      {"greys", "zrle", -1, 0},
+      {"photo", "zrle", -1, 0},      {"text", "tight", -1, 0},     {"greys", "tight", -1, 0},
+      {"photo", "tight", -1, 35},    {"photo", "tight", 6, 35},    {"photo", "tight", 0, 35},
+      {"testsrc2", "tight", 6, 30},
+  };
+  int served = 0;
+  for (const Case& c : cases) {
+    const std::string fixture = testsupport::ReadFile(dir / (std::string(c.picture) + ".ppm"));
+    ASSERT_FALSE(fixture.empty());
+    rfbinterop::Served s = rfbinterop::Serve(dir, "serve" + std::to_string(served++),
+                                             {"--security", "none", "--image", dir / (std::string(c.picture) + ".ppm")},
+                                             testsupport::FreePort());
+    ASSERT_TRUE(s.process) << testsupport::ReadFile(s.log);
+    for (const ClientFormat& f : {kRgb888, kRgb888High, kRgb888Spread, kRgb565, kBgr233}) {
+      // libvncclient draws JPEG pictures wrongly into 32-bit layouts other than
+      // shifts 16, 8, 0 (about 11 dB), while it draws our fills and palettes there exactly.
+      if (c.minDb > 0 && f.bpp == 32 && f.redShift != 16) continue;
+      SCOPED_TRACE(std::string(c.picture) + " " + c.encoding + " quality " + std::to_string(c.quality) + " " + f.name);
+      Harness h(s.port, f, c.encoding, c.quality);
+      ASSERT_NE(h.client, nullptr) << LogText();
+      ASSERT_TRUE(h.WaitForUpdates(1)) << LogText();
+      const std::string want = libvncharness::InFormat(f, fixture);
+      const std::string got = h.Ppm(f);
+      // JPEG is never sent to 8-bit formats.
+      if (c.minDb == 0 || f.bpp == 8) {
+        EXPECT_TRUE(got == want);
+        continue;
+      }
+      testsupport::WriteFile(dir / "want.ppm", want);
+      testsupport::WriteFile(dir / "got.ppm", got);
+      const std::string psnr = dir / "psnr.txt";
+      testsupport::Shell("compare -metric PSNR " + dir / "want.ppm" + " " + dir / "got.ppm" + " null: 2>" + psnr);
+      EXPECT_GE(std::atof(testsupport::ReadFile(psnr).c_str()), c.minDb) << testsupport::ReadFile(psnr);
     }
   }
 }

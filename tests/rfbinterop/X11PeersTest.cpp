@@ -123,13 +123,89 @@ TEST(X11Peers, OurClientReadsX11vncAtVersion38AsXwdSeesTheScreen) {
       << ReadFile(dir / "x11vnc.log");
 }
 
+// Our ZRLE and Tight decoders reading x11vnc (libvncserver's encoders) on a root window
+// showing a testsrc2 frame beside a screenshot of text: ZRLE and lossless Tight equal
+// xwd's dump; Tight with a JPEG quality level stays within 35 dB of it.
+TEST(X11Peers, OurZrleAndTightDecodersReadX11vncAsXwdSeesTheScreen) {
+  // -noreset: the root window's picture must outlive display and each xwd.
+  testsupport::XvfbServer x("640x240x24", {"-noreset"});
+  ASSERT_FALSE(x.display().empty());
+  testsupport::TempDir dir;
+  ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=320x240 -frames:v 1 -y " + dir / "testsrc2.ppm"), 0);
+  ASSERT_EQ(Shell("convert -size 320x240 xc:white -fill black -pointsize 13 -annotate +4+16 'Meeting notes: "
+                  "agenda, owners, dates.' -annotate +4+40 'fn main() { return 0; }' -depth 8 " + dir / "text.ppm"),
+            0);
+  ASSERT_EQ(Shell("convert " + dir / "testsrc2.ppm" + " " + dir / "text.ppm" + " +append -depth 8 " +
+                  dir / "shown.ppm"),
+            0);
+  // display ends with status 1 after setting the root window; xwd's dump below tells.
+  Shell("DISPLAY=" + x.display() + " timeout 10 display -window root " + dir / "shown.ppm");
+  const Ppm shown = ParsePpm(ReadFile(dir / "shown.ppm"));
+  Ppm screen;
+  for (int i = 0; i < 50 && screen.rgb != shown.rgb; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    screen = Dump(x.display(), "-root", dir / "root-dump.ppm");
+  }
+  ASSERT_TRUE(screen.rgb == shown.rgb);
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess server({"x11vnc", "-display", x.display(), "-rfbport", std::to_string(port), "-localhost",
+                                    "-shared", "-forever", "-nopw", "-noxdamage", "-nocursor"},
+                                   dir / "x11vnc.log");
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 15000)) << ReadFile(dir / "x11vnc.log");
+  // x11vnc serves black until it has first read the screen: raw tells when it has.
+  Ppm first;
+  for (int i = 0; i < 50 && first.rgb != screen.rgb; ++i) {
+    testsupport::ChildProcess raw({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + std::to_string(port), "--out",
+                                   dir / "raw.ppm"},
+                                  dir / "raw.log");
+    ASSERT_EQ(raw.Wait(15000), 0) << ReadFile(dir / "raw.log");
+    first = ParsePpm(ReadFile(dir / "raw.ppm"));
+    if (first.rgb != screen.rgb) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(first.rgb == screen.rgb) << Differences(first, screen);
+  struct Case {
+    const char* encoding;
+    const char* pf;
+    const char* quality;
+  };
+  for (const Case& c : {Case{"zrle", "rgb888", "-1"}, Case{"zrle", "rgb888be", "-1"}, Case{"tight", "rgb888", "-1"},
+                        Case{"tight", "rgb888", "6"}, Case{"tight", "rgb888", "9"}}) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + c.pf + " quality " + c.quality);
+    const std::string out = dir / "got.ppm";
+    testsupport::ChildProcess snap({RFBTOOL_PATH, "snapshot", "--addr", "127.0.0.1:" + std::to_string(port),
+                                    "--encoding", c.encoding, "--pf", c.pf, "--quality", c.quality, "--out", out},
+                                   dir / "snap.log");
+    ASSERT_EQ(snap.Wait(15000), 0) << ReadFile(dir / "snap.log");
+    const Ppm got = ParsePpm(ReadFile(out));
+    ASSERT_EQ(got.width, 640);
+    ASSERT_EQ(got.height, 240);
+    if (std::string(c.quality) == "-1") {
+      EXPECT_EQ(Differences(got, screen), "");
+      continue;
+    }
+    // x11vnc sent the testsrc2 half as JPEG: close, not equal.
+    EXPECT_NE(Differences(got, screen), "");
+    const std::string psnr = dir / "psnr.txt";
+    Shell("compare -metric PSNR " + dir / "root-dump.ppm" + " " + out + " null: 2>" + psnr);
+    EXPECT_GE(std::atof(ReadFile(psnr).c_str()), 35.0) << ReadFile(psnr);
+  }
+}
+
+// How far a shown colour may be from the served one: gtk-vnc asks for Tight, which
+// sends this pattern as JPEG.
+bool Near(uint32_t a, uint32_t b) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > 24) return false;
+  return true;
+}
+
 // True when the picture holds a 48 x 24 corner of the served pattern somewhere.
 bool ShowsPattern(const Ppm& p) {
   for (int oy = 0; oy + 24 <= p.height; ++oy)
     for (int ox = 0; ox + 48 <= p.width; ++ox) {
       bool same = true;
       for (int y = 0; y < 24 && same; ++y)
-        for (int x = 0; x < 48 && same; ++x) same = p.At(ox + x, oy + y) == rfbinterop::PatternRgb(x, y, 0);
+        for (int x = 0; x < 48 && same; ++x) same = Near(p.At(ox + x, oy + y), rfbinterop::PatternRgb(x, y, 0));
       if (same) return true;
     }
   return false;

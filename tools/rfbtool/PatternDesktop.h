@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "rfb/PixelBuffer.h"
 #include "rfb/SDesktop.h"
@@ -16,6 +17,18 @@ class PatternDesktop : public rfb::SDesktop {
   PatternDesktop(int width, int height)
       : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), width, height) {
     Paint(fb.getRect());
+  }
+  // A still picture of 8-bit R, G, B triples, row after row.
+  PatternDesktop(int width, int height, const std::vector<uint8_t>& rgb)
+      : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), width, height) {
+    int stride = 0;
+    uint8_t* p = fb.getPixelsRW(fb.getRect(), &stride);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* c = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        const uint32_t v = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+        std::memcpy(p + (size_t(y) * size_t(stride) + size_t(x)) * 4, &v, 4);
+      }
   }
   void start(rfb::VNCServer* s) override {
     server = s;

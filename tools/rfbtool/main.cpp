@@ -1,5 +1,5 @@
 // rfbtool serve: see serve.cpp.
-// rfbtool codec --encoding raw|rre|hextile --pf <format> [--wire <file>] in.ppm out.ppm
+// rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf <format> [--wire <file>] in.ppm out.ppm
 //
 // Encodes a binary PPM picture as one FramebufferUpdate in the client pixel format
 // given (rgb888, rgb888be, rgb565, rgb555, bgr233, cmap8), as the server sends it from
@@ -107,6 +107,8 @@ bool EncodingByName(const std::string& name, int* encoding) {
   if (name == "raw") *encoding = rfb::encodingRaw;
   else if (name == "rre") *encoding = rfb::encodingRRE;
   else if (name == "hextile") *encoding = rfb::encodingHextile;
+  else if (name == "zrle") *encoding = rfb::encodingZRLE;
+  else if (name == "tight") *encoding = rfb::encodingTight;
   else return false;
   return true;
 }
@@ -160,10 +162,12 @@ class Viewer : public rfb::CMsgHandler {
 };
 
 int Usage() {
-  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
+  std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
-               "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--pf F] --out screen.ppm\n"
-               "       rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
+               "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--quality 0-9] [--pf F]"
+               " --out screen.ppm\n"
+               "       rfbtool serve --port P [--password-file F | --security none]"
+               " [--pattern moving|static | --image F.ppm]"
                " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
@@ -171,7 +175,8 @@ int Usage() {
 // rfbtool snapshot: our client takes one full update from a server on loopback.
 class SnapClient : public rfb::CConnection {
  public:
-  SnapClient(std::string pw, const rfb::PixelFormat& pf_, int enc) : password(std::move(pw)), pf(pf_), encoding(enc) {
+  SnapClient(std::string pw, const rfb::PixelFormat& pf_, int enc, int quality_)
+      : password(std::move(pw)), pf(pf_), encoding(enc), quality(quality_) {
     AddSecType(2);
     AddSecType(1);
     shared = true;
@@ -187,8 +192,9 @@ class SnapClient : public rfb::CConnection {
     view = std::make_unique<Viewer>(pf, cp.width, cp.height);
     getWriter()->writeSetPixelFormat(pf);
     rfb::CConnection::SetPixelFormat(pf);
-    const rdr::S32 encs[] = {encoding};
-    getWriter()->writeSetEncodings(1, encs);
+    // A JPEG quality level lets a Tight server send lossy pictures.
+    const rdr::S32 encs[] = {encoding, kQualityLevel0 + quality};
+    getWriter()->writeSetEncodings(quality < 0 ? 1 : 2, encs);
     getWriter()->writeFramebufferUpdateRequest(rfb::Rect(0, 0, cp.width, cp.height), false);
   }
   void fillRect(const rfb::Rect& r, rdr::U32 pix) override { view->fillRect(r, pix); }
@@ -203,18 +209,21 @@ class SnapClient : public rfb::CConnection {
   std::string password;
   rfb::PixelFormat pf;
   int encoding;
+  int quality;
+  static constexpr rdr::S32 kQualityLevel0 = -32;
   std::unique_ptr<Viewer> view;
   bool done = false;
 };
 
 int Snapshot(int argc, char** argv) {
-  std::string addr, password, out, pfName = "rgb888", encName = "raw";
+  std::string addr, password, out, pfName = "rgb888", encName = "raw", qualityText = "-1";
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--addr") addr = argv[i + 1];
     else if (opt == "--password") password = argv[i + 1];
     else if (opt == "--encoding") encName = argv[i + 1];
     else if (opt == "--pf") pfName = argv[i + 1];
+    else if (opt == "--quality") qualityText = argv[i + 1];
     else if (opt == "--out") out = argv[i + 1];
     else return Usage();
   }
@@ -224,6 +233,8 @@ int Snapshot(int argc, char** argv) {
   if ((argc % 2) != 0 || out.empty() || colon == std::string::npos || !FormatByName(pfName, &pf) ||
       !EncodingByName(encName, &encoding))
     return Usage();
+  const int quality = std::atoi(qualityText.c_str());
+  if (quality < -1 || quality > 9 || (quality == 0 && qualityText != "0")) return Usage();
   const int fd = ConnectLoopback(addr.substr(0, colon).c_str(), std::atoi(addr.c_str() + colon + 1));
   if (fd < 0) {
     std::cerr << "rfbtool snapshot: cannot connect to " << addr << "\n";
@@ -231,7 +242,7 @@ int Snapshot(int argc, char** argv) {
   }
   rdr::QueueInStream in;
   rdr::FdOutStream os(fd, 10000);
-  SnapClient client(password, pf, encoding);
+  SnapClient client(password, pf, encoding, quality);
   client.SetStreams(&in, &os);
   client.InitialiseProtocol();
   std::string failure;
@@ -305,9 +316,10 @@ int Codec(int argc, char** argv) {
       rfb::SMsgWriterV3 writer(&cp, &wire);
       rfb::TransImageGetter getter;
       getter.init(&frame, clientPF, &writer);
-      writer.writeFramebufferUpdateStart(1);
-      rfb::Rect actual;
-      writer.writeRect(frame.getRect(), encoding, &getter, &actual);
+      // Counted at the end: Tight and a cut ZRLE rectangle send more than one.
+      writer.writeFramebufferUpdateStart();
+      rfb::Rect left = frame.getRect(), actual;
+      while (!writer.writeRect(left, encoding, &getter, &actual) && actual.br.y > left.tl.y) left.tl.y = actual.br.y;
       writer.writeFramebufferUpdateEnd();
     }
     std::cout << "bytes sent: " << wire.length() << " (" << rfb::encodingName(encoding) << ", " << pfName << ", "

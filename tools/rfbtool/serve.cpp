@@ -1,4 +1,4 @@
-// rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]
+// rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static | --image F.ppm]
 //               [--max-clients N] [--remap-keys "0xAAAA->0xBBBB,..."]
 //
 // Serves the synthetic pattern desktop on 127.0.0.1:P with the single-threaded server
@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -69,9 +70,23 @@ class LoopbackSocket : public network::Socket {
 };
 
 int ServeUsage() {
-  std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static]"
+  std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none]"
+               " [--pattern moving|static | --image F.ppm]"
                " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
+}
+
+// A binary PPM of maxval 255 and at most 4,096 pixels a side, as R, G, B triples.
+bool ReadImage(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  if (!(in >> magic >> *width >> *height >> maxval) || magic != "P6" || maxval != 255 || *width < 1 ||
+      *height < 1 || *width > 4096 || *height > 4096)
+    return false;
+  in.get();
+  rgb->resize(size_t(*width) * size_t(*height) * 3);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(rgb->data()), std::streamsize(rgb->size())));
 }
 
 }  // namespace
@@ -80,18 +95,28 @@ int ServeMain(int argc, char** argv) {
   int port = -1;
   // Every client costs a socket, buffers and a share of the one serving thread.
   int maxClients = 16;
-  std::string passwordFile, security = "vncauth", pattern = "moving";
+  std::string passwordFile, security = "vncauth", pattern = "moving", image;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--port") port = std::atoi(argv[i + 1]);
     else if (opt == "--password-file") passwordFile = argv[i + 1];
     else if (opt == "--security") security = argv[i + 1];
     else if (opt == "--pattern") pattern = argv[i + 1];
+    else if (opt == "--image") image = argv[i + 1];
     else if (opt == "--max-clients") maxClients = std::atoi(argv[i + 1]);
     else if (opt == "--remap-keys") rfb::remapKeys.setParam(argv[i + 1]);
     else return ServeUsage();
   }
   if ((argc % 2) != 0 || port < 0 || port > 65535 || maxClients < 1) return ServeUsage();
+  int imageWidth = 0, imageHeight = 0;
+  std::vector<uint8_t> imageRgb;
+  if (!image.empty()) {
+    if (!ReadImage(image, &imageWidth, &imageHeight, &imageRgb)) {
+      std::cerr << "rfbtool serve: " << image << " is not a binary PPM of 1..4096 pixels a side\n";
+      return 2;
+    }
+    pattern = "static";
+  }
   if (security == "none") {
     rfb::Server::securityTypes.setParam("None");
   } else if (!passwordFile.empty()) {
@@ -121,7 +146,10 @@ int ServeMain(int argc, char** argv) {
   std::printf("listening on 127.0.0.1:%d\n", port);
   std::fflush(stdout);
 
-  rfbtool::PatternDesktop desktop(320, 240);
+  std::unique_ptr<rfbtool::PatternDesktop> shown =
+      image.empty() ? std::make_unique<rfbtool::PatternDesktop>(320, 240)
+                    : std::make_unique<rfbtool::PatternDesktop>(imageWidth, imageHeight, imageRgb);
+  rfbtool::PatternDesktop& desktop = *shown;
   std::vector<std::unique_ptr<LoopbackSocket>> sockets;
   {
     rfb::VNCServerST server("rfbtool", &desktop);
