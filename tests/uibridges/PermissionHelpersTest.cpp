@@ -150,6 +150,16 @@ TEST_F(PermissionHelpers, AnswersRunTheMatchingRequestsNewestFirstWithSuccessOnl
   Manager().OnOperateRightsWithResult(-3, answer);
   EXPECT_EQ(ran.back(), "b-");
   EXPECT_EQ(Manager().pendingOperateRights(), 1u);
+  // Requests never answered do not pile up: the oldest goes first.
+  ran.clear();
+  Manager().clearOperateRights();
+  for (size_t i = 0; i < RolePermissionManager::kMaxPendingOperateRights + 10; ++i)
+    Manager().requestOperateRights(1, 5, int32_t(i), 0, block(std::to_string(i)));
+  EXPECT_EQ(Manager().pendingOperateRights(), RolePermissionManager::kMaxPendingOperateRights);
+  answer->rights = 5;
+  Manager().OnOperateRightsWithResult(0, answer);
+  ASSERT_EQ(ran.size(), RolePermissionManager::kMaxPendingOperateRights);
+  EXPECT_EQ(ran.back(), "10+");
   Manager().clearOperateRights();
 }
 

@@ -71,8 +71,8 @@ void MeetingRoomStateAdaptor::setUICallback(const Id& /*delegate*/) {
   if (state) state->SetUICallback(notify);
   if (FileNotifyDispatcher* dispatcher = Dispatcher()) dispatcher->AddNotify(notify);
   // The operate-rights requests of the meeting go out through the newest adaptor.
-  RolePermissionManager::shared().setMeetingRoomAdaptor(
-      std::static_pointer_cast<MeetingRoomStateAdaptor>(shared_from_this()));
+  if (auto self = weak_from_this().lock())
+    RolePermissionManager::shared().setMeetingRoomAdaptor(std::static_pointer_cast<MeetingRoomStateAdaptor>(self));
 }
 
 // Lifecycle.

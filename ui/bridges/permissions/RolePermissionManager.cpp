@@ -48,6 +48,7 @@ void RolePermissionManager::requestOperateRights(int32_t operate, int32_t rights
   request->rights_index = rightsIndex;
   request->callback = std::move(callback);
   if (auto room = m_meetingRoom.lock()) room->WriteQueryOperateRights(request.get());
+  if (m_operateRights.size() >= kMaxPendingOperateRights) m_operateRights.erase(m_operateRights.begin());
   m_operateRights.push_back(request);
 }
 

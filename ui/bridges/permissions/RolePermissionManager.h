@@ -38,6 +38,9 @@ class RolePermissionManager final {
 
   // The meeting adaptor the requests go out through (the newest one installs itself).
   void setMeetingRoomAdaptor(const std::shared_ptr<MeetingRoomStateAdaptor>& adaptor) { m_meetingRoom = adaptor; }
+  // Requests kept at most: a room that never answers cannot grow the queue without end;
+  // the oldest request is dropped first, without its block running.
+  static constexpr size_t kMaxPendingOperateRights = 256;
   // Sends the four numbers to the room and queues the request until its answer.
   void requestOperateRights(int32_t operate, int32_t rights, int32_t userId, int32_t rightsIndex,
                             OperateRightsDataObj::Callback callback);
