@@ -317,7 +317,10 @@ TEST_F(MeetingAdaptor, NothingGoesOutAfterTheExitOrTheResetOrForAFailedConversio
       {"WriteQueryOperateRights nil", [](auto& a) { a.WriteQueryOperateRights(nullptr); }},
       {"AckQuickRollCall garbage", [](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("zz").get()); }},
   };
-  for (const auto& [name, request] : failing) EXPECT_TRUE(Sent([&] { request(*adaptor); }).empty()) << name;
+  for (const auto& entry : failing) {
+    const auto& request = entry.second;
+    EXPECT_TRUE(Sent([&] { request(*adaptor); }).empty()) << entry.first;
+  }
   // The exit leaves the room: what goes to the writer from now on shows in its log.
   adaptor->exitMeetingRoom();
   platform::ProcessMainLoop().RunUntilIdle();
