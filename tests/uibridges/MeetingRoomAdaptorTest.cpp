@@ -460,6 +460,24 @@ TEST_F(MeetingAdaptor, ReleasingTheOldAdaptorLeavesTheNewOnesNotifyInPlace) {
   EXPECT_TRUE(record.Calls().empty()) << record.Text();
 }
 
+TEST_F(MeetingAdaptor, AReconnectWithdrawsTheNotifyFromTheFileListUntilTheCallbackIsSetAgain) {
+  FileNotifyDispatcher* files = container->GetFileNotifyDispatcher();
+  const auto fileEvents = [&] {
+    size_t count = 0;
+    for (const auto& call : record.Calls()) count += call.rfind("Main1.OnDelFile(", 0) == 0 ? 1 : 0;
+    return count;
+  };
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 1u) << record.Text();
+  adaptor->reconnectMeetingRoom();
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 1u) << record.Text();
+  adaptor->setUICallback(nullptr);
+  adaptor->setUICallback(nullptr);  // registered once however often it is set
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 2u) << record.Text();
+}
+
 TEST_F(MeetingAdaptor, EveryChatCarriesTheSameFont) {
   const ChatFontInfo& font = MeetingRoomStateAdaptor::chatFont();
   EXPECT_EQ(&font, &MeetingRoomStateAdaptor::chatFont());
