@@ -23,6 +23,7 @@
 #include "tests/support/ImpairmentRelay.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/StateCallbackRecorders.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 #include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
@@ -301,6 +302,104 @@ TEST_F(MeetingAdaptor, ObjectRequestsGoOutConverted) {
     ASSERT_EQ(sent.size(), 1u) << c.name;
     for (const auto& fragment : c.fragments) EXPECT_NE(sent.front().find(fragment), std::string::npos) << c.name << "\n" << sent.front();
   }
+}
+
+std::string LineOf(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The requests whose commands carry converted objects or follow extra steps, read back
+// field by field with xmllint: each value the caller gave must arrive where the writer
+// puts it.
+TEST_F(MeetingAdaptor, ConvertedFieldsReadBackWithXmllint) {
+  auto user = std::make_shared<RoomUserInfoObj>();
+  user->dwUserID = kLocal;
+  user->strNickName->setString("Alice B");
+  auto audioChannel = std::make_shared<AudioChannelObj>();
+  audioChannel->bID = 0;
+  audioChannel->bHasAudio = 1;
+  audioChannel->strName->setString("Mic");
+  auto video = std::make_shared<VideoParamObj>();
+  video->nWidth = 640;
+  auto vote = std::make_shared<VoteInfoObj>();
+  vote->voteID = 4242;
+  vote->name->setString("Lunch");
+  auto answer = std::make_shared<VoteResultItemObj>();
+  answer->itemIndex = 0;
+  answer->itemSelectList->addObject(NSNumber::numberWithInteger(1));
+  auto rights = std::make_shared<OperateRightsDataObj>();
+  rights->operate = 1;
+  rights->rights = 6;
+  rights->user = int32_t(kLocal);
+  rights->rights_index = 2;
+  auto layout = std::make_shared<RoomWndStateObj>();
+  struct Case {
+    const char* name;
+    std::function<void(MeetingRoomStateAdaptor&)> request;
+    std::vector<std::vector<std::pair<std::string, std::string>>> commands;  // xpath, value per command
+  };
+  const std::vector<Case> cases = {
+      {"UserUpdateInfo", [&](auto& a) { a.UserUpdateInfo(user.get()); },
+       {{{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4001"},
+         {"string(/cmd/Info/DisplayName/@val)", "Alice B"}}}},
+      {"UserAvInfo", [&](auto& a) { a.UserAvInfo(kLocal, audioChannel.get(), NSMutableDictionary::make().get()); },
+       {{{"string(/cmd/@id)", "6508"}, {"string(/cmd/UserID/@val)", "4001"}, {"count(//*[@val=\"Mic\"])", "1"}}}},
+      {"SetVideoParam", [&](auto& a) { a.SetVideoParam(kLocal, 4002, video.get(), 1); },
+       {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6705"},
+         {"string(/cmd/msg/Width/@val)", "640"}, {"string(/cmd/msg/EnableQos/@val)", "1"}}}},
+      {"OnTellWndState", [&](auto& a) { a.OnTellWndState(layout.get(), 4002); },
+       {{{"string(/cmd/SrcUserID/@val)", "4001"}, {"string(/cmd/DstUserID/@val)", "4002"},
+         {"string(/cmd/msg/@id)", "6753"}, {"count(/cmd/msg/V3)", "1"}}}},
+      {"OnWndState old form asked", [&](auto& a) { a.OnWndState(layout.get(), true, false); },
+       {{{"string(/cmd/@id)", "6513"}, {"count(/cmd/V3)", "1"}, {"string(/cmd/ValidFullMode/@val)", "1"}}}},
+      {"AckQuickRollCall",
+       [&](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("1,2,3,4,5,6,7,8,9,a,b").get()); },
+       {{{"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6723"},
+         {"string-length(/cmd/msg/GUID/@val)", "38"}}}},
+      {"StartVote",
+       [&](auto& a) {
+         a.StartVote(kLocal, NSArray::with({NSNumber::numberWithInteger(4002), NSNumber::numberWithInteger(4003)}).get(),
+                     vote.get());
+       },
+       {{{"string(/cmd/msg/@id)", "6739"}, {"count(/cmd/DstUserList/UserID)", "2"},
+         {"string(/cmd/DstUserList/UserID[2]/@val)", "4003"}, {"string(/cmd/msg/ID/@val)", "4242"}}}},
+      {"VoteResult", [&](auto& a) { a.VoteResult(kLocal, 4002, 4242, 0, NSArray::with({answer}).get()); },
+       {{{"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/ID/@val)", "4242"}, {"count(/cmd/msg/Ret)", "1"},
+         {"string(/cmd/msg/Giveup/@val)", "0"}}}},
+      {"WriteQueryOperateRights", [&](auto& a) { a.WriteQueryOperateRights(rights.get()); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,1,6,4001,2"}}}},
+      {"UserMediaShare", [](auto& a) { a.UserMediaShare(4002, 1, 2); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,0,5,4002,0"}},
+        {{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4002"}}}},
+      {"UserVNCState 0", [](auto& a) { a.UserVNCState(4002, 0); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,0,4,4002,0"}},
+        {{"string(/cmd/@id)", "6509"}, {"string(/cmd/VNCState/@val)", "0"}}}},
+      {"UserAudioState", [](auto& a) { a.UserAudioState(kLocal, 1, 2); },
+       {{{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4001"}, {"string(/cmd/Audio/ID/@val)", "1"},
+         {"string(/cmd/Audio/State/@val)", "2"}}}},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sent = Sent([&] { c.request(*adaptor); });
+    ASSERT_EQ(sent.size(), c.commands.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+      testsupport::WriteFile(dir / "cmd.xml", sent[i]);
+      ASSERT_EQ(testsupport::Shell("xmllint --noout " + dir / "cmd.xml"), 0) << sent[i];
+      for (const auto& [xpath, value] : c.commands[i])
+        EXPECT_EQ(LineOf(testsupport::ShellOutput("xmllint --xpath '" + xpath + "' " + dir / "cmd.xml")), value)
+            << xpath << "\n"
+            << sent[i];
+    }
+  }
+  RolePermissionManager::shared().clearOperateRights();
 }
 
 TEST_F(MeetingAdaptor, NothingGoesOutAfterTheExitOrTheResetOrForAFailedConversion) {
