@@ -320,6 +320,7 @@ TEST_F(MeetingAdaptor, ConvertedFieldsReadBackWithXmllint) {
   audioChannel->bID = 0;
   audioChannel->bHasAudio = 1;
   audioChannel->strName->setString("Mic");
+  auto audio = std::make_shared<AudioParamObj>();
   auto video = std::make_shared<VideoParamObj>();
   video->nWidth = 640;
   auto vote = std::make_shared<VoteInfoObj>();
@@ -345,6 +346,9 @@ TEST_F(MeetingAdaptor, ConvertedFieldsReadBackWithXmllint) {
          {"string(/cmd/Info/DisplayName/@val)", "Alice B"}}}},
       {"UserAvInfo", [&](auto& a) { a.UserAvInfo(kLocal, audioChannel.get(), NSMutableDictionary::make().get()); },
        {{{"string(/cmd/@id)", "6508"}, {"string(/cmd/UserID/@val)", "4001"}, {"count(//*[@val=\"Mic\"])", "1"}}}},
+      {"SetAudioParam", [&](auto& a) { a.SetAudioParam(kLocal, 4002, audio.get()); },
+       {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6735"},
+         {"name(/cmd/msg/*[1])", "CapDevId"}, {"count(/cmd/msg/*)", "14"}}}},
       {"SetVideoParam", [&](auto& a) { a.SetVideoParam(kLocal, 4002, video.get(), 1); },
        {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6705"},
          {"string(/cmd/msg/Width/@val)", "640"}, {"string(/cmd/msg/EnableQos/@val)", "1"}}}},
