@@ -1,7 +1,7 @@
 #pragma once
 // One vote (poll) as it travels between the user interface and the vote messages: the
 // start, a user's answer and the broadcast result. A plain value; each new record takes
-// a new vote id, unique in the process even for records made in the same millisecond.
+// a new vote id (VoteID.h).
 #include <cstdint>
 #include <map>
 #include <string>

@@ -41,8 +41,11 @@ class ILoginActionNotify : public IActionNotify {
   virtual void OnConfStateEvent4(HandlerMsg* /*msg*/) {}
   virtual void Reserved6() {}
   // The update check's reports (not called by the login actions).
-  virtual void OnNotNeedUpdate() {}
-  virtual void OnNeedUpdate(bool /*forced*/, const char* /*version*/, const std::vector<std::string>& /*addresses*/) {}
+  // The user interface's answer: whether it handled the report (false: not handled).
+  virtual bool OnNotNeedUpdate() { return false; }
+  virtual bool OnNeedUpdate(bool /*forced*/, const char* /*version*/, const std::vector<std::string>& /*addresses*/) {
+    return false;
+  }
 
  protected:
   ~ILoginActionNotify() = default;
@@ -59,8 +62,11 @@ class ILoginFrontServerActionNotify : public IActionNotify {
   virtual void OnCancelLogin(HandlerMsg* /*msg*/) {}
   virtual ~ILoginFrontServerActionNotify() = default;
   // Not called by the action.
-  virtual void OnNotNeedUpdate() {}
-  virtual void OnNeedUpdate(bool /*forced*/, const char* /*version*/, const std::vector<std::string>& /*addresses*/) {}
+  // The user interface's answer: whether it handled the report (false: not handled).
+  virtual bool OnNotNeedUpdate() { return false; }
+  virtual bool OnNeedUpdate(bool /*forced*/, const char* /*version*/, const std::vector<std::string>& /*addresses*/) {
+    return false;
+  }
   virtual void OnLoadRoomFailed(int32_t /*result*/) {}
 };
 

@@ -228,6 +228,11 @@ MainRoomConfState::~MainRoomConfState() {
   if (m_action) m_action->Done();
 }
 
+void MainRoomConfState::SetUICallback(IConfMainNotify* callback) {
+  m_callback = callback;
+  if (m_action) m_action->SetNotify(callback);
+}
+
 IConfMainAction* MainRoomConfState::GetConfMainAction() const {
   return m_action ? m_action->GetConfMainAction() : nullptr;
 }

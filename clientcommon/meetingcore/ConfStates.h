@@ -90,6 +90,7 @@ class NoneConfState final : public ConfState {
   bool HandleMsg(HandlerMsg* msg) override;
 
   void SetUICallback(NoneConfStateCallBack* callback) { m_callback = callback; }
+  NoneConfStateCallBack* GetUICallback() const { return m_callback; }
   void StartLoginServer();
 
  private:
@@ -159,8 +160,10 @@ class MainRoomConfState final : public ConfState {
   ConfStateType GetStateType() const override { return CONF_STATE_MAIN_ROOM; }
   bool HandleMsg(HandlerMsg* msg) override;
 
-  // Stored whether or not an action runs.
-  void SetUICallback(IConfMainNotify* callback) { m_callback = callback; }
+  // Stored whether or not an action runs; a running action reports to it from now on,
+  // so a notify taken back (null) is never called again.
+  void SetUICallback(IConfMainNotify* callback);
+  IConfMainNotify* GetUICallback() const { return m_callback; }
   IConfMainAction* GetConfMainAction() const;
   void StartMeetingRoom();
   void ExitMeetingRoom();

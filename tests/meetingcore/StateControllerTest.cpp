@@ -357,6 +357,39 @@ TEST_F(StateController, StartingTheMeetingRoomAgainEndsTheRunningAction) {
   EXPECT_EQ(testsupport::RecordingMeetingRoomAction::Live(), 0);
 }
 
+TEST_F(StateController, ANotifyGivenOrTakenBackReachesTheRunningMeetingAction) {
+  testsupport::RecordingMainRoomCallback first(record);
+  testsupport::RecordingMainRoomCallback second(record);
+  auto* room = Get<MainRoomConfState>(6);
+  room->SetUICallback(&first);
+  room->StartMeetingRoom();
+  auto* action = dynamic_cast<testsupport::RecordingMeetingRoomAction*>(room->GetConfMainAction());
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->GetNotify(), &first);
+  room->SetUICallback(&second);
+  EXPECT_EQ(room->GetUICallback(), &second);
+  EXPECT_EQ(action->GetNotify(), &second);
+  // Taken back: the action calls nobody from now on.
+  room->SetUICallback(nullptr);
+  EXPECT_EQ(room->GetUICallback(), nullptr);
+  EXPECT_EQ(action->GetNotify(), nullptr);
+  room->ExitMeetingRoom();
+  Run();
+}
+
+TEST_F(StateController, EveryStateAnswersTheCallbackItHolds) {
+  testsupport::RecordingNoneCallback none(record);
+  auto* noneState = Get<NoneConfState>(CONF_STATE_NONE);
+  EXPECT_EQ(noneState->GetUICallback(), nullptr);
+  noneState->SetUICallback(&none);
+  EXPECT_EQ(noneState->GetUICallback(), &none);
+  testsupport::RecordingMainRoomCallback main(record);
+  auto* room = Get<MainRoomConfState>(6);
+  EXPECT_EQ(room->GetUICallback(), nullptr);
+  room->SetUICallback(&main);  // no action runs: stored all the same
+  EXPECT_EQ(room->GetUICallback(), &main);
+}
+
 // Run under ThreadSanitizer: threads that post read the current type while the main
 // thread changes it.
 TEST(StateControllerThreads, OtherThreadsReadTheCurrentTypeWhileTheMainThreadSetsIt) {

@@ -466,6 +466,48 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
 }
 
+// The same room through the user interface's meeting-room adaptor: two uibridge
+// processes, A's lock and chat reach B's notify, and each rates its network.
+TEST(ConfTools, UiBridgeMeetingClientsSeeEachOthersLockAndChatThroughTheAdaptor) {
+  testsupport::TempDir dir;
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
+  ASSERT_TRUE(servers.Listening());
+  const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
+    return std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", servers.home, UIBRIDGE_PATH, "meeting", "--link",
+                                 "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", user},
+        testsupport::ChildOptions{dir / (name + ".out"), false, true});
+  };
+  const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  const auto b = member("b", servers.frontPortB, "bob");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
+      << testsupport::ReadFile(dir / "b.out");
+  const auto a = member("a", servers.frontPortA, "alice");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
+      << testsupport::ReadFile(dir / "a.out");
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
+      << testsupport::ReadFile(dir / "b.out");
+  request(*a, "lock 1");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  request(*a, "chat 0 hello through the adaptor");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,hello through the adaptor,1)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  // The chat carries the adaptor's font (the last field); connected, with the kit's media
+  // component and no loss, the rating is 5.
+  request(*b, "net");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "net 5\n", 15000)) << testsupport::ReadFile(dir / "b.out");
+  request(*a, "leave");
+  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserLeave(5001)\n", 15000))
+      << testsupport::ReadFile(dir / "b.out");
+  request(*b, "leave");
+  for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
+  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
+}
+
 // A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
 // room, but its window sees the change only when the room gives A the administrator right.
 TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem) {

@@ -109,9 +109,9 @@ TEST(VoteRecord, RecordsOfTheSameMillisecondAndRandomValueGetDifferentIds) {
   const CVoteInfo second;
   platform::ResetClockForTest();
   EXPECT_NE(first.dwVoteID, second.dwVoteID);
-  // The high half comes from the tick and the random value, the low half from the counter.
-  EXPECT_EQ(first.dwVoteID >> 16 << 16, second.dwVoteID >> 16 << 16);
-  EXPECT_EQ(second.dwVoteID - first.dwVoteID, 1u);
+  // The low half is the process's counter; the high half is drawn afresh (VoteIdTest.cpp),
+  // whatever the clock and the C library's generator say.
+  EXPECT_EQ((second.dwVoteID - first.dwVoteID) & 0xFFFFu, 1u);
 }
 
 }  // namespace

@@ -82,7 +82,12 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
   HRESULT PauseRecvMedia(const char* userId, uint8_t mediaType, const char* mediaId, uint8_t pause) override;
   HRESULT SetDataSink(const char* userId, uint64_t userData, uint8_t mediaType, const char* mediaId,
                       wmultiavmp::IMediaDataSink* sink) override;
-  HRESULT GetMediaStatistic(MediaStatistic* out) override { return out ? Note("GetMediaStatistic") : E_POINTER; }
+  // Answers `statistic`, which the test sets (all zero at first).
+  HRESULT GetMediaStatistic(MediaStatistic* out) override {
+    if (!out) return E_POINTER;
+    *out = statistic;
+    return Note("GetMediaStatistic");
+  }
   HRESULT EnableReuseUdpPort(uint8_t enable) override { return Note("EnableReuseUdpPort", std::to_string(enable)); }
   HRESULT WriteMediaSample(const char* userId, uint8_t mediaType, const char* mediaId, const uint8_t* data,
                            uint32_t length) override;
@@ -96,6 +101,8 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
   HRESULT RerequestAllRecv(uint32_t unused1, uint32_t unused2) override;
   HRESULT StartRecvMediaByStream(const char* userId, uint8_t mediaType, const char* mediaId, const char* mediaOwner,
                                  uint32_t ignored, int32_t sessionType) override;
+
+  MediaStatistic statistic{};
 };
 
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every

@@ -39,9 +39,10 @@ void RecordingLoginCallback::OnActionResult(uint32_t result) {
   m_record.Add("Login.OnActionResult(" + std::to_string(result) + ")");
 }
 
-void RecordingLoginCallback::OnNeedUpdate(bool forced, const char* version,
+bool RecordingLoginCallback::OnNeedUpdate(bool forced, const char* version,
                                           const std::vector<std::string>& addresses) {
   m_record.Add("Login.OnNeedUpdate" + Update(forced, version, addresses));
+  return false;
 }
 
 void RecordingSelectRoomCallback::OnActionResult(uint32_t result) {
@@ -62,9 +63,10 @@ void RecordingLoginFrontServerCallback::OnLoadRoomList(const std::vector<RoomInf
   m_record.Add("FrontLogin.OnLoadRoomList" + Rooms(list, isTopNode));
 }
 
-void RecordingLoginFrontServerCallback::OnNeedUpdate(bool forced, const char* version,
+bool RecordingLoginFrontServerCallback::OnNeedUpdate(bool forced, const char* version,
                                                      const std::vector<std::string>& addresses) {
   m_record.Add("FrontLogin.OnNeedUpdate" + Update(forced, version, addresses));
+  return false;
 }
 
 void RecordingLoginFrontServerCallback::OnLoadRoomFailed(int32_t result) {

@@ -62,8 +62,11 @@ class RecordingLoginCallback final : public LoginConfStateCallback {
   void OnCancelLogin(HandlerMsg* msg) override { m_record.Add("Login.OnCancelLogin" + MsgArgs(msg)); }
   void OnConfStateEvent4(HandlerMsg* msg) override { m_record.Add("Login.OnConfStateEvent4" + MsgArgs(msg)); }
   void Reserved6() override { m_record.Add("Login.Reserved6()"); }
-  void OnNotNeedUpdate() override { m_record.Add("Login.OnNotNeedUpdate()"); }
-  void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override;
+  bool OnNotNeedUpdate() override {
+    m_record.Add("Login.OnNotNeedUpdate()");
+    return false;
+  }
+  bool OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override;
 
  private:
   CallRecord& m_record;
@@ -95,8 +98,11 @@ class RecordingLoginFrontServerCallback final : public LoginFrontServerConfState
   void OnLoadRoomList(const std::vector<RoomInfo>& rooms, bool isTopNode) override;
   void OnStartupRoom(HandlerMsg* msg) override { m_record.Add("FrontLogin.OnStartupRoom" + MsgArgs(msg)); }
   void OnCancelLogin(HandlerMsg* msg) override { m_record.Add("FrontLogin.OnCancelLogin" + MsgArgs(msg)); }
-  void OnNotNeedUpdate() override { m_record.Add("FrontLogin.OnNotNeedUpdate()"); }
-  void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override;
+  bool OnNotNeedUpdate() override {
+    m_record.Add("FrontLogin.OnNotNeedUpdate()");
+    return false;
+  }
+  bool OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override;
   void OnLoadRoomFailed(int32_t result) override;
 
   std::vector<RoomInfo> rooms;  // of the last list

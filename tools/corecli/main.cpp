@@ -344,10 +344,14 @@ struct FrontLoginPrinter final : LoginFrontServerConfStateCallback {
   }
   void OnStartupRoom(HandlerMsg* msg) override { StateLine("OnStartupRoom", msg); }
   void OnCancelLogin(HandlerMsg* msg) override { StateLine("OnCancelLogin", msg); }
-  void OnNotNeedUpdate() override { Line("OnNotNeedUpdate"); }
-  void OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override {
+  bool OnNotNeedUpdate() override {
+    Line("OnNotNeedUpdate");
+    return false;
+  }
+  bool OnNeedUpdate(bool forced, const char* version, const std::vector<std::string>& addresses) override {
     Line("OnNeedUpdate forced=%d version=%s addresses=%zu", forced ? 1 : 0, version ? version : "",
          addresses.size());
+    return false;
   }
   void OnLoadRoomFailed(int32_t result) override { Line("OnLoadRoomFailed %d", result); }
 

@@ -8,11 +8,14 @@
 //   uibridge config --config FILE --data DIR get GROUP | set GROUP name=value ...
 //                      a group of the client configuration through its adaptor
 //                      (ConfigCommand.h)
+//   uibridge meeting --link L --room R --user U
+//                      a meeting through the meeting-room adaptor (MeetingCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "tools/uibridge/ConfigCommand.h"
+#include "tools/uibridge/MeetingCommand.h"
 #include "tools/uibridge/RoundTrip.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
@@ -28,7 +31,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | meeting ...\n");
   return 2;
 }
 
@@ -38,5 +41,6 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "objects") == 0) return PrintObjects();
   if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
   if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
   return Usage();
 }

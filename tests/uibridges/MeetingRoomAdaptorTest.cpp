@@ -1,0 +1,605 @@
+// The meeting-room adaptor over the real core: a real join through the start-up state
+// to the fake room server, then every request through the adaptor, each compared with
+// the command the server received. Requests without a running action, and requests
+// whose conversion fails, send nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/FileNotifyDispatcher.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "platform/main_loop.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/ImpairmentRelay.h"
+#include "tests/support/MainNotifyRecorder.h"
+#include "tests/support/StateCallbackRecorders.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextLogRecorder.h"
+#include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
+#include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
+#include "ui/bridges/adaptors/StateNotifyFactory.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
+
+namespace meetingadaptor {
+
+using testsupport::ConfPacking;
+using testsupport::FakeConfReply;
+
+constexpr uint16_t kFrontApp = 20;
+constexpr uint16_t kRoomApp = 11;
+constexpr uint32_t kLocal = 4001;
+const char* const kMarker = "<cmd id=\"6550\" />";
+
+class MeetingAdaptor : public containertest::ContainerFixture {
+ protected:
+  void SetUp() override {
+    ContainerFixture::SetUp();
+    kit.cameras = {L"Camera 0"};
+    meetingcore::SetCoreLog(&log);
+    Start();
+    container = m_container.get();
+    ClientConfig config;
+    container->GetClientConfig(&config);
+    config.wFrontSrvAppID = kFrontApp;
+    config.wRoomAppID = kRoomApp;
+    config.strDeviceID = "dev-1";
+    container->GetConfConfig()->SetClientConfig(config);
+    server = std::make_unique<testsupport::FakeConfServer>(container->GetComponentFactory());
+    ASSERT_TRUE(server->Start(kFrontApp, SESSION_SECURITY_NONE));
+    ASSERT_TRUE(server->Server().AddApplication(kRoomApp, SESSION_SECURITY_NONE));
+    // The room session goes through a relay the test can cut.
+    relay = std::make_unique<testsupport::ImpairmentRelay>(testsupport::ImpairmentRelay::Proto::Tcp, server->Port(),
+                                                           testsupport::ImpairmentConfig{});
+    ASSERT_TRUE(relay->Start());
+    const std::string roomLink = "TCP:127.0.0.1:" + std::to_string(relay->port()) + ";";
+    LoginParam login;
+    login.strLoginAddrLink = server->AddrLink();
+    login.strLastUserName = "alice";
+    container->SetLoginInfoToCache(login);
+    RoomInfo room;
+    room.dwRoomID = 801;
+    room.wRoomAppID = kRoomApp;
+    container->SetRoomInfo(room);
+    server->OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
+                                            R"(<LocalNodeID val="node-1"/></cmd>)"}});
+    server->OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomNodeID val="room-node"/>)"
+                                            R"(<RoomID val="801"/><RoomUserID val="5001"/><RoomSrvNodeID val="srv-1"/>)"
+                                            R"(<Token val="tok-1"/><Server><SrvAddr val=")" +
+                                            roomLink + R"("/><SrvName val="room"/></Server></cmd>)"}});
+    server->OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                           R"(</RoomInfo><UserInfo><DisplayName val="Alice"/></UserInfo></cmd>)",
+                                           ConfPacking::kCompressed},
+                             FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+    StateNotifyFactory::Shared().meetingRoom = [this] {
+      const std::string tag = "Main" + std::to_string(++notifies);
+      return std::make_shared<testsupport::RecordingMainNotify>([this, tag](const std::string& line) {
+        record.Add(tag + "." + line);
+        if (line.rfind("OnSessionReconnecting(", 0) == 0 && adaptor) netWhileReconnecting = adaptor->checkNetState();
+      });
+    };
+    Join();
+  }
+  void TearDown() override {
+    adaptor.reset();
+    StateNotifyFactory::Shared().meetingRoom = nullptr;
+    RolePermissionManager::shared().clearOperateRights();
+    if (container) container->ExitRoom();
+    platform::ProcessMainLoop().PumpFor(20);
+    server.reset();
+    relay.reset();
+    ContainerFixture::TearDown();
+    meetingcore::SetCoreLog(nullptr);
+  }
+
+  void Join() {
+    auto* startup =
+        static_cast<StartupRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_STARTUP_ROOM));
+    testsupport::RecordingStartupCallback ui(record);
+    startup->SetUICallback(&ui);
+    startup->StartupMeetingRoom();
+    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil(
+        [&] {
+          for (const auto& call : record.Calls())
+            if (call.rfind("Startup.OnActionResult(", 0) == 0) return true;
+          return false;
+        },
+        15000))
+        << record.Text();
+    ASSERT_TRUE(record.Has("Startup.OnActionResult(0)")) << record.Text();
+    startup->StartupSuccess();
+    startup->SetUICallback(nullptr);
+    platform::ProcessMainLoop().RunUntilIdle();
+    ASSERT_EQ(container->GetLocalUserID(), kLocal);
+    adaptor = initWithUICallback<MeetingRoomStateAdaptor>(nullptr);
+    if (startMeeting) adaptor->startMeetingRoom();
+    platform::ProcessMainLoop().RunUntilIdle();
+    Sent([] {});  // what the start wrote
+  }
+
+  // The commands the server received while `run` ran, up to a marker sent after it.
+  std::vector<std::string> Sent(const std::function<void()>& run) {
+    run();
+    container->GetConfMsgProcessor()->WriteMeetingCharClose();
+    std::vector<std::string> texts;
+    for (int round = 0; round < 200; ++round) {
+      const auto commands = server->Commands();
+      texts.clear();
+      for (size_t i = consumed; i < commands.size(); ++i) texts.push_back(commands[i].text);
+      if (!texts.empty() && texts.back() == kMarker) {
+        consumed = commands.size();
+        texts.pop_back();
+        return texts;
+      }
+      server->WaitForCommands(commands.size() + 1, 50);
+    }
+    ADD_FAILURE() << "the marker never came";
+    return texts;
+  }
+
+  std::string LogText() {
+    std::string text;
+    for (const std::string& line : log.Lines()) text += line;
+    return text;
+  }
+  // The ids of the commands the writer logged since the log was cleared.
+  std::vector<int32_t> WrittenIds() {
+    std::vector<int32_t> ids;
+    for (const std::string& line : log.Lines()) {
+      const size_t at = line.find("Write:<cmd id=\"");
+      if (at != std::string::npos) ids.push_back(std::atoi(line.c_str() + at + 15));
+    }
+    return ids;
+  }
+
+  testsupport::FakeComponents kit;
+  testsupport::TextLogRecorder log;
+  CConfDataContainer* container = nullptr;
+  std::unique_ptr<testsupport::FakeConfServer> server;
+  std::unique_ptr<testsupport::ImpairmentRelay> relay;
+  testsupport::CallRecord record;
+  bool startMeeting = true;
+  NSInteger netWhileReconnecting = -1;
+  int notifies = 0;
+  size_t consumed = 0;
+  std::shared_ptr<MeetingRoomStateAdaptor> adaptor;
+};
+
+std::shared_ptr<NSArray> Texts(std::vector<std::string> texts) {
+  std::vector<Id> items;
+  for (const auto& text : texts) items.push_back(NSString::from(text));
+  return NSArray::with(items);
+}
+
+TEST_F(MeetingAdaptor, EveryRequestWritesItsCommand) {
+  struct Case {
+    const char* name;
+    std::function<void(MeetingRoomStateAdaptor&)> request;
+    std::vector<std::string> commands;
+  };
+  auto chat = std::make_shared<ChatMsgInfoObj>();
+  chat->src_user_id = kLocal;
+  chat->dst_user_id = 0;
+  chat->msg->setString("hi");
+  const std::vector<Case> cases = {
+      {"RoomLock", [](auto& a) { a.RoomLock(1); }, {R"(<cmd id="6510"><Lock val="1" /></cmd>)"}},
+      {"RoomMode", [](auto& a) { a.RoomMode(2); }, {R"(<cmd id="6510"><Mode val="2" /></cmd>)"}},
+      {"RoomRecord", [](auto& a) { a.RoomRecord(1); }, {R"(<cmd id="6510"><EnableRecord val="1" /></cmd>)"}},
+      {"CloseRoom", [](auto& a) { a.CloseRoom(3, NSString::from("bye").get()); }, {R"(<cmd id="6507"><Reason val="3" /><Description val="bye" /></cmd>)"}},
+      {"KickUser", [](auto& a) { a.KickUser(kLocal, 4002); }, {R"(<cmd id="6506"><UserID val="4002" /></cmd>)"}},
+      {"WriteServerRecordStatus", [](auto& a) { a.WriteServerRecordStatus(2); }, {R"(<cmd id="6510"><ServerRecordStatus val="2" /></cmd>)"}},
+      {"InitComplete", [](auto& a) { a.InitComplete(); }, {R"(<cmd id="6517" />)"}},
+      {"ReqOfflines", [](auto& a) { a.ReqOfflines(); }, {R"(<cmd id="6503" />)"}},
+      {"LogoutReq", [](auto& a) { a.LogoutReq(kLocal, 801, NSString::from("srv-1").get()); }, {R"(<cmd id="6505"><UserID val="4001" /><RoomID val="801" /><RoomSrvNodeID val="srv-1" /></cmd>)"}},
+      {"CmdSilent", [](auto& a) { a.CmdSilent(); }, {R"(<cmd id="6514"><SrcUserID val="4001" /></cmd>)"}},
+      {"ReqChairRight", [](auto& a) { a.ReqChairRight(1, NSString::from("pw").get()); }, {R"(<cmd id="6511"><ChairRight val="1" /><ChairPwd val="pw" /></cmd>)"}},
+      {"RoomEnableChat", [](auto& a) { a.RoomEnableChat(0); }, {R"(<cmd id="6510"><EnableChat val="0" /></cmd>)"}},
+      {"RoomEnableP2PChat", [](auto& a) { a.RoomEnableP2PChat(0); }, {R"(<cmd id="6510"><EnableP2PChat val="0" /></cmd>)"}},
+      {"RoomEnablePubChat", [](auto& a) { a.RoomEnablePubChat(1); }, {R"(<cmd id="6510"><EnablePubChat val="1" /></cmd>)"}},
+      {"RoomEnableSendFile", [](auto& a) { a.RoomEnableSendFile(1); }, {R"(<cmd id="6510"><EnableSendFile val="1" /></cmd>)"}},
+      {"RoomEnableSaveWB", [](auto& a) { a.RoomEnableSaveWB(0); }, {R"(<cmd id="6510"><EnableSaveWB val="0" /></cmd>)"}},
+      {"RoomReservePresenterVideo", [](auto& a) { a.RoomReservePresenterVideo(1); }, {R"(<cmd id="6510"><EnableKeepVideo val="1" /></cmd>)"}},
+      {"SendInvitationCodeCmd", [](auto& a) { a.SendInvitationCodeCmd(); }, {R"(<cmd id="6534"><InviteCode val="" /></cmd>)"}},
+      {"UserDataState", [](auto& a) { a.UserDataState(4002, 2); }, {R"(<cmd id="6509"><UserID val="4002" /><DataState val="2" /></cmd>)"}},
+      {"SharerStateWithUserId", [](auto& a) { a.SharerStateWithUserId(4002, 1); }, {R"(<cmd id="6509"><UserID val="4002" /><DataSharerState val="1" /></cmd>)"}},
+      {"ManagerStateWithUserId", [](auto& a) { a.ManagerStateWithUserId(4002, 1); }, {R"(<cmd id="6509"><UserID val="4002" /><ManagerState val="1" /></cmd>)"}},
+      {"UserAudioOutMute", [](auto& a) { a.UserAudioOutMute(4002, 1); }, {R"(<cmd id="6509"><UserID val="4002" /><AudioOutMute val="1" /></cmd>)"}},
+      {"UserPrivateTalkState", [](auto& a) { a.UserPrivateTalkState(kLocal, 4002, 1); }, {R"(<cmd id="6509"><UserID val="4001" /><PrivateTalk><DstUserID val="4002" /><State val="1" /></PrivateTalk></cmd>)"}},
+      {"UserVideoState", [](auto& a) { a.UserVideoState(kLocal, 1, 2); }, {R"(<cmd id="6509"><UserID val="4001" /><Video><ID val="1" /><State val="2" /></Video></cmd>)"}},
+      {"UserWBMarkState", [](auto& a) { a.UserWBMarkState(4002, 1); }, {R"(<cmd id="6509"><UserID val="4002" /><WBMarkState val="1" /></cmd>)"}},
+      {"UserEnableChat", [](auto& a) { a.UserEnableChat(4002, 0); }, {R"(<cmd id="6509"><UserID val="4002" /><EnableChat val="0" /></cmd>)"}},
+      {"SetRolePermissionWithRoles",
+       [](auto& a) { a.SetRolePermissionWithRoles(Texts({"attendee"}).get(), Texts({"Chat"}).get(), Texts({}).get()); },
+       {R"(<cmd id="6532"><RoleCode val="attendee" /><Chat val="1" /></cmd>)"}},
+      {"SetUserPermissionWithUser",
+       [](auto& a) { a.SetUserPermissionWithUser(4002, Texts({}).get(), Texts({"Chat"}).get()); }, {R"(<cmd id="6535"><UserID val="4002" /><Chat val="0" /></cmd>)"}},
+      {"WriteRequestOperRightWithRequest", [](auto& a) { a.WriteRequestOperRightWithRequest(1, 0x105); }, {R"(<cmd id="6530"><Operation val="1" /><RightType val="5" /></cmd>)"}},
+      {"VNCControlState", [](auto& a) { a.VNCControlState(kLocal, 4002, 1); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6701"><state val="1" /></msg></cmd>)"}},
+      {"ControlCamera", [](auto& a) { a.ControlCamera(kLocal, 4002, 3, 1); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6702"><cmd val="3" /><ID val="1" /></msg></cmd>)"}},
+      {"AudioParamReq", [](auto& a) { a.AudioParamReq(kLocal, 4002); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6718" /></cmd>)"}},
+      {"VideoParamReq", [](auto& a) { a.VideoParamReq(kLocal, 4002); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6737"><SupportSettings><HFlip val="0" /><BeautyLevel val="0" /><SVC val="1" /></SupportSettings></msg></cmd>)"}},
+      {"SetVVDev", [](auto& a) { a.SetVVDev(kLocal, 4002, 1); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6707"><VVDev val="1" /></msg></cmd>)"}},
+      {"CameraParamReq", [](auto& a) { a.CameraParamReq(kLocal, 4002); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="4002" /><msg id="6708" /></cmd>)"}},
+      {"VideoPollPreNotify", [](auto& a) { a.VideoPollPreNotify(kLocal, 4002, 1, 5); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="0" /><msg id="6738"><UserID val="4002" /><MediaID val="1" /><RemainTime val="5" /></msg></cmd>)"}},
+      {"AVMixParamReq", [](auto& a) { a.AVMixParamReq(); }, {R"(<cmd id="6520" />)"}},
+      {"ChatMsg", [chat](auto& a) { a.ChatMsg(chat.get()); }, {R"(<cmd id="6512"><SrcUserID val="4001" /><DstUserID val="0" /><Color val="0" /><Text val="hi" /><Font Name="微软雅黑" Width="0" Height="14" Weight="400" Underline="0" StrikeOut="0" CharSet="1" Italic="0" /><SrcUserType val="0" /><SrcLiveUserId val="0" /><SrcLiveUserName val="" /><DstUserType val="0" /><DstLiveUserId val="0" /></cmd>)"}},
+      {"StopVote", [](auto& a) { a.StopVote(kLocal, 77); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="0" /><msg id="6740"><ID val="77" /></msg></cmd>)"}},
+      {"CloseVote", [](auto& a) { a.CloseVote(kLocal, 77); }, {R"(<cmd id="6700"><SrcUserID val="4001" /><DstUserID val="0" /><msg id="6741"><ID val="77" /></msg></cmd>)"}},
+  };
+  for (const Case& c : cases) {
+    const auto sent = Sent([&] { c.request(*adaptor); });
+    std::string all;
+    for (const auto& text : sent) all += text + "\n";
+    EXPECT_EQ(sent, c.commands) << c.name << "\n" << all;
+  }
+}
+
+// Ids of the commands sent.
+std::vector<int32_t> Ids(const std::vector<std::string>& texts) {
+  std::vector<int32_t> ids;
+  for (const auto& text : texts) ids.push_back(testsupport::FakeConfServer::CommandIdOf(text));
+  return ids;
+}
+
+// Requests that carry value objects: each converted object goes out in its command.
+TEST_F(MeetingAdaptor, ObjectRequestsGoOutConverted) {
+  auto user = std::make_shared<RoomUserInfoObj>();
+  user->dwUserID = kLocal;
+  user->strNickName->setString("Alice B");
+  auto audioChannel = std::make_shared<AudioChannelObj>();
+  audioChannel->bID = 0;
+  audioChannel->bHasAudio = 1;
+  audioChannel->strName->setString("Mic");
+  auto audio = std::make_shared<AudioParamObj>();
+  auto video = std::make_shared<VideoParamObj>();
+  video->nWidth = 640;
+  auto vote = std::make_shared<VoteInfoObj>();
+  vote->voteID = 4242;
+  vote->name->setString("Lunch");
+  auto answer = std::make_shared<VoteResultItemObj>();
+  answer->itemIndex = 0;
+  answer->itemSelectList->addObject(NSNumber::numberWithInteger(1));
+  auto rights = std::make_shared<OperateRightsDataObj>();
+  rights->operate = 1;
+  rights->rights = 6;
+  rights->user = int32_t(kLocal);
+  rights->rights_index = 2;
+  auto layout = std::make_shared<RoomWndStateObj>();
+  struct Case {
+    const char* name;
+    std::function<void(MeetingRoomStateAdaptor&)> request;
+    std::vector<std::string> fragments;  // in the one command sent
+  };
+  const std::vector<Case> cases = {
+      {"UserUpdateInfo", [&](auto& a) { a.UserUpdateInfo(user.get()); }, {"<cmd id=\"6509\"", "Alice B"}},
+      {"UserAvInfo", [&](auto& a) { a.UserAvInfo(kLocal, audioChannel.get(), NSMutableDictionary::make().get()); },
+       {"<cmd id=\"6508\"", "Mic"}},
+      {"SetAudioParam", [&](auto& a) { a.SetAudioParam(kLocal, 4002, audio.get()); }, {"<msg id=\"67"}},
+      {"SetVideoParam", [&](auto& a) { a.SetVideoParam(kLocal, 4002, video.get(), 1); }, {"<msg id=\"67", "640"}},
+      {"OnTellWndState", [&](auto& a) { a.OnTellWndState(layout.get(), 4002); },
+       {"<SrcUserID val=\"4001\" /><DstUserID val=\"4002\" />", "<V3>"}},
+      {"AckQuickRollCall",
+       [&](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("1,2,3,4,5,6,7,8,9,a,b").get()); },
+       {"<DstUserID val=\"4002\" />"}},
+      {"StartVote", [&](auto& a) { a.StartVote(kLocal, NSArray::with({NSNumber::numberWithInteger(4002)}).get(), vote.get()); },
+       {"4242", "Lunch", "4002"}},
+      {"VoteResult", [&](auto& a) { a.VoteResult(kLocal, 4002, 4242, 0, NSArray::with({answer}).get()); },
+       {"4242"}},
+      {"WriteQueryOperateRights", [&](auto& a) { a.WriteQueryOperateRights(rights.get()); },
+       {"<cmd id=\"6530\"><Operation val=\"1\" /><RightType val=\"6\" /><UserID val=\"4001\" /><RightIndex val=\"2\" />"}},
+  };
+  for (const Case& c : cases) {
+    const auto sent = Sent([&] { c.request(*adaptor); });
+    ASSERT_EQ(sent.size(), 1u) << c.name;
+    for (const auto& fragment : c.fragments) EXPECT_NE(sent.front().find(fragment), std::string::npos) << c.name << "\n" << sent.front();
+  }
+}
+
+std::string LineOf(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The requests whose commands carry converted objects or follow extra steps, read back
+// field by field with xmllint: each value the caller gave must arrive where the writer
+// puts it.
+TEST_F(MeetingAdaptor, ConvertedFieldsReadBackWithXmllint) {
+  auto user = std::make_shared<RoomUserInfoObj>();
+  user->dwUserID = kLocal;
+  user->strNickName->setString("Alice B");
+  auto audioChannel = std::make_shared<AudioChannelObj>();
+  audioChannel->bID = 0;
+  audioChannel->bHasAudio = 1;
+  audioChannel->strName->setString("Mic");
+  auto audio = std::make_shared<AudioParamObj>();
+  auto video = std::make_shared<VideoParamObj>();
+  video->nWidth = 640;
+  auto vote = std::make_shared<VoteInfoObj>();
+  vote->voteID = 4242;
+  vote->name->setString("Lunch");
+  auto answer = std::make_shared<VoteResultItemObj>();
+  answer->itemIndex = 0;
+  answer->itemSelectList->addObject(NSNumber::numberWithInteger(1));
+  auto rights = std::make_shared<OperateRightsDataObj>();
+  rights->operate = 1;
+  rights->rights = 6;
+  rights->user = int32_t(kLocal);
+  rights->rights_index = 2;
+  auto layout = std::make_shared<RoomWndStateObj>();
+  struct Case {
+    const char* name;
+    std::function<void(MeetingRoomStateAdaptor&)> request;
+    std::vector<std::vector<std::pair<std::string, std::string>>> commands;  // xpath, value per command
+  };
+  const std::vector<Case> cases = {
+      {"UserUpdateInfo", [&](auto& a) { a.UserUpdateInfo(user.get()); },
+       {{{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4001"},
+         {"string(/cmd/Info/DisplayName/@val)", "Alice B"}}}},
+      {"UserAvInfo", [&](auto& a) { a.UserAvInfo(kLocal, audioChannel.get(), NSMutableDictionary::make().get()); },
+       {{{"string(/cmd/@id)", "6508"}, {"string(/cmd/UserID/@val)", "4001"}, {"count(//*[@val=\"Mic\"])", "1"}}}},
+      {"SetAudioParam", [&](auto& a) { a.SetAudioParam(kLocal, 4002, audio.get()); },
+       {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6735"},
+         {"name(/cmd/msg/*[1])", "CapDevId"}, {"count(/cmd/msg/*)", "14"}}}},
+      {"SetVideoParam", [&](auto& a) { a.SetVideoParam(kLocal, 4002, video.get(), 1); },
+       {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6705"},
+         {"string(/cmd/msg/Width/@val)", "640"}, {"string(/cmd/msg/EnableQos/@val)", "1"}}}},
+      {"OnTellWndState", [&](auto& a) { a.OnTellWndState(layout.get(), 4002); },
+       {{{"string(/cmd/SrcUserID/@val)", "4001"}, {"string(/cmd/DstUserID/@val)", "4002"},
+         {"string(/cmd/msg/@id)", "6753"}, {"count(/cmd/msg/V3)", "1"}}}},
+      {"OnWndState old form asked", [&](auto& a) { a.OnWndState(layout.get(), true, false); },
+       {{{"string(/cmd/@id)", "6513"}, {"count(/cmd/V3)", "1"}, {"string(/cmd/ValidFullMode/@val)", "1"}}}},
+      {"AckQuickRollCall",
+       [&](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("1,2,3,4,5,6,7,8,9,a,b").get()); },
+       {{{"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6723"},
+         {"string-length(/cmd/msg/GUID/@val)", "38"}}}},
+      {"StartVote",
+       [&](auto& a) {
+         a.StartVote(kLocal, NSArray::with({NSNumber::numberWithInteger(4002), NSNumber::numberWithInteger(4003)}).get(),
+                     vote.get());
+       },
+       {{{"string(/cmd/msg/@id)", "6739"}, {"count(/cmd/DstUserList/UserID)", "2"},
+         {"string(/cmd/DstUserList/UserID[2]/@val)", "4003"}, {"string(/cmd/msg/ID/@val)", "4242"}}}},
+      {"VoteResult", [&](auto& a) { a.VoteResult(kLocal, 4002, 4242, 0, NSArray::with({answer}).get()); },
+       {{{"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/ID/@val)", "4242"}, {"count(/cmd/msg/Ret)", "1"},
+         {"string(/cmd/msg/Giveup/@val)", "0"}}}},
+      {"WriteQueryOperateRights", [&](auto& a) { a.WriteQueryOperateRights(rights.get()); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,1,6,4001,2"}}}},
+      {"UserMediaShare", [](auto& a) { a.UserMediaShare(4002, 1, 2); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,0,5,4002,0"}},
+        {{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4002"}}}},
+      {"UserVNCState 0", [](auto& a) { a.UserVNCState(4002, 0); },
+       {{{"concat(/cmd/@id, \",\", /cmd/Operation/@val, \",\", /cmd/RightType/@val, \",\", /cmd/UserID/@val, \",\", "
+          "/cmd/RightIndex/@val)",
+          "6530,0,4,4002,0"}},
+        {{"string(/cmd/@id)", "6509"}, {"string(/cmd/VNCState/@val)", "0"}}}},
+      {"UserAudioState", [](auto& a) { a.UserAudioState(kLocal, 1, 2); },
+       {{{"string(/cmd/@id)", "6509"}, {"string(/cmd/UserID/@val)", "4001"}, {"string(/cmd/Audio/ID/@val)", "1"},
+         {"string(/cmd/Audio/State/@val)", "2"}}}},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto sent = Sent([&] { c.request(*adaptor); });
+    ASSERT_EQ(sent.size(), c.commands.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+      testsupport::WriteFile(dir / "cmd.xml", sent[i]);
+      ASSERT_EQ(testsupport::Shell("xmllint --noout " + dir / "cmd.xml"), 0) << sent[i];
+      for (const auto& [xpath, value] : c.commands[i])
+        EXPECT_EQ(LineOf(testsupport::ShellOutput("xmllint --xpath '" + xpath + "' " + dir / "cmd.xml")), value)
+            << xpath << "\n"
+            << sent[i];
+    }
+  }
+  RolePermissionManager::shared().clearOperateRights();
+}
+
+TEST_F(MeetingAdaptor, NothingGoesOutAfterTheExitOrTheResetOrForAFailedConversion) {
+  const std::vector<std::pair<const char*, std::function<void(MeetingRoomStateAdaptor&)>>> failing = {
+      {"UserUpdateInfo nil", [](auto& a) { a.UserUpdateInfo(nullptr); }},
+      {"UserAvInfo nil", [](auto& a) { a.UserAvInfo(kLocal, nullptr, nullptr); }},
+      {"SetAudioParam nil", [](auto& a) { a.SetAudioParam(kLocal, 4002, nullptr); }},
+      {"SetVideoParam nil", [](auto& a) { a.SetVideoParam(kLocal, 4002, nullptr, 1); }},
+      {"OnWndState nil", [](auto& a) { a.OnWndState(nullptr, true, true); }},
+      {"OnTellWndState nil", [](auto& a) { a.OnTellWndState(nullptr, 4002); }},
+      {"ChatMsg nil", [](auto& a) { a.ChatMsg(nullptr); }},
+      {"StartVote nil", [](auto& a) { a.StartVote(kLocal, nullptr, nullptr); }},
+      {"VoteResult nil", [](auto& a) { a.VoteResult(kLocal, 4002, 7, 0, nullptr); }},
+      {"WriteQueryOperateRights nil", [](auto& a) { a.WriteQueryOperateRights(nullptr); }},
+      {"AckQuickRollCall garbage", [](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("zz").get()); }},
+  };
+  for (const auto& entry : failing) {
+    const auto& request = entry.second;
+    EXPECT_TRUE(Sent([&] { request(*adaptor); }).empty()) << entry.first;
+  }
+  // The exit leaves the room: what goes to the writer from now on shows in its log.
+  adaptor->exitMeetingRoom();
+  platform::ProcessMainLoop().RunUntilIdle();
+  log.Clear();
+  adaptor->RoomLock(1);
+  adaptor->ChatMsg(std::make_shared<ChatMsgInfoObj>().get());
+  adaptor->UserMediaShare(4002, 1, 1);
+  EXPECT_TRUE(WrittenIds().empty()) << LogText();
+  // The invitation code goes to the writer straight, after the exit too.
+  adaptor->SendInvitationCodeCmd();
+  EXPECT_EQ(WrittenIds(), std::vector<int32_t>{6534}) << LogText();
+  RolePermissionManager::shared().clearOperateRights();
+}
+
+TEST_F(MeetingAdaptor, NothingGoesOutAfterTheReset) {
+  adaptor->resetMeetingRoom();
+  log.Clear();
+  adaptor->RoomLock(1);
+  adaptor->UserAudioState(kLocal, 0, 2);
+  EXPECT_TRUE(WrittenIds().empty()) << LogText();
+}
+
+class MeetingAdaptorNotStarted : public MeetingAdaptor {
+ protected:
+  void SetUp() override {
+    startMeeting = false;
+    MeetingAdaptor::SetUp();
+  }
+};
+
+TEST_F(MeetingAdaptorNotStarted, RequestsBeforeTheStartSendNothing) {
+  EXPECT_TRUE(Sent([&] {
+                adaptor->RoomLock(1);
+                adaptor->KickUser(kLocal, 4002);
+              }).empty());
+  adaptor->startMeetingRoom();
+  Sent([] {});  // what the start wrote
+  EXPECT_EQ(Sent([&] { adaptor->RoomLock(1); }).size(), 1u);
+}
+
+TEST_F(MeetingAdaptor, StepsBeforeTheCommand) {
+  struct Case {
+    const char* name;
+    std::function<void(MeetingRoomStateAdaptor&)> request;
+    std::vector<std::string> rights;  // the RightType of each operate-rights query, in order
+    size_t commands;                  // commands in all
+    uint64_t microphoneChecks;
+  };
+  const Case cases[] = {
+      {"UserMediaShare asks rights 5", [](auto& a) { a.UserMediaShare(4002, 0, 0); }, {"5"}, 2, 0},
+      {"UserMediaShare with ids", [](auto& a) { a.UserMediaShare(kLocal, 1, 2); }, {"5"}, 2, 0},
+      {"UserVNCState 0 asks rights 4", [](auto& a) { a.UserVNCState(4002, 0); }, {"4"}, 2, 0},
+      {"UserVNCState 1 asks nothing", [](auto& a) { a.UserVNCState(4002, 1); }, {}, 1, 0},
+      {"UserAudioState 2 local checks", [](auto& a) { a.UserAudioState(kLocal, 0, 2); }, {}, 1, 1},
+      {"UserAudioState 2 other", [](auto& a) { a.UserAudioState(4002, 0, 2); }, {}, 1, 0},
+      {"UserAudioState 1 local", [](auto& a) { a.UserAudioState(kLocal, 0, 1); }, {}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const uint64_t checks = KQMediaAuthorizationManager::audioAuthorizationCheckCount();
+    const auto sent = Sent([&] { c.request(*adaptor); });
+    EXPECT_EQ(sent.size(), c.commands) << c.name;
+    EXPECT_EQ(KQMediaAuthorizationManager::audioAuthorizationCheckCount() - checks, c.microphoneChecks) << c.name;
+    std::vector<std::string> rights;
+    for (const auto& text : sent) {
+      if (testsupport::FakeConfServer::CommandIdOf(text) != 6530) continue;
+      const size_t at = text.find("<RightType val=\"");
+      rights.push_back(at == std::string::npos ? "?" : text.substr(at + 16, text.find('"', at + 16) - at - 16));
+    }
+    EXPECT_EQ(rights, c.rights) << c.name;
+    // The query goes before the command.
+    if (!c.rights.empty()) {
+      EXPECT_EQ(Ids(sent).front(), 6530) << c.name;
+    }
+  }
+  RolePermissionManager::shared().clearOperateRights();
+  // The layout goes in the new form whatever the caller says.
+  auto layout = std::make_shared<RoomWndStateObj>();
+  const auto newForm = Sent([&] { adaptor->OnWndState(layout.get(), true, true); });
+  const auto oldAsked = Sent([&] { adaptor->OnWndState(layout.get(), true, false); });
+  ASSERT_EQ(newForm.size(), 1u);
+  EXPECT_EQ(oldAsked, newForm);
+  EXPECT_NE(newForm.front().find("<V3>"), std::string::npos) << newForm.front();
+}
+
+TEST_F(MeetingAdaptor, TheNetworkRatingFollowsSessionMediaAndLoss) {
+  auto* media = dynamic_cast<testsupport::FakeMultiAVMP*>(container->m_pMultiAVMP);
+  ASSERT_NE(media, nullptr);
+  // L = max(sender highest, receiver lowest), 0 to 8.
+  const NSInteger expected[] = {5, 4, 4, 3, 3, 2, 2, 1, 1};
+  for (int32_t loss = 0; loss <= 8; ++loss) {
+    media->statistic = MediaStatistic{loss, 0, 0, 99, loss, 50};
+    EXPECT_EQ(adaptor->checkNetState(), expected[loss]) << loss;
+    media->statistic = MediaStatistic{0, 0, 0, 99, loss, 50};
+    EXPECT_EQ(adaptor->checkNetState(), expected[loss]) << "receiver " << loss;
+  }
+  media->statistic = MediaStatistic{3, 1, 2, 9, 6, 7};
+  EXPECT_EQ(adaptor->checkNetState(), 2);
+  media->statistic = MediaStatistic{20, 0, 0, 0, 0, 0};
+  EXPECT_EQ(adaptor->checkNetState(), 1);
+  // Without the media component.
+  container->m_pMultiAVMP = nullptr;
+  EXPECT_EQ(adaptor->checkNetState(), 1);
+  container->m_pMultiAVMP = media;
+  // The room session cut: while it reconnects the rating is 0.
+  relay->CutConnections();
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return netWhileReconnecting != -1; }, 10000))
+      << record.Text();
+  EXPECT_EQ(netWhileReconnecting, 0);
+}
+
+TEST_F(MeetingAdaptor, ReleasingTheOldAdaptorLeavesTheNewOnesNotifyInPlace) {
+  // The meeting window makes a new adaptor per meeting: reset the old, make the new,
+  // then release the old.
+  adaptor->resetMeetingRoom();
+  auto newer = initWithUICallback<MeetingRoomStateAdaptor>(nullptr);
+  adaptor.reset();
+  auto* state = static_cast<MainRoomConfState*>(container->GetConfStateController()->GetConfState(CONF_STATE_MAIN_ROOM));
+  ASSERT_NE(state->GetUICallback(), nullptr);
+  // A notice of the room reaches the new notify.
+  const uint16_t session = server->Commands().back().sessionId;
+  record.Clear();
+  ASSERT_TRUE(SUCCEEDED(server->Send(session, R"(<cmd id="6610"><Lock val="1"/></cmd>)", ConfPacking::kStored)));
+  EXPECT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return record.Has("Main2.OnSetRoomLock(1)"); }, 5000))
+      << record.Text();
+  EXPECT_EQ(record.Count("Main1.OnSetRoomLock(1)"), 0u);
+  // Its requests go out.
+  EXPECT_EQ(Sent([&] { newer->RoomLock(0); }).size(), 1u);
+  // Released too: the state holds nothing, and a notice reaches nobody.
+  newer.reset();
+  EXPECT_EQ(state->GetUICallback(), nullptr);
+  ASSERT_TRUE(SUCCEEDED(server->Send(session, R"(<cmd id="6610"><Lock val="0"/></cmd>)", ConfPacking::kStored)));
+  platform::ProcessMainLoop().PumpFor(200);
+  EXPECT_EQ(record.Count("Main2.OnSetRoomLock(0)"), 0u);
+  // Nor does a file-list event: the dispatcher let go of both notifies.
+  record.Clear();
+  container->GetFileNotifyDispatcher()->OnDelFile(GUID{});
+  EXPECT_TRUE(record.Calls().empty()) << record.Text();
+}
+
+TEST_F(MeetingAdaptor, AReconnectWithdrawsTheNotifyFromTheFileListUntilTheCallbackIsSetAgain) {
+  FileNotifyDispatcher* files = container->GetFileNotifyDispatcher();
+  const auto fileEvents = [&] {
+    size_t count = 0;
+    for (const auto& call : record.Calls()) count += call.rfind("Main1.OnDelFile(", 0) == 0 ? 1 : 0;
+    return count;
+  };
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 1u) << record.Text();
+  adaptor->reconnectMeetingRoom();
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 1u) << record.Text();
+  adaptor->setUICallback(nullptr);
+  adaptor->setUICallback(nullptr);  // registered once however often it is set
+  files->OnDelFile(GUID{});
+  EXPECT_EQ(fileEvents(), 2u) << record.Text();
+}
+
+TEST_F(MeetingAdaptor, EveryChatCarriesTheSameFont) {
+  const ChatFontInfo& font = MeetingRoomStateAdaptor::chatFont();
+  EXPECT_EQ(&font, &MeetingRoomStateAdaptor::chatFont());
+  EXPECT_EQ(font.lfHeight, 14);
+  EXPECT_EQ(font.lfWeight, 400);
+  EXPECT_EQ(font.lfCharSet, 1);
+  EXPECT_EQ(std::string(font.lfFaceName), "\u5fae\u8f6f\u96c5\u9ed1");
+  for (size_t i = std::string(font.lfFaceName).size(); i < sizeof font.lfFaceName; ++i)
+    EXPECT_EQ(font.lfFaceName[i], 0) << i;
+  auto chat = std::make_shared<ChatMsgInfoObj>();
+  chat->msg->setString("x");
+  const auto sent = Sent([&] { adaptor->ChatMsg(chat.get()); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent.front().find("Name=\"\u5fae\u8f6f\u96c5\u9ed1\""), std::string::npos) << sent.front();
+  EXPECT_NE(sent.front().find("Height=\"14\""), std::string::npos) << sent.front();
+}
+
+TEST_F(MeetingAdaptor, VoteIdsOfOneSecondDiffer) {
+  EXPECT_NE(adaptor->voteID(), adaptor->voteID());
+}
+
+}  // namespace meetingadaptor

@@ -1,0 +1,251 @@
+#include "tools/uibridge/MeetingCommand.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
+#include "platform/main_loop.h"
+#include "platform/paths.h"
+#include "tests/support/FakeComponents.h"
+#include "tests/support/MainNotifyRecorder.h"
+#include "tests/support/StateCallbackRecorders.h"
+#include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
+#include "ui/bridges/adaptors/StateNotifyFactory.h"
+
+namespace {
+
+constexpr ModuleFillEntry kMeetingModules[] = {
+    &webrequest::WebRequestFillModuleTable,   &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,      &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,
+};
+
+volatile std::sig_atomic_t g_meetingStop = 0;
+
+void MeetingStop(int) { g_meetingStop = 1; }
+
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// Standard input's lines, read on a thread of their own and taken on the main thread.
+// The reader is left blocked in its read when the program ends.
+class RequestLines {
+ public:
+  RequestLines() {
+    std::thread([this] {
+      std::string line;
+      while (std::getline(std::cin, line)) Push(line, false);
+      Push("", true);
+    }).detach();
+  }
+  // False when nothing waits; *ended once the input is over.
+  bool Take(std::string* line, bool* ended) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *ended = m_ended && m_lines.empty();
+    if (m_lines.empty()) return false;
+    *line = m_lines.front();
+    m_lines.pop_front();
+    return true;
+  }
+
+ private:
+  void Push(const std::string& line, bool end) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (end)
+      m_ended = true;
+    else
+      m_lines.push_back(line);
+  }
+  std::mutex m_lock;
+  std::deque<std::string> m_lines;  // guarded by m_lock
+  bool m_ended = false;             // guarded by m_lock
+};
+
+// One request line through the adaptor; false for "leave".
+bool Request(const std::string& line, MeetingRoomStateAdaptor& room, uint32_t self) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  uint64_t user = 0;
+  int value = 0, other = 0;
+  if (verb == "leave") return false;
+  if (verb == "lock" && words >> value) {
+    room.RoomLock(uint8_t(value));
+  } else if (verb == "chat" && words >> user) {
+    std::string text;
+    std::getline(words >> std::ws, text);
+    auto chat = std::make_shared<ChatMsgInfoObj>();
+    chat->src_user_id = self;
+    chat->dst_user_id = int64_t(user);
+    chat->msg->setString(text);
+    room.ChatMsg(chat.get());
+  } else if (verb == "mute" && words >> user >> value) {
+    room.UserAudioOutMute(user, uint8_t(value));
+  } else if (verb == "data" && words >> user >> value) {
+    room.UserDataState(user, uint8_t(value));
+  } else if (verb == "kick" && words >> user) {
+    room.KickUser(self, user);
+  } else if (verb == "audio" && words >> value) {
+    room.UserAudioState(self, 0, uint8_t(value));
+  } else if (verb == "share" && words >> user >> value >> other) {
+    room.UserMediaShare(user, uint8_t(value), uint8_t(other));
+  } else if (verb == "net") {
+    Print("net %lld", room.checkNetState());
+  } else if (!verb.empty()) {
+    Print("unknown request: %s", line.c_str());
+  }
+  return true;
+}
+
+// The tool's config.xml, written whole under another name first: tools started side by
+// side share the folder.
+bool WriteConfig(const std::string& path) {
+  const std::string staging = path + "." + std::to_string(getpid());
+  {
+    std::ofstream config(staging, std::ios::binary | std::ios::trunc);
+    config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>uibridge</ProductID></root>\n";
+    if (!config.flush()) return false;
+  }
+  return std::rename(staging.c_str(), path.c_str()) == 0;
+}
+
+// The meeting through the adaptor: 0 when it was left, 1 when the room went away.
+int InMeeting(IConfDataContainer& container) {
+  bool gone = false;
+  StateNotifyFactory::Shared().meetingRoom = [&gone] {
+    return std::make_shared<testsupport::RecordingMainNotify>([&gone](const std::string& call) {
+      Print("%s", call.c_str());
+      if (call.rfind("OnCloseRoom(", 0) == 0 || call.rfind("OnUserKicked(", 0) == 0 ||
+          call.rfind("OnSessionClosed(", 0) == 0)
+        gone = true;
+    });
+  };
+  auto room = initWithUICallback<MeetingRoomStateAdaptor>(nullptr);
+  room->startMeetingRoom();
+  Print("in the meeting as user %u", container.GetLocalUserID());
+  std::signal(SIGTERM, MeetingStop);
+  std::signal(SIGINT, MeetingStop);
+  RequestLines input;
+  platform::MainLoop& loop = platform::ProcessMainLoop();
+  bool leaving = false;
+  while (!g_meetingStop && !gone && !leaving) {
+    loop.PumpFor(50);
+    std::string line;
+    bool ended = false;
+    while (!leaving && input.Take(&line, &ended))
+      leaving = !Request(line, *room, container.GetLocalUserID());
+    if (ended) leaving = true;
+  }
+  room->exitMeetingRoom();
+  loop.RunUntilIdle();
+  room.reset();
+  StateNotifyFactory::Shared().meetingRoom = nullptr;
+  Print("left the meeting");
+  return gone ? 1 : 0;
+}
+
+}  // namespace
+
+int MeetingCommand(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strncmp(argv[i], "--", 2) != 0) return 2;
+    options[argv[i] + 2] = argv[i + 1];
+  }
+  const int roomId = std::atoi(options["room"].c_str());
+  if (options["link"].empty() || options["user"].empty() || roomId <= 0 || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: uibridge meeting --link L --room R --user U\n");
+    return 2;
+  }
+  FrameSetStartupModules(kMeetingModules);
+  testsupport::FakeComponents kit;  // registered before the framework starts
+  kit.microphones = {L"Microphone 0"};
+  kit.cameras = {L"Camera 0", L"Camera 1"};
+  const std::string folder = platform::DataDir() + "uibridge-room/";
+  platform::EnsureDir(folder);
+  const std::string configPath = folder + "config.xml";
+  if (!WriteConfig(configPath)) {
+    Print("FAIL config.xml");
+    return 1;
+  }
+  int result = 1;
+  {
+    CConfDataContainer container;
+    if (!container.InitConfig(configPath.c_str(), folder.c_str()) || !container.Init("", folder.c_str())) {
+      Print("FAIL container start-up");
+      container.Release();
+      return 1;
+    }
+    LoginParam login;
+    login.strLoginAddrLink = options["link"];
+    login.strLastUserName = login.strLastNickName = options["user"];
+    container.SetLoginInfoToCache(login);
+    ClientConfig config;
+    container.GetClientConfig(&config);
+    RoomInfo current;
+    current.dwRoomID = uint32_t(roomId);
+    current.wRoomAppID = config.wRoomAppID;
+    container.SetRoomInfo(current);
+
+    testsupport::CallRecord joinRecord;
+    testsupport::RecordingStartupCallback joining(joinRecord);
+    auto* startup =
+        static_cast<StartupRoomConfState*>(container.GetConfStateController()->GetConfState(CONF_STATE_STARTUP_ROOM));
+    startup->SetUICallback(&joining);
+    startup->StartupMeetingRoom();
+    platform::MainLoop& loop = platform::ProcessMainLoop();
+    size_t printed = 0;
+    bool ended = false;
+    loop.PumpUntil(
+        [&] {
+          for (; printed < joinRecord.Calls().size(); ++printed) {
+            const std::string& call = joinRecord.Calls()[printed];
+            Print("%s", call.c_str());
+            if (call.rfind("Startup.OnActionResult(", 0) == 0 || call.rfind("Startup.OnSession", 0) == 0 ||
+                call.rfind("Startup.InputRoomPassword(", 0) == 0)
+              ended = true;
+          }
+          return ended;
+        },
+        15000);
+    if (!joinRecord.Has("Startup.OnActionResult(0)")) {
+      Print("FAIL join");
+      startup->ExitStartupMeetingRoom();
+      loop.RunUntilIdle();
+    } else {
+      startup->StartupSuccess();
+      loop.RunUntilIdle();
+      result = InMeeting(container);
+    }
+    startup->SetUICallback(nullptr);
+    container.Release();
+    loop.RunUntilIdle();
+    Print("released");
+  }
+  return result;
+}
