@@ -51,7 +51,14 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_fill(cr);
   }
   cairo_save(cr);
+  // A layer-backed view draws into its layer: a copy fill there replaces only its own
+  // drawing, not the layer's background or what lies below the view.
+  if (layer) cairo_push_group(cr);
   view.drawRect(cr, view.bounds());
+  if (layer) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+  }
   cairo_restore(cr);
   view.setNeedsDisplay(false);
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
