@@ -1,6 +1,7 @@
 #include "platform/appkit/Renderer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
@@ -29,6 +30,13 @@ void EnterView(NSView& view, cairo_t* cr) {
   if (!parent) return;
   const NSRect inParent = parent->rectForDrawing(view.frame());
   cairo_translate(cr, inParent.origin.x, inParent.origin.y);
+}
+
+constexpr int kDrawPasses = 3;
+
+void CollectFrames(const NSView& view, std::vector<NSRect>& frames) {
+  frames.push_back(view.frame());
+  for (const auto& sub : view.subviews()) CollectFrames(*sub, frames);
 }
 
 }  // namespace
@@ -82,11 +90,25 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)), int(std::ceil(size.height)));
   cairo_t* cr = cairo_create(surface);
   const auto background = window.backgroundColor() ? window.backgroundColor() : NSColor::colorWithRGBA(0.93, 0.93, 0.93, 1);
-  SetColor(cr, *background);
-  cairo_paint(cr);
-  if (auto content = window.rootView()) {
+  auto content = window.rootView();
+  // A view may change its constraints while it draws (a button lays itself out on every
+  // draw): the platform lays out again before showing, so a draw that moved views is
+  // drawn once more, up to kDrawPasses in all.
+  std::vector<NSRect> before, after;
+  for (int pass = 0; pass < kDrawPasses; ++pass) {
+    SetColor(cr, *background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!content) break;
     content->layoutSubtreeIfNeeded();
+    before.clear();
+    after.clear();
+    CollectFrames(*content, before);
     drawView(*content, cr);
+    content->layoutSubtreeIfNeeded();
+    CollectFrames(*content, after);
+    if (before == after) break;
   }
   if (!window.visibleToolTip().empty()) {
     // A pale box below and right of the mouse, as the platform's tip window.

@@ -95,8 +95,13 @@ void KQWidgetToolBarItem::drawRect(cairo_t* cr, NSRect dirtyRect) {
   const Badge b = badge();
   if (b.text.empty()) return;
   if (m_notice) m_notice->drawInRect(cr, rectForDrawing(m_noticeRect));
-  text.drawText(cr, *NSString::from(b.text), *NSFont::systemFontOfSize(b.fontSize), *NSColor::whiteColor(),
-                rectForDrawing(b.textRect), NSTextAlignment::kCenter);
+  // Centred on the badge and never cut: "99+" is wider than the box in wider fonts.
+  const auto badgeText = NSString::from(b.text);
+  const auto badgeFont = NSFont::systemFontOfSize(b.fontSize);
+  NSRect box = rectForDrawing(b.textRect);
+  const double overflow = text.sizeOfText(*badgeText, *badgeFont).width - box.size.width;
+  if (overflow > 0) box = NSMakeRect(box.origin.x - overflow / 2, box.origin.y, box.size.width + overflow, box.size.height);
+  text.drawText(cr, *badgeText, *badgeFont, *NSColor::whiteColor(), box, NSTextAlignment::kCenter);
 }
 
 void KQWidgetToolBarItem::mouseEntered(const NSEvent& event) {
