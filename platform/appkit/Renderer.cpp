@@ -61,7 +61,12 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
   cairo_save(cr);
   // A layer-backed view draws into its layer: a copy fill there replaces only its own
   // drawing, not the layer's background or what lies below the view.
-  if (layer) cairo_push_group(cr);
+  if (layer) {
+    // The group is as large as the clip: the view's own rectangle, as its layer.
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+  }
   view.drawRect(cr, view.bounds());
   if (layer) {
     cairo_pop_group_to_source(cr);
