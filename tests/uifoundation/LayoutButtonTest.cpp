@@ -11,6 +11,7 @@
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/widgets/BLButton.h"
 #include "ui/foundation/widgets/BLLabel.h"
+#include "ui/foundation/widgets/BLMenu.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 
 namespace {
@@ -317,4 +318,44 @@ TEST(LayoutButtonTest, TheBackgroundFillReplacesTheBezelAndLeavesWhatIsBelow) {
   f.button->setBkgdColor(nullptr);
   f.button->setBl_selected(false);
   EXPECT_NE(pixel(), 0xFFFF0000u);  // no fill: the bezel shows
+}
+
+TEST(LayoutButtonTest, APressPopsUpTheLeftTapMenuOnceItWasMade) {
+  LayoutButtonFixture f;
+  int shown = 0;
+  // Without the menu a press shows none.
+  NSRunLoop::post([&] { shown += NSMenu::shownContextMenu() != nullptr; });
+  f.click();
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(shown, 0);
+  std::string chosen;
+  f.button->leftTapMenu()->setItmes({"Gallery_Menus_Share", "Gallery_Menus_Record"},
+                                    [&](long, const std::shared_ptr<NSMenuItem>&, const std::string& title) { chosen = title; });
+  NSRunLoop::post([&] {
+    auto menu = NSMenu::shownContextMenu();
+    shown += menu != nullptr;
+    if (menu) menu->chooseItemAtIndex(1);
+  });
+  f.window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {100, 20}, 0, 1, f.window));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(chosen, "Record");
+  EXPECT_FLOAT_EQ(f.button->alphaValue(), 0.8f);
+  f.window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseUp, {100, 20}, 0, 1, f.window));
+  EXPECT_EQ(f.button->alphaValue(), 1);
+}
+
+TEST(LayoutButtonTest, AClickBlockMayReplaceItselfAndTheButtonMayLeaveItsWindow) {
+  LayoutButtonFixture f;
+  int first = 0, second = 0;
+  f.button->addAction([&](const std::shared_ptr<BLButton>& b) {
+    b->addAction([&](const std::shared_ptr<BLButton>&) { ++second; });
+    b->removeFromSuperview();
+    ++first;  // reads this block's captures after it was replaced
+  });
+  std::weak_ptr<BLButton> weak = f.button;
+  f.button.reset();  // the window's view tree holds it alone
+  f.click();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  EXPECT_TRUE(weak.expired());
 }

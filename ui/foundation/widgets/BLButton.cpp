@@ -88,7 +88,8 @@ void BLButton::addAction(const std::string& action, const std::shared_ptr<NSResp
 }
 
 void BLButton::btnAction() {
-  if (m_actionBlock) m_actionBlock(Self());
+  // A copy: the block may install another while it runs.
+  if (const ActionBlock block = m_actionBlock) block(Self());
 }
 
 bool BLButton::performAction(const std::string& action, const Id& sender) {
@@ -360,22 +361,24 @@ void BLButton::drawRect(cairo_t* cr, NSRect dirtyRect) {
 }
 
 void BLButton::mouseDown(const NSEvent& event) {
+  const auto self = Self();  // the menu's loop or the action may drop the last other reference
   if (m_enable) {
     m_savedAlpha = alphaValue();
     setAlphaValue(m_tapAlpha);
   }
-  if (m_leftTapMenu) NSMenu::popUpContextMenu(m_leftTapMenu, event, Self());
+  if (m_leftTapMenu) NSMenu::popUpContextMenu(m_leftTapMenu, event, self);
   reloadToolTip();
 }
 
 void BLButton::mouseUp(const NSEvent&) {
+  const auto self = Self();
   if (m_savedAlpha >= 0) setAlphaValue(m_savedAlpha);
   if (action().empty() || !m_enable || m_clickGuard) return;
-  if (!NSApplication::shared()->sendAction(action(), target(), Self())) return;
+  if (!NSApplication::shared()->sendAction(action(), target(), self)) return;
   m_clickGuard = true;
-  std::weak_ptr<BLButton> weak = Self();
+  std::weak_ptr<BLButton> weak = self;
   NSRunLoop::postAfter(kClickGuardMs, [weak] {
-    if (auto self = weak.lock()) self->m_clickGuard = false;
+    if (auto button = weak.lock()) button->m_clickGuard = false;
   });
 }
 

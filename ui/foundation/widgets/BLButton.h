@@ -50,7 +50,9 @@ class BLButton : public NSButton {
   BLButton() = default;
   virtual void setUp();
 
-  // Content and actions. Nil arguments keep the current title or image.
+  // Content and actions. Nil arguments keep the current title or image. The inherited
+  // setTitle sets the platform title, which the button keeps empty.
+  using NSButton::setTitle;
   void setTitle(const std::shared_ptr<NSString>& title, NSImageRef image);
   void setTitle(const std::shared_ptr<NSString>& title, NSImageRef image, int type,
                 const std::shared_ptr<NSResponder>& target, const std::string& action);

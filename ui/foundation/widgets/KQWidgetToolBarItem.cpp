@@ -120,10 +120,11 @@ void KQWidgetToolBarItem::mouseDown(const NSEvent& event) {
 }
 
 void KQWidgetToolBarItem::mouseUp(const NSEvent& event) {
+  // The delegate may take the item off the bar: it lives until this returns.
+  const auto self = std::static_pointer_cast<KQWidgetToolBarItem>(shared_from_this());
   const bool pressed = m_state == kStatePressed;
   if ((pressed || m_state == kStateDisabled) && event.clickCount() == 1)
-    if (auto delegate = toolBarItemDelegate())
-      delegate->onToolBarItemChange(std::static_pointer_cast<KQWidgetToolBarItem>(shared_from_this()));
+    if (auto delegate = toolBarItemDelegate()) delegate->onToolBarItemChange(self);
   if (pressed) setState(kStateNormal);
   KQWidgetToolBarSpaceItem::mouseUp(event);
 }
