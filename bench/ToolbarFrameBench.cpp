@@ -3,6 +3,8 @@
 // with Pango text, against the 16.7 ms budget of a frame at 60 Hz. Beside it, the
 // buttons' constraint system solved cold by our layout solver and by Kiwi's Cassowary
 // solver (python3-kiwisolver) in the same run. Prints both.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +152,9 @@ int main() {
   ours /= kSolves;
   KiwiExport kiwi;
   kiwi.Walk(*buttons->contentView());
-  const std::string script = "/tmp/toolbarbench-kiwi.py";
+  char folder[] = "/tmp/toolbarbench-XXXXXX";  // a folder of our own, not a guessable file
+  if (!mkdtemp(folder)) return 1;
+  const std::string script = std::string(folder) + "/kiwi.py";
   {
     std::ofstream py(script);
     py << "import time, kiwisolver\n"
@@ -178,6 +182,7 @@ int main() {
   if (pipe && std::fgets(line, sizeof line, pipe)) peer = std::atof(line);
   if (pipe) pclose(pipe);
   std::remove(script.c_str());
+  rmdir(folder);
   if (peer <= 0) {
     std::fprintf(stderr, "kiwisolver did not run: %s\n", line);
     return 1;
