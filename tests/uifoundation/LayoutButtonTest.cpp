@@ -359,3 +359,19 @@ TEST(LayoutButtonTest, AClickBlockMayReplaceItselfAndTheButtonMayLeaveItsWindow)
   EXPECT_EQ(second, 0);
   EXPECT_TRUE(weak.expired());
 }
+
+TEST(LayoutButtonTest, TheFactoriesShowTheirTitles) {
+  KQCommonString::instance().onLanguage("en");
+  auto sink = std::make_shared<NSResponder>();
+  auto plain = BLButton::buttonWithTitle("Gallery_Buttons_Join", sink, "join:");
+  EXPECT_EQ(plain->titleLab()->stringValue(), "Join");
+  EXPECT_EQ(plain->title(), "");  // the platform title stays empty
+  EXPECT_EQ(plain->action(), "join:");
+  auto withBlock = BLButton::initWithTile(NSString::from("Gallery_Buttons_Join"), IconOf14(), 20, nullptr);
+  EXPECT_EQ(withBlock->titleLab()->stringValue(), "Join");
+  EXPECT_EQ(withBlock->btnType(), 20);
+  EXPECT_EQ(withBlock->action(), "btnAction");
+  auto withTarget = BLButton::initWithTile(NSString::from("Gallery_Buttons_Join"), IconOf14(), 4, sink, "join:");
+  EXPECT_EQ(withTarget->titleLab()->stringValue(), "Join");
+  EXPECT_EQ(withTarget->target(), sink);
+}

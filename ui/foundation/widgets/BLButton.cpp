@@ -37,10 +37,12 @@ std::shared_ptr<BLButton> BLButton::initWithTile(const std::shared_ptr<NSString>
 std::shared_ptr<BLButton> BLButton::buttonWithTitle(const std::string& title, const std::shared_ptr<NSResponder>& target,
                                                     const std::string& action) {
   auto button = std::make_shared<BLButton>();
-  button->NSButton::setTitle(title);
   button->setTarget(target);
   button->setAction(action);
   button->setUp();
+  // setUp empties the platform title, which this button never shows: the title goes to
+  // the label instead, as every other title of the button does.
+  if (!title.empty()) button->setTitle(NSString::from(title), nullptr);
   return button;
 }
 

@@ -45,6 +45,7 @@ class BLButton : public NSButton {
                                                 ActionBlock block);
   static std::shared_ptr<BLButton> initWithTile(const std::shared_ptr<NSString>& title, NSImageRef image, int type,
                                                 const std::shared_ptr<NSResponder>& target, const std::string& action);
+  // The title shows in the label (a text key unless changeLanguage is turned off).
   static std::shared_ptr<BLButton> buttonWithTitle(const std::string& title, const std::shared_ptr<NSResponder>& target,
                                                    const std::string& action);
   BLButton() = default;
