@@ -446,13 +446,38 @@ TEST_F(LiveGalleryTest, AButtonSendsOneOfTwoClicksWithin300MsAndBothOfTwoFurther
     Xdotool({"mousemove", "--window", id, std::to_string(accept.x + accept.w / 2 + dx), std::to_string(accept.y + accept.h / 2)});
     usleep(50 * 1000);
   }
-  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "100", "1"}), 0);
-  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "clicked accept\n", 15000)) << testsupport::ReadFile(m_out);
-  usleep(600 * 1000);  // past the guard, and time for a second report that must not come
-  EXPECT_EQ(CountLines("clicked accept"), 1);
-  ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "400", "1"}), 0);
-  for (int attempt = 0; attempt < 100 && CountLines("clicked accept") < 3; ++attempt) usleep(50 * 1000);
-  EXPECT_EQ(CountLines("clicked accept"), 3) << testsupport::ReadFile(m_out);
+  // The guard runs on the page's main queue, so each pair is judged by the gap between
+  // its two mouse-ups as the page dispatched them ("mouse up MS"). A loaded machine can
+  // stretch or squeeze that gap: a pair that lands near 300 ms is not judged, and one
+  // that lands on the other side is judged by the rule for its gap and tried again.
+  long lastUp = 0;  // the previous pair's second mouse-up
+  auto clickPair = [&](int delayMs) -> std::pair<long, int> {
+    const int handled = CountLines("mouse up handled");
+    const int sent = CountLines("clicked accept");
+    if (Xdotool({"click", "--repeat", "2", "--delay", std::to_string(delayMs), "1"}) != 0) return {-1, 0};
+    for (int attempt = 0; attempt < 300 && CountLines("mouse up handled") < handled + 2; ++attempt) usleep(50 * 1000);
+    std::vector<long> ups;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("mouse up ", 0) == 0 && l != "mouse up handled") ups.push_back(std::stol(l.substr(9)));
+    if (ups.size() < size_t(handled) + 2) return {-1, 0};
+    const long first = ups[handled], second = ups[handled + 1];
+    // The previous guard must have ended before this pair's first click.
+    const bool clear = lastUp == 0 || first - lastUp > 450;
+    lastUp = second;
+    usleep(450 * 1000);  // past this pair's guard, and time for a report that must not come
+    return {clear ? second - first : -1, CountLines("clicked accept") - sent};
+  };
+  bool within = false, apart = false;
+  for (int attempt = 0; attempt < 6 && !(within && apart); ++attempt) {
+    const int delay = within ? 400 : 100;
+    const auto [gap, sent] = clickPair(delay);
+    if (gap < 0 || (gap > 270 && gap < 330)) continue;
+    EXPECT_EQ(sent, gap < 300 ? 1 : 2) << "clicks " << gap << " ms apart\n" << testsupport::ReadFile(m_out);
+    (delay == 100 ? within : apart) |= (delay == 100) == (gap < 300);
+  }
+  EXPECT_TRUE(within) << "no pair of clicks 100 ms apart reached the page within 300 ms\n" << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(apart) << "no pair of clicks 400 ms apart reached the page 300 ms apart\n" << testsupport::ReadFile(m_out);
 }
 
 // The toolbar page is 1000 wide: a screen that holds it.

@@ -1,5 +1,10 @@
 #include "tools/uigallery/GalleryPage.h"
 
+#include <chrono>
+
+#include "platform/appkit/NSEvent.h"
+#include "platform/foundation/NSRunLoop.h"
+
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/ColorConversion.h"
 #include "ui/foundation/widgets/BLButton.h"
@@ -16,13 +21,30 @@ std::string GalleryText(const char* key) {
   return text ? text->utf8() : "";
 }
 
+// Reports each left mouse-up as "mouse up MS" (milliseconds on the steady clock) as it is
+// dispatched, then "mouse up handled" once the button has had it: the click guard runs on
+// the main queue's clock, so the tests judge its 300 ms by the gaps the page saw.
+void ReportMouseUps() {
+  static const Id monitor = NSEvent::addLocalMonitorForEventsMatchingMask(
+      NSEventMaskLeftMouseUp, [](const std::shared_ptr<NSEvent>& event) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        GalleryReport("mouse up " + std::to_string(ms));
+        NSRunLoop::post([] { GalleryReport("mouse up handled"); });
+        return event;
+      });
+  (void)monitor;
+}
+
 }  // namespace
 
 // BLButton in its layouts (icon left at a margin, icon left of centre, icon above), a
 // check box, two filter tabs, a text button and a segmented control. "accept" reports
-// each click it sends as "clicked accept".
+// each click it sends as "clicked accept"; each mouse-up is reported with its time.
 GalleryPage MakeButtonsPage() {
   GalleryPage page;
+  ReportMouseUps();
   page.window = NSWindow::make(NSMakeRect(40, 40, 440, 220));
   page.window->setTitle(GalleryText("Gallery_Widgets_Title"));
   page.window->setBackgroundColor(kq_rgbByHexString("F2F4F7"));
