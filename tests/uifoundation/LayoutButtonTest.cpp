@@ -2,6 +2,7 @@
 // virtual clock, looks, selection, tool tips as keys, and the payload it holds.
 #include <gtest/gtest.h>
 
+#include "platform/appkit/LayoutSolver.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
@@ -374,4 +375,54 @@ TEST(LayoutButtonTest, TheFactoriesShowTheirTitles) {
   auto withTarget = BLButton::initWithTile(NSString::from("Gallery_Buttons_Join"), IconOf14(), 4, sink, "join:");
   EXPECT_EQ(withTarget->titleLab()->stringValue(), "Join");
   EXPECT_EQ(withTarget->target(), sink);
+}
+
+// A button laid out by its superview, as wide as its content: its right edge follows its
+// own title label, and a longer title widens it on the next draw.
+TEST(LayoutButtonTest, SizedToFitItEndsWhereItsTitleEnds) {
+  KQCommonString::instance().onLanguage("en");
+  auto window = NSWindow::make(NSMakeRect(0, 0, 400, 100));
+  auto root = window->contentView();
+  auto button = BLButton::initWithTile(NSString::from("Gallery_Buttons_Join"), IconOf14(), 20, nullptr);
+  button->setFrame(NSMakeRect(0, 0, 300, 36));
+  root->addSubview(button);
+  ConstraintMaker::make(button, [&](ConstraintMaker& make) {
+    make.left().equalTo(root).offset(30);
+    make.top().equalTo(root).offset(10);
+    make.height().equalToConstant(36);
+  });
+  button->setLeftMargin(0);
+  button->bl_sizeToFitWidth();
+  // The first pass, before the button placed its icon: the button's own constraints on
+  // its content are not the superview's to hold.
+  root->layoutSubtreeIfNeeded();
+  EXPECT_TRUE(LayoutSolver::unsatisfiableConstraints(*root).empty());
+  EXPECT_EQ(button->frame().size.height, 36);
+  cairo_surface_destroy(Renderer::renderWindow(*window));
+  const auto title = button->titleLab();
+  EXPECT_EQ(button->frame().minX(), 30);
+  EXPECT_EQ(button->icoView()->frame().minX(), 0);
+  EXPECT_EQ(title->frame().minX(), 14 + 5);
+  EXPECT_GT(title->frame().size.width, 10);
+  EXPECT_DOUBLE_EQ(button->frame().size.width, title->frame().maxX());
+  const double joinWidth = button->frame().size.width;
+  button->setTitle(NSString::from("Gallery_Widgets_Remember"), IconOf14());
+  cairo_surface_destroy(Renderer::renderWindow(*window));
+  EXPECT_EQ(button->frame().minX(), 30);
+  EXPECT_GT(button->frame().size.width, joinWidth);
+  EXPECT_DOUBLE_EQ(button->frame().size.width, title->frame().maxX());
+  // One pass of the superview moves it and keeps its width: the title is read where it
+  // sits inside the button, not where the button stood before.
+  const double rememberWidth = button->frame().size.width;
+  // The button's own constraints on its icon and title (centred on it) stay its own:
+  // they do not hold it at its old height.
+  ConstraintMaker::update(button, [&](ConstraintMaker& make) {
+    make.left().equalTo(root).offset(60);
+    make.height().equalToConstant(44);
+  });
+  root->layoutSubtreeIfNeeded();
+  EXPECT_EQ(button->frame().minX(), 60);
+  EXPECT_EQ(button->frame().size.height, 44);
+  EXPECT_DOUBLE_EQ(button->frame().size.width, rememberWidth);
+  EXPECT_TRUE(LayoutSolver::unsatisfiableConstraints(*root).empty());
 }
