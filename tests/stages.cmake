@@ -387,7 +387,8 @@ corva_stages(uibridges_tests
 
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock; the button's click
-  # guard is 300 ms on the real clock, against clicks 100 and 400 ms apart.
+  # guard is 300 ms on the real clock, against clicks 100 and 400 ms apart (judged by
+  # the gaps the page saw, with a few tries, but some pair must arrive on time).
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
          LiveGalleryTest.AButtonSendsOneOfTwoClicksWithin300MsAndBothOfTwoFurtherApart
   # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
