@@ -78,6 +78,8 @@ packages=(
   desktop-file-utils dex openbox libglib2.0-bin
   # gettext's msgfmt and dgettext beside the string look-up benchmark
   gettext
+  # Kiwi's Cassowary solver beside the layout solver in the toolbar frame benchmark
+  python3-kiwisolver
   # the local recorder's screen grab (Xlib with MIT-SHM; the X server and ImageMagick
   # above draw the animated picture its tests record)
   libxext-dev

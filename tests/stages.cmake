@@ -393,12 +393,16 @@ corva_stages(uibridges_tests
   NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties)
 
 corva_stages(uigallery_tests
-  # The tool tip comes up after its 1 s delay on the real clock.
+  # The tool tip comes up after its 1 s delay on the real clock; the button's click
+  # guard is 300 ms on the real clock, against clicks 100 and 400 ms apart (judged by
+  # the gaps the page saw, with a few tries, but some pair must arrive on time).
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
+         LiveGalleryTest.AButtonSendsOneOfTwoClicksWithin300MsAndBothOfTwoFurtherApart
   # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
   # under openbox): GalleryTest draws the labels headless under ASan, and
-  # uifoundation_tests run the title bars, picture buttons and menus headless there.
-  NOASAN LiveGalleryTest.*)
+  # uifoundation_tests run the title bars, picture buttons, menus, buttons, switch
+  # control and toolbar headless there.
+  NOASAN LiveGalleryTest.* LiveWideGalleryTest.*)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.

@@ -50,6 +50,13 @@ bool SameExpression(const S::Expression& a, const S::Expression& b) {
   return true;
 }
 
+// Whether `view` lies somewhere below `ancestor`.
+bool IsInside(const std::shared_ptr<NSView>& view, const NSView& ancestor) {
+  for (auto up = view ? view->superview() : nullptr; up; up = up->superview())
+    if (up.get() == &ancestor) return true;
+  return false;
+}
+
 bool SameForm(const Entry& a, const Entry& b) {
   return a.constraint == b.constraint && a.relation == b.relation && a.strength == b.strength &&
          SameExpression(a.expression, b.expression);
@@ -143,8 +150,19 @@ class Pass {
     m_engine.views[&view] = v;
   }
 
-  // The anchor as an expression: variables for a laid-out subview, a number for any
-  // other view (read from its frame in the container's layout space, y down).
+  // The laid-out subview that holds `view` somewhere below it, if any.
+  const ViewVariables* HoldingSubview(const NSView& view) const {
+    for (auto up = view.superview(); up && up.get() != &m_container; up = up->superview()) {
+      auto found = m_engine.views.find(up.get());
+      if (found != m_engine.views.end()) return &found->second;
+    }
+    return nullptr;
+  }
+
+  // The anchor as an expression: variables for a laid-out subview; for a view inside
+  // one (a button sized by its own label), that subview's edges plus where the view sits
+  // in it now, so the subview's content moves with it; a number for any other view (read
+  // from its frame in the container's layout space, y down).
   S::Expression Anchor(const NSView* view, A a) const {
     auto found = m_engine.views.find(view);
     if (found != m_engine.views.end()) {
@@ -160,6 +178,25 @@ class Pass {
         default: return {{{v.top, 1}, {v.height, 0.5}}};
       }
     }
+    if (view != &m_container)
+      if (const ViewVariables* holder = HoldingSubview(*view))
+        if (auto outer = holder->view.lock()) {
+          const NSRect ob = outer->bounds();
+          const NSRect f = view->convertRectToView(view->bounds(), outer.get());
+          const double left = f.minX() - ob.minX();
+          const double top = outer->isFlipped() ? f.minY() - ob.minY() : ob.maxY() - f.maxY();
+          const double w = f.size.width, h = f.size.height;
+          switch (a) {
+            case A::kLeft: return {{{holder->left, 1}}, left};
+            case A::kRight: return {{{holder->left, 1}}, left + w};
+            case A::kTop: return {{{holder->top, 1}}, top};
+            case A::kBottom: return {{{holder->top, 1}}, top + h};
+            case A::kWidth: return {{}, w};
+            case A::kHeight: return {{}, h};
+            case A::kCenterX: return {{{holder->left, 1}}, left + w / 2};
+            default: return {{{holder->top, 1}}, top + h / 2};
+          }
+        }
     const NSRect b = m_container.bounds();
     NSRect r;
     if (view == &m_container) {
@@ -185,8 +222,10 @@ class Pass {
   // strongest first and, at one priority, bounds before equalities.
   std::vector<Entry> Wanted() const {
     std::vector<std::shared_ptr<NSLayoutConstraint>> all(m_container.constraints());
+    // What a subview holds about its own content is laid out in that subview's pass.
     for (const auto& sub : m_container.subviews())
-      all.insert(all.end(), sub->constraints().begin(), sub->constraints().end());
+      for (const auto& c : sub->constraints())
+        if (!IsInside(c->firstItem(), *sub) && !IsInside(c->secondItem(), *sub)) all.push_back(c);
     std::vector<Entry> wanted;
     for (const auto& c : all) {
       auto first = c->firstItem();

@@ -1,7 +1,9 @@
 #pragma once
 // Solves the auto-layout constraints of one view's subviews and sets their frames, as
 // the platform's layout engine does: every constraint at once, so simultaneous and
-// cyclic systems solve. Each container keeps its SimplexSolver between passes; a pass
+// cyclic systems solve. A view inside a laid-out subview (a button's own label, to size
+// the button by) counts as that subview's edges plus where it sits in it now; what a
+// subview holds about its own content is left to that subview's pass. Each container keeps its SimplexSolver between passes; a pass
 // adds and removes only the constraints that changed (a changed constant or an outside
 // view that moved is one removal and one addition). Required constraints (priority
 // 1000) hold exactly; the others are weighted by their priority. An axis no constraint

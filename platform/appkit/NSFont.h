@@ -10,6 +10,8 @@
 
 class NSFont final : public NSObject {
  public:
+  // The point size of the platform's standard system font: 13.
+  static double systemFontSize() { return 13; }
   static std::shared_ptr<NSFont> systemFontOfSize(double size);
   static std::shared_ptr<NSFont> boldSystemFontOfSize(double size);
   static std::shared_ptr<NSFont> fontWithName(const std::string& name, double size);

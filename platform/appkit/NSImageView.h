@@ -2,6 +2,7 @@
 // An image view: shows its image centred, scaled down to fit when it is larger than
 // the view and kept at its own size otherwise, proportions kept (the platform's default
 // scaling and alignment), or stretched over the whole view, each axis on its own.
+// Its intrinsic size is its image's.
 // Leaves out: other scalings and alignments, frames and bezels, editing, animation.
 #include <memory>
 
@@ -21,6 +22,8 @@ class NSImageView : public NSView {
   void setImageScaling(NSImageScaling scaling);
   // Where the image lands, in this view's coordinates; empty without an image.
   NSRect imageRect() const;
+  // The image's size, as the platform's image view asks of the layout.
+  NSSize intrinsicContentSize() const override { return m_image ? m_image->size() : NSSize{-1, -1}; }
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   // A control: a press on it never drags the window.
   bool mouseDownCanMoveWindow() const override { return false; }

@@ -1,6 +1,7 @@
 #include "platform/appkit/Renderer.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/TextSystem.h"
@@ -31,6 +32,13 @@ void EnterView(NSView& view, cairo_t* cr) {
   cairo_translate(cr, inParent.origin.x, inParent.origin.y);
 }
 
+constexpr int kDrawPasses = 3;
+
+void CollectFrames(const NSView& view, std::vector<NSRect>& frames) {
+  frames.push_back(view.frame());
+  for (const auto& sub : view.subviews()) CollectFrames(*sub, frames);
+}
+
 }  // namespace
 
 void Renderer::drawView(NSView& view, cairo_t* cr) {
@@ -51,7 +59,19 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_fill(cr);
   }
   cairo_save(cr);
+  // A layer-backed view draws into its layer: a copy fill there replaces only its own
+  // drawing, not the layer's background or what lies below the view.
+  if (layer) {
+    // The group is as large as the clip: the view's own rectangle, as its layer.
+    cairo_rectangle(cr, 0, 0, size.width, size.height);
+    cairo_clip(cr);
+    cairo_push_group(cr);
+  }
   view.drawRect(cr, view.bounds());
+  if (layer) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+  }
   cairo_restore(cr);
   view.setNeedsDisplay(false);
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
@@ -75,11 +95,25 @@ cairo_surface_t* Renderer::renderWindow(NSWindow& window) {
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width)), int(std::ceil(size.height)));
   cairo_t* cr = cairo_create(surface);
   const auto background = window.backgroundColor() ? window.backgroundColor() : NSColor::colorWithRGBA(0.93, 0.93, 0.93, 1);
-  SetColor(cr, *background);
-  cairo_paint(cr);
-  if (auto content = window.rootView()) {
+  auto content = window.rootView();
+  // A view may change its constraints while it draws (a button lays itself out on every
+  // draw): the platform lays out again before showing, so a draw that moved views is
+  // drawn once more, up to kDrawPasses in all.
+  std::vector<NSRect> before, after;
+  for (int pass = 0; pass < kDrawPasses; ++pass) {
+    SetColor(cr, *background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (!content) break;
     content->layoutSubtreeIfNeeded();
+    before.clear();
+    after.clear();
+    CollectFrames(*content, before);
     drawView(*content, cr);
+    content->layoutSubtreeIfNeeded();
+    CollectFrames(*content, after);
+    if (before == after) break;
   }
   if (!window.visibleToolTip().empty()) {
     // A pale box below and right of the mouse, as the platform's tip window.

@@ -96,7 +96,7 @@ TEST(GalleryTest, LanguagesDifferOnlyInsideTheLabelRectangles) {
 class LiveGalleryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_xvfb = std::make_unique<testsupport::XvfbServer>("640x480x24");
+    m_xvfb = std::make_unique<testsupport::XvfbServer>(m_screen);
     m_display = m_xvfb->display();
     ASSERT_FALSE(m_display.empty()) << "Xvfb gave no display number";
   }
@@ -202,6 +202,15 @@ class LiveGalleryTest : public ::testing::Test {
   // Drags the titlebars page's bar by (40, 30) and checks that the window followed.
   void DragTheTitleBarView(bool movedElsewhereFirst = false);
 
+  // Counts the lines of the output that read `line`.
+  int CountLines(const std::string& line) {
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    int n = 0;
+    for (std::string l; std::getline(lines, l);) n += l == line;
+    return n;
+  }
+
+  std::string m_screen = "640x480x24";
   testsupport::TempDir m_dir;
   std::unique_ptr<testsupport::XvfbServer> m_xvfb;
   std::unique_ptr<testsupport::ChildProcess> m_gallery;
@@ -427,4 +436,88 @@ TEST_F(LiveGalleryTest, AClickReachesTheButtonWhereTheWindowManagerPutTheWindow)
   }
   Xdotool({"click", "1"});
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "clicked\n", 15000)) << testsupport::ReadFile(m_out);
+}
+
+TEST_F(LiveGalleryTest, AButtonSendsOneOfTwoClicksWithin300MsAndBothOfTwoFurtherApart) {
+  const std::string id = StartPage("buttons", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect accept = ViewRect("accept");
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(accept.x + accept.w / 2 + dx), std::to_string(accept.y + accept.h / 2)});
+    usleep(50 * 1000);
+  }
+  // The guard runs on the page's main queue, so each pair is judged by the gap between
+  // its two mouse-ups as the page dispatched them ("mouse up MS"). A loaded machine can
+  // stretch or squeeze that gap: a pair that lands near 300 ms is not judged, and one
+  // that lands on the other side is judged by the rule for its gap and tried again.
+  long lastUp = 0;  // the previous pair's second mouse-up
+  auto clickPair = [&](int delayMs) -> std::pair<long, int> {
+    const int handled = CountLines("mouse up handled");
+    const int sent = CountLines("clicked accept");
+    if (Xdotool({"click", "--repeat", "2", "--delay", std::to_string(delayMs), "1"}) != 0) return {-1, 0};
+    for (int attempt = 0; attempt < 300 && CountLines("mouse up handled") < handled + 2; ++attempt) usleep(50 * 1000);
+    std::vector<long> ups;
+    std::istringstream lines(testsupport::ReadFile(m_out));
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("mouse up ", 0) == 0 && l != "mouse up handled") ups.push_back(std::stol(l.substr(9)));
+    if (ups.size() < size_t(handled) + 2) return {-1, 0};
+    const long first = ups[handled], second = ups[handled + 1];
+    // The previous guard must have ended before this pair's first click.
+    const bool clear = lastUp == 0 || first - lastUp > 450;
+    lastUp = second;
+    usleep(450 * 1000);  // past this pair's guard, and time for a report that must not come
+    return {clear ? second - first : -1, CountLines("clicked accept") - sent};
+  };
+  bool within = false, apart = false;
+  for (int attempt = 0; attempt < 6 && !(within && apart); ++attempt) {
+    const int delay = within ? 400 : 100;
+    const auto [gap, sent] = clickPair(delay);
+    if (gap < 0 || (gap > 270 && gap < 330)) continue;
+    EXPECT_EQ(sent, gap < 300 ? 1 : 2) << "clicks " << gap << " ms apart\n" << testsupport::ReadFile(m_out);
+    (delay == 100 ? within : apart) |= (delay == 100) == (gap < 300);
+  }
+  EXPECT_TRUE(within) << "no pair of clicks 100 ms apart reached the page within 300 ms\n" << testsupport::ReadFile(m_out);
+  EXPECT_TRUE(apart) << "no pair of clicks 400 ms apart reached the page 300 ms apart\n" << testsupport::ReadFile(m_out);
+}
+
+// The toolbar page is 1000 wide: a screen that holds it.
+class LiveWideGalleryTest : public LiveGalleryTest {
+ protected:
+  LiveWideGalleryTest() { m_screen = "1280x720x24"; }
+};
+
+TEST_F(LiveWideGalleryTest, TheLiveToolbarEqualsItsHeadlessPictureAndShowsTheHotPictureUnderThePointer) {
+  RunGallery(m_dir, {"--page", "toolbar", "--png", m_dir.path() + "/headless.png"});
+  Picture headless(m_dir.path() + "/headless.png");
+  ASSERT_TRUE(headless.ok());
+  const std::string id = StartPage("toolbar", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  int worst = 256;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& live) {
+    if (live.width() != headless.width() || live.height() != headless.height()) return false;
+    worst = 0;
+    for (int y = 0; y < live.height(); ++y)
+      for (int x = 0; x < live.width(); ++x) worst = std::max(worst, ChannelDistance(live.at(x, y), headless.at(x, y)));
+    return worst <= 2;
+  })) << "worst channel distance " << worst;
+  // The camera item: its normal picture, then the hot one under the pointer.
+  const Rect camera = ViewRect("camera");
+  const int cx = camera.x + 3, cy = camera.y + 3;
+  EXPECT_EQ(headless.at(cx, cy), 0x2A3140u);
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(cx + dx), std::to_string(cy)});
+    usleep(50 * 1000);
+  }
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x3A4458; }));
+  // Away again: normal.
+  Xdotool({"mousemove", "--window", id, std::to_string(camera.x + camera.w + 40), std::to_string(cy)});
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) { return p.at(cx, cy) == 0x2A3140; }));
+  // A click on the disabled recording item is reported; the item stays disabled.
+  const Rect record = ViewRect("record");
+  for (int dx : {0, 1}) {
+    Xdotool({"mousemove", "--window", id, std::to_string(record.x + 10 + dx), std::to_string(record.y + 10)});
+    usleep(50 * 1000);
+  }
+  Xdotool({"click", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "toolbar record disabled", 15000)) << testsupport::ReadFile(m_out);
 }

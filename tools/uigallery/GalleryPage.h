@@ -29,3 +29,6 @@ GalleryPage MakeLabelsPage();
 GalleryPage MakeTitleBarsPage();
 GalleryPage MakeImageButtonsPage();
 GalleryPage MakeMenusPage();
+GalleryPage MakeButtonsPage();
+GalleryPage MakeSwitchPage();
+GalleryPage MakeToolbarPage();

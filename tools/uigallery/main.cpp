@@ -1,7 +1,7 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] (--png FILE | --live)
-// Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus)
-// in the chosen interface language: as a picture of its window, or as live windows on
-// $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
+// Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
+// buttons, switch, toolbar) in the chosen interface language: as a picture of its
+// window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
 // further window, "tooltip TEXT" whenever a tool tip comes up or goes ("tooltip"
@@ -40,7 +40,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus [--lang CODE] "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar [--lang CODE] "
                "[--switch-lang CODE] (--png FILE | --live)\n");
   return 2;
 }
@@ -82,7 +82,10 @@ int main(int argc, char** argv) {
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
                                                           {"titlebars", MakeTitleBarsPage},
                                                           {"imagebuttons", MakeImageButtonsPage},
-                                                          {"menus", MakeMenusPage}};
+                                                          {"menus", MakeMenusPage},
+                                                          {"buttons", MakeButtonsPage},
+                                                          {"switch", MakeSwitchPage},
+                                                          {"toolbar", MakeToolbarPage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 
@@ -96,12 +99,13 @@ int main(int argc, char** argv) {
   if (!live) {
     if (page.shown) page.shown();
     page.window->displayIfNeeded();
-    PrintTextRects(page);
-    PrintNamedViews(page);
+    // Drawn first: views that lay themselves out while drawing are in place after it.
     if (!Renderer::writePNG(*page.window, png)) {
       std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());
       return 1;
     }
+    PrintTextRects(page);
+    PrintNamedViews(page);
     return 0;
   }
 
