@@ -39,8 +39,10 @@ ScreenSize PrimaryOutputSize(Display* display, Window root, bool millimetres) {
 
 }  // namespace
 
-ScreenSize MainScreenSize() {
-  Display* display = XOpenDisplay(nullptr);
+ScreenSize MainScreenSize() { return MainScreenSize(nullptr); }
+
+ScreenSize MainScreenSize(const char* name) {
+  Display* display = XOpenDisplay(name && *name ? name : nullptr);
   if (!display) return {};
   const int screen = DefaultScreen(display);
   ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen), false);

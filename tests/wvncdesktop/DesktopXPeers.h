@@ -1,0 +1,27 @@
+#pragma once
+// What the desktop tests do on their display beside the desktop: paint a window with
+// Xlib, and read the screen saver's state.
+#include <string>
+
+namespace wvncdesktoptest {
+
+// An override-redirect window of its own connection, mapped at (x, y).
+class PaintedWindow {
+ public:
+  PaintedWindow(const std::string& display, int x, int y, int width, int height);
+  ~PaintedWindow();
+  PaintedWindow(const PaintedWindow&) = delete;
+  PaintedWindow& operator=(const PaintedWindow&) = delete;
+  bool Ok() const { return m_display != nullptr; }
+  // Fills (x, y, width, height) of the window with a colour and waits for the server.
+  void Fill(int x, int y, int width, int height, unsigned long pixel);
+
+ private:
+  void* m_display = nullptr;
+  unsigned long m_window = 0;
+};
+
+enum class SaverState { On, Off, Disabled, Unknown };
+SaverState QueryScreenSaver(const std::string& display);
+
+}  // namespace wvncdesktoptest
