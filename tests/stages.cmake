@@ -495,7 +495,7 @@ corva_stages(wvncdesktop_tests
   TSAN DesktopDamage.* DesktopLifecycle.*
   # End to end on their own Xvfb, with xwd, ImageMagick, xdotool, xev and a killed child
   # process as peers; the frame geometry they rest on runs under the sanitizers as units.
-  NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.*
+  NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.* VncToolDesktop.*
   # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
   # second that must deliver within a few seconds on a loaded machine.
   TIMING DesktopScreenSaver.* DesktopLifecycle.*)

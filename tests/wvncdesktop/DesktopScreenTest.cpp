@@ -493,3 +493,27 @@ TEST(DesktopLifecycle, CaptureRunsOnlyBetweenStartAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VncToolDesktop, DumpsOneFrameAtTheEncodingSize) {
+  XvfbServer x("2560x1440x24");
+  ASSERT_FALSE(x.display().empty());
+  testsupport::TempDir dir;
+  ShowPicture(x.display(), MakePicture(dir, "2560x1440"));
+  const std::string out = dir / "frame.ppm";
+  const std::string printed =
+      ShellOutput(std::string("timeout 30 ") + VNCTOOL_PATH + " desktop --display " + x.display() + " --dump " + out);
+  EXPECT_EQ(printed, "1920x1080\n");
+  // ImageMagick reads it as the same picture as its own resize of the screen.
+  const std::string raw = dir / "frame.bgra";
+  ShellOutput("timeout 20 convert " + out + " -depth 8 BGRA:" + raw);
+  const std::string bytes = testsupport::ReadFile(raw);
+  const std::vector<uint8_t> dumped(bytes.begin(), bytes.end());
+  const std::vector<uint8_t> reference = XwdPixels(x.display(), "1920x1080");
+  ASSERT_EQ(dumped.size(), reference.size());
+  EXPECT_GE(Psnr(dumped, reference), 40.0);
+  EXPECT_NE(testsupport::Shell(std::string("timeout 30 ") + VNCTOOL_PATH + " desktop --dump"), 0);
+}
+
+}  // namespace
