@@ -115,10 +115,14 @@ size_t ColourMismatches(const std::vector<uint8_t>& a, const std::vector<uint8_t
   return bad;
 }
 
-// A smooth, detailed picture of the screen's size: a small plasma enlarged.
-std::string MakePicture(const testsupport::TempDir& dir, const std::string& size) {
-  const std::string ppm = dir / "picture.ppm";
-  ShellOutput("timeout 60 convert -size 480x270 -seed 11 plasma:fractal -resize " + size + "! " + ppm);
+// A smooth, detailed picture of the screen's size: a small plasma enlarged. Made once a
+// size for the whole program.
+std::string MakePicture(const testsupport::TempDir&, const std::string& size) {
+  static testsupport::TempDir pictures;
+  const std::string ppm = pictures / ("picture-" + size + ".ppm");
+  if (testsupport::ReadFile(ppm).empty()) {
+    ShellOutput("timeout 60 convert -size 480x270 -seed 11 plasma:fractal -resize " + size + "! " + ppm);
+  }
   return ppm;
 }
 
