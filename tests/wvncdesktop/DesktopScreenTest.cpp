@@ -145,6 +145,13 @@ TEST(DesktopGrab, AFullHdScreenEqualsXwdPixelForPixel) {
   EXPECT_EQ(ColourMismatches(grabbed, reference), 0u);
   // Not a blank screen that would match anything.
   EXPECT_NE(std::memcmp(&grabbed[0], &grabbed[grabbed.size() / 2], 3), 0);
+  // The host's one-shot copy of the whole screen is the same picture.
+  std::vector<uint8_t> image;
+  int w = 0, h = 0;
+  ASSERT_TRUE(desktop.GetImage(&image, &w, &h));
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_EQ(ColourMismatches(image, reference), 0u);
   desktop.stop();
 }
 
