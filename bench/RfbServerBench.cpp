@@ -166,6 +166,7 @@ struct Result {
   size_t bytes = 0;
   double seconds = 1e9;
   double psnr = 0;
+  int incomplete = 0;  // runs whose picture did not come whole
 };
 
 // Handles what the server sends until it has been quiet for 300 ms; the time the last
@@ -185,26 +186,35 @@ std::optional<Clock::time_point> Settle(libvncharness::Harness& h) {
 }
 
 // A connection through the relay asking for one encoding. After the connection's own
-// updates, five full updates are asked for one by one, each into a cleared frame
-// buffer: its bytes are all the server sent until quiet, its time runs from the request
-// to the end of the last update.
+// updates, full updates are asked for one by one, each into a cleared frame buffer: its
+// bytes are all the server sent until quiet, its time runs from the request to the end
+// of the last update. A run counts when the picture came whole (exact, or above 30 dB
+// where JPEG may be sent); five such runs, the best time, the worst picture.
 Result Measure(CountingRelay& relay, const char* encoding, int quality, const std::string& shown) {
   Result r;
   libvncharness::Harness h(relay.port(), libvncharness::kRgb888, encoding, quality, 9);
   if (!h.client || !h.WaitForUpdates(1) || !Settle(h)) return r;
   r.psnr = INFINITY;
-  for (int run = 0; run < 5; ++run) {
+  int counted = 0;
+  for (int run = 0; run < 10 && counted < 5; ++run) {
     std::memset(h.client->frameBuffer, 0, size_t(kW) * kH * 4);
     relay.TakeServerBytes();
     const auto start = Clock::now();
     if (!SendFramebufferUpdateRequest(h.client, 0, 0, kW, kH, FALSE)) return r;
     const std::optional<Clock::time_point> end = Settle(h);
-    if (!end || *end < start) return r;
+    if (!end) return r;
+    const size_t bytes = relay.TakeServerBytes();
+    const double psnr = Psnr(shown, PpmPixels(h.Ppm(libvncharness::kRgb888)));
+    if (*end < start || psnr < (quality >= 0 ? 30 : INFINITY)) {
+      ++r.incomplete;
+      continue;
+    }
+    ++counted;
     r.seconds = std::min(r.seconds, std::chrono::duration<double>(*end - start).count());
-    r.bytes = relay.TakeServerBytes();
-    r.psnr = std::min(r.psnr, Psnr(shown, PpmPixels(h.Ppm(libvncharness::kRgb888))));
+    r.bytes = bytes;
+    r.psnr = std::min(r.psnr, psnr);
   }
-  r.ok = true;
+  r.ok = counted == 5;
   return r;
 }
 
@@ -303,6 +313,9 @@ int main() {
                   "ratio %.2f\n",
                   e.name, mine.bytes, mine.seconds * 1e3, Quality(mine.psnr).c_str(), peer.bytes, peer.seconds * 1e3,
                   Quality(peer.psnr).c_str(), double(mine.bytes) / double(peer.bytes), mine.seconds / peer.seconds);
+      if (mine.incomplete || peer.incomplete)
+        std::printf("           runs not counted, picture not whole: ours %d, x11vnc %d\n", mine.incomplete,
+                    peer.incomplete);
     }
     std::fflush(stdout);
   }
