@@ -3,7 +3,8 @@
 // by the same libvncclient client through a loopback relay that counts what the server
 // sends. For Hextile, ZRLE and Tight (JPEG quality level 6 and zlib level 9 asked of
 // both): the update's bytes and time (best of five, from the request to the end of the
-// update), each picture's PSNR against the shown one, and the ratios ours / x11vnc.
+// last update before the server goes quiet), the worst picture's PSNR against the shown
+// one, and the ratios ours / x11vnc. Run it on an idle machine: the times are wall time.
 // Pictures: a text desktop made on Xvfb (xedit windows over a solid root), a testsrc2
 // frame (ffmpeg) and a mostly solid screen (ImageMagick).
 #include <netinet/in.h>
@@ -122,7 +123,10 @@ double Psnr(const std::string& a, const std::string& b) {
 }
 
 std::string RootPixels(const std::string& display, const std::string& file) {
-  if (Shell("timeout 10 xwd -silent -display " + display + " -root | convert xwd:- +set comment -depth 8 ppm:" + file) != 0) return {};
+  // Without the comment xwd's picture carries, which rfbtool serve does not read.
+  if (Shell("timeout 10 xwd -silent -display " + display + " -root | convert xwd:- +set comment -depth 8 ppm:" +
+            file) != 0)
+    return {};
   return PpmPixels(ReadFile(file));
 }
 
