@@ -25,6 +25,7 @@ struct ScaleTarget {
 
 void ScaleFrame(const uint8_t* data, int width, int height, int stride, uint32_t, void* user) {
   auto* target = static_cast<ScaleTarget*>(user);
+  if (!data) return;
   libyuv::ARGBScale(data, stride, width, height, target->pixels.data(), 1920 * 4, 1920, 1080, libyuv::kFilterBox);
   ++target->frames;
 }

@@ -1,5 +1,7 @@
 #include "platform/screen/ScreenDamage.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xrandr.h>
@@ -27,11 +29,11 @@ ScreenDamage::~ScreenDamage() { Close(); }
 
 bool ScreenDamage::Open(const char* display) {
   Close();
-  Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
+  Display* dpy = OpenScreenConnection(display);
   if (!dpy) return false;
   int damageError = 0;
   if (!XDamageQueryExtension(dpy, &m_damageEvent, &damageError)) {
-    XCloseDisplay(dpy);
+    CloseScreenConnection(dpy);
     return false;
   }
   const Window root = DefaultRootWindow(dpy);
@@ -52,7 +54,7 @@ void ScreenDamage::Close() {
   if (!m_display) return;
   Display* dpy = DamageDisplay(m_display);
   if (m_damage) XDamageDestroy(dpy, m_damage);
-  XCloseDisplay(dpy);
+  CloseScreenConnection(dpy);
   m_display = nullptr;
   m_damage = 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/screen/ScreenSaverInhibitor.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -13,11 +15,11 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor() { Release(); }
 
 bool ScreenSaverInhibitor::Hold(const char* display) {
   if (m_display) return true;
-  Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
+  Display* dpy = OpenScreenConnection(display);
   if (!dpy) return false;
   int eventBase = 0, errorBase = 0;
   if (!XScreenSaverQueryExtension(dpy, &eventBase, &errorBase)) {
-    XCloseDisplay(dpy);
+    CloseScreenConnection(dpy);
     return false;
   }
   XScreenSaverSuspend(dpy, True);
@@ -32,7 +34,7 @@ void ScreenSaverInhibitor::Release() {
   Display* dpy = SaverDisplay(m_display);
   XScreenSaverSuspend(dpy, False);
   XSync(dpy, False);
-  XCloseDisplay(dpy);
+  CloseScreenConnection(dpy);
   m_display = nullptr;
 }
 

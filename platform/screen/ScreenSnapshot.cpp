@@ -1,5 +1,7 @@
 #include "platform/screen/ScreenSnapshot.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -11,7 +13,7 @@ bool GrabScreenRect(const char* display, const ScreenRect& rect, uint8_t* dest, 
   if (!dest || rect.left < 0 || rect.top < 0 || rect.width <= 0 || rect.height <= 0 || destStride < rect.width * 4) {
     return false;
   }
-  Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
+  Display* dpy = OpenScreenConnection(display);
   if (!dpy) return false;
   const int screen = DefaultScreen(dpy);
   bool ok = false;
@@ -32,7 +34,7 @@ bool GrabScreenRect(const char* display, const ScreenRect& rect, uint8_t* dest, 
       XDestroyImage(image);
     }
   }
-  XCloseDisplay(dpy);
+  CloseScreenConnection(dpy);
   return ok;
 }
 

@@ -472,6 +472,42 @@ TEST(DesktopScreenSaver, AKilledProcessLeavesNothingSuspended) {
                       5000));
 }
 
+TEST(DesktopResize, AScreenThatChangesSizeWhileCapturedIsFollowed) {
+  XvfbServer host("1920x1080x24");
+  ASSERT_FALSE(host.display().empty());
+  wvncdesktoptest::NestedXServer x(host.display(), "1600x900");
+  ASSERT_FALSE(x.display().empty());
+
+  rfb::x11::SCustomDesktop desktop(x.display().c_str());
+  RecordingServer server;
+  desktop.start(&server);
+  ASSERT_EQ(desktop.FrameBufferSize().x, 1600);
+  ASSERT_EQ(desktop.FrameBufferSize().y, 896);
+  ASSERT_TRUE(WaitFrames(desktop, 2));
+  // Shrinking leaves the capture reading an area the screen no longer has; growing only
+  // reports the new size.
+  const struct {
+    int width, height;
+    rfb::Point frame;
+  } steps[] = {{1024, 768, {1024, 768}}, {1600, 1200, {1600, 1200}}, {640, 480, {640, 480}}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(x.Resize(step.width, step.height)) << step.width << "x" << step.height;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          desktop.PollChanges();
+          return desktop.FrameBufferSize().equals(step.frame) && server.buffer &&
+                 server.buffer->getRect().equals(rfb::Rect(0, 0, step.frame.x, step.frame.y));
+        },
+        5000))
+        << "to " << step.width << "x" << step.height << " the frame is " << desktop.FrameBufferSize().x << "x"
+        << desktop.FrameBufferSize().y;
+    // Pictures keep coming at the new size.
+    EXPECT_TRUE(WaitFrames(desktop, 2)) << step.width << "x" << step.height;
+    EXPECT_EQ(FramePixels(server.buffer).size(), size_t(step.frame.x) * step.frame.y * 4);
+  }
+  desktop.stop();
+}
+
 TEST(DesktopLifecycle, CaptureRunsOnlyBetweenStartAndStop) {
   XvfbServer x("640x480x24");
   ASSERT_FALSE(x.display().empty());

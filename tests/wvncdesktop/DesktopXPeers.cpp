@@ -3,6 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <chrono>
+#include <thread>
+
+#include "tests/support/TempDir.h"
+
 
 namespace wvncdesktoptest {
 
@@ -50,6 +55,33 @@ SaverState QueryScreenSaver(const std::string& display) {
   XFree(info);
   XCloseDisplay(dpy);
   return state;
+}
+
+NestedXServer::NestedXServer(const std::string& hostDisplay, const std::string& screen) {
+  testsupport::ChildOptions options;
+  options.pipes = true;
+  m_server = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"env", "DISPLAY=" + hostDisplay, "Xephyr", "-displayfd", "1", "-screen", screen,
+                               "-resizeable", "-nolisten", "tcp"},
+      options);
+  if (!m_server->Started()) return;
+  const std::string number = testsupport::ReadLineWithin(m_server->out(), 20000);
+  if (!number.empty()) m_display = ":" + number;
+}
+
+bool NestedXServer::Resize(int width, int height) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  testsupport::Shell("timeout 10 xrandr -display " + m_display + " -s " + size + " >/dev/null 2>&1");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Display* dpy = XOpenDisplay(m_display.c_str())) {
+      const bool done = DisplayWidth(dpy, DefaultScreen(dpy)) == width && DisplayHeight(dpy, DefaultScreen(dpy)) == height;
+      XCloseDisplay(dpy);
+      if (done) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 }  // namespace wvncdesktoptest

@@ -1,7 +1,10 @@
 #pragma once
 // What the desktop tests do on their display beside the desktop: paint a window with
 // Xlib, and read the screen saver's state.
+#include <memory>
 #include <string>
+
+#include "tests/support/ChildProcess.h"
 
 namespace wvncdesktoptest {
 
@@ -19,6 +22,21 @@ class PaintedWindow {
  private:
   void* m_display = nullptr;
   unsigned long m_window = 0;
+};
+
+// A resizable Xephyr server of its own, shown on the test's Xvfb: its screen changes size
+// through RandR (xrandr -s), which Xvfb's does not.
+class NestedXServer {
+ public:
+  NestedXServer(const std::string& hostDisplay, const std::string& screen);
+  // ":N", or "" when it did not come up.
+  const std::string& display() const { return m_display; }
+  // xrandr -s WIDTHxHEIGHT; true once the root window has that size.
+  bool Resize(int width, int height);
+
+ private:
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+  std::string m_display;
 };
 
 enum class SaverState { On, Off, Disabled, Unknown };

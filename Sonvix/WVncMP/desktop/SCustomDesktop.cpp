@@ -1,10 +1,8 @@
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
 
-#include <libyuv/planar_functions.h>
-#include <libyuv/scale_argb.h>
-
 #include <algorithm>
 
+#include "Sonvix/WVncMP/desktop/DesktopCapture.h"
 #include "Sonvix/WVncMP/desktop/VncEncodingSize.h"
 #include "platform/screen/MainScreen.h"
 #include "platform/screen/ScreenSnapshot.h"
@@ -22,16 +20,6 @@ LogWriter desktopLog("SCustomDesktop");
 constexpr int kButtonBits = 0x7;
 constexpr int kWheelUp = 0x8;
 constexpr int kWheelDown = 0x10;
-
-void ScaleBgra(const uint8_t* src, int srcStride, int srcWidth, int srcHeight, uint8_t* dst, int dstWidth,
-               int dstHeight) {
-  if (srcWidth == dstWidth && srcHeight == dstHeight) {
-    libyuv::ARGBCopy(src, srcStride, dst, dstWidth * 4, dstWidth, dstHeight);
-  } else {
-    libyuv::ARGBScale(src, srcStride, srcWidth, srcHeight, dst, dstWidth * 4, dstWidth, dstHeight,
-                      libyuv::kFilterBox);
-  }
-}
 
 platform::ScreenRect ToScreenRect(const Rect& r) { return {r.tl.x, r.tl.y, r.width(), r.height()}; }
 
@@ -97,14 +85,13 @@ void SCustomDesktop::BuildFrameBuffer() {
     const Rect area = m_geometry.ScreenArea();
     m_snapshot.resize(static_cast<size_t>(area.width()) * area.height() * 4);
     if (platform::GrabScreenRect(m_display.c_str(), ToScreenRect(area), m_snapshot.data(), area.width() * 4)) {
-      ScaleBgra(m_snapshot.data(), area.width() * 4, area.width(), area.height(), m_frame.BackBuffer(), rect.width(),
-                rect.height());
+      ScaleDesktopPicture(m_snapshot.data(), area.width() * 4, area.width(), area.height(), m_frame.BackBuffer(),
+                          rect.width(), rect.height());
       m_frame.Publish(nullptr, 0);
       buffer->grabRegion(Region(Rect(0, 0, rect.width(), rect.height())));
     }
-    m_captureGeometry = m_geometry;
-    m_carryCount = 0;
-    if (!m_grab.Start(m_display.c_str(), ToScreenRect(area), m_fps, &SCustomDesktop::OnFrame, this)) {
+    m_capture.Begin(m_geometry, &m_frame, &m_damage);
+    if (!m_grab.Start(m_display.c_str(), ToScreenRect(area), m_fps, &DesktopCapture::OnPicture, &m_capture)) {
       desktopLog.error("cannot capture %dx%d of %s", area.width(), area.height(), m_display.c_str());
     }
   }
@@ -113,35 +100,18 @@ void SCustomDesktop::BuildFrameBuffer() {
   m_frameBuffer = std::move(buffer);
 }
 
-void SCustomDesktop::OnFrame(const uint8_t* data, int width, int height, int stride, uint32_t, void* user) {
-  static_cast<SCustomDesktop*>(user)->CaptureFrame(data, width, height, stride);
-}
-
-void SCustomDesktop::CaptureFrame(const uint8_t* data, int width, int height, int stride) {
-  const Rect& rect = m_captureGeometry.rect;
-  ScaleBgra(data, stride, width, height, m_frame.BackBuffer(), rect.width(), rect.height());
-  // What was reported before this picture was read is in it.
-  m_frame.Publish(m_carry, m_carryCount);
-  bool resized = false;
-  int newWidth = 0, newHeight = 0;
-  const int count = m_damage.Poll(m_screenRects, &resized, &newWidth, &newHeight);
-  m_carryCount = 0;
-  for (int i = 0; i < count; ++i) {
-    const platform::ScreenRect& s = m_screenRects[i];
-    const Rect r = m_captureGeometry.ToFrame(Rect(s.left, s.top, s.left + s.width, s.top + s.height));
-    if (!r.is_empty()) m_carry[m_carryCount++] = r;
-  }
-  if (resized) m_frame.NoteScreenResized();
-}
-
 void SCustomDesktop::PollChanges() {
   if (!m_server) return;
   Rect rects[DesktopFrame::kMaxDamage];
   bool resized = false;
   const int count = m_frame.TakeDamage(rects, &resized);
   if (resized) {
-    desktopLog.info("the screen of %s changed its size", m_display.c_str());
+    const DesktopGeometry before = m_geometry;
     BuildFrameBuffer();
+    if (m_geometry.screenWidth != before.screenWidth || m_geometry.screenHeight != before.screenHeight) {
+      desktopLog.info("the screen of %s is now %dx%d", m_display.c_str(), m_geometry.screenWidth,
+                      m_geometry.screenHeight);
+    }
     return;
   }
   Region changed;
@@ -218,8 +188,8 @@ bool SCustomDesktop::GrabFrame(std::vector<uint8_t>* pixels, int* width, int* he
     return false;
   }
   pixels->resize(static_cast<size_t>(g.rect.width()) * g.rect.height() * 4);
-  ScaleBgra(screen.data(), area.width() * 4, area.width(), area.height(), pixels->data(), g.rect.width(),
-            g.rect.height());
+  ScaleDesktopPicture(screen.data(), area.width() * 4, area.width(), area.height(), pixels->data(), g.rect.width(),
+                      g.rect.height());
   *width = g.rect.width();
   *height = g.rect.height();
   return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Sonvix/WVncMP/desktop/CustomFramePixelBuffer.h"
+#include "Sonvix/WVncMP/desktop/DesktopCapture.h"
 #include "Sonvix/WVncMP/desktop/DesktopFrame.h"
 #include "Sonvix/WVncMP/desktop/DesktopGeometry.h"
 #include "platform/screen/InputInjector.h"
@@ -58,8 +59,6 @@ class SCustomDesktop : public SDesktop {
   const DesktopGeometry& Geometry() const { return m_geometry; }
 
  private:
-  static void OnFrame(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* user);
-  void CaptureFrame(const uint8_t* data, int width, int height, int stride);
   // The geometry of the screen as it is now, for rect (empty: all of it).
   bool MeasureGeometry(const Rect& rect, DesktopGeometry* out) const;
   // Builds the frame buffer for the current geometry, fills it once and hands it to the
@@ -81,11 +80,8 @@ class SCustomDesktop : public SDesktop {
   int m_buttons = 0;
   std::vector<uint8_t> m_snapshot;
 
-  // Capture thread only, between the start and the stop of the grab.
-  DesktopGeometry m_captureGeometry;
-  platform::ScreenRect m_screenRects[platform::ScreenDamage::kMaxRects];
-  Rect m_carry[platform::ScreenDamage::kMaxRects];
-  int m_carryCount = 0;
+  // The capture thread's own, between the start and the stop of the grab.
+  DesktopCapture m_capture;
 };
 
 }  // namespace rfb::x11
