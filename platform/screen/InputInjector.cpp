@@ -1,5 +1,7 @@
 #include "platform/screen/InputInjector.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -13,11 +15,11 @@ InputInjector::~InputInjector() { Close(); }
 
 bool InputInjector::Open(const char* display) {
   Close();
-  Display* dpy = XOpenDisplay(display && *display ? display : nullptr);
+  Display* dpy = OpenScreenConnection(display);
   if (!dpy) return false;
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
-    XCloseDisplay(dpy);
+    CloseScreenConnection(dpy);
     return false;
   }
   m_display = dpy;
@@ -26,7 +28,7 @@ bool InputInjector::Open(const char* display) {
 
 void InputInjector::Close() {
   if (!m_display) return;
-  XCloseDisplay(InjectorDisplay(m_display));
+  CloseScreenConnection(InjectorDisplay(m_display));
   m_display = nullptr;
 }
 

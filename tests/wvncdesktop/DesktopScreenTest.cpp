@@ -421,6 +421,37 @@ TEST_F(DesktopInput, KeysArriveAsTheirKeysyms) {
   EXPECT_EQ(XevSince("KeyPress event", "keysym 0x", 16), std::vector<unsigned>{0x62});
 }
 
+TEST_F(DesktopInput, KeysAndButtonsHeldWhenTheLastViewerLeavesAreLetGo) {
+  ASSERT_EQ(wvncdesktoptest::QueryHeldInput(m_x.display()).keys, 0);
+  // Control, Shift and a letter down, buttons 1 and 3 pressed, and the viewers gone.
+  m_desktop.KeyEvent(0xffe3, true);
+  m_desktop.KeyEvent(0xffe1, true);
+  m_desktop.KeyEvent(0x61, true);
+  m_desktop.PointerEvent(rfb::Point(100, 100), 1 | 4);
+  const wvncdesktoptest::HeldInput held = wvncdesktoptest::QueryHeldInput(m_x.display());
+  ASSERT_EQ(held.keys, 3);
+  ASSERT_NE(held.buttons, 0u);
+  m_desktop.stop();
+  const wvncdesktoptest::HeldInput after = wvncdesktoptest::QueryHeldInput(m_x.display());
+  EXPECT_EQ(after.keys, 0);
+  EXPECT_EQ(after.buttons, 0u);
+}
+
+TEST_F(DesktopInput, APointerOfASharedRectangleStaysInIt) {
+  // The upper left quarter of the encoded picture: the screen's 0,0 to 1280,720.
+  m_desktop.SetRect(rfb::Rect(0, 0, 960, 540));
+  ASSERT_EQ(m_desktop.FrameBufferSize().x, 960);
+  const struct {
+    rfb::Point frame, screen;
+  } cases[] = {{{0, 0}, {0, 0}}, {{959, 539}, {1278, 718}}, {{1919, 1079}, {1278, 718}}, {{65535, 300}, {1278, 400}}};
+  for (const auto& c : cases) {
+    m_desktop.PointerEvent(c.frame, 0);
+    const rfb::Point at = PointerOnScreen();
+    EXPECT_EQ(at.x, c.screen.x) << "frame " << c.frame.x << "," << c.frame.y;
+    EXPECT_EQ(at.y, c.screen.y) << "frame " << c.frame.x << "," << c.frame.y;
+  }
+}
+
 TEST(DesktopScreenSaver, StaysOffWhileStartedAndComesOnAfterStop) {
   // Without -noreset the server would forget xset's setting when xset disconnects.
   XvfbServer x("640x480x24", {"-noreset"});

@@ -84,4 +84,21 @@ bool NestedXServer::Resize(int width, int height) {
   return false;
 }
 
+HeldInput QueryHeldInput(const std::string& display) {
+  HeldInput held;
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return held;
+  char keys[32] = {};
+  XQueryKeymap(dpy, keys);
+  held.keys = 0;
+  for (char byte : keys) held.keys += __builtin_popcount(static_cast<unsigned char>(byte));
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  held.buttons = mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+  XCloseDisplay(dpy);
+  return held;
+}
+
 }  // namespace wvncdesktoptest

@@ -39,6 +39,14 @@ class NestedXServer {
   std::string m_display;
 };
 
+// The keys the server holds down (XQueryKeymap) and the pointer's button state mask
+// (XQueryPointer); keys is -1 when the display cannot be opened.
+struct HeldInput {
+  int keys = -1;
+  unsigned buttons = 0;
+};
+HeldInput QueryHeldInput(const std::string& display);
+
 enum class SaverState { On, Off, Disabled, Unknown };
 SaverState QueryScreenSaver(const std::string& display);
 

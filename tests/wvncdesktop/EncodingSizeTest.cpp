@@ -35,13 +35,17 @@ rfb::DesktopGeometry Geometry(int sw, int sh, int ew, int eh, const rfb::Rect& r
 TEST(DesktopGeometryMapping, PointerPositionsAreScaledToTheScreenAndKeptOnIt) {
   const rfb::DesktopGeometry full = Geometry(2560, 1440, 1920, 1080, rfb::Rect(0, 0, 1920, 1080));
   const rfb::DesktopGeometry part = Geometry(2560, 1440, 1920, 1080, rfb::Rect(960, 540, 1920, 1080));
+  const rfb::DesktopGeometry corner = Geometry(2560, 1440, 1920, 1080, rfb::Rect(0, 0, 960, 540));
   struct {
     const rfb::DesktopGeometry* g;
     rfb::Point frame, screen;
   } cases[] = {
       {&full, {0, 0}, {0, 0}},           {&full, {1919, 1079}, {2558, 1438}}, {&full, {960, 540}, {1280, 720}},
-      {&full, {3, 3}, {4, 4}},           {&full, {5000, -7}, {2559, 0}},      {&part, {0, 0}, {1280, 720}},
+      {&full, {3, 3}, {4, 4}},           {&full, {5000, -7}, {2558, 0}},      {&part, {0, 0}, {1280, 720}},
       {&part, {959, 539}, {2558, 1438}},
+      // A viewer of a shared rectangle reaches no screen outside it, wherever it points.
+      {&corner, {959, 539}, {1278, 718}},    {&corner, {65535, 65535}, {1278, 718}}, {&corner, {1500, 10}, {1278, 13}},
+      {&corner, {-40, 5000}, {0, 718}},
   };
   for (const auto& c : cases) {
     const rfb::Point s = c.g->ToScreen(c.frame);

@@ -1,4 +1,4 @@
-// vnctool <command> [options]: the screen-share host's pieces from the command line.
+// vnctool <command> [options]: the screen-share host from the command line.
 // Each command lives in a file of its own (Commands.h).
 #include <cstdio>
 #include <cstring>

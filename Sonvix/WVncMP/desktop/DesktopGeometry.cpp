@@ -27,8 +27,9 @@ Rect DesktopGeometry::ScreenArea() const {
 
 Point DesktopGeometry::ToScreen(const Point& framePos) const {
   if (!Valid()) return Point(0, 0);
-  const int64_t x = int64_t{rect.tl.x} + framePos.x;
-  const int64_t y = int64_t{rect.tl.y} + framePos.y;
+  // Kept on the frame first: a viewer of a shared rectangle reaches nothing beside it.
+  const int64_t x = int64_t{rect.tl.x} + std::clamp(framePos.x, 0, rect.width() - 1);
+  const int64_t y = int64_t{rect.tl.y} + std::clamp(framePos.y, 0, rect.height() - 1);
   const int64_t sx = FloorDiv(x * screenWidth, encoding.x);
   const int64_t sy = FloorDiv(y * screenHeight, encoding.y);
   return Point(int(std::clamp<int64_t>(sx, 0, screenWidth - 1)), int(std::clamp<int64_t>(sy, 0, screenHeight - 1)));

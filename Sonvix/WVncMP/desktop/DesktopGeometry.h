@@ -16,7 +16,7 @@ struct DesktopGeometry {
   bool Scaled() const { return encoding.x != screenWidth || encoding.y != screenHeight; }
   // The screen area the frame buffer shows.
   Rect ScreenArea() const;
-  // A frame-buffer position on the screen, kept on the screen.
+  // A frame-buffer position on the screen, kept on the frame buffer's part of it.
   Point ToScreen(const Point& framePos) const;
   // A changed screen area in frame-buffer coordinates, cut to the frame buffer; covers
   // every frame pixel the scaling filter reads from it.
