@@ -1,8 +1,7 @@
-// The shared desktop's capture path (MIT-SHM grab of a 2560 x 1440 Xvfb screen and libyuv's
-// box scaling to the 1920 x 1080 encoding size) beside ffmpeg's x11grab with its scale
-// filter on the same display, both unpaced; frames per second of each and their ratio.
-#include <libyuv/scale_argb.h>
-
+// The shared desktop's capture path (MIT-SHM grab of a 2560 x 1440 Xvfb screen, libyuv's
+// box scaling to the 1920 x 1080 encoding size, publishing into the frame store and
+// reading the damage) beside ffmpeg's x11grab with its scale filter on the same display,
+// both unpaced; frames per second of each and their ratio.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WVncMP/desktop/DesktopCapture.h"
 #include "platform/screen/ScreenGrab.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
@@ -18,27 +18,37 @@ namespace {
 
 constexpr int kFrames = 150;
 
-struct ScaleTarget {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t{1920} * 1080 * 4);
+struct BenchCapture {
+  rfb::DesktopCapture capture;
   std::atomic<int> frames{0};
 };
 
-void ScaleFrame(const uint8_t* data, int width, int height, int stride, uint32_t, void* user) {
-  auto* target = static_cast<ScaleTarget*>(user);
+void CaptureFrame(const uint8_t* data, int width, int height, int stride, uint32_t lateMs, void* user) {
+  auto* bench = static_cast<BenchCapture*>(user);
   if (!data) return;
-  libyuv::ARGBScale(data, stride, width, height, target->pixels.data(), 1920 * 4, 1920, 1080, libyuv::kFilterBox);
-  ++target->frames;
+  rfb::DesktopCapture::OnPicture(data, width, height, stride, lateMs, &bench->capture);
+  ++bench->frames;
 }
 
 double OursFps(const std::string& display) {
-  ScaleTarget target;
+  rfb::DesktopGeometry geometry;
+  geometry.screenWidth = 2560;
+  geometry.screenHeight = 1440;
+  geometry.encoding = rfb::Point(1920, 1080);
+  geometry.rect = rfb::Rect(0, 0, 1920, 1080);
+  rfb::DesktopFrame frame;
+  frame.Reset(1920, 1080);
+  platform::ScreenDamage damage;
+  if (!damage.Open(display.c_str())) return 0;
+  BenchCapture bench;
+  bench.capture.Begin(geometry, &frame, &damage);
   platform::ScreenGrab grab;
   const auto start = std::chrono::steady_clock::now();
   // A frame rate far above what the grab reaches, so nothing waits for its slot.
-  if (!grab.Start(display.c_str(), {0, 0, 2560, 1440}, 10000, &ScaleFrame, &target)) return 0;
-  while (target.frames.load() < kFrames) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!grab.Start(display.c_str(), {0, 0, 2560, 1440}, 10000, &CaptureFrame, &bench)) return 0;
+  while (bench.frames.load() < kFrames) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const int frames = target.frames.load();
+  const int frames = bench.frames.load();
   grab.Stop();
   return frames / seconds;
 }
@@ -64,8 +74,8 @@ int main() {
   const double ours = OursFps(x.display());
   const double theirs = FfmpegFps(x.display());
   std::printf("DesktopGrabBench 2560x1440 screen to 1920x1080, %d frames each\n", kFrames);
-  std::printf("  desktop grab (XShm + libyuv box):  %.1f fps\n", ours);
-  std::printf("  ffmpeg x11grab + scale filter:     %.1f fps\n", theirs);
+  std::printf("  desktop capture (XShm + libyuv box + frame store):  %.1f fps\n", ours);
+  std::printf("  ffmpeg x11grab + scale filter:                      %.1f fps\n", theirs);
   std::printf("  ratio desktop / ffmpeg: %.2f\n", theirs > 0 ? ours / theirs : 0.0);
   return ours > 0 && theirs > 0 ? 0 : 1;
 }
