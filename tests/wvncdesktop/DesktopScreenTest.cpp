@@ -470,6 +470,24 @@ TEST(DesktopScreenSaver, StaysOffWhileStartedAndComesOnAfterStop) {
                       5000));
 }
 
+TEST(DesktopScreenSaver, ComesOnAfterADesktopDestroyedWhileStarted) {
+  // Without -noreset the server would forget xset's setting when xset disconnects.
+  XvfbServer x("640x480x24", {"-noreset"});
+  ASSERT_FALSE(x.display().empty());
+  ShellOutput("timeout 10 xset -display " + x.display() + " s 1 1");
+  ASSERT_TRUE(WaitFor([&] { return wvncdesktoptest::QueryScreenSaver(x.display()) == wvncdesktoptest::SaverState::On; },
+                      5000));
+  RecordingServer server;
+  {
+    rfb::x11::SCustomDesktop desktop(x.display().c_str());
+    desktop.start(&server);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_NE(wvncdesktoptest::QueryScreenSaver(x.display()), wvncdesktoptest::SaverState::On);
+  }
+  EXPECT_TRUE(WaitFor([&] { return wvncdesktoptest::QueryScreenSaver(x.display()) == wvncdesktoptest::SaverState::On; },
+                      5000));
+}
+
 TEST(DesktopScreenSaver, AKilledProcessLeavesNothingSuspended) {
   // Without -noreset the server would forget xset's setting when xset disconnects.
   XvfbServer x("640x480x24", {"-noreset"});
