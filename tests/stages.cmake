@@ -503,7 +503,7 @@ corva_stages(filemanager_tests
 corva_stages(wvncdesktop_tests
   # The desktop's capture thread publishing into the frame store the server reads, and
   # rebuilt by the server's thread while the screen changes size under it.
-  TSAN DesktopDamage.* DesktopLifecycle.* DesktopResize.*
+  TSAN DesktopFrameStore.* DesktopDamage.* DesktopLifecycle.* DesktopResize.*
   # End to end on their own Xvfb (and Xephyr), with xwd, ImageMagick, xdotool, xev, xrandr
   # and a killed child process as peers; the frame geometry they rest on runs under the
   # sanitizers as units.

@@ -1,8 +1,9 @@
 #pragma once
 // The latest scaled picture of the shared screen and the damage since it was last taken:
-// the capture thread publishes, the server's thread reads. The capture thread scales into
-// a back block of its own and swaps it in under the lock, so the lock is held only for a
-// swap or one copy of the frame.
+// the capture thread publishes, the server's thread reads. Three blocks: the capture
+// thread scales into its back block and swaps it with the ready one; the server's thread
+// swaps the ready one with its front block and copies from that outside the lock. The
+// lock is held only for swaps of block pointers, so the capture never waits for a copy.
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -30,8 +31,8 @@ class DesktopFrame {
   // Capture thread: the screen's size changed.
   void NoteScreenResized();
 
-  // Server thread: copies the current picture into dest (rows destStride bytes); false
-  // when none was published since Reset.
+  // Server thread (one at a time): copies the latest picture into dest (rows destStride
+  // bytes); false when none was published since Reset.
   bool CopyTo(uint8_t* dest, int destStride);
   // Server thread: moves the damage published so far into out (kMaxDamage entries);
   // returns its number, and whether the screen was resized.
@@ -39,8 +40,10 @@ class DesktopFrame {
 
  private:
   std::mutex m_lock;
-  std::vector<uint8_t> m_front;
-  std::vector<uint8_t> m_back;
+  std::vector<uint8_t> m_front;  // the server thread's
+  std::vector<uint8_t> m_ready;  // under m_lock
+  std::vector<uint8_t> m_back;   // the capture thread's
+  bool m_fresh = false;          // m_ready holds a picture m_front lacks
   int m_width = 0;
   int m_height = 0;
   bool m_published = false;
