@@ -499,3 +499,16 @@ corva_stages(filemanager_tests
   # real file manager beside confserver: end to end, multi-process, run once; the same
   # paths run under the sanitizers in FileManagerFlow.
   NOASAN FileToolList.* RoomFileEntry.*)
+
+corva_stages(wvncdesktop_tests
+  # The desktop's capture thread publishing into the frame store the server reads, and
+  # rebuilt by the server's thread while the screen changes size under it.
+  TSAN DesktopFrameStore.* DesktopDamage.* DesktopLifecycle.* DesktopResize.*
+  # End to end on their own Xvfb (and Xephyr), with xwd, ImageMagick, xdotool, xev, xrandr
+  # and a killed child process as peers; the frame geometry they rest on runs under the
+  # sanitizers as units.
+  NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.* DesktopResize.*
+         DesktopCaptureAllocations.* VncToolDesktop.*
+  # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
+  # second that must deliver within a few seconds on a loaded machine.
+  TIMING DesktopScreenSaver.* DesktopLifecycle.*)
