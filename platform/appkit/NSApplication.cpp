@@ -207,3 +207,27 @@ int NSApplicationMain(int, char**) {
   app->run();
   return app->terminationStatus();
 }
+
+long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
+  if (!window) return kModalResponseAbort;
+  auto session = std::make_shared<ModalSession>();
+  session->window = window;
+  session->code = kModalResponseAbort;
+  m_modalSessions.push_back(session);
+  window->makeKeyAndOrderFront();
+  NSRunLoop::runNestedUntil([&] { return session->stopped || m_terminated; }, kDistantFuture);
+  std::erase(m_modalSessions, session);
+  return session->code;
+}
+
+void NSApplication::stopModalWithCode(long code) {
+  if (m_modalSessions.empty()) return;
+  auto& session = m_modalSessions.back();
+  if (session->stopped) return;
+  session->stopped = true;
+  session->code = code;
+}
+
+std::shared_ptr<NSWindow> NSApplication::modalWindow() const {
+  return m_modalSessions.empty() ? nullptr : m_modalSessions.back()->window.lock();
+}

@@ -10,7 +10,10 @@
 // while a tracking loop waits in nextEventMatchingMask, the events its mask names are
 // queued for it instead, and those it left when it ended go to their windows after it.
 // The loop keeps draining the main queue meanwhile.
-// Leaves out: the main menu, the dock, activation, modal sessions.
+// Modal sessions: runModalForWindow shows the window and runs a nested loop of the main
+// run loop until stopModal (on the virtual clock, until the queue is idle as well).
+// Leaves out: the main menu, the dock, activation, blocking events to other windows
+// during a modal session.
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +69,15 @@ class NSApplication : public NSResponder {
   // What NSApplicationMain returns after terminate:; 0 unless set.
   void setTerminationStatus(int status) { m_terminationStatus = status; }
   int terminationStatus() const { return m_terminationStatus; }
+  // Modal sessions, innermost last. Answers the code given to stopModalWithCode
+  // (kModalResponseStop from stopModal, kModalResponseAbort when the loop gave up).
+  static constexpr long kModalResponseStop = -1000;
+  static constexpr long kModalResponseAbort = -1001;
+  long runModalForWindow(const std::shared_ptr<NSWindow>& window);
+  void stopModal() { stopModalWithCode(kModalResponseStop); }
+  void stopModalWithCode(long code);
+  std::shared_ptr<NSWindow> modalWindow() const;
+
   // Tells the delegate launching finished, then runs the main run loop until terminate:.
   void run();
 
@@ -81,6 +93,12 @@ class NSApplication : public NSResponder {
   std::vector<std::shared_ptr<NSEvent>> m_trackedEvents;
   bool m_drainPosted = false;
   std::shared_ptr<NSApplicationDelegate> m_delegate;
+  struct ModalSession {
+    std::weak_ptr<NSWindow> window;
+    bool stopped = false;
+    long code = 0;
+  };
+  std::vector<std::shared_ptr<ModalSession>> m_modalSessions;
   bool m_terminated = false;
   int m_terminationStatus = 0;
 };

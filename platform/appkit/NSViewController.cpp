@@ -1,5 +1,7 @@
 #include "platform/appkit/NSViewController.h"
 
+#include <algorithm>
+
 std::shared_ptr<NSView> NSViewController::view() {
   if (!m_view) {
     loadView();
@@ -19,4 +21,40 @@ std::shared_ptr<NSResponder> NSViewController::nextResponder() const {
   if (m_view)
     if (auto parent = m_view->superview()) return parent;
   return NSResponder::nextResponder();
+}
+
+void NSViewController::presentViewController(const std::shared_ptr<NSViewController>& viewController,
+                                             const std::shared_ptr<NSViewControllerPresentationAnimator>& animator) {
+  if (!viewController || !animator) return;
+  auto self = std::static_pointer_cast<NSViewController>(shared_from_this());
+  viewController->m_presenting = self;
+  m_presented.push_back({viewController, animator});
+  viewController->view();
+  viewController->viewWillAppear();
+  animator->animatePresentationOfViewController(viewController, self);
+  viewController->viewDidAppear();
+}
+
+void NSViewController::dismissViewController(const std::shared_ptr<NSViewController>& viewController) {
+  auto it = std::find_if(m_presented.begin(), m_presented.end(),
+                         [&](const Presented& p) { return p.controller == viewController; });
+  if (it == m_presented.end()) return;
+  Presented entry = *it;
+  m_presented.erase(it);
+  auto self = std::static_pointer_cast<NSViewController>(shared_from_this());
+  entry.controller->viewWillDisappear();
+  entry.animator->animateDismissalOfViewController(entry.controller, self);
+  entry.controller->m_presenting.reset();
+  entry.controller->viewDidDisappear();
+}
+
+void NSViewController::dismissController() {
+  if (auto presenting = m_presenting.lock())
+    presenting->dismissViewController(std::static_pointer_cast<NSViewController>(shared_from_this()));
+}
+
+std::vector<std::shared_ptr<NSViewController>> NSViewController::presentedViewControllers() const {
+  std::vector<std::shared_ptr<NSViewController>> out;
+  for (const auto& p : m_presented) out.push_back(p.controller);
+  return out;
 }
