@@ -7,12 +7,12 @@
 
 namespace {
 
-// The bounds a view's own constant width (or height) constraints put on it.
+// The bounds a view's own constant width (or height) inequalities put on it.
 void SplitPaneLimits(const NSView& pane, bool vertical, double& low, double& high) {
   const NSLayoutAttribute want = vertical ? NSLayoutAttribute::kWidth : NSLayoutAttribute::kHeight;
   for (const auto& c : pane.constraints()) {
     if (c->firstItem().get() != &pane || c->firstAttribute() != want || c->secondItem()) continue;
-    if (c->priority < NSLayoutPriorityRequired) continue;
+    if (c->priority < NSLayoutPriorityRequired || c->relation() == NSLayoutRelation::kEqual) continue;
     if (c->relation() != NSLayoutRelation::kLessThanOrEqual) low = std::max(low, c->constant);
     if (c->relation() != NSLayoutRelation::kGreaterThanOrEqual) high = std::min(high, c->constant);
   }
