@@ -413,3 +413,28 @@ TEST_F(BaseWindowTest, PopoverRootViewKeepsOneDarkBackgroundOverRepeatedEntries)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowArtworkTest, TitleStripAndBackButtonFindTheirPictures) {
+  auto title = KQWindowTitle::make(NSMakeRect(0, 0, 300, 22));
+  ASSERT_TRUE(title->img_Background);
+  EXPECT_EQ(title->img_Background->name(), "img-login-titlebar");
+  for (const char* stem : {"img-titlebar-close", "img-titlebar-min", "img-fullscreen-close"})
+    for (const char* state : {"-normal", "-hot", "-press", "-disable"})
+      EXPECT_TRUE(NSImage::imageNamed(std::string(stem) + state)) << stem << state;
+  auto back = KQBackButton::make(NSMakeRect(0, 0, 64, 28));
+  ASSERT_TRUE(back->bkgdImageView()->image());
+  EXPECT_EQ(back->bkgdImageView()->image()->name(), "login_back");
+  auto event = NSEvent::mouseEvent(NSEventType::kMouseMoved, {5, 5}, 0, 0, nullptr);
+  back->mouseEntered(*event);
+  EXPECT_EQ(back->bkgdImageView()->image()->name(), "login_back_hot");
+  back->highlight(true);  // pressed: the picture stays
+  back->mouseExited(*event);
+  EXPECT_EQ(back->bkgdImageView()->image()->name(), "login_back_hot");
+  back->highlight(false);
+  back->mouseExited(*event);
+  EXPECT_EQ(back->bkgdImageView()->image()->name(), "login_back");
+}
+
+}  // namespace

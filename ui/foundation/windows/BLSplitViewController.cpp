@@ -19,7 +19,14 @@ BLSplitViewController::~BLSplitViewController() {
   UiLogLine(" ------ %s(%p): 已销毁 -------", m_className.c_str(), static_cast<void*>(this));
 }
 
+void BLSplitViewController::loadView() {
+  setUp();
+  NSSplitViewController::loadView();
+}
+
 void BLSplitViewController::setUp() {
+  if (m_setUpDone) return;
+  m_setUpDone = true;
   minMasterWith = 320;
   maxMasterWith = 480;
   minDetailWith = 640;

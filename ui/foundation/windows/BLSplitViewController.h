@@ -23,7 +23,7 @@ class BLSplitViewController : public NSSplitViewController {
 
   std::shared_ptr<NSSplitViewItem> masterItem() const { return m_masterItem; }
   std::shared_ptr<NSSplitViewItem> detailItem() const { return m_detailItem; }
-  float minMasterWith = 0, maxMasterWith = 0, minDetailWith = 0, maxDetailWith = 0;
+  float minMasterWith = 320, maxMasterWith = 480, minDetailWith = 640, maxDetailWith = 1040;
   bool isLogout() const { return m_isLogout; }
 
   virtual void selfSetupNotifi();
@@ -47,11 +47,15 @@ class BLSplitViewController : public NSSplitViewController {
   double splitViewConstrainSplitPosition(NSSplitView&, double proposed, long index) override;
 
  protected:
+  // The limits, and the split view: vertical, thin divider, this controller its
+  // delegate. Runs once, from create or, at the latest, when the view loads.
   virtual void setUp();
+  void loadView() override;
   void viewDidLoad() override;
 
  private:
   std::shared_ptr<NSSplitViewItem> m_masterItem, m_detailItem;
   bool m_isLogout = false;
+  bool m_setUpDone = false;
   std::string m_className = "BLSplitViewController";
 };
