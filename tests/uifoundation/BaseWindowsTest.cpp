@@ -438,3 +438,37 @@ TEST(WindowArtworkTest, TitleStripAndBackButtonFindTheirPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+class LanguageCountingPane final : public KQViewController {
+ public:
+  int changes = 0;
+  void languageChanged() override { ++changes; }
+};
+
+TEST(KQViewControllerTest, FollowsLanguageChangesOnceItsViewLoaded) {
+  auto pane = std::make_shared<LanguageCountingPane>();
+  WindowsPostLanguage();
+  EXPECT_EQ(pane->changes, 0);
+  pane->view();
+  WindowsPostLanguage();
+  WindowsPostLanguage();
+  EXPECT_EQ(pane->changes, 2);
+}
+
+TEST(NavigationBarTest, ABarIsGreyFlushAtTheTopAndTurningItOffOnlyTakesItOut) {
+  auto controller = std::make_shared<NSViewController>();
+  controller->setView(NSView::make(NSMakeRect(0, 0, 400, 300)));
+  setBl_needNavBar(*controller, true);
+  auto bar = bl_NavigationBar(*controller);
+  ASSERT_TRUE(bar);
+  controller->view()->layoutSubtreeIfNeeded();
+  EXPECT_EQ(bar->frame(), NSMakeRect(0, 240, 400, 60));
+  setBl_needNavBar(*controller, false);
+  EXPECT_FALSE(bl_needNavBar(*controller));
+  EXPECT_EQ(bar->superview(), nullptr);
+  EXPECT_EQ(bl_NavigationBar(*controller), bar);
+}
+
+}  // namespace
