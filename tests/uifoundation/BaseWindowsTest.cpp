@@ -11,6 +11,7 @@
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/foundation/strings/KQCommonString.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 #include "ui/foundation/windows/BLNilDetailViewController.h"
@@ -45,7 +46,12 @@ class HookRecorder : public BLViewController {
     steps.push_back("setupAction");
   }
   void setupNotifi() override { steps.push_back("setupNotifi"); }
-  void setupKVO() override { steps.push_back("setupKVO"); }
+  void setupKVO() override {
+    steps.push_back("setupKVO");
+    bl_addObserveWithKeyPath(shared_from_this(), "screenState", [this](const Id&, const Id&, NSDictionary&) {
+      steps.push_back("screenState");
+    });
+  }
   void languageChanged() override { steps.push_back("languageChanged"); }
   void resetUI() override { steps.push_back("resetUI"); }
   void logoutNotifi() override {
@@ -121,7 +127,9 @@ TEST_F(BLViewControllerTest, LogoutTearsDownAndTheNextAppearanceResetsOnce) {
     EXPECT_TRUE(controller->isLogout());
     EXPECT_EQ(controller->view()->subviews().size(), c.subviewsAfterLogout) << c.keepScreen;
     WindowsPostLanguage();
-    const HookSteps afterLogout = c.keepScreen ? HookSteps{"logoutNotifi", "setupText", "languageChanged"} : HookSteps{"logoutNotifi"};
+    controller->didChangeValueForKey("screenState", nullptr);  // observations end with the teardown
+    const HookSteps afterLogout = c.keepScreen ? HookSteps{"logoutNotifi", "setupText", "languageChanged", "screenState"}
+                                               : HookSteps{"logoutNotifi"};
     EXPECT_EQ(controller->steps, afterLogout) << c.keepScreen;
     controller->steps.clear();
     bl_showWindow(*controller);

@@ -95,6 +95,7 @@ void BLSplitViewController::windowCloseAction() {
   if (auto window = bl_window(*this)) window->close();
   if (isViewLoaded()) bl_removeAllSubView(*view());
   NSNotificationCenter::defaultCenter().removeObserver(this);
+  bl_removeAllKeyPathObservations(*this);
 }
 
 void BLSplitViewController::viewDidAppear() {

@@ -103,6 +103,7 @@ void BLViewController::setupAction() {
 void BLViewController::windowExited() {
   setIsDisposable(*this, true);
   if (isViewLoaded()) bl_removeAllSubView(*view());
+  bl_removeAllKeyPathObservations(*this);
   NSNotificationCenter::defaultCenter().removeObserver(this);
   notifiBlockDic(*this)->removeAllObjects();
 }
