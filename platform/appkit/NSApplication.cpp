@@ -129,7 +129,12 @@ void NSApplication::sendEvent(const NSEvent& in) {
 void NSApplication::Dispatch(const NSEvent& event) {
   auto window = event.window();
   if (!window && (event.type() == NSEventType::kKeyDown || event.type() == NSEventType::kKeyUp)) window = keyWindow();
-  if (window) window->sendEvent(event);
+  if (!window) return;
+  // A modal window keeps the user's input to itself (and to the sheet it shows).
+  if (auto modal = modalWindow(); modal && window != modal && window->sheetParent() != modal &&
+                                  event.type() != NSEventType::kMouseExited)
+    return;
+  window->sendEvent(event);
 }
 
 bool NSApplication::sendAction(const std::string& action, const std::shared_ptr<NSResponder>& target, const Id& sender) {
@@ -210,6 +215,7 @@ int NSApplicationMain(int, char**) {
 
 long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
   if (!window) return kModalResponseAbort;
+  if (runsModalSession(*window)) return kModalResponseAbort;
   auto session = std::make_shared<ModalSession>();
   session->window = window;
   session->code = kModalResponseAbort;
@@ -226,6 +232,20 @@ void NSApplication::stopModalWithCode(long code) {
   if (session->stopped) return;
   session->stopped = true;
   session->code = code;
+}
+
+void NSApplication::stopModalForWindow(const NSWindow& window, long code) {
+  for (const auto& session : m_modalSessions) {
+    if (session->stopped || session->window.lock().get() != &window) continue;
+    session->stopped = true;
+    session->code = code;
+  }
+}
+
+bool NSApplication::runsModalSession(const NSWindow& window) const {
+  for (const auto& session : m_modalSessions)
+    if (session->window.lock().get() == &window) return true;
+  return false;
 }
 
 std::shared_ptr<NSWindow> NSApplication::modalWindow() const {

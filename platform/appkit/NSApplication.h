@@ -11,9 +11,10 @@
 // queued for it instead, and those it left when it ended go to their windows after it.
 // The loop keeps draining the main queue meanwhile.
 // Modal sessions: runModalForWindow shows the window and runs a nested loop of the main
-// run loop until stopModal (on the virtual clock, until the queue is idle as well).
-// Leaves out: the main menu, the dock, activation, blocking events to other windows
-// during a modal session.
+// run loop until stopModal or until the window closes (on the virtual clock, until the
+// queue is idle as well). Sessions nest; while one runs, mouse and key events meant for
+// any window but the innermost modal window and its sheet are dropped.
+// Leaves out: the main menu, the dock, activation.
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,13 +71,19 @@ class NSApplication : public NSResponder {
   void setTerminationStatus(int status) { m_terminationStatus = status; }
   int terminationStatus() const { return m_terminationStatus; }
   // Modal sessions, innermost last. Answers the code given to stopModalWithCode
-  // (kModalResponseStop from stopModal, kModalResponseAbort when the loop gave up).
+  // (kModalResponseStop from stopModal, kModalResponseAbort when the window closed or
+  // the loop gave up). A window that already runs a session is refused at once (abort).
   static constexpr long kModalResponseStop = -1000;
   static constexpr long kModalResponseAbort = -1001;
   long runModalForWindow(const std::shared_ptr<NSWindow>& window);
+  // Stops the innermost session.
   void stopModal() { stopModalWithCode(kModalResponseStop); }
   void stopModalWithCode(long code);
+  // Stops the session of that window, innermost or not (its loop returns once the
+  // loops nested in it have returned); nothing when it runs none.
+  void stopModalForWindow(const NSWindow& window, long code);
   std::shared_ptr<NSWindow> modalWindow() const;
+  bool runsModalSession(const NSWindow& window) const;
 
   // Tells the delegate launching finished, then runs the main run loop until terminate:.
   void run();

@@ -2,6 +2,29 @@
 
 #include <algorithm>
 
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSWindow.h"
+
+namespace {
+
+// The window shows the presented view itself; dismissal ends its session and closes it.
+class ModalWindowPresentation final : public NSViewControllerPresentationAnimator {
+ public:
+  explicit ModalWindowPresentation(std::shared_ptr<NSWindow> window) : m_window(std::move(window)) {}
+  void animatePresentationOfViewController(const std::shared_ptr<NSViewController>&,
+                                           const std::shared_ptr<NSViewController>&) override {}
+  void animateDismissalOfViewController(const std::shared_ptr<NSViewController>&,
+                                        const std::shared_ptr<NSViewController>&) override {
+    NSApplication::shared()->stopModalForWindow(*m_window, NSApplication::kModalResponseStop);
+    if (m_window->isVisible()) m_window->close();
+  }
+
+ private:
+  std::shared_ptr<NSWindow> m_window;
+};
+
+}  // namespace
+
 std::shared_ptr<NSView> NSViewController::view() {
   if (!m_view) {
     loadView();
@@ -57,4 +80,22 @@ std::vector<std::shared_ptr<NSViewController>> NSViewController::presentedViewCo
   std::vector<std::shared_ptr<NSViewController>> out;
   for (const auto& p : m_presented) out.push_back(p.controller);
   return out;
+}
+
+long NSViewController::presentViewControllerAsModalWindow(const std::shared_ptr<NSViewController>& viewController,
+                                                          const std::shared_ptr<NSWindow>& window) {
+  if (!viewController || !window || viewController.get() == this || viewController->presentingViewController() ||
+      NSApplication::shared()->runsModalSession(*window))
+    return NSApplication::kModalResponseAbort;
+  // Both stay alive for the whole run, whatever the nested loop lets go of.
+  auto self = std::static_pointer_cast<NSViewController>(shared_from_this());
+  auto presented = viewController;
+  presented->m_presenting = self;
+  m_presented.push_back({presented, std::make_shared<ModalWindowPresentation>(window)});
+  if (window->contentViewController() != presented) window->setContentViewController(presented);
+  // Shown afresh, so that the controller hears that it appears while presented.
+  if (window->isVisible()) window->orderOut();
+  const long code = NSApplication::shared()->runModalForWindow(window);
+  dismissViewController(presented);
+  return code;
 }

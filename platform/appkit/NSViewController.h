@@ -3,6 +3,7 @@
 // the view's superview. It is told when its view is about to appear and has appeared
 // (by the window that shows it, or by a presentation), and presents other controllers
 // through an animator object, which places the presented view.
+// A controller presented as a modal window hears its appearance from that window.
 // Leaves out: storyboards, nibs, child controllers, sheets and pop-overs as presentation.
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/appkit/NSView.h"
 
 class NSViewController;
+class NSWindow;
 
 // Places a presented controller's view and takes it away again.
 class NSViewControllerPresentationAnimator : public NSObject {
@@ -40,6 +42,13 @@ class NSViewController : public NSResponder {
   void dismissViewController(const std::shared_ptr<NSViewController>& viewController);
   // Asks the presenting controller to dismiss this one; nothing when not presented.
   void dismissController();
+  // Presents the controller in the window (made its content unless it is already) and
+  // runs that window application-modally; answers the session's code once it ends:
+  // kModalResponseStop when the controller is dismissed (or by stopModal), abort when the
+  // window closes. Whatever ends it, the controller is dismissed and the window closed
+  // on return. A controller presented already, or this one itself, is refused (abort).
+  long presentViewControllerAsModalWindow(const std::shared_ptr<NSViewController>& viewController,
+                                          const std::shared_ptr<NSWindow>& window);
   std::shared_ptr<NSViewController> presentingViewController() const { return m_presenting.lock(); }
   std::vector<std::shared_ptr<NSViewController>> presentedViewControllers() const;
 

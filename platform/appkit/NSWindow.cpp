@@ -243,9 +243,14 @@ NSRect NSWindow::convertRectToScreen(NSRect rect) const {
 }
 
 void NSWindow::close() {
+  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (auto d = delegate())
     d->windowWillClose(NSNotification("NSWindowWillCloseNotification", shared_from_this(), nullptr));
+  // A sheet goes with its parent; a closed sheet frees its parent for the next one.
+  if (auto sheet = m_sheet) sheet->close();
+  if (auto parent = m_sheetParent.lock()) parent->endSheet(self);
   orderOut();
+  NSApplication::shared()->stopModalForWindow(*this, NSApplication::kModalResponseAbort);
 }
 
 void NSWindow::miniaturize() {

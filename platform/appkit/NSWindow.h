@@ -16,6 +16,8 @@
 // Title-bar accessories make the title bar container deeper by their views' height.
 // Sheets are child windows attached under the parent's title bar (where the delegate's
 // windowWillPositionSheet puts them); they move with the parent only when it is shown.
+// Closing the parent closes its sheet; a sheet that closes is detached from its parent.
+// Closing a window ends the modal session it runs.
 // Leaves out: resizing by the user, several screens, toolbars, sheet animation.
 #include <functional>
 #include <memory>

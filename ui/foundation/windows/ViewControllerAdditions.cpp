@@ -108,7 +108,9 @@ void bl_showWindowWithHid(NSViewController& controller, const std::shared_ptr<NS
 
 long bl_showModalWithTarget(NSViewController& controller, const std::shared_ptr<NSViewController>& target) {
   if (!target) return NSApplication::kModalResponseAbort;
-  return bl_runModal(controller);
+  auto self = std::static_pointer_cast<NSViewController>(controller.shared_from_this());
+  if (!bl_window(controller)) bl_attachNewWindow(self, {});
+  return target->presentViewControllerAsModalWindow(self, bl_window(controller));
 }
 
 long bl_showModalWithTarget(NSViewController& controller, const std::shared_ptr<NSViewController>& target,

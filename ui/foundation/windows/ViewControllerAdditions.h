@@ -43,8 +43,11 @@ long bl_runModal(NSViewController& controller);
 void invisibleWindow(NSViewController& controller, std::shared_ptr<NSWindow> window, bool isClose);
 void bl_showWindowWithClose(NSViewController& controller, const std::shared_ptr<NSWindow>& window);
 void bl_showWindowWithHid(NSViewController& controller, const std::shared_ptr<NSWindow>& window);
-// The target presents the receiver as a modal window: the receiver's own window runs
-// application-modally.
+// The target presents the receiver as a modal window: the receiver's own window (a new
+// one when it has none) runs application-modally until the receiver is dismissed (Back,
+// popViewController, bl_windowBack), its window closes or stopModal; answers the
+// session's code, with the receiver dismissed and its window closed. Refused (abort)
+// while the receiver is presented already.
 long bl_showModalWithTarget(NSViewController& controller, const std::shared_ptr<NSViewController>& target);
 long bl_showModalWithTarget(NSViewController& controller, const std::shared_ptr<NSViewController>& target,
                             const std::shared_ptr<NSWindow>& hide);
