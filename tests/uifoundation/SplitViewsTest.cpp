@@ -7,12 +7,14 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+#include "ui/foundation/support/KQObjectAdditions.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/windows/BLNilDetailViewController.h"
 #include "ui/foundation/windows/BLSplitView.h"
 #include "ui/foundation/windows/BLSplitViewController.h"
 #include "ui/foundation/windows/BLViewController.h"
 #include "ui/foundation/windows/ViewControllerAdditions.h"
+#include "ui/foundation/windows/WindowAdditions.h"
 
 namespace {
 
@@ -30,7 +32,12 @@ class RecordingSplit final : public BLSplitViewController {
     steps.push_back("setupAction");
   }
   void setupNotifi() override { steps.push_back("setupNotifi"); }
-  void setupKVO() override { steps.push_back("setupKVO"); }
+  void setupKVO() override {
+    steps.push_back("setupKVO");
+    bl_addObserveWithKeyPath(shared_from_this(), "paneState", [this](const Id&, const Id&, NSDictionary&) {
+      steps.push_back("paneState");
+    });
+  }
   void setupText() override { steps.push_back("setupText"); }
   void languageChanged() override { steps.push_back("languageChanged"); }
   void resetUI() override { steps.push_back("resetUI"); }
@@ -68,6 +75,22 @@ TEST_F(BLSplitViewControllerTest, SelfSetupRunsLastAndLogoutSilencesLanguageChan
   split->viewDidAppear();
   split->viewDidAppear();
   EXPECT_EQ(split->steps, (SplitSteps{"resetUI"}));
+}
+
+TEST_F(BLSplitViewControllerTest, TheCloseButtonClosesTheWindowAndEndsEveryNotice) {
+  auto split = bl_initWithWindow<RecordingSplit>();
+  split->showMasterVC(SplitPane(400));
+  auto window = bl_window(*split);
+  bl_showWindow(*split);
+  split->didChangeValueForKey("paneState", nullptr);
+  EXPECT_EQ(split->steps.back(), "paneState");
+  split->steps.clear();
+  closeButton(*window)->performClick();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(split->view()->subviews().empty());
+  NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+  split->didChangeValueForKey("paneState", nullptr);
+  EXPECT_TRUE(split->steps.empty());
 }
 
 TEST_F(BLSplitViewControllerTest, AMasterWithoutDetailShowsTheEmptyPaneOnItsRight) {
