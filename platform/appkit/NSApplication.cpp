@@ -130,10 +130,10 @@ void NSApplication::Dispatch(const NSEvent& event) {
   auto window = event.window();
   if (!window && (event.type() == NSEventType::kKeyDown || event.type() == NSEventType::kKeyUp)) window = keyWindow();
   if (!window) return;
-  // A modal window keeps the user's input to itself (and to the sheet it shows).
-  if (auto modal = modalWindow(); modal && window != modal && window->sheetParent() != modal &&
-                                  event.type() != NSEventType::kMouseExited)
-    return;
+  // A modal window keeps the user's input from the windows behind it.
+  if (!m_modalSessions.empty() && event.type() != NSEventType::kMouseExited)
+    for (const auto& behind : m_modalSessions.back()->behind)
+      if (behind.lock() == window) return;
   window->sendEvent(event);
 }
 
@@ -218,6 +218,8 @@ long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
   if (runsModalSession(*window)) return kModalResponseAbort;
   auto session = std::make_shared<ModalSession>();
   session->window = window;
+  for (const auto& other : windows())
+    if (other != window && other->isVisible() && other->sheetParent() != window) session->behind.push_back(other);
   session->code = kModalResponseAbort;
   m_modalSessions.push_back(session);
   window->makeKeyAndOrderFront();

@@ -13,7 +13,8 @@
 // Modal sessions: runModalForWindow shows the window and runs a nested loop of the main
 // run loop until stopModal or until the window closes (on the virtual clock, until the
 // queue is idle as well). Sessions nest; while one runs, mouse and key events meant for
-// any window but the innermost modal window and its sheet are dropped.
+// the windows that were on screen when the innermost began (the modal window, its sheet
+// and what it opens later excepted) are dropped.
 // Leaves out: the main menu, the dock, activation.
 #include <functional>
 #include <memory>
@@ -102,6 +103,7 @@ class NSApplication : public NSResponder {
   std::shared_ptr<NSApplicationDelegate> m_delegate;
   struct ModalSession {
     std::weak_ptr<NSWindow> window;
+    std::vector<std::weak_ptr<NSWindow>> behind;  // on screen when it began
     bool stopped = false;
     long code = 0;
   };

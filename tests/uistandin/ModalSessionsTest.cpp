@@ -138,7 +138,7 @@ TEST(ModalSessionTest, AWindowAlreadyRunningASessionIsRefusedASecondOne) {
   ModalDrain();
 }
 
-TEST(ModalSessionTest, OnlyTheModalWindowAndItsSheetTakeClicksWhileItRuns) {
+TEST(ModalSessionTest, TheWindowsBehindTheModalWindowTakeNoClicksWhileItRuns) {
   struct Target {
     const char* name;
     bool reached;
@@ -146,17 +146,19 @@ TEST(ModalSessionTest, OnlyTheModalWindowAndItsSheetTakeClicksWhileItRuns) {
   auto modal = ModalTitled();
   auto sheet = NSWindow::make(NSMakeRect(0, 0, 120, 60));
   auto other = ModalTitled();
+  auto later = NSWindow::make(NSMakeRect(0, 0, 120, 60));  // a pop-over it opens, say
   std::map<std::string, std::pair<std::shared_ptr<NSWindow>, std::shared_ptr<ModalHits>>> windows;
-  for (auto [name, w] : {std::pair{"modal", modal}, {"sheet", sheet}, {"other", other}}) {
+  for (auto [name, w] : {std::pair{"modal", modal}, {"sheet", sheet}, {"other", other}, {"later", later}}) {
     auto hits = std::make_shared<ModalHits>(NSMakeRect(0, 0, 100, 50));
     w->setContentView(hits);
     windows[name] = {w, hits};
   }
   other->makeKeyAndOrderFront();
-  const Target targets[] = {{"modal", true}, {"sheet", true}, {"other", false}};
+  const Target targets[] = {{"modal", true}, {"sheet", true}, {"later", true}, {"other", false}};
   ModalTicker ticker;
   ticker.at.push_back({2, [&] {
     ASSERT_TRUE(modal->beginSheet(sheet));
+    later->makeKeyAndOrderFront();
     for (const auto& t : targets) {
       auto& w = windows[t.name].first;
       for (auto type : {NSEventType::kLeftMouseDown, NSEventType::kLeftMouseUp})
