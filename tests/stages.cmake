@@ -408,8 +408,9 @@ corva_stages(uigallery_tests
   # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
   # under openbox): GalleryTest draws the labels headless under ASan, and
   # uifoundation_tests run the title bars, picture buttons, menus, buttons, switch
-  # control and toolbar headless there.
-  NOASAN LiveGalleryTest.* LiveWideGalleryTest.*)
+  # control and toolbar headless there, and the base windows, view controllers and
+  # split views.
+  NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.*)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.
