@@ -7,6 +7,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -178,6 +181,7 @@ TEST(RnnSuppress, FastExpHasItsBitPatterns) {
   EXPECT_EQ(ReluScaled(-512.0f), 0.0f);
   // Far out of range the result stays finite.
   EXPECT_TRUE(std::isfinite(FastExp(1e6f)));
+  EXPECT_EQ(std::bit_cast<uint32_t>(FastExp(std::nanf(""))), 7907904u);
   EXPECT_EQ(SigmoidFast(-1e9f), SigmoidFast(-1e9f));
 }
 
@@ -249,6 +253,47 @@ TEST(RnnSuppress, RefusesAModelOfOtherShapes) {
   stub.model.noiseGru.inputs = 89;
   EXPECT_EQ(RnnState_Create(&stub.model), nullptr);
   EXPECT_TRUE(RnnModelHasShapes(kRnnDefaultModel));
+}
+
+uint64_t Fnv1a64(uint64_t hash, const int8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    hash ^= uint8_t(bytes[i]);
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+uint64_t HashDense(uint64_t hash, const RnnDenseLayer& l) {
+  hash = Fnv1a64(hash, l.bias, size_t(l.outputs));
+  return Fnv1a64(hash, l.weights, size_t(l.inputs * l.outputs));
+}
+uint64_t HashGru(uint64_t hash, const RnnGruLayer& l) {
+  hash = Fnv1a64(hash, l.bias, size_t(3 * l.outputs));
+  hash = Fnv1a64(hash, l.inputWeights, size_t(l.inputs * 3 * l.outputs));
+  return Fnv1a64(hash, l.recurrentWeights, size_t(l.outputs * 3 * l.outputs));
+}
+
+TEST(RnnSuppress, CommittedWeightsMatchTheTrainersNote) {
+  const RnnModel& m = kRnnDefaultModel;
+  ASSERT_TRUE(RnnModelHasShapes(m));
+  uint64_t hash = 0xCBF29CE484222325ull;
+  hash = HashDense(hash, m.inputDense);
+  hash = HashGru(hash, m.vadGru);
+  hash = HashDense(hash, m.vadOutput);
+  hash = HashGru(hash, m.noiseGru);
+  hash = HashGru(hash, m.denoiseGru);
+  hash = HashDense(hash, m.denoiseOutput);
+  std::ifstream file(std::string(AEC_COMMON_SOURCE_DIR) + "/RnnModelWeights.cpp");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string source = text.str();
+  const std::string mark = "FNV-1a 64: 0x";
+  const size_t at = source.find(mark);
+  ASSERT_NE(at, std::string::npos) << "no note of the tables' hash";
+  EXPECT_EQ(std::stoull(source.substr(at + mark.size(), 16), nullptr, 16), hash);
+  // A trained model, not all zeros.
+  int nonzero = 0;
+  for (int i = 0; i < 96 * 22; ++i) nonzero += m.denoiseOutput.weights[i] != 0;
+  EXPECT_GT(nonzero, 96 * 22 / 2);
 }
 
 TEST(RnnSuppress, TenMinutesAtFortyEightKilohertzAllocateNothing) {

@@ -1,28 +1,17 @@
 #include "media_processor/algorithm/audio/aec/common/RnnDenoise.h"
 
-#include <speex/speex_preprocess.h>
-
 #include <algorithm>
 #include <new>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
+#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"
 #include "media_processor/audio_device/AecDebugLog.h"
 
-namespace {
-
-// Largest attenuation of noise. At the preprocessor's default of 15 dB steady room noise
-// comes down by barely 10 dB; at 30 dB its floor between the residual bursts lies some
-// 15 dB lower, with the speech level unchanged.
-constexpr int kRnnDenoiseSuppressDb = -30;
-
-}  // namespace
-
 struct RnnDenoiseState {
-  SpeexPreprocessState* preprocess = nullptr;
+  RnnState* suppressor = nullptr;
   RnnPitchAnalysis pitch;
   float frame[RNN_PITCH_FRAME];  // input of the frame being collected
   int filled = 0;
-  spx_int16_t pcm[RNN_DENOISE_HALF];
 };
 
 RnnDenoiseState* RnnDenoise_Create() {
@@ -31,24 +20,18 @@ RnnDenoiseState* RnnDenoise_Create() {
     AecLog("RnnDenoise_Create: no memory for the suppressor state\n");
     return nullptr;
   }
-  state->preprocess = speex_preprocess_state_init(RNN_DENOISE_HALF, 48000);
-  if (state->preprocess == nullptr) {
-    AecLog("RnnDenoise_Create: the speex preprocessor could not be set up\n");
+  state->suppressor = RnnState_Create();
+  if (state->suppressor == nullptr) {
     delete state;
     return nullptr;
   }
-  int on = 1, off = 0, suppressDb = kRnnDenoiseSuppressDb;
-  speex_preprocess_ctl(state->preprocess, SPEEX_PREPROCESS_SET_DENOISE, &on);
-  speex_preprocess_ctl(state->preprocess, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppressDb);
-  speex_preprocess_ctl(state->preprocess, SPEEX_PREPROCESS_SET_AGC, &off);
-  speex_preprocess_ctl(state->preprocess, SPEEX_PREPROCESS_SET_DEREVERB, &off);
   RnnPitchAnalysis_Init(&state->pitch);
   return state;
 }
 
 void RnnDenoise_Destroy(RnnDenoiseState* state) {
   if (state == nullptr) return;
-  speex_preprocess_state_destroy(state->preprocess);
+  RnnState_Destroy(state->suppressor);
   delete state;
 }
 
@@ -66,9 +49,7 @@ void RnnDenoise(RnnDenoiseState* state, float* samples) {
     RnnPitchAnalysis_Frame(state->frame, &state->pitch);
     state->filled = 0;
   }
-  for (int i = 0; i < RNN_DENOISE_HALF; ++i) state->pcm[i] = RnnDenoise_ToPcm(samples[i]);
-  speex_preprocess_run(state->preprocess, state->pcm);
-  for (int i = 0; i < RNN_DENOISE_HALF; ++i) samples[i] = float(state->pcm[i]);
+  rnn_suppress_frame(state->suppressor, samples, samples);
 }
 
 const RnnPitchAnalysis* RnnDenoise_Pitch(const RnnDenoiseState* state) {

@@ -193,8 +193,11 @@ bool RnnModelHasShapes(const RnnModel& m) {
 }
 
 float FastExp(float y) {
-  // The upper clamp keeps the bit pattern a finite float (and the conversion defined).
-  const float t = std::min(std::max(1.442695f * y, -126.0f), 127.0f);
+  // The upper clamp keeps the bit pattern a finite float and the conversion defined; NaN
+  // takes the lower one.
+  float t = 1.442695f * y;
+  if (!(t > -126.0f)) t = -126.0f;
+  if (t > 127.0f) t = 127.0f;
   return std::bit_cast<float>(int32_t((t + 126.942696f) * 8388608.0f));
 }
 float SigmoidFast(float x) { return 1.0f / (1.0f + FastExp(-x / 256.0f)); }
