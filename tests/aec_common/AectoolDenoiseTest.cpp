@@ -117,8 +117,8 @@ struct QualityCase {
   const char* noise;  // sox synth
   double snrDb;
   bool checked;  // false: a noise kind the weights never saw, figures printed only
-  // At 10 dB SNR the committed weights gain some 0.7 dB less segmental SNR than speexdsp
-  // (2.9 against 3.6) while taking the floor 30 dB further down; printed, not checked.
+  // At 10 dB SNR the committed weights gain some 0.5 dB less segmental SNR than speexdsp
+  // (3.0 against 3.5) while taking the floor 35 dB further down; printed, not checked.
   bool segSnrAtLeastSpeex;
 };
 

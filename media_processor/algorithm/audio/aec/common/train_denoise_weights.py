@@ -349,7 +349,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("aectool")
     parser.add_argument("--minutes", type=int, default=8)
-    parser.add_argument("--epochs", type=int, default=15)
+    parser.add_argument("--epochs", type=int, default=25)
     parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                       "RnnModelWeights.cpp"))
     args = parser.parse_args()
