@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <random>
@@ -93,7 +94,7 @@ TEST(RnnSuppress, SilentFrameKeepsGainsOneAndTheNetworkStateUntouched) {
   EXPECT_EQ(std::memcmp(denoise, state->denoiseState, sizeof(denoise)), 0);
   for (float f : state->features) EXPECT_EQ(f, 0.0f);
   // The pitch filter still ran: its input, the pitch history, holds the quiet frame.
-  EXPECT_NEAR(state->pitchHistory[RNN_PITCH_HISTORY - 1], quiet[RNN_FRAME - 1], 0.5);
+  EXPECT_NEAR(state->pitch.buffer[RNN_PITCH_HISTORY - 1], quiet[RNN_FRAME - 1], 0.5);
   RnnState_Destroy(state);
 }
 
@@ -294,6 +295,41 @@ TEST(RnnSuppress, CommittedWeightsMatchTheTrainersNote) {
   int nonzero = 0;
   for (int i = 0; i < 96 * 22; ++i) nonzero += m.denoiseOutput.weights[i] != 0;
   EXPECT_GT(nonzero, 96 * 22 / 2);
+}
+
+TEST(RnnSuppress, OneBadSampleCostsAtMostItsOwnFrame) {
+  struct Case {
+    const char* name;
+    float value;
+  };
+  const Case cases[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                        {"+inf", std::numeric_limits<float>::infinity()},
+                        {"-inf", -std::numeric_limits<float>::infinity()},
+                        {"1e30", 1e30f},
+                        {"-3.4e38", -3.4e38f}};
+  // Pink noise with a 200 Hz buzz, so that every stage (pitch, network) is busy.
+  std::vector<float> in = PinkNoise(200 * RNN_FRAME, 16000, 1000, 9);
+  for (size_t n = 0; n < in.size(); ++n) in[n] += float(3000 * std::sin(2 * M_PI * 200.0 * double(n) / 48000));
+  RnnState* clean = RnnState_Create();
+  ASSERT_NE(clean, nullptr);
+  const std::vector<float> reference = Suppress(clean, in);
+  RnnState_Destroy(clean);
+  constexpr size_t kBadFrame = 100;
+  for (const Case& c : cases) {
+    std::vector<float> bad = in;
+    bad[kBadFrame * RNN_FRAME + 123] = c.value;
+    RnnState* state = RnnState_Create();
+    ASSERT_NE(state, nullptr);
+    const std::vector<float> out = Suppress(state, bad);
+    size_t notFinite = 0;
+    for (size_t n = kBadFrame * RNN_FRAME; n < out.size(); ++n) notFinite += !std::isfinite(out[n]);
+    EXPECT_EQ(notFinite, 0u) << c.name;
+    // Half a second after the bad frame the output has the level it has without it.
+    const size_t from = (kBadFrame + 50) * RNN_FRAME, to = out.size();
+    const double change = 20 * std::log10(Rms(out, from, to) / Rms(reference, from, to));
+    EXPECT_NEAR(change, 0.0, 1.0) << c.name;
+    RnnState_Destroy(state);
+  }
 }
 
 TEST(RnnSuppress, TenMinutesAtFortyEightKilohertzAllocateNothing) {

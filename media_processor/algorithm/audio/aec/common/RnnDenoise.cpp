@@ -9,9 +9,8 @@
 
 struct RnnDenoiseState {
   RnnState* suppressor = nullptr;
-  RnnPitchAnalysis pitch;
-  float frame[RNN_PITCH_FRAME];  // input of the frame being collected
-  int filled = 0;
+  RnnDenoisePitch pitch = {0, 0.0f};
+  int filled = 0;  // samples of the frame being collected
 };
 
 RnnDenoiseState* RnnDenoise_Create() {
@@ -25,7 +24,6 @@ RnnDenoiseState* RnnDenoise_Create() {
     delete state;
     return nullptr;
   }
-  RnnPitchAnalysis_Init(&state->pitch);
   return state;
 }
 
@@ -43,16 +41,15 @@ int16_t RnnDenoise_ToPcm(float value) {
 
 void RnnDenoise(RnnDenoiseState* state, float* samples) {
   AEC_ASSERT(state != NULL && samples != NULL);
-  std::copy(samples, samples + RNN_DENOISE_HALF, state->frame + state->filled);
+  rnn_suppress_frame(state->suppressor, samples, samples);
   state->filled += RNN_DENOISE_HALF;
   if (state->filled == RNN_PITCH_FRAME) {
-    RnnPitchAnalysis_Frame(state->frame, &state->pitch);
+    state->pitch = {state->suppressor->pitch.period, state->suppressor->pitch.gain};
     state->filled = 0;
   }
-  rnn_suppress_frame(state->suppressor, samples, samples);
 }
 
-const RnnPitchAnalysis* RnnDenoise_Pitch(const RnnDenoiseState* state) {
+const RnnDenoisePitch* RnnDenoise_Pitch(const RnnDenoiseState* state) {
   AEC_ASSERT(state != NULL);
   return &state->pitch;
 }

@@ -16,6 +16,8 @@ constexpr int kRnnBandEdges[RNN_BANDS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14,
 constexpr float kRnnDctScale = 0.30151135f;  // sqrt(2 / 22)
 constexpr float kRnnGainDecay = 0.92f;
 constexpr float kRnnSilence = 0.04f;
+// Far beyond the 16-bit scale, yet its band energies stay finite in single precision.
+constexpr float kRnnInputLimit = 1e6f;
 
 struct RnnSharedTables {
   FftPlanPtr plan;
@@ -78,22 +80,6 @@ void RnnFrameSynthesis(RnnState* s, float* out, const RnnComplex* X) {
   RnnInverseTransform(s, s->windowed, X);
   for (int i = 0; i < RNN_FRAME; ++i) out[i] = s->windowed[i] + s->synthesisOverlap[i];
   std::memcpy(s->synthesisOverlap, s->windowed + RNN_FRAME, RNN_FRAME * sizeof(float));
-}
-
-void RnnPitchStep(RnnState* s, const float* in) {
-  std::memmove(s->pitchHistory, s->pitchHistory + RNN_FRAME, (RNN_PITCH_HISTORY - RNN_FRAME) * sizeof(float));
-  std::memcpy(s->pitchHistory + RNN_PITCH_HISTORY - RNN_FRAME, in, RNN_FRAME * sizeof(float));
-  const RnnPitchChannels channels = {{s->pitchHistory, nullptr}};
-  pitch_downsample_rnn(&channels, s->pitchLowRate, RNN_PITCH_HISTORY, 1);
-  int lag = 0;
-  pitch_search_rnn(s->pitchLowRate + RNN_PITCH_MAX_PERIOD / 2, s->pitchLowRate, RNN_WINDOW,
-                   RNN_PITCH_MAX_PERIOD - 3 * RNN_PITCH_MIN, &lag, &s->pitchScratch);
-  int period = RNN_PITCH_MAX_PERIOD - lag;
-  const float gain = remove_doubling_rnn(s->pitchLowRate, RNN_PITCH_MAX_PERIOD, RNN_PITCH_MIN, RNN_WINDOW, &period,
-                                         s->lastPeriod, s->lastPitchGain, &s->pitchScratch);
-  // The doubling check keeps periods in range; clamp anyway, the history read depends on it.
-  s->lastPeriod = std::clamp(period, 0, RNN_PITCH_MAX_PERIOD);
-  s->lastPitchGain = gain;
 }
 
 void RnnPitchFilter(RnnState* s, const float* g) {
@@ -275,9 +261,9 @@ void BandDct(float* out, const float* in) {
 
 int compute_frame_features(RnnState* s, const float* in) {
   RnnFrameAnalysis(s, in);
-  RnnPitchStep(s, in);
+  RnnPitchAnalysis_Step(in, RNN_FRAME, &s->pitch);
 
-  const float* periodEnd = s->pitchHistory + RNN_PITCH_HISTORY - s->lastPeriod;
+  const float* periodEnd = s->pitch.buffer + RNN_PITCH_HISTORY - s->pitch.period;
   std::memcpy(s->windowed, periodEnd - RNN_WINDOW, RNN_WINDOW * sizeof(float));
   RnnForwardTransform(s, s->P, s->windowed);
   BandEnergy(s->Ep, s->P);
@@ -290,7 +276,7 @@ int compute_frame_features(RnnState* s, const float* in) {
   for (int i = 0; i < 6; ++i) f[34 + i] = tmp[i];
   f[34] -= 1.3f;
   f[35] -= 0.9f;
-  f[40] = 0.01f * float(s->lastPeriod - 300);
+  f[40] = 0.01f * float(s->pitch.period - 300);
 
   float logE[RNN_BANDS];
   float runMax = -2.0f, follow = -2.0f, energy = 0.0f;
@@ -397,7 +383,14 @@ void RnnState_Destroy(RnnState* state) {
 float rnn_suppress_frame(RnnState* s, float* out, const float* in) {
   AEC_ASSERT(s != NULL && out != NULL && in != NULL);
   float vad = 0.0f;
-  HighPassBiquad(s->filtered, s->highPassMemory, in, RNN_FRAME);
+  // Everything downstream keeps memory (filter, pitch buffer, recurrent states): one NaN
+  // or infinite sample would silence every later frame. Such samples count as 0, and huge
+  // ones are limited so that no energy overflows.
+  for (int i = 0; i < RNN_FRAME; ++i) {
+    const float x = in[i];
+    s->filtered[i] = std::isfinite(x) ? std::clamp(x, -kRnnInputLimit, kRnnInputLimit) : 0.0f;
+  }
+  HighPassBiquad(s->filtered, s->highPassMemory, s->filtered, RNN_FRAME);
   const bool silent = compute_frame_features(s, s->filtered) != 0;
   if (silent)
     std::fill(s->gains, s->gains + RNN_BANDS, 1.0f);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/FftPlan.h"
-#include "media_processor/algorithm/audio/aec/common/RnnPitch.h"
+#include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
 
 constexpr int RNN_FRAME = 480;
 constexpr int RNN_WINDOW = 960;
@@ -16,8 +16,7 @@ constexpr int RNN_BINS = 481;
 constexpr int RNN_BANDS = 22;
 constexpr int RNN_FEATURES = 42;
 constexpr int RNN_CEPS_MEMORY = 8;
-constexpr int RNN_PITCH_MIN = 60;
-constexpr int RNN_PITCH_HISTORY = RNN_PITCH_MAX_PERIOD + RNN_WINDOW;  // 1728
+constexpr int RNN_PITCH_HISTORY = RNN_PITCH_BUFFER;  // 1728
 constexpr int RNN_GAINED_BINS = 400;                                  // 20 kHz and up are removed
 
 constexpr int RNN_DENSE_UNITS = 24;
@@ -76,9 +75,8 @@ struct RnnState {
   float synthesisOverlap[RNN_FRAME];
   float cepstralMemory[RNN_CEPS_MEMORY][RNN_BANDS];
   int32_t cepstralIndex;
-  float pitchHistory[RNN_PITCH_HISTORY];
-  int32_t lastPeriod;
-  float lastPitchGain;
+  // The high-passed input of the last 1728 samples, its period and pitch gain.
+  RnnPitchAnalysis pitch;
   float highPassMemory[2];
   float lastGain[RNN_BANDS];
   float vadState[RNN_VAD_UNITS];
@@ -93,8 +91,6 @@ struct RnnState {
   float features[RNN_FEATURES];
   float gains[RNN_BANDS];
   float binGain[RNN_BINS];
-  float pitchLowRate[RNN_PITCH_HISTORY / 2];
-  RnnPitchScratch pitchScratch;
   float layerInput[RNN_MAX_INPUTS];
   float denseOut[RNN_DENSE_UNITS];
   float gruZ[RNN_MAX_UNITS], gruR[RNN_MAX_UNITS], gruH[RNN_MAX_UNITS];
