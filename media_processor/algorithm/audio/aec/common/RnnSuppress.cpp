@@ -26,7 +26,7 @@ struct RnnSharedTables {
 };
 
 // Built once by the first creator, read-only afterwards.
-const RnnSharedTables& RnnTables() {
+const RnnSharedTables& RnnTablesInit() {
   static const RnnSharedTables* tables = [] {
     auto* t = new RnnSharedTables;
     t->plan.reset(FftPlanCreate(RNN_WINDOW));
@@ -48,41 +48,41 @@ const RnnSharedTables& RnnTables() {
 
 int RnnBandSpan(int band) { return 4 * (kRnnBandEdges[band + 1] - kRnnBandEdges[band]); }
 
-void RnnForwardTransform(RnnState* s, RnnComplex* X, const float* in) {
-  const float* w = RnnTables().window;
+void forward_transform(RnnState* s, RnnComplex* X, const float* in) {
+  const float* w = RnnTablesInit().window;
   for (int i = 0; i < RNN_WINDOW; ++i) s->fftIn[i] = {in[i] * w[i] * (1.0f / RNN_WINDOW), 0.0f};
   FftRun(s->plan, s->fftIn, s->fftOut, s->fftWork, s->fftWorkLength);
   for (int k = 0; k < RNN_BINS; ++k) X[k] = {s->fftOut[k].re, s->fftOut[k].im};
 }
 
-void RnnInverseTransform(RnnState* s, float* out, const RnnComplex* X) {
+void inverse_transform(RnnState* s, float* out, const RnnComplex* X) {
   for (int k = 0; k < RNN_BINS; ++k) s->fftIn[k] = {X[k].re * (1.0f / RNN_WINDOW), X[k].im * (1.0f / RNN_WINDOW)};
   for (int k = RNN_BINS; k < RNN_WINDOW; ++k)
     s->fftIn[k] = {s->fftIn[RNN_WINDOW - k].re, -s->fftIn[RNN_WINDOW - k].im};
   FftRun(s->plan, s->fftIn, s->fftOut, s->fftWork, s->fftWorkLength);
-  const float* w = RnnTables().window;
+  const float* w = RnnTablesInit().window;
   out[0] = RNN_WINDOW * s->fftOut[0].re * w[0];
   for (int i = 1; i < RNN_WINDOW; ++i) out[i] = RNN_WINDOW * s->fftOut[RNN_WINDOW - i].re * w[i];
 }
 
-void RnnFrameAnalysis(RnnState* s, const float* in) {
+void frame_analysis(RnnState* s, const float* in) {
   std::memcpy(s->windowed, s->analysisMemory, sizeof(s->analysisMemory));
   std::memcpy(s->windowed + RNN_FRAME, in, RNN_FRAME * sizeof(float));
   std::memcpy(s->analysisMemory, in, RNN_FRAME * sizeof(float));
-  RnnForwardTransform(s, s->X, s->windowed);
+  forward_transform(s, s->X, s->windowed);
   // Less weight on the lowest bins while the features are taken; undone before synthesis.
   for (int k = 0; k < 6; ++k) s->X[k] = {s->X[k].re * 0.5f, s->X[k].im * 0.5f};
   for (int k = 6; k < 12; ++k) s->X[k] = {s->X[k].re * 1.414f, s->X[k].im * 1.414f};
   BandEnergy(s->Ex, s->X);
 }
 
-void RnnFrameSynthesis(RnnState* s, float* out, const RnnComplex* X) {
-  RnnInverseTransform(s, s->windowed, X);
+void frame_synthesis(RnnState* s, float* out, const RnnComplex* X) {
+  inverse_transform(s, s->windowed, X);
   for (int i = 0; i < RNN_FRAME; ++i) out[i] = s->windowed[i] + s->synthesisOverlap[i];
   std::memcpy(s->synthesisOverlap, s->windowed + RNN_FRAME, RNN_FRAME * sizeof(float));
 }
 
-void RnnPitchFilter(RnnState* s, const float* g) {
+void pitch_filter(RnnState* s, const float* g) {
   float r[RNN_BANDS];
   for (int i = 0; i < RNN_BANDS; ++i) {
     const float exp = s->Exp[i];
@@ -122,7 +122,7 @@ float RnnActivate(int32_t activation, float raw) {
   }
 }
 
-void RnnDense(const RnnDenseLayer& layer, float* out, const float* in) {
+void DenseLayer(const RnnDenseLayer& layer, float* out, const float* in) {
   const int n = layer.outputs;
   for (int i = 0; i < n; ++i) {
     float sum = layer.bias[i];
@@ -131,7 +131,7 @@ void RnnDense(const RnnDenseLayer& layer, float* out, const float* in) {
   }
 }
 
-void RnnGru(RnnState* s, const RnnGruLayer& layer, float* state, const float* in) {
+void compute_gru_rnn(RnnState* s, const RnnGruLayer& layer, float* state, const float* in) {
   const int n = layer.outputs;
   const int stride = 3 * n;
   float* z = s->gruZ;
@@ -193,7 +193,7 @@ float TanhFast(float x) {
 }
 float ReluScaled(float x) { return x > 0.0f ? x / 256.0f : 0.0f; }
 
-const float* RnnWindow() { return RnnTables().window; }
+const float* RnnWindow() { return RnnTablesInit().window; }
 
 void HighPassBiquad(float* y, float mem[2], const float* x, int n) {
   constexpr float b0 = -2.0f, b1 = 1.0f, a0 = -1.99599f, a1 = 0.996f;
@@ -251,7 +251,7 @@ void BandGainInterp(float* binGain, const float* bandGain) {
 }
 
 void BandDct(float* out, const float* in) {
-  const float* table = RnnTables().dct;
+  const float* table = RnnTablesInit().dct;
   for (int i = 0; i < RNN_BANDS; ++i) {
     float sum = 0.0f;
     for (int j = 0; j < RNN_BANDS; ++j) sum += in[j] * table[j * RNN_BANDS + i];
@@ -260,12 +260,12 @@ void BandDct(float* out, const float* in) {
 }
 
 int compute_frame_features(RnnState* s, const float* in) {
-  RnnFrameAnalysis(s, in);
+  frame_analysis(s, in);
   RnnPitchAnalysis_Step(in, RNN_FRAME, &s->pitch);
 
   const float* periodEnd = s->pitch.buffer + RNN_PITCH_HISTORY - s->pitch.period;
   std::memcpy(s->windowed, periodEnd - RNN_WINDOW, RNN_WINDOW * sizeof(float));
-  RnnForwardTransform(s, s->P, s->windowed);
+  forward_transform(s, s->P, s->windowed);
   BandEnergy(s->Ep, s->P);
   BandCorrelation(s->Exp, s->X, s->P);
   for (int i = 0; i < RNN_BANDS; ++i) s->Exp[i] /= std::sqrt(0.001f + s->Ex[i] * s->Ep[i]);
@@ -328,21 +328,21 @@ int compute_frame_features(RnnState* s, const float* in) {
 void compute_rnn(RnnState* s, float* gains, float* vad) {
   const RnnModel& m = *s->model;
   const float* features = s->features;
-  RnnDense(m.inputDense, s->denseOut, features);
-  RnnGru(s, m.vadGru, s->vadState, s->denseOut);
-  RnnDense(m.vadOutput, vad, s->vadState);
+  DenseLayer(m.inputDense, s->denseOut, features);
+  compute_gru_rnn(s, m.vadGru, s->vadState, s->denseOut);
+  DenseLayer(m.vadOutput, vad, s->vadState);
 
   float* in = s->layerInput;
   std::memcpy(in, s->denseOut, RNN_DENSE_UNITS * sizeof(float));
   std::memcpy(in + RNN_DENSE_UNITS, s->vadState, RNN_VAD_UNITS * sizeof(float));
   std::memcpy(in + RNN_DENSE_UNITS + RNN_VAD_UNITS, features, RNN_FEATURES * sizeof(float));
-  RnnGru(s, m.noiseGru, s->noiseState, in);
+  compute_gru_rnn(s, m.noiseGru, s->noiseState, in);
 
   std::memcpy(in, s->vadState, RNN_VAD_UNITS * sizeof(float));
   std::memcpy(in + RNN_VAD_UNITS, s->noiseState, RNN_NOISE_UNITS * sizeof(float));
   std::memcpy(in + RNN_VAD_UNITS + RNN_NOISE_UNITS, features, RNN_FEATURES * sizeof(float));
-  RnnGru(s, m.denoiseGru, s->denoiseState, in);
-  RnnDense(m.denoiseOutput, gains, s->denoiseState);
+  compute_gru_rnn(s, m.denoiseGru, s->denoiseState, in);
+  DenseLayer(m.denoiseOutput, gains, s->denoiseState);
 }
 
 RnnState* RnnState_Create(const RnnModel* model) {
@@ -351,7 +351,7 @@ RnnState* RnnState_Create(const RnnModel* model) {
     AecLog("RnnState_Create: the model's layers have the wrong sizes\n");
     return nullptr;
   }
-  const RnnSharedTables& tables = RnnTables();
+  const RnnSharedTables& tables = RnnTablesInit();
   if (!tables.plan) {
     AecLog("RnnState_Create: no FFT plan for the suppressor\n");
     return nullptr;
@@ -396,7 +396,7 @@ float rnn_suppress_frame(RnnState* s, float* out, const float* in) {
     std::fill(s->gains, s->gains + RNN_BANDS, 1.0f);
   else
     compute_rnn(s, s->gains, &vad);
-  RnnPitchFilter(s, s->gains);
+  pitch_filter(s, s->gains);
   for (int i = 0; i < RNN_BANDS; ++i) {
     s->gains[i] = std::max(s->gains[i], kRnnGainDecay * s->lastGain[i]);
     s->lastGain[i] = s->gains[i];
@@ -412,6 +412,6 @@ float rnn_suppress_frame(RnnState* s, float* out, const float* in) {
     const float g = s->binGain[k] * extra;
     s->X[k] = {s->X[k].re * g, s->X[k].im * g};
   }
-  RnnFrameSynthesis(s, out, s->X);
+  frame_synthesis(s, out, s->X);
   return vad;
 }
