@@ -1,5 +1,6 @@
 // aectool denoise on espeak speech in sox pink noise at 10 dB SNR: the noise floor drops
-// by 10 dB or more while the speech keeps its level within 2 dB. Speech in voices the
+// by 10 dB or more while the speech keeps its level within 2 dB. aectool denoise --features
+// writes the suppressor's own features and targets in range. Speech in voices the
 // weights were not trained on, in pink noise at 5 and 10 dB SNR, beside speexdsp's
 // preprocessor and webrtc-audio-processing's noise suppression.
 //
@@ -11,9 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"
 #include "tests/aec_common/measure/EchoPeers.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/TempDir.h"
@@ -81,6 +85,61 @@ TEST(AectoolDenoise, LowersPinkNoiseByTenDecibelsAndKeepsTheSpeechLevel) {
               speechIn, speechOut);
   EXPECT_LE(floorOut, floorIn - 10.0);
   EXPECT_NEAR(speechOut, speechIn, 2.0);
+}
+
+// The trainer reads these records: 42 features, 22 band targets, voice activity and the
+// silence flag per 480 samples. The features must be the suppressor's own, bit for bit.
+TEST(AectoolDenoise, FeatureRecordsAreTheSuppressorsFeaturesWithTargetsInRange) {
+  constexpr int kRecord = RNN_FEATURES + RNN_BANDS + 2;
+  constexpr size_t kToneEnd = 24000, kNoiseEnd = 48000, kLength = 60000;
+  // A 200 Hz tone over quiet white noise, then the noise alone, then digital silence.
+  std::vector<int16_t> speech(kLength, 0), noise(kLength, 0);
+  std::mt19937 random(11);
+  std::normal_distribution<float> white(0.0f, 300.0f);
+  for (size_t n = 0; n < kToneEnd; ++n)
+    speech[n] = int16_t(std::lround(3000 * std::sin(2 * M_PI * 200.0 * double(n) / 48000)));
+  for (size_t n = 0; n < kNoiseEnd; ++n) noise[n] = int16_t(std::lround(white(random)));
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::WriteWav(dir / "speech.wav", testsupport::Pcm{kDenoiseRate, 1, speech}));
+  ASSERT_TRUE(testsupport::WriteWav(dir / "noise.wav", testsupport::Pcm{kDenoiseRate, 1, noise}));
+  ASSERT_EQ(testsupport::Shell(std::string(AECTOOL_PATH) + " denoise --features " + (dir / "speech.wav") + " " +
+                               (dir / "noise.wav") + " " + (dir / "out.f32")),
+            0);
+  const std::string bytes = testsupport::ReadFile(dir / "out.f32");
+  const size_t frames = kLength / RNN_FRAME;
+  ASSERT_EQ(bytes.size(), frames * kRecord * sizeof(float));
+  std::vector<float> records(frames * kRecord);
+  std::memcpy(records.data(), bytes.data(), bytes.size());
+
+  RnnState* state = RnnState_Create();
+  ASSERT_NE(state, nullptr);
+  float mix[RNN_FRAME], filtered[RNN_FRAME];
+  for (size_t f = 0; f < frames; ++f) {
+    const float* r = &records[f * kRecord];
+    for (int n = 0; n < RNN_FRAME; ++n)
+      mix[n] = float(speech[f * RNN_FRAME + size_t(n)]) + noise[f * RNN_FRAME + size_t(n)];
+    HighPassBiquad(filtered, state->highPassMemory, mix, RNN_FRAME);
+    const int silent = compute_frame_features(state, filtered);
+    ASSERT_EQ(std::memcmp(r, state->features, sizeof(state->features)), 0) << "frame " << f;
+    for (int i = 0; i < RNN_BANDS; ++i) {
+      ASSERT_GE(r[RNN_FEATURES + i], 0.0f) << "frame " << f << " band " << i;
+      ASSERT_LE(r[RNN_FEATURES + i], 1.0f) << "frame " << f << " band " << i;
+    }
+    EXPECT_EQ(r[kRecord - 1], float(silent)) << "frame " << f;
+    const size_t end = (f + 1) * RNN_FRAME;
+    if (f >= 2 && end <= kToneEnd) {
+      EXPECT_EQ(r[kRecord - 2], 1.0f) << "voice in frame " << f;
+      EXPECT_GT(r[RNN_FEATURES + 1], 0.9f) << "the tone's band in frame " << f;
+    }
+    if (f * RNN_FRAME >= kToneEnd + 4 * RNN_FRAME && end <= kNoiseEnd) {
+      EXPECT_EQ(r[kRecord - 2], 0.0f) << "voice in frame " << f;
+      EXPECT_LT(r[RNN_FEATURES + 1], 0.05f) << "the tone's band in frame " << f;
+    }
+    if (f * RNN_FRAME >= kNoiseEnd + 4 * RNN_FRAME) {
+      EXPECT_EQ(r[kRecord - 1], 1.0f) << "silence in frame " << f;
+    }
+  }
+  RnnState_Destroy(state);
 }
 
 struct DenoiseFigures {

@@ -1,6 +1,7 @@
 // The recurrent-network suppressor with stub models of known output: silence, the gain
 // floor and its extra 20 dB, the gain decay limit, the removed top band, the activations'
-// bit patterns, band energies and DCT against double precision, and no allocation.
+// bit patterns, band energies and DCT against double precision, no allocation, and bad input
+// samples that cost no more than their own frame.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -316,7 +317,7 @@ TEST(RnnSuppress, OneBadSampleCostsAtMostItsOwnFrame) {
   RnnState_Destroy(clean);
   constexpr size_t kBadFrame = 100;
   for (const Case& c : cases) {
-    std::vector<float> bad = in;
+    std::vector<float> bad = in;  // one sample of one frame
     bad[kBadFrame * RNN_FRAME + 123] = c.value;
     RnnState* state = RnnState_Create();
     ASSERT_NE(state, nullptr);
