@@ -287,6 +287,9 @@ corva_stages(aec_common_tests
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*
+  # Ten minutes of audio through the recurrent-network suppressor, counting allocations;
+  # the other RnnSuppress.* tests run the same code under the sanitizer.
+         RnnSuppress.TenMinutesAtFortyEightKilohertzAllocateNothing
   # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
   # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
          AectoolCore.*)

@@ -9,6 +9,7 @@
 //   aectool speech in.wav
 //   aectool gate in.wav comfort.wav out.wav
 //   aectool denoise in.wav out.wav
+//   aectool denoise --features speech.wav noise.wav out.f32
 //   aectool pitch in.wav
 #include <cstdio>
 #include <cstdlib>
