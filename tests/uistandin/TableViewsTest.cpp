@@ -1,0 +1,168 @@
+// View-based tables and outlines: rows made only in sight, views reused, geometry,
+// selection through the delegate, context menus and scroll-wheel scrolling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSOutlineView.h"
+#include "platform/appkit/NSScrollView.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSValue.h"
+
+namespace {
+
+class RowsSource final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long rows = 100;
+  double height = 20;
+  long refuse = -1;  // a row that may not be selected
+  int made = 0;      // cell views made new (not reused)
+  std::vector<long> selections;
+  long numberOfRowsInTableView(NSTableView&) override { return rows; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return height; }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView& table, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    if (auto view = table.makeViewWithIdentifier("cell", this)) return view;
+    ++made;
+    auto cell = std::make_shared<NSTableCellView>();
+    cell->setIdentifier("cell");
+    return cell;
+  }
+  bool tableViewShouldSelectRow(NSTableView&, long row) override { return row != refuse; }
+  void tableViewSelectionDidChange(const NSNotification& note) override {
+    selections.push_back(std::static_pointer_cast<NSTableView>(note.object())->selectedRow());
+  }
+};
+
+struct ScrolledTable {
+  ScrolledTable() {
+    scroll->setDocumentView(table);
+    table->addTableColumn(NSTableColumn::make("only"));
+    table->setFrame(NSMakeRect(0, 0, 200, 0));
+    table->setDelegate(source);
+    table->setDataSource(source);
+    table->reloadData();
+  }
+  std::shared_ptr<NSScrollView> scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  std::shared_ptr<NSTableView> table = NSTableView::make();
+  std::shared_ptr<RowsSource> source = std::make_shared<RowsSource>();
+};
+
+TEST(TableView, RowGeometry) {
+  ScrolledTable t;
+  struct Case {
+    double y;
+    long row;
+  };
+  for (const Case& c : {Case{0, 0}, Case{19.9, 0}, Case{20, 1}, Case{1999.5, 99}, Case{2000, -1}, Case{-1, -1}}) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(t.table->rowAtPoint({5, c.y}), c.row);
+  }
+  EXPECT_EQ(t.table->rectOfRow(3), NSMakeRect(0, 60, 200, 20));
+  EXPECT_EQ(t.table->rectOfRow(100), NSRect{});
+  EXPECT_EQ(t.table->rectOfRow(-1), NSRect{});
+  EXPECT_EQ(t.table->frame().size.height, 2000);
+}
+
+TEST(TableView, OnlyRowsInSightHaveViewsAndScrollingReusesThem) {
+  ScrolledTable t;
+  EXPECT_EQ(t.table->rowsWithViews(), (std::vector<long>{0, 1, 2, 3, 4}));
+  const int madeAtFirst = t.source->made;
+  for (int step = 0; step < 50; ++step)
+    t.scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, step * 37.0, 200, 100));
+  EXPECT_EQ(t.source->made, madeAtFirst + 1) << "scrolling should reuse the cells of rows gone out of sight";
+  EXPECT_LE(t.table->pooledViewCount(), 6u);
+  const auto rows = t.table->rowsWithViews();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 49 * 37 / 20);
+  // A cell sits in its row view, and the row view in the table.
+  auto cell = t.table->viewAtColumn(0, rows.front(), false);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->superview(), t.table->rowViewAtRow(rows.front(), false));
+  EXPECT_EQ(t.table->viewAtColumn(0, 0, false), nullptr);
+}
+
+TEST(TableView, SelectionAsksTheDelegateAndTellsTheRowViews) {
+  ScrolledTable t;
+  t.source->refuse = 2;
+  t.table->selectRow(1);
+  t.table->selectRow(1);  // again: no change
+  t.table->selectRow(2);  // refused
+  t.table->selectRow(500);
+  EXPECT_EQ(t.table->selectedRow(), 1);
+  EXPECT_TRUE(t.table->rowViewAtRow(1, false)->isSelected());
+  t.table->selectRow(3);
+  EXPECT_FALSE(t.table->rowViewAtRow(1, false)->isSelected());
+  EXPECT_TRUE(t.table->rowViewAtRow(3, false)->isSelected());
+  t.table->deselectAll();
+  EXPECT_EQ(t.source->selections, (std::vector<long>{1, 3, -1}));
+}
+
+TEST(TableView, ClicksSelectAndRightClicksShowTheMenuForTheEvent) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  window->contentView()->addSubview(t.scroll);
+  // Window y 95 is the table's first row (the table is flipped inside the clip view).
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->selectedRow(), 0);
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kRightMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->contextMenusShown(), 0u) << "no menu was set";
+  t.table->setMenu(NSMenu::make());
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kRightMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->contextMenusShown(), 1u);
+}
+
+TEST(TableView, ScrollWheelStaysBetweenTopAndEnd) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  window->contentView()->addSubview(t.scroll);
+  struct Case {
+    double delta;
+    double offset;
+  };
+  // Positive turns towards the top.
+  for (const Case& c : {Case{10, 0}, Case{-30, 30}, Case{-5000, 1900}, Case{-10, 1900}, Case{25, 1875}}) {
+    window->sendEvent(*NSEvent::scrollWheelEvent({50, 50}, c.delta, 0, window));
+    EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, c.offset) << c.delta;
+  }
+  EXPECT_EQ(t.table->rowsWithViews().front(), 1875 / 20);
+  EXPECT_EQ(t.table->rowsWithViews().back(), 1974 / 20);
+}
+
+class OutlineTree final : public NSObject, public NSOutlineViewDataSource, public NSOutlineViewDelegate {
+ public:
+  // Two roots "a" and "b"; "a" has children "a0" and "a1".
+  Id a = NSString::from("a"), b = NSString::from("b"), a0 = NSString::from("a0"), a1 = NSString::from("a1");
+  long outlineViewNumberOfChildrenOfItem(NSOutlineView&, const Id& item) override {
+    return !item ? 2 : item == a ? 2 : 0;
+  }
+  Id outlineViewChildOfItem(NSOutlineView&, long index, const Id& item) override {
+    if (!item) return index == 0 ? a : b;
+    return index == 0 ? a0 : a1;
+  }
+  bool outlineViewIsItemExpandable(NSOutlineView&, const Id& item) override { return item == a; }
+};
+
+TEST(OutlineView, ExpandedItemsShowTheirChildrenBelowThem) {
+  auto outline = NSOutlineView::make(NSMakeRect(0, 0, 100, 200));
+  auto tree = std::make_shared<OutlineTree>();
+  outline->addTableColumn(NSTableColumn::make("c"));
+  outline->setOutlineDataSource(tree);
+  outline->setOutlineDelegate(tree);
+  outline->reloadData();
+  EXPECT_EQ(outline->numberOfRows(), 2);
+  outline->expandItem(tree->b);  // not expandable
+  EXPECT_EQ(outline->numberOfRows(), 2);
+  outline->expandItem(tree->a);
+  ASSERT_EQ(outline->numberOfRows(), 4);
+  EXPECT_EQ(outline->itemAtRow(1), tree->a0);
+  EXPECT_EQ(outline->levelForRow(2), 1);
+  EXPECT_EQ(outline->rowForItem(tree->b.get()), 3);
+  EXPECT_EQ(outline->itemAtRow(4), nullptr);
+  outline->collapseItem(tree->a.get());
+  EXPECT_EQ(outline->numberOfRows(), 2);
+}
+
+}  // namespace
