@@ -114,7 +114,7 @@ void NSTableView::MakeRow(long row) {
   const NSRect rect = rectOfRow(row);
   views.rowView->setFrame(rect);
   addSubview(views.rowView);
-  views.rowView->setSelected(row == m_selectedRow);
+  if (row == m_selectedRow) views.rowView->setSelected(true);
   for (size_t c = 0; c < m_columns.size(); ++c) {
     auto cell = CellView(m_columns[c], row);
     views.cells.push_back(cell);
@@ -133,7 +133,7 @@ void NSTableView::Pool(RowViews& views) {
     if (!cell->identifier().empty()) m_pool.push_back({cell->identifier(), cell});
   }
   views.rowView->removeFromSuperview();
-  views.rowView->setSelected(false);
+  if (views.rowView->isSelected()) views.rowView->setSelected(false);
   if (!views.rowView->identifier().empty()) m_pool.push_back({views.rowView->identifier(), views.rowView});
 }
 
