@@ -107,6 +107,7 @@ class NSTableView : public NSView {
   static std::shared_ptr<NSTableView> make(NSRect frame = {}) { return std::make_shared<NSTableView>(frame); }
   using NSView::NSView;
   bool isFlipped() const override { return true; }
+  bool acceptsFirstResponder() const override { return true; }
 
   void addTableColumn(const std::shared_ptr<NSTableColumn>& column) { m_columns.push_back(column); }
   const std::vector<std::shared_ptr<NSTableColumn>>& tableColumns() const { return m_columns; }
