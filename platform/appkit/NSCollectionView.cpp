@@ -157,6 +157,7 @@ void NSCollectionView::layoutItems() {
     height = std::max(height, clip->bounds().size.height);
   NSView::setFrame({frame().origin, {width, height}});
   m_placing = false;
+  NSScrollViewDocumentDidResize(*this);
 }
 
 void NSCollectionView::setFrame(NSRect frame) {

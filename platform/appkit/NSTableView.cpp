@@ -76,6 +76,7 @@ void NSTableView::reloadData() {
   m_tiling = true;
   NSView::setFrame({frame().origin, {frame().size.width, height}});
   m_tiling = false;
+  NSScrollViewDocumentDidResize(*this);
   tile();
 }
 

@@ -166,3 +166,33 @@ TEST(OutlineView, ExpandedItemsShowTheirChildrenBelowThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scroller, DraggingTheKnobAndClickingTheTrackScroll) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  t.scroll->setHasVerticalScroller(true);
+  window->contentView()->addSubview(t.scroll);
+  auto scroller = t.scroll->verticalScroller();
+  ASSERT_TRUE(scroller && !scroller->isHidden());
+  // 100 of 2000 points show: the knob is the 20-point minimum at the top.
+  EXPECT_EQ(scroller->knobRect(), NSMakeRect(0, 0, NSScroller::kWidth, 20));
+  auto at = [&](NSEventType type, double knobY) {
+    window->sendEvent(*NSEvent::mouseEvent(type, {195, 100 - knobY}, 0, 1, window));
+  };
+  at(NSEventType::kLeftMouseDown, 5);
+  at(NSEventType::kLeftMouseDragged, 45);  // 40 of 80 points: half way
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 950);
+  at(NSEventType::kLeftMouseDragged, 500);  // past the end
+  at(NSEventType::kLeftMouseUp, 500);
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 1900);
+  EXPECT_EQ(scroller->knobRect().origin.y, 80);
+  at(NSEventType::kLeftMouseDown, 10);  // the track above the knob: a page up
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 1800);
+  t.source->rows = 3;
+  t.table->reloadData();
+  EXPECT_TRUE(scroller->isHidden()) << "nothing to scroll";
+}
+
+}  // namespace
