@@ -219,7 +219,10 @@ std::shared_ptr<BLTableBoxView> BLTableCellView::tableBoxView() {
 
 void BLTableCellView::layoutUI() {
   if (!m_cellModel) return;
-  if (auto row = tableRowView()) row->setBl_selected(m_cellModel->isSelectedBkgd);
+  auto row = tableRowView();
+  // Every frame draws every cell here: giving the row the look it already has would
+  // wipe its hover tint each time.
+  if (row && row->bl_selected() != m_cellModel->isSelectedBkgd) row->setBl_selected(m_cellModel->isSelectedBkgd);
 }
 
 void BLTableCellView::mouseHover() {

@@ -57,7 +57,7 @@ class BLTableCellView : public NSTableCellView {
   std::shared_ptr<BLTableRowView> tableRowView();
   std::shared_ptr<BLTableBoxView> tableBoxView();
 
-  // Gives the row view the model's selected look.
+  // Gives the row view the model's selected look when it shows the other one.
   void layoutUI();
   void mouseHover();
   void mouseHoverExited();
