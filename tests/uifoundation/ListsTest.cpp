@@ -18,6 +18,7 @@
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLSelecteButton.h"
 #include "ui/foundation/widgets/BLTableBoxView.h"
+#include "ui/foundation/widgets/BLTableBoxViewController.h"
 #include "ui/foundation/widgets/BLTableCellView.h"
 #include "ui/foundation/widgets/BLTableRowView.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
@@ -299,6 +300,99 @@ TEST(ListBox, EndOfLoadingShowsTheOldLastRowsAtTheBottom) {
   // The first new row (10) begins just below the visible area.
   EXPECT_EQ(list.box->bl_contentOffset().y + 200, list.box->tableView()->rectOfRow(10).origin.y);
   EXPECT_EQ(list.box->loads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListRows, ADrawnCellKeepsItsRowsHoverTint) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 300, 100));
+  window->makeKeyAndOrderFront();
+  auto row = BLTableRowView::create();
+  window->contentView()->addSubview(row);
+  auto cell = BLTableCellView::create();
+  row->addSubview(cell);
+  cell->setCellModel(BLDBModel::make());
+  row->mouseEntered(*NSEvent::mouseEvent(NSEventType::kMouseEntered, {5, 5}, 0, 0, window));
+  cell->layoutUI();  // what every draw of the cell does
+  EXPECT_TRUE(SameColor(bl_backgroundColor(*row->bkgdImageView()), Alpha("#EBF0F5", 0.5)));
+  cell->cellModel()->isSelectedBkgd = true;
+  cell->layoutUI();
+  EXPECT_TRUE(row->bl_selected());
+}
+
+class HookedCell : public BLTableCellView {
+ public:
+  int texts = 0;
+  std::vector<Id> checks;
+  void setupText() override { ++texts; }
+  void selecteBtnAction(const Id& sender) override { checks.push_back(sender); }
+};
+
+TEST(ListCells, HooksHearLanguageChangesAndTheCheckButton) {
+  auto cell = BLTableCellView::create<HookedCell>();
+  EXPECT_EQ(cell->texts, 1);
+  NSNotificationCenter::defaultCenter().postNotification(kAppLanguageChanged);
+  EXPECT_EQ(cell->texts, 2);
+  auto check = cell->selecteBtn();
+  NSApplication::shared()->sendAction("selecteBtnAction:", check, check);
+  ASSERT_EQ(cell->checks.size(), 1u);
+  EXPECT_EQ(cell->checks[0], check);
+  EXPECT_TRUE(check->isSelected());
+  std::weak_ptr<HookedCell> gone = cell;
+  cell.reset();
+  EXPECT_TRUE(gone.expired()) << "the check button's watcher keeps its cell alive";
+}
+
+TEST(ListBox, ModelChangesThroughTheProxyAreHeard) {
+  ModelBox list(2);
+  int heard = 0;
+  list.box->addObserverForKeyPath("dataSources", [&heard](const std::string&, NSDictionary&) { ++heard; });
+  auto proxy = list.box->dataSourcesForKVC();
+  proxy->addObject(BLDBModel::make());
+  proxy->removeObjectAtIndex(0);
+  EXPECT_EQ(heard, 2);
+  EXPECT_EQ(list.box->dataSources()->count(), 2u);
+}
+
+class ListPage final : public BLTableBoxViewController {};
+
+TEST(ListController, PlacesHeaderTitlesListAndFooterAndServesTheRows) {
+  auto page = BLViewController::create<ListPage>();
+  page->setHeaderViewHeight(40);
+  auto root = page->view();
+  root->setFrame(NSMakeRect(0, 0, 400, 300));
+  page->cellTitleView()->setTitles({"kq_a", "kq_b", "kq_c"});
+  for (int i = 0; i < 4; ++i) page->tableBoxView()->dataSources()->addObject(BLDBModel::make());
+  page->setFooterViewHeight(30);
+  root->layoutSubtreeIfNeeded();
+  struct Case {
+    const char* name;
+    std::shared_ptr<NSView> view;
+    NSRect frame;  // flipped layout terms: top is origin y from the top
+  };
+  auto topDown = [&](const std::shared_ptr<NSView>& v) {
+    const NSRect r = v->convertRectToView(v->bounds(), root.get());
+    return NSMakeRect(r.origin.x, 300 - r.maxY(), r.size.width, r.size.height);
+  };
+  const Case cases[] = {
+      {"header", page->headerView(), NSMakeRect(0, 0, 400, 40)},
+      {"titles at the header's bottom", page->cellTitleView(), NSMakeRect(0, 16, 400, 24)},
+      {"list two points below the header", page->tableBoxView(), NSMakeRect(0, 42, 400, 228)},
+      {"footer", page->footerView(), NSMakeRect(0, 270, 400, 30)},
+  };
+  for (const auto& test : cases) EXPECT_EQ(topDown(test.view), test.frame) << test.name;
+  page->tableBoxView()->reloadData();
+  auto table = page->tableBoxView()->tableView();
+  EXPECT_EQ(table->numberOfRows(), 4);
+  auto cell = std::dynamic_pointer_cast<BLTableCellView>(table->viewAtColumn(0, 0, false));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->identifier(), "BLCell");
+  EXPECT_EQ(cell->detailTextLabel()->stringValue(), "detailText");
+  table->selectRow(2);
+  EXPECT_EQ(table->selectedRow(), -1) << "the page deselects at once";
+  EXPECT_EQ(page->getTopViewController(), page);
 }
 
 }  // namespace
