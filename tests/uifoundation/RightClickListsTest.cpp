@@ -10,6 +10,8 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSValue.h"
+#include "ui/foundation/widgets/KQOutlineView.h"
+#include "ui/foundation/widgets/KQTableRowView.h"
 #include "ui/foundation/widgets/KQTableView.h"
 
 namespace {

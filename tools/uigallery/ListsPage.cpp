@@ -10,6 +10,8 @@
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLTableBoxViewController.h"
 #include "ui/foundation/widgets/BLTableCellView.h"
+#include "ui/foundation/widgets/KQOutlineView.h"
+#include "ui/foundation/widgets/KQTableRowView.h"
 #include "ui/foundation/widgets/KQTableView.h"
 #include "ui/foundation/widgets/ViewFrameAdditions.h"
 
