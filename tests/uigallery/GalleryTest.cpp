@@ -667,3 +667,15 @@ TEST_F(LiveListsGalleryTest, RightClicksReachTheListsDelegatesAndNoMenuShows) {
   EXPECT_EQ(out.find("outline menu 7"), std::string::npos) << out;
   EXPECT_EQ(CountLines("table menu 2") + CountLines("outline menu 1"), 2) << out;
 }
+
+TEST_F(LiveListsGalleryTest, WheelNotchesScrollTheListTenPointsEach) {
+  const std::string id = StartPage("lists", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "list offset 0", 10000)) << testsupport::ReadFile(m_out);
+  const Rect list = ViewRect("list");
+  PointAt(id, list.x + list.w / 2, list.y + list.h / 2);
+  Xdotool({"click", "--repeat", "3", "5"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "list offset 30", 10000)) << testsupport::ReadFile(m_out);
+  Xdotool({"click", "4"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "list offset 20", 10000)) << testsupport::ReadFile(m_out);
+}

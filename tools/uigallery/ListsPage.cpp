@@ -142,6 +142,8 @@ std::shared_ptr<NSScrollView> GalleryScrolled(const std::shared_ptr<NSTableView>
 // A list of 10,000 meetings that fetches 20 more at its end, under a column-title bar of
 // three keys; beside it a member table and a document tree with their own context
 // menus. Typing "k" makes a second window key, so that the list's window is not.
+// Reports "loadmore COUNT", "loaded rows N bottom ROW next ROW", "list offset Y" and
+// what reaches the right-click lists' delegate.
 GalleryPage MakeListsPage() {
   GalleryPage page;
   page.window = NSWindow::make(NSMakeRect(0, 40, 600, 440));
@@ -191,6 +193,13 @@ GalleryPage MakeListsPage() {
   page.shown = [window = page.window, other] {
     other->makeKeyAndOrderFront();
     window->makeKeyAndOrderFront();
+  };
+  // Where the list is scrolled to, whenever that changes.
+  page.tick = [weak = std::weak_ptr<BLTableBoxView>(box), last = -1.0]() mutable {
+    auto list = weak.lock();
+    if (!list || list->bl_contentOffset().y == last) return;
+    last = list->bl_contentOffset().y;
+    GalleryReport("list offset " + std::to_string(long(last)));
   };
   page.owners = {controller, lists};
   page.textViews = {};
