@@ -4,7 +4,6 @@
 #include "gantrel/framework/moduletable.h"
 
 using namespace frametest;
-using FRAMEWORKSDK::INonDelegatingUnknown;
 
 namespace {
 
@@ -12,21 +11,14 @@ constexpr CLSID kTablePartA = {0x7AB1E0A, 0, 0, {0}};
 constexpr CLSID kTablePartB = {0x7AB1E0B, 0, 0, {0}};
 constexpr CLSID kTableAbsent = {0x7AB1E0F, 0, 0, {0}};
 
-template <int Value>
-INonDelegatingUnknown* CreateTablePart(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
-  if (!hr) return nullptr;
-  *hr = S_OK;
-  return new CPart(outer, factory, Value);
-}
-
 const ComponentClassEntry kTableClasses[] = {
-    {"A", &kTablePartA, nullptr, CreateTablePart<1>},
+    {"A", &kTablePartA, nullptr, CreatePartOf<1>},
     {"not built", &kTableAbsent, nullptr, nullptr},
-    {"B", &kTablePartB, nullptr, CreateTablePart<2>},
+    {"B", &kTablePartB, nullptr, CreatePartOf<2>},
 };
 using TableClasses = FrameClassTable<kTableClasses>;
 
-HRESULT CountingUnload() { return S_FALSE; }
+HRESULT BusyUnload() { return S_FALSE; }
 
 TEST(ModuleTable, FillChecksTheCallersTableOnce) {
   struct Case {
@@ -66,7 +58,7 @@ TEST(ModuleTable, FillChecksTheCallersTableOnce) {
 TEST(ModuleTable, FillTakesTheModulesOwnUnload) {
   ModuleFunctionTable table{};
   table.size = kComponentModuleTableSize;
-  ASSERT_EQ(FrameFillModuleTable(&table, TableClasses::Get, TableClasses::Create, CountingUnload), S_OK);
+  ASSERT_EQ(FrameFillModuleTable(&table, TableClasses::Get, TableClasses::Create, BusyUnload), S_OK);
   EXPECT_EQ(table.CanUnloadNow(), S_FALSE);
 }
 
