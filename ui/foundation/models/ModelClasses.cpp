@@ -1,6 +1,7 @@
 // The table of the models' value-object classes.
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/MediaParamObjects.h"
+#include "ui/foundation/models/PresenceObjects.h"
 #include "ui/foundation/models/RemoteParamObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
@@ -26,6 +27,7 @@ std::span<const ValueObjectClass> ModelClasses() {
       C(RoomWndStateObj1), C(RecordMediaItemObj), C(RecordVideoItemPosObj),
       C(ChatMsgInfoObj), C(ChatProxyUserObj), C(FileListItemObj), C(OperateRightsDataObj),
       C(VNCViewConfigObj), C(VoteInfoObj), C(VoteItemObj), C(VoteOptionObj), C(VoteResultItemObj),
+      C(UserOnlineInfoObj), C(UserTerminalInfoObj), C(InviteDataObj), C(InviterObj),
   };
   return classes;
 }
