@@ -157,7 +157,9 @@ TEST(VideoDeviceAdaptor, TextsPathColourAndParametersCrossUnchangedOrBounded) {
   EXPECT_EQ(back->videoEncoderParamObj->nKeyFrameInterval, 60);
 }
 
-TEST(VideoDeviceAdaptor, RealDeviceListsVirtualCamerasAndRefusesTheIndexAtTheCount) {
+// In a process of its own: the test framework it starts would stand in the way of the
+// containers other suites start.
+TEST(VideoDeviceAdaptorReal, ListsVirtualCamerasAndRefusesTheIndexAtTheCount) {
   platform::camera::VirtualCameras cameras;
   platform::camera::SetCameraBackend(&cameras);
   testsupport::FakeAudioEngine::Install(true);
