@@ -102,6 +102,31 @@ TEST_F(MediaSink, AtMostTwoHundredWaitTheRestAreCounted) {
   EXPECT_EQ(receiver->got.size(), 201u);
 }
 
+// A receiver that pumps the main loop from inside its call (a modal loop) while the
+// engine goes on: every block still arrives once, in order.
+TEST_F(MediaSink, AReceiverPumpingTheMainLoopInsideItsCallLosesNothing) {
+  const uint8_t byte = 1;
+  struct Pumping final : IMediaDataSinkAdaptor {
+    void OnMediaData(uint8_t, uint8_t, const uint8_t*, uint32_t, uint32_t userId, uint64_t) override {
+      ids.push_back(userId);
+      if (userId == 0) {
+        for (uint32_t next = 10; next < 15; ++next) sink->OnMediaData(1, 1, &one, 1, next, 0);
+        platform::ProcessMainLoop().RunUntilIdle();
+      }
+    }
+    wmultiavmp::IMediaDataSink* getMediaDataSink() override { return sink; }
+    wmultiavmp::IMediaDataSink* sink = nullptr;
+    std::vector<uint32_t> ids;
+    uint8_t one = 1;
+  };
+  auto pumping = std::make_shared<Pumping>();
+  pumping->sink = &Engine();
+  receiver->callback->setObj_Ui(pumping);
+  for (uint32_t id = 0; id < 3; ++id) Engine().OnMediaData(1, 1, &byte, 1, id, 0);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(pumping->ids, (std::vector<uint32_t>{0, 1, 2, 10, 11, 12, 13, 14}));
+}
+
 // The window and its callback object go; the engine keeps calling the sink it has.
 TEST_F(MediaSink, SinkOutlivesItsOwnerAndDropsWhatComesAfter) {
   wmultiavmp::IMediaDataSink* sink = &Engine();

@@ -55,6 +55,23 @@ void AudioDataSink::SetOwner(SpeakerAudioDataCallBack* owner) {
 void AudioDataSink::Drain(void* sink, void*) { static_cast<AudioDataSink*>(sink)->DrainOnMain(); }
 
 void AudioDataSink::DrainOnMain() {
+  if (m_draining) {
+    // A receiver pumped the main loop from inside its call: the running pass takes
+    // what waits once it is done, so the batch it walks stays as it is.
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_drainPosted = false;
+    m_drainAgain = true;
+    return;
+  }
+  m_draining = true;
+  do {
+    m_drainAgain = false;
+    DrainOnce();
+  } while (m_drainAgain);
+  m_draining = false;
+}
+
+void AudioDataSink::DrainOnce() {
   SpeakerAudioDataCallBack* owner = nullptr;
   {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -32,6 +32,7 @@ class AudioDataSink final : public wmultiavmp::IMediaDataSink {
   };
   static void Drain(void* sink, void*);
   void DrainOnMain();
+  void DrainOnce();
 
   std::mutex m_lock;
   // Guarded by m_lock.
@@ -44,4 +45,7 @@ class AudioDataSink final : public wmultiavmp::IMediaDataSink {
   // once in m_waiting; the hand-overs go through m_lock.
   std::vector<Slot> m_slots;
   std::atomic<uint64_t> m_dropped{0};
+  // Main thread only.
+  bool m_draining = false;
+  bool m_drainAgain = false;
 };
