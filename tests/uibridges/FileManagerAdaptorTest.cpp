@@ -12,9 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "filetransfer/FileMPModule.h"
 #include "filetransfer/manager/CFileManager.h"
+#include "filetransfer/manager/FileManagerModule.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "platform/main_loop.h"
+#include "tests/support/FakeFileListServer.h"
+#include "tests/support/FakeTransferServer.h"
 #include "tests/support/FileManagerStubs.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
 #include "ui/bridges/adaptors/FileManagerAdaptor.h"
 
 namespace filemanageradaptortest {
@@ -278,4 +285,239 @@ TEST(FileManagerAdaptor, RealManagerBeforeLoginRefusesWithFail) {
   delete manager;
   FileManagerAdaptor none(nullptr);
   EXPECT_EQ(none.DeleteFile(NSString::from(kFolderGuid).get()), long(int32_t(0x80004005)));
+}
+
+namespace filemanageradaptortest {
+
+constexpr uint16_t kListApp = 41;
+constexpr uint16_t kTransferApp = 64;
+const char* const kUploadGuid = "0a0b0c0d,1111,2222,33,44,55,66,77,88,99,01";
+const char* const kRootGuid = "00000000,0000,0000,00,00,00,00,00,00,00,00";
+
+std::wstring WideOf(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+class LoginWaiter final : public IFileListNotify {
+ public:
+  void OnAddFile(const WFILELISTITEM*) override {}
+  void OnDelFile(const GUID&) override {}
+  void OnAddDir(const WFILELISTITEM*) override {}
+  void OnDelDir(const GUID&) override {}
+  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
+  void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
+  void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t error) override { errors.push_back(error); }
+  std::vector<uint32_t> errors;
+};
+
+// A window that may act on the adaptor from inside its message: ask for the sub-files
+// when its transfer finishes, or release the adaptor on the first message.
+class FileWindow final : public FileTransferTarget {
+ public:
+  void OnMessage(const std::shared_ptr<NSArray>& message) {
+    auto number = [&](size_t i) { return static_cast<const NSNumber&>(*message->objectAtIndex(i)).integerValue(); };
+    events.push_back(uint32_t(number(1)));
+    if (std::this_thread::get_id() != main) offMain++;
+    const uint32_t item = uint32_t(number(2) & 0xFFFF);
+    if (releaseOnFirst && *releaseOnFirst) releaseOnFirst->reset();
+    if (number(1) == 4098 && askSubFiles && adaptor && *adaptor) {
+      FileManagerAdaptor& files = **adaptor;
+      const unsigned long count = files.GetSubFileCount(item);
+      for (uint32_t i = 0; i < count; ++i) {
+        auto sub = std::make_shared<SubFileObj>();
+        sub->wszFilePath->setString("/stale");
+        if (files.GetSubFileInfo(item, i, sub.get()) == 0) subFiles.push_back(sub);
+      }
+    }
+  }
+  std::vector<uint32_t> events;
+  std::vector<std::shared_ptr<SubFileObj>> subFiles;
+  int offMain = 0;
+  bool askSubFiles = false;
+  std::unique_ptr<FileManagerAdaptor>* adaptor = nullptr;
+  std::unique_ptr<FileManagerAdaptor>* releaseOnFirst = nullptr;
+  std::thread::id main = std::this_thread::get_id();
+};
+const FileTransferTarget::Selector kOnFileMessage = static_cast<FileTransferTarget::Selector>(&FileWindow::OnMessage);
+
+// The test framework's factory, with "FileManager2" and "FileMP2" made from their
+// modules (this program's framework starts the meeting modules, not these).
+class FileModulesFactory final : public IComponentFactory {
+ public:
+  FileModulesFactory() {
+    m_fileMP.size = kComponentModuleTableSize;
+    m_manager.size = kComponentModuleTableSize;
+    filetransfer::FileMPFillModuleTable(&m_fileMP);
+    filemanager::FileManagerFillModuleTable(&m_manager);
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override { return testsupport::Framework()->QueryInterface(iid, out); }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
+    if (clsid == CLSID_FileManager2) return m_manager.CreateInstance(clsid, iid, outer, this, out);
+    if (clsid == CLSID_FileMP2) return m_fileMP.CreateInstance(clsid, iid, outer, testsupport::Framework(), out);
+    return testsupport::Framework()->CreateComponent(clsid, iid, outer, out);
+  }
+  HRESULT EnumComponents(REFGUID category, FrameEnumComponentsCallback callback, void* user) override {
+    return testsupport::Framework()->EnumComponents(category, callback, user);
+  }
+
+ private:
+  ModuleFunctionTable m_fileMP{};
+  ModuleFunctionTable m_manager{};
+};
+
+// The real "FileManager2" logged in to the file-list fixture, its transfers on the
+// transfer-server fixture, and the adaptor in front of it.
+class FileManagerAdaptorRoom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ProcessMainLoop().RunUntilIdle();
+    std::filesystem::create_directories(dir / "server");
+    std::filesystem::create_directories(dir / "src");
+    std::filesystem::create_directories(dir / "recv");
+    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
+                                                                 SESSION_SECURITY_NONE);
+    ASSERT_NE(transfer->Listen(), 0);
+    transfer->SetUploadFolder(dir / "server");
+    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
+    ASSERT_NE(list->Listen(), 0);
+    testsupport::FileListScript script;
+    script.transferAppId = kTransferApp;
+    script.transferLink = transfer->AddrLink();
+    list->SetScript(script);
+    ASSERT_EQ(factory.CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)),
+              S_OK);
+    const std::wstring temp = WideOf(dir / "tmp/");
+    ASSERT_EQ(files->Initialize(testsupport::ClientManager(), temp.c_str(), temp.c_str()), S_OK);
+    ASSERT_EQ(files->Login(kListApp, list->AddrLink().c_str(), "room-node", 31, 500, 3, "user-node", L"alice", "u",
+                           "r", "t", &login),
+              S_OK);
+    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !login.errors.empty(); }, 30000));
+    ASSERT_EQ(login.errors.back(), 0u);
+    adaptor = std::make_unique<FileManagerAdaptor>(files);
+  }
+  void TearDown() override {
+    adaptor.reset();
+    if (files) files->Release();
+    platform::ProcessMainLoop().RunUntilIdle();
+    list.reset();
+    transfer.reset();
+  }
+  bool WaitFor(const FileWindow& window, uint32_t event) {
+    return platform::ProcessMainLoop().PumpUntil(
+        [&] { return std::find(window.events.begin(), window.events.end(), event) != window.events.end(); }, 30000);
+  }
+
+  FileModulesFactory factory;
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::FakeTransferServer> transfer;
+  std::unique_ptr<testsupport::FakeFileListServer> list;
+  IFileManager* files = nullptr;
+  LoginWaiter login;
+  std::unique_ptr<FileManagerAdaptor> adaptor;
+};
+
+}  // namespace filemanageradaptortest
+
+// An upload the room keeps: the entry the window filled reaches the list server field
+// by field, and the transfer's messages reach the window on the main thread.
+TEST_F(FileManagerAdaptorRoom, UploadKeptInTheRoomCarriesTheWindowsEntry) {
+  const std::string display = "Entw\xC3\xBC" "rfe \xE4\xBC\x9A\xE8\xAE\xAE";
+  testsupport::WriteFile(dir / "src/draft.bin", std::string(50000, 'd'));
+  WFILELISTITEMObj entry;
+  entry.guidFile = NSMutableString::make(kUploadGuid);
+  entry.guidParent = NSMutableString::make(kRootGuid);
+  entry.fileDisplayName = NSMutableString::make(display);
+  entry.fileName = NSMutableString::make("Bericht");
+  entry.fileExName = NSMutableString::make("PDF");
+  entry.fileWidth = 65536 + 640;
+  entry.fileHeight = 480;
+  entry.subFileCount = 3;
+  auto window = std::make_shared<FileWindow>();
+  const unsigned long id = adaptor->StartSendFile2(&entry, NSString::from(dir / "src/draft.bin").get(), nullptr,
+                                                   window, kOnFileMessage);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(WaitFor(*window, 4098));
+  ASSERT_TRUE(list->WaitForRequests(8703, 1, 30000));
+  const auto adds = list->RequestsWithId(8703);
+  ASSERT_EQ(adds.size(), 1u);
+  const struct {
+    const char* key;
+    std::string want;
+  } fields[] = {
+      {"Guid", "{0a0b0c0d-1111-2222-3344-556677889901}"},
+      {"FileDisplayName", display},
+      {"FileName", "Bericht"},
+      {"FileExName", "PDF"},
+      {"FileSize", "50000"},
+      {"FileWidth", "640"},
+      {"FileHeight", "480"},
+      {"SubFileCount", "3"},
+  };
+  for (const auto& f : fields) {
+    ASSERT_TRUE(adds[0].values.count(f.key)) << f.key;
+    EXPECT_EQ(adds[0].values.at(f.key), f.want) << f.key;
+  }
+  EXPECT_EQ(window->offMain, 0);
+
+  // An entry whose GUID text does not parse starts nothing.
+  entry.guidParent = NSMutableString::make("root");
+  EXPECT_EQ(adaptor->StartSendFile2(&entry, NSString::from(dir / "src/draft.bin").get(), nullptr, window,
+                                    kOnFileMessage),
+            0u);
+  EXPECT_EQ(adaptor->StartSendFile2(nullptr, NSString::from(dir / "src/draft.bin").get(), nullptr, window,
+                                    kOnFileMessage),
+            0u);
+  platform::ProcessMainLoop().PumpFor(100);
+  EXPECT_EQ(list->RequestsWithId(8702).size(), 1u);
+}
+
+// A download of three files: a sub-file asked for before the transfer runs comes first,
+// and the window, from inside its finished message, reads each sub-file's path, size
+// and main-file mark into its own objects.
+TEST_F(FileManagerAdaptorRoom, SubFilesOfADownloadAreAskedForAndRead) {
+  const char* const names[] = {"a.bin", "b.bin", "c.bin"};
+  for (size_t i = 0; i < 3; ++i) {
+    testsupport::WriteFile(dir / (std::string("server/") + names[i]), std::string(60000 + i, char('a' + i)));
+    transfer->AddDownload({names[i], dir / (std::string("server/") + names[i]), false, i == 0});
+  }
+  auto window = std::make_shared<FileWindow>();
+  window->askSubFiles = true;
+  window->adaptor = &adaptor;
+  const unsigned long id = adaptor->StartRecvFile(NSString::from(kUploadGuid).get(), 99, kTransferApp,
+                                                  NSString::from(transfer->AddrLink()).get(),
+                                                  NSString::from(dir / "recv").get(), nullptr, false, window,
+                                                  kOnFileMessage);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(adaptor->TransferSubFile(uint32_t(id), 2, 0, false), long(int32_t(0x80004005)));
+  ASSERT_TRUE(WaitFor(*window, 4098));
+  const auto requests = transfer->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].index, 2);
+  ASSERT_EQ(window->subFiles.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const SubFileObj& sub = *window->subFiles[i];
+    EXPECT_EQ(sub.wszFilePath->utf8(), dir / (std::string("recv/") + names[i])) << i;
+    EXPECT_EQ(sub.dwFileSize, 60000 + i) << i;
+    EXPECT_EQ(sub.dwTransferedSize, 60000 + i) << i;
+    EXPECT_EQ(sub.bMainFile, i == 0 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(adaptor->GetSubFileInfo(uint32_t(id), 0, nullptr), long(int32_t(0x80004003)));
+  EXPECT_EQ(window->offMain, 0);
+}
+
+// The window releases the adaptor from inside the transfer's first message: the
+// transfer runs on in the manager, and its later messages find no route.
+TEST_F(FileManagerAdaptorRoom, AdaptorReleasedFromInsideItsOwnMessage) {
+  testsupport::WriteFile(dir / "src/notes.txt", std::string(200000, 'n'));
+  auto window = std::make_shared<FileWindow>();
+  window->releaseOnFirst = &adaptor;
+  const unsigned long id = adaptor->StartSendFile(NSString::from(kUploadGuid).get(),
+                                                  NSString::from(dir / "src/notes.txt").get(), nullptr, window,
+                                                  kOnFileMessage);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !window->events.empty(); }, 30000));
+  EXPECT_EQ(adaptor, nullptr);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !transfer->Uploaded().empty(); }, 30000));
+  platform::ProcessMainLoop().PumpFor(200);
+  EXPECT_EQ(window->events.size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include "base/charset.h"
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "platform/main_loop.h"
+#include "ui/bridges/conversions/FileListConversions.h"
 #include "ui/bridges/conversions/GuidText.h"
 #include "ui/bridges/conversions/StringBridging.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr HRESULT kNoManager = static_cast<HRESULT>(0x80004005);
 constexpr HRESULT kBadArgument = static_cast<HRESULT>(0x80070057);
+constexpr HRESULT kNoPointer = static_cast<HRESULT>(0x80004003);
 
 struct Route {
   std::weak_ptr<FileTransferTarget> target;
@@ -156,6 +158,26 @@ unsigned long FileManagerAdaptor::StartSendFile(const NSString* guid, const NSSt
   }, &args);
 }
 
+unsigned long FileManagerAdaptor::StartSendFile2(const WFILELISTITEMObj* item, const NSString* filePath,
+                                                 const NSString* mainFileName,
+                                                 const std::weak_ptr<FileTransferTarget>& target,
+                                                 FileTransferTarget::Selector action) {
+  if (!m_pFileManager) return 0;
+  struct Args {
+    WFILELISTITEM record;
+    std::wstring path, name;
+  };
+  // The record is 10 KiB of text fields: keep it off the stack of the caller's thread.
+  auto args = std::make_unique<Args>();
+  if (!WFileListItemObjToFileListItem(item, args->record)) return 0;
+  args->path = Wide(filePath);
+  args->name = Wide(mainFileName);
+  return Start(target, action, [](IFileManager& manager, const WBASE_NOTIFY& notify, void* context) {
+    auto& a = *static_cast<Args*>(context);
+    return manager.StartSendFile2(&a.record, a.path.c_str(), a.name.c_str(), &notify);
+  }, args.get());
+}
+
 unsigned long FileManagerAdaptor::StartRecvFile(const NSString* guid, uint32_t checkCode, uint16_t applicationID,
                                                 const NSString* serverAddrLink, const NSString* filePath,
                                                 const NSString* fileName, bool append,
@@ -196,6 +218,16 @@ long FileManagerAdaptor::GetFileSrvInfo(uint32_t transferId, long* checkCode, lo
 
 unsigned long FileManagerAdaptor::GetSubFileCount(uint32_t transferId) {
   return m_pFileManager ? m_pFileManager->GetSubFileCount(transferId) : 0;
+}
+
+long FileManagerAdaptor::GetSubFileInfo(uint32_t transferId, uint32_t fileIndex, SubFileObj* subFile) {
+  if (!m_pFileManager) return kNoManager;
+  if (!subFile) return kNoPointer;
+  auto info = std::make_unique<SubFileInfo>();  // a 16 KiB path field
+  SubFileObjToSubFileInfo(subFile, *info);
+  const HRESULT result = m_pFileManager->GetSubFileInfo(transferId, fileIndex, info.get());
+  if (result == 0) SubFileInfoToSubFileObj(*info, subFile);
+  return result;
 }
 
 long FileManagerAdaptor::TransferSubFile(uint32_t transferId, uint32_t fileIndex, uint32_t range, bool limitRange) {

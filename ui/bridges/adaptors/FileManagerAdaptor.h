@@ -16,6 +16,8 @@
 
 #include "filetransfer/IFileManager.h"
 #include "platform/foundation/NSValue.h"
+#include "ui/bridges/conversions/BridgeObjects.h"
+#include "ui/foundation/models/WFILELISTITEMObj.h"
 
 // A window that receives transfer messages: [200, param1, param2, reserved].
 class FileTransferTarget {
@@ -52,6 +54,10 @@ class FileManagerAdaptor {
   // The new transfer id, 0 on failure.
   unsigned long StartSendFile(const NSString* guid, const NSString* filePath, const NSString* mainFileName,
                               const std::weak_ptr<FileTransferTarget>& target, FileTransferTarget::Selector action);
+  // An upload the room keeps in its list, entered as the object describes it; 0 (nothing
+  // called) for a nil object or a GUID text that does not parse.
+  unsigned long StartSendFile2(const WFILELISTITEMObj* item, const NSString* filePath, const NSString* mainFileName,
+                               const std::weak_ptr<FileTransferTarget>& target, FileTransferTarget::Selector action);
   unsigned long StartRecvFile(const NSString* guid, uint32_t checkCode, uint16_t applicationID,
                               const NSString* serverAddrLink, const NSString* filePath, const NSString* fileName,
                               bool append, const std::weak_ptr<FileTransferTarget>& target,
@@ -60,6 +66,9 @@ class FileManagerAdaptor {
   long GetFileSrvInfo(uint32_t transferId, long* checkCode, long* applicationID, NSMutableString* serverAddrLink,
                       long size);
   unsigned long GetSubFileCount(uint32_t transferId);
+  // Asks with the object's values and fills the object with the answer; E_POINTER for a
+  // nil object (nothing called).
+  long GetSubFileInfo(uint32_t transferId, uint32_t fileIndex, SubFileObj* subFile);
   long TransferSubFile(uint32_t transferId, uint32_t fileIndex, uint32_t range, bool limitRange);
   long StopFile(uint32_t transferId);
   long GetProgress(uint32_t transferId, long* totalBytes, long* transferedBytes);

@@ -13,3 +13,7 @@ KQ_PROPERTIES(Video_Capture_ParamObj, P(nCapDevIndex), P(nWidth), P(nHeight), P(
 #define P(member) KQ_PROPERTY(Video_CapEnc_ParamObj, member)
 KQ_PROPERTIES(Video_CapEnc_ParamObj, P(videoCaptureParamObj), P(videoEncoderParamObj))
 #undef P
+
+#define P(member) KQ_PROPERTY(SubFileObj, member)
+KQ_PROPERTIES(SubFileObj, P(wszFilePath), P(dwFileSize), P(dwTransferedSize), P(bMainFile))
+#undef P

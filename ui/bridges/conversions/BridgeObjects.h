@@ -1,7 +1,7 @@
 #pragma once
 // Small objects between the windows and the engine adaptors: the media processor's
-// loss rates, and a camera's capture parameters grouped with its encoder parameters.
-// Main thread only.
+// loss rates, a camera's capture parameters grouped with its encoder parameters, and
+// one sub-file of a room file transfer. Main thread only.
 #include <cstdint>
 #include <memory>
 
@@ -38,4 +38,15 @@ class Video_CapEnc_ParamObj final : public ValueObject {
   KQ_VALUE_OBJECT(Video_CapEnc_ParamObj)
   std::shared_ptr<Video_Capture_ParamObj> videoCaptureParamObj = std::make_shared<Video_Capture_ParamObj>();
   std::shared_ptr<Video_Encoder_ParamObj> videoEncoderParamObj = std::make_shared<Video_Encoder_ParamObj>();
+};
+
+// One file of a transfer: its local path, size, bytes moved so far, and whether it is
+// the main file of a multi-file document.
+class SubFileObj final : public ValueObject {
+ public:
+  KQ_VALUE_OBJECT(SubFileObj)
+  std::shared_ptr<NSMutableString> wszFilePath = NSMutableString::make();
+  uint32_t dwFileSize = 0;
+  uint32_t dwTransferedSize = 0;
+  uint8_t bMainFile = 0;
 };

@@ -6,6 +6,7 @@
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
 #include "ui/foundation/models/VoteObjects.h"
+#include "ui/foundation/models/WFILELISTITEMObj.h"
 #include "ui/foundation/models/WndStateObjects.h"
 
 namespace {
@@ -28,6 +29,7 @@ std::span<const ValueObjectClass> ModelClasses() {
       C(ChatMsgInfoObj), C(ChatProxyUserObj), C(FileListItemObj), C(OperateRightsDataObj),
       C(VNCViewConfigObj), C(VoteInfoObj), C(VoteItemObj), C(VoteOptionObj), C(VoteResultItemObj),
       C(UserOnlineInfoObj), C(UserTerminalInfoObj), C(InviteDataObj), C(InviterObj),
+      C(WFILELISTITEMObj),
   };
   return classes;
 }
