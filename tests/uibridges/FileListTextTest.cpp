@@ -210,6 +210,7 @@ TEST(FileListText, UploadEntryFillsTheRecordFieldByField) {
   WFILELISTITEMObj sparse;
   sparse.guidFile = NSMutableString::make("01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10");
   sparse.guidParent = NSMutableString::make("0000000a,000b,000c,01,02,03,04,05,06,07,08");
+  sparse.fileName = nullptr;
   std::wcscpy(item->szFileName, L"kept");
   ASSERT_TRUE(WFileListItemObjToFileListItem(&sparse, *item));
   EXPECT_EQ(Field(item->szFileName), L"kept");
@@ -227,8 +228,8 @@ TEST(FileListText, UploadEntryFillsTheRecordFieldByField) {
   };
   for (const auto& c : refused) {
     WFILELISTITEMObj bad;
-    if (c.file) bad.guidFile = NSMutableString::make(c.file);
-    if (c.parent) bad.guidParent = NSMutableString::make(c.parent);
+    bad.guidFile = c.file ? NSMutableString::make(c.file) : nullptr;
+    bad.guidParent = c.parent ? NSMutableString::make(c.parent) : nullptr;
     bad.fileSize = 99;
     EXPECT_FALSE(WFileListItemObjToFileListItem(&bad, *item)) << c.name;
     EXPECT_EQ(item->dwFileSize, 1234u) << c.name;

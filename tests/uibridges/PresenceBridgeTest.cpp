@@ -2,6 +2,7 @@
 // thread of its own; and the presence objects.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@ class PresenceDelegate final : public UserOnlineDelegate {
  public:
   void OnQueryUserStatus(const std::shared_ptr<UserOnlineInfoObj>& info) override {
     Add("status " + std::to_string(info->userID));
+    inMeeting.push_back(info->isInMeeting());
+    if (onStatus) onStatus();
   }
   void OnUserStatusChanged(const std::vector<uint32_t>& ids) override {
     Add("changed " + (ids.empty() ? std::string("-") : std::to_string(ids[0])));
@@ -25,6 +28,7 @@ class PresenceDelegate final : public UserOnlineDelegate {
   void OnRefreshUserStatusFinished(uint32_t requestId, int32_t) override { Add("refreshed " + std::to_string(requestId)); }
   void OnInviteIncome(uint32_t inviterId, uint32_t inviteId, const std::shared_ptr<InviteDataObj>&) override {
     Add("invite " + std::to_string(inviterId) + " " + std::to_string(inviteId));
+    if (onInvite) onInvite();
   }
   void OnInviteAccepted(uint32_t, uint32_t) override { Add("accepted"); }
   void OnInviteRejected(uint32_t, uint32_t, int32_t) override { Add("rejected"); }
@@ -35,6 +39,8 @@ class PresenceDelegate final : public UserOnlineDelegate {
     if (std::this_thread::get_id() != mainThread) offMain++;
   }
   std::vector<std::string> lines;  // main thread only, unless offMain says otherwise
+  std::vector<bool> inMeeting;     // of each status answer
+  std::function<void()> onStatus, onInvite;  // what the window does from inside a callback
   int offMain = 0;
   std::thread::id mainThread = std::this_thread::get_id();
 };
@@ -130,6 +136,51 @@ TEST_F(PresenceBridge, EventsForAGoneDelegateAreDropped) {
   delegate.reset();
   EXPECT_GE(platform::ProcessMainLoop().RunUntilIdle(), 1u);
   EXPECT_TRUE(gone.expired());
+}
+
+// Another participant's terminals change on the connection's thread: each change
+// reaches the window on the main thread in the order it happened, and a status query
+// then shows who is in a meeting.
+TEST_F(PresenceBridge, AnotherParticipantsChangesArriveInOrder) {
+  UserOnlineAdaptor adaptor(presence.user, delegate);
+  auto& business = presence.Business();
+  business.FireTerminalStateChanged("8", onlinetest::Terminal("pc", 1, "1"));
+  business.FireTerminalStateChanged("6", onlinetest::Terminal("pc", 1, "3"));
+  business.FireTerminalStateChanged("8", onlinetest::Terminal("pc", 1, "0"));
+  business.FireTerminalStateChanged("6", onlinetest::Terminal("mobile", 1, "2"));
+  Pump([&] { return CountOf(delegate->lines, "changed") == 4; });
+  EXPECT_EQ(delegate->lines, (std::vector<std::string>{"changed 8", "changed 6", "changed 8", "changed 6"}));
+  EXPECT_EQ(delegate->offMain, 0);
+  delegate->lines.clear();
+  adaptor.queryUserStatus(Ids({6, 8}).get());
+  EXPECT_EQ(delegate->lines, (std::vector<std::string>{"status 6", "status 8"}));
+  EXPECT_EQ(delegate->inMeeting, (std::vector<bool>{true, false}));
+}
+
+// The window releases the adaptor from inside a status answer (the service is still
+// inside the query) and from inside a posted invitation: nothing is freed under a
+// caller, the remaining answers still come, and later events reach nobody.
+TEST_F(PresenceBridge, AdaptorReleasedFromInsideItsOwnCallbacks) {
+  auto adaptor = std::make_unique<UserOnlineAdaptor>(presence.user, delegate);
+  delegate->onStatus = [&] { adaptor.reset(); };
+  UserOnlineAdaptor* asking = adaptor.get();
+  asking->queryUserStatus(Ids({5, 6, 7}).get());
+  EXPECT_EQ(adaptor, nullptr);
+  EXPECT_EQ(delegate->lines, (std::vector<std::string>{"status 5", "status 6", "status 7"}));
+  presence.Business().FireInviteIncome("7", 60, nullptr);
+  platform::ProcessMainLoop().PumpFor(100);
+  EXPECT_EQ(CountOf(delegate->lines, "invite"), 0u);
+
+  delegate->onStatus = nullptr;
+  adaptor = std::make_unique<UserOnlineAdaptor>(presence.user, delegate);
+  delegate->onInvite = [&] { adaptor.reset(); };
+  presence.Business().FireInviteIncome("7", 61, nullptr);
+  Pump([&] { return CountOf(delegate->lines, "invite 7 61") == 1; });
+  EXPECT_EQ(adaptor, nullptr);
+  presence.Business().FireInviteIncome("7", 62, nullptr);
+  platform::ProcessMainLoop().PumpFor(100);
+  EXPECT_EQ(CountOf(delegate->lines, "invite 7 62"), 0u);
+  EXPECT_EQ(delegate->offMain, 0);
 }
 
 namespace {
