@@ -89,9 +89,9 @@ class WorkerFileManager final : public testsupport::FileManagerStubs {
     Stop(id);
     return 0;
   }
+  // Fills up to the whole capacity, with no terminator when the URL is that long.
   HRESULT GetFileUrl(uint32_t, wchar_t* url, uint32_t capacity) override {
-    std::wstring text = L"https://files.example/\u00e9";
-    text.copy(url, capacity - 1);
+    url_.copy(url, capacity);
     return 0;
   }
   HRESULT GetFileSrvInfo(uint32_t, uint32_t* code, uint16_t* app, char* link, uint32_t capacity) override {
@@ -102,6 +102,7 @@ class WorkerFileManager final : public testsupport::FileManagerStubs {
   }
 
   int count = 50;
+  std::wstring url_ = L"https://files.example/\u00e9";
   WBASE_NOTIFY lastNotify;  // of the newest transfer
   std::vector<std::string> calls;
   std::vector<std::wstring> names;
@@ -274,6 +275,26 @@ TEST(FileManagerAdaptor, UrlAndServerInfoFillTheCallersObjects) {
   EXPECT_EQ(code, 11);
   EXPECT_EQ(app, 22);
   EXPECT_EQ(link->utf8(), "TCP:10.0.0.9:1089");
+
+  // What the manager hands back replaces what the string held, also when it is empty or
+  // no text; a URL that fills the buffer is read only to the size asked for.
+  const struct {
+    const char* name;
+    std::wstring answer;
+    long size;
+    std::string want;
+  } answers[] = {
+      {"an empty URL", L"", 64, ""},
+      {"a surrogate value", std::wstring(L"https://x/") + wchar_t(0xDC00), 64, ""},
+      {"a value above U+10FFFF", std::wstring(L"https://x/") + wchar_t(0x110000), 64, ""},
+      {"a URL longer than the size", L"https://files.example/very/long", 8, "https://"},
+  };
+  for (const auto& a : answers) {
+    manager.url_ = a.answer;
+    url->setString("https://stale.example/earlier");
+    EXPECT_EQ(adaptor.GetFileUrl(1, url.get(), a.size), 0) << a.name;
+    EXPECT_EQ(url->utf8(), a.want) << a.name;
+  }
 }
 
 TEST(FileManagerAdaptor, RealManagerBeforeLoginRefusesWithFail) {

@@ -255,7 +255,12 @@ long FileManagerAdaptor::GetFileUrl(uint32_t transferId, NSMutableString* fileUr
   std::wstring url(static_cast<size_t>(size) + 1, L'\0');
   const HRESULT result = m_pFileManager->GetFileUrl(transferId, url.data(), static_cast<uint32_t>(size));
   url.resize(std::wcslen(url.c_str()));
-  if (result == 0 && fileUrl) WStringToNSString(url, fileUrl);
+  if (result == 0 && fileUrl) {
+    // The answer replaces the string whole: an empty or unreadable URL must not leave
+    // the one an earlier call put there.
+    fileUrl->setString(std::string_view());
+    WStringToNSString(url, fileUrl);
+  }
   return result;
 }
 
