@@ -2,10 +2,12 @@
 // threads, and the real "FileManager2" before it logs in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -541,4 +543,30 @@ TEST_F(FileManagerAdaptorRoom, AdaptorReleasedFromInsideItsOwnMessage) {
   ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil([&] { return !transfer->Uploaded().empty(); }, 30000));
   platform::ProcessMainLoop().PumpFor(200);
   EXPECT_EQ(window->events.size(), 1u);
+}
+
+// A file server that offers sub-files named to climb out of the download folder: no
+// byte lands outside it, and the window still hears how the transfer ended.
+TEST_F(FileManagerAdaptorRoom, HostileSubFileNamesStayInsideTheDownloadFolder) {
+  const std::string outside = dir / "outside.bin";
+  const char* const names[] = {"main.bin", "../outside.bin", "sub/../../outside.bin"};
+  for (size_t i = 0; i < 3; ++i) {
+    testsupport::WriteFile(dir / ("server/f" + std::to_string(i)), std::string(1000 + i, 'h'));
+    transfer->AddDownload({names[i], dir / ("server/f" + std::to_string(i)), false, i == 0});
+  }
+  auto window = std::make_shared<FileWindow>();
+  const unsigned long id = adaptor->StartRecvFile(NSString::from(kUploadGuid).get(), 99, kTransferApp,
+                                                  NSString::from(transfer->AddrLink()).get(),
+                                                  NSString::from(dir / "recv").get(), nullptr, false, window,
+                                                  kOnFileMessage);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil(
+      [&] {
+        return std::find_if(window->events.begin(), window->events.end(),
+                            [](uint32_t e) { return e == 4097 || e == 4098; }) != window->events.end();
+      },
+      30000));
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(dir / "recv/../outside.bin"));
+  EXPECT_EQ(window->offMain, 0);
 }
