@@ -397,6 +397,10 @@ corva_stages(uifoundation_tests
   TSAN TimersTest.*)
 
 corva_stages(uibridges_tests
+  # Engine threads deliver media data to the main loop; the online service's connection
+  # fires presence events from threads of its own; file transfers report from workers,
+  # and the real file manager runs its sessions beside both fixtures' event threads.
+  TSAN MediaSink.* PresenceBridge.* FileManagerAdaptor.* FileManagerAdaptorRoom.*
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
