@@ -270,6 +270,8 @@ corva_stages(aec_common_tests
   # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
+  # The echo-canceller wrapper's render, processing and control threads on one instance.
+       CaecThreads.*
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
@@ -277,6 +279,7 @@ corva_stages(aec_common_tests
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
          OutputBandGuard.TheDesignerWritesTheCommittedTables
+         ReferenceDelayLine.TheDesignerWritesTheCommittedTable
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*
