@@ -285,7 +285,10 @@ corva_stages(aec_common_tests
          AectoolPitch.* AectoolDenoise.*
   # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
   # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
-         AectoolCore.*)
+         AectoolCore.*
+  # The echo-canceller wrapper in aectool on 24 s of espeak-ng and sox audio beside
+  # webrtc-audio-processing and speexdsp; CaecFixture.* runs the wrapper under the sanitizer.
+         AectoolCancel.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -264,6 +265,50 @@ TEST_F(CaecFixture, SaveLoadSaveGivesTheSameRecord) {
   fresh.SetDataFilePath((dir / "again.dat").c_str());
   fresh.SaveState("mic", "spk", false, true);
   EXPECT_TRUE(testsupport::ReadFile(dir / "again.dat") == saved);
+}
+
+// Energy of mic over the cancelled copy (before residual suppression) over the frames.
+double LinearErleDb(CAEC& aec, const testsupport::Pcm& far, const testsupport::Pcm& room, size_t frames) {
+  std::vector<int16_t> mic(AEC_FRAME), out(AEC_FRAME), aux(AEC_FRAME);
+  AECFrame frame{};
+  frame.mic = mic.data();
+  frame.micBytes = AEC_FRAME_BYTES;
+  frame.out = out.data();
+  frame.aux = aux.data();
+  frame.secondPath = 1;
+  double in = 1, left = 1;
+  for (size_t f = 0; f < frames; ++f) {
+    aec.PutFarEnd(far.samples.data() + f * AEC_FRAME);
+    std::memcpy(mic.data(), room.samples.data() + f * AEC_FRAME, AEC_FRAME_BYTES);
+    aec.Process(frame);
+    if (f < 3) continue;  // the filter bank's delay
+    for (int n = 0; n < AEC_FRAME; ++n) {
+      const int16_t m = room.samples[(f - 3) * AEC_FRAME + n];
+      in += double(m) * m;
+      left += double(aux[n]) * aux[n];
+    }
+  }
+  return 10 * std::log10(in / left);
+}
+
+TEST_F(CaecFixture, ARestoredPairCancelsFromItsFirstSecond) {
+  const testsupport::Pcm far = testsupport::FarEndSpeech(6.0);
+  ASSERT_FALSE(far.samples.empty());
+  const testsupport::Pcm room = testsupport::RoomEcho(far, 40, -60, 11);
+  UseDataFile();
+  LinearErleDb(*aec, far, room, 250);
+  aec->SaveState("mic", "spk", false, true);
+  CAEC cold(dir.path() + "/");
+  CAEC warm(dir.path() + "/");
+  warm.SetDataFilePath(DataFile().c_str());
+  ASSERT_TRUE(warm.LoadState("mic", "spk"));
+  const double coldErle = LinearErleDb(cold, far, room, 50);
+  const double warmErle = LinearErleDb(warm, far, room, 50);
+  // A cold core holds its cancelled copy silent while it first adapts, so only the
+  // restored one has a figure to show here: it cancels from its first frames on.
+  std::printf("first second, cancelled copy: cold %.1f dB, restored %.1f dB\n", coldErle, warmErle);
+  EXPECT_GT(warmErle, 15.0);
+  EXPECT_LT(warmErle, 60.0);  // a copy that passes audio, not a silent one
 }
 
 TEST_F(CaecFixture, StatsComeFromTheCore) {
