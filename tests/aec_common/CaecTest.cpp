@@ -330,12 +330,19 @@ TEST_F(CaecFixture, StatsComeFromTheCore) {
   EXPECT_EQ(aec->ResetFrameCount(), 1);
 }
 
+std::chrono::steady_clock::time_point g_caecNow;
+std::chrono::steady_clock::time_point CaecTestClock() { return g_caecNow; }
+
 TEST_F(CaecFixture, ProcessAllocatesNothingAfterWarmUp) {
   const testsupport::Pcm far = testsupport::FarEndSpeech(3.0);
   ASSERT_FALSE(far.samples.empty());
+  // Every frame a second later, so that every frame looks for the marker.
+  g_caecNow = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  aec->SetClockForTesting(CaecTestClock);
   const size_t frames = far.samples.size() / AEC_FRAME;
   for (size_t f = 0; f < frames; ++f) {
     const int16_t* at = far.samples.data() + f * AEC_FRAME;
+    g_caecNow += std::chrono::seconds(1);
     testsupport::AllocationCount count;
     aec->PutFarEnd(at);
     std::memcpy(mic.data(), at, AEC_FRAME_BYTES);
@@ -345,9 +352,6 @@ TEST_F(CaecFixture, ProcessAllocatesNothingAfterWarmUp) {
     }
   }
 }
-
-std::chrono::steady_clock::time_point g_caecNow;
-std::chrono::steady_clock::time_point CaecTestClock() { return g_caecNow; }
 
 TEST_F(CaecFixture, DumpsFollowTheMarkerLookedUpOnceASecond) {
   g_caecNow = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);

@@ -77,7 +77,7 @@ class RecordReader {
 };
 
 template <typename T>
-size_t Count(const T& array) {
+size_t BinCount(const T& array) {
   return sizeof(array) / sizeof(SpectrumBin);
 }
 
@@ -86,12 +86,12 @@ size_t Count(const T& array) {
 // far-end history and the last frame's outputs refill within a frame and are not kept.
 template <typename Io, typename State>
 void FilterFields(Io& io, State& f) {
-  io.Bins(&f.adaptive1[0][0][0], Count(f.adaptive1));
-  io.Bins(&f.held1[0][0][0], Count(f.held1));
-  io.Bins(&f.adaptive2[0][0][0], Count(f.adaptive2));
-  io.Bins(&f.held2[0][0][0], Count(f.held2));
-  io.Bins(&f.adaptive3[0][0][0], Count(f.adaptive3));
-  io.Bins(&f.held3[0][0][0], Count(f.held3));
+  io.Bins(&f.adaptive1[0][0][0], BinCount(f.adaptive1));
+  io.Bins(&f.held1[0][0][0], BinCount(f.held1));
+  io.Bins(&f.adaptive2[0][0][0], BinCount(f.adaptive2));
+  io.Bins(&f.held2[0][0][0], BinCount(f.held2));
+  io.Bins(&f.adaptive3[0][0][0], BinCount(f.adaptive3));
+  io.Bins(&f.held3[0][0][0], BinCount(f.held3));
   io.Floats(&f.errorPowerA[0][0], sizeof(f.errorPowerA) / sizeof(float));
   io.Floats(&f.errorPowerB[0][0], sizeof(f.errorPowerB) / sizeof(float));
 }

@@ -1,5 +1,6 @@
 #include "media_processor/algorithm/audio/aec/common/CAEC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -44,7 +45,8 @@ std::vector<uint8_t> ReadDataFile(const char* path) {
 
 }  // namespace
 
-CAEC::CAEC(std::string dataFolder) : folder(dataFolder.empty() ? platform::DataDir() : std::move(dataFolder)) {
+CAEC::CAEC(std::string dataFolder)
+    : folder(dataFolder.empty() ? platform::DataDir() : std::move(dataFolder)), markerPath(folder + kMarkerName) {
   auto* des = new (std::nothrow) MicDescriptor{};
   if (des != nullptr) {
     des->Kind = 1;
@@ -109,7 +111,7 @@ void CAEC::CheckMarker() {
   if (now < nextMarkerCheck) return;
   nextMarkerCheck = now + std::chrono::seconds(1);
   std::error_code error;
-  markerPresent = std::filesystem::exists(folder + kMarkerName, error);
+  markerPresent = std::filesystem::exists(markerPath, error);
 }
 
 void CAEC::SetClockForTesting(std::chrono::steady_clock::time_point (*now)()) {

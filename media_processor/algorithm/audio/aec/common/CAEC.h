@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -139,6 +140,7 @@ class CAEC {
 
   std::mutex lock;  // everything above but the dump handles' writes from Process
   const std::string folder;
+  const std::filesystem::path markerPath;  // built once: a lookup allocates nothing
   bool markerPresent = false;
   std::chrono::steady_clock::time_point nextMarkerCheck{};
   std::chrono::steady_clock::time_point (*clock)() = nullptr;
