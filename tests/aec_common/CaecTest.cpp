@@ -239,7 +239,18 @@ TEST_F(CaecFixture, LoadRefusesWhatItCannotMatch) {
   EXPECT_FALSE(aec->LoadState("", "spk"));
   EXPECT_FALSE(aec->LoadState(longName.c_str(), "spk"));
   EXPECT_TRUE(aec->LoadState("mic", "spk"));
-  testsupport::WriteFile(DataFile(), testsupport::ReadFile(DataFile()) + "x");
+  // A record holding a value that is no number is refused and the core keeps its own.
+  const std::string good = testsupport::ReadFile(DataFile());
+  for (size_t offset : {size_t(512), size_t(391248 + 8), size_t(448896 + 4 * 960 * 2)}) {
+    std::string bad = good;
+    const char nan[4] = {0, 0, '\xc0', '\x7f'};
+    bad.replace(offset, 4, nan, 4);
+    testsupport::WriteFile(DataFile(), bad);
+    aec->CoreForTesting()->adaptiveFilter.clockScale = 1.25;
+    EXPECT_FALSE(aec->LoadState("mic", "spk")) << offset;
+    EXPECT_EQ(aec->ClockScale(), 1.25);
+  }
+  testsupport::WriteFile(DataFile(), good + "x");
   EXPECT_FALSE(aec->LoadState("mic", "spk"));
 }
 

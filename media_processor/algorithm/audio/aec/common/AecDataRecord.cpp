@@ -1,5 +1,6 @@
 #include "media_processor/algorithm/audio/aec/common/AecDataRecord.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,20 @@ class RecordReader {
   const uint8_t* p;
 };
 
+// Reads a record as RecordReader does, storing nothing, and notes any value that is not
+// a finite number: such a record is refused whole, so the core never runs on it.
+class RecordChecker {
+ public:
+  explicit RecordChecker(const uint8_t* at) : r(at) {}
+  void Check(float v) { finite = finite && std::isfinite(v); }
+  void Floats(const float*, size_t n) {
+    for (size_t i = 0; i < n; ++i) Check(r.F32());
+  }
+  void Bins(const SpectrumBin*, size_t n) { Floats(nullptr, 2 * n); }
+  RecordReader r;
+  bool finite = true;
+};
+
 template <typename T>
 size_t BinCount(const T& array) {
   return sizeof(array) / sizeof(SpectrumBin);
@@ -138,7 +153,29 @@ void AecDataRecord_Encode(const char* micName, const char* spkName, const AudioC
   RecordWriter(record + kTargetOffset).I32(targetDelay);
 }
 
-void AecDataRecord_Decode(const uint8_t* record, AudioCore* core, int32_t* targetDelay) {
+namespace {
+
+bool RecordIsFinite(const uint8_t* record, const AudioCore& core) {
+  RecordChecker c(record + kFilterOffset);
+  FilterFields(c, core.adaptiveFilter);
+  const double scale = c.r.F64();
+  c.r.I32();
+  for (int i = 0; i < 4; ++i) c.Check(c.r.F32());
+  bool finite = c.finite && std::isfinite(scale) && scale > 0.5 && scale < 2.0;
+  for (int m = 0; m < AUDIO_CORE_MICS; ++m) {
+    RecordChecker n(record + kNoiseOffset + m * kNoiseSize);
+    n.Floats(nullptr, 3 * NUMBER_OF_BANDS + 3);
+    RecordChecker fl(record + kFloorOffset + m * kFloorSize);
+    fl.Floats(nullptr, 2 * NUMBER_OF_BANDS + 2);
+    finite = finite && n.finite && fl.finite;
+  }
+  return finite;
+}
+
+}  // namespace
+
+bool AecDataRecord_Decode(const uint8_t* record, AudioCore* core, int32_t* targetDelay) {
+  if (!RecordIsFinite(record, *core)) return false;
   RecordReader r(record + kFilterOffset);
   AdaptiveFilterState& f = core->adaptiveFilter;
   FilterFields(r, f);
@@ -173,6 +210,7 @@ void AecDataRecord_Decode(const uint8_t* record, AudioCore* core, int32_t* targe
     s.position = position >= LOW_BIN && position < NUMBER_OF_BANDS ? position : LOW_BIN;
   }
   *targetDelay = RecordReader(record + kTargetOffset).I32();
+  return true;
 }
 
 bool AecDataRecord_Matches(const uint8_t* record, const char* micName, const char* spkName) {

@@ -15,7 +15,8 @@ constexpr size_t AEC_DATA_NAME_SIZE = 256;
 void AecDataRecord_Encode(const char* micName, const char* spkName, const AudioCore& core, int32_t targetDelay,
                           uint8_t* record);
 // Only the stored state goes into the core (filter, clock scale, microphone noise records);
-// *targetDelay is the stored target as it stands.
-void AecDataRecord_Decode(const uint8_t* record, AudioCore* core, int32_t* targetDelay);
+// *targetDelay is the stored target as it stands. False, with the core untouched, for a
+// record holding a value that is not a finite number or a clock scale outside 0.5..2.
+bool AecDataRecord_Decode(const uint8_t* record, AudioCore* core, int32_t* targetDelay);
 // True when both stored names equal these (non-empty) names.
 bool AecDataRecord_Matches(const uint8_t* record, const char* micName, const char* spkName);

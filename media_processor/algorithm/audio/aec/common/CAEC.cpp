@@ -417,7 +417,7 @@ bool CAEC::LoadState(const char* micName, const char* spkName) {
     std::lock_guard<std::mutex> hold(lock);
     if (core == nullptr) return false;
     int32_t target = 0;
-    AecDataRecord_Decode(content.data() + at, core, &target);
+    if (!AecDataRecord_Decode(content.data() + at, core, &target)) return false;
     core->pipeline.ErleDb = 0;
     if (delayLine != nullptr) delayLine->targetDelay = ClampTarget(target);
     stateLoaded = true;
