@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -44,8 +45,13 @@ TEST(CaecThreads, RenderProcessingAndControlThreadsShareOneInstance) {
     frame.clockRatio = 1.0001f;
     frame.secondPath = 1;
     while (!renderDone.load()) aec.Process(frame);
-    // Anything queued last is taken by a frame that finds the instance free.
-    for (int i = 0; i < 200 && aec.FarEndCounts().read < kFarFrames; ++i) aec.Process(frame);
+    // Anything queued last is taken by the next frame that finds the instance free (one
+    // that finds a control call running passes the microphone through and leaves it).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (aec.FarEndCounts().read < kFarFrames && std::chrono::steady_clock::now() < deadline) {
+      aec.Process(frame);
+      std::this_thread::yield();
+    }
     processingDone = true;
   });
   std::thread control([&] {
