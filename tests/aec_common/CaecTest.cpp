@@ -322,6 +322,36 @@ TEST_F(CaecFixture, ARestoredPairCancelsFromItsFirstSecond) {
   EXPECT_LT(warmErle, 60.0);  // a copy that passes audio, not a silent one
 }
 
+// The linear filter alone (the residual post filter off in both, so the cancelled copy
+// is what the filter leaves): restored, it removes the echo from the first second on,
+// while a cold one is still learning the room. Echo paths longer than the line's four
+// frames, which the filter can reach.
+TEST_F(CaecFixture, ARestoredPairsFilterCancelsMoreInTheFirstSecondThanAColdOne) {
+  const testsupport::Pcm far = testsupport::FarEndSpeech(6.0);
+  ASSERT_FALSE(far.samples.empty());
+  struct Room {
+    int delayMs, noiseDbfs;
+    unsigned seed;
+  };
+  for (const Room room : {Room{100, -60, 11}, Room{120, -50, 5}}) {
+    const testsupport::Pcm echo = testsupport::RoomEcho(far, room.delayMs, room.noiseDbfs, room.seed);
+    CAEC trained(dir.path() + "/");
+    trained.SetDataFilePath(DataFile().c_str());
+    LinearErleDb(trained, far, echo, 150);
+    trained.SaveState("mic", "spk", true, true);
+    CAEC cold(dir.path() + "/");
+    CAEC warm(dir.path() + "/");
+    warm.SetDataFilePath(DataFile().c_str());
+    ASSERT_TRUE(warm.LoadState("mic", "spk"));
+    for (CAEC* each : {&cold, &warm}) each->CoreForTesting()->enableFlags[3] = 0;
+    const double coldErle = LinearErleDb(cold, far, echo, 50);
+    const double warmErle = LinearErleDb(warm, far, echo, 50);
+    std::printf("%d ms room, first second, linear filter: cold %.1f dB, restored %.1f dB\n", room.delayMs, coldErle,
+                warmErle);
+    EXPECT_GT(warmErle, coldErle + 3.0) << room.delayMs;
+  }
+}
+
 TEST_F(CaecFixture, StatsComeFromTheCore) {
   AecStats stats{99, 9.0, 3.0f, 4.0f};
   EXPECT_EQ(aec->GetStats(&stats), 1);
@@ -361,6 +391,36 @@ TEST_F(CaecFixture, ProcessAllocatesNothingAfterWarmUp) {
     if (f >= 2) {
       ASSERT_EQ(count.Made(), 0u) << f;
     }
+  }
+}
+
+// A frame that meets a control call goes out as it came in, but its 20 ms still pass at
+// both ends: the delay the line holds afterwards is the one it held before.
+TEST_F(CaecFixture, FramesThatFindTheInstanceBusyKeepTheDelayHeld) {
+  const testsupport::Pcm far = testsupport::FarEndSpeech(2.0);
+  ASSERT_GE(far.samples.size(), 60u * AEC_FRAME);
+  for (const int busy : {1, 3, AEC_FAR_QUEUE_FRAMES - 1}) {
+    CAEC fresh(dir.path() + "/");
+    size_t f = 0;
+    auto step = [&] {
+      fresh.PutFarEnd(far.samples.data() + f * AEC_FRAME);
+      std::memcpy(mic.data(), far.samples.data() + f * AEC_FRAME, AEC_FRAME_BYTES);
+      ++f;
+      return fresh.Process(frame);
+    };
+    for (int i = 0; i < 10; ++i) step();
+    const int32_t before = fresh.DelayLineFill();
+    {
+      auto hold = fresh.HoldForTesting();
+      for (int i = 0; i < busy; ++i) {
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(out, mic);
+      }
+    }
+    EXPECT_EQ(fresh.PassedThroughFrames(), uint64_t(busy));
+    for (int i = 0; i < 2; ++i) step();
+    EXPECT_NEAR(fresh.DelayLineFill(), before, 8) << busy;  // the clock scale may move it a little
+    EXPECT_EQ(fresh.FarEndCounts().read, f) << busy;
   }
 }
 

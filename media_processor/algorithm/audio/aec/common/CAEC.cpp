@@ -152,6 +152,12 @@ uint8_t CAEC::Process(const AECFrame& frame) {
     return 0;
   }
   DrainFarEnd();
+  // Frames that went out unprocessed took their 20 ms at both ends: their far end reached
+  // the line, so read past their reference too, or the delay held grows a frame each.
+  const uint64_t passed = passedThrough.load(std::memory_order_relaxed);
+  for (int n = 0; passedReadPast < passed && n < AEC_FAR_QUEUE_FRAMES; ++n, ++passedReadPast)
+    ReferenceDelayLine_ReadResampled(delayLine, refFrame);
+  passedReadPast = passed;
   TrackDelay(frame);
 
   MicDescriptor* des = descriptors[0];

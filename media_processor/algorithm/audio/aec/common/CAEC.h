@@ -105,6 +105,8 @@ class CAEC {
     farActiveFrames = farActive;
   }
   int32_t CheckPeriodForTesting() const { return checkPeriod; }
+  // Holds the instance lock as a control call does.
+  std::unique_lock<std::mutex> HoldForTesting() { return std::unique_lock<std::mutex>(lock); }
 
  private:
   void DrainFarEnd();
@@ -152,4 +154,5 @@ class CAEC {
   std::atomic<uint64_t> farTail{0};  // frames taken
   std::atomic<uint64_t> farDropped{0};
   std::atomic<uint64_t> passedThrough{0};
+  uint64_t passedReadPast = 0;  // passed-through frames whose reference was read past
 };
