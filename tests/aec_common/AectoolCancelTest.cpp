@@ -123,25 +123,38 @@ TEST(AectoolCancel, FollowsDriftAndARoomChangeAsWellAsWebRtc) {
   ASSERT_EQ(out.samples.size(), f.mic.size());
   const std::vector<int16_t> speex = aecmeasure::SpeexCancel(f.mic, f.far);
   const std::vector<int16_t> webrtc = aecmeasure::WebRtcCancel(f.mic, f.far);
-  std::printf("second  cancel  speexdsp  webrtc  delay  scale   (room changes at %zu s, double talk from %zu s)\n",
+  // The whole chains: webrtc with noise suppression and gain control, speexdsp with its
+  // preprocessor; the wrapper's output has its residual suppression and comfort noise.
+  const std::vector<int16_t> speexChain = aecmeasure::SpeexFullChain(f.mic, f.far);
+  const std::vector<int16_t> webrtcChain = aecmeasure::WebRtcFullChain(f.mic, f.far);
+  std::printf("second  cancel  speexdsp  +preproc  webrtc  +ns+agc  delay  scale   (room changes at %zu s, double "
+              "talk from %zu s)\n",
               kPathA, kPathA + kPathB);
   for (size_t s = 0; s < kCancelSeconds; ++s) {
     const size_t from = s * kCancelRate, to = from + kCancelRate;
-    std::printf("%6zu  %6.1f  %8.1f  %6.1f  %5d  %.6f\n", s, aecmeasure::ErleDb(f.mic, out.samples, from, to),
-                aecmeasure::ErleDb(f.mic, speex, from, to), aecmeasure::ErleDb(f.mic, webrtc, from, to), delays[s],
-                scales[s]);
+    std::printf("%6zu  %6.1f  %8.1f  %8.1f  %6.1f  %7.1f  %5d  %.6f\n", s,
+                aecmeasure::ErleDb(f.mic, out.samples, from, to), aecmeasure::ErleDb(f.mic, speex, from, to),
+                aecmeasure::ErleDb(f.mic, speexChain, from, to), aecmeasure::ErleDb(f.mic, webrtc, from, to),
+                aecmeasure::ErleDb(f.mic, webrtcChain, from, to), delays[s], scales[s]);
   }
   const size_t from = 10 * kCancelRate, to = kPathA * kCancelRate;
   const double ours = aecmeasure::ErleDb(f.mic, out.samples, from, to);
-  const double theirs = aecmeasure::ErleDb(f.mic, webrtc, from, to);
-  std::printf("ERLE 10-%zu s: cancel %.1f dB, webrtc %.1f dB\n", kPathA, ours, theirs);
-  EXPECT_GE(ours, theirs - 3.0);
   const size_t dt = kPathA + kPathB;
   const double ourSnr = CancelNearEndSnr(f, out.samples, dt, kCancelSeconds);
-  const double theirSnr = CancelNearEndSnr(f, webrtc, dt, kCancelSeconds);
-  std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, webrtc %.1f dB\n", ourSnr,
-              CancelNearEndSnr(f, speex, dt, kCancelSeconds), theirSnr);
-  EXPECT_GE(ourSnr, theirSnr - 3.0);
+  std::printf("double-talk segmental SNR of the near end: cancel %.1f dB, speexdsp %.1f dB, with preprocessor %.1f dB\n",
+              ourSnr, CancelNearEndSnr(f, speex, dt, kCancelSeconds), CancelNearEndSnr(f, speexChain, dt, kCancelSeconds));
+  struct Peer {
+    const char* name;
+    const std::vector<int16_t>* out;
+  };
+  for (const Peer peer : {Peer{"webrtc echo canceller", &webrtc}, Peer{"webrtc with ns and agc", &webrtcChain}}) {
+    const double theirs = aecmeasure::ErleDb(f.mic, *peer.out, from, to);
+    const double theirSnr = CancelNearEndSnr(f, *peer.out, dt, kCancelSeconds);
+    std::printf("%s: ERLE 10-%zu s cancel %.1f dB, theirs %.1f dB; double-talk SNR cancel %.1f dB, theirs %.1f dB\n",
+                peer.name, kPathA, ours, theirs, ourSnr, theirSnr);
+    EXPECT_GE(ours, theirs - 3.0) << peer.name;
+    EXPECT_GE(ourSnr, theirSnr - 3.0) << peer.name;
+  }
   // The line holds a delay within the 30 frames it allows.
   for (int d : delays) {
     EXPECT_GE(d, 0);
