@@ -277,8 +277,9 @@ corva_stages(aec_common_tests
   # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
-  # The echo-canceller wrapper's render, processing and control threads on one instance.
-       CaecThreads.*
+  # The echo-canceller wrapper's render, processing and control threads on one instance,
+  # and frames run while a control thread holds it.
+       CaecThreads.* CaecFixture.FramesThatFindTheInstanceBusyKeepTheDelayHeld
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AecDataRecord.h"
@@ -394,8 +396,9 @@ TEST_F(CaecFixture, ProcessAllocatesNothingAfterWarmUp) {
   }
 }
 
-// A frame that meets a control call goes out as it came in, but its 20 ms still pass at
-// both ends: the delay the line holds afterwards is the one it held before.
+// A frame that meets a control call goes out as it came in, without waiting for it, but
+// its 20 ms still pass at both ends: the delay the line holds afterwards is the one it
+// held before.
 TEST_F(CaecFixture, FramesThatFindTheInstanceBusyKeepTheDelayHeld) {
   const testsupport::Pcm far = testsupport::FarEndSpeech(2.0);
   ASSERT_GE(far.samples.size(), 60u * AEC_FRAME);
@@ -411,11 +414,21 @@ TEST_F(CaecFixture, FramesThatFindTheInstanceBusyKeepTheDelayHeld) {
     for (int i = 0; i < 10; ++i) step();
     const int32_t before = fresh.DelayLineFill();
     {
-      auto hold = fresh.HoldForTesting();
+      // A control thread holds the instance; it lets go once the frames are through, or
+      // after 5 s should a frame wait for it.
+      std::promise<void> held, done;
+      std::thread control([&] {
+        auto hold = fresh.HoldForTesting();
+        held.set_value();
+        done.get_future().wait_for(std::chrono::seconds(5));
+      });
+      held.get_future().wait();
       for (int i = 0; i < busy; ++i) {
         EXPECT_EQ(step(), 0);
         EXPECT_EQ(out, mic);
       }
+      done.set_value();
+      control.join();
     }
     EXPECT_EQ(fresh.PassedThroughFrames(), uint64_t(busy));
     for (int i = 0; i < 2; ++i) step();
