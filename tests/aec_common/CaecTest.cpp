@@ -252,6 +252,28 @@ TEST_F(CaecFixture, LoadRefusesWhatItCannotMatch) {
     EXPECT_FALSE(aec->LoadState("mic", "spk")) << offset;
     EXPECT_EQ(aec->ClockScale(), 1.25);
   }
+  // Counts and rates beyond what the core ever stores: a noise tracker that never
+  // refreshes or diverges, a drift step that never adjusts.
+  struct OutOfRange {
+    size_t offset;
+    uint32_t bits;
+  };
+  constexpr size_t kDriftAt = 512 + 345600 + 8 + 4;  // after the filters, scale and call count
+  constexpr size_t kNoiseAlphasAt = 391248 + 3 * 960 * 4;
+  for (const OutOfRange c : {OutOfRange{kDriftAt + 4, 0x4d000000u},       // step factor 2^27
+                             OutOfRange{kDriftAt + 16, 1000000u},         // drift increments
+                             OutOfRange{kNoiseAlphasAt, 0x40000000u},     // smoothing rate 2.0
+                             OutOfRange{kNoiseAlphasAt + 8, 0xbf800000u}, // slow rate -1.0
+                             OutOfRange{kNoiseAlphasAt + 12, 0x80000000u}}) {  // noise counter
+    std::string bad = good;
+    for (int i = 0; i < 4; ++i) bad[c.offset + size_t(i)] = char(c.bits >> (8 * i));
+    testsupport::WriteFile(DataFile(), bad);
+    aec->CoreForTesting()->adaptiveFilter.clockScale = 1.25;
+    EXPECT_FALSE(aec->LoadState("mic", "spk")) << c.offset;
+    EXPECT_EQ(aec->ClockScale(), 1.25);
+  }
+  testsupport::WriteFile(DataFile(), good);
+  EXPECT_TRUE(aec->LoadState("mic", "spk"));
   testsupport::WriteFile(DataFile(), good + "x");
   EXPECT_FALSE(aec->LoadState("mic", "spk"));
 }

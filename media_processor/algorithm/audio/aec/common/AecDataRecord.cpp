@@ -155,19 +155,34 @@ void AecDataRecord_Encode(const char* micName, const char* spkName, const AudioC
 
 namespace {
 
+// Counts and rates the core steps by stay within what it ever stores: a larger count
+// never meets its end again, a rate above 1 makes a tracker diverge.
+constexpr int32_t kMaxNoiseCounter = 51;       // refreshes after 50 frames
+constexpr uint32_t kMaxDriftIncrements = 24;   // adjusts after 25
+
+bool InUnitRange(float v) { return v >= 0.0f && v <= 1.0f; }
+
 bool RecordIsFinite(const uint8_t* record, const AudioCore& core) {
   RecordChecker c(record + kFilterOffset);
   FilterFields(c, core.adaptiveFilter);
   const double scale = c.r.F64();
   c.r.I32();
-  for (int i = 0; i < 4; ++i) c.Check(c.r.F32());
-  bool finite = c.finite && std::isfinite(scale) && scale > 0.5 && scale < 2.0;
+  c.Check(c.r.F32());
+  const float stepFactor = c.r.F32();
+  c.Check(c.r.F32());
+  c.Check(c.r.F32());
+  const uint32_t increments = c.r.U32();
+  bool finite = c.finite && std::isfinite(scale) && scale > 0.5 && scale < 2.0 && InUnitRange(stepFactor) &&
+                increments <= kMaxDriftIncrements;
   for (int m = 0; m < AUDIO_CORE_MICS; ++m) {
     RecordChecker n(record + kNoiseOffset + m * kNoiseSize);
-    n.Floats(nullptr, 3 * NUMBER_OF_BANDS + 3);
+    n.Floats(nullptr, 3 * NUMBER_OF_BANDS);
+    const float alphaSmooth = n.r.F32(), alphaFast = n.r.F32(), alphaSlow = n.r.F32();
+    const int32_t counter = n.r.I32();
     RecordChecker fl(record + kFloorOffset + m * kFloorSize);
     fl.Floats(nullptr, 2 * NUMBER_OF_BANDS + 2);
-    finite = finite && n.finite && fl.finite;
+    finite = finite && n.finite && fl.finite && InUnitRange(alphaSmooth) && InUnitRange(alphaFast) &&
+             InUnitRange(alphaSlow) && counter >= 0 && counter <= kMaxNoiseCounter;
   }
   return finite;
 }
