@@ -277,6 +277,9 @@ corva_stages(aec_common_tests
   # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
+  # The echo-canceller wrapper's render, processing and control threads on one instance,
+  # and frames run while a control thread holds it.
+       CaecThreads.* CaecFixture.FramesThatFindTheInstanceBusyKeepTheDelayHeld
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
@@ -284,6 +287,7 @@ corva_stages(aec_common_tests
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
          OutputBandGuard.TheDesignerWritesTheCommittedTables
+         ReferenceDelayLine.TheDesignerWritesTheCommittedTable
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*
@@ -292,7 +296,10 @@ corva_stages(aec_common_tests
          RnnSuppress.TenMinutesAtFortyEightKilohertzAllocateNothing
   # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
   # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
-         AectoolCore.*)
+         AectoolCore.*
+  # The echo-canceller wrapper in aectool on 24 s of espeak-ng and sox audio beside
+  # webrtc-audio-processing and speexdsp; CaecFixture.* runs the wrapper under the sanitizer.
+         AectoolCancel.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.
