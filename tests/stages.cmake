@@ -489,3 +489,14 @@ corva_stages(filemanager_tests
   # real file manager beside confserver: end to end, multi-process, run once; the same
   # paths run under the sanitizers in FileManagerFlow.
   NOASAN FileToolList.* RoomFileEntry.*)
+
+corva_stages(vncmp_tests
+  # Two sessions, their event pumps and the relay's sender thread.
+  TSAN VncRelay.*
+  # vnctool relay in a process of its own: multi-process, run once; the same relay runs
+  # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
+  # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
+  # other HostH264Buffer tests and in fuzz_host_h264_frames.
+  # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
+  # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)

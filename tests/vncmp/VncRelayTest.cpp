@@ -101,8 +101,11 @@ TEST(VncRelay, AnswersAndForwardsHandWrittenMessages) {
   host.Send(Hex("0413 0000 01 00 AABBCC"));
   host.Send(Hex("0413 0100 01 00 DD"));
   host.Send(Hex("0413 0200 01 00 EE"));
-  viewer.Send(Hex("0413 0000 01 00 5566"));
   ASSERT_TRUE(viewer.WaitFor(3));
+  ASSERT_TRUE(host.WaitFor(2));
+  // Sessions are not ordered among themselves: the viewer speaks once the host's are in.
+  ASSERT_TRUE(relay.WaitUntil([&] { return relay.Passed().size() == 6; }, 5000));
+  viewer.Send(Hex("0413 0000 01 00 5566"));
   ASSERT_TRUE(host.WaitFor(3));
   EXPECT_EQ(viewer.Got()[1], Hex("0413 0000 01 00 AABBCC"));
   EXPECT_EQ(viewer.Got()[2], Hex("0413 0100 01 00 DD"));
@@ -227,4 +230,30 @@ TEST(VncRelay, ByesAndClosePassOn) {
   EXPECT_TRUE(share.relay.CloseSessionOf(kHostUser));
   EXPECT_TRUE(share.relay.WaitUntil([&] { return share.host->failed.load(); }, 5000));
   EXPECT_FALSE(share.relay.HostLoggedIn());
+}
+
+TEST(VncRelayWrap, SequenceWrapsFrom65535To0WithoutAnError) {
+  Share share;
+  ASSERT_NO_FATAL_FAILURE(share.Open());
+  share.viewer->keepData = false;
+  share.relay.KeepData(false);
+  constexpr uint32_t kCount = 65540;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint8_t byte = uint8_t(i);
+    share.host->With([&](auto& p) {
+      p.WriteData(&byte, 1);
+      if (p.GetSendQueueCount() > 256) p.FlushSendQueue();
+      return 0;
+    });
+    if (i % 4096 == 0) share.relay.WaitUntil([&] { return share.viewer->DataCount() + 2048 > i; }, 10000);
+  }
+  EXPECT_EQ(share.host->With([](auto& p) { return p.GetNextSendSeq(); }), uint16_t(kCount));
+  ASSERT_TRUE(share.relay.WaitUntil(
+      [&] {
+        share.host->With([](auto& p) { return p.FlushSendQueue(), 0; });
+        return share.viewer->DataCount() >= kCount || share.viewer->badData;
+      },
+      30000));
+  EXPECT_FALSE(share.viewer->badData);
+  EXPECT_EQ(share.viewer->bytesIn.load(), kCount);
 }
