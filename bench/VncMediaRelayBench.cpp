@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -128,49 +129,57 @@ int main() {
     for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 31 + (i >> 12));
     const uint64_t total = uint64_t(kMessage) * kMessages;
 
-    // Through the processors.
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kMessages; ++i) {
-      // The host's worker waits while its queue is long, as the host connection does.
-      WaitFor([&] {
-        int queued = 0;
-        host.With([&](auto& p) {
-          p.FlushSendQueue();
-          queued = p.GetSendQueueCount();
-        });
-        return queued < 32;
-      }, 20000);
-      host.With([&](auto& p) { p.WriteData(message.data(), kMessage); });
-    }
-    const bool framedDone = WaitFor([&] {
-      host.With([](auto& p) { p.FlushSendQueue(); });
-      return viewer.bytes >= total;
-    }, 60000);
-    const double framed = Seconds(start);
-
-    // Straight: the same bytes as VncData payloads, sent as the session takes them.
-    viewer.raw = true;
-    viewer.bytes = 0;
-    std::vector<uint8_t> packet(6 + 64512);
-    start = std::chrono::steady_clock::now();
+    // Two rounds of each, the first to warm the sessions, pools and relay; the second counts.
+    bool framedDone = false, straightDone = false;
+    double framed = 0, straight = 0;
     uint16_t seq = 0;
-    for (int i = 0; i < kMessages; ++i) {
-      for (uint32_t off = 0; off < kMessage; off += 64512) {
-        const uint32_t n = std::min<uint32_t>(64512, kMessage - off);
-        packet[0] = 0x04;
-        packet[1] = 0x13;
-        packet[2] = uint8_t(seq);
-        packet[3] = uint8_t(seq >> 8);
-        packet[4] = 1;
-        packet[5] = 0;
-        std::memcpy(packet.data() + 6, message.data() + off, n);
-        ++seq;
-        while (manager->SendData(host.Session(), packet.data(), n + 6) == E_PENDING)
-          std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::vector<uint8_t> packet(6 + 64512);
+    for (int round = 0; round < 2; ++round) {
+      // Through the processors.
+      viewer.raw = false;
+      viewer.bytes = 0;
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kMessages; ++i) {
+        // The host's worker waits while its queue is long, as the host connection does.
+        WaitFor([&] {
+          int queued = 0;
+          host.With([&](auto& p) {
+            p.FlushSendQueue();
+            queued = p.GetSendQueueCount();
+          });
+          return queued < 32;
+        }, 20000);
+        host.With([&](auto& p) { p.WriteData(message.data(), kMessage); });
       }
+      framedDone = WaitFor([&] {
+        host.With([](auto& p) { p.FlushSendQueue(); });
+        return viewer.bytes >= total;
+      }, 60000);
+      framed = Seconds(start);
+
+      // Straight: the same bytes as VncData payloads, sent as the session takes them.
+      viewer.raw = true;
+      viewer.bytes = 0;
+      start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kMessages; ++i) {
+        for (uint32_t off = 0; off < kMessage; off += 64512) {
+          const uint32_t n = std::min<uint32_t>(64512, kMessage - off);
+          packet[0] = 0x04;
+          packet[1] = 0x13;
+          packet[2] = uint8_t(seq);
+          packet[3] = uint8_t(seq >> 8);
+          packet[4] = 1;
+          packet[5] = 0;
+          std::memcpy(packet.data() + 6, message.data() + off, n);
+          ++seq;
+          while (manager->SendData(host.Session(), packet.data(), n + 6) == E_PENDING)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+      }
+      straightDone = WaitFor([&] { return viewer.bytes >= total; }, 60000);
+      straight = Seconds(start);
+      if (!framedDone || !straightDone) break;
     }
-    const bool straightDone = WaitFor([&] { return viewer.bytes >= total; }, 60000);
-    const double straight = Seconds(start);
 
     if (!framedDone || !straightDone) {
       std::printf("incomplete: framed %s, straight %s\n", framedDone ? "done" : "stalled",
