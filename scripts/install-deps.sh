@@ -96,8 +96,8 @@ packages=(
   # the RFB region algebra's oracle and benchmark peer (pixman), and a zlib stream of
   # another origin for the RFB inflating stream (pigz -z)
   libpixman-1-dev pigz
-  # the RFB Tight encoding's JPEG pictures
-  libjpeg62-turbo-dev
+  # the RFB Tight encoding's JPEG pictures, and cjpeg/djpeg at the same quality beside them
+  libjpeg62-turbo-dev libjpeg-turbo-progs
   # independent RFB peers of the plain server and client tests: libvncclient (a harness
   # against our server), x11vnc (a server our client reads from, and its -storepasswd
   # password files) and gtk-vnc's viewer

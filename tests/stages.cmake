@@ -189,7 +189,12 @@ corva_stages(avqostransfer_tests
        WfecThreads.*
   # Real-time video across tbf or loopback relays, counting on repairs and estimates
   # arriving in time; a loaded machine holds up the encoder, tick and session threads.
+  # The loss loop and the manager loops count delivered frames against real time too:
+  # under ThreadSanitizer on a machine loaded to 22 on 8 cores they delivered 17-98 %.
   TIMING V1Bottleneck.TemporalThenOneSpatialLayerGoUnderTbfAndProbesFollowItBackUp
+         V0MediaLoopTest.FivePercentLossWithReorderDelayAndNackDeliversAlmostEverythingUnchanged
+         V1ManagerLoopTest.LayeredVideoThroughLossDelayAndReorderArrivesUnchanged
+         V1ManagerLoopTest.LayeredVideoOverUdpThroughTheImpairmentRelayArrivesUnchanged
          RelayLoopTest.ThreeReceiversBehindOneRelayGetOriginalsEachWithTheRepairItsPathNeeds
          QosSessionLoopTest.LayeredVideoOverUdpSessionsThroughTheRelayArrivesUnchanged
          CcKernelBottleneck.TargetSettlesUnderTbfAndFollowsItDown
@@ -208,8 +213,10 @@ corva_stages(wmultiavmp_tests
   # Executor, session-manager and fake-server threads.
   TSAN SessionExecutorTest.* SessionExecutorStressTest.* MediaSessionProtocolTest.* SenderPacer.*
        MediaPathTest.* MediaPathRelay.* MultiAVMPTest.* MultiAVMPLifetimeTest.* AvmpModuleFrameworks.*
-  # Recovery from loss in real time, and the two-process meeting with its restarts.
-  TIMING MediaPathLossTest.* MediaPathLoss.* MeetingTest.*
+  # Recovery from loss in real time, and the two-process meeting with its restarts; the
+  # second-generation relay's layered frames in real time (under ThreadSanitizer on a
+  # loaded machine 15 of 20 arrived in time).
+  TIMING MediaPathLossTest.* MediaPathLoss.* MeetingTest.* MediaPathRelay.*
   # Real time at 5 % loss, and avmptool in other processes behind nginx: MediaPathTest,
   # MediaSender and MediaReceiver run the same sender and receiver under ASan.
   NOASAN MediaPathLossTest.* MediaPathLoss.* MeetingTest.* StreamServerToolTest.*)
@@ -413,6 +420,9 @@ corva_stages(videorender_tests
 corva_stages(videorendermac_tests
   # Views released while their render thread draws.
   TSAN ViewLifetime.*
+  # 60 pictures a second drawn on a real clock through Mesa's software OpenGL: under
+  # ThreadSanitizer on a loaded machine the first 5 took more than 10 s.
+  TIMING ViewLifetime.NoDrawOutlivesItsPictureOrAViewDestroyedFromAnotherThread
   # Pictures drawn on an Xvfb display and read back with xwd, compared with ffmpeg:
   # SoftwareViewDrawing and PlatformRender run the same drawing under ASan.
   NOASAN VideoView.*)

@@ -83,8 +83,9 @@ inline char* GivePassword(rfbClient*) { return strdup(password.c_str()); }
 // One libvncclient connection, cleaned up with the object.
 class Harness {
  public:
-  // quality 0..9 asks for JPEG pictures at that level; -1 asks for none.
-  Harness(int port, const ClientFormat& f, const char* encodings, int quality = -1) {
+  // quality 0..9 asks for JPEG pictures at that level; -1 asks for none. compression
+  // 0..9 asks for that zlib level; -1 leaves the library's default.
+  Harness(int port, const ClientFormat& f, const char* encodings, int quality = -1, int compression = -1) {
     client = rfbGetClient(8, 3, 4);
     client->format.bitsPerPixel = uint8_t(f.bpp);
     client->format.depth = uint8_t(f.depth);
@@ -100,6 +101,7 @@ class Harness {
     client->appData.useRemoteCursor = FALSE;
     client->appData.enableJPEG = quality >= 0 ? TRUE : FALSE;
     if (quality >= 0) client->appData.qualityLevel = quality;
+    if (compression >= 0) client->appData.compressLevel = compression;
     client->GetPassword = GivePassword;
     client->FinishedFrameBufferUpdate = OnUpdateDone;
     rfbClientSetClientData(client, &updatesTag, &updates);

@@ -250,7 +250,11 @@ TEST(SessionAckTimeoutTest, AReliableKcpSessionWhosePeerStopsAcknowledgingLosesI
   ASSERT_EQ(hr, E_PENDING) << "the unacknowledged bytes block the window";
 
   LogCapture log;
-  const int64_t moved = MoveClockUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 60000);
+  // The peer's heartbeat answers come back in real time; 15 s of moved time must hold
+  // several of them, also under ThreadSanitizer on a loaded machine (15 ms a step let
+  // the heartbeat time-out win there).
+  const int64_t moved =
+      MoveClockUntil([&] { return server.HasCode(sid, SESSION_EVENT_RECONNECTING); }, 60000, 250, 60);
   stop = true;
   alive.join();
   // Time-out + 30 s after the last message entered the channel, at a housekeeping tick.

@@ -50,6 +50,10 @@ class ChildProcess {
 // Polls the file until it holds `text` or timeoutMs pass.
 bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs);
 
+// The first line a child writes on fd (without its newline), "" when none ends within
+// timeoutMs or fd closes first.
+std::string ReadLineWithin(int fd, int timeoutMs);
+
 // Waits for a test server's "listening PORT" line: the port it bound, 0 if none came.
 // Servers started with port 0 pick their own, so no other process can take it first.
 uint16_t WaitForListeningPort(const std::string& path, int timeoutMs);

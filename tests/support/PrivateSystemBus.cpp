@@ -1,8 +1,5 @@
 #include "tests/support/PrivateSystemBus.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -13,21 +10,6 @@ namespace {
 
 constexpr int kDaemonStartMs = 10000;
 constexpr int kMockStartMs = 15000;
-
-// The first line the daemon prints on fd, "" on timeout.
-std::string ReadBusAddress(int fd, int timeoutMs) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    if (c == '\n') return text;
-    text += c;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -56,7 +38,7 @@ PrivateSystemBus::PrivateSystemBus() {
       std::vector<std::string>{"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--print-address=1"},
       options);
   if (!m_daemon->Started()) return;
-  m_address = ReadBusAddress(m_daemon->out(), kDaemonStartMs);
+  m_address = ReadLineWithin(m_daemon->out(), kDaemonStartMs);
   if (!m_address.empty()) setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
 }
 

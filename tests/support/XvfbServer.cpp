@@ -1,30 +1,10 @@
 #include "tests/support/XvfbServer.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
-
 namespace testsupport {
 
 namespace {
 
 constexpr int kXvfbStartMs = 20000;
-
-// Reads the display number Xvfb writes to -displayfd once it listens; "" on timeout.
-std::string ReadDisplayNumber(int fd, int timeoutMs) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    char c = 0;
-    if (read(fd, &c, 1) != 1) break;
-    if (c == '\n') return text;
-    text += c;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -36,7 +16,7 @@ XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>
   options.pipes = true;
   m_server = std::make_unique<ChildProcess>(argv, options);
   if (!m_server->Started()) return;
-  const std::string number = ReadDisplayNumber(m_server->out(), kXvfbStartMs);
+  const std::string number = ReadLineWithin(m_server->out(), kXvfbStartMs);
   if (!number.empty()) m_display = ":" + number;
 }
 

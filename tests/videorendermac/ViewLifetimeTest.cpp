@@ -61,13 +61,17 @@ TEST_P(ViewLifetime, NoDrawOutlivesItsPictureOrAViewDestroyedFromAnotherThread) 
         std::this_thread::sleep_until(next);
       }
     });
-    ASSERT_TRUE(WaitUntil([&] { return drawn.load() >= 5; }));
+    // A failed wait must still end the drawer: a joinable thread left behind ends the
+    // whole program.
+    const bool started = WaitUntil([&] { return drawn.load() >= 5; });
     std::thread destroyer([&] { wvideo::MacRenderView_Destroy(&view); });
     destroyer.join();
     const int atDestroy = drawn.load();
-    ASSERT_TRUE(WaitUntil([&] { return drawn.load() >= atDestroy + 3; }));
+    const bool drewOn = started && WaitUntil([&] { return drawn.load() >= atDestroy + 3; });
     stop.store(true);
     drawer.join();
+    ASSERT_TRUE(started) << "the drawer never drew 5 pictures";
+    ASSERT_TRUE(drewOn) << "the drawer stopped after the view was destroyed";
     EXPECT_FALSE(view.renderer);
     EXPECT_GE(testsupport::CountCallbackLog("ERROR:MacRenderView_Draw"), 1u);
     testsupport::TakeCallbackLog();

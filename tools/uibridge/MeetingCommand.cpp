@@ -27,6 +27,7 @@
 #include "tests/support/FakeComponents.h"
 #include "tests/support/MainNotifyRecorder.h"
 #include "tests/support/StateCallbackRecorders.h"
+#include "tools/corecli/InputLines.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/adaptors/StateNotifyFactory.h"
 
@@ -51,40 +52,6 @@ void Print(const char* format, ...) {
   std::printf("\n");
   std::fflush(stdout);
 }
-
-// Standard input's lines, read on a thread of their own and taken on the main thread.
-// The reader is left blocked in its read when the program ends.
-class RequestLines {
- public:
-  RequestLines() {
-    std::thread([this] {
-      std::string line;
-      while (std::getline(std::cin, line)) Push(line, false);
-      Push("", true);
-    }).detach();
-  }
-  // False when nothing waits; *ended once the input is over.
-  bool Take(std::string* line, bool* ended) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    *ended = m_ended && m_lines.empty();
-    if (m_lines.empty()) return false;
-    *line = m_lines.front();
-    m_lines.pop_front();
-    return true;
-  }
-
- private:
-  void Push(const std::string& line, bool end) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (end)
-      m_ended = true;
-    else
-      m_lines.push_back(line);
-  }
-  std::mutex m_lock;
-  std::deque<std::string> m_lines;  // guarded by m_lock
-  bool m_ended = false;             // guarded by m_lock
-};
 
 // One request line through the adaptor; false for "leave".
 bool Request(const std::string& line, MeetingRoomStateAdaptor& room, uint32_t self) {
@@ -150,7 +117,7 @@ int InMeeting(IConfDataContainer& container) {
   Print("in the meeting as user %u", container.GetLocalUserID());
   std::signal(SIGTERM, MeetingStop);
   std::signal(SIGINT, MeetingStop);
-  RequestLines input;
+  InputLines input;
   platform::MainLoop& loop = platform::ProcessMainLoop();
   bool leaving = false;
   while (!g_meetingStop && !gone && !leaving) {
