@@ -1,5 +1,6 @@
 #include "tests/support/VncRelay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -73,6 +74,11 @@ void VncRelay::StallViewer(uint32_t viewerUserId, bool stall) {
   m_wake.notify_all();
 }
 
+void VncRelay::SetViewerBacklogLimit(size_t bytes) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_backlogLimit = bytes;
+}
+
 void VncRelay::DropVncData(uint64_t n) {
   std::lock_guard<std::mutex> guard(m_mutex);
   m_dropData = n;
@@ -113,6 +119,16 @@ size_t VncRelay::ViewerCount() {
   return m_viewers.size();
 }
 
+std::vector<uint32_t> VncRelay::DroppedViewers() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_droppedViewers;
+}
+
+size_t VncRelay::MaxViewerBacklog() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_maxBacklog;
+}
+
 bool VncRelay::HostLoggedIn() {
   std::lock_guard<std::mutex> guard(m_mutex);
   return !m_hosts.empty();
@@ -136,14 +152,34 @@ void VncRelay::Record(uint16_t session, uint16_t type, const std::vector<uint8_t
 }
 
 void VncRelay::Queue(uint16_t session, std::vector<uint8_t> bytes) {
-  m_outgoing[session].push_back(std::move(bytes));
+  Outgoing& out = m_outgoing[session];
+  out.bytes += bytes.size();
+  out.messages.push_back(std::move(bytes));
+  if (m_viewers.count(session)) m_maxBacklog = std::max(m_maxBacklog, out.bytes);
   m_wake.notify_all();
 }
 
+void VncRelay::DropViewer(uint16_t session, std::vector<uint16_t>& toClose) {
+  const auto viewer = m_viewers.find(session);
+  if (viewer == m_viewers.end()) return;
+  m_droppedViewers.push_back(viewer->second.userId);
+  m_viewers.erase(viewer);
+  m_outgoing.erase(session);
+  toClose.push_back(session);
+}
+
 void VncRelay::OnMessage(const FakeServerReceived& message) {
+  std::vector<uint16_t> toClose;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Handle(message, toClose);
+  }
+  for (const uint16_t session : toClose) m_server.Close(session);
+}
+
+void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& toClose) {
   const std::vector<uint8_t>& m = message.data;
   const uint16_t from = message.sessionId;
-  std::lock_guard<std::mutex> guard(m_mutex);
   if (m.size() < 2) {
     Record(from, 0, m, false);
     return;
@@ -206,12 +242,17 @@ void VncRelay::OnMessage(const FakeServerReceived& message) {
         Record(from, type, m, true);
         ++m_forwardedData;
         uint16_t total = 0, weak = 0;
+        std::vector<uint16_t> behind;
         for (const auto& [session, v] : m_viewers) {
           if (v.identifier != identifier) continue;
           Queue(session, m);
           ++total;
-          weak += v.stalled ? 1 : 0;
+          const Outgoing& out = m_outgoing[session];
+          weak += (v.stalled || out.windowFull) ? 1 : 0;
+          if (out.bytes > m_backlogLimit) behind.push_back(session);
         }
+        // A viewer that takes nothing would hold the relay's memory without bound.
+        for (const uint16_t session : behind) DropViewer(session, toClose);
         ++m_hostData;
         if (m_feedBackEvery && m_hostData % m_feedBackEvery == 0 && m_nextFeedBack < m_feedBacks.size()) {
           const VncRelayFeedBack& next = m_feedBacks[m_nextFeedBack++];
@@ -270,40 +311,55 @@ void VncRelay::OnClosed(uint16_t session) {
   m_outgoing.erase(session);
 }
 
+// The next session with something to send, in turn after the last one served, so that one
+// session whose window stays full holds up no other; 0 when none can take anything now.
+uint16_t VncRelay::NextToSend(std::chrono::steady_clock::time_point now) {
+  auto usable = [&](const std::pair<const uint16_t, Outgoing>& entry) {
+    if (entry.second.messages.empty() || entry.second.retryAt > now) return false;
+    const auto viewer = m_viewers.find(entry.first);
+    return viewer == m_viewers.end() || !viewer->second.stalled;
+  };
+  for (auto it = m_outgoing.upper_bound(m_lastServed); it != m_outgoing.end(); ++it)
+    if (usable(*it)) return it->first;
+  for (auto it = m_outgoing.begin(); it != m_outgoing.end() && it->first <= m_lastServed; ++it)
+    if (usable(*it)) return it->first;
+  return 0;
+}
+
 void VncRelay::SenderLoop() {
   ISessionManager2* manager = m_server.Manager();
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_stop) {
-    uint16_t session = 0;
-    for (const auto& [id, queue] : m_outgoing) {
-      if (queue.empty()) continue;
-      const auto viewer = m_viewers.find(id);
-      if (viewer != m_viewers.end() && viewer->second.stalled) continue;
-      session = id;
-      break;
-    }
+    const auto now = std::chrono::steady_clock::now();
+    const uint16_t session = NextToSend(now);
     if (session == 0) {
-      m_wake.wait_for(lock, std::chrono::milliseconds(20));
+      bool waiting = false;
+      for (const auto& [id, out] : m_outgoing) waiting = waiting || (!out.messages.empty() && out.windowFull);
+      m_wake.wait_for(lock, std::chrono::milliseconds(waiting ? 1 : 20));
       continue;
     }
-    std::vector<uint8_t> bytes = m_outgoing[session].front();
+    m_lastServed = session;
+    std::vector<uint8_t> bytes = m_outgoing[session].messages.front();
     lock.unlock();
-    HRESULT hr = manager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+    const HRESULT hr = manager->SendData(session, bytes.data(), uint32_t(bytes.size()));
     lock.lock();
+    const auto it = m_outgoing.find(session);
+    if (it == m_outgoing.end() || it->second.messages.empty()) continue;  // dropped or closed meanwhile
+    Outgoing& out = it->second;
     if (hr == E_PENDING) {
-      // The window opens with the acknowledgements the pump reads meanwhile.
-      lock.unlock();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      lock.lock();
+      // The window opens with the acknowledgements the pump reads meanwhile; the other
+      // sessions go on.
+      out.windowFull = true;
+      out.retryAt = now + std::chrono::milliseconds(1);
       continue;
     }
-    auto queue = m_outgoing.find(session);
-    if (queue == m_outgoing.end() || queue->second.empty()) continue;
     if (FAILED(hr)) {
-      m_outgoing.erase(queue);
+      m_outgoing.erase(it);
       continue;
     }
-    queue->second.pop_front();
+    out.windowFull = false;
+    out.bytes -= out.messages.front().size();
+    out.messages.pop_front();
   }
 }
 

@@ -4,6 +4,7 @@
 // thread and the pump use in turn (m_lock), as a host's or viewer's worker would.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ class RelayEndpoint : public vncmp::IVncMPMsgReader, public vncmp::IVncMPMsgWrit
     if (sendWindow && m_session) m_manager->SetSessionOption(m_session, 0x1002, &sendWindow, 4);
   }
   ~RelayEndpoint() override {
+    StopReading(false);
     m_pump.Stop();
     if (m_session) m_manager->CloseSession(m_session);
   }
@@ -35,6 +37,15 @@ class RelayEndpoint : public vncmp::IVncMPMsgReader, public vncmp::IVncMPMsgWrit
     return created.load();
   }
   uint16_t Session() const { return m_session; }
+  // While on, the pump takes no further event, as an owner that stopped reading: its
+  // session's event queue fills and the session stops reading its socket.
+  void StopReading(bool stop) {
+    {
+      std::lock_guard<std::mutex> guard(m_readLock);
+      m_stopReading = stop;
+    }
+    m_readWake.notify_all();
+  }
   template <typename F>
   auto With(F f) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -91,6 +102,10 @@ class RelayEndpoint : public vncmp::IVncMPMsgReader, public vncmp::IVncMPMsgWrit
 
  private:
   void OnEvent(SESSION_EVENT2* event) {
+    {
+      std::unique_lock<std::mutex> hold(m_readLock);
+      m_readWake.wait(hold, [&] { return !m_stopReading; });
+    }
     if (event->type == SESSION_EVENT_CREATED) created = true;
     if (event->type == SESSION_EVENT_CREATEFAIL || event->type == SESSION_EVENT_CLOSED) failed = true;
     std::lock_guard<std::mutex> guard(m_lock);
@@ -105,6 +120,9 @@ class RelayEndpoint : public vncmp::IVncMPMsgReader, public vncmp::IVncMPMsgWrit
 
   ISessionManager2* m_manager;
   std::mutex m_lock;
+  std::mutex m_readLock;
+  std::condition_variable m_readWake;
+  bool m_stopReading = false;  // guarded by m_readLock
   vncmp::CVncMPMsgProcessor m_processor;
   std::vector<std::vector<uint8_t>> m_data;
   std::vector<std::string> m_events;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "RelayEndpoint.h"
@@ -204,6 +205,88 @@ TEST(VncRelay, StalledViewerFillsTheWindowAndEverythingArrivesAfter) {
   const auto got = share.viewer->Data();
   ASSERT_EQ(got.size(), sent.size());
   for (size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(got[i] == sent[i]) << "message " << i;
+}
+
+namespace {
+
+std::unique_ptr<RelayEndpoint> LoggedInViewer(VncRelay& relay, uint32_t userId) {
+  auto viewer = std::make_unique<RelayEndpoint>(relay.AddrLink(), kRelayApp, 4194304);
+  EXPECT_TRUE(viewer->WaitCreated());
+  viewer->With([&](auto& p) { return p.SendViewLogin(kIdentifier, userId, kHostUser, kCheckCode), 0; });
+  EXPECT_TRUE(relay.WaitUntil([&] { return viewer->Events().size() == 1; }, 5000));
+  return viewer;
+}
+
+}  // namespace
+
+// One viewer stops reading while the host goes on with a steady stream (many small
+// messages and an update of 60,000 bytes every tenth): its session's queue fills, the
+// session stops reading, the relay's window to it fills and its backlog in the relay
+// grows until the relay drops it. Meanwhile the host's queue stays short, FeedBack
+// counts the weak viewer, and the other viewer, logged in after it, gets everything in
+// order. Once the stalled viewer reads again it finds an in-order part of the stream and
+// its session closed, never a gap.
+TEST(VncRelay, AViewerThatStopsReadingIsDroppedAndTheOthersKeepUp) {
+  constexpr uint32_t kStalledUser = 3003, kOtherUser = 4004;
+  constexpr size_t kBacklogLimit = 1u << 20;
+  VncRelay relay(testsupport::Framework());
+  ASSERT_NE(relay.Start(kRelayApp), 0);
+  relay.SetViewerBacklogLimit(kBacklogLimit);
+  relay.SetFeedBackScript(50, std::vector<testsupport::VncRelayFeedBack>(1000, {80, 2}));
+  RelayEndpoint host(relay.AddrLink(), kRelayApp, 2048);
+  ASSERT_TRUE(host.WaitCreated());
+  host.With([](auto& p) { return p.SendHostLogin(kIdentifier, kHostUser, kCheckCode), 0; });
+  ASSERT_TRUE(relay.WaitUntil([&] { return host.Events().size() == 1; }, 5000));
+  // The stalled one first: the relay's sender meets its session before the other's.
+  auto stalled = LoggedInViewer(relay, kStalledUser);
+  auto other = LoggedInViewer(relay, kOtherUser);
+  ASSERT_FALSE(HasFailure());
+  stalled->StopReading(true);
+
+  std::vector<std::vector<uint8_t>> sent;
+  uint64_t maxHostQueue = 0;
+  size_t sentAtDrop = 0;
+  for (uint32_t i = 0; i < 4000 && (sentAtDrop == 0 || sent.size() < sentAtDrop + 200); ++i) {
+    sent.push_back(Pattern(i % 10 == 9 ? 60000 : 16, 1000 + i));
+    host.With([&](auto& p) {
+      p.FlushSendQueue();
+      p.WriteData(sent.back().data(), uint32_t(sent.back().size()));
+      maxHostQueue = std::max(maxHostQueue, p.GetSendQueueBytes());
+      return 0;
+    });
+    if (sentAtDrop == 0 && !relay.DroppedViewers().empty()) sentAtDrop = sent.size();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_NE(sentAtDrop, 0u) << "the stalled viewer was never dropped";
+  EXPECT_EQ(relay.DroppedViewers(), std::vector<uint32_t>{kStalledUser});
+  EXPECT_EQ(relay.ViewerCount(), 1u);
+  EXPECT_LE(relay.MaxViewerBacklog(), kBacklogLimit + 64518);
+  EXPECT_LT(maxHostQueue, 1u << 20);
+
+  ASSERT_TRUE(relay.WaitUntil(
+      [&] {
+        host.With([](auto& p) { return p.FlushSendQueue(), 0; });
+        return other->DataCount() >= sent.size() || other->badData;
+      },
+      20000))
+      << other->DataCount() << " of " << sent.size();
+  EXPECT_FALSE(other->badData);
+  const auto got = other->Data();
+  ASSERT_EQ(got.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) ASSERT_TRUE(got[i] == sent[i]) << "message " << i;
+
+  // FeedBack told the host of the weak viewer while it was there, of one viewer after.
+  bool sawWeak = false;
+  for (const std::string& event : host.Events()) sawWeak = sawWeak || event == "FeedBack 2 1 80 2";
+  EXPECT_TRUE(sawWeak);
+  EXPECT_EQ(host.Events().back(), "FeedBack 1 0 80 2");
+
+  stalled->StopReading(false);
+  EXPECT_TRUE(relay.WaitUntil([&] { return stalled->failed.load(); }, 10000));
+  EXPECT_FALSE(stalled->badData);
+  const auto part = stalled->Data();
+  EXPECT_LT(part.size(), sentAtDrop);
+  for (size_t i = 0; i < part.size(); ++i) ASSERT_TRUE(part[i] == sent[i]) << "message " << i;
 }
 
 TEST(VncRelay, ADroppedFragmentEndsTheViewersStream) {
