@@ -109,6 +109,13 @@ std::vector<VncRelayPassed> VncRelay::Passed() {
   return m_passed;
 }
 
+std::vector<VncRelayPassed> VncRelay::TakePassed() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  std::vector<VncRelayPassed> taken;
+  taken.swap(m_passed);
+  return taken;
+}
+
 uint64_t VncRelay::ForwardedDataCount() {
   std::lock_guard<std::mutex> guard(m_mutex);
   return m_forwardedData;

@@ -79,6 +79,8 @@ class VncRelay {
   void KeepData(bool keep);
 
   std::vector<VncRelayPassed> Passed();
+  // The records so far, which the relay then forgets (a long run keeps no history).
+  std::vector<VncRelayPassed> TakePassed();
   uint64_t ForwardedDataCount();
   size_t ViewerCount();
   // User ids of the viewers dropped for their backlog, in order.

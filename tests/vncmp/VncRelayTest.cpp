@@ -123,6 +123,11 @@ TEST(VncRelay, AnswersAndForwardsHandWrittenMessages) {
   size_t dropped = 0;
   for (const auto& p : relay.Passed()) dropped += (p.type == VncRelay::kVncData && !p.forwarded) ? 1 : 0;
   EXPECT_EQ(dropped, 1u);
+  // Records taken (as vnctool takes them) are not handed out again.
+  const size_t before = relay.Passed().size();
+  EXPECT_EQ(relay.TakePassed().size(), before);
+  host.Send(Hex("0413 0300 01 00 FF"));  // after the bye: refused, and recorded alone
+  EXPECT_TRUE(relay.WaitUntil([&] { return relay.Passed().size() == 1; }, 5000)) << relay.Passed().size();
 }
 
 namespace {

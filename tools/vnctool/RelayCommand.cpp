@@ -86,12 +86,12 @@ int RelayCommand(int argc, char** argv) {
       std::fflush(stdout);
       std::signal(SIGINT, OnSignal);
       std::signal(SIGTERM, OnSignal);
-      size_t printed = 0, dropped = 0;
+      size_t dropped = 0;
       while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const auto passed = relay.Passed();
-        for (; printed < passed.size(); ++printed) {
-          const auto& p = passed[printed];
+        // Taken, not copied: a relay that runs for hours keeps no history and each
+        // round costs what arrived since the last one.
+        for (const auto& p : relay.TakePassed()) {
           std::printf("message 0x%04x session %u %s\n", unsigned(p.type), unsigned(p.fromSession),
                       p.forwarded ? "passed" : "refused");
         }
