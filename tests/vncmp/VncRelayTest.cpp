@@ -316,7 +316,9 @@ TEST(VncRelay, ByesAndClosePassOn) {
   share.host->With([](auto& p) { return p.SendHostLogin(kIdentifier, kHostUser, kCheckCode), 0; });
   ASSERT_TRUE(share.relay.WaitUntil([&] { return share.relay.HostLoggedIn(); }, 5000));
   EXPECT_TRUE(share.relay.CloseSessionOf(kHostUser));
-  EXPECT_TRUE(share.relay.WaitUntil([&] { return share.host->failed.load(); }, 5000));
+  // A reliable session with unacknowledged data closes once its peer acknowledges it or
+  // half the session time-out (5 s) has passed, whichever comes first.
+  EXPECT_TRUE(share.relay.WaitUntil([&] { return share.host->failed.load(); }, 15000));
   EXPECT_FALSE(share.relay.HostLoggedIn());
 }
 
