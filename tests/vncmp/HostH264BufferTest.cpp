@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -187,4 +190,48 @@ TEST(HostH264Buffer, WhatIsReadDecodesAfterOverflowDropsAndSwitches) {
   testsupport::WriteFile(kept, std::string(out.begin(), out.end()));
   const std::string errors = testsupport::ShellOutput("ffmpeg -v error -i " + kept + " -f null - 2>&1");
   EXPECT_EQ(errors, "");
+}
+
+// The encoder's thread writes while the worker reads, as in the host: whatever the two
+// threads' timing, what is read keeps its order and resumes after every gap with a key
+// frame, so it always decodes.
+TEST(HostH264BufferThreads, ReadFramesStayInOrderAndResumeAtKeyFrames) {
+  constexpr uint32_t kFrames = 3000, kKeyEvery = 300;
+  HostH264Buffer buffer;
+  std::atomic<bool> writing{true};
+  std::atomic<uint32_t> refused{0};
+  std::thread encoder([&] {
+    for (uint32_t seq = 0; seq < kFrames; ++seq) {
+      auto chunk = Nal(seq % kKeyEvery == 0 ? 5 : 1, 64 + seq % 200, 0x33);
+      for (int i = 0; i < 4; ++i) chunk[5 + i] = uint8_t(seq >> (8 * i));
+      if (!Write(buffer, chunk)) ++refused;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    writing = false;
+  });
+  std::vector<std::pair<uint32_t, bool>> read;  // sequence, key
+  WBASELIB::WFlexBuffer frame;
+  for (;;) {
+    const bool more = writing.load();
+    bool key = false;
+    const uint32_t n = buffer.ReadFrame(frame, key);
+    if (n == 0 && !more) break;
+    if (n >= 9) {
+      const uint8_t* b = frame.GetBuffer();
+      read.emplace_back(uint32_t(b[5]) | uint32_t(b[6]) << 8 | uint32_t(b[7]) << 16 | uint32_t(b[8]) << 24, key);
+    }
+    // The worker is slower than the encoder, so queues fill, drop and switch while it
+    // reads.
+    std::this_thread::sleep_for(std::chrono::microseconds(150));
+  }
+  encoder.join();
+  EXPECT_GT(refused.load(), 0u);
+  ASSERT_FALSE(read.empty());
+  EXPECT_TRUE(read[0].second || read[0].first == 0);
+  for (size_t i = 1; i < read.size(); ++i) {
+    ASSERT_GT(read[i].first, read[i - 1].first) << i;
+    if (read[i].first != read[i - 1].first + 1) {
+      ASSERT_TRUE(read[i].second) << "frame " << read[i].first << " after " << read[i - 1].first;
+    }
+  }
 }
