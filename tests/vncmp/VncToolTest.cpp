@@ -43,7 +43,9 @@ TEST(VncTool, RelayInItsOwnProcessAnswersAndForwards) {
   EXPECT_TRUE(wait([&] { return testsupport::ReadFile(dir / "relay.out").find("message 0x1304") != std::string::npos; }));
 
   second.StopReading(true);
-  auto dropped = [&] { return testsupport::ReadFile(dir / "relay.out").find("viewer 9 dropped") != std::string::npos; };
+  auto dropped = [&] {
+    return testsupport::ReadFile(dir / "relay.out").find("viewer 9 dropped") != std::string::npos;
+  };
   size_t sent = 1;
   std::vector<uint8_t> small(16), update(60000);
   for (; sent < 4000 && !dropped(); ++sent) {
