@@ -196,7 +196,9 @@ int CVncMPMsgProcessor::ProcessVncData(const uint8_t* data, uint32_t length) {
   } else {
     const bool fits = m_pRecvBuffer && index < count &&
                       uint64_t(m_nRecvLength) + payload <= std::min(dwRecvBufferSize, m_pRecvBuffer->GetCapacity());
-    const bool inOrder = index == 0 || (m_nRecvLength > 0 && index == uint8_t(m_nLastRecvIndex + 1));
+    // A fragment that goes on with another count belongs to no message being joined.
+    const bool inOrder = index == 0 || (m_nRecvLength > 0 && index == uint8_t(m_nLastRecvIndex + 1) &&
+                                        count == m_nLastRecvCount);
     if (count > 1 && fits && inOrder) {
       // A repeated first fragment starts the message over.
       if (index == 0) m_nRecvLength = 0;

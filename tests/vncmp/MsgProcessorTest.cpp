@@ -330,6 +330,12 @@ TEST(VncMPMsgProcessor, JoiningTable) {
     EXPECT_EQ(r.Process(Fragment(3, 2, 1, 5)), 1);
     EXPECT_EQ(r.Process(Fragment(3, 2, 2, 5)), 0);
     EXPECT_EQ(r.reader.data.size(), 1u);
+    // A count that changes half-way would hand on a cut message as if whole.
+    EXPECT_EQ(r.Process(Fragment(4, 3, 0, 5)), 1);
+    EXPECT_EQ(r.Process(Fragment(4, 2, 1, 5)), 0);
+    EXPECT_EQ(r.Process(Fragment(5, 2, 0, 5)), 1);
+    EXPECT_EQ(r.Process(Fragment(5, 2, 1, 5)), 1);
+    EXPECT_EQ(r.reader.data.size(), 2u);
   }
 }
 
