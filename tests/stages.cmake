@@ -527,3 +527,15 @@ corva_stages(wvncdesktop_tests
   # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
   # second that must deliver within a few seconds on a loaded machine.
   TIMING DesktopScreenSaver.* DesktopLifecycle.*)
+
+corva_stages(vncmp_tests
+  # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
+  # worker's threads on one H.264 host buffer.
+  TSAN VncRelay.* HostH264BufferThreads.*
+  # vnctool relay in a process of its own: multi-process, run once; the same relay runs
+  # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
+  # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
+  # other HostH264Buffer tests and in fuzz_host_h264_frames.
+  # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
+  # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
