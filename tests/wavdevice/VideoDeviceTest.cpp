@@ -128,6 +128,21 @@ class VideoDeviceTest : public avdevicetest::DeviceFixture {
     }
     return true;
   }
+  // Until no picture has been encoded for `quiet`.
+  bool WaitEncoderIdle(std::chrono::milliseconds quiet) {
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    uint32_t last = Impl()->EncodedFrames();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < quiet) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(10ms);
+      if (const uint32_t now = Impl()->EncodedFrames(); now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      }
+    }
+    return true;
+  }
   // The same pacing where no sink sees the pictures: until `done` holds.
   template <typename Fn>
   bool FeedWhileNot(const std::string& camera, Fn done) {
@@ -395,6 +410,9 @@ TEST_F(VideoDeviceTest, AKeyFrameAskedForWhileTheDeviceLockIsBusyStillComes) {
     before = sink.Frames();
   }
   ASSERT_EQ(sink.Key(before - 1), 0);
+  // A picture pushed while the feeding above waited may still be in the encoder, begun
+  // before the request: let the encoder fall idle first.
+  ASSERT_TRUE(WaitEncoderIdle(500ms));
 
   std::mutex mutex;
   std::condition_variable changed;
