@@ -419,9 +419,6 @@ corva_stages(uigallery_tests
   # the gaps the page saw, with a few tries, but some pair must arrive on time).
   TIMING LiveGalleryTest.ToolTipComesUpOverTheCutLabel
          LiveGalleryTest.AButtonSendsOneOfTwoClicksWithin300MsAndBothOfTwoFurtherApart
-  # On a machine loaded far past its cores the base window once came up as if no screen
-  # had answered its size query (centred on a 0 x 0 screen); alone it passes in a second.
-         LiveDesktopGalleryTest.*
   # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
   # under openbox): GalleryTest draws the labels headless under ASan, and
   # uifoundation_tests run the title bars, picture buttons, menus, buttons, switch
