@@ -31,6 +31,7 @@ class RectFuzzViewer : public rfb::CMsgHandler {
     cp.setPF(pf);
     cp.width = 64;
     cp.height = 64;
+    cp.videoOptIn = true;
   }
   void SetDesktopSize(int, int) override {}
   void setColourMapEntries(int, int, rdr::U16*) override {}
