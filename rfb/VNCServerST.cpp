@@ -49,6 +49,7 @@ void VNCServerST::addSocket(network::Socket* sock, bool reverse) {
     return;
   }
   VNCSConnectionST* client = new VNCSConnectionST(this, sock, reverse);
+  client->cp.videoOptIn = serveVideoFrames;
   client->Init();
 }
 

@@ -42,8 +42,8 @@ class VideoEncoder : public Encoder {
   static BoolParameter enableSVC;
   static BoolParameter isNetImageUpright;
 
-  static const size_t outputBufferSize = 4194304;
-  static const uint64_t keyFrameIntervalMs = 15000;
+  static constexpr size_t outputBufferSize = 4194304;
+  static constexpr uint64_t keyFrameIntervalMs = 15000;
 
  private:
   explicit VideoEncoder(SMsgWriter* writer_);
