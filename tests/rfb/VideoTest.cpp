@@ -500,7 +500,7 @@ TEST(VideoDecoder, BodyShorterThanItsLengthIsBadData) {
     // Exactly the cut bytes in memory of their own, so a read past them is seen.
     std::vector<uint8_t> shortBody(whole.begin(), whole.begin() + long(cut));
     std::unique_ptr<uint8_t[]> exact(new uint8_t[cut ? cut : 1]);
-    std::memcpy(exact.get(), shortBody.data(), cut);
+    if (cut) std::memcpy(exact.get(), shortBody.data(), cut);
     rdr::MemInStream in(exact.get(), cut);
     VideoViewer viewer(kVideoRgb888, 64, 48);
     EXPECT_EQ(VideoThrown([&] { viewer.ReadFrom(r, &in); }), "Video: rectangle body cut short");

@@ -15,6 +15,7 @@
 
 #include <csignal>
 
+#include "Sonvix/WVideo/ImageConvert.h"
 #include "platform/clock.h"
 #include "rdr/MemOutStream.h"
 #include "rfb/ConnectionParams.h"
@@ -22,6 +23,7 @@
 #include "rfb/SMsgWriterV3.h"
 #include "rfb/TransImageGetter.h"
 #include "rfb/VideoEncoder.h"
+#include "rfb/VideoFormat.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
@@ -242,6 +244,99 @@ TEST(VideoTool, SnapshotOfServedVideoMatchesThePictureAndDumpsItsStream) {
   }
   server.Signal(SIGTERM);
   EXPECT_EQ(server.Wait(10000), 0);
+}
+
+// Converts with the records the Video encoder and decoder hand the converter, upright.
+std::vector<uint8_t> ConvertLikeVideo(const BITMAPINFOHEADER& in, const BITMAPINFOHEADER& out,
+                                      const std::string& src, int srcStride, int dstStride) {
+  std::vector<uint8_t> dst(out.biSizeImage);
+  void* converter = TImage_Convert_Create();
+  const bool ok = TImage_Convert_SetFormat(converter, &in, &out, true) &&
+                  TImage_Convert_Process(converter, reinterpret_cast<const uint8_t*>(src.data()),
+                                         uint32_t(src.size()), srcStride, dst.data(), dstStride) == 0;
+  TImage_Convert_Destroy(&converter);
+  if (!ok) dst.clear();
+  return dst;
+}
+
+// How far our picture's channels lie from ffmpeg's BGRA, with each of ffmpeg's channels
+// cut to the bits the client format keeps: the largest difference, and how many
+// channels differ by more than `allowed`.
+struct ChannelDiff {
+  int worst = 0;
+  size_t beyond = 0, channels = 0;
+};
+ChannelDiff CompareChannels(const std::vector<uint8_t>& ours, const rfb::PixelFormat& pf, const std::string& bgra,
+                            int allowed) {
+  const size_t bytes = size_t(pf.bpp / 8);
+  ChannelDiff d;
+  for (size_t i = 0; i * 4 + 3 < bgra.size() && (i + 1) * bytes <= ours.size(); ++i) {
+    uint32_t v = 0;
+    std::memcpy(&v, &ours[i * bytes], bytes);
+    const int shifts[3] = {pf.redShift, pf.greenShift, pf.blueShift};
+    const int maxima[3] = {pf.redMax, pf.greenMax, pf.blueMax};
+    const int theirs[3] = {uint8_t(bgra[i * 4 + 2]), uint8_t(bgra[i * 4 + 1]), uint8_t(bgra[i * 4])};
+    for (int c = 0; c < 3; ++c) {
+      const int bits = maxima[c] == 255 ? 8 : maxima[c] == 63 ? 6 : 5;
+      const int mine = int((v >> shifts[c]) & uint32_t(maxima[c]));
+      const int diff = std::abs(mine - (theirs[c] >> (8 - bits)));
+      d.worst = std::max(d.worst, diff);
+      d.beyond += diff > allowed ? 1 : 0;
+      ++d.channels;
+    }
+  }
+  return d;
+}
+
+// I420 pictures made by ffmpeg, turned into each client format by the decoder's
+// converter, match ffmpeg's own BGRA within 2 (and within a step after the reduction to
+// 5-6-5 and 5-5-5). libyuv's 6-bit coefficients and swscale's round a few channels in
+// ten thousand one step further apart (3 of 8 bits at most). The encoder's converter
+// turns ffmpeg's BGRA into the I420 ffmpeg makes of it with box-averaged chroma.
+TEST(VideoStream, ConvertersMatchFfmpeg) {
+  testsupport::TempDir dir;
+  const int w = 320, h = 240;
+  const std::string yuv = dir / "in.yuv", bgra = dir / "in.bgra";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -v error -y -f lavfi -i testsrc2=s=320x240 -frames:v 1 -pix_fmt yuv420p -f "
+                               "rawvideo " + yuv),
+            0);
+  ASSERT_EQ(testsupport::Shell("ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -i " + yuv +
+                               " -pix_fmt bgra -f rawvideo " + bgra),
+            0);
+  const std::string backFf = dir / "back.yuv";
+  ASSERT_EQ(testsupport::Shell("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s 320x240 -i " + bgra +
+                               " -sws_flags area -pix_fmt yuv420p -f rawvideo " + backFf),
+            0);
+  const std::string i420 = testsupport::ReadFile(yuv);
+  const std::string theirs = testsupport::ReadFile(bgra);
+  const std::string theirI420 = testsupport::ReadFile(backFf);
+  ASSERT_EQ(i420.size(), size_t(w * h * 3 / 2));
+  ASSERT_EQ(theirs.size(), size_t(w * h * 4));
+  struct Case {
+    const char* name;
+    rfb::PixelFormat pf;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"rgb888", kToolRgb888, 2},
+      {"rgb565", rfb::PixelFormat(16, 16, false, true, 31, 63, 31, 11, 5, 0), 1},
+      {"rgb555", rfb::PixelFormat(16, 15, false, true, 31, 31, 31, 10, 5, 0), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> ours =
+        ConvertLikeVideo(rfb::VideoI420Record(w, h), rfb::VideoRgbRecord(c.pf, w, h), i420, w, w * c.pf.bpp / 8);
+    ASSERT_FALSE(ours.empty());
+    const ChannelDiff d = CompareChannels(ours, c.pf, theirs, c.tolerance);
+    EXPECT_LE(d.worst, c.tolerance + 1);
+    EXPECT_LE(d.beyond * 1000, d.channels) << d.beyond << " of " << d.channels;
+  }
+  const std::vector<uint8_t> back =
+      ConvertLikeVideo(rfb::VideoRgbRecord(kToolRgb888, w, h), rfb::VideoI420Record(w, h), theirs, w * 4, w);
+  ASSERT_EQ(back.size(), theirI420.size());
+  int worst = 0;
+  for (size_t i = 0; i < back.size(); ++i) worst = std::max(worst, std::abs(int(back[i]) - int(uint8_t(theirI420[i]))));
+  EXPECT_LE(worst, 2);
 }
 
 }  // namespace
