@@ -86,12 +86,13 @@ void VideoDecoder::readRect(const Rect& r, CMsgHandler* handler) {
   } skipBody{is, n};
 
   const PixelFormat& pf = handler->cp.pixelFormat;
-  if (pf.bpp != 16 && pf.bpp != 32) return;
+  if (!pf.trueColour || (pf.bpp != 16 && pf.bpp != 32)) return;
   if (n < 2) return;
   const int codec = body[0] >> 4;
   const int frameType = body[0] & 15;
   const int w = r.width(), h = r.height();
-  if (w <= 0 || h <= 0) return;
+  // The scratch buffer counts pixels in an int.
+  if (w <= 0 || h <= 0 || int64_t(w) * h > INT32_MAX / 4) return;
 
   if (isOpen() && (codec != openCodec || w != openWidth || h != openHeight || !pf.equal(openPF))) close();
   if (!isOpen()) {
