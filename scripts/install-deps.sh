@@ -89,6 +89,9 @@ packages=(
   # Xvfb) or XShm, screen-saver events; xset drives the screen saver in its tests and mpv is
   # the player its benchmark runs beside
   libgl-dev libgl1-mesa-dri libxss-dev x11-xserver-utils mpv
+  # the shared desktop: damage areas (XDamage) and injected keys and pointer (XTest); its
+  # tests' screen that changes size (Xephyr on the test's Xvfb, resized through RandR)
+  libxdamage-dev libxtst-dev xserver-xephyr
   # GNU time: the CPU seconds of the screen recorder's benchmark and its ffmpeg peer
   time
   # the AddressSanitizer build and fuzzing (clang with libFuzzer)

@@ -277,6 +277,9 @@ corva_stages(aec_common_tests
   # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
+  # The echo-canceller wrapper's render, processing and control threads on one instance,
+  # and frames run while a control thread holds it.
+       CaecThreads.* CaecFixture.FramesThatFindTheInstanceBusyKeepTheDelayHeld
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
@@ -284,12 +287,19 @@ corva_stages(aec_common_tests
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
          OutputBandGuard.TheDesignerWritesTheCommittedTables
+         ReferenceDelayLine.TheDesignerWritesTheCommittedTable
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*
+  # Ten minutes of audio through the recurrent-network suppressor, counting allocations;
+  # the other RnnSuppress.* tests run the same code under the sanitizer.
+         RnnSuppress.TenMinutesAtFortyEightKilohertzAllocateNothing
   # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
   # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
-         AectoolCore.*)
+         AectoolCore.*
+  # The echo-canceller wrapper in aectool on 24 s of espeak-ng and sox audio beside
+  # webrtc-audio-processing and speexdsp; CaecFixture.* runs the wrapper under the sanitizer.
+         AectoolCancel.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.
@@ -394,6 +404,10 @@ corva_stages(uifoundation_tests
   TSAN TimersTest.*)
 
 corva_stages(uibridges_tests
+  # Engine threads deliver media data to the main loop; the online service's connection
+  # fires presence events from threads of its own; file transfers report from workers,
+  # and the real file manager runs its sessions beside both fixtures' event threads.
+  TSAN MediaSink.* PresenceBridge.* FileManagerAdaptor.* FileManagerAdaptorRoom.*
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
@@ -408,8 +422,9 @@ corva_stages(uigallery_tests
   # uigallery's live windows on Xvfb in another process, driven by xdotool (two of them
   # under openbox): GalleryTest draws the labels headless under ASan, and
   # uifoundation_tests run the title bars, picture buttons, menus, buttons, switch
-  # control and toolbar headless there.
-  NOASAN LiveGalleryTest.* LiveWideGalleryTest.*)
+  # control and toolbar headless there, and the base windows, view controllers and
+  # split views.
+  NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.*)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.
@@ -503,3 +518,28 @@ corva_stages(filemanager_tests
   # real file manager beside confserver: end to end, multi-process, run once; the same
   # paths run under the sanitizers in FileManagerFlow.
   NOASAN FileToolList.* RoomFileEntry.*)
+
+corva_stages(wvncdesktop_tests
+  # The desktop's capture thread publishing into the frame store the server reads, and
+  # rebuilt by the server's thread while the screen changes size under it.
+  TSAN DesktopFrameStore.* DesktopDamage.* DesktopLifecycle.* DesktopResize.*
+  # End to end on their own Xvfb (and Xephyr), with xwd, ImageMagick, xdotool, xev, xrandr
+  # and a killed child process as peers; the frame geometry they rest on runs under the
+  # sanitizers as units.
+  NOASAN DesktopGrab.* DesktopDamage.* DesktopInput.* DesktopScreenSaver.* DesktopLifecycle.* DesktopResize.*
+         DesktopCaptureAllocations.* VncToolDesktop.*
+  # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
+  # second that must deliver within a few seconds on a loaded machine.
+  TIMING DesktopScreenSaver.* DesktopLifecycle.*)
+
+corva_stages(vncmp_tests
+  # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
+  # worker's threads on one H.264 host buffer.
+  TSAN VncRelay.* HostH264BufferThreads.*
+  # vnctool relay in a process of its own: multi-process, run once; the same relay runs
+  # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
+  # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
+  # other HostH264Buffer tests and in fuzz_host_h264_frames.
+  # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
+  # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)

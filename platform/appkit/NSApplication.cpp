@@ -129,7 +129,12 @@ void NSApplication::sendEvent(const NSEvent& in) {
 void NSApplication::Dispatch(const NSEvent& event) {
   auto window = event.window();
   if (!window && (event.type() == NSEventType::kKeyDown || event.type() == NSEventType::kKeyUp)) window = keyWindow();
-  if (window) window->sendEvent(event);
+  if (!window) return;
+  // A modal window keeps the user's input from the windows behind it.
+  if (!m_modalSessions.empty() && event.type() != NSEventType::kMouseExited)
+    for (const auto& behind : m_modalSessions.back()->behind)
+      if (behind.lock() == window) return;
+  window->sendEvent(event);
 }
 
 bool NSApplication::sendAction(const std::string& action, const std::shared_ptr<NSResponder>& target, const Id& sender) {
@@ -206,4 +211,45 @@ int NSApplicationMain(int, char**) {
   }
   app->run();
   return app->terminationStatus();
+}
+
+long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
+  if (!window) return kModalResponseAbort;
+  if (runsModalSession(*window)) return kModalResponseAbort;
+  auto session = std::make_shared<ModalSession>();
+  session->window = window;
+  for (const auto& other : windows())
+    if (other != window && other->isVisible() && other->sheetParent() != window) session->behind.push_back(other);
+  session->code = kModalResponseAbort;
+  m_modalSessions.push_back(session);
+  window->makeKeyAndOrderFront();
+  NSRunLoop::runNestedUntil([&] { return session->stopped || m_terminated; }, kDistantFuture);
+  std::erase(m_modalSessions, session);
+  return session->code;
+}
+
+void NSApplication::stopModalWithCode(long code) {
+  if (m_modalSessions.empty()) return;
+  auto& session = m_modalSessions.back();
+  if (session->stopped) return;
+  session->stopped = true;
+  session->code = code;
+}
+
+void NSApplication::stopModalForWindow(const NSWindow& window, long code) {
+  for (const auto& session : m_modalSessions) {
+    if (session->stopped || session->window.lock().get() != &window) continue;
+    session->stopped = true;
+    session->code = code;
+  }
+}
+
+bool NSApplication::runsModalSession(const NSWindow& window) const {
+  for (const auto& session : m_modalSessions)
+    if (session->window.lock().get() == &window) return true;
+  return false;
+}
+
+std::shared_ptr<NSWindow> NSApplication::modalWindow() const {
+  return m_modalSessions.empty() ? nullptr : m_modalSessions.back()->window.lock();
 }

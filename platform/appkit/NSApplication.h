@@ -10,7 +10,12 @@
 // while a tracking loop waits in nextEventMatchingMask, the events its mask names are
 // queued for it instead, and those it left when it ended go to their windows after it.
 // The loop keeps draining the main queue meanwhile.
-// Leaves out: the main menu, the dock, activation, modal sessions.
+// Modal sessions: runModalForWindow shows the window and runs a nested loop of the main
+// run loop until stopModal or until the window closes (on the virtual clock, until the
+// queue is idle as well). Sessions nest; while one runs, mouse and key events meant for
+// the windows that were on screen when the innermost began (the modal window, its sheet
+// and what it opens later excepted) are dropped.
+// Leaves out: the main menu, the dock, activation.
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +71,21 @@ class NSApplication : public NSResponder {
   // What NSApplicationMain returns after terminate:; 0 unless set.
   void setTerminationStatus(int status) { m_terminationStatus = status; }
   int terminationStatus() const { return m_terminationStatus; }
+  // Modal sessions, innermost last. Answers the code given to stopModalWithCode
+  // (kModalResponseStop from stopModal, kModalResponseAbort when the window closed or
+  // the loop gave up). A window that already runs a session is refused at once (abort).
+  static constexpr long kModalResponseStop = -1000;
+  static constexpr long kModalResponseAbort = -1001;
+  long runModalForWindow(const std::shared_ptr<NSWindow>& window);
+  // Stops the innermost session.
+  void stopModal() { stopModalWithCode(kModalResponseStop); }
+  void stopModalWithCode(long code);
+  // Stops the session of that window, innermost or not (its loop returns once the
+  // loops nested in it have returned); nothing when it runs none.
+  void stopModalForWindow(const NSWindow& window, long code);
+  std::shared_ptr<NSWindow> modalWindow() const;
+  bool runsModalSession(const NSWindow& window) const;
+
   // Tells the delegate launching finished, then runs the main run loop until terminate:.
   void run();
 
@@ -81,6 +101,13 @@ class NSApplication : public NSResponder {
   std::vector<std::shared_ptr<NSEvent>> m_trackedEvents;
   bool m_drainPosted = false;
   std::shared_ptr<NSApplicationDelegate> m_delegate;
+  struct ModalSession {
+    std::weak_ptr<NSWindow> window;
+    std::vector<std::weak_ptr<NSWindow>> behind;  // on screen when it began
+    bool stopped = false;
+    long code = 0;
+  };
+  std::vector<std::shared_ptr<ModalSession>> m_modalSessions;
   bool m_terminated = false;
   int m_terminationStatus = 0;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -54,6 +55,8 @@ class WindowButtonCell final : public NSButtonCell {
 
 void NSWindowDelegate::windowWillClose(const NSNotification&) {}
 
+NSRect NSWindowDelegate::windowWillPositionSheet(NSWindow&, NSWindow&, NSRect rect) { return rect; }
+
 std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect) { return make(contentRect, NSWindowStyleMaskBorderless); }
 
 std::shared_ptr<NSWindow> NSWindow::make(NSRect contentRect, unsigned styleMask) {
@@ -102,12 +105,98 @@ void NSWindow::initWithContentRect(NSRect contentRect, unsigned styleMask) {
   setViewsNeedDisplay();
 }
 
+void NSWindow::initPopoverWithContentRect(NSRect contentRect) {
+  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
+  m_styleMask = NSWindowStyleMaskBorderless;
+  m_frame = contentRect;
+  m_frameView = std::make_shared<WindowFrameView>(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height));
+  m_frameView->m_window = self;
+  setContentView(NSView::make(NSMakeRect(0, 0, contentRect.size.width, contentRect.size.height)));
+  NSApplication::shared()->addWindow(self);
+}
+
 void NSWindow::LayOutChrome() {
   const double w = m_frame.size.width, h = m_frame.size.height;
+  const double bar = titlebarHeight();
   m_frameView->setFrame(NSMakeRect(0, 0, w, h));
-  m_contentView->setFrame(NSMakeRect(0, 0, w, std::max(0.0, h - kTitleBarHeight)));
-  m_titlebarContainer->setFrame(NSMakeRect(0, std::max(0.0, h - kTitleBarHeight), w, kTitleBarHeight));
-  m_titlebarView->setFrame(NSMakeRect(0, 0, w, kTitleBarHeight));
+  if (m_contentView) m_contentView->setFrame(NSMakeRect(0, 0, w, std::max(0.0, h - bar)));
+  if (!m_titlebarContainer) return;
+  m_titlebarContainer->setFrame(NSMakeRect(0, std::max(0.0, h - bar), w, bar));
+  // The standard bar stays at the container's top; accessories stack below it.
+  m_titlebarView->setFrame(NSMakeRect(0, bar - kTitleBarHeight, w, kTitleBarHeight));
+  double y = bar - kTitleBarHeight;
+  for (const auto& accessory : m_accessories) {
+    auto view = accessory->view();
+    const double ah = view->frame().size.height;
+    y -= ah;
+    view->setFrame(NSMakeRect(0, y, w, ah));
+  }
+}
+
+double NSWindow::titlebarHeight() const {
+  if (!m_titlebarContainer) return 0;
+  double bar = kTitleBarHeight;
+  for (const auto& accessory : m_accessories)
+    if (accessory->layoutAttribute() == NSTitlebarAccessoryViewController::LayoutAttribute::kBottom)
+      bar += std::max(0.0, accessory->view()->frame().size.height);
+  return bar;
+}
+
+void NSWindow::setStyleMask(unsigned styleMask) {
+  m_styleMask = styleMask;
+  const unsigned bits[] = {NSWindowStyleMaskClosable, NSWindowStyleMaskMiniaturizable, NSWindowStyleMaskResizable};
+  for (int i = 0; i < 3; ++i)
+    if (m_buttons[i]) m_buttons[i]->setEnabled((styleMask & bits[i]) != 0);
+  setViewsNeedDisplay();
+}
+
+void NSWindow::center() { setFrameOrigin(NSScreen::centredOrigin(m_frame.size, m_frame.origin)); }
+
+void NSWindow::setContentViewController(const std::shared_ptr<NSViewController>& controller) {
+  m_contentViewController = controller;
+  m_weakContentViewController.reset();
+  if (controller) setContentView(controller->view());
+}
+
+void NSWindow::setContentViewControllerWeakly(const std::shared_ptr<NSViewController>& controller) {
+  m_contentViewController.reset();
+  m_weakContentViewController = controller;
+  if (controller) setContentView(controller->view());
+}
+
+void NSWindow::addTitlebarAccessoryViewController(const std::shared_ptr<NSTitlebarAccessoryViewController>& controller) {
+  if (!controller || !m_titlebarContainer) return;
+  m_accessories.push_back(controller);
+  m_titlebarContainer->addSubview(controller->view());
+  LayOutChrome();
+  setViewsNeedDisplay();
+}
+
+bool NSWindow::beginSheet(const std::shared_ptr<NSWindow>& sheet) {
+  if (!sheet || m_sheet || sheet.get() == this) return false;
+  m_sheet = sheet;
+  sheet->m_sheetParent = std::static_pointer_cast<NSWindow>(shared_from_this());
+  PlaceSheet();
+  sheet->makeKeyAndOrderFront();
+  return true;
+}
+
+void NSWindow::endSheet(const std::shared_ptr<NSWindow>& sheet) {
+  if (!sheet || sheet != m_sheet) return;
+  m_sheet.reset();
+  sheet->m_sheetParent.reset();
+  sheet->orderOut();
+}
+
+void NSWindow::PlaceSheet() {
+  if (!m_sheet) return;
+  // The proposed rectangle: the content area's top edge, the window's width.
+  const double contentTop = m_contentView ? m_contentView->frame().size.height : m_frame.size.height;
+  NSRect rect = NSMakeRect(0, contentTop, m_frame.size.width, 0);
+  if (auto d = delegate()) rect = d->windowWillPositionSheet(*this, *m_sheet, rect);
+  const NSSize size = m_sheet->frame().size;
+  m_sheet->setFrameOrigin({m_frame.origin.x + (m_frame.size.width - size.width) / 2,
+                           m_frame.origin.y + rect.origin.y - size.height});
 }
 
 void NSWindow::setFrame(NSRect frame) {
@@ -132,7 +221,7 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view) {
   view->m_window = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (m_frameView) {
     m_frameView->addSubview(view, NSWindowOrderingMode::kBelow, nullptr);
-    view->setFrame(NSMakeRect(0, 0, m_frame.size.width, std::max(0.0, m_frame.size.height - kTitleBarHeight)));
+    view->setFrame(NSMakeRect(0, 0, m_frame.size.width, std::max(0.0, m_frame.size.height - titlebarHeight())));
   } else {
     view->setFrame(NSMakeRect(0, 0, m_frame.size.width, m_frame.size.height));
   }
@@ -154,9 +243,14 @@ NSRect NSWindow::convertRectToScreen(NSRect rect) const {
 }
 
 void NSWindow::close() {
+  auto self = std::static_pointer_cast<NSWindow>(shared_from_this());
   if (auto d = delegate())
     d->windowWillClose(NSNotification("NSWindowWillCloseNotification", shared_from_this(), nullptr));
+  // A sheet goes with its parent; a closed sheet frees its parent for the next one.
+  if (auto sheet = m_sheet) sheet->close();
+  if (auto parent = m_sheetParent.lock()) parent->endSheet(self);
   orderOut();
+  NSApplication::shared()->stopModalForWindow(*this, NSApplication::kModalResponseAbort);
 }
 
 void NSWindow::miniaturize() {
@@ -183,10 +277,14 @@ void NSWindow::setBackgroundColor(NSColorRef color) {
 }
 
 void NSWindow::makeKeyAndOrderFront() {
+  const bool appearing = !m_visible;
+  auto controller = contentViewController();
+  if (appearing && controller) controller->viewWillAppear();
   m_visible = true;
   m_miniaturized = false;
   NSApplication::shared()->windowBecameKey(std::static_pointer_cast<NSWindow>(shared_from_this()));
   if (m_backend) m_backend->show(*this);
+  if (appearing && controller) controller->viewDidAppear();
 }
 
 void NSWindow::orderOut() {

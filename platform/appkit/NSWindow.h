@@ -11,13 +11,22 @@
 // their origin at the bottom left, as the platform's.
 // A window movable by its background is dragged by a press on a view that lets the
 // mouse move the window (mouseDownCanMoveWindow); that view does not get the press.
-// Leaves out: sheets, modal sessions, resizing by the user, several screens, toolbars.
+// A content view controller's view becomes the content view; the controller hears
+// viewWillAppear and viewDidAppear when the window comes on screen from hidden.
+// Title-bar accessories make the title bar container deeper by their views' height.
+// Sheets are child windows attached under the parent's title bar (where the delegate's
+// windowWillPositionSheet puts them); they move with the parent only when it is shown.
+// Closing the parent closes its sheet; a sheet that closes is detached from its parent.
+// Closing a window ends the modal session it runs.
+// Leaves out: resizing by the user, several screens, toolbars, sheet animation.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSView.h"
+#include "platform/appkit/NSViewController.h"
 
 class NSWindow;
 class NSNotification;
@@ -37,6 +46,19 @@ enum class NSWindowButton { kClose = 0, kMiniaturize = 1, kZoom = 2 };
 class NSWindowDelegate : public NSObject {
  public:
   virtual void windowWillClose(const NSNotification& notification);
+  // Where a sheet drops from: the rectangle's top edge, in the window's coordinates.
+  virtual NSRect windowWillPositionSheet(NSWindow& window, NSWindow& sheet, NSRect rect);
+};
+
+// A view shown in the title bar; only the bottom attribute is laid out.
+class NSTitlebarAccessoryViewController : public NSViewController {
+ public:
+  enum class LayoutAttribute { kBottom, kLeft, kRight };
+  LayoutAttribute layoutAttribute() const { return m_attribute; }
+  void setLayoutAttribute(LayoutAttribute attribute) { m_attribute = attribute; }
+
+ private:
+  LayoutAttribute m_attribute = LayoutAttribute::kBottom;
 };
 
 // Where a window's pixels go; the window tells it what changed.
@@ -62,6 +84,10 @@ class NSWindow : public NSResponder {
   // the views and the chrome of the style; the window joins the application's list.
   // Subclasses extend it and call it through their own make.
   virtual void initWithContentRect(NSRect contentRect, unsigned styleMask);
+  // A pop-over's window: borderless, but its content view sits in a frame view that
+  // draws the pop-over's shape (arrow included) behind it. Use instead of
+  // initWithContentRect.
+  void initPopoverWithContentRect(NSRect contentRect);
   // The platform's class name (for the lists that skip system windows).
   virtual const char* className() const { return "NSWindow"; }
 
@@ -72,6 +98,30 @@ class NSWindow : public NSResponder {
   // without moving the window again.
   void frameMovedOnScreen(NSPoint origin) { m_frame.origin = origin; }
   unsigned styleMask() const { return m_styleMask; }
+  // Enables the standard buttons the mask names (titled windows only).
+  void setStyleMask(unsigned styleMask);
+  // Centres the frame on the main screen (NSScreen); nothing when it has no size.
+  void center();
+  // A window that answers YES runs as a modal panel.
+  virtual bool isModalPanel() const { return false; }
+  std::shared_ptr<NSViewController> contentViewController() const {
+    return m_contentViewController ? m_contentViewController : m_weakContentViewController.lock();
+  }
+  // Held strongly; its view becomes the content view.
+  void setContentViewController(const std::shared_ptr<NSViewController>& controller);
+  // For a controller that holds this window itself: named, not held.
+  void setContentViewControllerWeakly(const std::shared_ptr<NSViewController>& controller);
+  void addTitlebarAccessoryViewController(const std::shared_ptr<NSTitlebarAccessoryViewController>& controller);
+  const std::vector<std::shared_ptr<NSTitlebarAccessoryViewController>>& titlebarAccessoryViewControllers() const {
+    return m_accessories;
+  }
+  // The title bar container's height: the standard bar plus the bottom accessories.
+  double titlebarHeight() const;
+  // Attaches the sheet and shows it; a second sheet while one is attached is refused.
+  bool beginSheet(const std::shared_ptr<NSWindow>& sheet);
+  void endSheet(const std::shared_ptr<NSWindow>& sheet);
+  std::shared_ptr<NSWindow> attachedSheet() const { return m_sheet; }
+  std::shared_ptr<NSWindow> sheetParent() const { return m_sheetParent.lock(); }
   std::shared_ptr<NSView> contentView() const { return m_contentView; }
   void setContentView(const std::shared_ptr<NSView>& view);
   // The frame view of a titled window; the content view of a borderless one.
@@ -128,10 +178,16 @@ class NSWindow : public NSResponder {
   void UpdateTracking(const NSEvent& event);
   void UpdateToolTip(NSPoint location);
   void LayOutChrome();
+  void PlaceSheet();
 
   NSRect m_frame;
   unsigned m_styleMask = NSWindowStyleMaskBorderless;
   std::shared_ptr<NSView> m_contentView;
+  std::shared_ptr<NSViewController> m_contentViewController;
+  std::weak_ptr<NSViewController> m_weakContentViewController;
+  std::vector<std::shared_ptr<NSTitlebarAccessoryViewController>> m_accessories;
+  std::shared_ptr<NSWindow> m_sheet;
+  std::weak_ptr<NSWindow> m_sheetParent;
   std::shared_ptr<NSView> m_frameView;
   std::shared_ptr<NSView> m_titlebarContainer;
   std::shared_ptr<NSView> m_titlebarView;

@@ -1,5 +1,7 @@
 #include "platform/screen/MainScreen.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
@@ -39,23 +41,25 @@ ScreenSize PrimaryOutputSize(Display* display, Window root, bool millimetres) {
 
 }  // namespace
 
-ScreenSize MainScreenSize() {
-  Display* display = XOpenDisplay(nullptr);
+ScreenSize MainScreenSize() { return MainScreenSize(nullptr); }
+
+ScreenSize MainScreenSize(const char* name) {
+  Display* display = OpenScreenConnection(name);
   if (!display) return {};
   const int screen = DefaultScreen(display);
   ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen), false);
   if (size.width <= 0 || size.height <= 0) size = {DisplayWidth(display, screen), DisplayHeight(display, screen)};
-  XCloseDisplay(display);
+  CloseScreenConnection(display);
   return size;
 }
 
 ScreenSize MainScreenSizeMm() {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = OpenScreenConnection(nullptr);
   if (!display) return {};
   const int screen = DefaultScreen(display);
   ScreenSize size = PrimaryOutputSize(display, RootWindow(display, screen), true);
   if (size.width <= 0 || size.height <= 0) size = {DisplayWidthMM(display, screen), DisplayHeightMM(display, screen)};
-  XCloseDisplay(display);
+  CloseScreenConnection(display);
   return size;
 }
 

@@ -14,6 +14,8 @@ struct ScreenSize {
 
 // Zero width and height when no display can be opened.
 ScreenSize MainScreenSize();
+// The same on a named display (null or empty: $DISPLAY).
+ScreenSize MainScreenSize(const char* display);
 // The main screen's physical size in millimetres: the primary output's (XRandR), else the
 // default screen's. Zero when no display can be opened.
 ScreenSize MainScreenSizeMm();

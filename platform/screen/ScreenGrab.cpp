@@ -1,5 +1,7 @@
 #include "platform/screen/ScreenGrab.h"
 
+#include "platform/screen/XConnection.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -32,11 +34,11 @@ struct ScreenGrab::Session {
       shmdt(shm.shmaddr);
       shmctl(shm.shmid, IPC_RMID, nullptr);
     }
-    if (display) XCloseDisplay(display);
+    if (display) CloseScreenConnection(display);
   }
 
   bool Open(const char* name) {
-    display = XOpenDisplay(name && *name ? name : nullptr);
+    display = OpenScreenConnection(name);
     if (!display) return false;
     const int screen = DefaultScreen(display);
     root = RootWindow(display, screen);
@@ -76,8 +78,18 @@ struct ScreenGrab::Session {
     useShm = true;
   }
 
-  // One picture into the callback; false when the server refused the read.
+  // One picture into the callback; false when the server refused the read (the screen
+  // shrank under the rectangle), which the callback learns as a null picture.
   bool GrabOnce(uint32_t lateMs) {
+    if (!ReadOnce(lateMs)) {
+      TakeScreenConnectionError(display);
+      callback(nullptr, 0, 0, 0, lateMs, user);
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadOnce(uint32_t lateMs) {
     if (useShm) {
       if (!XShmGetImage(display, root, image, rect.left, rect.top, AllPlanes)) return false;
       callback(reinterpret_cast<const uint8_t*>(image->data), rect.width, rect.height, image->bytes_per_line, lateMs,
@@ -129,7 +141,11 @@ void ScreenGrab::Run(Session* session) {
   auto due = Clock::now();
   while (!m_stop.load()) {
     const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - due).count();
-    if (session->GrabOnce(late > 0 ? static_cast<uint32_t>(late) : 0)) ++m_delivered;
+    if (session->GrabOnce(late > 0 ? static_cast<uint32_t>(late) : 0)) {
+      ++m_delivered;
+    } else {
+      ++m_failed;
+    }
     due += interval;
     const auto now = Clock::now();
     if (now >= due) {

@@ -18,7 +18,8 @@ struct ScreenRect {
   int height = 0;
 };
 
-// data: the picture's first row; valid only during the call. lateMs: how long after its
+// data: the picture's first row; valid only during the call. Null (and the sizes 0) when
+// the server refused the read, as after the screen shrank under the rectangle. lateMs: how long after its
 // slot on the frame-rate grid the picture was read, so callers can stamp it with the slot.
 using ScreenFrameCallback = void (*)(const uint8_t* data, int width, int height, int stride, uint32_t lateMs,
                                      void* user);
@@ -40,6 +41,8 @@ class ScreenGrab {
   // Pictures handed to the callback, and slots given up because a grab ran past them.
   uint64_t FramesDelivered() const { return m_delivered.load(); }
   uint64_t FramesLate() const { return m_late.load(); }
+  // Reads the server refused.
+  uint64_t FramesFailed() const { return m_failed.load(); }
 
  private:
   struct Session;
@@ -49,6 +52,7 @@ class ScreenGrab {
   std::atomic<bool> m_stop{false};
   std::atomic<uint64_t> m_delivered{0};
   std::atomic<uint64_t> m_late{0};
+  std::atomic<uint64_t> m_failed{0};
   Session* m_session = nullptr;  // owned; touched by the worker between Start and Stop
 };
 

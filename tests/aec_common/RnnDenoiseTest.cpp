@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/RnnDenoise.h"
+#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioFixtures.h"
 
@@ -75,6 +76,34 @@ TEST(RnnDenoise, PitchRunsOncePerFrameOfTwoHalves) {
     RnnDenoise(state, half.data());
     EXPECT_NEAR(RnnDenoise_Pitch(state)->period, expected[h], 1) << "half " << h;
   }
+  RnnDenoise_Destroy(state);
+}
+
+// The pitch it reports is the suppressor's own, found once per call on the high-passed
+// input, and the samples are the suppressor's alone.
+TEST(RnnDenoise, ReportsTheSuppressorsOwnPitchAndOutput) {
+  const std::vector<int16_t> x = NoisyTone(180.0, 4);
+  RnnDenoiseState* state = RnnDenoise_Create();
+  RnnState* suppressor = RnnState_Create();
+  ASSERT_TRUE(state != nullptr && suppressor != nullptr);
+  RnnPitchAnalysis pitch;
+  RnnPitchAnalysis_Init(&pitch);
+  float highPass[2] = {0, 0};
+  std::vector<float> half(RNN_DENOISE_HALF), alone(RNN_DENOISE_HALF), filtered(RNN_DENOISE_HALF);
+  for (size_t at = 0, h = 0; at + RNN_DENOISE_HALF <= x.size(); at += RNN_DENOISE_HALF, ++h) {
+    for (int n = 0; n < RNN_DENOISE_HALF; ++n) half[size_t(n)] = float(x[at + size_t(n)]);
+    HighPassBiquad(filtered.data(), highPass, half.data(), RNN_DENOISE_HALF);
+    RnnPitchAnalysis_Step(filtered.data(), RNN_DENOISE_HALF, &pitch);
+    rnn_suppress_frame(suppressor, alone.data(), half.data());
+    RnnDenoise(state, half.data());
+    ASSERT_EQ(half, alone) << "half " << h;
+    if (h % 2 == 1) {
+      ASSERT_EQ(RnnDenoise_Pitch(state)->period, pitch.period) << "half " << h;
+      ASSERT_EQ(RnnDenoise_Pitch(state)->gain, pitch.gain) << "half " << h;
+    }
+  }
+  EXPECT_NEAR(RnnDenoise_Pitch(state)->period, 267, 1);
+  RnnState_Destroy(suppressor);
   RnnDenoise_Destroy(state);
 }
 

@@ -521,3 +521,36 @@ TEST_F(LiveWideGalleryTest, TheLiveToolbarEqualsItsHeadlessPictureAndShowsTheHot
   Xdotool({"click", "1"});
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "toolbar record disabled", 15000)) << testsupport::ReadFile(m_out);
 }
+
+class LiveDesktopGalleryTest : public LiveGalleryTest {
+ protected:
+  LiveDesktopGalleryTest() { m_screen = "1280x800x24"; }
+};
+
+TEST_F(LiveDesktopGalleryTest, TheBaseWindowIsCentredDarkBarredAndEqualsItsHeadlessPicture) {
+  RunGallery(m_dir, {"--page", "window", "--lang", "zh-Hans", "--png", m_dir.path() + "/headless.png"});
+  Picture headless(m_dir.path() + "/headless.png");
+  ASSERT_TRUE(headless.ok());
+  EXPECT_EQ(headless.width(), 960);
+  const std::string id = StartPage("window", {"--lang", "zh-Hans"});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect ok = ViewRect("ok");
+  const Rect bar = ViewRect("titlebar");
+  EXPECT_EQ(headless.at(bar.x + 200, bar.y + 5), 0x32374Au);
+  EXPECT_EQ(headless.at(ok.x + 5, ok.y + 5), 0x0F87E4u);
+  int worst = 256;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& live) {
+    if (live.width() != headless.width() || live.height() != headless.height()) return false;
+    worst = 0;
+    for (int y = 0; y < live.height(); ++y)
+      for (int x = 0; x < live.width(); ++x) worst = std::max(worst, ChannelDistance(live.at(x, y), headless.at(x, y)));
+    return worst <= 2;
+  })) << "worst channel distance " << worst;
+  // The 960 x 625 content rectangle is centred on the 1280 x 800 screen; the window
+  // adds its 28-point bar above it.
+  const auto [x, y] = Position(id);
+  EXPECT_EQ(x, 160);
+  EXPECT_NEAR(y, 800 - 87.5 - 625 - 28, 1);
+  const std::string log = m_dir.path() + "/geometry.log";
+  EXPECT_NE(testsupport::ReadFile(log).rfind("Geometry: 960x653"), std::string::npos) << testsupport::ReadFile(log);
+}

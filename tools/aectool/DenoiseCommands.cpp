@@ -1,10 +1,13 @@
 #include "tools/aectool/DenoiseCommands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "media_processor/algorithm/audio/aec/common/RnnDenoise.h"
 #include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
+#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"
 #include "tools/aectool/Wav.h"
 
 namespace aectool {
@@ -25,12 +28,74 @@ bool ReadDenoiseInput(const char* path, WavAudio* audio) {
   return true;
 }
 
+// Speech energy summed over the bands above which a frame counts as voiced (some -64 dBFS).
+constexpr float kFeatureVoiceEnergy = 100.0f;
+constexpr int kFeatureRecord = RNN_FEATURES + RNN_BANDS + 2;
+
+// The suppressor's features of speech + noise per 480 samples, with the training targets:
+// per band sqrt(E_speech / E_mix) clipped to 0..1, voice activity, and whether the frame
+// is silent (the network does not run then). Records of kFeatureRecord floats, native order.
+int RunDenoiseFeatures(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr,
+                 "usage: aectool denoise --features speech.wav noise.wav out.f32\n"
+                 "  writes per 480 samples of speech + noise (48 kHz mono) 42 features, 22 band\n"
+                 "  gains sqrt(E_speech/E_mix) clipped to 0..1, voice activity and a silence flag\n"
+                 "  as float32 records\n");
+    return 2;
+  }
+  WavAudio speech, noise;
+  if (!ReadDenoiseInput(argv[0], &speech) || !ReadDenoiseInput(argv[1], &noise)) return 1;
+  RnnState* mixState = RnnState_Create();
+  RnnState* speechState = RnnState_Create();
+  std::FILE* out = std::fopen(argv[2], "wb");
+  int status = 0;
+  if (mixState == nullptr || speechState == nullptr || out == nullptr) {
+    std::fprintf(stderr, "aectool: cannot set up the feature extraction or open %s\n", argv[2]);
+    status = 1;
+  }
+  const size_t length = std::min(speech.samples.size(), noise.samples.size());
+  float mix[RNN_FRAME], clean[RNN_FRAME], filtered[RNN_FRAME], record[kFeatureRecord];
+  for (size_t at = 0; status == 0 && at + RNN_FRAME <= length; at += RNN_FRAME) {
+    for (int n = 0; n < RNN_FRAME; ++n) {
+      clean[n] = float(speech.samples[at + size_t(n)]);
+      mix[n] = clean[n] + float(noise.samples[at + size_t(n)]);
+    }
+    HighPassBiquad(filtered, mixState->highPassMemory, mix, RNN_FRAME);
+    const int silent = compute_frame_features(mixState, filtered);
+    HighPassBiquad(filtered, speechState->highPassMemory, clean, RNN_FRAME);
+    compute_frame_features(speechState, filtered);
+    std::copy(mixState->features, mixState->features + RNN_FEATURES, record);
+    float speechEnergy = 0.0f;
+    for (int i = 0; i < RNN_BANDS; ++i) {
+      const float ratio = speechState->Ex[i] / (1e-3f + mixState->Ex[i]);
+      record[RNN_FEATURES + i] = std::min(1.0f, std::sqrt(std::max(0.0f, ratio)));
+      speechEnergy += speechState->Ex[i];
+    }
+    record[RNN_FEATURES + RNN_BANDS] = speechEnergy > kFeatureVoiceEnergy ? 1.0f : 0.0f;
+    record[RNN_FEATURES + RNN_BANDS + 1] = float(silent);
+    if (std::fwrite(record, sizeof(record), 1, out) != 1) {
+      std::fprintf(stderr, "aectool: cannot write %s\n", argv[2]);
+      status = 1;
+    }
+  }
+  if (out != nullptr && std::fclose(out) != 0 && status == 0) {
+    std::fprintf(stderr, "aectool: cannot write %s\n", argv[2]);
+    status = 1;
+  }
+  RnnState_Destroy(mixState);
+  RnnState_Destroy(speechState);
+  return status;
+}
+
 }  // namespace
 
 int RunDenoise(int argc, char** argv) {
+  if (argc >= 1 && std::string(argv[0]) == "--features") return RunDenoiseFeatures(argc - 1, argv + 1);
   if (argc != 2) {
     std::fprintf(stderr,
                  "usage: aectool denoise in.wav out.wav\n"
+                 "       aectool denoise --features speech.wav noise.wav out.f32\n"
                  "  runs the capture path's noise suppressor on a 48 kHz mono file\n");
     return 2;
   }

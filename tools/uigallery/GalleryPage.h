@@ -20,6 +20,8 @@ struct GalleryPage {
   std::function<void()> shown;
   // Runs on every pump of the live window.
   std::function<void()> tick;
+  // What the page's windows name without holding (their controllers).
+  std::vector<std::shared_ptr<NSObject>> owners;
 };
 
 // One line on standard output, flushed: what the live tests read.
@@ -32,3 +34,5 @@ GalleryPage MakeMenusPage();
 GalleryPage MakeButtonsPage();
 GalleryPage MakeSwitchPage();
 GalleryPage MakeToolbarPage();
+GalleryPage MakeWindowPage();
+GalleryPage MakeSplitPage();

@@ -1,6 +1,7 @@
 #include "tests/aec_common/measure/EchoPeers.h"
 
 #include <speex/speex_echo.h>
+#include <speex/speex_preprocess.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,94 @@ std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::ve
     for (int n = 0; n < kFrame; ++n)
       out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
   }
+  return out;
+}
+
+std::vector<int16_t> SpeexDenoise(const std::vector<int16_t>& in) {
+  constexpr int kFrame = 480;
+  SpeexPreprocessState* state = speex_preprocess_state_init(kFrame, 48000);
+  int on = 1, off = 0, suppressDb = -30;
+  speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppressDb);
+  speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_AGC, &off);
+  speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DEREVERB, &off);
+  std::vector<int16_t> out(in);
+  for (size_t at = 0; at + kFrame <= out.size(); at += kFrame) speex_preprocess_run(state, &out[at]);
+  speex_preprocess_state_destroy(state);
+  return out;
+}
+
+std::vector<int16_t> WebRtcDenoise(const std::vector<int16_t>& in) {
+  constexpr int kRate = 48000, kFrame = 480;
+  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
+  apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
+  apm->noise_suppression()->Enable(true);
+  apm->high_pass_filter()->Enable(true);
+  std::vector<int16_t> out(in.size());
+  std::vector<float> capture(kFrame), output(kFrame);
+  const auto mono = webrtc::AudioProcessing::kMono;
+  for (size_t at = 0; at + kFrame <= in.size(); at += kFrame) {
+    for (int n = 0; n < kFrame; ++n) capture[n] = in[at + n] / 32768.0f;
+    const float* captureChannels[1] = {capture.data()};
+    float* outputChannels[1] = {output.data()};
+    apm->ProcessStream(captureChannels, kFrame, kRate, mono, kRate, mono, outputChannels);
+    for (int n = 0; n < kFrame; ++n)
+      out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
+  }
+  return out;
+}
+
+std::vector<int16_t> WebRtcFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kRate = 48000, kFrame = 480;
+  webrtc::Config config;
+  config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+  config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
+  apm->echo_cancellation()->enable_drift_compensation(false);
+  apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
+  apm->echo_cancellation()->Enable(true);
+  apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
+  apm->noise_suppression()->Enable(true);
+  apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
+  apm->gain_control()->Enable(true);
+  std::vector<int16_t> out(mic.size());
+  std::vector<float> capture(kFrame), render(kFrame), output(kFrame);
+  const auto mono = webrtc::AudioProcessing::kMono;
+  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
+    for (int n = 0; n < kFrame; ++n) {
+      capture[n] = mic[at + n] / 32768.0f;
+      render[n] = at + n < reference.size() ? reference[at + n] / 32768.0f : 0.0f;
+    }
+    float* renderChannels[1] = {render.data()};
+    const float* captureChannels[1] = {capture.data()};
+    float* outputChannels[1] = {output.data()};
+    apm->AnalyzeReverseStream(renderChannels, kFrame, kRate, mono);
+    apm->set_stream_delay_ms(0);
+    apm->ProcessStream(captureChannels, kFrame, kRate, mono, kRate, mono, outputChannels);
+    for (int n = 0; n < kFrame; ++n)
+      out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
+  }
+  return out;
+}
+
+std::vector<int16_t> SpeexFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kFrame = 960;
+  int rate = 48000, on = 1;
+  SpeexEchoState* echo = speex_echo_state_init(kFrame, 48 * 260);
+  speex_echo_ctl(echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+  SpeexPreprocessState* pre = speex_preprocess_state_init(kFrame, rate);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_ECHO_STATE, echo);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_AGC, &on);
+  std::vector<int16_t> out(mic.size());
+  std::vector<int16_t> ref(mic.size());
+  std::copy_n(reference.begin(), std::min(reference.size(), mic.size()), ref.begin());
+  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
+    speex_echo_cancellation(echo, &mic[at], &ref[at], &out[at]);
+    speex_preprocess_run(pre, &out[at]);
+  }
+  speex_preprocess_state_destroy(pre);
+  speex_echo_state_destroy(echo);
   return out;
 }
 

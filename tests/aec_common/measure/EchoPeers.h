@@ -30,6 +30,19 @@ std::vector<int16_t> SpeexCancel(const std::vector<int16_t>& mic, const std::vec
 // mode and its extended filter).
 std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference);
 
+// Noise suppressors beside the capture path's, on a whole 48 kHz mono recording:
+// speexdsp's preprocessor (denoise only, 480-sample frames, at most 30 dB off), which stood
+// in for the recurrent-network suppressor, and webrtc-audio-processing's noise suppression
+// (high level, 10 ms frames).
+std::vector<int16_t> SpeexDenoise(const std::vector<int16_t>& in);
+std::vector<int16_t> WebRtcDenoise(const std::vector<int16_t>& in);
+// The whole chains as a client would run them, 20 ms frames: webrtc-audio-processing's
+// echo canceller with its noise suppression (high) and adaptive digital gain control on
+// two 10 ms halves, and speexdsp's echo canceller followed by its preprocessor (denoiser,
+// residual-echo suppression and gain control).
+std::vector<int16_t> WebRtcFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference);
+std::vector<int16_t> SpeexFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference);
+
 // 10 log10 of microphone over output energy on samples [from, to).
 double ErleDb(const std::vector<int16_t>& mic, const std::vector<int16_t>& out, size_t from, size_t to);
 

@@ -8,6 +8,7 @@ namespace {
 const char kDisposableKey = 0;
 const char kLastNetStatusKey = 0;
 const char kBlockDicKey = 0;
+const char kKeyPathTokensKey = 0;
 
 struct Flag {
   bool value = false;
@@ -83,9 +84,22 @@ void bl_addObserveWithKeyPath(const Id& receiver, const std::string& keyPath,
                               std::function<void(const Id& observer, const Id& object, NSDictionary& change)> block) {
   if (!receiver || !block) return;
   std::weak_ptr<NSObject> weak = receiver;
-  receiver->addObserverForKeyPath(keyPath, [weak, block](const std::string&, NSDictionary& change) {
+  const uint64_t token = receiver->addObserverForKeyPath(keyPath, [weak, block](const std::string&, NSDictionary& change) {
     if (auto self = weak.lock()) block(self, self, change);
   });
+  auto tokens = receiver->associatedAs<std::vector<uint64_t>>(&kKeyPathTokensKey);
+  if (!tokens) {
+    tokens = std::make_shared<std::vector<uint64_t>>();
+    receiver->setAssociated(&kKeyPathTokensKey, tokens);
+  }
+  tokens->push_back(token);
+}
+
+void bl_removeAllKeyPathObservations(NSObject& receiver) {
+  auto tokens = receiver.associatedAs<std::vector<uint64_t>>(&kKeyPathTokensKey);
+  if (!tokens) return;
+  for (uint64_t token : *tokens) receiver.removeKeyPathObserver(token);
+  tokens->clear();
 }
 
 void bl_delegateForSelector(const Id& receiver, const std::string& selector,

@@ -9,6 +9,7 @@
 // Threads: registrations on the main thread; blocks run on the posting thread, queue
 // observers on their queue.
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ void bl_addNotificationWithName(const Id& receiver, const std::string& name, con
 // Observes a key path of the receiver itself with the old and new values.
 void bl_addObserveWithKeyPath(const Id& receiver, const std::string& keyPath,
                               std::function<void(const Id& observer, const Id& object, NSDictionary& change)> block);
+// Ends every observation bl_addObserveWithKeyPath registered on the receiver.
+void bl_removeAllKeyPathObservations(NSObject& receiver);
 // For each invocation of the selector on the receiver: its first three arguments (nil
 // where absent) and all of them.
 void bl_delegateForSelector(const Id& receiver, const std::string& selector,

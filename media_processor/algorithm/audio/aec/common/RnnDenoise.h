@@ -1,15 +1,19 @@
 #pragma once
 // The capture path's noise suppressor. Each owner (one per echo canceller) creates its
-// own state: 480 float samples on the 16-bit scale are denoised in place per call, and
-// every second call (each 960-sample frame) also runs the pitch analysis, whose period
-// and gain stay readable. The noise removal is libspeexdsp's preprocessor (denoise only,
-// 48 kHz, 480-sample frames). A state is used by one thread at a time; nothing is
-// allocated after RnnDenoise_Create.
+// own state: 480 float samples on the 16-bit scale are denoised in place per call by the
+// recurrent-network suppressor (RnnSuppress.h), whose pitch analysis runs on every call;
+// the period and gain it found at the end of each 960-sample frame stay readable. A state
+// is used by one thread at a time; nothing is allocated after RnnDenoise_Create.
 #include <cstdint>
 
 #include "media_processor/algorithm/audio/aec/common/RnnPitchAnalysis.h"
 
 constexpr int RNN_DENOISE_HALF = 480;
+
+struct RnnDenoisePitch {
+  int period;  // 48 kHz samples
+  float gain;
+};
 
 struct RnnDenoiseState;
 
@@ -17,8 +21,8 @@ struct RnnDenoiseState;
 RnnDenoiseState* RnnDenoise_Create();
 void RnnDenoise_Destroy(RnnDenoiseState* state);
 void RnnDenoise(RnnDenoiseState* state, float* samples);
-// The pitch analysis of the last whole frame.
-const RnnPitchAnalysis* RnnDenoise_Pitch(const RnnDenoiseState* state);
+// The pitch at the end of the last whole frame (zeros before the first).
+const RnnDenoisePitch* RnnDenoise_Pitch(const RnnDenoiseState* state);
 
 // A float sample to 16 bits: truncated towards zero, saturated to [-32768, 32767].
 int16_t RnnDenoise_ToPcm(float value);

@@ -1,8 +1,9 @@
 #pragma once
-// The noise suppressor's pitch per 960-sample frame at 48 kHz: a buffer of the last 768
-// samples plus the frame, downsampled to 24 kHz, searched for the period, checked for
-// period doubling; period and gain are kept as the previous values for the next frame.
-// One record per suppressor, holding all its working memory; one thread at a time.
+// The noise suppressor's pitch at 48 kHz: a buffer of the last 1728 samples (longest
+// period plus a 960-sample frame), downsampled to 24 kHz, searched for the period over its
+// last 960 samples, checked for period doubling; period and gain are kept as the previous
+// values for the next step. The suppressor steps it every 480 samples, aectool pitch every
+// 960. One record per suppressor, holding all its working memory; one thread at a time.
 #include "media_processor/algorithm/audio/aec/common/RnnPitch.h"
 
 constexpr int RNN_PITCH_FRAME = 960;
@@ -18,5 +19,7 @@ struct RnnPitchAnalysis {
 };
 
 void RnnPitchAnalysis_Init(RnnPitchAnalysis* This);
-// One frame of RNN_PITCH_FRAME samples; updates period and gain.
+// Appends count (1..RNN_PITCH_FRAME) samples to the buffer and updates period and gain.
+void RnnPitchAnalysis_Step(const float* samples, int count, RnnPitchAnalysis* This);
+// One frame of RNN_PITCH_FRAME samples.
 void RnnPitchAnalysis_Frame(const float* frame, RnnPitchAnalysis* This);

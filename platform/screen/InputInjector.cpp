@@ -1,0 +1,59 @@
+#include "platform/screen/InputInjector.h"
+
+#include "platform/screen/XConnection.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace platform {
+
+namespace {
+Display* InjectorDisplay(void* p) { return static_cast<Display*>(p); }
+}  // namespace
+
+InputInjector::~InputInjector() { Close(); }
+
+bool InputInjector::Open(const char* display) {
+  Close();
+  Display* dpy = OpenScreenConnection(display);
+  if (!dpy) return false;
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) {
+    CloseScreenConnection(dpy);
+    return false;
+  }
+  m_display = dpy;
+  return true;
+}
+
+void InputInjector::Close() {
+  if (!m_display) return;
+  CloseScreenConnection(InjectorDisplay(m_display));
+  m_display = nullptr;
+}
+
+bool InputInjector::Key(uint32_t keysym, bool down) {
+  if (!m_display) return false;
+  Display* dpy = InjectorDisplay(m_display);
+  const KeyCode code = XKeysymToKeycode(dpy, static_cast<KeySym>(keysym));
+  if (code == 0) return false;
+  XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime);
+  return true;
+}
+
+void InputInjector::Move(int x, int y) {
+  if (!m_display) return;
+  Display* dpy = InjectorDisplay(m_display);
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+}
+
+void InputInjector::Button(int button, bool down) {
+  if (!m_display || button < 1 || button > 5) return;
+  XTestFakeButtonEvent(InjectorDisplay(m_display), static_cast<unsigned>(button), down ? True : False, CurrentTime);
+}
+
+void InputInjector::Flush() {
+  if (m_display) XFlush(InjectorDisplay(m_display));
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Keys and pointer injected into an X11 session through XTest, on a connection of its own.
+// Keysyms are X keysyms; a keysym the keyboard map has no keycode for is dropped.
+//
+// Threads: one thread at a time.
+#include <cstdint>
+
+namespace platform {
+
+class InputInjector {
+ public:
+  InputInjector() = default;
+  ~InputInjector();
+  InputInjector(const InputInjector&) = delete;
+  InputInjector& operator=(const InputInjector&) = delete;
+
+  // display: an X display name, or null/empty for $DISPLAY. False when the display
+  // cannot be opened or lacks the XTEST extension.
+  bool Open(const char* display);
+  void Close();
+  bool IsOpen() const { return m_display != nullptr; }
+
+  // False when the keysym has no keycode (nothing is sent).
+  bool Key(uint32_t keysym, bool down);
+  // Moves the pointer to (x, y) on the screen.
+  void Move(int x, int y);
+  // X button numbers: 1 to 3 the buttons, 4 and 5 the wheel.
+  void Button(int button, bool down);
+  // Sends what is queued to the server.
+  void Flush();
+
+ private:
+  void* m_display = nullptr;  // Display*
+};
+
+}  // namespace platform
