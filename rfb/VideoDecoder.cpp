@@ -39,6 +39,7 @@ void VideoDecoder::close() {
   engine = VideoCoderHandle{};
   TImage_Convert_Destroy(&converter);
   rgb.reset();
+  staging.reset();
 }
 
 bool VideoDecoder::open(int codec, int w, int h, const PixelFormat& pf) {
@@ -51,8 +52,10 @@ bool VideoDecoder::open(int codec, int w, int h, const PixelFormat& pf) {
     return false;
   }
   // w and h lie inside the frame buffer: the reader checked the rectangle.
-  rgb.reset(new (std::nothrow) uint8_t[rgbFormat.biSizeImage]);
-  if (!rgb) {
+  const size_t pixels = size_t(w) * size_t(h);
+  rgb.reset(new (std::nothrow) uint8_t[pixels * size_t(pf.bpp / 8)]);
+  if (!VideoConverterTakes(pf)) staging.reset(new (std::nothrow) uint8_t[pixels * 4]);
+  if (!rgb || (!VideoConverterTakes(pf) && !staging)) {
     close();
     return false;
   }
@@ -125,10 +128,12 @@ void VideoDecoder::readRect(const Rect& r, CMsgHandler* handler) {
     frameCount = 0;
     lastRateLogMs = now;
   }
-  if (TImage_Convert_Process(converter, i420, uint32_t(i420Size), w, rgb.get(), w * (pf.bpp / 8)) != 0) {
+  if (TImage_Convert_Process(converter, i420, uint32_t(i420Size), w, staging ? staging.get() : rgb.get(),
+                             w * (staging ? 4 : pf.bpp / 8)) != 0) {
     videoDecoderLog.error("failed to convert the picture from I420");
     return;
   }
+  if (staging) VideoPixelsFromRgb32(pf, staging.get(), rgb.get(), pixels);
   ++pictureCount;
   const ImageRectInfo info{rdr::U32(encodingVideo), n};
   handler->imageRect(r, rgb.get(), info);

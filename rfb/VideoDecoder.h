@@ -40,6 +40,8 @@ class VideoDecoder : public Decoder {
   PixelFormat openPF;
   void* converter = nullptr;
   std::unique_ptr<uint8_t[]> rgb;
+  // The picture in the converter's 32-bit layout, for client formats it does not take.
+  std::unique_ptr<uint8_t[]> staging;
   int pictureCount = 0;
   int frameCount = 0;
   uint64_t lastRateLogMs;

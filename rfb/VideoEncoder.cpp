@@ -77,6 +77,7 @@ void VideoEncoder::close() {
   TImage_Convert_Destroy(&converter);
   i420.reset();
   i420Size = 0;
+  staging.reset();
 }
 
 bool VideoEncoder::open(int w, int h, int codec, int quality, const PixelFormat& pf) {
@@ -90,7 +91,8 @@ bool VideoEncoder::open(int w, int h, int codec, int quality, const PixelFormat&
   }
   i420Size = i420Format.biSizeImage;
   i420.reset(new (std::nothrow) uint8_t[i420Size]);
-  if (!i420) {
+  if (!VideoConverterTakes(pf)) staging.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
+  if (!i420 || (!VideoConverterTakes(pf) && !staging)) {
     close();
     return false;
   }
@@ -146,18 +148,25 @@ bool VideoEncoder::writeRect(const Rect& r, ImageGetter* ig, Rect* actual) {
     videoEncoderLog.error("failed to getImageBuf.\n");
     return false;
   }
-  const size_t bytesPerPixel = size_t(pf.bpp / 8);
   ig->getImage(image, Rect(r.tl.x, r.tl.y, r.tl.x + w, r.tl.y + h), w);
-  if (TImage_Convert_Process(converter, image, uint32_t(size_t(pixels) * bytesPerPixel), int(size_t(w) * bytesPerPixel),
+  const rdr::U8* rgb = image;
+  size_t bytesPerPixel = size_t(pf.bpp / 8);
+  if (staging) {
+    VideoPixelsToRgb32(pf, image, staging.get(), size_t(pixels));
+    rgb = staging.get();
+    bytesPerPixel = 4;
+  }
+  if (TImage_Convert_Process(converter, rgb, uint32_t(size_t(pixels) * bytesPerPixel), int(size_t(w) * bytesPerPixel),
                              i420.get(), w) != 0) {
     videoEncoderLog.error("failed to convert the picture to I420.\n");
     return false;
   }
 
   const uint64_t now = VideoEncoderNowMs();
-  bool wantKey = !keyFrameSent || keyFrameOwed || now - lastKeyFrameMs >= keyFrameIntervalMs;
-  if (forceKeyFrame) wantKey = true;
-  if (wantKey) forceKeyFrame.setParam(false);
+  // Taken in one step, so that a request set meanwhile is never lost; it stays owed until
+  // a key frame goes out.
+  if (forceKeyFrame.exchange(false)) keyFrameOwed = true;
+  const bool wantKey = !keyFrameSent || keyFrameOwed || now - lastKeyFrameMs >= keyFrameIntervalMs;
 
   VideoSampleInfo frame{};
   frame.width = uint32_t(w);

@@ -59,10 +59,13 @@ class VideoEncoder : public Encoder {
   PixelFormat openPF;
   void* converter = nullptr;
   std::unique_ptr<uint8_t[]> i420;
+  // The picture in the converter's 32-bit layout, for client formats it does not take.
+  std::unique_ptr<uint8_t[]> staging;
   size_t i420Size = 0;
   bool keyFrameSent = false;
   uint64_t lastKeyFrameMs = 0;
-  // Set when a frame was dropped: the decoder needs a fresh start.
+  // Set when a frame was dropped (the decoder needs a fresh start) or a key frame was
+  // requested and not yet sent.
   bool keyFrameOwed = false;
   int frameCount = 0;
   uint64_t lastRateLogMs;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Sonvix/WVideo/EncoderBitrate.h"
@@ -19,12 +20,14 @@
 #include "rfb/CMsgReader.h"
 #include "rfb/CMsgWriter.h"
 #include "rfb/ConnectionParams.h"
+#include "rfb/LogWriter.h"
 #include "rfb/PixelBuffer.h"
 #include "rfb/SMsgWriterV3.h"
 #include "rfb/TransImageGetter.h"
 #include "rfb/VideoDecoder.h"
 #include "rfb/VideoEncoder.h"
 #include "rfb/encodings.h"
+#include "tests/rfb/RecordingLogger.h"
 #include "tests/rfb/RfbMessageFixtures.h"
 
 namespace {
@@ -408,6 +411,118 @@ TEST(VideoRoundTrip, PictureArrivesInEveryFormatAndOrientation) {
     const rfb::Rect all(0, 0, 320, 240);
     EXPECT_GE(VideoPsnr(viewer.handler.pixels(), Expected(s, all, upsideDown), c.pf), 35.0);
     EXPECT_LT(VideoPsnr(viewer.handler.pixels(), Expected(s, all, !upsideDown), c.pf), 25.0);
+  }
+}
+
+// The frame-rate lines of both ends, from the log, with the clock hook pacing the frames:
+// one line per 15 s window, the window's frames per second, and the count restarting.
+TEST(VideoRateLog, EncoderAndDecoderLogTheirFrameRateEveryFifteenSeconds) {
+  VideoParamsGuard guard;
+  rfb::VideoEncoder::enableSVC.setParam(false);
+  platform::FreezeClockForTest();
+  TestLog().Take();
+  ASSERT_TRUE(rfb::LogWriter::SetLogParams("VideoEncoder:TestLog:100"));
+  ASSERT_TRUE(rfb::LogWriter::SetLogParams("VideoDecoder:TestLog:100"));
+  auto picture = VideoPattern(64, 48);
+  const rfb::Rect all(0, 0, 64, 48);
+  VideoServer s(picture.get(), kVideoRgb888);
+  VideoViewer viewer(kVideoRgb888, 64, 48);
+  viewer.Read(all, VideoBody(3, 0, {0, 0, 0, 1}));  // opens nothing; starts the decoder's window
+  std::vector<std::string> lines;
+  const auto rateLines = [&lines] {
+    for (const std::string& l : TestLog().Take()) {
+      if (l.find("framerate[") != std::string::npos) lines.push_back(l);
+    }
+  };
+  struct Window {
+    int frames;
+    int64_t spacingMs;
+  };
+  // 30 frames 500 ms apart and one at 15,000 ms: 31 in the first window, 2 per second;
+  // then 60 frames 250 ms apart: 4 per second.
+  const Window windows[] = {{31, 500}, {60, 250}};
+  std::vector<std::string> expected;
+  bool first = true;
+  for (const Window& win : windows) {
+    for (int i = 0; i < win.frames; ++i) {
+      if (!first) platform::AdvanceClockForTest(win.spacingMs * 1000);
+      first = false;
+      const VideoRect v = ParseVideoUpdate(s.Frame(all));
+      ASSERT_EQ(v.encoding, rfb::encodingVideo);
+      viewer.Read(all, v.body);
+      rateLines();
+      if (i + 1 < win.frames) {
+        EXPECT_TRUE(lines.empty()) << "window of " << win.frames << ", frame " << i;
+      }
+    }
+    const std::string rate = std::to_string(win.frames * 1000 / 15000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"VideoEncoder|30|enc framerate[" + rate + "]",
+                                               "VideoDecoder|30|dec framerate[" + rate + "]"}));
+    lines.clear();
+  }
+  rfb::LogWriter::SetLogParams("VideoEncoder::0");
+  rfb::LogWriter::SetLogParams("VideoDecoder::0");
+  EXPECT_EQ(viewer.decoder->pictures(), 91);
+}
+
+// The 8-bit red, green and blue of every pixel of format pf, read in its own byte order.
+std::vector<double> VideoChannels8(const std::vector<uint8_t>& pixels, const rfb::PixelFormat& pf) {
+  const size_t bytes = size_t(pf.bpp / 8);
+  std::vector<double> out;
+  for (size_t i = 0; i + bytes <= pixels.size(); i += bytes) {
+    uint32_t p = 0;
+    for (size_t k = 0; k < bytes; ++k)
+      p |= uint32_t(pixels[i + k]) << (8 * (pf.bigEndian ? bytes - 1 - k : k));
+    for (const auto& [shift, max] : {std::pair{pf.redShift, pf.redMax}, std::pair{pf.greenShift, pf.greenMax},
+                                     std::pair{pf.blueShift, pf.blueMax}})
+      out.push_back(double((p >> shift) & uint32_t(max)) * 255.0 / max);
+  }
+  return out;
+}
+
+double VideoChannelPsnr(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0;
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  if (n == 0) return 0;
+  return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / double(n)));
+}
+
+// Client formats whose channels sit elsewhere than the converter's own layouts, on either
+// end, against a peer in the plain 32-bit format: colours arrive unswapped.
+TEST(VideoRoundTrip, ClientFormatsOutsideTheConverterLayoutsKeepTheirColours) {
+  VideoParamsGuard guard;
+  const rfb::PixelFormat bgr888(32, 24, false, true, 255, 255, 255, 0, 8, 16);
+  const rfb::PixelFormat rgb888Big(32, 24, true, true, 255, 255, 255, 16, 8, 0);
+  const rfb::PixelFormat rgb30(32, 30, false, true, 1023, 1023, 1023, 0, 10, 20);
+  const rfb::PixelFormat bgr565(16, 16, false, true, 31, 63, 31, 0, 5, 11);
+  const rfb::PixelFormat rgb565Big(16, 16, true, true, 31, 63, 31, 11, 5, 0);
+  struct Case {
+    const char* name;
+    rfb::PixelFormat server, viewer;
+  };
+  const Case cases[] = {
+      {"bgr888 host", bgr888, kVideoRgb888},       {"bgr888 viewer", kVideoRgb888, bgr888},
+      {"big-endian host", rgb888Big, kVideoRgb888}, {"big-endian viewer", kVideoRgb888, rgb888Big},
+      {"30-bit host", rgb30, kVideoRgb888},         {"30-bit viewer", kVideoRgb888, rgb30},
+      {"bgr565 host", bgr565, kVideoRgb888},        {"bgr565 viewer", kVideoRgb888, bgr565},
+      {"big-endian 565 viewer", kVideoRgb888, rgb565Big},
+  };
+  auto picture = VideoPattern(320, 240);
+  const rfb::Rect all(0, 0, 320, 240);
+  std::vector<uint8_t> source(size_t(all.area()) * 4);
+  picture->getImage(source.data(), all);
+  const std::vector<double> original = VideoChannels8(source, kVideoRgb888);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rfb::VideoEncoder::enableSVC.setParam(false);
+    VideoServer s(picture.get(), c.server);
+    const VideoRect v = ParseVideoUpdate(s.Frame(all));
+    VideoViewer viewer(c.viewer, 320, 240);
+    viewer.Read(all, v.body);
+    ASSERT_EQ(viewer.decoder->pictures(), 1);
+    // Upside down on the network and back: the picture arrives upright.
+    EXPECT_GE(VideoChannelPsnr(VideoChannels8(viewer.handler.pixels(), c.viewer), original), 32.0);
   }
 }
 
