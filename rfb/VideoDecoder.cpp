@@ -79,6 +79,9 @@ void VideoDecoder::readRect(const Rect& r, CMsgHandler* handler) {
   RequireBuffered(is, 4);
   const rdr::U32 n = is->readUInt32();
   if (n == 0) return;
+  // No frame is larger than the encoder's output buffer; a peer's larger length is not
+  // waited for and held.
+  if (n > maxBodyLength) throw rdr::BadDataException("Video: frame length too large");
   RequireBuffered(is, n);
   // From here on the whole body is buffered: it is read in place and skipped at the end.
   const rdr::U8* body = is->ptr;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Sonvix/WVideo/VideoCode/VideoCoder.h"
+#include "rdr/types.h"
 #include "rfb/Configuration.h"
 #include "rfb/Decoder.h"
 #include "rfb/PixelFormat.h"
@@ -25,6 +26,9 @@ class VideoDecoder : public Decoder {
 
   bool isOpen() const { return VIDEO_Coder_IsValid(engine); }
   int pictures() const { return pictureCount; }
+
+  // The largest N accepted: the encoder's output buffer, type byte and payload.
+  static constexpr rdr::U32 maxBodyLength = 4194304;
 
   // The decoder's own parameter of this name: whether frames arrive top row first.
   static BoolParameter isNetImageUpright;

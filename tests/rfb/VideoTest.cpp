@@ -647,6 +647,41 @@ TEST(VideoDecoder, BodyArrivingInPartsIsReadOnceWhole) {
   EXPECT_EQ(viewer.decoder->pictures(), 1);
 }
 
+// A length no frame of ours reaches is refused at once, on a stream that gathers
+// arrivals as the viewer's does, instead of waiting for (and holding) up to 4 GiB.
+TEST(VideoDecoder, LengthBeyondTheLargestFrameIsBadDataBeforeWaitingForTheBody) {
+  VideoParamsGuard guard;
+  const rfb::Rect r(0, 0, 64, 48);
+  struct Case {
+    uint32_t n;
+    const char* thrown;  // "" when the stream is left waiting for the rest
+  };
+  const Case cases[] = {
+      {4194304, ""},
+      {4194305, "Video: frame length too large"},
+      {0xFFFFFFFFu, "Video: frame length too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("N = " + std::to_string(c.n));
+    rdr::QueueInStream in;
+    const std::vector<uint8_t> head = Bytes().be(4, c.n).be(1, 3 << 4 | 1).raw({0, 0, 0, 1}).v;
+    in.append(head.data(), head.size());
+    in.mark();
+    VideoViewer viewer(kVideoRgb888, 64, 48);
+    bool waiting = false;
+    std::string thrown;
+    try {
+      viewer.ReadFrom(r, &in);
+    } catch (const rdr::EndOfStream&) {
+      waiting = true;
+    } catch (const rdr::Exception& e) {
+      thrown = e.str();
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(waiting, std::string(c.thrown).empty());
+  }
+}
+
 // Other servers number a different encoding 8: our viewer neither asks for it nor reads
 // it unless it speaks to the system's own host.
 TEST(VideoOptIn, ViewerAsksForAndReadsEncodingEightOnlyWhenOptedIn) {

@@ -28,6 +28,7 @@
 #include "rfb/PixelBuffer.h"
 #include "rfb/SMsgWriterV3.h"
 #include "rfb/TransImageGetter.h"
+#include "rfb/VideoDecoder.h"
 #include "rfb/encodings.h"
 
 namespace {
@@ -213,6 +214,8 @@ class SnapClient : public rfb::CConnection {
     in->awaitBytes(4);
     if (in->end - in->ptr < 4) return true;
     const rdr::U32 n = rdr::U32(in->ptr[0]) << 24 | rdr::U32(in->ptr[1]) << 16 | rdr::U32(in->ptr[2]) << 8 | in->ptr[3];
+    // The decoder refuses a longer body; it is not waited for here either.
+    if (n > rfb::VideoDecoder::maxBodyLength) return true;
     in->awaitBytes(size_t(n) + 4);
     if (n < 2 || size_t(in->end - in->ptr) < size_t(n) + 4) return true;
     dump->write(reinterpret_cast<const char*>(in->ptr + 5), std::streamsize(n - 1));
