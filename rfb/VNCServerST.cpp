@@ -49,7 +49,7 @@ void VNCServerST::addSocket(network::Socket* sock, bool reverse) {
     return;
   }
   VNCSConnectionST* client = new VNCSConnectionST(this, sock, reverse);
-  client->cp.videoOptIn = serveVideoFrames;
+  if (serveVideoFrames) client->cp.videoOptIn = true;
   client->Init();
 }
 
