@@ -25,6 +25,7 @@ inline const rfb::PixelFormat kRectFuzzFormats[6] = {
 inline int FuzzRect(const uint8_t* data, size_t size, int encoding) {
   if (size < 3) return 0;
   rfbfuzz::FuzzViewer viewer(kRectFuzzFormats[data[0] % 6]);
+  viewer.cp.videoOptIn = true;
   const int w = data[1] % 64 + 1, h = data[2] % 64 + 1;
   // An update of 65,535 rectangles, the first one w x h of encoding at the origin.
   std::vector<uint8_t> block = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, uint8_t(w), 0, uint8_t(h),

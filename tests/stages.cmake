@@ -463,7 +463,11 @@ corva_stages(rfb_tests
   TightJpegThreads.*
   # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
   # RoundTrip and the encoder suites.
-  NOASAN RfbTool.*)
+  NOASAN RfbTool.*
+  # Video streams read by ffprobe, ffmpeg and ImageMagick in processes of their own, and
+  # rfbtool serving and taking Video; the encoder and decoder run under the sanitizer in
+  # the Video unit suites.
+         VideoStream.* VideoTool.*)
 corva_stages(rfb_interop_tests
   # Standard RFB programs against rfbtool serve and rfbtool snapshot, each side in a
   # process of its own (x11vnc, gvncviewer and Xvfb too); the code they drive runs under
