@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "RecordingReporter.h"
+#include "tests/aec_common/measure/EchoPeers.h"
 #include "media_processor/algorithm/audio/aec/common/CAEC.h"
-#include "webrtc/modules/audio_processing/include/audio_processing.h"
 
 namespace {
 
@@ -67,36 +67,12 @@ void CaecFrame(benchmark::State& state) {
 }
 
 void WebRtcFullFrame(benchmark::State& state) {
-  constexpr int kRate = 48000, kHalf = 480;
-  const CaecBenchFrames& frames = CaecFrames();
-  webrtc::Config config;
-  config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
-  config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
-  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
-  apm->echo_cancellation()->enable_drift_compensation(false);
-  apm->echo_cancellation()->Enable(true);
-  apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
-  apm->noise_suppression()->Enable(true);
-  apm->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
-  apm->gain_control()->Enable(true);
-  std::vector<float> capture(kHalf), render(kHalf), output(kHalf);
-  const auto mono = webrtc::AudioProcessing::kMono;
+  const auto& frames = CaecFrames();
+  aecmeasure::WebRtcCanceller canceller(true);
   size_t frame = 0;
   for (auto _ : state) {
     const size_t at = (frame++ % kCaecFrames) * AEC_FRAME;
-    for (int half = 0; half < 2; ++half) {
-      for (int n = 0; n < kHalf; ++n) {
-        capture[size_t(n)] = frames.mic[at + size_t(half * kHalf + n)] / 32768.0f;
-        render[size_t(n)] = frames.reference[at + size_t(half * kHalf + n)] / 32768.0f;
-      }
-      float* renderChannels[1] = {render.data()};
-      const float* captureChannels[1] = {capture.data()};
-      float* outputChannels[1] = {output.data()};
-      apm->AnalyzeReverseStream(renderChannels, kHalf, kRate, mono);
-      apm->set_stream_delay_ms(0);
-      apm->ProcessStream(captureChannels, kHalf, kRate, mono, kRate, mono, outputChannels);
-      benchmark::DoNotOptimize(output.data());
-    }
+    canceller.Process(&frames.mic[at], &frames.reference[at], nullptr, AEC_FRAME);
   }
 }
 
