@@ -245,3 +245,27 @@ TEST(TableView, ViewsNobodyTakesBackDoNotPileUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list scrolled down that then gets fewer rows shows its rows again, from the top
+// when they no longer fill it, as it would after being scrolled there.
+TEST(TableView, ARowCountThatShrinksPullsTheScrolledListBack) {
+  struct Case {
+    long rows;
+    double offset;  // the list is 100 high, rows 20
+    long firstInSight;
+  };
+  for (const Case& c : {Case{3, 0, 0}, Case{10, 100, 5}, Case{60, 1000, 50}}) {
+    SCOPED_TRACE(c.rows);
+    ScrolledTable t;
+    t.scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, 1000, 200, 100));
+    t.source->rows = c.rows;
+    t.table->reloadData();
+    EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, c.offset);
+    ASSERT_FALSE(t.table->rowsWithViews().empty());
+    EXPECT_EQ(t.table->rowsWithViews().front(), c.firstInSight);
+  }
+}
+
+}  // namespace
