@@ -423,8 +423,12 @@ corva_stages(uigallery_tests
   # under openbox): GalleryTest draws the labels headless under ASan, and
   # uifoundation_tests run the title bars, picture buttons, menus, buttons, switch
   # control and toolbar headless there, and the base windows, view controllers and
-  # split views.
-  NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.*)
+  # split views; the lists page's live tests likewise (its tables, rows, right-click
+  # lists and collections run headless in uifoundation_tests and uistandin_tests).
+  # The lists page drawn 10,000 times in another process: the row and cell suites
+  # check under ASan that rows and cells leave no monitor or tracking area behind.
+  NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
+         GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)
 
 corva_stages(videorender_tests
   # The render executors, manager and buffer with their threads.

@@ -13,6 +13,13 @@ std::shared_ptr<NSEvent> NSEvent::mouseEvent(NSEventType type, NSPoint locationI
   return e;
 }
 
+std::shared_ptr<NSEvent> NSEvent::scrollWheelEvent(NSPoint locationInWindow, double deltaY, uint64_t flags,
+                                                   const std::shared_ptr<NSWindow>& window) {
+  auto e = mouseEvent(NSEventType::kScrollWheel, locationInWindow, flags, 0, window);
+  e->m_deltaY = deltaY;
+  return e;
+}
+
 std::shared_ptr<NSEvent> NSEvent::keyEvent(NSEventType type, uint64_t flags, std::string characters,
                                            std::string charactersIgnoringModifiers,
                                            const std::shared_ptr<NSWindow>& window) {

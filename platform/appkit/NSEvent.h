@@ -2,7 +2,8 @@
 // Input events as the platform delivers them to windows and views: mouse and key events
 // with the device-independent modifier flags, click counts and the characters of a key.
 // Local monitors see each event the application dispatches, before its window does.
-// Leaves out: scroll, gesture, tablet and application-defined events, global monitors.
+// A scroll-wheel event carries the distance in points (positive: towards the top).
+// Leaves out: gesture, tablet and application-defined events, momentum, global monitors.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ enum class NSEventType : unsigned {
   kMouseExited = 9,
   kKeyDown = 10,
   kKeyUp = 11,
+  kScrollWheel = 22,
   kOtherMouseDown = 25,
   kOtherMouseUp = 26,
 };
@@ -34,6 +36,8 @@ enum : uint64_t {
   NSEventMaskRightMouseDown = NSEventMaskFromType(NSEventType::kRightMouseDown),
   NSEventMaskLeftMouseDragged = NSEventMaskFromType(NSEventType::kLeftMouseDragged),
   NSEventMaskOtherMouseDown = NSEventMaskFromType(NSEventType::kOtherMouseDown),
+  NSEventMaskMouseExited = NSEventMaskFromType(NSEventType::kMouseExited),
+  NSEventMaskScrollWheel = NSEventMaskFromType(NSEventType::kScrollWheel),
   NSEventMaskAny = ~uint64_t(0),
 };
 
@@ -53,6 +57,8 @@ class NSEvent final : public NSObject {
  public:
   static std::shared_ptr<NSEvent> mouseEvent(NSEventType type, NSPoint locationInWindow, uint64_t flags,
                                              long clickCount, const std::shared_ptr<NSWindow>& window);
+  static std::shared_ptr<NSEvent> scrollWheelEvent(NSPoint locationInWindow, double deltaY, uint64_t flags,
+                                                   const std::shared_ptr<NSWindow>& window);
   static std::shared_ptr<NSEvent> keyEvent(NSEventType type, uint64_t flags, std::string characters,
                                            std::string charactersIgnoringModifiers,
                                            const std::shared_ptr<NSWindow>& window);
@@ -67,6 +73,7 @@ class NSEvent final : public NSObject {
   }
   uint64_t modifierFlags() const { return m_flags; }
   long clickCount() const { return m_clickCount; }
+  double scrollingDeltaY() const { return m_deltaY; }
   const std::string& characters() const { return m_characters; }
   const std::string& charactersIgnoringModifiers() const { return m_ignoring; }
   std::shared_ptr<NSWindow> window() const { return m_window.lock(); }
@@ -87,6 +94,7 @@ class NSEvent final : public NSObject {
   bool m_hasScreen = false;
   uint64_t m_flags = 0;
   long m_clickCount = 0;
+  double m_deltaY = 0;
   std::string m_characters, m_ignoring;
   std::weak_ptr<NSWindow> m_window;
   std::weak_ptr<NSTrackingArea> m_trackingArea;

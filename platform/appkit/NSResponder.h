@@ -18,6 +18,7 @@ class NSResponder : public NSObject {
   virtual void mouseUp(const NSEvent& e) { Forward(&NSResponder::mouseUp, e); }
   virtual void mouseDragged(const NSEvent& e) { Forward(&NSResponder::mouseDragged, e); }
   virtual void rightMouseDown(const NSEvent& e) { Forward(&NSResponder::rightMouseDown, e); }
+  virtual void scrollWheel(const NSEvent& e) { Forward(&NSResponder::scrollWheel, e); }
   virtual void mouseMoved(const NSEvent& e) { Forward(&NSResponder::mouseMoved, e); }
   virtual void mouseEntered(const NSEvent& e) { Forward(&NSResponder::mouseEntered, e); }
   virtual void mouseExited(const NSEvent& e) { Forward(&NSResponder::mouseExited, e); }

@@ -88,6 +88,11 @@ class NSView : public NSResponder {
   void setFrameOrigin(NSPoint origin) { setFrame({origin, m_frame.size}); }
   void setFrameSize(NSSize size) { setFrame({m_frame.origin, size}); }
   virtual bool isFlipped() const { return false; }
+  // The name a table or collection reuses the view under.
+  const std::string& identifier() const { return m_identifier; }
+  void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
+  // The clip view showing this view as its document moved or changed size.
+  virtual void clipViewBoundsDidChange() {}
 
   std::shared_ptr<NSView> superview() const { return m_superview.lock(); }
   const std::vector<std::shared_ptr<NSView>>& subviews() const { return m_subviews; }
@@ -194,6 +199,7 @@ class NSView : public NSResponder {
   bool m_needsDisplay = true;
   std::vector<std::shared_ptr<NSTrackingArea>> m_trackingAreas;
   std::string m_toolTip;
+  std::string m_identifier;
   std::vector<ToolTipRect> m_toolTipRects;
   bool m_translatesMask = true;
   unsigned m_autoresizingMask = NSViewNotSizable;

@@ -344,6 +344,9 @@ void NSWindow::sendEvent(const NSEvent& event) {
     case NSEventType::kRightMouseDown:
       if (auto hit = root ? root->hitTest(at) : nullptr) hit->rightMouseDown(event);
       break;
+    case NSEventType::kScrollWheel:
+      if (auto hit = root ? root->hitTest(at) : nullptr) hit->scrollWheel(event);
+      break;
     case NSEventType::kMouseMoved:
       UpdateTracking(event);
       UpdateToolTip(at);

@@ -1,7 +1,7 @@
 #pragma once
 // Windows: a content view (unflipped, at the window's origin), a title, a background
-// colour, key state, the first responder, and the routing of events: mouse down and up
-// to the view hit, moves to tracking areas (entered and exited) and to tool tips (shown
+// colour, key state, the first responder, and the routing of events: mouse down and up,
+// right presses and scroll-wheel turns to the view hit, moves to tracking areas (entered and exited) and to tool tips (shown
 // after the tool-tip delay on the run loop), keys to the first responder.
 // A backend (WindowBackend) puts the window on a screen; without one it is headless.
 // A borderless window's content view is its root view. A titled window draws its own

@@ -189,6 +189,16 @@ int X11Display::pumpEvents() {
           app->sendEvent(*NSEvent::mouseEvent(type, at, modifierFlagsFromState(ev.xbutton.state), 1, window));
           break;
         }
+        // Wheel notches come as presses of buttons 4 (up) and 5 (down): one line each.
+        if (ev.xbutton.button == Button4 || ev.xbutton.button == Button5) {
+          if (!press) break;
+          constexpr double kLinePoints = 10;
+          auto wheel = NSEvent::scrollWheelEvent(at, ev.xbutton.button == Button4 ? kLinePoints : -kLinePoints,
+                                                 modifierFlagsFromState(ev.xbutton.state), window);
+          wheel->setLocationOnScreen(onScreen(ev.xbutton.x_root, ev.xbutton.y_root));
+          app->sendEvent(*wheel);
+          break;
+        }
         if (ev.xbutton.button != Button1) break;
         if (ev.type == ButtonPress) {
           const bool again = ev.xbutton.time - m_impl->lastClickTime < 500 &&

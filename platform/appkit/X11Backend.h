@@ -1,7 +1,8 @@
 #pragma once
 // Live windows on an X display (Xlib, cairo-xlib): each shown NSWindow gets an X window
 // of its content size, painted from the renderer; X input becomes stand-in events sent
-// to the application: buttons, motion, keys. Ctrl gives the Command flag and Super the
+// to the application: buttons (left, middle, right, and the wheel as 4 and 5), motion,
+// keys. Ctrl gives the Command flag and Super the
 // Control flag, so the editing shortcuts sit under the usual Linux keys.
 // Motion with the left button held is a drag; the pointer leaving a window is a move to
 // where it went. Moving or resizing an NSWindow moves or resizes its X window; a window

@@ -2,7 +2,7 @@
 // Value objects of the platform: a number that remembers whether it was made from a
 // BOOL, an integer or a double; the null object; a boxed rectangle; arrays and
 // dictionaries of objects (keys compared with isEqual, insertion order kept).
-// Leaves out: hashing, sorting, key-value coding of collections.
+// Leaves out: hashing, sorting (see NSKeyValueArray.h for observable array properties).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +72,10 @@ class NSMutableArray final : public NSArray {
   static std::shared_ptr<NSMutableArray> make() { return std::make_shared<NSMutableArray>(std::vector<Id>{}); }
   using NSArray::NSArray;
   void addObject(Id object) { m_items.push_back(std::move(object)); }
+  void addObjectsFromArray(const NSArray& array) { m_items.insert(m_items.end(), array.items().begin(), array.items().end()); }
+  // index <= count; equal to the count appends.
+  void insertObject(Id object, size_t index) { m_items.insert(m_items.begin() + index, std::move(object)); }
+  void removeObjectAtIndex(size_t index) { m_items.erase(m_items.begin() + index); }
   void removeObject(const NSObject* object);
   void removeAllObjects() { m_items.clear(); }
 };

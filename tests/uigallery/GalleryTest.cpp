@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -553,4 +554,128 @@ TEST_F(LiveDesktopGalleryTest, TheBaseWindowIsCentredDarkBarredAndEqualsItsHeadl
   EXPECT_NEAR(y, 800 - 87.5 - 625 - 28, 1);
   const std::string log = m_dir.path() + "/geometry.log";
   EXPECT_NE(testsupport::ReadFile(log).rfind("Geometry: 960x653"), std::string::npos) << testsupport::ReadFile(log);
+}
+
+TEST(GalleryTest, RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere) {
+  testsupport::TempDir dir;
+  const std::string out =
+      RunGallery(dir, {"--page", "lists", "--redraws", "10000", "--png", dir.path() + "/lists.png"});
+  long times = 0;
+  size_t areasBefore = 0, areasAfter = 0, monitorsBefore = 0, monitorsAfter = 0;
+  const size_t at = out.find("redraws ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + at, "redraws %ld tracking %zu %zu monitors %zu %zu", &times, &areasBefore,
+                        &areasAfter, &monitorsBefore, &monitorsAfter),
+            5)
+      << out;
+  EXPECT_EQ(times, 10000);
+  EXPECT_GT(areasBefore, 0u);
+  EXPECT_EQ(areasAfter, areasBefore);
+  EXPECT_GT(monitorsBefore, 0u);
+  EXPECT_EQ(monitorsAfter, monitorsBefore);
+}
+
+namespace {
+
+uint32_t Blend(uint32_t over, uint32_t under, double alpha) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) {
+    const double a = (over >> shift) & 0xFF, b = (under >> shift) & 0xFF;
+    out |= uint32_t(std::lround(a * alpha + b * (1 - alpha))) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+class LiveListsGalleryTest : public LiveGalleryTest {
+ protected:
+  // Moves the pointer to a point of the window, twice (the first may come before the
+  // window takes the pointer).
+  void PointAt(const std::string& id, int x, int y) {
+    for (int dx : {0, 1}) {
+      Xdotool({"mousemove", "--window", id, std::to_string(x + dx), std::to_string(y)});
+      usleep(50 * 1000);
+    }
+  }
+};
+
+TEST_F(LiveListsGalleryTest, DraggingTheScrollerToTheEndLoadsMoreRowsOnceAndKeepsTheOldLastRowsInSight) {
+  const std::string id = StartPage("lists", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect scroller = ViewRect("scroller");
+  PointAt(id, scroller.x + scroller.w / 2, scroller.y + 5);
+  // One move past the end: a drag that went on after the new rows came would rightly
+  // ask for more again.
+  EXPECT_EQ(Xdotool({"mousedown", "1"}), 0);
+  Xdotool({"mousemove", "--window", id, std::to_string(scroller.x + scroller.w / 2),
+           std::to_string(scroller.y + scroller.h + 20)});
+  Xdotool({"mouseup", "1"});
+  // The old last row (9999) at the bottom, the first new one just below it.
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "loaded rows 10020 bottom 9999 next 10000", 15000))
+      << testsupport::ReadFile(m_out);
+  usleep(500 * 1000);
+  EXPECT_EQ(CountLines("loadmore 10000"), 1) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("loadmore 10020"), std::string::npos);
+}
+
+TEST_F(LiveListsGalleryTest, HoveredRowTakesItsTintOnlyInTheKeyWindow) {
+  const std::string id = StartPage("lists", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect list = ViewRect("list");
+  // A point of the second row (55 high) clear of its texts.
+  const int x = list.x + list.w / 2, secondRow = list.y + 55 + 45, thirdRow = list.y + 110 + 45;
+  const uint32_t tint = Blend(0xEBF0F5, 0xFFFFFF, 0.5);  // over the white list
+  PointAt(id, x, secondRow);
+  uint32_t seen = 0;
+  EXPECT_TRUE(CaptureUntil(id, [&](const Picture& p) {
+    seen = p.at(x, secondRow);
+    return ChannelDistance(seen, tint) <= 2;
+  })) << "the hovered row of the key window is not tinted: " << std::hex << seen << " against " << tint;
+  EXPECT_EQ(Xdotool({"key", "--window", id, "k"}), 0);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "other key", 10000)) << testsupport::ReadFile(m_out);
+  PointAt(id, x, thirdRow);
+  usleep(300 * 1000);
+  const std::string png = m_dir.path() + "/notkey.png";
+  ASSERT_TRUE(Capture(id, png));
+  Picture picture(png);
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.at(x, thirdRow), 0xFFFFFFu) << "a row of a window that is not key was tinted";
+  EXPECT_EQ(picture.at(x, secondRow), 0xFFFFFFu) << "the row left was not restored";
+}
+
+TEST_F(LiveListsGalleryTest, RightClicksReachTheListsDelegatesAndNoMenuShows) {
+  const std::string id = StartPage("lists", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect table = ViewRect("table"), outline = ViewRect("outline");
+  PointAt(id, table.x + 40, table.y + 24 * 2 + 12);
+  Xdotool({"click", "3"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "table menu 2", 10000)) << testsupport::ReadFile(m_out);
+  PointAt(id, outline.x + 40, outline.y + 24 + 12);
+  Xdotool({"click", "1"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "outline left 1", 10000)) << testsupport::ReadFile(m_out);
+  Xdotool({"click", "3"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "outline menu 1", 10000)) << testsupport::ReadFile(m_out);
+  // Below the last row (seven of 24 points) nothing reaches a delegate.
+  PointAt(id, table.x + 40, table.y + 7 * 24 + 10);
+  Xdotool({"click", "3"});
+  PointAt(id, outline.x + 40, outline.y + 7 * 24 + 10);
+  Xdotool({"click", "3"});
+  usleep(300 * 1000);
+  const std::string out = testsupport::ReadFile(m_out);
+  EXPECT_EQ(out.find("table menu 7"), std::string::npos) << out;
+  EXPECT_EQ(out.find("outline menu 7"), std::string::npos) << out;
+  EXPECT_EQ(CountLines("table menu 2") + CountLines("outline menu 1"), 2) << out;
+}
+
+TEST_F(LiveListsGalleryTest, WheelNotchesScrollTheListTenPointsEach) {
+  const std::string id = StartPage("lists", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "list offset 0", 10000)) << testsupport::ReadFile(m_out);
+  const Rect list = ViewRect("list");
+  PointAt(id, list.x + list.w / 2, list.y + list.h / 2);
+  Xdotool({"click", "--repeat", "3", "5"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "list offset 30", 10000)) << testsupport::ReadFile(m_out);
+  Xdotool({"click", "4"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "list offset 20", 10000)) << testsupport::ReadFile(m_out);
 }

@@ -36,3 +36,8 @@ GalleryPage MakeSwitchPage();
 GalleryPage MakeToolbarPage();
 GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();
+GalleryPage MakeListsPage();
+
+// What a leaking draw would make grow: tracking areas under the view, event monitors.
+size_t GalleryTrackingAreaCount(const NSView& view);
+size_t GalleryMonitorCount();

@@ -1,13 +1,18 @@
-// uigallery --page NAME [--lang CODE] [--switch-lang CODE] (--png FILE | --live)
+// uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
-// buttons, switch, toolbar, window, split) in the chosen interface language: as a picture of its
+// buttons, switch, toolbar, window, split, lists) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
 // further window, "tooltip TEXT" whenever a tool tip comes up or goes ("tooltip"
 // alone), "lang CODE" once the language switched to the --switch-lang code (live, when
-// "l" is typed in one of its windows), and what the page reports.
+// "l" is typed in one of its windows), and what the page reports. --redraws N draws the
+// page N more times first and prints "redraws N tracking A B monitors C D" (the counts
+// before and after).
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,9 +45,9 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists "
                "[--lang CODE] "
-               "[--switch-lang CODE] (--png FILE | --live)\n");
+               "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
 }
 
@@ -66,11 +71,31 @@ void PrintNamedViews(const GalleryPage& page) {
   std::fflush(stdout);
 }
 
+// Draws the page's window `times` times (every view's drawRect, on a small surface)
+// and reports what a leaking draw would have grown.
+void RedrawAndReport(const GalleryPage& page, long times) {
+  const auto root = page.window->rootView();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  auto draw = [&] {
+    cairo_t* cr = cairo_create(surface);
+    Renderer::drawView(*root, cr);
+    cairo_destroy(cr);
+  };
+  // Counted after a first draw, which may still place views (their tracking follows).
+  draw();
+  const size_t areas = GalleryTrackingAreaCount(*root), monitors = GalleryMonitorCount();
+  for (long i = 0; i < times; ++i) draw();
+  cairo_surface_destroy(surface);
+  std::printf("redraws %ld tracking %zu %zu monitors %zu %zu\n", times, areas, GalleryTrackingAreaCount(*root), monitors,
+              GalleryMonitorCount());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string pageName, lang = "en", png, switchLang;
   bool live = false;
+  long redraws = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--page" && i + 1 < argc) pageName = argv[++i];
@@ -78,6 +103,7 @@ int main(int argc, char** argv) {
     else if (arg == "--switch-lang" && i + 1 < argc) switchLang = argv[++i];
     else if (arg == "--png" && i + 1 < argc) png = argv[++i];
     else if (arg == "--live") live = true;
+    else if (arg == "--redraws" && i + 1 < argc) redraws = std::atol(argv[++i]);
     else return Usage();
   }
   const std::map<std::string, GalleryPage (*)()> pages = {{"labels", MakeLabelsPage},
@@ -88,7 +114,8 @@ int main(int argc, char** argv) {
                                                           {"switch", MakeSwitchPage},
                                                           {"toolbar", MakeToolbarPage},
                                                           {"window", MakeWindowPage},
-                                                          {"split", MakeSplitPage}};
+                                                          {"split", MakeSplitPage},
+                                                          {"lists", MakeListsPage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 
@@ -102,6 +129,7 @@ int main(int argc, char** argv) {
   if (!live) {
     if (page.shown) page.shown();
     page.window->displayIfNeeded();
+    if (redraws > 0) RedrawAndReport(page, redraws);
     // Drawn first: views that lay themselves out while drawing are in place after it.
     if (!Renderer::writePNG(*page.window, png)) {
       std::fprintf(stderr, "uigallery: cannot write %s\n", png.c_str());

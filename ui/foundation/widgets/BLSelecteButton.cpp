@@ -14,6 +14,8 @@ std::shared_ptr<BLSelecteButton> BLSelecteButton::make() {
 
 void BLSelecteButton::selecteBtnAction(const Id& sender) {
   if (auto button = ns_cast<BLButton>(sender)) button->setBl_selected(!button->isSelected());
+  // Watchers of the selector (bl_delegateForSelector) hear each call.
+  sendInvocation(kSelecteAction, {sender});
 }
 
 bool BLSelecteButton::performAction(const std::string& action, const Id& sender) {

@@ -1,0 +1,87 @@
+#include "platform/appkit/NSOutlineView.h"
+
+#include <algorithm>
+
+#include "platform/foundation/NSNotificationCenter.h"
+
+namespace {
+// A data source that answers its own items as children would loop for ever.
+constexpr int kMaxOutlineDepth = 64;
+}  // namespace
+
+double NSOutlineViewDelegate::outlineViewHeightOfRowByItem(NSOutlineView& outlineView, const Id&) {
+  return outlineView.rowHeight();
+}
+
+void NSOutlineView::Flatten(const Id& item, long level, int depth) {
+  auto source = outlineDataSource();
+  if (!source || depth > kMaxOutlineDepth) return;
+  const long children = source->outlineViewNumberOfChildrenOfItem(*this, item);
+  for (long i = 0; i < children; ++i) {
+    Id child = source->outlineViewChildOfItem(*this, i, item);
+    m_flat.push_back({child, level});
+    if (child && isItemExpanded(child.get())) Flatten(child, level + 1, depth + 1);
+  }
+}
+
+long NSOutlineView::RowCount() {
+  m_flat.clear();
+  Flatten(nullptr, 0, 0);
+  return long(m_flat.size());
+}
+
+Id NSOutlineView::itemAtRow(long row) const {
+  return row >= 0 && size_t(row) < m_flat.size() ? m_flat[size_t(row)].item : nullptr;
+}
+
+long NSOutlineView::rowForItem(const NSObject* item) const {
+  for (size_t i = 0; i < m_flat.size(); ++i)
+    if (m_flat[i].item.get() == item) return long(i);
+  return -1;
+}
+
+long NSOutlineView::levelForRow(long row) const {
+  return row >= 0 && size_t(row) < m_flat.size() ? m_flat[size_t(row)].level : -1;
+}
+
+bool NSOutlineView::isItemExpanded(const NSObject* item) const {
+  return std::any_of(m_expanded.begin(), m_expanded.end(), [item](const Id& e) { return e.get() == item; });
+}
+
+void NSOutlineView::expandItem(const Id& item) {
+  auto source = outlineDataSource();
+  if (!item || isItemExpanded(item.get()) || !source || !source->outlineViewIsItemExpandable(*this, item)) return;
+  m_expanded.push_back(item);
+  reloadData();
+}
+
+void NSOutlineView::collapseItem(const NSObject* item) {
+  const auto before = m_expanded.size();
+  std::erase_if(m_expanded, [item](const Id& e) { return e.get() == item; });
+  if (m_expanded.size() != before) reloadData();
+}
+
+double NSOutlineView::RowHeight(long row) {
+  auto d = outlineDelegate();
+  return d ? d->outlineViewHeightOfRowByItem(*this, itemAtRow(row)) : rowHeight();
+}
+
+std::shared_ptr<NSView> NSOutlineView::CellView(const std::shared_ptr<NSTableColumn>& column, long row) {
+  auto d = outlineDelegate();
+  return d ? d->outlineViewViewForTableColumn(*this, column, itemAtRow(row)) : nullptr;
+}
+
+std::shared_ptr<NSTableRowView> NSOutlineView::RowView(long row) {
+  auto d = outlineDelegate();
+  return d ? d->outlineViewRowViewForItem(*this, itemAtRow(row)) : nullptr;
+}
+
+bool NSOutlineView::ShouldSelect(long row) {
+  auto d = outlineDelegate();
+  return !d || d->outlineViewShouldSelectItem(*this, itemAtRow(row));
+}
+
+void NSOutlineView::SelectionDidChange() {
+  NSNotification note(NSTableViewSelectionDidChangeNotification, shared_from_this(), nullptr);
+  if (auto d = outlineDelegate()) d->outlineViewSelectionDidChange(note);
+}

@@ -1,0 +1,271 @@
+// View-based tables and outlines: rows made only in sight, views reused, geometry,
+// selection through the delegate, context menus and scroll-wheel scrolling.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSOutlineView.h"
+#include "platform/appkit/NSScrollView.h"
+#include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSValue.h"
+
+namespace {
+
+class RowsSource final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long rows = 100;
+  double height = 20;
+  long refuse = -1;  // a row that may not be selected
+  int made = 0;      // cell views made new (not reused)
+  std::vector<long> selections;
+  long numberOfRowsInTableView(NSTableView&) override { return rows; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return height; }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView& table, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    if (auto view = table.makeViewWithIdentifier("cell", this)) return view;
+    ++made;
+    auto cell = std::make_shared<NSTableCellView>();
+    cell->setIdentifier("cell");
+    return cell;
+  }
+  bool tableViewShouldSelectRow(NSTableView&, long row) override { return row != refuse; }
+  void tableViewSelectionDidChange(const NSNotification& note) override {
+    selections.push_back(std::static_pointer_cast<NSTableView>(note.object())->selectedRow());
+  }
+};
+
+struct ScrolledTable {
+  ScrolledTable() {
+    scroll->setDocumentView(table);
+    table->addTableColumn(NSTableColumn::make("only"));
+    table->setFrame(NSMakeRect(0, 0, 200, 0));
+    table->setDelegate(source);
+    table->setDataSource(source);
+    table->reloadData();
+  }
+  std::shared_ptr<NSScrollView> scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  std::shared_ptr<NSTableView> table = NSTableView::make();
+  std::shared_ptr<RowsSource> source = std::make_shared<RowsSource>();
+};
+
+TEST(TableView, RowGeometry) {
+  ScrolledTable t;
+  struct Case {
+    double y;
+    long row;
+  };
+  for (const Case& c : {Case{0, 0}, Case{19.9, 0}, Case{20, 1}, Case{1999.5, 99}, Case{2000, -1}, Case{-1, -1}}) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(t.table->rowAtPoint({5, c.y}), c.row);
+  }
+  EXPECT_EQ(t.table->rectOfRow(3), NSMakeRect(0, 60, 200, 20));
+  EXPECT_EQ(t.table->rectOfRow(100), NSRect{});
+  EXPECT_EQ(t.table->rectOfRow(-1), NSRect{});
+  EXPECT_EQ(t.table->frame().size.height, 2000);
+}
+
+TEST(TableView, OnlyRowsInSightHaveViewsAndScrollingReusesThem) {
+  ScrolledTable t;
+  EXPECT_EQ(t.table->rowsWithViews(), (std::vector<long>{0, 1, 2, 3, 4}));
+  const int madeAtFirst = t.source->made;
+  for (int step = 0; step < 50; ++step)
+    t.scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, step * 37.0, 200, 100));
+  EXPECT_EQ(t.source->made, madeAtFirst + 1) << "scrolling should reuse the cells of rows gone out of sight";
+  EXPECT_LE(t.table->pooledViewCount(), 6u);
+  const auto rows = t.table->rowsWithViews();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), 49 * 37 / 20);
+  // A cell sits in its row view, and the row view in the table.
+  auto cell = t.table->viewAtColumn(0, rows.front(), false);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->superview(), t.table->rowViewAtRow(rows.front(), false));
+  EXPECT_EQ(t.table->viewAtColumn(0, 0, false), nullptr);
+}
+
+TEST(TableView, SelectionAsksTheDelegateAndTellsTheRowViews) {
+  ScrolledTable t;
+  t.source->refuse = 2;
+  t.table->selectRow(1);
+  t.table->selectRow(1);  // again: no change
+  t.table->selectRow(2);  // refused
+  t.table->selectRow(500);
+  EXPECT_EQ(t.table->selectedRow(), 1);
+  EXPECT_TRUE(t.table->rowViewAtRow(1, false)->isSelected());
+  t.table->selectRow(3);
+  EXPECT_FALSE(t.table->rowViewAtRow(1, false)->isSelected());
+  EXPECT_TRUE(t.table->rowViewAtRow(3, false)->isSelected());
+  t.table->deselectAll();
+  EXPECT_EQ(t.source->selections, (std::vector<long>{1, 3, -1}));
+}
+
+TEST(TableView, ClicksSelectAndRightClicksShowTheMenuForTheEvent) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  window->contentView()->addSubview(t.scroll);
+  // Window y 95 is the table's first row (the table is flipped inside the clip view).
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kLeftMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->selectedRow(), 0);
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kRightMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->contextMenusShown(), 0u) << "no menu was set";
+  t.table->setMenu(NSMenu::make());
+  window->sendEvent(*NSEvent::mouseEvent(NSEventType::kRightMouseDown, {10, 95}, 0, 1, window));
+  EXPECT_EQ(t.table->contextMenusShown(), 1u);
+}
+
+TEST(TableView, ScrollWheelStaysBetweenTopAndEnd) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  window->contentView()->addSubview(t.scroll);
+  struct Case {
+    double delta;
+    double offset;
+  };
+  // Positive turns towards the top.
+  for (const Case& c : {Case{10, 0}, Case{-30, 30}, Case{-5000, 1900}, Case{-10, 1900}, Case{25, 1875}}) {
+    window->sendEvent(*NSEvent::scrollWheelEvent({50, 50}, c.delta, 0, window));
+    EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, c.offset) << c.delta;
+  }
+  EXPECT_EQ(t.table->rowsWithViews().front(), 1875 / 20);
+  EXPECT_EQ(t.table->rowsWithViews().back(), 1974 / 20);
+}
+
+class OutlineTree final : public NSObject, public NSOutlineViewDataSource, public NSOutlineViewDelegate {
+ public:
+  // Two roots "a" and "b"; "a" has children "a0" and "a1".
+  Id a = NSString::from("a"), b = NSString::from("b"), a0 = NSString::from("a0"), a1 = NSString::from("a1");
+  long outlineViewNumberOfChildrenOfItem(NSOutlineView&, const Id& item) override {
+    return !item ? 2 : item == a ? 2 : 0;
+  }
+  Id outlineViewChildOfItem(NSOutlineView&, long index, const Id& item) override {
+    if (!item) return index == 0 ? a : b;
+    return index == 0 ? a0 : a1;
+  }
+  bool outlineViewIsItemExpandable(NSOutlineView&, const Id& item) override { return item == a; }
+};
+
+TEST(OutlineView, ExpandedItemsShowTheirChildrenBelowThem) {
+  auto outline = NSOutlineView::make(NSMakeRect(0, 0, 100, 200));
+  auto tree = std::make_shared<OutlineTree>();
+  outline->addTableColumn(NSTableColumn::make("c"));
+  outline->setOutlineDataSource(tree);
+  outline->setOutlineDelegate(tree);
+  outline->reloadData();
+  EXPECT_EQ(outline->numberOfRows(), 2);
+  outline->expandItem(tree->b);  // not expandable
+  EXPECT_EQ(outline->numberOfRows(), 2);
+  outline->expandItem(tree->a);
+  ASSERT_EQ(outline->numberOfRows(), 4);
+  EXPECT_EQ(outline->itemAtRow(1), tree->a0);
+  EXPECT_EQ(outline->levelForRow(2), 1);
+  EXPECT_EQ(outline->rowForItem(tree->b.get()), 3);
+  EXPECT_EQ(outline->itemAtRow(4), nullptr);
+  outline->collapseItem(tree->a.get());
+  EXPECT_EQ(outline->numberOfRows(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scroller, DraggingTheKnobAndClickingTheTrackScroll) {
+  auto window = NSWindow::make(NSMakeRect(0, 0, 200, 100));
+  ScrolledTable t;
+  t.scroll->setHasVerticalScroller(true);
+  window->contentView()->addSubview(t.scroll);
+  auto scroller = t.scroll->verticalScroller();
+  ASSERT_TRUE(scroller && !scroller->isHidden());
+  // 100 of 2000 points show: the knob is the 20-point minimum at the top.
+  EXPECT_EQ(scroller->knobRect(), NSMakeRect(0, 0, NSScroller::kWidth, 20));
+  auto at = [&](NSEventType type, double knobY) {
+    window->sendEvent(*NSEvent::mouseEvent(type, {195, 100 - knobY}, 0, 1, window));
+  };
+  at(NSEventType::kLeftMouseDown, 5);
+  at(NSEventType::kLeftMouseDragged, 45);  // 40 of 80 points: half way
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 950);
+  at(NSEventType::kLeftMouseDragged, 500);  // past the end
+  at(NSEventType::kLeftMouseUp, 500);
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 1900);
+  EXPECT_EQ(scroller->knobRect().origin.y, 80);
+  at(NSEventType::kLeftMouseDown, 10);  // the track above the knob: a page up
+  EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, 1800);
+  t.source->rows = 3;
+  t.table->reloadData();
+  EXPECT_TRUE(scroller->isHidden()) << "nothing to scroll";
+}
+
+}  // namespace
+
+namespace {
+
+// A delegate that never takes views back from the table: it makes a fresh cell and row
+// view, each with an identifier, for every row it is asked for.
+class FreshViewsSource final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long numberOfRowsInTableView(NSTableView&) override { return 1000; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return 20; }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView&, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    auto cell = std::make_shared<NSTableCellView>();
+    cell->setIdentifier("cell");
+    return cell;
+  }
+  std::shared_ptr<NSTableRowView> tableViewRowViewForRow(NSTableView&, long) override {
+    auto row = std::make_shared<NSTableRowView>();
+    row->setIdentifier("rowView");
+    return row;
+  }
+};
+
+TEST(TableView, ViewsNobodyTakesBackDoNotPileUp) {
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto table = NSTableView::make();
+  auto source = std::make_shared<FreshViewsSource>();
+  scroll->setDocumentView(table);
+  table->addTableColumn(NSTableColumn::make("only"));
+  table->setFrame(NSMakeRect(0, 0, 200, 0));
+  table->setDelegate(source);
+  table->setDataSource(source);
+  struct Case {
+    const char* name;
+    std::function<void(int)> step;
+  };
+  const Case cases[] = {
+      {"scrolling", [&](int i) { scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, (i % 500) * 37.0, 200, 100)); }},
+      {"reloading", [&](int) { table->reloadData(); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (int i = 0; i < 2000; ++i) test.step(i);
+    // Six rows in sight, a row view and a cell each: a few screens' worth at most.
+    EXPECT_LE(table->pooledViewCount(), 64u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A list scrolled down that then gets fewer rows shows its rows again, from the top
+// when they no longer fill it, as it would after being scrolled there.
+TEST(TableView, ARowCountThatShrinksPullsTheScrolledListBack) {
+  struct Case {
+    long rows;
+    double offset;  // the list is 100 high, rows 20
+    long firstInSight;
+  };
+  for (const Case& c : {Case{3, 0, 0}, Case{10, 100, 5}, Case{60, 1000, 50}}) {
+    SCOPED_TRACE(c.rows);
+    ScrolledTable t;
+    t.scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, 1000, 200, 100));
+    t.source->rows = c.rows;
+    t.table->reloadData();
+    EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, c.offset);
+    ASSERT_FALSE(t.table->rowsWithViews().empty());
+    EXPECT_EQ(t.table->rowsWithViews().front(), c.firstInSight);
+  }
+}
+
+}  // namespace
