@@ -543,3 +543,10 @@ corva_stages(vncmp_tests
   # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+
+corva_stages(assistant_tests
+  # The pusher's own thread, its producers and the wake-up the pushers of a process share.
+  TSAN RtmpPusherTest.* RtmpPusherStop.*
+  # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
+  # the woken thread up.
+  TIMING RtmpPusherStop.*)
