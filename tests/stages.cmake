@@ -550,3 +550,12 @@ corva_stages(assistant_tests
   # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
   # the woken thread up.
   TIMING RtmpPusherStop.*)
+
+corva_stages(rtmppush_tests
+  # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
+  # back with ffprobe and ffmpeg: end to end, run once; the pusher, the converter and the
+  # encoder run under the sanitizers in assistant_tests.
+  NOASAN RtmpPushNginx.* RtmpPushFaults.* RtmpPushAudioInputs.*
+  # The pusher's 2 s between connection attempts, measured on the real clock while nginx
+  # is killed and started again at set moments of a real-time push.
+  TIMING RtmpPushFaults.*)

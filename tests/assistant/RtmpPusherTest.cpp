@@ -200,9 +200,10 @@ TEST_F(RtmpPusherTest, SendsMetadataHeadersAndFramesAsTheServerReadsThem) {
   const std::vector<uint8_t> key = KeyFrame();
   Queue(pusher, 2, key, 1);
   Queue(pusher, 1, AacFrame(371));
-  ASSERT_TRUE(peer.WaitForSent(5, 3000));
+  Queue(pusher, 1, AacFrame(300));
+  ASSERT_TRUE(peer.WaitForSent(6, 3000));
   const std::vector<SentMessage> sent = peer.Sent();
-  ASSERT_EQ(sent.size(), 5u);
+  ASSERT_EQ(sent.size(), 6u);
   EXPECT_EQ(log.Count("RtmpPusher::PushAudioStream, Wait video key frame, context: 7, cdn: Other CDN.\n"), 1u);
 
   const SentMessage& meta = sent[0];
@@ -247,6 +248,8 @@ TEST_F(RtmpPusherTest, SendsMetadataHeadersAndFramesAsTheServerReadsThem) {
   EXPECT_EQ(audio.body[0], 0xAF);
   EXPECT_EQ(audio.body[1], 0x01);
   EXPECT_EQ(audio.body[2], 7) << "the ADTS header is stripped";
+  EXPECT_EQ(audio.timestamp, 40u);
+  EXPECT_EQ(sent[5].timestamp, 41u) << "a second frame of the same millisecond still rises";
   platform::ThawClockForTest();
   pusher.StopRtmpThread();
   EXPECT_EQ(pusher.GetState(), uint32_t(RtmpPusher::kReleased));

@@ -152,6 +152,13 @@ void RtmpPusher::HandleAudioMixData(uint32_t kind, uint32_t length, const uint8_
       item.key = kind == 2 ? key : 0;
       item.buffer = buffer;
       item.timestamp = GetTimeStamp();
+      // Frames of one kind queued within the same millisecond (an encoder hands out
+      // several at once) still get rising time stamps, which FLV readers require.
+      const uint32_t k = kind - 1;
+      if (m_stamped[k] && item.timestamp <= m_lastStamp[k] && m_lastStamp[k] - item.timestamp < 0x80000000u)
+        item.timestamp = m_lastStamp[k] + 1;
+      m_lastStamp[k] = item.timestamp;
+      m_stamped[k] = true;
       ++m_cacheCount;
       appended = true;
     }

@@ -140,6 +140,9 @@ class RtmpPusher : public WBASELIB::WThread {
   uint32_t m_cacheCount = 0;
   uint32_t m_reportCounter = 0;
   uint32_t m_timeBase = 0;
+  // The last time stamp queued of each kind (audio, video), and whether there is one.
+  uint32_t m_lastStamp[2] = {0, 0};
+  bool m_stamped[2] = {false, false};
 };
 
 }  // namespace streammanager
