@@ -72,7 +72,9 @@ RtmpPusher::~RtmpPusher() {
   StopRtmpThread();
 }
 
-HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context) {
+HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context) { return InitRtmpPusher(url, context, false); }
+
+HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context, bool restart) {
   AssistantLog("RtmpPusher::InitRtmpPusher, Init rtmp pusher, context = %u.\n", context);
   if (url == nullptr) {
     AssistantLog("RtmpPusher init failed. cdn url is NULL .\n");
@@ -88,10 +90,12 @@ HRESULT RtmpPusher::InitRtmpPusher(const char* url, uint32_t context) {
     AssistantLog("RtmpPusher inited . cdn url: %s .\n", m_urlForLog.c_str());
     return E_FAIL;
   }
-  m_context = context;
-  if (m_url.data() != url) m_url.assign(url, length);
-  m_urlForLog = RtmpUrlForLog(m_url);
-  m_cdnLabel = CdnLabelOf(m_url.c_str());
+  if (!restart) {
+    m_context = context;
+    m_url.assign(url, length);
+    m_urlForLog = RtmpUrlForLog(m_url);
+    m_cdnLabel = CdnLabelOf(m_url.c_str());
+  }
   AssistantLog("rtmp pusher InitRtmpPusher cdn url: %s.\n", m_urlForLog.c_str());
   m_state.store(kInited);
   m_sps.clear();
@@ -531,8 +535,7 @@ void RtmpPusher::ReInitRtmpPusher() {
   }
   m_uiSampleRate = 0;
   ClearPushDataCache();
-  const std::string url = m_url;
-  InitRtmpPusher(url.c_str(), m_context);
+  InitRtmpPusher(m_url.c_str(), m_context, true);
 }
 
 HRESULT RtmpPusher::UinitRtmpPusher() {

@@ -84,6 +84,9 @@ class RtmpPusher : public WBASELIB::WThread {
   static void ResetDropCountForTest();
 
  private:
+  // A restart keeps the URL, the context and the label the first call set: producers
+  // read them for log lines meanwhile.
+  HRESULT InitRtmpPusher(const char* url, uint32_t context, bool restart);
   bool ConnectToCDN();
   void PopAndSend();
   void PushAudioStream(const uint8_t* data, uint32_t length, uint32_t timestamp);
