@@ -290,25 +290,28 @@ TEST(RtmpPusherParse, FindsParameterSetsAndTheFirstSlice) {
   }
 }
 
-// An SPS longer than a small fixed buffer goes out whole in the sequence header; one too
-// short to hold profile, compatibility and level sends no sequence header at all.
+// An SPS longer than a small fixed buffer goes out whole in the sequence header; a key
+// frame whose SPS is too short to hold profile, compatibility and level sends no
+// sequence header, and neither it nor a P frame goes out before one was sent.
 TEST_F(RtmpPusherTest, SequenceHeaderOnlyWithAWholeSps) {
   RtmpPusher pusher(pool.get(), Options());
   pusher.SetMetaData(640, 360, 25);
   ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
   ASSERT_NE(pusher.StartThread(), 0);
+  Queue(pusher, 2, Unit(0x41, 50));
   Queue(pusher, 2, KeyFrame(3, 100), 1);
   Queue(pusher, 2, KeyFrame(300, 100), 1);
+  Queue(pusher, 2, Unit(0x41, 60));
   ASSERT_TRUE(peer.WaitForSent(4, 3000));
   const std::vector<SentMessage> sent = peer.Sent();
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[0].type, 9);
-  EXPECT_EQ(sent[0].body.size(), 9u + 100u) << "the short SPS frame goes without a header";
-  EXPECT_EQ(sent[1].type, 18);
-  EXPECT_EQ(sent[2].body.size(), 300u + 4u + 16u);
-  EXPECT_EQ(sent[2].body[11], 0x01);
-  EXPECT_EQ(sent[2].body[12], 0x2C);
-  EXPECT_EQ(sent[3].body.size(), 9u + 100u);
+  EXPECT_EQ(log.Count("RtmpPusher::PushVideoStream, Wait video key frame, context: 1, cdn: Other CDN.\n"), 2u);
+  EXPECT_EQ(sent[0].type, 18);
+  EXPECT_EQ(sent[1].body.size(), 300u + 4u + 16u);
+  EXPECT_EQ(sent[1].body[11], 0x01);
+  EXPECT_EQ(sent[1].body[12], 0x2C);
+  EXPECT_EQ(sent[2].body.size(), 9u + 100u);
+  EXPECT_EQ(sent[3].body.size(), 9u + 60u);
   pusher.StopRtmpThread();
 }
 
@@ -471,14 +474,15 @@ TEST_F(RtmpPusherTest, TwoPushersEachSendEveryFrame) {
   ASSERT_NE(b.StartThread(), 0);
   std::thread producer([&] {
     for (int i = 0; i < 200; ++i) {
-      Queue(a, 2, Unit(0x41, 40));
-      Queue(b, 2, Unit(0x41, 40));
+      Queue(a, 2, i == 0 ? KeyFrame() : Unit(0x41, 40), i == 0);
+      Queue(b, 2, i == 0 ? KeyFrame() : Unit(0x41, 40), i == 0);
       if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
   });
   producer.join();
-  EXPECT_TRUE(peer.WaitForSent(200, 5000));
-  EXPECT_TRUE(second.WaitForSent(200, 5000));
+  // Each: metadata, the sequence header and 200 frames.
+  EXPECT_TRUE(peer.WaitForSent(202, 5000));
+  EXPECT_TRUE(second.WaitForSent(202, 5000));
   a.StopRtmpThread();
   b.StopRtmpThread();
   EXPECT_EQ(pool->GetCounts().inUse, 0u);

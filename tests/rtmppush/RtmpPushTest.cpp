@@ -372,8 +372,8 @@ TEST_F(RtmpPushFaults, RefusedPublishingIsRetried) {
   ASSERT_EQ(push.Wait(20000), 0) << push.Output();
   const std::string out = push.Output();
   EXPECT_NE(server.ErrorLog().find("access forbidden by rule"), std::string::npos);
-  // librtmp reports the refusal at the publish request or at the first frame after it.
-  const size_t refused = push.TicksOf("rtmp connect stream failed").size() + push.TicksOf("Send video data failed").size();
+  // librtmp reports the refusal at the publish request or at the first send after it.
+  const size_t refused = push.TicksOf("rtmp connect stream failed").size() + push.TicksOf("failed, error =").size();
   EXPECT_GE(refused, 2u) << out;
   const std::vector<uint32_t> attempts = push.TicksOf("streammanager::RtmpPusher::ConnectToCDN()");
   ASSERT_GE(attempts.size(), 2u) << out;

@@ -2,7 +2,8 @@
 //          [--audio IN.wav] [--audio-chunk BYTES] --seconds S
 // Pushes S seconds of the video (and the audio) in real time, one RTMP pusher per URL.
 // Standard output: "pusher N state S cache C" at each state change, and at the end
-// "pusher N queued-video V queued-audio A cache C". Standard error: the pushers' log lines,
+// "pusher N queued-video V queued-audio A cache C mean-cache M" (M: the cache depth seen
+// after each queued item, averaged). Standard error: the pushers' log lines,
 // each behind the millisecond tick.
 #include <chrono>
 #include <cstdarg>
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   size_t videoSent = 0;
   size_t audioOffset = 0;
+  std::vector<double> depthSum(pushers.size(), 0);
+  uint64_t depthSamples = 0;
   for (;;) {
     const double videoAt = double(videoSent) / options.fps;
     const double audioAt = withAudio && audioOffset < pcmBytes ? double(audioOffset / chunkBytes) * chunkSeconds : 1e9;
@@ -253,6 +256,8 @@ int main(int argc, char** argv) {
       encoder.EncodeSourcePcm(pcm + audioOffset, uint32_t(n), &fanOut);
       audioOffset += n;
     }
+    for (size_t i = 0; i < pushers.size(); ++i) depthSum[i] += pushers[i]->CacheSize();
+    ++depthSamples;
     report();
   }
   // What is queued goes out before the end, within a few seconds.
@@ -266,8 +271,9 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   report();
   for (size_t i = 0; i < pushers.size(); ++i) {
-    std::printf("pusher %zu queued-video %zu queued-audio %llu cache %u\n", i + 1, videoSent,
-                static_cast<unsigned long long>(fanOut.frames), pushers[i]->CacheSize());
+    std::printf("pusher %zu queued-video %zu queued-audio %llu cache %u mean-cache %.2f\n", i + 1, videoSent,
+                static_cast<unsigned long long>(fanOut.frames), pushers[i]->CacheSize(),
+                depthSamples ? depthSum[i] / double(depthSamples) : 0.0);
     pushers[i]->StopRtmpThread();
   }
   pushers.clear();

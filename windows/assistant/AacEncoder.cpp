@@ -122,10 +122,10 @@ HRESULT AacEncoder::EncodeSourcePcm(const uint8_t* pcm, uint32_t length, IAacFra
     kelpdesk::AssistantLog("EncodeAacData failed.\n");
     return E_FAIL;
   }
-  const uint32_t piece = m_resampler->MaxSourceBytesFor(kResampleCapacity);
-  if (piece == 0) return E_FAIL;
+  const uint32_t slice = m_resampler->MaxSourceBytesFor(kResampleCapacity);
+  if (slice == 0) return E_FAIL;
   for (uint32_t done = 0; done < length;) {
-    const uint32_t n = length - done < piece ? length - done : piece;
+    const uint32_t n = length - done < slice ? length - done : slice;
     uint32_t converted = kResampleCapacity;
     if (!m_resampler->Convert(pcm + done, n, m_resample.data(), &converted)) return E_FAIL;
     done += n;

@@ -44,8 +44,8 @@ class AacEncoder {
   // Buffers converted PCM (at most one frame's bytes per call) and hands every complete
   // frame that the buffer then holds to the sink.
   HRESULT EncodeAacData(const uint8_t* pcm, uint32_t length, IAacFrameSink* sink);
-  // Converts a chunk in the source format, of any length, in pieces that fit the
-  // resample buffer, and encodes each piece. E_FAIL when a piece does not convert.
+  // Converts a chunk in the source format, of any length, in slices that fit the
+  // resample buffer, and encodes each slice. E_FAIL when a slice does not convert.
   HRESULT EncodeSourcePcm(const uint8_t* pcm, uint32_t length, IAacFrameSink* sink);
   // E_FAIL when not inited.
   HRESULT Release();

@@ -315,6 +315,12 @@ void RtmpPusher::PushVideoStream(const uint8_t* data, uint32_t length, uint32_t 
     if (FAILED(SendAVCSeqHeader(timestamp))) return;
     m_avcHeaderSent.store(1);
   }
+  // Frames before the sequence header cannot be decoded by anyone: a new connection
+  // starts at a key frame that carries its parameter sets.
+  if (!m_avcHeaderSent.load()) {
+    AssistantLog("RtmpPusher::PushVideoStream, Wait video key frame, context: %u, cdn: %s.\n", m_context, m_cdnLabel);
+    return;
+  }
   SendVideoData(data + offset, int64_t(length) - offset, key, timestamp);
 }
 
