@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TextLogRecorder.h"
 #include "windows/assistant/AacEncoder.h"
 #include "windows/assistant/AssistantLog.h"
@@ -80,6 +81,12 @@ std::vector<float> DecodeLeft(const std::vector<std::vector<uint8_t>>& frames) {
   avcodec_free_context(&ctx);
   return left;
 }
+
+struct CountingSink final : IAacFrameSink {
+  virtual ~CountingSink() = default;
+  size_t frames = 0;
+  void OnAacFrame(const uint8_t*, uint32_t) override { ++frames; }
+};
 
 class AacEncoderLog : public ::testing::Test {
  protected:
@@ -181,6 +188,32 @@ TEST(AacEncoder, HandsOutEveryWholeFrameOfAChunk) {
   // Ten chunks make 30 frames of input; the encoder holds its start-up frame back.
   EXPECT_GE(afterFirstTen, 28u);
   EXPECT_GE(sink.frames.size(), 34u);
+}
+
+// The audio reader's thread converts and encodes every chunk: once warm, a chunk costs
+// no allocation, whatever its size.
+TEST(AacEncoder, ConvertsAndEncodesChunksWithoutAllocating) {
+  const InputCase cases[] = {{"16 kHz mono, 20 ms", 16000, 1, 640},
+                             {"16 kHz mono, 2048 bytes", 16000, 1, 2048},
+                             {"44.1 kHz stereo, 2048 bytes", 44100, 2, 2048},
+                             {"48 kHz stereo, 20 ms", 48000, 2, 3840}};
+  for (const InputCase& c : cases) {
+    AacEncoder encoder;
+    uint32_t frameBytes = 0;
+    ASSERT_EQ(encoder.Init(PcmFormatOf(c.rate, c.channels), &frameBytes), 0) << c.name;
+    const std::vector<uint8_t> pcm = Signal(c.rate, c.channels, 1.0, 700, 0.4);
+    CountingSink sink;
+    auto encodeHalf = [&](size_t from) {
+      for (size_t done = from; done + c.chunkBytes <= from + pcm.size() / 2; done += c.chunkBytes)
+        ASSERT_EQ(encoder.EncodeSourcePcm(pcm.data() + done, c.chunkBytes, &sink), 0) << c.name;
+    };
+    encodeHalf(0);
+    const size_t warmFrames = sink.frames;
+    testsupport::AllocationCount count;
+    encodeHalf(pcm.size() / 2);
+    EXPECT_EQ(count.Made(), 0u) << c.name;
+    EXPECT_GT(sink.frames, warmFrames + 20) << c.name;
+  }
 }
 
 TEST_F(AacEncoderLog, RefusesWhatItCannotTake) {

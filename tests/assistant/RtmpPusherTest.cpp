@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include "base/WClock.h"
 #include "gantrel/framework/memoryallocator.h"
 #include "platform/clock.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TextLogRecorder.h"
 #include "windows/assistant/AssistantLog.h"
 #include "windows/assistant/RtmpPusher.h"
@@ -390,6 +393,124 @@ TEST_F(RtmpPusherTest, FailedSendReconnectsAndSendsHeadersAgain) {
                 log.CountContaining("RtmpPusher::SendVideoData, Send video data failed"),
             2u);
   EXPECT_EQ(log.Count("streammanager::RtmpPusher::ReInitRtmpPusher()\n"), 1u) << "one restart per failure";
+  pusher.StopRtmpThread();
+}
+
+struct FailedSendCase {
+  const char* name;
+  bool videoStatus;
+  bool audioFirst;  // queue an audio frame before the key frame
+  int failSendAt;   // index of the send that fails, over all sessions
+};
+
+// A send that fails restarts the pusher once: the same item does not go on to a second
+// send that finds no session and pauses and restarts again.
+TEST_F(RtmpPusherTest, FailedSendRestartsOnce) {
+  const FailedSendCase cases[] = {
+      {"metadata", false, false, 0},
+      {"AVC sequence header", false, false, 1},
+      {"AAC sequence header", false, true, 0},
+      {"AAC sequence header after the video's", true, false, 3},
+      {"audio frame", false, true, 1},
+  };
+  for (const FailedSendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer failing;
+    failing.failSendAt = c.failSendAt;
+    RtmpPusherOptions options = Options();
+    options.sessions = failing.Factory();
+    log.Clear();
+    {
+      RtmpPusher pusher(pool.get(), options);
+      pusher.SetMetaData(320, 240, 25);
+      if (c.videoStatus) pusher.SetVideoStatus();
+      ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 5), 0);
+      if (c.audioFirst) Queue(pusher, 1, AacFrame(100));
+      Queue(pusher, 2, KeyFrame(), 1);
+      Queue(pusher, 1, AacFrame(100));
+      Queue(pusher, 1, AacFrame(100));
+      ASSERT_NE(pusher.StartThread(), 0);
+      ASSERT_TRUE(log.WaitFor("streammanager::RtmpPusher::ReInitRtmpPusher()\n", 3000));
+      for (int i = 0; i < 400 && [&] {
+             std::lock_guard<std::mutex> l(failing.mutex);
+             return failing.sessions;
+           }() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(WaitForState(pusher, RtmpPusher::kConnected, 2000));
+      // Whatever the failed item still did, it did before the thread connected again.
+      Queue(pusher, 2, KeyFrame(), 1);
+      Queue(pusher, 1, AacFrame(100));
+      ASSERT_TRUE(failing.WaitForSent(size_t(c.failSendAt) + 4, 3000));
+      pusher.StopRtmpThread();
+    }
+    std::lock_guard<std::mutex> lock(failing.mutex);
+    EXPECT_EQ(log.Count("streammanager::RtmpPusher::ReInitRtmpPusher()\n"), 1u);
+    EXPECT_EQ(failing.sessions, 2);
+    ASSERT_GE(failing.sent.size(), size_t(c.failSendAt) + 4);
+    for (int i = 0; i < c.failSendAt; ++i) EXPECT_EQ(failing.sent[size_t(i)].session, 1);
+    // The new connection starts over with metadata, the AVC header and the key frame.
+    const size_t first = size_t(c.failSendAt);
+    EXPECT_EQ(failing.sent[first].session, 2);
+    EXPECT_EQ(failing.sent[first].type, 18);
+    EXPECT_EQ(failing.sent[first + 1].body.size(), 40u);
+    EXPECT_EQ(failing.sent[first + 2].body[0], 0x17);
+    EXPECT_EQ(failing.sent[first + 3].body, Bytes({0xAF, 0x00, 0x11, 0x90}));
+  }
+}
+
+// The wake-up is the process's own: pushers post nothing on a name that another process
+// could open, so neither can steal the other's wake-ups.
+TEST_F(RtmpPusherTest, WakeUpIsNotANamedSemaphore) {
+  const char* names[] = {"/SemRtmpPusher", "/Global\\SemRtmpPusher"};
+  sem_t* named[2];
+  int before[2];
+  for (int i = 0; i < 2; ++i) {
+    named[i] = sem_open(names[i], O_CREAT, 0600, 0);
+    ASSERT_NE(named[i], SEM_FAILED) << names[i];
+    ASSERT_EQ(sem_getvalue(named[i], &before[i]), 0);
+  }
+  {
+    RtmpPusher pusher(pool.get(), Options());
+    ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
+    for (int i = 0; i < 5; ++i) Queue(pusher, 1, AacFrame(50));
+    EXPECT_EQ(pusher.CacheSize(), 5u);
+    for (int i = 0; i < 2; ++i) {
+      int now = -1;
+      ASSERT_EQ(sem_getvalue(named[i], &now), 0);
+      EXPECT_EQ(now, before[i]) << names[i];
+    }
+    pusher.StopRtmpThread();
+  }
+  for (int i = 0; i < 2; ++i) {
+    sem_close(named[i]);
+    sem_unlink(names[i]);
+  }
+}
+
+// Producers run on the audio reader's and the mixer's threads: once the pool is warm,
+// queueing a frame costs no allocation.
+TEST_F(RtmpPusherTest, QueueingAWarmFrameDoesNotAllocate) {
+  RtmpPusher pusher(pool.get(), Options());
+  ASSERT_EQ(pusher.InitRtmpPusher("rtmp://127.0.0.1/live/x", 1), 0);
+  ASSERT_NE(pusher.StartThread(), 0);
+  ASSERT_TRUE(WaitForState(pusher, RtmpPusher::kConnected, 2000));
+  const std::vector<uint8_t> key = KeyFrame();
+  const std::vector<uint8_t> audio = AacFrame(371);
+  const std::vector<uint8_t> delta = Unit(0x41, 3000);
+  auto queueRound = [&] {
+    Queue(pusher, 2, key, 1);
+    for (int i = 0; i < 20; ++i) {
+      Queue(pusher, 1, audio);
+      Queue(pusher, 2, delta);
+    }
+  };
+  queueRound();
+  ASSERT_TRUE(peer.WaitForSent(2 + 41 + 1, 3000));
+  size_t sentBefore = peer.Sent().size();
+  testsupport::AllocationCount count;
+  queueRound();
+  EXPECT_EQ(count.Made(), 0u);
+  EXPECT_TRUE(peer.WaitForSent(sentBefore + 41, 3000));
   pusher.StopRtmpThread();
 }
 
