@@ -95,6 +95,23 @@ class PushRun {
   std::unique_ptr<ChildProcess> m_child;
 };
 
+// What FFmpeg reports while it decodes the whole file. Frames are stamped when they are
+// queued, so video times jitter by a few milliseconds around 40 ms steps; the decoded
+// frames keep the file's millisecond times rather than being rounded to 1/25 s, where two
+// frames less than 40 ms apart would share a slot and read as a time stamp fault.
+std::string DecodeErrors(const std::string& file) {
+  return RunCommand("ffmpeg -nostdin -v error -i '" + file + "' -enc_time_base -1 -f null - 2>&1");
+}
+
+// Until the tool reports its first pusher connected; a loaded machine may take a while.
+bool WaitForConnected(const PushRun& push) {
+  for (int i = 0; i < 100; ++i) {
+    if (push.Output().find("pusher 1 state 2") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 struct Packet {
   std::string kind;
   int64_t pts;
@@ -196,7 +213,7 @@ void ExpectGoodRecording(const std::string& file, const std::string& tone, bool 
     EXPECT_NE(RunCommand("ffprobe -v error -show_format '" + file + "'").find("TAG:copyright=Kelpdesk"),
               std::string::npos);
   }
-  EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + file + "' -f null - 2>&1"), "");
+  EXPECT_EQ(DecodeErrors(file), "");
 
   const std::vector<Packet> packets = Packets(file);
   std::map<std::string, int64_t> last;
@@ -251,7 +268,8 @@ TEST_F(RtmpPushNginx, RecordingCarriesCanvasMetadataAndTone) {
   RtmpServer server;
   ASSERT_TRUE(server.Start()) << server.ErrorLog();
   PushRun push({server.Url("t1")}, 4, PushMedia::Get().Tone(16000, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(WaitForConnected(push));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string stat = server.StatPage();
   EXPECT_NE(stat.find("<name>t1</name>"), std::string::npos) << stat;
   EXPECT_NE(stat.find("<publishing/>"), std::string::npos) << stat;
@@ -334,7 +352,8 @@ TEST_F(RtmpPushFaults, ServerKilledAndStartedAgain) {
   RtmpServer server;
   ASSERT_TRUE(server.Start()) << server.ErrorLog();
   PushRun push({server.Url("k")}, 9, PushMedia::Get().Tone(16000, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(WaitForConnected(push));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   server.Stop();
   const std::string failed = "connected to Other CDN: rtmp://127.0.0.1:" + std::to_string(server.Port()) + "/live failed";
   for (int i = 0; i < 160 && push.TicksOf(failed).size() < 2; ++i)
@@ -359,7 +378,7 @@ TEST_F(RtmpPushFaults, ServerKilledAndStartedAgain) {
   const std::vector<std::string> files = server.RecordedFiles();
   ASSERT_EQ(files.size(), 2u);
   ExpectHeadersFirst(files[1]);
-  EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -i '" + files[1] + "' -f null - 2>&1"), "");
+  EXPECT_EQ(DecodeErrors(files[1]), "");
   EXPECT_GT(CountOf(Packets(files[1]), "video"), 25u);
 }
 
