@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <semaphore.h>
 
@@ -619,6 +623,43 @@ TEST_F(RtmpPusherTest, StopDuringTheReconnectPauseReturnsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   pusher.StopRtmpThread();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// A server that takes the TCP connection and then says nothing (the kernel completes the
+// handshake; nobody accepts or reads) holds a librtmp connect only as long as the
+// session's socket time-out, so a stop in the middle of it comes back soon after.
+TEST(RtmpPusherSilentPeer, StopDuringAConnectToASilentServerReturnsAfterTheTimeOut) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "rtmp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live/x";
+
+  testsupport::TextLogRecorder log;
+  kelpdesk::SetAssistantLog(&log);
+  auto pool = MakePool();
+  RtmpPusherOptions options;
+  options.sessions = [] { return streammanager::MakeLibRtmpSession(1); };
+  {
+    RtmpPusher pusher(pool.get(), options);
+    ASSERT_EQ(pusher.InitRtmpPusher(url.c_str(), 1), 0);
+    ASSERT_NE(pusher.StartThread(), 0);
+    ASSERT_TRUE(log.WaitFor("Context: 1 Other CDN RTMP_SetupURL: rtmp://127.0.0.1:" +
+                                std::to_string(ntohs(address.sin_port)) + "/live.\n",
+                            2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    pusher.StopRtmpThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(log.Count("Context: 1 rtmp connect Other CDN failed.\n"), 1u);
+  }
+  kelpdesk::ClearAssistantLog();
+  close(listener);
 }
 
 // A waiting pusher stops within one 100 ms wait.

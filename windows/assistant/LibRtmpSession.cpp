@@ -1,5 +1,7 @@
 #include <librtmp/log.h>
 #include <librtmp/rtmp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <csignal>
 #include <cstring>
@@ -15,7 +17,7 @@ namespace {
 
 class LibRtmpSession final : public IRtmpSession {
  public:
-  LibRtmpSession() {
+  explicit LibRtmpSession(uint32_t timeoutSeconds) : m_timeoutSeconds(timeoutSeconds) {
     m_rtmp = RTMP_Alloc();
     if (m_rtmp) RTMP_Init(m_rtmp);
   }
@@ -29,11 +31,19 @@ class LibRtmpSession final : public IRtmpSession {
   bool SetupURL(const char* url) override {
     // librtmp keeps pointers into the text it parsed: the copy lives as long as the session.
     m_url.assign(url, url + std::strlen(url) + 1);
-    return RTMP_SetupURL(m_rtmp, m_url.data()) != 0;
+    if (RTMP_SetupURL(m_rtmp, m_url.data()) == 0) return false;
+    // librtmp waits 30 s on a silent server by default, and the pusher's stop waits with it.
+    m_rtmp->Link.timeout = int(m_timeoutSeconds);
+    return true;
   }
   bool Connect() override {
     RTMP_EnableWrite(m_rtmp);
-    return RTMP_Connect(m_rtmp, nullptr) != 0;
+    if (RTMP_Connect(m_rtmp, nullptr) == 0) return false;
+    // librtmp bounds only reads; a server that stops reading would hold a send forever.
+    timeval limit{};
+    limit.tv_sec = time_t(m_timeoutSeconds);
+    setsockopt(RTMP_Socket(m_rtmp), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    return true;
   }
   bool ConnectStream() override { return RTMP_ConnectStream(m_rtmp, 0) != 0; }
 
@@ -56,6 +66,7 @@ class LibRtmpSession final : public IRtmpSession {
   void Close() override { RTMP_Close(m_rtmp); }
 
  private:
+  uint32_t m_timeoutSeconds;
   RTMP* m_rtmp = nullptr;
   std::vector<char> m_url;
   std::vector<uint8_t> m_packetBuffer;
@@ -73,9 +84,9 @@ void QuietLibrary() {
 
 }  // namespace
 
-std::unique_ptr<IRtmpSession> MakeLibRtmpSession() {
+std::unique_ptr<IRtmpSession> MakeLibRtmpSession(uint32_t timeoutSeconds) {
   QuietLibrary();
-  auto session = std::make_unique<LibRtmpSession>();
+  auto session = std::make_unique<LibRtmpSession>(timeoutSeconds);
   if (!session->Made()) return nullptr;
   return session;
 }

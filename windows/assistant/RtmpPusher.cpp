@@ -60,7 +60,7 @@ uint8_t* PutAmfNumberProperty(uint8_t* p, const char* name, double value) {
 
 RtmpPusher::RtmpPusher(IMemoryAllocator* allocator, RtmpPusherOptions options)
     : m_allocator(allocator), m_options(std::move(options)), m_cache(kCacheLimit) {
-  if (!m_options.sessions) m_options.sessions = MakeLibRtmpSession;
+  if (!m_options.sessions) m_options.sessions = [] { return MakeLibRtmpSession(); };
   m_sps.reserve(kSpsReserve);
   m_pps.reserve(kPpsReserve);
   m_body.reserve(64 * 1024);

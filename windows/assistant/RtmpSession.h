@@ -26,7 +26,8 @@ class IRtmpSession {
 // Makes a new session, or null when none can be made.
 using RtmpSessionFactory = std::function<std::unique_ptr<IRtmpSession>()>;
 
-// librtmp's session.
-std::unique_ptr<IRtmpSession> MakeLibRtmpSession();
+// librtmp's session. A server that stops answering or reading fails a connect or a send
+// after timeoutSeconds instead of holding the pusher's thread (and its stop) for long.
+std::unique_ptr<IRtmpSession> MakeLibRtmpSession(uint32_t timeoutSeconds = 5);
 
 }  // namespace streammanager
