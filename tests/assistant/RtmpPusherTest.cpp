@@ -7,6 +7,7 @@
 #include <semaphore.h>
 
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -610,6 +611,24 @@ TEST_F(RtmpPusherTest, TwoPushersEachSendEveryFrame) {
   EXPECT_TRUE(second.WaitForSent(202, 5000));
   a.StopRtmpThread();
   b.StopRtmpThread();
+  EXPECT_EQ(pool->GetCounts().inUse, 0u);
+}
+
+// A pusher whose URL was refused has nothing to connect to: frames queued to it wait in
+// the cache, and its thread waits too instead of spinning over them.
+TEST_F(RtmpPusherTest, RefusedPusherWaitsWithoutSpinning) {
+  RtmpPusher pusher(pool.get(), Options());
+  const std::string overlong = "rtmp://127.0.0.1/live/" + std::string(3000, 'k');
+  ASSERT_EQ(pusher.InitRtmpPusher(overlong.c_str(), 1), E_FAIL);
+  ASSERT_NE(pusher.StartThread(), 0);
+  Queue(pusher, 2, KeyFrame(), 1);
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const double cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
+  // A waiting thread wakes four times; a spinning one takes whatever share of a core it gets.
+  EXPECT_LT(cpuSeconds, 0.05);
+  EXPECT_EQ(pusher.CacheSize(), 1u);
+  pusher.StopRtmpThread();
   EXPECT_EQ(pool->GetCounts().inUse, 0u);
 }
 

@@ -199,11 +199,13 @@ bool RtmpPusher::PauseUnlessStopped(uint32_t ms) { return WaitForStop(ms) == 0; 
 int RtmpPusher::ThreadProcEx() {
   AssistantLog("%s()\n", "streammanager::RtmpPusher::ThreadProcEx");
   while (!IsStopSignalled()) {
-    if (CacheEmpty()) {
+    // Nothing to send, or nowhere to send it (a pusher whose URL was refused).
+    const bool idle = m_state.load() != kConnected && !m_connectRequest.load();
+    if (idle || CacheEmpty()) {
       for (;;) {
         if (IsStopSignalled() || m_connectRequest.load()) break;
         if (PusherWakeup().Wait(int(m_options.waitSliceMs)) == 0) break;
-        if (!CacheEmpty()) break;
+        if (!idle && !CacheEmpty()) break;
       }
     }
     if (IsStopSignalled()) break;
