@@ -509,8 +509,17 @@ TEST_F(RtmpPusherTest, QueueingAWarmFrameDoesNotAllocate) {
       Queue(pusher, 2, delta);
     }
   };
+  // Warm: the pool holds as many buffers of each size as one round can have queued.
+  for (size_t size : {key.size(), audio.size(), delta.size()}) {
+    std::vector<IWBuffer*> held(41, nullptr);
+    for (IWBuffer*& b : held) ASSERT_EQ(pool->Alloc(uint32_t(size), &b), S_OK);
+    for (IWBuffer* b : held) b->Release();
+  }
   queueRound();
   ASSERT_TRUE(peer.WaitForSent(2 + 41 + 1, 3000));
+  // The last frame's buffer goes back to the pool just after its send.
+  for (int i = 0; i < 400 && pool->GetCounts().inUse != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(pool->GetCounts().inUse, 0u);
   size_t sentBefore = peer.Sent().size();
   testsupport::AllocationCount count;
   queueRound();
