@@ -547,3 +547,20 @@ corva_stages(vncmp_tests
   # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+
+corva_stages(assistant_tests
+  # The pusher's own thread, its producers and the wake-up the pushers of a process share.
+  TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
+  # the woken thread up. A stop during a connect to a silent server waits out the
+  # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
+  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*)
+
+corva_stages(rtmppush_tests
+  # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
+  # back with ffprobe and ffmpeg: end to end, run once; the pusher, the converter and the
+  # encoder run under the sanitizers in assistant_tests.
+  NOASAN RtmpPushNginx.* RtmpPushFaults.* RtmpPushAudioInputs.*
+  # The pusher's 2 s between connection attempts, measured on the real clock while nginx
+  # is killed and started again at set moments of a real-time push.
+  TIMING RtmpPushFaults.*)
