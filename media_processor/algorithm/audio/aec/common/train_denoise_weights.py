@@ -10,12 +10,15 @@ with torch by backpropagation through time, its weights clipped to what int8 tab
 by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
-                                [--threads N] [--init FILE] [--learning-rate R]
+                                [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
 Runs on Debian's python3-torch and python3-numpy, on two threads; not run by CI (some half
 an hour). Seeded: the same tools give the same tables. --mixes keeps the feature records
 made, so a second run skips making them again. --init starts from the tables of an earlier
 output (to go on training a committed model with another target); --out is then written after
-every epoch, so a run stopped early still leaves its last epoch's tables.
+every epoch, so a run stopped early still leaves its last epoch's tables. The committed
+tables: 20 epochs from scratch on the gains' square roots (the trainer of that time), then
+--init of those with --epochs 4 --learning-rate 1e-3 --speech-cost 1 --threads 1; both notes
+are in the header.
 """
 import argparse
 import math
@@ -217,14 +220,13 @@ class Net(torch.nn.Module):
         return torch.sigmoid(self.out(dn)), self.vad_out(v)
 
 
-def gain_loss(g, y, speech_cost, plain):
+def gain_loss(g, y, speech_cost):
     """y: the records' sqrt(E_speech / E_mix). The network learns its square, the Wiener gain,
     which leaves the least error energy per band, as segmental SNR counts it. Error on the
-    square root weighs the low gains, where noise is removed; plain error weighs the gains as
-    the error energy does. A gain below the target (speech taken away) costs speech_cost times
-    what one above (noise left) does."""
+    square root weighs the low gains, where noise is removed; a gain below the target (speech
+    taken away) costs speech_cost times what one above (noise left) does."""
     y = y * y
-    e = g - y if plain else torch.sqrt(g + 1e-6) - torch.sqrt(y)
+    e = torch.sqrt(g + 1e-6) - torch.sqrt(y)
     w = torch.where(e < 0, speech_cost, 1.0)
     return torch.mean(w * e * e) + 0.1 * torch.mean((g - y) ** 2)
 
@@ -272,18 +274,17 @@ def fnv1a64(data):
     return h
 
 
-def recipe(rate, speech_cost, plain):
+def recipe(rate, speech_cost):
     return """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
 or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
 to 1 s of noise before the speech; noise by sox: %s, and babble
 of four espeak voices; speech at -36 to -14 dBFS, SNR -5 to 20 dB, one mix in ten noise alone.
 Targets: per band sqrt(E_speech / E_mix) clipped to 0..1 and voice activity, from `aectool
 denoise --features`; silent frames left out; the network learns their square, the Wiener gain
-E_speech / E_mix. Loss: squared error of the gains%s, a gain below the target
+E_speech / E_mix. Loss: squared error of the gains' square roots, a gain below the target
 costing %g times one above, plus %g of the voice activity's binary cross-entropy; Adam with a
 one-cycle learning rate peaking at %g, sequences of %d frames.""" % (
-        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), "" if plain else "' square roots", speech_cost, VAD_COST, rate,
-        SEQUENCE)
+        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), speech_cost, VAD_COST, rate, SEQUENCE)
 
 
 def named_tables(net):
@@ -370,7 +371,6 @@ def main():
     parser.add_argument("--init", help="a generated weights source to start from")
     parser.add_argument("--learning-rate", type=float, default=LEARNING_RATE, help="one-cycle peak")
     parser.add_argument("--speech-cost", type=float, default=SPEECH_COST, help="cost of a gain below the target")
-    parser.add_argument("--plain-error", action="store_true", help="error on the gains, not their square roots")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
@@ -394,8 +394,8 @@ def main():
             export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
                    recipe_args, start)
 
-    recipe_args = (args.learning_rate, args.speech_cost, args.plain_error)
-    train(net, X, Y, V, args.epochs, gen, args.learning_rate, (args.speech_cost, args.plain_error), after_epoch)
+    recipe_args = (args.learning_rate, args.speech_cost)
+    train(net, X, Y, V, args.epochs, gen, args.learning_rate, (args.speech_cost,), after_epoch)
     export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, start)
 
 
