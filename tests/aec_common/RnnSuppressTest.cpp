@@ -295,7 +295,8 @@ TEST(RnnSuppress, CommittedWeightsMatchTheTrainersNote) {
   // Written by the torch trainer, with its data recipe and loss noted before the tables.
   const size_t written = source.find("// Written by train_denoise_weights.py with torch (seed ");
   EXPECT_EQ(written, 0u) << "not the torch trainer's output";
-  for (const char* note : {"// Data: espeak-ng speech", "// Targets: per band sqrt(E_speech / E_mix)", "Loss: "}) {
+  for (const char* note :
+       {"// Data: espeak-ng speech", "// Targets: per band sqrt(E_speech / E_mix)", "the Wiener gain", "Loss: "}) {
     const size_t noted = source.find(note);
     EXPECT_LT(noted, at) << "no note of the recipe: " << note;
   }

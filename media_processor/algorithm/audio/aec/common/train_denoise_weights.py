@@ -10,10 +10,15 @@ with torch by backpropagation through time, its weights clipped to what int8 tab
 by 1/256 hold, and exported as int8 C++ tables.
 
 usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
-                                [--threads N]
+                                [--threads N] [--init FILE] [--learning-rate R] [--speech-cost C]
 Runs on Debian's python3-torch and python3-numpy, on two threads; not run by CI (some half
 an hour). Seeded: the same tools give the same tables. --mixes keeps the feature records
-made, so a second run skips making them again.
+made, so a second run skips making them again. --init starts from the tables of an earlier
+output (to go on training a committed model with another target); --out is then written after
+every epoch, so a run stopped early still leaves its last epoch's tables. The committed
+tables: 20 epochs from scratch on the gains' square roots (the trainer of that time), then
+--init of those with --epochs 4 --learning-rate 1e-3 --speech-cost 1 --threads 1; both notes
+are in the header.
 """
 import argparse
 import math
@@ -215,19 +220,22 @@ class Net(torch.nn.Module):
         return torch.sigmoid(self.out(dn)), self.vad_out(v)
 
 
-def gain_loss(g, y):
-    """Error on the square root weighs the low gains, where noise is removed; a gain below
-    the target (speech taken away) costs SPEECH_COST times what one above (noise left) does."""
+def gain_loss(g, y, speech_cost):
+    """y: the records' sqrt(E_speech / E_mix). The network learns its square, the Wiener gain,
+    which leaves the least error energy per band, as segmental SNR counts it. Error on the
+    square root weighs the low gains, where noise is removed; a gain below the target (speech
+    taken away) costs speech_cost times what one above (noise left) does."""
+    y = y * y
     e = torch.sqrt(g + 1e-6) - torch.sqrt(y)
-    w = torch.where(e < 0, SPEECH_COST, 1.0)
+    w = torch.where(e < 0, speech_cost, 1.0)
     return torch.mean(w * e * e) + 0.1 * torch.mean((g - y) ** 2)
 
 
-def train(net, X, Y, V, epochs, gen, batch=32):
+def train(net, X, Y, V, epochs, gen, rate, loss_args, after_epoch, batch=32):
     X, Y, V = (torch.from_numpy(a) for a in (X, Y, V))
-    opt = torch.optim.Adam(net.parameters(), lr=LEARNING_RATE)
+    opt = torch.optim.Adam(net.parameters(), lr=rate)
     steps = epochs * (len(X) // batch)
-    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=LEARNING_RATE, total_steps=max(1, steps),
+    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=rate, total_steps=max(1, steps),
                                                 pct_start=0.1)
     bce = torch.nn.BCEWithLogitsLoss()
     for epoch in range(epochs):
@@ -239,7 +247,7 @@ def train(net, X, Y, V, epochs, gen, batch=32):
             y = Y[idx].transpose(0, 1)
             vt = V[idx].transpose(0, 1)[:, :, None]
             g, vad = net(x)
-            loss = gain_loss(g, y) + VAD_COST * bce(vad, vt)
+            loss = gain_loss(g, y, *loss_args) + VAD_COST * bce(vad, vt)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
@@ -251,6 +259,7 @@ def train(net, X, Y, V, epochs, gen, batch=32):
             total += float(loss)
             count += 1
         print("epoch %d loss %.5f" % (epoch, total / max(1, count)), file=sys.stderr, flush=True)
+        after_epoch(epoch + 1)
 
 
 def quantize(p):
@@ -265,19 +274,21 @@ def fnv1a64(data):
     return h
 
 
-RECIPE = """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
+def recipe(rate, speech_cost):
+    return """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
 or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
 to 1 s of noise before the speech; noise by sox: %s, and babble
 of four espeak voices; speech at -36 to -14 dBFS, SNR -5 to 20 dB, one mix in ten noise alone.
 Targets: per band sqrt(E_speech / E_mix) clipped to 0..1 and voice activity, from `aectool
-denoise --features`; silent frames left out. Loss: squared error of the gains' square roots,
-a gain below the target costing %g times one above, plus %g of the voice activity's binary
-cross-entropy; Adam with a one-cycle learning rate peaking at %g, sequences of %d frames.""" % (
-    ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), SPEECH_COST, VAD_COST, LEARNING_RATE, SEQUENCE)
+denoise --features`; silent frames left out; the network learns their square, the Wiener gain
+E_speech / E_mix. Loss: squared error of the gains' square roots, a gain below the target
+costing %g times one above, plus %g of the voice activity's binary cross-entropy; Adam with a
+one-cycle learning rate peaking at %g, sequences of %d frames.""" % (
+        ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), speech_cost, VAD_COST, rate, SEQUENCE)
 
 
-def export(net, path, minutes, epochs, threads):
-    tables = [
+def named_tables(net):
+    return [
         ("kInputDenseBias", net.dense.b), ("kInputDenseWeights", net.dense.W),
         ("kVadGruBias", net.vad_gru.b), ("kVadGruInput", net.vad_gru.W), ("kVadGruRecurrent", net.vad_gru.U),
         ("kVadOutputBias", net.vad_out.b), ("kVadOutputWeights", net.vad_out.W),
@@ -287,11 +298,14 @@ def export(net, path, minutes, epochs, threads):
         ("kDenoiseGruRecurrent", net.denoise_gru.U),
         ("kDenoiseOutputBias", net.out.b), ("kDenoiseOutputWeights", net.out.W),
     ]
-    q = [(name, quantize(p).reshape(-1)) for name, p in tables]
+
+
+def export(net, path, minutes, epochs, threads, recipe_args, start=()):
+    q = [(name, quantize(p).reshape(-1)) for name, p in named_tables(net)]
     digest = fnv1a64(b"".join(t.tobytes() for _, t in q))
-    lines = ["// Written by train_denoise_weights.py with torch (seed %d, %d minutes of mixes, %d epochs, "
+    lines = ["// Written by train_denoise_weights.py with torch (seed %d, %d minutes of mixes, %s, "
              "torch threads: %d); do not edit." % (SEED, minutes, epochs, threads)]
-    lines += ["// " + line for line in RECIPE.split("\n")]
+    lines += ["// " + line for line in recipe(*recipe_args).split("\n") + list(start)]
     lines += ["// Tables (in the order below, as bytes) FNV-1a 64: 0x%016x" % digest,
               '#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"', "", "namespace {"]
     for name, t in q:
@@ -308,6 +322,26 @@ def export(net, path, minutes, epochs, threads):
               "    {kDenoiseOutputBias, kDenoiseOutputWeights, 96, 22, RNN_ACT_SIGMOID},", "};", ""]
     with open(path, "w") as f:
         f.write("\n".join(lines))
+
+
+def load_init(net, path):
+    """Sets the network to the int8 tables of an earlier output; returns a note of where they
+    came from: their hash and the earlier output's own note."""
+    with open(path) as f:
+        source = f.read()
+    earlier = source[:source.index("// Tables")].splitlines()
+    blobs = []
+    for name, p in named_tables(net):
+        at = source.index("const int8_t %s[" % name)
+        body = source[source.index("{", at) + 1:source.index("};", at)]
+        values = np.array([int(v) for v in body.replace("\n", " ").split(",") if v.strip()], dtype=np.int8)
+        if values.size != p.numel():
+            sys.exit("%s: %s has %d values, not %d" % (path, name, values.size, p.numel()))
+        blobs.append(values.tobytes())
+        with torch.no_grad():
+            p.copy_(torch.from_numpy(values.astype(np.float32) / 256).reshape(p.shape))
+    return ["Starting tables, FNV-1a 64 0x%016x, from an earlier run:" % fnv1a64(b"".join(blobs))] + [
+        "  " + line[3:] for line in earlier]
 
 
 def load_records(aectool, minutes, mixes):
@@ -334,6 +368,9 @@ def main():
                                                       "RnnModelWeights.cpp"))
     parser.add_argument("--mixes", help="directory keeping the feature records between runs")
     parser.add_argument("--threads", type=int, default=2, help="torch threads; sums may round differently")
+    parser.add_argument("--init", help="a generated weights source to start from")
+    parser.add_argument("--learning-rate", type=float, default=LEARNING_RATE, help="one-cycle peak")
+    parser.add_argument("--speech-cost", type=float, default=SPEECH_COST, help="cost of a gain below the target")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.use_deterministic_algorithms(True)
@@ -349,9 +386,17 @@ def main():
     X, Y, V = (np.array(a, dtype=np.float32) for a in (xs, ys, vs))
     print("%d sequences of %d frames" % (len(X), SEQUENCE), file=sys.stderr)
     net = Net()
+    start = load_init(net, args.init) if args.init else []
     gen = torch.Generator().manual_seed(SEED)
-    train(net, X, Y, V, args.epochs, gen)
-    export(net, args.out, args.minutes, args.epochs, args.threads)
+
+    def after_epoch(epoch):
+        if args.init:
+            export(net, args.out, args.minutes, "epoch %d of %d" % (epoch, args.epochs), args.threads,
+                   recipe_args, start)
+
+    recipe_args = (args.learning_rate, args.speech_cost)
+    train(net, X, Y, V, args.epochs, gen, args.learning_rate, (args.speech_cost,), after_epoch)
+    export(net, args.out, args.minutes, "%d epochs" % args.epochs, args.threads, recipe_args, start)
 
 
 if __name__ == "__main__":
