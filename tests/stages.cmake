@@ -377,6 +377,9 @@ corva_stages(audio_device_tests
        AlsaFileDevice.AddedDeviceRunsTheEngineHandlerTwicePerNotification
   # A capture thread runs while the owner changes devices and another thread the delegate.
        SourceChanThreads.*
+  # The engine's capture queue, render path and device-change handler run on their own
+  # threads beside the control calls.
+       AudioEngine.*
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
   # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.
