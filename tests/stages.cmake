@@ -391,7 +391,10 @@ corva_stages(audio_device_tests
   # under ASan.
   NOASAN AlsaPulse.*
   # audiodev in another process in real time; SourceChanTest runs the channel under ASan.
-         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate)
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
+  # audiodev engine in another process with espeak-ng and sox; AudioEngine runs the engine
+  # under ASan.
+         AudiodevEngine.*)
 
 corva_stages(onlinemanager_tests
   # Every suite here has connection or request threads call into the objects under test.
