@@ -384,6 +384,8 @@ corva_stages(audio_device_tests
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
   # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.
          AlsaPulse.CaptureChannelRecordsTheSineSource
+  # The engine captures five seconds from PulseAudio in real time: the same.
+         AlsaPulse.EngineDeliversFiftyFramesASecond
   # audiodev records a second in real time through the capture channel: the frame count
   # depends on the scheduling of a process we do not instrument.
          AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate

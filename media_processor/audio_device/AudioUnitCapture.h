@@ -95,6 +95,8 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   uint32_t currentSpkID() const { return m_curSpkId.load(); }
   int speakerRingFill();
   uint64_t resets() const { return m_resets.load(); }
+  // Capture frames dropped because the queue was full.
+  uint64_t droppedFrames() const { return m_queue.DroppedFrames(); }
   AudioUnitSourceChan* sourceChan() { return m_srcChan.get(); }
   AudioUnitSinkChan* sinkChan() { return m_sinkChan.get(); }
   // Runs on "AECQueue" and waits: the settings state belongs to that thread.
