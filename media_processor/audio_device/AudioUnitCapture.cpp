@@ -396,7 +396,7 @@ void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
         AudioVolumeControl_IncreaseMicGain(&m_volume, micId, aec, true, level);
     }
   } else {
-    AecDebugLog("audio clipping\n");
+    if (ShouldLog(&m_clipLogs)) AecDebugLog("audio clipping\n");
     AudioVolumeControl_DecreaseMicGain(&m_volume, micId, aec, true);
   }
   if (m_micDataCount < kMutedFrames) {

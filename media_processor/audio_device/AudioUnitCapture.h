@@ -154,6 +154,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   _ring_buffer_internal* m_aecRing = nullptr;
   std::atomic<uint32_t> m_renderLogs{0};
   std::atomic<uint32_t> m_captureLogs{0};
+  std::atomic<uint32_t> m_clipLogs{0};
 
   std::unique_ptr<AudioUnitSinkChan> m_sinkChan;
   std::unique_ptr<AudioUnitSourceChan> m_srcChan;

@@ -297,6 +297,11 @@ TEST_F(AudioEngine, DeviceChangeRebuildsListsWhileTheyAreRead) {
   }
   stop.store(true);
   reader.join();
+  // Let the notifications of the scripted changes arrive.
+  for (int seen = -1; seen != m_recorder.deviceChanges.load() && std::chrono::steady_clock::now() < deadline;) {
+    seen = m_recorder.deviceChanges.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
   EXPECT_GE(m_recorder.deviceChanges.load(), 2);
   EXPECT_EQ(m_recorder.deviceChanges.load() % 2, 0) << "twice per notification";
   while (m_engine->getCaptureDeviceCount() != 2 && std::chrono::steady_clock::now() < deadline)
