@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "media_processor/audio_device/AudioLib.h"
 #include "media_processor/audio_device/AudioUnitCapture.h"
 #include "platform/audio/VirtualBackend.h"
 #include "tests/support/AllocationCounter.h"
@@ -431,6 +432,37 @@ TEST_F(AudioEngine, RenderAndCaptureHandOffDoNotAllocate) {
   }
   EXPECT_EQ(count.Made(), 0u);
   m_engine->WaitForQueue();
+}
+
+// The function interface over the process's engine: switches set before open hold after
+// it, the lists answer -1 until built, initializing lists devices without opening the
+// microphone, volumes report whether they took effect, and close twice is harmless.
+TEST_F(AudioEngine, FunctionInterfaceKeepsRequestedSwitchesAcrossOpen) {
+  EXPECT_EQ(RealAudioGetCaptureDevsCount(), -1);
+  EXPECT_EQ(RealAudioGetPlayoutDevsCount(), -1);
+  RealAudioInitialize(true);
+  EXPECT_EQ(RealAudioGetCaptureDevsCount(), 1);
+  char name[256] = {};
+  EXPECT_EQ(RealAudioGetPlayoutDevsName(0, name), 0);
+  EXPECT_STREQ(name, "Desk Speaker");
+  AudioUnitCapture* engine = AudioUnitCapture::sharedAudioUnitCapture();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->sourceChan(), nullptr) << "the microphone stays closed until open";
+
+  SetRealAudioConfig(false, true, true);
+  ASSERT_EQ(OpenRealAudioEngine(&RecordCapture, &RecordPlayout, &RecordDeviceChange), 0);
+  EXPECT_FALSE(engine->aecEnabled());
+  EXPECT_TRUE(engine->ansEnabled());
+  EXPECT_EQ(engine->currentMicID(), m_mic);
+  EXPECT_EQ(RealAudioSetPlayoutVolume(80), 0);
+  EXPECT_EQ(RealAudioSetPlayoutVolume(101), -1);
+  EXPECT_EQ(RealAudioSetCaptureVolume(30), 0);
+  EXPECT_NEAR(m_backend->ControlValue(m_mic, Direction::Input, Control::Volume, 0), 0.30f, 1e-6);
+  EXPECT_EQ(RealAudioSetCaptureDevID(0), -1) << "the device in use";
+  CloseRealAudioEngine();
+  CloseRealAudioEngine();
+  ResetRealAudioEngine();
+  EXPECT_EQ(engine->aec(), nullptr);
 }
 
 }  // namespace
