@@ -86,14 +86,19 @@ bool AudioSettings_ReadFile(const std::string& path, std::vector<_AUDIO_SETTINGS
     AecDebugLog("Bad data file");
     return false;
   }
-  if (content.size() < 4) return true;
+  AudioSettings_Parse(content.data(), content.size(), records);
+  return true;
+}
+
+void AudioSettings_Parse(const uint8_t* bytes, size_t size, std::vector<_AUDIO_SETTINGS>* records) {
+  records->clear();
+  if (bytes == nullptr || size < 4) return;
   uint32_t count = 0;
-  std::memcpy(&count, content.data(), 4);
-  const size_t present = (content.size() - 4) / kSettingsRecordBytes;
+  std::memcpy(&count, bytes, 4);
+  const size_t present = (size - 4) / kSettingsRecordBytes;
   const size_t used = count < present ? count : present;
   records->resize(used);
-  if (used > 0) std::memcpy(records->data(), content.data() + 4, used * kSettingsRecordBytes);
-  return true;
+  if (used > 0) std::memcpy(records->data(), bytes + 4, used * kSettingsRecordBytes);
 }
 
 bool AudioSettings_WriteFile(const std::string& path, const std::vector<_AUDIO_SETTINGS>& records) {

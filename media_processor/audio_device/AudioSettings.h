@@ -52,6 +52,8 @@ struct AudioSettingsContext {
   bool hasSavedPartialSettings = false;
 };
 
+// The whole records of a settings file's bytes, the stored count limited to those present.
+void AudioSettings_Parse(const uint8_t* bytes, size_t size, std::vector<_AUDIO_SETTINGS>* records);
 // The whole records of the file (the stored count limited to those present); false when
 // it cannot be opened or read.
 bool AudioSettings_ReadFile(const std::string& path, std::vector<_AUDIO_SETTINGS>* records);
