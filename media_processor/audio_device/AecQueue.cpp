@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kAecQueueFrameMessage = 1;
 constexpr uint32_t kAecQueueControlMessage = 2;
+constexpr uint32_t kAecQueueNoticeMessage = 3;
 
 }  // namespace
 
@@ -68,6 +69,8 @@ bool AecQueue::PostFrame(const void* bytes) {
   return true;
 }
 
+bool AecQueue::PostNotice() { return PostMessage(kAecQueueNoticeMessage, nullptr, 0) != 0; }
+
 void AecQueue::RunAndWait(const std::function<void()>& task) {
   if (!IsRunning() || OnQueueThread()) {
     task();
@@ -92,6 +95,8 @@ int AecQueue::ThreadProcEx() {
       const uint64_t head = m_head.load(std::memory_order_relaxed);
       m_handler(m_slots[head % kSlots], kFrameBytes);
       m_head.store(head + 1, std::memory_order_release);
+    } else if (msg.type == kAecQueueNoticeMessage) {
+      m_handler(nullptr, 0);
     } else if (msg.type == kAecQueueControlMessage) {
       Finish(static_cast<ControlTask*>(msg.data));
     }

@@ -24,6 +24,9 @@ class AecQueue : public WBASELIB::WThread {
   void Stop();
   // Capture thread: copies the frame and queues it; false when dropped.
   bool PostFrame(const void* bytes);
+  // Capture thread: has the handler called with no frame (null, 0) on the queue's thread,
+  // for work the capture thread must not do itself.
+  bool PostNotice();
   // Runs task on the queue's thread and returns once it ran (inline when the queue is
   // not running).
   void RunAndWait(const std::function<void()>& task);

@@ -20,6 +20,10 @@ constexpr float kRaiseAecGain = 4.0f;
 constexpr float kRaiseLevel = 500.0f;
 // Lines the render and capture threads may log: the first few, then one in a thousand.
 constexpr uint32_t kEngineFreeLogLines = 8;
+// The render thread's lines, noted as bits.
+constexpr uint32_t kRenderReferenceWriteLine = 1;
+constexpr uint32_t kRenderSpeakerWriteLine = 2;
+constexpr uint32_t kRenderShortReadLine = 4;
 
 bool ShouldLog(std::atomic<uint32_t>* count) {
   const uint32_t n = count->fetch_add(1, std::memory_order_relaxed);
@@ -193,7 +197,7 @@ int AudioUnitCapture::stopAudioUnit() {
   if (m_sinkChan) m_sinkChan->stopAudioUnit();
   if (m_srcChan) m_srcChan->stopAudioUnit();
   // Frames already queued finish before the echo canceller goes.
-  m_queue.Flush();
+  m_queue.RunAndWait([this] { WriteNotedLogs(); });
   CAEC* aec = m_aec.exchange(nullptr);
   AecDestroy(&aec);
   return 0;
@@ -353,14 +357,31 @@ void AudioUnitCapture::outputAudioBuffer(void* bytes, unsigned length, unsigned)
   m_micRunning.store(true);
   if (!m_spkRunning.load()) return;
   if (length != kFrameBytes) {
-    if (ShouldLog(&m_captureLogs)) AecDebugLog("Invalid data length from microphone %d\n", static_cast<int>(length));
+    if (ShouldLog(&m_captureLogs)) {
+      m_notedBadLength.store(length);
+      m_queue.PostNotice();
+    }
     return;
   }
   m_queue.PostFrame(bytes);
 }
 
+void AudioUnitCapture::NoteRenderLog(uint32_t line) {
+  if (ShouldLog(&m_renderLogs)) m_notedRenderLines.fetch_or(line);
+}
+
+void AudioUnitCapture::WriteNotedLogs() {
+  if (const int64_t length = m_notedBadLength.exchange(-1); length >= 0)
+    AecDebugLog("Invalid data length from microphone %d\n", static_cast<int>(length));
+  const uint32_t lines = m_notedRenderLines.exchange(0);
+  if (lines & kRenderReferenceWriteLine) AecDebugLog("_pAECRingBuffer::Write error, ignored!\n");
+  if (lines & kRenderSpeakerWriteLine) AecDebugLog("_pSpeakerRingBuffer::Write error, ignored!\n");
+  if (lines & kRenderShortReadLine) AecDebugLog("pRingBuffer 2 GetReadLength not enough data\n");
+}
+
 void AudioUnitCapture::MicDataProcess(const uint8_t* bytes, int length) {
-  if (length != kFrameBytes) return;
+  WriteNotedLogs();
+  if (bytes == nullptr || length != kFrameBytes) return;
   int16_t frame[kFrameSamples];
   std::memcpy(frame, bytes, kFrameBytes);
   int16_t out[kFrameSamples] = {};
@@ -430,11 +451,11 @@ void AudioUnitCapture::getAudioData(void* buffer, unsigned length, unsigned) {
     if (chunkBytes > 0) {
       const uint64_t now = NowStamp();
       if (reference->Write(reference, chunk, chunkBytes, now) < chunkBytes) {
-        if (ShouldLog(&m_renderLogs)) AecDebugLog("_pAECRingBuffer::Write error, ignored!\n");
+        NoteRenderLog(kRenderReferenceWriteLine);
         return;
       }
       if (speaker->Write(speaker, chunk, chunkBytes, now) < chunkBytes) {
-        if (ShouldLog(&m_renderLogs)) AecDebugLog("_pSpeakerRingBuffer::Write error, ignored!\n");
+        NoteRenderLog(kRenderSpeakerWriteLine);
         return;
       }
     }
@@ -443,14 +464,14 @@ void AudioUnitCapture::getAudioData(void* buffer, unsigned length, unsigned) {
   while (reference->GetReadLength(reference) >= kFrameBytes) {
     int16_t far[kFrameSamples];
     if (reference->Read(reference, far, kFrameBytes, nullptr) < kFrameBytes) {
-      if (ShouldLog(&m_renderLogs)) AecDebugLog("pRingBuffer 2 GetReadLength not enough data\n");
+      NoteRenderLog(kRenderShortReadLine);
       break;
     }
     AecPutFarEnd(aec, far);
   }
   if (speaker->GetReadLength(speaker) < kSpeakerLead) return;
   if (speaker->Read(speaker, buffer, static_cast<int>(length), nullptr) < static_cast<int>(length)) {
-    if (ShouldLog(&m_renderLogs)) AecDebugLog("pRingBuffer 2 GetReadLength not enough data\n");
+    NoteRenderLog(kRenderShortReadLine);
     std::memset(buffer, 0, length);
   }
 }

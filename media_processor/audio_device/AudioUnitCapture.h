@@ -114,6 +114,10 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   bool SaveOnQueue(bool writeFile);
   bool RestoreOnQueue();
   bool SelectDevice(bool input, int index);
+  // The render and capture threads only note what to log (the log takes a lock and
+  // writes a file); "AECQueue" writes the lines.
+  void NoteRenderLog(uint32_t line);
+  void WriteNotedLogs();
 
   const std::string m_folder;
   std::atomic<bool> m_enableRnn{true};
@@ -155,6 +159,8 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   std::atomic<uint32_t> m_renderLogs{0};
   std::atomic<uint32_t> m_captureLogs{0};
   std::atomic<uint32_t> m_clipLogs{0};
+  std::atomic<uint32_t> m_notedRenderLines{0};  // one bit per render line
+  std::atomic<int64_t> m_notedBadLength{-1};    // -1: none
 
   std::unique_ptr<AudioUnitSinkChan> m_sinkChan;
   std::unique_ptr<AudioUnitSourceChan> m_srcChan;

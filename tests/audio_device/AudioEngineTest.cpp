@@ -3,7 +3,9 @@
 // unchanged with both off), the speaker ring's lead, dropped frames of a wrong length,
 // device changes while the lists are read, device selection, the gain control's switch
 // and no allocation on the render and capture hand-off paths.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "media_processor/audio_device/AecDebugLog.h"
 #include "media_processor/audio_device/AudioLib.h"
 #include "media_processor/audio_device/AudioUnitCapture.h"
 #include "platform/audio/VirtualBackend.h"
+#include "platform/paths.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDir.h"
 
@@ -271,6 +275,97 @@ TEST_F(AudioEngine, FrameOfWrongLengthIsDropped) {
   m_engine->outputAudioBuffer(frame.data(), 1920, 48000);
   m_engine->WaitForQueue();
   EXPECT_EQ(Frames().size(), before + 1);
+}
+
+// The SDK log writes only once its marker is in the data folder; this points the data
+// folder at a fresh one holding the marker for as long as it lives.
+class AudioDebugLogOn {
+ public:
+  AudioDebugLogOn() {
+    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
+    platform::EnsureDir(platform::DataDir());
+    testsupport::WriteFile(platform::DataDir() + "audio.debug", "");
+  }
+  ~AudioDebugLogOn() { unsetenv("CORVALINK_HOME"); }
+
+ private:
+  testsupport::TempDir m_home;
+};
+
+TEST_F(AudioEngine, FrameOfWrongLengthIsLoggedWithItsLength) {
+  AudioDebugLogOn log;
+  Open();
+  AdvanceMs(100);
+  testing::internal::CaptureStdout();
+  std::vector<int16_t> frame(960, 1234);
+  m_engine->outputAudioBuffer(frame.data(), 1918, 48000);
+  m_engine->WaitForQueue();
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_NE(text.find("] - Invalid data length from microphone 1918\n"), std::string::npos) << text;
+}
+
+// A control thread stuck inside the log (its standard output a full pipe) holds the log's
+// lock: a render request that reads short and a capture frame of a wrong length, both of
+// which log, still return at once, and their lines follow once the log is free.
+TEST_F(AudioEngine, RenderAndCaptureNeverWaitForTheLog) {
+  m_recorder.far = Noise(48000, 4000, 7);
+  Open();
+  AdvanceMs(200);
+  AudioDebugLogOn log;
+  std::fflush(stdout);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int savedOut = dup(1);
+  ASSERT_GE(dup2(fds[1], 1), 0);
+  // Fill the pipe so the next large write blocks.
+  const int flags = fcntl(fds[1], F_GETFL);
+  fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'f');
+  while (write(fds[1], block.data(), block.size()) > 0) {
+  }
+  fcntl(fds[1], F_SETFL, flags);
+  std::atomic<bool> controlEntered{false};
+  std::thread control([&] {
+    controlEntered.store(true);
+    const std::string big(8000, 'x');
+    AecDebugLog("%s\n", big.c_str());
+  });
+  while (!controlEntered.load()) std::this_thread::yield();
+  // Give the control thread time to take the lock and block in its write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  std::atomic<bool> returned{false};
+  std::thread realTime([&] {
+    std::vector<int16_t> buffer(8000);
+    m_engine->getAudioData(buffer.data(), 16000, 48000);  // more than the ring holds
+    std::vector<int16_t> frame(960, 5);
+    m_engine->outputAudioBuffer(frame.data(), 1918, 48000);
+    returned.store(true);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!returned.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Checked once standard output is back: a failure printed now would block on the pipe.
+  const bool returnedInTime = returned.load();
+
+  // Free the log: read the pipe dry until every writer is gone.
+  std::string drained;
+  std::thread drainer([&] {
+    char chunk[4096];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) drained.append(chunk, static_cast<size_t>(n));
+  });
+  control.join();
+  realTime.join();
+  m_engine->WaitForQueue();
+  std::fflush(stdout);
+  dup2(savedOut, 1);
+  close(savedOut);
+  close(fds[1]);
+  drainer.join();
+  close(fds[0]);
+  EXPECT_TRUE(returnedInTime) << "the render or capture thread waited for the log";
+  EXPECT_NE(drained.find("] - pRingBuffer 2 GetReadLength not enough data\n"), std::string::npos);
+  EXPECT_NE(drained.find("] - Invalid data length from microphone 1918\n"), std::string::npos);
 }
 
 TEST_F(AudioEngine, DeviceChangeRebuildsListsWhileTheyAreRead) {
