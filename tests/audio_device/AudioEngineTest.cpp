@@ -44,6 +44,9 @@ struct EngineRecorder {
   int shortPlayout = 0;  // bytes the playout callback reports instead of 1920 (0: 1920)
   std::atomic<int> deviceChanges{0};
   std::atomic<int> badCaptureArgs{0};
+  // When set, the device-change callback reads the capture count, as a caller would.
+  std::atomic<AudioUnitCapture*> engine{nullptr};
+  std::atomic<int> countInDeviceChange{-2};
 };
 EngineRecorder* g_engineRecorder = nullptr;
 
@@ -64,7 +67,11 @@ void RecordPlayout(uint8_t* buffer, int* length, int* samples) {
   if (r.shortPlayout != 0) *length = r.shortPlayout;
 }
 
-void RecordDeviceChange() { g_engineRecorder->deviceChanges.fetch_add(1); }
+void RecordDeviceChange() {
+  if (AudioUnitCapture* engine = g_engineRecorder->engine.load())
+    g_engineRecorder->countInDeviceChange.store(engine->getCaptureDeviceCount());
+  g_engineRecorder->deviceChanges.fetch_add(1);
+}
 
 std::vector<int16_t> Noise(size_t count, int amplitude, uint32_t seed) {
   std::vector<int16_t> out(count);
@@ -371,6 +378,7 @@ TEST_F(AudioEngine, RenderAndCaptureNeverWaitForTheLog) {
 TEST_F(AudioEngine, DeviceChangeRebuildsListsWhileTheyAreRead) {
   Open();
   ASSERT_EQ(m_engine->getCaptureDeviceCount(), 1);
+  m_recorder.engine.store(m_engine.get());
   std::atomic<bool> stop{false};
   std::thread reader([&] {
     while (!stop.load()) {
@@ -400,6 +408,9 @@ TEST_F(AudioEngine, DeviceChangeRebuildsListsWhileTheyAreRead) {
   }
   EXPECT_GE(m_recorder.deviceChanges.load(), 2);
   EXPECT_EQ(m_recorder.deviceChanges.load() % 2, 0) << "twice per notification";
+  // The callback ran outside the arrays' lock and after they were rebuilt.
+  EXPECT_EQ(m_recorder.countInDeviceChange.load(), 2);
+  m_recorder.engine.store(nullptr);
   while (m_engine->getCaptureDeviceCount() != 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(m_engine->getCaptureDeviceCount(), 2);
@@ -451,16 +462,17 @@ TEST_F(AudioEngine, GainControlTouchesTheMicrophoneOnlyWhenOn) {
   const std::vector<int16_t> sine = SoxSine(m_dir, 4, 0.9);
   ASSERT_FALSE(sine.empty());
   const struct {
+    bool set;  // false: left at its default
     bool on;
     bool touched;
-  } cases[] = {{false, false}, {true, true}};
+  } cases[] = {{true, false, false}, {true, true, true}, {false, false, false}};
   for (const auto& c : cases) {
     m_engine.reset();
     m_backend->DefineControl(m_mic, Direction::Input, Control::Volume, 0, true, 0.72f);
     const int writesBefore = m_backend->ControlWrites(m_mic, Direction::Input, Control::Volume, 0);
     NearEnd(sine);
     MakeEngine();
-    m_engine->setMicGainControl(c.on);
+    if (c.set) m_engine->setMicGainControl(c.on);
     Open();
     m_engine->resetAudioUnit();
     AdvanceMs(1500);
@@ -471,7 +483,7 @@ TEST_F(AudioEngine, GainControlTouchesTheMicrophoneOnlyWhenOn) {
       EXPECT_GE(writes, 2) << "starting volume, then clip-driven decreases";
       EXPECT_LT(volume, 0.60f) << "clipping lowers the starting volume";
     } else {
-      EXPECT_EQ(writes, 0);
+      EXPECT_EQ(writes, 0) << "set " << c.set;
       EXPECT_FLOAT_EQ(volume, 0.72f);
     }
   }
