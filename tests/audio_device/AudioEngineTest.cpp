@@ -47,11 +47,18 @@ struct EngineRecorder {
   // When set, the device-change callback reads the capture count, as a caller would.
   std::atomic<AudioUnitCapture*> engine{nullptr};
   std::atomic<int> countInDeviceChange{-2};
+  // When set, the capture callback only counts, without keeping (or allocating) a copy.
+  std::atomic<bool> countOnly{false};
+  std::atomic<int> counted{0};
 };
 EngineRecorder* g_engineRecorder = nullptr;
 
 void RecordCapture(int16_t* samples, int count, int channels) {
   if (count != 960 || channels != 1) g_engineRecorder->badCaptureArgs.fetch_add(1);
+  if (g_engineRecorder->countOnly.load()) {
+    g_engineRecorder->counted.fetch_add(1);
+    return;
+  }
   std::lock_guard<std::mutex> hold(g_engineRecorder->mutex);
   g_engineRecorder->frames.emplace_back(samples, samples + count);
 }
@@ -539,6 +546,35 @@ TEST_F(AudioEngine, RenderAndCaptureHandOffDoNotAllocate) {
   }
   EXPECT_EQ(count.Made(), 0u);
   m_engine->WaitForQueue();
+}
+
+// The capture processing on "AECQueue" (echo cancellation, noise suppression, the gain
+// control's checks, the in-memory settings update every 500 frames, the capture callback)
+// runs on without allocating once warmed up, with both processing steps on.
+TEST_F(AudioEngine, CaptureProcessingDoesNotAllocate) {
+  m_recorder.far = Noise(48000, 4000, 8);
+  Open();
+  AdvanceMs(300);
+  const std::vector<int16_t> near = Noise(960 * 8, 3000, 9);
+  const std::vector<int16_t> loud = Noise(960, 32767, 10);  // clips
+  uint64_t made = 0;
+  m_recorder.countOnly.store(true);
+  m_engine->WithSettings([&](AudioSettingsContext*) {
+    // Warm-up takes in the clipping line's first few writes, which the log may allocate for.
+    for (int i = 0; i < 20; ++i) {
+      const int16_t* frame = i % 2 == 0 ? loud.data() : near.data();
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(frame), 1920);
+    }
+    testsupport::AllocationCount count;
+    for (int i = 0; i < 520; ++i) {
+      const int16_t* frame = i % 50 == 7 ? loud.data() : near.data() + (i % 8) * 960;
+      m_engine->MicDataProcess(reinterpret_cast<const uint8_t*>(frame), 1920);
+    }
+    made = count.Made();
+  });
+  m_recorder.countOnly.store(false);
+  EXPECT_EQ(made, 0u);
+  EXPECT_EQ(m_recorder.counted.load(), 540);
 }
 
 // The function interface over the process's engine: switches set before open hold after
