@@ -377,10 +377,15 @@ corva_stages(audio_device_tests
        AlsaFileDevice.AddedDeviceRunsTheEngineHandlerTwicePerNotification
   # A capture thread runs while the owner changes devices and another thread the delegate.
        SourceChanThreads.*
+  # The engine's capture queue, render path and device-change handler run on their own
+  # threads beside the control calls.
+       AudioEngine.*
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
   # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.
          AlsaPulse.CaptureChannelRecordsTheSineSource
+  # The engine captures five seconds from PulseAudio in real time: the same.
+         AlsaPulse.EngineDeliversFiftyFramesASecond
   # audiodev records a second in real time through the capture channel: the frame count
   # depends on the scheduling of a process we do not instrument.
          AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
@@ -388,7 +393,10 @@ corva_stages(audio_device_tests
   # under ASan.
   NOASAN AlsaPulse.*
   # audiodev in another process in real time; SourceChanTest runs the channel under ASan.
-         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate)
+         AudiodevTool.RecordsWholeFramesAtEveryMicrophoneRate
+  # audiodev engine in another process with espeak-ng and sox; AudioEngine runs the engine
+  # under ASan.
+         AudiodevEngine.*)
 
 corva_stages(onlinemanager_tests
   # Every suite here has connection or request threads call into the objects under test.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Sonvix/waudio/VolumeMac.h"
+#include "media_processor/audio_device/AudioUnitCapture.h"
 #include "media_processor/audio_device/AudioUnitSinkChan.h"
 #include "media_processor/audio_device/AudioUnitSourceChan.h"
 #include "platform/audio/AlsaBackend.h"
@@ -282,6 +284,42 @@ TEST_F(AlsaPulse, StreamsReportAndRunAtTheGrantedPeriod) {
   EXPECT_NE(log.find("Configure: IO buffer size: " + std::to_string(granted) + "\n"), std::string::npos) << log;
   EXPECT_EQ(chan.deleteAudioUnit(), 0);
   unsetenv("CORVALINK_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_pulseEngineFrames{0};
+void CountPulseEngineFrame(int16_t*, int count, int channels) {
+  if (count == 960 && channels == 1) g_pulseEngineFrames.fetch_add(1);
+}
+void SilentPulsePlayout(uint8_t*, int*, int*) {}
+void IgnorePulseDeviceChange() {}
+
+// The engine on the null sink, its monitor as microphone: once data flows (capture waits
+// for playout's first request, which the pulse plugin makes about a second after the
+// start), five seconds reach the callback as 250 frames.
+TEST_F(AlsaPulse, EngineDeliversFiftyFramesASecond) {
+  ASSERT_EQ(testsupport::Shell("pactl set-default-source corva.monitor"), 0);
+  auto engine = AudioUnitCapture::Create(m_home.path() + "/");
+  ASSERT_TRUE(engine);
+  engine->setCallback(&CountPulseEngineFrame, &SilentPulsePlayout, &IgnorePulseDeviceChange);
+  g_pulseEngineFrames.store(0);
+  ASSERT_EQ(engine->runAudioUnit(), 0);
+  ASSERT_NE(engine->currentMicID(), 0u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_pulseEngineFrames.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int first = g_pulseEngineFrames.load();
+  ASSERT_GT(first, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const int frames = g_pulseEngineFrames.load() - first;
+  engine->stopAudioUnit();
+  std::printf("%d engine frames in 5 s, %llu dropped by the queue\n", frames,
+              static_cast<unsigned long long>(engine->droppedFrames()));
+  EXPECT_NEAR(frames, 250, 2);
+  EXPECT_EQ(engine->droppedFrames(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 //   audiodev record FILE [--seconds N] raw 48 kHz mono 16-bit through the capture channel
 //   audiodev volume [RAW] [--input]    reads or sets the volume (0..65535)
 //   audiodev mute [0|1] [--input]      reads or sets the mute
+//   audiodev engine --backend virtual --far F.wav --near N.wav [--response IR.wav --delay MS] --out S.wav
+//                                      the audio engine on an acoustic echo: writes what the
+//                                      capture callback received, prints ERLE per second
 // Options: --backend alsa|virtual (alsa by default), --device UID (else the default).
 // The virtual backend runs on real time with a speaker whose sound reaches its microphone;
 // --rate R makes that microphone capture at R Hz (48000 by default).
@@ -26,6 +29,7 @@
 #include "media_processor/audio_device/AudioUnitSourceChan.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/audio/VirtualBackend.h"
+#include "tools/audiodev/EngineCommand.h"
 
 namespace {
 
@@ -39,11 +43,14 @@ struct Options {
   int seconds = 10;
   int rate = 48000;
   bool input = false;
+  EngineCommandOptions engine;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: audiodev list|watch|play FILE|record FILE|volume [RAW]|mute [0|1]\n"
+               "       audiodev engine --backend virtual --far F.wav --near N.wav [--response IR.wav --delay MS]\n"
+               "                --out S.wav\n"
                "       [--backend alsa|virtual] [--device UID] [--seconds N] [--input] [--rate R]\n");
   return 2;
 }
@@ -237,6 +244,16 @@ int main(int argc, char** argv) {
       options.seconds = std::atoi(argv[++i]);
     } else if (arg == "--rate" && i + 1 < argc) {
       options.rate = std::atoi(argv[++i]);
+    } else if (arg == "--far" && i + 1 < argc) {
+      options.engine.far = argv[++i];
+    } else if (arg == "--near" && i + 1 < argc) {
+      options.engine.near = argv[++i];
+    } else if (arg == "--response" && i + 1 < argc) {
+      options.engine.response = argv[++i];
+    } else if (arg == "--delay" && i + 1 < argc) {
+      options.engine.delayMs = std::atoi(argv[++i]);
+    } else if (arg == "--out" && i + 1 < argc) {
+      options.engine.out = argv[++i];
     } else if (arg == "--input") {
       options.input = true;
     } else if (options.command.empty()) {
@@ -246,6 +263,13 @@ int main(int argc, char** argv) {
     }
   }
   if (options.rate < 8000 || options.rate > 192000) return Usage();
+  if (options.command == "engine") {
+    // The engine runs on its own virtual devices and clock, so the echo is known.
+    if (options.backend != "virtual" || options.engine.far.empty() || options.engine.near.empty() ||
+        options.engine.out.empty())
+      return Usage();
+    return RunEngineCommand(options.engine);
+  }
   auto backend = MakeBackend(options.backend, options.rate);
   if (!backend) return Usage();
   platform::audio::SetAudioBackend(backend);
