@@ -12,6 +12,7 @@
 #include "windows/client/base/WinConstants.h"
 #include "windows/client/base/WinText.h"
 #include "windows/client/meetingcore/LocalSettings.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
 
 namespace meetingcore {
 
@@ -246,14 +247,18 @@ bool AppConfig::LoadProductFile(const wchar_t* path) {
     dirName = m_customParams.emplace(L"UserDataDirName", kDefaultUserDataDirName).first;
   } else if (!IsSafeUserDataDirName(dirName->second)) {
     // The folders must stay below the ones the process was given.
-    KQ_LOGW(L"AppConfig::LoadProductConfig refuses UserDataDirName %ls.\n", dirName->second.c_str());
+    std::string refused;
+    WStringToUtf8(dirName->second, &refused);
+    KQ_LOG("AppConfig::LoadProductConfig refuses UserDataDirName %s.\n", refused.c_str());
     dirName->second = kDefaultUserDataDirName;
   }
   AppendUserDataDir(m_dataFolder, dirName->second);
   AppendUserDataDir(m_tempFolder, dirName->second);
   AppendUserDataDir(m_docFolder, dirName->second);
-  KQ_LOGW(L"AppConfig::LoadProductConfig ClientVision:%ls, lsDefServer:%d.\n", m_loadedProductInfo.strVersion.c_str(),
-          int(m_loadedProductInfo.lsDefServer.size()));
+  std::string version;
+  WStringToUtf8(m_loadedProductInfo.strVersion, &version);
+  KQ_LOG("AppConfig::LoadProductConfig ClientVision:%s, lsDefServer:%d.\n", version.c_str(),
+         int(m_loadedProductInfo.lsDefServer.size()));
 
   ResetProductInfo();
   return true;
@@ -439,7 +444,10 @@ void AppConfig::FreeVideoOSDParam(VideoOSDParam* param, bool isArray) { FreeReco
 
 void AppConfig::SetAppDeviceID(const std::wstring& id) {
   std::lock_guard<std::mutex> hold(m_lock);
-  KQ_LOGW(L"AppDeviceID:%ls,%ls.\n", m_productInfo.strDeviceID.c_str(), id.c_str());
+  std::string current, given;
+  WStringToUtf8(m_productInfo.strDeviceID, &current);
+  WStringToUtf8(id, &given);
+  KQ_LOG("AppDeviceID:%s,%s.\n", current.c_str(), given.c_str());
   if (!m_productInfo.strDeviceID.empty()) return;
   m_productInfo.strDeviceID = id;
   m_loadedProductInfo.strDeviceID = id;
