@@ -506,7 +506,10 @@ corva_stages(winmeetingcore_tests
 corva_stages(winappconfig_tests
   # The application components start the framework, whose network, session manager and
   # web request threads run beside the main pump.
-  TSAN AppComponent.*)
+  TSAN AppComponent.*
+  # kqcore start runs as a program of its own (framework, database, pumps, features):
+  # end to end, run once; the same start runs under the sanitizers in AppComponent.
+  NOASAN KqcoreStart.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
