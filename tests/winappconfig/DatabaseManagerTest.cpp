@@ -193,6 +193,7 @@ TEST(DatabaseManager, PublicEntrance) {
        false},
       {"INSERT INTO settings(key, text_value) VALUES ('App.Entrance.Addr', '');", true},
       {"", true},
+      {"INSERT INTO settings(key, text_value) VALUES ('App.Entrance.Addr', printf('%.600c', 'a'));", false},
       {"INSERT INTO settings(key, text_value) VALUES ('App.Entrance.Addr', '');"
        "INSERT INTO entrance_addr VALUES ('', 'corp');",
        false},

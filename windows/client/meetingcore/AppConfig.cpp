@@ -457,7 +457,11 @@ bool AppConfig::IsPublicEntrance(ISettingsStore* store) {
   if (!store) return false;
   wchar_t address[kSettingTextChars] = {};
   int32_t length = kSettingTextChars;
-  if (!store->GetString(kSettingEntranceAddr, address, &length)) address[0] = 0;
+  if (!store->GetString(kSettingEntranceAddr, address, &length)) {
+    // An address too long to read is not an empty one.
+    if (length != -1) return false;
+    address[0] = 0;
+  }
   SettingsEntry* entry = store->GetEntranceAddr(address);
   if (!entry) return address[0] == 0;
   const bool isPublic = entry->second == L"public";
