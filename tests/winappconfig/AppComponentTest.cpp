@@ -278,6 +278,33 @@ TEST(AppComponent, TheApplicationObjectHoldsConfigurationAndComponents) {
   meetingcore::KQApplication::DestroyInstance();
 }
 
+// Texts whose characters take three bytes each load whole, defaults and stored entries.
+TEST(AppComponent, FeatureTextsOfWideCharactersLoadWhole) {
+  UseModules(true);
+  ComponentKit kit;
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\xE4\xBC\x9A";
+  WriteProductConfig(kit.dir / "config.data",
+                     "<AppCustomParam><Param Name=\"DefaultLocalFeature\" Value='{\"l\":[{\"value\":\"" + name +
+                         "\",\"conditions\":{}}]}'/><Param Name=\"UserDataDirName\" Value=\"/w/\"/></AppCustomParam>");
+  ASSERT_TRUE(kit.config.LoadProductConfig(Wide(kit.dir / "config.data").c_str()));
+  std::filesystem::create_directories(kit.dir / "w");
+  ASSERT_EQ(kit.Start(), 1);
+  ASSERT_EQ(kit.component.Init(), 1);
+  ASSERT_EQ(kit.component.InitDeviceFeature(), 1);
+  testsupport::ShellOutput("sqlite3 '" + (kit.dir / "w/") + standins::kSettingsDatabaseName +
+                           "' \"INSERT INTO net_feature VALUES ('', 0, '[{\\\"code\\\":\\\"n\\\",\\\"value\\\":\\\"" + name +
+                           "\\\"}]');\"");
+  ASSERT_EQ(kit.component.ReloadFeature(kit.component.GetLocalSettings(), 1, 1), 1);
+  meetingcore::ConfigChannel* channel = kit.component.GetConfigChannel();
+  char buffer[512] = {};
+  ASSERT_EQ(channel->Get("n", buffer, sizeof buffer), 1);
+  EXPECT_EQ(std::string(buffer), name);
+  ASSERT_EQ(channel->LocalGet("l", buffer, sizeof buffer), 1);
+  EXPECT_EQ(std::string(buffer), name);
+  EXPECT_EQ(kit.component.Release(), 1);
+}
+
 // Under the sanitizer build nothing made by a cycle outlives it.
 TEST(AppComponent, FiftyStartAndReleaseCyclesLeaveNothingBehind) {
   UseModules(true);

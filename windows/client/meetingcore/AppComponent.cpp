@@ -30,6 +30,14 @@ std::string LoggableFeature(const std::wstring& text) {
   return configcenter::LoggableValue(utf8.c_str(), utf8.c_str());
 }
 
+// The buffer size for a feature text's UTF-8 form: a size counted in characters would
+// refuse a text whose characters take several bytes each.
+int FeatureBytes(const std::wstring& text) {
+  std::string utf8;
+  WStringToUtf8(text, &utf8);
+  return int(utf8.size()) + 8;
+}
+
 // The stored text of a setting, empty when it has none.
 std::wstring StoredText(ISettingsStore* store, const wchar_t* key) {
   wchar_t text[kSettingTextChars] = {};
@@ -134,12 +142,12 @@ int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint
   if (reloadLocal && !localDefault.empty()) {
     KQ_LOG("AppComponent::ReloadFeature load app default local feature : %s.\n",
            LoggableFeature(localDefault).c_str());
-    m_configChannel->LoadLocalFeature(localDefault.c_str(), int(localDefault.size()) + 8);
+    m_configChannel->LoadLocalFeature(localDefault.c_str(), FeatureBytes(localDefault));
   }
   const std::wstring entrance = store ? StoredText(store, kSettingEntranceAddr) : std::wstring();
   if (reloadLocal && store) {
     if (SettingsEntry* entry = store->GetLocalFeature(entrance.c_str())) {
-      m_configChannel->LoadLocalFeature(entry->second.c_str(), int(entry->second.size()) * 2);
+      m_configChannel->LoadLocalFeature(entry->second.c_str(), FeatureBytes(entry->second));
       store->FreeLocalFeature(entry, 0);
     }
   }
@@ -148,13 +156,13 @@ int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint
     if (!netDefault.empty()) {
       KQ_LOG("AppComponent::ReloadFeature load app default net feature : %s.\n",
              LoggableFeature(netDefault).c_str());
-      m_configChannel->LoadNetFeature(netDefault.c_str(), int(netDefault.size()) + 8);
+      m_configChannel->LoadNetFeature(netDefault.c_str(), FeatureBytes(netDefault));
     }
     if (store) {
       int32_t companyId = 0;
       if (!store->GetInt(kSettingNetFeatureCompanyId, &companyId)) companyId = 0;
       if (SettingsEntry* entry = store->GetNetFeature(entrance.c_str(), companyId)) {
-        m_configChannel->LoadNetFeature(entry->second.c_str(), int(entry->second.size()) * 2);
+        m_configChannel->LoadNetFeature(entry->second.c_str(), FeatureBytes(entry->second));
         store->FreeNetFeature(entry, 0);
       }
     }
