@@ -41,6 +41,9 @@ TEST(KqcoreStart, PrintsProductFoldersAndTheSs2Switch) {
     ASSERT_TRUE(std::filesystem::exists(db));
     EXPECT_EQ(std::filesystem::status(db).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Every folder the start makes is private, the ones on the way included.
+    for (const char* made : {"Brand", "Brand/Desk"})
+      EXPECT_EQ(std::filesystem::status(dir / made).permissions(), std::filesystem::perms::owner_all) << made;
   }
 }
 

@@ -1,9 +1,9 @@
 #include "tools/kqcore/StartCommand.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "base/folders.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/iconfigcenter.h"
@@ -26,15 +26,8 @@ std::wstring StartWide(const char* text) {
   return out;
 }
 
-// The folder, made private to the user when it is new.
-bool MakeFolder(const std::wstring& folder) {
-  std::error_code error;
-  const std::filesystem::path path(StartNarrow(folder));
-  if (std::filesystem::is_directory(path, error)) return true;
-  if (!std::filesystem::create_directories(path, error)) return false;
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, error);
-  return !error;
-}
+// The folder and the ones on the way to it, each made private to the user when new.
+bool MakeFolder(const std::wstring& folder) { return WBASELIB::CreateDirectoryRecursive(StartNarrow(folder).c_str()); }
 
 const char* Ss2Switch(IComponentFactory* factory) {
   IConfigCenter* center = nullptr;
