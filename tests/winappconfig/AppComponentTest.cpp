@@ -107,11 +107,14 @@ TEST(AppComponent, StartsServesAndReleases) {
   EXPECT_EQ(c.GetAVDevice(), nullptr);
   EXPECT_EQ(c.GetEntranceServer(), nullptr);
 
-  ASSERT_EQ(c.InitDeviceFeature(), 1);
+  // No AV device layer is made yet: the device steps answer failure, not success, and
+  // the feature channel is made all the same.
+  EXPECT_EQ(c.InitDeviceFeature(), 0);
   meetingcore::ConfigChannel* channel = c.GetConfigChannel();
   ASSERT_NE(channel, nullptr);
-  EXPECT_EQ(c.InitDeviceFeature(), 1);
+  EXPECT_EQ(c.InitDeviceFeature(), 0);
   EXPECT_EQ(c.GetConfigChannel(), channel) << "a second call makes nothing new";
+  EXPECT_EQ(kit.log.CountContaining("AppComponent::InitDeviceFeature no AV device layer."), 2u);
   EXPECT_EQ(channel->Set("k", "v"), 1) << "the channel reaches the framework's centre";
 
   webrequest::IWebRequest* web = c.GetWebRequest();
@@ -120,8 +123,14 @@ TEST(AppComponent, StartsServesAndReleases) {
 
   meetingcore::AppDeviceInfo info;
   info.cpuModel = L"Test CPU";
-  EXPECT_EQ(c.EnableDevice(info), 1);
+  info.camaraModel = L"Cam A;";
+  EXPECT_EQ(c.EnableDevice(info), 0) << "no device was started";
+  EXPECT_EQ(kit.log.CountContaining("AppComponent::EnableDevice no AV device layer, no device started."), 1u);
   EXPECT_EQ(kit.config.GetDeviceInfoRef()->cpuModel, L"Test CPU");
+  // Without a device layer the names are left as given, never made up.
+  meetingcore::AppDeviceInfo names = info;
+  c.CollectDeviceNames(&names);
+  EXPECT_EQ(names.camaraModel, L"Cam A;");
   char value[32] = {};
   uint32_t length = sizeof value;
   ASSERT_TRUE(channel->GetPropertyValue("cpuModel", value, &length));
@@ -202,7 +211,8 @@ TEST(AppComponent, ReloadFeatureLoadsDefaultsThenStoredEntries) {
   std::filesystem::create_directories(kit.dir / "u");
   ASSERT_EQ(kit.Start(), 1);
   ASSERT_EQ(kit.component.Init(), 1);
-  ASSERT_EQ(kit.component.InitDeviceFeature(), 1);
+  EXPECT_EQ(kit.component.InitDeviceFeature(), 0) << "no AV device layer yet";
+  ASSERT_NE(kit.component.GetConfigChannel(), nullptr);
   meetingcore::ConfigChannel* channel = kit.component.GetConfigChannel();
   meetingcore::ISettingsStore* store = kit.component.GetLocalSettings();
   ASSERT_NE(store, nullptr);
@@ -263,10 +273,45 @@ TEST(AppComponent, AnEmptyDefaultAndNoStoredEntryStillAnswerOne) {
   ASSERT_EQ(kit.Start(), 1);
   ASSERT_EQ(kit.component.Init(), 1);
   EXPECT_EQ(kit.component.ReloadFeature(kit.component.GetLocalSettings(), 1, 1), 0) << "no channel yet";
-  ASSERT_EQ(kit.component.InitDeviceFeature(), 1);
+  EXPECT_EQ(kit.component.InitDeviceFeature(), 0) << "no AV device layer yet";
+  ASSERT_NE(kit.component.GetConfigChannel(), nullptr);
   EXPECT_EQ(kit.component.ReloadFeature(kit.component.GetLocalSettings(), 1, 1), 1);
   EXPECT_EQ(kit.log.CountContaining("load app default"), 0u);
   EXPECT_EQ(kit.component.Release(), 1);
+}
+
+// Entries stored for the empty entrance address are loaded only when the address is
+// empty, not when it is too long to read.
+TEST(AppComponent, StoredFeaturesFollowTheEntranceAddress) {
+  const struct {
+    const char* address;  // SQL expression
+    const char* expected;
+  } rows[] = {
+      {"''", "empty-address"},
+      {"printf('%.600c', 'a')", "<none>"},
+      {"'e.example'", "<none>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    UseModules(true);
+    ComponentKit kit;
+    ASSERT_EQ(kit.Start(), 1);
+    ASSERT_EQ(kit.component.Init(), 1);
+    kit.component.InitDeviceFeature();
+    meetingcore::ConfigChannel* channel = kit.component.GetConfigChannel();
+    ASSERT_NE(channel, nullptr);
+    kit.Sql(std::string("INSERT INTO settings(key, text_value) VALUES ('App.Entrance.Addr', ") + row.address +
+            ");INSERT INTO net_feature VALUES ('', 0, '[{\\\"code\\\":\\\"n\\\",\\\"value\\\":"
+            "\\\"empty-address\\\"}]');"
+            "INSERT INTO local_feature VALUES ('', '{\\\"l\\\":[{\\\"value\\\":\\\"empty-address\\\","
+            "\\\"conditions\\\":{}}]}');");
+    ASSERT_EQ(kit.component.ReloadFeature(kit.component.GetLocalSettings(), 1, 1), 1);
+    char buffer[64] = {};
+    EXPECT_EQ(channel->Get("n", buffer, sizeof buffer) ? std::string(buffer) : "<none>", row.expected);
+    char local[64] = {};
+    EXPECT_EQ(channel->LocalGet("l", local, sizeof local) ? std::string(local) : "<none>", row.expected);
+    EXPECT_EQ(kit.component.Release(), 1);
+  }
 }
 
 TEST(AppComponent, TheApplicationObjectHoldsConfigurationAndComponents) {
@@ -291,7 +336,8 @@ TEST(AppComponent, FeatureTextsOfWideCharactersLoadWhole) {
   std::filesystem::create_directories(kit.dir / "w");
   ASSERT_EQ(kit.Start(), 1);
   ASSERT_EQ(kit.component.Init(), 1);
-  ASSERT_EQ(kit.component.InitDeviceFeature(), 1);
+  EXPECT_EQ(kit.component.InitDeviceFeature(), 0) << "no AV device layer yet";
+  ASSERT_NE(kit.component.GetConfigChannel(), nullptr);
   testsupport::ShellOutput("sqlite3 '" + (kit.dir / "w/") + standins::kSettingsDatabaseName +
                            "' \"INSERT INTO net_feature VALUES ('', 0, '[{\\\"code\\\":\\\"n\\\",\\\"value\\\":\\\"" + name +
                            "\\\"}]');\"");
@@ -312,7 +358,8 @@ TEST(AppComponent, FiftyStartAndReleaseCyclesLeaveNothingBehind) {
   for (int cycle = 0; cycle < 50; ++cycle) {
     ASSERT_EQ(kit.Start(), 1) << cycle;
     ASSERT_EQ(kit.component.Init(), 1) << cycle;
-    ASSERT_EQ(kit.component.InitDeviceFeature(), 1);
+    EXPECT_EQ(kit.component.InitDeviceFeature(), 0) << "no AV device layer yet";
+  ASSERT_NE(kit.component.GetConfigChannel(), nullptr);
     ASSERT_NE(kit.component.GetWebRequest(), nullptr);
     ASSERT_EQ(kit.component.Release(), 1);
     SetClientLogBinding(&kit.log, 1);

@@ -38,11 +38,14 @@ int FeatureBytes(const std::wstring& text) {
   return int(utf8.size()) + 8;
 }
 
-// The stored text of a setting, empty when it has none.
-std::wstring StoredText(ISettingsStore* store, const wchar_t* key) {
+// The stored text of a setting, empty when it has none; false when it is too long to
+// read, which is not the same as empty.
+bool StoredText(ISettingsStore* store, const wchar_t* key, std::wstring* out) {
   wchar_t text[kSettingTextChars] = {};
   int32_t length = kSettingTextChars;
-  return store->GetString(key, text, &length) ? std::wstring(text) : std::wstring();
+  const bool read = store->GetString(key, text, &length);
+  *out = read ? std::wstring(text) : std::wstring();
+  return read || length == -1;
 }
 
 }  // namespace
@@ -130,7 +133,10 @@ int AppComponent::InitDeviceFeature() {
     m_configChannel = std::make_unique<ConfigChannel>(m_config);
     m_configChannel->Init(m_factory);
   }
-  return 1;
+  // The AV environment and the AV device layer are not made yet, so the device objects
+  // do not exist: say so rather than answer success. The channel above is kept.
+  KQ_LOG("AppComponent::InitDeviceFeature no AV device layer.\n");
+  return 0;
 }
 
 int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint8_t reloadNet) {
@@ -144,7 +150,12 @@ int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint
            LoggableFeature(localDefault).c_str());
     m_configChannel->LoadLocalFeature(localDefault.c_str(), FeatureBytes(localDefault));
   }
-  const std::wstring entrance = store ? StoredText(store, kSettingEntranceAddr) : std::wstring();
+  std::wstring entrance;
+  if (store && !StoredText(store, kSettingEntranceAddr, &entrance)) {
+    // The entries stored for the empty address belong to no entrance of this one.
+    KQ_LOG("AppComponent::ReloadFeature the entrance address is too long to read.\n");
+    store = nullptr;
+  }
   if (reloadLocal && store) {
     if (SettingsEntry* entry = store->GetLocalFeature(entrance.c_str())) {
       m_configChannel->LoadLocalFeature(entry->second.c_str(), FeatureBytes(entry->second));
@@ -174,7 +185,10 @@ int AppComponent::EnableDevice(const AppDeviceInfo& info) {
   KQ_LOG("%s()\n", "meetingcore::AppComponent::EnableDevice");
   if (!m_appPump) return 0;
   UpdateDeviceInfo(info);
-  return 1;
+  // No audio test or AV device layer is made yet: the machine's information is published,
+  // but no device was started.
+  KQ_LOG("AppComponent::EnableDevice no AV device layer, no device started.\n");
+  return 0;
 }
 
 bool AppComponent::UpdateDeviceInfo(AppDeviceInfo info) {

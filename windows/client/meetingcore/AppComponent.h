@@ -63,9 +63,11 @@ class AppComponent final : public IAppComponent {
   AppComponent(const AppComponent&) = delete;
   AppComponent& operator=(const AppComponent&) = delete;
 
+  // Makes the feature channel; 0 while no AV device layer can be made.
   int InitDeviceFeature() override;
   // Product defaults first, then the stored entries, which win where both set a key.
   int ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint8_t reloadNet) override;
+  // Publishes the machine's information; 0 while no device can be started.
   int EnableDevice(const AppDeviceInfo& info) override;
   IComponentFactory* GetComponentFactory() override { return m_factory; }
   IWNetwork* GetNetwork() override { return m_network; }
