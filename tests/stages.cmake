@@ -41,7 +41,10 @@ endmacro()
 # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
 #   fifty times to show nothing is left behind (the plain and ASan runs check that);
 #   the suite's other tests run the same start and release once.
-set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
+# - AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind likewise repeats the
+#   application components' start and release fifty times for the leak check of the
+#   ASan run; the suite's other tests run them once.
+set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
 
 corva_stages(platform_tests)
 
@@ -511,6 +514,14 @@ corva_stages(winloader_tests
 corva_stages(winmeetingcore_tests
   # Pumps with threads of their own, callbacks from eight threads, the release thread.
   TSAN MsgPump.* MsgPumpThreads.*)
+
+corva_stages(winappconfig_tests
+  # The application components start the framework, whose network, session manager and
+  # web request threads run beside the main pump.
+  TSAN AppComponent.*
+  # kqcore start runs as a program of its own (framework, database, pumps, features):
+  # end to end, run once; the same start runs under the sanitizers in AppComponent.
+  NOASAN KqcoreStart.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

@@ -1,6 +1,9 @@
 // kqcore: the Windows client's base services from the command line.
 //   kqcore config decrypt FILE.data          prints the deciphered configuration
 //   kqcore adapters [NAME...]                 lists the adapters, then each NAME's address
+//   kqcore start --config FILE.data --doc DIR
+//                                            starts the meeting core and prints the product,
+//                                            the folders and the SS2 switch
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -16,6 +19,7 @@
 
 #include "base/charset.h"
 #include "tools/kqcore/SelfTest.h"
+#include "tools/kqcore/StartCommand.h"
 #include "windows/client/base/WinAdapters.h"
 #include "windows/client/base/CFileEncrypt.h"
 #ifdef KQCORE_WRITER
@@ -29,6 +33,7 @@ int Usage() {
                "usage: kqcore config decrypt FILE.data\n"
                "       kqcore adapters [NAME...]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
+               "       kqcore start --config FILE.data --doc DIR\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "selftest") == 0)
     return RunSelfTest(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
+  if (argc == 6 && std::strcmp(argv[1], "start") == 0 && std::strcmp(argv[2], "--config") == 0 &&
+      std::strcmp(argv[4], "--doc") == 0)
+    return RunStart(argv[3], argv[5]);
   if (argc >= 3 && std::strcmp(argv[1], "config") == 0) {
     if (argc == 4 && std::strcmp(argv[2], "decrypt") == 0) return Decrypt(argv[3]);
 #ifdef KQCORE_WRITER

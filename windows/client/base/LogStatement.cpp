@@ -29,6 +29,10 @@ void ClearClientLogBinding() {
   g_clientLogger.store(0, std::memory_order_release);
 }
 
+bool HasClientLogBinding() {
+  return g_clientLogMgr.load(std::memory_order_acquire) != nullptr && g_clientLogger.load(std::memory_order_acquire) != 0;
+}
+
 int LogMessage_PrintfA(Corvalink::ILogMessage* holder, const char* format, ...) {
   if (holder == nullptr || format == nullptr) return 0;
   va_list args;

@@ -18,6 +18,8 @@ inline constexpr Corvalink::LogLevel kClientLogLevel = Corvalink::LOG_LEVEL_TRAC
 
 void SetClientLogBinding(Corvalink::ILogMgr* manager, uint64_t logger);
 void ClearClientLogBinding();
+// Whether a binding is in force.
+bool HasClientLogBinding();
 
 // A null holder does nothing (and Commit answers 0).
 int LogMessage_PrintfA(Corvalink::ILogMessage* holder, const char* format, ...)

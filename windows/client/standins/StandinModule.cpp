@@ -3,7 +3,10 @@
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/moduletable.h"
 #include "windows/client/base/MsgPump.h"
+#include "windows/client/meetingcore/LocalSettings.h"
+#include "windows/client/standins/DatabaseManager.h"
 #include "windows/client/standins/MsgPumpFactory.h"
+#include "windows/client/standins/ServiceStandins.h"
 
 namespace standins {
 
@@ -11,6 +14,9 @@ namespace {
 
 const ComponentClassEntry kStandinClasses[] = {
     {"MsgPumpFactory", &CLSID_MsgPumpFactory, nullptr, &MsgPumpFactory::CreateInstance},
+    {"DatabaseManager", &meetingcore::CLSID_DatabaseManager, nullptr, &DatabaseManager::CreateInstance},
+    {"MeetingManager", &meetingmanager::CLSID_MeetingManager, nullptr, &MeetingManagerStandin::CreateInstance},
+    {"ServiceComponent", &meetingcore::CLSID_ServiceComponent, nullptr, &ServiceComponentStandin::CreateInstance},
 };
 
 using StandinClasses = FrameClassTable<kStandinClasses>;

@@ -1,5 +1,6 @@
 #pragma once
-// The component module of the Windows client's stand-ins (MsgPumpFactory).
+// The component module of the Windows client's stand-ins (MsgPumpFactory, DatabaseManager,
+// MeetingManager, ServiceComponent).
 #include "gantrel/framework/componentmodule.h"
 
 namespace standins {
