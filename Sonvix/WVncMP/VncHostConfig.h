@@ -38,4 +38,16 @@ struct VncHostConfig {
   void* fn = nullptr;
 };
 
+// WriteH264Nals' list: the first field of each record is not read.
+struct VncHostNal {
+  uint64_t reserved;
+  const uint8_t* data;
+  uint32_t length;
+};
+struct VncHostNalList {
+  uint32_t reserved;
+  uint32_t count;
+  const VncHostNal* nals;
+};
+
 }  // namespace vnchost
