@@ -537,7 +537,7 @@ corva_stages(vncmp_tests
   # worker's threads on one H.264 host buffer.
   TSAN VncRelay.* HostH264BufferThreads.*
   # The host component's worker against the media sender's and the caller's threads.
-       VncHostMP.*
+       VncHostMP.* VncHostRelay.*
   # vnctool relay in a process of its own: multi-process, run once; the same relay runs
   # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
   # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the

@@ -94,6 +94,8 @@ HRESULT CVncHostMP::StartHost(const GUID& serverGuid, uint32_t localUserId, uint
                               const char* addrLink, void* hostParam) {
   const auto* config = static_cast<const VncHostConfig*>(hostParam);
   if (!config || !addrLink || !m_pSessionManager) return kHostPointer;
+  // One share at a time: the worker reads what a start writes.
+  if (m_bRunning) return kHostFail;
   hostLog.info("StartHost LocalUserID[%d] appid[%d] server[%s]", int(localUserId), int(appId), addrLink);
   m_flow.Init(Now(), config->nQualityBias);
   StoreConfig(*config);
@@ -133,6 +135,7 @@ HRESULT CVncHostMP::StartHost(const GUID& serverGuid, uint32_t localUserId, uint
 HRESULT CVncHostMP::StartHostJwp(void* hostParam) {
   const auto* config = static_cast<const VncHostConfig*>(hostParam);
   if (!config) return kHostPointer;
+  if (m_bRunning) return kHostFail;
   hostLog.info("StartHostJwp enter");
   m_flow.Init(Now(), config->nQualityBias);
   StoreConfig(*config);
@@ -198,11 +201,10 @@ HRESULT CVncHostMP::StopHost() {
   m_bRunning = false;
   // The worker goes first: the processor and the server are its alone while it runs.
   StopThread();
-  const uint16_t id = m_wSessionID.exchange(0);
-  if (id != 0 && m_pSessionManager) {
+  if (m_wSessionID.load() != 0 && m_pSessionManager) {
     m_processor.SendHostBye(m_identifier, m_dwLocalUserID);
     m_processor.SendHostBye(m_identifier, m_dwLocalUserID);
-    m_pSessionManager->CloseSession(id);
+    m_pSessionManager->CloseSession(m_wSessionID.exchange(0));
   }
   m_bJwpMode = false;
   m_processor.ReleaseBuffers();

@@ -1,0 +1,158 @@
+// The host component on a session of its own to the relay fixture: the login, a viewer
+// served through the relay, the relay's bye and the host's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RelayEndpoint.h"
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "rfb/PixelBuffer.h"
+#include "rfb/SDesktop.h"
+#include "tests/support/TestFramework.h"
+#include "tests/support/VncRelay.h"
+
+namespace {
+
+using testsupport::VncRelay;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kHrApp = 62;
+constexpr uint32_t kHrHostUser = 1001, kHrViewerUser = 2002, kHrCheck = 0xC0DE5EED;
+const uint8_t kHrId[16] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                           0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F};
+
+class HrDesktop : public rfb::SDesktop {
+ public:
+  HrDesktop() : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), 64, 32) {}
+  void start(rfb::VNCServer* s) override { s->setPixelBuffer(&fb, nullptr); }
+  void stop() override {}
+  rfb::Point FrameBufferSize() override { return rfb::Point(64, 32); }
+  rfb::ManagedPixelBuffer fb;
+};
+
+struct HrNotes {
+  std::mutex lock;
+  std::vector<uint32_t> codes;
+  static int Callback(uint32_t, uint64_t, uint64_t, uint32_t code, uint64_t user, const WBASE_NOTIFY*) {
+    auto* self = reinterpret_cast<HrNotes*>(user);
+    std::lock_guard<std::mutex> g(self->lock);
+    self->codes.push_back(code);
+    return 1;
+  }
+  size_t Count(uint32_t code) {
+    std::lock_guard<std::mutex> g(lock);
+    size_t n = 0;
+    for (uint32_t c : codes) n += c == code;
+    return n;
+  }
+};
+
+Bytes HrPassedOfType(VncRelay& relay, uint16_t type) {
+  Bytes out;
+  for (const auto& p : relay.Passed())
+    if (p.type == type) out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+  return out;
+}
+
+size_t HrCountOfType(VncRelay& relay, uint16_t type) {
+  size_t n = 0;
+  for (const auto& p : relay.Passed()) n += p.type == type;
+  return n;
+}
+
+class VncHostRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(relay.Start(kHrApp), 0);
+    host = new vnchost::CVncHostMP(nullptr, nullptr, std::make_unique<HrDesktop>(), nullptr);
+    host->AddRef();
+    WBASE_NOTIFY record;
+    record.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+    record.pCallback = &HrNotes::Callback;
+    record.nUserData = reinterpret_cast<uint64_t>(&notes);
+    ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &record, nullptr, nullptr), S_OK);
+  }
+  void TearDown() override {
+    viewer.reset();
+    host->StopHost();
+    host->Release();
+  }
+  HRESULT Start() {
+    GUID guid;
+    std::memcpy(&guid, kHrId, sizeof guid);
+    return host->StartHost(guid, kHrHostUser, kHrCheck, kHrApp, relay.AddrLink().c_str(), &config);
+  }
+  bool Wait(const std::function<bool()>& done) { return relay.WaitUntil(done, 5000); }
+
+  VncRelay relay{testsupport::Framework()};
+  vnchost::CVncHostMP* host = nullptr;
+  vnchost::VncHostConfig config;
+  HrNotes notes;
+  std::unique_ptr<RelayEndpoint> viewer;
+};
+
+TEST_F(VncHostRelay, LogsInServesAViewerAndSaysByeTwice) {
+  relay.SetHostLoginReply(0, 1);
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return notes.Count(1) == 1; }));
+  // HostLogin: type 0x1300, identifier, user 1001, check code, little-endian.
+  Bytes login{0x00, 0x13, 0x01, 0x00};
+  login.insert(login.end(), kHrId, kHrId + 16);
+  for (uint32_t v : {kHrHostUser, kHrCheck})
+    for (int s = 0; s < 32; s += 8) login.push_back(uint8_t(v >> s));
+  EXPECT_EQ(HrPassedOfType(relay, VncRelay::kHostLogin), login);
+  EXPECT_TRUE(host->HasConnection());
+
+  viewer = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHrApp, 16 << 20);
+  ASSERT_TRUE(viewer->WaitCreated());
+  viewer->With([](auto& p) { return p.SendViewLogin(kHrId, kHrViewerUser, kHrHostUser, kHrCheck), 0; });
+  ASSERT_TRUE(Wait([&] { return relay.ViewerCount() == 1; }));
+  // The host spoke first, before any viewer was there; the viewer answers with its own
+  // version and the host goes on from there.
+  const std::string version = "RFB 003.008\n";
+  auto send = [&](const Bytes& b) { viewer->With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
+  send(Bytes(version.begin(), version.end()));
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 1; }));
+  EXPECT_EQ(viewer->Data()[0], Bytes({1, 1})) << "security None offered";
+  send({1});
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 2; }));
+  EXPECT_EQ(viewer->Data()[1], Bytes({0, 0, 0, 0}));
+  send({1});
+  // ServerInit, then Video updates paced by the host without the viewer asking.
+  ASSERT_TRUE(Wait([&] {
+    for (const Bytes& m : viewer->Data())
+      if (m.size() > 16 && m[0] == 0 && m[12] == 0 && m[13] == 0 && m[14] == 0 && m[15] == 8) return true;
+    return false;
+  }));
+
+  EXPECT_EQ(host->StopHost(), S_OK);
+  EXPECT_EQ(host->IsRunning(), 0);
+  ASSERT_TRUE(Wait([&] { return HrCountOfType(relay, VncRelay::kHostBye) >= 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(HrCountOfType(relay, VncRelay::kHostBye), 2u);
+}
+
+TEST_F(VncHostRelay, ARefusedLoginMakesNoConnection) {
+  relay.SetHostLoginReply(5, 1);
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return notes.Count(2) == 1; }));
+  EXPECT_FALSE(host->HasConnection());
+  EXPECT_EQ(notes.Count(1), 0u);
+  EXPECT_EQ(host->IsRunning(), 1) << "the worker stays until StopHost";
+}
+
+TEST_F(VncHostRelay, TheRelayClosingTheSessionEndsTheShare) {
+  relay.SetHostLoginReply(0, 1);
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return notes.Count(1) == 1; }));
+  ASSERT_TRUE(relay.CloseSessionOf(kHrHostUser));
+  ASSERT_TRUE(Wait([&] { return notes.Count(3) == 1; }));
+}
+
+}  // namespace
