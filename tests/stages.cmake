@@ -544,4 +544,6 @@ corva_stages(vncmp_tests
   # other HostH264Buffer tests and in fuzz_host_h264_frames.
   # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
-  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+  # vnctool host on an Xvfb display of its own, with ffprobe, ffmpeg and xwd as peers:
+  # end to end, once; the host's connection and component run under the sanitizers.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*)

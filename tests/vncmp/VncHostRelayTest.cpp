@@ -107,7 +107,7 @@ TEST_F(VncHostRelay, LogsInServesAViewerAndSaysByeTwice) {
   for (uint32_t v : {kHrHostUser, kHrCheck})
     for (int s = 0; s < 32; s += 8) login.push_back(uint8_t(v >> s));
   EXPECT_EQ(HrPassedOfType(relay, VncRelay::kHostLogin), login);
-  EXPECT_TRUE(host->HasConnection());
+  EXPECT_TRUE(Wait([&] { return host->HasConnection(); }));
 
   viewer = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHrApp, 16 << 20);
   ASSERT_TRUE(viewer->WaitCreated());
