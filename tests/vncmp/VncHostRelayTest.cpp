@@ -138,6 +138,18 @@ TEST_F(VncHostRelay, LogsInServesAViewerAndSaysByeTwice) {
   EXPECT_EQ(HrCountOfType(relay, VncRelay::kHostBye), 2u);
 }
 
+TEST_F(VncHostRelay, MediaSenderEventsAreRefusedOnAnOwnSession) {
+  relay.SetHostLoginReply(0, 1);
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return notes.Count(1) == 1; }));
+  // Taken, they would make the worker read a session id out of an event code.
+  const uint8_t data[6] = {0x04, 0x13, 0, 0, 1, 0};
+  for (uint32_t code : {0x1001u, 0x1003u, 0x1004u, 0x1007u}) EXPECT_NE(host->Notify(code, data, sizeof data), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(notes.Count(3), 0u);
+  EXPECT_TRUE(host->HasConnection());
+}
+
 TEST_F(VncHostRelay, ARefusedLoginMakesNoConnection) {
   relay.SetHostLoginReply(5, 1);
   ASSERT_EQ(Start(), S_OK);

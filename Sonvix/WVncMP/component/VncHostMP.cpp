@@ -22,7 +22,7 @@ constexpr uint32_t kSessionOptionB = 0x1001;
 constexpr uint32_t kSessionOptionValue = 16384;
 // Messages from the media sender waiting for the worker; a relay that floods the host
 // beyond this loses the excess rather than the host's memory.
-constexpr size_t kMaxReceived = 4096;
+constexpr size_t kMaxReceived = 1024;
 int g_allocatorToken;
 
 rfb::Rect RoundedShare(const int32_t rc[4]) {
@@ -229,6 +229,9 @@ HRESULT CVncHostMP::RemoveSender(wmultiavmp::IAvmpVncSender* sender) {
 }
 
 HRESULT CVncHostMP::Notify(uint32_t code, const uint8_t* data, uint32_t length) {
+  // Only a media-sender share takes these: in own-session mode the worker reads the
+  // message's value as a session id.
+  if (!m_bJwpMode || !m_bRunning) return kHostFail;
   switch (code) {
     case SESSION_EVENT_CREATED:
     case SESSION_EVENT_CLOSED:
@@ -398,6 +401,11 @@ void CVncHostMP::HandleSessionMessage(uint64_t value) {
     return;
   }
   const uint16_t id = uint16_t(value);
+  {
+    // Events of a session already let go were freed with it.
+    WBASELIB::WAutoLock guard(&m_cfgLock);
+    if (id == 0 || id != m_wSessionID.load()) return;
+  }
   while (SESSION_EVENT2* event = m_pSessionManager->GetSessionEvent(id)) {
     CheckGeometry();
     try {
