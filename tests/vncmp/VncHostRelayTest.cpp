@@ -113,16 +113,18 @@ TEST_F(VncHostRelay, LogsInServesAViewerAndSaysByeTwice) {
   ASSERT_TRUE(viewer->WaitCreated());
   viewer->With([](auto& p) { return p.SendViewLogin(kHrId, kHrViewerUser, kHrHostUser, kHrCheck), 0; });
   ASSERT_TRUE(Wait([&] { return relay.ViewerCount() == 1; }));
-  // The host spoke first, before any viewer was there; the viewer answers with its own
-  // version and the host goes on from there.
+  // The host spoke first, before any viewer was there: the relay kept its version for the
+  // viewer, which answers with its own; the host goes on from there.
   const std::string version = "RFB 003.008\n";
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 1; }));
+  EXPECT_EQ(viewer->Data()[0], Bytes(version.begin(), version.end()));
   auto send = [&](const Bytes& b) { viewer->With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
   send(Bytes(version.begin(), version.end()));
-  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 1; }));
-  EXPECT_EQ(viewer->Data()[0], Bytes({1, 1})) << "security None offered";
-  send({1});
   ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 2; }));
-  EXPECT_EQ(viewer->Data()[1], Bytes({0, 0, 0, 0}));
+  EXPECT_EQ(viewer->Data()[1], Bytes({1, 1})) << "security None offered";
+  send({1});
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 3; }));
+  EXPECT_EQ(viewer->Data()[2], Bytes({0, 0, 0, 0}));
   send({1});
   // ServerInit, then Video updates paced by the host without the viewer asking.
   ASSERT_TRUE(Wait([&] {
@@ -136,6 +138,97 @@ TEST_F(VncHostRelay, LogsInServesAViewerAndSaysByeTwice) {
   ASSERT_TRUE(Wait([&] { return HrCountOfType(relay, VncRelay::kHostBye) >= 2; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(HrCountOfType(relay, VncRelay::kHostBye), 2u);
+}
+
+// The Video rectangles' type bytes of the updates among messages (48 + frame type).
+std::vector<int> HrVideoTypes(const std::vector<Bytes>& messages) {
+  std::vector<int> types;
+  for (const Bytes& m : messages) {
+    if (m.size() < 4 || m[0] != 0) continue;
+    size_t at = 4;
+    for (int i = 0, n = m[2] << 8 | m[3]; i < n && at + 12 <= m.size(); ++i) {
+      const int32_t enc = int32_t(uint32_t(m[at + 8]) << 24 | uint32_t(m[at + 9]) << 16 | m[at + 10] << 8 | m[at + 11]);
+      at += 12;
+      if (enc == -223 || enc == -224 || at + 4 > m.size()) continue;
+      const uint32_t len = uint32_t(m[at]) << 24 | uint32_t(m[at + 1]) << 16 | m[at + 2] << 8 | m[at + 3];
+      at += 4;
+      if (enc == 8 && len >= 5 && at + 5 <= m.size()) types.push_back(m[at + 4]);
+      at += len;
+    }
+  }
+  return types;
+}
+
+TEST_F(VncHostRelay, ALaterViewerGetsTheGreetingAndAKeyFrameWhileTheFirstGoesOn) {
+  relay.SetHostLoginReply(0, 1);
+  relay.SetFeedBackScript(1, std::vector<testsupport::VncRelayFeedBack>(400, {10, 0}));
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return host->HasConnection(); }));
+  const std::string version = "RFB 003.008\n";
+  auto login = [&](uint32_t user) {
+    auto v = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHrApp, 16 << 20);
+    EXPECT_TRUE(v->WaitCreated());
+    v->With([&](auto& p) { return p.SendViewLogin(kHrId, user, kHrHostUser, kHrCheck), 0; });
+    return v;
+  };
+  auto send = [&](RelayEndpoint& v, const Bytes& b) {
+    v.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; });
+  };
+  viewer = login(kHrViewerUser);
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 1; }));
+  send(*viewer, Bytes(version.begin(), version.end()));
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 2; }));
+  send(*viewer, {1});
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 3; }));
+  send(*viewer, {1});
+  ASSERT_TRUE(Wait([&] { return !HrVideoTypes(viewer->Data()).empty(); }));
+
+  // The second viewer gets the whole greeting at once: version, None, result 0, then the
+  // ServerInit of the 64 x 32 desktop.
+  auto second = login(kHrViewerUser + 1);
+  ASSERT_TRUE(Wait([&] { return second->DataCount() >= 1; }));
+  const Bytes greeting = second->Data()[0];
+  ASSERT_GT(greeting.size(), size_t(12 + 2 + 4 + 24));
+  EXPECT_EQ(Bytes(greeting.begin(), greeting.begin() + 18),
+            Bytes({'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n', 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(greeting.begin() + 18, greeting.begin() + 22), Bytes({0, 64, 0, 32}));
+  // Its own handshake stays in the relay; a pointer event after it reaches the host with
+  // the first viewer's, numbered as one stream (else the host would see a gap and stop).
+  send(*second, Bytes(version.begin(), version.end()));
+  send(*second, {1});
+  send(*second, {1});
+  const Bytes pointer{5, 0, 0, 10, 0, 10};
+  send(*second, pointer);
+  send(*second, pointer);
+  // Its handshake is the relay's only VncData not forwarded; its pointer events go ahead
+  // of the first viewer's.
+  auto fromSecond = [&](bool forwarded) {
+    uint16_t session = 0;
+    size_t n = 0;
+    for (const auto& p : relay.Passed())
+      if (p.type == VncRelay::kVncData && !p.forwarded) session = p.fromSession;
+    for (const auto& p : relay.Passed())
+      n += p.type == VncRelay::kVncData && p.fromSession == session && p.forwarded == forwarded;
+    return n;
+  };
+  ASSERT_TRUE(Wait([&] { return fromSecond(false) == 3 && fromSecond(true) == 2; }));
+  send(*viewer, pointer);
+  send(*second, pointer);
+  // The new viewer (FeedBack count 2) gets a forced update with a key frame, once 4 s
+  // have passed since the one forced for the first.
+  ASSERT_TRUE(relay.WaitUntil(
+      [&] {
+        for (int type : HrVideoTypes(second->Data()))
+          if (type == 49) return true;
+        return false;
+      },
+      10000))
+      << HrVideoTypes(second->Data()).size();
+  const size_t before = HrVideoTypes(viewer->Data()).size();
+  ASSERT_TRUE(Wait([&] { return HrVideoTypes(viewer->Data()).size() > before + 2; }));
+  EXPECT_EQ(notes.Count(4), 0u) << "the host's worker went on";
+  EXPECT_TRUE(host->HasConnection());
+  EXPECT_FALSE(second->badData.load());
 }
 
 TEST_F(VncHostRelay, MediaSenderEventsAreRefusedOnAnOwnSession) {

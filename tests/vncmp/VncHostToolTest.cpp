@@ -82,10 +82,12 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   ASSERT_TRUE(relay.WaitUntil([&] { return relay.ViewerCount() == 1; }, 5000));
   auto send = [&](const HtBytes& b) { viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
   const std::string version = "RFB 003.008\n";
-  send(HtBytes(version.begin(), version.end()));
   ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 1; }, 5000));
-  send({1});
+  EXPECT_EQ(viewer.Data()[0], HtBytes(version.begin(), version.end()));
+  send(HtBytes(version.begin(), version.end()));
   ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 2; }, 5000));
+  send({1});
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 3; }, 5000));
   send({1});
   HtBytes stream;
   std::vector<int> types;
