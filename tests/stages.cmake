@@ -546,4 +546,6 @@ corva_stages(vncmp_tests
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
   # vnctool host on an Xvfb display of its own, with ffprobe, ffmpeg and xwd as peers:
   # end to end, once; the host's connection and component run under the sanitizers.
-  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*)
+  # The host on an Xvfb display with xdotool reading its pointer: end to end, once.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
+         VncHostInput.*)

@@ -1,6 +1,7 @@
 // vnctool host in a process of its own, sharing an Xvfb display through the relay
 // fixture: the viewer's Video rectangles make an H.264 stream that starts with a key
-// frame, that ffprobe accepts, and whose decoded picture is the display's (PSNR).
+// frame, that ffprobe accepts, and whose decoded picture is the display's (PSNR), bottom
+// row first as the wire carries it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,9 +65,28 @@ void HtCollectVideo(const std::vector<HtBytes>& messages, HtBytes* stream, std::
 TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   testsupport::XvfbServer xvfb("320x240x24");
   ASSERT_FALSE(xvfb.display().empty());
-  // A plain known colour: the stream may be sent bottom row first.
-  ASSERT_EQ(std::system(("DISPLAY=" + xvfb.display() + " xsetroot -solid '#3070b0'").c_str()), 0);
   testsupport::TempDir dir;
+  // Two colours in blocks placed so that a picture upside down or mirrored would not match.
+  {
+    std::ofstream xbm(dir / "pattern.xbm");
+    xbm << "#define p_width 320\n#define p_height 240\nstatic unsigned char p_bits[] = {\n";
+    for (int y = 0; y < 240; ++y)
+      for (int b = 0; b < 40; ++b) {
+        int byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+          const int x = b * 8 + bit;
+          if ((y < 96 && x < 192) || (y >= 160 && x >= 240 && x < 304)) byte |= 1 << bit;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s0x%02x", y || b ? "," : "", byte);
+        xbm << hex;
+      }
+    xbm << "};\n";
+  }
+  ASSERT_EQ(std::system(("DISPLAY=" + xvfb.display() + " xsetroot -bitmap " + std::string(dir / "pattern.xbm") +
+                         " -fg '#3070b0' -bg '#e0c040'")
+                            .c_str()),
+            0);
   testsupport::VncRelay relay(testsupport::Framework());
   const uint16_t port = relay.Start(64);
   ASSERT_NE(port, 0);
@@ -107,7 +127,10 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
       HtRun("timeout 20 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
             path);
   EXPECT_EQ(probe, "h264,320,240\n");
-  // The first decoded picture against the display's own pixels (xwd), as PSNR.
+  // The first decoded picture against the display's own pixels (xwd), as PSNR. The
+  // compressed picture travels bottom row first (the encoder's "isNetImageUpright" is
+  // false by default, and the viewer's decoder turns it back), so row y of the display is
+  // row 239 - y of the decoded stream; read upright, the pattern must not match.
   const std::string decoded = dir / "first.rgb";
   HtRun("timeout 20 ffmpeg -v error -y -i " + path + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + decoded);
   const std::string raw = testsupport::ReadFile(decoded);
@@ -116,16 +139,21 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   ASSERT_GT(xwd.size(), size_t(320 * 240 * 4));
   // xwd's pixels are the last 320 x 240 x 4 bytes (BGRX on this server).
   const size_t pixels = xwd.size() - size_t(320 * 240 * 4);
-  double se = 0;
-  for (size_t i = 0; i < size_t(320 * 240); ++i) {
-    const uint8_t* x = reinterpret_cast<const uint8_t*>(xwd.data()) + pixels + i * 4;
-    const uint8_t* d = reinterpret_cast<const uint8_t*>(raw.data()) + i * 3;
-    for (int c = 0; c < 3; ++c) {
-      const double diff = double(d[c]) - double(x[2 - c]);
-      se += diff * diff;
-    }
-  }
-  const double mse = se / (320.0 * 240.0 * 3.0);
-  const double psnr = mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-  EXPECT_GE(psnr, 35.0);
+  auto psnr = [&](bool bottomUp) {
+    double se = 0;
+    for (size_t y = 0; y < 240; ++y)
+      for (size_t x = 0; x < 320; ++x) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(xwd.data()) + pixels + (y * 320 + x) * 4;
+        const size_t row = bottomUp ? 239 - y : y;
+        const uint8_t* d = reinterpret_cast<const uint8_t*>(raw.data()) + (row * 320 + x) * 3;
+        for (int c = 0; c < 3; ++c) {
+          const double diff = double(d[c]) - double(s[2 - c]);
+          se += diff * diff;
+        }
+      }
+    const double mse = se / (320.0 * 240.0 * 3.0);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+  };
+  EXPECT_GE(psnr(true), 35.0);
+  EXPECT_LT(psnr(false), 20.0) << "the pattern tells the orientation";
 }
