@@ -2,6 +2,7 @@
 // served through the relay, the relay's bye and the host's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "RelayEndpoint.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "base/WClock.h"
 #include "rfb/PixelBuffer.h"
 #include "rfb/SDesktop.h"
 #include "tests/support/TestFramework.h"
@@ -23,6 +25,8 @@ using testsupport::VncRelay;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kHrApp = 62;
+// How far the host's clock is ahead of the real one (outlives any test's worker).
+std::atomic<uint64_t> g_hrAhead{0};
 constexpr uint32_t kHrHostUser = 1001, kHrViewerUser = 2002, kHrCheck = 0xC0DE5EED;
 const uint8_t kHrId[16] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                            0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F};
@@ -162,6 +166,10 @@ std::vector<int> HrVideoTypes(const std::vector<Bytes>& messages) {
 TEST_F(VncHostRelay, ALaterViewerGetsTheGreetingAndAKeyFrameWhileTheFirstGoesOn) {
   relay.SetHostLoginReply(0, 1);
   relay.SetFeedBackScript(1, std::vector<testsupport::VncRelayFeedBack>(400, {10, 0}));
+  // The host's clock runs with the real one, moved on by the test past the 4 s between
+  // two forced updates.
+  g_hrAhead = 0;
+  host->SetClock([] { return uint64_t(WBASELIB::WGetTickCount()) + g_hrAhead.load(); });
   ASSERT_EQ(Start(), S_OK);
   ASSERT_TRUE(Wait([&] { return host->HasConnection(); }));
   const std::string version = "RFB 003.008\n";
@@ -216,6 +224,7 @@ TEST_F(VncHostRelay, ALaterViewerGetsTheGreetingAndAKeyFrameWhileTheFirstGoesOn)
   send(*second, pointer);
   // The new viewer (FeedBack count 2) gets a forced update with a key frame, once 4 s
   // have passed since the one forced for the first.
+  g_hrAhead += 4500;
   ASSERT_TRUE(relay.WaitUntil(
       [&] {
         for (int type : HrVideoTypes(second->Data()))
