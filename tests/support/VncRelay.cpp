@@ -357,7 +357,9 @@ void VncRelay::TrackHostData(Host& host, const std::vector<uint8_t>& m) {
     host.greeting.resize(length);
     host.greetingDone = true;
   } else if (host.greeting.size() > kMaxGreeting) {
-    host.greetingDone = true;  // not a greeting this relay knows: later viewers get what there is
+    // Not a greeting this relay knows: later viewers get its start, in one message.
+    host.greeting.resize(kMaxGreeting);
+    host.greetingDone = true;
   }
 }
 
