@@ -190,8 +190,8 @@ void SConnection::approveConnection(bool accept, const char* reason) {
     throw AuthFailureException(reason);
   }
   state_ = Initialisation;
-  reader = std::make_unique<SMsgReaderV3>(this, is);
-  writer = std::make_unique<SMsgWriterV3>(&cp, os);
+  reader = CreateReader(is);
+  writer = CreateWriter(os);
   SetupClientParams();
 }
 

@@ -62,6 +62,12 @@ class SConnection : public SMsgHandler {
 
  protected:
   void setState(stateEnum s) { state_ = s; }
+  // The reader and writer made on approval; a connection with its own wire format
+  // supplies its own.
+  virtual std::unique_ptr<SMsgReader> CreateReader(rdr::InStream* in) { return std::make_unique<SMsgReaderV3>(this, in); }
+  virtual std::unique_ptr<SMsgWriterV3> CreateWriter(rdr::OutStream* out) {
+    return std::make_unique<SMsgWriterV3>(&cp, out);
+  }
   // Logs text, tells the client while it still waits for the type list, enters Invalid
   // and throws ConnFailedException.
   [[noreturn]] void FailConnection(const char* format, ...) __attribute__((format(printf, 2, 3)));

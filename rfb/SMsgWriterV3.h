@@ -30,7 +30,7 @@ class SMsgWriterV3 : public SMsgWriter {
   void startMsg(int type) override;
   void endMsg() override;
 
- private:
+ protected:
   std::unique_ptr<rdr::MemOutStream> bufferStream;
   rdr::OutStream* connectionStream;
   int rectsWritten = 0;

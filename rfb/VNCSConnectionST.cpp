@@ -71,6 +71,8 @@ void VNCSConnectionST::close(const char* reason) {
   setState(Closing);
 }
 
+void VNCSConnectionST::MergeServerDamage() { server->mergeDesktopDamage(); }
+
 void VNCSConnectionST::ApplyTimeouts() {
   int64_t ms = int64_t(int(Server::idleTimeout)) * 1000;
   if (ms > INT_MAX) ms = INT_MAX;

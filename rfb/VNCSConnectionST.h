@@ -70,6 +70,8 @@ class VNCSConnectionST : public SConnection, public WriteSetCursorCallback {
   friend class VNCServerST;
 
   void ApplyTimeouts();
+  // The desktop's damage since the last update, into every client's tracker.
+  void MergeServerDamage();
   void OfferCursorOrClose();
   void writeColours(int first, int count);
   static int64_t NowSeconds();

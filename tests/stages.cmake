@@ -559,13 +559,19 @@ corva_stages(vncmp_tests
   # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
   # worker's threads on one H.264 host buffer.
   TSAN VncRelay.* HostH264BufferThreads.*
+  # The host component's worker against the media sender's and the caller's threads.
+       VncHostMP.* VncHostRelay.*
   # vnctool relay in a process of its own: multi-process, run once; the same relay runs
   # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
   # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
   # other HostH264Buffer tests and in fuzz_host_h264_frames.
   # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
-  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+  # vnctool host on an Xvfb display of its own, with ffprobe, ffmpeg and xwd as peers:
+  # end to end, once; the host's connection and component run under the sanitizers.
+  # The host on an Xvfb display with xdotool reading its pointer: end to end, once.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
+         VncHostInput.*)
 
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.

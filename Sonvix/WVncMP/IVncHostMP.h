@@ -7,6 +7,7 @@
 // Threads: main thread; its events come through the notify record given to Initialize.
 #include <cstdint>
 
+#include "Sonvix/WVncMP/VncHostConfig.h"
 #include "base/WBaseNotify.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -28,7 +29,19 @@ class IVncHostMP : public IUnknown {
                             const char* addrLink, void* hostParam) = 0;
   // Tunnel mode: the media processor carries the screen.
   virtual HRESULT StartHostJwp(void* hostParam) = 0;
+  // Takes effect at once, on the host's worker. Null: 0x80004003.
+  virtual HRESULT SetHostConfig(const vnchost::VncHostConfig* config) = 0;
+  virtual HRESULT GetHostInfo(vnchost::VncHostConfig* config) = 0;
+  // -10,000 .. 0; 0x80004005 while the sound is not shared.
+  virtual HRESULT SetAudioVolume(int32_t volume) = 0;
+  virtual HRESULT GetAudioVolume(int32_t* volume) = 0;
   virtual HRESULT StopHost() = 0;
+  // Share mode 4 only (else 0x80004005): one Annex B chunk of an outside encoder.
+  virtual HRESULT WriteH264Data(const uint8_t* data, uint32_t length) = 0;
+  virtual HRESULT WriteAudioData(const uint8_t* data, uint32_t length) = 0;
+  virtual HRESULT Reserved11() = 0;
+  // Share mode 4 only: each entry of the list, in order, as by WriteH264Data.
+  virtual HRESULT WriteH264Nals(const vnchost::VncHostNalList* nals) = 0;
 
  protected:
   ~IVncHostMP() = default;

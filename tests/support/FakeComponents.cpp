@@ -572,6 +572,25 @@ HRESULT FakeVncHost::StartHost(const GUID& serverGuid, uint32_t localUserId, uin
 
 HRESULT FakeVncHost::StartHostJwp(void* hostParam) { return Note("StartHostJwp", hostParam ? "param" : "0"); }
 
+HRESULT FakeVncHost::SetHostConfig(const vnchost::VncHostConfig* config) {
+  if (config) m_config = *config;
+  return Note("SetHostConfig", config ? std::to_string(config->nShareMode) : "0");
+}
+
+HRESULT FakeVncHost::GetHostInfo(vnchost::VncHostConfig* config) {
+  if (config) *config = m_config;
+  return Note("GetHostInfo");
+}
+
+HRESULT FakeVncHost::GetAudioVolume(int32_t* volume) {
+  if (volume) *volume = 0;
+  return Note("GetAudioVolume");
+}
+
+HRESULT FakeVncHost::WriteH264Nals(const vnchost::VncHostNalList* nals) {
+  return Note("WriteH264Nals", nals ? std::to_string(nals->count) : "0");
+}
+
 HRESULT FakeVncView::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (WBASELIB::IsEqualGuid(iid, IID_IVncViewMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))

@@ -174,7 +174,22 @@ class FakeVncHost final : public IVncHostMP, public FakeComponentBase {
   HRESULT StartHost(const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
                     const char* addrLink, void* hostParam) override;
   HRESULT StartHostJwp(void* hostParam) override;
+  HRESULT SetHostConfig(const vnchost::VncHostConfig* config) override;
+  HRESULT GetHostInfo(vnchost::VncHostConfig* config) override;
+  HRESULT SetAudioVolume(int32_t volume) override { return Note("SetAudioVolume", std::to_string(volume)); }
+  HRESULT GetAudioVolume(int32_t* volume) override;
   HRESULT StopHost() override { return Note("StopHost"); }
+  HRESULT WriteH264Data(const uint8_t*, uint32_t length) override {
+    return Note("WriteH264Data", std::to_string(length));
+  }
+  HRESULT WriteAudioData(const uint8_t*, uint32_t length) override {
+    return Note("WriteAudioData", std::to_string(length));
+  }
+  HRESULT Reserved11() override { return HRESULT(0x80004001u); }
+  HRESULT WriteH264Nals(const vnchost::VncHostNalList* nals) override;
+
+ private:
+  vnchost::VncHostConfig m_config;
 };
 
 // "VncViewMP#0", "#1", ... Traces "<Tag>.<Operation>(<arguments>)"; its state's two

@@ -200,7 +200,13 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       uint16_t result = m_hostResult;
       // One host per identifier: a second one is refused while the first is there.
       if (existing != m_hosts.end() && existing->second.session != from) result = 1;
-      if (result == 0) m_hosts[identifier] = {from, Le32(m, 20), Le32(m, 24)};
+      if (result == 0) {
+        Host fresh;
+        fresh.session = from;
+        fresh.userId = Le32(m, 20);
+        fresh.checkCode = Le32(m, 24);
+        m_hosts[identifier] = std::move(fresh);
+      }
       std::vector<uint8_t> reply(26, 0);
       SetLe16(reply, 0, kHostLoginRep);
       reply[2] = m_hostVersion;
@@ -217,7 +223,13 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       const auto host = m_hosts.find(identifier);
       // A viewer must name a host that is there and give its check code.
       const bool accepted = host != m_hosts.end() && host->second.checkCode == Le32(m, 28);
-      if (accepted) m_viewers[from] = {identifier, Le32(m, 20), Le32(m, 24), false};
+      if (accepted) {
+        Viewer fresh;
+        fresh.identifier = identifier;
+        fresh.userId = Le32(m, 20);
+        fresh.remoteUserId = Le32(m, 24);
+        m_viewers[from] = std::move(fresh);
+      }
       std::vector<uint8_t> reply(30, 0);
       SetLe16(reply, 0, kViewLoginRep);
       SetLe16(reply, 4, accepted ? 0 : 1);
@@ -226,6 +238,7 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       SetLe32(reply, 26, Le32(m, 24));
       Record(from, type, m, true);
       Queue(from, std::move(reply));
+      if (accepted) AdmitViewer(host->second, from, m_viewers[from]);
       return;
     }
     case kVncData: {
@@ -239,20 +252,28 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
       if (viewer != m_viewers.end()) {
         const auto host = m_hosts.find(viewer->second.identifier);
         if (host == m_hosts.end()) break;
+        std::vector<uint8_t> toHost = m;
+        if (!ViewerDataToHost(host->second, from, viewer->second, toHost)) {
+          Record(from, type, m, false);
+          return;
+        }
         Record(from, type, m, true);
         ++m_forwardedData;
-        Queue(host->second.session, m);
+        Queue(host->second.session, std::move(toHost));
         return;
       }
-      for (const auto& [identifier, host] : m_hosts) {
+      for (auto& [identifier, host] : m_hosts) {
         if (host.session != from) continue;
         Record(from, type, m, true);
         ++m_forwardedData;
+        TrackHostData(host, m);
         uint16_t total = 0, weak = 0;
         std::vector<uint16_t> behind;
-        for (const auto& [session, v] : m_viewers) {
+        for (auto& [session, v] : m_viewers) {
           if (v.identifier != identifier) continue;
-          Queue(session, m);
+          // A viewer handed the greeting takes the stream from the next message's start.
+          if (!v.synced && m[5] == 0) v.synced = true;
+          if (v.synced) Queue(session, m);
           ++total;
           const Outgoing& out = m_outgoing[session];
           weak += (v.stalled || out.windowFull) ? 1 : 0;
@@ -301,6 +322,8 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
     }
     case kViewBye: {
       if (m.size() != 28 || m_viewers.erase(from) == 0) break;
+      for (auto& [identifier, host] : m_hosts)
+        if (host.driver == from) host.driver = 0;
       Record(from, type, m, true);
       return;
     }
@@ -310,9 +333,75 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
   Record(from, type, m, false);
 }
 
+// The length of a complete RFB 3.8 greeting at the start of g (version, security types,
+// security result, ServerInit with its name), 0 while it is not all there.
+static size_t VncRelay_GreetingLength(const std::vector<uint8_t>& g) {
+  size_t at = 12;
+  if (g.size() < at + 1 || g[at] == 0) return 0;
+  at += 1 + g[at] + 4;  // the types, the result
+  if (g.size() < at + 24) return 0;
+  const size_t name = size_t(g[at + 20]) << 24 | size_t(g[at + 21]) << 16 | size_t(g[at + 22]) << 8 | g[at + 23];
+  at += 24 + name;
+  return g.size() >= at ? at : 0;
+}
+
+void VncRelay::TrackHostData(Host& host, const std::vector<uint8_t>& m) {
+  const uint16_t seq = Le16(m, 2);
+  const bool first = !host.seqSeen;
+  host.seqSeen = true;
+  host.lastSeq = seq;
+  if (first && m.size() >= 10 && std::memcmp(m.data() + 6, "RFB ", 4) == 0) host.rfb = true;
+  if (!host.rfb || host.greetingDone) return;
+  host.greeting.insert(host.greeting.end(), m.begin() + 6, m.end());
+  if (const size_t length = VncRelay_GreetingLength(host.greeting)) {
+    host.greeting.resize(length);
+    host.greetingDone = true;
+  } else if (host.greeting.size() > kMaxGreeting) {
+    // Not a greeting this relay knows: later viewers get its start, in one message.
+    host.greeting.resize(kMaxGreeting);
+    host.greetingDone = true;
+  }
+}
+
+void VncRelay::AdmitViewer(Host& host, uint16_t session, Viewer& viewer) {
+  if (host.driver == 0 && !host.greetingDone) host.driver = session;
+  if (!host.rfb || host.greeting.empty()) return;
+  // The greeting numbered as the host's last message, so that the host's next one follows
+  // it; what is left of that last message is not for this viewer.
+  std::vector<uint8_t> replay(6 + host.greeting.size());
+  SetLe16(replay, 0, kVncData);
+  SetLe16(replay, 2, host.lastSeq);
+  replay[4] = 1;
+  replay[5] = 0;
+  std::memcpy(replay.data() + 6, host.greeting.data(), host.greeting.size());
+  viewer.synced = false;
+  Queue(session, std::move(replay));
+}
+
+bool VncRelay::ViewerDataToHost(Host& host, uint16_t session, Viewer& viewer, std::vector<uint8_t>& m) {
+  if (!host.rfb) return true;
+  const uint16_t seq = Le16(m, 2);
+  if (session != host.driver && viewer.handshakeSeen < kClientHandshake) {
+    const size_t kept = std::min(kClientHandshake - viewer.handshakeSeen, m.size() - 6);
+    viewer.handshakeSeen += kept;
+    if (kept == m.size() - 6) return false;
+    m.erase(m.begin() + 6, m.begin() + 6 + long(kept));
+  }
+  // Several viewers' messages reach the host as one stream.
+  if (!viewer.seqSeen || seq != viewer.lastSeq) {
+    viewer.seqSeen = true;
+    viewer.lastSeq = seq;
+    viewer.mappedSeq = host.nextToHost++;
+  }
+  SetLe16(m, 2, viewer.mappedSeq);
+  return true;
+}
+
 void VncRelay::OnClosed(uint16_t session) {
   std::lock_guard<std::mutex> guard(m_mutex);
   m_viewers.erase(session);
+  for (auto& [identifier, host] : m_hosts)
+    if (host.driver == session) host.driver = 0;
   for (auto it = m_hosts.begin(); it != m_hosts.end();)
     it = it->second.session == session ? m_hosts.erase(it) : std::next(it);
   m_outgoing.erase(session);

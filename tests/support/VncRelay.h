@@ -4,7 +4,14 @@
 // answered by HostLoginRep with a scripted result and version) and its viewers
 // (ViewLogin with the identifier and the host's check code, answered by ViewLoginRep),
 // forwards VncData unchanged from the host to every logged-in viewer and from a viewer to
-// its host, passes byes on and sends FeedBack on a script. A test can stall a viewer
+// its host, passes byes on and sends FeedBack on a script.
+//
+// One host serves its viewers over one RFB connection, so for an RFB share (the host's
+// stream begins with "RFB ") the relay keeps the host's greeting, up to and including the
+// ServerInit, and hands it to each viewer as it logs in, numbered to run on into the
+// stream. The first viewer's handshake goes to the host; the handshakes of the viewers
+// after it (RFB 3.8, security None: 14 bytes) stay in the relay, and their later
+// messages reach the host numbered as one stream. A test can stall a viewer
 // (what is meant for it waits in the relay), drop a chosen VncData message or close a
 // session. It records what passed. The messages are encoded and decoded here, from the
 // message table, independently of the screen-sharing code.
@@ -53,6 +60,10 @@ class VncRelay {
   static constexpr uint16_t kHostLogin = 0x1300, kHostBye = 0x1301, kViewLogin = 0x1302, kViewBye = 0x1303,
                             kVncData = 0x1304, kFeedBack = 0x1305, kHostLoginRep = 0x1310, kViewLoginRep = 0x1312;
   static constexpr size_t kDefaultBacklogLimit = 64u << 20;
+  // A host greeting longer than this is not kept whole.
+  static constexpr size_t kMaxGreeting = 4096;
+  // An RFB 3.8 viewer's handshake with security None: version, security type, ClientInit.
+  static constexpr size_t kClientHandshake = 14;
 
   explicit VncRelay(IUnknown* framework);
   ~VncRelay();
@@ -93,14 +104,32 @@ class VncRelay {
  private:
   struct Viewer {
     std::string identifier;
-    uint32_t userId;
-    uint32_t remoteUserId;
-    bool stalled;
+    uint32_t userId = 0;
+    uint32_t remoteUserId = 0;
+    bool stalled = false;
+    // Takes the host's messages from the next one that starts (false only after a replay).
+    bool synced = true;
+    // RFB client bytes of its handshake seen so far (followers' are kept from the host).
+    size_t handshakeSeen = 0;
+    // Its own VncData numbering, and the number its current message has towards the host.
+    bool seqSeen = false;
+    uint16_t lastSeq = 0;
+    uint16_t mappedSeq = 0;
   };
   struct Host {
-    uint16_t session;
-    uint32_t userId;
-    uint32_t checkCode;
+    uint16_t session = 0;
+    uint32_t userId = 0;
+    uint32_t checkCode = 0;
+    // An RFB share: the host's stream began with "RFB ". Its greeting (version, security
+    // types and result, ServerInit) is kept for the viewers that log in later.
+    bool rfb = false;
+    std::vector<uint8_t> greeting;
+    bool greetingDone = false;
+    bool seqSeen = false;
+    uint16_t lastSeq = 0;
+    // The viewer whose handshake the host answers; 0 while none.
+    uint16_t driver = 0;
+    uint16_t nextToHost = 0;
   };
   // What waits for one session, in order.
   struct Outgoing {
@@ -111,6 +140,10 @@ class VncRelay {
   };
 
   void OnMessage(const FakeServerReceived& message);
+  // Host VncData of an RFB share: keeps the greeting; a viewer's: its handshake and numbering.
+  void TrackHostData(Host& host, const std::vector<uint8_t>& m);
+  void AdmitViewer(Host& host, uint16_t session, Viewer& viewer);
+  bool ViewerDataToHost(Host& host, uint16_t session, Viewer& viewer, std::vector<uint8_t>& m);
   void OnClosed(uint16_t session);
   // Under m_mutex; sessions to close once the lock is released go to toClose.
   void Handle(const FakeServerReceived& message, std::vector<uint16_t>& toClose);

@@ -143,6 +143,7 @@
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "filetransfer/FileMPModule.h"
 #include "filetransfer/manager/FileManagerModule.h"
@@ -906,6 +907,7 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
     &av_device::AVDeviceFillModuleTable,
     &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,
+    &vnchost::VncMPFillModuleTable,
     &filetransfer::FileMPFillModuleTable,
     &filemanager::FileManagerFillModuleTable,
 };

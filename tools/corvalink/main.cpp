@@ -6,6 +6,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "base/charset.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
@@ -24,8 +25,8 @@ namespace {
 constexpr ModuleFillEntry kModules[] = {
     &webrequest::WebRequestFillModuleTable,    &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,       &wrecordfile::RecordFillModuleTable,
-    &wmultiavmp::MultiAVFillModuleTable,       &filetransfer::FileMPFillModuleTable,
-    &filemanager::FileManagerFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,       &vnchost::VncMPFillModuleTable,
+    &filetransfer::FileMPFillModuleTable,      &filemanager::FileManagerFillModuleTable,
 };
 
 }  // namespace

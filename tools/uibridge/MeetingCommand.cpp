@@ -16,6 +16,7 @@
 
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr ModuleFillEntry kMeetingModules[] = {
     &webrequest::WebRequestFillModuleTable,   &onlinemanager::OnlineManagerFillModuleTable,
     &av_device::AVDeviceFillModuleTable,      &wrecordfile::RecordFillModuleTable,
-    &wmultiavmp::MultiAVFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,      &vnchost::VncMPFillModuleTable,
 };
 
 volatile std::sig_atomic_t g_meetingStop = 0;

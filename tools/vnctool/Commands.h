@@ -12,4 +12,9 @@ inline constexpr const char* kRelayUsage =
     "vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES]";
 int RelayCommand(int argc, char** argv);
 
+inline constexpr const char* kHostUsage =
+    "vnctool host --relay TCP:127.0.0.1:P --app A --display :N [--mode 0|3|4] [--rect L,T,R,B] [--h264 file.h264] "
+    "[--seconds S]";
+int HostCommand(int argc, char** argv);
+
 }  // namespace vnctool

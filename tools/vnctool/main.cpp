@@ -15,6 +15,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"desktop", vnctool::kDesktopUsage, vnctool::DesktopCommand},
     {"relay", vnctool::kRelayUsage, vnctool::RelayCommand},
+    {"host", vnctool::kHostUsage, vnctool::HostCommand},
 };
 
 }  // namespace

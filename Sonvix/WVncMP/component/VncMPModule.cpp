@@ -1,0 +1,90 @@
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Sonvix/WVideo/WVideo.h"
+#include "Sonvix/WVncMP/IVncHostMP.h"
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/moduletable.h"
+#include "rfb/LogWriter.h"
+#include "rfb/WVncLog.h"
+
+namespace vnchost {
+
+namespace {
+
+constexpr const char* kModuleVersion = "03.09.15.01";
+rfb::LogWriter moduleLog("vncmp");
+
+FRAMEWORKSDK::INonDelegatingUnknown* CreateVncHost(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
+  if (!hr) return nullptr;
+  if (!factory) {
+    *hr = E_FAIL;
+    return nullptr;
+  }
+  // The desktop of this process's X display; it captures only while a viewer is served.
+  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(nullptr);
+  rfb::x11::SCustomDesktop* raw = desktop.get();
+  auto* host = new CVncHostMP(outer, factory, std::move(desktop), [raw](const rfb::Rect& r) { raw->SetRect(r); });
+  *hr = S_OK;
+  return host;
+}
+
+// Rows without a creator are components not built yet: the lookup skips them.
+// AA99E59F-8D74-4DE4-922A-D355CDA7CDC8
+constexpr CLSID kClsidVncViewMP = {0xAA99E59F, 0x8D74, 0x4DE4, {0x92, 0x2A, 0xD3, 0x55, 0xCD, 0xA7, 0xCD, 0xC8}};
+// D93A968D-F897-42EE-9E16-A2E7E3DE6151
+constexpr CLSID kClsidVncRenderManager = {
+    0xD93A968D, 0xF897, 0x42EE, {0x9E, 0x16, 0xA2, 0xE7, 0xE3, 0xDE, 0x61, 0x51}};
+
+const ComponentClassEntry kVncClasses[] = {
+    {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHost},
+    {"VncViewMP", &kClsidVncViewMP, nullptr, nullptr},
+    {"VNCRenderManager", &kClsidVncRenderManager, nullptr, nullptr},
+};
+using VncClasses = FrameClassTable<kVncClasses>;
+
+std::mutex g_setUpLock;
+bool g_started = false;  // guarded by g_setUpLock
+std::atomic<int> g_setUps{0};
+
+void SetUpLocked(IComponentFactory* factory) {
+  g_started = true;
+  ++g_setUps;
+  vnclog::VncModuleLogOpen(factory);
+  // The AV device module may have set the video library up first, with its own log
+  // callback: video lines stay with it.
+  WVideo_Initialize(nullptr, nullptr, factory);
+  WVideo_SetInitialized();
+  vnclog::WVncLog::instance().Register();
+  rfb::LogWriter::SetLogParams("*:WVNCLOG:100");
+  moduleLog.info("Create WncMP Component,Version = %s.", kModuleVersion);
+}
+
+HRESULT CanUnloadNow() {
+  const HRESULT busy = FrameCanUnloadNow();
+  if (busy != S_OK) return busy;
+  vnclog::VncModuleLogClose();
+  return S_OK;
+}
+
+HRESULT CreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
+  {
+    std::lock_guard<std::mutex> hold(g_setUpLock);
+    if (!g_started && factory) SetUpLocked(factory);
+  }
+  return VncClasses::Create(clsid, iid, outer, factory, out);
+}
+
+}  // namespace
+
+HRESULT VncMPFillModuleTable(ModuleFunctionTable* table) {
+  return FrameFillModuleTable(table, VncClasses::Get, CreateInstance, CanUnloadNow);
+}
+
+int VncMPModuleSetUps() { return g_setUps.load(); }
+
+}  // namespace vnchost

@@ -1,0 +1,180 @@
+#include "Sonvix/WVncMP/host/VNCHostConnection.h"
+
+#include <vector>
+
+#include "Sonvix/WVncMP/host/HostH264Buffer.h"
+#include "Sonvix/WVncMP/host/VNCHostMsgReader.h"
+#include "rfb/LogWriter.h"
+#include "rfb/VNCServerST.h"
+#include "rfb/VideoEncoder.h"
+#include "rfb/encodings.h"
+
+namespace vnchost {
+
+namespace {
+rfb::LogWriter hostConnLog("VNCHostConnection");
+}
+
+CVNCHostConnection::CVNCHostConnection(rfb::VNCServerST* server_, CVNCHostSocket* sock_, HostH264Buffer* h264)
+    : rfb::VNCSConnectionST(server_, sock_, true), m_sock(sock_), m_h264(h264) {
+  // Nothing is offered until the host's configuration arrives.
+  m_config.bUseCaptureBlt = 0;
+  m_config.bUseCopyRect = 0;
+  m_config.bPollConsoleWindows = 0;
+  m_config.bSupportsLocalCursor = 0;
+  m_config.bSupportsDesktopResize = 0;
+  m_config.bShareSound = 0;
+  // Every frame of this host is a Video rectangle once the encodings are set.
+  cp.videoOptIn = true;
+  ApplyRights(m_config);
+}
+
+CVNCHostConnection::~CVNCHostConnection() = default;
+
+std::unique_ptr<rfb::SMsgReader> CVNCHostConnection::CreateReader(rdr::InStream* /*in*/) {
+  return std::make_unique<CVNCHostMsgReader>(this, m_sock->HostIn());
+}
+
+std::unique_ptr<rfb::SMsgWriterV3> CVNCHostConnection::CreateWriter(rdr::OutStream* /*out*/) {
+  return std::make_unique<CVNCHostMsgWriter>(&cp, m_sock->HostOut());
+}
+
+void CVNCHostConnection::HandleClientInit(bool shared) {
+  rfb::VNCSConnectionST::HandleClientInit(shared);
+  if (state() != Normal) return;
+  VncHostConfig config = m_config;
+  ApplyHostConfig(config);
+}
+
+void CVNCHostConnection::FramebufferUpdateRequest(const rfb::Rect& r, bool incremental) {
+  m_bKeyFrameDone = m_bKeyFrameDone && incremental;
+  rfb::Rect clipped = r;
+  if (rfb::PixelBuffer* fb = server->getPixelBuffer()) {
+    const rfb::Rect fbRect = fb->getRect();
+    if (clipped.br.x > fbRect.br.x) clipped.br.x = fbRect.br.x;
+    if (clipped.br.y > fbRect.br.y) clipped.br.y = fbRect.br.y;
+  }
+  rfb::VNCSConnectionST::FramebufferUpdateRequest(clipped, incremental);
+}
+
+void CVNCHostConnection::ApplyRights(const VncHostConfig& config) {
+  int flags = rfb::AccessView | rfb::AccessNoQuery;
+  if (config.bAcceptKeyboardEvent) flags |= rfb::AccessKeyEvents;
+  if (config.bAcceptPointerEvent) flags |= rfb::AccessPtrEvents;
+  if (config.bAcceptClipboard) flags |= rfb::AccessCutText;
+  SetClientRights(flags);
+}
+
+rfb::Rect CVNCHostConnection::ShareRect(const VncHostConfig& config) const {
+  return rfb::Rect(config.rcShare[0], config.rcShare[1], config.rcShare[2], config.rcShare[3]);
+}
+
+bool CVNCHostConnection::ShareTargetChanged(const VncHostConfig& config) const {
+  if (config.nShareMode != m_config.nShareMode) return true;
+  switch (config.nShareMode) {
+    case kShareProcess:
+      return config.dwSharedProcessID != m_config.dwSharedProcessID;
+    case kShareWindow:
+      return config.hSharedWnd != m_config.hSharedWnd;
+    case kShareRect:
+    case kShareExternalH264:
+      return !ShareRect(config).equals(ShareRect(m_config));
+    default:
+      return false;
+  }
+}
+
+int CVNCHostConnection::ApplyHostConfig(VncHostConfig& config) {
+  // Rights are this connection's own, so turning input off holds from the next message.
+  ApplyRights(config);
+  if (state() != Normal) {
+    m_config = config;
+    return 1;
+  }
+  if (config.nShareMode != kShareWholeScreen) config.bUseCopyRect = 0;
+
+  bool hasCopyRect = false, hasCursor = false, hasDesktopSize = false;
+  for (rdr::S32 e : cp.encodingList) {
+    if (e == rfb::encodingCopyRect) hasCopyRect = true;
+    if (e == rfb::pseudoEncodingCursor) hasCursor = true;
+    if (e == rfb::pseudoEncodingDesktopSize) hasDesktopSize = true;
+  }
+  if (hasCopyRect != bool(config.bUseCopyRect) || hasCursor != bool(config.bSupportsLocalCursor) ||
+      hasDesktopSize != bool(config.bSupportsDesktopResize)) {
+    std::vector<rdr::S32> encodings;
+    if (config.bUseCopyRect) encodings.push_back(rfb::encodingCopyRect);
+    if (config.bSupportsLocalCursor) encodings.push_back(rfb::pseudoEncodingCursor);
+    if (config.bSupportsDesktopResize) encodings.push_back(rfb::pseudoEncodingDesktopSize);
+    encodings.push_back(rfb::encodingVideo);
+    SetEncodings(int(encodings.size()), encodings.data());
+  }
+
+  rfb::PixelBuffer* fb = server->getPixelBuffer();
+  if (fb && !fb->getPF().equal(cp.pixelFormat)) {
+    HostWriter()->writeServerPixelFormat(fb->getPF());
+    SetPixelFormat(fb->getPF());
+    pending.AddChanged(rfb::Region(rfb::Rect(0, 0, cp.width, cp.height)));
+  }
+  if (ShareTargetChanged(config)) {
+    const rfb::Region whole(rfb::Rect(0, 0, cp.width, cp.height));
+    pending.AddChanged(whole);
+    server->AddChanged(whole);
+  }
+  m_config = config;
+  return 1;
+}
+
+void CVNCHostConnection::SendH264Frame() {
+  bool key = false;
+  const uint32_t length = m_h264 ? m_h264->ReadFrame(m_frame, key) : 0;
+  // No frame yet: the request stays open for the next tick.
+  if (length == 0) return;
+  const rfb::Rect fbRect(0, 0, cp.width, cp.height);
+  CVNCHostMsgWriter* out = HostWriter();
+  out->writeFramebufferUpdateStart();
+  out->WriteVideoRect(fbRect, m_frame.GetBuffer(), int(length), key ? 1 : 0);
+  out->writeFramebufferUpdateEnd();
+  wanted.clear();
+}
+
+void CVNCHostConnection::SendUpdate() {
+  if (state() != Normal || wanted.isEmpty()) return;
+  if (m_config.nShareMode == kShareExternalH264) {
+    SendH264Frame();
+    return;
+  }
+  rfb::PixelBuffer* fb = server->getPixelBuffer();
+  if (!fb) return;
+  const rfb::Rect fbRect = fb->getRect();
+
+  rfb::Region area;
+  if (m_config.nShareMode == kShareRect)
+    area = rfb::Region(ShareRect(m_config));
+  else if (m_config.nShareMode == kShareWholeScreen)
+    area = wanted;
+  area = area.intersect(wanted);
+
+  fb->grabRegion(area);
+  MergeServerDamage();
+  pending.SetCopyRectEnabled(cp.acceptsCopyRect);
+  rfb::UpdateRecord ui;
+  pending.GetUpdateInfo(&ui, area);
+  if (cp.preferredEncoding == rfb::encodingVideo) {
+    // A Video rectangle is a whole picture of what was asked for.
+    ui.copied.clear();
+    ui.changed = rfb::Region(fbRect).intersect(wanted);
+    if (!m_bKeyFrameDone) rfb::VideoEncoder::forceKeyFrame.setParam(true);
+  }
+  CVNCHostMsgWriter* out = HostWriter();
+  out->writeFramebufferUpdateStart();
+  rfb::Region written;
+  out->writeUpdateRects(ui, &translator, &written);
+  pending.Subtract(written);
+  out->writeFramebufferUpdateEnd();
+
+  wanted.clear();
+  m_bKeyFrameDone = true;
+  m_lastUpdate = area;
+}
+
+}  // namespace vnchost

@@ -1,0 +1,58 @@
+#pragma once
+// The host's one RFB client: a reverse connection whose bytes travel as VNC media
+// messages. It applies the host configuration (per-connection input rights, the
+// encodings the viewer gets, the share target), makes a non-incremental request owe a
+// key frame, and in mode 4 passes frames of the H.264 host buffer straight through as
+// Video rectangles. Access rests on the relay and the check code: the connection offers
+// security None, as viewers expect, and accepts what it is asked to accept.
+// Threads: the host's worker only; the H.264 buffer has its own lock.
+#include <cstdint>
+
+#include "Sonvix/WVncMP/VncHostConfig.h"
+#include "Sonvix/WVncMP/host/VNCHostMsgWriter.h"
+#include "Sonvix/WVncMP/host/VNCHostSocket.h"
+#include "base/WFlexBuffer.h"
+#include "rfb/Region.h"
+#include "rfb/VNCSConnectionST.h"
+
+namespace vnchost {
+
+class HostH264Buffer;
+
+class CVNCHostConnection : public rfb::VNCSConnectionST {
+ public:
+  // h264 may be null when mode 4 is never used.
+  CVNCHostConnection(rfb::VNCServerST* server, CVNCHostSocket* sock, HostH264Buffer* h264);
+  ~CVNCHostConnection() override;
+
+  void HandleClientInit(bool shared) override;
+  void FramebufferUpdateRequest(const rfb::Rect& r, bool incremental) override;
+  void SendUpdate() override;
+
+  // Rights take effect at once; the rest once the connection is in Normal state. May
+  // clear config.bUseCopyRect (modes other than 0 never use CopyRect).
+  int ApplyHostConfig(VncHostConfig& config);
+
+  CVNCHostMsgWriter* HostWriter() { return static_cast<CVNCHostMsgWriter*>(getWriter()); }
+  const VncHostConfig& Config() const { return m_config; }
+  bool KeyFrameDone() const { return m_bKeyFrameDone; }
+
+ protected:
+  std::unique_ptr<rfb::SMsgReader> CreateReader(rdr::InStream* in) override;
+  std::unique_ptr<rfb::SMsgWriterV3> CreateWriter(rdr::OutStream* out) override;
+
+ private:
+  void ApplyRights(const VncHostConfig& config);
+  bool ShareTargetChanged(const VncHostConfig& config) const;
+  rfb::Rect ShareRect(const VncHostConfig& config) const;
+  void SendH264Frame();
+
+  CVNCHostSocket* m_sock;
+  HostH264Buffer* m_h264;
+  VncHostConfig m_config;
+  rfb::Region m_lastUpdate;
+  bool m_bKeyFrameDone = true;
+  WBASELIB::WFlexBuffer m_frame;
+};
+
+}  // namespace vnchost

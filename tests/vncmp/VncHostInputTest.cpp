@@ -1,0 +1,109 @@
+// A viewer's pointer events, sent through the relay fixture, move the pointer of the
+// host's Xvfb display while the configuration grants the pointer, and stop doing so as
+// soon as SetHostConfig takes that right away (no resize needed).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RelayEndpoint.h"
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
+#include "tests/support/TestFramework.h"
+#include "tests/support/VncRelay.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using HiBytes = std::vector<uint8_t>;
+constexpr uint16_t kHiApp = 63;
+constexpr uint32_t kHiHostUser = 1001, kHiCheck = 0x5EED;
+const uint8_t kHiId[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+
+// The pointer of the display named by DISPLAY, as "X=..\nY=..".
+std::string HiPointer() {
+  std::string out;
+  FILE* pipe = ::popen("timeout 10 xdotool getmouselocation --shell 2>/dev/null < /dev/null", "r");
+  if (!pipe) return out;
+  char buf[256];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  ::pclose(pipe);
+  // "X=..\nY=..\nSCREEN=..\nWINDOW=..": the first two lines.
+  const size_t second = out.find('\n', out.find('\n') + 1);
+  return second == std::string::npos ? out : out.substr(0, second);
+}
+
+HiBytes HiPointerEvent(uint16_t x, uint16_t y) {
+  return {5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
+}
+
+}  // namespace
+
+TEST(VncHostInput, ViewerPointerMovesTheDisplayPointerOnlyWhileGranted) {
+  testsupport::XvfbServer xvfb("320x240x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  // xdotool reads the display from the environment; this process's own X use is the host's.
+  ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testsupport::VncRelay relay(testsupport::Framework());
+  ASSERT_NE(relay.Start(kHiApp), 0);
+  relay.SetHostLoginReply(0, 1);
+
+  auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
+  rfb::x11::SCustomDesktop* raw = desktop.get();
+  auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
+                                       [raw](const rfb::Rect& r) { raw->SetRect(r); });
+  host->AddRef();
+  WBASE_NOTIFY notify;
+  notify.nNotifyMode = 0;
+  ASSERT_EQ(host->Initialize(testsupport::ClientManager(), &notify, nullptr, nullptr), S_OK);
+  vnchost::VncHostConfig config;
+  config.bShareSound = 0;
+  config.bAcceptPointerEvent = 1;
+  GUID guid;
+  std::memcpy(&guid, kHiId, sizeof guid);
+  ASSERT_EQ(host->StartHost(guid, kHiHostUser, kHiCheck, kHiApp, relay.AddrLink().c_str(), &config), S_OK);
+  ASSERT_TRUE(relay.WaitUntil([&] { return host->HasConnection(); }, 10000));
+
+  RelayEndpoint viewer(relay.AddrLink(), kHiApp, 16 << 20);
+  ASSERT_TRUE(viewer.WaitCreated());
+  viewer.With([](auto& p) { return p.SendViewLogin(kHiId, 2002, kHiHostUser, kHiCheck), 0; });
+  auto send = [&](const HiBytes& b) { viewer.With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
+  const std::string version = "RFB 003.008\n";
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 1; }, 5000));
+  send(HiBytes(version.begin(), version.end()));
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 2; }, 5000));
+  send({1});
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 3; }, 5000));
+  send({1});
+  ASSERT_TRUE(relay.WaitUntil([&] { return viewer.DataCount() >= 4; }, 5000));  // ServerInit
+
+  // Granted: the pointer goes where the viewer puts it.
+  send(HiPointerEvent(37, 53));
+  EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == "X=37\nY=53"; }, 5000))
+      << HiPointer();
+
+  // Taken away: the very next event is refused, with no change of geometry in between.
+  config.bAcceptPointerEvent = 0;
+  ASSERT_EQ(host->SetHostConfig(&config), S_OK);
+  send(HiPointerEvent(200, 150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(HiPointer(), "X=37\nY=53");
+
+  // Given back: the pointer follows again.
+  config.bAcceptPointerEvent = 1;
+  ASSERT_EQ(host->SetHostConfig(&config), S_OK);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  send(HiPointerEvent(101, 77));
+  EXPECT_TRUE(relay.WaitUntil([&] { return HiPointer() == "X=101\nY=77"; }, 5000))
+      << HiPointer();
+
+  host->StopHost();
+  host->Release();
+  ::unsetenv("DISPLAY");
+}

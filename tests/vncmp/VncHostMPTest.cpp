@@ -1,0 +1,247 @@
+// The host component in media-sender mode: the media sender's events drive login, bye and
+// data on the host's worker; what the host sends goes through the sender, and a viewer's
+// processor on the other side joins it back into RFB messages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/WVncMP/VncMPMsgProcessor.h"
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "rfb/PixelBuffer.h"
+#include "rfb/SDesktop.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool HmWaitFor(const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class HmDesktop : public rfb::SDesktop {
+ public:
+  HmDesktop() : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), 64, 32) {}
+  void start(rfb::VNCServer* s) override { s->setPixelBuffer(&fb, nullptr); }
+  void stop() override {}
+  rfb::Point FrameBufferSize() override { return rfb::Point(64, 32); }
+  void PointerEvent(const rfb::Point& pos, int mask) override {
+    std::lock_guard<std::mutex> g(lock);
+    pointer.push_back({pos.x, pos.y, mask});
+  }
+  size_t PointerCount() {
+    std::lock_guard<std::mutex> g(lock);
+    return pointer.size();
+  }
+  rfb::ManagedPixelBuffer fb;
+  std::mutex lock;
+  std::vector<std::vector<int>> pointer;
+};
+
+struct HmNotes {
+  std::mutex lock;
+  std::vector<std::vector<uint64_t>> calls;  // code, p1, p2
+  static int Callback(uint32_t, uint64_t p1, uint64_t p2, uint32_t code, uint64_t user, const WBASE_NOTIFY*) {
+    auto* self = reinterpret_cast<HmNotes*>(user);
+    std::lock_guard<std::mutex> g(self->lock);
+    self->calls.push_back({code, p1, p2});
+    return 1;
+  }
+  size_t Count(uint64_t code) {
+    std::lock_guard<std::mutex> g(lock);
+    size_t n = 0;
+    for (auto& c : calls) n += c[0] == code;
+    return n;
+  }
+  WBASE_NOTIFY Record() {
+    WBASE_NOTIFY n;
+    n.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+    n.pCallback = &HmNotes::Callback;
+    n.nMessage = 77;
+    n.nUserData = reinterpret_cast<uint64_t>(this);
+    return n;
+  }
+};
+
+// The media sender's side and the viewer behind the relay, in one.
+class HmViewer : public wmultiavmp::IAvmpVncSender, public vncmp::IVncMPMsgReader, public vncmp::IVncMPMsgWriter {
+ public:
+  explicit HmViewer(vnchost::CVncHostMP* h) : host(h) { proc.AllocRecvBuffer(this, this, this, 8 << 20); }
+  HRESULT WriteVncData(const uint8_t* data, uint32_t length) override {
+    std::lock_guard<std::mutex> g(lock);
+    proc.ProcessMsg(data, length);
+    return 0;
+  }
+  void OnHostLoginRep(const uint8_t*, uint32_t, uint16_t, uint8_t) override {}
+  void OnHostBye(const uint8_t*, uint32_t) override {}
+  void OnViewLoginRep(const uint8_t*, uint32_t, uint32_t, uint16_t) override {}
+  void OnViewBye(const uint8_t*, uint32_t, uint32_t) override {}
+  bool OnVncData(const uint8_t* data, uint32_t length) override {
+    messages.emplace_back(data, data + length);
+    return true;
+  }
+  void OnFeedBack(uint16_t, uint16_t, uint16_t, uint16_t) override {}
+  int32_t SendData(const uint8_t* data, uint32_t length) override { return host->Notify(0x1004, data, length); }
+  bool OnKeyFrameArrived() override { return false; }
+  bool OnFirstFrameDrawn() override { return false; }
+
+  // The viewer's RFB bytes, as one message through its processor.
+  void Send(const Bytes& rfb) {
+    std::lock_guard<std::mutex> g(lock);
+    proc.WriteData(rfb.data(), uint32_t(rfb.size()));
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> g(lock);
+    return messages.size();
+  }
+  Bytes At(size_t i) {
+    std::lock_guard<std::mutex> g(lock);
+    return messages.at(i);
+  }
+
+  vnchost::CVncHostMP* host;
+  std::mutex lock;
+  vncmp::CVncMPMsgProcessor proc;
+  std::vector<Bytes> messages;
+};
+
+class VncHostMP : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto desk = std::make_unique<HmDesktop>();
+    desktop = desk.get();
+    host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desk), nullptr);
+    host->AddRef();
+    viewer = std::make_unique<HmViewer>(host);
+    const WBASE_NOTIFY record = notes.Record();
+    ASSERT_EQ(host->Initialize(nullptr, &record, nullptr, nullptr), 0);
+    host->AddSender(viewer.get());
+  }
+  void TearDown() override {
+    host->StopHost();
+    host->RemoveSender(viewer.get());
+    host->Release();
+  }
+  // Logged in through the sender's session-created event, RFB handshake done.
+  void LogInAndShake(const vnchost::VncHostConfig& config) {
+    ASSERT_EQ(host->StartHostJwp(const_cast<vnchost::VncHostConfig*>(&config)), 0);
+    host->Notify(0x1001, nullptr, 0);
+    ASSERT_TRUE(HmWaitFor([&] { return viewer->Count() >= 1; })) << "no protocol version";
+    EXPECT_EQ(viewer->At(0), Bytes({'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'}));
+    viewer->Send(Bytes({'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n'}));
+    ASSERT_TRUE(HmWaitFor([&] { return viewer->Count() >= 2; }));
+    EXPECT_EQ(viewer->At(1), Bytes({1, 1})) << "one security type, None";
+    viewer->Send({1});
+    ASSERT_TRUE(HmWaitFor([&] { return viewer->Count() >= 3; }));
+    EXPECT_EQ(viewer->At(2), Bytes({0, 0, 0, 0}));
+    viewer->Send({1});
+    ASSERT_TRUE(HmWaitFor([&] { return viewer->Count() >= 4; }));
+    EXPECT_EQ(viewer->At(3).at(1), 64) << "ServerInit width";
+  }
+  void Pointer(int x, int y) { viewer->Send({5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)}); }
+
+  HmNotes notes;
+  HmDesktop* desktop = nullptr;
+  vnchost::CVncHostMP* host = nullptr;
+  std::unique_ptr<HmViewer> viewer;
+};
+
+TEST_F(VncHostMP, EntriesCheckTheirArguments) {
+  const GUID guid{};
+  EXPECT_EQ(host->StartHost(guid, 1, 2, 3, "TCP:127.0.0.1:1", nullptr), HRESULT(0x80004003u));
+  EXPECT_EQ(host->IsRunning(), 0) << "no worker without a configuration";
+  EXPECT_EQ(host->StartHostJwp(nullptr), HRESULT(0x80004003u));
+  EXPECT_EQ(host->SetHostConfig(nullptr), HRESULT(0x80004003u));
+  EXPECT_EQ(host->GetHostInfo(nullptr), HRESULT(0x80004003u));
+  EXPECT_EQ(host->SetAudioVolume(-100), HRESULT(0x80004005u)) << "sound not shared";
+  int32_t volume = 0;
+  EXPECT_EQ(host->GetAudioVolume(&volume), HRESULT(0x80004005u));
+  const uint8_t idr[] = {0, 0, 0, 1, 0x65, 1, 2};
+  EXPECT_EQ(host->WriteH264Data(idr, sizeof idr), HRESULT(0x80004005u)) << "mode 0";
+  vnchost::VncHostNal nal{0, idr, sizeof idr};
+  vnchost::VncHostNalList list{0, 1, &nal};
+  EXPECT_EQ(host->WriteH264Nals(&list), HRESULT(0x80004005u)) << "mode 0";
+  EXPECT_EQ(host->Reserved11(), HRESULT(0x80004001u));
+}
+
+TEST_F(VncHostMP, ANewComponentGrantsNoRemoteControl) {
+  vnchost::VncHostConfig config;
+  ASSERT_EQ(host->GetHostInfo(&config), 0);
+  EXPECT_EQ(config.bAcceptKeyboardEvent, 0);
+  EXPECT_EQ(config.bAcceptPointerEvent, 0);
+  EXPECT_EQ(config.bAcceptClipboard, 0);
+}
+
+TEST_F(VncHostMP, SessionEventsLogInOnceAndByeDropsTheConnection) {
+  vnchost::VncHostConfig config;
+  LogInAndShake(config);
+  EXPECT_EQ(notes.Count(1), 1u);
+  EXPECT_TRUE(host->HasConnection());
+  host->Notify(0x1001, nullptr, 0);  // a second session-created
+  ASSERT_TRUE(HmWaitFor([&] { return notes.Count(1) == 2; }));
+  EXPECT_EQ(host->ConnectionsMade(), 1) << "no second connection";
+  host->Notify(0x1003, nullptr, 0);
+  ASSERT_TRUE(HmWaitFor([&] { return notes.Count(3) == 1; }));
+  EXPECT_TRUE(HmWaitFor([&] { return !host->HasConnection(); }));
+  EXPECT_EQ(host->StopHost(), 0);
+  EXPECT_EQ(host->IsRunning(), 0) << "worker joined";
+  EXPECT_EQ(notes.Count(4), 0u) << "a stopped host reports no worker end";
+}
+
+TEST_F(VncHostMP, FramesFlowWhileLoggedIn) {
+  vnchost::VncHostConfig config;
+  LogInAndShake(config);
+  const size_t before = viewer->Count();
+  // Idle requests come at least every 2,000 ms; the first right away.
+  ASSERT_TRUE(HmWaitFor([&] {
+    for (size_t i = before; i < viewer->Count(); ++i) {
+      const Bytes m = viewer->At(i);
+      if (m.size() > 16 && m[0] == 0 && int32_t(uint32_t(m[12]) << 24 | m[13] << 16 | m[14] << 8 | m[15]) == 8)
+        return true;
+    }
+    return false;
+  })) << "no Video update";
+}
+
+TEST_F(VncHostMP, PointerRightsTakenBackHoldAtOnce) {
+  vnchost::VncHostConfig config;
+  config.bAcceptPointerEvent = 1;
+  LogInAndShake(config);
+  Pointer(10, 5);
+  ASSERT_TRUE(HmWaitFor([&] { return desktop->PointerCount() == 1; }));
+  config.bAcceptPointerEvent = 0;
+  ASSERT_EQ(host->SetHostConfig(&config), 0);
+  // Whatever arrives after the worker took the new configuration is refused. The worker
+  // handles its queue in order: the configuration was posted before this input.
+  Pointer(20, 6);
+  Pointer(30, 7);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(desktop->PointerCount(), 1u);
+  config.bAcceptPointerEvent = 1;
+  ASSERT_EQ(host->SetHostConfig(&config), 0);
+  Pointer(40, 8);
+  ASSERT_TRUE(HmWaitFor([&] { return desktop->PointerCount() == 2; }));
+}
+
+TEST_F(VncHostMP, FeedbackChangesParametersAndTellsTheOwner) {
+  vnchost::VncHostConfig config;
+  LogInAndShake(config);
+  // A FeedBack message as the relay sends it: type, total, weak, delay, command.
+  const uint8_t feedback[12] = {0x05, 0x13, 0, 0, 1, 0, 0, 0, 10, 0, 2, 0};
+  host->Notify(0x1004, feedback, sizeof feedback);
+  ASSERT_TRUE(HmWaitFor([&] { return notes.Count(8) >= 1; }));
+}
+
+}  // namespace
