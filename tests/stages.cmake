@@ -536,8 +536,9 @@ corva_stages(vncmp_tests
   # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
   # worker's threads on one H.264 host buffer.
   TSAN VncRelay.* HostH264BufferThreads.*
-  # The host component's worker against the media sender's and the caller's threads.
-       VncHostMP.* VncHostRelay.*
+  # The host component's worker against the media sender's and the caller's threads; the
+  # sound share started by the worker's login and by callers.
+       VncHostMP.* VncHostRelay.* VncHostAudio.*
   # vnctool relay in a process of its own: multi-process, run once; the same relay runs
   # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
   # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
