@@ -547,4 +547,8 @@ corva_stages(vncmp_tests
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
   # vnctool host on an Xvfb display of its own, with ffprobe, ffmpeg and xwd as peers:
   # end to end, once; the host's connection and component run under the sanitizers.
-  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*)
+  # vnctool relay --dump-h264 between vnctool host on Xvfb and a viewer, ffprobe reading
+  # the file: end to end, once; the relay's reader runs under the sanitizers in
+  # VncVideoExtractor and fuzz_vnc_video_extractor.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
+         VncRelayDump.*)
