@@ -45,7 +45,7 @@ class ISystemSoundSource : public IUnknown {
   virtual int32_t SetVolume(int32_t level) = 0;
   // The volume as a level -10,000 .. 0.
   virtual int32_t GetVolume() = 0;
-  // 16-bit PCM of the share (share mode 4), cut into 10 ms pieces; the length taken.
+  // 16-bit PCM of the share (share mode 4), queued in 10 ms frames; the length taken.
   virtual int32_t WriteAudioData(const uint8_t* data, uint32_t length) = 0;
 
  protected:
