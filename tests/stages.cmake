@@ -550,5 +550,7 @@ corva_stages(vncmp_tests
   # vnctool relay --dump-h264 between vnctool host on Xvfb and a viewer, ffprobe reading
   # the file: end to end, once; the relay's reader runs under the sanitizers in
   # VncVideoExtractor and fuzz_vnc_video_extractor.
+  # GetImage of the module's host on an Xvfb display of its own: end to end, once; the
+  # buffer's sizing runs under the sanitizers in VncHostImage.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
-         VncRelayDump.*)
+         VncRelayDump.* VncHostScreenImage.*)
