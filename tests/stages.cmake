@@ -559,8 +559,9 @@ corva_stages(vncmp_tests
   # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
   # worker's threads on one H.264 host buffer.
   TSAN VncRelay.* HostH264BufferThreads.*
-  # The host component's worker against the media sender's and the caller's threads.
-       VncHostMP.* VncHostRelay.*
+  # The host component's worker against the media sender's and the caller's threads; the
+  # sound share started by the worker's login and by callers.
+       VncHostMP.* VncHostRelay.* VncHostAudio.*
   # vnctool relay in a process of its own: multi-process, run once; the same relay runs
   # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
   # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
@@ -570,8 +571,13 @@ corva_stages(vncmp_tests
   # vnctool host on an Xvfb display of its own, with ffprobe, ffmpeg and xwd as peers:
   # end to end, once; the host's connection and component run under the sanitizers.
   # The host on an Xvfb display with xdotool reading its pointer: end to end, once.
+  # vnctool relay --dump-h264 between vnctool host on Xvfb and a viewer, ffprobe reading
+  # the file: end to end, once; the relay's reader runs under the sanitizers in
+  # VncVideoExtractor and fuzz_vnc_video_extractor.
+  # GetImage of the module's host on an Xvfb display of its own: end to end, once; the
+  # buffer's sizing runs under the sanitizers in VncHostImage.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
-         VncHostInput.*)
+         VncHostInput.* VncRelayDump.* VncHostScreenImage.*)
 
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.

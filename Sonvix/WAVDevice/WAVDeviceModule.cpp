@@ -9,6 +9,7 @@
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/ISystemSoundSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr int kBridgeLevel = 2;
 constexpr size_t kBridgeLineBytes = 1024;
 
-// 38339A4F-44DA-4FC4-8ED0-87311289B35F
-constexpr CLSID kClsidSystemSoundSource = {
-    0x38339A4F, 0x44DA, 0x4FC4, {0x8E, 0xD0, 0x87, 0x31, 0x12, 0x89, 0xB3, 0x5F}};
-
 // Rows without a creator are components not built yet: the lookup skips them.
 const ComponentClassEntry kAVDeviceClasses[] = {
     {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CVideoRenderManager::CreateInstance},
@@ -38,7 +35,7 @@ const ComponentClassEntry kAVDeviceClasses[] = {
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
-    {"SystemSoundSource", &kClsidSystemSoundSource, nullptr, nullptr},
+    {"SystemSoundSource", &CLSID_SystemSoundSource, nullptr, nullptr},
 };
 
 using AVDeviceClasses = FrameClassTable<kAVDeviceClasses>;

@@ -88,6 +88,7 @@ KIT_CREATOR(MultiWBGraphicsHelper)
 KIT_CREATOR(RemoteFileConvert)
 KIT_CREATOR(VncHostMP)
 KIT_CREATOR(VncViewMP)
+KIT_CREATOR(SystemSoundSource)
 KIT_CREATOR(ScreenRecorder)
 KIT_CREATOR(AudioGroup)
 #undef KIT_CREATOR
@@ -109,6 +110,7 @@ const ComponentClassEntry kKitClasses[] = {
     {"RemoteFileConvert", &CLSID_RemoteFileConvert, nullptr, &CreateRemoteFileConvert},
     {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHostMP},
     {"VncViewMP", &CLSID_VncViewMP, nullptr, &CreateVncViewMP},
+    {"SystemSoundSource", &CLSID_SystemSoundSource, nullptr, &CreateSystemSoundSource},
     {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CreateScreenRecorder},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CreateAudioGroup},
 };
@@ -415,6 +417,8 @@ FakeComponentBase* FakeComponents::Make(const std::string& name) {
     made = new FakeVncHost();
   } else if (name == "VncViewMP") {
     made = new FakeVncView(tag);
+  } else if (name == "SystemSoundSource") {
+    made = new FakeSystemSoundSource();
   } else if (name == "ScreenRecorder") {
     made = new FakeScreenRecorder(screenRecorderStartMs);
   } else if (name == "AudioGroup") {
@@ -551,6 +555,53 @@ HRESULT FakeRemoteFileConvert::NonDelegatingQueryInterface(REFIID iid, void** ou
   return E_NOINTERFACE;
 }
 
+HRESULT FakeSystemSoundSource::NonDelegatingQueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (WBASELIB::IsEqualGuid(iid, IID_ISystemSoundSource) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+    return FrameGetInterface(static_cast<ISystemSoundSource*>(this), out);
+  return E_NOINTERFACE;
+}
+
+HRESULT FakeSystemSoundSource::Start(IMultiAVMP* multiAVMP, IAudioDevice* audioDevice, ISystemSoundSourceAec* aec,
+                                     int32_t shareMode, const char* mediaId) {
+  const HRESULT scripted = Note("Start", std::string(multiAVMP ? "avnet" : "0") + "," + (audioDevice ? "audio" : "0") +
+                                             "," + (aec ? "aec" : "0") + "," + N(shareMode) + "," + Text(mediaId));
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!multiAVMP || m_started) return E_FAIL;
+  if (scripted != S_OK) return scripted;
+  const std::string id = mediaId ? mediaId : "";
+  if (multiAVMP->AddSource(1, id.c_str(), static_cast<ISystemSoundSource*>(this), 2) != S_OK) return E_FAIL;
+  m_multiAVMP = multiAVMP;
+  m_mediaId = id;
+  m_aec = aec;
+  m_started = true;
+  return S_OK;
+}
+
+HRESULT FakeSystemSoundSource::Stop() {
+  Note("Stop");
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!m_started) return S_OK;
+  m_multiAVMP->RemoveSource(1, m_mediaId.c_str());
+  m_multiAVMP = nullptr;
+  m_started = false;
+  return S_OK;
+}
+
+int32_t FakeSystemSoundSource::SetVolume(int32_t level) {
+  Note("SetVolume", N(level));
+  const int32_t percent = level < -10000 ? 0 : level >= 0 ? 100 : (level + 10000) * 100 / 10000;
+  m_percent = percent;
+  return percent;
+}
+
+int32_t FakeSystemSoundSource::GetVolume() { return m_percent.load() * 10000 / 100 - 10000; }
+
+int32_t FakeSystemSoundSource::WriteAudioData(const uint8_t*, uint32_t length) {
+  Note("WriteAudioData", N(length));
+  return int32_t(length);
+}
+
 HRESULT FakeVncHost::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (WBASELIB::IsEqualGuid(iid, IID_IVncHostMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
@@ -645,6 +696,9 @@ FakeRemoteFileConvert* FakeComponents::FileConvert() const {
 }
 
 FakeVncHost* FakeComponents::VncHost() const { return FirstTagged<FakeVncHost>(m_made, "VncHostMP"); }
+FakeSystemSoundSource* FakeComponents::SoundSource() const {
+  return FirstTagged<FakeSystemSoundSource>(m_made, "SystemSoundSource");
+}
 
 std::vector<FakeVncView*> FakeComponents::VncViews() const {
   std::vector<FakeVncView*> out;

@@ -2,7 +2,7 @@
 // The fake component kit: the room's engine components ("AudioDevice", "VideoDevice",
 // "VideoRenderManager", "VNCRenderManager", "MultiAVMP", "FileManager2",
 // "MultiWhiteBoard", "MultiWBGraphicsHelper", "RemoteFileConvert", "VncHostMP",
-// "VncViewMP", the recorder's "ScreenRecorder" and "AudioGroup" of FakeRecordComponents.h,
+// "VncViewMP", the host's "SystemSoundSource", the recorder's "ScreenRecorder" and "AudioGroup" of FakeRecordComponents.h,
 // and the access connection "JwpConnection" of FakeJwpConnection.h)
 // registered with the real
 // framework under their real class ids, ahead of any real module, so that the core
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Sonvix/WAVDevice/ISystemSoundSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WVncMP/IVncHostMP.h"
 #include "Sonvix/WVncMP/IVncViewMP.h"
@@ -192,6 +193,36 @@ class FakeVncHost final : public IVncHostMP, public FakeComponentBase {
   vnchost::VncHostConfig m_config;
 };
 
+// Traces "SystemSoundSource.Start(<avnet|0>,<audio|0>,<aec|0>,<mode>,<media id>)", "Stop()",
+// "SetVolume(<level>)" and "WriteAudioData(<length>)". Like the real source, Start refuses
+// (0x80004005) without a media processor or when started, else answers its scripted code
+// and, on 0, adds itself to the processor as an audio source (1, media id, kind 2); Stop
+// removes it again. The volume is kept in percent as the real one keeps it.
+class FakeSystemSoundSource final : public ISystemSoundSource, public FakeComponentBase {
+ public:
+  FakeSystemSoundSource() : FakeComponentBase("SystemSoundSource") {}
+  FAKE_COMPONENT_IUNKNOWN()
+  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
+  HRESULT Start(IMultiAVMP* multiAVMP, IAudioDevice* audioDevice, ISystemSoundSourceAec* aec, int32_t shareMode,
+                const char* mediaId) override;
+  HRESULT Stop() override;
+  int32_t SetVolume(int32_t level) override;
+  int32_t GetVolume() override;
+  int32_t WriteAudioData(const uint8_t* data, uint32_t length) override;
+
+  bool Started() const { return m_started.load(); }
+  // The echo hook of the last Start (not referenced).
+  ISystemSoundSourceAec* EchoHook() const { return m_aec.load(); }
+
+ private:
+  std::mutex m_lock;
+  std::atomic<bool> m_started{false};
+  std::atomic<ISystemSoundSourceAec*> m_aec{nullptr};
+  IMultiAVMP* m_multiAVMP = nullptr;  // guarded by m_lock
+  std::string m_mediaId;              // guarded by m_lock
+  std::atomic<int32_t> m_percent{100};
+};
+
 // "VncViewMP#0", "#1", ... Traces "<Tag>.<Operation>(<arguments>)"; its state's two
 // window bindings are set until SetConfig clears them, traced as "SetConfig(<window>,<view>)"
 // with 1 for a binding that is set.
@@ -271,6 +302,8 @@ class FakeComponents {
   FakeWBGraphicsHelper* GraphicsHelper() const;
   FakeRemoteFileConvert* FileConvert() const;
   FakeVncHost* VncHost() const;
+  // The first sound source made, or null.
+  FakeSystemSoundSource* SoundSource() const;
   // Every screen recorder and audio group made, in order.
   std::vector<FakeScreenRecorder*> ScreenRecorders() const;
   std::vector<FakeAudioGroup*> AudioGroups() const;

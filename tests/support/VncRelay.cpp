@@ -104,6 +104,18 @@ void VncRelay::KeepData(bool keep) {
   m_keepData = keep;
 }
 
+void VncRelay::KeepVideo(bool keep) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_keepVideo = keep;
+}
+
+std::vector<VncVideoPayload> VncRelay::TakeVideo() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  std::vector<VncVideoPayload> taken;
+  taken.swap(m_video);
+  return taken;
+}
+
 std::vector<VncRelayPassed> VncRelay::Passed() {
   std::lock_guard<std::mutex> guard(m_mutex);
   return m_passed;
@@ -267,6 +279,7 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
         Record(from, type, m, true);
         ++m_forwardedData;
         TrackHostData(host, m);
+        if (m_keepVideo) m_extractors[from].Feed(m.data(), m.size(), &m_video);
         uint16_t total = 0, weak = 0;
         std::vector<uint16_t> behind;
         for (auto& [session, v] : m_viewers) {
@@ -318,6 +331,7 @@ void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& 
         it = m_viewers.erase(it);
       }
       m_hosts.erase(host);
+      m_extractors.erase(from);
       return;
     }
     case kViewBye: {
@@ -405,6 +419,7 @@ void VncRelay::OnClosed(uint16_t session) {
   for (auto it = m_hosts.begin(); it != m_hosts.end();)
     it = it->second.session == session ? m_hosts.erase(it) : std::next(it);
   m_outgoing.erase(session);
+  m_extractors.erase(session);
 }
 
 // The next session with something to send, in turn after the last one served, so that one

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "tests/support/FakeServer.h"
+#include "tests/support/VncVideoExtractor.h"
 
 namespace testsupport {
 
@@ -88,6 +89,11 @@ class VncRelay {
   bool CloseSessionOf(uint32_t userId);
   // False stops keeping VncData bytes in the records (long runs, the benchmark).
   void KeepData(bool keep);
+  // True keeps the H.264 payloads of the Video rectangles that hosts' VncData carries
+  // through the relay, in order (off at first).
+  void KeepVideo(bool keep);
+  // The payloads kept so far, which the relay then forgets.
+  std::vector<VncVideoPayload> TakeVideo();
 
   std::vector<VncRelayPassed> Passed();
   // The records so far, which the relay then forgets (a long run keeps no history).
@@ -167,6 +173,9 @@ class VncRelay {
   uint64_t m_dropData = 0;
   uint64_t m_forwardedData = 0;
   bool m_keepData = true;
+  bool m_keepVideo = false;
+  std::map<uint16_t, VncVideoExtractor> m_extractors;  // per host session
+  std::vector<VncVideoPayload> m_video;
   std::map<std::string, Host> m_hosts;  // by identifier
   std::map<uint16_t, Viewer> m_viewers;  // by session
   std::map<uint16_t, Outgoing> m_outgoing;  // per session

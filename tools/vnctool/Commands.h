@@ -9,7 +9,8 @@ inline constexpr const char* kDesktopUsage = "vnctool desktop [--display :N] --d
 int DesktopCommand(int argc, char** argv);
 
 inline constexpr const char* kRelayUsage =
-    "vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES]";
+    "vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES] "
+    "[--dump-h264 out.h264]";
 int RelayCommand(int argc, char** argv);
 
 inline constexpr const char* kHostUsage =

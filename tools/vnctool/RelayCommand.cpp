@@ -1,8 +1,11 @@
 // vnctool relay --port P --app A [--host-result R] [--host-version V] [--backlog-limit BYTES]
+//               [--dump-h264 out.h264]
 // Runs the screen-share relay stand-in of tests/support in a process of its own: hosts
 // and viewers log in with the VNC media messages and their VncData is forwarded. It
 // prints "listening <port>", then one line per message it handled and one per viewer
-// dropped for its backlog, until SIGINT/SIGTERM.
+// dropped for its backlog, until SIGINT/SIGTERM. With --dump-h264 the H.264 data of every
+// Video rectangle a host sends through it goes to that file as it passes (an Annex B
+// stream), and "h264 <frames> frames <bytes> bytes" is printed at the end.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -59,8 +62,29 @@ int RelayCommand(int argc, char** argv) {
   if (options.count("backlog-limit") && !NumberOption(options, "backlog-limit", 65536, 1L << 40, &backlogLimit))
     return Usage();
   for (const auto& [key, value] : options)
-    if (key != "port" && key != "app" && key != "host-result" && key != "host-version" && key != "backlog-limit")
+    if (key != "port" && key != "app" && key != "host-result" && key != "host-version" && key != "backlog-limit" &&
+        key != "dump-h264")
       return Usage();
+  std::FILE* dump = nullptr;
+  if (options.count("dump-h264")) {
+    if (options["dump-h264"].empty()) return Usage();
+    dump = std::fopen(options["dump-h264"].c_str(), "wb");
+    if (!dump) {
+      std::printf("FAIL open %s\n", options["dump-h264"].c_str());
+      return 1;
+    }
+  }
+  uint64_t dumpedFrames = 0, dumpedBytes = 0;
+  // Appends what passed since the last call; false when the file refused it.
+  auto writeDump = [&](testsupport::VncRelay& relay) {
+    if (!dump) return true;
+    for (const testsupport::VncVideoPayload& p : relay.TakeVideo()) {
+      if (!p.data.empty() && std::fwrite(p.data.data(), 1, p.data.size(), dump) != p.data.size()) return false;
+      ++dumpedFrames;
+      dumpedBytes += p.data.size();
+    }
+    return std::fflush(dump) == 0;
+  };
 
   const std::string work = platform::DataDir() + "work";
   if (!platform::EnsureDir(work)) return 1;
@@ -69,6 +93,7 @@ int RelayCommand(int argc, char** argv) {
   IComponentFactory* factory = nullptr;
   if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wide.c_str(), &factory)) || !factory) {
     std::printf("FAIL framework start-up\n");
+    if (dump) std::fclose(dump);
     return 1;
   }
   int status = 0;
@@ -77,6 +102,7 @@ int RelayCommand(int argc, char** argv) {
     relay.KeepData(false);
     relay.SetHostLoginReply(uint16_t(result), uint8_t(version));
     relay.SetViewerBacklogLimit(size_t(backlogLimit));
+    relay.KeepVideo(dump != nullptr);
     const uint16_t listening = relay.Start(uint16_t(app), uint16_t(port));
     if (listening == 0) {
       std::printf("FAIL listen on %ld\n", port);
@@ -98,10 +124,19 @@ int RelayCommand(int argc, char** argv) {
         const auto droppedViewers = relay.DroppedViewers();
         for (; dropped < droppedViewers.size(); ++dropped)
           std::printf("viewer %u dropped: backlog over %ld bytes\n", unsigned(droppedViewers[dropped]), backlogLimit);
+        if (!writeDump(relay)) {
+          std::printf("FAIL write %s\n", options["dump-h264"].c_str());
+          status = 1;
+          break;
+        }
         std::fflush(stdout);
       }
+      if (status == 0 && !writeDump(relay)) status = 1;
+      if (dump) std::printf("h264 %llu frames %llu bytes\n", (unsigned long long)dumpedFrames,
+                            (unsigned long long)dumpedBytes);
     }
   }
+  if (dump && std::fclose(dump) != 0) status = 1;
   factory->Release();
   UnloadFrameWork();
   return status;

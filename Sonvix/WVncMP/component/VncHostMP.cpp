@@ -1,8 +1,10 @@
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/WClock.h"
+#include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "rdr/Exception.h"
 #include "rfb/LogWriter.h"
@@ -23,6 +25,8 @@ constexpr uint32_t kSessionOptionValue = 16384;
 // Messages from the media sender waiting for the worker; a relay that floods the host
 // beyond this loses the excess rather than the host's memory.
 constexpr size_t kMaxReceived = 1024;
+// The media id the shared sound is sent under.
+constexpr const char* kSoundMediaId = "253";
 int g_allocatorToken;
 
 rfb::Rect RoundedShare(const int32_t rc[4]) {
@@ -31,17 +35,29 @@ rfb::Rect RoundedShare(const int32_t rc[4]) {
 }  // namespace
 
 CVncHostMP::CVncHostMP(IUnknown* outer, IComponentFactory* componentFactory,
-                       std::unique_ptr<rfb::SDesktop> sharedDesktop, SetDesktopRect setRect)
+                       std::unique_ptr<rfb::SDesktop> sharedDesktop, SetDesktopRect setRect,
+                       ScreenImageSource screenImage)
     : FRAMEWORKSDK::CFrameUnknown("VncHostMP", outer, componentFactory),
       rfb::VNCServerST("Host Server", sharedDesktop.get()),
       m_desktop(std::move(sharedDesktop)),
-      m_setDesktopRect(std::move(setRect)) {
+      m_setDesktopRect(std::move(setRect)),
+      m_aec(GetOwner()),
+      m_screenImage(std::move(screenImage)) {
   // The desktop's own damage decides what changed; comparing it again costs a full pass.
   skipCompare = true;
+  if (!componentFactory) return;
+  // Without a sound source the screen is still shared, silently.
+  const HRESULT hr = componentFactory->CreateComponent(CLSID_SystemSoundSource, IID_ISystemSoundSource, nullptr,
+                                                       reinterpret_cast<void**>(&m_pSoundSource));
+  if (FAILED(hr)) {
+    m_pSoundSource = nullptr;
+    hostLog.error("no SystemSoundSource component (0x%08x): the share has no sound", unsigned(hr));
+  }
 }
 
 CVncHostMP::~CVncHostMP() {
   StopHost();
+  if (m_pSoundSource) m_pSoundSource->Release();
   // The server's destructor stops the desktop, which must still be there.
   closeAllClients("Host destroyed");
   while (!connections.empty()) delete connections.front();
@@ -54,6 +70,9 @@ CVncHostMP::~CVncHostMP() {
 HRESULT CVncHostMP::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return kHostPointer;
   if (iid == IID_IVncHostMP) return FrameGetInterface(static_cast<IVncHostMP*>(this), out);
+  if (iid == IID_IImageGetter) return FrameGetInterface(static_cast<IImageGetter*>(this), out);
+  // The echo hook's own interface, so that a query through the hook finds it again.
+  if (iid == IID_ISystemSoundSourceAec) return FrameGetInterface(static_cast<ISystemSoundSourceAec*>(&m_aec), out);
   if (iid == wmultiavmp::IID_IAvmpVncSource) return FrameGetInterface(static_cast<wmultiavmp::IAvmpVncSource*>(this), out);
   return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
 }
@@ -150,10 +169,41 @@ HRESULT CVncHostMP::StartHostJwp(void* hostParam) {
 
 HRESULT CVncHostMP::SetHostConfig(const VncHostConfig* config) {
   if (!config) return kHostPointer;
+  const bool soundBefore = ConfigCopy().bShareSound != 0;
   StoreConfig(*config);
   // The worker hands it to the connection at once, geometry changed or not.
   PostMessage(kMsgGeometry, nullptr, 0);
+  const bool soundNow = config->bShareSound != 0;
+  if (soundNow && !soundBefore) StartAudioShare();
+  if (!soundNow && soundBefore) StopAudioShare();
   return 0;
+}
+
+void CVncHostMP::StartAudioShare() {
+  IMultiAVMP* multiAVMP = nullptr;
+  IAudioDevice* audioDevice = nullptr;
+  int32_t mode = 0;
+  {
+    WBASELIB::WAutoLock guard(&m_cfgLock);
+    if (!m_config.bShareSound) return;
+    multiAVMP = m_pMultiAVMP;
+    audioDevice = m_pAudioDevice;
+    mode = m_config.nShareMode;
+  }
+  WBASELIB::WAutoLock guard(&m_audioLock);
+  if (m_bAudioShared || !m_bRunning || !m_bLoggedIn || !multiAVMP || !audioDevice || !m_pSoundSource) return;
+  if (m_pSoundSource->Start(multiAVMP, audioDevice, &m_aec, mode, kSoundMediaId) != 0) {
+    hostLog.error("set add source fail!");
+    return;
+  }
+  m_bAudioShared = true;
+}
+
+void CVncHostMP::StopAudioShare() {
+  WBASELIB::WAutoLock guard(&m_audioLock);
+  if (!m_bAudioShared) return;
+  m_pSoundSource->Stop();
+  m_bAudioShared = false;
 }
 
 HRESULT CVncHostMP::GetHostInfo(VncHostConfig* config) {
@@ -162,17 +212,21 @@ HRESULT CVncHostMP::GetHostInfo(VncHostConfig* config) {
   return 0;
 }
 
-HRESULT CVncHostMP::SetAudioVolume(int32_t /*volume*/) {
+HRESULT CVncHostMP::SetAudioVolume(int32_t volume) {
+  WBASELIB::WAutoLock guard(&m_audioLock);
   if (!m_bAudioShared) {
     hostLog.error("ERR::CVncHostMP::SetAudioVolume, Audio share is not started.");
     return kHostFail;
   }
+  m_pSoundSource->SetVolume(volume);
   return 0;
 }
 
 HRESULT CVncHostMP::GetAudioVolume(int32_t* volume) {
-  if (!volume || !m_bAudioShared) return kHostFail;
-  *volume = 0;
+  if (!volume) return kHostFail;
+  WBASELIB::WAutoLock guard(&m_audioLock);
+  if (!m_bAudioShared) return kHostFail;
+  *volume = m_pSoundSource->GetVolume();
   return 0;
 }
 
@@ -182,9 +236,32 @@ HRESULT CVncHostMP::WriteH264Data(const uint8_t* data, uint32_t length) {
   return 0;
 }
 
-HRESULT CVncHostMP::WriteAudioData(const uint8_t* /*data*/, uint32_t /*length*/) {
-  // Without a shared sound source there is nowhere to put it.
-  return kHostFail;
+HRESULT CVncHostMP::WriteAudioData(const uint8_t* data, uint32_t length) {
+  // Only an outside source (mode 4) brings its own sound; else the source records it.
+  if (ConfigCopy().nShareMode != kShareExternalH264 || !data) return kHostFail;
+  WBASELIB::WAutoLock guard(&m_audioLock);
+  if (!m_bAudioShared) return kHostFail;
+  m_pSoundSource->WriteAudioData(data, length);
+  return 0;
+}
+
+uint8_t* CVncHostMP::GetImage() {
+  if (!m_screenImage.size || !m_screenImage.copy) return nullptr;
+  WBASELIB::WAutoLock guard(&m_imageLock);
+  const rfb::Point size = m_screenImage.size();
+  if (size.x <= 0 || size.y <= 0) return nullptr;
+  // The buffer follows the display: a larger display after the first call must not
+  // write past it.
+  const size_t bytes = size_t(size.x) * size_t(size.y) * 4;
+  try {
+    m_image.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    hostLog.error("Malloc %zu for image fail!.", bytes);
+    std::vector<uint8_t>().swap(m_image);
+    return nullptr;
+  }
+  if (!m_screenImage.copy(m_image.data(), size.x, size.y)) return nullptr;
+  return m_image.data();
 }
 
 HRESULT CVncHostMP::WriteH264Nals(const VncHostNalList* nals) {
@@ -196,11 +273,16 @@ HRESULT CVncHostMP::WriteH264Nals(const VncHostNalList* nals) {
 
 HRESULT CVncHostMP::StopHost() {
   hostLog.info("StopHost");
-  m_bAudioShared = false;
   m_bLoggedIn = false;
   m_bRunning = false;
-  // The worker goes first: the processor and the server are its alone while it runs.
+  // The worker goes first: the processor and the server are its alone while it runs,
+  // and a login it is handling could start the sound again.
   StopThread();
+  {
+    WBASELIB::WAutoLock guard(&m_audioLock);
+    if (m_bAudioShared && m_pSoundSource) m_pSoundSource->Stop();
+    m_bAudioShared = false;
+  }
   if (m_wSessionID.load() != 0 && m_pSessionManager) {
     m_processor.SendHostBye(m_identifier, m_dwLocalUserID);
     m_processor.SendHostBye(m_identifier, m_dwLocalUserID);
@@ -212,6 +294,10 @@ HRESULT CVncHostMP::StopHost() {
   {
     WBASELIB::WAutoLock guard(&m_recvLock);
     m_received.clear();
+  }
+  {
+    WBASELIB::WAutoLock guard(&m_imageLock);
+    std::vector<uint8_t>().swap(m_image);
   }
   return 0;
 }
@@ -319,6 +405,7 @@ void CVncHostMP::OnHostLoginRep(const uint8_t* /*identifier*/, uint32_t /*value*
   VncHostConfig config = ConfigCopy();
   m_conn->ApplyHostConfig(config);
   if (!m_conn->Init()) hostLog.error("the viewer connection could not start");
+  StartAudioShare();
 }
 
 void CVncHostMP::OnHostBye(const uint8_t* /*identifier*/, uint32_t /*userId*/) {

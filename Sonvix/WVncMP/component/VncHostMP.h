@@ -8,7 +8,9 @@
 // Threads: callers enter IVncHostMP and IAvmpVncSource from any thread; session
 // callbacks only post to the worker. m_cfgLock guards the configuration and the flags
 // callers and the worker share; m_recvLock the media sender's received messages.
-// Notifications (codes 1, 2, 3, 4, 8) are called on the worker.
+// m_audioLock orders the starts and stops of the sound share (callers and worker);
+// m_imageLock guards GetImage's buffer. Notifications (codes 1, 2, 3, 4, 8) are called
+// on the worker.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -16,11 +18,14 @@
 #include <memory>
 #include <vector>
 
+#include "Sonvix/WAVDevice/ISystemSoundSource.h"
+#include "Sonvix/WVncMP/IImageGetter.h"
 #include "Sonvix/WVncMP/IVncHostMP.h"
 #include "Sonvix/WVncMP/IVncMPMsgReader.h"
 #include "Sonvix/WVncMP/IVncMPMsgWriter.h"
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
+#include "Sonvix/WVncMP/component/WindowAecImpl.h"
 #include "Sonvix/WVncMP/host/HostFlowControl.h"
 #include "Sonvix/WVncMP/host/HostH264Buffer.h"
 #include "Sonvix/WVncMP/host/VNCHostConnection.h"
@@ -43,7 +48,15 @@ enum : uint32_t {
   kNotifyParams = 8,
 };
 
+// The main display as GetImage copies it: its size now, and a copy at that size into
+// BGRA rows of width * 4 bytes (false when it cannot be read, or is no longer that size).
+struct ScreenImageSource {
+  std::function<rfb::Point()> size;
+  std::function<bool(uint8_t* pixels, int width, int height)> copy;
+};
+
 class CVncHostMP : public IVncHostMP,
+                   public IImageGetter,
                    public FRAMEWORKSDK::CFrameUnknown,
                    public WBASELIB::WThread,
                    public rfb::VNCServerST,
@@ -57,8 +70,10 @@ class CVncHostMP : public IVncHostMP,
   // The desktop's shared rectangle follows the configuration (empty: all of it).
   using SetDesktopRect = std::function<void(const rfb::Rect&)>;
 
+  // With a factory the host makes its sound source ("SystemSoundSource"); without one it
+  // shares no sound.
   CVncHostMP(IUnknown* outer, IComponentFactory* componentFactory, std::unique_ptr<rfb::SDesktop> sharedDesktop,
-             SetDesktopRect setRect);
+             SetDesktopRect setRect, ScreenImageSource screenImage = {});
   ~CVncHostMP() override;
 
   // IUnknown
@@ -83,6 +98,9 @@ class CVncHostMP : public IVncHostMP,
   HRESULT Reserved11() override { return HRESULT(0x80004001u); }
   HRESULT WriteH264Nals(const VncHostNalList* nals) override;
 
+  // IImageGetter
+  uint8_t* GetImage() override;
+
   // IAvmpVncSource (the media sender's threads)
   HRESULT AddSender(wmultiavmp::IAvmpVncSender* sender) override;
   HRESULT RemoveSender(wmultiavmp::IAvmpVncSender* sender) override;
@@ -105,6 +123,8 @@ class CVncHostMP : public IVncHostMP,
   // For tests: whether a connection exists and how many were made.
   bool HasConnection() const { return m_hasConnection.load(); }
   int ConnectionsMade() const { return m_connectionsMade.load(); }
+  bool AudioShared() const { return m_bAudioShared.load(); }
+  const WindowAecImpl& EchoHook() const { return m_aec; }
 
  private:
   uint64_t Now() const { return m_clock ? m_clock() : uint64_t(WBASELIB::WGetTickCount()); }
@@ -117,6 +137,8 @@ class CVncHostMP : public IVncHostMP,
   void FrameStep(uint32_t* waitMs);
   void DropConnection();
   void CloseOwnSession();
+  void StartAudioShare();
+  void StopAudioShare();
   static int SessionNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
                            const WBASE_NOTIFY* notify);
 
@@ -138,7 +160,15 @@ class CVncHostMP : public IVncHostMP,
   std::atomic<bool> m_bRunning{false};
   std::atomic<bool> m_bLoggedIn{false};
   std::atomic<bool> m_bJwpMode{false};
-  std::atomic<bool> m_bAudioShared{false};
+  std::atomic<bool> m_bAudioShared{false};  // written under m_audioLock
+
+  WBASELIB::WLock m_audioLock;
+  ISystemSoundSource* m_pSoundSource = nullptr;  // one reference, from construction
+  WindowAecImpl m_aec;
+
+  WBASELIB::WLock m_imageLock;
+  ScreenImageSource m_screenImage;
+  std::vector<uint8_t> m_image;  // guarded by m_imageLock; freed at stop
 
   uint8_t m_identifier[16] = {};
   uint32_t m_dwLocalUserID = 0;

@@ -9,6 +9,8 @@
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/moduletable.h"
+#include "platform/screen/MainScreen.h"
+#include "platform/screen/ScreenSnapshot.h"
 #include "rfb/LogWriter.h"
 #include "rfb/WVncLog.h"
 
@@ -28,7 +30,16 @@ FRAMEWORKSDK::INonDelegatingUnknown* CreateVncHost(IUnknown* outer, IComponentFa
   // The desktop of this process's X display; it captures only while a viewer is served.
   auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(nullptr);
   rfb::x11::SCustomDesktop* raw = desktop.get();
-  auto* host = new CVncHostMP(outer, factory, std::move(desktop), [raw](const rfb::Rect& r) { raw->SetRect(r); });
+  ScreenImageSource image;
+  image.size = [] {
+    const platform::ScreenSize size = platform::MainScreenSize(nullptr);
+    return rfb::Point(size.width, size.height);
+  };
+  image.copy = [](uint8_t* pixels, int width, int height) {
+    return platform::GrabScreenRect(nullptr, {0, 0, width, height}, pixels, width * 4);
+  };
+  auto* host = new CVncHostMP(outer, factory, std::move(desktop), [raw](const rfb::Rect& r) { raw->SetRect(r); },
+                              std::move(image));
   *hr = S_OK;
   return host;
 }
