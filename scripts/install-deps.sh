@@ -72,6 +72,9 @@ packages=(
   librsvg2-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # opening a web address in the browser; the contact sort's pinyin oracle (the
+  # zh_CN.UTF-8 locale, generated below); the screen's size and resolution (xdpyinfo)
+  xdg-utils locales x11-utils
   # the login item's peers: the autostart entry's checker and runner, and a window
   # manager that answers the launcher's activation requests; GLib's launcher reads an
   # entry as GNOME's session does
@@ -117,7 +120,18 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
 
+# The locale the contact sort's tests compare the pinyin order with (sort(1)).
+ensure_locales() {
+  locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$' && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: locale zh_CN.UTF-8 missing (run as root to generate it)" >&2
+    return 1
+  fi
+  localedef -i zh_CN -c -f UTF-8 zh_CN.UTF-8
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_locales
   exit 0
 fi
 
@@ -129,3 +143,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_locales

@@ -107,6 +107,7 @@ void NSAlert::beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, 
 bool NSAlert::platformBeginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, CompletionHandler handler) {
   if (m_sheetRunning || m_runningModal) return false;
   m_sheetRunning = true;
+  m_keepAlive = std::static_pointer_cast<NSAlert>(shared_from_this());
   m_handlers.clear();
   if (handler) m_handlers.push_back(std::move(handler));
   m_parent.reset();
@@ -127,7 +128,7 @@ bool NSAlert::joinCompletionHandler(CompletionHandler handler) {
 
 void NSAlert::endSheet(long response) {
   if (!m_sheetRunning) return;
-  auto self = shared_from_this();  // a handler may drop the last reference
+  auto self = std::exchange(m_keepAlive, nullptr);  // a handler may drop the last reference
   m_sheetRunning = false;
   auto handlers = std::exchange(m_handlers, {});
   if (auto parent = m_parent.lock()) parent->endSheet(m_window);

@@ -8,6 +8,7 @@
 // stop response); or it runs application-modally (runModal) until a button is pressed.
 // Beginning a sheet goes through one process-wide hook when one is installed: the UI
 // installs its rule for picking the parent window there, for every alert.
+// A running sheet keeps its alert alive until it completes, as the platform does.
 // A running sheet may take further completion handlers (joinCompletionHandler); all run
 // in the order given, with the same response, after the sheet is down.
 // Leaves out: accessory views, help, suppression buttons, key equivalents. Main thread only.
@@ -89,6 +90,7 @@ class NSAlert : public NSResponder {
   std::shared_ptr<NSTextField> m_informativeField;
   std::vector<CompletionHandler> m_handlers;
   std::weak_ptr<NSWindow> m_parent;
+  std::shared_ptr<NSAlert> m_keepAlive;  // while the sheet runs
   bool m_sheetRunning = false;
   bool m_runningModal = false;
 };
