@@ -36,3 +36,5 @@ GalleryPage MakeSwitchPage();
 GalleryPage MakeToolbarPage();
 GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();
+GalleryPage MakeLoadingPage();
+GalleryPage MakeAlertsPage();
