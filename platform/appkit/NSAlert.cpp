@@ -18,6 +18,18 @@ constexpr double kAlertButtonWidth = 90;
 constexpr double kAlertButtonHeight = 28;
 constexpr char kAlertButtonAction[] = "alertButtonPressed:";
 
+// Ends a running sheet whose window is closed from outside (with its parent).
+class AlertWindowCloser final : public NSWindowDelegate {
+ public:
+  explicit AlertWindowCloser(const std::shared_ptr<NSAlert>& alert) : m_alert(alert) {}
+  void windowWillClose(const NSNotification&) override {
+    if (auto alert = m_alert.lock()) alert->endSheet(NSAlert::kModalResponseStop);
+  }
+
+ private:
+  std::weak_ptr<NSAlert> m_alert;
+};
+
 std::shared_ptr<NSTextField> AlertTextField() {
   auto field = NSTextField::make();
   field->setEditable(false);
@@ -33,6 +45,8 @@ std::shared_ptr<NSAlert> NSAlert::make() {
   auto alert = std::make_shared<NSAlert>();
   alert->m_window = NSWindow::make(NSMakeRect(0, 0, kWidth, kHeight), NSWindowStyleMaskTitled);
   alert->m_window->setReleasedWhenClosed(false);
+  alert->m_windowDelegate = std::make_shared<AlertWindowCloser>(alert);
+  alert->m_window->setDelegate(alert->m_windowDelegate);
   auto content = alert->m_window->contentView();
   alert->m_iconView = NSImageView::make();
   alert->m_messageField = AlertTextField();

@@ -8,7 +8,8 @@
 // stop response); or it runs application-modally (runModal) until a button is pressed.
 // Beginning a sheet goes through one process-wide hook when one is installed: the UI
 // installs its rule for picking the parent window there, for every alert.
-// A running sheet keeps its alert alive until it completes, as the platform does.
+// A running sheet keeps its alert alive until it completes, as the platform does; when
+// its window closes another way (its parent closed), it completes with the stop response.
 // A running sheet may take further completion handlers (joinCompletionHandler); all run
 // in the order given, with the same response, after the sheet is down.
 // Leaves out: accessory views, help, suppression buttons, key equivalents. Main thread only.
@@ -91,6 +92,7 @@ class NSAlert : public NSResponder {
   std::vector<CompletionHandler> m_handlers;
   std::weak_ptr<NSWindow> m_parent;
   std::shared_ptr<NSAlert> m_keepAlive;  // while the sheet runs
+  std::shared_ptr<NSWindowDelegate> m_windowDelegate;
   bool m_sheetRunning = false;
   bool m_runningModal = false;
 };

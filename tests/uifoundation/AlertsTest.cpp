@@ -120,6 +120,19 @@ TEST_F(AlertsTest, ClosingFromCodeCallsTheHandlerOnceNegativeAndForgetsTheAlert)
   EXPECT_NE(again, alert);
 }
 
+TEST_F(AlertsTest, ClosingTheParentWindowAnswersTheSheetsHandlersOnce) {
+  auto parent = KeyWindow();
+  std::vector<Answer> answers;
+  auto alert = showAlertWithMessage("parent goes", [&](long r) { answers.push_back({"first", r}); });
+  showAlertWithMessage("parent goes", [&](long r) { answers.push_back({"joined", r}); });
+  parent->close();
+  EXPECT_EQ(answers, (std::vector<Answer>{{"first", NSAlert::kModalResponseStop}, {"joined", NSAlert::kModalResponseStop}}));
+  EXPECT_TRUE(BLDataSingleton::shared().allAlert().empty());
+  EXPECT_FALSE(alert->isSheetRunning());
+  closeSheetModal(alert);
+  EXPECT_EQ(answers.size(), 2u);
+}
+
 TEST_F(AlertsTest, PictureSheetKeepsNegativeResponsesFromItsHandler) {
   auto parent = KeyWindow();
   auto picture = NSImage::imageWithSize(NSSize{10, 10});
