@@ -24,6 +24,8 @@ class AlertsTest : public ::testing::Test {
   void SetUp() override { ClearScreen(); }
   void TearDown() override { ClearScreen(); }
   static void ClearScreen() {
+    // Alerts still up would keep themselves alive.
+    for (const auto& alert : std::vector<NSAlertRef>(BLDataSingleton::shared().allAlert())) closeSheetModal(alert);
     for (const auto& window : NSApplication::shared()->windows()) window->orderOut();
     NSApplication::shared()->windowBecameKey(nullptr);
     BLDataSingleton::shared().allAlert().clear();
@@ -60,7 +62,6 @@ TEST_F(AlertsTest, SheetsPerMessageAndTheResponsesTheirHandlersGet) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearScreen();
     auto parent = KeyWindow();
     std::vector<Answer> answers;
     std::vector<NSAlertRef> alerts;
@@ -81,6 +82,7 @@ TEST_F(AlertsTest, SheetsPerMessageAndTheResponsesTheirHandlersGet) {
     EXPECT_EQ(answers, c.answers);
     EXPECT_FALSE(alerts[c.pressAlert]->window()->isVisible());
     EXPECT_EQ(BLDataSingleton::shared().allAlert().size(), c.distinctAlerts - 1);
+    ClearScreen();  // while the handlers' answers are still here
   }
 }
 
