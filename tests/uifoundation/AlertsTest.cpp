@@ -135,6 +135,58 @@ TEST_F(AlertsTest, ClosingTheParentWindowAnswersTheSheetsHandlersOnce) {
   EXPECT_EQ(answers.size(), 2u);
 }
 
+// Nobody has to hold an alert whose sheet is up: the picture sheet is in no list, and a
+// caller that drops it still gets the answer of its buttons, and of its parent closing.
+TEST_F(AlertsTest, ASheetNobodyHoldsStillAnswersItsHandler) {
+  struct Case {
+    const char* name;
+    bool closeParent;
+    std::vector<long> picture;  // what the picture sheet's handler gets
+    std::vector<long> plain;    // what a plain alert's handler gets
+  };
+  const Case cases[] = {
+      {"first button pressed", false, {1000}, {1000}},
+      {"parent window closed", true, {}, {NSAlert::kModalResponseStop}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<long> picture, plain;
+    std::weak_ptr<NSAlert> pictureAlert, plainAlert;
+    auto pictureParent = KeyWindow();
+    pictureAlert = showAlertWithMessage("held by nobody", {"A", "B"}, NSImage::imageWithSize(NSSize{8, 8}),
+                                        [&](long r) { picture.push_back(r); });
+    auto plainParent = KeyWindow();
+    {
+      auto alert = NSAlert::make();
+      alert->addButtonWithTitle("A");
+      alert->beginSheetModalForWindow(plainParent, [&](long r) { plain.push_back(r); });
+      plainAlert = alert;
+    }
+    EXPECT_FALSE(pictureAlert.expired());
+    EXPECT_FALSE(plainAlert.expired());
+    for (const auto& parent : {pictureParent, plainParent}) {
+      auto sheet = parent->attachedSheet();
+      ASSERT_TRUE(sheet);
+      if (c.closeParent) {
+        parent->close();
+        continue;
+      }
+      for (const auto& view : sheet->contentView()->subviews())
+        if (auto button = std::dynamic_pointer_cast<NSButton>(view)) {
+          button->performClick();
+          break;
+        }
+    }
+    EXPECT_EQ(picture, c.picture);
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_EQ(pictureParent->attachedSheet(), nullptr);
+    EXPECT_EQ(plainParent->attachedSheet(), nullptr);
+    // Once answered nothing keeps them.
+    EXPECT_TRUE(pictureAlert.expired());
+    EXPECT_TRUE(plainAlert.expired());
+  }
+}
+
 TEST_F(AlertsTest, PictureSheetKeepsNegativeResponsesFromItsHandler) {
   auto parent = KeyWindow();
   auto picture = NSImage::imageWithSize(NSSize{10, 10});

@@ -2,6 +2,7 @@
 // browser (a stub xdg-open first on PATH records what reaches it), the required-text
 // tip, Base64 against coreutils, and the contact sort against the zh_CN locale's sort.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -400,8 +401,10 @@ std::vector<std::string> CommonlyOrdered(const std::vector<std::string>& pinyin,
 // the characters of one syllable differently; on the characters both place alike,
 // 2,000 names of one to three characters sort exactly as the locale sorts them.
 TEST(KQToolsContactSort, PinyinOrderEqualsTheZhCnLocalesSort) {
-  if (ToolsShell("locale -a | grep -ci '^zh_CN.utf-\\?8$'").find('1') == std::string::npos)
-    GTEST_SKIP() << "locale zh_CN.UTF-8 missing: scripts/install-deps.sh generates it";
+  // The same look-up sort(1) makes: present in the archive or under LOCPATH.
+  locale_t zh = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", locale_t{});
+  if (!zh) GTEST_SKIP() << "locale zh_CN.UTF-8 missing: scripts/install-deps.sh generates it";
+  freelocale(zh);
   const auto level1 = GbLevel1Characters();
   ASSERT_EQ(level1.size(), 3755u);
   const auto alphabet = CommonlyOrdered(PinyinSorted(level1), LocaleSorted(level1));
