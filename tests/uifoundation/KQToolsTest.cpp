@@ -152,6 +152,7 @@ TEST_F(KQToolsBrowser, OnlyAbsoluteHttpsAddressesReachXdgOpenAsOneArgument) {
       "file:///etc/passwd/client",
       "javascript:alert(document.cookie)",
       "https://example.com/x; rm -rf ~",
+      "https://example.com/x;rm${IFS}-rf${IFS}~",
       "https:///no-host/at/all",
       "HTTPS://exa mple.com/client",
   };
@@ -226,6 +227,11 @@ TEST(KQToolsUrlCheck, AcceptsOnlyAbsoluteHttpsWithAHost) {
       {"https:a.example/x", false},      {"ftp://a.example", false},        {"https://a.example/\nx", false},
       {"https://a.example/ x", false},   {"https://a.example/`id`", false}, {" https://a.example", false},
       {"https://a.example/\"q\"", false}, {"", false},
+      // What a shell would act on, even without spaces.
+      {"https://a.example/x;rm${IFS}-rf", false}, {"https://a.example/$(id)", false},
+      {"https://a.example/'q'", false},   {"https://a.example/a*b", false},  {"https://a.example/[0]", false},
+      {"https://a.example/x\\y", false},  {"https://a.example/x|y", false},
+      {"https://a.example/f?a=1&b=%20#frag", true}, {"https://a.example/~u/x+y,z", true},
   };
   for (const auto& [url, ok] : cases) EXPECT_EQ(KQTools::isOpenableUpdateUrl(url), ok) << url;
 }

@@ -101,9 +101,12 @@ std::string FillFormat(const std::string& format, const std::vector<std::string>
   return out;
 }
 
+// URL characters less those a shell treats specially: xdg-open is itself a shell script
+// and may hand the address on to a browser command; a download address needing them
+// percent-encodes them.
 bool IsUrlCharacter(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  static const std::string allowed = "-._~:/?#[]@!$&'()*+,;=%";
+  static const std::string allowed = "-._~:/?#@&+,=%";
   return allowed.find(static_cast<char>(c)) != std::string::npos;
 }
 
