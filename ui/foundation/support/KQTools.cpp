@@ -101,7 +101,7 @@ std::string FillFormat(const std::string& format, const std::vector<std::string>
   return out;
 }
 
-// URL characters less those a shell treats specially: xdg-open is itself a shell script
+// URL characters less those a shell acts on: xdg-open is itself a shell script
 // and may hand the address on to a browser command; a download address needing them
 // percent-encodes them.
 bool IsUrlCharacter(unsigned char c) {
