@@ -14,7 +14,9 @@ extern char** environ;
 
 namespace platform {
 
-pid_t SpawnDetached(const std::string& executable, std::string* reason) {
+pid_t SpawnDetached(const std::string& executable, std::string* reason) { return SpawnDetached(executable, {}, reason); }
+
+pid_t SpawnDetached(const std::string& executable, const std::vector<std::string>& arguments, std::string* reason) {
   if (access(executable.c_str(), X_OK) != 0) {
     *reason = executable + ": " + std::strerror(errno);
     return 0;
@@ -34,9 +36,11 @@ pid_t SpawnDetached(const std::string& executable, std::string* reason) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(executable.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv, environ);
+  const int error = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {

@@ -72,6 +72,9 @@ packages=(
   librsvg2-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # opening a web address in the browser; the contact sort's pinyin oracle (the
+  # zh_CN.UTF-8 locale, generated below); the screen's size and resolution (xdpyinfo)
+  xdg-utils locales x11-utils
   # the login item's peers: the autostart entry's checker and runner, and a window
   # manager that answers the launcher's activation requests; GLib's launcher reads an
   # entry as GNOME's session does
@@ -120,7 +123,28 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
 done
 
+# The locale the contact sort's tests and benchmark compare the pinyin order with
+# (sort(1)). What needs it skips without it, so not having it is reported, never fatal.
+has_zh_locale() { locale -a 2>/dev/null | grep -i '^zh_CN\.utf-\?8$' >/dev/null; }
+ensure_locales() {
+  has_zh_locale && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: locale zh_CN.UTF-8 missing; run as root to generate it (its tests skip meanwhile)" >&2
+    return 0
+  fi
+  # Listed in locale.gen as well, so that the locales package's own locale-gen keeps it.
+  if [ -f /etc/locale.gen ] && ! grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen; then
+    sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)$/\1/' /etc/locale.gen
+    grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+  fi
+  # localedef answers 1 for warnings even when it wrote the locale: judge by the result.
+  localedef -i zh_CN -c -f UTF-8 zh_CN.UTF-8 || true
+  has_zh_locale || echo "install-deps: could not generate locale zh_CN.UTF-8 (its tests skip)" >&2
+  return 0
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_locales
   exit 0
 fi
 
@@ -132,3 +156,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_locales

@@ -411,8 +411,9 @@ corva_stages(uistandin_tests
   TSAN RunLoopThreads.*)
 
 corva_stages(uifoundation_tests
-  # Dispatch timers whose blocks run on the worker pool.
-  TSAN TimersTest.*)
+  # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
+  # pool and hands its result to the main queue.
+  TSAN TimersTest.* KQToolsContactSort.*)
 
 corva_stages(uibridges_tests
   # Engine threads deliver media data to the main loop; the online service's connection

@@ -2,12 +2,14 @@
 // Settable stand-ins for what the UI foundation asks of the layers above it, and a
 // driver that replays the language steps of the application shell and the settings:
 // the launch choice, the shell's first observer of kAppLanguageChanged, and a pick in
-// the settings. Main thread only.
+// the settings. The fakes of the services a join from a list calls record each call,
+// in order, into one shared list. Main thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSObject.h"
 #include "ui/foundation/support/UiServices.h"
@@ -39,8 +41,81 @@ class FakeSignedInUser final : public ISignedInUser {
   ~FakeSignedInUser() override { UiServices::setSignedInUser(nullptr); }
   FakeSignedInUser(const FakeSignedInUser&) = delete;
   FakeSignedInUser& operator=(const FakeSignedInUser&) = delete;
-  int64_t userId() const override { return id; }
+  int64_t userId() const override {
+    if (calls) calls->push_back("userId");
+    return id;
+  }
+  std::string userName() const override { return name; }
+  std::string displayName() const override { return nickname; }
   int64_t id = 0;
+  std::string name;
+  std::string nickname;
+  std::vector<std::string>* calls = nullptr;  // records "userId" when set
+};
+
+// The front services with a scriptable network state; installs itself for its lifetime.
+class FakeFrontServices final : public IFrontServices {
+ public:
+  explicit FakeFrontServices(std::vector<std::string>* log = nullptr) : calls(log) {
+    UiServices::setFrontServices(this);
+  }
+  ~FakeFrontServices() override { UiServices::setFrontServices(nullptr); }
+  FakeFrontServices(const FakeFrontServices&) = delete;
+  FakeFrontServices& operator=(const FakeFrontServices&) = delete;
+  bool isEnableNetwork() override {
+    Record("network");
+    return network;
+  }
+  void saveLoginParam2Cache(const Id& loginParam) override {
+    Record("cache");
+    cached.push_back(loginParam);
+  }
+  bool isSupportOnline() override { return supportOnline; }
+  int kq_JWPNetworkFeatureType() override { return featureType; }
+  void releaseMeetingFrontManager() override { Record("releaseFrontManager"); }
+
+  bool network = true;
+  bool supportOnline = false;
+  int featureType = 0;
+  std::vector<Id> cached;
+  std::vector<std::string>* calls;
+
+ private:
+  void Record(const char* call) {
+    if (calls) calls->push_back(call);
+  }
+};
+
+// The start-up room window; installs itself for its lifetime.
+class FakeStartupRoomWindow final : public IStartupRoomWindow {
+ public:
+  explicit FakeStartupRoomWindow(std::vector<std::string>* log) : calls(log) { UiServices::setStartupRoomWindow(this); }
+  ~FakeStartupRoomWindow() override { UiServices::setStartupRoomWindow(nullptr); }
+  FakeStartupRoomWindow(const FakeStartupRoomWindow&) = delete;
+  FakeStartupRoomWindow& operator=(const FakeStartupRoomWindow&) = delete;
+  void setIsReconnectModel(bool reconnect) override {
+    calls->push_back(reconnect ? "reconnect YES" : "reconnect NO");
+  }
+  void showKQWindow() override { calls->push_back("startup shown"); }
+  void startupMeetingRoom() override { calls->push_back("startup started"); }
+  std::vector<std::string>* calls;
+};
+
+// The home window and the application step; installs itself for its lifetime.
+class FakeHomeWindow final : public IHomeWindow {
+ public:
+  explicit FakeHomeWindow(std::vector<std::string>* log) : calls(log) { UiServices::setHomeWindow(this); }
+  ~FakeHomeWindow() override { UiServices::setHomeWindow(nullptr); }
+  FakeHomeWindow(const FakeHomeWindow&) = delete;
+  FakeHomeWindow& operator=(const FakeHomeWindow&) = delete;
+  int applicationStep() const override { return step; }
+  void hideHomeWindow() override {
+    calls->push_back("home hidden");
+    hidden = true;
+  }
+  int step = 2;
+  bool hidden = false;
+  std::vector<std::string>* calls;
 };
 
 // Installs the fakes for its lifetime and replays the shell's and the settings' steps.

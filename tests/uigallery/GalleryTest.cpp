@@ -13,6 +13,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "ui/foundation/support/KQTools.h"
 
 namespace {
 
@@ -679,3 +680,51 @@ TEST_F(LiveListsGalleryTest, WheelNotchesScrollTheListTenPointsEach) {
   Xdotool({"click", "4"});
   EXPECT_TRUE(testsupport::WaitForFileText(m_out, "list offset 20", 10000)) << testsupport::ReadFile(m_out);
 }
+namespace {
+
+TEST_F(LiveGalleryTest, TheLoadingOverlayTakesAClickOnTheCoveredButtonUntilItIsRemoved) {
+  const std::string id = StartPage("loading", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "loading shown", 15000)) << testsupport::ReadFile(m_out);
+  const Rect covered = ViewRect("covered");
+  const std::string cx = std::to_string(covered.x + covered.w / 2), cy = std::to_string(covered.y + covered.h / 2);
+  Xdotool({"mousemove", "--window", id, cx, cy});
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "loading mouse up", 15000)) << testsupport::ReadFile(m_out);
+  Xdotool({"key", "--window", id, "r"});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "loading removed", 15000)) << testsupport::ReadFile(m_out);
+  // The first click had been handled before the key came: nothing reported it.
+  EXPECT_EQ(CountLines("clicked covered"), 0) << testsupport::ReadFile(m_out);
+  Xdotool({"mousemove", "--window", id, cx, cy});
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(testsupport::WaitForFileText(m_out, "clicked covered", 15000)) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(CountLines("clicked covered"), 1);
+  EXPECT_EQ(CountLines("loading mouse up"), 2);
+}
+
+// xdpyinfo's "dimensions: WxH pixels (WxH millimeters)" and "resolution: XxY dots per inch".
+TEST_F(LiveGalleryTest, ScreenDpiAndResolutionMatchXdpyinfo) {
+  const std::string log = m_dir.path() + "/xdpyinfo.out";
+  testsupport::ChildProcess child({"xdpyinfo", "-display", m_display}, log);
+  child.Wait(30000);
+  const std::string text = testsupport::ReadFile(log);
+  int px = 0, py = 0, mx = 0, my = 0, rx = 0, ry = 0;
+  const size_t dims = text.find("dimensions:");
+  const size_t res = text.find("resolution:");
+  ASSERT_NE(dims, std::string::npos) << text;
+  ASSERT_NE(res, std::string::npos) << text;
+  ASSERT_EQ(std::sscanf(text.c_str() + dims, "dimensions: %dx%d pixels (%dx%d millimeters)", &px, &py, &mx, &my), 4);
+  ASSERT_EQ(std::sscanf(text.c_str() + res, "resolution: %dx%d dots per inch", &rx, &ry), 2);
+  const char* old = getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  setenv("DISPLAY", m_display.c_str(), 1);
+  const double dpi = KQTools::shared().screenDPI();
+  const double resolution = KQTools::shared().resolution();
+  if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+  EXPECT_NEAR(dpi, px * 25.399999618530273 / mx, 1e-6);
+  EXPECT_NEAR(resolution, rx, 0.5);  // xdpyinfo rounds to whole dots per inch
+  // Cached: the first value stays.
+  EXPECT_EQ(KQTools::shared().screenDPI(), dpi);
+}
+
+}  // namespace

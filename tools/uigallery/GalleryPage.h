@@ -41,3 +41,5 @@ GalleryPage MakeListsPage();
 // What a leaking draw would make grow: tracking areas under the view, event monitors.
 size_t GalleryTrackingAreaCount(const NSView& view);
 size_t GalleryMonitorCount();
+GalleryPage MakeLoadingPage();
+GalleryPage MakeAlertsPage();

@@ -4,6 +4,10 @@ namespace {
 IAppLanguageStore* g_languageStore = nullptr;       // main thread only
 IRolePermissionNames* g_permissionNames = nullptr;  // main thread only
 ISignedInUser* g_signedInUser = nullptr;            // main thread only
+IFrontServices* g_frontServices = nullptr;          // main thread only
+IMeetingDataStore* g_meetingDataStore = nullptr;    // main thread only
+IStartupRoomWindow* g_startupRoomWindow = nullptr;  // main thread only
+IHomeWindow* g_homeWindow = nullptr;                // main thread only
 }  // namespace
 
 IAppLanguageStore* UiServices::languageStore() { return g_languageStore; }
@@ -12,3 +16,11 @@ IRolePermissionNames* UiServices::permissionNames() { return g_permissionNames; 
 void UiServices::setPermissionNames(IRolePermissionNames* names) { g_permissionNames = names; }
 ISignedInUser* UiServices::signedInUser() { return g_signedInUser; }
 void UiServices::setSignedInUser(ISignedInUser* user) { g_signedInUser = user; }
+IFrontServices* UiServices::frontServices() { return g_frontServices; }
+void UiServices::setFrontServices(IFrontServices* services) { g_frontServices = services; }
+IMeetingDataStore* UiServices::meetingDataStore() { return g_meetingDataStore; }
+void UiServices::setMeetingDataStore(IMeetingDataStore* store) { g_meetingDataStore = store; }
+IStartupRoomWindow* UiServices::startupRoomWindow() { return g_startupRoomWindow; }
+void UiServices::setStartupRoomWindow(IStartupRoomWindow* window) { g_startupRoomWindow = window; }
+IHomeWindow* UiServices::homeWindow() { return g_homeWindow; }
+void UiServices::setHomeWindow(IHomeWindow* window) { g_homeWindow = window; }

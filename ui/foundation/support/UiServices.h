@@ -1,12 +1,19 @@
 #pragma once
 // The calls the UI foundation makes upwards, to code built above it: the interface
 // language code the data-container adaptor keeps, the names of the role permissions,
-// and the signed-in user's id. The layers above install their implementations at
-// start-up; tests install fakes (tests/support/UiFakes.h). Until one is installed the
-// calls answer nothing: no code, no names and no user.
+// the signed-in user, the front services, the stored login parameters and current room,
+// the start-up room window and the home window. The layers above install their
+// implementations at start-up; tests install fakes (tests/support/UiFakes.h). Until one
+// is installed the calls answer nothing: no code, no names, no user, no network, and
+// windows that are not there.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/foundation/NSObject.h"
+
+class RoomInfoObj;
 
 // The current interface language code of the data-container adaptor
 // (str_appLanCodeString): written by the shell and the settings, read by the strings.
@@ -29,6 +36,59 @@ class ISignedInUser {
  public:
   virtual ~ISignedInUser() = default;
   virtual int64_t userId() const = 0;
+  virtual std::string userName() const { return {}; }
+  virtual std::string displayName() const { return {}; }
+};
+
+// The front services: the network monitor (BLNetManager), MeetingFrontService and
+// MeetingFrontManager.
+class IFrontServices {
+ public:
+  virtual ~IFrontServices() = default;
+  virtual bool isEnableNetwork() = 0;
+  // Completes the login parameters (a LoginParamObj) and caches them in the meeting core.
+  virtual void saveLoginParam2Cache(const Id& loginParam) = 0;
+  virtual bool isSupportOnline() = 0;
+  virtual int kq_JWPNetworkFeatureType() = 0;
+  virtual void releaseMeetingFrontManager() = 0;
+};
+
+// What a join from a list sets in the stored login parameters.
+struct JoinLoginFields {
+  int32_t nUserLoginType = 1;
+  bool bLoginWithUnRegister = false;
+  std::string strRoomPassword;
+  int32_t nJoinType = 0;
+};
+
+// The data-container adaptor's stored login parameters and current room.
+class IMeetingDataStore {
+ public:
+  virtual ~IMeetingDataStore() = default;
+  // A new LoginParamObj read from the stored login parameters with the fields set; nil
+  // when they cannot be read.
+  virtual Id loginParamForJoin(const JoinLoginFields& fields) = 0;
+  virtual void setCurrentRoomInfo(const std::shared_ptr<RoomInfoObj>& room) = 0;
+};
+
+// The start-up room window controller (KQWndStartupRoomCtrl).
+class IStartupRoomWindow {
+ public:
+  virtual ~IStartupRoomWindow() = default;
+  virtual void setIsReconnectModel(bool reconnect) = 0;
+  virtual void showKQWindow() = 0;
+  virtual void startupMeetingRoom() = 0;
+};
+
+// The holder of the home window and of the application step (ViewControllerManager).
+class IHomeWindow {
+ public:
+  static constexpr int kStepInMeeting = 3;
+  static constexpr int kStepStartupRoom = 4;
+  virtual ~IHomeWindow() = default;
+  virtual int applicationStep() const = 0;
+  // hideWindow on the home window controller's window.
+  virtual void hideHomeWindow() = 0;
 };
 
 class UiServices {
@@ -39,4 +99,12 @@ class UiServices {
   static void setPermissionNames(IRolePermissionNames* names);
   static ISignedInUser* signedInUser();
   static void setSignedInUser(ISignedInUser* user);
+  static IFrontServices* frontServices();
+  static void setFrontServices(IFrontServices* services);
+  static IMeetingDataStore* meetingDataStore();
+  static void setMeetingDataStore(IMeetingDataStore* store);
+  static IStartupRoomWindow* startupRoomWindow();
+  static void setStartupRoomWindow(IStartupRoomWindow* window);
+  static IHomeWindow* homeWindow();
+  static void setHomeWindow(IHomeWindow* window);
 };

@@ -1,0 +1,177 @@
+#include "platform/appkit/NSAlert.h"
+
+#include <utility>
+
+#include "platform/appkit/NSApplication.h"
+#include "platform/appkit/NSFont.h"
+
+namespace {
+
+NSAlert::BeginSheetHook& AlertSheetHook() {
+  static NSAlert::BeginSheetHook hook;
+  return hook;
+}
+
+constexpr double kAlertMargin = 20;
+constexpr double kAlertIconSide = 64;
+constexpr double kAlertButtonWidth = 90;
+constexpr double kAlertButtonHeight = 28;
+constexpr char kAlertButtonAction[] = "alertButtonPressed:";
+
+// Ends a running sheet whose window is closed from outside (with its parent).
+class AlertWindowCloser final : public NSWindowDelegate {
+ public:
+  explicit AlertWindowCloser(const std::shared_ptr<NSAlert>& alert) : m_alert(alert) {}
+  void windowWillClose(const NSNotification&) override {
+    if (auto alert = m_alert.lock()) alert->endSheet(NSAlert::kModalResponseStop);
+  }
+
+ private:
+  std::weak_ptr<NSAlert> m_alert;
+};
+
+std::shared_ptr<NSTextField> AlertTextField() {
+  auto field = NSTextField::make();
+  field->setEditable(false);
+  field->setBordered(false);
+  field->setBezeled(false);
+  field->setDrawsBackground(false);
+  return field;
+}
+
+}  // namespace
+
+std::shared_ptr<NSAlert> NSAlert::make() {
+  auto alert = std::make_shared<NSAlert>();
+  alert->m_window = NSWindow::make(NSMakeRect(0, 0, kWidth, kHeight), NSWindowStyleMaskTitled);
+  alert->m_window->setReleasedWhenClosed(false);
+  alert->m_windowDelegate = std::make_shared<AlertWindowCloser>(alert);
+  alert->m_window->setDelegate(alert->m_windowDelegate);
+  auto content = alert->m_window->contentView();
+  alert->m_iconView = NSImageView::make();
+  alert->m_messageField = AlertTextField();
+  alert->m_messageField->setFont(NSFont::boldSystemFontOfSize(13));
+  alert->m_informativeField = AlertTextField();
+  alert->m_informativeField->setFont(NSFont::systemFontOfSize(11));
+  content->addSubview(alert->m_iconView);
+  content->addSubview(alert->m_messageField);
+  content->addSubview(alert->m_informativeField);
+  alert->Layout();
+  return alert;
+}
+
+bool NSAlert::setBeginSheetHook(BeginSheetHook hook) {
+  if (AlertSheetHook()) return false;
+  AlertSheetHook() = std::move(hook);
+  return true;
+}
+
+bool NSAlert::hasBeginSheetHook() { return static_cast<bool>(AlertSheetHook()); }
+
+void NSAlert::setMessageText(const std::string& text) {
+  m_messageText = text;
+  m_messageField->setStringValue(text);
+}
+
+void NSAlert::setInformativeText(const std::string& text) {
+  m_informativeText = text;
+  m_informativeField->setStringValue(text);
+}
+
+void NSAlert::setIcon(NSImageRef icon) {
+  m_icon = std::move(icon);
+  m_iconView->setImage(m_icon);
+}
+
+NSButtonRef NSAlert::addButtonWithTitle(const std::string& title) {
+  auto button = NSButton::make();
+  button->setTitle(title);
+  button->setTarget(std::static_pointer_cast<NSResponder>(shared_from_this()));
+  button->setAction(kAlertButtonAction);
+  m_window->contentView()->addSubview(button);
+  m_buttons.push_back(button);
+  Layout();
+  return button;
+}
+
+// Icon at the top left, the texts beside it, the buttons from the right edge leftwards
+// in the order added (the platform's placement).
+void NSAlert::Layout() {
+  const double top = kHeight - kAlertMargin;
+  m_iconView->setFrame(NSMakeRect(kAlertMargin, top - kAlertIconSide, kAlertIconSide, kAlertIconSide));
+  const double textX = kAlertMargin * 2 + kAlertIconSide;
+  const double textWidth = kWidth - textX - kAlertMargin;
+  m_messageField->setFrame(NSMakeRect(textX, top - 18, textWidth, 18));
+  m_informativeField->setFrame(NSMakeRect(textX, top - 58, textWidth, 36));
+  double right = kWidth - kAlertMargin;
+  for (const auto& button : m_buttons) {
+    button->setFrame(NSMakeRect(right - kAlertButtonWidth, kAlertMargin / 2, kAlertButtonWidth, kAlertButtonHeight));
+    right -= kAlertButtonWidth + 8;
+  }
+}
+
+void NSAlert::beginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, CompletionHandler handler) {
+  if (auto& hook = AlertSheetHook()) {
+    hook(*this, window, std::move(handler));
+    return;
+  }
+  platformBeginSheetModalForWindow(window, std::move(handler));
+}
+
+bool NSAlert::platformBeginSheetModalForWindow(const std::shared_ptr<NSWindow>& window, CompletionHandler handler) {
+  if (m_sheetRunning || m_runningModal) return false;
+  m_sheetRunning = true;
+  m_keepAlive = std::static_pointer_cast<NSAlert>(shared_from_this());
+  m_handlers.clear();
+  if (handler) m_handlers.push_back(std::move(handler));
+  m_parent.reset();
+  if (window && window != m_window && window->beginSheet(m_window)) {
+    m_parent = window;
+    return true;
+  }
+  m_window->center();
+  m_window->makeKeyAndOrderFront();
+  return true;
+}
+
+bool NSAlert::joinCompletionHandler(CompletionHandler handler) {
+  if (!m_sheetRunning) return false;
+  if (handler) m_handlers.push_back(std::move(handler));
+  return true;
+}
+
+void NSAlert::endSheet(long response) {
+  if (!m_sheetRunning) return;
+  auto self = std::exchange(m_keepAlive, nullptr);  // a handler may drop the last reference
+  m_sheetRunning = false;
+  auto handlers = std::exchange(m_handlers, {});
+  if (auto parent = m_parent.lock()) parent->endSheet(m_window);
+  m_parent.reset();
+  m_window->orderOut();
+  for (auto& handler : handlers) handler(response);
+}
+
+long NSAlert::runModal() {
+  if (m_sheetRunning || m_runningModal) return NSApplication::kModalResponseAbort;
+  auto self = shared_from_this();
+  m_runningModal = true;
+  m_window->center();
+  const long response = NSApplication::shared()->runModalForWindow(m_window);
+  m_runningModal = false;
+  m_window->orderOut();
+  return response;
+}
+
+bool NSAlert::performAction(const std::string& action, const Id& sender) {
+  if (action != kAlertButtonAction) return NSResponder::performAction(action, sender);
+  for (size_t i = 0; i < m_buttons.size(); ++i) {
+    if (m_buttons[i] != sender) continue;
+    const long response = kAlertFirstButtonReturn + static_cast<long>(i);
+    if (m_runningModal)
+      NSApplication::shared()->stopModalForWindow(*m_window, response);
+    else
+      endSheet(response);
+    return true;
+  }
+  return false;
+}
