@@ -7,6 +7,7 @@
 #include <string>
 
 #include "multiwhiteboard/WBGraphicsObjXml.h"
+#include "multiwhiteboard/WBXml.h"
 
 namespace {
 std::string PrintObj(const TiXmlElement& e) {
@@ -19,7 +20,7 @@ std::string PrintObj(const TiXmlElement& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   TiXmlDocument doc;
-  doc.Parse(text.c_str());
+  if (!multiwhiteboard::ParseWBXml(text.c_str(), text.size(), &doc)) return 0;
   for (const TiXmlElement* e = doc.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
     auto obj = multiwhiteboard::ReadWBGraphicsObjXml(e);
     if (obj == nullptr) continue;

@@ -203,22 +203,6 @@ bool XmlMsgPacker::Unpack(const uint8_t* body, uint32_t length, const char** tex
   return true;
 }
 
-namespace {
-
-// TinyXML aborts on a "<" that only white space (or byte-order marks, which it skips as
-// such) follows to the end of the text; no command ends so, and such text is refused.
-bool EndsInOpenTag(const char* text, uint32_t length) {
-  const void* found = memrchr(text, '<', length);
-  if (!found) return false;
-  for (const char* p = static_cast<const char*>(found) + 1; p < text + length && *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (!std::isspace(c) && c != 0xEF && c != 0xBB && c != 0xBF && c != 0xBE) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool XmlMsgPacker::RecvXml(const uint8_t* data, uint32_t length, TiXmlElement* cmd) {
   WBASELIB::WAutoLock hold(&m_lock);
   const char* text = nullptr;
@@ -226,6 +210,6 @@ bool XmlMsgPacker::RecvXml(const uint8_t* data, uint32_t length, TiXmlElement* c
   if (!Unpack(data, length, &text, &textLength)) return false;
   // The parser reads up to the first zero byte.
   textLength = uint32_t(strnlen(text, textLength));
-  if (EndsInOpenTag(text, textLength)) return false;
+  if (WXmlParser_EndsInOpenTag(text, textLength)) return false;
   return WXmlParser_LoadCommand(cmd, text, int(textLength)) != nullptr;
 }
