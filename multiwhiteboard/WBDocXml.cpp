@@ -9,13 +9,6 @@ namespace {
 
 void SetU32(TiXmlElement* e, const char* name, uint32_t v) { e->SetAttribute(name, static_cast<int>(static_cast<int32_t>(v))); }
 
-bool GetI32(const TiXmlElement* e, const char* name, int32_t* out) {
-  uint32_t v = 0;
-  if (!QueryWBU32Attribute(e, name, &v)) return false;
-  *out = static_cast<int32_t>(v);
-  return true;
-}
-
 void AddChild(TiXmlElement* parent, const char* name, const char* a, int32_t av, const char* b = nullptr, int32_t bv = 0) {
   TiXmlElement child(name);
   child.SetAttribute(a, av);
@@ -109,12 +102,12 @@ std::unique_ptr<TiXmlElement> BuildWBItemXml(uint32_t boardId, const WB_DATA& da
 bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
   int32_t count = 0;
   WBSize size;
-  if (doc == nullptr || !GetI32(doc, "Count", &count) || !GetI32(doc, "Width", &size.cx) || !GetI32(doc, "Height", &size.cy)) {
+  if (doc == nullptr || !QueryWBI32Attribute(doc, "Count", &count) || !QueryWBI32Attribute(doc, "Width", &size.cx) || !QueryWBI32Attribute(doc, "Height", &size.cy)) {
     return false;
   }
   if (count < 1 || count > kWBMaxPages) return false;
   int32_t type = 1;
-  GetI32(doc, "Type", &type);
+  QueryWBI32Attribute(doc, "Type", &type);
   data->m_page_vector.clear();
   data->m_page_count = count;
   data->m_page_size = size;
@@ -122,7 +115,7 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
   data->AppendPages(count);
   for (const TiXmlElement* p = doc->FirstChildElement("Page"); p != nullptr; p = p->NextSiblingElement()) {
     int32_t index = 0;
-    if (!GetI32(p, "Id", &index) || index < 1 || index > count) break;
+    if (!QueryWBI32Attribute(p, "Id", &index) || index < 1 || index > count) break;
     WB_PAGE* page = data->Page(index);
     if (const TiXmlElement* bg = p->FirstChildElement("BG")) {
       ReadPageBackground(bg, page);

@@ -45,18 +45,11 @@ void WriteCorners(TiXmlElement* e, const WBPointGraphics* p) {
   AddPt(e, 2, p->m_point[4]);
 }
 
-bool QueryI32(const TiXmlElement* e, const char* name, int32_t* out) {
-  uint32_t v = 0;
-  if (!QueryWBU32Attribute(e, name, &v)) return false;
-  *out = static_cast<int32_t>(v);
-  return true;
-}
-
 bool ReadPoints(const TiXmlElement* obj, std::vector<WBPoint>* out) {
   for (const TiXmlElement* pt = obj->FirstChildElement("Pt"); pt != nullptr; pt = pt->NextSiblingElement("Pt")) {
     uint32_t id = 0;
     WBPoint p;
-    if (!QueryWBU32Attribute(pt, "Id", &id) || !QueryI32(pt, "X", &p.x) || !QueryI32(pt, "Y", &p.y)) break;
+    if (!QueryWBU32Attribute(pt, "Id", &id) || !QueryWBI32Attribute(pt, "X", &p.x) || !QueryWBI32Attribute(pt, "Y", &p.y)) break;
     out->push_back(p);
   }
   return true;
@@ -71,12 +64,12 @@ bool ReadPointAttrs(const TiXmlElement* e, WBPointGraphics* p) {
 }
 
 bool ReadLineAttrs(const TiXmlElement* e, WBLineGraphics* l) {
-  return QueryI32(e, "LS", &l->m_line_style) && ReadPointAttrs(e, l);
+  return QueryWBI32Attribute(e, "LS", &l->m_line_style) && ReadPointAttrs(e, l);
 }
 
 bool ReadPlaneAttrs(const TiXmlElement* e, WBPlaneGraphics* p) {
   return ReadLineAttrs(e, p) && QueryWBU32Attribute(e, "BC", &p->m_brush_color) &&
-         QueryI32(e, "BS", &p->m_brush_style) && QueryI32(e, "FM", &p->m_fill_mode);
+         QueryWBI32Attribute(e, "BS", &p->m_brush_style) && QueryWBI32Attribute(e, "FM", &p->m_fill_mode);
 }
 
 // Plane, text and picture objects travel as two corners and are kept as 8 handles.
@@ -123,7 +116,7 @@ bool ReadBody(const TiXmlElement* e, WBGraphicsObj* obj) {
       ReadPointAttrs(e, h);
       ReadPoints(e, &h->m_point);
       WBPoint at;
-      if (h->m_point.empty() && QueryI32(e, "X", &at.x) && QueryI32(e, "Y", &at.y)) h->m_point.push_back(at);
+      if (h->m_point.empty() && QueryWBI32Attribute(e, "X", &at.x) && QueryWBI32Attribute(e, "Y", &at.y)) h->m_point.push_back(at);
       return true;
     }
     case WBObjFamily::Plane: {
@@ -189,6 +182,13 @@ bool QueryWBU32Attribute(const TiXmlElement* element, const char* name, uint32_t
   const long long v = std::strtoll(text, &end, 10);
   if (errno != 0 || *end != '\0' || v < INT32_MIN || v > int64_t{UINT32_MAX}) return false;
   *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool QueryWBI32Attribute(const TiXmlElement* element, const char* name, int32_t* out) {
+  uint32_t v = 0;
+  if (!QueryWBU32Attribute(element, name, &v)) return false;
+  *out = static_cast<int32_t>(v);
   return true;
 }
 

@@ -35,5 +35,7 @@ bool ParseWBGuidText(const char* text, GUID* out);
 // A number attribute printed as signed 32-bit decimal, read back to the same 32 bits.
 // False when absent or not a number in [-2^31, 2^32).
 bool QueryWBU32Attribute(const TiXmlElement* element, const char* name, uint32_t* out);
+// The same 32 bits as a signed number.
+bool QueryWBI32Attribute(const TiXmlElement* element, const char* name, int32_t* out);
 
 }  // namespace multiwhiteboard

@@ -1,0 +1,275 @@
+// Boards and the receiving half: local operations and what they send, received edits and
+// what they report, and two clients that end with the same boards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "multiwhiteboard/WBDocFrames.h"
+#include "multiwhiteboard/WBDocPath.h"
+#include "tests/multiwhiteboard/WBTestClient.h"
+
+namespace wbboard_test {
+
+using namespace multiwhiteboard;
+using wbtest::Deliver;
+using wbtest::WBTestClient;
+
+bool Has(const std::vector<std::string>& calls, const std::string& call) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+std::string Id(uint32_t id) { return std::to_string(id); }
+
+// Equal texts, or where they first differ (the texts are long).
+::testing::AssertionResult SameBoards(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at > 200 ? at - 200 : 0;
+  return ::testing::AssertionFailure() << "boards differ at byte " << at << ":\n" << a.substr(from, 300) << "\n"
+                                       << b.substr(from, 300);
+}
+
+TEST(WBBoardLocal, RotationsWrapAndUnchangedScrollSendsNothing) {
+  WBTestClient a;
+  WBContainer* board = a.OpenBoard("r");
+  a.sessions.frames.clear();
+  board->MutableData().m_rotationangle = 270;
+  board->Rotate(0);
+  EXPECT_EQ(board->Data().m_rotationangle, 0);
+  for (int32_t want : {-90, -180, -270, 0}) {
+    board->Rotate(1);
+    EXPECT_EQ(board->Data().m_rotationangle, want);
+  }
+  EXPECT_EQ(a.sessions.frames.size(), 5u);
+  a.sessions.frames.clear();
+  board->SetScroll(board->Data().m_lefttop_position);
+  EXPECT_TRUE(a.sessions.frames.empty());
+  board->SetScroll({3, 4});
+  EXPECT_EQ(a.sessions.frames.size(), 1u);
+}
+
+TEST(WBBoardLocal, OpenModeOneKeepsPageAndZoomAndSendsNothing) {
+  WBTestClient a;
+  WBContainer board(0);
+  board.SetOpenMode(WB_OPENMODE_LOCAL);
+  ASSERT_TRUE(board.Init(nullptr, 0xFFFF, &a.notify));
+  board.OnLocalOpenWithName("local");
+  board.SetCurPage(2);
+  board.SetCurZoom(50);
+  EXPECT_EQ(board.Data().m_page, 1);
+  EXPECT_EQ(board.Data().m_zoom, -1);
+  EXPECT_TRUE(a.sessions.frames.empty());
+  EXPECT_EQ(board.Data().m_page_vector.size(), 1u);
+  EXPECT_EQ(board.Data().m_page_size, (WBSize{800, 1024}));
+  EXPECT_EQ(board.Data().m_file_guid, GUID{});
+}
+
+TEST(WBBoardLocal, PictureNamedTxtIsRefusedAndDeletesNameTheGivenPage) {
+  WBTestClient a;
+  WBContainer* board = a.OpenBoard("p");
+  board->MutableData().AppendPages(0);
+  board->MutableData().m_page_vector.push_back(std::make_unique<WB_PAGE>());
+  board->MutableData().m_page_vector.back()->m_page_index = 2;
+  auto pic = std::make_unique<WBPictureGraphics>();
+  pic->SetRect(0, 0, 5, 5);
+  pic->m_file_name = "/tmp/notes.txt";
+  EXPECT_FALSE(board->OnLocalAddObject(1, std::move(pic)));
+  EXPECT_TRUE(board->Data().Page(1)->m_graphicsobj_list.empty());
+  // Deleting on page 2 while page 1 is current names page 2.
+  auto rect = std::make_unique<WBRectGraphics>();
+  rect->SetRect(0, 0, 5, 5);
+  const uint32_t id = rect->m_id;
+  ASSERT_TRUE(board->OnLocalAddObject(2, std::move(rect)));
+  a.sessions.frames.clear();
+  ASSERT_TRUE(board->OnLocalDelObject(2, id));
+  ASSERT_EQ(a.sessions.frames.size(), 1u);
+  WBDocFrame f;
+  ASSERT_TRUE(ParseWBDocFrame(reinterpret_cast<const uint8_t*>(a.sessions.frames[0].data()), a.sessions.frames[0].size(), &f));
+  EXPECT_EQ(f.path, WBObjPath(board->Id(), 2, id));
+}
+
+class WBParserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board = a.OpenBoard("shared");
+    Deliver(a, b);
+    shared = b.GetWBContainer(board->Id());
+    ASSERT_NE(shared, nullptr);
+    b.notify.calls.clear();
+  }
+  WBTestClient a, b;
+  WBContainer* board = nullptr;
+  WBContainer* shared = nullptr;
+};
+
+TEST_F(WBParserTest, Table) {
+  const std::string n = Id(board->Id());
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+    std::vector<std::string> reported;
+  } cases[] = {
+      {"unknown child is a no-op", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/Unknown", "<Unknown a=\"1\"/>"); }, {}},
+      {"unknown board delete is a no-op", [&] { b.handler.Parser().DeleteNode("WBItem ID=12"); }, {}},
+      {"WBSel 7 without board 7", [&] { b.handler.Parser().InsertWBFileNode(2, 1, "", "", "<WBSel Sel=\"7\"/>"); }, {}},
+      {"WBSel of the board", [&] { b.handler.Parser().InsertWBFileNode(2, 1, "", "", "<WBSel Sel=\"" + n + "\"/>"); }, {"OnActiveWB " + n}},
+      {"BkColor index 7 keeps the colour", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/BkColor", "<BkColor color=\"7\"/>"); },
+       {"OnSetWBBkColor " + n + " 7 16777215"}},
+      {"Tool with the current page reports only the zoom", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/Tool", "<Tool Sel=\"1\" Zoom=\"150\"/>"); },
+       {"OnSetCurZoom " + n + " 150"}},
+      {"Tool without Zoom", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/Tool", "<Tool Sel=\"3\"/>"); }, {}},
+      {"Indicator needs X and Y", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/Indicator", "<Indicator X=\"3\"/>"); }, {}},
+      {"empty Action reports nothing", [&] { b.handler.Parser().ModifyNode("WBItem ID=" + n + "/Action", "<Action/>"); }, {}},
+      {"object for a missing page is discarded",
+       [&] { b.handler.Parser().InsertWBFileNode(2, 0, "WBItem ID=" + n + "/Doc/Page Id=9", "", R"(<Obj ID="1" Type="1" LS="0" LW="8" LC="5"><Pt Id="1" X="0" Y="0"/><Pt Id="2" X="1" Y="1"/></Obj>)"); }, {}},
+      {"WBItem without Tool creates no board",
+       [&] { b.handler.Parser().InsertWBFileNode(2, 0, "", "", R"(<WBItem ID="55" Name="x"><FileList/><Doc Count="1" Width="1" Height="1"/></WBItem>)"); }, {}},
+  };
+  for (const auto& c : cases) {
+    b.notify.calls.clear();
+    c.edit();
+    EXPECT_EQ(b.notify.calls, c.reported) << c.name;
+  }
+  EXPECT_EQ(b.GetWBContainer(55), nullptr);
+  EXPECT_EQ(shared->Data().m_bkcolor_index, 7);
+}
+
+TEST_F(WBParserTest, EmptyDocumentStillAnswersAndInsertsTheSelection) {
+  WBTestClient c;
+  c.handler.Parser().LoadDocument("", 0);
+  EXPECT_TRUE(Has(c.notify.calls, "OnGetDocRep"));
+  ASSERT_EQ(c.sessions.frames.size(), 1u);
+  WBDocFrame f;
+  ASSERT_TRUE(ParseWBDocFrame(reinterpret_cast<const uint8_t*>(c.sessions.frames[0].data()), c.sessions.frames[0].size(), &f));
+  EXPECT_EQ(f.xml, "<WBSel Sel=\"0\" />");
+}
+
+TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
+  auto rect = std::make_unique<WBRectGraphics>();
+  rect->SetRect(0, 0, 5, 5);
+  board->OnLocalAddObject(1, std::move(rect));
+  auto bodies = a.TakeBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  auto cut = bodies[0];
+  cut.pop_back();
+  const std::string before = b.Text();
+  EXPECT_FALSE(b.handler.OnData(cut.data(), static_cast<uint32_t>(cut.size())));
+  EXPECT_EQ(b.Text(), before);
+  EXPECT_TRUE(b.handler.OnData(bodies[0].data(), static_cast<uint32_t>(bodies[0].size())));
+  EXPECT_NE(b.Text(), before);
+}
+
+// Both clients draw, turn, scroll and close at random, each edit forwarded at once;
+// afterwards their boards are equal, and a client that loads the document in 1,000-byte
+// chunks equals them too.
+TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
+  WBTestClient a, b;
+  std::mt19937 rng(20261216);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  WBTestClient* clients[] = {&a, &b};
+  for (int op = 0; op < 2000; ++op) {
+    WBTestClient& me = *clients[pick(2)];
+    WBTestClient& other = &me == &a ? b : a;
+    if (me.boards.empty() || pick(40) == 0) {
+      WBContainer* nb = me.OpenBoard("board " + std::to_string(op));
+      nb->MutableData().AppendPages(0);
+      for (int p = 2; p <= 3; ++p) {
+        auto page = std::make_unique<WB_PAGE>();
+        page->m_page_index = p;
+        nb->MutableData().m_page_vector.push_back(std::move(page));
+      }
+      nb->MutableData().m_page_count = 3;
+      // Sent again with its three pages.
+      me.sessions.frames.clear();
+      me.processor.OnDocOpened(nb->Id(), nb->Data());
+      Deliver(me, other);
+      continue;
+    }
+    auto it = me.boards.begin();
+    std::advance(it, pick(static_cast<int>(me.boards.size())));
+    WBContainer* board = it->second.get();
+    const int32_t page = 1 + pick(3);
+    WB_PAGE* p = board->MutableData().Page(page);
+    switch (pick(12)) {
+      case 0:
+      case 1: {
+        const uint32_t type = 1 + static_cast<uint32_t>(pick(9));
+        std::unique_ptr<WBGraphicsObj> obj(CreateWBGraphicsObj(type));
+        auto* pts = static_cast<WBPointGraphics*>(obj.get());
+        if (auto* plane = dynamic_cast<WBPlaneGraphics*>(obj.get())) {
+          plane->SetRect(pick(1000), pick(1000), pick(1000), pick(1000));
+        } else {
+          const int n = type == WB_OBJ_HAND ? 1 : (pick(50) == 0 ? 4000 : 2 + pick(30));
+          for (int k = 0; k < n; ++k) pts->m_point.push_back({pick(100000) - 50000, pick(100000) - 50000});
+        }
+        if (auto* t = dynamic_cast<WBTextGraphics*>(obj.get())) t->m_text = "t" + std::to_string(op);
+        if (auto* pic = dynamic_cast<WBPictureGraphics*>(obj.get())) pic->m_file_name = "p" + std::to_string(op) + ".png";
+        board->OnLocalAddObject(page, std::move(obj));
+        break;
+      }
+      case 2:
+        if (p != nullptr && !p->m_graphicsobj_list.empty()) {
+          const auto& victim = p->m_graphicsobj_list[static_cast<size_t>(pick(static_cast<int>(p->m_graphicsobj_list.size())))];
+          board->OnLocalDelObject(page, victim->m_id);
+        }
+        break;
+      case 3:
+        if (p != nullptr && !p->m_graphicsobj_list.empty()) {
+          const WBGraphicsObj* target = p->m_graphicsobj_list[static_cast<size_t>(pick(static_cast<int>(p->m_graphicsobj_list.size())))].get();
+          std::unique_ptr<WBGraphicsObj> changed(CreateWBGraphicsObj(target->m_obj_type));
+          CopyWBGraphicsObj(changed.get(), target);
+          auto* pts = static_cast<WBPointGraphics*>(changed.get());
+          pts->m_point_color = static_cast<uint32_t>(rng());
+          if (!pts->m_point.empty()) pts->m_point[0].x += 1;
+          board->OnLocalModifyObject(page, changed.get());
+        }
+        break;
+      case 4: board->SetCurPage(page); break;
+      case 5: board->SetCurZoom(pick(400)); break;
+      case 6: board->Rotate(pick(2)); break;
+      case 7: board->SetBkColorIndex(pick(6)); break;
+      case 8: board->SetScroll({pick(100), pick(100)}); break;
+      case 9: board->SetIndicator({pick(100), pick(100)}); break;
+      case 10: board->SetActive(true); break;
+      case 11:
+        if (pick(10) == 0) {
+          const uint32_t id = board->Id();
+          board->OnLocalClose();
+          board->Release();
+          me.boards.erase(id);
+        }
+        break;
+    }
+    Deliver(me, other);
+  }
+  ASSERT_FALSE(a.boards.empty());
+  EXPECT_TRUE(SameBoards(a.Text(), b.Text()));
+
+  // The late joiner loads the document in 1,000-byte chunks.
+  std::string doc = "<WBDoc>";
+  for (const auto& [id, board] : a.boards) {
+    std::ostringstream os;
+    os << *BuildWBItemXml(id, board->Data(), true);
+    doc += os.str();
+  }
+  doc += "</WBDoc>";
+  WBTestClient late;
+  XmlMsgPacker packer;
+  packer.Init(&late.sessions, 1);
+  for (size_t at = 0; at < doc.size(); at += 1000) {
+    const auto frame = BuildWBDocChunkFrame(static_cast<uint32_t>(doc.size()), at != 0, std::string_view(doc).substr(at, 1000));
+    const uint8_t* body = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()), &body, &length));
+    ASSERT_TRUE(late.handler.OnData(body, length));
+  }
+  EXPECT_TRUE(Has(late.notify.calls, "OnGetDocRep"));
+  EXPECT_TRUE(SameBoards(late.Text(), a.Text()));
+}
+
+}  // namespace wbboard_test
