@@ -1,5 +1,6 @@
 #include "multiwhiteboard/WBDocFrames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "multiwhiteboard/WBLog.h"
@@ -170,7 +171,8 @@ WBDocTransfer::Step WBDocTransfer::Add(const WBDocFrame& chunk, std::string* tex
     m_active = true;
     m_total = chunk.total;
     m_buffer.clear();
-    m_buffer.reserve(m_total);
+    // Grown as chunks come: an announced size is no reason to take that memory at once.
+    m_buffer.reserve(std::min<uint32_t>(m_total, 1u << 20));
   } else if (!m_active || chunk.total != m_total) {
     return Step::Dropped;
   }

@@ -1,5 +1,6 @@
 #include "multiwhiteboard/WBStrokeSplit.h"
 
+#include <cstdio>
 #include <sstream>
 
 #include "multiwhiteboard/WBGraphicsObjXml.h"
@@ -19,6 +20,13 @@ std::unique_ptr<WBLineGraphics> Piece(const WBLineGraphics& stroke, size_t from,
   return piece;
 }
 
+// The printed length of one point element, as the writer prints it.
+size_t PtSize(size_t id, const WBPoint& p) {
+  char text[80];
+  const int n = std::snprintf(text, sizeof(text), "<Pt Id=\"%zu\" X=\"%d\" Y=\"%d\" />", id, p.x, p.y);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 }  // namespace
 
 size_t WBObjXmlSize(const WBGraphicsObj& obj) {
@@ -33,23 +41,23 @@ std::vector<std::unique_ptr<WBGraphicsObj>> SplitWBStroke(const WBGraphicsObj& s
   std::vector<std::unique_ptr<WBGraphicsObj>> out;
   const auto* line = dynamic_cast<const WBLineGraphics*>(&stroke);
   if (line == nullptr || WBObjFamilyOf(stroke.m_obj_type) != WBObjFamily::Line) return out;
-  const size_t whole = WBObjXmlSize(stroke);
-  if (whole == 0) return out;
+  if (WBObjXmlSize(stroke) == 0) return out;
   const size_t n = line->m_point.size();
+  // Everything but the points, measured once; the slack covers a longer id.
+  const size_t head = WBObjXmlSize(*Piece(*line, 0, 2)) - PtSize(1, line->m_point[0]) - PtSize(2, line->m_point[1]) + 12;
   size_t from = 0;
   while (from + 1 < n) {
-    // The most points from `from` on that fit, found by halving: sizes grow with count.
-    size_t lo = 2, hi = n - from;
-    auto fits = [&](size_t count) { return WBObjXmlSize(*Piece(*line, from, count)) <= maxXmlBytes; };
-    if (!fits(lo)) return {};
-    while (lo < hi) {
-      const size_t mid = lo + (hi - lo + 1) / 2;
-      if (fits(mid)) lo = mid; else hi = mid - 1;
+    size_t size = head;
+    size_t count = 0;
+    while (from + count < n && size + PtSize(count + 1, line->m_point[from + count]) <= maxXmlBytes) {
+      size += PtSize(count + 1, line->m_point[from + count]);
+      ++count;
     }
-    auto piece = Piece(*line, from, lo);
+    if (count < 2) return {};
+    auto piece = Piece(*line, from, count);
     if (out.empty()) piece->m_id = stroke.m_id;
     out.push_back(std::move(piece));
-    from += lo - 1;  // the next piece starts where this one ends
+    from += count - 1;  // the next piece starts where this one ends
   }
   return out;
 }

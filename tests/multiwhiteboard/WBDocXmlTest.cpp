@@ -177,7 +177,7 @@ TEST(WBStrokeSplitTest, LongStrokeBecomesUnbrokenPiecesThatEachFitAFrame) {
   WBPencilGraphics stroke;
   stroke.m_point_width = 3;
   stroke.m_line_style = 2;
-  for (int i = 0; i < 5000; ++i) stroke.m_point.push_back({i * 1000003, -i * 7919});
+  for (int i = 0; i < 5000; ++i) stroke.m_point.push_back({static_cast<int32_t>(int64_t{i} * 1000003 % 2000000000), -i * 7919});
   const std::string path = "WBItem ID=-1/Doc/Page Id=9999";
   const size_t budget = kWBDocFrameLimit - WBInsertFrameSize(path.size(), 0);
   ASSERT_GT(WBObjXmlSize(stroke), budget);
