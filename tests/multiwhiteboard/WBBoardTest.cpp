@@ -11,6 +11,7 @@
 #include "multiwhiteboard/WBDocFrames.h"
 #include "multiwhiteboard/WBDocPath.h"
 #include "tests/multiwhiteboard/WBTestClient.h"
+#include "tests/support/FakeWBDocKeeper.h"
 
 namespace wbboard_test {
 
@@ -164,11 +165,32 @@ TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
   EXPECT_NE(b.Text(), before);
 }
 
-// Both clients draw, turn, scroll and close at random, each edit forwarded at once;
-// afterwards their boards are equal, and a client that loads the document in 1,000-byte
-// chunks equals them too.
+// Hands what `from` sent to the document keeper and each edit it applied on to `to`.
+int Route(WBTestClient& from, testsupport::FakeWBDocKeeper& keeper, WBTestClient& to) {
+  int refused = 0;
+  XmlMsgPacker packer;
+  packer.Init(&from.sessions, 1);
+  for (const auto& f : from.sessions.frames) {
+    const std::vector<uint8_t> frame(f.begin(), f.end());
+    const auto outcome = keeper.Apply(frame);
+    if (outcome == testsupport::FakeWBDocKeeper::Outcome::Refused) ++refused;
+    if (outcome != testsupport::FakeWBDocKeeper::Outcome::Applied) continue;
+    const uint8_t* body = nullptr;
+    uint32_t length = 0;
+    packer.Pack(f.data(), static_cast<uint32_t>(f.size()), &body, &length);
+    to.handler.OnData(body, length);
+  }
+  from.sessions.frames.clear();
+  return refused;
+}
+
+// Both clients draw, turn, scroll and close at random, each edit applied by the document
+// keeper and forwarded at once; afterwards their boards are equal, and a client that
+// loads the keeper's document in 1,000-byte chunks equals them too.
 TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
   WBTestClient a, b;
+  testsupport::FakeWBDocKeeper keeper;
+  int refused = 0;
   std::mt19937 rng(20261216);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   WBTestClient* clients[] = {&a, &b};
@@ -187,7 +209,7 @@ TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
       // Sent again with its three pages.
       me.sessions.frames.clear();
       me.processor.OnDocOpened(nb->Id(), nb->Data());
-      Deliver(me, other);
+      refused += Route(me, keeper, other);
       continue;
     }
     auto it = me.boards.begin();
@@ -245,24 +267,17 @@ TEST(WBConvergence, RandomEditsFromBothSidesLeaveEqualBoards) {
         }
         break;
     }
-    Deliver(me, other);
+    refused += Route(me, keeper, other);
   }
   ASSERT_FALSE(a.boards.empty());
+  EXPECT_EQ(refused, 0);
   EXPECT_TRUE(SameBoards(a.Text(), b.Text()));
 
-  // The late joiner loads the document in 1,000-byte chunks.
-  std::string doc = "<WBDoc>";
-  for (const auto& [id, board] : a.boards) {
-    std::ostringstream os;
-    os << *BuildWBItemXml(id, board->Data(), true);
-    doc += os.str();
-  }
-  doc += "</WBDoc>";
+  // The late joiner loads the keeper's document in 1,000-byte chunks.
   WBTestClient late;
   XmlMsgPacker packer;
   packer.Init(&late.sessions, 1);
-  for (size_t at = 0; at < doc.size(); at += 1000) {
-    const auto frame = BuildWBDocChunkFrame(static_cast<uint32_t>(doc.size()), at != 0, std::string_view(doc).substr(at, 1000));
+  for (const auto& frame : keeper.Chunks(1000)) {
     const uint8_t* body = nullptr;
     uint32_t length = 0;
     ASSERT_TRUE(packer.Pack(reinterpret_cast<const char*>(frame.data()), static_cast<uint32_t>(frame.size()), &body, &length));
