@@ -543,3 +543,7 @@ corva_stages(vncmp_tests
   # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
   # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+
+corva_stages(multiwhiteboard_tests
+  # Object ids drawn from four threads at once: the counter they share must be atomic.
+  TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter)
