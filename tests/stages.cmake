@@ -546,4 +546,8 @@ corva_stages(vncmp_tests
 
 corva_stages(multiwhiteboard_tests
   # Object ids drawn from four threads at once: the counter they share must be atomic.
-  TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter)
+  TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter
+  # 2,000 random edits through two clients and the document keeper, and a late joiner:
+  # a volume run, once; the same paths run under the sanitizers in WBParserTest,
+  # XMLDocMsgProcessorTest and the fuzz targets.
+  NOASAN WBConvergence.*)

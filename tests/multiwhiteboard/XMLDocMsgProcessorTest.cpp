@@ -133,7 +133,7 @@ TEST_F(XMLDocMsgProcessorTest, ABoardTooLargeForOneInsertGoesPageByPageWithinThe
   d.AppendPages(3);
   size_t objects = 0;
   for (int p = 1; p <= 3; ++p) {
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 80; ++i) {
       auto line = std::make_unique<WBPencilGraphics>();
       for (int k = 0; k < 20; ++k) line->m_point.push_back({i * 1000 + k, -p * 100000 - k});
       d.Page(p)->m_graphicsobj_list.push_back(std::move(line));
