@@ -152,19 +152,19 @@ bool WBContainer::OnLocalAddObject(int32_t page, std::unique_ptr<WBGraphicsObj> 
     return false;
   }
   if (!HasPictureName(*obj)) return false;
-  std::vector<std::unique_ptr<WBGraphicsObj>> pieces;
+  std::vector<std::unique_ptr<WBGraphicsObj>> sections;
   if (XMLDocMsgProcessor::ObjectFits(m_id, page, obj.get()) || !EditsAllowed()) {
-    pieces.push_back(std::move(obj));
+    sections.push_back(std::move(obj));
   } else {
-    pieces = SplitWBStroke(*obj, XMLDocMsgProcessor::ObjectBudget(m_id, page));
-    if (pieces.empty()) {
+    sections = SplitWBStroke(*obj, XMLDocMsgProcessor::ObjectBudget(m_id, page));
+    if (sections.empty()) {
       WBLog("WBContainer::OnLocalAddObject: object %u does not fit in a frame.\n", obj->m_id);
       return false;
     }
   }
-  for (auto& piece : pieces) {
-    WBGraphicsObj* kept = piece.get();
-    p->m_graphicsobj_list.push_back(std::move(piece));
+  for (auto& section : sections) {
+    WBGraphicsObj* kept = section.get();
+    p->m_graphicsobj_list.push_back(std::move(section));
     if (EditsAllowed()) m_processor->AddObject(m_id, page, kept);
   }
   return true;

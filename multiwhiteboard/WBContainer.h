@@ -63,7 +63,7 @@ class WBContainer {
   void SetScroll(const WBPoint& point);
   void SetActive(bool active);
   void SetIndicator(const WBPoint& point);
-  // The board keeps the object (or the pieces of a stroke too long for one frame). An
+  // The board keeps the object (or the sections of a stroke too long for one frame). An
   // object that cannot be sent within a frame is refused before the board changes.
   bool OnLocalAddObject(int32_t page, std::unique_ptr<WBGraphicsObj> obj);
   bool OnLocalModifyObject(int32_t page, const WBGraphicsObj* obj);

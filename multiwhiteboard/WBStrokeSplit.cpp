@@ -9,15 +9,15 @@ namespace multiwhiteboard {
 
 namespace {
 
-std::unique_ptr<WBLineGraphics> Piece(const WBLineGraphics& stroke, size_t from, size_t count) {
-  std::unique_ptr<WBLineGraphics> piece(static_cast<WBLineGraphics*>(CreateWBGraphicsObj(stroke.m_obj_type)));
-  if (piece == nullptr) piece = std::make_unique<WBLineGraphics>();
-  const uint32_t id = piece->m_id;
-  CopyWBGraphicsObj(piece.get(), &stroke);
-  piece->m_id = id;
-  piece->m_point.assign(stroke.m_point.begin() + static_cast<ptrdiff_t>(from),
+std::unique_ptr<WBLineGraphics> Section(const WBLineGraphics& stroke, size_t from, size_t count) {
+  std::unique_ptr<WBLineGraphics> section(static_cast<WBLineGraphics*>(CreateWBGraphicsObj(stroke.m_obj_type)));
+  if (section == nullptr) section = std::make_unique<WBLineGraphics>();
+  const uint32_t id = section->m_id;
+  CopyWBGraphicsObj(section.get(), &stroke);
+  section->m_id = id;
+  section->m_point.assign(stroke.m_point.begin() + static_cast<ptrdiff_t>(from),
                         stroke.m_point.begin() + static_cast<ptrdiff_t>(from + count));
-  return piece;
+  return section;
 }
 
 // The printed length of one point element, as the writer prints it.
@@ -44,7 +44,7 @@ std::vector<std::unique_ptr<WBGraphicsObj>> SplitWBStroke(const WBGraphicsObj& s
   if (WBObjXmlSize(stroke) == 0) return out;
   const size_t n = line->m_point.size();
   // Everything but the points, measured once; the slack covers a longer id.
-  const size_t head = WBObjXmlSize(*Piece(*line, 0, 2)) - PtSize(1, line->m_point[0]) - PtSize(2, line->m_point[1]) + 12;
+  const size_t head = WBObjXmlSize(*Section(*line, 0, 2)) - PtSize(1, line->m_point[0]) - PtSize(2, line->m_point[1]) + 12;
   size_t from = 0;
   while (from + 1 < n) {
     size_t size = head;
@@ -54,10 +54,10 @@ std::vector<std::unique_ptr<WBGraphicsObj>> SplitWBStroke(const WBGraphicsObj& s
       ++count;
     }
     if (count < 2) return {};
-    auto piece = Piece(*line, from, count);
-    if (out.empty()) piece->m_id = stroke.m_id;
-    out.push_back(std::move(piece));
-    from += count - 1;  // the next piece starts where this one ends
+    auto section = Section(*line, from, count);
+    if (out.empty()) section->m_id = stroke.m_id;
+    out.push_back(std::move(section));
+    from += count - 1;  // the next section starts where this one ends
   }
   return out;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Strokes too long for one frame travel as consecutive strokes of the same style: each
-// piece starts at the point where the one before it ended, so the drawing is unbroken.
-// The sender's board keeps the same pieces, so every board holds the same objects.
+// section starts at the point where the one before it ended, so the drawing is unbroken.
+// The sender's board keeps the same sections, so every board holds the same objects.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -10,8 +10,8 @@
 
 namespace multiwhiteboard {
 
-// The stroke as pieces whose `Obj` text is at most maxXmlBytes each: one copy when it
-// fits already. The first piece keeps the stroke's id, the others get fresh ones. Empty
+// The stroke as sections whose `Obj` text is at most maxXmlBytes each: one copy when it
+// fits already. The first section keeps the stroke's id, the others get fresh ones. Empty
 // for an object that is no line object (types 1 to 4 and 12) or cannot be written, and
 // when not even two points fit.
 std::vector<std::unique_ptr<WBGraphicsObj>> SplitWBStroke(const WBGraphicsObj& stroke, size_t maxXmlBytes);

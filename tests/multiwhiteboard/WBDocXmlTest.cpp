@@ -173,7 +173,7 @@ TEST(WBFileXml, NeedsEveryKeyAndAGuidText) {
   }
 }
 
-TEST(WBStrokeSplitTest, LongStrokeBecomesUnbrokenPiecesThatEachFitAFrame) {
+TEST(WBStrokeSplitTest, LongStrokeBecomesUnbrokenSectionsThatEachFitAFrame) {
   WBPencilGraphics stroke;
   stroke.m_point_width = 3;
   stroke.m_line_style = 2;
@@ -181,12 +181,12 @@ TEST(WBStrokeSplitTest, LongStrokeBecomesUnbrokenPiecesThatEachFitAFrame) {
   const std::string path = "WBItem ID=-1/Doc/Page Id=9999";
   const size_t budget = kWBDocFrameLimit - WBInsertFrameSize(path.size(), 0);
   ASSERT_GT(WBObjXmlSize(stroke), budget);
-  const auto pieces = SplitWBStroke(stroke, budget);
-  ASSERT_GE(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0]->m_id, stroke.m_id);
+  const auto sections = SplitWBStroke(stroke, budget);
+  ASSERT_GE(sections.size(), 2u);
+  EXPECT_EQ(sections[0]->m_id, stroke.m_id);
   std::vector<WBPoint> joined;
   std::vector<uint32_t> ids;
-  for (const auto& p : pieces) {
+  for (const auto& p : sections) {
     const auto& line = dynamic_cast<const WBPencilGraphics&>(*p);
     EXPECT_EQ(line.m_point_width, 3);
     EXPECT_EQ(line.m_line_style, 2);
