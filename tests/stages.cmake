@@ -550,4 +550,7 @@ corva_stages(multiwhiteboard_tests
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.
-  NOASAN WBConvergence.*)
+  NOASAN WBConvergence.*
+  # Three clients on real sessions over loopback through the document server: an
+  # end-to-end run of the session manager's threads, once, plainly.
+         WBSessionConvergence.*)

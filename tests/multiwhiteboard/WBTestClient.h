@@ -69,17 +69,16 @@ class WBRecordingNotify final : public IMultiWhiteBoardNotify {
   void OnRemoveWBObject(uint32_t id, int32_t p, uint32_t o) override { Note(Join("OnRemoveWBObject", id, p, o)); }
 };
 
-class WBTestClient final : public IMultiWBContainer {
+// The boards of one client in a small test container, with a notify that writes down
+// every call; its edits go through the builder and writer it is given.
+class WBBoardSet : public IMultiWBContainer {
  public:
-  WBTestClient() {
-    writer.Init(&sessions, 1);
-    writer.SetLoggedIn(true);
-    handler.Init(this);
-  }
+  WBBoardSet(XMLDocMsgWriter* writer, XMLDocMsgProcessor* processor) : m_writer(writer), m_processor(processor) {}
+  virtual ~WBBoardSet() = default;
 
   WBContainer* AllocWBContainer(uint32_t id) override {
     auto board = std::make_unique<WBContainer>(id);
-    board->Init(&processor, 0xFFFF, &notify);
+    board->Init(m_processor, 0xFFFF, &notify);
     WBContainer* raw = board.get();
     if (boards.count(raw->Id()) != 0) {
       spare.push_back(std::move(board));
@@ -98,9 +97,9 @@ class WBTestClient final : public IMultiWBContainer {
     return it == boards.end() ? nullptr : it->second.get();
   }
   void OnLoginRep(uint16_t result) override {
-    writer.SetLoggedIn(result == 0);
+    m_writer->SetLoggedIn(result == 0);
     notify.OnLoginRep(result);
-    writer.GetDoc();
+    if (result == 0) m_writer->GetDoc();
   }
   void OnBye() override { notify.OnLogout(1); }
   void OnClearDoc() override {
@@ -109,14 +108,20 @@ class WBTestClient final : public IMultiWBContainer {
     boards.clear();
   }
   void OnGetDocRep() override {
-    processor.InsertWBSel(0);
+    m_processor->InsertWBSel(0);
     notify.OnGetDocRep();
   }
 
-  // A board opened here by name and published.
-  WBContainer* OpenBoard(const std::string& name) {
+  // A board opened here by name with `pages` pages, and published.
+  WBContainer* OpenBoard(const std::string& name, int32_t pages = 1) {
     WBContainer* board = AllocWBContainer(0);
     board->OnLocalOpenWithName(name.c_str());
+    for (int32_t p = 2; p <= pages; ++p) {
+      auto page = std::make_unique<WB_PAGE>();
+      page->m_page_index = p;
+      board->MutableData().m_page_vector.push_back(std::move(page));
+    }
+    board->MutableData().m_page_count = pages;
     board->OnLocalOpen();
     return board;
   }
@@ -130,6 +135,25 @@ class WBTestClient final : public IMultiWBContainer {
       out += os.str() + "\n";
     }
     return out;
+  }
+
+  WBRecordingNotify notify;
+  std::map<uint32_t, std::unique_ptr<WBContainer>> boards;
+  std::vector<std::unique_ptr<WBContainer>> spare;
+
+ private:
+  XMLDocMsgWriter* m_writer;        // borrowed
+  XMLDocMsgProcessor* m_processor;  // borrowed
+};
+
+// One client over a recording session manager: frames it sends can be handed to another
+// client's handler.
+class WBTestClient final : public WBBoardSet {
+ public:
+  WBTestClient() : WBBoardSet(&writer, &processor) {
+    writer.Init(&sessions, 1);
+    writer.SetLoggedIn(true);
+    handler.Init(this);
   }
 
   // Takes the frames sent so far, packed again as on the wire.
@@ -151,9 +175,6 @@ class WBTestClient final : public IMultiWBContainer {
   XMLDocMsgWriter writer;
   XMLDocMsgProcessor processor{&writer};
   XMLDocMsgHandler handler;
-  WBRecordingNotify notify;
-  std::map<uint32_t, std::unique_ptr<WBContainer>> boards;
-  std::vector<std::unique_ptr<WBContainer>> spare;
 };
 
 // Hands what `from` sent to `to` as the server would forward it.
