@@ -547,6 +547,8 @@ corva_stages(vncmp_tests
 corva_stages(multiwhiteboard_tests
   # Object ids drawn from four threads at once: the counter they share must be atomic.
   TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter
+  # Board ids drawn from four threads at once: the same for the board counter.
+       WBBoardIds.ThreadsNeverDrawTheSameCounter
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.

@@ -95,6 +95,57 @@ TEST(WBBoardLocal, PictureNamedTxtIsRefusedAndDeletesNameTheGivenPage) {
   EXPECT_EQ(f.path, WBObjPath(board->Id(), 2, id));
 }
 
+// Objects no frame can carry (they are not strokes, which are split): the board refuses
+// them, logged, before it changes, so no other board misses what this one holds.
+TEST(WBBoardLocal, EditsThatCannotFitAFrameAreRefusedBeforeTheBoardChanges) {
+  const std::string huge(70000, 'x');
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<WBGraphicsObj>()> make;
+    std::function<void(WBGraphicsObj*)> grow;
+  } cases[] = {
+      {"text",
+       [] {
+         auto t = std::make_unique<WBTextGraphics>();
+         t->SetRect(0, 0, 50, 20);
+         t->m_text = "short";
+         return std::unique_ptr<WBGraphicsObj>(std::move(t));
+       },
+       [&](WBGraphicsObj* o) { static_cast<WBTextGraphics*>(o)->m_text = huge; }},
+      {"text just over the limit",
+       [] {
+         auto t = std::make_unique<WBTextGraphics>();
+         t->SetRect(0, 0, 50, 20);
+         t->m_text = "short";
+         return std::unique_ptr<WBGraphicsObj>(std::move(t));
+       },
+       [&](WBGraphicsObj* o) { static_cast<WBTextGraphics*>(o)->m_text = huge.substr(0, 64990); }},
+  };
+  for (const auto& c : cases) {
+    WBTestClient a;
+    WBContainer* board = a.OpenBoard("limits");
+    // Adding it whole.
+    auto big = c.make();
+    c.grow(big.get());
+    a.sessions.frames.clear();
+    EXPECT_FALSE(board->OnLocalAddObject(1, std::move(big))) << c.what;
+    EXPECT_TRUE(board->Data().Page(1)->m_graphicsobj_list.empty()) << c.what;
+    EXPECT_TRUE(a.sessions.frames.empty()) << c.what;
+    // Growing one already on the board.
+    auto small = c.make();
+    const uint32_t id = small->m_id;
+    ASSERT_TRUE(board->OnLocalAddObject(1, std::move(small))) << c.what;
+    const std::string before = a.Text();
+    std::unique_ptr<WBGraphicsObj> changed(CreateWBGraphicsObj(WB_OBJ_TEXT));
+    CopyWBGraphicsObj(changed.get(), board->Data().Page(1)->Find(id));
+    c.grow(changed.get());
+    a.sessions.frames.clear();
+    EXPECT_FALSE(board->OnLocalModifyObject(1, changed.get())) << c.what;
+    EXPECT_TRUE(a.Text() == before) << c.what << ": the board changed";
+    EXPECT_TRUE(a.sessions.frames.empty()) << c.what;
+  }
+}
+
 class WBParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
