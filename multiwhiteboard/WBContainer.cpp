@@ -6,6 +6,7 @@
 
 #include "base/WClock.h"
 #include "multiwhiteboard/IMultiWhiteBoardNotify.h"
+#include "multiwhiteboard/WBGraphicsObjXml.h"
 #include "multiwhiteboard/WBLog.h"
 #include "multiwhiteboard/WBStrokeSplit.h"
 #include "multiwhiteboard/XMLDocMsgProcessor.h"
@@ -36,6 +37,16 @@ bool HasPictureName(const WBGraphicsObj& obj) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
   return IsPictureExtension(name.substr(dot + 1));
+}
+
+// A picture is named by its file name alone (the sender's folders stay here), under the
+// rule every reader applies to long names, so that this board holds what the others read.
+void NamePictureAsSent(WBGraphicsObj* obj) {
+  auto* picture = obj->m_obj_type == WB_OBJ_PICTURE ? dynamic_cast<WBPictureGraphics*>(obj) : nullptr;
+  if (picture == nullptr) return;
+  const size_t slash = picture->m_file_name.rfind('/');
+  if (slash != std::string::npos) picture->m_file_name.erase(0, slash + 1);
+  picture->m_file_name = WBPictureNameFor(picture->m_file_guid, picture->m_file_name);
 }
 
 }  // namespace
@@ -152,6 +163,7 @@ bool WBContainer::OnLocalAddObject(int32_t page, std::unique_ptr<WBGraphicsObj> 
     return false;
   }
   if (!HasPictureName(*obj)) return false;
+  NamePictureAsSent(obj.get());
   std::vector<std::unique_ptr<WBGraphicsObj>> sections;
   if (XMLDocMsgProcessor::ObjectFits(m_id, page, obj.get()) || !EditsAllowed()) {
     sections.push_back(std::move(obj));
@@ -186,6 +198,7 @@ bool WBContainer::OnLocalModifyObject(int32_t page, const WBGraphicsObj* obj) {
     return false;
   }
   CopyWBGraphicsObj(stored, obj);
+  NamePictureAsSent(stored);
   if (EditsAllowed()) m_processor->ModifyObject(m_id, page, stored);
   return true;
 }

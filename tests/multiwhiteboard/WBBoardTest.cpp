@@ -8,8 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include <zlib.h>
+
 #include "multiwhiteboard/WBDocFrames.h"
 #include "multiwhiteboard/WBDocPath.h"
+#include "multiwhiteboard/WBGraphicsObjXml.h"
 #include "tests/multiwhiteboard/WBRandomEdits.h"
 #include "tests/multiwhiteboard/WBTestClient.h"
 #include "tests/support/FakeWBDocKeeper.h"
@@ -146,6 +149,45 @@ TEST(WBBoardLocal, EditsThatCannotFitAFrameAreRefusedBeforeTheBoardChanges) {
   }
 }
 
+// A picture's name goes out as its file name without the sender's folders, cut by the
+// name rule when long, and the sender's board keeps the same name as every other board.
+TEST(WBBoardLocal, PictureNamesAreKeptAsTheyAreSent) {
+  const std::string longName(300, 'n');
+  const struct {
+    std::string given;
+    bool guidName;
+    std::string kept;
+  } cases[] = {
+      {"/home/someone/Pictures/a.png", false, "a.png"},
+      {"b.JPG", false, "b.JPG"},
+      {"/tmp/" + longName + ".png", true, ".png"},
+  };
+  for (const auto& c : cases) {
+    WBTestClient a, b;
+    WBContainer* board = a.OpenBoard("pictures");
+    Deliver(a, b);
+    auto pic = std::make_unique<WBPictureGraphics>();
+    pic->SetRect(0, 0, 5, 5);
+    pic->m_file_name = c.given;
+    const uint32_t id = pic->m_id;
+    const std::string guid = WBGuidText(pic->m_file_guid);
+    ASSERT_TRUE(board->OnLocalAddObject(1, std::move(pic))) << c.given;
+    const auto* kept = static_cast<const WBPictureGraphics*>(board->Data().Page(1)->Find(id));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->m_file_name, (c.guidName ? guid : std::string()) + c.kept) << c.given;
+    Deliver(a, b);
+    EXPECT_TRUE(a.Text() == b.Text()) << c.given << "\n" << a.Text() << "\n" << b.Text();
+    // A change that renames it keeps the same rule.
+    auto renamed = std::make_unique<WBPictureGraphics>();
+    CopyWBGraphicsObj(renamed.get(), kept);
+    renamed->m_file_name = c.given;
+    ASSERT_TRUE(board->OnLocalModifyObject(1, renamed.get()));
+    EXPECT_EQ(kept->m_file_name, (c.guidName ? guid : std::string()) + c.kept) << c.given;
+    Deliver(a, b);
+    EXPECT_TRUE(a.Text() == b.Text()) << c.given;
+  }
+}
+
 class WBParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,6 +257,28 @@ TEST_F(WBParserTest, AFrameThatFailsItsChecksChangesNoBoard) {
   EXPECT_EQ(b.Text(), before);
   EXPECT_TRUE(b.handler.OnData(bodies[0].data(), static_cast<uint32_t>(bodies[0].size())));
   EXPECT_NE(b.Text(), before);
+}
+
+// A document frame whose body inflates to exactly 64 KiB is read: the server may send one
+// (a chunk of 65,526 bytes). One byte more does not inflate into the buffer and is dropped.
+TEST(WBDocHandler, ABodyInflatingToExactly65536BytesIsRead) {
+  for (const size_t frameLength : {size_t{65536}, size_t{65537}}) {
+    const std::string head = "<Document>";
+    const std::string tail = "</Document>";
+    const size_t docLength = frameLength - 10;
+    const std::string doc = head + std::string(docLength - head.size() - tail.size(), ' ') + tail;
+    const auto frame = BuildWBDocChunkFrame(static_cast<uint32_t>(doc.size()), false, doc);
+    ASSERT_EQ(frame.size(), frameLength);
+    uLongf packed = compressBound(static_cast<uLong>(frame.size()));
+    std::vector<uint8_t> body(1 + packed, 1);
+    ASSERT_EQ(compress(body.data() + 1, &packed, frame.data(), static_cast<uLong>(frame.size())), Z_OK);
+    body.resize(1 + packed);
+    WBTestClient c;
+    c.sessions.frames.clear();
+    const bool read = c.handler.OnData(body.data(), static_cast<uint32_t>(body.size()));
+    EXPECT_EQ(read, frameLength == 65536) << frameLength;
+    EXPECT_EQ(Has(c.notify.calls, "OnGetDocRep"), frameLength == 65536) << frameLength;
+  }
 }
 
 // Hands what `from` sent to the document keeper and each edit it applied on to `to`.
