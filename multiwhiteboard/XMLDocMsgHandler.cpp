@@ -5,6 +5,8 @@
 namespace multiwhiteboard {
 
 bool XMLDocMsgHandler::Init(IMultiWBContainer* container) {
+  // A transfer the last session left unfinished would hold back every document to come.
+  m_transfer = WBDocTransfer();
   m_parser.SetContainer(container);
   return m_packer.InitReceiver();
 }

@@ -14,7 +14,8 @@ namespace multiwhiteboard {
 
 class XMLDocMsgHandler {
  public:
-  // Sets up unpacking and gives the container (borrowed) to the parser.
+  // Sets up unpacking for a new session, with no document transfer in progress, and
+  // gives the container (borrowed) to the parser.
   bool Init(IMultiWBContainer* container);
   // False when the packet was dropped.
   bool OnData(const uint8_t* body, uint32_t length);

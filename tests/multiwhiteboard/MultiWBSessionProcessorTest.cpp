@@ -2,6 +2,7 @@
 // closed, and received data reaches the boards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,20 @@ TEST_F(MultiWBSessionProcessorTest, CloseLogsOutAndAFailedCreateKeepsNoSession) 
   EXPECT_EQ(processor.SessionId(), 0);
   sessions.nextSessionId = 0;
   EXPECT_FALSE(processor.CreateSession(WBASE_NOTIFY{}, 17, "TCP:127.0.0.1:1;"));
+}
+
+// A server that went quiet half-way through the document: the next session loads the
+// document it is sent, instead of dropping every first chunk as part of the old transfer.
+TEST_F(MultiWBSessionProcessorTest, ANewSessionDoesNotInheritAnUnfinishedDocument) {
+  const std::string doc = "<Document></Document>";
+  sessions.Queue(SESSION_EVENT_DATA, 40, BuildWBDocChunkFrame(100000, false, "<Document>"));
+  processor.OnSessionMsg(40);
+  processor.Close();
+  sessions.nextSessionId = 42;
+  ASSERT_TRUE(processor.CreateSession(WBASE_NOTIFY{}, 17, "TCP:127.0.0.1:1;"));
+  sessions.Queue(SESSION_EVENT_DATA, 42, BuildWBDocChunkFrame(static_cast<uint32_t>(doc.size()), false, doc));
+  processor.OnSessionMsg(42);
+  EXPECT_EQ(std::count(client.notify.calls.begin(), client.notify.calls.end(), "OnGetDocRep"), 1);
 }
 
 }  // namespace wbsession_test
