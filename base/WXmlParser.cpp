@@ -1,6 +1,7 @@
 #include "base/WXmlParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -210,4 +211,16 @@ int WXmlParser_AddGuidValue(TiXmlElement* element, const char* name, const GUID*
   if (WBASELIB::WideToUtf8(wide, utf8, sizeof utf8) == 0) return 0;
   child->SetAttribute(kValue, utf8);
   return 1;
+}
+
+// TinyXML aborts on a "<" that only white space (or byte-order marks, which it skips as
+// such) follows to the end of the text; no command ends so, and such text is refused.
+bool WXmlParser_EndsInOpenTag(const char* text, uint32_t length) {
+  const void* found = memrchr(text, '<', length);
+  if (!found) return false;
+  for (const char* p = static_cast<const char*>(found) + 1; p < text + length && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isspace(c) && c != 0xEF && c != 0xBB && c != 0xBF && c != 0xBE) return false;
+  }
+  return true;
 }

@@ -16,6 +16,9 @@
 const char* WXmlParser_LoadCommand(TiXmlElement* element, const char* text, int length);
 // False when elements in the text nest deeper than maxDepth (or the text is null).
 bool WXmlParser_NestingWithin(const char* text, int maxDepth);
+// True when the last "<" of the first length bytes has only white space (or byte-order
+// marks) after it: TinyXML aborts on such text, so no outside text that ends so is parsed.
+bool WXmlParser_EndsInOpenTag(const char* text, uint32_t length);
 // "id" as a 16-bit number into *id (untouched when absent); the attribute text or null.
 const char* WXmlParser_GetCommand(TiXmlElement* element, uint16_t* id);
 // Writes "id" as the low 16 bits in decimal; 1.

@@ -10,7 +10,9 @@
 
 class ISessionManager2;
 class IFileManager;
-class IWhiteBoardNotify;
+namespace multiwhiteboard {
+class IMultiWhiteBoardNotify;
+}  // namespace multiwhiteboard
 
 // 9DF3C424-A16B-406A-8C14-3FABACE60FC6
 inline constexpr CLSID CLSID_MultiWhiteBoard = {0x9DF3C424, 0xA16B, 0x406A, {0x8C, 0x14, 0x3F, 0xAB, 0xAC, 0xE6, 0x0F, 0xC6}};
@@ -22,7 +24,7 @@ class IWMultiWhiteBoard : public IUnknown {
   virtual HRESULT Initialize(ISessionManager2* sessionManager, IFileManager* fileManager) = 0;
   virtual HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode,
                          uint16_t appId, const char* addrLink, const wchar_t* userDataPath,
-                         IWhiteBoardNotify* notify) = 0;
+                         multiwhiteboard::IMultiWhiteBoardNotify* notify) = 0;
   // Leaves the room's whiteboard; the component stays usable for the next Create.
   virtual HRESULT Destroy() = 0;
   // 0xFFFF grants everything.

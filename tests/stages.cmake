@@ -596,3 +596,16 @@ corva_stages(rtmppush_tests
   # The pusher's 2 s between connection attempts, measured on the real clock while nginx
   # is killed and started again at set moments of a real-time push.
   TIMING RtmpPushFaults.*)
+
+corva_stages(multiwhiteboard_tests
+  # Object ids drawn from four threads at once: the counter they share must be atomic.
+  TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter
+  # Board ids drawn from four threads at once: the same for the board counter.
+       WBBoardIds.ThreadsNeverDrawTheSameCounter
+  # 2,000 random edits through two clients and the document keeper, and a late joiner:
+  # a volume run, once; the same paths run under the sanitizers in WBParserTest,
+  # XMLDocMsgProcessorTest and the fuzz targets.
+  NOASAN WBConvergence.*
+  # Three clients on real sessions over loopback through the document server: an
+  # end-to-end run of the session manager's threads, once, plainly.
+         WBSessionConvergence.*)

@@ -43,7 +43,9 @@ class IMultiWBGraphicsHelper;
 class IRemoteFileConvert;
 class IVncHostMP;
 class IVncViewMP;
-class IWhiteBoardNotify;
+namespace multiwhiteboard {
+class IMultiWhiteBoardNotify;
+}  // namespace multiwhiteboard
 class IRemoteFileConvertNotify;
 class CConfConfig;
 class CommonMsgHandler;
@@ -199,7 +201,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   bool LoginFileSvr();
   bool InitWBComponent() override;
   bool InitRemoteFileConvertComponent();
-  IWMultiWhiteBoard* CreateWhiteBoard(IWhiteBoardNotify* notify);
+  IWMultiWhiteBoard* CreateWhiteBoard(multiwhiteboard::IMultiWhiteBoardNotify* notify);
   IRemoteFileConvert* CreateRemoteFileConvert(IRemoteFileConvertNotify* notify);
   // False only when the media processor refused the local audio.
   bool InitRecordComponent() override;

@@ -240,7 +240,7 @@ bool CConfDataContainer::InitWBComponent() {
   return true;
 }
 
-IWMultiWhiteBoard* CConfDataContainer::CreateWhiteBoard(IWhiteBoardNotify* notify) {
+IWMultiWhiteBoard* CConfDataContainer::CreateWhiteBoard(multiwhiteboard::IMultiWhiteBoardNotify* notify) {
   if (!notify || !m_pWhiteBoard) return m_pWhiteBoard;
   RoomUserInfo local;
   const uint32_t userId = m_userMgr.GetLocalUser(&local) ? local.dwUserID : m_dwLocalUserID;

@@ -19,7 +19,7 @@ bool XmlMsgPacker::Allocate() {
   // Both buffers are made once and kept zero-filled; the send buffer exists whether or
   // not compression is on.
   if (!m_sendBuffer) m_sendBuffer.reset(new (std::nothrow) uint8_t[kBufferSize]());
-  if (!m_recvBuffer) m_recvBuffer.reset(new (std::nothrow) uint8_t[kBufferSize]());
+  if (!m_recvBuffer) m_recvBuffer.reset(new (std::nothrow) uint8_t[kRecvBufferSize]());
   if (m_print.capacity() < kBufferSize) m_print.reserve(kBufferSize);
   return m_sendBuffer && m_recvBuffer;
 }
@@ -186,13 +186,12 @@ bool XmlMsgPacker::Unpack(const uint8_t* body, uint32_t length, const char** tex
   uint32_t outLength = 0;
   if (body[0] == 0) {
     outLength = length - 1;
-    if (outLength > kMaxText) return false;
+    if (outLength > kMaxUnpacked) return false;
     std::memcpy(out, body + 1, outLength);
   } else if (body[0] == 1) {
-    uLongf inflated = kBufferSize;
+    // Output past 64 KiB does not fit and fails; the byte after it is the zero's.
+    uLongf inflated = kMaxUnpacked;
     if (uncompress(out, &inflated, body + 1, length - 1) != Z_OK) return false;
-    // A text of 65,536 bytes would leave no room for its terminating zero.
-    if (inflated > kMaxText) return false;
     outLength = uint32_t(inflated);
   } else {
     return false;
@@ -203,22 +202,6 @@ bool XmlMsgPacker::Unpack(const uint8_t* body, uint32_t length, const char** tex
   return true;
 }
 
-namespace {
-
-// TinyXML aborts on a "<" that only white space (or byte-order marks, which it skips as
-// such) follows to the end of the text; no command ends so, and such text is refused.
-bool EndsInOpenTag(const char* text, uint32_t length) {
-  const void* found = memrchr(text, '<', length);
-  if (!found) return false;
-  for (const char* p = static_cast<const char*>(found) + 1; p < text + length && *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (!std::isspace(c) && c != 0xEF && c != 0xBB && c != 0xBF && c != 0xBE) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool XmlMsgPacker::RecvXml(const uint8_t* data, uint32_t length, TiXmlElement* cmd) {
   WBASELIB::WAutoLock hold(&m_lock);
   const char* text = nullptr;
@@ -226,6 +209,6 @@ bool XmlMsgPacker::RecvXml(const uint8_t* data, uint32_t length, TiXmlElement* c
   if (!Unpack(data, length, &text, &textLength)) return false;
   // The parser reads up to the first zero byte.
   textLength = uint32_t(strnlen(text, textLength));
-  if (EndsInOpenTag(text, textLength)) return false;
+  if (WXmlParser_EndsInOpenTag(text, textLength)) return false;
   return WXmlParser_LoadCommand(cmd, text, int(textLength)) != nullptr;
 }

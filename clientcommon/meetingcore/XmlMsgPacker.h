@@ -1,8 +1,9 @@
 #pragma once
 // The packed body of a conference command: one flag byte (0 stored text, 1 zlib
 // stream) and the printed command. Texts longer than 256 bytes are compressed when
-// compression is on; a text longer than 65,535 bytes is refused both ways, so a body is
-// at most 65,536 bytes and an unpacked text always ends in a zero byte.
+// compression is on; a text longer than 65,535 bytes is not packed, so a body is at most
+// 65,536 bytes. A received body may unpack to 65,536 bytes, as peers may send; the
+// receive buffer holds one byte more, so an unpacked text always ends in a zero byte.
 //
 // Threads: one packer per writer or reader; its lock serialises printing, packing,
 // sending and unpacking, which share the buffers. Init and Release from the owner.
@@ -21,6 +22,9 @@ class ISessionManager2;
 class MsgPack {
  public:
   static constexpr uint32_t kBufferSize = 0x10000;
+  // The longest unpacked text, and the receive buffer with room for its zero byte.
+  static constexpr uint32_t kMaxUnpacked = kBufferSize;
+  static constexpr uint32_t kRecvBufferSize = kBufferSize + 1;
 
   virtual ~MsgPack() = default;
   // Frees both buffers; the packer sends and unpacks nothing until it is set up again.

@@ -344,9 +344,9 @@ TEST_F(RoomEntry, AGroupMeetingLogsOutOfTheGroupAndTheKeptMainRoomSession) {
 }
 
 // A whiteboard notify the container only passes on.
-IWhiteBoardNotify* SomeBoardNotify() {
+multiwhiteboard::IMultiWhiteBoardNotify* SomeBoardNotify() {
   static int anything = 0;
-  return reinterpret_cast<IWhiteBoardNotify*>(&anything);
+  return reinterpret_cast<multiwhiteboard::IMultiWhiteBoardNotify*>(&anything);
 }
 
 TEST_F(RoomEntry, EdgeCases) {

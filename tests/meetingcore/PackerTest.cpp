@@ -174,9 +174,9 @@ TEST(ConfPacker, RefusesBadBodiesWithTheReadersLogLine) {
       {"one byte", {0}},
       {"flag 2", {2, '<', 'c', '>'}},
       {"damaged zlib", damaged},
-      {"inflates to 65,536 bytes", ZlibOf(padded(65536))},
+      {"inflates to 65,537 bytes", ZlibOf(padded(65537))},
       {"inflates past 64 KiB", ZlibOf(padded(70000))},
-      {"stored 65,536 bytes", FakeConfServer::PackBody(padded(65536), ConfPacking::kStored)},
+      {"stored 65,537 bytes", FakeConfServer::PackBody(padded(65537), ConfPacking::kStored)},
       // The XML parser would abort on a tag opened at the very end.
       {"a lone open tag", FakeConfServer::PackBody("<", ConfPacking::kStored)},
       {"an open tag before the end", FakeConfServer::PackBody("<cmd id=\"30011\"><  \n", ConfPacking::kStored)},
@@ -195,11 +195,13 @@ TEST(ConfPacker, RefusesBadBodiesWithTheReadersLogLine) {
     EXPECT_EQ(capture.log.Lines(), std::vector<std::string>{"ProcessMsg: cann't En Data.\n"});
   }
   EXPECT_EQ(callback.calls, 0);
-  // The same reply, intact or padded to 65,535 bytes, goes through.
-  for (const std::vector<uint8_t>& good : {ZlibOf(reply), ZlibOf(padded(65535)),
-                                           FakeConfServer::PackBody(padded(65535), ConfPacking::kStored)})
+  // The same reply, intact or padded to 65,535 or to 65,536 bytes (a peer may send a
+  // body that inflates to 64 KiB), goes through.
+  for (const std::vector<uint8_t>& good : {ZlibOf(reply), ZlibOf(padded(65535)), ZlibOf(padded(65536)),
+                                           FakeConfServer::PackBody(padded(65535), ConfPacking::kStored),
+                                           FakeConfServer::PackBody(padded(65536), ConfPacking::kStored)})
     parser.ProcessMsg(1, good.data(), uint32_t(good.size()), &callback);
-  EXPECT_EQ(callback.calls, 3);
+  EXPECT_EQ(callback.calls, 5);
 }
 
 TEST(ConfPacker, StoredTextComesBackZeroTerminated) {

@@ -535,7 +535,7 @@ HRESULT FakeWhiteBoard::Initialize(ISessionManager2* /*sessionManager*/, IFileMa
 
 HRESULT FakeWhiteBoard::Create(int32_t mode, const GUID& /*serverGuid*/, uint32_t localUserId, uint32_t /*checkCode*/,
                                uint16_t appId, const char* addrLink, const wchar_t* /*userDataPath*/,
-                               IWhiteBoardNotify* /*notify*/) {
+                               multiwhiteboard::IMultiWhiteBoardNotify* /*notify*/) {
   return Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
 }
 

@@ -136,7 +136,7 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(ISessionManager2* sessionManager, IFileManager* fileManager) override;
   HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
-                 const char* addrLink, const wchar_t* userDataPath, IWhiteBoardNotify* notify) override;
+                 const char* addrLink, const wchar_t* userDataPath, multiwhiteboard::IMultiWhiteBoardNotify* notify) override;
   HRESULT Destroy() override { return Note("Destroy"); }
   HRESULT SetAccessMode(uint32_t mask) override { return Note("SetAccessMode", std::to_string(mask)); }
   HRESULT SetWBFolder(const wchar_t* folder) override;

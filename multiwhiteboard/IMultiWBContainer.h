@@ -1,0 +1,28 @@
+#pragma once
+// The core as the document parser sees it: the board map and the document events.
+//
+// Threads: the whiteboard's dispatcher thread.
+#include <cstdint>
+
+namespace multiwhiteboard {
+
+class WBContainer;
+
+class IMultiWBContainer {
+ public:
+  // A new board under the id (0: a fresh id); an id already mapped keeps its old board
+  // and the new one is returned unmapped.
+  virtual WBContainer* AllocWBContainer(uint32_t id) = 0;
+  // Releases, deletes and unmaps the board.
+  virtual void FreeWBContainer(WBContainer* board) = 0;
+  virtual WBContainer* GetWBContainer(uint32_t id) = 0;
+  virtual void OnLoginRep(uint16_t result) = 0;
+  virtual void OnBye() = 0;
+  virtual void OnClearDoc() = 0;
+  virtual void OnGetDocRep() = 0;
+
+ protected:
+  ~IMultiWBContainer() = default;
+};
+
+}  // namespace multiwhiteboard

@@ -1,0 +1,112 @@
+// wbtool: whiteboard tools for tests and by hand.
+//   wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]
+// runs the whiteboard-document server of the tests alone on 127.0.0.1 (port 0 picks
+// one; it prints "listening PORT"), until SIGINT or SIGTERM; then it writes the
+// document to the dump file, if one is named.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "base/charset.h"
+#include "gantrel/framework/frameunknown.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "platform/paths.h"
+#include "tests/support/FakeWBDocServer.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void OnSignal(int) { g_stop = true; }
+
+int Usage() {
+  std::fprintf(stderr, "usage: wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]\n");
+  return 2;
+}
+
+// The framework, started as the client does, with its logs under the data folder.
+class Framework {
+ public:
+  Framework() {
+    const std::string work = platform::DataDir() + "work";
+    if (!platform::EnsureDir(work)) return;
+    std::wstring wide(work.size() + 1, L'\0');
+    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
+    if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
+  }
+  ~Framework() {
+    if (!m_factory) return;
+    m_factory->Release();
+    UnloadFrameWork();
+  }
+  IComponentFactory* get() const { return m_factory; }
+
+ private:
+  IComponentFactory* m_factory = nullptr;
+};
+
+bool Number(const std::string& text, long low, long high, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+int DocServer(const std::map<std::string, std::string>& options) {
+  long port = 0, app = 0, chunk = 16384, login = 0;
+  auto get = [&](const char* name) {
+    auto it = options.find(name);
+    return it == options.end() ? std::string() : it->second;
+  };
+  if (!Number(get("port"), 0, 65535, &port) || !Number(get("app"), 1, 65535, &app)) return Usage();
+  if (!get("chunk").empty() && !Number(get("chunk"), 1, 65535 - 10, &chunk)) return Usage();
+  if (!get("login-result").empty() && !Number(get("login-result"), 0, 65535, &login)) return Usage();
+  Framework framework;
+  if (!framework.get()) {
+    std::printf("FAIL framework start-up\n");
+    return 1;
+  }
+  testsupport::FakeWBDocServer server(framework.get(), static_cast<uint16_t>(app));
+  server.SetChunkSize(static_cast<size_t>(chunk));
+  server.SetLoginResult(static_cast<uint16_t>(login));
+  const uint16_t listening = server.Listen(static_cast<uint16_t>(port));
+  if (listening == 0) {
+    std::printf("FAIL listen on %ld\n", port);
+    return 1;
+  }
+  std::printf("listening %d\n", int(listening));
+  std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string dump = get("dump");
+  if (!dump.empty()) {
+    std::ofstream out(dump, std::ios::binary | std::ios::trunc);
+    out << server.Dump();
+    if (!out) {
+      std::printf("FAIL dump to %s\n", dump.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "doc-server") != 0) return Usage();
+  std::map<std::string, std::string> options;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) return Usage();
+    options[argv[i] + 2] = argv[i + 1];
+    ++i;
+  }
+  return DocServer(options);
+}
