@@ -7,7 +7,13 @@
 // Video rectangles, which gives the host's frames and bits. The host's rate is the bit
 // rate its encoder opens with at its quality level (notify 8 when the level moves).
 // Prints CPU seconds (user + system, GNU time) and bits per frame of each and both
-// ratios, host / ffmpeg. Usage: ScreenHostBench [seconds] (10 by default).
+// ratios, host / ffmpeg. SCREEN_HOST_BENCH_SECONDS sets the time of each run (10 by
+// default).
+//
+// Runs as a gtest program because the relay stand-in and the viewer live on the test
+// framework; nothing here asserts a speed.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +42,9 @@ struct SideResult {
   double cpu = 0;
   uint64_t frames = 0;
   uint64_t bytes = 0;
+  double streamSeconds = 0;  // from the first frame to the last
   double BitsPerFrame() const { return frames ? double(bytes) * 8.0 / double(frames) : 0.0; }
+  double Fps() const { return streamSeconds > 0 && frames > 1 ? double(frames - 1) / streamSeconds : 0.0; }
 };
 
 double ReadCpu(const std::string& timesFile) {
@@ -110,12 +118,34 @@ SideResult RunHost(const std::string& vnctool, const std::string& display, const
     send({1});
     relay.WaitUntil([&] { return viewer.DataCount() >= 2; }, 10000);
     send({1});
+    // As a viewer does: a further incremental FramebufferUpdateRequest for the whole
+    // screen whenever something arrived, until the host ends.
+    const std::vector<uint8_t> request = {3, 1, 0, 0, 0, 0, uint8_t(kWidth >> 8), uint8_t(kWidth & 0xFF),
+                                          uint8_t(kHeight >> 8), uint8_t(kHeight & 0xFF)};
+    send(request);
+    size_t seen = viewer.DataCount();
+    std::chrono::steady_clock::time_point first, last;
+    auto takeVideo = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      for (const testsupport::VncVideoPayload& p : relay.TakeVideo()) {
+        if (result.frames++ == 0) first = now;
+        last = now;
+        result.bytes += p.data.size();
+      }
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 20);
+    while (host.Wait(5) < 0 && std::chrono::steady_clock::now() < deadline) {
+      takeVideo();
+      const size_t now = viewer.DataCount();
+      if (now != seen) {
+        seen = now;
+        send(request);
+      }
+    }
     const int ended = host.Wait((seconds + 20) * 1000);
     if (ended != 0) std::fprintf(stderr, "ScreenHostBench: vnctool host ended with %d\n", ended);
-  }
-  for (const testsupport::VncVideoPayload& p : relay.TakeVideo()) {
-    ++result.frames;
-    result.bytes += p.data.size();
+    takeVideo();
+    result.streamSeconds = std::chrono::duration<double>(last - first).count();
   }
   result.cpu = ReadCpu(times);
   HostParams(testsupport::ReadFile(out), rate, quality);
@@ -143,22 +173,18 @@ SideResult RunFfmpeg(const std::string& display, const std::string& folder, int 
     result.bytes = uint64_t(kilo * (std::string(end, 3) == "KiB" ? 1024.0 : 1000.0));
   }
   result.cpu = ReadCpu(times);
+  result.streamSeconds = result.frames > 1 ? double(result.frames - 1) / 25.0 : 0.0;
   return result;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  if (seconds < 1 || seconds > 600) {
-    std::fprintf(stderr, "usage: ScreenHostBench [seconds 1..600]\n");
-    return 2;
-  }
+TEST(ScreenHostBench, FramePathBesideFfmpegX11grab) {
+  const char* given = std::getenv("SCREEN_HOST_BENCH_SECONDS");
+  const int seconds = given ? std::atoi(given) : 10;
+  ASSERT_TRUE(seconds >= 1 && seconds <= 600) << "SCREEN_HOST_BENCH_SECONDS: 1 to 600";
   testsupport::XvfbServer x(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
-  if (x.display().empty()) {
-    std::fprintf(stderr, "ScreenHostBench: Xvfb did not start\n");
-    return 1;
-  }
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
   testsupport::TempDir dir;
   const std::string folder = dir.path();
   // Moving content over the whole screen at 25 fps for both runs.
@@ -178,15 +204,24 @@ int main(int argc, char** argv) {
 
   std::printf("ScreenHostBench %dx%d testsrc2 at 25 fps (ffplay), %d s each\n", kWidth, kHeight, seconds);
   std::printf("  host's level: %d fps, quality %d, encoder rate %u bit/s\n", rate, quality, bitrate);
-  std::printf("  vnctool host (mode 0, Video, via relay): %.2f CPU s, %llu frames, %.0f bits/frame\n", ours.cpu,
-              static_cast<unsigned long long>(ours.frames), ours.BitsPerFrame());
-  std::printf("  ffmpeg x11grab + libx264 veryfast:       %.2f CPU s, %llu frames, %.0f bits/frame\n", theirs.cpu,
-              static_cast<unsigned long long>(theirs.frames), theirs.BitsPerFrame());
-  std::printf("  CPU ratio host / ffmpeg: %.2f (per frame: %.2f ms / %.2f ms)\n", theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0.0,
-              ours.frames ? ours.cpu * 1000.0 / double(ours.frames) : 0.0,
-              theirs.frames ? theirs.cpu * 1000.0 / double(theirs.frames) : 0.0);
+  auto line = [&](const char* name, const SideResult& r) {
+    std::printf("  %s %.2f CPU s, %llu frames (%.1f fps), %.0f bits/frame, %.0f kbit/s\n", name, r.cpu,
+                static_cast<unsigned long long>(r.frames), r.Fps(), r.BitsPerFrame(), r.BitsPerFrame() * r.Fps() / 1000.0);
+  };
+  line("vnctool host (mode 0, Video, via relay):", ours);
+  line("ffmpeg x11grab + libx264 veryfast:      ", theirs);
+  const double oursPerFrame = ours.frames ? ours.cpu * 1000.0 / double(ours.frames) : 0.0;
+  const double theirsPerFrame = theirs.frames ? theirs.cpu * 1000.0 / double(theirs.frames) : 0.0;
+  std::printf("  CPU per frame: host %.2f ms, ffmpeg %.2f ms\n", oursPerFrame, theirsPerFrame);
+  std::printf("  CPU ratio host / ffmpeg (per frame): %.2f\n", theirsPerFrame > 0 ? oursPerFrame / theirsPerFrame : 0.0);
+  std::printf("  CPU ratio host / ffmpeg (whole runs, host's includes its start and login): %.2f\n",
+              theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0.0);
   std::printf("  bits-per-frame ratio host / ffmpeg: %.2f\n",
               theirs.BitsPerFrame() > 0 ? ours.BitsPerFrame() / theirs.BitsPerFrame() : 0.0);
   if (!playing) std::printf("  note: ffplay stopped before the end; the display may have been still\n");
-  return ours.frames > 0 && theirs.frames > 0 && ours.cpu > 0 && theirs.cpu > 0 ? 0 : 1;
+  std::fflush(stdout);
+  EXPECT_GT(ours.frames, 0u);
+  EXPECT_GT(theirs.frames, 0u);
+  EXPECT_GT(ours.cpu, 0.0);
+  EXPECT_GT(theirs.cpu, 0.0);
 }
