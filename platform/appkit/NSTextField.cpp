@@ -53,6 +53,11 @@ NSTextField::NSTextField(NSRect frame)
       m_textColor(NSColor::blackColor()),
       m_backgroundColor(NSColor::whiteColor()) {}
 
+const NSString& NSTextField::string() const {
+  if (auto editor = currentEditor()) return editor->string();
+  return *m_text;
+}
+
 void NSTextField::setStringValue(const std::string& text) {
   m_text = NSString::from(text);
   if (auto editor = currentEditor()) editor->setStringUTF16(m_text->utf16());
@@ -153,6 +158,11 @@ void NSTextField::textDidChange(const NSNotification&) {
 }
 
 void NSTextField::textDidEndEditing(const NSNotification&) {
+  detachFieldEditor();
+  TellDelegate(&NSTextFieldDelegate::controlTextDidEndEditing);
+}
+
+void NSTextField::detachFieldEditor() {
   if (auto editor = currentEditor()) {
     m_text = NSString::fromUTF16(editor->string().utf16());
     editor->setDelegate(nullptr);
@@ -161,7 +171,6 @@ void NSTextField::textDidEndEditing(const NSNotification&) {
   }
   m_editor.reset();
   setNeedsDisplay();
-  TellDelegate(&NSTextFieldDelegate::controlTextDidEndEditing);
 }
 
 void NSTextField::setFrame(NSRect frame) {

@@ -61,8 +61,9 @@ class NSTextField : public NSView, public NSTextDelegate {
   static std::shared_ptr<NSTextField> make(NSRect frame = {});
   explicit NSTextField(NSRect frame = {});
 
-  std::string stringValue() const { return m_text->utf8(); }
-  const NSString& string() const { return *m_text; }
+  // The field editor's text while the field is edited.
+  std::string stringValue() const { return string().utf8(); }
+  const NSString& string() const;
   // Also the field editor's text while the field is edited.
   void setStringValue(const std::string& text);
   const std::string& placeholderString() const { return m_placeholder; }
@@ -120,6 +121,10 @@ class NSTextField : public NSView, public NSTextDelegate {
   void setFrame(NSRect frame) override;
 
   static constexpr double kHorizontalInset = 2;
+
+ protected:
+  // Takes the editor's text and gives the field editor back, telling no one.
+  void detachFieldEditor();
 
  private:
   void TellDelegate(void (NSTextFieldDelegate::*method)(const NSNotification&));

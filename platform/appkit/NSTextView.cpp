@@ -132,6 +132,10 @@ void NSTextView::keyDown(const NSEvent& event) {
     deleteBackward();
     return;
   }
+  if ((first == '\r' || first == 0x03) && hasMarkedText()) {
+    unmarkText();  // Return takes the composition as it stands
+    return;
+  }
   if (first == '\r' || first == 0x03 || first == '\t') {
     if (m_fieldEditor) {
       // Ends editing: the window takes the focus back.
