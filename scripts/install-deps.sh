@@ -72,6 +72,8 @@ packages=(
   librsvg2-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # the clipboard of the live text tests: fills and reads the X11 CLIPBOARD selection
+  xclip
   # the login item's peers: the autostart entry's checker and runner, and a window
   # manager that answers the launcher's activation requests; GLib's launcher reads an
   # entry as GNOME's session does

@@ -125,6 +125,7 @@ TEST(HistoryField, PanelIsThirtySevenPerRowAndShrinksAfterADeletion) {
   EXPECT_EQ(h.field->dropDownView->superview(), h.w.window->contentView());
   EXPECT_EQ(h.panelHeight(), 148);
   EXPECT_EQ(h.field->dropDownView->frame().size.width, 264);
+  EXPECT_EQ(h.field->scrollView->frame().size, (NSSize{264, 148}));  // the list fills the panel
   EXPECT_EQ(h.field->tableView->numberOfRows(), 4);
   EXPECT_EQ(h.cellAt(3)->type(), 1u);
   auto second = h.cellAt(1);
@@ -137,6 +138,7 @@ TEST(HistoryField, PanelIsThirtySevenPerRowAndShrinksAfterADeletion) {
   EXPECT_EQ(h.field->tableView->lastRemovedRows(), (std::vector<long>{1}));
   EXPECT_EQ(h.field->tableView->lastRemovalAnimation(), unsigned(NSTableViewAnimationSlideDown));
   EXPECT_EQ(h.panelHeight(), 111);
+  EXPECT_EQ(h.field->scrollView->frame().size.height, 111);
   EXPECT_EQ(h.w.window->firstResponder(), h.field->textField->currentEditor());
   h.field->dropDownBtnAction();  // the button closes an open panel
   EXPECT_FALSE(h.field->isDropDownOpen());

@@ -1,6 +1,6 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
-// buttons, switch, toolbar, window, split, lists) in the chosen interface language: as a picture of its
+// buttons, switch, toolbar, window, split, lists, forms) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -45,7 +45,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|forms "
                "[--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
                                                           {"toolbar", MakeToolbarPage},
                                                           {"window", MakeWindowPage},
                                                           {"split", MakeSplitPage},
-                                                          {"lists", MakeListsPage}};
+                                                          {"lists", MakeListsPage},
+                                                          {"forms", MakeFormsPage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 

@@ -232,7 +232,7 @@ void KQXTextField::dropDownBtnAction() {
   auto parent = superview();
   if (!parent) return;
   parent->addSubview(dropDownView);
-  for (const auto& c : std::vector(dropDownView->constraints())) dropDownView->removeConstraint(c.get());
+  // Only the panel's own placing is replaced: the scroll view's edges inside it stay.
   auto self = std::static_pointer_cast<NSView>(shared_from_this());
   const double rows = double((m_recordList ? m_recordList->size() : 0) + 1);
   ConstraintMaker::remake(dropDownView, [&](ConstraintMaker& make) {
