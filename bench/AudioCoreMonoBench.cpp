@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "RecordingReporter.h"
+#include "tests/aec_common/measure/EchoPeers.h"
 #include "media_processor/algorithm/audio/aec/common/AudioCoreMono.h"
-#include "webrtc/modules/audio_processing/include/audio_processing.h"
 
 namespace {
 
@@ -72,32 +72,12 @@ void CoreFrame(benchmark::State& state) {
 }
 
 void WebRtcFrame(benchmark::State& state) {
-  constexpr int kRate = 48000, kHalf = 480;
-  const CoreBenchFrames& frames = CoreFrames();
-  webrtc::Config config;
-  config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
-  config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
-  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
-  apm->echo_cancellation()->enable_drift_compensation(false);
-  apm->echo_cancellation()->Enable(true);
-  std::vector<float> capture(kHalf), render(kHalf), output(kHalf);
-  const auto mono = webrtc::AudioProcessing::kMono;
+  const auto& frames = CoreFrames();
+  aecmeasure::WebRtcCanceller canceller(false);
   size_t frame = 0;
   for (auto _ : state) {
     const size_t at = (frame++ % kCoreFrames) * kCoreFrame;
-    for (int half = 0; half < 2; ++half) {
-      for (int n = 0; n < kHalf; ++n) {
-        capture[size_t(n)] = frames.mic[at + size_t(half * kHalf + n)] / 32768.0f;
-        render[size_t(n)] = frames.reference[at + size_t(half * kHalf + n)] / 32768.0f;
-      }
-      float* renderChannels[1] = {render.data()};
-      const float* captureChannels[1] = {capture.data()};
-      float* outputChannels[1] = {output.data()};
-      apm->AnalyzeReverseStream(renderChannels, kHalf, kRate, mono);
-      apm->set_stream_delay_ms(0);
-      apm->ProcessStream(captureChannels, kHalf, kRate, mono, kRate, mono, outputChannels);
-      benchmark::DoNotOptimize(output.data());
-    }
+    canceller.Process(&frames.mic[at], &frames.reference[at], nullptr, kCoreFrame);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "Sonvix/waudiofilter/AudioGroup.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "platform/clock.h"
@@ -79,8 +80,7 @@ Ours RunOurs(const std::vector<std::vector<uint8_t>>& packets, int sources, bool
     ++result.pulls;
     platform::AdvanceClockForTest(int64_t(kPullMs) * 1000);
   }
-  std::sort(spentMs.begin(), spentMs.end());
-  if (!spentMs.empty()) result.p999PullMs = spentMs[std::min(spentMs.size() - 1, spentMs.size() * 999 / 1000)];
+  result.p999PullMs = bench::Percentile(&spentMs, 999);
   return result;
 }
 

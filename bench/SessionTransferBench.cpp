@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "bench/RecordingReporter.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionManager.h"
@@ -550,13 +551,6 @@ void Iperf3Row(benchmark::State& state, PathRig* rig, bool udp, uint32_t length)
   state.SetBytesProcessed(int64_t(bytes));
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-  std::nth_element(values.begin(), values.begin() + ptrdiff_t(at), values.end());
-  return values[at];
-}
-
 // Messages offered at kLatencyKbit for kLatencyOffer, each stamped with its send time;
 // one iteration. Reports the median and 99th percentile of their delivery latency.
 void LatencyRow(benchmark::State& state, PathRig* rig, Transport transport) {
@@ -588,8 +582,8 @@ void LatencyRow(benchmark::State& state, PathRig* rig, Transport transport) {
     if (!whole) return state.SkipWithError("delivery stalled");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
-  state.counters["median_ms"] = Percentile(latencies, 0.5);
-  state.counters["p99_ms"] = Percentile(latencies, 0.99);
+  state.counters["median_ms"] = bench::Percentile(&latencies, 500);
+  state.counters["p99_ms"] = bench::Percentile(&latencies, 990);
   state.counters["messages"] = double(latencies.size());
 }
 

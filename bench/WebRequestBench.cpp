@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "clientcommon/WebRequest/HttpTransport.h"
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "gantrel/framework/frameworkapp.h"
@@ -60,12 +61,9 @@ class Load final : public webrequest::IRespondNotify {
     m_changed.wait(lock, [&] { return m_outstanding == 0; });
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     Result result;
-    std::sort(m_latencies.begin(), m_latencies.end());
     result.perSecond = double(m_latencies.size()) / elapsed;
-    if (!m_latencies.empty()) {
-      result.p50Ms = m_latencies[m_latencies.size() / 2];
-      result.p99Ms = m_latencies[std::min(m_latencies.size() - 1, m_latencies.size() * 99 / 100)];
-    }
+    result.p50Ms = bench::Percentile(&m_latencies, 500);
+    result.p99Ms = bench::Percentile(&m_latencies, 990);
     result.failed = m_failed;
     return result;
   }

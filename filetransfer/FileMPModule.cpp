@@ -1,9 +1,8 @@
 #include "filetransfer/FileMPModule.h"
 
-#include <iterator>
-
 #include "filetransfer/CFileMP.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace filetransfer {
 
@@ -13,28 +12,12 @@ const ComponentClassEntry kFileMPClasses[] = {
     {"FileMP2", &CLSID_FileMP2, nullptr, &CFileMP::CreateInstance},
 };
 
-HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kFileMPClasses;
-  if (count) *count = static_cast<uint32_t>(std::size(kFileMPClasses));
-  return S_OK;
-}
-
-HRESULT CreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
-  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kFileMPClasses,
-                                      static_cast<uint32_t>(std::size(kFileMPClasses)));
-}
+using FileMPClasses = FrameClassTable<kFileMPClasses>;
 
 }  // namespace
 
 HRESULT FileMPFillModuleTable(ModuleFunctionTable* table) {
-  if (!table) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  // kFrameModuleVersion is the module's version 0x1000001.
-  table->GetVersion = FrameGetModuleVersion;
-  table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = FrameCanUnloadNow;
-  table->CreateInstance = CreateInstance;
-  return S_OK;
+  return FrameFillModuleTable(table, FileMPClasses::Get, FileMPClasses::Create);
 }
 
 }  // namespace filetransfer

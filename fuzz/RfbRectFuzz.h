@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "rdr/Exception.h"
-#include "rdr/FdInStream.h"
-#include "rfb/CMsgHandler.h"
+#include "fuzz/RfbFuzzStream.h"
 #include "rfb/CMsgReader.h"
-#include "rfb/PixelBuffer.h"
 
 namespace rectfuzz {
 
@@ -25,39 +22,17 @@ inline const rfb::PixelFormat kRectFuzzFormats[6] = {
     rfb::PixelFormat(8, 8, false, true, 7, 7, 3, 0, 3, 6),
 };
 
-class RectFuzzViewer : public rfb::CMsgHandler {
- public:
-  explicit RectFuzzViewer(const rfb::PixelFormat& pf) : fb(pf, 64, 64) {
-    cp.setPF(pf);
-    cp.width = 64;
-    cp.height = 64;
-  }
-  void SetDesktopSize(int, int) override {}
-  void setColourMapEntries(int, int, rdr::U16*) override {}
-  void fillRect(const rfb::Rect& r, rdr::U32 pix) override { fb.fillRect(r, pix); }
-  void imageRect(const rfb::Rect& r, void* pixels, const rfb::ImageRectInfo&) override { fb.imageRect(r, pixels); }
-  void copyRect(const rfb::Rect& r, int srcX, int srcY) override {
-    fb.copyRect(r, rfb::Point(r.tl.x - srcX, r.tl.y - srcY));
-  }
-  rfb::ManagedPixelBuffer fb;
-};
-
 inline int FuzzRect(const uint8_t* data, size_t size, int encoding) {
   if (size < 3) return 0;
-  RectFuzzViewer viewer(kRectFuzzFormats[data[0] % 6]);
+  rfbfuzz::FuzzViewer viewer(kRectFuzzFormats[data[0] % 6]);
+  viewer.cp.videoOptIn = true;
   const int w = data[1] % 64 + 1, h = data[2] % 64 + 1;
   // An update of 65,535 rectangles, the first one w x h of encoding at the origin.
   std::vector<uint8_t> block = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, uint8_t(w), 0, uint8_t(h),
                                 uint8_t(uint32_t(encoding) >> 24), uint8_t(uint32_t(encoding) >> 16),
                                 uint8_t(uint32_t(encoding) >> 8), uint8_t(encoding)};
   block.insert(block.end(), data + 3, data + size);
-  rdr::FdInStream in(-1, -1, 1 << 16);
-  in.setBlock(block.data(), block.size());
-  rfb::CMsgReaderV3 reader(&viewer, &in);
-  try {
-    while (in.ptr != in.end) reader.readMsg();
-  } catch (const rdr::Exception&) {
-  }
+  rfbfuzz::ReadEveryMessage<rfb::CMsgReaderV3>(&viewer, block);
   return 0;
 }
 

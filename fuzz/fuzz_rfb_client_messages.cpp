@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rdr/Exception.h"
-#include "rdr/FdInStream.h"
+#include "fuzz/RfbFuzzStream.h"
 #include "rdr/MemOutStream.h"
 #include "rfb/ColourMap.h"
 #include "rfb/PixelBuffer.h"
@@ -79,14 +78,6 @@ class FuzzServer : public rfb::SMsgHandler {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FuzzServer server(kServerFormats[data[0] % 4]);
-  // A copy of the exact length, so that a read past the block is caught.
-  const std::vector<uint8_t> block(data + 1, data + size);
-  rdr::FdInStream in(-1, -1, 1 << 16);
-  in.setBlock(block.data(), block.size());
-  rfb::SMsgReaderV3 reader(&server, &in);
-  try {
-    while (in.ptr != in.end) reader.readMsg();
-  } catch (const rdr::Exception&) {
-  }
+  rfbfuzz::ReadEveryMessage<rfb::SMsgReaderV3>(&server, std::vector<uint8_t>(data + 1, data + size));
   return 0;
 }

@@ -65,7 +65,9 @@ void CMsgReader::readRect(const Rect& r, int encoding) {
     if (encoding == encodingCopyRect) {
       readCopyRect(r);
     } else {
-      if (encoding < 0 || encoding > encodingMax || !Decoder::supported(encoding))
+      // 8 is Video only between the system's own host and viewer.
+      if (encoding < 0 || encoding > encodingMax || !Decoder::supported(encoding) ||
+          (encoding == encodingVideo && !handler->cp.videoOptIn))
         throw rdr::BadDataException("Unknown rect encoding");
       if (!decoders[encoding]) {
         decoders[encoding].reset(Decoder::createDecoder(encoding, this));

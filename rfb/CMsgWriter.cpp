@@ -31,10 +31,12 @@ void CMsgWriter::writeSetEncodings(int preferredEncoding, bool useCopyRect) {
   int n = 0;
   if (cp->acceptsCursorShape) encodings[n++] = pseudoEncodingCursor;
   if (cp->acceptsDesktopSize) encodings[n++] = pseudoEncodingDesktopSize;
-  if (Decoder::supported(preferredEncoding)) encodings[n++] = preferredEncoding;
+  // Other servers give 8 to an encoding of their own: Video is asked for only when opted in.
+  auto offered = [this](int e) { return Decoder::supported(e) && (e != encodingVideo || cp->videoOptIn); };
+  if (offered(preferredEncoding)) encodings[n++] = preferredEncoding;
   if (useCopyRect) encodings[n++] = encodingCopyRect;
   for (int i = encodingMax; i >= 0; --i)
-    if (i != preferredEncoding && Decoder::supported(i)) encodings[n++] = i;
+    if (i != preferredEncoding && offered(i)) encodings[n++] = i;
   writeSetEncodings(n, encodings);
 }
 

@@ -96,6 +96,11 @@ void BoolParameter::setParam(bool b) {
   value.store(b);
 }
 
+bool BoolParameter::exchange(bool b) {
+  if (isImmutable()) return value.load();
+  return value.exchange(b);
+}
+
 char* BoolParameter::defaultText() const { return strDup(def_value ? "1" : "0"); }
 char* BoolParameter::valueText() const { return strDup(value.load() ? "1" : "0"); }
 

@@ -77,6 +77,9 @@ class BoolParameter : public VoidParameter {
   char* valueText() const override;
   bool isBoolean() const override { return true; }
   virtual void setParam(bool b);
+  // Sets b and answers the value it replaced, in one atomic step; an immutable
+  // parameter keeps its value.
+  bool exchange(bool b);
   operator bool() const { return value.load(); }
 
  protected:

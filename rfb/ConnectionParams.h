@@ -37,7 +37,8 @@ class ConnectionParams {
   bool acceptsCursorShape = false;
   bool acceptsDesktopSize = true;
   // Encoding 8 means Video only between the system's own host and viewer; the host's
-  // connection sets this before the client's encodings arrive.
+  // connection sets this before the client's encodings arrive, the viewer before it
+  // lists its own and reads rectangles.
   bool videoOptIn = false;
   PixelFormat pixelFormat;
   std::string name;

@@ -7,6 +7,7 @@
 #include "rfb/RREDecoder.h"
 #include "rfb/RawDecoder.h"
 #include "rfb/TightDecoder.h"
+#include "rfb/VideoDecoder.h"
 #include "rfb/ZRLEDecoder.h"
 #include "rfb/encodings.h"
 
@@ -45,6 +46,7 @@ DecoderInit::DecoderInit() {
   Decoder::registerDecoder(encodingHextile, HextileDecoder::create);
   Decoder::registerDecoder(encodingZRLE, ZRLEDecoder::create);
   Decoder::registerDecoder(encodingTight, vncDecodeTight::create);
+  Decoder::registerDecoder(encodingVideo, VideoDecoder::create);
 }
 
 }  // namespace rfb

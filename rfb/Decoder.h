@@ -25,7 +25,7 @@ class Decoder {
   static Decoder* createDecoder(int encoding, CMsgReader* reader);
 };
 
-// Registers the library's decoders when the first one is built (Raw, RRE, Hextile, ZRLE, Tight).
+// Registers the library's decoders when the first one is built (Raw, RRE, Hextile, ZRLE, Tight, Video).
 class DecoderInit {
  public:
   DecoderInit();

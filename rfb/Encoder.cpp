@@ -7,6 +7,7 @@
 #include "rfb/RREEncoder.h"
 #include "rfb/RawEncoder.h"
 #include "rfb/TightEncoder.h"
+#include "rfb/VideoEncoder.h"
 #include "rfb/ZRLEEncoder.h"
 #include "rfb/encodings.h"
 
@@ -45,6 +46,7 @@ EncoderInit::EncoderInit() {
   Encoder::registerEncoder(encodingHextile, HextileEncoder::create);
   Encoder::registerEncoder(encodingZRLE, ZRLEEncoder::create);
   Encoder::registerEncoder(encodingTight, vncEncodeTight::create);
+  Encoder::registerEncoder(encodingVideo, VideoEncoder::create);
 }
 
 }  // namespace rfb

@@ -30,7 +30,7 @@ class Encoder {
   static Encoder* createEncoder(int encoding, SMsgWriter* writer);
 };
 
-// Registers the library's encoders when the first one is built (Raw, RRE, Hextile, ZRLE, Tight).
+// Registers the library's encoders when the first one is built (Raw, RRE, Hextile, ZRLE, Tight, Video).
 class EncoderInit {
  public:
   EncoderInit();

@@ -390,13 +390,19 @@ void VNCSConnectionST::SendUpdate() {
   if (ui.changed.isEmpty() && ui.copied.isEmpty() && !out->hasPendingPseudoRects() && !paintCursor) return;
 
   const int preferred = cp.preferredEncoding;
+  const bool videoFrame = preferred == encodingVideo && server->serveVideoFrames;
   if (preferred == encodingVideo) {
-    // Video frames go out through the host's own path; only the cursor uses rectangles.
+    // A frame is the whole screen. Unless this server encodes it, frames go out through
+    // the host's own path and only the cursor uses rectangles.
     ui.changed.clear();
     ui.copied.clear();
-    pending.AddChanged(Region(fbRect));
+    if (videoFrame)
+      ui.changed = Region(fbRect);
+    else
+      pending.AddChanged(Region(fbRect));
   }
-  if (preferred == encodingTight) {
+  // A dropped Video frame writes no rectangle: its count stays open.
+  if (preferred == encodingTight || videoFrame) {
     out->writeFramebufferUpdateStart(0xFFFF);
   } else {
     std::vector<Rect> rects;

@@ -49,6 +49,7 @@ void VNCServerST::addSocket(network::Socket* sock, bool reverse) {
     return;
   }
   VNCSConnectionST* client = new VNCSConnectionST(this, sock, reverse);
+  if (serveVideoFrames) client->cp.videoOptIn = true;
   client->Init();
 }
 

@@ -68,6 +68,9 @@ class VNCServerST : public VNCServer, public network::SocketServer {
 
   bool compactTranslation = false;
   bool skipCompare = true;
+  // A host of its own: every client is opted in to Video and gets the whole frame
+  // buffer as one Video frame per update. Off where the host writes frames itself.
+  bool serveVideoFrames = false;
 
  protected:
   friend class VNCSConnectionST;

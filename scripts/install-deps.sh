@@ -112,6 +112,9 @@ packages=(
   # the sleep key held through logind over sd-bus, and the logind stand-in (dbusmock's
   # template) on a private system bus its tests start
   libsystemd-dev python3-dbusmock dbus
+  # the live push's RTMP client (librtmp), and nginx's RTMP module as the server its
+  # tests publish to
+  librtmp-dev libnginx-mod-rtmp
 )
 
 missing=()

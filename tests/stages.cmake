@@ -277,6 +277,9 @@ corva_stages(aec_common_tests
   # two cancellers' frame pipelines on two threads.
   TSAN ResamplerSharedTables.* FilterBankThreads.* LinearEchoThreads.* FftPlanThreads.* RealFFT256FxThreads.*
        SpeechDetectorsThreads.* RnnDenoiseThreads.* AudioCoreThreads.* AudioCoreMonoThreads.*
+  # The echo-canceller wrapper's render, processing and control threads on one instance,
+  # and frames run while a control thread holds it.
+       CaecThreads.* CaecFixture.FramesThatFindTheInstanceBusyKeepTheDelayHeld
   # The process-wide speech detector behind its mutex, called by eight threads.
        DetectSpeech8kThreads.*
   # They run the Python table designers (a minute of scipy), not our code.
@@ -284,6 +287,7 @@ corva_stages(aec_common_tests
          ResamplerTables.TheGeneratorWritesTheCommittedTables
          DetectorTables.TheGeneratorWritesTheCommittedTables
          OutputBandGuard.TheDesignerWritesTheCommittedTables
+         ReferenceDelayLine.TheDesignerWritesTheCommittedTable
   # aectool beside aubiopitch and sox in other processes on seconds of audio; RnnPitch.*
   # and RnnDenoise.* run the same code under the sanitizer.
          AectoolPitch.* AectoolDenoise.*
@@ -292,7 +296,10 @@ corva_stages(aec_common_tests
          RnnSuppress.TenMinutesAtFortyEightKilohertzAllocateNothing
   # The whole canceller in aectool on 24 s of espeak-ng and sox audio beside speexdsp and
   # webrtc-audio-processing; AudioCoreMono.* runs the pipeline under the sanitizer.
-         AectoolCore.*)
+         AectoolCore.*
+  # The echo-canceller wrapper in aectool on 24 s of espeak-ng and sox audio beside
+  # webrtc-audio-processing and speexdsp; CaecFixture.* runs the wrapper under the sanitizer.
+         AectoolCancel.*)
 
 corva_stages(video_tests
   # The module set up from two threads, the frame parser fed and read at once, the pool.
@@ -397,6 +404,10 @@ corva_stages(uifoundation_tests
   TSAN TimersTest.*)
 
 corva_stages(uibridges_tests
+  # Engine threads deliver media data to the main loop; the online service's connection
+  # fires presence events from threads of its own; file transfers report from workers,
+  # and the real file manager runs its sessions beside both fixtures' event threads.
+  TSAN MediaSink.* PresenceBridge.* FileManagerAdaptor.* FileManagerAdaptorRoom.*
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
@@ -460,7 +471,11 @@ corva_stages(rfb_tests
   TightJpegThreads.*
   # rfbtool in a process of its own; the codec it drives runs under the sanitizer in
   # RoundTrip and the encoder suites.
-  NOASAN RfbTool.*)
+  NOASAN RfbTool.*
+  # Video streams read by ffprobe, ffmpeg and ImageMagick in processes of their own, and
+  # rfbtool serving and taking Video; the encoder and decoder run under the sanitizer in
+  # the Video unit suites.
+         VideoStream.* VideoTool.*)
 corva_stages(rfb_interop_tests
   # Standard RFB programs against rfbtool serve and rfbtool snapshot, each side in a
   # process of its own (x11vnc, gvncviewer and Xvfb too); the code they drive runs under
@@ -524,3 +539,32 @@ corva_stages(wvncdesktop_tests
   # Real seconds of the X server's screen-saver timer, and a capture at 30 frames a
   # second that must deliver within a few seconds on a loaded machine.
   TIMING DesktopScreenSaver.* DesktopLifecycle.*)
+
+corva_stages(vncmp_tests
+  # Two sessions, their event pumps and the relay's sender thread; the encoder's and the
+  # worker's threads on one H.264 host buffer.
+  TSAN VncRelay.* HostH264BufferThreads.*
+  # vnctool relay in a process of its own: multi-process, run once; the same relay runs
+  # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
+  # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the
+  # other HostH264Buffer tests and in fuzz_host_h264_frames.
+  # 65,540 messages through two sessions and the relay to pass the sequence wrap: a
+  # volume run, once; the wrap itself runs under the sanitizers in VncMPMsgProcessor.
+  NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches)
+
+corva_stages(assistant_tests
+  # The pusher's own thread, its producers and the wake-up the pushers of a process share.
+  TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*
+  # A stop must come back within one 100 ms wait on the real clock; a loaded machine holds
+  # the woken thread up. A stop during a connect to a silent server waits out the
+  # session's 1 s socket time-out on the real clock, and is measured against 2.5 s.
+  TIMING RtmpPusherStop.* RtmpPusherSilentPeer.*)
+
+corva_stages(rtmppush_tests
+  # tools/rtmppush in a process of its own against nginx and FFmpeg's RTMP listener, read
+  # back with ffprobe and ffmpeg: end to end, run once; the pusher, the converter and the
+  # encoder run under the sanitizers in assistant_tests.
+  NOASAN RtmpPushNginx.* RtmpPushFaults.* RtmpPushAudioInputs.*
+  # The pusher's 2 s between connection attempts, measured on the real clock while nginx
+  # is killed and started again at set moments of a real-time push.
+  TIMING RtmpPushFaults.*)

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <iterator>
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
@@ -18,6 +17,7 @@
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "Sonvix/wmultiavmp/ClientVersion.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace av_device {
 
@@ -40,6 +40,8 @@ const ComponentClassEntry kAVDeviceClasses[] = {
     {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
     {"SystemSoundSource", &kClsidSystemSoundSource, nullptr, nullptr},
 };
+
+using AVDeviceClasses = FrameClassTable<kAVDeviceClasses>;
 
 // The module state; g_stateLock makes the set-up and the tear-down whole. The framework
 // calls in holding its registry lock, so nothing under this lock calls the framework's
@@ -71,21 +73,13 @@ void SetUpLocked(IComponentFactory* factory) {
   // A failure is not reported here; the components log their own.
   if (factory && !g_avEnv) {
     void* env = nullptr;
-    if (FrameCreateInstanceFromTable(CLSID_AVEnv, IID_IAVEnv, nullptr, factory, &env, kAVDeviceClasses,
-                                     static_cast<uint32_t>(std::size(kAVDeviceClasses))) == S_OK &&
-        env)
+    if (AVDeviceClasses::Create(CLSID_AVEnv, IID_IAVEnv, nullptr, factory, &env) == S_OK && env)
       g_avEnv = static_cast<IAVEnv*>(env);
   }
   WVideo_SetInitialized();
   WAudio_SetInitialized();
   AVDeviceLog(kBridgeLevel, __FILE__, __LINE__, "WDllCreateComponent,Module Version = %s.\n",
               AVDeviceModuleVersionText());
-}
-
-HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kAVDeviceClasses;
-  if (count) *count = static_cast<uint32_t>(std::size(kAVDeviceClasses));
-  return S_OK;
 }
 
 HRESULT CanUnloadNow() {
@@ -111,13 +105,7 @@ HRESULT CanUnloadNow() {
 }  // namespace
 
 HRESULT AVDeviceFillModuleTable(ModuleFunctionTable* table) {
-  if (!table) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  table->GetVersion = FrameGetModuleVersion;
-  table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = CanUnloadNow;
-  table->CreateInstance = WDllCreateComponent;
-  return S_OK;
+  return FrameFillModuleTable(table, AVDeviceClasses::Get, WDllCreateComponent, CanUnloadNow);
 }
 
 bool AVDeviceModuleInitialized() {
@@ -136,6 +124,5 @@ HRESULT WDllCreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, ICompon
   }
   // Again after a framework restart, which closed the log.
   if (factory) av_device::AVDeviceLogOpen(factory);
-  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, av_device::kAVDeviceClasses,
-                                      static_cast<uint32_t>(std::size(av_device::kAVDeviceClasses)));
+  return av_device::AVDeviceClasses::Create(clsid, iid, outer, factory, out);
 }

@@ -1,12 +1,11 @@
 #include "Sonvix/WRecordFile/RecordModule.h"
 
-#include <iterator>
-
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
 #include "Sonvix/WRecordFile/RecordLog.h"
 #include "Sonvix/WRecordFile/ScreenRecorderComponent.h"
 #include "Sonvix/WVideo/VideoCode/HWAccController.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace wrecordfile {
 
@@ -16,13 +15,9 @@ const ComponentClassEntry kRecordClasses[] = {
     {"ScreenRecorder", &CLSID_ScreenRecorder, nullptr, &CScreenRecorder::CreateInstance},
 };
 
-CHWAccController g_recordHWAcc;
+using RecordClasses = FrameClassTable<kRecordClasses>;
 
-HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kRecordClasses;
-  if (count) *count = static_cast<uint32_t>(std::size(kRecordClasses));
-  return S_OK;
-}
+CHWAccController g_recordHWAcc;
 
 HRESULT CanUnloadNow() {
   const HRESULT hr = FrameCanUnloadNow();
@@ -32,20 +27,13 @@ HRESULT CanUnloadNow() {
 
 HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   RecordLogOpen(factory);
-  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kRecordClasses,
-                                      static_cast<uint32_t>(std::size(kRecordClasses)));
+  return RecordClasses::Create(clsid, iid, outer, factory, out);
 }
 
 }  // namespace
 
 HRESULT RecordFillModuleTable(ModuleFunctionTable* table) {
-  if (!table) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  table->GetVersion = FrameGetModuleVersion;
-  table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = CanUnloadNow;
-  table->CreateInstance = CreateComponent;
-  return S_OK;
+  return FrameFillModuleTable(table, RecordClasses::Get, CreateComponent, CanUnloadNow);
 }
 
 CHWAccController& RecordHWAccController() { return g_recordHWAcc; }

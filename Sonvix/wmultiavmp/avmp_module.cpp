@@ -8,6 +8,7 @@
 #include "Sonvix/wmultiavmp/cmultiavmp_impl.h"
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "gantrel/framework/componentfactory.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace wmultiavmp {
 
@@ -17,6 +18,8 @@ const ComponentClassEntry kClassTable[] = {
     {"MultiAVMP", &CLSID_MultiAVMP, nullptr, &CMultiAVMPImpl::CreateInstance},
     {"JwpConnection", &CLSID_JwpConnection, nullptr, &jwp_port::JwpConnectionImpl::CreateInstance},
 };
+
+using MultiAVClasses = FrameClassTable<kClassTable>;
 
 bool g_initialized = false;  // guarded by CModuleUsers' lock
 
@@ -31,19 +34,11 @@ void TearDownModule() {
 }  // namespace
 
 HRESULT MultiAVFillModuleTable(ModuleFunctionTable* table) {
-  if (table == nullptr) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  table->GetVersion = FrameGetModuleVersion;
-  table->GetClassTable = MultiAVGetClassTable;
-  table->CanUnloadNow = MultiAVCanUnloadNow;
-  table->CreateInstance = MultiAVCreateInstance;
-  return S_OK;
+  return FrameFillModuleTable(table, MultiAVGetClassTable, MultiAVCreateInstance, MultiAVCanUnloadNow);
 }
 
 HRESULT MultiAVGetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kClassTable;
-  if (count) *count = 2;
-  return S_OK;
+  return MultiAVClasses::Get(table, count);
 }
 
 HRESULT MultiAVCreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
@@ -57,7 +52,7 @@ HRESULT MultiAVCreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComp
     avqos_transfer::CAVAutoAdjustParam::LoadParam();
     g_initialized = true;
   }
-  const HRESULT hr = FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kClassTable, 2);
+  const HRESULT hr = MultiAVClasses::Create(clsid, iid, outer, factory, out);
   // A creation that failed left no component to take the set-up down.
   if (users.Count() == 0) TearDownModule();
   return hr;

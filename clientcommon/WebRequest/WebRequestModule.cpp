@@ -1,11 +1,10 @@
 #include "clientcommon/WebRequest/WebRequestModule.h"
 
-#include <iterator>
-
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "clientcommon/WebRequest/WebRequestImp.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/framelogger.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace webrequest {
 
@@ -18,28 +17,17 @@ const ComponentClassEntry kWebRequestClasses[] = {
     {"WebRequest", &CLSID_WebRequest, nullptr, &WebRequestImp::CreateInstance},
 };
 
-HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kWebRequestClasses;
-  if (count) *count = static_cast<uint32_t>(std::size(kWebRequestClasses));
-  return S_OK;
-}
+using WebRequestClasses = FrameClassTable<kWebRequestClasses>;
 
 HRESULT CreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   FrameCreateModuleLogger(factory, L"WebRequest", kModuleLogLevel, kModuleLogOutput);
-  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kWebRequestClasses,
-                                      static_cast<uint32_t>(std::size(kWebRequestClasses)));
+  return WebRequestClasses::Create(clsid, iid, outer, factory, out);
 }
 
 }  // namespace
 
 HRESULT WebRequestFillModuleTable(ModuleFunctionTable* table) {
-  if (!table) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  table->GetVersion = FrameGetModuleVersion;
-  table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = FrameCanUnloadNow;
-  table->CreateInstance = CreateInstance;
-  return S_OK;
+  return FrameFillModuleTable(table, WebRequestClasses::Get, CreateInstance);
 }
 
 }  // namespace webrequest

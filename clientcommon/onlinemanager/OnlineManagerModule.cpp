@@ -1,10 +1,9 @@
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 
-#include <iterator>
-
 #include "clientcommon/onlinemanager/IOnlineManager.h"
 #include "clientcommon/onlinemanager/OnlineLog.h"
 #include "clientcommon/onlinemanager/OnlineManager.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace onlinemanager {
 
@@ -14,18 +13,7 @@ const ComponentClassEntry kOnlineManagerClasses[] = {
     {"OnlineManager", &CLSID_OnlineManager, nullptr, &OnlineManager::CreateInstance},
 };
 
-HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
-  if (table) *table = kOnlineManagerClasses;
-  if (count) *count = static_cast<uint32_t>(std::size(kOnlineManagerClasses));
-  return S_OK;
-}
-
-HRESULT GetVersion(uint32_t* version, uint32_t* second, uint32_t* third) {
-  if (version) *version = kFrameModuleVersion;
-  if (second) *second = 1;
-  if (third && *third) *third = 0;
-  return S_OK;
-}
+using OnlineManagerClasses = FrameClassTable<kOnlineManagerClasses>;
 
 HRESULT CanUnloadNow() {
   const HRESULT answer = FrameCanUnloadNow();
@@ -35,20 +23,13 @@ HRESULT CanUnloadNow() {
 
 HRESULT CreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
   OpenOnlineLogger(factory);
-  return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kOnlineManagerClasses,
-                                      static_cast<uint32_t>(std::size(kOnlineManagerClasses)));
+  return OnlineManagerClasses::Create(clsid, iid, outer, factory, out);
 }
 
 }  // namespace
 
 HRESULT OnlineManagerFillModuleTable(ModuleFunctionTable* table) {
-  if (!table) return E_POINTER;
-  if (table->size != kComponentModuleTableSize) return E_FAIL;
-  table->GetVersion = GetVersion;
-  table->GetClassTable = GetClassTable;
-  table->CanUnloadNow = CanUnloadNow;
-  table->CreateInstance = CreateInstance;
-  return S_OK;
+  return FrameFillModuleTable(table, OnlineManagerClasses::Get, CreateInstance, CanUnloadNow);
 }
 
 }  // namespace onlinemanager

@@ -167,7 +167,9 @@ class CFileManager final : public IFileManager,
   bool FillFromPath(FileTransferItem* item);
   void StartSendTransfer(FileTransferItem* item, Events* events);
   void StartRecvTransfer(FileTransferItem* item, Events* events);
-  void PassSubFileRequest(FileTransferItem* item);
+  // Gives item the file processor's transfer and passes on a sub-file asked for before
+  // it started; an id that is no transfer fails the item with FILEMGR_ERROR_START.
+  void AdoptTransfer(FileTransferItem* item, uint32_t transferId, Events* events);
   WBASE_NOTIFY TransferNotify();
 
   IComponentFactory* m_factory;  // not owned; outlives the component

@@ -212,7 +212,14 @@ uint32_t CFileManager::StartSendFile3(const GUID* guid, const GUID* parent, cons
   return StartSendCommon(std::move(item), nullptr);
 }
 
-void CFileManager::PassSubFileRequest(FileTransferItem* item) {
+void CFileManager::AdoptTransfer(FileTransferItem* item, uint32_t transferId, Events* events) {
+  if (!IsTransferId(transferId)) {
+    item->transferId = 0;
+    item->error = FILEMGR_ERROR_START;
+    Report(events, *item, FILEMP_EVENT_FAILED, 0);
+    return;
+  }
+  item->transferId = transferId;
   if (item->requestedSubFile != kNoSubFile)
     m_fileMP->TransferSubFile(item->transferId, item->requestedSubFile, item->range, item->limitToRange);
 }
@@ -227,15 +234,8 @@ void CFileManager::StartSendTransfer(FileTransferItem* item, Events* events) {
                                     item->localPath.c_str(),
                                     item->mainFileName.empty() ? nullptr : item->mainFileName.c_str(),
                                     m_sendRoot.c_str(), &notify);
-  if (!IsTransferId(id)) {
-    FileManagerLog("CFileManager::OnSendFileRep 0 == pItem->dwFileMPID.\n");
-    item->transferId = 0;
-    item->error = FILEMGR_ERROR_START;
-    Report(events, *item, FILEMP_EVENT_FAILED, 0);
-    return;
-  }
-  item->transferId = id;
-  PassSubFileRequest(item);
+  if (!IsTransferId(id)) FileManagerLog("CFileManager::OnSendFileRep 0 == pItem->dwFileMPID.\n");
+  AdoptTransfer(item, id, events);
 }
 
 bool CFileManager::OnSendFileRep(const GUID& guid, uint16_t result, uint32_t checkCode, uint16_t appId,
@@ -356,14 +356,7 @@ void CFileManager::StartRecvTransfer(FileTransferItem* item, Events* events) {
                                     item->file.wFileServerAppID, item->file.szFileServerAddrLink,
                                     item->localPath.c_str(), item->saveName.empty() ? nullptr : item->saveName.c_str(),
                                     item->append, m_recvRoot.c_str(), &notify);
-  if (!IsTransferId(id)) {
-    item->transferId = 0;
-    item->error = FILEMGR_ERROR_START;
-    Report(events, *item, FILEMP_EVENT_FAILED, 0);
-    return;
-  }
-  item->transferId = id;
-  PassSubFileRequest(item);
+  AdoptTransfer(item, id, events);
 }
 
 bool CFileManager::OnRecvFileRep(const GUID& guid, uint16_t result, uint32_t checkCode, uint16_t appId,

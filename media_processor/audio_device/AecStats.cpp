@@ -1,6 +1,8 @@
 #include "media_processor/audio_device/AecStats.h"
 
+#include "media_processor/algorithm/audio/aec/common/CAEC.h"
+
 void AecGetStats(CAEC* aec, AecStats* stats) {
   if (aec == nullptr || stats == nullptr) return;
-  // No echo canceller is built into the engine yet: the caller's preset stands.
+  aec->GetStats(stats);
 }

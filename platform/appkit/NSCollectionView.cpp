@@ -85,6 +85,10 @@ void NSCollectionView::reloadData() {
       m_sections.push_back(std::move(section));
     }
   }
+  // A reload asks for every item: what it did not take back is not wanted, and would
+  // pile up with a source that makes its items new.
+  m_itemPool.clear();
+  m_viewPool.clear();
   layoutItems();
 }
 

@@ -124,6 +124,8 @@ class NSCollectionView : public NSView {
   std::shared_ptr<NSView> supplementaryViewForElementKind(const std::string& kind, NSIndexPath indexPath) const;
   // The items whose views are shown.
   size_t visibleItemCount() const;
+  // Items and supplementary views waiting to be taken back by a reload.
+  size_t pooledItemCount() const { return m_itemPool.size() + m_viewPool.size(); }
 
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
   void setFrame(NSRect frame) override;

@@ -145,5 +145,11 @@ void NSScroller::drawRect(cairo_t* cr, NSRect dirtyRect) {
 
 void NSScrollViewDocumentDidResize(const NSView& document) {
   auto clip = std::dynamic_pointer_cast<NSClipView>(document.superview());
-  if (auto scroll = clip ? std::dynamic_pointer_cast<NSScrollView>(clip->superview()) : nullptr) scroll->tileScroller();
+  auto scroll = clip ? std::dynamic_pointer_cast<NSScrollView>(clip->superview()) : nullptr;
+  if (!scroll) return;
+  // A document that shrank below the visible part pulls it back to its end, or its top.
+  const NSRect visible = clip->bounds();
+  if (visible.origin.y > std::max(0.0, document.frame().size.height - visible.size.height))
+    scroll->scrollToOffsetY(visible.origin.y);
+  scroll->tileScroller();
 }

@@ -173,7 +173,17 @@ void NSTableView::tile() {
   }
   if (first >= 0)
     for (long row = first; row <= last; ++row) MakeRow(row);
+  TrimPool();
   m_tiling = false;
+}
+
+// A delegate that makes new views instead of taking pooled ones back would otherwise
+// grow the pool on every scroll and reload. Views taken back come from the end, so
+// the oldest go first.
+void NSTableView::TrimPool() {
+  const size_t keep = std::max<size_t>(16, 2 * (m_rows.size() + 1) * (m_columns.size() + 1));
+  if (m_pool.size() <= keep) return;
+  m_pool.erase(m_pool.begin(), m_pool.begin() + std::ptrdiff_t(m_pool.size() - keep));
 }
 
 void NSTableView::setFrame(NSRect frame) {

@@ -192,6 +192,7 @@ class NSTableView : public NSView {
   void MakeRow(long row);
   void Pool(RowViews& views);
   void PoolAll();
+  void TrimPool();
   NSRect ColumnRect(size_t column) const;
 
   std::vector<std::shared_ptr<NSTableColumn>> m_columns;

@@ -2,9 +2,52 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace platform::camera {
 namespace {
+
+// testsrc2's first pictures at each size asked for, made once per process: every push of
+// `count` pictures is the same, and starting ffmpeg for each cost a second on a loaded
+// machine.
+using TestSourcePictures = std::shared_ptr<const std::vector<std::vector<uint8_t>>>;
+struct TestSourceSize {
+  int width = 0, height = 0;
+  TestSourcePictures pictures;
+};
+std::mutex g_testSourceMutex;
+std::vector<TestSourceSize> g_testSourceSizes;  // guarded by g_testSourceMutex
+
+TestSourcePictures MakeTestSource(int width, int height, int count) {
+  char command[256];
+  snprintf(command, sizeof command,
+           "ffmpeg -v error -f lavfi -i testsrc2=size=%dx%d:rate=30 -frames:v %d -pix_fmt bgra -f rawvideo -",
+           width, height, count);
+  FILE* pipe = popen(command, "r");
+  if (!pipe) return nullptr;
+  auto pictures = std::make_shared<std::vector<std::vector<uint8_t>>>();
+  std::vector<uint8_t> frame(size_t(width) * size_t(height) * 4);
+  while (int(pictures->size()) < count && fread(frame.data(), 1, frame.size(), pipe) == frame.size())
+    pictures->push_back(frame);
+  if (pclose(pipe) != 0 || int(pictures->size()) != count) return nullptr;
+  return pictures;
+}
+
+// The first `count` pictures or more; null when ffmpeg fails.
+TestSourcePictures TestSourceOf(int width, int height, int count) {
+  std::lock_guard<std::mutex> lock(g_testSourceMutex);
+  TestSourceSize* size = nullptr;
+  for (TestSourceSize& known : g_testSourceSizes) {
+    if (known.width == width && known.height == height) size = &known;
+  }
+  if (size && int(size->pictures->size()) >= count) return size->pictures;
+  TestSourcePictures made = MakeTestSource(width, height, count);
+  if (!made) return nullptr;
+  if (!size) size = &g_testSourceSizes.emplace_back(TestSourceSize{width, height, nullptr});
+  size->pictures = made;
+  return made;
+}
 
 class VirtualStream final : public CameraStream {
  public:
@@ -112,19 +155,10 @@ int VirtualCameras::Push(const std::string& uniqueId, const uint8_t* bgra, int w
 
 bool VirtualCameras::PushTestSource(const std::string& uniqueId, int width, int height, int count) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192 || count <= 0) return false;
-  char command[256];
-  snprintf(command, sizeof command,
-           "ffmpeg -v error -f lavfi -i testsrc2=size=%dx%d:rate=30 -frames:v %d -pix_fmt bgra -f rawvideo -",
-           width, height, count);
-  FILE* pipe = popen(command, "r");
-  if (!pipe) return false;
-  std::vector<uint8_t> frame(size_t(width) * size_t(height) * 4);
-  int pushed = 0;
-  while (pushed < count && fread(frame.data(), 1, frame.size(), pipe) == frame.size()) {
-    Push(uniqueId, frame.data(), width, height, width * 4);
-    ++pushed;
-  }
-  return pclose(pipe) == 0 && pushed == count;
+  const TestSourcePictures pictures = TestSourceOf(width, height, count);
+  if (!pictures) return false;
+  for (int i = 0; i < count; ++i) Push(uniqueId, (*pictures)[size_t(i)].data(), width, height, width * 4);
+  return true;
 }
 
 int VirtualCameras::Opened(const std::string& uniqueId) {

@@ -28,8 +28,22 @@ bool InputInjector::Open(const char* display) {
 
 void InputInjector::Close() {
   if (!m_display) return;
+  ReleaseHeld();
   CloseScreenConnection(InjectorDisplay(m_display));
   m_display = nullptr;
+}
+
+void InputInjector::ReleaseHeld() {
+  Display* dpy = InjectorDisplay(m_display);
+  for (unsigned code = 0; code < m_heldKeys.size(); ++code) {
+    if (m_heldKeys.test(code)) XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  }
+  for (unsigned button = 1; button <= 5; ++button) {
+    if (m_heldButtons & (1u << button)) XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  }
+  m_heldKeys.reset();
+  m_heldButtons = 0;
+  XSync(dpy, False);
 }
 
 bool InputInjector::Key(uint32_t keysym, bool down) {
@@ -38,6 +52,7 @@ bool InputInjector::Key(uint32_t keysym, bool down) {
   const KeyCode code = XKeysymToKeycode(dpy, static_cast<KeySym>(keysym));
   if (code == 0) return false;
   XTestFakeKeyEvent(dpy, code, down ? True : False, CurrentTime);
+  m_heldKeys.set(code, down);
   return true;
 }
 
@@ -50,6 +65,11 @@ void InputInjector::Move(int x, int y) {
 void InputInjector::Button(int button, bool down) {
   if (!m_display || button < 1 || button > 5) return;
   XTestFakeButtonEvent(InjectorDisplay(m_display), static_cast<unsigned>(button), down ? True : False, CurrentTime);
+  if (down) {
+    m_heldButtons |= 1u << button;
+  } else {
+    m_heldButtons &= ~(1u << button);
+  }
 }
 
 void InputInjector::Flush() {

@@ -1,8 +1,11 @@
 #pragma once
 // Keys and pointer injected into an X11 session through XTest, on a connection of its own.
-// Keysyms are X keysyms; a keysym the keyboard map has no keycode for is dropped.
+// Keysyms are X keysyms; a keysym the keyboard map has no keycode for is dropped. Keys
+// and buttons still held down through it are let go when it closes: the X server keeps
+// them down after the connection that pressed them is gone.
 //
 // Threads: one thread at a time.
+#include <bitset>
 #include <cstdint>
 
 namespace platform {
@@ -30,7 +33,11 @@ class InputInjector {
   void Flush();
 
  private:
+  void ReleaseHeld();
+
   void* m_display = nullptr;  // Display*
+  std::bitset<256> m_heldKeys;  // by keycode
+  unsigned m_heldButtons = 0;   // bit n for button n
 };
 
 }  // namespace platform

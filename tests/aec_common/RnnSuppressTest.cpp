@@ -292,6 +292,13 @@ TEST(RnnSuppress, CommittedWeightsMatchTheTrainersNote) {
   const size_t at = source.find(mark);
   ASSERT_NE(at, std::string::npos) << "no note of the tables' hash";
   EXPECT_EQ(std::stoull(source.substr(at + mark.size(), 16), nullptr, 16), hash);
+  // Written by the torch trainer, with its data recipe and loss noted before the tables.
+  const size_t written = source.find("// Written by train_denoise_weights.py with torch (seed ");
+  EXPECT_EQ(written, 0u) << "not the torch trainer's output";
+  for (const char* note : {"// Data: espeak-ng speech", "// Targets: per band sqrt(E_speech / E_mix)", "Loss: "}) {
+    const size_t noted = source.find(note);
+    EXPECT_LT(noted, at) << "no note of the recipe: " << note;
+  }
   // A trained model, not all zeros.
   int nonzero = 0;
   for (int i = 0; i < 96 * 22; ++i) nonzero += m.denoiseOutput.weights[i] != 0;

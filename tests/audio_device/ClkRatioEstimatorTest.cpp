@@ -4,8 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "media_processor/algorithm/audio/aec/common/CAEC.h"
 #include "media_processor/audio_device/ClkRatioEstimator.h"
 #include "platform/audio/VirtualBackend.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -61,6 +63,20 @@ TEST_F(ClkRatioTest, QuotientOfTheTwoDeviceRates) {
   EXPECT_NEAR(mic, 47990.0, 0.01);
   // Without an echo canceller the reported scale is 1.0.
   EXPECT_FLOAT_EQ(ClkRatioEstimator_GetScale(&m_estimator), 1.0f);
+}
+
+// With an echo canceller, the scale it reports is the one its core holds.
+TEST_F(ClkRatioTest, ScaleComesFromARealEchoCanceller) {
+  testsupport::TempDir dir;
+  CAEC aec(dir.path() + "/");
+  ASSERT_TRUE(aec.ok());
+  const AecStats set{30, 1.0005, 0, 0};
+  ASSERT_EQ(aec.SetStats(&set), 1);
+  for (int i = 0; i < 50; ++i) ClkRatioEstimator_Estimate(&m_estimator, &aec);
+  EXPECT_NEAR(ClkRatioEstimator_GetScale(&m_estimator), 1.0005, 1e-6);
+  AecStats read{0, 0, 0, 0};
+  AecGetStats(&aec, &read);
+  EXPECT_EQ(read.convergeCount, 30);
 }
 
 TEST_F(ClkRatioTest, FirstRateAfterTwoIntervalsOfJustOverATenthOfASecond) {

@@ -43,12 +43,6 @@ class CNested final : public IPart, public FRAMEWORKSDK::CFrameUnknown {
   IPart* m_inner = nullptr;
 };
 
-template <int Value>
-INonDelegatingUnknown* CreatePartOf(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
-  if (!hr) return nullptr;
-  *hr = S_OK;
-  return new CPart(outer, factory, Value);
-}
 INonDelegatingUnknown* CreateNested(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
   if (!hr) return nullptr;
   *hr = S_OK;

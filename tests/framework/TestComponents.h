@@ -63,6 +63,14 @@ class CPart final : public IPart, public FRAMEWORKSDK::CFrameUnknown {
   const int m_value;
 };
 
+// A class-table creator of a CPart that answers Value.
+template <int Value>
+FRAMEWORKSDK::INonDelegatingUnknown* CreatePartOf(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
+  if (!hr) return nullptr;
+  *hr = S_OK;
+  return new CPart(outer, factory, Value);
+}
+
 class COuter final : public IOuterOnly, public FRAMEWORKSDK::CFrameUnknown {
  public:
   COuter() : CFrameUnknown("Outer", nullptr, nullptr) {

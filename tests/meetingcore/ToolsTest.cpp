@@ -418,150 +418,16 @@ TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
   }
 }
 
-// Two meeting windows in one room, each a corecli fed requests on its standard input:
-// A's room lock and chat reach B as the window's calls.
-TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
-  testsupport::TempDir dir;
-  RoomWithTwoFronts servers(dir, ChairUser(5001));
-  ASSERT_TRUE(servers.Listening());
-  const std::string& home = servers.home;
-  const uint16_t frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
-
-  // Each client reads the requests the test writes to its standard input.
-  const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
-    return std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
-                                 "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", user,
-                                 "--meeting"},
-        testsupport::ChildOptions{dir / (name + ".out"), false, true});
-  };
-  const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  };
-  // B is in its meeting before A logs in: A's window lists B from the room's answer to
-  // its login, B's window gets A's entry notice.
-  const auto b = member("b", frontPortB, "bob");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
-      << testsupport::ReadFile(dir / "b.out");
-  const auto a = member("a", frontPortA, "alice");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
-      << testsupport::ReadFile(dir / "a.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
-      << testsupport::ReadFile(dir / "b.out");
-  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("OnUserEnter(5002)"), std::string::npos)
-      << testsupport::ReadFile(dir / "a.out");
-
-  request(*a, "lock 1");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*a, "chat 0 hello from alice");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,hello from alice,0)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*a, "leave");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserLeave(5001)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*b, "leave");
-  for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
-  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
-}
-
-// The same room through the user interface's meeting-room adaptor: two uibridge
-// processes, A's lock and chat reach B's notify, and each rates its network.
-TEST(ConfTools, UiBridgeMeetingClientsSeeEachOthersLockAndChatThroughTheAdaptor) {
-  testsupport::TempDir dir;
-  RoomWithTwoFronts servers(dir, ChairUser(5001));
-  ASSERT_TRUE(servers.Listening());
-  const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
-    return std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", servers.home, UIBRIDGE_PATH, "meeting", "--link",
-                                 "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user", user},
-        testsupport::ChildOptions{dir / (name + ".out"), false, true});
-  };
-  const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  };
-  const auto b = member("b", servers.frontPortB, "bob");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
-      << testsupport::ReadFile(dir / "b.out");
-  const auto a = member("a", servers.frontPortA, "alice");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
-      << testsupport::ReadFile(dir / "a.out");
-  ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*a, "lock 1");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnSetRoomLock(1)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*a, "chat 0 hello through the adaptor");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,hello through the adaptor,1)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  // The chat carries the adaptor's font (the last field); connected, with the kit's media
-  // component and no loss, the rating is 5.
-  request(*b, "net");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "net 5\n", 15000)) << testsupport::ReadFile(dir / "b.out");
-  request(*a, "leave");
-  EXPECT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserLeave(5001)\n", 15000))
-      << testsupport::ReadFile(dir / "b.out");
-  request(*b, "leave");
-  for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
-  EXPECT_NE(testsupport::ReadFile(dir / "a.out").find("left the meeting"), std::string::npos);
-}
-
-// A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
-// room, but its window sees the change only when the room gives A the administrator right.
-TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem) {
-  for (const bool chair : {true, false}) {
-    SCOPED_TRACE(chair ? "A holds Right 3" : "A holds Right 1");
-    testsupport::TempDir dir;
-    RoomWithTwoFronts servers(
-        dir, chair ? "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
-                     "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"0\"/>"
-                     "<VNCState val=\"0\"/></User>\n"
-                   : "");
-    ASSERT_TRUE(servers.Listening());
-    const auto member = [&](const std::string& name, uint16_t frontPort, const char* user) {
-      return std::make_unique<testsupport::ChildProcess>(
-          std::vector<std::string>{"/usr/bin/env", servers.home, CORECLI_PATH, "join", "--link",
-                                   "TCP:127.0.0.1:" + std::to_string(frontPort) + ";", "--room", "801", "--user",
-                                   user, "--meeting", "--cameras", "2", "--mics", "1"},
-          testsupport::ChildOptions{dir / (name + ".out"), false, true});
-    };
-    const auto request = [](testsupport::ChildProcess& client, const std::string& line) {
-      const std::string text = line + "\n";
-      ASSERT_EQ(write(client.in(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    };
-    const auto b = member("b", servers.frontPortB, "bob");
-    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "in the meeting as user 5002", 20000))
-        << testsupport::ReadFile(dir / "b.out");
-    const auto a = member("a", servers.frontPortA, "alice");
-    ASSERT_TRUE(testsupport::WaitForFileText(dir / "a.out", "in the meeting as user 5001", 20000))
-        << testsupport::ReadFile(dir / "a.out");
-    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnUserEnter(5001)", 20000))
-        << testsupport::ReadFile(dir / "b.out");
-
-    request(*a, "vparams 5002");
-    EXPECT_TRUE(testsupport::WaitForFileText(dir / "a.out", "OnVideoParamRep(5002,5001,Camera 0|Camera 1)\n", 15000))
-        << testsupport::ReadFile(dir / "a.out");
-    request(*a, "setv 5002 1000");
-    // The chat after it comes the same way: once B shows it, the change was handled.
-    request(*a, "chat 0 after the change");
-    ASSERT_TRUE(testsupport::WaitForFileText(dir / "b.out", "OnChatMsg(5001,0,after the change,0)\n", 15000))
-        << testsupport::ReadFile(dir / "b.out");
-    const std::string seen = testsupport::ReadFile(dir / "b.out");
-    EXPECT_EQ(seen.find("OnSetVideoParamByRemote(5001,640x480)\n") != std::string::npos, chair) << seen;
-    EXPECT_EQ(seen.find("OnSetVideoParamByRemote"), seen.rfind("OnSetVideoParamByRemote")) << seen;
-    request(*a, "leave");
-    request(*b, "leave");
-    for (testsupport::ChildProcess* client : {a.get(), b.get()}) EXPECT_EQ(client->Wait(15000), 0);
-  }
-}
-
-// The meeting clients of a room, each a corecli --meeting through its own front server and
-// fed requests on its standard input: client i is user 5001 + i.
+// The meeting clients of a room, each a corecli --meeting (or another program's meeting
+// command) through its own front server and fed requests on its standard input: client
+// i is user 5001 + i.
 class MeetingClients {
  public:
-  MeetingClients(const testsupport::TempDir& dir, const RoomWithTwoFronts& servers) : m_dir(dir), m_servers(servers) {}
+  // command: the program and its words before the link; meeting: its words after the user.
+  MeetingClients(const testsupport::TempDir& dir, const RoomWithTwoFronts& servers,
+                 std::vector<std::string> command = {CORECLI_PATH, "join"},
+                 std::vector<std::string> meeting = {"--meeting"})
+      : m_dir(dir), m_servers(servers), m_command(std::move(command)), m_meeting(std::move(meeting)) {}
   ~MeetingClients() {
     for (auto& client : m_clients)
       if (client) client->Signal(SIGKILL);
@@ -570,15 +436,23 @@ class MeetingClients {
   std::string Out(size_t i) const { return m_dir / ("client" + std::to_string(i) + ".out"); }
   std::string Printed(size_t i) const { return testsupport::ReadFile(Out(i)); }
 
-  // Starts client i (extra: further corecli arguments) and waits until it is in the meeting.
+  // Starts client i (extra: further arguments) and waits until it is in the meeting.
   ::testing::AssertionResult Join(size_t i, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"/usr/bin/env", m_servers.home, CORECLI_PATH, "join", "--link",
-                                     "TCP:127.0.0.1:" + std::to_string(m_servers.frontPorts[i]) + ";", "--room",
-                                     "801", "--user", "user" + std::to_string(User(i)), "--meeting"};
+    std::vector<std::string> args = {"/usr/bin/env", m_servers.home};
+    args.insert(args.end(), m_command.begin(), m_command.end());
+    args.insert(args.end(), {"--link", "TCP:127.0.0.1:" + std::to_string(m_servers.frontPorts[i]) + ";", "--room",
+                             "801", "--user", "user" + std::to_string(User(i))});
+    args.insert(args.end(), m_meeting.begin(), m_meeting.end());
     args.insert(args.end(), extra.begin(), extra.end());
     if (m_clients.size() <= i) m_clients.resize(i + 1);
     m_clients[i] = std::make_unique<testsupport::ChildProcess>(args, testsupport::ChildOptions{Out(i), false, true});
-    return Shows(i, "in the meeting as user " + std::to_string(User(i)));
+    return Shows(i, "in the meeting as user " + std::to_string(User(i)), 20000);
+  }
+  // Client 1 is in its meeting before client 0 logs in, and then sees 0 enter.
+  ::testing::AssertionResult JoinSecondThenFirst() {
+    if (auto joined = Join(1); !joined) return joined;
+    if (auto joined = Join(0); !joined) return joined;
+    return Shows(1, "OnUserEnter(5001)", 20000);
   }
   void Request(size_t i, const std::string& line) {
     const std::string text = line + "\n";
@@ -603,9 +477,86 @@ class MeetingClients {
  private:
   const testsupport::TempDir& m_dir;
   const RoomWithTwoFronts& m_servers;
+  const std::vector<std::string> m_command;
+  const std::vector<std::string> m_meeting;
   std::vector<std::unique_ptr<testsupport::ChildProcess>> m_clients;
 };
 
+// Two meeting windows in one room, each a corecli fed requests on its standard input:
+// A (client 0)'s room lock and chat reach B (client 1) as the window's calls.
+TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
+  testsupport::TempDir dir;
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
+  ASSERT_TRUE(servers.Listening());
+  MeetingClients clients(dir, servers);
+  // A's window lists B from the room's answer to its login, B's window gets A's entry
+  // notice.
+  ASSERT_TRUE(clients.JoinSecondThenFirst());
+  EXPECT_NE(clients.Printed(0).find("OnUserEnter(5002)"), std::string::npos) << clients.Printed(0);
+
+  clients.Request(0, "lock 1");
+  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock(1)\n"));
+  clients.Request(0, "chat 0 hello from alice");
+  EXPECT_TRUE(clients.Shows(1, "OnChatMsg(5001,0,hello from alice,0)\n"));
+  clients.Request(0, "leave");
+  EXPECT_TRUE(clients.Shows(1, "OnUserLeave(5001)\n"));
+  EXPECT_EQ(clients.Leave(1), 0);
+  EXPECT_EQ(clients.Wait(0), 0);
+  EXPECT_NE(clients.Printed(0).find("left the meeting"), std::string::npos) << clients.Printed(0);
+}
+
+// The same room through the user interface's meeting-room adaptor: two uibridge
+// processes, A's lock and chat reach B's notify, and each rates its network.
+TEST(ConfTools, UiBridgeMeetingClientsSeeEachOthersLockAndChatThroughTheAdaptor) {
+  testsupport::TempDir dir;
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
+  ASSERT_TRUE(servers.Listening());
+  MeetingClients clients(dir, servers, {UIBRIDGE_PATH, "meeting"}, {});
+  ASSERT_TRUE(clients.JoinSecondThenFirst());
+  clients.Request(0, "lock 1");
+  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock(1)\n"));
+  clients.Request(0, "chat 0 hello through the adaptor");
+  EXPECT_TRUE(clients.Shows(1, "OnChatMsg(5001,0,hello through the adaptor,1)\n"));
+  // The chat carries the adaptor's font (the last field); connected, with the kit's media
+  // component and no loss, the rating is 5.
+  clients.Request(1, "net");
+  EXPECT_TRUE(clients.Shows(1, "net 5\n"));
+  clients.Request(0, "leave");
+  EXPECT_TRUE(clients.Shows(1, "OnUserLeave(5001)\n"));
+  EXPECT_EQ(clients.Leave(1), 0);
+  EXPECT_EQ(clients.Wait(0), 0);
+  EXPECT_NE(clients.Printed(0).find("left the meeting"), std::string::npos) << clients.Printed(0);
+}
+
+// A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
+// room, but its window sees the change only when the room gives A the administrator right.
+TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem) {
+  for (const bool chair : {true, false}) {
+    SCOPED_TRACE(chair ? "A holds Right 3" : "A holds Right 1");
+    testsupport::TempDir dir;
+    RoomWithTwoFronts servers(
+        dir, chair ? "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
+                     "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"0\"/>"
+                     "<VNCState val=\"0\"/></User>\n"
+                   : "");
+    ASSERT_TRUE(servers.Listening());
+    MeetingClients clients(dir, servers, {CORECLI_PATH, "join"}, {"--meeting", "--cameras", "2", "--mics", "1"});
+    ASSERT_TRUE(clients.JoinSecondThenFirst());
+
+    clients.Request(0, "vparams 5002");
+    EXPECT_TRUE(clients.Shows(0, "OnVideoParamRep(5002,5001,Camera 0|Camera 1)\n"));
+    clients.Request(0, "setv 5002 1000");
+    // The chat after it comes the same way: once B shows it, the change was handled.
+    clients.Request(0, "chat 0 after the change");
+    ASSERT_TRUE(clients.Shows(1, "OnChatMsg(5001,0,after the change,0)\n"));
+    const std::string seen = clients.Printed(1);
+    EXPECT_EQ(seen.find("OnSetVideoParamByRemote(5001,640x480)\n") != std::string::npos, chair) << seen;
+    EXPECT_EQ(seen.find("OnSetVideoParamByRemote"), seen.rfind("OnSetVideoParamByRemote")) << seen;
+    clients.Request(0, "leave");
+    EXPECT_EQ(clients.Leave(1), 0);
+    EXPECT_EQ(clients.Wait(0), 0);
+  }
+}
 
 // Clients join one after another: each sees the members already there as soon as its
 // meeting starts, and the earlier ones see it enter. The first then follows the

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FrontServerStandIn.h"
@@ -137,16 +138,26 @@ TEST(CoreCliFront, ATimeOutThatWouldWrapIsRefused) {
     const char* exit;
   } cases[] = {{"0", "exit=2"},       {"-1", "exit=2"},     {"5s", "exit=2"}, {"86401", "exit=2"},
                {"4294968", "exit=2"}, {"4294967297", "exit=2"}, {"86400", "exit=1"}};
+  // Each run is mostly the loader's start of the program: they all go at once.
+  struct Run {
+    std::string form, exit, output;
+  };
+  std::vector<Run> runs;
+  std::string script;
   for (const auto& c : cases) {
     const std::string forms[] = {"u p --timeout " + std::string(c.timeout) + " --cfg " + missing,
                                  "--cfg " + missing + " --timeout " + c.timeout + " QueryUserInfo"};
     for (const std::string& form : forms) {
-      const std::string out = testsupport::ShellOutput("CORVALINK_HOME=" + home.path() + " " +
-                                                       std::string(CORECLI_PATH) + " front " +
-                                                       (form.rfind("u p", 0) == 0 ? "login " : "") + form +
-                                                       " 2>&1; echo exit=$?");
-      EXPECT_NE(out.find(c.exit), std::string::npos) << form << "\n" << out;
+      runs.push_back({form, c.exit, home / ("run-" + std::to_string(runs.size()))});
+      script += "(CORVALINK_HOME=" + home.path() + " " + std::string(CORECLI_PATH) + " front " +
+                (form.rfind("u p", 0) == 0 ? "login " : "") + form + " > " + runs.back().output +
+                " 2>&1; echo exit=$? >> " + runs.back().output + ") & ";
     }
+  }
+  ASSERT_EQ(testsupport::Shell(script + "wait"), 0);
+  for (const Run& run : runs) {
+    const std::string out = testsupport::ReadFile(run.output);
+    EXPECT_NE(out.find(run.exit), std::string::npos) << run.form << "\n" << out;
   }
 }
 

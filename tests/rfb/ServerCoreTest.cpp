@@ -659,3 +659,29 @@ TEST_F(ServerCoreTest, AClientPressingEndlesslyManyKeysHoldsOnlyABoundedNumber) 
 }
 
 }  // namespace
+
+namespace {
+
+// A server that encodes Video itself opts its clients in and sends one frame of the
+// even part of the screen per update; one that leaves frames to the host never sends
+// encoding 8, so a client asking for it gets Raw.
+TEST_F(ServerCoreTest, VideoFramesOnlyFromAServerThatEncodesThem) {
+  for (bool serves : {true, false}) {
+    SCOPED_TRACE(serves ? "serving Video" : "frames left to the host");
+    server->serveVideoFrames = serves;
+    Peer& p = Connect();
+    p.client.cp.videoOptIn = true;
+    const rdr::S32 encs[] = {rfb::encodingVideo};
+    p.client.getWriter()->writeSetEncodings(1, encs);
+    Pump();
+    const int updatesBefore = p.client.updates;
+    Request(p, false);
+    EXPECT_TRUE(p.clientError.empty()) << p.clientError;
+    EXPECT_EQ(p.client.updates - updatesBefore, 1);
+    const rfb::SMsgWriter* writer = ConnOf(p)->getWriter();
+    EXPECT_EQ(writer->rectsOfEncoding(rfb::encodingVideo), serves ? 1 : 0);
+    EXPECT_EQ(writer->rectsOfEncoding(rfb::encodingRaw) > 0, !serves);
+  }
+}
+
+}  // namespace

@@ -405,9 +405,10 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
   constexpr uint32_t kSessions = 20;
 #if defined(__SANITIZE_THREAD__)
   // Plain UDP goes no faster than the relay and the server take the datagrams, which
-  // ThreadSanitizer slows to a few hundred a second on a loaded host: a fifth of the
-  // volume keeps a case well inside the test time-out, on the same paths.
-  const uint32_t kMessages = c.transport == RelayTransport::kUdp ? 20000 : 100000;
+  // ThreadSanitizer slows to a few hundred a second on a loaded host; the window and
+  // resend paths of TCP and KCP are as slow there. A fifth of the volume, a thousand
+  // messages a session at 5 % loss, runs the same paths.
+  constexpr uint32_t kMessages = 20000;
 #else
   constexpr uint32_t kMessages = 100000;
 #endif

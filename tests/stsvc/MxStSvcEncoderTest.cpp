@@ -437,7 +437,7 @@ int ThreadCount() {
   return count;
 }
 
-// Open, encode for 200 ms and close, a hundred times; every other cycle closes at once
+// Open, encode five pictures and close, a hundred times; every other cycle closes at once
 // after its last frame, the others once the cores wait idle in Dispatch.
 TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   ASSERT_TRUE(WVideo::CVideoCodecLoader::Instance().Init(nullptr));
@@ -453,8 +453,9 @@ TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
     ASSERT_NE(codec, nullptr) << cycle;
     RecordingSink sink;
     MxStSvcCodecDesc().SetEncoderOption(codec, kEncoderOptionFrameCallback, &sink);
+    // At a camera's pace, the fourth picture asking for a key frame.
     const Clock::time_point start = Clock::now();
-    for (int i = 0; Clock::now() - start < std::chrono::milliseconds(200); ++i) {
+    for (int i = 0; i < 5; ++i) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(33 * i));
       picture[size_t(i) % picture.size()] = uint8_t(i);
       VideoSampleInfo frame = Raw(picture.data(), uint32_t(picture.size()), i == 3);

@@ -9,7 +9,9 @@ constexpr int kXvfbStartMs = 20000;
 }  // namespace
 
 XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& extra) {
-  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", screen};
+  // -noreset: an X server otherwise resets when its last client leaves, and a connection
+  // opened meanwhile is closed at once.
+  std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", screen};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.insert(argv.end(), {"-nolisten", "tcp"});
   ChildOptions options;

@@ -160,3 +160,121 @@ TEST(FileListText, GuidTextThatDoesNotParseAnswersFalse) {
   ASSERT_TRUE(FileListItemObjToFileListItem(ItemObject().get(), *item));
   EXPECT_EQ(item->guidFile, (GUID{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}}));
 }
+
+// The upload entry a window fills: every field reaches the record, numbers keep their
+// low bits, nil strings leave their fields, and a GUID that does not parse (nil too)
+// refuses the whole entry.
+TEST(FileListText, UploadEntryFillsTheRecordFieldByField) {
+  auto object = std::make_shared<WFILELISTITEMObj>();
+  object->guidFile = NSMutableString::make("01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10");
+  object->guidParent = NSMutableString::make("00000000,0000,0000,00,00,00,00,00,00,00,00");
+  object->fileDisplayName = NSMutableString::make(kMixed);
+  object->fileName = NSMutableString::make("\xE6\x96\x87\xE4\xBB\xB6");
+  object->fileExName = NSMutableString::make("");
+  object->fileUrl = NSMutableString::make("https://files.example/\xF0\x9F\x93\x84");
+  object->fileServerAddrLink = NSMutableString::make(Repeat("\xE9\x93\xBE", 600));
+  object->fileSize = (int64_t(5) << 32) + 1234;
+  object->checkCode = -1;
+  object->creatorID = 0x1'0000'0007;
+  object->fileType = 0x1'0002;
+  object->fileWidth = 65536 + 640;
+  object->fileHeight = -1;
+  object->subFileCount = 3;
+  object->fileServerAppID = 0x2'0040;
+  auto item = std::make_unique<WFILELISTITEM>();
+  std::wmemset(item->szFileExName, L'?', WFILELISTITEM::kExtensionChars - 1);
+  ASSERT_TRUE(WFileListItemObjToFileListItem(object.get(), *item));
+  EXPECT_EQ(item->guidFile, (GUID{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}}));
+  EXPECT_EQ(item->guidParent, GUID{});
+  EXPECT_EQ(Field(item->szFileDisplayName), WideFromUtf32Bytes(IconvToUtf32(kMixed)));
+  EXPECT_EQ(Field(item->szFileName), WideFromUtf32Bytes(IconvToUtf32("\xE6\x96\x87\xE4\xBB\xB6")));
+  EXPECT_EQ(Field(item->szFileExName), L"");  // an empty string empties its field
+  EXPECT_EQ(Field(item->szFileUrl), WideFromUtf32Bytes(IconvToUtf32("https://files.example/\xF0\x9F\x93\x84")));
+  EXPECT_EQ(std::string(item->szFileServerAddrLink), Repeat("\xE9\x93\xBE", 170));
+  const struct {
+    const char* name;
+    uint64_t got, want;
+  } numbers[] = {
+      {"size above 4 GiB keeps its low 32 bits", item->dwFileSize, 1234},
+      {"check code -1", item->dwCheckCode, 0xFFFFFFFFu},
+      {"creator", item->dwCreatorID, 7},
+      {"type", item->wFileType, 2},
+      {"width above 65535", item->wFileWidth, 640},
+      {"height -1", item->wFileHeight, 0xFFFF},
+      {"pages", item->wSubFileCount, 3},
+      {"server application", item->wFileServerAppID, 0x40},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(n.got, n.want) << n.name;
+
+  // Nil strings leave what the record held.
+  WFILELISTITEMObj sparse;
+  sparse.guidFile = NSMutableString::make("01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10");
+  sparse.guidParent = NSMutableString::make("0000000a,000b,000c,01,02,03,04,05,06,07,08");
+  sparse.fileName = nullptr;
+  std::wcscpy(item->szFileName, L"kept");
+  ASSERT_TRUE(WFileListItemObjToFileListItem(&sparse, *item));
+  EXPECT_EQ(Field(item->szFileName), L"kept");
+  EXPECT_EQ(item->guidParent.Data1, 0x0au);
+  item->dwFileSize = 1234;
+
+  const struct {
+    const char* name;
+    const char* file;
+    const char* parent;
+  } refused[] = {
+      {"nil file GUID", nullptr, "00000000,0000,0000,00,00,00,00,00,00,00,00"},
+      {"nil parent GUID", "01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10", nullptr},
+      {"garbage parent GUID", "01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10", "root"},
+  };
+  for (const auto& c : refused) {
+    WFILELISTITEMObj bad;
+    bad.guidFile = c.file ? NSMutableString::make(c.file) : nullptr;
+    bad.guidParent = c.parent ? NSMutableString::make(c.parent) : nullptr;
+    bad.fileSize = 99;
+    EXPECT_FALSE(WFileListItemObjToFileListItem(&bad, *item)) << c.name;
+    EXPECT_EQ(item->dwFileSize, 1234u) << c.name;
+  }
+  EXPECT_FALSE(WFileListItemObjToFileListItem(nullptr, *item));
+}
+
+// A sub-file's path goes out cut at 256 characters; the answer comes back read only to
+// the field's end, and an unreadable or empty path does not leave an earlier one.
+TEST(FileListText, SubFilePathsAreBoundedBothWays) {
+  SubFileObj object;
+  object.wszFilePath->setString(Repeat("\xE6\x96\x87", 300));
+  object.dwFileSize = 10;
+  object.dwTransferedSize = 4;
+  object.bMainFile = 1;
+  auto info = std::make_unique<SubFileInfo>();
+  std::wmemset(info->wszPath, L'?', 400);
+  SubFileObjToSubFileInfo(&object, *info);
+  EXPECT_EQ(Field(info->wszPath), std::wstring(256, L'\u6587'));
+  EXPECT_EQ(info->dwSize, 10u);
+  EXPECT_EQ(info->dwTransferred, 4u);
+  EXPECT_EQ(info->bMainFile, 1);
+
+  const struct {
+    const char* name;
+    std::wstring path;  // written over the field's start; empty: the field all zero
+    bool unterminated;  // the whole field filled, no terminator
+    std::string want;
+  } answers[] = {
+      {"a path as iconv encodes it", WideFromUtf32Bytes(IconvToUtf32("/tmp/" + kMixed)), false, "/tmp/" + kMixed},
+      {"no terminator reads to the field's end", std::wstring(), true, std::string(SubFileInfo::kPathChars, 'p')},
+      {"a surrogate value empties the path", std::wstring(L"/a") + wchar_t(0xD800), false, ""},
+      {"a value above U+10FFFF empties the path", std::wstring(L"/a") + wchar_t(0x110000), false, ""},
+      {"an empty path empties it", std::wstring(), false, ""},
+  };
+  for (const auto& a : answers) {
+    auto answer = std::make_unique<SubFileInfo>();
+    if (a.unterminated) std::wmemset(answer->wszPath, L'p', SubFileInfo::kPathChars);
+    std::wmemcpy(answer->wszPath, a.path.data(), a.path.size());
+    answer->dwSize = 0xFFFFFFFFu;
+    SubFileObj read;
+    read.wszFilePath->setString("/stale/earlier-file");
+    ASSERT_TRUE(SubFileInfoToSubFileObj(*answer, &read)) << a.name;
+    EXPECT_EQ(read.wszFilePath->utf8(), a.want) << a.name;
+    EXPECT_EQ(read.dwFileSize, 0xFFFFFFFFu) << a.name;
+  }
+  EXPECT_FALSE(SubFileInfoToSubFileObj(*info, nullptr));
+}

@@ -6,6 +6,7 @@
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "platform/foundation/NSValue.h"
 #include "ui/foundation/widgets/BLButton.h"
 #include "ui/foundation/widgets/BLClollectionHeaderView.h"
 #include "ui/foundation/widgets/BLCollectionBoxView.h"
@@ -94,6 +95,47 @@ TEST(Collections, ItemTextKeepsClearOfItsIcon) {
   holder->layoutSubtreeIfNeeded();
   EXPECT_DOUBLE_EQ(left(*item->textLabel()), right(*item->icoImageView()) + 10);
   EXPECT_DOUBLE_EQ(width(*item->icoImageView()), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A tile page whose items are made new for every reload, as pages that do not register
+// an item class make them.
+class FreshTilePage final : public KQCollectionViewController {
+ public:
+  std::shared_ptr<NSCollectionViewItem> collectionViewItemForRepresentedObjectAtIndexPath(NSCollectionView&,
+                                                                                         NSIndexPath) override {
+    return BLCollectionViewItem::make();
+  }
+};
+
+TEST(Collections, ReloadsReuseRegisteredItemsAndKeepNoSpares) {
+  auto page = BLViewController::create<FreshTilePage>();
+  page->view()->setFrame(NSMakeRect(0, 0, 800, 600));
+  for (int i = 0; i < 5; ++i) page->dataSource()->addObject(NSNumber::numberWithInteger(i));
+  auto box = BLCollectionBoxView::create();
+  box->setFrame(NSMakeRect(0, 0, 800, 600));
+  struct Case {
+    const char* name;
+    std::shared_ptr<NSCollectionView> view;
+    bool reused;  // the same item objects come back after a reload
+  };
+  const Case cases[] = {{"items made new", page->collectionView(), false},
+                        {"registered items", box->collectionView(), true}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    test.view->reloadData();
+    const auto first = test.view->itemAtIndexPath({1, 0}) ? test.view->itemAtIndexPath({1, 0})
+                                                          : test.view->itemAtIndexPath({0, 1});
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 200; ++i) test.view->reloadData();
+    EXPECT_EQ(test.view->pooledItemCount(), 0u);
+    const auto now = test.view->itemAtIndexPath({1, 0}) ? test.view->itemAtIndexPath({1, 0})
+                                                        : test.view->itemAtIndexPath({0, 1});
+    EXPECT_EQ(now == first, test.reused);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // look is concerned. The artwork is the gallery's: one flat colour per look.
 #include <gtest/gtest.h>
 
+#include "WindowPixel.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/Renderer.h"
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr uint32_t kNormal = 0x1E6FD9, kHover = 0x3D8AF7, kPress = 0x174EA6, kDisable = 0x9AA0A6;
-
-uint32_t ButtonPixel(NSWindow& window, int x, int y) {
-  cairo_surface_t* s = Renderer::renderWindow(window);
-  cairo_surface_flush(s);
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  cairo_surface_destroy(s);
-  return pixel;
-}
 
 std::shared_ptr<NSEvent> ButtonMouse(NSEventType type, double x, double y, const std::shared_ptr<NSWindow>& w) {
   return NSEvent::mouseEvent(type, {x, y}, 0, 1, w);
@@ -68,7 +60,7 @@ struct ButtonFixture {
     button->setImageNameWithPress(std::string("gallery_button_press"), std::string("gallery_button_hover"));
     window->contentView()->addSubview(button);
   }
-  uint32_t look() { return ButtonPixel(*window, 50, 26); }
+  uint32_t look() { return uitest::WindowPixel(*window, 50, 26); }
   std::shared_ptr<NSWindow> window;
   std::shared_ptr<KQXImageButton> button;
 };

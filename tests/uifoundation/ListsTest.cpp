@@ -396,3 +396,39 @@ TEST(ListController, PlacesHeaderTitlesListAndFooterAndServesTheRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A give-up timer belongs to the load it was set for: once that load has ended, it
+// neither ends the next one nor moves the list again.
+TEST(ListBox, AGiveUpTimerEndsOnlyTheLoadItWasSetFor) {
+  struct Case {
+    const char* name;
+    bool nextLoadStarts;  // after the first load ended, the end is reached again
+    bool loadingAt200;
+  };
+  for (const Case& test : {Case{"the next load runs on", true, true}, Case{"an idle list stays where it is", false, false}}) {
+    SCOPED_TRACE(test.name);
+    ModelBox list(10);
+    list.box->setIsAILoadMore(true);
+    list.ScrollToEnd();
+    list.ScrollToEnd();  // again while loading: the give-up timer starts
+    ASSERT_EQ(list.box->loads, 1);
+    NSRunLoop::advance(100);
+    for (int i = 0; i < 10; ++i) list.box->dataSources()->addObject(BLDBModel::make());
+    list.box->reloadData();
+    list.box->setIsLoading(false);  // the rows came
+    if (test.nextLoadStarts) {
+      list.ScrollToEnd();
+      EXPECT_EQ(list.box->loads, 2);
+    } else {
+      list.box->setBl_contentOffset({0, 100});  // the user scrolls back up
+    }
+    const double offset = list.box->bl_contentOffset().y;
+    NSRunLoop::advance(100);
+    EXPECT_EQ(list.box->isLoading(), test.loadingAt200);
+    EXPECT_EQ(list.box->bl_contentOffset().y, offset);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "WindowPixel.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -48,15 +49,6 @@ size_t Separators(const KQMenuController& menu) {
   return n;
 }
 
-uint32_t MenuPixel(NSWindow& window, int x, int y) {
-  cairo_surface_t* s = Renderer::renderWindow(window);
-  cairo_surface_flush(s);
-  const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-  cairo_surface_destroy(s);
-  return pixel;
-}
-
 }  // namespace
 
 TEST(MenuControllerTest, HeightsFollowTheRowCount) {
@@ -97,10 +89,10 @@ TEST(MenuControllerTest, TheFirstRowIsAtTheTop) {
   menu->showWindow(nullptr);
   auto w = menu->window();
   // Window 102 high; row 0 spans window rows 5..35 from the top.
-  EXPECT_EQ(MenuPixel(*w, 5, 20), 0xFFFFFFu);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 20), 0xFFFFFFu);
   menu->menuCells()[0]->mouseEntered(*NSEvent::mouseEvent(NSEventType::kMouseEntered, {}, 0, 0, w));
-  EXPECT_EQ(MenuPixel(*w, 5, 20), 0x2391E5u);
-  EXPECT_EQ(MenuPixel(*w, 5, 80), 0xFFFFFFu);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 20), 0x2391E5u);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 80), 0xFFFFFFu);
   menu->window()->close();
 }
 
@@ -241,10 +233,10 @@ TEST(MenuControllerTest, ThePointerOverARowTurnsItBlueAndLeavingTurnsItWhite) {
     w->sendEvent(*NSEvent::mouseEvent(NSEventType::kMouseMoved, {x, w->frame().size.height - yFromTop}, 0, 0, w));
   };
   move(5, 50);
-  EXPECT_EQ(MenuPixel(*w, 5, 50), 0x2391E5u);
-  EXPECT_EQ(MenuPixel(*w, 5, 20), 0xFFFFFFu);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 50), 0x2391E5u);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 20), 0xFFFFFFu);
   move(5, 20);
-  EXPECT_EQ(MenuPixel(*w, 5, 50), 0xFFFFFFu);
-  EXPECT_EQ(MenuPixel(*w, 5, 20), 0x2391E5u);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 50), 0xFFFFFFu);
+  EXPECT_EQ(uitest::WindowPixel(*w, 5, 20), 0x2391E5u);
   w->close();
 }

@@ -2,8 +2,8 @@
 // rectangles and colours read back from the pixels.
 #include <gtest/gtest.h>
 
+#include "WindowPixel.h"
 #include "platform/appkit/NSWindow.h"
-#include "platform/appkit/Renderer.h"
 #include "ui/foundation/widgets/KQSwitchCtrl.h"
 
 namespace {
@@ -34,14 +34,7 @@ struct SwitchFixture {
     for (const auto& item : control->items()) s.push_back(item->state());
     return s;
   }
-  uint32_t pixel(int x, int y) {
-    cairo_surface_t* s = Renderer::renderWindow(*window);
-    cairo_surface_flush(s);
-    const uint32_t p =
-        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-    cairo_surface_destroy(s);
-    return p & 0xFFFFFF;
-  }
+  uint32_t pixel(int x, int y) { return uitest::WindowPixel(*window, x, y); }
   std::shared_ptr<NSWindow> window;
   std::shared_ptr<KQSwitchCtrl> control;
   std::shared_ptr<ActiveLog> log = std::make_shared<ActiveLog>();

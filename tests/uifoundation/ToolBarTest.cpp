@@ -2,8 +2,8 @@
 // an item draws (state picture, caption size, badge).
 #include <gtest/gtest.h>
 
+#include "WindowPixel.h"
 #include "platform/appkit/NSWindow.h"
-#include "platform/appkit/Renderer.h"
 #include "ui/foundation/widgets/KQWidgetToolBar.h"
 
 namespace {
@@ -48,14 +48,7 @@ struct ItemFixture {
       default: item->mouseUp(*e); break;
     }
   }
-  uint32_t pixel(int x, int y) {
-    cairo_surface_t* s = Renderer::renderWindow(*window);
-    cairo_surface_flush(s);
-    const uint32_t p =
-        reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-    cairo_surface_destroy(s);
-    return p & 0xFFFFFF;
-  }
+  uint32_t pixel(int x, int y) { return uitest::WindowPixel(*window, x, y); }
   std::shared_ptr<NSWindow> window;
   std::shared_ptr<KQWidgetToolBarItem> item;
   std::shared_ptr<ToolBarClickLog> log = std::make_shared<ToolBarClickLog>();

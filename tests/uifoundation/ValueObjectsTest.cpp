@@ -41,7 +41,11 @@ const std::map<std::string, std::map<std::string, long long>> kNonZeroDefaults =
     {"RoomWndStateObj", {{"layoutMode", 1}}},
     {"RoomWndStateObj1", {{"bMode", 2}, {"bDataActive", 1}, {"bVideoRelayID", 1}}},
     {"VoteResultItemObj", {{"itemIndex", -1}}},
+    {"UserTerminalInfoObj", {{"terminalType", 31}}},
 };
+
+// The texts that do not start empty.
+const std::map<std::string, std::string> kNonEmptyTexts = {{"UserTerminalInfoObj.mutexTerminal", "0"}};
 
 // The object properties that start nil; every other one holds a new object.
 const std::set<std::string> kNilObjects = {"GroupRoomInfoObj.mapUser", "VNCViewConfigObj.hWndParent",
@@ -82,7 +86,8 @@ TEST(ValueObjects, EveryClassStartsFromItsDefaults) {
       } else if (property.kind == PropertyKind::kString) {
         auto text = ns_cast<NSMutableString>(value);
         ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->length(), 0u);
+        const auto preset = kNonEmptyTexts.find(key);
+        EXPECT_EQ(text->utf8(), preset == kNonEmptyTexts.end() ? std::string() : preset->second);
       } else if (property.kind == PropertyKind::kArray) {
         ASSERT_NE(ns_cast<NSMutableArray>(value), nullptr);
         EXPECT_EQ(ns_cast<NSMutableArray>(value)->count(), 0u);

@@ -2,6 +2,7 @@
 // selection through the delegate, context menus and scroll-wheel scrolling.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,78 @@ TEST(Scroller, DraggingTheKnobAndClickingTheTrackScroll) {
   t.source->rows = 3;
   t.table->reloadData();
   EXPECT_TRUE(scroller->isHidden()) << "nothing to scroll";
+}
+
+}  // namespace
+
+namespace {
+
+// A delegate that never takes views back from the table: it makes a fresh cell and row
+// view, each with an identifier, for every row it is asked for.
+class FreshViewsSource final : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+ public:
+  long numberOfRowsInTableView(NSTableView&) override { return 1000; }
+  double tableViewHeightOfRow(NSTableView&, long) override { return 20; }
+  std::shared_ptr<NSView> tableViewViewForTableColumn(NSTableView&, const std::shared_ptr<NSTableColumn>&,
+                                                      long) override {
+    auto cell = std::make_shared<NSTableCellView>();
+    cell->setIdentifier("cell");
+    return cell;
+  }
+  std::shared_ptr<NSTableRowView> tableViewRowViewForRow(NSTableView&, long) override {
+    auto row = std::make_shared<NSTableRowView>();
+    row->setIdentifier("rowView");
+    return row;
+  }
+};
+
+TEST(TableView, ViewsNobodyTakesBackDoNotPileUp) {
+  auto scroll = NSScrollView::make(NSMakeRect(0, 0, 200, 100));
+  auto table = NSTableView::make();
+  auto source = std::make_shared<FreshViewsSource>();
+  scroll->setDocumentView(table);
+  table->addTableColumn(NSTableColumn::make("only"));
+  table->setFrame(NSMakeRect(0, 0, 200, 0));
+  table->setDelegate(source);
+  table->setDataSource(source);
+  struct Case {
+    const char* name;
+    std::function<void(int)> step;
+  };
+  const Case cases[] = {
+      {"scrolling", [&](int i) { scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, (i % 500) * 37.0, 200, 100)); }},
+      {"reloading", [&](int) { table->reloadData(); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    for (int i = 0; i < 2000; ++i) test.step(i);
+    // Six rows in sight, a row view and a cell each: a few screens' worth at most.
+    EXPECT_LE(table->pooledViewCount(), 64u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A list scrolled down that then gets fewer rows shows its rows again, from the top
+// when they no longer fill it, as it would after being scrolled there.
+TEST(TableView, ARowCountThatShrinksPullsTheScrolledListBack) {
+  struct Case {
+    long rows;
+    double offset;  // the list is 100 high, rows 20
+    long firstInSight;
+  };
+  for (const Case& c : {Case{3, 0, 0}, Case{10, 100, 5}, Case{60, 1000, 50}}) {
+    SCOPED_TRACE(c.rows);
+    ScrolledTable t;
+    t.scroll->contentView()->setBoundsAndNotify(NSMakeRect(0, 1000, 200, 100));
+    t.source->rows = c.rows;
+    t.table->reloadData();
+    EXPECT_EQ(t.scroll->contentView()->bounds().origin.y, c.offset);
+    ASSERT_FALSE(t.table->rowsWithViews().empty());
+    EXPECT_EQ(t.table->rowsWithViews().front(), c.firstInSight);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,32 @@ class VideoDeviceTest : public avdevicetest::DeviceFixture {
     }
     return true;
   }
+  // Until no picture has been encoded for `quiet`.
+  bool WaitEncoderIdle(std::chrono::milliseconds quiet) {
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    uint32_t last = Impl()->EncodedFrames();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - since < quiet) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(10ms);
+      if (const uint32_t now = Impl()->EncodedFrames(); now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      }
+    }
+    return true;
+  }
+  // The same pacing where no sink sees the pictures: until `done` holds.
+  template <typename Fn>
+  bool FeedWhileNot(const std::string& camera, Fn done) {
+    const auto end = std::chrono::steady_clock::now() + kWait;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (!m_cameras.PushTestSource(camera, 640, 480, 1)) return false;
+      for (int slice = 0; slice < 25 && !done(); ++slice) std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
 
   WBASE_NOTIFY m_notify;
   EventLog m_events;
@@ -194,10 +220,7 @@ TEST_F(VideoDeviceTest, WithOutputDisabledPicturesAreEncodedButNoSinkSeesThem) {
   ASSERT_EQ(m_source->EnableEncDataOutput(false), S_OK);
   const size_t seen = sink.Frames();
   const uint32_t encoded = Impl()->EncodedFrames();
-  for (int round = 0; round < 40 && Impl()->EncodedFrames() < encoded + 3; ++round) {
-    ASSERT_TRUE(m_cameras.PushTestSource("cam0", 640, 480, 5));
-    WaitFor([&] { return Impl()->EncodedFrames() >= encoded + 3; });
-  }
+  ASSERT_TRUE(FeedWhileNot("cam0", [&] { return Impl()->EncodedFrames() >= encoded + 3; }));
   EXPECT_GE(Impl()->EncodedFrames(), encoded + 3);
   EXPECT_EQ(sink.Frames(), seen);
 }
@@ -387,6 +410,9 @@ TEST_F(VideoDeviceTest, AKeyFrameAskedForWhileTheDeviceLockIsBusyStillComes) {
     before = sink.Frames();
   }
   ASSERT_EQ(sink.Key(before - 1), 0);
+  // A picture pushed while the feeding above waited may still be in the encoder, begun
+  // before the request: let the encoder fall idle first.
+  ASSERT_TRUE(WaitEncoderIdle(500ms));
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -422,7 +448,11 @@ TEST_F(VideoDeviceTest, CallsFromSeveralThreadsWhileEncodingNeverDeadlock) {
   ASSERT_EQ(m_source->AddEncDataSink(&sink, 0, 0), S_OK);
   std::atomic<bool> stop{false};
   std::thread feeder([&] {
-    while (!stop.load()) m_cameras.PushTestSource("cam0", 640, 480, 3);
+    // Three pictures at a time at about a camera's pace.
+    while (!stop.load()) {
+      m_cameras.PushTestSource("cam0", 640, 480, 3);
+      std::this_thread::sleep_for(30ms);
+    }
   });
   std::thread controller([&] {
     for (int i = 0; i < 30; ++i) {
@@ -467,8 +497,7 @@ TEST_F(VideoDeviceTest, AnUnpluggedCameraStopsCleanlyAndTheOtherKeepsItsIndex) {
   ASSERT_EQ(m_device->GetCurCapDeviceInfo(list, 12), 1);
   EXPECT_EQ(list[0].nDevIndex, 1);
   const size_t before = sink1.Frames();
-  ASSERT_TRUE(m_cameras.PushTestSource("cam1", 640, 480, 5));
-  EXPECT_TRUE(sink1.WaitFrames(before + 1)) << "the other camera streams on";
+  EXPECT_TRUE(FeedUntil("cam1", &sink1, before + 1)) << "the other camera streams on";
   EXPECT_EQ(m_device->StopCapture(), S_OK);
   EXPECT_EQ(secondImpl->RemoveEncDataSink(&sink1), S_OK);
   second->Release();

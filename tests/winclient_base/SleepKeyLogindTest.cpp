@@ -55,6 +55,19 @@ class SleepKeyLogind : public testing::Test {
     }
     return true;
   }
+  // A Take of the key through a stopped peer: it must fail; how long it took and what it
+  // logged are the caller's to check.
+  struct FailedTake {
+    std::chrono::steady_clock::duration took;
+    std::string said;
+  };
+  static FailedTake TakeThroughAStoppedPeer(winport::LogindInhibitor& inhibitor) {
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(inhibitor.Take("handle-suspend-key", "test", "hung"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    return {took, testing::internal::GetCapturedStderr()};
+  }
   std::string m_display;
   PrivateSystemBus m_bus;
 };
@@ -137,11 +150,7 @@ TEST_F(SleepKeyLogind, AHungLogindCostsOneTimeOut) {
   ASSERT_TRUE(logind);
   ASSERT_TRUE(logind->Signal(SIGSTOP));
   winport::LogindInhibitor inhibitor(std::chrono::milliseconds(300));
-  testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(inhibitor.Take("handle-suspend-key", "test", "hung"));
-  const auto took = std::chrono::steady_clock::now() - start;
-  const std::string said = testing::internal::GetCapturedStderr();
+  const auto [took, said] = TakeThroughAStoppedPeer(inhibitor);
   EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_LT(took, std::chrono::seconds(3)) << "the call waited past its time-out";
   EXPECT_FALSE(inhibitor.Held());
@@ -187,11 +196,7 @@ TEST_F(SleepKeyLogind, AHungBusCostsOneTimeOut) {
   ASSERT_TRUE(logind);
   ASSERT_TRUE(m_bus.daemon()->Signal(SIGSTOP));
   winport::LogindInhibitor inhibitor(std::chrono::milliseconds(300));
-  testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(inhibitor.Take("handle-suspend-key", "test", "hung"));
-  const auto took = std::chrono::steady_clock::now() - start;
-  const std::string said = testing::internal::GetCapturedStderr();
+  const auto [took, said] = TakeThroughAStoppedPeer(inhibitor);
   ASSERT_TRUE(m_bus.daemon()->Signal(SIGCONT));
   EXPECT_LT(took, std::chrono::seconds(3)) << "the call waited past its time-out";
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

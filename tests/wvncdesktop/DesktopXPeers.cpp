@@ -61,7 +61,7 @@ NestedXServer::NestedXServer(const std::string& hostDisplay, const std::string& 
   testsupport::ChildOptions options;
   options.pipes = true;
   m_server = std::make_unique<testsupport::ChildProcess>(
-      std::vector<std::string>{"env", "DISPLAY=" + hostDisplay, "Xephyr", "-displayfd", "1", "-screen", screen,
+      std::vector<std::string>{"env", "DISPLAY=" + hostDisplay, "Xephyr", "-displayfd", "1", "-noreset", "-screen", screen,
                                "-resizeable", "-nolisten", "tcp"},
       options);
   if (!m_server->Started()) return;

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "media_processor/algorithm/audio/aec/common/AudioCoreMono.h"
-#include "media_processor/algorithm/audio/aec/common/AudioResampler.h"
-#include "media_processor/algorithm/audio/aec/common/DetectSpeech8k.h"
+#include "tools/aectool/NearSpeechFlag.h"
 #include "tools/aectool/Wav.h"
 
 namespace aectool {
@@ -54,26 +53,6 @@ double CoreEnergy(const std::vector<int16_t>& samples, size_t from, size_t to) {
 
 struct CoreFree {
   void operator()(AudioCore* core) const { AudioCore_Free(core); }
-};
-
-// The near-end speech flag the microphone path hands the canceller: the speech detector
-// on its last output frame brought down to 8 kHz.
-class NearSpeechFlag {
- public:
-  bool Init() { return AudioResampler_Init(&resampler_, 48000, 8000) == 0; }
-  ~NearSpeechFlag() { AudioResampler_Free(&resampler_); }
-  uint8_t flag() const { return flag_; }
-  void Update(const int16_t* output) {
-    int16_t low[kCoreFrame / 6];
-    if (AudioResampler_Process(&resampler_, output, int(kCoreFrame), low, int(kCoreFrame / 6)) != int(kCoreFrame / 6))
-      return;
-    float level = 0;
-    DetectSpeech8k(low, int(kCoreFrame / 6), &flag_, &level);
-  }
-
- private:
-  AudioResampler resampler_;
-  uint8_t flag_ = 0;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   aectool noise in.wav
 //   aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav
 //   aectool core mic.wav ref.wav out.wav [--csv frames.csv]
+//   aectool cancel mic.wav ref.wav out.wav [--state FILE --mic NAME --spk NAME] [--clock-ratio R]
 //   aectool fft N
 //   aectool speech in.wav
 //   aectool gate in.wav comfort.wav out.wav
@@ -20,6 +21,7 @@
 #include "tools/aectool/LimitCommand.h"
 #include "tools/aectool/ResamplePath.h"
 #include "tools/aectool/BankNoiseCommands.h"
+#include "tools/aectool/CancelCommand.h"
 #include "tools/aectool/CoreCommand.h"
 #include "tools/aectool/DenoiseCommands.h"
 #include "tools/aectool/FftCommand.h"
@@ -37,6 +39,8 @@ int Usage() {
                "       aectool noise in.wav\n"
                "       aectool linear [--suppress frames.csv] mic.wav ref.wav out.wav\n"
                "       aectool core mic.wav ref.wav out.wav [--csv frames.csv]\n"
+               "       aectool cancel mic.wav ref.wav out.wav [--state FILE --mic NAME --spk NAME]\n"
+               "                      [--clock-ratio R]\n"
                "       aectool fft N\n"
                "       aectool speech in.wav\n"
                "       aectool gate in.wav comfort.wav out.wav\n"
@@ -92,6 +96,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "noise") == 0) return aectool::RunNoise(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "linear") == 0) return aectool::RunLinear(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return aectool::RunCore(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "cancel") == 0) return aectool::RunCancel(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "fft") == 0) return aectool::RunFft(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "speech") == 0) return aectool::RunSpeech(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "gate") == 0) return aectool::RunGate(argc - 2, argv + 2);

@@ -28,6 +28,7 @@
 #include "rfb/PixelBuffer.h"
 #include "rfb/SMsgWriterV3.h"
 #include "rfb/TransImageGetter.h"
+#include "rfb/VideoDecoder.h"
 #include "rfb/encodings.h"
 
 namespace {
@@ -109,6 +110,7 @@ bool EncodingByName(const std::string& name, int* encoding) {
   else if (name == "hextile") *encoding = rfb::encodingHextile;
   else if (name == "zrle") *encoding = rfb::encodingZRLE;
   else if (name == "tight") *encoding = rfb::encodingTight;
+  else if (name == "video") *encoding = rfb::encodingVideo;
   else return false;
   return true;
 }
@@ -165,9 +167,9 @@ int Usage() {
   std::cerr << "usage: rfbtool codec --encoding raw|rre|hextile|zrle|tight --pf rgb888|rgb888be|rgb565|rgb555|bgr233|cmap8"
                " [--wire file] in.ppm out.ppm\n"
                "       rfbtool snapshot --addr 127.0.0.1:P [--password W] [--encoding E] [--quality 0-9] [--pf F]"
-               " --out screen.ppm\n"
+               " [--dump-h264 out.h264] --out screen.ppm\n"
                "       rfbtool serve --port P [--password-file F | --security none]"
-               " [--pattern moving|static | --image F.ppm]"
+               " [--pattern moving|static | --image F.ppm] [--encoding video]"
                " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
@@ -205,6 +207,21 @@ class SnapClient : public rfb::CConnection {
     if (view) view->setColourMapEntries(first, count, rgbs);
   }
   void FramebufferUpdateEnd() override { done = view != nullptr; }
+  // Keeps each Video payload as it arrives, once its whole body is in.
+  bool BeginRect(const rfb::Rect&, int enc) override {
+    if (enc != rfb::encodingVideo || !dump) return true;
+    rdr::InStream* in = getInStream();
+    in->awaitBytes(4);
+    if (in->end - in->ptr < 4) return true;
+    const rdr::U32 n = rdr::U32(in->ptr[0]) << 24 | rdr::U32(in->ptr[1]) << 16 | rdr::U32(in->ptr[2]) << 8 | in->ptr[3];
+    // The decoder refuses a longer body; it is not waited for here either.
+    if (n > rfb::VideoDecoder::maxBodyLength) return true;
+    in->awaitBytes(size_t(n) + 4);
+    if (n < 2 || size_t(in->end - in->ptr) < size_t(n) + 4) return true;
+    dump->write(reinterpret_cast<const char*>(in->ptr + 5), std::streamsize(n - 1));
+    return true;
+  }
+  std::ofstream* dump = nullptr;
   static constexpr size_t kMaxPixels = size_t(1) << 26;
   std::string password;
   rfb::PixelFormat pf;
@@ -216,7 +233,7 @@ class SnapClient : public rfb::CConnection {
 };
 
 int Snapshot(int argc, char** argv) {
-  std::string addr, password, out, pfName = "rgb888", encName = "raw", qualityText = "-1";
+  std::string addr, password, out, pfName = "rgb888", encName = "raw", qualityText = "-1", dumpPath;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--addr") addr = argv[i + 1];
@@ -225,6 +242,7 @@ int Snapshot(int argc, char** argv) {
     else if (opt == "--pf") pfName = argv[i + 1];
     else if (opt == "--quality") qualityText = argv[i + 1];
     else if (opt == "--out") out = argv[i + 1];
+    else if (opt == "--dump-h264") dumpPath = argv[i + 1];
     else return Usage();
   }
   rfb::PixelFormat pf;
@@ -243,6 +261,18 @@ int Snapshot(int argc, char** argv) {
   rdr::QueueInStream in;
   rdr::FdOutStream os(fd, 10000);
   SnapClient client(password, pf, encoding, quality);
+  // Video only between our own ends: asked for and read when named.
+  client.cp.videoOptIn = encoding == rfb::encodingVideo;
+  std::ofstream dump;
+  if (!dumpPath.empty()) {
+    dump.open(dumpPath, std::ios::binary);
+    if (!dump) {
+      std::cerr << "rfbtool snapshot: cannot write " << dumpPath << "\n";
+      CloseFd(fd);
+      return 1;
+    }
+    client.dump = &dump;
+  }
   client.SetStreams(&in, &os);
   client.InitialiseProtocol();
   std::string failure;

@@ -1,8 +1,9 @@
 // rfbtool serve --port P [--password-file F | --security none] [--pattern moving|static | --image F.ppm]
-//               [--max-clients N] [--remap-keys "0xAAAA->0xBBBB,..."]
+//               [--encoding video] [--max-clients N] [--remap-keys "0xAAAA->0xBBBB,..."]
 //
 // Serves the synthetic pattern desktop on 127.0.0.1:P with the single-threaded server
-// core, over plain loopback sockets polled on one thread.
+// core, over plain loopback sockets polled on one thread. --encoding video serves it as
+// the system's host does, as H.264 Video frames, to clients that ask for encoding 8.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -71,7 +72,7 @@ class LoopbackSocket : public network::Socket {
 
 int ServeUsage() {
   std::cerr << "usage: rfbtool serve --port P [--password-file F | --security none]"
-               " [--pattern moving|static | --image F.ppm]"
+               " [--pattern moving|static | --image F.ppm] [--encoding video]"
                " [--max-clients N] [--remap-keys MAP]\n";
   return 2;
 }
@@ -95,7 +96,7 @@ int ServeMain(int argc, char** argv) {
   int port = -1;
   // Every client costs a socket, buffers and a share of the one serving thread.
   int maxClients = 16;
-  std::string passwordFile, security = "vncauth", pattern = "moving", image;
+  std::string passwordFile, security = "vncauth", pattern = "moving", image, encoding;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--port") port = std::atoi(argv[i + 1]);
@@ -103,11 +104,13 @@ int ServeMain(int argc, char** argv) {
     else if (opt == "--security") security = argv[i + 1];
     else if (opt == "--pattern") pattern = argv[i + 1];
     else if (opt == "--image") image = argv[i + 1];
+    else if (opt == "--encoding") encoding = argv[i + 1];
     else if (opt == "--max-clients") maxClients = std::atoi(argv[i + 1]);
     else if (opt == "--remap-keys") rfb::remapKeys.setParam(argv[i + 1]);
     else return ServeUsage();
   }
-  if ((argc % 2) != 0 || port < 0 || port > 65535 || maxClients < 1) return ServeUsage();
+  if ((argc % 2) != 0 || port < 0 || port > 65535 || maxClients < 1 || (!encoding.empty() && encoding != "video"))
+    return ServeUsage();
   int imageWidth = 0, imageHeight = 0;
   std::vector<uint8_t> imageRgb;
   if (!image.empty()) {
@@ -153,6 +156,7 @@ int ServeMain(int argc, char** argv) {
   std::vector<std::unique_ptr<LoopbackSocket>> sockets;
   {
     rfb::VNCServerST server("rfbtool", &desktop);
+    server.serveVideoFrames = encoding == "video";
     uint64_t nextTickUs = platform::MonotonicUs();
     while (!stopServing) {
       std::vector<pollfd> fds;

@@ -14,7 +14,7 @@
 namespace {
 
 int DesktopUsage() {
-  std::fprintf(stderr, "usage: vnctool desktop [--display :N] --dump out.ppm\n");
+  std::fprintf(stderr, "usage: %s\n", vnctool::kDesktopUsage);
   return 2;
 }
 
@@ -38,10 +38,12 @@ bool WritePpm(const std::string& path, const std::vector<uint8_t>& bgra, int wid
 
 }  // namespace
 
+namespace vnctool {
+
 int DesktopCommand(int argc, char** argv) {
   std::string display;
   std::string dump;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--display") == 0 && i + 1 < argc) {
       display = argv[++i];
     } else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
@@ -65,3 +67,5 @@ int DesktopCommand(int argc, char** argv) {
   std::printf("%dx%d\n", width, height);
   return 0;
 }
+
+}  // namespace vnctool

@@ -1,5 +1,4 @@
-// vnctool <command> [options]: the screen-share host from the command line.
-// Each command lives in a file of its own (Commands.h).
+// vnctool <subcommand> ...: screen-share tools, one subcommand per file (Commands.h).
 #include <cstdio>
 #include <cstring>
 
@@ -7,25 +6,25 @@
 
 namespace {
 
-struct Command {
+struct Subcommand {
   const char* name;
+  const char* usage;
   int (*run)(int argc, char** argv);
 };
 
-const Command kCommands[] = {
-    {"desktop", DesktopCommand},
+const Subcommand kSubcommands[] = {
+    {"desktop", vnctool::kDesktopUsage, vnctool::DesktopCommand},
+    {"relay", vnctool::kRelayUsage, vnctool::RelayCommand},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2) {
-    for (const Command& command : kCommands) {
-      if (std::strcmp(argv[1], command.name) == 0) return command.run(argc, argv);
-    }
+    for (const Subcommand& command : kSubcommands)
+      if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
   }
-  std::fprintf(stderr, "usage: vnctool <command> [options]; commands:");
-  for (const Command& command : kCommands) std::fprintf(stderr, " %s", command.name);
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "usage:\n");
+  for (const Subcommand& command : kSubcommands) std::fprintf(stderr, "  %s\n", command.usage);
   return 2;
 }

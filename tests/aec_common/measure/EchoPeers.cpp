@@ -36,33 +36,67 @@ std::vector<int16_t> SpeexCancel(const std::vector<int16_t>& mic, const std::vec
   return out;
 }
 
-std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
-  constexpr int kRate = 48000, kFrame = 480;
+struct WebRtcCanceller::State {
+  std::unique_ptr<webrtc::AudioProcessing> apm;
+  std::vector<float> capture = std::vector<float>(480), render = std::vector<float>(480),
+                     output = std::vector<float>(480);
+};
+
+WebRtcCanceller::WebRtcCanceller(bool fullChain) : m_state(std::make_unique<State>()) {
   webrtc::Config config;
   config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
   config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
-  std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create(config));
-  apm->echo_cancellation()->enable_drift_compensation(false);
-  apm->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
-  apm->echo_cancellation()->Enable(true);
-  std::vector<int16_t> out(mic.size());
-  std::vector<float> capture(kFrame), render(kFrame), output(kFrame);
-  const auto mono = webrtc::AudioProcessing::kMono;
-  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
-    for (int n = 0; n < kFrame; ++n) {
-      capture[n] = mic[at + n] / 32768.0f;
-      render[n] = at + n < reference.size() ? reference[at + n] / 32768.0f : 0.0f;
-    }
-    float* renderChannels[1] = {render.data()};
-    const float* captureChannels[1] = {capture.data()};
-    float* outputChannels[1] = {output.data()};
-    apm->AnalyzeReverseStream(renderChannels, kFrame, kRate, mono);
-    apm->set_stream_delay_ms(0);
-    apm->ProcessStream(captureChannels, kFrame, kRate, mono, kRate, mono, outputChannels);
-    for (int n = 0; n < kFrame; ++n)
-      out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
+  m_state->apm.reset(webrtc::AudioProcessing::Create(config));
+  webrtc::AudioProcessing& apm = *m_state->apm;
+  apm.echo_cancellation()->enable_drift_compensation(false);
+  apm.echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
+  apm.echo_cancellation()->Enable(true);
+  if (fullChain) {
+    apm.noise_suppression()->set_level(webrtc::NoiseSuppression::kHigh);
+    apm.noise_suppression()->Enable(true);
+    apm.gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital);
+    apm.gain_control()->Enable(true);
   }
+}
+
+WebRtcCanceller::~WebRtcCanceller() = default;
+
+void WebRtcCanceller::Process(const int16_t* mic, const int16_t* reference, int16_t* out, size_t samples) {
+  constexpr int kRate = 48000, kHalf = 480;
+  const auto mono = webrtc::AudioProcessing::kMono;
+  State& s = *m_state;
+  for (size_t at = 0; at + kHalf <= samples; at += kHalf) {
+    for (int n = 0; n < kHalf; ++n) {
+      s.capture[size_t(n)] = mic[at + size_t(n)] / 32768.0f;
+      s.render[size_t(n)] = reference[at + size_t(n)] / 32768.0f;
+    }
+    float* renderChannels[1] = {s.render.data()};
+    const float* captureChannels[1] = {s.capture.data()};
+    float* outputChannels[1] = {s.output.data()};
+    s.apm->AnalyzeReverseStream(renderChannels, kHalf, kRate, mono);
+    s.apm->set_stream_delay_ms(0);
+    s.apm->ProcessStream(captureChannels, kHalf, kRate, mono, kRate, mono, outputChannels);
+    if (!out) continue;
+    for (int n = 0; n < kHalf; ++n)
+      out[at + size_t(n)] = int16_t(std::lround(std::clamp(s.output[size_t(n)] * 32768.0f, -32768.0f, 32767.0f)));
+  }
+}
+
+namespace {
+
+std::vector<int16_t> WebRtcRun(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference, bool fullChain) {
+  WebRtcCanceller canceller(fullChain);
+  std::vector<int16_t> ref(mic.size());
+  std::copy_n(reference.begin(), std::min(reference.size(), mic.size()), ref.begin());
+  std::vector<int16_t> out(mic.size());
+  canceller.Process(mic.data(), ref.data(), out.data(), mic.size() / 480 * 480);
   return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> WebRtcCancel(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  return WebRtcRun(mic, reference, false);
 }
 
 std::vector<int16_t> SpeexDenoise(const std::vector<int16_t>& in) {
@@ -96,6 +130,31 @@ std::vector<int16_t> WebRtcDenoise(const std::vector<int16_t>& in) {
     for (int n = 0; n < kFrame; ++n)
       out[at + n] = int16_t(std::lround(std::clamp(output[n] * 32768.0f, -32768.0f, 32767.0f)));
   }
+  return out;
+}
+
+std::vector<int16_t> WebRtcFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  return WebRtcRun(mic, reference, true);
+}
+
+std::vector<int16_t> SpeexFullChain(const std::vector<int16_t>& mic, const std::vector<int16_t>& reference) {
+  constexpr int kFrame = 960;
+  int rate = 48000, on = 1;
+  SpeexEchoState* echo = speex_echo_state_init(kFrame, 48 * 260);
+  speex_echo_ctl(echo, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+  SpeexPreprocessState* pre = speex_preprocess_state_init(kFrame, rate);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_ECHO_STATE, echo);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
+  speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_AGC, &on);
+  std::vector<int16_t> out(mic.size());
+  std::vector<int16_t> ref(mic.size());
+  std::copy_n(reference.begin(), std::min(reference.size(), mic.size()), ref.begin());
+  for (size_t at = 0; at + kFrame <= mic.size(); at += kFrame) {
+    speex_echo_cancellation(echo, &mic[at], &ref[at], &out[at]);
+    speex_preprocess_run(pre, &out[at]);
+  }
+  speex_preprocess_state_destroy(pre);
+  speex_echo_state_destroy(echo);
   return out;
 }
 

@@ -18,14 +18,15 @@ std::wstring_view WideField(const wchar_t (&field)[N]) {
   return {field, size_t(std::find(field, field + N, L'\0') - field)};
 }
 
-// Up to N - 1 characters of the string as UTF-32, the rest of the array zero. A lone
-// surrogate becomes U+FFFD, as it does in UTF-8.
+// Up to N - 1 (or `most`) characters of the string as UTF-32, the rest of the array
+// zero. A lone surrogate becomes U+FFFD, as it does in UTF-8.
 template <size_t N>
-void WriteWideField(const std::shared_ptr<NSMutableString>& property, wchar_t (&field)[N]) {
+void WriteWideField(const std::shared_ptr<NSMutableString>& property, wchar_t (&field)[N], size_t most = N - 1) {
   if (!property) return;
   const std::u16string& units = property->utf16();
   size_t at = 0, written = 0;
-  while (at < units.size() && written < N - 1) {
+  most = std::min(most, N - 1);
+  while (at < units.size() && written < most) {
     UChar32 c;
     U16_NEXT(units.data(), at, units.size(), c);
     if (U_IS_SURROGATE(c)) c = 0xFFFD;
@@ -99,5 +100,50 @@ bool FileListItemObjToFileListItem(const FileListItemObj* object, WFILELISTITEM&
   WriteWideField(object->strFileUrl, item.szFileUrl);
   item.wFileServerAppID = object->wFileServerAppID;
   WriteByteField(object->strFileServerAddrLink, item.szFileServerAddrLink);
+  return true;
+}
+
+bool WFileListItemObjToFileListItem(const WFILELISTITEMObj* object, WFILELISTITEM& item) {
+  if (!object) return false;
+  GUID file, parent;
+  if (!NSStringToGuid(object->guidFile.get(), file) || !NSStringToGuid(object->guidParent.get(), parent))
+    return false;
+  item.guidFile = file;
+  item.guidParent = parent;
+  WriteWideField(object->fileDisplayName, item.szFileDisplayName);
+  WriteWideField(object->fileName, item.szFileName);
+  WriteWideField(object->fileExName, item.szFileExName);
+  item.dwFileSize = uint32_t(object->fileSize);
+  item.dwCheckCode = uint32_t(object->checkCode);
+  item.dwCreatorID = uint32_t(object->creatorID);
+  item.wFileType = uint16_t(object->fileType);
+  item.wFileWidth = uint16_t(object->fileWidth);
+  item.wFileHeight = uint16_t(object->fileHeight);
+  item.wSubFileCount = uint16_t(object->subFileCount);
+  WriteWideField(object->fileUrl, item.szFileUrl);
+  item.wFileServerAppID = uint16_t(object->fileServerAppID);
+  WriteByteField(object->fileServerAddrLink, item.szFileServerAddrLink);
+  return true;
+}
+
+void SubFileObjToSubFileInfo(const SubFileObj* object, SubFileInfo& info) {
+  if (!object) return;
+  constexpr size_t kSubFilePathChars = 256;
+  WriteWideField(object->wszFilePath, info.wszPath, kSubFilePathChars);
+  info.dwSize = object->dwFileSize;
+  info.dwTransferred = object->dwTransferedSize;
+  info.bMainFile = object->bMainFile;
+}
+
+bool SubFileInfoToSubFileObj(const SubFileInfo& info, SubFileObj* object) {
+  if (!object) return false;
+  if (!object->wszFilePath) object->wszFilePath = NSMutableString::make();
+  // The caller asked for this sub-file's path: an empty or unreadable answer empties it
+  // rather than leaving an earlier file's path there.
+  if (!WStringToNSString(WideField(info.wszPath), object->wszFilePath.get()))
+    object->wszFilePath->setString(std::string_view());
+  object->dwFileSize = info.dwSize;
+  object->dwTransferedSize = info.dwTransferred;
+  object->bMainFile = info.bMainFile;
   return true;
 }

@@ -1,10 +1,12 @@
 // The table of the models' value-object classes.
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/MediaParamObjects.h"
+#include "ui/foundation/models/PresenceObjects.h"
 #include "ui/foundation/models/RemoteParamObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/models/VNCViewConfigObj.h"
 #include "ui/foundation/models/VoteObjects.h"
+#include "ui/foundation/models/WFILELISTITEMObj.h"
 #include "ui/foundation/models/WndStateObjects.h"
 
 namespace {
@@ -26,6 +28,8 @@ std::span<const ValueObjectClass> ModelClasses() {
       C(RoomWndStateObj1), C(RecordMediaItemObj), C(RecordVideoItemPosObj),
       C(ChatMsgInfoObj), C(ChatProxyUserObj), C(FileListItemObj), C(OperateRightsDataObj),
       C(VNCViewConfigObj), C(VoteInfoObj), C(VoteItemObj), C(VoteOptionObj), C(VoteResultItemObj),
+      C(UserOnlineInfoObj), C(UserTerminalInfoObj), C(InviteDataObj), C(InviterObj),
+      C(WFILELISTITEMObj),
   };
   return classes;
 }

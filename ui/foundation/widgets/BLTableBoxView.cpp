@@ -135,9 +135,10 @@ void BLTableBoxView::setIsAILoadMore(bool on) {
 }
 
 void BLTableBoxView::setIsLoading(bool loading) {
-  if (loading)
+  if (loading) {
     m_lastLoadRow = dataSources()->count();
-  else
+    ++m_loadNumber;
+  } else
     scrollToRow(m_lastLoadRow);
   m_isLoading = loading;
 }
@@ -146,9 +147,12 @@ void BLTableBoxView::bl_scrollViewDidScroll(BLScrollView&) {
   const double remaining = tableView()->frame().size.height - frame().size.height - bl_contentOffset().y;
   if (remaining > 0) return;
   if (m_isLoading) {
+    // Gives up on this load only: a load that ended meanwhile, or a later one, is left
+    // alone, and an idle list is not moved.
     std::weak_ptr<BLTableBoxView> weak = std::static_pointer_cast<BLTableBoxView>(shared_from_this());
-    NSRunLoop::postAfter(kLoadingClearMs, [weak] {
-      if (auto box = weak.lock()) box->setIsLoading(false);
+    NSRunLoop::postAfter(kLoadingClearMs, [weak, load = m_loadNumber] {
+      auto box = weak.lock();
+      if (box && box->m_isLoading && box->m_loadNumber == load) box->setIsLoading(false);
     });
     return;
   }

@@ -84,6 +84,7 @@ class BLTableBoxView : public BLScrollView, public NSTableViewDelegate, public N
   bool m_isAILoadMore = false;
   bool m_isLoading = false;
   uint64_t m_lastLoadRow = 0;
+  uint64_t m_loadNumber = 0;  // counts the loads begun
 };
 
 // The shared answers of the list's delegates: a row view of identifier "rowView" and

@@ -16,8 +16,9 @@ constexpr int kRnnBandEdges[RNN_BANDS] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14,
 constexpr float kRnnDctScale = 0.30151135f;  // sqrt(2 / 22)
 constexpr float kRnnGainDecay = 0.92f;
 constexpr float kRnnSilence = 0.04f;
-// Far beyond the 16-bit scale, yet its band energies stay finite in single precision.
-constexpr float kRnnInputLimit = 1e6f;
+// Twice the 16-bit scale: a sample beyond it is clipping, and the network then sees a loud
+// click rather than energies it never met in training, whose memory would outlast the frame.
+constexpr float kRnnInputLimit = 65536.0f;
 
 struct RnnSharedTables {
   FftPlanPtr plan;

@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 """Trains the recurrent-network noise suppressor's weights and writes RnnModelWeights.cpp.
 
-The data is made here: espeak-ng speech (several voices, languages, rates and pitches),
-noise made by sox (white, pink and brown noise, hum with harmonics, band-limited fan
-noise) and babble from overlapped espeak voices, mixed at -5 to 20 dB SNR. Features and
-targets come from the suppressor's own C++ feature code (`aectool denoise --features`).
-The network (dense 42->24 tanh, GRU 24 ReLU, VAD dense, GRU 48, GRU 96, dense 22 sigmoid)
-is trained with numpy by backpropagation through time, its weights clipped to what int8
-tables scaled by 1/256 hold, and exported as int8 C++ tables.
+The data is made here: espeak-ng speech (many voices, languages, rates and pitches), noise
+made by sox (white, pink and brown noise, hum with harmonics, band-limited fan noise) and
+babble from overlapped espeak voices, mixed at -5 to 20 dB SNR. Features and targets come
+from the suppressor's own C++ feature code (`aectool denoise --features`). The network
+(dense 42->24 tanh, GRU 24 ReLU, VAD dense, GRU 48, GRU 96, dense 22 sigmoid) is trained
+with torch by backpropagation through time, its weights clipped to what int8 tables scaled
+by 1/256 hold, and exported as int8 C++ tables.
 
-usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE]
-Not run by CI; a full run takes some minutes. Seeded: the same tools give the same tables.
+usage: train_denoise_weights.py AECTOOL [--minutes M] [--epochs E] [--out FILE] [--mixes DIR]
+                                [--threads N]
+Runs on Debian's python3-torch and python3-numpy, on two threads; not run by CI (some half
+an hour). Seeded: the same tools give the same tables. --mixes keeps the feature records
+made, so a second run skips making them again.
 """
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -20,32 +24,49 @@ import tempfile
 import wave
 
 import numpy as np
+import torch
 
 SEED = 20261215
 RATE = 48000
 FEATURES, BANDS = 42, 22
 RECORD = FEATURES + BANDS + 2
 WMAX, WMIN = 127 / 256, -128 / 256
+SPEECH_COST = 2.0
+VAD_COST = 0.1
+LEARNING_RATE = 3e-3
+SEQUENCE = 200
 
 TEXTS = [
     "The quick brown fox jumps over the lazy dog while the children watch from the window.",
     "Please send the quarterly report to the finance team before the meeting on Thursday.",
     "We will review the design after lunch and decide which option to build first.",
     "Can you hear me now? I think my microphone was muted for the last few minutes.",
+    "Numbers like seventeen, forty two and nine hundred are read out one by one.",
+    "She sells sea shells by the sea shore, and the shells she sells are surely sea shells.",
+    "Let us move the call to half past three, because the room is booked until then.",
+    "Is the shared screen readable at the back, or should I make the font a little larger?",
+    "Yes. No. Maybe later. Thanks a lot, everyone, see you all next week.",
     "Der Zug nach Berlin hat heute leider eine Verspaetung von zwanzig Minuten.",
     "Le rendez-vous est fixe a dix heures dans la grande salle du premier etage.",
     "El equipo presentara los resultados del proyecto la proxima semana.",
-    "Numbers like seventeen, forty two and nine hundred are read out one by one.",
+    "La riunione di domani e stata spostata alle quattro del pomeriggio.",
+    "De vergadering begint om negen uur, neem de cijfers van vorige maand mee.",
+    "O relatorio final sera enviado a todos os participantes amanha de manha.",
+    "Spotkanie zaczyna sie o dziewiatej, prosze przyniesc najnowsze wyniki.",
 ]
-# Training voices; the quality test speaks with others (en-gb, en-us+m3 and the like).
-VOICES = ["en", "en+f3", "en+m1", "de", "fr", "es", "en+f2", "en-us+m2"]
+# Training voices; the quality test speaks with others (en-gb-scotland, en-gb-x-rp).
+VOICES = ["en", "en-us", "en-029", "en-us-nyc", "en-gb-x-gbclan", "en-gb-x-gbcwmd", "de", "fr-fr", "es", "it",
+          "nl", "pt", "pl", "sv"]
+VARIANTS = ["", "+f1", "+f2", "+f3", "+f4", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+m7"]
 NOISES = [
     "whitenoise",
     "pinknoise",
     "brownnoise",
     "sine 50 overdrive 20 0",  # hum with harmonics
+    "sine 60 overdrive 30 0 sinc -2000",  # hum, other mains
     "pinknoise sinc 80-1200 tremolo 30 20",  # fan
     "pinknoise sinc 200-3000 tremolo 7 40",  # machine
+    "whitenoise sinc 300-6000",  # air
 ]
 
 
@@ -66,11 +87,13 @@ def write_wav(path, x):
         w.writeframes(np.clip(np.round(x), -32768, 32767).astype("<i2").tobytes())
 
 
-def speak(tmp, name, text, voice, rate, pitch):
+def speak(tmp, name, text, voice, rate, pitch, tilt=(0, 0)):
+    """Speech at 48 kHz; tilt: bass and treble shelves in dB, as microphones differ."""
     raw = os.path.join(tmp, name + ".raw.wav")
     out = os.path.join(tmp, name + ".wav")
     run(["espeak-ng", "-v", voice, "-s", str(rate), "-p", str(pitch), "-w", raw, text])
-    run(["sox", "-D", raw, "-r", str(RATE), "-c", "1", "-b", "16", out])
+    run(["sox", "-D", raw, "-r", str(RATE), "-c", "1", "-b", "16", out, "bass", "%.1f" % tilt[0], "treble",
+         "%.1f" % tilt[1]])
     return read_wav(out)
 
 
@@ -92,12 +115,13 @@ def make_data(aectool, tmp, minutes, rng):
     total = 0.0
     index = 0
     while total < minutes * 60:
-        parts = []
+        parts = [np.zeros(int(rng.integers(0, RATE)))]
+        tilt = (rng.uniform(-6, 6), rng.uniform(-6, 6))
         for _ in range(3):
             text = TEXTS[rng.integers(len(TEXTS))]
-            voice = VOICES[rng.integers(len(VOICES))]
-            parts.append(speak(tmp, "s%d_%d" % (index, len(parts)), text, voice, int(rng.integers(120, 200)),
-                               int(rng.integers(20, 80))))
+            voice = VOICES[rng.integers(len(VOICES))] + VARIANTS[rng.integers(len(VARIANTS))]
+            parts.append(speak(tmp, "s%d_%d" % (index, len(parts)), text, voice, int(rng.integers(110, 220)),
+                               int(rng.integers(15, 90)), tilt))
             parts.append(np.zeros(int(rng.integers(RATE // 4, RATE))))
         speech = np.concatenate(parts)
         seconds = len(speech) / RATE + 1
@@ -108,11 +132,12 @@ def make_data(aectool, tmp, minutes, rng):
             noise = np.zeros(len(speech))
             for b in range(4):
                 v = speak(tmp, "b%d_%d" % (index, b), TEXTS[rng.integers(len(TEXTS))],
-                          VOICES[rng.integers(len(VOICES))], int(rng.integers(130, 190)), int(rng.integers(20, 80)))
+                          VOICES[rng.integers(len(VOICES))] + VARIANTS[rng.integers(len(VARIANTS))],
+                          int(rng.integers(130, 190)), int(rng.integers(20, 80)))
                 v = np.tile(v, int(np.ceil(len(speech) / len(v))))[:len(speech)]
                 noise += np.roll(v, int(rng.integers(len(v))))
         noise = np.resize(noise, len(speech))
-        level = 10 ** (rng.uniform(-32, -18) / 20) * 32768
+        level = 10 ** (rng.uniform(-36, -14) / 20) * 32768
         active = speech[np.abs(speech) > 0.05 * np.max(np.abs(speech))]
         speech = speech * level / rms(active)
         snr = rng.uniform(-5, 20)
@@ -133,167 +158,103 @@ def make_data(aectool, tmp, minutes, rng):
     return records
 
 
-def sigmoid(x):
-    return 1 / (1 + np.exp(-x))
+class Gru(torch.nn.Module):
+    """The suppressor's gated-recurrent layer: gates update, reset, candidate in column blocks
+    of W (inputs x 3N) and U (N x 3N), the reset gate on the state before U, ReLU candidate."""
 
-
-class Dense:
-    def __init__(self, rng, m, n, act):
-        self.W = rng.uniform(-1, 1, (m, n)) * np.sqrt(3 / m) * 0.5
-        self.b = np.zeros(n)
-        self.act = act
-
-    def params(self):
-        return [self.W, self.b]
-
-    def forward(self, x):
-        self.x = x
-        a = x @ self.W + self.b
-        self.y = np.tanh(a) if self.act == "tanh" else sigmoid(a)
-        return self.y
-
-    def backward(self, dy):
-        da = dy * (1 - self.y ** 2) if self.act == "tanh" else dy * self.y * (1 - self.y)
-        x2 = self.x.reshape(-1, self.x.shape[-1])
-        da2 = da.reshape(-1, da.shape[-1])
-        self.grads = [x2.T @ da2, da2.sum(0)]
-        return da @ self.W.T
-
-
-class Gru:
-    """Gates update, reset, candidate in column blocks of W (inputs x 3N) and U (N x 3N)."""
-
-    def __init__(self, rng, m, n):
+    def __init__(self, m, n):
+        super().__init__()
         self.n = n
-        self.W = rng.uniform(-1, 1, (m, 3 * n)) * np.sqrt(3 / m) * 0.5
-        self.U = rng.uniform(-1, 1, (n, 3 * n)) * np.sqrt(3 / n) * 0.5
-        self.b = np.zeros(3 * n)
-
-    def params(self):
-        return [self.W, self.U, self.b]
+        self.W = torch.nn.Parameter((torch.rand(m, 3 * n) * 2 - 1) * math.sqrt(3 / m) * 0.5)
+        self.U = torch.nn.Parameter((torch.rand(n, 3 * n) * 2 - 1) * math.sqrt(3 / n) * 0.5)
+        self.b = torch.nn.Parameter(torch.zeros(3 * n))
 
     def forward(self, xs):
-        T, B, _ = xs.shape
         n = self.n
-        self.xs = xs
-        self.S = np.zeros((T + 1, B, n))
-        self.cache = []
-        xw = xs @ self.W + self.b
-        for t in range(T):
-            s = self.S[t]
-            su = s @ self.U[:, :2 * n]
-            z = sigmoid(xw[t, :, :n] + su[:, :n])
-            r = sigmoid(xw[t, :, n:2 * n] + su[:, n:])
-            ah = xw[t, :, 2 * n:] + (r * s) @ self.U[:, 2 * n:]
-            h = np.maximum(ah, 0)
-            self.S[t + 1] = z * s + (1 - z) * h
-            self.cache.append((z, r, ah, h))
-        return self.S[1:]
-
-    def backward(self, dS):
-        T, B, n = dS.shape
-        dW, dU, db = np.zeros_like(self.W), np.zeros_like(self.U), np.zeros_like(self.b)
-        dX = np.zeros(self.xs.shape)
-        ds = np.zeros((B, n))
-        for t in range(T - 1, -1, -1):
-            z, r, ah, h = self.cache[t]
-            s = self.S[t]
-            x = self.xs[t]
-            ds = ds + dS[t]
-            dz = ds * (s - h)
-            dah = ds * (1 - z) * (ah > 0)
-            dprev = ds * z
-            drs = dah @ self.U[:, 2 * n:].T
-            dr = drs * s
-            dprev += drs * r
-            daz = dz * z * (1 - z)
-            dar = dr * r * (1 - r)
-            da = np.concatenate([daz, dar, dah], axis=1)
-            dW += x.T @ da
-            db += da.sum(0)
-            dU[:, :2 * n] += s.T @ da[:, :2 * n]
-            dU[:, 2 * n:] += (r * s).T @ dah
-            dprev += da[:, :2 * n] @ self.U[:, :2 * n].T
-            dX[t] = da @ self.W.T
-            ds = dprev
-        self.grads = [dW, dU, db]
-        return dX
+        # Whole-sequence slices taken once: slicing per step makes backward costly.
+        xz, xr, xh = (c.unbind(0) for c in (xs @ self.W + self.b).split(n, dim=2))
+        uzr, uh = self.U[:, :2 * n], self.U[:, 2 * n:]
+        s = xs.new_zeros(xs.shape[1], n)
+        out = []
+        for t in range(xs.shape[0]):
+            sz, sr = (s @ uzr).split(n, dim=1)
+            z = torch.sigmoid(xz[t] + sz)
+            r = torch.sigmoid(xr[t] + sr)
+            h = torch.relu(xh[t] + (r * s) @ uh)
+            s = z * s + (1 - z) * h
+            out.append(s)
+        return torch.stack(out)
 
 
-class Net:
-    def __init__(self, rng):
-        self.dense = Dense(rng, FEATURES, 24, "tanh")
-        self.vad_gru = Gru(rng, 24, 24)
-        self.vad_out = Dense(rng, 24, 1, "sigmoid")
-        self.noise_gru = Gru(rng, 24 + 24 + FEATURES, 48)
-        self.denoise_gru = Gru(rng, 24 + 48 + FEATURES, 96)
-        self.out = Dense(rng, 96, BANDS, "sigmoid")
-        self.layers = [self.dense, self.vad_gru, self.vad_out, self.noise_gru, self.denoise_gru, self.out]
+class Dense(torch.nn.Module):
+    def __init__(self, m, n):
+        super().__init__()
+        self.W = torch.nn.Parameter((torch.rand(m, n) * 2 - 1) * math.sqrt(3 / m) * 0.5)
+        self.b = torch.nn.Parameter(torch.zeros(n))
 
     def forward(self, x):
-        d = self.dense.forward(x)
-        v = self.vad_gru.forward(d)
-        vad = self.vad_out.forward(v)
-        nz = self.noise_gru.forward(np.concatenate([d, v, x], axis=2))
-        dn = self.denoise_gru.forward(np.concatenate([v, nz, x], axis=2))
-        return self.out.forward(dn), vad
-
-    def backward(self, dg, dvad):
-        ddn = self.out.backward(dg)
-        dins = self.denoise_gru.backward(ddn)
-        dv = dins[:, :, :24]
-        dnz = dins[:, :, 24:72]
-        dnin = self.noise_gru.backward(dnz)
-        dd = dnin[:, :, :24]
-        dv = dv + dnin[:, :, 24:48] + self.vad_out.backward(dvad)
-        dd = dd + self.vad_gru.backward(dv)
-        self.dense.backward(dd)
-
-    def params(self):
-        return [p for layer in self.layers for p in layer.params()]
-
-    def grads(self):
-        return [g for layer in self.layers for g in layer.grads]
+        return x @ self.W + self.b
 
 
-def train(net, X, Y, V, epochs, rng, batch=32):
-    params = net.params()
-    m = [np.zeros_like(p) for p in params]
-    v = [np.zeros_like(p) for p in params]
-    step = 0
+class Net(torch.nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.dense = Dense(FEATURES, 24)
+        self.vad_gru = Gru(24, 24)
+        self.vad_out = Dense(24, 1)
+        self.noise_gru = Gru(24 + 24 + FEATURES, 48)
+        self.denoise_gru = Gru(24 + 48 + FEATURES, 96)
+        self.out = Dense(96, BANDS)
+
+    def forward(self, x):
+        """x: time x batch x features. Returns the band gains and the voice-activity logit."""
+        d = torch.tanh(self.dense(x))
+        v = self.vad_gru(d)
+        nz = self.noise_gru(torch.cat([d, v, x], dim=2))
+        dn = self.denoise_gru(torch.cat([v, nz, x], dim=2))
+        return torch.sigmoid(self.out(dn)), self.vad_out(v)
+
+
+def gain_loss(g, y):
+    """Error on the square root weighs the low gains, where noise is removed; a gain below
+    the target (speech taken away) costs SPEECH_COST times what one above (noise left) does."""
+    e = torch.sqrt(g + 1e-6) - torch.sqrt(y)
+    w = torch.where(e < 0, SPEECH_COST, 1.0)
+    return torch.mean(w * e * e) + 0.1 * torch.mean((g - y) ** 2)
+
+
+def train(net, X, Y, V, epochs, gen, batch=32):
+    X, Y, V = (torch.from_numpy(a) for a in (X, Y, V))
+    opt = torch.optim.Adam(net.parameters(), lr=LEARNING_RATE)
+    steps = epochs * (len(X) // batch)
+    sched = torch.optim.lr_scheduler.OneCycleLR(opt, max_lr=LEARNING_RATE, total_steps=max(1, steps),
+                                                pct_start=0.1)
+    bce = torch.nn.BCEWithLogitsLoss()
     for epoch in range(epochs):
-        order = rng.permutation(len(X))
-        total = 0.0
+        order = torch.randperm(len(X), generator=gen)
+        total, count = 0.0, 0
         for at in range(0, len(order) - batch + 1, batch):
             idx = order[at:at + batch]
-            x = X[idx].transpose(1, 0, 2)
-            y = Y[idx].transpose(1, 0, 2)
-            vt = V[idx].transpose(1, 0)[:, :, None]
-            g, vad = net.forward(x)
-            # Error on the square root weighs the low gains, where noise is removed.
-            sg, sy = np.sqrt(g + 1e-6), np.sqrt(y)
-            loss = np.mean((sg - sy) ** 2) + 0.1 * np.mean((g - y) ** 2)
-            dg = (2 * (sg - sy) * 0.5 / sg + 0.2 * (g - y)) / g.size
-            vad = np.clip(vad, 1e-6, 1 - 1e-6)
-            loss += 0.05 * np.mean(-(vt * np.log(vad) + (1 - vt) * np.log(1 - vad)))
-            dvad = 0.05 * (vad - vt) / (vad * (1 - vad)) / vad.size
-            net.backward(dg, dvad)
-            step += 1
-            lr = 2e-3 if epoch < epochs * 0.7 else 5e-4
-            for p, gr, mm, vv in zip(params, net.grads(), m, v):
-                np.clip(gr, -1, 1, out=gr)
-                mm *= 0.9
-                mm += 0.1 * gr
-                vv *= 0.999
-                vv += 0.001 * gr * gr
-                p -= lr * (mm / (1 - 0.9 ** step)) / (np.sqrt(vv / (1 - 0.999 ** step)) + 1e-8)
-                np.clip(p, WMIN, WMAX, out=p)  # what the int8 tables can hold
-            total += loss
-        print("epoch %d loss %.5f" % (epoch, total / max(1, len(order) // batch)), file=sys.stderr)
+            x = X[idx].transpose(0, 1)
+            y = Y[idx].transpose(0, 1)
+            vt = V[idx].transpose(0, 1)[:, :, None]
+            g, vad = net(x)
+            loss = gain_loss(g, y) + VAD_COST * bce(vad, vt)
+            opt.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+            opt.step()
+            sched.step()
+            with torch.no_grad():
+                for p in net.parameters():
+                    p.clamp_(WMIN, WMAX)  # what the int8 tables can hold
+            total += float(loss)
+            count += 1
+        print("epoch %d loss %.5f" % (epoch, total / max(1, count)), file=sys.stderr, flush=True)
 
 
 def quantize(p):
-    return np.clip(np.round(p * 256), -128, 127).astype(np.int8)
+    return np.clip(np.round(p.detach().numpy().astype(np.float64) * 256), -128, 127).astype(np.int8)
 
 
 def fnv1a64(data):
@@ -304,14 +265,18 @@ def fnv1a64(data):
     return h
 
 
-RECIPE = """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, rates 120-200
-and pitches 20-80; noise by sox: %s, and babble of four espeak voices; speech at -32 to -18
-dBFS, SNR -5 to 20 dB, one mix in ten noise alone. Targets: per band sqrt(E_speech / E_mix)
-clipped to 0..1 and voice activity, from `aectool denoise --features`; silent frames left out.""" % (
-    ", ".join(VOICES), "; ".join(NOISES))
+RECIPE = """Data: espeak-ng speech, three utterances per mix with pauses, voices %s, each plain
+or with one of the variants %s, rates 110-220, pitches 15-90, bass and treble -6..6 dB, up
+to 1 s of noise before the speech; noise by sox: %s, and babble
+of four espeak voices; speech at -36 to -14 dBFS, SNR -5 to 20 dB, one mix in ten noise alone.
+Targets: per band sqrt(E_speech / E_mix) clipped to 0..1 and voice activity, from `aectool
+denoise --features`; silent frames left out. Loss: squared error of the gains' square roots,
+a gain below the target costing %g times one above, plus %g of the voice activity's binary
+cross-entropy; Adam with a one-cycle learning rate peaking at %g, sequences of %d frames.""" % (
+    ", ".join(VOICES), " ".join(VARIANTS[1:]), "; ".join(NOISES), SPEECH_COST, VAD_COST, LEARNING_RATE, SEQUENCE)
 
 
-def export(net, path, minutes, epochs):
+def export(net, path, minutes, epochs, threads):
     tables = [
         ("kInputDenseBias", net.dense.b), ("kInputDenseWeights", net.dense.W),
         ("kVadGruBias", net.vad_gru.b), ("kVadGruInput", net.vad_gru.W), ("kVadGruRecurrent", net.vad_gru.U),
@@ -324,8 +289,8 @@ def export(net, path, minutes, epochs):
     ]
     q = [(name, quantize(p).reshape(-1)) for name, p in tables]
     digest = fnv1a64(b"".join(t.tobytes() for _, t in q))
-    lines = ["// Written by train_denoise_weights.py (seed %d, %d minutes of mixes, %d epochs); do not edit."
-             % (SEED, minutes, epochs)]
+    lines = ["// Written by train_denoise_weights.py with torch (seed %d, %d minutes of mixes, %d epochs, "
+             "torch threads: %d); do not edit." % (SEED, minutes, epochs, threads)]
     lines += ["// " + line for line in RECIPE.split("\n")]
     lines += ["// Tables (in the order below, as bytes) FNV-1a 64: 0x%016x" % digest,
               '#include "media_processor/algorithm/audio/aec/common/RnnSuppress.h"', "", "namespace {"]
@@ -345,30 +310,48 @@ def export(net, path, minutes, epochs):
         f.write("\n".join(lines))
 
 
+def load_records(aectool, minutes, mixes):
+    """The feature records of the mixes, made here or read back from --mixes."""
+    cached = os.path.join(mixes, "records-%d-%d.npz" % (SEED, minutes)) if mixes else None
+    if cached and os.path.exists(cached):
+        with np.load(cached) as f:
+            return [f["r%d" % i] for i in range(len(f.files))]
+    rng = np.random.default_rng(SEED)
+    with tempfile.TemporaryDirectory() as tmp:
+        records = make_data(aectool, tmp, minutes, rng)
+    if cached:
+        os.makedirs(mixes, exist_ok=True)
+        np.savez(cached, **{"r%d" % i: r for i, r in enumerate(records)})
+    return records
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("aectool")
-    parser.add_argument("--minutes", type=int, default=8)
-    parser.add_argument("--epochs", type=int, default=25)
+    parser.add_argument("--minutes", type=int, default=40)
+    parser.add_argument("--epochs", type=int, default=20)
     parser.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                       "RnnModelWeights.cpp"))
+    parser.add_argument("--mixes", help="directory keeping the feature records between runs")
+    parser.add_argument("--threads", type=int, default=2, help="torch threads; sums may round differently")
     args = parser.parse_args()
-    rng = np.random.default_rng(SEED)
-    with tempfile.TemporaryDirectory() as tmp:
-        records = make_data(args.aectool, tmp, args.minutes, rng)
-    seq = 100
+    torch.set_num_threads(args.threads)
+    torch.use_deterministic_algorithms(True)
+    torch.manual_seed(SEED)
+    records = load_records(args.aectool, args.minutes, args.mixes)
     xs, ys, vs = [], [], []
     for r in records:
         r = r[r[:, -1] == 0]  # the network does not run on silent frames
-        for at in range(0, len(r) - seq + 1, seq // 2):
-            xs.append(r[at:at + seq, :FEATURES])
-            ys.append(r[at:at + seq, FEATURES:FEATURES + BANDS])
-            vs.append(r[at:at + seq, FEATURES + BANDS])
-    X, Y, V = (np.array(a, dtype=np.float64) for a in (xs, ys, vs))
-    print("%d sequences of %d frames" % (len(X), seq), file=sys.stderr)
-    net = Net(rng)
-    train(net, X, Y, V, args.epochs, rng)
-    export(net, args.out, args.minutes, args.epochs)
+        for at in range(0, len(r) - SEQUENCE + 1, SEQUENCE // 2):
+            xs.append(r[at:at + SEQUENCE, :FEATURES])
+            ys.append(r[at:at + SEQUENCE, FEATURES:FEATURES + BANDS])
+            vs.append(r[at:at + SEQUENCE, FEATURES + BANDS])
+    X, Y, V = (np.array(a, dtype=np.float32) for a in (xs, ys, vs))
+    print("%d sequences of %d frames" % (len(X), SEQUENCE), file=sys.stderr)
+    net = Net()
+    gen = torch.Generator().manual_seed(SEED)
+    train(net, X, Y, V, args.epochs, gen)
+    export(net, args.out, args.minutes, args.epochs, args.threads)
 
 
 if __name__ == "__main__":

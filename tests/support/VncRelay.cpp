@@ -1,0 +1,373 @@
+#include "tests/support/VncRelay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+uint16_t Le16(const std::vector<uint8_t>& m, size_t at) { return uint16_t(m[at] | (m[at + 1] << 8)); }
+uint32_t Le32(const std::vector<uint8_t>& m, size_t at) {
+  return uint32_t(m[at]) | uint32_t(m[at + 1]) << 8 | uint32_t(m[at + 2]) << 16 | uint32_t(m[at + 3]) << 24;
+}
+void SetLe16(std::vector<uint8_t>& m, size_t at, uint16_t v) {
+  m[at] = uint8_t(v);
+  m[at + 1] = uint8_t(v >> 8);
+}
+void SetLe32(std::vector<uint8_t>& m, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) m[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void SetIdentifier(std::vector<uint8_t>& m, size_t at, const std::string& identifier) {
+  std::memcpy(m.data() + at, identifier.data(), 16);
+}
+
+}  // namespace
+
+VncRelay::VncRelay(IUnknown* framework) : m_server(framework) {
+  m_server.KeepRecords(false);
+  m_server.SetResponder([this](const FakeServerReceived& message) {
+    OnMessage(message);
+    return std::vector<FakeServerAction>{};
+  });
+  m_server.SetEventObserver([this](const FakeServerEvent& event) {
+    if (event.code == SESSION_EVENT_CLOSED) OnClosed(event.sessionId);
+  });
+  m_sender = std::thread([this] { SenderLoop(); });
+}
+
+VncRelay::~VncRelay() {
+  m_server.StopEvents();
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_sender.join();
+}
+
+uint16_t VncRelay::Start(uint16_t appId, uint16_t port) {
+  if (!m_server.AddApplication(appId, 0)) return 0;
+  return m_server.ListenTcp(port);
+}
+
+void VncRelay::SetHostLoginReply(uint16_t result, uint8_t version) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_hostResult = result;
+  m_hostVersion = version;
+}
+
+void VncRelay::SetFeedBackScript(uint32_t everyData, std::vector<VncRelayFeedBack> script) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_feedBackEvery = everyData;
+  m_feedBacks = std::move(script);
+  m_nextFeedBack = 0;
+}
+
+void VncRelay::StallViewer(uint32_t viewerUserId, bool stall) {
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (auto& [session, viewer] : m_viewers)
+      if (viewer.userId == viewerUserId) viewer.stalled = stall;
+  }
+  m_wake.notify_all();
+}
+
+void VncRelay::SetViewerBacklogLimit(size_t bytes) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_backlogLimit = bytes;
+}
+
+void VncRelay::DropVncData(uint64_t n) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_dropData = n;
+}
+
+bool VncRelay::CloseSessionOf(uint32_t userId) {
+  uint16_t session = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    for (const auto& [id, host] : m_hosts)
+      if (host.userId == userId) session = host.session;
+    for (const auto& [id, viewer] : m_viewers)
+      if (viewer.userId == userId) session = id;
+  }
+  if (session == 0) return false;
+  m_server.Close(session);
+  OnClosed(session);
+  return true;
+}
+
+void VncRelay::KeepData(bool keep) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_keepData = keep;
+}
+
+std::vector<VncRelayPassed> VncRelay::Passed() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_passed;
+}
+
+std::vector<VncRelayPassed> VncRelay::TakePassed() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  std::vector<VncRelayPassed> taken;
+  taken.swap(m_passed);
+  return taken;
+}
+
+uint64_t VncRelay::ForwardedDataCount() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_forwardedData;
+}
+
+size_t VncRelay::ViewerCount() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_viewers.size();
+}
+
+std::vector<uint32_t> VncRelay::DroppedViewers() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_droppedViewers;
+}
+
+size_t VncRelay::MaxViewerBacklog() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_maxBacklog;
+}
+
+bool VncRelay::HostLoggedIn() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return !m_hosts.empty();
+}
+
+bool VncRelay::WaitUntil(const std::function<bool()>& pred, uint32_t timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void VncRelay::Record(uint16_t session, uint16_t type, const std::vector<uint8_t>& bytes, bool forwarded) {
+  if (type == kVncData && !m_keepData) {
+    m_passed.push_back({session, type, {}, forwarded});
+    return;
+  }
+  m_passed.push_back({session, type, bytes, forwarded});
+}
+
+void VncRelay::Queue(uint16_t session, std::vector<uint8_t> bytes) {
+  Outgoing& out = m_outgoing[session];
+  out.bytes += bytes.size();
+  out.messages.push_back(std::move(bytes));
+  if (m_viewers.count(session)) m_maxBacklog = std::max(m_maxBacklog, out.bytes);
+  m_wake.notify_all();
+}
+
+void VncRelay::DropViewer(uint16_t session, std::vector<uint16_t>& toClose) {
+  const auto viewer = m_viewers.find(session);
+  if (viewer == m_viewers.end()) return;
+  m_droppedViewers.push_back(viewer->second.userId);
+  m_viewers.erase(viewer);
+  m_outgoing.erase(session);
+  toClose.push_back(session);
+}
+
+void VncRelay::OnMessage(const FakeServerReceived& message) {
+  std::vector<uint16_t> toClose;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Handle(message, toClose);
+  }
+  for (const uint16_t session : toClose) m_server.Close(session);
+}
+
+void VncRelay::Handle(const FakeServerReceived& message, std::vector<uint16_t>& toClose) {
+  const std::vector<uint8_t>& m = message.data;
+  const uint16_t from = message.sessionId;
+  if (m.size() < 2) {
+    Record(from, 0, m, false);
+    return;
+  }
+  const uint16_t type = Le16(m, 0);
+  switch (type) {
+    case kHostLogin: {
+      if (m.size() != 28 || m[2] != 1) break;
+      const std::string identifier(m.begin() + 4, m.begin() + 20);
+      const auto existing = m_hosts.find(identifier);
+      uint16_t result = m_hostResult;
+      // One host per identifier: a second one is refused while the first is there.
+      if (existing != m_hosts.end() && existing->second.session != from) result = 1;
+      if (result == 0) m_hosts[identifier] = {from, Le32(m, 20), Le32(m, 24)};
+      std::vector<uint8_t> reply(26, 0);
+      SetLe16(reply, 0, kHostLoginRep);
+      reply[2] = m_hostVersion;
+      SetLe16(reply, 4, result);
+      SetIdentifier(reply, 6, identifier);
+      SetLe32(reply, 22, Le32(m, 20));
+      Record(from, type, m, true);
+      Queue(from, std::move(reply));
+      return;
+    }
+    case kViewLogin: {
+      if (m.size() != 32 || m[2] != 1) break;
+      const std::string identifier(m.begin() + 4, m.begin() + 20);
+      const auto host = m_hosts.find(identifier);
+      // A viewer must name a host that is there and give its check code.
+      const bool accepted = host != m_hosts.end() && host->second.checkCode == Le32(m, 28);
+      if (accepted) m_viewers[from] = {identifier, Le32(m, 20), Le32(m, 24), false};
+      std::vector<uint8_t> reply(30, 0);
+      SetLe16(reply, 0, kViewLoginRep);
+      SetLe16(reply, 4, accepted ? 0 : 1);
+      SetIdentifier(reply, 6, identifier);
+      SetLe32(reply, 22, Le32(m, 20));
+      SetLe32(reply, 26, Le32(m, 24));
+      Record(from, type, m, true);
+      Queue(from, std::move(reply));
+      return;
+    }
+    case kVncData: {
+      if (m.size() < 7 || m.size() > 64518) break;
+      ++m_dataSeen;
+      if (m_dataSeen == m_dropData) {
+        Record(from, type, m, false);
+        return;
+      }
+      const auto viewer = m_viewers.find(from);
+      if (viewer != m_viewers.end()) {
+        const auto host = m_hosts.find(viewer->second.identifier);
+        if (host == m_hosts.end()) break;
+        Record(from, type, m, true);
+        ++m_forwardedData;
+        Queue(host->second.session, m);
+        return;
+      }
+      for (const auto& [identifier, host] : m_hosts) {
+        if (host.session != from) continue;
+        Record(from, type, m, true);
+        ++m_forwardedData;
+        uint16_t total = 0, weak = 0;
+        std::vector<uint16_t> behind;
+        for (const auto& [session, v] : m_viewers) {
+          if (v.identifier != identifier) continue;
+          Queue(session, m);
+          ++total;
+          const Outgoing& out = m_outgoing[session];
+          weak += (v.stalled || out.windowFull) ? 1 : 0;
+          if (out.bytes > m_backlogLimit) behind.push_back(session);
+        }
+        // A viewer that takes nothing would hold the relay's memory without bound.
+        for (const uint16_t session : behind) DropViewer(session, toClose);
+        ++m_hostData;
+        if (m_feedBackEvery && m_hostData % m_feedBackEvery == 0 && m_nextFeedBack < m_feedBacks.size()) {
+          const VncRelayFeedBack& next = m_feedBacks[m_nextFeedBack++];
+          std::vector<uint8_t> feedBack(12, 0);
+          SetLe16(feedBack, 0, kFeedBack);
+          SetLe16(feedBack, 4, total);
+          SetLe16(feedBack, 6, weak);
+          SetLe16(feedBack, 8, next.avgDelay);
+          SetLe16(feedBack, 10, next.netFlowCmd);
+          Queue(from, std::move(feedBack));
+        }
+        return;
+      }
+      break;
+    }
+    case kHostBye: {
+      if (m.size() != 24) break;
+      const std::string identifier(m.begin() + 4, m.begin() + 20);
+      const auto host = m_hosts.find(identifier);
+      if (host == m_hosts.end() || host->second.session != from) break;
+      Record(from, type, m, true);
+      // Each viewer of that host hears the bye as its own.
+      for (auto it = m_viewers.begin(); it != m_viewers.end();) {
+        if (it->second.identifier != identifier) {
+          ++it;
+          continue;
+        }
+        std::vector<uint8_t> bye(28, 0);
+        SetLe16(bye, 0, kViewBye);
+        SetIdentifier(bye, 4, identifier);
+        SetLe32(bye, 20, it->second.userId);
+        SetLe32(bye, 24, it->second.remoteUserId);
+        it->second.stalled = false;
+        Queue(it->first, std::move(bye));
+        it = m_viewers.erase(it);
+      }
+      m_hosts.erase(host);
+      return;
+    }
+    case kViewBye: {
+      if (m.size() != 28 || m_viewers.erase(from) == 0) break;
+      Record(from, type, m, true);
+      return;
+    }
+    default:
+      break;
+  }
+  Record(from, type, m, false);
+}
+
+void VncRelay::OnClosed(uint16_t session) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_viewers.erase(session);
+  for (auto it = m_hosts.begin(); it != m_hosts.end();)
+    it = it->second.session == session ? m_hosts.erase(it) : std::next(it);
+  m_outgoing.erase(session);
+}
+
+// The next session with something to send, in turn after the last one served, so that one
+// session whose window stays full holds up no other; 0 when none can take anything now.
+uint16_t VncRelay::NextToSend(std::chrono::steady_clock::time_point now) {
+  auto usable = [&](const std::pair<const uint16_t, Outgoing>& entry) {
+    if (entry.second.messages.empty() || entry.second.retryAt > now) return false;
+    const auto viewer = m_viewers.find(entry.first);
+    return viewer == m_viewers.end() || !viewer->second.stalled;
+  };
+  for (auto it = m_outgoing.upper_bound(m_lastServed); it != m_outgoing.end(); ++it)
+    if (usable(*it)) return it->first;
+  for (auto it = m_outgoing.begin(); it != m_outgoing.end() && it->first <= m_lastServed; ++it)
+    if (usable(*it)) return it->first;
+  return 0;
+}
+
+void VncRelay::SenderLoop() {
+  ISessionManager2* manager = m_server.Manager();
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!m_stop) {
+    const auto now = std::chrono::steady_clock::now();
+    const uint16_t session = NextToSend(now);
+    if (session == 0) {
+      bool waiting = false;
+      for (const auto& [id, out] : m_outgoing) waiting = waiting || (!out.messages.empty() && out.windowFull);
+      m_wake.wait_for(lock, std::chrono::milliseconds(waiting ? 1 : 20));
+      continue;
+    }
+    m_lastServed = session;
+    std::vector<uint8_t> bytes = m_outgoing[session].messages.front();
+    lock.unlock();
+    const HRESULT hr = manager->SendData(session, bytes.data(), uint32_t(bytes.size()));
+    lock.lock();
+    const auto it = m_outgoing.find(session);
+    if (it == m_outgoing.end() || it->second.messages.empty()) continue;  // dropped or closed meanwhile
+    Outgoing& out = it->second;
+    if (hr == E_PENDING) {
+      // The window opens with the acknowledgements the pump reads meanwhile; the other
+      // sessions go on.
+      out.windowFull = true;
+      out.retryAt = now + std::chrono::milliseconds(1);
+      continue;
+    }
+    if (FAILED(hr)) {
+      m_outgoing.erase(it);
+      continue;
+    }
+    out.windowFull = false;
+    out.bytes -= out.messages.front().size();
+    out.messages.pop_front();
+  }
+}
+
+}  // namespace testsupport

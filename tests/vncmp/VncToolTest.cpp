@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "RelayEndpoint.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+const uint8_t kToolIdentifier[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+}
+
+// The relay in its own process with a host and two viewers: both viewers get the host's
+// data; then one stops reading under a steady stream and the relay drops it (and says so)
+// while the other gets every message.
+TEST(VncTool, RelayInItsOwnProcessAnswersAndForwards) {
+  testsupport::TempDir dir;
+  const uint16_t port = testsupport::FreePort();
+  testsupport::ChildProcess relay({VNCTOOL_PATH, "relay", "--port", std::to_string(port), "--app", "62",
+                                   "--host-version", "4", "--backlog-limit", "1048576"},
+                                  dir / "relay.out");
+  ASSERT_TRUE(testsupport::WaitForTcpListener(port, 10000));
+  const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
+  RelayEndpoint host(link, 62, 2048), viewer(link, 62, 4194304), second(link, 62, 4194304);
+  ASSERT_TRUE(host.WaitCreated() && viewer.WaitCreated() && second.WaitCreated());
+  host.With([](auto& p) { return p.SendHostLogin(kToolIdentifier, 7, 99), 0; });
+  auto wait = [](const std::function<bool()>& pred) {
+    for (int i = 0; i < 5000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pred();
+  };
+  ASSERT_TRUE(wait([&] { return host.Events().size() == 1; }));
+  EXPECT_EQ(host.Events()[0], "HostLoginRep 7 0 4");
+  viewer.With([](auto& p) { return p.SendViewLogin(kToolIdentifier, 8, 7, 99), 0; });
+  ASSERT_TRUE(wait([&] { return viewer.Events().size() == 1; }));
+  EXPECT_EQ(viewer.Events()[0], "ViewLoginRep 8 7 0");
+  second.With([](auto& p) { return p.SendViewLogin(kToolIdentifier, 9, 7, 99), 0; });
+  ASSERT_TRUE(wait([&] { return second.Events().size() == 1; }));
+  EXPECT_EQ(second.Events()[0], "ViewLoginRep 9 7 0");
+  const std::vector<uint8_t> m(100000, 0x3C);
+  host.With([&](auto& p) { return p.WriteData(m.data(), uint32_t(m.size())), 0; });
+  ASSERT_TRUE(wait([&] { return viewer.DataCount() == 1 && second.DataCount() == 1; }));
+  EXPECT_TRUE(viewer.Data()[0] == m);
+  EXPECT_TRUE(second.Data()[0] == m);
+  EXPECT_TRUE(wait([&] { return testsupport::ReadFile(dir / "relay.out").find("message 0x1304") != std::string::npos; }));
+
+  second.StopReading(true);
+  auto dropped = [&] {
+    return testsupport::ReadFile(dir / "relay.out").find("viewer 9 dropped") != std::string::npos;
+  };
+  size_t sent = 1;
+  std::vector<uint8_t> small(16), update(60000);
+  for (; sent < 4000 && !dropped(); ++sent) {
+    std::vector<uint8_t>& next = sent % 10 == 9 ? update : small;
+    next[0] = uint8_t(sent);
+    host.With([&](auto& p) { return p.FlushSendQueue(), p.WriteData(next.data(), uint32_t(next.size())), 0; });
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  ASSERT_TRUE(dropped());
+  ASSERT_TRUE(wait([&] {
+    host.With([](auto& p) { return p.FlushSendQueue(), 0; });
+    return viewer.DataCount() == sent;
+  })) << viewer.DataCount() << " of " << sent;
+  EXPECT_FALSE(viewer.badData);
+  const auto got = viewer.Data();
+  for (size_t i = 1; i < sent; ++i) ASSERT_EQ(got[i][0], uint8_t(i)) << i;
+  second.StopReading(false);
+}
