@@ -3,7 +3,23 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+
+namespace {
+
+// Xlib's default error handler ends the process. While we answer a request, errors of
+// our own connection are dropped; others go to the handler that was there before.
+std::atomic<Display*> g_answering{nullptr};
+std::atomic<XErrorHandler> g_previousHandler{nullptr};
+
+int IgnoreAnswerError(Display* display, XErrorEvent* event) {
+  if (display == g_answering.load()) return 0;
+  const XErrorHandler previous = g_previousHandler.load();
+  return previous ? previous(display, event) : 0;
+}
+
+}  // namespace
 
 X11Clipboard::X11Clipboard(Display* display)
     : m_display(display),
@@ -18,12 +34,16 @@ X11Clipboard::~X11Clipboard() { XDestroyWindow(m_display, m_window); }
 std::optional<std::string> X11Clipboard::readString() {
   if (m_owned) return m_text;
   if (XGetSelectionOwner(m_display, m_clipboard) == None) return std::nullopt;
+  // An answer that came after an earlier read gave up must not pass for this one's.
+  XEvent stale;
+  while (XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &stale)) {
+  }
   XDeleteProperty(m_display, m_window, m_property);
   XConvertSelection(m_display, m_clipboard, m_utf8, m_property, m_window, CurrentTime);
   XFlush(m_display);
   XEvent ev;
   bool answered = false;
-  for (int waited = 0; waited < kReadTimeoutMs && !answered; waited += 2) {
+  for (int waited = 0; waited < m_timeoutMs && !answered; waited += 2) {
     if (XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &ev))
       answered = true;
     else
@@ -80,12 +100,20 @@ void X11Clipboard::AnswerRequest(const XSelectionRequestEvent& request) {
   // Old clients name no property: the target's name serves.
   const Atom property = request.property == None ? request.target : request.property;
   answer.property = None;
+  // Bytes one request can carry, less its header.
+  long maxRequest = XExtendedMaxRequestSize(m_display);
+  if (maxRequest == 0) maxRequest = XMaxRequestSize(m_display);
+  const size_t maxBytes = size_t(maxRequest) * 4 - 64;
+  g_answering = m_display;
+  g_previousHandler = XSetErrorHandler(IgnoreAnswerError);
   if (m_owned && request.selection == m_clipboard) {
     if (request.target == m_targets) {
       const Atom offered[] = {m_targets, m_utf8, XA_STRING};
       XChangeProperty(m_display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(offered), 3);
       answer.property = property;
+    } else if ((request.target == m_utf8 || request.target == XA_STRING) && m_text.size() > maxBytes) {
+      std::fprintf(stderr, "x11: clipboard text of %zu bytes is too long to hand over\n", m_text.size());
     } else if (request.target == m_utf8 || request.target == XA_STRING) {
       XChangeProperty(m_display, request.requestor, property, request.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(m_text.data()), int(m_text.size()));
@@ -93,5 +121,7 @@ void X11Clipboard::AnswerRequest(const XSelectionRequestEvent& request) {
     }
   }
   XSendEvent(m_display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&answer));
-  XFlush(m_display);
+  XSync(m_display, False);
+  XSetErrorHandler(g_previousHandler.load());
+  g_answering = nullptr;
 }

@@ -86,6 +86,28 @@ TEST(ComboBox, ReportsFocusAndTakesTheEditingShortcuts) {
   EXPECT_EQ(log->heard, (std::vector<std::string>{"become", "resign"}));
 }
 
+// The shortcuts belong to every combo box of the application, not only to the login
+// forms' own, once the login forms' box has been made.
+TEST(ComboBox, APlainComboBoxTakesTheEditingShortcutsToo) {
+  ComboWindow w;
+  (void)KQComboBox::make();
+  auto plain = NSComboBox::make(NSMakeRect(0, 0, 222, 42));
+  w.add(plain);
+  w.window->makeFirstResponder(plain);
+  plain->currentEditor()->insertText("room");
+  const auto cmd = [&](const char* c) {
+    return NSEvent::keyEvent(NSEventType::kKeyDown, NSEventModifierFlagCommand, c, c, w.window);
+  };
+  NSPasteboard::generalPasteboard().setString("-");
+  EXPECT_TRUE(plain->performKeyEquivalent(*cmd("a")));
+  EXPECT_TRUE(plain->performKeyEquivalent(*cmd("x")));
+  EXPECT_EQ(NSPasteboard::generalPasteboard().stringForType().value_or(""), "room");
+  EXPECT_EQ(plain->stringValue(), "");
+  EXPECT_TRUE(plain->performKeyEquivalent(*cmd("v")));
+  EXPECT_TRUE(plain->performKeyEquivalent(*cmd("v")));
+  EXPECT_EQ(plain->stringValue(), "roomroom");
+}
+
 std::shared_ptr<TagJoinMeetingRecordObj> Record(const std::string& value, const std::string& name) {
   auto r = TagJoinMeetingRecordObj::make();
   r->joinValue->setString(value);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/NSLayoutConstraint.h"
 #include "platform/appkit/NSPopUpButton.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "tests/support/UiFakes.h"
@@ -128,6 +129,23 @@ TEST(KeyValueForm, BuildingAgainReplacesEveryRow) {
   f.form->createKeyValueWithTitles({});
   EXPECT_TRUE(f.form->subviews().empty());
   EXPECT_TRUE(f.form->valueViews.empty());
+}
+
+// Each build ties the form's bottom edge to its last row once: the edge tied to an
+// earlier build's last row goes with that row instead of holding it in the parent.
+TEST(KeyValueForm, EachBuildLeavesOneBottomEdgeInTheParent) {
+  KQCommonString::instance().onLanguage("en");
+  Form f;
+  const size_t before = f.parent->constraints().size();
+  const std::vector<std::string> builds[] = {kFormTitles, {"Gallery_Labels_Server"}, kFormTitles};
+  for (const auto& titles : builds) {
+    f.form->createKeyValueWithTitles(titles);
+    ASSERT_EQ(f.parent->constraints().size(), before + 1) << titles.size() << " rows";
+    const auto& edge = f.parent->constraints().back();
+    EXPECT_EQ(edge->secondItem(), f.form->valueViews.back());
+  }
+  f.form->createKeyValueWithTitles({});
+  EXPECT_EQ(f.parent->constraints().size(), before);
 }
 
 }  // namespace

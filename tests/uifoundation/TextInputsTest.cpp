@@ -386,6 +386,29 @@ TEST(TextInputs, SearchFieldTypingIsHookedNotDelegated) {
                                              "textDidEndEditing ro"}));
 }
 
+// Once the search ends, the next field the user types into gets the keys and the search
+// keeps its text.
+TEST(TextInputs, AfterASearchTheNextFieldTakesTheTyping) {
+  InputWindow w;
+  auto search = BLSearchField::make(NSMakeRect(0, 0, 150, 22));
+  auto other = KQTextField::make(NSMakeRect(0, 40, 150, 22));
+  w.add(search);
+  w.add(other);
+  w.window->makeFirstResponder(search);
+  w.key("r");
+  w.window->makeFirstResponder(other);
+  w.key("x");
+  w.window->makeFirstResponder(nullptr);
+  EXPECT_EQ(search->stringValue(), "r");
+  EXPECT_EQ(other->stringValue(), "x");
+  EXPECT_FALSE(search->currentEditor());
+  w.window->makeFirstResponder(search);  // takes its whole text as the selection
+  w.key("s");
+  EXPECT_EQ(search->stringValue(), "s");
+  w.window->makeFirstResponder(nullptr);
+  EXPECT_EQ(other->stringValue(), "x");
+}
+
 TEST(TextInputs, TextBoxPlacesItsFieldInsideTheBorder) {
   auto box = BLTextFieldBoxView::make(NSMakeRect(0, 0, 200, 30));
   box->layoutSubtreeIfNeeded();
