@@ -7,7 +7,7 @@
 // Any program on the display can send us requests, so errors they cause (a requestor
 // window that does not exist) are dropped instead of ending the process, and a text too
 // long for one request is refused rather than sent.
-// Leaves out: transfers in pieces (INCR), targets other than text.
+// Leaves out: chunked transfers (INCR), targets other than text.
 #include <X11/Xlib.h>
 
 #include <optional>

@@ -3,6 +3,7 @@
 // input's Return keys, and placeholders that follow the language.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "ui/foundation/widgets/KQTextField.h"
 #include "ui/foundation/widgets/KQTextView.h"
 #include "ui/foundation/widgets/KQWidgetTextField.h"
+#include "ui/foundation/widgets/KQXTextField.h"
 #include "ui/foundation/widgets/TextLengthLimit.h"
 
 namespace {
@@ -407,6 +409,49 @@ TEST(TextInputs, AfterASearchTheNextFieldTakesTheTyping) {
   EXPECT_EQ(search->stringValue(), "s");
   w.window->makeFirstResponder(nullptr);
   EXPECT_EQ(other->stringValue(), "x");
+}
+
+// A password typed into any of the secure inputs never reaches the pasteboard through the
+// Command shortcuts, is not cut away, and is not written to the log.
+TEST(TextInputs, SecureInputsKeepTheirTextOffThePasteboardAndTheLog) {
+  const struct {
+    const char* name;
+    std::function<std::pair<NSViewRef, std::shared_ptr<NSTextField>>()> make;
+  } inputs[] = {
+      {"secure text field", [] {
+         auto f = KQSecureTextField::make(NSMakeRect(0, 0, 150, 22));
+         return std::make_pair(NSViewRef(f), std::shared_ptr<NSTextField>(f));
+       }},
+      {"password box", [] {
+         auto box = KQPsdTextEdit::make(NSMakeRect(0, 0, 150, 30));
+         return std::make_pair(NSViewRef(box), std::shared_ptr<NSTextField>(box->field()));
+       }},
+      {"sign-in field", [] {
+         auto field = KQXTextField::initSecureTextFile("login_password", "", [](const std::string&) {});
+         return std::make_pair(NSViewRef(field), std::shared_ptr<NSTextField>(field->secureTextField));
+       }},
+  };
+  for (const auto& input : inputs) {
+    InputWindow w;
+    auto [view, field] = input.make();
+    w.add(view);
+    std::vector<std::string> lines;
+    SetUiLogCallback([&](const std::string& line) { lines.push_back(line); });
+    w.window->makeFirstResponder(field);
+    w.key("p");
+    w.key("w");
+    NSPasteboard::generalPasteboard().setString("before");
+    w.key("a", NSEventModifierFlagCommand);
+    w.key("c", NSEventModifierFlagCommand);
+    w.key("x", NSEventModifierFlagCommand);
+    // The Edit menu's items send the same actions to the first responder.
+    for (const char* action : {"selectAll:", "copy:", "cut:"}) NSApplication::shared()->sendAction(action, nullptr, nullptr);
+    w.window->makeFirstResponder(nullptr);
+    SetUiLogCallback(nullptr);
+    EXPECT_EQ(NSPasteboard::generalPasteboard().stringForType().value_or("-"), "before") << input.name;
+    EXPECT_EQ(field->stringValue(), "pw") << input.name;
+    for (const auto& line : lines) EXPECT_EQ(line.find("pw"), std::string::npos) << input.name << ": " << line;
+  }
 }
 
 TEST(TextInputs, TextBoxPlacesItsFieldInsideTheBorder) {
