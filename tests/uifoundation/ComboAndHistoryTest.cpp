@@ -242,6 +242,30 @@ TEST(HistoryField, MaxLengthCutsPastedTextBeforeCallBackHearsIt) {
   }
 }
 
+// Another program's clipboard may hold bytes that are not UTF-8: the field keeps a valid
+// text of at most six units and tells callBack exactly that text.
+TEST(HistoryField, PastedBytesThatAreNotUtf8StayWithinTheLimit) {
+  const std::string pasted[] = {
+      std::string("\xFF\xFE" "1234567"),          // stray bytes
+      std::string("12345\xF0\x9F"),                // a four-byte sequence cut short
+      std::string("1\xED\xA0\xBD\xED\xB8\x80" "23456"),  // a surrogate pair written as two sequences
+      std::string("12\0" "3456789", 10),           // a NUL inside
+  };
+  for (const auto& p : pasted) {
+    HistoryField h;
+    h.field->setTextFieldMaxLength(6);
+    h.w.window->makeFirstResponder(h.field->textField);
+    NSPasteboard::generalPasteboard().setString(p);
+    NSApplication::shared()->sendAction("paste:", nullptr, nullptr);
+    const std::string kept = h.field->value();
+    const auto text = NSString::from(kept);
+    EXPECT_LE(text->length(), 6u) << kept;
+    EXPECT_EQ(text->utf8(), kept) << "the kept text is valid UTF-8";
+    ASSERT_EQ(h.told.size(), 1u);
+    EXPECT_EQ(h.told[0], kept);
+  }
+}
+
 TEST(IconTextField, KindsShowOneInputAndAnswerItsValue) {
   auto secure = KQXTextField::initSecureTextFile("login_password", "Common_String_Ok", nullptr);
   secure->secureTextField->setStringValue("pw");
