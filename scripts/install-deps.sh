@@ -75,6 +75,8 @@ packages=(
   # opening a web address in the browser; the contact sort's pinyin oracle (the
   # zh_CN.UTF-8 locale, generated below); the screen's size and resolution (xdpyinfo)
   xdg-utils locales x11-utils
+  # the clipboard of the live text tests: fills and reads the X11 CLIPBOARD selection
+  xclip
   # the login item's peers: the autostart entry's checker and runner, and a window
   # manager that answers the launcher's activation requests; GLib's launcher reads an
   # entry as GNOME's session does

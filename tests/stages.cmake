@@ -439,7 +439,11 @@ corva_stages(uigallery_tests
   # lists and collections run headless in uifoundation_tests and uistandin_tests).
   # The lists page drawn 10,000 times in another process: the row and cell suites
   # check under ASan that rows and cells leave no monitor or tracking area behind.
+  # The forms page's paste and copy through xclip and the X11 clipboard likewise (the
+  # text inputs, their length limits and the history field run headless under ASan in
+  # uifoundation_tests, the field editor and pasteboard in uistandin_tests).
   NOASAN LiveGalleryTest.* LiveWideGalleryTest.* LiveDesktopGalleryTest.* LiveListsGalleryTest.*
+         LiveFormsGalleryTest.*
          GalleryTest.RedrawingTheListsPageLeavesTrackingAreasAndMonitorsAsTheyWere)
 
 corva_stages(videorender_tests

@@ -3,7 +3,7 @@
 // actions travel the chain until one responder performs them. Actions are named by
 // their selector text ("copy:"); a class answers the actions it implements through
 // performAction.
-// Leaves out: key-equivalent and error presentation, services, restorable state.
+// Leaves out: error presentation, services, restorable state.
 #include <memory>
 #include <string>
 
@@ -25,6 +25,13 @@ class NSResponder : public NSObject {
   virtual void keyDown(const NSEvent& e) { Forward(&NSResponder::keyDown, e); }
   virtual void keyUp(const NSEvent& e) { Forward(&NSResponder::keyUp, e); }
   virtual bool acceptsFirstResponder() const { return false; }
+  // Asked by the window when this responder is to take or give up the focus; NO keeps
+  // things as they are.
+  virtual bool becomeFirstResponder() { return true; }
+  virtual bool resignFirstResponder() { return true; }
+  // A key with Command or Control, offered to the view tree before the first responder
+  // sees it; true when taken.
+  virtual bool performKeyEquivalent(const NSEvent&) { return false; }
 
   // Performs the action when this class implements it; false otherwise.
   virtual bool performAction(const std::string& action, const Id& sender);

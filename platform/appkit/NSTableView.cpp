@@ -62,6 +62,19 @@ void NSTableView::SelectionDidChange() {
   if (auto d = delegate()) d->tableViewSelectionDidChange(note);
 }
 
+void NSTableView::removeRowsAtIndexes(const std::vector<long>& rows, unsigned animationOptions) {
+  m_lastRemoved = rows;
+  m_lastRemovalAnimation = animationOptions;
+  long selected = m_selectedRow;
+  for (long row : rows)
+    if (row == m_selectedRow) selected = -1;
+  if (selected >= 0)
+    for (long row : rows)
+      if (row < m_selectedRow) --selected;
+  m_selectedRow = selected;
+  reloadData();
+}
+
 void NSTableView::reloadData() {
   PoolAll();
   const long count = RowCount();

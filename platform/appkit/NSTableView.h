@@ -82,6 +82,13 @@ class NSTableCellView : public NSView {
   Id m_objectValue;
 };
 
+enum NSTableViewAnimationOptions : unsigned {
+  NSTableViewAnimationEffectNone = 0,
+  NSTableViewAnimationEffectFade = 1,
+  NSTableViewAnimationSlideUp = 0x10,
+  NSTableViewAnimationSlideDown = 0x20,
+};
+
 class NSTableViewDataSource {
  public:
   virtual ~NSTableViewDataSource() = default;
@@ -125,6 +132,12 @@ class NSTableView : public NSView {
 
   // Asks the rows again; every view goes to the reuse pool, the rows in sight are remade.
   void reloadData();
+  // The data source already dropped the rows; their views go and the rows below move up.
+  // The options name the animation (NSTableViewAnimation); the stand-in moves at once.
+  void removeRowsAtIndexes(const std::vector<long>& rows, unsigned animationOptions);
+  // The rows and options of the last removal, for what watches the table.
+  const std::vector<long>& lastRemovedRows() const { return m_lastRemoved; }
+  unsigned lastRemovalAnimation() const { return m_lastRemovalAnimation; }
   long numberOfRows() const { return long(m_rowTops.size()) - 1; }
   // Table coordinates; an empty rectangle for a row that does not exist.
   NSRect rectOfRow(long row) const;
@@ -196,6 +209,8 @@ class NSTableView : public NSView {
   };
   std::vector<Pooled> m_pool;
   long m_selectedRow = -1;
+  std::vector<long> m_lastRemoved;
+  unsigned m_lastRemovalAnimation = 0;
   std::shared_ptr<NSMenu> m_menu;
   uint64_t m_menusShown = 0;
   bool m_tiling = false;

@@ -1,21 +1,82 @@
 #include "platform/appkit/NSTextField.h"
 
+#include "platform/appkit/NSWindow.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+NSRect NSTextFieldCell::titleRectForBounds(NSRect bounds) const {
+  return NSMakeRect(bounds.origin.x + NSTextField::kHorizontalInset, bounds.origin.y,
+                    bounds.size.width - 2 * NSTextField::kHorizontalInset, bounds.size.height);
+}
+
+void NSTextFieldCell::drawWithFrame(cairo_t* cr, NSRect frame, NSTextField& view) {
+  if (view.drawsBackground() && view.backgroundColor()) {
+    const NSRect area = view.rectForDrawing(frame);
+    const auto& c = *view.backgroundColor();
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
+    cairo_fill(cr);
+  }
+  drawInteriorWithFrame(cr, titleRectForBounds(frame), view);
+}
+
+void NSTextFieldCell::drawInteriorWithFrame(cairo_t* cr, NSRect frame, NSTextField& view) {
+  if (view.currentEditor()) return;  // the field editor shows the text meanwhile
+  const NSRect area = view.rectForDrawing(frame);
+  auto& measurer = TextSystem::current();
+  if (view.string().length() == 0) {
+    if (view.placeholderString().empty()) return;
+    const auto grey = NSColor::colorWithRGBA(0.6, 0.6, 0.6, 1);
+    measurer.drawText(cr, *NSString::from(view.placeholderString()), *view.font(), *grey, area, view.alignment());
+    return;
+  }
+  if (view.isSecure()) {
+    std::string bullets;
+    view.string().enumerateComposedCharacterSequences([&](NSRange) { bullets += "\u2022"; });
+    measurer.drawText(cr, *NSString::from(bullets), *view.font(), *view.textColor(), area, view.alignment());
+    return;
+  }
+  const bool wraps = view.maximumNumberOfLines() != 1 && (view.lineBreakMode() == NSLineBreakMode::kByWordWrapping ||
+                                                          view.lineBreakMode() == NSLineBreakMode::kByCharWrapping);
+  if (wraps)
+    measurer.drawWrappedText(cr, view.string(), *view.font(), *view.textColor(), area);
+  else
+    measurer.drawText(cr, view.string(), *view.font(), *view.textColor(), area, view.alignment());
+}
+
 std::shared_ptr<NSTextField> NSTextField::make(NSRect frame) { return std::make_shared<NSTextField>(frame); }
 
 NSTextField::NSTextField(NSRect frame)
     : NSView(frame),
       m_text(NSString::from("")),
+      m_cell(std::make_shared<NSTextFieldCell>()),
       m_font(NSFont::systemFontOfSize(13)),
       m_textColor(NSColor::blackColor()),
       m_backgroundColor(NSColor::whiteColor()) {}
 
+const NSString& NSTextField::string() const {
+  if (auto editor = currentEditor()) return editor->string();
+  return *m_text;
+}
+
 void NSTextField::setStringValue(const std::string& text) {
   m_text = NSString::from(text);
+  if (auto editor = currentEditor()) editor->setStringUTF16(m_text->utf16());
+  setNeedsDisplay();
+}
+
+void NSTextField::setPlaceholderString(const std::string& text) {
+  m_placeholder = text;
+  setNeedsDisplay();
+}
+
+void NSTextField::setCell(NSTextFieldCellRef cell) {
+  if (cell) m_cell = std::move(cell);
   setNeedsDisplay();
 }
 
 void NSTextField::setFont(NSFontRef font) {
   if (font) m_font = std::move(font);
+  if (auto editor = currentEditor()) editor->setFont(m_font);
   setNeedsDisplay();
 }
 
@@ -34,6 +95,89 @@ void NSTextField::setAlignment(NSTextAlignment alignment) {
   setNeedsDisplay();
 }
 
+std::shared_ptr<NSTextView> NSTextField::currentEditor() const {
+  auto editor = m_editor.lock();
+  if (editor && editor->delegate().get() == static_cast<const NSTextDelegate*>(this)) return editor;
+  return nullptr;
+}
+
+bool NSTextField::becomeFirstResponder() {
+  auto window = this->window();
+  if (!window) return true;
+  auto editor = window->fieldEditor();
+  auto self = std::static_pointer_cast<NSTextField>(shared_from_this());
+  editor->removeFromSuperview();
+  editor->setDelegate(self);
+  editor->setOwner(self);
+  editor->setEditable(m_editable);
+  editor->setSelectable(m_selectable);
+  editor->setSecure(isSecure());
+  editor->setFont(m_font);
+  editor->setTextColor(m_textColor);
+  editor->setStringUTF16(m_text->utf16());
+  editor->selectAll();
+  editor->setFrame(m_cell->editingRectForFrame(bounds()));
+  m_editor = editor;
+  addSubview(editor);
+  window->handFocusTo(editor);
+  setNeedsDisplay();
+  return true;
+}
+
+void NSTextField::mouseDown(const NSEvent& event) {
+  if (!m_editable) return NSView::mouseDown(event);
+  if (auto window = this->window()) window->makeFirstResponder(std::static_pointer_cast<NSResponder>(shared_from_this()));
+}
+
+bool NSTextField::textShouldChange(NSTextView& editor, NSRange range, const std::u16string& replacement) {
+  if (!m_formatter) return true;
+  std::u16string proposed = editor.string().utf16();
+  proposed.replace(range.location, range.length, replacement);
+  const NSRange proposedSelection{range.location + replacement.size(), 0};
+  return m_formatter->isPartialStringValid(NSString(std::move(proposed)), proposedSelection, editor.string(),
+                                           editor.selectedRange());
+}
+
+void NSTextField::TellDelegate(void (NSTextFieldDelegate::*method)(const NSNotification&)) {
+  auto delegate = m_delegate.lock();
+  if (!delegate) return;
+  const char* name = method == &NSTextFieldDelegate::controlTextDidBeginEditing ? "NSControlTextDidBeginEditingNotification"
+                     : method == &NSTextFieldDelegate::controlTextDidChange   ? "NSControlTextDidChangeNotification"
+                                                                              : "NSControlTextDidEndEditingNotification";
+  const NSNotification note(name, shared_from_this(), nullptr);
+  ((*delegate).*method)(note);
+}
+
+void NSTextField::textDidBeginEditing(const NSNotification&) {
+  TellDelegate(&NSTextFieldDelegate::controlTextDidBeginEditing);
+}
+
+void NSTextField::textDidChange(const NSNotification&) {
+  if (auto editor = currentEditor()) m_text = NSString::fromUTF16(editor->string().utf16());
+  TellDelegate(&NSTextFieldDelegate::controlTextDidChange);
+}
+
+void NSTextField::textDidEndEditing(const NSNotification&) {
+  detachFieldEditor();
+  TellDelegate(&NSTextFieldDelegate::controlTextDidEndEditing);
+}
+
+void NSTextField::detachFieldEditor() {
+  if (auto editor = currentEditor()) {
+    m_text = NSString::fromUTF16(editor->string().utf16());
+    editor->setDelegate(nullptr);
+    editor->setOwner(nullptr);
+    editor->removeFromSuperview();
+  }
+  m_editor.reset();
+  setNeedsDisplay();
+}
+
+void NSTextField::setFrame(NSRect frame) {
+  NSView::setFrame(frame);
+  if (auto editor = currentEditor()) editor->setFrame(m_cell->editingRectForFrame(bounds()));
+}
+
 NSSize NSTextField::cellSize() const {
   const NSSize text = TextSystem::current().sizeOfText(*m_text, *m_font);
   return {text.width + 2 * kHorizontalInset, text.height};
@@ -42,15 +186,6 @@ NSSize NSTextField::cellSize() const {
 void NSTextField::sizeToFit() { setFrameSize(cellSize()); }
 
 void NSTextField::drawRect(cairo_t* cr, NSRect) {
-  const NSRect area = rectForDrawing(bounds());
-  if (m_drawsBackground && m_backgroundColor) {
-    cairo_set_source_rgba(cr, m_backgroundColor->red, m_backgroundColor->green, m_backgroundColor->blue,
-                          m_backgroundColor->alpha);
-    cairo_rectangle(cr, area.origin.x, area.origin.y, area.size.width, area.size.height);
-    cairo_fill(cr);
-  }
-  if (m_text->length() == 0) return;
-  const NSRect textRect = NSMakeRect(area.origin.x + kHorizontalInset, area.origin.y,
-                                     area.size.width - 2 * kHorizontalInset, area.size.height);
-  TextSystem::current().drawText(cr, *m_text, *m_font, *m_textColor, textRect, m_alignment);
+  m_cell->drawWithFrame(cr, bounds(), *this);
+  if (m_cell->showsFocusRing() && currentEditor()) m_cell->drawFocusRingMaskWithFrame(cr, bounds(), *this);
 }

@@ -1,25 +1,93 @@
 #pragma once
-// A text field used as a label: its text, font, colours, alignment, line break mode and
-// the editing flags as inspectable state; drawn on one line through the current text
-// measurer, cut with an ellipsis when it does not fit. sizeToFit sizes it to its cell:
-// the text's size with 2 points of inset on the left and right.
-// Leaves out: editing (field editor, selection, formatters), bezels, multi-line layout.
+// A text field: a label, or an input edited through its window's field editor.
+// Text, font, colours, alignment, line break mode, placeholder and the editing flags;
+// drawn by its cell on one line through the current text measurer (wrapped at the
+// width when the line break mode wraps and more than one line is allowed), cut with an
+// ellipsis when it does not fit. sizeToFit sizes it to its cell: the text's size with 2
+// points of inset on the left and right.
+// Editing: becoming first responder (or a click) puts the field editor over the cell's
+// editing rectangle and hands it the focus; the field follows the editor's text, checks
+// each edit with its formatter, and tells its delegate that editing began, that the text
+// changed and that editing ended (when the editor gives up the focus).
+// Leaves out: bezel artwork, actions on Return, tab order.
 #include <memory>
 #include <string>
 
+#include "platform/appkit/NSFormatter.h"
+#include "platform/appkit/NSTextView.h"
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/TextSystem.h"
 
 enum class NSLineBreakMode { kByWordWrapping = 0, kByCharWrapping = 1, kByClipping = 2, kByTruncatingTail = 4 };
 
-class NSTextField : public NSView {
+class NSTextField;
+
+// Draws a text field and places its field editor; subclasses move the rectangles.
+class NSTextFieldCell : public NSObject {
+ public:
+  // Where the text is drawn inside the bounds.
+  virtual NSRect titleRectForBounds(NSRect bounds) const;
+  // The field's whole look: background, then the interior in the title rectangle.
+  virtual void drawWithFrame(cairo_t* cr, NSRect frame, NSTextField& view);
+  // The text (or the placeholder when there is none) in `frame`.
+  virtual void drawInteriorWithFrame(cairo_t* cr, NSRect frame, NSTextField& view);
+  // Where the field editor goes while the field is edited (the frame the platform's
+  // selectWithFrame: passes on).
+  virtual NSRect editingRectForFrame(NSRect frame) const { return titleRectForBounds(frame); }
+  virtual void drawFocusRingMaskWithFrame(cairo_t*, NSRect, NSTextField&) {}
+  bool isScrollable() const { return m_scrollable; }
+  void setScrollable(bool on) { m_scrollable = on; }
+  // NSFocusRingTypeNone is false.
+  bool showsFocusRing() const { return m_focusRing; }
+  void setShowsFocusRing(bool shown) { m_focusRing = shown; }
+
+ private:
+  bool m_scrollable = false;
+  bool m_focusRing = true;
+};
+using NSTextFieldCellRef = std::shared_ptr<NSTextFieldCell>;
+
+// What a text field tells its delegate; notifications carry the field as object.
+class NSTextFieldDelegate {
+ public:
+  virtual ~NSTextFieldDelegate() = default;
+  virtual void controlTextDidBeginEditing(const NSNotification&) {}
+  virtual void controlTextDidChange(const NSNotification&) {}
+  virtual void controlTextDidEndEditing(const NSNotification&) {}
+};
+
+class NSTextField : public NSView, public NSTextDelegate {
  public:
   static std::shared_ptr<NSTextField> make(NSRect frame = {});
   explicit NSTextField(NSRect frame = {});
 
-  std::string stringValue() const { return m_text->utf8(); }
-  const NSString& string() const { return *m_text; }
+  // The field editor's text while the field is edited.
+  std::string stringValue() const { return string().utf8(); }
+  const NSString& string() const;
+  // Also the field editor's text while the field is edited.
   void setStringValue(const std::string& text);
+  const std::string& placeholderString() const { return m_placeholder; }
+  void setPlaceholderString(const std::string& text);
+
+  const NSTextFieldCellRef& cell() const { return m_cell; }
+  void setCell(NSTextFieldCellRef cell);
+  std::shared_ptr<NSTextFieldDelegate> delegate() const { return m_delegate.lock(); }
+  void setDelegate(const std::shared_ptr<NSTextFieldDelegate>& delegate) { m_delegate = delegate; }
+  const NSFormatterRef& formatter() const { return m_formatter; }
+  virtual void setFormatter(NSFormatterRef formatter) { m_formatter = std::move(formatter); }
+  // The field editor while this field is edited, else nil.
+  std::shared_ptr<NSTextView> currentEditor() const;
+  // Secure fields edit in a secure field editor.
+  virtual bool isSecure() const { return false; }
+
+  bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
+  bool becomeFirstResponder() override;
+  void mouseDown(const NSEvent& event) override;
+  // From the field editor; a subclass that overrides one calls this first.
+  bool textShouldChange(NSTextView& editor, NSRange range, const std::u16string& replacement) override;
+  void textDidBeginEditing(const NSNotification& note) override;
+  void textDidChange(const NSNotification& note) override;
+  void textDidEndEditing(const NSNotification& note) override;
   NSFontRef font() const { return m_font; }
   void setFont(NSFontRef font);
   NSColorRef textColor() const { return m_textColor; }
@@ -50,11 +118,22 @@ class NSTextField : public NSView {
   void sizeToFit();
   NSSize intrinsicContentSize() const override { return cellSize(); }
   void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  void setFrame(NSRect frame) override;
 
   static constexpr double kHorizontalInset = 2;
 
+ protected:
+  // Takes the editor's text and gives the field editor back, telling no one.
+  void detachFieldEditor();
+
  private:
+  void TellDelegate(void (NSTextFieldDelegate::*method)(const NSNotification&));
   std::shared_ptr<NSString> m_text;
+  std::string m_placeholder;
+  NSTextFieldCellRef m_cell;
+  std::weak_ptr<NSTextFieldDelegate> m_delegate;
+  NSFormatterRef m_formatter;
+  std::weak_ptr<NSTextView> m_editor;
   NSFontRef m_font;
   NSColorRef m_textColor;
   NSColorRef m_backgroundColor;

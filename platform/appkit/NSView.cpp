@@ -189,6 +189,13 @@ std::shared_ptr<NSView> NSView::hitTest(NSPoint point) {
   return hitTestImpl(point);
 }
 
+bool NSView::performKeyEquivalent(const NSEvent& event) {
+  const auto subviews = m_subviews;  // a handler may change the tree
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+    if (!(*it)->isHidden() && (*it)->performKeyEquivalent(event)) return true;
+  return false;
+}
+
 std::shared_ptr<NSView> NSView::hitTestImpl(NSPoint point) {
   if (m_hidden) return nullptr;
   auto parent = superview();

@@ -135,6 +135,8 @@ class NSView : public NSResponder {
   static bool hasHitTestHook();
 
   std::shared_ptr<NSResponder> nextResponder() const override;
+  // Offers the key to the subviews, front to back, hidden ones excepted.
+  bool performKeyEquivalent(const NSEvent& event) override;
   void setViewController(const std::shared_ptr<NSViewController>& controller) { m_controller = controller; }
 
   // Tracking areas and rectangles (a rectangle is an area with enter/exit options).

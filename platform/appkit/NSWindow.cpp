@@ -4,6 +4,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSScreen.h"
+#include "platform/appkit/NSTextView.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 
@@ -301,8 +302,22 @@ std::shared_ptr<NSResponder> NSWindow::firstResponder() const {
 
 bool NSWindow::makeFirstResponder(const std::shared_ptr<NSResponder>& responder) {
   if (responder && !responder->acceptsFirstResponder()) return false;
-  m_firstResponder = responder;
+  auto current = m_firstResponder.lock();
+  if (current == responder) return true;
+  if (current && !current->resignFirstResponder()) return false;
+  m_firstResponder.reset();
+  if (!responder) return true;
+  if (!responder->becomeFirstResponder()) return false;
+  if (m_firstResponder.expired()) m_firstResponder = responder;
   return true;
+}
+
+std::shared_ptr<NSTextView> NSWindow::fieldEditor() {
+  if (!m_fieldEditor) {
+    m_fieldEditor = NSTextView::make();
+    m_fieldEditor->setFieldEditor(true);
+  }
+  return m_fieldEditor;
 }
 
 void NSWindow::sendEvent(const NSEvent& event) {
@@ -352,7 +367,12 @@ void NSWindow::sendEvent(const NSEvent& event) {
       UpdateToolTip(at);
       if (auto hit = root ? root->hitTest(at) : nullptr) hit->mouseMoved(event);
       break;
-    case NSEventType::kKeyDown: firstResponder()->keyDown(event); break;
+    case NSEventType::kKeyDown:
+      if ((event.modifierFlags() & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) && root &&
+          root->performKeyEquivalent(event))
+        break;
+      firstResponder()->keyDown(event);
+      break;
     case NSEventType::kKeyUp: firstResponder()->keyUp(event); break;
     default: break;
   }

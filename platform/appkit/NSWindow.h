@@ -30,6 +30,7 @@
 
 class NSWindow;
 class NSNotification;
+class NSTextView;
 
 enum NSWindowStyleMask : unsigned {
   NSWindowStyleMaskBorderless = 0,
@@ -161,7 +162,15 @@ class NSWindow : public NSResponder {
   bool isKeyWindow() const;
 
   std::shared_ptr<NSResponder> firstResponder() const;
+  // The current first responder resigns, then the new one becomes it (nil: the window).
+  // NO when either refuses; a responder that refuses leaves the window in its place.
   bool makeFirstResponder(const std::shared_ptr<NSResponder>& responder);
+  // The window's one field editor, made on first use: the text view that edits the
+  // text field in focus.
+  std::shared_ptr<NSTextView> fieldEditor();
+  // For a control handing its focus to the field editor from becomeFirstResponder: the
+  // editor becomes first responder without being asked.
+  void handFocusTo(const std::shared_ptr<NSResponder>& responder) { m_firstResponder = responder; }
 
   virtual void sendEvent(const NSEvent& event);
   // The tool tip on show now, "" when none; and where the mouse was when it came up.
@@ -206,6 +215,7 @@ class NSWindow : public NSResponder {
   NSColorRef m_background;
   bool m_visible = false;
   std::weak_ptr<NSResponder> m_firstResponder;
+  std::shared_ptr<NSTextView> m_fieldEditor;
   std::weak_ptr<NSView> m_mouseDownView;
   std::unique_ptr<WindowBackend> m_backend;
   std::string m_visibleToolTip;

@@ -3,7 +3,9 @@
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,81 @@ class FixedMeasurer final : public TextMeasurer {
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_rectangle(cr, x, rect.origin.y + size.height * 0.2, width, size.height * 0.6);
     cairo_fill(cr);
+  }
+  NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) override {
+    double widest = 0;
+    const auto lines = WrapLines(text, font, width);
+    for (double w : lines) widest = std::max(widest, w);
+    return {widest, font.pointSize() * 1.25 * double(lines.size())};
+  }
+  void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
+                       NSRect rect) override {
+    const double lineHeight = font.pointSize() * 1.25;
+    double y = rect.origin.y;
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    for (double w : WrapLines(text, font, rect.size.width)) {
+      if (y + lineHeight > rect.origin.y + rect.size.height) break;
+      cairo_rectangle(cr, rect.origin.x, y + lineHeight * 0.2, w, lineHeight * 0.6);
+      y += lineHeight;
+    }
+    cairo_fill(cr);
+  }
+
+ private:
+  double WidthOf(const std::u16string& units, NSRange r, const NSFont& font) {
+    UChar32 cp = units[r.location];
+    if (U16_IS_LEAD(cp) && r.length > 1) cp = U16_GET_SUPPLEMENTARY(cp, units[r.location + 1]);
+    const int eaw = u_getIntPropertyValue(cp, UCHAR_EAST_ASIAN_WIDTH);
+    return (eaw == U_EA_WIDE || eaw == U_EA_FULLWIDTH) ? font.pointSize() : font.pointSize() / 2;
+  }
+  // The width of each line: greedy, breaking after the last white space that fits, or
+  // before the composed character that does not fit when a word fills the line.
+  std::vector<double> WrapLines(const NSString& text, const NSFont& font, double width) {
+    struct Cluster {
+      double width;
+      bool space, newline;
+    };
+    std::vector<Cluster> clusters;
+    const auto& units = text.utf16();
+    text.enumerateComposedCharacterSequences([&](NSRange r) {
+      const char16_t c = units[r.location];
+      const bool newline = c == u'\n' || c == u'\r';
+      clusters.push_back({newline ? 0 : WidthOf(units, r, font), c == u' ' || c == u'\t', newline});
+    });
+    std::vector<double> lines;
+    size_t start = 0;
+    while (start < clusters.size()) {
+      double w = 0, atBreak = 0;
+      size_t i = start, breakAfter = 0;  // 0: no break found yet
+      bool forced = false;
+      for (; i < clusters.size(); ++i) {
+        if (clusters[i].newline) {
+          forced = true;
+          break;
+        }
+        if (w + clusters[i].width > width && i > start && !clusters[i].space) break;
+        w += clusters[i].width;
+        if (clusters[i].space) {
+          breakAfter = i + 1;
+          atBreak = w;
+        }
+      }
+      if (forced || i == clusters.size()) {
+        lines.push_back(w);
+        start = i + (forced ? 1 : 0);
+        if (forced && start == clusters.size()) lines.push_back(0);
+        continue;
+      }
+      if (breakAfter > start) {
+        lines.push_back(atBreak);
+        start = breakAfter;
+      } else {
+        lines.push_back(w);
+        start = i;
+      }
+    }
+    if (lines.empty()) lines.push_back(0);
+    return lines;
   }
 };
 
@@ -68,8 +145,34 @@ class PangoMeasurer final : public TextMeasurer {
     cairo_restore(cr);
     g_object_unref(layout);
   }
+  NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) override {
+    PangoLayout* layout = WrappedLayout(m_cr, text, font, width);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return {double(w), double(h)};
+  }
+  void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
+                       NSRect rect) override {
+    PangoLayout* layout = WrappedLayout(cr, text, font, rect.size.width);
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, rect.origin.x, rect.origin.y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+  }
 
  private:
+  static PangoLayout* WrappedLayout(cairo_t* cr, const NSString& text, const NSFont& font, double width) {
+    PangoLayout* layout = Layout(cr, text, font);
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    pango_layout_set_width(layout, int(std::max(width, 1.0) * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    return layout;
+  }
   static PangoLayout* Layout(cairo_t* cr, const NSString& text, const NSFont& font) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_new();

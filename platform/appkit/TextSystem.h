@@ -4,7 +4,9 @@
 // work out by hand: each composed character is half the point size wide, or the full
 // point size when East Asian wide; a line is 1.25 point sizes high. The process has one
 // current measurer (Pango unless a test sets the fixed one).
-// Leaves out: attributed runs, wrapping over several lines, editing.
+// Wrapped text breaks lines at word boundaries to fit a width, a word wider than the
+// width at a composed character; the fixed measurer breaks after white space.
+// Leaves out: attributed runs, hyphenation, bidirectional text.
 #include <cairo.h>
 
 #include <memory>
@@ -24,6 +26,11 @@ class TextMeasurer {
   // when it does not fit.
   virtual void drawText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color, NSRect rect,
                         NSTextAlignment alignment) = 0;
+  // Size of the text wrapped to the width (line breaks in the text are kept).
+  virtual NSSize sizeOfWrappedText(const NSString& text, const NSFont& font, double width) = 0;
+  // Draws the text wrapped to rect's width from rect's top; lines below it are cut.
+  virtual void drawWrappedText(cairo_t* cr, const NSString& text, const NSFont& font, const NSColor& color,
+                               NSRect rect) = 0;
 };
 
 class TextSystem {

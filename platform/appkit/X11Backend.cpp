@@ -14,6 +14,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/Renderer.h"
+#include "platform/appkit/X11Clipboard.h"
 #include "platform/foundation/NSRunLoop.h"
 
 struct X11Display::Impl {
@@ -25,6 +26,7 @@ struct X11Display::Impl {
   Time lastClickTime = 0;
   int lastClickX = -100, lastClickY = -100;
   long clickCount = 0;
+  std::shared_ptr<X11Clipboard> clipboard;
 };
 
 namespace {
@@ -88,10 +90,16 @@ std::shared_ptr<X11Display> X11Display::open(const std::string& name) {
   impl->display = display;
   impl->deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
   impl->screenHeight = DisplayHeight(display, DefaultScreen(display));
+  impl->clipboard = std::make_shared<X11Clipboard>(display);
+  NSPasteboard::generalPasteboard().setBackend(impl->clipboard);
   return std::make_shared<X11Display>(std::move(impl));
 }
 
 X11Display::~X11Display() {
+  if (m_impl->clipboard) {
+    NSPasteboard::generalPasteboard().setBackend(nullptr);
+    m_impl->clipboard.reset();
+  }
   if (m_impl->display) XCloseDisplay(m_impl->display);
 }
 
@@ -154,6 +162,7 @@ int X11Display::pumpEvents() {
     XEvent ev;
     XNextEvent(d, &ev);
     ++count;
+    if (m_impl->clipboard && m_impl->clipboard->handleEvent(ev)) continue;
     auto found = m_impl->windows.find(ev.xany.window);
     if (found == m_impl->windows.end()) continue;
     auto window = found->second.lock();

@@ -7,6 +7,7 @@
 // Motion with the left button held is a drag; the pointer leaving a window is a move to
 // where it went. Moving or resizing an NSWindow moves or resizes its X window; a window
 // manager's placing or moving it moves the NSWindow's frame.
+// While the display is open, the general pasteboard is its CLIPBOARD selection.
 // Leaves out: window-manager decorations, resizing, input methods, several screens.
 // Threads: main thread; events are read by a timer on the run loop.
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ClickLog final : public KQWidgetToolBarItemDelegate {
+class ToolBarClickLog final : public KQWidgetToolBarItemDelegate {
  public:
   bool onToolBarItemChange(const std::shared_ptr<KQWidgetToolBarItem>& item) override {
     clicks.push_back(item);
@@ -51,7 +51,7 @@ struct ItemFixture {
   uint32_t pixel(int x, int y) { return uitest::WindowPixel(*window, x, y); }
   std::shared_ptr<NSWindow> window;
   std::shared_ptr<KQWidgetToolBarItem> item;
-  std::shared_ptr<ClickLog> log = std::make_shared<ClickLog>();
+  std::shared_ptr<ToolBarClickLog> log = std::make_shared<ToolBarClickLog>();
 };
 
 constexpr uint32_t kNormalBg = 0x2A3140, kHotBg = 0x3A4458, kPressBg = 0x1D222C, kNoticeRed = 0xF5483B;

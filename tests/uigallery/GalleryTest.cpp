@@ -2,6 +2,8 @@
 // own, read back with xwd and ImageMagick.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -728,3 +730,66 @@ TEST_F(LiveGalleryTest, ScreenDpiAndResolutionMatchXdpyinfo) {
 }
 
 }  // namespace
+
+class LiveFormsGalleryTest : public LiveGalleryTest {
+ protected:
+  // Puts the text on the display's CLIPBOARD through xclip, which serves it in the
+  // foreground until the next fill or the end of the test; true once it answers.
+  bool FillClipboard(const std::string& text) {
+    const std::string file = m_dir.path() + "/clip.txt";
+    testsupport::WriteFile(file, text);
+    m_clip.reset();
+    m_clip = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"env", "DISPLAY=" + m_display, "xclip", "-quiet", "-selection", "clipboard", "-i", file},
+        m_dir.path() + "/xclip.log");
+    for (int i = 0; i < 100; ++i) {
+      if (ReadClipboard() == text) return true;
+      usleep(20 * 1000);
+    }
+    return false;
+  }
+  std::unique_ptr<testsupport::ChildProcess> m_clip;
+  // What another program reads from the CLIPBOARD now.
+  std::string ReadClipboard() {
+    const std::string out = m_dir.path() + "/xclip-out.txt";
+    std::remove(out.c_str());  // the output file gathers every run
+    RunQuiet({"env", "DISPLAY=" + m_display, "xclip", "-selection", "clipboard", "-target", "UTF8_STRING", "-o"}, out);
+    return testsupport::ReadFile(out);
+  }
+};
+
+TEST_F(LiveFormsGalleryTest, PastingIntoTheHistoryFieldKeepsSixUnitsAndWholeCharacters) {
+  const std::string id = StartPage("forms", {});
+  ASSERT_FALSE(id.empty()) << testsupport::ReadFile(m_out);
+  const Rect field = ViewRect("history");
+  // A click before the window takes the pointer is lost: click and paste until the
+  // field hears the paste.
+  bool heard = false;
+  for (int attempt = 0; attempt < 10 && !heard; ++attempt) {
+    Xdotool({"mousemove", "--window", id, std::to_string(field.x + 20), std::to_string(field.y + field.h / 2)});
+    Xdotool({"click", "1"});
+    ASSERT_TRUE(FillClipboard("12345678"));
+    EXPECT_EQ(Xdotool({"key", "ctrl+v"}), 0);
+    heard = testsupport::WaitForFileText(m_out, "history 123456\n", 1500);
+  }
+  EXPECT_TRUE(heard) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("history 1234567"), std::string::npos);
+
+  // An emoji across the limit goes whole; what was before it stays.
+  ASSERT_TRUE(FillClipboard("12345\xF0\x9F\x98\x80"));
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"key", "ctrl+v"});
+  EXPECT_TRUE(testsupport::WaitForFileText(m_out, "history 12345\n", 15000)) << testsupport::ReadFile(m_out);
+  EXPECT_EQ(testsupport::ReadFile(m_out).find("history 12345\xF0"), std::string::npos);
+
+  // Copied here, read by another program.
+  m_clip.reset();
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"key", "ctrl+c"});
+  std::string copied;
+  for (int i = 0; i < 50 && copied != "12345"; ++i) {
+    usleep(100 * 1000);
+    copied = ReadClipboard();
+  }
+  EXPECT_EQ(copied, "12345");
+}

@@ -37,6 +37,7 @@ GalleryPage MakeToolbarPage();
 GalleryPage MakeWindowPage();
 GalleryPage MakeSplitPage();
 GalleryPage MakeListsPage();
+GalleryPage MakeFormsPage();
 
 // What a leaking draw would make grow: tracking areas under the view, event monitors.
 size_t GalleryTrackingAreaCount(const NSView& view);

@@ -1,6 +1,6 @@
 // uigallery --page NAME [--lang CODE] [--switch-lang CODE] [--redraws N] (--png FILE | --live)
 // Shows a page of the UI foundation's widgets (labels, titlebars, imagebuttons, menus,
-// buttons, switch, toolbar, window, split, lists, loading, alerts) in the chosen interface language: as a picture of its
+// buttons, switch, toolbar, window, split, lists, loading, alerts, forms) in the chosen interface language: as a picture of its
 // window, or as live windows on $DISPLAY. Prints one "text X Y W H" line per text rectangle and one
 // "view NAME X Y W H" line per named view (pixels of the view's window, rows from the
 // top). Live, it also prints "window 0xID" once shown, "extra NAME 0xID" for each
@@ -45,7 +45,7 @@ class FixedLanguage final : public IAppLanguageStore {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts "
+               "usage: uigallery --page labels|titlebars|imagebuttons|menus|buttons|switch|toolbar|window|split|lists|loading|alerts|forms "
                "[--lang CODE] "
                "[--switch-lang CODE] [--redraws N] (--png FILE | --live)\n");
   return 2;
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
                                                           {"split", MakeSplitPage},
                                                           {"lists", MakeListsPage},
                                                           {"loading", MakeLoadingPage},
-                                                          {"alerts", MakeAlertsPage}};
+                                                          {"alerts", MakeAlertsPage},
+                                                          {"forms", MakeFormsPage}};
   auto maker = pages.find(pageName);
   if (maker == pages.end() || png.empty() == !live) return Usage();
 

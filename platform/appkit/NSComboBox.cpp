@@ -1,0 +1,81 @@
+#include "platform/appkit/NSComboBox.h"
+
+#include "platform/foundation/NSNotificationCenter.h"
+
+namespace {
+NSComboBox::KeyEquivalentHandler& ComboKeyHandler() {
+  static NSComboBox::KeyEquivalentHandler handler;
+  return handler;
+}
+}  // namespace
+
+std::shared_ptr<NSComboBox> NSComboBox::make(NSRect frame) { return std::make_shared<NSComboBox>(frame); }
+
+NSComboBox::NSComboBox(NSRect frame) : NSTextField(frame) { setCell(std::make_shared<NSComboBoxCell>()); }
+
+void NSComboBox::setDelegate(const std::shared_ptr<NSComboBoxDelegate>& delegate) {
+  m_comboDelegate = delegate;
+  NSTextField::setDelegate(delegate);
+}
+
+long NSComboBox::numberOfItems() {
+  if (!m_usesDataSource) return long(m_items.size());
+  auto source = m_dataSource.lock();
+  return source ? source->numberOfItemsInComboBox(*this) : 0;
+}
+
+std::string NSComboBox::itemObjectValueAtIndex(long index) {
+  if (index < 0 || index >= numberOfItems()) return "";
+  if (!m_usesDataSource) return m_items[size_t(index)];
+  auto source = m_dataSource.lock();
+  return source ? source->comboBoxObjectValueForItemAtIndex(*this, index) : "";
+}
+
+unsigned long NSComboBox::indexOfItemWithObjectValue(const std::string& text) {
+  if (m_usesDataSource) {
+    auto source = m_dataSource.lock();
+    return source ? source->comboBoxIndexOfItemWithStringValue(*this, text) : NSNotFound;
+  }
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i] == text) return i;
+  return NSNotFound;
+}
+
+void NSComboBox::Tell(void (NSComboBoxDelegate::*method)(const NSNotification&)) {
+  auto delegate = m_comboDelegate.lock();
+  if (!delegate) return;
+  const char* name = method == &NSComboBoxDelegate::comboBoxWillPopUp     ? "NSComboBoxWillPopUpNotification"
+                     : method == &NSComboBoxDelegate::comboBoxWillDismiss ? "NSComboBoxWillDismissNotification"
+                                                                          : "NSComboBoxSelectionDidChangeNotification";
+  const NSNotification note(name, shared_from_this(), nullptr);
+  ((*delegate).*method)(note);
+}
+
+void NSComboBox::selectItemAtIndex(long index) {
+  if (index < 0 || index >= numberOfItems()) return;
+  m_selected = index;
+  setStringValue(itemObjectValueAtIndex(index));
+  Tell(&NSComboBoxDelegate::comboBoxSelectionDidChange);
+  dismissPopUp();
+}
+
+void NSComboBox::popUp() {
+  if (m_poppedUp) return;
+  Tell(&NSComboBoxDelegate::comboBoxWillPopUp);
+  m_poppedUp = true;
+  setNeedsDisplay();
+}
+
+void NSComboBox::dismissPopUp() {
+  if (!m_poppedUp) return;
+  Tell(&NSComboBoxDelegate::comboBoxWillDismiss);
+  m_poppedUp = false;
+  setNeedsDisplay();
+}
+
+bool NSComboBox::performKeyEquivalent(const NSEvent& event) {
+  if (ComboKeyHandler() && ComboKeyHandler()(*this, event)) return true;
+  return NSTextField::performKeyEquivalent(event);
+}
+
+void NSComboBox::setKeyEquivalentHandler(KeyEquivalentHandler handler) { ComboKeyHandler() = std::move(handler); }

@@ -1,0 +1,77 @@
+#pragma once
+// An editable text field with a list of items to pick from: items of its own or those
+// of a data source. popUp shows the list (the delegate hears comboBoxWillPopUp first),
+// dismissPopUp hides it (comboBoxWillDismiss first); picking an item puts its text in
+// the field, tells the delegate comboBoxSelectionDidChange and closes the list.
+// Key equivalents go to the one process-wide handler when one is set (the client's
+// editing shortcuts for every combo box), else as for any view.
+// Leaves out: drawing the open list, completion, the list's scrolling and row height.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSTextField.h"
+
+constexpr unsigned long NSNotFound = 0x7fffffffffffffffUL;
+
+class NSComboBox;
+
+class NSComboBoxDataSource {
+ public:
+  virtual ~NSComboBoxDataSource() = default;
+  virtual long numberOfItemsInComboBox(NSComboBox&) = 0;
+  virtual std::string comboBoxObjectValueForItemAtIndex(NSComboBox&, long index) = 0;
+  virtual unsigned long comboBoxIndexOfItemWithStringValue(NSComboBox&, const std::string&) { return NSNotFound; }
+};
+
+// A combo box's delegate is its text field delegate too.
+class NSComboBoxDelegate : public NSTextFieldDelegate {
+ public:
+  virtual void comboBoxWillPopUp(const NSNotification&) {}
+  virtual void comboBoxWillDismiss(const NSNotification&) {}
+  virtual void comboBoxSelectionDidChange(const NSNotification&) {}
+};
+
+class NSComboBoxCell : public NSTextFieldCell {};
+
+class NSComboBox : public NSTextField {
+ public:
+  static std::shared_ptr<NSComboBox> make(NSRect frame = {});
+  explicit NSComboBox(NSRect frame = {});
+
+  std::shared_ptr<NSComboBoxDelegate> comboDelegate() const { return m_comboDelegate.lock(); }
+  // Also the text field delegate.
+  void setDelegate(const std::shared_ptr<NSComboBoxDelegate>& delegate);
+  std::shared_ptr<NSComboBoxDataSource> dataSource() const { return m_dataSource.lock(); }
+  void setDataSource(const std::shared_ptr<NSComboBoxDataSource>& source) { m_dataSource = source; }
+  bool usesDataSource() const { return m_usesDataSource; }
+  void setUsesDataSource(bool on) { m_usesDataSource = on; }
+  void addItemWithObjectValue(const std::string& item) { m_items.push_back(item); }
+  void removeAllItems() { m_items.clear(); }
+  long numberOfItems();
+  std::string itemObjectValueAtIndex(long index);
+  // Index of the item with the text: the data source's answer, or a search of the items.
+  unsigned long indexOfItemWithObjectValue(const std::string& text);
+  void reloadData() { setNeedsDisplay(); }
+  long indexOfSelectedItem() const { return m_selected; }
+  // Puts the item's text in the field, tells the delegate and closes the list.
+  void selectItemAtIndex(long index);
+
+  bool isPoppedUp() const { return m_poppedUp; }
+  void popUp();
+  void dismissPopUp();
+
+  bool performKeyEquivalent(const NSEvent& event) override;
+  using KeyEquivalentHandler = std::function<bool(NSComboBox& box, const NSEvent& event)>;
+  static void setKeyEquivalentHandler(KeyEquivalentHandler handler);
+
+ private:
+  void Tell(void (NSComboBoxDelegate::*method)(const NSNotification&));
+  std::weak_ptr<NSComboBoxDelegate> m_comboDelegate;
+  std::weak_ptr<NSComboBoxDataSource> m_dataSource;
+  bool m_usesDataSource = false;
+  std::vector<std::string> m_items;
+  long m_selected = -1;
+  bool m_poppedUp = false;
+};

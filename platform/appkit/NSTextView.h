@@ -1,0 +1,110 @@
+#pragma once
+// Editable text: the multi-line text view, and the field editor through which a window
+// edits the text field in focus (one per window, see NSWindow::fieldEditor).
+// It keeps a selection and the marked text of an input method's composition, inserts
+// typed characters, deletes whole composed characters, and performs cut:, copy:, paste:
+// and selectAll: through the general pasteboard. Every change asks the delegate first
+// and tells it after; the first change of an editing session tells it that editing began.
+// A field editor is one line: Return and Tab end editing instead of inserting.
+// Keys: printable characters without Command or Control insert; Backspace (0x08 or
+// 0x7F) deletes backward. Secure editors show bullets and refuse cut and copy.
+// Leaves out: caret movement keys, undo, rich text, drag and drop.
+// Threads: main thread only.
+#include <memory>
+#include <string>
+
+#include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSView.h"
+
+class NSNotification;
+class NSTextView;
+
+// What a text view tells its delegate. The notifications' object is the text view.
+class NSTextDelegate {
+ public:
+  virtual ~NSTextDelegate() = default;
+  // Before text in `range` is replaced by `replacement`; NO refuses the edit.
+  virtual bool textShouldChange(NSTextView&, NSRange /*range*/, const std::u16string& /*replacement*/) {
+    return true;
+  }
+  virtual void textDidBeginEditing(const NSNotification&) {}
+  virtual void textDidChange(const NSNotification&) {}
+  virtual void textDidEndEditing(const NSNotification&) {}
+};
+
+class NSTextView : public NSView {
+ public:
+  static std::shared_ptr<NSTextView> make(NSRect frame = {});
+  explicit NSTextView(NSRect frame = {});
+
+  const NSString& string() const { return *m_text; }
+  std::string stringValue() const { return m_text->utf8(); }
+  // Replaces the whole text without asking or telling the delegate; the caret goes to
+  // the end and marked text is dropped.
+  void setString(const std::string& utf8);
+  void setStringUTF16(std::u16string text);
+
+  NSRange selectedRange() const { return m_selected; }
+  // Clamped to the text.
+  void setSelectedRange(NSRange range);
+  NSRange markedRange() const { return m_marked; }
+  bool hasMarkedText() const { return m_marked.length > 0; }
+  // An input method's composition replaces the marked text (or the selection) and stays
+  // marked; `selectedWithin` is the caret inside it.
+  void setMarkedText(const std::string& utf8, NSRange selectedWithin);
+  // The composition is taken as it stands.
+  void unmarkText() { m_marked = {m_selected.location, 0}; }
+
+  // Typing: replaces the marked text or the selection; false when the delegate refused.
+  bool insertText(const std::string& utf8);
+  // Deletes the selection, or the composed character before the caret.
+  bool deleteBackward();
+
+  bool isEditable() const { return m_editable; }
+  void setEditable(bool on) { m_editable = on; }
+  bool isSelectable() const { return m_selectable; }
+  void setSelectable(bool on) { m_selectable = on; }
+  bool isFieldEditor() const { return m_fieldEditor; }
+  void setFieldEditor(bool on) { m_fieldEditor = on; }
+  bool isSecure() const { return m_secure; }
+  void setSecure(bool on) { m_secure = on; }
+  NSFontRef font() const { return m_font; }
+  void setFont(NSFontRef font);
+  NSColorRef textColor() const { return m_textColor; }
+  void setTextColor(NSColorRef color);
+
+  std::shared_ptr<NSTextDelegate> delegate() const { return m_delegate.lock(); }
+  void setDelegate(const std::shared_ptr<NSTextDelegate>& delegate);
+  // The view a field editor stands in for: the next responder while it edits.
+  void setOwner(const std::shared_ptr<NSResponder>& owner) { m_owner = owner; }
+  std::shared_ptr<NSResponder> nextResponder() const override;
+
+  bool acceptsFirstResponder() const override { return m_editable || m_selectable; }
+  // A field editor ends the editing session: the delegate hears textDidEndEditing.
+  bool resignFirstResponder() override;
+  void keyDown(const NSEvent& event) override;
+  bool performAction(const std::string& action, const Id& sender) override;
+  void cut();
+  void copy();
+  void paste();
+  void selectAll() { setSelectedRange({0, m_text->length()}); }
+  void drawRect(cairo_t* cr, NSRect dirtyRect) override;
+  // The size of the text laid out in the view's width.
+  NSSize textSize() const;
+
+ private:
+  // Replaces `range` through the delegate's check; the caret goes after the new text.
+  bool Replace(NSRange range, const std::u16string& replacement);
+  void Notify(void (NSTextDelegate::*method)(const NSNotification&));
+
+  std::shared_ptr<NSMutableString> m_text;
+  NSRange m_selected{0, 0};
+  NSRange m_marked{0, 0};
+  bool m_editable = true, m_selectable = true, m_fieldEditor = false, m_secure = false;
+  bool m_editing = false;  // a change was made since the session began
+  NSFontRef m_font;
+  NSColorRef m_textColor;
+  std::weak_ptr<NSTextDelegate> m_delegate;
+  std::weak_ptr<NSResponder> m_owner;
+};
+using NSTextViewRef = std::shared_ptr<NSTextView>;
