@@ -122,8 +122,12 @@ void AecQueue::Run() {
       m_controlDone.notify_all();
     }
     if (m_stopping) {
-      // Later tasks run on their caller's thread.
+      // Later tasks run on their caller's thread; what capture queued before the stop
+      // (and this pass may have missed) is still handled.
       m_accepting = false;
+      hold.unlock();
+      if (m_notice.exchange(false, std::memory_order_acq_rel)) m_handler(nullptr, 0);
+      DrainFrames();
       break;
     }
   }

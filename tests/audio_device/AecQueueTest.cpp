@@ -268,6 +268,25 @@ TEST_F(AecQueueTest, ControlTaskRunsInlineWhenNotRunningOrOnTheQueueThread) {
   EXPECT_NE(ranOn, std::this_thread::get_id());
 }
 
+// The queue thread is inside frame 0, past its look at the ring, when frames 1 to 3 and
+// the stop come in: the stop still returns only after all of them.
+TEST_F(AecQueueTest, StopHandlesEveryFrameQueuedBeforeIt) {
+  holdAt = 0;
+  ASSERT_TRUE(queue.Start());
+  ASSERT_TRUE(Post(0));
+  WaitInside();
+  for (int i = 1; i < 4; ++i) ASSERT_TRUE(Post(i));
+  AecQueue* const q = &queue;
+  auto stop = std::async(std::launch::async, [q] { q->Stop(); });
+  for (int i = 0; i < 10000 && !AecQueueTestAccess::Stopping(queue); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(AecQueueTestAccess::Stopping(queue));
+  Release();
+  ASSERT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(Frames(), Numbers(0, 4));
+}
+
 // The queue thread is held in a frame; a control task is queued behind it; the owner
 // stops the queue meanwhile. The task still runs and both callers return; later tasks
 // run on their caller's thread.
