@@ -383,6 +383,8 @@ corva_stages(audio_device_tests
   # The engine's capture queue, render path and device-change handler run on their own
   # threads beside the control calls.
        AudioEngine.*
+  # The capture queue's capture, control and queue threads, and stops racing control calls.
+       AecQueueTest.*
   # A second of tone played through PulseAudio in real time.
   TIMING AlsaPulse.ToneWePlayIsRecordedFromTheMonitor
   # Ten seconds captured from PulseAudio in real time: the frame count follows its clock.

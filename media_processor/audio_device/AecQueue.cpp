@@ -1,24 +1,20 @@
 #include "media_processor/audio_device/AecQueue.h"
 
-#include <pthread.h>
-
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+#include <system_error>
 
 namespace {
 
-constexpr uint32_t kAecQueueFrameMessage = 1;
-constexpr uint32_t kAecQueueControlMessage = 2;
-constexpr uint32_t kAecQueueNoticeMessage = 3;
+// The queue whose thread this is, so a task it runs can call back in without waiting on itself.
+thread_local const AecQueue* tAecQueueOfThisThread = nullptr;
 
 }  // namespace
 
+// Lives on the stack of the RunAndWait caller, which waits until finished is set.
 struct AecQueue::ControlTask {
-  const std::function<void()>* task;
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
+  const std::function<void()>* task = nullptr;
+  ControlTask* next = nullptr;
+  bool finished = false;  // guarded by m_controlLock
 };
 
 AecQueue::AecQueue(FrameHandler handler) : m_handler(std::move(handler)) {}
@@ -26,31 +22,32 @@ AecQueue::AecQueue(FrameHandler handler) : m_handler(std::move(handler)) {}
 AecQueue::~AecQueue() { Stop(); }
 
 bool AecQueue::Start() {
-  if (IsRunning()) return true;
-  return StartThread() != 0;
+  if (m_thread.joinable()) return true;
+  {
+    std::lock_guard<std::mutex> hold(m_controlLock);
+    m_stopping = false;
+  }
+  try {
+    m_thread = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  std::lock_guard<std::mutex> hold(m_controlLock);
+  m_accepting = true;
+  return true;
 }
 
 void AecQueue::Stop() {
-  if (!IsRunning()) return;
-  Flush();
-  StopThread();
+  if (!m_thread.joinable() || OnQueueThread()) return;
+  {
+    std::lock_guard<std::mutex> hold(m_controlLock);
+    m_stopping = true;
+  }
+  m_wake.Post();
+  m_thread.join();
 }
 
-bool AecQueue::OnQueueThread() const {
-  auto* self = const_cast<AecQueue*>(this);
-  return self->IsRunning() && pthread_equal(pthread_self(), self->GetThreadHandle());
-}
-
-void AecQueue::DiscardMessage(const WBASE_MSG& msg) {
-  if (msg.type == kAecQueueControlMessage) Finish(static_cast<ControlTask*>(msg.data));
-}
-
-void AecQueue::Finish(ControlTask* control) {
-  (*control->task)();
-  std::lock_guard<std::mutex> hold(control->mutex);
-  control->finished = true;
-  control->done.notify_one();
-}
+bool AecQueue::OnQueueThread() const { return tAecQueueOfThisThread == this; }
 
 bool AecQueue::PostFrame(const void* bytes) {
   const uint64_t tail = m_tail.load(std::memory_order_relaxed);
@@ -60,46 +57,79 @@ bool AecQueue::PostFrame(const void* bytes) {
   }
   std::memcpy(m_slots[tail % kSlots], bytes, kFrameBytes);
   m_tail.store(tail + 1, std::memory_order_release);
-  if (PostMessage(kAecQueueFrameMessage, nullptr, tail) == 0) {
-    // Not queued: give the slot back.
-    m_tail.store(tail, std::memory_order_release);
-    m_dropped.fetch_add(1, std::memory_order_relaxed);
-    return false;
-  }
+  m_wake.Post();
   return true;
 }
 
-bool AecQueue::PostNotice() { return PostMessage(kAecQueueNoticeMessage, nullptr, 0) != 0; }
+bool AecQueue::PostNotice() {
+  if (!m_notice.exchange(true, std::memory_order_acq_rel)) m_wake.Post();
+  return true;
+}
 
 void AecQueue::RunAndWait(const std::function<void()>& task) {
-  if (!IsRunning() || OnQueueThread()) {
+  if (OnQueueThread()) {
     task();
     return;
   }
   ControlTask control;
   control.task = &task;
-  if (PostMessage(kAecQueueControlMessage, &control, 0) == 0) {
+  std::unique_lock<std::mutex> hold(m_controlLock);
+  if (!m_accepting) {
+    hold.unlock();
     task();
     return;
   }
-  std::unique_lock<std::mutex> hold(control.mutex);
-  control.done.wait(hold, [&] { return control.finished; });
+  if (m_lastControl != nullptr) {
+    m_lastControl->next = &control;
+  } else {
+    m_firstControl = &control;
+  }
+  m_lastControl = &control;
+  hold.unlock();
+  m_wake.Post();
+  hold.lock();
+  m_controlDone.wait(hold, [&] { return control.finished; });
 }
 
 void AecQueue::Flush() { RunAndWait([] {}); }
 
-int AecQueue::ThreadProcEx() {
-  WBASE_MSG msg;
-  while (GetMessage(0xFFFFFFFF, &msg) == 1) {
-    if (msg.type == kAecQueueFrameMessage) {
-      const uint64_t head = m_head.load(std::memory_order_relaxed);
-      m_handler(m_slots[head % kSlots], kFrameBytes);
-      m_head.store(head + 1, std::memory_order_release);
-    } else if (msg.type == kAecQueueNoticeMessage) {
-      m_handler(nullptr, 0);
-    } else if (msg.type == kAecQueueControlMessage) {
-      Finish(static_cast<ControlTask*>(msg.data));
+void AecQueue::DrainFrames() {
+  uint64_t head = m_head.load(std::memory_order_relaxed);
+  const uint64_t tail = m_tail.load(std::memory_order_acquire);
+  for (; head != tail; ++head) {
+    m_handler(m_slots[head % kSlots], kFrameBytes);
+    m_head.store(head + 1, std::memory_order_release);
+  }
+}
+
+void AecQueue::Run() {
+  tAecQueueOfThisThread = this;
+  for (;;) {
+    m_wake.Wait();
+    if (m_notice.exchange(false, std::memory_order_acq_rel)) m_handler(nullptr, 0);
+    DrainFrames();
+    std::unique_lock<std::mutex> hold(m_controlLock);
+    while (m_firstControl != nullptr) {
+      ControlTask* control = m_firstControl;
+      m_firstControl = control->next;
+      if (m_firstControl == nullptr) m_lastControl = nullptr;
+      hold.unlock();
+      // Frames queued before the task was are processed first.
+      DrainFrames();
+      (*control->task)();
+      hold.lock();
+      control->finished = true;
+      m_controlDone.notify_all();
+    }
+    if (m_stopping) {
+      // Later tasks run on their caller's thread; what capture queued before the stop
+      // (and this pass may have missed) is still handled.
+      m_accepting = false;
+      hold.unlock();
+      if (m_notice.exchange(false, std::memory_order_acq_rel)) m_handler(nullptr, 0);
+      DrainFrames();
+      break;
     }
   }
-  return 0;
+  tAecQueueOfThisThread = nullptr;
 }
