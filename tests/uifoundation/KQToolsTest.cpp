@@ -165,8 +165,13 @@ TEST_F(KQToolsBrowser, OnlyAbsoluteHttpsAddressesReachXdgOpenAsOneArgument) {
     Download(url, &events);
     EXPECT_EQ(events, std::vector<std::string>{"handler 1000"});
     EXPECT_FALSE(NSApplication::shared()->isTerminated());
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_NE(m_log[0].find("refused"), std::string::npos) << m_log[0];
+    // One line says the address was refused; no line carries the address itself.
+    size_t refusals = 0;
+    for (const std::string& line : m_log) {
+      refusals += line.find("refused") != std::string::npos;
+      EXPECT_EQ(line.find(url), std::string::npos) << line;
+    }
+    EXPECT_EQ(refusals, 1u);
   }
   const std::string good = "https://downloads.example.com/client/Corvalink-3.17.0.pkg?channel=stable&x=1";
   FreshApplication app;

@@ -7,6 +7,7 @@
 
 #include "platform/appkit/NSCollectionView.h"
 #include "platform/appkit/NSScrollView.h"
+#include "platform/foundation/NSValue.h"
 #include "ui/foundation/windows/BLViewController.h"
 
 class KQCollectionViewController : public BLViewController,
