@@ -21,17 +21,6 @@ namespace {
 
 using HtBytes = std::vector<uint8_t>;
 
-std::string HtRun(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
-}
-
 uint32_t HtU32(const HtBytes& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -124,7 +113,7 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   const std::string path = dir / "share.h264";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), long(stream.size()));
   const std::string probe =
-      HtRun("timeout 20 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
+      testsupport::ShellOutput("timeout 20 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 " +
             path);
   EXPECT_EQ(probe, "h264,320,240\n");
   // The first decoded picture against the display's own pixels (xwd), as PSNR. The
@@ -132,10 +121,10 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   // false by default, and the viewer's decoder turns it back), so row y of the display is
   // row 239 - y of the decoded stream; read upright, the pattern must not match.
   const std::string decoded = dir / "first.rgb";
-  HtRun("timeout 20 ffmpeg -v error -y -i " + path + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + decoded);
+  testsupport::ShellOutput("timeout 20 ffmpeg -v error -y -i " + path + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + decoded);
   const std::string raw = testsupport::ReadFile(decoded);
   ASSERT_EQ(raw.size(), size_t(320 * 240 * 3));
-  const std::string xwd = HtRun("timeout 20 xwd -root -silent -display " + xvfb.display());
+  const std::string xwd = testsupport::ShellOutput("timeout 20 xwd -root -silent -display " + xvfb.display());
   ASSERT_GT(xwd.size(), size_t(320 * 240 * 4));
   // xwd's pixels are the last 320 x 240 x 4 bytes (BGRX on this server).
   const size_t pixels = xwd.size() - size_t(320 * 240 * 4);

@@ -17,17 +17,6 @@ namespace {
 
 using DtBytes = std::vector<uint8_t>;
 
-std::string DtRun(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
-}
-
 uint32_t DtU32(const DtBytes& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -123,10 +112,10 @@ TEST(VncRelayDump, WritesTheVideoPayloadsThatPass) {
   EXPECT_TRUE(std::equal(seen.begin(), seen.end(), reinterpret_cast<const uint8_t*>(written.data())))
       << "the dump begins with the viewer's stream";
 
-  EXPECT_EQ(DtRun("timeout 20 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+  EXPECT_EQ(testsupport::ShellOutput("timeout 20 ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
                   "-of csv=p=0 " + dump),
             "h264,320,240\n");
-  const std::string counted = DtRun("timeout 20 ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+  const std::string counted = testsupport::ShellOutput("timeout 20 ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                     "stream=nb_read_frames -of csv=p=0 " + dump);
   EXPECT_GE(std::atoi(counted.c_str()), 3) << counted;
 }

@@ -41,6 +41,7 @@
 #include "platform/paths.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tools/filetool/FileListCommands.h"
+#include "tools/common/FrameworkHost.h"
 
 namespace {
 
@@ -76,29 +77,6 @@ int PostEvent(uint32_t, uint64_t value1, uint64_t value2, uint32_t, uint64_t use
   return 1;
 }
 
-// The framework in server mode, with its logs under the data folder.
-class Framework {
- public:
-  explicit Framework(bool serverMode = true) {
-    const std::string work = platform::DataDir() + "work";
-    if (!platform::EnsureDir(work)) return;
-    std::wstring wide(work.size() + 1, L'\0');
-    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
-    if (FAILED(InitFrameWorkForApp(serverMode, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
-  }
-  ~Framework() {
-    if (!m_factory) return;
-    m_factory->Release();
-    UnloadFrameWork();
-  }
-  Framework(const Framework&) = delete;
-  Framework& operator=(const Framework&) = delete;
-  IComponentFactory* get() const { return m_factory; }
-
- private:
-  IComponentFactory* m_factory = nullptr;
-};
-
 int RunTransferServer(const std::map<std::string, std::string>& options) {
   auto get = [&options](const char* name, const char* fallback) {
     auto it = options.find(name);
@@ -112,7 +90,7 @@ int RunTransferServer(const std::map<std::string, std::string>& options) {
   if (portText.empty() || port < 0 || port > 65535 || app <= 0 || app > 65535 || dir.empty() ||
       !IsValidSecurityType(uint32_t(security)))
     return Usage();
-  Framework framework;
+  tools::FrameworkHost framework(/*serverMode=*/true);
   if (!framework.get()) {
     std::printf("FAIL framework start-up\n");
     return 1;
@@ -160,7 +138,7 @@ int RunTransfer(bool send, const std::map<std::string, std::string>& options, co
     return 2;
   }
   FrameSetStartupModules(kToolModules);
-  Framework framework(false);
+  tools::FrameworkHost framework(/*serverMode=*/false);
   if (!framework.get()) {
     std::printf("FAIL framework start-up\n");
     return 1;

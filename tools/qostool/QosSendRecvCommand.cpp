@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/qostool/FrameworkHost.h"
+#include "tools/common/FrameworkHost.h"
 #include "tools/qostool/QosReceiver.h"
 #include "tools/qostool/QosRelay.h"
 #include "tools/qostool/QosSender.h"
@@ -111,7 +111,7 @@ int RunQosSendCommand(int argc, char** argv) {
       return 1;
     }
   }
-  FrameworkHost framework;
+  tools::FrameworkHost framework;
   if (!framework.get()) {
     std::fprintf(stderr, "qostool: cannot start the framework\n");
     return 1;
@@ -179,7 +179,7 @@ int RunQosRecvCommand(int argc, char** argv) {
     std::fprintf(stderr, "qostool: cannot write into %s\n", options.outDir.c_str());
     return 1;
   }
-  FrameworkHost framework;
+  tools::FrameworkHost framework;
   if (!framework.get()) {
     std::fprintf(stderr, "qostool: cannot start the framework\n");
     return 1;
@@ -212,7 +212,7 @@ int RunQosRelayCommand(int argc, char** argv) {
     port = uint16_t(number);
   }
   if (port == 0 || argc % 2 != 0) return RelayUsage();
-  FrameworkHost framework;
+  tools::FrameworkHost framework;
   if (!framework.get()) {
     std::fprintf(stderr, "qostool: cannot start the framework\n");
     return 1;

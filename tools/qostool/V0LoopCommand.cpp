@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/qostool/FrameworkHost.h"
+#include "tools/common/FrameworkHost.h"
 #include "tools/qostool/V0Loop.h"
 
 namespace qostool {
@@ -89,7 +89,7 @@ int RunV0LoopCommand(int argc, char** argv) {
   options.impairment.lifetimeMs =
       uint32_t(60000 + options.video.size() * 1000 / uint32_t(options.fps) + options.audioFrames * 20);
 
-  FrameworkHost framework;
+  tools::FrameworkHost framework;
   if (!framework.get()) {
     std::fprintf(stderr, "qostool: cannot start the framework\n");
     return 1;

@@ -40,6 +40,7 @@
 #include "platform/paths.h"
 #include "tests/support/FakeServer.h"
 #include "tests/support/SessionEventPump.h"
+#include "tools/common/FrameworkHost.h"
 
 namespace {
 
@@ -104,27 +105,6 @@ const char* EventName(uint32_t code) {
   }
 }
 
-// The framework, started as the client does, with its logs under the data folder.
-class Framework {
- public:
-  explicit Framework(bool runServer) {
-    const std::string work = platform::DataDir() + "work";
-    if (!platform::EnsureDir(work)) return;
-    std::wstring wide(work.size() + 1, L'\0');
-    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
-    if (FAILED(InitFrameWorkForApp(runServer, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
-  }
-  ~Framework() {
-    if (!m_factory) return;
-    m_factory->Release();
-    UnloadFrameWork();
-  }
-  IComponentFactory* get() const { return m_factory; }
-
- private:
-  IComponentFactory* m_factory = nullptr;
-};
-
 // The link protocol and session type of a --transport value; false for an unknown one.
 bool ParseTransport(const std::string& text, std::string* protocol, int32_t* sessionType) {
   if (text == "tcp" || text == "udp") {
@@ -157,7 +137,7 @@ int RunServer(const Options& options) {
       !ValidSecurity(options.Get("sec"), &security) ||
       !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
     return Usage();
-  Framework framework(true);
+  tools::FrameworkHost framework(/*serverMode=*/true);
   if (!framework.get()) {
     std::printf("FAIL framework start-up\n");
     return 1;
@@ -431,7 +411,7 @@ int RunClient(const Options& options) {
       !ParseTransport(options.Get("transport", "tcp"), &protocol, &sessionType))
     return Usage();
 
-  Framework framework(false);
+  tools::FrameworkHost framework(/*serverMode=*/false);
   ISessionManager2* manager = nullptr;
   if (!framework.get() ||
       FAILED(framework.get()->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager)))) {

@@ -19,6 +19,7 @@
 #include "gantrel/framework/frameworkapp.h"
 #include "platform/paths.h"
 #include "tests/support/FakeWBDocServer.h"
+#include "tools/common/FrameworkHost.h"
 
 namespace {
 
@@ -29,27 +30,6 @@ int Usage() {
   std::fprintf(stderr, "usage: wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]\n");
   return 2;
 }
-
-// The framework, started as the client does, with its logs under the data folder.
-class Framework {
- public:
-  Framework() {
-    const std::string work = platform::DataDir() + "work";
-    if (!platform::EnsureDir(work)) return;
-    std::wstring wide(work.size() + 1, L'\0');
-    if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
-    if (FAILED(InitFrameWorkForApp(true, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
-  }
-  ~Framework() {
-    if (!m_factory) return;
-    m_factory->Release();
-    UnloadFrameWork();
-  }
-  IComponentFactory* get() const { return m_factory; }
-
- private:
-  IComponentFactory* m_factory = nullptr;
-};
 
 bool Number(const std::string& text, long low, long high, long* out) {
   char* end = nullptr;
@@ -68,7 +48,7 @@ int DocServer(const std::map<std::string, std::string>& options) {
   if (!Number(get("port"), 0, 65535, &port) || !Number(get("app"), 1, 65535, &app)) return Usage();
   if (!get("chunk").empty() && !Number(get("chunk"), 1, 65535 - 10, &chunk)) return Usage();
   if (!get("login-result").empty() && !Number(get("login-result"), 0, 65535, &login)) return Usage();
-  Framework framework;
+  tools::FrameworkHost framework(/*serverMode=*/true);
   if (!framework.get()) {
     std::printf("FAIL framework start-up\n");
     return 1;

@@ -1,22 +1,23 @@
 #pragma once
-// The framework, started as the client does, with its logs under the data folder; the
-// tool's commands that run sessions hold one for their whole run.
+// The framework, started as the client does, with its logs under the data folder; a
+// tool's commands that run sessions hold one for their whole run. Server mode also runs
+// the session manager's listening side.
 #include <string>
 
 #include "base/charset.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "platform/paths.h"
 
-namespace qostool {
+namespace tools {
 
 class FrameworkHost {
  public:
-  FrameworkHost() {
+  explicit FrameworkHost(bool serverMode = false) {
     const std::string work = platform::DataDir() + "work";
     if (!platform::EnsureDir(work)) return;
     std::wstring wide(work.size() + 1, L'\0');
     if (WBASELIB::Utf8ToWide(work.c_str(), wide.data(), uint32_t(wide.size())) == 0) return;
-    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
+    if (FAILED(InitFrameWorkForApp(serverMode, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
   }
   ~FrameworkHost() {
     if (!m_factory) return;
@@ -31,4 +32,4 @@ class FrameworkHost {
   IComponentFactory* m_factory = nullptr;
 };
 
-}  // namespace qostool
+}  // namespace tools
