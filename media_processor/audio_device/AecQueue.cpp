@@ -114,7 +114,8 @@ void AecQueue::Run() {
       m_firstControl = control->next;
       if (m_firstControl == nullptr) m_lastControl = nullptr;
       hold.unlock();
-      // Frames queued before the task was are processed first.
+      // Notices and frames queued before the task was are handled first.
+      if (m_notice.exchange(false, std::memory_order_acq_rel)) m_handler(nullptr, 0);
       DrainFrames();
       (*control->task)();
       hold.lock();

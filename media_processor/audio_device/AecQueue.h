@@ -41,11 +41,11 @@ class AecQueue {
   // for work the capture thread must not do itself. Notices posted before the queue
   // thread gets to them are handled once.
   bool PostNotice();
-  // Runs task on the queue's thread, after the frames queued before it, and returns once
+  // Runs task on the queue's thread, after the notices and frames queued before it, and returns once
   // it ran. Inline when the queue is not running or on its own thread; a task still queued
   // when the queue stops runs before the stop completes, so its caller never waits forever.
   void RunAndWait(const std::function<void()>& task);
-  // Returns once every frame queued before the call was processed.
+  // Returns once every notice and frame queued before the call was handled.
   void Flush();
   uint64_t DroppedFrames() const { return m_dropped.load(); }
   bool OnQueueThread() const;
