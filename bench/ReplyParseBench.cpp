@@ -15,23 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 std::string UserPage() {
   std::string text = "{\"resCode\":1,\"resMessage\":\"\",\"result\":{\"currentPage\":1,\"pageSize\":10000,"
@@ -90,25 +78,25 @@ int main(int argc, char** argv) {
   auto& parsers = meetingmanager::CMeetingMgrRespondProcess::Instance();
   size_t sink = 0;
   const auto floor = [&](const std::string& text) {
-    return MedianMs(runs, [&] {
+    return bench::MedianMs(runs, [&] {
       rapidjson::Document document;
       document.Parse(text.data(), text.size());
       sink += document.HasParseError() ? 0 : 1;
     });
   };
   const auto jq = [&](const std::string& file) {
-    return MedianMs(5, [&] {
+    return bench::MedianMs(5, [&] {
       if (std::system(("jq . " + file + " > /dev/null").c_str()) != 0) std::fprintf(stderr, "jq failed on %s\n", file.c_str());
     });
   };
 
-  const double userParse = MedianMs(runs, [&] {
+  const double userParse = bench::MedianMs(runs, [&] {
     meetingmanager::PageUserList list;
     meetingmanager::RespondErrorInfo error;
     parsers.ParsePageUserList(users, &list, &error);
     sink += list.userList.size();
   });
-  const double deptParse = MedianMs(runs, [&] {
+  const double deptParse = bench::MedianMs(runs, [&] {
     meetingmanager::DeptList list;
     meetingmanager::RespondErrorInfo error;
     parsers.ParseDeptList(depts, &list, &error);

@@ -13,24 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/Percentile.h"
 #include "multiwhiteboard/WBDocXml.h"
 #include "tests/multiwhiteboard/WBTestClient.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    work();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 std::string Document() {
   using namespace multiwhiteboard;
@@ -74,13 +62,13 @@ int main(int argc, char** argv) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "doc.xml", doc);
   size_t boards = 0;
-  const double load = MedianMs(runs, [&] {
+  const double load = bench::MedianMs(runs, [&] {
     wbtest::WBTestClient client;
     client.handler.Parser().LoadDocument(doc.c_str(), doc.size());
     boards = client.boards.size();
   });
   const std::string command = "xmllint --noout " + (dir / "doc.xml");
-  const double lint = MedianMs(runs, [&] {
+  const double lint = bench::MedianMs(runs, [&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "xmllint failed\n");
   });
   std::printf("document %.2f MB, %zu boards loaded\n", doc.size() / 1e6, boards);
