@@ -73,7 +73,8 @@ class RolePermissionEngine final : public IRolePermissionEngine {
   // appended since stay, as another meeting's engine may hold their indexes), binds the
   // container and installs an empty role list and catalogue.
   bool Init(IMeetingDataContainer* container);
-  // Empties the name table and refills its 94 fixed entries.
+  // Empties the name table and refills its 94 fixed entries. Names handed out before
+  // are gone with it: for the process's start and for tests, while no engine is in use.
   static void InitRolePermissionStringTable();
   // The index of the name (exact comparison); a name the table lacks is appended.
   static uint32_t GetRolePermissionIndex(const std::wstring& name);
