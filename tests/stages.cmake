@@ -520,8 +520,10 @@ corva_stages(winloader_tests
   NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
 corva_stages(winmeetingcore_tests
   # Pumps with threads of their own, callbacks from eight threads, the release thread;
-  # readers on four threads copying participants while the pump thread changes them.
-  TSAN MsgPump.* MsgPumpThreads.* MeetingUserManagerThreads.*)
+  # readers on other threads copying participants, settings and interpreters' audio
+  # while the pump thread changes them; two meetings sharing the permission names.
+  TSAN MsgPump.* MsgPumpThreads.* MeetingUserManagerThreads.* MeetingConfigThreads.*
+       TranslateEngineThreads.* RolePermissionNamesThreads.*)
 
 corva_stages(winappconfig_tests
   # The application components start the framework, whose network, session manager and

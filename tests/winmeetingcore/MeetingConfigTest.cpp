@@ -3,7 +3,10 @@
 // and the share encoding limits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "windows/client/meetingcore/AppConfig.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -250,6 +253,52 @@ TEST(MeetingConfig, CopiesAreTheCallersAndWritesOfTheMemberItselfKeepIt) {
   config.WriteVideoOrderList(order);
   config.WriteVideoOrderList(*config.ReadVideoOrderList());
   EXPECT_EQ(config.ReadVideoOrderList()->size(), 2u);
+}
+
+// Media threads take copies while the pump thread writes the items, the application
+// configuration included: ThreadSanitizer sees every copy made under the lock.
+TEST(MeetingConfigThreads, OtherThreadsTakeCopiesWhileThePumpThreadWrites) {
+  AppConfig app;
+  MeetingConfig config(&app);
+  constexpr int kWrites = 2000;
+  config.WriteAudioParam(AudioWithVolume(0));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load(std::memory_order_acquire)) {
+        AudioParam* audio = nullptr;
+        ASSERT_TRUE(config.GetAudioParam(&audio));
+        // A copy is whole: the device name was written with the volume.
+        EXPECT_EQ(audio->strCapDevName, L"mic " + std::to_wstring(audio->nCapVolume));
+        config.FreeAudioParam(audio, false);
+        VideoParam* video = nullptr;
+        if (config.GetVideoParam(3, &video)) config.FreeVideoParam(video, false);
+        ServerParam* server = nullptr;
+        if (config.GetServerParam(1, &server)) delete server;
+        RoomConfig* room = nullptr;
+        ASSERT_TRUE(config.GetRoomConfig(&room));
+        config.FreeRoomConfig(room, false);
+      }
+    });
+  }
+  for (int i = 1; i <= kWrites; ++i) {
+    config.WriteAudioParam(AudioWithVolume(i));
+    if (i % 2)
+      config.WriteVideoParam(3, VideoWithRate(i));
+    else
+      config.RemoveVideoParam(3);
+    ServerParam front;
+    front.strLink = L"link " + std::to_wstring(i);
+    config.WriteServerParam(1, front);
+    RoomConfig room;
+    room.nVideoBrdCount = i % 30;
+    config.WriteRoomConfig(room);
+    config.LimitShareEncode(room);
+  }
+  done.store(true, std::memory_order_release);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(config.ReadAudioParam()->nCapVolume, kWrites);
 }
 
 }  // namespace

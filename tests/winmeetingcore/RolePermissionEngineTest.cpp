@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "clientcommon/meetingcore/RolePermissionEngine.h"
@@ -198,6 +200,28 @@ TEST(RolePermissionEngine, BeforeTheRoleTableOnlyAGrantingOverrideGrants) {
 
   container.withUsers = false;
   EXPECT_FALSE(engine.CheckUserPermission(kChat, 0));
+}
+
+// The engines of two meetings, on two threads, append names to the one table and read
+// them back: each name keeps one index, and the fixed names stay where they are.
+TEST(RolePermissionNamesThreads, TwoMeetingsAppendAndReadNamesAtOnce) {
+  RolePermissionEngine::InitRolePermissionStringTable();
+  Room first(StandardRoles());
+  Room second(StandardRoles());
+  std::vector<uint32_t> seen[2];
+  const auto run = [&](Room& room, std::vector<uint32_t>& indexes) {
+    for (int i = 0; i < 300; ++i) {
+      indexes.push_back(RolePermissionEngine::GetRolePermissionIndex(L"Extra" + std::to_wstring(i)));
+      const wchar_t* name = room.engine.GetPermissionName(indexes.back());
+      EXPECT_EQ(name ? std::wstring(name) : std::wstring(), L"Extra" + std::to_wstring(i));
+      EXPECT_STREQ(room.engine.GetPermissionName(kVideo), L"Video");
+    }
+  };
+  std::thread other([&] { run(second, seen[1]); });
+  run(first, seen[0]);
+  other.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(RolePermissionEngine::GetPermissionTableSize(), RolePermissionEngine::kFixedNameCount + 300);
 }
 
 }  // namespace

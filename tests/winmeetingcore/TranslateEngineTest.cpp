@@ -2,7 +2,10 @@
 // language in first-seen order, and the interpreters' audio entries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "windows/client/meetingcore/TranslateEngine.h"
 
@@ -98,6 +101,32 @@ TEST(TranslateEngine, ReleaseEmptiesEverything) {
   // Languages seen before the release are listed again.
   engine.SetTranslateMap({{6, Interpreter(6, {L"zh", L""}, {L"en", L""})}}, true);
   EXPECT_EQ(engine.GetTranslateLanguageList().size(), 2u);
+}
+
+// The audio path reads the audio entries on its own threads while the pump thread
+// adds, pauses and removes them: every access is under the engine's lock.
+TEST(TranslateEngineThreads, TheAudioPathCopiesEntriesWhileThePumpThreadChangesThem) {
+  TranslateEngine engine;
+  engine.SetTranslateMap({{1, Interpreter(1, {L"en", L""}, {L"zh", L""})}}, true);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 2; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load(std::memory_order_acquire)) {
+        for (const auto& [id, entry] : engine.GetTranslateAudioMap()) EXPECT_EQ(id, entry.user_id);
+        engine.IsHaveTranslateUserAudio();
+      }
+    });
+  }
+  for (uint32_t round = 0; round < 2000; ++round) {
+    const uint32_t id = round % 8;
+    engine.UpdateAudioWithRoomUserInfo(WithAudio(id, 2, uint8_t(round)));
+    engine.ModifyAudioPauseState(id, uint8_t(round & 1));
+    if (round % 3 == 0) engine.UpdateAudioWithRoomUserInfo(WithAudio((id + 4) % 8, 0));
+  }
+  done.store(true, std::memory_order_release);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_LE(engine.GetTranslateAudioMap().size(), 8u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 #include "clientcommon/meetingcore/RolePermissionNames.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
@@ -24,7 +25,8 @@ const wchar_t* const kManagerRoles[] = {L"old_presenter", L"presenter", L"admin"
 // while later names are appended; the engines of several meetings share it.
 struct NameTable {
   std::mutex lock;
-  std::deque<std::wstring> names;  // guarded by lock
+  std::deque<std::wstring> names;                      // guarded by lock
+  std::unordered_map<std::wstring, uint32_t> indexes;  // first index of each name; guarded by lock
 };
 
 NameTable& Names() {
@@ -32,21 +34,24 @@ NameTable& Names() {
   return table;
 }
 
-void FillFixedNames(std::deque<std::wstring>& names) {
-  names.clear();
-  names.emplace_back();
-  for (const char* name : kFixedRolePermissionNames) names.emplace_back(name, name + std::char_traits<char>::length(name));
+void FillFixedNames(NameTable& table) {
+  table.names.clear();
+  table.indexes.clear();
+  table.names.emplace_back();
+  for (const char* name : kFixedRolePermissionNames)
+    table.names.emplace_back(name, name + std::char_traits<char>::length(name));
+  for (uint32_t index = 0; index < table.names.size(); ++index) table.indexes.emplace(table.names[index], index);
 }
 
-void EnsureFixedNames(std::deque<std::wstring>& names) {
-  if (names.size() < RolePermissionEngine::kFixedNameCount) FillFixedNames(names);
+void EnsureFixedNames(NameTable& table) {
+  if (table.names.size() < RolePermissionEngine::kFixedNameCount) FillFixedNames(table);
 }
 
 // The name at the index; null past the table or for the empty name.
 const std::wstring* NameAt(uint32_t index) {
   NameTable& table = Names();
   std::lock_guard<std::mutex> hold(table.lock);
-  EnsureFixedNames(table.names);
+  EnsureFixedNames(table);
   if (index >= table.names.size() || table.names[index].empty()) return nullptr;
   return &table.names[index];
 }
@@ -80,23 +85,23 @@ RolePermissionEngine::~RolePermissionEngine() {
 void RolePermissionEngine::InitRolePermissionStringTable() {
   NameTable& table = Names();
   std::lock_guard<std::mutex> hold(table.lock);
-  FillFixedNames(table.names);
+  FillFixedNames(table);
 }
 
 uint32_t RolePermissionEngine::GetRolePermissionIndex(const std::wstring& name) {
   NameTable& table = Names();
   std::lock_guard<std::mutex> hold(table.lock);
-  EnsureFixedNames(table.names);
-  const auto found = std::find(table.names.begin(), table.names.end(), name);
-  if (found != table.names.end()) return uint32_t(found - table.names.begin());
-  table.names.push_back(name);
-  return uint32_t(table.names.size() - 1);
+  EnsureFixedNames(table);
+  // Looked up by hash: every name of a reply passes here, and the server may send many.
+  const auto [found, added] = table.indexes.emplace(name, uint32_t(table.names.size()));
+  if (added) table.names.push_back(name);
+  return found->second;
 }
 
 uint32_t RolePermissionEngine::GetPermissionTableSize() {
   NameTable& table = Names();
   std::lock_guard<std::mutex> hold(table.lock);
-  EnsureFixedNames(table.names);
+  EnsureFixedNames(table);
   return uint32_t(table.names.size());
 }
 
