@@ -519,8 +519,11 @@ corva_stages(winloader_tests
   # run once; the loader runs under the sanitizer in FrameworkLoaderTest.
   NOASAN KqcoreSelfTest.* KqcoreAdapters.*)
 corva_stages(winmeetingcore_tests
-  # Pumps with threads of their own, callbacks from eight threads, the release thread.
-  TSAN MsgPump.* MsgPumpThreads.*)
+  # Pumps with threads of their own, callbacks from eight threads, the release thread;
+  # readers on other threads copying participants, settings and interpreters' audio
+  # while the pump thread changes them; two meetings sharing the permission names.
+  TSAN MsgPump.* MsgPumpThreads.* MeetingUserManagerThreads.* MeetingConfigThreads.*
+       TranslateEngineThreads.* RolePermissionNamesThreads.*)
 
 corva_stages(winappconfig_tests
   # The application components start the framework, whose network, session manager and

@@ -8,32 +8,9 @@
 
 #include "clientcommon/meetingcore/IConfDataContainer.h"
 #include "clientcommon/meetingcore/IUserManager.h"
+#include "clientcommon/meetingcore/RolePermissionNames.h"
 
 namespace {
-
-// Index 1 to 93; the user interface names permissions by these positions.
-const char* const kFixedNames[RolePermissionEngine::kFixedNameCount - 1] = {
-    "Audio", "AudioCanBeBroadcasted", "BroadcastOthersAudio", "ApplyBroadcastOwnAudio", "BroadcastOwnAudio",
-    "StopBroadcastOwnAudio", "AutoBroadcastOwnAudio", "VoicePrivateChat", "ConfigOthersAudio", "ConfigOthersAudioMute",
-    "Video", "VideoCanBeBroadcasted", "ViewOthersVideo", "ApplyBroadcastOwnVideo", "BroadcastOthersVideo",
-    "BroadcastOwnVideo", "StopBroadcastOwnVideo", "AutoBroadcastOwnVideo", "ConfigOthersVideo", "ConfigVideoSubtitles",
-    "ConfigOthersPtzCamera", "CreateVideoSourceShare", "CreateManualRollcall", "OperateVoiceMotivation",
-    "OperateMeetingRecord", "ServerRecord", "CreateLocalVideoPolling", "OperateBroadcastVideoPolling", "Whiteboard",
-    "CreateWhiteboard", "MarkWhiteboard", "ConfigOthersWhiteboardMark", "SaveWhiteboard", "ConfigOwnWhiteboardPage",
-    "Mediashare", "CreateMediashare", "Appshare", "CreateAppshare", "ApplyAppshareControl", "FileManager",
-    "FileShare", "UploadFile", "OperateOthersFile", "Chat", "OperatePublicChat", "OperatePrivateChat",
-    "ConfigOthersPublicChat", "ConfigOthersPrivateChat", "ConfigChatCheck", "CheckChat", "Voteshare",
-    "ConfigWaterMark", "PhoneInvitation", "H323Invitation", "OnlineInvitation", "GroupMeeting", "CreateGroupMeeting",
-    "PullUserIntoGroupMeeting", "ConfigMeetingSubtitles", "ConfigQuicklyRollcall", "ConfigFollowLayout",
-    "BroadcastOwnLayout", "ApplyAdminPermissions", "ConfigOthersAdminPermissions", "ApplyPresenter",
-    "ConfigOthersPresenter", "KickUser", "OperateMeetingUserPermissions", "CloseMeeting", "ViewUserInfo",
-    "ModifyUserInfo", "LockMeeting", "CreateMeetingMute", "ViewParticipant", "ConfigCreateWhiteboardShare",
-    "ConfigCreateMediaShare", "ConfigCreateAppShare", "CloseOthersWhiteboard", "CloseOthersMediashare",
-    "CloseOthersAppshare", "ConfigBroadcastLayout", "RegainBroadcastLayout", "WhiteboardTurnPage",
-    "ConfigOthersApplyBroadcastAudo", "ManualBroadcastOwnLayout", "TipChatMessage", "TipApplyMessage",
-    "ConfigMultiDataSharer", "MenteeSort", "PushLiveStream", "ConfigEnableAssistUser", "TransferUser",
-    "DisableModifySelfUserInfo",
-};
 
 const char* const kManagerRoles[] = {"old_presenter", "presenter", "admin", "super", "chairman"};
 
@@ -48,7 +25,7 @@ void FillFixedNames() {
   std::deque<std::string>& table = NameTable();
   table.clear();
   table.emplace_back();
-  for (const char* name : kFixedNames) table.emplace_back(name);
+  for (const char* name : kFixedRolePermissionNames) table.emplace_back(name);
 }
 
 // The fixed names are filled once; what was appended after them stays.

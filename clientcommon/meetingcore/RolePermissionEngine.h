@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/RolePermissionNames.h"
 
 class IConfDataContainer;
 struct RoomUserInfo;
@@ -55,7 +56,7 @@ class IRolePermissionEngine {
 class RolePermissionEngine final : public IRolePermissionEngine {
  public:
   // Entries of the fixed part of the name table (index 0 and 1 to 93).
-  static constexpr uint32_t kFixedNameCount = 94;
+  static constexpr uint32_t kFixedNameCount = kFixedRolePermissionCount + 1;
 
   RolePermissionEngine() = default;
   ~RolePermissionEngine() override = default;

@@ -5,16 +5,16 @@
 // owns it.
 //
 // Threads: the interpreter table, the language table and the list are read and written
-// on the main thread only. The audio table is guarded by m_lock, since the audio path
-// reads it while the main thread changes it; GetTranslateAudioMap hands out a copy
-// taken under the lock.
+// on the main thread only. The audio table is guarded by the tables' lock, since the
+// audio path reads it while the main thread changes it; GetTranslateAudioMap hands out
+// a copy taken under the lock.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "base/WLock.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
+#include "clientcommon/meetingcore/TranslateTables.h"
 
 struct TranslateLanguage {
   std::string lan_code;
@@ -27,15 +27,18 @@ struct TranslateInfo {
   TranslateLanguage dst_lan;  // what the interpreter speaks
 };
 
-struct TranslateAudioInfo {
-  uint32_t user_id = 0;
-  uint8_t is_translate_user = 0;
-  uint8_t audio_channel = 0;  // the audio media id
-  uint8_t pause = 0;
+// The field names of these records for the shared tables.
+struct TranslateRecordTraits {
+  using Info = TranslateInfo;
+  using Language = TranslateLanguage;
+  using Text = std::string;
+  static const Language& Source(const Info& info) { return info.src_lan; }
+  static const Language& Destination(const Info& info) { return info.dst_lan; }
+  static const Text& Code(const Language& language) { return language.lan_code; }
+  static const Text& Description(const Language& language) { return language.lan_desc; }
 };
 
-using TranslateInfoMap = std::unordered_map<uint32_t, TranslateInfo>;
-using TranslateAudioMap = std::unordered_map<uint32_t, TranslateAudioInfo>;
+using TranslateInfoMap = TranslateTables<TranslateRecordTraits>::InfoMap;
 
 class ITranslateEngine {
  public:
@@ -62,7 +65,7 @@ class ITranslateEngine {
 
 class TranslateEngine final : public ITranslateEngine {
  public:
-  TranslateEngine();
+  TranslateEngine() = default;
   ~TranslateEngine() override;
   TranslateEngine(const TranslateEngine&) = delete;
   TranslateEngine& operator=(const TranslateEngine&) = delete;
@@ -70,8 +73,8 @@ class TranslateEngine final : public ITranslateEngine {
   void Clear() override;
   bool IsCompleted() override { return m_completed != 0; }
   bool SetTranslateMap(const std::vector<TranslateInfo>& interpreters, bool completed) override;
-  const TranslateInfoMap& GetTranslateMap() override { return m_translateMap; }
-  const std::vector<TranslateLanguage>& GetLanguageList() override { return m_languageList; }
+  const TranslateInfoMap& GetTranslateMap() override { return m_tables.Interpreters(); }
+  const std::vector<TranslateLanguage>& GetLanguageList() override { return m_tables.Languages(); }
   bool IsTranslateUser(uint32_t userId) override;
   const TranslateInfo* GetTranslateInfo(uint32_t userId) override;
   TranslateAudioMap GetTranslateAudioMap() override;
@@ -82,10 +85,6 @@ class TranslateEngine final : public ITranslateEngine {
   void SetTranslateAudioPause(uint32_t userId, uint8_t pause) override;
 
  private:
-  WBASELIB::WLock m_lock;  // guards m_audioMap
-  TranslateInfoMap m_translateMap;
-  std::unordered_map<std::string, std::string> m_languageMap;  // code -> description
-  std::vector<TranslateLanguage> m_languageList;
-  TranslateAudioMap m_audioMap;
+  TranslateTables<TranslateRecordTraits> m_tables;
   uint8_t m_completed = 0;
 };
