@@ -166,7 +166,12 @@ corva_stages(confcontainer_tests
   # lifecycle, join and room suites run in process. ProxyLookup: the program again in
   # network namespaces with dnsmasq behind a delaying relay.
   NOASAN Recorder.RealScreenRecorderWritesTheFileTheSettingsAsk CoreCli.*
-         ProxyLookup.AFiveSecondNameServerLeavesTheMainLoopAnswering)
+         ProxyLookup.AFiveSecondNameServerLeavesTheMainLoopAnswering
+  # The real screen-share host on an Xvfb display through StartVncHost, with the real
+  # media processor to the stream server, the relay fixture, ffprobe, ffmpeg and xwd as
+  # peers: end to end, once; the host, its connection and the media sender run under the
+  # sanitizers in vncmp_tests and wmultiavmp_tests.
+         ScreenShareHost.*)
 
 corva_stages(congestioncontroller_tests
   # The feedback adapter and the controller called from the send and receive threads.

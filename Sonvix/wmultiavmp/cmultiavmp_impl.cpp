@@ -465,7 +465,10 @@ void CMultiAVMPImpl::OnMediaSendReq_Jwp(uint8_t mediaType, const char* mediaId, 
   record.streamServer = Safe(streamServer);
   ApplySendAnswer(record, send != 0, "OnMediaSendReq_Jwp not found sender", true, [&](CMediaSender* sender) {
     sender->SetStreamInfo(streamId, publishToken, Identity(), record.streamServer, send != 0);
-    if (send != 0 && !sender->IsLoggedIn()) ConnectStream(sender, record.streamServer);
+    // A session still trying to reconnect to a server that went away counts as gone: the
+    // platform names where to send now, and once that session closes nothing would bring
+    // the sender back.
+    if (send != 0 && (!sender->IsLoggedIn() || !sender->IsConnected())) ConnectStream(sender, record.streamServer);
   });
 }
 

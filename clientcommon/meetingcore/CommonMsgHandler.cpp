@@ -21,9 +21,10 @@ void CommonMsgHandler::GetVncHostNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_
 void CommonMsgHandler::GetVncViewNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_VNC_VIEW, out); }
 void CommonMsgHandler::GetUpdateNotify(WBASE_NOTIFY* out) { FillNotify(BUS_MSG_UPDATE, out); }
 
-int CommonMsgHandler::PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t, uint64_t user,
+int CommonMsgHandler::PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t extra, uint64_t user,
                                        const WBASE_NOTIFY*) {
-  reinterpret_cast<MsgMgr*>(uintptr_t(user))->PostMsg(message, code, param, nullptr);
+  // The third value travels too: it is the only thing telling the host's notifies apart.
+  reinterpret_cast<MsgMgr*>(uintptr_t(user))->PostMsg(message, code, param, nullptr, extra);
   return 1;
 }
 
@@ -37,6 +38,9 @@ bool CommonMsgHandler::HandleMsg(HandlerMsg* msg) {
       return true;
     case BUS_MSG_204:
     case BUS_MSG_205:
+      return true;
+    case BUS_MSG_VNC_HOST:
+      if (action) action->OnVncHostNotify(uint32_t(msg->extra), msg->code, msg->param);
       return true;
     case BUS_MSG_FILE_SERVER_LOGIN:
       if (action) action->OnFileServerLoginResult(uint32_t(msg->code));

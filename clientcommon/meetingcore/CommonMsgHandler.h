@@ -57,7 +57,8 @@ class CommonMsgHandler : public MsgHandler {
 
  private:
   void FillNotify(uint32_t message, WBASE_NOTIFY* out);
-  static int PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t reserved, uint64_t user,
+  // Posts (message, code, param) and the third value `extra` (the host's notify code).
+  static int PostToMainThread(uint32_t message, uint64_t code, uint64_t param, uint32_t extra, uint64_t user,
                               const WBASE_NOTIFY* notify);
 
   IConfEventCallback* m_action;  // not owned

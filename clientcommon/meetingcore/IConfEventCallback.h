@@ -231,7 +231,9 @@ class IConfEventCallback : public IConfMsgReadCallback, public IPicutreAttrib {
   virtual void OnBusMessage219(uint64_t /*code*/) {}
   virtual void OnVncViewRequest(uint32_t /*userId*/, const VncViewParam* /*param*/, uint16_t /*kind*/) {}
   virtual bool ReservedQuery141() { return true; }
-  virtual void Reserved142() {}
+  // The screen-share host's notify (bus message 206): code 1 logged in, 2 login failed,
+  // 3 bye, 4 worker ended, 8 new video parameters (param1 frame rate, param2 quality).
+  virtual void OnVncHostNotify(uint32_t /*code*/, uint64_t /*param1*/, uint64_t /*param2*/) {}
   virtual void Reserved143() {}
   virtual void Reserved144() {}
   virtual void Reserved145() {}

@@ -29,13 +29,13 @@ MsgMgr::~MsgMgr() {
   m_bridge->Release();
 }
 
-void MsgMgr::PostMsg(uint32_t msgId, uint64_t code, uint64_t param, void* pointer) {
+void MsgMgr::PostMsg(uint32_t msgId, uint64_t code, uint64_t param, void* pointer, uint64_t extra) {
   HandlerMsg* msg = m_pool.Alloc();
   if (!msg) {
     meetingcore::CoreLog("MsgMgr::PostMsg no memory for message %u.\n", msgId);
     return;
   }
-  *msg = HandlerMsg{msgId, code, param, pointer};
+  *msg = HandlerMsg{msgId, code, param, pointer, extra};
   m_bridge->refs.fetch_add(1);
   m_loop.Post(&MsgMgr::OnMainThread, m_bridge, msg);
 }

@@ -26,6 +26,7 @@ struct HandlerMsg {
   uint64_t code = 0;   // message 1126: pointer to a HandlerMsgCallback
   uint64_t param = 0;  // message 200: the session id in the low 16 bits
   void* pointer = nullptr;
+  uint64_t extra = 0;  // a notify's third value: the screen-share host's notify code (206)
 };
 
 class MsgHandler {
@@ -60,7 +61,7 @@ class MsgMgr : public MsgHandler {
   MsgMgr(const MsgMgr&) = delete;
   MsgMgr& operator=(const MsgMgr&) = delete;
 
-  void PostMsg(uint32_t msgId, uint64_t code, uint64_t param, void* pointer);
+  void PostMsg(uint32_t msgId, uint64_t code, uint64_t param, void* pointer, uint64_t extra = 0);
   void RegisterHandler(MsgHandler* handler);
   // Removes every entry of the handler.
   void UnregisterHandler(MsgHandler* handler);

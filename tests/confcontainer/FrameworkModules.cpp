@@ -2,6 +2,7 @@
 // order; named before any test runs.
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
@@ -15,6 +16,7 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
     &av_device::AVDeviceFillModuleTable,
     &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,
+    &vnchost::VncMPFillModuleTable,
 };
 
 [[maybe_unused]] const bool g_named = (FrameSetStartupModules(kFrameworkModules), true);

@@ -29,6 +29,10 @@ struct HandlerRecorder final : IConfEventCallback {
   void OnBusMessage219(uint64_t code) override { Add("OnBusMessage219", code); }
   void OnJoinMeetingResult(uint32_t result) override { Add("OnJoinMeetingResult", result); }
   void OnBusMessage1128(uint64_t code) override { Add("OnBusMessage1128", code); }
+  void OnVncHostNotify(uint32_t code, uint64_t param1, uint64_t param2) override {
+    calls.push_back("OnVncHostNotify(" + std::to_string(code) + "," + std::to_string(param1) + "," +
+                    std::to_string(param2) + ")");
+  }
 };
 
 struct HandlerCase {
@@ -45,7 +49,7 @@ const HandlerCase kCases[] = {
     {203, 0xFFFFFFFF, 0, true, "OnAVMPLoginResult(0)"},
     {204, 3, 0, true, ""},
     {205, 3, 0, true, ""},
-    {206, 3, 0, false, ""},
+    {206, 3, 0, true, "OnVncHostNotify(0,3,0)"},
     {207, 3, 0, false, ""},
     {208, 7, 0, true, "OnFileServerLoginResult(7)"},
     {209, 4, 0, true, "OnUpdateResult(4)"},
@@ -115,6 +119,35 @@ TEST_F(CommonMsgHandlerTest, NotifiesPostFromAnyThreadAndDeliverOnTheMainThread)
   bus.PostMsg(203, 0, 0, nullptr);
   loop->RunUntilIdle();
   EXPECT_EQ(action.calls.size(), 2u);
+}
+
+// The host calls its notify as (message, param1, param2, code, user, record) from its
+// worker; the code is what tells login, refusal, bye, the worker's end and new
+// parameters apart, so it must reach the action with the two parameters.
+TEST_F(CommonMsgHandlerTest, HostNotifiesReachTheActionWithTheirCodeAndParameters) {
+  HandlerRecorder action;
+  CommonMsgHandler handler(&action, &bus);
+  WBASE_NOTIFY host, media;
+  handler.GetVncHostNotify(&host);
+  handler.GetMediaNotify(&media);
+  ASSERT_EQ(host.nNotifyMode, WBASE_NOTIFYMODE_CALLBACK);
+  struct Notice {
+    uint32_t code;
+    uint64_t param1, param2;
+  };
+  const Notice notices[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {8, 15, 4}, {8, 25, 6}};
+  std::thread worker([&] {
+    for (const Notice& n : notices)
+      EXPECT_EQ(host.pCallback(host.nMessage, n.param1, n.param2, n.code, host.nUserData, &host), 1);
+    // Another component's notice on the same bus keeps its meaning.
+    EXPECT_TRUE(WBASELIB::WBaseNotifyDeliver(&media, 0, 0, 0));
+  });
+  worker.join();
+  loop->RunUntilIdle();
+  EXPECT_EQ(action.calls, (std::vector<std::string>{"OnVncHostNotify(1,0,0)", "OnVncHostNotify(2,0,0)",
+                                                    "OnVncHostNotify(3,0,0)", "OnVncHostNotify(4,0,0)",
+                                                    "OnVncHostNotify(8,15,4)", "OnVncHostNotify(8,25,6)",
+                                                    "OnAVMPLoginResult(4097)"}));
 }
 
 TEST_F(CommonMsgHandlerTest, NoticeOnItsWayWhenTheHandlerGoesReachesOnlyTheBus) {

@@ -7,6 +7,7 @@
 #include "Sonvix/avqostransfer/CAVQosManager.h"
 #include "Sonvix/avqostransfer/CAVQosServerWrapper.h"
 #include "Sonvix/avqostransfer/CTlvPacket.h"
+#include "tests/support/ImpairmentRelay.h"
 
 namespace testsupport {
 
@@ -160,7 +161,23 @@ uint16_t FakeStreamServer::Listen(const std::string& transport, uint16_t port) {
 }
 
 std::string FakeStreamServer::AddrLink() const {
-  return m_protocol + ":127.0.0.1:" + std::to_string(m_port) + ";";
+  const uint16_t port = m_front ? m_front->port() : m_port;
+  return m_protocol + ":127.0.0.1:" + std::to_string(port) + ";";
+}
+
+bool FakeStreamServer::FrontWithHold() {
+  if (m_protocol != "TCP" || m_port == 0 || m_front) return false;
+  ImpairmentConfig config;
+  // The front lives as long as the server; its own time limit must not end it first.
+  config.lifetimeMs = 24u * 3600u * 1000u;
+  auto front = std::make_unique<ImpairmentRelay>(ImpairmentRelay::Proto::Tcp, m_port, config);
+  if (!front->Start()) return false;
+  m_front = std::move(front);
+  return true;
+}
+
+void FakeStreamServer::HoldAcknowledgements(bool hold) {
+  if (m_front) m_front->HoldToClient(hold);
 }
 
 void FakeStreamServer::SetLoginScript(const StreamLoginScript& script) {

@@ -18,6 +18,10 @@
 //   source, each subscriber session is one receiver (its channel id, or its session id
 //   in the access-point framing, and its session id; the protocol of its login), and
 //   what the relay writes goes out in the framing of the session it is for.
+// - Held acknowledgements: with a front (FrontWithHold) the TCP sessions come through a
+//   forwarder that can keep back everything the server sends them, the session layer's
+//   acknowledgements among them, so that a publisher's send window fills (the server
+//   otherwise acknowledges every few messages, and a sender never has to queue).
 // Everything is recorded: the logins parsed, and the bytes of every message received
 // (through the fake server's records).
 //
@@ -40,6 +44,8 @@ class CAVQosServerWrapper;
 }
 
 namespace testsupport {
+
+class ImpairmentRelay;
 
 struct StreamLoginScript {
   bool answer = true;            // false: the login goes unanswered
@@ -78,8 +84,15 @@ class FakeStreamServer {
 
   // transport "tcp", "udp" or "kcp"; port 0 picks a free one. The port, 0 on failure.
   uint16_t Listen(const std::string& transport, uint16_t port = 0);
-  // "<PROTOCOL>:127.0.0.1:<port>;" of the listener.
+  // "<PROTOCOL>:127.0.0.1:<port>;" of the listener, or of the front when there is one.
   std::string AddrLink() const;
+  // After Listen("tcp"): puts a forwarder in front of the listener, for the sessions
+  // opened from now on through AddrLink(). False when it cannot start.
+  bool FrontWithHold();
+  // While on, nothing the server sends reaches the sessions that came through the front:
+  // no acknowledgement, no login reply, no forwarded message; all of it follows, in
+  // order, once the hold ends. What they send is still taken.
+  void HoldAcknowledgements(bool hold);
 
   void SetLoginScript(const StreamLoginScript& script);
   // Before any login: relays every stream (of this media type) instead of forwarding.
@@ -135,6 +148,7 @@ class FakeStreamServer {
   int32_t m_relayMediaType = 2;
   std::unique_ptr<RelaySink> m_relaySink;
   std::map<std::string, avqos_transfer::CAVQosServerWrapper*> m_relays;  // owned through the QoS manager
+  std::unique_ptr<ImpairmentRelay> m_front;  // goes before the server it forwards to
 };
 
 }  // namespace testsupport

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <queue>
 #include <random>
@@ -110,6 +111,7 @@ struct ImpairmentRelay::Worker {
   uint64_t nextPairId = 1;
   uint64_t order = 0;
   std::priority_queue<Held, std::vector<Held>, std::greater<Held>> held;
+  std::deque<Held> parked;  // due for the clients while they are held back, in order
 };
 
 // Independent drops, or with a burst above 1 a two-state chain that stays `loss` of the
@@ -271,9 +273,18 @@ void ImpairmentRelay::Worker::Run() {
     if (r.m_cut.exchange(false)) {
       while (!pairs.empty()) ClosePair(pairs.begin()->first);
     }
+    const bool holding = r.m_holdToClient.load();
+    while (!holding && !parked.empty()) {
+      Deliver(parked.front());
+      parked.pop_front();
+    }
     while (!held.empty() && held.top().dueUs <= NowUs()) {
       Held h = held.top();
       held.pop();
+      if (holding && h.dir == kToClient && !h.closePair) {
+        parked.push_back(std::move(h));
+        continue;
+      }
       Deliver(h);
     }
 

@@ -4,11 +4,13 @@
 // duplicated, delayed (fixed plus jitter) and reordered (a share held back so later
 // ones overtake), each decision drawn from a generator seeded per direction, so a run
 // with the same seed and the same traffic makes the same decisions. TCP byte chunks are
-// only delayed (in order), and a test may cut every open connection.
+// only delayed (in order); a test may cut every open connection, or hold back what goes
+// to the clients.
 //
 // Started and stopped by the test; it stops itself after `lifetimeMs` in any case. One
 // worker thread does all forwarding; stats() and CutConnections() may be called from
-// any thread (m_statsLock guards the counters; the cut request is an atomic flag).
+// any thread (m_statsLock guards the counters; the cut and hold requests are atomic
+// flags).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,9 @@ class ImpairmentRelay {
   ImpairmentStats toClient() const;
   // TCP: closes every open connection on both sides.
   void CutConnections() { m_cut.store(true); }
+  // TCP: while on, what the target sends is kept back from the clients (in order, and
+  // passed on once it is off); what the clients send goes on.
+  void HoldToClient(bool hold) { m_holdToClient.store(hold); }
 
  private:
   struct Worker;
@@ -70,6 +75,7 @@ class ImpairmentRelay {
   int m_listenFd = -1;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_cut{false};
+  std::atomic<bool> m_holdToClient{false};
   mutable std::mutex m_statsLock;
   ImpairmentStats m_stats[2];  // 0 toward the target, 1 toward the client
   std::unique_ptr<Worker> m_worker;

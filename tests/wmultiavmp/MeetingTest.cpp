@@ -100,7 +100,7 @@ class MeetingTest : public ::testing::TestWithParam<bool> {
   // server; B's subscriptions are answered with the same streams.
   void StartAccessPoint(uint16_t port) {
     cp = std::make_unique<testsupport::FakeAccessPoint>(testsupport::Framework());
-    const std::string server = Link(streamPort);
+    const std::string server = streamLink.empty() ? Link(streamPort) : streamLink;
     testsupport::AccessPointScript script;
     const std::string joinA = R"("id":14100,"group_id":"GA")";
     script.replies = {
@@ -151,6 +151,7 @@ class MeetingTest : public ::testing::TestWithParam<bool> {
       std::make_unique<testsupport::FakeStreamServer>(testsupport::Framework(), 1, SESSION_SECURITY_NONE),
       std::make_unique<testsupport::FakeStreamServer>(testsupport::Framework(), 1, SESSION_SECURITY_NONE)};
   uint16_t streamPort = 0;
+  std::string streamLink;  // where the access point sends the streams; empty: streamPort
   uint16_t secondPort = 0;
   std::unique_ptr<testsupport::FakeAccessPoint> cp;
   uint16_t cpPort = 0;
@@ -237,6 +238,45 @@ TEST_P(MeetingTest, TwoProcessesMeetFollowADispatchAndComeBackAfterARestart) {
       },
       kWaitMs));
   EXPECT_TRUE(cp->WaitForCount(R"("msgType":1134,"msgSeq":77)", 1, kWaitMs));
+}
+
+// The stream server goes away and, while the publisher's sessions still try to reconnect
+// to it, the platform names another: the publisher logs in there at once. Were it to wait
+// for the old sessions to give up, nothing would bring it back after they close.
+TEST_P(MeetingTest, APublisherSentElsewhereWhileItsSessionsReconnectLogsInThere) {
+  if (GetParam()) GTEST_SKIP() << "the relay plays no part in the publisher's sessions";
+  auto publishersAt = [](testsupport::FakeStreamServer& server) {
+    std::set<std::string> streams;
+    for (const auto& login : server.Logins())
+      if (login.publisher) streams.insert(login.streamId);
+    return streams.size();
+  };
+  // The streams go through a forwarder that goes with the server: its sockets close
+  // without a word from the session layer, so the publisher's sessions reconnect.
+  ASSERT_TRUE(servers[0]->FrontWithHold());
+  streamLink = servers[0]->AddrLink();
+  cp.reset();
+  StartAccessPoint(0);
+  nginx.SetAnswer("cp", R"({"code":0,"result":"TCP:127.0.0.1:)" + std::to_string(cpPort) + R"(;"})");
+  auto a = Meeting("A", {"--group", "GA", "--publish", "audio,video", "--video", clip});
+  ASSERT_TRUE(WaitFor([&] { return publishersAt(*servers[0]) == 2; }, kWaitMs)) << Output("A");
+
+  servers[0].reset();
+  const std::string logs = dir / "home-A/.local/share/Corvalink/work/log";
+  ASSERT_TRUE(WaitFor(
+      [&] { return TextCount(testsupport::ShellOutput("cat " + logs + "/*/*.log 2>/dev/null"), "OnSessionReconnecting") >= 2; },
+      kWaitMs));
+
+  uint16_t sessionOfA = 0;
+  for (const auto& received : cp->Server().Received()) {
+    const std::string text(received.data.begin(), received.data.end());
+    if (text.find(R"("id":14100,"group_id":"GA")") != std::string::npos) sessionOfA = received.sessionId;
+  }
+  ASSERT_NE(sessionOfA, 0);
+  for (const std::string& text : {StreamText(18000, "sa", 1, Link(secondPort), R"(,"send":1,"publish_token":"pa")"),
+                                  StreamText(18000, "sv", 2, Link(secondPort), R"(,"send":1,"publish_token":"pv")")})
+    ASSERT_EQ(cp->Server().Send(sessionOfA, std::vector<uint8_t>(text.begin(), text.end())), S_OK);
+  EXPECT_TRUE(WaitFor([&] { return publishersAt(*servers[1]) == 2; }, kWaitMs)) << Output("A");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, MeetingTest, ::testing::Values(false, true),
