@@ -147,7 +147,7 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   auto doc = std::make_shared<DocShareParamObj>();
   doc->nOutType = int32_t(r.Int(0, 9));
   doc->bSaveInServer = 1;
-  auto hot = std::make_shared<HotKeyParamObj>();
+  auto hot = std::make_shared<HotKeyDefObj>();
   hot->bEnableHotKey = 1;
   hot->dwKeyQuit = uint32_t(r.Int(1, 0xFFFF));
   hot->dwKeyMicMute = uint32_t(r.Int(1, 0xFFFF));
@@ -225,7 +225,7 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   auto caption2 = std::make_shared<CaptionParamObj>();
   auto share2 = std::make_shared<MediaShareParamObj>();
   auto osd2 = std::make_shared<VideoOSDParamObj>();
-  auto hot2 = std::make_shared<HotKeyParamObj>();
+  auto hot2 = std::make_shared<HotKeyDefObj>();
   auto doc2 = std::make_shared<DocShareParamObj>();
   auto record2 = std::make_shared<RecordParamObj>();
   auto local2 = std::make_shared<LocalRecordParamObj>();

@@ -469,7 +469,7 @@ bool ConfConfigAdaptor::WriteDocShareParam(const DocShareParamObj* object) {
   return confConfig->WriteDocShareParam(p) != 0;
 }
 
-void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyParamObj* object) {
+void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyDefObj* object) {
   if (!p || !object) return;
   object->bEnableHotKey = int8_t(p->bEnableHotKey);
   object->dwKeyMicMute = p->dwKeyMicMute;
@@ -484,21 +484,21 @@ void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyP
   object->dwKeyQuit = p->dwKeyQuit;
 }
 
-bool ConfConfigAdaptor::GetDefaultHotKeyDefParam(HotKeyParamObj* object) {
+bool ConfConfigAdaptor::GetDefaultHotKeyDefParam(HotKeyDefObj* object) {
   HotKeyDef p;
   const bool result = confConfig->GetDefaultHotKeyDefParam(&p) != 0;
   hotKeyParam_ToHotKeyParamObj(&p, object);
   return result;
 }
 
-bool ConfConfigAdaptor::ReadHotKeyDefParam(HotKeyParamObj* object) {
+bool ConfConfigAdaptor::ReadHotKeyDefParam(HotKeyDefObj* object) {
   HotKeyDef p;
   const bool result = confConfig->ReadHotKeyDefParam(&p) != 0;
   hotKeyParam_ToHotKeyParamObj(&p, object);
   return result;
 }
 
-bool ConfConfigAdaptor::WriteHotKeyDefParam(const HotKeyParamObj* object) {
+bool ConfConfigAdaptor::WriteHotKeyDefParam(const HotKeyDefObj* object) {
   if (!object) return false;
   HotKeyDef p;
   p.bEnableHotKey = uint8_t(object->bEnableHotKey);

@@ -70,9 +70,9 @@ class ConfConfigAdaptor final : public NSObject {
   bool WriteOSDParam(const VideoOSDParamObj* object);
   bool ReadDocShareParam(DocShareParamObj* object);
   bool WriteDocShareParam(const DocShareParamObj* object);
-  bool GetDefaultHotKeyDefParam(HotKeyParamObj* object);
-  bool ReadHotKeyDefParam(HotKeyParamObj* object);
-  bool WriteHotKeyDefParam(const HotKeyParamObj* object);
+  bool GetDefaultHotKeyDefParam(HotKeyDefObj* object);
+  bool ReadHotKeyDefParam(HotKeyDefObj* object);
+  bool WriteHotKeyDefParam(const HotKeyDefObj* object);
   bool WriteWaterMarkParam(int64_t value);
   // The stored value reaches the caller through value (left when the read fails).
   bool ReadWaterMarkParam(int64_t* value);
@@ -84,7 +84,7 @@ class ConfConfigAdaptor final : public NSObject {
   // The record copies the rows above use, callable on their own.
   void msgNotifyParam_ToMsgNotifyParamObj(const MsgNotifyParam* param, MsgNotifyParamObj* object);
   void videoOSDParam_ToVideoOSDParam(const VideoOSDParam* param, VideoOSDParamObj* object);
-  void hotKeyParam_ToHotKeyParamObj(const HotKeyDef* param, HotKeyParamObj* object);
+  void hotKeyParam_ToHotKeyParamObj(const HotKeyDef* param, HotKeyDefObj* object);
   // False for a null record; a nil text leaves its field. The switch text stays empty.
   bool octocpp_oemInfo_cppPointer(const tagOEMInfoObj* object, OEMInfo* info);
 };
