@@ -427,6 +427,14 @@ corva_stages(uibridges_tests
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
   NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties)
 
+corva_stages(uiadaptors_tests
+  # Four engine threads deliver audio while the main thread swaps and releases the
+  # receiver; the recorder's clock ticks on the worker pool.
+  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased
+  # A live X server resized by xrandr, all other processes: the seam's cases of the same
+  # listener run under ASan.
+  NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording)
+
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock; the button's click
   # guard is 300 ms on the real clock, against clicks 100 and 400 ms apart (judged by

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/VideoParamUtil.h"
 #include "platform/foundation/NSBundle.h"
@@ -260,10 +261,10 @@ bool ConfDataContainerAdaptor::getCurrentRoomInfo(RoomInfoObj* room) {
   return RoomInfoToRoomInfoObj(record, room);
 }
 
-bool ConfDataContainerAdaptor::getRoomConfig(RoomConfigObj* config) {
+bool ConfDataContainerAdaptor::getRoomConfig(RoomConfigObj* roomConfig) {
   RoomConfig record;
   m_container->GetRoomConfig(&record);
-  return RoomConfigToRoomConfigObj(record, config);
+  return RoomConfigToRoomConfigObj(record, roomConfig);
 }
 
 void ConfDataContainerAdaptor::addGroupRoom(const NSArray* rooms) {

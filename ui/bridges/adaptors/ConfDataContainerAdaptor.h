@@ -74,7 +74,7 @@ class ConfDataContainerAdaptor final : public NSObject, public IAppLanguageStore
   void setCurrentRoomInfoByID(uint64_t roomId, const std::string& nodeId);
   void setCurrentRoomInfo(const RoomInfoObj* room);
   bool getCurrentRoomInfo(RoomInfoObj* room);
-  bool getRoomConfig(RoomConfigObj* config);
+  bool getRoomConfig(RoomConfigObj* roomConfig);
   void addGroupRoom(const NSArray* rooms);
   // Numbers taken as 32-bit group-room ids.
   void delGroupRoom(const NSArray* roomIds);
