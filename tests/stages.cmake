@@ -425,7 +425,10 @@ corva_stages(uibridges_tests
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
-  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties)
+  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties
+  # uibridge core runs the recorder clock 2 s on the real clock in another process; the
+  # data-container adaptor's suites run the same code in-process under ASan.
+         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the
