@@ -234,6 +234,9 @@ TEST_F(InitVideoParam, PreparesTheSixCameraSetsByTheStampTheServerAndTheLimits) 
   add({.name = "server bit rate capped by the room", .serverSetting = true, .serverWidth = 640, .serverHeight = 480,
        .serverKbps = 900, .maxKbps = 300, .width = 640, .height = 480, .frameRate = 10, .bitrate = 300000, .mode = 1,
        .encoder = 4});
+  add({.name = "a bit rate past 32 bits is capped", .serverSetting = true, .serverWidth = 640, .serverHeight = 480,
+       .serverKbps = 3000000, .maxKbps = 4000000, .width = 640, .height = 480, .frameRate = 10,
+       .bitrate = 2147483647, .mode = 1, .encoder = 4});
   add({.name = "server, row 1 by dual display", .serverSetting = true, .serverWidth = 640, .serverHeight = 480,
        .serverKbps = 400, .dualDisplay = true, .width = 640, .height = 480, .frameRate = 15, .bitrate = 400000,
        .mode = 1, .encoder = 4});

@@ -1,6 +1,7 @@
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -168,7 +169,9 @@ void ConfDataContainerAdaptor::initVideoParam() {
       param.videoModal = server.videoModal;
       param.nWidth = int32_t(std::min(Unsigned(server.nVideoWidth), limits.dwVideoWidth));
       param.nHeigth = int32_t(std::min(Unsigned(server.nVideoHeight), limits.dwVideoHeight));
-      param.nBitrate = int32_t(std::min(Unsigned(server.nVideoBitrate), limits.dwVideoBitrate) * 1000u);
+      // Kept in range whatever the room announced.
+      const uint64_t bitrate = uint64_t(std::min(Unsigned(server.nVideoBitrate), limits.dwVideoBitrate)) * 1000u;
+      param.nBitrate = int32_t(std::min<uint64_t>(bitrate, INT32_MAX));
       param.nFrameRate = row.frameRate;
       param.nEncoderMode = param.nBitrate < kVbrFloor ? 2 : 1;
       CorrectVideoParam(&param, portrait);
