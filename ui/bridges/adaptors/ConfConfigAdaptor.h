@@ -3,7 +3,8 @@
 // of the configuration into its settings object, or writes the object into it. Results
 // are the configuration's own; nothing here logs, since the groups carry passwords, the
 // login token and the error-report account. The configuration is not owned and outlives
-// the adaptor. Main thread only.
+// the adaptor. A size, colour or key code of an object that the configuration's 32 bits
+// cannot hold makes its write answer NO and store nothing. Main thread only.
 #include <cstdint>
 #include <string>
 
