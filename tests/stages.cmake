@@ -432,8 +432,9 @@ corva_stages(uibridges_tests
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the
-  # receiver; the recorder's clock ticks on the worker pool.
-  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased
+  # receiver; the recorder's clock ticks on the worker pool and hands each tick to the
+  # main queue, and display changes arrive from the X server's reader.
+  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased RecorderClock.*
   # A live X server resized by xrandr, all other processes: the seam's cases of the same
   # listener run under ASan.
   NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording)

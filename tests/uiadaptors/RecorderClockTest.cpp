@@ -3,9 +3,11 @@
 // when the display changes size (through the notice's seam, and once live on Xvfb).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clientcommon/meetingcore/RoomDevices.h"
@@ -146,6 +148,28 @@ TEST_F(RecorderClock, AStopShowsTheResetClockAfterOneTurnOfTheMainQueue) {
   NSRunLoop::runUntil([] { return false; }, 50);
   EXPECT_EQ(adaptor->clockText(), "00:00:00");
   EXPECT_EQ(TakeCalls(), (Calls{"start", "stop"}));
+}
+
+// The pool hands a tick to the main queue; a stop or pause that comes before the main
+// loop runs it must not let that tick move the clock.
+TEST_F(RecorderClock, ATickOnItsWayWhenTheClockStopsOrPausesIsDropped) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop" : "pause");
+    adaptor->startRecord();
+    Tick();
+    Tick();
+    // The firing runs within advance; the pool's tick may reach the main queue after it.
+    NSRunLoop::advance(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string shown = adaptor->clockText();
+    if (stop) adaptor->stopRecord();
+    else adaptor->pauseRecord();
+    NSRunLoop::runUntilIdle();
+    EXPECT_EQ(adaptor->clockText(), stop ? std::string("00:00:00") : shown);
+    adaptor->stopRecord();
+    NSRunLoop::runUntilIdle();
+    TakeCalls();
+  }
 }
 
 TEST_F(RecorderClock, EachChangeOfTheDisplaySizeRestartsARecordingOnce) {

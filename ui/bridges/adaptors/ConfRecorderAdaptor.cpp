@@ -86,9 +86,13 @@ void ConfRecorderAdaptor::startTimer() {
   m_timer = DispatchTimerSource::make(DispatchQueueKind::kGlobal);
   m_timer->setTimer(kTickMs, kTickMs);
   std::weak_ptr<ConfRecorderAdaptor> self = std::static_pointer_cast<ConfRecorderAdaptor>(shared_from_this());
-  m_timer->setEventHandler([self] {
-    dispatchMainAsync([self] {
-      if (auto adaptor = self.lock()) adaptor->timeAction();
+  // A tick already on its way to the main queue when the clock stops, pauses or restarts
+  // is dropped: it belongs to a timer that no longer runs.
+  const uint64_t generation = ++m_timerGeneration;
+  m_timer->setEventHandler([self, generation] {
+    dispatchMainAsync([self, generation] {
+      auto adaptor = self.lock();
+      if (adaptor && adaptor->m_timerGeneration == generation && !adaptor->m_isPause) adaptor->timeAction();
     });
   });
   m_timer->resume();
@@ -102,6 +106,7 @@ int32_t ConfRecorderAdaptor::startRecord() {
 }
 
 void ConfRecorderAdaptor::stopRecord() {
+  ++m_timerGeneration;
   if (m_timer) {
     if (m_isPause) m_timer->resume();
     m_timer->cancel();

@@ -57,4 +57,6 @@ class ConfRecorderAdaptor final : public NSObject {
   std::shared_ptr<DispatchTimerSource> m_timer;
   std::shared_ptr<NSTextField> m_label;
   uint64_t m_displayListener = 0;
+  // Which timer's ticks count; main thread only.
+  uint64_t m_timerGeneration = 0;
 };
