@@ -39,6 +39,22 @@ std::string XPath(const std::string& file, const std::string& expr) {
   return out;
 }
 
+// Several values read in one xmllint run, in order: each run costs a process start, which
+// a loaded machine or a sanitizer makes slow. The values hold no '|'.
+std::vector<std::string> XPaths(const std::string& file, const std::vector<std::string>& exprs) {
+  std::string concat = "concat(\"\"";
+  for (const std::string& expr : exprs) concat += "," + expr + ",\"|\"";
+  const std::string all = XPath(file, concat + ")");
+  std::vector<std::string> values;
+  size_t start = 0;
+  for (size_t bar = all.find('|'); bar != std::string::npos; bar = all.find('|', start)) {
+    values.push_back(all.substr(start, bar - start));
+    start = bar + 1;
+  }
+  values.resize(exprs.size());
+  return values;
+}
+
 class DataContainerAdaptor : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
@@ -197,19 +213,30 @@ class InitVideoParam : public DataContainerAdaptor {
     front.svcMaxHeight = c.svcHeight;
     front.svcMaxFrameRate = c.svcFrameRate;
   }
-  void ExpectSets(const VideoCase& c) {
-    const std::string file = ConfigData();
+  // The six sets, and with `stamp` the stamp too, from one reading of the file.
+  void ExpectSets(const VideoCase& c, bool stamp = false) {
     const std::string expected = std::to_string(c.width) + " " + std::to_string(c.height) + " " +
                                  std::to_string(c.frameRate) + " " + std::to_string(c.bitrate) + " " +
                                  std::to_string(c.mode) + " " + std::to_string(c.encoder);
+    std::vector<std::string> exprs;
     for (int id = 0; id < 6; ++id) {
       const std::string set = "//Video" + std::to_string(id) + "/";
-      // Width, height, frame rate, bit rate, encoder mode and encoder in one reading.
-      EXPECT_EQ(XPath(file, "concat(" + set + "VideoWidth,\" \"," + set + "VideoHeight,\" \"," + set +
-                                "FrameRate,\" \"," + set + "Bitrate,\" \"," + set + "EncoderMode,\" \"," + set +
-                                "VideoEncoder)"),
-                expected)
-          << set;
+      // Width, height, frame rate, bit rate, encoder mode and encoder of one set.
+      exprs.push_back("concat(" + set + "VideoWidth,\" \"," + set + "VideoHeight,\" \"," + set + "FrameRate,\" \"," +
+                      set + "Bitrate,\" \"," + set + "EncoderMode,\" \"," + set + "VideoEncoder)");
+    }
+    if (stamp) {
+      exprs.push_back("//UserLastConfigInfo/UserID");
+      exprs.push_back("//UserLastConfigInfo/RoomID");
+      exprs.push_back("//UserLastConfigInfo/LastTime");
+    }
+    const std::vector<std::string> values = XPaths(ConfigData(), exprs);
+    for (int id = 0; id < 6; ++id) EXPECT_EQ(values[id], expected) << "//Video" << id << "/";
+    if (stamp) {
+      // The stamp names the user and the room; its time stays.
+      EXPECT_EQ(values[6], std::to_string(kLocal));
+      EXPECT_EQ(values[7], std::to_string(kRoom));
+      EXPECT_EQ(values[8], "2026-12-01 09:30:00");
     }
   }
   testsupport::FakeFrontServices front;
@@ -264,12 +291,7 @@ TEST_F(InitVideoParam, PreparesTheSixCameraSetsByTheStampTheServerAndTheLimits) 
     SCOPED_TRACE(c.name);
     Prepare(c);
     adaptor->initVideoParam();
-    ExpectSets(c);
-    // The stamp names the user and the room; its time stays.
-    const std::string file = ConfigData();
-    EXPECT_EQ(XPath(file, "//UserLastConfigInfo/UserID"), std::to_string(kLocal));
-    EXPECT_EQ(XPath(file, "//UserLastConfigInfo/RoomID"), std::to_string(kRoom));
-    EXPECT_EQ(XPath(file, "//UserLastConfigInfo/LastTime"), "2026-12-01 09:30:00");
+    ExpectSets(c, /*stamp=*/true);
   }
 }
 
