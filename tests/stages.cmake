@@ -430,7 +430,19 @@ corva_stages(uibridges_tests
   # uibridge in another process: the same objects print in-process under ASan
   # (ValueObjects.* of uifoundation_tests). The round trips through uibridge stay under
   # ASan: the sanitized tool reads, converts and writes commands of a few hundred bytes.
-  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties)
+  NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties
+  # uibridge core runs the recorder clock 2 s on the real clock in another process; the
+  # data-container adaptor's suites run the same code in-process under ASan.
+         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock)
+
+corva_stages(uiadaptors_tests
+  # Four engine threads deliver audio while the main thread swaps and releases the
+  # receiver; the recorder's clock ticks on the worker pool and hands each tick to the
+  # main queue, and display changes arrive from the X server's reader.
+  TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased RecorderClock.*
+  # A live X server resized by xrandr, all other processes: the seam's cases of the same
+  # listener run under ASan.
+  NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording)
 
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock; the button's click

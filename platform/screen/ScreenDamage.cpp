@@ -1,5 +1,6 @@
 #include "platform/screen/ScreenDamage.h"
 
+#include "platform/screen/DisplayChange.h"
 #include "platform/screen/XConnection.h"
 
 #include <X11/Xlib.h>
@@ -47,6 +48,9 @@ bool ScreenDamage::Open(const char* display) {
   }
   XSync(dpy, False);
   m_display = dpy;
+  int width = 0, height = 0;
+  Size(&width, &height);
+  SetDisplaySizeBaseline(width, height);
   return true;
 }
 
@@ -90,7 +94,10 @@ int ScreenDamage::Poll(ScreenRect* rects, bool* sizeChanged, int* width, int* he
       *sizeChanged = true;
     }
   }
-  if (*sizeChanged) Size(width, height);
+  if (*sizeChanged) {
+    Size(width, height);
+    NoteDisplaySize(*width, *height);
+  }
   return count;
 }
 

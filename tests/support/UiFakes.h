@@ -73,8 +73,14 @@ class FakeFrontServices final : public IFrontServices {
   bool isSupportOnline() override { return supportOnline; }
   int kq_JWPNetworkFeatureType() override { return featureType; }
   void releaseMeetingFrontManager() override { Record("releaseFrontManager"); }
+  bool isSupportSVCServer() override { return svcServer; }
+  uint32_t svc2MaxWidth() override { return svcMaxWidth; }
+  uint32_t svc2MaxHeight() override { return svcMaxHeight; }
+  uint32_t svc2Maxfr() override { return svcMaxFrameRate; }
 
   bool network = true;
+  bool svcServer = false;
+  uint32_t svcMaxWidth = 0, svcMaxHeight = 0, svcMaxFrameRate = 0;
   bool supportOnline = false;
   int featureType = 0;
   std::vector<Id> cached;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <functional>
 #include <string>
 
 #include "tests/confconfig/ConfigFixture.h"
@@ -147,7 +148,7 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   auto doc = std::make_shared<DocShareParamObj>();
   doc->nOutType = int32_t(r.Int(0, 9));
   doc->bSaveInServer = 1;
-  auto hot = std::make_shared<HotKeyParamObj>();
+  auto hot = std::make_shared<HotKeyDefObj>();
   hot->bEnableHotKey = 1;
   hot->dwKeyQuit = uint32_t(r.Int(1, 0xFFFF));
   hot->dwKeyMicMute = uint32_t(r.Int(1, 0xFFFF));
@@ -225,7 +226,7 @@ TEST_F(ConfConfigAdaptorTest, EveryGroupReachesTheFileAndAFreshConfigurationRead
   auto caption2 = std::make_shared<CaptionParamObj>();
   auto share2 = std::make_shared<MediaShareParamObj>();
   auto osd2 = std::make_shared<VideoOSDParamObj>();
-  auto hot2 = std::make_shared<HotKeyParamObj>();
+  auto hot2 = std::make_shared<HotKeyDefObj>();
   auto doc2 = std::make_shared<DocShareParamObj>();
   auto record2 = std::make_shared<RecordParamObj>();
   auto local2 = std::make_shared<LocalRecordParamObj>();
@@ -522,6 +523,40 @@ TEST_F(ConfConfigAdaptorTest, WritesKeepWhatTheObjectsDoNotCarry) {
   EXPECT_EQ(video.nRotationAngle, 90);
   EXPECT_EQ(audio.nCapVolume, 33);
   EXPECT_EQ(audio.nHowlDetect, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The objects carry 64-bit sizes, colours and key codes; the configuration keeps 32 bits.
+TEST_F(ConfConfigAdaptorTest, AValueBeyondTheRecordsThirtyTwoBitsIsRefusedNotCut) {
+  const uint64_t beyond = 0x1'0000'0005ULL;
+  auto keys = std::make_shared<HotKeyDefObj>();
+  keys->dwKeyQuit = 81;
+  ASSERT_TRUE(m_adaptor.WriteHotKeyDefParam(keys.get()));
+  auto record = std::make_shared<RecordParamObj>();
+  record->dwMaxFileSize = 700;
+  ASSERT_TRUE(m_adaptor.WriteRecordParam(record.get()));
+  const struct {
+    const char* name;
+    std::function<bool()> write;
+  } cases[] = {
+      {"hot key", [&] { auto k = std::make_shared<HotKeyDefObj>(); k->dwKeyQuit = beyond; return m_adaptor.WriteHotKeyDefParam(k.get()); }},
+      {"record size", [&] { auto r = std::make_shared<RecordParamObj>(); r->dwMaxFileSize = beyond; return m_adaptor.WriteRecordParam(r.get()); }},
+      {"local record days", [&] { auto l = std::make_shared<LocalRecordParamObj>(); l->dwSaveDays = beyond; return m_adaptor.WriteLocalRecordParam(l.get()); }},
+      {"osd colour", [&] { auto o = std::make_shared<VideoOSDParamObj>(); o->UserName->dwColor = beyond; return m_adaptor.WriteOSDParam(o.get()); }},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(c.write()) << c.name;
+  auto keysBack = std::make_shared<HotKeyDefObj>();
+  ASSERT_TRUE(m_adaptor.ReadHotKeyDefParam(keysBack.get()));
+  EXPECT_EQ(keysBack->dwKeyQuit, 81u);
+  auto recordBack = std::make_shared<RecordParamObj>();
+  ASSERT_TRUE(m_adaptor.ReadRecordParam(recordBack.get()));
+  EXPECT_EQ(recordBack->dwMaxFileSize, 700u);
+  // The largest value that fits goes through.
+  keys->dwKeyQuit = UINT32_MAX;
+  EXPECT_TRUE(m_adaptor.WriteHotKeyDefParam(keys.get()));
 }
 
 }  // namespace

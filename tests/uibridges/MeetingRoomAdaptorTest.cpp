@@ -28,6 +28,8 @@
 #include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/adaptors/StateNotifyFactory.h"
+#include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 
 namespace meetingadaptor {
@@ -600,6 +602,98 @@ TEST_F(MeetingAdaptor, EveryChatCarriesTheSameFont) {
 
 TEST_F(MeetingAdaptor, VoteIdsOfOneSecondDiffer) {
   EXPECT_NE(adaptor->voteID(), adaptor->voteID());
+}
+
+// The participant-table adaptor over the table of this join.
+TEST_F(MeetingAdaptor, TheUserTableAdaptorReadsTheJoinsParticipants) {
+  UserMgrAdaptor users(container->GetUserManager());
+  const uint64_t self = users.getLocalUserID();  // the room's user id of the local participant
+  ASSERT_NE(self, 0u);
+  RoomUserInfo other;
+  other.dwUserID = 4002;
+  other.strNickName = "bob";
+  container->GetUserManager()->AddUser(other);
+  auto list = NSMutableArray::make();
+  users.getUserList(list.get());
+  ASSERT_EQ(list->count(), 2u);
+  EXPECT_EQ(ns_cast<RoomUserInfoObj>(list->objectAtIndex(0))->dwUserID, self);  // local first
+  EXPECT_EQ(ns_cast<RoomUserInfoObj>(list->objectAtIndex(1))->dwUserID, 4002u);
+
+  auto local = std::make_shared<RoomUserInfoObj>();
+  EXPECT_TRUE(users.getLocalUser(local.get()));
+  EXPECT_EQ(local->dwUserID, self);
+  EXPECT_EQ(local->strNickName->utf8(), "Alice");
+
+  // An unknown user: NO, and the object is still filled (with an empty record).
+  auto unknown = std::make_shared<RoomUserInfoObj>();
+  unknown->dwUserID = 99;
+  EXPECT_FALSE(users.getUser(4999, unknown.get()));
+  EXPECT_EQ(unknown->dwUserID, 0u);
+
+  // The local user gone from the table: the core answers false, the object is filled.
+  container->GetUserManager()->RemoveUser(uint32_t(self));
+  auto gone = std::make_shared<RoomUserInfoObj>();
+  gone->dwUserID = 55;
+  EXPECT_FALSE(users.getLocalUser(gone.get()));
+  EXPECT_EQ(gone->dwUserID, 0u);
+
+  // A channel the participant lacks answers 255.
+  auto bob = std::make_shared<RoomUserInfoObj>();
+  ASSERT_TRUE(users.getUser(4002, bob.get()));
+  ASSERT_NE(bob->vclMgr, nullptr);
+  EXPECT_EQ(bob->vclMgr->getChannelState(3), 255);
+}
+
+TEST_F(MeetingAdaptor, TheMemberListOrderComparesLocalStateSeatLevelRightAndNick) {
+  UserMgrAdaptor users(container->GetUserManager());
+  const uint64_t self = users.getLocalUserID();
+  auto user = [](uint64_t id, uint8_t state, int32_t seat, uint8_t level, uint8_t right, const char* nick) {
+    auto object = std::make_shared<RoomUserInfoObj>();
+    object->dwUserID = id;
+    object->bUserState = state;
+    object->nSeatList = seat;
+    object->bUserLevel = level;
+    object->bUserRight = right;
+    object->strNickName->setString(nick);
+    return object;
+  };
+  const struct {
+    const char* name;
+    std::shared_ptr<RoomUserInfoObj> first, second;
+    int sign;
+  } cases[] = {
+      {"local user first", user(self, 1, 0, 0, 0, "z"), user(5, 0, 1, 9, 3, "a"), -1},
+      {"local user second", user(5, 0, 1, 9, 3, "a"), user(self, 1, 0, 0, 0, "z"), 1},
+      {"lower state first", user(5, 0, 0, 0, 0, "z"), user(6, 1, 1, 9, 3, "a"), -1},
+      {"a seat before none", user(5, 0, 0, 0, 0, "a"), user(6, 0, 4, 0, 0, "z"), 1},
+      {"the smaller seat first", user(5, 0, 2, 0, 0, "z"), user(6, 0, 3, 9, 3, "a"), -1},
+      {"higher level first", user(5, 0, 0, 2, 0, "z"), user(6, 0, 0, 1, 3, "a"), -1},
+      {"higher right first", user(5, 0, 0, 1, 3, "z"), user(6, 0, 0, 1, 1, "a"), -1},
+      {"nick bytes", user(5, 0, 0, 1, 1, "Bob"), user(6, 0, 0, 1, 1, "bob"), -1},
+      {"same nick", user(5, 0, 0, 1, 1, "bob"), user(6, 0, 0, 1, 1, "bob"), 0},
+  };
+  for (const auto& c : cases) {
+    const int32_t result = users.compareUser(c.first.get(), c.second.get());
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.name;
+  }
+}
+
+TEST_F(MeetingAdaptor, TheReceiveLanguageGoesToTheRoomWithOrWithoutAnEngine) {
+  UserMgrAdaptor users(container->GetUserManager());
+  const uint64_t self = users.getLocalUserID();
+  TranslateEngineAdaptor translate(container->GetTranslateEngine(), &users, container->GetConfMsgProcessor());
+  EXPECT_EQ(translate.translateEngine, nullptr);
+  const auto sent = Sent([&] { translate.writeSetReceiveLanguageWithUserID(self, "en"); });
+  EXPECT_EQ(sent, (std::vector<std::string>{"<cmd id=\"6540\"><UserID val=\"" + std::to_string(self) +
+                                            "\" /><Language val=\"en\" /></cmd>"}));
+  auto local = std::make_shared<RoomUserInfoObj>();
+  users.getLocalUser(local.get());
+  EXPECT_EQ(local->strLanguage->utf8(), "en");
+  // Another participant's: sent, and the local record keeps its language.
+  const auto other = Sent([&] { translate.writeSetReceiveLanguageWithUserID(4002, "fr"); });
+  EXPECT_EQ(other, (std::vector<std::string>{R"(<cmd id="6540"><UserID val="4002" /><Language val="fr" /></cmd>)"}));
+  users.getLocalUser(local.get());
+  EXPECT_EQ(local->strLanguage->utf8(), "en");
 }
 
 }  // namespace meetingadaptor

@@ -244,3 +244,28 @@ TEST(UiBridgeTool, ConfigSetReachesTheFileAndTheCoresOwnReading) {
     EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " config" + files + "set " + refused + " 2>/dev/null"), 1) << refused;
   EXPECT_EQ(ToolXPath(data, "//Network/ProxyPort"), "3128");
 }
+
+TEST(UiBridgeTool, CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock) {
+  testsupport::TempDir home;
+  testsupport::WriteFile(home / "config.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Version>3.16.0.0</Version>\n"
+                         "<ProductID>uibridge-core</ProductID>\n"
+                         "<DefaultServerList><Server>127.0.0.1:1089</Server></DefaultServerList>\n</root>\n");
+  const std::string env = "CORVALINK_HOME='" + home.path() + "' ";
+  const std::string files = " --config '" + (home / "config.xml") + "' --data '" + (home / "data") + "' ";
+  const std::string out =
+      testsupport::ShellOutput(env + "timeout 60 " + UIBRIDGE_PATH + " core" + files + "--record 2 2>/dev/null");
+  for (const char* line : {"initDataContainer YES\n", "app step 0\n", "  strProductID = \"uibridge-core\";\n",
+                           "  edition = 1;\n", "stamp after: user 0 room 0 time \n",
+                           "camera after 5: 640x480 15 fps 395000 bit/s mode 2 encoder 3\n", "start 1\n",
+                           "clock 00:00:01\n", "clock 00:00:02\n", "clock 00:00:00\n", "screen recorders 1\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+  // The stopped clock reads 00:00:00 after the last tick.
+  EXPECT_GT(out.rfind("clock 00:00:00\n"), out.find("clock 00:00:02\n"));
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " core --config '" + (home / "none/config.xml") +
+                               "' --data '" + (home / "data") + "' >/dev/null 2>&1"),
+            1);
+  EXPECT_EQ(testsupport::Shell(env + UIBRIDGE_PATH + " core --config '" + (home / "other.xml") + "' --data '" +
+                               (home / "data") + "' >/dev/null 2>&1"),
+            2);
+}

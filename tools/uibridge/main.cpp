@@ -8,6 +8,10 @@
 //   uibridge config --config FILE --data DIR get GROUP | set GROUP name=value ...
 //                      a group of the client configuration through its adaptor
 //                      (ConfigCommand.h)
+//   uibridge core --config FILE --data DIR [--record SECONDS]
+//                      the container started through the data-container adaptor, the
+//                      camera sets around initVideoParam, the recorder clock
+//                      (CoreCommand.h)
 //   uibridge meeting --link L --room R --user U
 //                      a meeting through the meeting-room adaptor (MeetingCommand.h)
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "tools/uibridge/ConfigCommand.h"
+#include "tools/uibridge/CoreCommand.h"
 #include "tools/uibridge/MeetingCommand.h"
 #include "tools/uibridge/RoundTrip.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
@@ -31,7 +36,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | meeting ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ...\n");
   return 2;
 }
 
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "objects") == 0) return PrintObjects();
   if (argc == 4 && std::strcmp(argv[1], "roundtrip") == 0) return RoundTrip(argv[2], argv[3]);
   if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
   return Usage();
 }

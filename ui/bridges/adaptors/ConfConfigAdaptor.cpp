@@ -1,5 +1,8 @@
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 
+#include <cstdint>
+#include <initializer_list>
+
 #include "ui/bridges/conversions/ConfigConversions.h"
 #include "ui/bridges/conversions/ParamConversions.h"
 #include "ui/bridges/conversions/StringBridging.h"
@@ -14,6 +17,14 @@ void StoredText(const std::string& text, const ConfigText& property) {
 // Object to record: the string's bytes; nil leaves the field.
 void ObjectText(const ConfigText& property, std::string& text) { NSStringToStdString(property.get(), text); }
 
+// The configuration keeps sizes, colours and key codes in 32 bits: a larger value of an
+// object is refused rather than stored cut to its low bits.
+bool FitsRecord(std::initializer_list<uint64_t> values) {
+  for (uint64_t value : values)
+    if (value > UINT32_MAX) return false;
+  return true;
+}
+
 void OSDItemToObject(const VideoOSDItem& item, OSDSettingObj* object) {
   if (!object) return;
   object->nPos = item.nPos;
@@ -25,7 +36,7 @@ void OSDObjectToItem(const OSDSettingObj* object, VideoOSDItem& item) {
   if (!object) return;
   item.nPos = object->nPos;
   item.nSize = object->nSize;
-  item.dwColor = object->dwColor;
+  item.dwColor = uint32_t(object->dwColor);
 }
 
 }  // namespace
@@ -304,7 +315,8 @@ bool ConfConfigAdaptor::WriteRecordParam(const RecordParamObj* object) {
   p.bRecordWB = uint8_t(object->bRecordWB);
   p.bRecordWE = uint8_t(object->bRecordWE);
   p.bRecordVNC = uint8_t(object->bRecordVNC);
-  p.dwMaxFileSize = object->dwMaxFileSize;
+  if (!FitsRecord({object->dwMaxFileSize})) return false;
+  p.dwMaxFileSize = uint32_t(object->dwMaxFileSize);
   ObjectText(object->strRecordPath, p.strRecordPath);
   return confConfig->WriteRecordParam(p) != 0;
 }
@@ -330,8 +342,9 @@ bool ConfConfigAdaptor::WriteLocalRecordParam(const LocalRecordParamObj* object)
   p.bRecordAudio = uint8_t(object->bRecordAudio);
   p.bRecordVideo = uint8_t(object->bRecordVideo);
   ObjectText(object->strRecordPath, p.strRecordPath);
-  p.dwSaveDays = object->dwSaveDays;
-  p.dwMaxFileSize = object->dwMaxFileSize;
+  if (!FitsRecord({object->dwSaveDays, object->dwMaxFileSize})) return false;
+  p.dwSaveDays = uint32_t(object->dwSaveDays);
+  p.dwMaxFileSize = uint32_t(object->dwMaxFileSize);
   return confConfig->WriteLocalRecordParam(p) != 0;
 }
 
@@ -443,6 +456,8 @@ bool ConfConfigAdaptor::ReadOSDParam(VideoOSDParamObj* object) {
 
 bool ConfConfigAdaptor::WriteOSDParam(const VideoOSDParamObj* object) {
   if (!object) return false;
+  for (const auto& item : {object->DateTime, object->UserName})
+    if (item && !FitsRecord({item->dwColor})) return false;
   VideoOSDParam param;
   OSDObjectToItem(object->DateTime.get(), param.DateTime);
   OSDObjectToItem(object->UserName.get(), param.UserName);
@@ -469,7 +484,7 @@ bool ConfConfigAdaptor::WriteDocShareParam(const DocShareParamObj* object) {
   return confConfig->WriteDocShareParam(p) != 0;
 }
 
-void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyParamObj* object) {
+void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyDefObj* object) {
   if (!p || !object) return;
   object->bEnableHotKey = int8_t(p->bEnableHotKey);
   object->dwKeyMicMute = p->dwKeyMicMute;
@@ -484,34 +499,38 @@ void ConfConfigAdaptor::hotKeyParam_ToHotKeyParamObj(const HotKeyDef* p, HotKeyP
   object->dwKeyQuit = p->dwKeyQuit;
 }
 
-bool ConfConfigAdaptor::GetDefaultHotKeyDefParam(HotKeyParamObj* object) {
+bool ConfConfigAdaptor::GetDefaultHotKeyDefParam(HotKeyDefObj* object) {
   HotKeyDef p;
   const bool result = confConfig->GetDefaultHotKeyDefParam(&p) != 0;
   hotKeyParam_ToHotKeyParamObj(&p, object);
   return result;
 }
 
-bool ConfConfigAdaptor::ReadHotKeyDefParam(HotKeyParamObj* object) {
+bool ConfConfigAdaptor::ReadHotKeyDefParam(HotKeyDefObj* object) {
   HotKeyDef p;
   const bool result = confConfig->ReadHotKeyDefParam(&p) != 0;
   hotKeyParam_ToHotKeyParamObj(&p, object);
   return result;
 }
 
-bool ConfConfigAdaptor::WriteHotKeyDefParam(const HotKeyParamObj* object) {
+bool ConfConfigAdaptor::WriteHotKeyDefParam(const HotKeyDefObj* object) {
   if (!object) return false;
+  if (!FitsRecord({object->dwKeyMicMute, object->dwKeySoundMute, object->dwKeyFullWnd, object->dwKeyCycleVideoLayout,
+                   object->dwKeyIncVolume, object->dwKeyDecVolume, object->dwKeySpeak, object->dwKeyDataControl,
+                   object->dwKeyRecord, object->dwKeyQuit}))
+    return false;
   HotKeyDef p;
   p.bEnableHotKey = uint8_t(object->bEnableHotKey);
-  p.dwKeyMicMute = object->dwKeyMicMute;
-  p.dwKeySoundMute = object->dwKeySoundMute;
-  p.dwKeyFullWnd = object->dwKeyFullWnd;
-  p.dwKeyCycleVideoLayout = object->dwKeyCycleVideoLayout;
-  p.dwKeyIncVolume = object->dwKeyIncVolume;
-  p.dwKeyDecVolume = object->dwKeyDecVolume;
-  p.dwKeySpeak = object->dwKeySpeak;
-  p.dwKeyDataControl = object->dwKeyDataControl;
-  p.dwKeyRecord = object->dwKeyRecord;
-  p.dwKeyQuit = object->dwKeyQuit;
+  p.dwKeyMicMute = uint32_t(object->dwKeyMicMute);
+  p.dwKeySoundMute = uint32_t(object->dwKeySoundMute);
+  p.dwKeyFullWnd = uint32_t(object->dwKeyFullWnd);
+  p.dwKeyCycleVideoLayout = uint32_t(object->dwKeyCycleVideoLayout);
+  p.dwKeyIncVolume = uint32_t(object->dwKeyIncVolume);
+  p.dwKeyDecVolume = uint32_t(object->dwKeyDecVolume);
+  p.dwKeySpeak = uint32_t(object->dwKeySpeak);
+  p.dwKeyDataControl = uint32_t(object->dwKeyDataControl);
+  p.dwKeyRecord = uint32_t(object->dwKeyRecord);
+  p.dwKeyQuit = uint32_t(object->dwKeyQuit);
   return confConfig->WriteHotKeyDefParam(p) != 0;
 }
 

@@ -3,7 +3,8 @@
 // of the configuration into its settings object, or writes the object into it. Results
 // are the configuration's own; nothing here logs, since the groups carry passwords, the
 // login token and the error-report account. The configuration is not owned and outlives
-// the adaptor. Main thread only.
+// the adaptor. A size, colour or key code of an object that the configuration's 32 bits
+// cannot hold makes its write answer NO and store nothing. Main thread only.
 #include <cstdint>
 #include <string>
 
@@ -70,9 +71,9 @@ class ConfConfigAdaptor final : public NSObject {
   bool WriteOSDParam(const VideoOSDParamObj* object);
   bool ReadDocShareParam(DocShareParamObj* object);
   bool WriteDocShareParam(const DocShareParamObj* object);
-  bool GetDefaultHotKeyDefParam(HotKeyParamObj* object);
-  bool ReadHotKeyDefParam(HotKeyParamObj* object);
-  bool WriteHotKeyDefParam(const HotKeyParamObj* object);
+  bool GetDefaultHotKeyDefParam(HotKeyDefObj* object);
+  bool ReadHotKeyDefParam(HotKeyDefObj* object);
+  bool WriteHotKeyDefParam(const HotKeyDefObj* object);
   bool WriteWaterMarkParam(int64_t value);
   // The stored value reaches the caller through value (left when the read fails).
   bool ReadWaterMarkParam(int64_t* value);
@@ -84,7 +85,7 @@ class ConfConfigAdaptor final : public NSObject {
   // The record copies the rows above use, callable on their own.
   void msgNotifyParam_ToMsgNotifyParamObj(const MsgNotifyParam* param, MsgNotifyParamObj* object);
   void videoOSDParam_ToVideoOSDParam(const VideoOSDParam* param, VideoOSDParamObj* object);
-  void hotKeyParam_ToHotKeyParamObj(const HotKeyDef* param, HotKeyParamObj* object);
+  void hotKeyParam_ToHotKeyParamObj(const HotKeyDef* param, HotKeyDefObj* object);
   // False for a null record; a nil text leaves its field. The switch text stays empty.
   bool octocpp_oemInfo_cppPointer(const tagOEMInfoObj* object, OEMInfo* info);
 };

@@ -310,6 +310,32 @@ bool GroupRoomInfoObjToGroupRoomInfo(const GroupRoomInfoObj* object, GroupRoomIn
   return true;
 }
 
+bool GroupRoomInfoToGroupRoomInfoObj(const GroupRoomInfo& room, GroupRoomInfoObj* object) {
+  if (!object) return false;
+  object->dwRoomID = room.dwRoomID;
+  object->dwCreator = room.dwCreator;
+  object->dwLocalTime = room.dwLocalTime;
+  object->dwDuration = room.dwDuration;
+  object->dwMaxUserCount = room.dwMaxUserCount;
+  object->bEnableJoin = room.bEnableJoin;
+  object->bEnableLeave = room.bEnableLeave;
+  TextToProperty(room.strTheme, object->strTheme);
+  TextToProperty(room.strRoomSrvNodeID, object->strRoomSrvNodeID);
+  TextToProperty(room.strSrvAddr, object->strSrvAddr);
+  TextToProperty(room.strToken, object->strToken);
+  std::map<uint32_t, uint8_t> members;
+  for (const auto& [id, user] : room.mapUser) members[id] = user.bUserRight;
+  for (const auto& [id, right] : room.mapUserRight) members.emplace(id, uint8_t(right));
+  object->mapUser = NSMutableDictionary::make();
+  for (const auto& [id, right] : members) {
+    auto member = std::make_shared<GroupRoomUserObj>();
+    member->dwUserID = id;
+    member->bUserRight = right;
+    object->mapUser->setObject(member, NSNumber::numberWithInteger(id));
+  }
+  return true;
+}
+
 bool PrivatetalkInfoToPrivatetalkInfoObj(const PrivatetalkInfo& info, PrivatetalkInfoObj* object) {
   if (!object) return false;
   object->dwOptUserID = info.dwOptUserID;

@@ -49,6 +49,9 @@ bool NSDictionaryToVideoChannelMap(const NSDictionary* dictionary, std::map<uint
 
 // The members go into mapUserRight; an id the map holds keeps its right.
 bool GroupRoomInfoObjToGroupRoomInfo(const GroupRoomInfoObj* object, GroupRoomInfo& room);
+// The room's fields and texts; mapUser becomes a new dictionary of its members with
+// their rights (the participants and the creation rights together).
+bool GroupRoomInfoToGroupRoomInfoObj(const GroupRoomInfo& room, GroupRoomInfoObj* object);
 bool GroupRoomUserObjToGroupRoomUser(const GroupRoomUserObj* object, GroupRoomUser& user);
 
 bool PrivatetalkInfoToPrivatetalkInfoObj(const PrivatetalkInfo& info, PrivatetalkInfoObj* object);

@@ -1,5 +1,8 @@
 #include "ui/bridges/conversions/TranslateConversions.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/bridges/conversions/ConversionText.h"
 
 bool TranslateLanguageToTranslateLanguageObj(const TranslateLanguage& language, TranslateLanguageObj* object) {
@@ -74,6 +77,23 @@ bool TranslateLanguageListToNSArray(const std::vector<TranslateLanguage>& langua
     auto object = std::make_shared<TranslateLanguageObj>();
     TranslateLanguageToTranslateLanguageObj(language, object.get());
     array->addObject(std::move(object));
+  }
+  return true;
+}
+
+bool TranslateAudioMapToNSDictionary(const TranslateAudioMap& map, NSMutableDictionary* dictionary) {
+  if (!dictionary) return false;
+  std::vector<uint32_t> users;
+  for (const auto& entry : map) users.push_back(entry.first);
+  std::sort(users.begin(), users.end());  // a stable order for the dictionary's enumeration
+  for (uint32_t user : users) {
+    const TranslateAudioInfo& info = map.at(user);
+    auto object = std::make_shared<TranslateAudioInfoObj>();
+    object->user_id = int32_t(info.user_id);
+    object->is_translate_user = info.is_translate_user;
+    object->audio_channel = info.audio_channel;
+    object->pause = info.pause;
+    dictionary->setObject(object, NSNumber::numberWithInteger(user));
   }
   return true;
 }

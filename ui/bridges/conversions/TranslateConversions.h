@@ -16,5 +16,7 @@ bool TranslateAudioInfoObjToTranslateAudioInfo(const TranslateAudioInfoObj* obje
 bool TranslateMapToNSDictionary(const TranslateInfoMap& map, NSMutableDictionary* dictionary);
 // A user id the map holds keeps its entry; the map is not emptied.
 bool NSDictionaryToTranslateMap(const NSDictionary* dictionary, TranslateInfoMap& map);
+// Keys are the unsigned user ids, values TranslateAudioInfoObj; the dictionary is not emptied.
+bool TranslateAudioMapToNSDictionary(const TranslateAudioMap& map, NSMutableDictionary* dictionary);
 // Replaces the array's content by one object per language, in order.
 bool TranslateLanguageListToNSArray(const std::vector<TranslateLanguage>& languages, NSMutableArray* array);

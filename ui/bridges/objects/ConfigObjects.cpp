@@ -97,8 +97,53 @@ KQ_PROPERTIES(VideoOSDParamObj, P(DateTime), P(UserName))
 KQ_PROPERTIES(DocShareParamObj, P(nOutType), P(bSaveNotify), P(bSaveInServer))
 #undef P
 
-#define P(member) KQ_PROPERTY(HotKeyParamObj, member)
-KQ_PROPERTIES(HotKeyParamObj, P(bEnableHotKey), P(dwKeyMicMute), P(dwKeySoundMute), P(dwKeyFullWnd),
+#define P(member) KQ_PROPERTY(HotKeyDefObj, member)
+KQ_PROPERTIES(HotKeyDefObj, P(bEnableHotKey), P(dwKeyMicMute), P(dwKeySoundMute), P(dwKeyFullWnd),
               P(dwKeyCycleVideoLayout), P(dwKeyIncVolume), P(dwKeyDecVolume), P(dwKeySpeak), P(dwKeyDataControl),
               P(dwKeyRecord), P(dwKeyQuit))
 #undef P
+
+#define P(member) KQ_PROPERTY(WaveFormatExObj, member)
+KQ_PROPERTIES(WaveFormatExObj, P(wFormatTag), P(nChannels), P(nSamplesPerSec), P(nAvgBytesPerSec), P(nBlockAlign),
+              P(wBitsPerSample), P(cbSize))
+#undef P
+
+namespace {
+
+std::shared_ptr<NSMutableArray> CopyList(const std::shared_ptr<NSMutableArray>& source) {
+  auto list = NSMutableArray::make();
+  if (source) list->addObjectsFromArray(*source);
+  return list;
+}
+
+void CopyTextUnlessNil(ConfigText& field, const ConfigText& source) {
+  if (source) field = NSMutableString::make(source->utf8());
+}
+
+}  // namespace
+
+std::shared_ptr<LoginParamObj> LoginParamObj::init(const LoginParamObj* other) {
+  auto object = std::make_shared<LoginParamObj>();
+  object->copyFrom(other);
+  return object;
+}
+
+void LoginParamObj::copyFrom(const LoginParamObj* other) {
+  if (!other) return;
+  lsServerAddr = CopyList(other->lsServerAddr);
+  lsUserName = CopyList(other->lsUserName);
+  lsNickName = CopyList(other->lsNickName);
+  CopyTextUnlessNil(strLastServerAddr, other->strLastServerAddr);
+  CopyTextUnlessNil(strLastUserName, other->strLastUserName);
+  CopyTextUnlessNil(strLastNickName, other->strLastNickName);
+  CopyTextUnlessNil(strUserPassword, other->strUserPassword);
+  CopyTextUnlessNil(strRoomPassword, other->strRoomPassword);
+  CopyTextUnlessNil(strLoginAddrLink, other->strLoginAddrLink);
+  CopyTextUnlessNil(strRunSeq, other->strRunSeq);
+  strLastLoginRoomName =
+      other->strLastLoginRoomName ? NSMutableString::make(other->strLastLoginRoomName->utf8()) : nullptr;
+  dwLoginRoomID = other->dwLoginRoomID;
+  dwMeetingModel = 0;
+  bLoginWithUnRegister = other->bLoginWithUnRegister;
+  nUserLoginType = other->nUserLoginType;
+}

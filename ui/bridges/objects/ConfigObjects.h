@@ -43,12 +43,19 @@ class ClientConfigObj final : public ValueObject {
   std::shared_ptr<NSMutableArray> lsDefServer = NSMutableArray::make();                    // of strings
   std::shared_ptr<NSMutableDictionary> mapAppCustomParam = NSMutableDictionary::make();  // string to string
   std::shared_ptr<RoomConfigObj> config = std::make_shared<RoomConfigObj>();
-  int32_t edition = 0;
+  int32_t edition = 1;  // 1 or 2
 };
 
 class LoginParamObj final : public ValueObject {
  public:
   KQ_VALUE_OBJECT(LoginParamObj)
+  // A new object holding what copyFrom takes of other.
+  static std::shared_ptr<LoginParamObj> init(const LoginParamObj* other);
+  // Copies the server, user and room fields (nil: nothing). A nil text of the source
+  // keeps the field's own, except the last room name, which becomes nil with it. The
+  // meeting model is reset to 0; the flags of how to log in (MD5, saving, join type,
+  // automatic and command-line start, the last meeting's end) and the token stay.
+  void copyFrom(const LoginParamObj* other);
   int8_t bSetServerAddr = 0, bLoginWithUnRegister = 0, bSaveUserPassword = 0, bAutoLogin = 0, bRunFromCmdLine = 0;
   int32_t nUserLoginType = 0;
   int32_t nJoinType = 0;  // 0 an ordinary join, 1 an accepted call
@@ -127,7 +134,7 @@ class RecordParamObj final : public ValueObject {
   int32_t nRecordLeft = 0, nRecordTop = 0, nRecordWidth = 0, nRecordHeight = 0;
   int8_t bClipUponWnd = 0, bRecordAudio = 0, bRecordVideo = 0, bRecordChat = 0, bRecordWB = 0, bRecordWE = 0,
          bRecordVNC = 0;
-  uint32_t dwMaxFileSize = 0;
+  uint64_t dwMaxFileSize = 0;
   ConfigText strRecordPath = NSMutableString::make();
 };
 
@@ -136,7 +143,7 @@ class LocalRecordParamObj final : public ValueObject {
   KQ_VALUE_OBJECT(LocalRecordParamObj)
   int8_t bEnableLocalRecord = 0, bRecordAudio = 0, bRecordVideo = 0;
   ConfigText strRecordPath = NSMutableString::make();
-  uint32_t dwSaveDays = 0, dwMaxFileSize = 0;
+  uint64_t dwSaveDays = 0, dwMaxFileSize = 0;
 };
 
 class MediaShareParamObj final : public ValueObject {
@@ -162,7 +169,7 @@ class OSDSettingObj final : public ValueObject {
  public:
   KQ_VALUE_OBJECT(OSDSettingObj)
   int32_t nPos = 0, nSize = 0;
-  uint32_t dwColor = 0;
+  uint64_t dwColor = 0;
 };
 
 class VideoOSDParamObj final : public ValueObject {
@@ -179,10 +186,25 @@ class DocShareParamObj final : public ValueObject {
   int8_t bSaveNotify = 0, bSaveInServer = 0;
 };
 
-class HotKeyParamObj final : public ValueObject {
+class HotKeyDefObj final : public ValueObject {
  public:
-  KQ_VALUE_OBJECT(HotKeyParamObj)
+  KQ_VALUE_OBJECT(HotKeyDefObj)
   int8_t bEnableHotKey = 0;
-  uint32_t dwKeyMicMute = 0, dwKeySoundMute = 0, dwKeyFullWnd = 0, dwKeyCycleVideoLayout = 0, dwKeyIncVolume = 0;
-  uint32_t dwKeyDecVolume = 0, dwKeySpeak = 0, dwKeyDataControl = 0, dwKeyRecord = 0, dwKeyQuit = 0;
+  // Key codes as the configuration stores them.
+  uint64_t dwKeyMicMute = 0, dwKeySoundMute = 0, dwKeyFullWnd = 0, dwKeyCycleVideoLayout = 0, dwKeyIncVolume = 0;
+  uint64_t dwKeyDecVolume = 0, dwKeySpeak = 0, dwKeyDataControl = 0, dwKeyRecord = 0, dwKeyQuit = 0;
+};
+
+// An audio format laid out as WAVEFORMATEX; the audio device adaptor fills it from the
+// playout format.
+class WaveFormatExObj final : public ValueObject {
+ public:
+  KQ_VALUE_OBJECT(WaveFormatExObj)
+  uint16_t wFormatTag = 0;
+  uint16_t nChannels = 0;
+  uint32_t nSamplesPerSec = 0;
+  uint32_t nAvgBytesPerSec = 0;
+  uint16_t nBlockAlign = 0;
+  uint16_t wBitsPerSample = 0;
+  uint16_t cbSize = 0;
 };

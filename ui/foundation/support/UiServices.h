@@ -51,6 +51,11 @@ class IFrontServices {
   virtual bool isSupportOnline() = 0;
   virtual int kq_JWPNetworkFeatureType() = 0;
   virtual void releaseMeetingFrontManager() = 0;
+  // The SVC server the room start-up reported, with its largest size and frame rate.
+  virtual bool isSupportSVCServer() { return false; }
+  virtual uint32_t svc2MaxWidth() { return 0; }
+  virtual uint32_t svc2MaxHeight() { return 0; }
+  virtual uint32_t svc2Maxfr() { return 0; }
 };
 
 // What a join from a list sets in the stored login parameters.

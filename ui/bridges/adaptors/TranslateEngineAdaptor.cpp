@@ -1,0 +1,108 @@
+#include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
+
+#include <mutex>
+
+#include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/meetingcore/TranslateEngine.h"
+#include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
+#include "ui/bridges/conversions/RoomUserConversions.h"
+#include "ui/bridges/conversions/TranslateConversions.h"
+#include "ui/foundation/models/RoomUserObjects.h"
+#include "ui/foundation/support/UiLog.h"
+
+std::shared_ptr<TranslateEngineAdaptor> TranslateEngineAdaptor::shared() {
+  static std::once_flag once;
+  static std::shared_ptr<TranslateEngineAdaptor> adaptor;
+  CConfDataContainer* container = CConfDataContainer::GetInstance();
+  std::call_once(once, [container] {
+    adaptor = std::make_shared<TranslateEngineAdaptor>(nullptr, nullptr, container->GetConfMsgProcessor());
+  });
+  adaptor->translateEngine = container->GetTranslateEngine();
+  adaptor->m_users = ConfDataContainerAdaptor::getInstance()->userMgr.get();
+  return adaptor;
+}
+
+bool TranslateEngineAdaptor::isTranslateEngineeCompleted() { return translateEngine && translateEngine->IsCompleted(); }
+
+bool TranslateEngineAdaptor::writeTranslateMap(const NSDictionary* map, bool completed) {
+  if (!translateEngine) return false;
+  TranslateInfoMap interpreters;
+  NSDictionaryToTranslateMap(map, interpreters);
+  std::vector<TranslateInfo> list;
+  for (const auto& entry : interpreters) list.push_back(entry.second);
+  return translateEngine->SetTranslateMap(list, completed);
+}
+
+std::shared_ptr<NSMutableDictionary> TranslateEngineAdaptor::getTranslateMap() {
+  if (!translateEngine) return nullptr;
+  const TranslateInfoMap map = translateEngine->GetTranslateMap();
+  auto dictionary = NSMutableDictionary::make();
+  TranslateMapToNSDictionary(map, dictionary.get());
+  return dictionary;
+}
+
+std::shared_ptr<NSMutableArray> TranslateEngineAdaptor::getTranslateLanguageList() {
+  auto languages = NSMutableArray::make();
+  if (!translateEngine) {
+    UiLogLine("获得翻译语言表 失败");
+    return languages;
+  }
+  const std::vector<TranslateLanguage> list = translateEngine->GetLanguageList();
+  TranslateLanguageListToNSArray(list, languages.get());
+  return languages;
+}
+
+bool TranslateEngineAdaptor::isTranslateUser(uint64_t userId) {
+  return translateEngine && translateEngine->IsTranslateUser(uint32_t(userId));
+}
+
+std::shared_ptr<TranslateInfoObj> TranslateEngineAdaptor::getTranslateInfoWithUserID(uint64_t userId) {
+  if (!translateEngine) return nullptr;
+  auto object = std::make_shared<TranslateInfoObj>();
+  if (const TranslateInfo* info = translateEngine->GetTranslateInfo(uint32_t(userId)))
+    TranslateInfoToTranslateInfoObj(*info, object.get());
+  return object;
+}
+
+std::shared_ptr<NSMutableDictionary> TranslateEngineAdaptor::getTranslateAudioMap() {
+  if (!translateEngine) return nullptr;
+  auto dictionary = NSMutableDictionary::make();
+  TranslateAudioMapToNSDictionary(translateEngine->GetTranslateAudioMap(), dictionary.get());
+  return dictionary;
+}
+
+void TranslateEngineAdaptor::updateAudioWithRoomUserInfo(const RoomUserInfoObj* user) {
+  RoomUserInfo record;
+  if (translateEngine && RoomUserInfoObjToRoomUserInfo(user, record)) translateEngine->UpdateTranslateAudio(record);
+}
+
+bool TranslateEngineAdaptor::isHaveTranslateUserAudio() {
+  return translateEngine && translateEngine->IsHaveTranslateUserAudio();
+}
+
+void TranslateEngineAdaptor::addAudio(const TranslateAudioInfoObj* audio) {
+  TranslateAudioInfo record;
+  if (translateEngine && TranslateAudioInfoObjToTranslateAudioInfo(audio, record))
+    translateEngine->AddTranslateAudio(record);
+}
+
+void TranslateEngineAdaptor::removeAudio(uint64_t userId) {
+  if (translateEngine) translateEngine->RemoveTranslateAudio(uint32_t(userId));
+}
+
+void TranslateEngineAdaptor::modifyAudioPauseStateWithUserID(uint64_t userId, uint8_t pause) {
+  if (translateEngine) translateEngine->SetTranslateAudioPause(uint32_t(userId), pause);
+}
+
+void TranslateEngineAdaptor::writeSetReceiveLanguageWithUserID(uint64_t userId, const std::string& language) {
+  if (m_users) {
+    auto local = std::make_shared<RoomUserInfoObj>();
+    m_users->getLocalUser(local.get());
+    if (local->dwUserID == userId) {
+      local->strLanguage = NSMutableString::make(language);
+      m_users->modifyUser(userId, local.get());
+    }
+  }
+  if (m_writer) m_writer->WriteReceiveLanguage(uint32_t(userId), language.c_str());
+}
