@@ -552,7 +552,7 @@ void CVncHostMP::FrameStep(uint32_t* waitMs) {
   CheckGeometry();
   if (r.request == HostFlowControl::Request::kNone || !m_conn) return;
   if (m_requestRect.is_empty()) m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
-  m_conn->FramebufferUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
+  m_conn->HostUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
   m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
 }
 
