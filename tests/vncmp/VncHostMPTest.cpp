@@ -382,3 +382,68 @@ TEST_F(VncHostMP, FramesAndBytesFollowTheLevelWhileTheViewerAsksWithoutPause) {
 }
 
 }  // namespace
+
+namespace {
+
+// The type byte (48 + frame type) of the Video rectangle of each update from index from on.
+std::vector<int> HmVideoTypes(HmViewer& viewer, size_t from) {
+  std::vector<int> types;
+  for (size_t i = from; i < viewer.Count(); ++i) {
+    const Bytes m = viewer.At(i);
+    if (m.size() < 4 || m[0] != 0) continue;
+    size_t at = 4;
+    for (int r = 0, n = m[2] << 8 | m[3]; r < n && at + 12 <= m.size(); ++r) {
+      const int32_t encoding = int32_t(HmU32(m, at + 8));
+      at += 12;
+      if (encoding == rfb::pseudoEncodingDesktopSize || encoding == rfb::pseudoEncodingLastRect) continue;
+      if (at + 4 > m.size()) break;
+      const uint32_t length = HmU32(m, at);
+      if (encoding == rfb::encodingVideo && length >= 5 && at + 9 <= m.size()) types.push_back(m[at + 8]);
+      at += 4 + length;
+    }
+  }
+  return types;
+}
+
+// Pacing holds back the viewer's own requests, not its pictures: the first comes as soon as
+// the connection is up, with the clock standing still; the viewer's non-incremental request
+// is a key frame on the next tick; a second viewer (FeedBack count 1 to 2) gets one too.
+TEST_F(VncHostMP, PacedFramesStillGreetEachViewerWithAKeyFrame) {
+  Drop();
+  Build(64, 32, false, true);
+  LogInAndShake(vnchost::VncHostConfig());
+  ASSERT_TRUE(HmWaitFor([&] { return !HmVideoTypes(*viewer, 0).empty(); })) << "no first picture";
+  EXPECT_EQ(clockNow.load(), 100000u) << "the clock stood still";
+
+  auto feedback = [&](uint8_t viewers) {
+    const uint8_t b[12] = {0x05, 0x13, 0, 0, viewers, 0, 0, 0, 10, 0, 0, 0};
+    host->Notify(0x1004, b, sizeof b);
+  };
+  auto keyFrameWithin = [&](size_t from, uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 20) {
+      if (!Advance(20)) return false;
+      for (int type : HmVideoTypes(*viewer, from))
+        if (type == 49) return true;
+    }
+    return false;
+  };
+  // The viewer's first request after ServerInit, then the relay's FeedBack with it.
+  size_t from = viewer->Count();
+  viewer->Send({3, 0, 0, 0, 0, 0, 0, 64, 0, 32});
+  feedback(1);
+  EXPECT_TRUE(keyFrameWithin(from, 400));
+
+  // Incremental ticks carry no key frame; a second viewer brings one once 4 s have passed
+  // since the update forced for the first.
+  ASSERT_TRUE(Advance(4100));
+  from = viewer->Count();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Advance(200));
+  const std::vector<int> plain = HmVideoTypes(*viewer, from);
+  EXPECT_GE(plain.size(), 5u);
+  for (int type : plain) EXPECT_EQ(type, 48);
+  from = viewer->Count();
+  feedback(2);
+  EXPECT_TRUE(keyFrameWithin(from, 400));
+}
+
+}  // namespace

@@ -149,7 +149,7 @@ void CVNCHostConnection::SendH264Frame() {
 
 void CVNCHostConnection::SendUpdate() {
   // Between the pacer's ticks requests only gather: the level's frame rate bounds the frames.
-  if (!m_bFrameDue || state() != Normal || wanted.isEmpty()) return;
+  if ((m_bPaced && !m_bFrameDue) || state() != Normal || wanted.isEmpty()) return;
   if (m_config.nShareMode == kShareExternalH264) {
     SendH264Frame();
     return;

@@ -32,11 +32,14 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   void HandleClientInit(bool shared) override;
   // The viewer's request (and the host's, through HostUpdateRequest).
   void FramebufferUpdateRequest(const rfb::Rect& r, bool incremental) override;
-  // Writes an update only inside HostUpdateRequest; any other caller leaves it pending.
+  // Paced, writes an update only inside HostUpdateRequest; any other caller leaves it pending.
   void SendUpdate() override;
 
   // The host's request on its pacer's tick: the one call that may write a frame, at most one.
   void HostUpdateRequest(const rfb::Rect& r, bool incremental);
+  // Paced (the default) when the host runs frame steps; a relay of another version gets no
+  // steps, so there the viewer's requests are answered at once.
+  void SetPaced(bool paced) { m_bPaced = paced; }
 
   // Rights take effect at once; the rest once the connection is in Normal state. May
   // clear config.bUseCopyRect (modes other than 0 never use CopyRect).
@@ -61,6 +64,7 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   VncHostConfig m_config;
   rfb::Region m_lastUpdate;
   bool m_bKeyFrameDone = true;
+  bool m_bPaced = true;
   bool m_bFrameDue = false;  // inside HostUpdateRequest, until its update is written
   WBASELIB::WFlexBuffer m_frame;
 };
