@@ -4,16 +4,19 @@
 // -b:v <the host's rate> -f null -`, one after the other on the same 1920 x 1080 Xvfb
 // display, where ffplay shows FFmpeg's testsrc2 moving at 25 fps. The host serves one
 // viewer through the relay stand-in of tests/support; the relay keeps the H.264 of the
-// Video rectangles, which gives the host's frames and bits. The host's rate is the bit
-// rate its encoder opens with at its quality level (notify 8 when the level moves).
-// Prints CPU seconds (user + system, GNU time) and bits per frame of each and both
-// ratios, host / ffmpeg. SCREEN_HOST_BENCH_SECONDS sets the time of each run (10 by
-// default).
+// Video rectangles, which gives the host's frames and bits; it sends the host a FeedBack
+// with the viewer count as the relay does, so the host paces its frames for a viewer. The
+// host's rate is the bit rate its encoder opens with at its quality level (notify 8 when
+// the level moves). FFmpeg runs twice: at 25 fps, and at the host's level frame rate, both
+// at the host's bit rate; the second compares bits per frame at equal frame rates.
+// Prints CPU seconds (user + system, GNU time) and bits per frame of each and the ratios,
+// host / ffmpeg. SCREEN_HOST_BENCH_SECONDS sets the time of each run (10 by default).
 //
 // Runs as a gtest program because the relay stand-in and the viewer live on the test
 // framework; nothing here asserts a speed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +82,9 @@ SideResult RunHost(const std::string& vnctool, const std::string& display, const
   relay.KeepData(false);
   relay.KeepVideo(true);
   relay.SetHostLoginReply(0, 1);
+  // A FeedBack after every second VncData of the host, no net-flow command: the level
+  // stays where it starts, and the host knows a viewer is there.
+  relay.SetFeedBackScript(2, std::vector<testsupport::VncRelayFeedBack>(size_t(seconds + 30) * 400, {0, 0}));
   const uint16_t port = relay.Start(kApp);
   if (port == 0) {
     std::fprintf(stderr, "ScreenHostBench: the relay did not start\n");
@@ -154,12 +160,12 @@ SideResult RunHost(const std::string& vnctool, const std::string& display, const
 
 // The peer at the same bit rate; its frame count and coded size come from its own summary
 // ("frame=" on the last progress line, "video:<n>kB" or "KiB").
-SideResult RunFfmpeg(const std::string& display, const std::string& folder, int seconds, uint32_t bitrate) {
+SideResult RunFfmpeg(const std::string& display, const std::string& folder, int seconds, int fps, uint32_t bitrate) {
   SideResult result;
   const std::string times = folder + "/ffmpeg.time";
   const std::string log = folder + "/ffmpeg.log";
   testsupport::Shell("/usr/bin/time -f '%U %S' -o " + times + " ffmpeg -nostdin -hide_banner -y -f x11grab" +
-                     " -framerate 25 -video_size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i " +
+                     " -framerate " + std::to_string(fps) + " -video_size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -i " +
                      display + " -t " + std::to_string(seconds) +
                      " -pix_fmt yuv420p -c:v libx264 -preset veryfast -tune zerolatency -b:v " + std::to_string(bitrate) +
                      " -f null - >" + log + " 2>&1");
@@ -173,7 +179,7 @@ SideResult RunFfmpeg(const std::string& display, const std::string& folder, int 
     result.bytes = uint64_t(kilo * (std::string(end, 3) == "KiB" ? 1024.0 : 1000.0));
   }
   result.cpu = ReadCpu(times);
-  result.streamSeconds = result.frames > 1 ? double(result.frames - 1) / 25.0 : 0.0;
+  result.streamSeconds = result.frames > 1 ? double(result.frames - 1) / double(fps) : 0.0;
   return result;
 }
 
@@ -199,7 +205,9 @@ TEST(ScreenHostBench, FramePathBesideFfmpegX11grab) {
   int rate = 0, quality = 0;
   const SideResult ours = RunHost(VNCTOOL_PATH, x.display(), folder, seconds, &rate, &quality);
   const uint32_t bitrate = rfb::VideoEncoder::Bitrate(kWidth, kHeight, quality, rate);
-  const SideResult theirs = RunFfmpeg(x.display(), folder, seconds, bitrate);
+  const SideResult theirs = RunFfmpeg(x.display(), folder, seconds, 25, bitrate);
+  const int sameFps = std::clamp(rate, 1, 25);
+  const SideResult same = RunFfmpeg(x.display(), folder, seconds, sameFps, bitrate);
   const bool playing = !player.Exited();
 
   std::printf("ScreenHostBench %dx%d testsrc2 at 25 fps (ffplay), %d s each\n", kWidth, kHeight, seconds);
@@ -208,20 +216,31 @@ TEST(ScreenHostBench, FramePathBesideFfmpegX11grab) {
     std::printf("  %s %.2f CPU s, %llu frames (%.1f fps), %.0f bits/frame, %.0f kbit/s\n", name, r.cpu,
                 static_cast<unsigned long long>(r.frames), r.Fps(), r.BitsPerFrame(), r.BitsPerFrame() * r.Fps() / 1000.0);
   };
-  line("vnctool host (mode 0, Video, via relay):", ours);
-  line("ffmpeg x11grab + libx264 veryfast:      ", theirs);
+  line("vnctool host (mode 0, Video, via relay):    ", ours);
+  line("ffmpeg x11grab 25 fps + libx264 veryfast:   ", theirs);
+  char sameName[64];
+  std::snprintf(sameName, sizeof sameName, "ffmpeg x11grab %2d fps + libx264 veryfast:   ", sameFps);
+  line(sameName, same);
   const double oursPerFrame = ours.frames ? ours.cpu * 1000.0 / double(ours.frames) : 0.0;
-  const double theirsPerFrame = theirs.frames ? theirs.cpu * 1000.0 / double(theirs.frames) : 0.0;
-  std::printf("  CPU per frame: host %.2f ms, ffmpeg %.2f ms\n", oursPerFrame, theirsPerFrame);
-  std::printf("  CPU ratio host / ffmpeg (per frame): %.2f\n", theirsPerFrame > 0 ? oursPerFrame / theirsPerFrame : 0.0);
-  std::printf("  CPU ratio host / ffmpeg (whole runs, host's includes its start and login): %.2f\n",
-              theirs.cpu > 0 ? ours.cpu / theirs.cpu : 0.0);
-  std::printf("  bits-per-frame ratio host / ffmpeg: %.2f\n",
-              theirs.BitsPerFrame() > 0 ? ours.BitsPerFrame() / theirs.BitsPerFrame() : 0.0);
+  auto ratios = [&](const char* name, const SideResult& r) {
+    const double perFrame = r.frames ? r.cpu * 1000.0 / double(r.frames) : 0.0;
+    std::printf("  against ffmpeg at %s:\n", name);
+    std::printf("    CPU per frame: host %.2f ms, ffmpeg %.2f ms\n", oursPerFrame, perFrame);
+    std::printf("    CPU ratio host / ffmpeg (per frame): %.2f\n", perFrame > 0 ? oursPerFrame / perFrame : 0.0);
+    std::printf("    CPU ratio host / ffmpeg (whole runs, host's includes its start and login): %.2f\n",
+                r.cpu > 0 ? ours.cpu / r.cpu : 0.0);
+    std::printf("    bits-per-frame ratio host / ffmpeg: %.2f\n",
+                r.BitsPerFrame() > 0 ? ours.BitsPerFrame() / r.BitsPerFrame() : 0.0);
+    const double theirRate = r.BitsPerFrame() * r.Fps();
+    std::printf("    bit-rate ratio host / ffmpeg: %.2f\n", theirRate > 0 ? ours.BitsPerFrame() * ours.Fps() / theirRate : 0.0);
+  };
+  ratios("25 fps", theirs);
+  ratios("the host's frame rate", same);
   if (!playing) std::printf("  note: ffplay stopped before the end; the display may have been still\n");
   std::fflush(stdout);
   EXPECT_GT(ours.frames, 0u);
   EXPECT_GT(theirs.frames, 0u);
   EXPECT_GT(ours.cpu, 0.0);
   EXPECT_GT(theirs.cpu, 0.0);
+  EXPECT_GT(same.frames, 0u);
 }

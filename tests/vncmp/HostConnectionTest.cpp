@@ -158,9 +158,14 @@ class HostConnection : public ::testing::Test {
     (void)encodingsBeforeInit;
     viewer->messages.clear();
   }
+  // The viewer's own FramebufferUpdateRequest message.
   void Request(int x, int y, int w, int h, bool incremental) {
     Send({3, uint8_t(incremental), uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y), uint8_t(w >> 8),
           uint8_t(w), uint8_t(h >> 8), uint8_t(h)});
+  }
+  // The host's request on its pacer's tick, for the whole frame buffer.
+  void Tick(bool incremental = true) {
+    conn->HostUpdateRequest(rfb::Rect(0, 0, desktop->fb.width(), desktop->fb.height()), incremental);
   }
   void Pointer(int x, int y, int mask) {
     Send({5, uint8_t(mask), uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)});
@@ -330,22 +335,72 @@ TEST_F(HostConnection, ANonIncrementalRequestGetsAKeyFrameAndIncrementalOnesDoNo
   vnchost::VncHostConfig config;
   Build(64, 32, config);
   Handshake();
+  // Each request, the viewer's or the host's own, then the host's next tick.
   const struct {
+    bool fromViewer;
     bool incremental;
     int typeByte;
-  } steps[] = {{false, 49}, {true, 48}, {true, 48}, {false, 49}, {true, 48}};
+  } steps[] = {{false, false, 49}, {false, true, 48}, {false, true, 48}, {false, false, 49}, {false, true, 48},
+               {true, false, 49},  {true, true, 48},  {true, true, 48}};
   for (const auto& s : steps) {
+    SCOPED_TRACE(testing::Message() << "viewer " << s.fromViewer << " incremental " << s.incremental);
     viewer->messages.clear();
     desktop->fb.fillRect(rfb::Rect(0, 0, 8, 8), uint32_t(viewer->messages.size() * 977 + 5));
     server->AddChanged(rfb::Region(rfb::Rect(0, 0, 8, 8)));
-    Request(0, 0, 64, 32, s.incremental);
+    if (s.fromViewer) {
+      Request(0, 0, 64, 32, s.incremental);
+      Tick();
+    } else {
+      Tick(s.incremental);
+    }
     ASSERT_EQ(viewer->messages.size(), 1u);
     const std::vector<HcRect> rects = HcParseUpdate(viewer->messages[0]);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0].encoding, rfb::encodingVideo);
     ASSERT_GE(rects[0].body.size(), 6u);
     EXPECT_EQ(HcU32(rects[0].body, 0), rects[0].body.size() - 4);
-    EXPECT_EQ(rects[0].body[4] & 0x0F, s.typeByte & 0x0F) << "incremental " << s.incremental;
+    EXPECT_EQ(rects[0].body[4] & 0x0F, s.typeByte & 0x0F);
+  }
+}
+
+TEST_F(HostConnection, FramesLeaveOnlyOnTheHostsTicksHoweverOftenTheViewerAsks) {
+  struct Case {
+    const char* name;
+    int mode;
+    int viewerRequests;  // before each tick
+    int ticks;
+    size_t updates;
+  };
+  const Case cases[] = {
+      {"whole screen: requests alone write nothing", 0, 50, 0, 0},
+      {"whole screen: one update per tick", 0, 50, 3, 3},
+      {"whole screen: a tick without a viewer request", 0, 0, 2, 2},
+      {"external H.264: one frame per tick", 4, 20, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vnchost::VncHostConfig config;
+    config.nShareMode = c.mode;
+    config.rcShare[2] = 64;
+    config.rcShare[3] = 32;
+    Build(64, 32, config);
+    Handshake();
+    const Bytes inter{0, 0, 0, 1, 0x41, 0x9A, 0x02, 0x03};
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(h264.WriteFrame(inter.data(), uint32_t(inter.size())));
+    for (int t = 0; t <= c.ticks; ++t) {
+      for (int r = 0; r < c.viewerRequests; ++r) Request(0, 0, 64, 32, r % 2 == 0);
+      if (t < c.ticks) Tick();
+    }
+    EXPECT_EQ(viewer->messages.size(), c.updates);
+    if (c.viewerRequests) {
+      EXPECT_TRUE(conn->Wanted().equals(rfb::Rect(0, 0, 64, 32))) << "the last requests wait";
+    }
+    TearDown();
+    while (true) {  // frames left for the next case
+      bool key = false;
+      WBASELIB::WFlexBuffer out;
+      if (h264.ReadFrame(out, key) == 0) break;
+    }
   }
 }
 
@@ -358,9 +413,9 @@ TEST_F(HostConnection, ExternalH264FramesPassThroughByteIdentical) {
   Bytes inter{0, 0, 0, 1, 0x41, 0x9A, 0x02, 0x03};
   ASSERT_TRUE(h264.WriteFrame(idr.data(), uint32_t(idr.size())));
   ASSERT_TRUE(h264.WriteFrame(inter.data(), uint32_t(inter.size())));
-  Request(0, 0, 64, 32, false);
-  Request(0, 0, 64, 32, true);
-  Request(0, 0, 64, 32, true);  // no third frame: stays open
+  Tick(false);
+  Tick();
+  Tick();  // no third frame: stays open
   ASSERT_EQ(viewer->messages.size(), 2u);
   const struct {
     const Bytes* frame;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,8 +16,11 @@
 
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/WVncMP/host/VideoParamCaculator.h"
 #include "rfb/PixelBuffer.h"
 #include "rfb/SDesktop.h"
+#include "rfb/VideoEncoder.h"
+#include "rfb/encodings.h"
 
 namespace {
 
@@ -31,12 +35,58 @@ bool HmWaitFor(const std::function<bool()>& done, int ms = 5000) {
   return true;
 }
 
+// A screen whose picture moves at every grab: a texture of 16 x 16 blocks scrolling, drawn
+// by the host's worker as it grabs, so that every frame costs the encoder bits.
+uint32_t HmU32(const Bytes& b, size_t at) {
+  return uint32_t(b.at(at)) << 24 | uint32_t(b.at(at + 1)) << 16 | uint32_t(b.at(at + 2)) << 8 | b.at(at + 3);
+}
+
+// The H.264 bytes of the Video rectangle of a FramebufferUpdate; -1 when it holds none.
+long HmVideoBytes(const Bytes& m) {
+  if (m.size() < 4 || m[0] != 0) return -1;
+  const int count = m[2] << 8 | m[3];
+  size_t at = 4;
+  for (int i = 0; i < count && at + 12 <= m.size(); ++i) {
+    const int32_t encoding = int32_t(HmU32(m, at + 8));
+    at += 12;
+    if (encoding == rfb::pseudoEncodingDesktopSize || encoding == rfb::pseudoEncodingLastRect) continue;
+    const uint32_t length = HmU32(m, at);
+    if (encoding == rfb::encodingVideo) return long(HmU32(m, at + 4)) - 1;
+    at += 4 + length;
+  }
+  return -1;
+}
+
+class HmMovingBuffer : public rfb::ManagedPixelBuffer {
+ public:
+  using rfb::ManagedPixelBuffer::ManagedPixelBuffer;
+  void grabRegion(const rfb::Region&) override {
+    if (!moving) return;
+    ++frame;
+    int stride = 0;
+    uint8_t* p = getPixelsRW(getRect(), &stride);
+    for (int y = 0; y < height(); ++y)
+      for (int x = 0; x < width(); ++x) {
+        const uint32_t bx = uint32_t(x + frame * 3) / 16, by = uint32_t(y + frame * 2) / 16;
+        uint32_t v = bx * 2654435761u ^ by * 40503u;
+        v ^= v >> 13;
+        v *= 0x5bd1e995u;
+        std::memcpy(p + (size_t(y) * size_t(stride) + size_t(x)) * 4, &v, 4);
+      }
+  }
+  bool moving = false;
+  int frame = 0;
+};
+
 class HmDesktop : public rfb::SDesktop {
  public:
-  HmDesktop() : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), 64, 32) {}
+  HmDesktop(int w = 64, int h = 32, bool moving = false)
+      : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), w, h) {
+    fb.moving = moving;
+  }
   void start(rfb::VNCServer* s) override { s->setPixelBuffer(&fb, nullptr); }
   void stop() override {}
-  rfb::Point FrameBufferSize() override { return rfb::Point(64, 32); }
+  rfb::Point FrameBufferSize() override { return rfb::Point(fb.width(), fb.height()); }
   void PointerEvent(const rfb::Point& pos, int mask) override {
     std::lock_guard<std::mutex> g(lock);
     pointer.push_back({pos.x, pos.y, mask});
@@ -45,7 +95,7 @@ class HmDesktop : public rfb::SDesktop {
     std::lock_guard<std::mutex> g(lock);
     return pointer.size();
   }
-  rfb::ManagedPixelBuffer fb;
+  HmMovingBuffer fb;
   std::mutex lock;
   std::vector<std::vector<int>> pointer;
 };
@@ -119,20 +169,42 @@ class HmViewer : public wmultiavmp::IAvmpVncSender, public vncmp::IVncMPMsgReade
 
 class VncHostMP : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto desk = std::make_unique<HmDesktop>();
+  void SetUp() override { Build(64, 32, false, false); }
+  void TearDown() override { Drop(); }
+  // A host on a desktop of w x h; with driven, its worker reads clockNow.
+  void Build(int w, int h, bool moving, bool driven) {
+    auto desk = std::make_unique<HmDesktop>(w, h, moving);
     desktop = desk.get();
     host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desk), nullptr);
     host->AddRef();
+    if (driven)
+      host->SetClock([this] {
+        const uint64_t t = clockNow.load();
+        clockRead.store(t);
+        return t;
+      });
     viewer = std::make_unique<HmViewer>(host);
     const WBASE_NOTIFY record = notes.Record();
     ASSERT_EQ(host->Initialize(nullptr, &record, nullptr, nullptr), 0);
     host->AddSender(viewer.get());
   }
-  void TearDown() override {
+  void Drop() {
     host->StopHost();
     host->RemoveSender(viewer.get());
     host->Release();
+    host = nullptr;
+  }
+  // Moves the driven clock on, runs then (the worker may see it at the new time) and waits
+  // until the worker has read the new time.
+  bool Advance(uint64_t ms, const std::function<void()>& then = {}) {
+    const uint64_t t = clockNow.fetch_add(ms) + ms;
+    if (then) then();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (clockRead.load() != t) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return true;
   }
   // Logged in through the sender's session-created event, RFB handshake done.
   void LogInAndShake(const vnchost::VncHostConfig& config) {
@@ -148,11 +220,14 @@ class VncHostMP : public ::testing::Test {
     EXPECT_EQ(viewer->At(2), Bytes({0, 0, 0, 0}));
     viewer->Send({1});
     ASSERT_TRUE(HmWaitFor([&] { return viewer->Count() >= 4; }));
-    EXPECT_EQ(viewer->At(3).at(1), 64) << "ServerInit width";
+    EXPECT_EQ(viewer->At(3).at(0) << 8 | viewer->At(3).at(1), desktop->fb.width()) << "ServerInit width";
   }
   void Pointer(int x, int y) { viewer->Send({5, 0, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)}); }
 
   HmNotes notes;
+  // The worker's clock in ms, and the last time it read.
+  std::atomic<uint64_t> clockNow{100000};
+  std::atomic<uint64_t> clockRead{0};
   HmDesktop* desktop = nullptr;
   vnchost::CVncHostMP* host = nullptr;
   std::unique_ptr<HmViewer> viewer;
@@ -242,6 +317,133 @@ TEST_F(VncHostMP, FeedbackChangesParametersAndTellsTheOwner) {
   const uint8_t feedback[12] = {0x05, 0x13, 0, 0, 1, 0, 0, 0, 10, 0, 2, 0};
   host->Notify(0x1004, feedback, sizeof feedback);
   ASSERT_TRUE(HmWaitFor([&] { return notes.Count(8) >= 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+// A viewer that asks for the whole screen every 2 ms does not move the host off its level:
+// frames per second and bytes per second are the level's, on the worker's driven clock.
+TEST_F(VncHostMP, FramesAndBytesFollowTheLevelWhileTheViewerAsksWithoutPause) {
+  constexpr int kW = 320, kH = 240;
+  constexpr int kSeconds = 3;
+  constexpr uint64_t kStepMs = 2;
+  struct Case {
+    const char* name;
+    int qualityBias;
+    uint16_t netFlowCmd;  // with the FeedBack that announces the viewer
+    int fps;              // the level's
+  };
+  const Case cases[] = {
+      {"document profile, level 2", 0, 0, 5},
+      {"video profile, level 2", 1, 0, 7},
+      {"document profile, halved to level 1", 0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drop();
+    notes.calls.clear();
+    Build(kW, kH, true, true);
+    vnchost::VideoParamCaculator level;
+    level.SetMode(c.qualityBias == 1 ? vnchost::VideoParamCaculator::kModeVideo
+                                     : vnchost::VideoParamCaculator::kModeDocument);
+    if (c.netFlowCmd == 2) level.DownFeedbackHalf();
+    ASSERT_EQ(level.GetFrameRate(), c.fps);
+    const double levelBytesPerSecond = rfb::VideoEncoder::Bitrate(kW, kH, level.GetQuality(), c.fps) / 8.0;
+
+    vnchost::VncHostConfig config;
+    config.nQualityBias = c.qualityBias;
+    LogInAndShake(config);
+    // The relay's FeedBack: one viewer, and the net-flow command.
+    const uint8_t feedback[12] = {0x05, 0x13, 0, 0, 1, 0, 0, 0, 10, 0, uint8_t(c.netFlowCmd), 0};
+    ASSERT_TRUE(Advance(kStepMs, [&] { host->Notify(0x1004, feedback, sizeof feedback); }));
+    const size_t before = viewer->Count();
+    const Bytes request = {3, 1, 0, 0, 0, 0, kW >> 8, kW & 0xFF, kH >> 8, kH & 0xFF};
+    for (uint64_t t = 0; t < kSeconds * 1000; t += kStepMs)
+      ASSERT_TRUE(Advance(kStepMs, [&] { viewer->Send(request); })) << "the worker stopped reading the clock";
+
+    int frames = 0;
+    long bytes = 0;
+    for (size_t i = before; i < viewer->Count(); ++i) {
+      const long n = HmVideoBytes(viewer->At(i));
+      if (n < 0) continue;
+      ++frames;
+      bytes += n;
+    }
+    const double bytesPerSecond = double(bytes) / kSeconds;
+    std::printf("%s: %d frames in %d s, %.0f bytes/s, level %.0f bytes/s\n", c.name, frames, kSeconds, bytesPerSecond,
+                levelBytesPerSecond);
+    EXPECT_GE(frames, c.fps * kSeconds - 1);
+    EXPECT_LE(frames, c.fps * kSeconds + 1);
+    EXPECT_LE(bytesPerSecond, levelBytesPerSecond * 1.5);
+    EXPECT_GE(bytesPerSecond, levelBytesPerSecond * 0.3);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The type byte (48 + frame type) of the Video rectangle of each update from index from on.
+std::vector<int> HmVideoTypes(HmViewer& viewer, size_t from) {
+  std::vector<int> types;
+  for (size_t i = from; i < viewer.Count(); ++i) {
+    const Bytes m = viewer.At(i);
+    if (m.size() < 4 || m[0] != 0) continue;
+    size_t at = 4;
+    for (int r = 0, n = m[2] << 8 | m[3]; r < n && at + 12 <= m.size(); ++r) {
+      const int32_t encoding = int32_t(HmU32(m, at + 8));
+      at += 12;
+      if (encoding == rfb::pseudoEncodingDesktopSize || encoding == rfb::pseudoEncodingLastRect) continue;
+      if (at + 4 > m.size()) break;
+      const uint32_t length = HmU32(m, at);
+      if (encoding == rfb::encodingVideo && length >= 5 && at + 9 <= m.size()) types.push_back(m[at + 8]);
+      at += 4 + length;
+    }
+  }
+  return types;
+}
+
+// Pacing holds back the viewer's own requests, not its pictures: the first comes as soon as
+// the connection is up, with the clock standing still; the viewer's non-incremental request
+// is a key frame on the next tick; a second viewer (FeedBack count 1 to 2) gets one too.
+TEST_F(VncHostMP, PacedFramesStillGreetEachViewerWithAKeyFrame) {
+  Drop();
+  Build(64, 32, false, true);
+  LogInAndShake(vnchost::VncHostConfig());
+  ASSERT_TRUE(HmWaitFor([&] { return !HmVideoTypes(*viewer, 0).empty(); })) << "no first picture";
+  EXPECT_EQ(clockNow.load(), 100000u) << "the clock stood still";
+
+  auto feedback = [&](uint8_t viewers) {
+    const uint8_t b[12] = {0x05, 0x13, 0, 0, viewers, 0, 0, 0, 10, 0, 0, 0};
+    host->Notify(0x1004, b, sizeof b);
+  };
+  auto keyFrameWithin = [&](size_t from, uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 20) {
+      if (!Advance(20)) return false;
+      for (int type : HmVideoTypes(*viewer, from))
+        if (type == 49) return true;
+    }
+    return false;
+  };
+  // The viewer's first request after ServerInit, then the relay's FeedBack with it.
+  size_t from = viewer->Count();
+  viewer->Send({3, 0, 0, 0, 0, 0, 0, 64, 0, 32});
+  feedback(1);
+  EXPECT_TRUE(keyFrameWithin(from, 400));
+
+  // Incremental ticks carry no key frame; a second viewer brings one once 4 s have passed
+  // since the update forced for the first.
+  ASSERT_TRUE(Advance(4100));
+  from = viewer->Count();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Advance(200));
+  const std::vector<int> plain = HmVideoTypes(*viewer, from);
+  EXPECT_GE(plain.size(), 5u);
+  for (int type : plain) EXPECT_EQ(type, 48);
+  from = viewer->Count();
+  feedback(2);
+  EXPECT_TRUE(keyFrameWithin(from, 400));
 }
 
 }  // namespace

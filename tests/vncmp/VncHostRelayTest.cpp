@@ -163,6 +163,33 @@ std::vector<int> HrVideoTypes(const std::vector<Bytes>& messages) {
   return types;
 }
 
+// A relay of another version than 1 gets no frame steps from the host: there the
+// viewer's own requests are what brings its pictures, at once.
+TEST_F(VncHostRelay, ARelayOfAnotherVersionGetsAPictureForEachViewerRequest) {
+  relay.SetHostLoginReply(0, 0);
+  ASSERT_EQ(Start(), S_OK);
+  ASSERT_TRUE(Wait([&] { return host->HasConnection(); }));
+  viewer = std::make_unique<RelayEndpoint>(relay.AddrLink(), kHrApp, 16 << 20);
+  ASSERT_TRUE(viewer->WaitCreated());
+  viewer->With([](auto& p) { return p.SendViewLogin(kHrId, kHrViewerUser, kHrHostUser, kHrCheck), 0; });
+  const std::string version = "RFB 003.008\n";
+  auto send = [&](const Bytes& b) { viewer->With([&](auto& p) { return p.WriteData(b.data(), uint32_t(b.size())), 0; }); };
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 1; }));
+  send(Bytes(version.begin(), version.end()));
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 2; }));
+  send({1});
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 3; }));
+  send({1});
+  ASSERT_TRUE(Wait([&] { return viewer->DataCount() >= 4; }));
+  const Bytes request{3, 0, 0, 0, 0, 0, 0, 64, 0, 32};
+  for (size_t want = 1; want <= 3; ++want) {
+    send(request);
+    ASSERT_TRUE(Wait([&] { return HrVideoTypes(viewer->Data()).size() >= want; })) << "request " << want;
+  }
+  EXPECT_EQ(HrVideoTypes(viewer->Data())[0], 49) << "a key frame first";
+  EXPECT_EQ(notes.Count(4), 0u);
+}
+
 TEST_F(VncHostRelay, ALaterViewerGetsTheGreetingAndAKeyFrameWhileTheFirstGoesOn) {
   relay.SetHostLoginReply(0, 1);
   relay.SetFeedBackScript(1, std::vector<testsupport::VncRelayFeedBack>(400, {10, 0}));

@@ -397,9 +397,12 @@ void CVncHostMP::OnHostLoginRep(const uint8_t* /*identifier*/, uint32_t /*value*
   m_bLoggedIn = true;
   m_nVersion = version;
   SendNotify(kNotifyLoggedIn);
+  // Only a version 1 relay gets frame steps; with another the viewer's requests drive the frames.
+  if (m_conn) m_conn->SetPaced(version == 1);
   if (m_conn || m_socket) return;
   m_socket = std::make_unique<CVNCHostSocket>(&m_processor, kOutBufferSize);
   m_conn = new CVNCHostConnection(this, m_socket.get(), &m_h264);
+  m_conn->SetPaced(version == 1);
   ++m_connectionsMade;
   m_hasConnection = true;
   VncHostConfig config = ConfigCopy();
@@ -552,7 +555,7 @@ void CVncHostMP::FrameStep(uint32_t* waitMs) {
   CheckGeometry();
   if (r.request == HostFlowControl::Request::kNone || !m_conn) return;
   if (m_requestRect.is_empty()) m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
-  m_conn->FramebufferUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
+  m_conn->HostUpdateRequest(m_requestRect, r.request == HostFlowControl::Request::kIncremental);
   m_requestRect = rfb::Rect(0, 0, m_desktopRect.width(), m_desktopRect.height());
 }
 

@@ -57,6 +57,15 @@ void CVNCHostConnection::FramebufferUpdateRequest(const rfb::Rect& r, bool incre
   rfb::VNCSConnectionST::FramebufferUpdateRequest(clipped, incremental);
 }
 
+void CVNCHostConnection::HostUpdateRequest(const rfb::Rect& r, bool incremental) {
+  struct DueForThisCall {
+    bool& due;
+    explicit DueForThisCall(bool& d) : due(d) { due = true; }
+    ~DueForThisCall() { due = false; }
+  } guard(m_bFrameDue);
+  FramebufferUpdateRequest(r, incremental);
+}
+
 void CVNCHostConnection::ApplyRights(const VncHostConfig& config) {
   int flags = rfb::AccessView | rfb::AccessNoQuery;
   if (config.bAcceptKeyboardEvent) flags |= rfb::AccessKeyEvents;
@@ -135,10 +144,12 @@ void CVNCHostConnection::SendH264Frame() {
   out->WriteVideoRect(fbRect, m_frame.GetBuffer(), int(length), key ? 1 : 0);
   out->writeFramebufferUpdateEnd();
   wanted.clear();
+  m_bFrameDue = false;
 }
 
 void CVNCHostConnection::SendUpdate() {
-  if (state() != Normal || wanted.isEmpty()) return;
+  // Between the pacer's ticks requests only gather: the level's frame rate bounds the frames.
+  if ((m_bPaced && !m_bFrameDue) || state() != Normal || wanted.isEmpty()) return;
   if (m_config.nShareMode == kShareExternalH264) {
     SendH264Frame();
     return;
@@ -173,6 +184,7 @@ void CVNCHostConnection::SendUpdate() {
   out->writeFramebufferUpdateEnd();
 
   wanted.clear();
+  m_bFrameDue = false;
   m_bKeyFrameDone = true;
   m_lastUpdate = area;
 }

@@ -3,8 +3,12 @@
 // messages. It applies the host configuration (per-connection input rights, the
 // encodings the viewer gets, the share target), makes a non-incremental request owe a
 // key frame, and in mode 4 passes frames of the H.264 host buffer straight through as
-// Video rectangles. Access rests on the relay and the check code: the connection offers
-// security None, as viewers expect, and accepts what it is asked to accept.
+// Video rectangles. Frames go out only on the host's paced requests (HostUpdateRequest):
+// a viewer's own FramebufferUpdateRequest adds its region and its key-frame demand to what
+// the next paced update carries, so a viewer asking without pause cannot push the host
+// past its level's frame rate and bit rate. Access rests on the relay and the check code:
+// the connection offers security None, as viewers expect, and accepts what it is asked
+// to accept.
 // Threads: the host's worker only; the H.264 buffer has its own lock.
 #include <cstdint>
 
@@ -26,8 +30,16 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   ~CVNCHostConnection() override;
 
   void HandleClientInit(bool shared) override;
+  // The viewer's request (and the host's, through HostUpdateRequest).
   void FramebufferUpdateRequest(const rfb::Rect& r, bool incremental) override;
+  // Paced, writes an update only inside HostUpdateRequest; any other caller leaves it pending.
   void SendUpdate() override;
+
+  // The host's request on its pacer's tick: the one call that may write a frame, at most one.
+  void HostUpdateRequest(const rfb::Rect& r, bool incremental);
+  // Paced (the default) when the host runs frame steps; a relay of another version gets no
+  // steps, so there the viewer's requests are answered at once.
+  void SetPaced(bool paced) { m_bPaced = paced; }
 
   // Rights take effect at once; the rest once the connection is in Normal state. May
   // clear config.bUseCopyRect (modes other than 0 never use CopyRect).
@@ -52,6 +64,8 @@ class CVNCHostConnection : public rfb::VNCSConnectionST {
   VncHostConfig m_config;
   rfb::Region m_lastUpdate;
   bool m_bKeyFrameDone = true;
+  bool m_bPaced = true;
+  bool m_bFrameDue = false;  // inside HostUpdateRequest, until its update is written
   WBASELIB::WFlexBuffer m_frame;
 };
 
