@@ -62,7 +62,7 @@ TEST(WBBoardLocal, OpenModeOneKeepsPageAndZoomAndSendsNothing) {
   WBTestClient a;
   WBContainer board(0);
   board.SetOpenMode(WB_OPENMODE_LOCAL);
-  ASSERT_TRUE(board.Init(nullptr, 0xFFFF, &a.notify));
+  ASSERT_TRUE(board.Init(nullptr, &a.files, 0xFFFF, &a.notify));
   board.OnLocalOpenWithName("local");
   board.SetCurPage(2);
   board.SetCurZoom(50);
