@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
   }
   const double p50 = bench::Percentile(&latencies, 500);
   const double p95 = bench::Percentile(&latencies, 950);
-  std::printf("stroke of 32 points, board to board through the server on loopback, %d strokes\n", strokes);
-  std::printf("%-22s %10s %10s\n", "", "median", "p95");
-  std::printf("%-22s %10.3f %10.3f\n", "OnLocalAddObject->OnAddWBObject ms", p50, p95);
+  std::printf("a stroke of 32 points, board to board through the server on loopback (%d strokes)\n", strokes);
+  std::printf("%-34s %10s %10s\n", "", "median ms", "p95 ms");
+  std::printf("%-34s %10.3f %10.3f\n", "OnLocalAddObject -> OnAddWBObject", p50, p95);
   return boards == 200 ? 0 : 1;
 }
