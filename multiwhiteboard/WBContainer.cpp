@@ -461,7 +461,8 @@ void WBContainer::OnNetDelObject(int32_t page, uint32_t objectId) {
 
 void WBContainer::OnNetRecvWBFile(const GUID& guid, const char* link, uint16_t appId, uint32_t checkCode) {
   m_notify->OnWillRecvFile(m_id, &guid);
-  const bool mainFile = guid == m_data.m_file_guid;
+  // A board without a document (all-zero GUID) has no main file to receive.
+  const bool mainFile = guid == m_data.m_file_guid && guid != GUID{};
   bool multiPage = false;
   if (mainFile) {
     RemoteFile remote;

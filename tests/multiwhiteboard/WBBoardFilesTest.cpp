@@ -394,6 +394,18 @@ TEST(WBBoardFiles, ReceivedNamesKeepNoFolders) {
   EXPECT_EQ(doc->Data().m_filext_name, "");
 }
 
+// A file announced for a board without a document is an attachment, even under the
+// all-zero GUID a blank board holds: no document download starts.
+TEST(WBBoardFiles, AFileOfABlankBoardIsNoDocument) {
+  WBTestClient a;
+  WBContainer* board = a.OpenBoard("blank");
+  a.files.calls.clear();
+  board->OnNetRecvWBFile(GUID{}, "tcp://127.0.0.1:9000", 1, 2);
+  EXPECT_EQ(a.files.calls, (std::vector<std::string>{"AddRemoteFile " + S(board->Id()) + " " + WBGuidText(GUID{}) +
+                                                     " 0 0 tcp://127.0.0.1:9000 1 2"}));
+  EXPECT_FALSE(board->RemoteFileRecord().has_value());
+}
+
 class WBFileEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
