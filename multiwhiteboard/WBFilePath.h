@@ -1,5 +1,5 @@
 #pragma once
-// Path helpers the whiteboard shares: splitting a path into folder, name and extension,
+// Path functions the whiteboard shares: splitting a path into folder, name and extension,
 // the picture types, and the checks that keep names given by peers inside the folder
 // they are stored in. Functions of their arguments; safe from any thread.
 #include <string>

@@ -39,7 +39,7 @@ std::string Text(const TiXmlElement& e) {
   return printer.CStr();
 }
 
-struct ItemSpec {
+struct ItemFields {
   std::wstring display = L"Quarterly report";
   std::wstring name = L"report";
   std::wstring ext = L"PDF";
@@ -49,16 +49,16 @@ struct ItemSpec {
   uint32_t size = 500000;
 };
 
-WFILELISTITEM Item(const ItemSpec& spec) {
+WFILELISTITEM Item(const ItemFields& fields) {
   WFILELISTITEM item;
   item.guidFile = kDocGuid;
-  std::wcsncpy(item.szFileDisplayName, spec.display.c_str(), WFILELISTITEM::kNameChars - 1);
-  std::wcsncpy(item.szFileName, spec.name.c_str(), WFILELISTITEM::kNameChars - 1);
-  std::wcsncpy(item.szFileExName, spec.ext.c_str(), WFILELISTITEM::kExtensionChars - 1);
-  item.wSubFileCount = spec.pages;
-  item.wFileWidth = spec.width;
-  item.wFileHeight = spec.height;
-  item.dwFileSize = spec.size;
+  std::wcsncpy(item.szFileDisplayName, fields.display.c_str(), WFILELISTITEM::kNameChars - 1);
+  std::wcsncpy(item.szFileName, fields.name.c_str(), WFILELISTITEM::kNameChars - 1);
+  std::wcsncpy(item.szFileExName, fields.ext.c_str(), WFILELISTITEM::kExtensionChars - 1);
+  item.wSubFileCount = fields.pages;
+  item.wFileWidth = fields.width;
+  item.wFileHeight = fields.height;
+  item.dwFileSize = fields.size;
   item.dwCheckCode = 77;
   item.wFileServerAppID = 0x5A32;
   std::strcpy(item.szFileServerAddrLink, "tcp://127.0.0.1:9000");
@@ -146,12 +146,12 @@ TEST(WBBoardFiles, RemoteDocumentOpensWithItsPagesAndType) {
   };
   for (const auto& c : cases) {
     WBTestClient a;
-    ItemSpec spec;
-    spec.pages = c.pages;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.size = c.size;
-    WBContainer* board = OpenDocument(a, Item(spec));
+    ItemFields fields;
+    fields.pages = c.pages;
+    fields.width = c.width;
+    fields.height = c.height;
+    fields.size = c.size;
+    WBContainer* board = OpenDocument(a, Item(fields));
     EXPECT_EQ(board != nullptr, c.opens) << c.what;
     if (board == nullptr) {
       EXPECT_TRUE(a.files.calls.empty()) << c.what;
@@ -196,16 +196,16 @@ TEST(WBBoardFiles, RemoteDocumentIsNamedByTheItemsFileNameAndExtension) {
   // The board is named by the file name when the display name is empty or the same.
   for (const std::wstring& display : {std::wstring(), std::wstring(L"report")}) {
     WBTestClient c;
-    ItemSpec spec;
-    spec.display = display;
-    WBContainer* named = OpenDocument(c, Item(spec));
+    ItemFields fields;
+    fields.display = display;
+    WBContainer* named = OpenDocument(c, Item(fields));
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->Data().m_name, "report");
   }
   WBTestClient c;
-  ItemSpec spec;
-  spec.display = spec.name = L"";
-  WBContainer* unnamed = OpenDocument(c, Item(spec));
+  ItemFields fields;
+  fields.display = fields.name = L"";
+  WBContainer* unnamed = OpenDocument(c, Item(fields));
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(unnamed->Data().m_name, "NULL");
 }
@@ -223,10 +223,10 @@ TEST(WBBoardFiles, FileListNamesCannotLeaveTheDocumentsFolder) {
   };
   for (const auto& c : cases) {
     WBTestClient a;
-    ItemSpec spec;
-    spec.name = c.name;
-    spec.ext = c.ext;
-    WBContainer* board = OpenDocument(a, Item(spec));
+    ItemFields fields;
+    fields.name = c.name;
+    fields.ext = c.ext;
+    WBContainer* board = OpenDocument(a, Item(fields));
     ASSERT_NE(board, nullptr);
     const WB_DATA& d = board->Data();
     EXPECT_EQ(d.m_file_name, c.kept);
