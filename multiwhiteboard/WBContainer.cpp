@@ -231,7 +231,7 @@ std::string WBContainer::DocumentFolder() const {
   return m_wb_folder + (m_wb_folder.back() == '/' ? "" : "/") + WBGuidText(m_data.m_file_guid) + "/";
 }
 
-void WBContainer::DownLoadDocument(int32_t index) {
+void WBContainer::DownLoadDocument(int64_t index) {
   if (!m_remote || m_files == nullptr || index < 0 || index >= m_data.m_page_count) return;
   m_files->TransferSubFile(m_data.m_file_guid, static_cast<uint32_t>(index));
 }
@@ -277,7 +277,7 @@ void WBContainer::SetCurPage(int32_t page) {
     m_data.m_page = page;
     m_processor->SetTool(m_id, m_data.m_zoom, page);
   }
-  DownLoadDocument(page - 1);
+  DownLoadDocument(int64_t{page} - 1);
 }
 
 void WBContainer::SetCurZoom(int32_t zoom) {
@@ -404,7 +404,7 @@ void WBContainer::OnSetCurPage(int32_t page) {
   if (page == m_data.m_page) return;
   m_data.m_page = page;
   m_notify->OnSetCurPage(m_id, page);
-  DownLoadDocument(page - 1);
+  DownLoadDocument(int64_t{page} - 1);
 }
 
 void WBContainer::OnNetSetCurZoom(int32_t zoom) {
@@ -474,7 +474,7 @@ void WBContainer::OnNetRecvWBFile(const GUID& guid, const char* link, uint16_t a
     m_data.m_file_path = DocumentFolder();
   }
   m_files->AddRemoteFile(m_id, guid, mainFile, multiPage, link != nullptr ? link : "", appId, checkCode);
-  DownLoadDocument(m_data.m_page - 1);
+  DownLoadDocument(int64_t{m_data.m_page} - 1);
 }
 
 void WBContainer::OnNetRemoveWBFile(const GUID& guid) {

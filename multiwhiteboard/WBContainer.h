@@ -127,8 +127,9 @@ class WBContainer {
   bool OpenLocalPicture(const char* name, const char* path, int32_t docType, int32_t width, int32_t height,
                         uint32_t length);
   bool OpenRemoteDoc(const WFILELISTITEM& item);
-  // Asks for the document's pages from this 0-based index, when it is a remote file.
-  void DownLoadDocument(int32_t index);
+  // Asks for the document's pages from this 0-based index, when it is a remote file; in
+  // 64 bits, as a page from a peer may be any 32-bit number.
+  void DownLoadDocument(int64_t index);
   void RemoveFiles();
   // Where the file manager puts a downloaded document: its own folder, named by its GUID,
   // in the whiteboard folder; empty while the whiteboard folder is not set.

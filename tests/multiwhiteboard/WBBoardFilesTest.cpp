@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -272,6 +273,8 @@ TEST(WBBoardFiles, OpenedDocumentIsAnnouncedAndDownloadedPageByPage) {
   a.files.calls.clear();
   board->SetCurPage(9);
   board->SetCurPage(0);
+  board->SetCurPage(INT32_MIN);
+  shared->OnSetCurPage(INT32_MIN);
   EXPECT_TRUE(a.files.calls.empty());
   // The upload of a document that came from the file list is not the board's to start:
   // only the local picture open offers it.
