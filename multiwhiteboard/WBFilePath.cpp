@@ -7,15 +7,15 @@ namespace multiwhiteboard {
 
 namespace {
 
-// The path with every run of "/" made one; false when a part is "." or "..".
+// The path with every run of "/" made one; false when a segment is "." or "..".
 bool Normalised(std::string_view path, std::string* out) {
   out->clear();
   size_t start = 0;
   while (start <= path.size()) {
     const size_t end = std::min(path.find('/', start), path.size());
-    const std::string_view part = path.substr(start, end - start);
-    if (part == "." || part == "..") return false;
-    out->append(part);
+    const std::string_view segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return false;
+    out->append(segment);
     if (end < path.size() && (out->empty() || out->back() != '/')) out->push_back('/');
     start = end + 1;
   }

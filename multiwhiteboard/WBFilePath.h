@@ -22,8 +22,8 @@ bool IsWBPictureFile(std::string_view pathOrExtension);
 std::string WBFileLeafName(std::string_view name);
 
 // Whether the path names something inside the folder (which ends in "/"): it starts
-// with the folder, repeated "/" counted as one, and no part of it is "." or "..". An
-// empty folder only checks the parts.
+// with the folder, repeated "/" counted as one, and no segment of it is "." or "..". An
+// empty folder only checks the segments.
 bool IsWBPathWithin(std::string_view path, std::string_view folder);
 
 }  // namespace multiwhiteboard
