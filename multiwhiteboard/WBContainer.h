@@ -1,19 +1,24 @@
 #pragma once
 // One board: pages of graphics objects with a status (page, zoom, rotation, background,
-// pointer, scroll). Local operations change the board and, when its rights allow, send
-// the matching edit; network operations apply received edits and report them to the
-// user interface.
+// pointer, scroll) and, for a document, its file. Local operations change the board
+// and, when its rights allow, send the matching edit; network operations apply received
+// edits and report them to the user interface; file events of the board file manager
+// fill in page pictures and report transfers.
 //
 // Threads: created and opened on the caller's thread before it is published; from then
 // on only the whiteboard's dispatcher thread uses it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "multiwhiteboard/WBData.h"
 
+struct WFILELISTITEM;
+
 namespace multiwhiteboard {
 
+class IMultiWBFileManager;
 class IMultiWhiteBoardNotify;
 class IXMLDocMsgProcessor;
 
@@ -35,10 +40,13 @@ class WBContainer {
   WBContainer(const WBContainer&) = delete;
   WBContainer& operator=(const WBContainer&) = delete;
 
-  // Fails without the notify, or for a network-shared board without the processor.
-  // Both are borrowed.
-  bool Init(IXMLDocMsgProcessor* processor, uint32_t accessMode, IMultiWhiteBoardNotify* notify);
+  // Fails without the file manager or the notify, or for a network-shared board without
+  // the processor. All are borrowed.
+  bool Init(IXMLDocMsgProcessor* processor, IMultiWBFileManager* fileManager, uint32_t accessMode,
+            IMultiWhiteBoardNotify* notify);
   void SetName(const std::string& name);
+  // The whiteboard folder, under which downloaded documents get a folder of their own.
+  void SetWBFolder(const std::string& folder) { m_wb_folder = folder; }
   void SetDocType(int32_t type) { m_data.m_doc_type = type; }
   void SetAccessMode(uint32_t mode);
   void SetOpenMode(int32_t mode) { m_open_mode = mode; }
@@ -52,10 +60,17 @@ class WBContainer {
 
   // Local opens.
   bool OnLocalOpenWithName(const char* name);
+  // A picture board: size is width and height; none of them, nor the length, may be 0.
+  bool OnLocalOpenWithPicture(const char* name, const char* path, const uint32_t* size, uint32_t length);
+  // A document of the room's file list, downloaded page by page.
+  bool OnLocalOpenWithRemoteFile(const WFILELISTITEM& item);
+  // Conversion on open is not offered: always fails.
+  bool OnLocalOpenWithConvert(const char* path);
 
   // Local operations.
   void OnLocalOpen();
   void OnLocalClose();
+  bool OnLocalUploadDocument(bool saveInServer);
   void SetBkColorIndex(int32_t index);
   void SetCurPage(int32_t page);
   void SetCurZoom(int32_t zoom);
@@ -86,19 +101,52 @@ class WBContainer {
   void OnNetRecvWBFile(const GUID& guid, const char* link, uint16_t appId, uint32_t checkCode);
   void OnNetRemoveWBFile(const GUID& guid);
 
-  // Before the board is deleted: forgets its borrowed peers and its id.
+  // File events of the board file manager. Page indexes count from 0 here.
+  void OnGetSubFile(const GUID& guid, int32_t index, const wchar_t* path);
+  void OnFileError(const GUID& guid, bool upload);
+  void OnFileFinished(const GUID& guid, bool upload);
+  void OnFileProgress(const GUID& guid, bool upload, uint32_t total, uint32_t done);
+
+  // Before the board is deleted: forgets its files, its borrowed peers and its id.
   void Release();
 
+  // What a document of the room's file list is fetched with.
+  struct RemoteFile {
+    uint16_t appId = 0;
+    uint32_t checkCode = 0;
+    std::string link;
+  };
+  const std::optional<RemoteFile>& RemoteFileRecord() const { return m_remote; }
+  int32_t Percent() const { return m_percent; }
+
  private:
+  enum class PendingAction { None = 0, Upload = 1, Download = 2 };
+
   bool EditsAllowed() const;
+  // The blank and picture opens: path may be null.
+  bool OpenLocalPicture(const char* name, const char* path, int32_t docType, int32_t width, int32_t height,
+                        uint32_t length);
+  bool OpenRemoteDoc(const WFILELISTITEM& item);
+  // Asks for the document's pages from this 0-based index, when it is a remote file; in
+  // 64 bits, as a page from a peer may be any 32-bit number.
+  void DownLoadDocument(int64_t index);
+  void RemoveFiles();
+  // Where the file manager puts a downloaded document: its own folder, named by its GUID,
+  // in the whiteboard folder; empty while the whiteboard folder is not set.
+  std::string DocumentFolder() const;
 
   uint32_t m_id;
   int32_t m_open_mode = WB_OPENMODE_NETSHARE;
   uint32_t m_access_mode = 0;
   bool m_open = false;
   bool m_net = false;
+  PendingAction m_pending = PendingAction::None;
+  std::string m_wb_folder;
+  std::optional<RemoteFile> m_remote;
+  int32_t m_percent = 0;
   WB_DATA m_data;
   IXMLDocMsgProcessor* m_processor = nullptr;  // borrowed
+  IMultiWBFileManager* m_files = nullptr;  // borrowed
   IMultiWhiteBoardNotify* m_notify = nullptr;  // borrowed
 };
 

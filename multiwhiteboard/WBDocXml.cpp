@@ -1,6 +1,7 @@
 #include "multiwhiteboard/WBDocXml.h"
 
 #include "base/Utf8Cut.h"
+#include "multiwhiteboard/WBFilePath.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
 
 namespace multiwhiteboard {
@@ -55,8 +56,8 @@ std::unique_ptr<TiXmlElement> BuildWBDocXml(const WB_DATA& data, bool withObject
   if (data.m_is_save_stream_in_page == 0) {
     TiXmlElement bg("BG");
     bg.SetAttribute("Guid", WBGuidText(data.m_file_guid));
-    bg.SetAttribute("Name", data.m_file_name);
-    bg.SetAttribute("ExName", data.m_filext_name);
+    bg.SetAttribute("Name", WBFileLeafName(data.m_file_name));
+    bg.SetAttribute("ExName", WBFileLeafName(data.m_filext_name));
     doc->InsertEndChild(bg);
   }
   for (const auto& page : data.m_page_vector) {
@@ -131,8 +132,9 @@ bool ReadWBDocXml(const TiXmlElement* doc, WB_DATA* data) {
       GUID g{};
       ParseWBGuidText(guid, &g);
       data->m_file_guid = g;
-      data->m_file_name = name;
-      data->m_filext_name = ext;
+      // Names of files in the document's own folder: a peer's folders stay out.
+      data->m_file_name = WBFileLeafName(name);
+      data->m_filext_name = WBFileLeafName(ext);
       data->m_is_save_stream_in_page = 0;
     }
   }

@@ -6,6 +6,7 @@
 
 #include "base/Utf8Cut.h"
 #include "base/guid_text.h"
+#include "multiwhiteboard/WBFilePath.h"
 
 namespace multiwhiteboard {
 
@@ -192,7 +193,8 @@ bool QueryWBI32Attribute(const TiXmlElement* element, const char* name, int32_t*
   return true;
 }
 
-std::string WBPictureNameFor(const GUID& guid, const std::string& name) {
+std::string WBPictureNameFor(const GUID& guid, const std::string& given) {
+  const std::string name = WBFileLeafName(given);
   if (name.size() < kWBPictureNameLimit) return name;
   std::string kept = WBGuidText(guid);
   const size_t dot = name.rfind('.');

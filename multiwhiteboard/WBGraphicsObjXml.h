@@ -23,8 +23,9 @@ std::unique_ptr<TiXmlElement> WriteWBGraphicsObjXml(const WBGraphicsObj* obj);
 // The object an `Obj` element describes, or null when it is invalid for its type.
 std::unique_ptr<WBGraphicsObj> ReadWBGraphicsObjXml(const TiXmlElement* element);
 
-// The name a picture is kept under: as given when shorter than the limit, else the GUID
-// text followed by the name's extension (from its last ".").
+// The name a picture is kept under: the given name without folders ("." and ".." name
+// nothing), when shorter than the limit; else the GUID text followed by the name's
+// extension (from its last ".").
 std::string WBPictureNameFor(const GUID& guid, const std::string& name);
 
 // The 38-character GUID text; empty when it cannot be made.

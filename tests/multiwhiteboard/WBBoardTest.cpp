@@ -62,7 +62,8 @@ TEST(WBBoardLocal, OpenModeOneKeepsPageAndZoomAndSendsNothing) {
   WBTestClient a;
   WBContainer board(0);
   board.SetOpenMode(WB_OPENMODE_LOCAL);
-  ASSERT_TRUE(board.Init(nullptr, 0xFFFF, &a.notify));
+  // With a processor present, so that the open mode alone keeps the page and zoom.
+  ASSERT_TRUE(board.Init(&a.processor, &a.files, 0xFFFF, &a.notify));
   board.OnLocalOpenWithName("local");
   board.SetCurPage(2);
   board.SetCurZoom(50);

@@ -14,6 +14,7 @@
 #include "multiwhiteboard/WBDocXml.h"
 #include "multiwhiteboard/XMLDocMsgHandler.h"
 #include "multiwhiteboard/XMLDocMsgProcessor.h"
+#include "tests/multiwhiteboard/WBRecordingFileManager.h"
 #include "tests/multiwhiteboard/WBRecordingSessions.h"
 
 namespace wbtest {
@@ -69,8 +70,9 @@ class WBRecordingNotify final : public IMultiWhiteBoardNotify {
   void OnRemoveWBObject(uint32_t id, int32_t p, uint32_t o) override { Note(Join("OnRemoveWBObject", id, p, o)); }
 };
 
-// The boards of one client in a small test container, with a notify that writes down
-// every call; its edits go through the builder and writer it is given.
+// The boards of one client in a small test container, with a notify and a board file
+// manager that write down every call; its edits go through the builder and writer it is
+// given.
 class WBBoardSet : public IMultiWBContainer {
  public:
   WBBoardSet(XMLDocMsgWriter* writer, XMLDocMsgProcessor* processor) : m_writer(writer), m_processor(processor) {}
@@ -78,7 +80,8 @@ class WBBoardSet : public IMultiWBContainer {
 
   WBContainer* AllocWBContainer(uint32_t id) override {
     auto board = std::make_unique<WBContainer>(id);
-    board->Init(m_processor, 0xFFFF, &notify);
+    board->Init(m_processor, &files, 0xFFFF, &notify);
+    board->SetWBFolder(folder);
     WBContainer* raw = board.get();
     if (boards.count(raw->Id()) != 0) {
       spare.push_back(std::move(board));
@@ -138,6 +141,8 @@ class WBBoardSet : public IMultiWBContainer {
   }
 
   WBRecordingNotify notify;
+  WBRecordingFileManager files;
+  std::string folder;  // every new board's whiteboard folder
   std::map<uint32_t, std::unique_ptr<WBContainer>> boards;
   std::vector<std::unique_ptr<WBContainer>> spare;
 
