@@ -42,9 +42,9 @@ class Recorder final : public KQNotificationObserver {
     std::lock_guard<std::mutex> hold(m_mutex);
     return m_values;
   }
-  bool WaitForCount(size_t n) {
+  bool WaitForCount(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> hold(m_mutex);
-    return m_changed.wait_for(hold, std::chrono::seconds(10), [&] { return m_seen.size() >= n; });
+    return m_changed.wait_for(hold, limit, [&] { return m_seen.size() >= n; });
   }
   void Block(bool block) {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -69,9 +69,16 @@ class Fence {
     m_iface->Enable();
     m_iface->AddObserver(&m_marker, L"test.fence");
   }
+  // A post may find the queue full; it is made again until one is through.
   bool Pass() {
-    m_iface->PostNotification(L"test.fence", nullptr);
-    return m_marker.WaitForCount(++m_count);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      m_iface->PostNotification(L"test.fence", nullptr);
+      if (m_marker.WaitForCount(m_count + 1, std::chrono::milliseconds(50))) {
+        m_count = m_marker.Seen().size();
+        return true;
+      }
+    }
+    return false;
   }
 
  private:
@@ -188,7 +195,9 @@ TEST(NotificationCenter, DeliveryRules) {
     ASSERT_TRUE(fence.Pass());
     mine->Enable();
     ASSERT_TRUE(fence.Pass());
-    EXPECT_EQ(observer.Seen(), c.expected);
+    std::vector<std::wstring> seen = observer.Seen();
+    std::erase(seen, L"test.fence");  // the empty-name cases subscribe to the fence too
+    EXPECT_EQ(seen, c.expected);
     EXPECT_TRUE(WaitForIdlePool(&center));
   }
 }

@@ -144,6 +144,8 @@ void InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
   ReadLastStartup(config, store);
   ReadDefaultDevices(config, store, shareDongle);
 
+  // Missing pieces count as 0, so "3.23" is 3.23.0.0 and a first start (nothing stored) is 0.
+  previous.resize(std::max(previous.size(), kOverlayRecordVersion.size()), 0);
   if (std::lexicographical_compare(previous.begin(), previous.end(), kOverlayRecordVersion.begin(),
                                    kOverlayRecordVersion.end())) {
     store->SetVideoOSDParam(config->GetDefaultVideoOSDParam());
