@@ -24,15 +24,22 @@ using uiframework::KQNotificationObserver;
 // Records what it receives; can hold the notice thread until released.
 class Recorder final : public KQNotificationObserver {
  public:
+  // Waits for a call still running on the notice thread, which may outlast the wait
+  // that saw its record.
+  ~Recorder() {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    m_changed.wait(hold, [this] { return m_inCall == 0; });
+  }
   void OnNotification(KQNotice* notice) override {
-    {
-      std::unique_lock<std::mutex> hold(m_mutex);
-      m_seen.push_back(notice->notify);
-      if (auto* param = dynamic_cast<uiframework::IntParam*>(notice->param)) m_values.push_back(param->Get<0>());
-      m_changed.notify_all();
-      m_changed.wait(hold, [this] { return !m_blocking; });
-    }
+    std::unique_lock<std::mutex> hold(m_mutex);
+    ++m_inCall;
     if (onCall) onCall(notice);
+    m_seen.push_back(notice->notify);
+    if (auto* param = dynamic_cast<uiframework::IntParam*>(notice->param)) m_values.push_back(param->Get<0>());
+    m_changed.notify_all();
+    m_changed.wait(hold, [this] { return !m_blocking; });
+    --m_inCall;
+    m_changed.notify_all();
   }
   std::vector<std::wstring> Seen() {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -59,6 +66,7 @@ class Recorder final : public KQNotificationObserver {
   std::vector<std::wstring> m_seen;
   std::vector<int> m_values;
   bool m_blocking = false;
+  int m_inCall = 0;
 };
 
 // Posts a marker through the centre and waits until the marker observer got it: every
