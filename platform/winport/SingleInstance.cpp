@@ -29,7 +29,7 @@ bool IsPrivateFolderOfMine(const char* path) {
 
 }  // namespace
 
-std::string InstanceRuntimeFolder() {
+std::string SingleInstance::RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (IsPrivateFolderOfMine(runtime)) {
     std::string folder = runtime;
@@ -41,35 +41,35 @@ std::string InstanceRuntimeFolder() {
   return data;
 }
 
-InstanceClaim ClaimSingleInstance(const std::wstring& name, std::string* error) {
+SingleInstance::Claim SingleInstance::Take(const std::wstring& name, std::string* error) {
   const std::string file = WideToUtf8(name);
   if (file.empty() || file.find('/') != std::string::npos || file.size() > 250 || file[0] == '.') {
     *error = "no valid name";
-    return InstanceClaim::kFailed;
+    return Claim::kFailed;
   }
   std::lock_guard<std::mutex> hold(g_claimLock);
-  if (g_claims.count(name) != 0) return InstanceClaim::kFirst;
-  const std::string path = InstanceRuntimeFolder() + file + ".lock";
+  if (g_claims.count(name) != 0) return Claim::kFirst;
+  const std::string path = RuntimeFolder() + file + ".lock";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     *error = path + ": " + std::strerror(errno);
-    return InstanceClaim::kFailed;
+    return Claim::kFailed;
   }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
     *error = path + ": not a file of this user";
     close(fd);
-    return InstanceClaim::kFailed;
+    return Claim::kFailed;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
     close(fd);
-    if (code == EWOULDBLOCK) return InstanceClaim::kOtherRuns;
+    if (code == EWOULDBLOCK) return Claim::kOtherRuns;
     *error = path + ": flock: " + std::strerror(code);
-    return InstanceClaim::kFailed;
+    return Claim::kFailed;
   }
   g_claims[name] = fd;
-  return InstanceClaim::kFirst;
+  return Claim::kFirst;
 }
 
 }  // namespace winport

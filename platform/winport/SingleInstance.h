@@ -10,15 +10,17 @@
 
 namespace winport {
 
-enum class InstanceClaim {
-  kFirst,      // this process holds the claim now (or already did)
-  kOtherRuns,  // another process holds it
-  kFailed,     // the claim could not be tried (error says why)
+class SingleInstance {
+ public:
+  enum class Claim {
+    kFirst,      // this process holds the claim now (or already did)
+    kOtherRuns,  // another process holds it
+    kFailed,     // the claim could not be tried (error says why)
+  };
+
+  static Claim Take(const std::wstring& name, std::string* error);
+  // The folder the claims live in, with its trailing "/".
+  static std::string RuntimeFolder();
 };
-
-InstanceClaim ClaimSingleInstance(const std::wstring& name, std::string* error);
-
-// The folder the claims live in, with its trailing "/".
-std::string InstanceRuntimeFolder();
 
 }  // namespace winport

@@ -93,8 +93,8 @@ void CorvalinkSingleton::Init(const std::wstring& name, const wchar_t* message) 
   KQ_LOGW(L"CorvalinkSingleton::Init name:%ls.\n", name.c_str());
   if (message != nullptr) m_message = message;
   std::string error;
-  const winport::InstanceClaim claim = winport::ClaimSingleInstance(name, &error);
-  if (claim == winport::InstanceClaim::kFailed) {
+  const winport::SingleInstance::Claim claim = winport::SingleInstance::Take(name, &error);
+  if (claim == winport::SingleInstance::Claim::kFailed) {
     KQ_LOG("CorvalinkSingleton::Init cannot claim the instance (%s); running as the first instance.\n",
            error.c_str());
   }
@@ -108,7 +108,7 @@ void CorvalinkSingleton::Init(const std::wstring& name, const wchar_t* message) 
       KQ_LOG("CorvalinkSingleton::Init cannot map the shared block: %s.\n", m_shared->error().c_str());
     }
   }
-  if (claim == winport::InstanceClaim::kOtherRuns) {
+  if (claim == winport::SingleInstance::Claim::kOtherRuns) {
     SecondInstance();
     return;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The single-instance guard. Init claims the instance (winport::ClaimSingleInstance, held
+// The single-instance guard. Init claims the instance (winport::SingleInstance::Take, held
 // until the process ends) and opens the instance event, the named semaphore
 // "Singleton_<name>". A second instance writes its message into the shared block
 // "SharedMemory_<name>" when one is set, calls its second-instance callback, signals
