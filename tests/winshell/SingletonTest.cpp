@@ -2,12 +2,14 @@
 // later ones, the block's text layout, and a guard that cannot be set up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,6 +179,9 @@ TEST(SingletonProcesses, AFirstInstanceKilledWithSigkillLeavesNoClaim) {
   EXPECT_TRUE(WaitForLine(next.out(), "first"));
   ASSERT_EQ(write(next.in(), "q\n", 2), 2);
   EXPECT_EQ(next.Wait(10000), 0);
+  // The killed one could not remove its event; the next one opened it and leaves it too.
+  const std::string event = "Singleton_" + name;
+  shm_unlink(winport::UserObjectName(std::wstring(event.begin(), event.end())).c_str());
 }
 
 TEST(SingletonProcesses, AGuardDestroyedRightAfterInitStillTurnsASecondAway) {
@@ -185,7 +190,14 @@ TEST(SingletonProcesses, AGuardDestroyedRightAfterInitStillTurnsASecondAway) {
   options.pipes = true;
   testsupport::ChildProcess first({SHELL_PEER_PATH, "guard-drop", name}, options);
   ASSERT_TRUE(WaitForLine(first.out(), "ready"));
-  EXPECT_EQ(RunPeer({"guard", name, "0"}).status, 34);
+  EXPECT_EQ(RunPeer({"guard", name, "64", "hi"}).status, 34);
+  // The first's event and block went with its guard; the second made them and removed
+  // them as it ended.
+  for (const std::string object : {"Singleton_", "SharedMemory_"}) {
+    const std::string full = object + name;
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + winport::UserObjectName(std::wstring(full.begin(), full.end()))))
+        << object;
+  }
   ASSERT_EQ(write(first.in(), "q\n", 2), 2);
   EXPECT_EQ(first.Wait(10000), 0);
   const Outcome next = RunPeer({"guard", name, "0"});

@@ -128,6 +128,10 @@ void CorvalinkSingleton::SecondInstance() {
   }
   if (m_secondInstance) m_secondInstance();
   m_event.Post();
+  // The exit skips this object's destructor; names this process made (the first's guard
+  // was already gone) would stay behind.
+  m_event.Close();
+  m_shared.reset();
   KQ_LOG("CorvalinkSingleton::Init another instance runs: exit code 1314 (status %d).\n", kSecondInstanceStatus);
   m_exit(kSecondInstanceStatus);
 }
