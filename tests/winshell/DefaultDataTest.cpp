@@ -170,6 +170,22 @@ TEST(DefaultData, OnAShareDongleTerminalANewSerialEmptiesTheAccountKeys) {
   }
 }
 
+TEST(DefaultData, OnAShareDongleTerminalASerialThatCannotBeReadKeepsTheAccount) {
+  DefaultDataKit kit(L"T-KQSD1-01");
+  SerialSources sources;
+  sources.sysfsRoot = kit.path("sys");  // no product_serial there
+  sources.firmwareCommand = {"/nonexistent"};
+  SetSerialSources(sources);
+  kit.Sql(
+      "INSERT INTO settings(key, text_value) VALUES ('Terminal.Userid', 'u1'), ('Terminal.Number', '88'),"
+      " ('User.Login.Display.Name', 'Alice'), ('Terminal.SerailNumber', 'HQV123456789012');");
+  kit.Run();
+  EXPECT_EQ(kit.Setting("Terminal.SerailNumber"), "HQV123456789012\n");
+  EXPECT_EQ(kit.Sql("SELECT text_value FROM settings WHERE key IN ('Terminal.Userid','Terminal.Number',"
+                    "'User.Login.Display.Name') ORDER BY key"),
+            "88\nu1\nAlice\n");
+}
+
 TEST(DefaultData, WithoutAStoreOnlyTheProcessWideSettingsChange) {
   meetingcore::AppConfig config;
   meetingcore::ProductInfo info;

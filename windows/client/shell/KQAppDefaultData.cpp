@@ -81,6 +81,12 @@ void ResetAccountOnNewSerial(ISettingsStore* store) {
   const std::string serial = GetSerialNumber();
   std::wstring machine;
   if (!serial.empty() && !meetingcore::Utf8ToWString(serial, &machine)) machine.clear();
+  // A firmware that did not answer this time (or a serial that is no text) says nothing
+  // about a moved terminal; clearing on it would lose the account at every slow start.
+  if (machine.empty()) {
+    KQ_LOG("KQApp::InitAppDefaultData no serial number read: the terminal's account is kept.\n");
+    return;
+  }
   if (stored == machine) return;
   KQ_LOG("KQApp::InitAppDefaultData serial number changed: the terminal's account is cleared.\n");
   store->SetString(L"Terminal.SerailNumber", machine.c_str());

@@ -4,7 +4,8 @@
 // stored), the running version ("App.Version"), the last start-up values and the
 // default devices handed to the application configuration, the built-in overlay record
 // written for installations older than 3.23, and on a share-dongle terminal the 16:9
-// capture table and the reset of the account keys when the machine's serial changed.
+// capture table and the reset of the account keys when the machine's serial changed
+// (a serial that cannot be read changes nothing).
 // No failure is reported: a failed read leaves the field's default.
 //
 // Threads: the main thread, before the UI framework starts.
