@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   std::wstring version;
   for (uint8_t byte : block) version += static_cast<wchar_t>(byte);
-  for (long long piece : ParseVersion(version)) {
-    if (piece < 0) std::abort();
+  for (long long field : ParseVersion(version)) {
+    if (field < 0) std::abort();
   }
   return 0;
 }

@@ -98,22 +98,22 @@ void ResetAccountOnNewSerial(ISettingsStore* store) {
 }  // namespace
 
 std::vector<long long> ParseVersion(const std::wstring& text) {
-  std::vector<long long> pieces;
+  std::vector<long long> fields;
   size_t start = 0;
   for (;;) {
     const size_t dot = text.find(L'.', start);
-    const std::wstring piece = text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
+    const std::wstring field = text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
     long long value = 0;
-    const bool digits = !piece.empty() && piece.size() <= 18 &&
-                        std::all_of(piece.begin(), piece.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const bool digits = !field.empty() && field.size() <= 18 &&
+                        std::all_of(field.begin(), field.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     if (digits) {
-      for (wchar_t c : piece) value = value * 10 + (c - L'0');
+      for (wchar_t c : field) value = value * 10 + (c - L'0');
     }
-    pieces.push_back(value);
+    fields.push_back(value);
     if (dot == std::wstring::npos) break;
     start = dot + 1;
   }
-  return pieces;
+  return fields;
 }
 
 void InitAppDefaultData(meetingcore::KQApplication* app) {
@@ -150,7 +150,7 @@ void InitAppDefaultData(meetingcore::AppConfig* config, ISettingsStore* store) {
   ReadLastStartup(config, store);
   ReadDefaultDevices(config, store, shareDongle);
 
-  // Missing pieces count as 0, so "3.23" is 3.23.0.0 and a first start (nothing stored) is 0.
+  // Missing fields count as 0, so "3.23" is 3.23.0.0 and a first start (nothing stored) is 0.
   previous.resize(std::max(previous.size(), kOverlayRecordVersion.size()), 0);
   if (std::lexicographical_compare(previous.begin(), previous.end(), kOverlayRecordVersion.begin(),
                                    kOverlayRecordVersion.end())) {

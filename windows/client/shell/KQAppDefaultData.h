@@ -23,5 +23,5 @@ void InitAppDefaultData(meetingcore::KQApplication* app);
 // The same over a configuration and a store (none: the store steps are skipped).
 void InitAppDefaultData(meetingcore::AppConfig* config, meetingcore::ISettingsStore* store);
 
-// A dotted version as numbers; a piece that is not a decimal number counts as 0.
+// A dotted version as numbers; a field that is not a decimal number counts as 0.
 std::vector<long long> ParseVersion(const std::wstring& text);
