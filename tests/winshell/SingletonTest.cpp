@@ -166,6 +166,22 @@ TEST(SingletonProcesses, SecondInstancesHandTheirTextToTheFirstAndEndWith34) {
   EXPECT_EQ(inbox.Text(3), std::wstring(29, L'y'));
 }
 
+TEST(SingletonProcesses, SignalsLeftInTheEventFromAnEarlierRunAreNotTakenForASecondInstance) {
+  const std::wstring name = UniqueGuardName("stale");
+  winport::NamedSemaphore stale;  // as a first instance that crashed left it
+  ASSERT_TRUE(stale.Open(L"Singleton_" + name)) << stale.error();
+  ASSERT_TRUE(stale.Post());
+  Inbox inbox;
+  CorvalinkSingleton first;
+  first.SetSharedMemory(64);
+  first.SetMessageCallback([&](const std::wstring& text) { inbox.Put(text); });
+  first.SetExitFunction([](int) { ADD_FAILURE() << "the first instance must not end"; });
+  first.Init(name, nullptr);
+  EXPECT_EQ(RunPeer({"guard", winport::WideToUtf8(name), "64", "real"}).status, 34);
+  ASSERT_TRUE(inbox.WaitFor(1));
+  EXPECT_EQ(inbox.Text(0), L"real") << "the stale signal was delivered first";
+}
+
 TEST(SingletonProcesses, AFirstInstanceKilledWithSigkillLeavesNoClaim) {
   const std::string name = winport::WideToUtf8(UniqueGuardName("killed"));
   testsupport::ChildOptions options;

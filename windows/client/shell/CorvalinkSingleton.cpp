@@ -113,7 +113,8 @@ void CorvalinkSingleton::Init(const std::wstring& name, const wchar_t* message) 
     return;
   }
   // Signals left from an earlier life of the event would be taken for a second instance.
-  m_event.Drain();
+  // A new event has none, and draining it could swallow a second instance started just now.
+  if (!m_event.Created()) m_event.Drain();
   if (m_onMessage && m_event.IsOpen()) m_worker = std::thread([this] { WaitLoop(); });
 }
 
