@@ -59,6 +59,25 @@ class WMsgQueue {
     return entry;
   }
 
+  // Refuses every later push and wakes a consumer waiting in PopMsg (which answers null
+  // from then on). What is queued stays for TakeMsg.
+  void Stop() {
+    m_stop = true;
+    m_sem.Release(1);
+  }
+  bool IsStopped() const { return m_stop; }
+
+  // The oldest entry without waiting, also once stopped; null when empty. For draining
+  // a queue whose consumer has ended.
+  T* TakeMsg() {
+    WAutoLock guard(&m_lock);
+    if (m_count == 0) return nullptr;
+    T* entry = m_ring[m_read];
+    m_read = Next(m_read);
+    --m_count;
+    return entry;
+  }
+
   uint32_t GetCount() {
     WAutoLock guard(&m_lock);
     return m_count;

@@ -550,6 +550,15 @@ corva_stages(winappconfig_tests
   # end to end, run once; the same start runs under the sanitizers in AppComponent.
   NOASAN KqcoreStart.*)
 
+corva_stages(winshell_tests
+  # The notice thread with the threads that post and register beside it, and the
+  # single-instance guard's worker thread handing texts to its callback.
+  TSAN NotificationCenter.* NotificationCenterThreads.* SingletonProcesses.*
+  # shell_peer shares blocks, mutexes and the instance claim with the test from another
+  # process: multi-process, run once; the block layout and the refusals run under the
+  # sanitizer in Singleton and SharedMemory.
+  NOASAN SharedMemoryProcesses.* SingletonProcesses.*)
+
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
   # run once; the reader it drives runs under the sanitizer in FileEncryptRead.

@@ -246,6 +246,35 @@ TEST(WMsgQueue, CapacityWrapAndOrder) {
   EXPECT_EQ(q.PopMsg(0, nullptr), nullptr);
 }
 
+TEST(WMsgQueue, StopWakesTheConsumerRefusesPushesAndLeavesEntriesToTake) {
+  WMsgQueue<int> q(4);
+  int v[2] = {0, 1};
+  ASSERT_TRUE(q.PushMsg(&v[0], nullptr));
+  ASSERT_EQ(q.PopMsg(-1, nullptr), &v[0]);
+  std::atomic<bool> woken{false};
+  std::thread consumer([&] {
+    EXPECT_EQ(q.PopMsg(-1, nullptr), nullptr);  // waits until the stop
+    woken = true;
+  });
+  q.Stop();
+  consumer.join();
+  EXPECT_TRUE(woken.load());
+  EXPECT_TRUE(q.IsStopped());
+  EXPECT_FALSE(q.PushMsg(&v[1], nullptr));
+  EXPECT_EQ(q.TakeMsg(), nullptr);
+}
+
+TEST(WMsgQueue, TakeMsgDrainsAStoppedQueueInOrder) {
+  WMsgQueue<int> q(4);
+  int v[3] = {0, 1, 2};
+  for (int& x : v) ASSERT_TRUE(q.PushMsg(&x, nullptr));
+  q.Stop();
+  EXPECT_EQ(q.PopMsg(0, nullptr), nullptr);
+  for (int& x : v) EXPECT_EQ(q.TakeMsg(), &x);
+  EXPECT_EQ(q.TakeMsg(), nullptr);
+  EXPECT_EQ(q.GetCount(), 0u);
+}
+
 TEST(WMsgQueue, DestructorReturnsEntriesToThePool) {
   WElementAllocator<int> pool(4);
   {

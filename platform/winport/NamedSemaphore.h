@@ -1,0 +1,42 @@
+#pragma once
+// Stands in for a named Win32 semaphore or auto-reset event shared between processes: a
+// process-shared POSIX semaphore in a per-user shared-memory object (UserShm.h). The
+// process that made the object removes its name on Close. Post and Wait from any thread;
+// Open and Close from one.
+#include <semaphore.h>
+
+#include <string>
+
+namespace winport {
+
+class NamedSemaphore {
+ public:
+  NamedSemaphore() = default;
+  ~NamedSemaphore() { Close(); }
+  NamedSemaphore(const NamedSemaphore&) = delete;
+  NamedSemaphore& operator=(const NamedSemaphore&) = delete;
+
+  // Creates (count 0) or opens the semaphore of that name; false (error() says why)
+  // when it cannot.
+  bool Open(const std::wstring& name);
+  void Close();
+  bool IsOpen() const { return m_shared != nullptr; }
+  bool Created() const { return m_created; }
+
+  bool Post();
+  // Takes one count, waiting up to timeoutMs on the monotonic clock (-1: without
+  // limit). False on time-out or failure.
+  bool Wait(int timeoutMs);
+  // Takes every count there is; how many.
+  int Drain();
+  const std::string& error() const { return m_error; }
+
+ private:
+  struct Shared;
+  Shared* m_shared = nullptr;
+  std::string m_objectName;
+  bool m_created = false;
+  std::string m_error;
+};
+
+}  // namespace winport
