@@ -79,6 +79,16 @@ int RealAudioGetPlayoutDevsName(int index, char* name) {
   return 0;
 }
 
+int RealAudioGetCaptureDevsUID(int index, char* uid, int size) {
+  AudioUnitCapture* engine = Engine();
+  return engine != nullptr && engine->getCaptureDeviceUID(index, uid, size) ? 0 : -1;
+}
+
+int RealAudioGetPlayoutDevsUID(int index, char* uid, int size) {
+  AudioUnitCapture* engine = Engine();
+  return engine != nullptr && engine->getPlaybackDeviceUID(index, uid, size) ? 0 : -1;
+}
+
 int RealAudioSetCaptureVolume(int volume) {
   AecDebugLog("AudioLib API: RealAudioSetCaptureVolume: volume=%d", volume);
   AudioUnitCapture* engine = Engine();

@@ -23,6 +23,9 @@ int RealAudioGetCaptureDevsCount();
 int RealAudioGetCaptureDevsName(int index, char* name);
 int RealAudioGetPlayoutDevsCount();
 int RealAudioGetPlayoutDevsName(int index, char* name);
+// The device's unique id, NUL-terminated within size bytes: 0, or -1 for a bad index.
+int RealAudioGetCaptureDevsUID(int index, char* uid, int size);
+int RealAudioGetPlayoutDevsUID(int index, char* uid, int size);
 // 0 when the volume (0..100) took effect, -1 otherwise.
 int RealAudioSetCaptureVolume(int volume);
 int RealAudioSetPlayoutVolume(int volume);
