@@ -257,8 +257,9 @@ corva_stages(waudio_tests
        AudioManagerBaseThreads.*
   # Managers destroyed while the SDK's callbacks reach them from its real-time threads.
        RealAudioManagerDestroy.*
-  # Real-time audio threads of the virtual backend for a second and a half: once, plain.
-  NOASAN RealAudioManagerDestroy.*)
+  # Real-time audio threads of the virtual backend for a second and a half, and audiotool's
+  # engine commands in their own process: once, plain.
+  NOASAN RealAudioManagerDestroy.* AudioToolEngine.*)
 
 corva_stages(jwp_port_tests
   # Query, runner and client threads; the connection's session, executor, timer and

@@ -20,6 +20,7 @@
 #include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "base/charset.h"
 #include "media_processor/audio_device/AudioLib.h"
+#include "platform/audio/AlsaBackend.h"
 #include "platform/audio/VirtualBackend.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
@@ -365,6 +366,19 @@ TEST_F(NormalSpeexEngine, TheAVEnvironmentOverTheRealCreatorListsTheMicrophones)
   avdevicetest::ReleaseModuleState();
   av_device::SetAudioEngineCreator(nullptr);
   EXPECT_EQ(m_backend->OpenStreams(Direction::Input), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NormalSpeexEngineBackend, WithoutABackendTheEngineSetsTheAlsaOne) {
+  platform::audio::SetAudioBackend(nullptr);
+  IUnknown* engine = av_device::CNormalSpeexEngine::Create();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(dynamic_cast<platform::audio::AlsaBackend*>(platform::audio::GetAudioBackend().get()), nullptr);
+  engine->Release();
+  platform::audio::SetAudioBackend(nullptr);
 }
 
 }  // namespace
