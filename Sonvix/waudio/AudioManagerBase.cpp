@@ -313,8 +313,8 @@ void CAudioManagerBase::ProcessCaptureFrame(const uint8_t* frame, uint32_t bytes
 void CAudioManagerBase::GetPlayData(uint8_t* buffer, uint32_t bytes) {
   if (buffer == nullptr) return;
   std::unique_lock<std::mutex> play(m_playLock, std::try_to_lock);
-  const uint32_t frame = FrameBytes(m_playDevFormat);
-  if (!play.owns_lock() || !m_playCarry || frame == 0 || frame > kFrameBufferBytes) {
+  const uint32_t frame = play.owns_lock() ? FrameBytes(m_playDevFormat) : 0;
+  if (frame == 0 || !m_playCarry || frame > kFrameBufferBytes) {
     std::memset(buffer, 0, bytes);
     return;
   }
