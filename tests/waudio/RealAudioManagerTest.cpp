@@ -172,6 +172,21 @@ TEST_F(RealAudioManagerDestroy, WhileTheSdkCallbacksRunInRealTime) {
   m_backend->SetAcoustics(m_mic, m_speaker, {}, 0, near, 0);
   Open();
   std::atomic<int> captured{0}, played{0};
+  // Besides the SDK's own threads, two more call its callbacks back to back, so that
+  // calls meet every destruction.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> callers;
+  callers.emplace_back([&] {
+    std::vector<int16_t> frame(500, 100);
+    while (!stop.load()) waudio::RealAudioManager::OnCaptureData(frame.data(), 500, 1);
+  });
+  callers.emplace_back([&] {
+    std::vector<uint8_t> buffer(1000);
+    while (!stop.load()) {
+      int length = 1000, samples = 0;
+      waudio::RealAudioManager::OnPlayoutData(buffer.data(), &length, &samples);
+    }
+  });
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   int rounds = 0;
   while (std::chrono::steady_clock::now() < end) {
@@ -180,10 +195,12 @@ TEST_F(RealAudioManagerDestroy, WhileTheSdkCallbacksRunInRealTime) {
     ASSERT_TRUE(WAudio_Init(manager, &m_format));
     WAudio_StartPlay(manager, 0, &played, &OnPlay);
     WAudio_StartCapture(manager, 0, &captured, &OnCapture);
-    std::this_thread::sleep_for(std::chrono::milliseconds(rounds % 3 * 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rounds % 3 * 5));
     WAudio_Destroy(manager);
     ++rounds;
   }
+  stop.store(true);
+  for (std::thread& caller : callers) caller.join();
   CloseRealAudioEngine();
   EXPECT_GT(rounds, 5);
   EXPECT_GT(played.load(), 0) << "the playout callback ran during the rounds";
