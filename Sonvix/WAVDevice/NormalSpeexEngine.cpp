@@ -518,9 +518,12 @@ HRESULT CNormalSpeexEngine::RemoveAudioPlugin(void* plugin) {
     m_sourceMode.store(0);
   }
   // StopCapture leaves the list as it was.
-  m_capEntries.erase(std::find_if(m_capEntries.begin(), m_capEntries.end(), [&](const AudioDevEntry& entry) {
-    return entry.kind == 1 && entry.plugin == audioPlugin;
-  }));
+  at = std::find_if(m_capEntries.begin(), m_capEntries.end(),
+                    [&](const AudioDevEntry& entry) { return entry.kind == 1 && entry.plugin == audioPlugin; });
+  const int32_t position = static_cast<int32_t>(at - m_capEntries.begin());
+  m_capEntries.erase(at);
+  // A plugin captured after the removed one keeps its entry.
+  if (m_capturing.load() && m_capIndex.load() > position) m_capIndex.fetch_sub(1);
   return S_OK;
 }
 

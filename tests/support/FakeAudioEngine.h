@@ -1,5 +1,5 @@
 #pragma once
-// A scripted audio engine for the AV environment until the real engine is built:
+// A scripted audio engine for the AV environment of the video tests and tools:
 // capture device names set by the test, plug-ins kept in a list, and every call
 // recorded. Install(true) makes every new AV environment create one; Last() is the
 // newest. Any thread may call it; m_mutex guards the script and the record.

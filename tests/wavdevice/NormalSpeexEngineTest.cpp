@@ -228,6 +228,24 @@ TEST_F(NormalSpeexEngine, APluginEntrySwitchesTheSourceMode) {
   EXPECT_TRUE(m_engine->IsParamSupported(4097));
 }
 
+TEST_F(NormalSpeexEngine, RemovingAPluginKeepsTheCapturedPluginsEntry) {
+  Initialize();
+  TestPlugin first, second;
+  ASSERT_EQ(m_engine->AddAudioPlugin(&first, L"First"), S_OK);
+  ASSERT_EQ(m_engine->AddAudioPlugin(&second, L"Second"), S_OK);
+  ASSERT_EQ(m_engine->StartCapture(4), S_OK);
+  ASSERT_EQ(m_engine->RemoveAudioPlugin(&first), S_OK);
+  EXPECT_TRUE(m_impl->IsCapturing());
+  EXPECT_EQ(m_impl->CaptureIndex(), 3);
+  EXPECT_EQ(NameOf(m_engine, 3), "Second");
+  EXPECT_EQ(m_engine->StartCapture(3), S_OK);
+  EXPECT_EQ(second.calls.size(), 3u) << "already capturing it: not started again";
+  ASSERT_EQ(m_engine->RemoveAudioPlugin(&second), S_OK);
+  EXPECT_FALSE(m_impl->IsCapturing());
+  EXPECT_EQ(m_impl->SourceMode(), 0);
+  EXPECT_EQ(second.calls.back(), "SetDataCallback(1,null)");
+}
+
 TEST_F(NormalSpeexEngine, TheHowlSwitchIsKeptByTheEngine) {
   Initialize();
   EXPECT_EQ(GetParam(4130), 1);
