@@ -334,7 +334,7 @@ TEST_F(AudioManagerBase, DumpsOnlyOnTheLocalSwitchAndPrivate) {
 TEST_F(AudioManagerBase, AudioPathsAllocateNothingAfterWarmUp) {
   m_engine.keep = false;
   std::vector<uint8_t> capture(1920, 2);
-  std::vector<uint8_t> play(1000);
+  std::vector<uint8_t> play(1100);
   for (int i = 0; i < 20; ++i) {
     m_manager.PutCaptureData(capture.data(), 1000);
     m_manager.GetPlayData(play.data(), 1000);
