@@ -5,8 +5,6 @@
 // file, taken off) and beside ICU sort keys and std::sort alone, in the same run.
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "platform/foundation/NSRunLoop.h"
+#include "tests/support/CommonHanzi.h"
 #include "ui/foundation/support/KQTools.h"
 
 namespace {
@@ -43,22 +42,7 @@ class BenchContact final : public KQSortableContact {
 };
 
 std::vector<std::string> Names() {
-  std::vector<std::string> level1;
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* gb = ucnv_open("GB2312", &status);
-  for (int row = 0xB0; row <= 0xD7; ++row)
-    for (int col = 0xA1; col <= (row == 0xD7 ? 0xF9 : 0xFE); ++col) {
-      const char in[2] = {static_cast<char>(row), static_cast<char>(col)};
-      UChar wide[4];
-      status = U_ZERO_ERROR;
-      const int32_t n = ucnv_toUChars(gb, wide, 4, in, 2, &status);
-      char out[8];
-      int32_t length = 0;
-      status = U_ZERO_ERROR;
-      u_strToUTF8(out, sizeof out, &length, wide, n, &status);
-      if (U_SUCCESS(status)) level1.emplace_back(out, static_cast<size_t>(length));
-    }
-  ucnv_close(gb);
+  const std::vector<std::string> level1 = testsupport::Gb2312Level1Characters();
   std::mt19937 random(20000);
   std::vector<std::string> names;
   for (size_t i = 0; i < kNames; ++i) {

@@ -3,9 +3,7 @@
 // tip, Base64 against coreutils, and the contact sort against the zh_CN locale's sort.
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <unicode/ucnv.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +23,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSRunLoop.h"
+#include "tests/support/CommonHanzi.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
 #include "ui/foundation/models/UpdateVersionModel.h"
@@ -345,28 +344,6 @@ TEST(KQToolsContactSort, RankedThenOnlineInMeetingOfflineAndOtherStatuses) {
   EXPECT_TRUE(nil);
 }
 
-// The common characters: GB2312 level 1, rows 0xB0 to 0xD7.
-std::vector<std::string> GbLevel1Characters() {
-  std::vector<std::string> level1;
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* gb = ucnv_open("GB2312", &status);
-  EXPECT_TRUE(U_SUCCESS(status));
-  for (int row = 0xB0; row <= 0xD7; ++row)
-    for (int col = 0xA1; col <= (row == 0xD7 ? 0xF9 : 0xFE); ++col) {
-      const char in[2] = {static_cast<char>(row), static_cast<char>(col)};
-      UChar wide[4];
-      status = U_ZERO_ERROR;
-      const int32_t n = ucnv_toUChars(gb, wide, 4, in, 2, &status);
-      char out[8];
-      int32_t length = 0;
-      status = U_ZERO_ERROR;
-      u_strToUTF8(out, sizeof out, &length, wide, n, &status);
-      if (U_SUCCESS(status)) level1.emplace_back(out, static_cast<size_t>(length));
-    }
-  ucnv_close(gb);
-  return level1;
-}
-
 std::vector<std::string> LocaleSorted(const std::vector<std::string>& lines) {
   testsupport::TempDir dir;
   {
@@ -416,7 +393,7 @@ TEST(KQToolsContactSort, PinyinOrderEqualsTheZhCnLocalesSort) {
   locale_t zh = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", locale_t{});
   if (!zh) GTEST_SKIP() << "locale zh_CN.UTF-8 missing: scripts/install-deps.sh generates it";
   freelocale(zh);
-  const auto level1 = GbLevel1Characters();
+  const auto level1 = testsupport::Gb2312Level1Characters();
   ASSERT_EQ(level1.size(), 3755u);
   const auto alphabet = CommonlyOrdered(PinyinSorted(level1), LocaleSorted(level1));
   // Most of them (2,561 with ICU 72): an order that is not by pinyin keeps a few hundred.
