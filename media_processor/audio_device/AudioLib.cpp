@@ -41,8 +41,12 @@ void SetRealAudioConfig(bool aec, bool ans, bool) {
 }
 
 void RealAudioInitialize(bool initialize) {
-  if (!initialize) return;
-  if (AudioUnitCapture* engine = Engine()) engine->initialize();
+  AudioUnitCapture* engine = Engine();
+  if (engine == nullptr) return;
+  if (initialize)
+    engine->initialize();
+  else
+    engine->uninitialize();
 }
 
 int RealAudioSetCaptureDevID(int index) {

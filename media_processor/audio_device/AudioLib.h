@@ -15,6 +15,8 @@ void PauseRealAudioEngine();
 // The switches last set here hold for every later open; agc is not used.
 void SetRealAudioConfig(bool aec, bool ans, bool agc);
 // true: lists the devices and listens for changes, without opening the microphone.
+// false: stops listening and drops the callbacks and lists, so the caller's callbacks
+// are no longer called once it returns (the engine itself lives on).
 void RealAudioInitialize(bool initialize);
 int RealAudioSetCaptureDevID(int index);
 int RealAudioSetPlayoutDevID(int index);

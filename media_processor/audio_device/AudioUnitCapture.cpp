@@ -141,6 +141,14 @@ void AudioUnitCapture::initialize() {
   if (!m_listening) m_listening = AudioDeviceMgr_SetChangeHandler(m_deviceMgr, &OnAudioDeviceChanged, this);
 }
 
+void AudioUnitCapture::uninitialize() {
+  stopAudioUnit();  // the capture and playout callbacks run only on the units' threads
+  setCallback(nullptr, nullptr, nullptr);
+  if (m_listening) AudioDeviceMgr_RemoveListener(m_deviceMgr);
+  m_listening = false;
+  FreeArrays();
+}
+
 void AudioUnitCapture::ReleaseRingbuffer() {
   for (_ring_buffer_internal** ring : {&m_spkRing, &m_aecRing}) {
     if (*ring == nullptr) continue;

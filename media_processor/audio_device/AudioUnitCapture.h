@@ -61,6 +61,9 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
 
   // Device arrays and change listener, without starting anything.
   void initialize();
+  // Stops listening and forgets the callbacks and arrays; a device-change call running
+  // on the backend's thread has finished when this returns (unless it is that call).
+  void uninitialize();
   int runAudioUnit();
   int stopAudioUnit();
   int resetAudioUnit();
