@@ -51,6 +51,10 @@ TEST_F(AudioToolEngine, PlaysAFileAndRunsDelayDetectionToItsEnd) {
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
   out = Run("delaytest " + m_dir.path() + "/" + std::string(300, 'x'));
   EXPECT_NE(out.find("refused"), std::string::npos) << out;
+  // Detection ends silently on a missing file: the tool says so instead of waiting for an end.
+  out = Run("delaytest " + m_dir.path() + "/missing.wav");
+  EXPECT_NE(out.find("cannot read"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "base/charset.h"
 #include "platform/audio/AlsaBackend.h"
 #include "platform/audio/VirtualBackend.h"
+#include "platform/private_file.h"
 #include "tools/audiotool/WavWrite.h"
 
 namespace enginecmd {
@@ -212,7 +213,13 @@ int RunCommand(av_device::IAudioEngine* engine, const Options& options) {
     if (engine->StartDelayDetect(path, static_cast<uint32_t>(std::strlen(path))) != S_OK) {
       std::fprintf(stderr, "audiotool: the test file name is refused\n");
       result = 1;
+    } else if (FILE* probe = platform::OpenRegularFileForReading(path); probe == nullptr) {
+      // Detection ends silently on a file it cannot play: waiting for its end would be in vain.
+      std::fprintf(stderr, "audiotool: cannot read %s\n", path);
+      engine->StopDelayDetect();
+      result = 1;
     } else {
+      std::fclose(probe);
       result = WaitFor([&] { return callback.ended.load(); }, options.seconds + 600) ? 0 : 1;
       engine->StopDelayDetect();
       std::printf("delaytest end %d %d\n", callback.lastKind.load(), callback.lastDelay.load());
