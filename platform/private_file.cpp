@@ -35,4 +35,23 @@ FILE* OpenPrivateFile(const std::string& path, bool append) {
   return file;
 }
 
+FILE* OpenRegularFileForReading(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  const int flags = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "r");
+  if (!file) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return file;
+}
+
 }  // namespace platform

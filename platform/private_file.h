@@ -11,4 +11,8 @@ namespace platform {
 // emptied.
 FILE* OpenPrivateFile(const std::string& path, bool append);
 
+// Opens an existing regular file for reading only; null (errno set) for anything else,
+// a FIFO or a device included, without blocking on it.
+FILE* OpenRegularFileForReading(const std::string& path);
+
 }  // namespace platform

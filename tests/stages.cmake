@@ -257,7 +257,14 @@ corva_stages(wavdevice_tests
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.
   TSAN EchoDelayDetect.PutDataWhileTheWorkerComputesIsSkipped EchoDelayDetect.AMeasurementStartedFromTheCallbackRuns
-       AECProcessorThreads.* AECProcessorDelay.Policy VolumeMacThreads.*)
+       AECProcessorThreads.* AECProcessorDelay.Policy VolumeMacThreads.*
+  # An audio call while a control thread holds the manager for a device call.
+       AudioManagerBaseThreads.*
+  # Managers destroyed while the SDK's callbacks reach them from its real-time threads.
+       RealAudioManagerDestroy.*
+  # Real-time audio threads of the virtual backend for a second and a half, and audiotool's
+  # engine commands in their own process: once, plain.
+  NOASAN RealAudioManagerDestroy.* AudioToolEngine.*)
 
 corva_stages(jwp_port_tests
   # Query, runner and client threads; the connection's session, executor, timer and

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "base/LineLog.h"
 #include "gantrel/framework/iconfigcenter.h"
@@ -17,6 +18,13 @@ bool g_waudioInitialized = false;
 void* g_waudioModule = nullptr;
 IUnknown* g_waudioFramework = nullptr;  // not referenced here
 IConfigCenter* g_waudioConfig = nullptr;
+
+// The current real manager and the SDK callbacks inside the module. A callback counts
+// itself in before it reads the pointer, and a withdrawal clears the pointer before it
+// reads the count (both sequentially consistent): either the callback sees null or the
+// withdrawal sees it counted and waits for it.
+std::atomic<waudio::RealAudioManager*> g_currentManager{nullptr};
+std::atomic<int> g_callbacksInside{0};
 
 }  // namespace
 
@@ -69,3 +77,20 @@ IConfigCenter* WAudio_GetConfigCenter() {
   std::lock_guard<std::mutex> guard(g_waudioLock);
   return g_waudioConfig;
 }
+
+void WAudio_PublishRealManager(waudio::RealAudioManager* manager) { g_currentManager.store(manager); }
+
+void WAudio_WithdrawRealManager(waudio::RealAudioManager* manager) {
+  waudio::RealAudioManager* expected = manager;
+  g_currentManager.compare_exchange_strong(expected, nullptr);
+  // A callback that read the manager before the exchange may still be inside it; the
+  // audio threads never wait, so this control thread does, briefly.
+  while (g_callbacksInside.load() != 0) std::this_thread::yield();
+}
+
+WAudioCurrentManager::WAudioCurrentManager() {
+  g_callbacksInside.fetch_add(1);
+  m_manager = g_currentManager.load();
+}
+
+WAudioCurrentManager::~WAudioCurrentManager() { g_callbacksInside.fetch_sub(1); }

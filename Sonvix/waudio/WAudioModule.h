@@ -10,6 +10,10 @@
 class IUnknown;
 class IConfigCenter;
 
+namespace waudio {
+class RealAudioManager;
+}
+
 // printf-like: (source path, line, format, arguments...).
 using WAudioLogCallback = LineLogCallback;
 
@@ -28,3 +32,23 @@ IConfigCenter* WAudio_GetConfigCenter();
 void WAudio_Log(const char* source, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 #define WAUDIO_LOG(...) WAudio_Log(__FILE__, __LINE__, __VA_ARGS__)
+
+// The current real manager, which the SDK's callbacks reach. A manager publishes itself
+// at construction; its destructor withdraws it (only when it is still the current one)
+// and returns once no callback is inside it, so a later callback finds none.
+void WAudio_PublishRealManager(waudio::RealAudioManager* manager);
+void WAudio_WithdrawRealManager(waudio::RealAudioManager* manager);
+
+// Held by an SDK callback for its whole call: the manager it may use, or null. Never
+// waits; any number may live at once on different threads.
+class WAudioCurrentManager {
+ public:
+  WAudioCurrentManager();
+  ~WAudioCurrentManager();
+  WAudioCurrentManager(const WAudioCurrentManager&) = delete;
+  WAudioCurrentManager& operator=(const WAudioCurrentManager&) = delete;
+  waudio::RealAudioManager* get() const { return m_manager; }
+
+ private:
+  waudio::RealAudioManager* m_manager;
+};

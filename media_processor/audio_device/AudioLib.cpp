@@ -41,8 +41,12 @@ void SetRealAudioConfig(bool aec, bool ans, bool) {
 }
 
 void RealAudioInitialize(bool initialize) {
-  if (!initialize) return;
-  if (AudioUnitCapture* engine = Engine()) engine->initialize();
+  AudioUnitCapture* engine = Engine();
+  if (engine == nullptr) return;
+  if (initialize)
+    engine->initialize();
+  else
+    engine->uninitialize();
 }
 
 int RealAudioSetCaptureDevID(int index) {
@@ -77,6 +81,16 @@ int RealAudioGetPlayoutDevsName(int index, char* name) {
   if (AudioUnitCapture* engine = Engine(); engine != nullptr && name != nullptr)
     engine->getPlaybackDeviceName(index, name);
   return 0;
+}
+
+int RealAudioGetCaptureDevsUID(int index, char* uid, int size) {
+  AudioUnitCapture* engine = Engine();
+  return engine != nullptr && engine->getCaptureDeviceUID(index, uid, size) ? 0 : -1;
+}
+
+int RealAudioGetPlayoutDevsUID(int index, char* uid, int size) {
+  AudioUnitCapture* engine = Engine();
+  return engine != nullptr && engine->getPlaybackDeviceUID(index, uid, size) ? 0 : -1;
 }
 
 int RealAudioSetCaptureVolume(int volume) {

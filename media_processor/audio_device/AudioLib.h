@@ -15,6 +15,8 @@ void PauseRealAudioEngine();
 // The switches last set here hold for every later open; agc is not used.
 void SetRealAudioConfig(bool aec, bool ans, bool agc);
 // true: lists the devices and listens for changes, without opening the microphone.
+// false: stops listening and drops the callbacks and lists, so the caller's callbacks
+// are no longer called once it returns (the engine itself lives on).
 void RealAudioInitialize(bool initialize);
 int RealAudioSetCaptureDevID(int index);
 int RealAudioSetPlayoutDevID(int index);
@@ -23,6 +25,9 @@ int RealAudioGetCaptureDevsCount();
 int RealAudioGetCaptureDevsName(int index, char* name);
 int RealAudioGetPlayoutDevsCount();
 int RealAudioGetPlayoutDevsName(int index, char* name);
+// The device's unique id, NUL-terminated within size bytes: 0, or -1 for a bad index.
+int RealAudioGetCaptureDevsUID(int index, char* uid, int size);
+int RealAudioGetPlayoutDevsUID(int index, char* uid, int size);
 // 0 when the volume (0..100) took effect, -1 otherwise.
 int RealAudioSetCaptureVolume(int volume);
 int RealAudioSetPlayoutVolume(int volume);

@@ -1,5 +1,6 @@
 #include "media_processor/audio_device/AudioUnitCapture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -140,6 +141,14 @@ void AudioUnitCapture::initialize() {
   if (!m_listening) m_listening = AudioDeviceMgr_SetChangeHandler(m_deviceMgr, &OnAudioDeviceChanged, this);
 }
 
+void AudioUnitCapture::uninitialize() {
+  stopAudioUnit();  // the capture and playout callbacks run only on the units' threads
+  setCallback(nullptr, nullptr, nullptr);
+  if (m_listening) AudioDeviceMgr_RemoveListener(m_deviceMgr);
+  m_listening = false;
+  FreeArrays();
+}
+
 void AudioUnitCapture::ReleaseRingbuffer() {
   for (_ring_buffer_internal** ring : {&m_spkRing, &m_aecRing}) {
     if (*ring == nullptr) continue;
@@ -268,6 +277,24 @@ bool AudioUnitCapture::getPlaybackDeviceName(int index, char* name) {
   std::memcpy(name, item, std::strlen(item));
   return true;
 }
+
+bool AudioUnitCapture::DeviceUID(bool input, int index, char* uid, int size) {
+  if (uid == nullptr || size <= 0) return false;
+  std::lock_guard<std::mutex> hold(m_devMutex);
+  AudioDeviceArray* array = input ? m_inputArray : m_outputArray;
+  if (array == nullptr || index < 0 || index >= array->Capacity || index >= array->Count ||
+      array->Items[index] == nullptr || array->Items[index]->UniqueId == nullptr)
+    return false;
+  const char* item = array->Items[index]->UniqueId;
+  const size_t length = std::min<size_t>(std::strlen(item), static_cast<size_t>(size) - 1);
+  std::memcpy(uid, item, length);
+  uid[length] = '\0';
+  return true;
+}
+
+bool AudioUnitCapture::getCaptureDeviceUID(int index, char* uid, int size) { return DeviceUID(true, index, uid, size); }
+
+bool AudioUnitCapture::getPlaybackDeviceUID(int index, char* uid, int size) { return DeviceUID(false, index, uid, size); }
 
 bool AudioUnitCapture::SelectDevice(bool input, int index) {
   std::string uniqueId;

@@ -61,6 +61,9 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
 
   // Device arrays and change listener, without starting anything.
   void initialize();
+  // Stops listening and forgets the callbacks and arrays; a device-change call running
+  // on the backend's thread has finished when this returns (unless it is that call).
+  void uninitialize();
   int runAudioUnit();
   int stopAudioUnit();
   int resetAudioUnit();
@@ -71,6 +74,9 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   // Copies the name's bytes without a terminator; false for no array or a bad index.
   bool getCaptureDeviceName(int index, char* name);
   bool getPlaybackDeviceName(int index, char* name);
+  // The device's unique id, NUL-terminated within size bytes; false as for the names.
+  bool getCaptureDeviceUID(int index, char* uid, int size);
+  bool getPlaybackDeviceUID(int index, char* uid, int size);
   // True when the device changed (and the engine was reset).
   bool setCaptureDeviceID(int index);
   bool setPlaybackDeviceID(int index);
@@ -114,6 +120,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   bool SaveOnQueue(bool writeFile);
   bool RestoreOnQueue();
   bool SelectDevice(bool input, int index);
+  bool DeviceUID(bool input, int index, char* uid, int size);
   // The render and capture threads only note what to log (the log takes a lock and
   // writes a file); "AECQueue" writes the lines.
   void NoteRenderLog(uint32_t line);

@@ -303,6 +303,12 @@ std::vector<int16_t> VirtualBackend::Played(uint32_t id) {
   return device == m_devices.end() ? std::vector<int16_t>{} : device->second.played;
 }
 
+int VirtualBackend::OpenStreams(Direction direction) {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return static_cast<int>(
+      std::count_if(m_streams.begin(), m_streams.end(), [&](VirtualStream* s) { return s->m_direction == direction; }));
+}
+
 void VirtualBackend::Forget(VirtualStream* stream) {
   m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
 }

@@ -64,6 +64,8 @@ class VirtualBackend : public AudioBackend {
   void Render(uint32_t id, int frames);
   // What the output device has played, at least its last half minute (older audio is dropped).
   std::vector<int16_t> Played(uint32_t id);
+  // Streams of the direction opened and not yet closed, on any device.
+  int OpenStreams(Direction direction);
 
   bool DeviceIds(std::vector<uint32_t>* out) override;
   bool DefaultDevice(Direction direction, uint32_t* out) override;

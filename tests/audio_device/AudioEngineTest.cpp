@@ -50,6 +50,10 @@ struct EngineRecorder {
   // When set, the capture callback only counts, without keeping (or allocating) a copy.
   std::atomic<bool> countOnly{false};
   std::atomic<int> counted{0};
+  // When above 0, the device-change callback takes this long, counting its entries and exits.
+  std::atomic<int> holdMs{0};
+  std::atomic<int> entered{0};
+  std::atomic<int> left{0};
 };
 EngineRecorder* g_engineRecorder = nullptr;
 
@@ -75,6 +79,11 @@ void RecordPlayout(uint8_t* buffer, int* length, int* samples) {
 }
 
 void RecordDeviceChange() {
+  if (const int hold = g_engineRecorder->holdMs.load(); hold > 0) {
+    g_engineRecorder->entered.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+    g_engineRecorder->left.fetch_add(1);
+  }
   if (AudioUnitCapture* engine = g_engineRecorder->engine.load())
     g_engineRecorder->countInDeviceChange.store(engine->getCaptureDeviceCount());
   g_engineRecorder->deviceChanges.fetch_add(1);
@@ -118,6 +127,9 @@ class AudioEngine : public ::testing::Test {
     m_backend->SetDefault(Direction::Input, m_mic);
   }
   void TearDown() override {
+    // The process's engine outlives the test: take back the callbacks into m_recorder and
+    // its listener on m_backend before they go.
+    if (m_usesSharedEngine) RealAudioInitialize(false);
     if (m_engine) m_engine->stopAudioUnit();
     m_engine.reset();
     platform::audio::SetAudioBackend(nullptr);
@@ -158,6 +170,7 @@ class AudioEngine : public ::testing::Test {
   uint32_t m_speaker = 0;
   uint32_t m_mic = 0;
   std::shared_ptr<AudioUnitCapture> m_engine;
+  bool m_usesSharedEngine = false;
 };
 
 TEST_F(AudioEngine, CaptureWaitsForTheFirstPlayoutRequest) {
@@ -581,6 +594,7 @@ TEST_F(AudioEngine, CaptureProcessingDoesNotAllocate) {
 // it, the lists answer -1 until built, initializing lists devices without opening the
 // microphone, volumes report whether they took effect, and close twice is harmless.
 TEST_F(AudioEngine, FunctionInterfaceKeepsRequestedSwitchesAcrossOpen) {
+  m_usesSharedEngine = true;
   EXPECT_EQ(RealAudioGetCaptureDevsCount(), -1);
   EXPECT_EQ(RealAudioGetPlayoutDevsCount(), -1);
   RealAudioInitialize(true);
@@ -606,6 +620,38 @@ TEST_F(AudioEngine, FunctionInterfaceKeepsRequestedSwitchesAcrossOpen) {
   CloseRealAudioEngine();
   ResetRealAudioEngine();
   EXPECT_EQ(engine->aec(), nullptr);
+}
+
+// Withdrawing from the process's engine: a device-change call running on the backend's
+// thread has finished when RealAudioInitialize(false) returns, later changes call nothing,
+// and the lists answer -1 again.
+TEST_F(AudioEngine, FunctionInterfaceCallsNothingOnceWithdrawn) {
+  m_usesSharedEngine = true;
+  RealAudioInitialize(true);
+  ASSERT_EQ(OpenRealAudioEngine(&RecordCapture, &RecordPlayout, &RecordDeviceChange), 0);
+  // Installed after the engine's listener, so it hears each change after the engine would.
+  auto heard = std::make_shared<std::atomic<int>>(0);
+  const int token = m_backend->AddListener([heard](platform::audio::Change) { heard->fetch_add(1); });
+  ASSERT_NE(token, 0);
+
+  m_recorder.holdMs.store(300);
+  NewMic("Headset Mic");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (m_recorder.entered.load() == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(m_recorder.entered.load(), 0);
+  RealAudioInitialize(false);
+  EXPECT_EQ(m_recorder.left.load(), m_recorder.entered.load()) << "a device-change call outlived the withdrawal";
+  EXPECT_EQ(RealAudioGetCaptureDevsCount(), -1);
+
+  const int entered = m_recorder.entered.load();
+  const int before = heard->load();
+  NewMic("Second Headset");
+  while (heard->load() == before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(heard->load(), before);
+  EXPECT_EQ(m_recorder.entered.load(), entered);
+  m_backend->RemoveListener(token);
 }
 
 }  // namespace

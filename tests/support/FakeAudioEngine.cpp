@@ -7,6 +7,7 @@
 namespace testsupport {
 
 namespace {
+constexpr HRESULT kNotAvailable = HRESULT(0x80004001u);
 std::mutex g_engineMutex;
 FakeAudioEngine* g_last = nullptr;               // guarded by g_engineMutex
 std::vector<std::string> g_defaultDevices = {};  // guarded by g_engineMutex
@@ -52,6 +53,60 @@ void FakeAudioEngine::Note(const std::string& call) {
   m_calls.push_back(call);
 }
 
+HRESULT FakeAudioEngine::NotAvailable(const std::string& call) {
+  Note(call);
+  return kNotAvailable;
+}
+
+HRESULT FakeAudioEngine::Initialize(av_device::IAudioEngineCallback*, const WAVEFORMATEX*) {
+  Note("Initialize");
+  return S_OK;
+}
+HRESULT FakeAudioEngine::StartCapture(int32_t index) {
+  Note("StartCapture(" + std::to_string(index) + ")");
+  return S_OK;
+}
+HRESULT FakeAudioEngine::StopCapture() {
+  Note("StopCapture");
+  return S_OK;
+}
+HRESULT FakeAudioEngine::StartPlay(int32_t index) {
+  Note("StartPlay(" + std::to_string(index) + ")");
+  return S_OK;
+}
+HRESULT FakeAudioEngine::StopPlay() {
+  Note("StopPlay");
+  return S_OK;
+}
+HRESULT FakeAudioEngine::SetParam(uint32_t id, const void*, uint32_t) {
+  return NotAvailable("SetParam(" + std::to_string(id) + ")");
+}
+HRESULT FakeAudioEngine::GetParam(uint32_t id, void*, uint32_t) {
+  return NotAvailable("GetParam(" + std::to_string(id) + ")");
+}
+HRESULT FakeAudioEngine::SetCapVolume(uint32_t) { return NotAvailable("SetCapVolume"); }
+HRESULT FakeAudioEngine::GetCapVolume(uint32_t*, uint32_t*, uint32_t*) { return NotAvailable("GetCapVolume"); }
+HRESULT FakeAudioEngine::GetSysCapVolume(uint32_t*, uint32_t*, uint32_t*) { return NotAvailable("GetSysCapVolume"); }
+HRESULT FakeAudioEngine::SetPlayVolume(uint32_t) { return NotAvailable("SetPlayVolume"); }
+HRESULT FakeAudioEngine::GetPlayVolume(uint32_t*, uint32_t*, uint32_t*) { return NotAvailable("GetPlayVolume"); }
+HRESULT FakeAudioEngine::GetSysPlayVolume(uint32_t*, uint32_t*, uint32_t*) { return NotAvailable("GetSysPlayVolume"); }
+HRESULT FakeAudioEngine::SetCapMute(uint8_t) { return NotAvailable("SetCapMute"); }
+HRESULT FakeAudioEngine::GetCapMute(uint8_t*) { return NotAvailable("GetCapMute"); }
+HRESULT FakeAudioEngine::GetSysCapMute(uint8_t*) { return NotAvailable("GetSysCapMute"); }
+HRESULT FakeAudioEngine::SetPlayMute(uint8_t) { return NotAvailable("SetPlayMute"); }
+HRESULT FakeAudioEngine::GetPlayMute(uint8_t*) { return NotAvailable("GetPlayMute"); }
+HRESULT FakeAudioEngine::GetSysPlayMute(uint8_t*) { return NotAvailable("GetSysPlayMute"); }
+HRESULT FakeAudioEngine::SetCapInputType(int32_t) { return NotAvailable("SetCapInputType"); }
+HRESULT FakeAudioEngine::GetCapInputType(int32_t*) { return NotAvailable("GetCapInputType"); }
+bool FakeAudioEngine::IsParamSupported(uint32_t id) {
+  Note("IsParamSupported(" + std::to_string(id) + ")");
+  return false;
+}
+HRESULT FakeAudioEngine::StartDelayDetect(const char*, uint32_t) { return NotAvailable("StartDelayDetect"); }
+HRESULT FakeAudioEngine::StopDelayDetect() { return NotAvailable("StopDelayDetect"); }
+HRESULT FakeAudioEngine::SetEchoDelayTime(int32_t) { return NotAvailable("SetEchoDelayTime"); }
+HRESULT FakeAudioEngine::GetEngineInfo(WAVEFORMATEX*) { return NotAvailable("GetEngineInfo"); }
+
 HRESULT FakeAudioEngine::UnInitialize() {
   Note("UnInitialize");
   return S_OK;
@@ -68,6 +123,15 @@ HRESULT FakeAudioEngine::GetAudioCapDevInfo(uint32_t index, wchar_t* name, uint3
   std::lock_guard<std::mutex> hold(m_mutex);
   if (!name || length == 0 || index >= m_captureDevices.size()) return E_INVALIDARG;
   return WBASELIB::Utf8ToWide(m_captureDevices[index].c_str(), name, length) ? S_OK : E_FAIL;
+}
+
+uint32_t FakeAudioEngine::GetPlayDevCount() {
+  Note("GetPlayDevCount");
+  return 0;
+}
+
+HRESULT FakeAudioEngine::GetPlayDevInfo(uint32_t index, wchar_t*) {
+  return NotAvailable("GetPlayDevInfo(" + std::to_string(index) + ")");
 }
 
 HRESULT FakeAudioEngine::AddAudioPlugin(void* plugin, const wchar_t* name) {
@@ -89,6 +153,18 @@ HRESULT FakeAudioEngine::UpdateAudioDevice() {
   Note("UpdateAudioDevice");
   return S_OK;
 }
+
+int32_t FakeAudioEngine::GetCapEnergy() {
+  Note("GetCapEnergy");
+  return 0;
+}
+int32_t FakeAudioEngine::GetPlayEnergy() {
+  Note("GetPlayEnergy");
+  return 0;
+}
+HRESULT FakeAudioEngine::StartStatistic(uint32_t) { return NotAvailable("StartStatistic"); }
+HRESULT FakeAudioEngine::StopStatistic() { return NotAvailable("StopStatistic"); }
+HRESULT FakeAudioEngine::GetStatistic(uint32_t, uint32_t*, uint32_t*) { return NotAvailable("GetStatistic"); }
 
 void FakeAudioEngine::SetCaptureDevices(const std::vector<std::string>& names) {
   std::lock_guard<std::mutex> hold(m_mutex);

@@ -12,6 +12,8 @@
 //   audiotool apm ... | echodelay ...        the echo commands (EchoCommands.h)
 //   audiotool receive A.pkt ... --out MIX    replays packet files into a mixing group
 //                                            (ReceiveCommand.h)
+//   audiotool engine list|capture OUT.wav|play IN.wav|delaytest TEST.wav [--backend virtual|alsa]
+//                                            the audio engine object (EngineCommands.h)
 // A file whose header is not accepted is read as raw 16 kHz mono PCM from its start, as
 // the engine's file player does.
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
 #include "tools/audiotool/EchoCommands.h"
+#include "tools/audiotool/EngineCommands.h"
 #include "tools/audiotool/ReceiveCommand.h"
 #include "tools/audiotool/WavWrite.h"
 
@@ -307,7 +310,8 @@ int Usage() {
                "       encode IN OUT [--codec N] [--bitrate B] [--auto] [--vad] [--pitch S] | decode IN OUT |\n"
                "       apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR |\n"
                "       receive A.pkt [B.pkt ...] --out MIX.wav [--seed S] [--jitter MS] [--loss P] [--reorder P]\n"
-               "               [--gap AT:MS] [--selective]\n");
+               "               [--gap AT:MS] [--selective] |\n"
+               "       engine list|capture OUT.wav|play IN.wav|delaytest TEST.wav [--backend virtual|alsa] [--seconds S]\n");
   return 2;
 }
 
@@ -334,6 +338,10 @@ int main(int argc, char** argv) {
     return result == 2 ? Usage() : result;
   }
   if (command == "echodelay" && argc == 4) return RunEchoDelay(argv[2], argv[3]);
+  if (command == "engine") {
+    const int result = RunEngine(argc - 1, argv + 1);
+    return result == 2 ? Usage() : result;
+  }
   if (command == "receive") {
     const int result = RunReceive(argc - 2, argv + 2);
     return result == 2 ? Usage() : result;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Sonvix/WAVDevice/IAudioEngine.h"
+#include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WRecordFile/RecordModule.h"
 #include "Sonvix/WVncMP/component/VncMPModule.h"
@@ -43,6 +45,8 @@ int main() {
     return 1;
   }
 
+  // The client's audio engine: the real one over the audio SDK.
+  av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
   FrameSetStartupModules(kModules);
   IComponentFactory* factory = nullptr;
   const HRESULT hr = InitFrameWorkForApp(false, L"Corvalink", wideWork.c_str(), &factory);
