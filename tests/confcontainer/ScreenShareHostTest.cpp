@@ -36,6 +36,7 @@
 #include "rdr/Exception.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeStreamServer.h"
+#include "tests/support/RootPattern.h"
 #include "tests/support/SessionEventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VncRelay.h"
@@ -389,27 +390,7 @@ class ScreenShareHost : public ContainerFixture {
     m_xvfb.reset();
   }
 
-  void PaintPattern() {
-    std::ofstream xbm(m_dir / "pattern.xbm");
-    xbm << "#define p_width 320\n#define p_height 240\nstatic unsigned char p_bits[] = {\n";
-    for (int y = 0; y < kHeight; ++y)
-      for (int b = 0; b < kWidth / 8; ++b) {
-        int byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-          const int x = b * 8 + bit;
-          if ((y < 96 && x < 192) || (y >= 160 && x >= 240 && x < 304)) byte |= 1 << bit;
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%s0x%02x", y || b ? "," : "", byte);
-        xbm << hex;
-      }
-    xbm << "};\n";
-    xbm.close();
-    ASSERT_EQ(std::system(("DISPLAY=" + m_xvfb->display() + " xsetroot -bitmap " + std::string(m_dir / "pattern.xbm") +
-                           " -fg '#3070b0' -bg '#e0c040'")
-                              .c_str()),
-              0);
-  }
+  void PaintPattern() { ASSERT_TRUE(testsupport::PaintRootPattern(m_xvfb->display(), m_dir.path())); }
 
   // Tunnel mode on the real media processor, told by the test's access connection.
   void UseMediaProcessor() {

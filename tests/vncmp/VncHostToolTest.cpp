@@ -12,6 +12,7 @@
 
 #include "RelayEndpoint.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RootPattern.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/VncRelay.h"
@@ -55,27 +56,7 @@ TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
   testsupport::XvfbServer xvfb("320x240x24");
   ASSERT_FALSE(xvfb.display().empty());
   testsupport::TempDir dir;
-  // Two colours in blocks placed so that a picture upside down or mirrored would not match.
-  {
-    std::ofstream xbm(dir / "pattern.xbm");
-    xbm << "#define p_width 320\n#define p_height 240\nstatic unsigned char p_bits[] = {\n";
-    for (int y = 0; y < 240; ++y)
-      for (int b = 0; b < 40; ++b) {
-        int byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-          const int x = b * 8 + bit;
-          if ((y < 96 && x < 192) || (y >= 160 && x >= 240 && x < 304)) byte |= 1 << bit;
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%s0x%02x", y || b ? "," : "", byte);
-        xbm << hex;
-      }
-    xbm << "};\n";
-  }
-  ASSERT_EQ(std::system(("DISPLAY=" + xvfb.display() + " xsetroot -bitmap " + std::string(dir / "pattern.xbm") +
-                         " -fg '#3070b0' -bg '#e0c040'")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(testsupport::PaintRootPattern(xvfb.display(), dir.path()));
   testsupport::VncRelay relay(testsupport::Framework());
   const uint16_t port = relay.Start(64);
   ASSERT_NE(port, 0);
