@@ -114,6 +114,24 @@ bool AppMsgPump::MapHandler(uint32_t key, IMsgHandler* handler) {
   return pump && pump->MapHandler(key, handler) != 0;
 }
 
+bool AppMsgPump::AddHandler(IMsgHandler* handler) {
+  IMsgPump* pump = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pump = m_pump;
+  }
+  return pump && handler && pump->AddHandler(handler) != 0;
+}
+
+void AppMsgPump::RemoveHandler(IMsgHandler* handler) {
+  IMsgPump* pump = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pump = m_pump;
+  }
+  if (pump && handler) pump->RemoveHandler(handler);
+}
+
 int AppMsgPump::OnCallback(uint32_t message, uint64_t value1, uint64_t value2, uint32_t /*reserved*/, uint64_t user,
                            const WBASE_NOTIFY* /*notify*/) {
   if (user == 0 || message == 0) return 0;

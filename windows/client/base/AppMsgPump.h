@@ -62,6 +62,10 @@ class AppMsgPump {
   bool MakeCallback(uint32_t type, uint32_t key, WBASE_NOTIFY* notify);
   // False for key 0 or without a pump.
   bool MapHandler(uint32_t key, IMsgHandler* handler);
+  // The pump's AddHandler (the handler gets its id) and RemoveHandler (returns once no
+  // delivery to it runs on another thread); false / nothing without a pump.
+  bool AddHandler(IMsgHandler* handler);
+  void RemoveHandler(IMsgHandler* handler);
   // The framework's callback: posts {message, value1, value2} to the entry's wrapper
   // under the entry's key. 0, dropped, for message 0, no user value or a cleared entry.
   static int OnCallback(uint32_t message, uint64_t value1, uint64_t value2, uint32_t reserved, uint64_t user,
