@@ -45,6 +45,9 @@ class ServerMsgProcessor : public commonutil::IMsgHandler {
   // Session manager and pump factory from the application components; false, nothing
   // changed, when either is missing or appPump is null.
   bool Init(commonutil::AppMsgPump* appPump);
+  // The packer for unpacking only, without a session manager: a reader of recorded
+  // bodies (the decode tool).
+  bool InitReceiver() { return m_packer.InitReceiver(); }
   // Closes any earlier session, then opens one; the session id, 0 on failure.
   uint16_t Create1(const std::wstring& link, uint16_t appId, SessionCallback callback);
   uint16_t Create2(const std::string& link, uint16_t appId, SessionCallback callback);
