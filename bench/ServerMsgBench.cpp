@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,10 @@ std::string RoleTable(size_t targetBytes) {
 }
 
 std::vector<uint8_t> Pack(const std::string& text, bool compress) {
-  std::vector<uint8_t> body(1, compress ? 1 : 0);
+  std::vector<uint8_t> body(1 + text.size());
+  body[0] = compress ? 1 : 0;
   if (!compress) {
-    body.insert(body.end(), text.begin(), text.end());
+    std::memcpy(body.data() + 1, text.data(), text.size());
     return body;
   }
   uLongf length = compressBound(uLong(text.size()));

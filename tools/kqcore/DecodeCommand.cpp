@@ -64,8 +64,8 @@ int RunDecode(const char* path, const char* server) {
   }
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   // As a stored body: the receive road from the flag byte on.
-  std::vector<uint8_t> body(1, 0);
-  body.insert(body.end(), text.begin(), text.end());
+  std::vector<uint8_t> body(1 + text.size(), 0);
+  std::memcpy(body.data() + 1, text.data(), text.size());
   meetingcore::ServerMsgProcessor processor(process.release());
   processor.InitReceiver();
   TiXmlElement cmd("cmd");
