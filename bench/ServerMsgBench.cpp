@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string RoleTable(size_t targetBytes) {
   std::string text = "<cmd id=\"6631\">";
-  for (int i = 0; text.size() + 200 < targetBytes; ++i)
+  for (int i = 0; i == 0 || text.size() + 200 < targetBytes; ++i)
     text += "<Role><RoleCode val=\"role" + std::to_string(i) + "\"/><Permissions><Chat val=\"1\"><Send" +
             std::to_string(i % 7) + " val=\"1\"/></Chat><Video val=\"1\"/><Share val=\"0\"/></Permissions></Role>";
   return text + "<RoleEnd val=\"1\"/></cmd>";
