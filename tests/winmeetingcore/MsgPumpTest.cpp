@@ -267,6 +267,32 @@ TEST(MsgPump, DeletingAReleasedWrapperLeavesLaterCallbacksAlone) {
   kit.Destroy(pump);
 }
 
+// Detaching one wrapper (a processor going away) leaves the callbacks of every other
+// wrapper delivering: only its own entries are cleared.
+TEST(MsgPump, DetachClearsOnlyTheWrappersOwnEntries) {
+  PumpKit kit;
+  commonutil::IMsgPump* pumpA = kit.Pump(kMsgPumpThread);
+  commonutil::IMsgPump* pumpB = kit.Pump(kMsgPumpThread);
+  AppMsgPump a, b;
+  ASSERT_TRUE(a.Attach(pumpA, nullptr));
+  ASSERT_TRUE(b.Attach(pumpB, nullptr));
+  RecordingHandler onB;
+  ASSERT_TRUE(b.MapHandler(3, &onB));
+  WBASE_NOTIFY toA, toB, toBLater;
+  ASSERT_TRUE(b.MakeCallback(1010, 3, &toB));
+  ASSERT_TRUE(a.MakeCallback(1010, 3, &toA));
+  ASSERT_TRUE(b.MakeCallback(1010, 3, &toBLater));
+  a.Detach();
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 1, 0, 0, toA.nUserData, &toA), 0);
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 2, 0, 0, toB.nUserData, &toB), 1);
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 3, 0, 0, toBLater.nUserData, &toBLater), 1);
+  ASSERT_TRUE(WaitFor([&] { return onB.Seen().size() == 2; }));
+  b.Release();
+  a.Release();
+  kit.Destroy(pumpA);
+  kit.Destroy(pumpB);
+}
+
 TEST(MsgPump, AHandlerMayStopItsOwnPump) {
   PumpKit kit;
   commonutil::IMsgPump* pump = kit.Pump(kMsgPumpThread);
@@ -394,10 +420,11 @@ TEST(MsgPumpThreads, CallbacksRaceMappingAndADetach) {
   a.Detach();
   for (auto& poster : posters) poster.join();
   mapper.join();
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toA.nUserData, &toA), 0);  // cleared by a's Detach
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toB.nUserData, &toB), 1) << "b's entry outlives a's Detach";
   pumpB->Stop();
   EXPECT_EQ(a.PoolCounts().inUse, 0u);
   EXPECT_EQ(b.PoolCounts().inUse, 0u);
-  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toB.nUserData, &toB), 0);  // cleared by a's Detach
   pumpA->RemoveHandler(&onA);
   a.Release();
   b.Release();

@@ -16,9 +16,11 @@ class MsgCallbackRegistry {
     m_entries.push_back({key, pump});
     return &m_entries.back();
   }
-  void ClearAll() {
+  // Only the wrapper's own entries: other wrappers' sessions keep their notices.
+  void ClearFor(const AppMsgPump* pump) {
     std::unique_lock<std::shared_mutex> hold(m_lock);
-    for (MsgCallbackEntry& entry : m_entries) entry = MsgCallbackEntry{};
+    for (MsgCallbackEntry& entry : m_entries)
+      if (entry.pump == pump) entry = MsgCallbackEntry{};
   }
   // Posts through the entry while it cannot be cleared.
   int PostThrough(const MsgCallbackEntry* entry, uint32_t message, uint64_t value1, uint64_t value2) {
@@ -140,7 +142,7 @@ int AppMsgPump::OnCallback(uint32_t message, uint64_t value1, uint64_t value2, u
 
 void AppMsgPump::Detach() {
   // First: a callback in flight finishes its post before the pump is taken away.
-  Registry().ClearAll();
+  Registry().ClearFor(this);
   IMsgPump* pump = nullptr;
   {
     std::lock_guard<std::mutex> hold(m_lock);
