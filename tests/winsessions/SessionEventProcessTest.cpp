@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/WXmlParser.h"
+#include "windows/client/meetingcore/RolePermissionEngine.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 
 namespace sessiontest {
@@ -113,6 +114,20 @@ TEST(SessionEventProcess, ManyRolesWithoutEndAreDropped) {
   EXPECT_EQ(process.PendingRoles(), 3000u);
   EXPECT_FALSE(Feed(process, Roles(3000, 1200, false), &data));
   EXPECT_EQ(process.PendingRoles(), 0u) << "4,096 roles without RoleEnd are dropped";
+}
+
+// Complete tables, each naming new permissions: the names every server sends go into
+// one table of the process, which stops at its limit.
+TEST(SessionEventProcess, NewPermissionNamesFromTheServerStayBounded) {
+  using meetingcore::RolePermissionEngine;
+  RolePermissionEngine::InitRolePermissionStringTable();
+  MeetingServerEventProcess process;
+  for (int table = 0; table < 3; ++table) {
+    SessionData data;
+    ASSERT_TRUE(Feed(process, Roles(table * 2000, 2000, true), &data));
+  }
+  EXPECT_EQ(RolePermissionEngine::GetPermissionTableSize(), RolePermissionEngine::kMaxNameCount);
+  RolePermissionEngine::InitRolePermissionStringTable();
 }
 
 TEST(SessionEventProcess, ADeepPermissionTreeKeepsSixtyFourLevels) {
