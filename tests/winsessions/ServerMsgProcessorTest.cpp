@@ -167,6 +167,25 @@ TEST_F(ServerSessions, ARecordQueuedWhenClosedIsFreedWithoutACallback) {
   EXPECT_EQ(log.seen.size(), 1u) << "only the creation";
 }
 
+// A second processor (a switched meeting's container) going away leaves the first
+// processor's session notices alone.
+TEST_F(ServerSessions, DestroyingAnotherProcessorKeepsThisSessionReceiving) {
+  CallbackLog log;
+  Open(server.AddrLink(), &log);
+  const uint16_t mine = ServerSession();
+  {
+    ServerMsgProcessor other(new MeetingServerEventProcess);
+    ASSERT_TRUE(other.Init(AppPump()));
+    CallbackLog otherLog;
+    ASSERT_NE(other.Create2(server.AddrLink(), kAppId, otherLog.Callback()), 0);
+    ASSERT_TRUE(Pump([&] { return otherLog.Count(SESSION_EVENT_CREATED) == 1; }));
+    other.Closed();
+  }
+  ASSERT_EQ(server.Send(mine, Cmd(6617), ConfPacking::kStored), S_OK);
+  ASSERT_TRUE(Pump([&] { return log.Count(SESSION_EVENT_DATA) == 1; }, 5000));
+  EXPECT_EQ(log.seen.back().command, 6617u);
+}
+
 TEST_F(ServerSessions, RecordsGoBackToThePoolTheyCameFrom) {
   CallbackLog log;
   Open(server.AddrLink(), &log);

@@ -107,12 +107,12 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   std::unique_ptr<RolePermissionEngine> m_roles;
   std::unique_ptr<ProductFunctionsEngine> m_functions;
   std::unique_ptr<TranslateEngine> m_translate;
-  AppShareComponent* m_appShare = nullptr;  // made with the application share's part
+  AppShareComponent* m_appShare = nullptr;  // not made yet: empty
   std::unique_ptr<AVShareComponent> m_avShare;
-  FileShareComponent* m_fileShare = nullptr;  // made with the file share's part
+  FileShareComponent* m_fileShare = nullptr;  // not made yet: empty
   IComponentFactory* m_factory = nullptr;     // not owned
   ISessionManager2* m_sessionManager = nullptr;  // not owned
-  MeetingLocalVideoPolling* m_videoPolling = nullptr;  // made with the polling's part
+  MeetingLocalVideoPolling* m_videoPolling = nullptr;  // not made yet: empty
   std::unique_ptr<ServerMsgProcessor> m_frontServer;
   std::unique_ptr<ServerMsgProcessor> m_meetingServer;
   GUID m_lastDocument{};
