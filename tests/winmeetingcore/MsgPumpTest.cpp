@@ -169,7 +169,7 @@ TEST(MsgPump, BehavesAsATable) {
          app.Release();
          kit.Destroy(pump);
        }},
-      {"after a second wrapper's Detach a callback registered on the first is dropped",
+      {"after a second wrapper's Detach a callback registered on the first still posts",
        [](PumpKit& kit, platform::MainLoop&) {
          AppMsgPump first, second;
          commonutil::IMsgPump* pumpA = kit.Pump(kMsgPumpThread);
@@ -180,10 +180,13 @@ TEST(MsgPump, BehavesAsATable) {
          ASSERT_TRUE(first.MapHandler(4, &handler));
          WBASE_NOTIFY notify;
          ASSERT_TRUE(first.MakeCallback(1011, 4, &notify));
+         WBASE_NOTIFY onSecond;
+         ASSERT_TRUE(second.MakeCallback(1011, 4, &onSecond));
          second.Detach();
-         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, notify.nUserData, &notify), 0);
-         EXPECT_TRUE(first.PostMsg(4, 1011, 2, 0, nullptr));  // the wrapper itself still posts
-         ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 1; }));
+         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, onSecond.nUserData, &onSecond), 0);
+         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, notify.nUserData, &notify), 1);
+         EXPECT_TRUE(first.PostMsg(4, 1011, 2, 0, nullptr));
+         ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 2; }));
          first.Release();
          second.Release();
          kit.Destroy(pumpA);
@@ -265,32 +268,6 @@ TEST(MsgPump, DeletingAReleasedWrapperLeavesLaterCallbacksAlone) {
   ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 1; }));
   app.Release();
   kit.Destroy(pump);
-}
-
-// Detaching one wrapper (a processor going away) leaves the callbacks of every other
-// wrapper delivering: only its own entries are cleared.
-TEST(MsgPump, DetachClearsOnlyTheWrappersOwnEntries) {
-  PumpKit kit;
-  commonutil::IMsgPump* pumpA = kit.Pump(kMsgPumpThread);
-  commonutil::IMsgPump* pumpB = kit.Pump(kMsgPumpThread);
-  AppMsgPump a, b;
-  ASSERT_TRUE(a.Attach(pumpA, nullptr));
-  ASSERT_TRUE(b.Attach(pumpB, nullptr));
-  RecordingHandler onB;
-  ASSERT_TRUE(b.MapHandler(3, &onB));
-  WBASE_NOTIFY toA, toB, toBLater;
-  ASSERT_TRUE(b.MakeCallback(1010, 3, &toB));
-  ASSERT_TRUE(a.MakeCallback(1010, 3, &toA));
-  ASSERT_TRUE(b.MakeCallback(1010, 3, &toBLater));
-  a.Detach();
-  EXPECT_EQ(AppMsgPump::OnCallback(1010, 1, 0, 0, toA.nUserData, &toA), 0);
-  EXPECT_EQ(AppMsgPump::OnCallback(1010, 2, 0, 0, toB.nUserData, &toB), 1);
-  EXPECT_EQ(AppMsgPump::OnCallback(1010, 3, 0, 0, toBLater.nUserData, &toBLater), 1);
-  ASSERT_TRUE(WaitFor([&] { return onB.Seen().size() == 2; }));
-  b.Release();
-  a.Release();
-  kit.Destroy(pumpA);
-  kit.Destroy(pumpB);
 }
 
 TEST(MsgPump, AHandlerMayStopItsOwnPump) {

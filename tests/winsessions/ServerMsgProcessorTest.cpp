@@ -186,6 +186,28 @@ TEST_F(ServerSessions, DestroyingAnotherProcessorKeepsThisSessionReceiving) {
   EXPECT_EQ(log.seen.back().command, 6617u);
 }
 
+// Two processors on one application pump: each record reaches the callback of the
+// processor whose session carried it, whichever processor was set up last.
+TEST_F(ServerSessions, TwoProcessorsOnOnePumpEachGetTheirOwnRecords) {
+  CallbackLog log;
+  Open(server.AddrLink(), &log);
+  const uint16_t mine = ServerSession();
+  ServerMsgProcessor other(new MeetingServerEventProcess);
+  ASSERT_TRUE(other.Init(AppPump()));
+  CallbackLog otherLog;
+  ASSERT_NE(other.Create2(server.AddrLink(), kAppId, otherLog.Callback()), 0);
+  ASSERT_TRUE(Pump([&] { return otherLog.Count(SESSION_EVENT_CREATED) == 1; }));
+  ASSERT_TRUE(server.Server().WaitUntil([&] { return ServerSession() != mine && ServerSession() != 0; }, 5000));
+  const uint16_t theirs = ServerSession();
+  ASSERT_EQ(server.Send(mine, Cmd(6617), ConfPacking::kStored), S_OK);
+  ASSERT_EQ(server.Send(theirs, Cmd(6650), ConfPacking::kStored), S_OK);
+  ASSERT_TRUE(Pump([&] { return log.Count(SESSION_EVENT_DATA) == 1 && otherLog.Count(SESSION_EVENT_DATA) == 1; }));
+  EXPECT_EQ(log.seen.back().command, 6617u);
+  EXPECT_EQ(otherLog.seen.back().command, 6650u);
+  other.Closed();
+  platform::ProcessMainLoop().RunUntilIdle();
+}
+
 TEST_F(ServerSessions, RecordsGoBackToThePoolTheyCameFrom) {
   CallbackLog log;
   Open(server.AddrLink(), &log);
