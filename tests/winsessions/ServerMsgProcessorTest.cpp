@@ -197,8 +197,10 @@ TEST_F(ServerSessions, TwoProcessorsOnOnePumpEachGetTheirOwnRecords) {
   CallbackLog otherLog;
   ASSERT_NE(other.Create2(server.AddrLink(), kAppId, otherLog.Callback()), 0);
   ASSERT_TRUE(Pump([&] { return otherLog.Count(SESSION_EVENT_CREATED) == 1; }));
-  ASSERT_TRUE(server.Server().WaitUntil([&] { return ServerSession() != mine && ServerSession() != 0; }, 5000));
-  const uint16_t theirs = ServerSession();
+  ASSERT_TRUE(server.Server().WaitUntil([&] { return server.Server().OpenSessions().size() == 2; }, 5000));
+  uint16_t theirs = 0;
+  for (uint16_t id : server.Server().OpenSessions())
+    if (id != mine) theirs = id;
   ASSERT_EQ(server.Send(mine, Cmd(6617), ConfPacking::kStored), S_OK);
   ASSERT_EQ(server.Send(theirs, Cmd(6650), ConfPacking::kStored), S_OK);
   ASSERT_TRUE(Pump([&] { return log.Count(SESSION_EVENT_DATA) == 1 && otherLog.Count(SESSION_EVENT_DATA) == 1; }));
