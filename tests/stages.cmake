@@ -557,6 +557,14 @@ corva_stages(winappconfig_tests
   # end to end, run once; the same start runs under the sanitizers in AppComponent.
   NOASAN KqcoreStart.*)
 
+corva_stages(winsessions_tests
+  # The framework's session manager and network threads, each processor's own pump
+  # thread and the main loop meet in the processor; four processors under load.
+  TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
+  # kqcore decode runs as a program of its own: run once; the same reading runs under
+  # the sanitizers in SessionEventProcess and the fuzz target.
+  NOASAN KqcoreDecode.*)
+
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the
   # single-instance guard's worker thread handing texts to its callback.

@@ -23,6 +23,14 @@ void MaskSecrets(TiXmlElement* element) {
   }
 }
 
+bool HoldsSecret(const TiXmlElement* element) {
+  for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (child->Attribute("val") && IsSecret(child->Value())) return true;
+    if (HoldsSecret(child)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CConfMsgProcessor::~CConfMsgProcessor() { m_packer.Release(); }
@@ -42,6 +50,9 @@ void CConfMsgProcessor::SetSessionID(uint32_t sessionId) { m_sessionId.store(uin
 
 std::string CConfMsgProcessor::MaskedPrint(const TiXmlElement* cmd) {
   if (!cmd) return std::string();
+  // Copying a large reply (a role table) only to print it costs more than reading it:
+  // the copy is made only when something in it is to be masked.
+  if (!HoldsSecret(cmd)) return XmlMsgPacker::Print(cmd);
   TiXmlElement masked(*cmd);
   MaskSecrets(&masked);
   return XmlMsgPacker::Print(&masked);

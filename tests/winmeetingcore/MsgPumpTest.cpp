@@ -169,7 +169,7 @@ TEST(MsgPump, BehavesAsATable) {
          app.Release();
          kit.Destroy(pump);
        }},
-      {"after a second wrapper's Detach a callback registered on the first is dropped",
+      {"after a second wrapper's Detach a callback registered on the first still posts",
        [](PumpKit& kit, platform::MainLoop&) {
          AppMsgPump first, second;
          commonutil::IMsgPump* pumpA = kit.Pump(kMsgPumpThread);
@@ -180,10 +180,13 @@ TEST(MsgPump, BehavesAsATable) {
          ASSERT_TRUE(first.MapHandler(4, &handler));
          WBASE_NOTIFY notify;
          ASSERT_TRUE(first.MakeCallback(1011, 4, &notify));
+         WBASE_NOTIFY onSecond;
+         ASSERT_TRUE(second.MakeCallback(1011, 4, &onSecond));
          second.Detach();
-         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, notify.nUserData, &notify), 0);
-         EXPECT_TRUE(first.PostMsg(4, 1011, 2, 0, nullptr));  // the wrapper itself still posts
-         ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 1; }));
+         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, onSecond.nUserData, &onSecond), 0);
+         EXPECT_EQ(AppMsgPump::OnCallback(1011, 1, 0, 0, notify.nUserData, &notify), 1);
+         EXPECT_TRUE(first.PostMsg(4, 1011, 2, 0, nullptr));
+         ASSERT_TRUE(WaitFor([&] { return handler.Seen().size() == 2; }));
          first.Release();
          second.Release();
          kit.Destroy(pumpA);
@@ -394,10 +397,11 @@ TEST(MsgPumpThreads, CallbacksRaceMappingAndADetach) {
   a.Detach();
   for (auto& poster : posters) poster.join();
   mapper.join();
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toA.nUserData, &toA), 0);  // cleared by a's Detach
+  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toB.nUserData, &toB), 1) << "b's entry outlives a's Detach";
   pumpB->Stop();
   EXPECT_EQ(a.PoolCounts().inUse, 0u);
   EXPECT_EQ(b.PoolCounts().inUse, 0u);
-  EXPECT_EQ(AppMsgPump::OnCallback(1010, 0, 0, 0, toB.nUserData, &toB), 0);  // cleared by a's Detach
   pumpA->RemoveHandler(&onA);
   a.Release();
   b.Release();

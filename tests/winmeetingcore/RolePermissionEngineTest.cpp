@@ -75,6 +75,23 @@ TEST(RolePermissionEngine, NamesShareTheLandedTableAndNewNamesAreAppendedOnce) {
   EXPECT_EQ(RolePermissionEngine::GetRolePermissionIndex(L"video"), 95u);
 }
 
+// Servers add names to the one table of the process: one sending ever new names fills
+// it to its limit and no further; names held before keep their index.
+TEST(RolePermissionEngine, TheNameTableStopsGrowingAtItsLimit) {
+  RolePermissionEngine::InitRolePermissionStringTable();
+  const uint32_t early = RolePermissionEngine::GetRolePermissionIndex(L"EarlyName");
+  for (uint32_t i = 0; i < RolePermissionEngine::kMaxNameCount + 500; ++i)
+    RolePermissionEngine::GetRolePermissionIndex(L"Flood" + std::to_wstring(i));
+  EXPECT_EQ(RolePermissionEngine::GetPermissionTableSize(), RolePermissionEngine::kMaxNameCount);
+  EXPECT_EQ(RolePermissionEngine::GetRolePermissionIndex(L"OneMore"), 0u) << "past the limit: the empty name";
+  EXPECT_EQ(RolePermissionEngine::GetRolePermissionIndex(L"EarlyName"), early);
+  EXPECT_EQ(RolePermissionEngine::GetRolePermissionIndex(L"Video"), kVideo);
+  EXPECT_EQ(RolePermissionEngine::GetPermissionTableSize(), RolePermissionEngine::kMaxNameCount);
+  RolePermissionEngine::InitRolePermissionStringTable();
+  EXPECT_EQ(RolePermissionEngine::GetRolePermissionIndex(L"OneMore"), RolePermissionEngine::kFixedNameCount);
+  RolePermissionEngine::InitRolePermissionStringTable();
+}
+
 TEST(RolePermissionEngine, NameQueriesNeedABoundEngine) {
   RolePermissionEngine unbound;
   EXPECT_EQ(unbound.GetPermissionName(kVideo), nullptr);

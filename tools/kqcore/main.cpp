@@ -4,6 +4,9 @@
 //   kqcore start --config FILE.data --doc DIR
 //                                            starts the meeting core and prints the product,
 //                                            the folders and the SS2 switch
+//   kqcore decode FILE.xml [--server entrance|front|meeting]
+//                                            prints the message an event processor makes
+//                                            from the command
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/SelfTest.h"
 #include "tools/kqcore/StartCommand.h"
 #include "windows/client/base/WinAdapters.h"
@@ -34,6 +38,7 @@ int Usage() {
                "       kqcore adapters [NAME...]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
                "       kqcore start --config FILE.data --doc DIR\n"
+               "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -96,6 +101,8 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "start") == 0 && std::strcmp(argv[2], "--config") == 0 &&
       std::strcmp(argv[4], "--doc") == 0)
     return RunStart(argv[3], argv[5]);
+  if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--server") == 0)) && std::strcmp(argv[1], "decode") == 0)
+    return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "config") == 0) {
     if (argc == 4 && std::strcmp(argv[2], "decrypt") == 0) return Decrypt(argv[3]);
 #ifdef KQCORE_WRITER

@@ -16,9 +16,11 @@ class MsgCallbackRegistry {
     m_entries.push_back({key, pump});
     return &m_entries.back();
   }
-  void ClearAll() {
+  // Only the wrapper's own entries: other wrappers' sessions keep their notices.
+  void ClearFor(const AppMsgPump* pump) {
     std::unique_lock<std::shared_mutex> hold(m_lock);
-    for (MsgCallbackEntry& entry : m_entries) entry = MsgCallbackEntry{};
+    for (MsgCallbackEntry& entry : m_entries)
+      if (entry.pump == pump) entry = MsgCallbackEntry{};
   }
   // Posts through the entry while it cannot be cleared.
   int PostThrough(const MsgCallbackEntry* entry, uint32_t message, uint64_t value1, uint64_t value2) {
@@ -114,6 +116,24 @@ bool AppMsgPump::MapHandler(uint32_t key, IMsgHandler* handler) {
   return pump && pump->MapHandler(key, handler) != 0;
 }
 
+bool AppMsgPump::AddHandler(IMsgHandler* handler) {
+  IMsgPump* pump = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pump = m_pump;
+  }
+  return pump && handler && pump->AddHandler(handler) != 0;
+}
+
+void AppMsgPump::RemoveHandler(IMsgHandler* handler) {
+  IMsgPump* pump = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pump = m_pump;
+  }
+  if (pump && handler) pump->RemoveHandler(handler);
+}
+
 int AppMsgPump::OnCallback(uint32_t message, uint64_t value1, uint64_t value2, uint32_t /*reserved*/, uint64_t user,
                            const WBASE_NOTIFY* /*notify*/) {
   if (user == 0 || message == 0) return 0;
@@ -122,7 +142,7 @@ int AppMsgPump::OnCallback(uint32_t message, uint64_t value1, uint64_t value2, u
 
 void AppMsgPump::Detach() {
   // First: a callback in flight finishes its post before the pump is taken away.
-  Registry().ClearAll();
+  Registry().ClearFor(this);
   IMsgPump* pump = nullptr;
   {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -62,16 +62,19 @@ class AppMsgPump {
   bool MakeCallback(uint32_t type, uint32_t key, WBASE_NOTIFY* notify);
   // False for key 0 or without a pump.
   bool MapHandler(uint32_t key, IMsgHandler* handler);
+  // The pump's AddHandler (the handler gets its id) and RemoveHandler (returns once no
+  // delivery to it runs on another thread); false / nothing without a pump.
+  bool AddHandler(IMsgHandler* handler);
+  void RemoveHandler(IMsgHandler* handler);
   // The framework's callback: posts {message, value1, value2} to the entry's wrapper
   // under the entry's key. 0, dropped, for message 0, no user value or a cleared entry.
   static int OnCallback(uint32_t message, uint64_t value1, uint64_t value2, uint32_t reserved, uint64_t user,
                         const WBASE_NOTIFY* notify);
-  // Clears every registry entry (of all wrappers), stops the pump, unbinds it and
-  // forgets it; the pool stays.
+  // Clears this wrapper's registry entries (other wrappers' stay live), stops the pump,
+  // unbinds it and forgets it; the pool stays.
   void Detach();
   // Detach, then the pool goes; records still out must not be used after it. Destroying
-  // a wrapper releases it unless that was done already (a second release would clear
-  // entries registered since by other wrappers).
+  // a wrapper releases it unless that was done already.
   void Release();
 
   // The pool's census (zeros after Release).

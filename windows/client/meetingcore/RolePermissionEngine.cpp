@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "clientcommon/meetingcore/RolePermissionNames.h"
+#include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/IMeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 
@@ -27,6 +28,7 @@ struct NameTable {
   std::mutex lock;
   std::deque<std::wstring> names;                      // guarded by lock
   std::unordered_map<std::wstring, uint32_t> indexes;  // first index of each name; guarded by lock
+  bool fullLogged = false;                             // guarded by lock
 };
 
 NameTable& Names() {
@@ -37,6 +39,7 @@ NameTable& Names() {
 void FillFixedNames(NameTable& table) {
   table.names.clear();
   table.indexes.clear();
+  table.fullLogged = false;
   table.names.emplace_back();
   for (const char* name : kFixedRolePermissionNames)
     table.names.emplace_back(name, name + std::char_traits<char>::length(name));
@@ -93,9 +96,23 @@ uint32_t RolePermissionEngine::GetRolePermissionIndex(const std::wstring& name) 
   std::lock_guard<std::mutex> hold(table.lock);
   EnsureFixedNames(table);
   // Looked up by hash: every name of a reply passes here, and the server may send many.
-  const auto [found, added] = table.indexes.emplace(name, uint32_t(table.names.size()));
-  if (added) table.names.push_back(name);
-  return found->second;
+  const auto known = table.indexes.find(name);
+  if (known != table.indexes.end()) return known->second;
+  // The table lives as long as the process and every meeting's server adds to it: a
+  // server sending ever new names must not grow it without end. Past the limit a new
+  // name gets the empty name's index, which grants nothing.
+  if (table.names.size() >= kMaxNameCount) {
+    if (!table.fullLogged) {
+      table.fullLogged = true;
+      KQ_LOG("RolePermissionEngine::GetRolePermissionIndex name table full (%u), new names refused.\n",
+             unsigned(table.names.size()));
+    }
+    return 0;
+  }
+  const uint32_t index = uint32_t(table.names.size());
+  table.names.push_back(name);
+  table.indexes.emplace(name, index);
+  return index;
 }
 
 uint32_t RolePermissionEngine::GetPermissionTableSize() {

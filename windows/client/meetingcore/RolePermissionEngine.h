@@ -3,8 +3,8 @@
 // room's role table (6631), the per-user overrides (6602, 6635) that the meeting room
 // hands in, and the participant records of the user manager. Permissions travel as
 // indexes into one process-wide name table: 0 is the empty name, 1 to 93 the fixed names
-// every client shares, and names met later are appended and keep their index for the
-// life of the process.
+// every client shares, and names met later are appended (up to kMaxNameCount) and keep
+// their index for the life of the process.
 //
 // The data container makes one engine per meeting data set and binds it with Init.
 //
@@ -63,6 +63,8 @@ class RolePermissionEngine final : public IRolePermissionEngine {
  public:
   // Entries of the fixed part of the name table (index 0 and 1 to 93).
   static constexpr uint32_t kFixedNameCount = 94;
+  // Entries the table grows to at most; a name asked for past it gets index 0.
+  static constexpr uint32_t kMaxNameCount = kFixedNameCount + 4096;
 
   RolePermissionEngine() = default;
   ~RolePermissionEngine() override;
@@ -76,7 +78,8 @@ class RolePermissionEngine final : public IRolePermissionEngine {
   // Empties the name table and refills its 94 fixed entries. Names handed out before
   // are gone with it: for the process's start and for tests, while no engine is in use.
   static void InitRolePermissionStringTable();
-  // The index of the name (exact comparison); a name the table lacks is appended.
+  // The index of the name (exact comparison); a name the table lacks is appended, or
+  // gets 0 (logged once) when the table is full.
   static uint32_t GetRolePermissionIndex(const std::wstring& name);
   static uint32_t GetPermissionTableSize();
 

@@ -1,0 +1,33 @@
+// Any body as the meeting server sends it: unpacked and parsed by the server message
+// processor, then read by the meeting server's event processor, which keeps a role
+// table across inputs as it keeps one across replies.
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "windows/client/meetingcore/ServerMsgProcessor.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
+
+namespace {
+
+meetingcore::ServerMsgProcessor& Processor() {
+  static meetingcore::ServerMsgProcessor* processor = [] {
+    auto* made = new meetingcore::ServerMsgProcessor(new meetingcore::MeetingServerEventProcess);
+    made->InitReceiver();
+    return made;
+  }();
+  return *processor;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  meetingcore::ServerMsgProcessor& processor = Processor();
+  TiXmlElement cmd("cmd");
+  if (!processor.ProcessSessionData(data, uint32_t(size), &cmd)) return 0;
+  meetingcore::SessionData record;
+  record.sessionId = 1;
+  processor.EventProcess()->Process(&cmd, &record);
+  return 0;
+}

@@ -1,0 +1,123 @@
+#include "windows/client/meetingcore/SessionEventProcess.h"
+
+#include <tinyxml.h>
+
+#include "base/WXmlParser.h"
+#include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/MeetingImplementUtil.h"
+#include "windows/client/meetingcore/RolePermissionEngine.h"
+
+namespace meetingcore {
+
+namespace {
+
+// Permission names index into the process-wide table all meetings share.
+class SharedPermissionNames final : public IRolePermissionIndex {
+ public:
+  int32_t GetRolePermissionIndex(const std::wstring& name) override {
+    return int32_t(RolePermissionEngine::GetRolePermissionIndex(name));
+  }
+};
+
+SessionReaderRow NoMessage() { return {SessionReaderRow::kNoMessage, false, nullptr}; }
+SessionReaderRow Drop() { return {SessionReaderRow::kDrop, false, nullptr}; }
+
+}  // namespace
+
+bool ProcessWithTable(const SessionReaderTable& table, TiXmlElement* cmd, SessionData* data, uint16_t* id) {
+  auto row = table.find(*id);
+  if (row == table.end()) return false;
+  switch (row->second.kind) {
+    case SessionReaderRow::kNoMessage:
+      return true;
+    case SessionReaderRow::kDrop:
+      return false;
+    case SessionReaderRow::kRead:
+      if (row->second.print) MeetingImplementUtil::PrintXml(true, cmd, false);
+      if (!row->second.reader) return false;
+      data->message = row->second.reader(cmd);
+      return data->message != nullptr;
+  }
+  return false;
+}
+
+namespace {
+
+// Common start: the id into the record; false without an element, a record or an id.
+bool ReadCommandId(TiXmlElement* cmd, SessionData* data, uint16_t* id) {
+  if (!cmd || !data) return false;
+  *id = 0;
+  if (!WXmlParser_GetCommand(cmd, id)) return false;
+  data->commandId = *id;
+  return true;
+}
+
+}  // namespace
+
+const SessionReaderTable& EntranceServerEventProcess::Table() {
+  static const SessionReaderTable table;
+  return table;
+}
+
+bool EntranceServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
+  uint16_t id = 0;
+  if (!ReadCommandId(cmd, data, &id)) return false;
+  KQ_LOG("EntranceServerEventProcess::Process cmd:%u.\n", unsigned(id));
+  return ProcessWithTable(Table(), cmd, data, &id);
+}
+
+const SessionReaderTable& FrontServerEventProcess::Table() {
+  static const SessionReaderTable table;
+  return table;
+}
+
+bool FrontServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
+  uint16_t id = 0;
+  if (!ReadCommandId(cmd, data, &id)) return false;
+  MeetingImplementUtil::PrintXml(true, cmd, false);
+  return ProcessWithTable(Table(), cmd, data, &id);
+}
+
+const SessionReaderTable& MeetingServerEventProcess::Table() {
+  static const SessionReaderTable table = {
+      {6617, NoMessage()},
+      {6620, Drop()},
+      {6650, NoMessage()},
+  };
+  return table;
+}
+
+bool MeetingServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
+  uint16_t id = 0;
+  if (!ReadCommandId(cmd, data, &id)) return false;
+  KQ_LOG("MeetingServerEventProcess::Process session:[%d],cmd:[%u].\n", int(data->sessionId), unsigned(id));
+  if (id == 6631) return ReadRoleTable(cmd, data);
+  return ProcessWithTable(Table(), cmd, data, &id);
+}
+
+bool MeetingServerEventProcess::ReadRoleTable(TiXmlElement* cmd, SessionData* data) {
+  MeetingImplementUtil::PrintXml(true, cmd, true);
+  if (!m_roles) m_roles = std::make_shared<std::list<RoleInfo>>();
+  if (!m_permissions) m_permissions = std::make_shared<RolePermissionTable>();
+  SharedPermissionNames names;
+  const bool end = ParseRolePermission(cmd, m_roles.get(), m_permissions.get(), &names);
+  ++m_replies;
+  if (end) {
+    data->message = std::make_shared<RoleTableMsg>(std::move(m_roles), std::move(m_permissions));
+    m_roles.reset();
+    m_permissions.reset();
+    m_replies = 0;
+    return true;
+  }
+  // A server that never ends its table would grow it without bound.
+  if (m_replies >= kMaxRoleReplies || m_roles->size() >= kMaxRoles) {
+    KQ_LOG("MeetingServerEventProcess::Process role table without RoleEnd dropped, replies:%u, roles:%u.\n",
+           unsigned(m_replies), unsigned(m_roles->size()));
+    m_roles.reset();
+    m_permissions.reset();
+    m_replies = 0;
+  }
+  return false;
+}
+
+}  // namespace meetingcore
