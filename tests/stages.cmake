@@ -215,7 +215,10 @@ corva_stages(avqostransfer_tests
   # V1RelayV0Repair: a long meeting on a virtual clock, about 25 s of CPU; the receiver
   # item's answer expiry runs under ASan in V1QosServerTest.
   NOASAN V1Bottleneck.* CcKernelBottleneck.* RelayLoopTest.* QosSessionLoopTest.* V1RelayLoopTest.* QosTool.*
-         V1RelayV0Repair.*)
+         V1RelayV0Repair.*
+  # qostool v0loop in another process for seconds of real time, with ffmpeg reading its
+  # file: the other V0MediaLoopTest tests run the same loop in process under ASan.
+         V0MediaLoopTest.TheToolPrintsEachSecondAndWritesTheVideo)
 
 corva_stages(wmultiavmp_tests
   # Executor, session-manager and fake-server threads.
