@@ -36,8 +36,8 @@ endmacro()
 #   Every thread class of the tree stops its thread in its own destructor.
 # - The relay cases without loss and with 20 % loss of
 #   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
-#   transport runs the same threads, with the resends, at the same volume, and each
-#   case costs the sanitizer minutes.
+#   transport runs the same threads, with the resends; the plain stage runs every case
+#   at full volume.
 # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
 #   fifty times to show nothing is left behind (the plain and ASan runs check that);
 #   the suite's other tests run the same start and release once.
