@@ -76,7 +76,7 @@ list_revision() {
   for stage in plain asan tsan; do
     local dir=$out/list-$stage
     # shellcheck disable=SC2046
-    cmake -S "$tree" -B "$dir" -G Ninja $(stage_options $stage) >"$out/configure-$stage.log" 2>&1 ||
+    cmake -S "$tree" -B "$dir" -G Ninja $(stage_options $stage "$tree") >"$out/configure-$stage.log" 2>&1 ||
       { tail -n 30 "$out/configure-$stage.log" >&2; exit 1; }
     # The programs the stage's build links (tests/<folder>/<name>), from the plain build.
     # shellcheck disable=SC2046
