@@ -36,7 +36,8 @@ stage_options() {
 # stage_filter STAGE TREE: scripts/test.sh's label filter for the stage at that tree.
 stage_filter() {
   case $1 in
-    plain) if grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing)$ -LE ^noplain$";
+    plain) if grep -q "fullcount" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing|fullcount)$ -LE ^noplain$";
+           elif grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing)$ -LE ^noplain$";
            elif grep -q "noplain" "$2/scripts/test.sh"; then echo "-LE ^noplain$"; fi ;;
     asan) echo "-LE ^noasan$" ;;
     tsan) echo "-L ^tsan$" ;;

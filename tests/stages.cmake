@@ -15,6 +15,9 @@
 #            that no stage would run fails CTest's start).
 #   TIMING   it depends on the machine's scheduling: it runs alone, and a failed one is
 #            run once more (scripts/test.sh names it).
+#   FULLCOUNT a loop the sanitizer builds run at a smaller count (#if __SANITIZE_*__ in
+#            the test, with the reason): CI's plain stage runs it too, at the full count
+#            (label "fullcount"), which no other stage would run.
 # A sanitizer build compiles only the sources that hold tests of its stage, and builds
 # only the programs and tools those need (target corva_test_programs).
 #
@@ -23,7 +26,8 @@
 # tool or peer in another process, a display, a network namespace, real time) gets
 # NOASAN. A test program without an entry here runs in the plain and ASan stages.
 
-# corva_stages(PROGRAM [TSAN entry...] [NOASAN entry...] [NOPLAIN entry...] [TIMING entry...])
+# corva_stages(PROGRAM [TSAN entry...] [NOASAN entry...] [NOPLAIN entry...] [TIMING entry...]
+#              [FULLCOUNT entry...])
 macro(corva_stages program)
   set(CORVA_STAGES_${program} ${ARGN})
   list(APPEND CORVA_STAGES_PROGRAMS ${program})
@@ -365,7 +369,9 @@ corva_stages(stsvc_tests
          MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest
   # ASan's slowdown lowers the rates; MxStSvcLifetime runs the same encoder under it, and
   # StSvcEngine the per-layer key requests.
-  NOASAN MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest)
+  NOASAN MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest
+  # A hundred open, encode and close cycles plain; both sanitizers run twenty.
+  FULLCOUNT MxStSvcLifetime.*)
 
 corva_stages(wrecordfile_tests
   # The recorder's grab, encoder and audio threads; the tables read from several threads.
