@@ -90,7 +90,9 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
     else()
       set(key "${suite}:${kind}")
     endif()
-    string(MD5 id "${key}")
+    # CTest reads every program's include file in one scope: the program's name keeps
+    # another program's suite of the same name (and its variables) apart from this one's.
+    string(MD5 id "${corva_program}:${key}")
     if(NOT DEFINED members_${id})
       list(APPEND groups "${id}")
       set(key_${id} "${key}")
@@ -100,7 +102,7 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       if(kind MATCHES "^timing")
         set(serial_${id} TRUE)
       endif()
-      string(MD5 sid "${suite}")
+      string(MD5 sid "${corva_program}:${suite}")
       if(NOT DEFINED parts_${sid})
         set(parts_${sid} 0)
       endif()
@@ -111,7 +113,7 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
 
   set(script "")
   foreach(id IN LISTS groups)
-    string(MD5 sid "${suite_${id}}")
+    string(MD5 sid "${corva_program}:${suite_${id}}")
     if(key_${id} MATCHES "^[^:]*:[a-z]*$" AND parts_${sid} EQUAL 1)
       set(name "${suite_${id}}")
       set(filter "${suite_${id}}.*")
