@@ -46,8 +46,8 @@ endmacro()
 #   fifty times to show nothing is left behind (the plain and ASan runs check that);
 #   the suite's other tests run the same start and release once.
 # - AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind likewise repeats the
-#   application components' start and release fifty times for the leak check of the
-#   ASan run; the suite's other tests run them once.
+#   application components' start and release fifty times (ten under ASan, for its leak
+#   check); the suite's other tests run them once.
 set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
 
 corva_stages(platform_tests)
@@ -175,7 +175,9 @@ corva_stages(confcontainer_tests
   # media processor to the stream server, the relay fixture, ffprobe, ffmpeg and xwd as
   # peers: end to end, once; the host, its connection and the media sender run under the
   # sanitizers in vncmp_tests and wmultiavmp_tests.
-         ScreenShareHost.*)
+         ScreenShareHost.*
+  # Fifty start and stop cycles plain; ten under AddressSanitizer.
+  FULLCOUNT ContainerLifecycle.FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObject)
 
 corva_stages(congestioncontroller_tests
   # The feedback adapter and the controller called from the send and receive threads.
@@ -564,7 +566,9 @@ corva_stages(winappconfig_tests
   TSAN AppComponent.*
   # kqcore start runs as a program of its own (framework, database, pumps, features):
   # end to end, run once; the same start runs under the sanitizers in AppComponent.
-  NOASAN KqcoreStart.*)
+  NOASAN KqcoreStart.*
+  # Fifty start and release cycles plain; ten under AddressSanitizer.
+  FULLCOUNT AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the
