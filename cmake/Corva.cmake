@@ -28,18 +28,18 @@ endfunction()
 
 # corva_tests(NAME DEPS dep... [ISOLATED suite...]) — one test program from the *.cpp of
 # the calling folder. Which stage runs which of its tests (labels "tsan", "noasan",
-# "noplain", "timing") is not said here but in tests/stages.cmake, under
+# "noplain", "timing", "fullcount") is not said here but in tests/stages.cmake, under
 # corva_stages(NAME ...), with the reason for each. Its tests carry its name as a label.
 # The tests of a suite run in one process, but each test of a suite named after ISOLATED
 # (Suite) runs in a process of its own: for code that reads its settings once per
 # process.
 function(corva_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN;NOPLAIN;ISOLATED" ${ARGN})
-  if(ARG_TIMING OR ARG_TSAN OR ARG_NOASAN OR ARG_NOPLAIN)
-    message(FATAL_ERROR "corva_tests(${name}): TIMING, TSAN, NOASAN and NOPLAIN entries belong in "
+  cmake_parse_arguments(ARG "" "" "DEPS;TIMING;TSAN;NOASAN;NOPLAIN;FULLCOUNT;ISOLATED" ${ARGN})
+  if(ARG_TIMING OR ARG_TSAN OR ARG_NOASAN OR ARG_NOPLAIN OR ARG_FULLCOUNT)
+    message(FATAL_ERROR "corva_tests(${name}): TIMING, TSAN, NOASAN, NOPLAIN and FULLCOUNT entries belong in "
                         "tests/stages.cmake, under corva_stages(${name} ...), each with its reason")
   endif()
-  cmake_parse_arguments(STAGE "" "" "TIMING;TSAN;NOASAN;NOPLAIN" ${CORVA_STAGES_${name}})
+  cmake_parse_arguments(STAGE "" "" "TIMING;TSAN;NOASAN;NOPLAIN;FULLCOUNT" ${CORVA_STAGES_${name}})
   set_property(GLOBAL APPEND PROPERTY CORVA_STAGED_PROGRAMS ${name})
   find_package(GTest REQUIRED)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,9 +52,9 @@ function(corva_tests name)
   elseif(SANITIZE)
     corva_stage_sources(srcs in_stage ${name} "${srcs}" DROP ${STAGE_NOASAN})
   elseif(CORVA_PLAIN_STAGE)
-    # CI's plain stage runs what the AddressSanitizer stage leaves out, and the timing
-    # tests, which it runs in both.
-    corva_stage_sources(srcs in_stage ${name} "${srcs}" KEEP ${STAGE_NOASAN} ${STAGE_TIMING})
+    # CI's plain stage runs what the AddressSanitizer stage leaves out, the timing tests,
+    # which it runs in both, and the full counts of the loops the sanitizers shorten.
+    corva_stage_sources(srcs in_stage ${name} "${srcs}" KEEP ${STAGE_NOASAN} ${STAGE_TIMING} ${STAGE_FULLCOUNT})
   endif()
   add_executable(${name} ${srcs})
   if(NOT in_stage)
@@ -71,7 +71,7 @@ function(corva_tests name)
   # The AddressSanitizer build gives libFuzzer's coverage to all but these (CMakeLists.txt).
   set_target_properties(${name} PROPERTIES CORVA_TEST_PROGRAM ON CORVA_IN_STAGE ${in_stage})
   corva_test_suites(${name} TIMING ${STAGE_TIMING} TSAN ${STAGE_TSAN} NOASAN ${STAGE_NOASAN}
-                    NOPLAIN ${STAGE_NOPLAIN} ISOLATED ${ARG_ISOLATED} IN_STAGE ${in_stage})
+                    NOPLAIN ${STAGE_NOPLAIN} FULLCOUNT ${STAGE_FULLCOUNT} ISOLATED ${ARG_ISOLATED} IN_STAGE ${in_stage})
 endfunction()
 
 # The suites whose tests a source defines (TEST, TEST_F, TEST_P), in *out.
@@ -163,11 +163,11 @@ function(corva_test_tool name macro tool)
 endfunction()
 
 # The program's tests become CTest tests when CTest starts (cmake/CorvaSuites.cmake):
-# one per suite, split by the labels "tsan", "noasan" and "noplain" named here, and one
+# one per suite, split by the labels "tsan", "noasan", "noplain" and "fullcount" named here, and one
 # per test labelled "timing". Every test also carries the program's name as a label.
 function(corva_test_suites name)
-  cmake_parse_arguments(ARG "" "IN_STAGE" "TIMING;TSAN;NOASAN;NOPLAIN;ISOLATED" ${ARGN})
-  foreach(kind TIMING TSAN NOASAN NOPLAIN)
+  cmake_parse_arguments(ARG "" "IN_STAGE" "TIMING;TSAN;NOASAN;NOPLAIN;FULLCOUNT;ISOLATED" ${ARGN})
+  foreach(kind TIMING TSAN NOASAN NOPLAIN FULLCOUNT)
     foreach(entry ${ARG_${kind}})
       if(NOT entry MATCHES "^[A-Za-z0-9_]+\\.(\\*|[A-Za-z0-9_]+)$")
         message(FATAL_ERROR "tests/stages.cmake, corva_stages(${name}): ${kind} entry '${entry}' is neither "
@@ -195,6 +195,7 @@ set(corva_tsan_skip [==[@tsan_skip@]==])
 set(corva_tsan_skip_always [==[@CORVA_TSAN_SKIP@]==])
 set(corva_noasan [==[@ARG_NOASAN@]==])
 set(corva_noplain [==[@ARG_NOPLAIN@]==])
+set(corva_fullcount [==[@ARG_FULLCOUNT@]==])
 set(corva_isolated [==[@ARG_ISOLATED@]==])
 include([==[@suites_script@]==])
 ]=] text @ONLY)

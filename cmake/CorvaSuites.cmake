@@ -4,15 +4,15 @@
 # media libraries costs a third of a second (a second under AddressSanitizer) in the
 # dynamic loader alone, which was most of what the test stages cost.
 #
-# A suite is split where its tests differ in label: those labelled "tsan", "noasan" or
-# "noplain" (tests/stages.cmake) run apart from the rest; every test labelled "timing"
+# A suite is split where its tests differ in label: those labelled "tsan", "noasan",
+# "noplain" or "fullcount" (tests/stages.cmake) run apart from the rest; every test labelled "timing"
 # runs alone under its own name (RUN_SERIAL), as scripts/test.sh retries it, and each
 # test of a suite named ISOLATED runs in a process of its own, also under its name.
 #
 # Set by the program's include file: corva_exe, corva_program, corva_in_stage,
 # corva_dir, corva_list, corva_include, corva_timing, corva_tsan, corva_tsan_skip,
-# corva_tsan_skip_always, corva_noasan, corva_noplain, corva_isolated. Each of
-# corva_timing, corva_tsan, corva_noasan and corva_noplain holds Suite.Test and Suite.*
+# corva_tsan_skip_always, corva_noasan, corva_noplain, corva_fullcount, corva_isolated.
+# Each of corva_timing, corva_tsan, corva_noasan, corva_noplain and corva_fullcount holds Suite.Test and Suite.*
 # entries; Suite.Test also covers the instances of a parameterized test.
 if(NOT corva_in_stage)
   # A sanitizer build that runs none of the program's tests does not build it.
@@ -50,7 +50,7 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
     string(REGEX REPLACE "\\..*$" "" bare_suite "${bare}")
     set(labels "${corva_program}")
     set(kind "")
-    foreach(list timing tsan noasan noplain)
+    foreach(list timing tsan noasan noplain fullcount)
       list(FIND corva_${list} "${bare}" at)
       list(FIND corva_${list} "${bare_suite}.*" at_suite)
       set(in_${list} FALSE)
@@ -79,13 +79,20 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       string(APPEND labels ";noplain")
       string(APPEND kind "noplain")
     endif()
+    if(in_fullcount)
+      # CI's plain stage runs it too, at the count the sanitizer builds shorten.
+      string(APPEND labels ";fullcount")
+      string(APPEND kind "fullcount")
+    endif()
     list(FIND corva_isolated "${bare_suite}" isolated)
     if(kind MATCHES "^timing" OR NOT isolated EQUAL -1)
       set(key "${full}")
     else()
       set(key "${suite}:${kind}")
     endif()
-    string(MD5 id "${key}")
+    # CTest reads every program's include file in one scope: the program's name keeps
+    # another program's suite of the same name (and its variables) apart from this one's.
+    string(MD5 id "${corva_program}:${key}")
     if(NOT DEFINED members_${id})
       list(APPEND groups "${id}")
       set(key_${id} "${key}")
@@ -95,7 +102,7 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
       if(kind MATCHES "^timing")
         set(serial_${id} TRUE)
       endif()
-      string(MD5 sid "${suite}")
+      string(MD5 sid "${corva_program}:${suite}")
       if(NOT DEFINED parts_${sid})
         set(parts_${sid} 0)
       endif()
@@ -106,7 +113,7 @@ if(NOT EXISTS "${corva_list}" OR "${corva_exe}" IS_NEWER_THAN "${corva_list}"
 
   set(script "")
   foreach(id IN LISTS groups)
-    string(MD5 sid "${suite_${id}}")
+    string(MD5 sid "${corva_program}:${suite_${id}}")
     if(key_${id} MATCHES "^[^:]*:[a-z]*$" AND parts_${sid} EQUAL 1)
       set(name "${suite_${id}}")
       set(filter "${suite_${id}}.*")

@@ -36,7 +36,8 @@ stage_options() {
 # stage_filter STAGE TREE: scripts/test.sh's label filter for the stage at that tree.
 stage_filter() {
   case $1 in
-    plain) if grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing)$ -LE ^noplain$";
+    plain) if grep -q "fullcount" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing|fullcount)$ -LE ^noplain$";
+           elif grep -q "CI_PLAIN" "$2/scripts/test.sh"; then echo "-L ^(noasan|timing)$ -LE ^noplain$";
            elif grep -q "noplain" "$2/scripts/test.sh"; then echo "-LE ^noplain$"; fi ;;
     asan) echo "-LE ^noasan$" ;;
     tsan) echo "-L ^tsan$" ;;
@@ -76,7 +77,7 @@ list_revision() {
   for stage in plain asan tsan; do
     local dir=$out/list-$stage
     # shellcheck disable=SC2046
-    cmake -S "$tree" -B "$dir" -G Ninja $(stage_options $stage) >"$out/configure-$stage.log" 2>&1 ||
+    cmake -S "$tree" -B "$dir" -G Ninja $(stage_options $stage "$tree") >"$out/configure-$stage.log" 2>&1 ||
       { tail -n 30 "$out/configure-$stage.log" >&2; exit 1; }
     # The programs the stage's build links (tests/<folder>/<name>), from the plain build.
     # shellcheck disable=SC2046

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the tests of one CI stage; tests/stages.cmake
 # says which stage runs which tests, and why. Plain: every test but those labelled
 # "noplain" (a sanitizer stage runs them); CI_PLAIN=1, as .ci/run's plain stage: only
-# those the AddressSanitizer stage leaves out ("noasan") and the timing tests. SANITIZE=1: under AddressSanitizer and
+# those the AddressSanitizer stage leaves out ("noasan"), the timing tests, and the loops
+# the sanitizer builds run at smaller counts ("fullcount"). SANITIZE=1: under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every test but those labelled "noasan" (end-to-end,
 # multi-process and real-time suites, which run plain). TSAN=1: the tests labelled
 # "tsan" (threaded suites) under ThreadSanitizer.
@@ -29,10 +30,11 @@ elif [ "${TSAN:-0}" = "1" ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/scripts/tsan.supp:second_deadlock_stack=1:history_size=4}
 elif [ "${CI_PLAIN:-0}" = "1" ]; then
   # CI's plain stage (.ci/run): the end-to-end, multi-process and real-time tests that
-  # the AddressSanitizer stage leaves out, and the timing tests; the unit and parser
-  # suites run under the sanitizer instead. Only their sources are compiled.
+  # the AddressSanitizer stage leaves out, the timing tests, and the full counts of the
+  # loops the sanitizers shorten; the unit and parser suites run under the sanitizer
+  # instead. Only their sources are compiled.
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=ON | tail -n 1)
-  ctest_args=(-L '^(noasan|timing)$' -LE '^noplain$')
+  ctest_args=(-L '^(noasan|timing|fullcount)$' -LE '^noplain$')
 else
   # The plain build also compiles the benchmarks, so that they keep building.
   build=$(bash scripts/build.sh -DCORVA_BENCH=ON -DCORVA_PLAIN_STAGE=OFF | tail -n 1)

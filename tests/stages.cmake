@@ -15,6 +15,9 @@
 #            that no stage would run fails CTest's start).
 #   TIMING   it depends on the machine's scheduling: it runs alone, and a failed one is
 #            run once more (scripts/test.sh names it).
+#   FULLCOUNT a loop the sanitizer builds run at a smaller count (#if __SANITIZE_*__ in
+#            the test, with the reason): CI's plain stage runs it too, at the full count
+#            (label "fullcount"), which no other stage would run.
 # A sanitizer build compiles only the sources that hold tests of its stage, and builds
 # only the programs and tools those need (target corva_test_programs).
 #
@@ -23,7 +26,8 @@
 # tool or peer in another process, a display, a network namespace, real time) gets
 # NOASAN. A test program without an entry here runs in the plain and ASan stages.
 
-# corva_stages(PROGRAM [TSAN entry...] [NOASAN entry...] [NOPLAIN entry...] [TIMING entry...])
+# corva_stages(PROGRAM [TSAN entry...] [NOASAN entry...] [NOPLAIN entry...] [TIMING entry...]
+#              [FULLCOUNT entry...])
 macro(corva_stages program)
   set(CORVA_STAGES_${program} ${ARGN})
   list(APPEND CORVA_STAGES_PROGRAMS ${program})
@@ -36,14 +40,14 @@ endmacro()
 #   Every thread class of the tree stops its thread in its own destructor.
 # - The relay cases without loss and with 20 % loss of
 #   SessionRelayTest.NumberedMessagesArriveCompleteAndInOrder: the 5 % case of each
-#   transport runs the same threads, with the resends, at the same volume, and each
-#   case costs the sanitizer minutes.
+#   transport runs the same threads, with the resends; the plain stage runs every case
+#   at full volume.
 # - StartupTest.StartsAndReleasesFiftyTimesWithoutATrace repeats one start and release
 #   fifty times to show nothing is left behind (the plain and ASan runs check that);
 #   the suite's other tests run the same start and release once.
 # - AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind likewise repeats the
-#   application components' start and release fifty times for the leak check of the
-#   ASan run; the suite's other tests run them once.
+#   application components' start and release fifty times (ten under ASan, for its leak
+#   check); the suite's other tests run them once.
 set(CORVA_TSAN_SKIP [==[^(WThread\.DestroyingARunningThreadReportsItAndStopsIt|StartupTest\.StartsAndReleasesFiftyTimesWithoutATrace|AppComponent\.FiftyStartAndReleaseCyclesLeaveNothingBehind)$|^Relay/SessionRelayTest\.NumberedMessagesArriveCompleteAndInOrder/(Tcp|Udp|Kcp)(0|20)$]==])
 
 corva_stages(platform_tests)
@@ -171,7 +175,9 @@ corva_stages(confcontainer_tests
   # media processor to the stream server, the relay fixture, ffprobe, ffmpeg and xwd as
   # peers: end to end, once; the host, its connection and the media sender run under the
   # sanitizers in vncmp_tests and wmultiavmp_tests.
-         ScreenShareHost.*)
+         ScreenShareHost.*
+  # Fifty start and stop cycles plain; ten under AddressSanitizer.
+  FULLCOUNT ContainerLifecycle.FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObject)
 
 corva_stages(congestioncontroller_tests
   # The feedback adapter and the controller called from the send and receive threads.
@@ -215,7 +221,10 @@ corva_stages(avqostransfer_tests
   # V1RelayV0Repair: a long meeting on a virtual clock, about 25 s of CPU; the receiver
   # item's answer expiry runs under ASan in V1QosServerTest.
   NOASAN V1Bottleneck.* CcKernelBottleneck.* RelayLoopTest.* QosSessionLoopTest.* V1RelayLoopTest.* QosTool.*
-         V1RelayV0Repair.*)
+         V1RelayV0Repair.*
+  # qostool v0loop in another process for seconds of real time, with ffmpeg reading its
+  # file: the other V0MediaLoopTest tests run the same loop in process under ASan.
+         V0MediaLoopTest.TheToolPrintsEachSecondAndWritesTheVideo)
 
 corva_stages(wmultiavmp_tests
   # Executor, session-manager and fake-server threads.
@@ -362,7 +371,9 @@ corva_stages(stsvc_tests
          MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest
   # ASan's slowdown lowers the rates; MxStSvcLifetime runs the same encoder under it, and
   # StSvcEngine the per-layer key requests.
-  NOASAN MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest)
+  NOASAN MxStSvcEncoder.LayersKeepTheirRatesAndKeyIntervals MxStSvcEncoder.EveryLayerAnswersEveryKeyFrameRequest
+  # A hundred open, encode and close cycles plain; both sanitizers run twenty.
+  FULLCOUNT MxStSvcLifetime.*)
 
 corva_stages(wrecordfile_tests
   # The recorder's grab, encoder and audio threads; the tables read from several threads.
@@ -555,7 +566,9 @@ corva_stages(winappconfig_tests
   TSAN AppComponent.*
   # kqcore start runs as a program of its own (framework, database, pumps, features):
   # end to end, run once; the same start runs under the sanitizers in AppComponent.
-  NOASAN KqcoreStart.*)
+  NOASAN KqcoreStart.*
+  # Fifty start and release cycles plain; ten under AddressSanitizer.
+  FULLCOUNT AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind)
 
 corva_stages(winsessions_tests
   # The framework's session manager and network threads, each processor's own pump

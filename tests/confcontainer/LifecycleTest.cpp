@@ -26,10 +26,19 @@ using FRAMEWORKSDK::CFrameBaseObject;
 
 class ContainerLifecycle : public ContainerFixture {};
 
+// AddressSanitizer finds a leak or a late access in any cycle and multiplies each
+// framework start severalfold: ten cycles there. CI's plain stage runs the fifty
+// (tests/stages.cmake, FULLCOUNT).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLifecycleCycles = 10;
+#else
+constexpr int kLifecycleCycles = 50;
+#endif
+
 TEST_F(ContainerLifecycle, FiftyCyclesStartAndStopTheFrameworkAndLeaveNoLiveObject) {
   ASSERT_EQ(CFrameBaseObject::GetLiveObjectCount(), 0);
   const size_t handlers = MsgMgr::GetInstance()->HandlerCount();
-  for (int cycle = 0; cycle < 50; ++cycle) {
+  for (int cycle = 0; cycle < kLifecycleCycles; ++cycle) {
     SCOPED_TRACE(cycle);
     Start();
     EXPECT_TRUE(IsFrameWorkLoaded());

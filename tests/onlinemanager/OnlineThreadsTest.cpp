@@ -14,9 +14,17 @@ namespace {
 
 constexpr GUID kThreadMeeting = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
 
+// ThreadSanitizer sees a race the first time the two accesses meet without order, and
+// its four busy firers slow every round severalfold: eight rounds there.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kThreadRounds = 8;
+#else
+constexpr int kThreadRounds = 20;
+#endif
+
 TEST(OnlineManagerThreads, CallbacksFromFourThreadsWhileTheMainThreadDrivesAndDestroys) {
   Strategy go(1);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < kThreadRounds; ++round) {
     SCOPED_TRACE(round);
     OnlineRig rig;
     ASSERT_EQ(rig.Start(), 0);

@@ -406,9 +406,10 @@ TEST_P(SessionRelayTest, NumberedMessagesArriveCompleteAndInOrder) {
 #if defined(__SANITIZE_THREAD__)
   // Plain UDP goes no faster than the relay and the server take the datagrams, which
   // ThreadSanitizer slows to a few hundred a second on a loaded host; the window and
-  // resend paths of TCP and KCP are as slow there. A fifth of the volume, a thousand
-  // messages a session at 5 % loss, runs the same paths.
-  constexpr uint32_t kMessages = 20000;
+  // resend paths of TCP and KCP are as slow there. Two hundred messages a session at
+  // 5 % loss (about ten lost, with reordering, in each) run the same threads and paths;
+  // the plain stage runs the full volume.
+  constexpr uint32_t kMessages = 4000;
 #else
   constexpr uint32_t kMessages = 100000;
 #endif

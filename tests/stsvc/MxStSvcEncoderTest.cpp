@@ -438,7 +438,15 @@ int ThreadCount() {
 }
 
 // Open, encode five pictures and close, a hundred times; every other cycle closes at once
-// after its last frame, the others once the cores wait idle in Dispatch.
+// after its last frame, the others once the cores wait idle in Dispatch. Each cycle
+// sleeps 132 ms at the camera's pace: under a sanitizer twenty cycles run both kinds of
+// close ten times, which is where it sees a core's race or a late access; a core left
+// running shows in the thread count after any number of cycles.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLifetimeCycles = 20;
+#else
+constexpr int kLifetimeCycles = 100;
+#endif
 TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   ASSERT_TRUE(WVideo::CVideoCodecLoader::Instance().Init(nullptr));
   const BITMAPINFOHEADER format = WVideo::I420Header(320, 180);
@@ -448,7 +456,7 @@ TEST(MxStSvcLifetime, HundredOpenEncodeCloseCyclesEndEveryCore) {
   // start one before counting.
   std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
-  for (int cycle = 0; cycle < 100; ++cycle) {
+  for (int cycle = 0; cycle < kLifetimeCycles; ++cycle) {
     void* codec = MxStSvcCodecDesc().OpenEncoder(&param, &format);
     ASSERT_NE(codec, nullptr) << cycle;
     RecordingSink sink;

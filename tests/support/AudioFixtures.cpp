@@ -239,17 +239,56 @@ double LevelDbfs(const std::vector<int16_t>& samples) {
   return 10 * std::log10(energy / double(samples.size()) / (32768.0 * 32768.0));
 }
 
+namespace {
+
+// The correlation of one lag, reference[i] * test[i + lag] over their overlap. It is the
+// comparisons' whole cost: left out of the sanitizers' instrumentation (the callers'
+// bounds are checked in BestLag), which multiplied it tenfold.
+#if defined(__clang__)
+__attribute__((no_sanitize("address", "undefined", "thread", "coverage")))
+#elif defined(__GNUC__)
+__attribute__((no_sanitize("address", "undefined", "thread")))
+#endif
+int64_t Correlation(const int16_t* reference, const int16_t* test, long count) {
+  // A product of two samples fits 31 bits, a sum of fewer than 2^32 of them 63.
+  int64_t sum = 0;
+  for (long i = 0; i < count; ++i) sum += int32_t(reference[i]) * int32_t(test[i]);
+  return sum;
+}
+
+}  // namespace
+
 int BestLag(const std::vector<int16_t>& reference, const std::vector<int16_t>& test, int maxLag) {
   const long n = long(reference.size());
   const long m = long(test.size());
+  // Integer sums are exact; the double sums these replace are exact too while every
+  // partial sum stays below 2^53, which an overlap under 2^23 samples guarantees. Past
+  // that, the double sums (and their rounding) decide, so the chosen lag never changes.
+  if (std::min(n, m) >= (1L << 23)) {
+    int best = 0;
+    double bestScore = -std::numeric_limits<double>::infinity();
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+      double score = 0;
+      for (long i = std::max(0L, -long(lag)); i < n && i + lag < m; ++i) score += double(reference[size_t(i)]) * test[size_t(i + lag)];
+      if (score > bestScore) {
+        bestScore = score;
+        best = lag;
+      }
+    }
+    return best;
+  }
+  // The first lag wins ties, as the first score always beats -infinity.
   int best = 0;
-  double bestScore = -std::numeric_limits<double>::infinity();
+  int64_t bestScore = 0;
+  bool first = true;
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
-    double score = 0;
-    for (long i = std::max(0L, -long(lag)); i < n && i + lag < m; ++i) score += double(reference[size_t(i)]) * test[size_t(i + lag)];
-    if (score > bestScore) {
+    const long start = std::max(0L, -long(lag));
+    const long end = std::min(n, m - long(lag));
+    const int64_t score = end > start ? Correlation(reference.data() + start, test.data() + start + lag, end - start) : 0;
+    if (first || score > bestScore) {
       bestScore = score;
       best = lag;
+      first = false;
     }
   }
   return best;

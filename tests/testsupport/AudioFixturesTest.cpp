@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "tests/support/TempDir.h"
 
@@ -44,6 +46,68 @@ TEST(AudioFixtures, SnrAfterAlignmentFindsTheDelayAndTheNoise) {
   EXPECT_EQ(lag, 37);
   EXPECT_NEAR(testsupport::SegmentalSnrDb(reference, test, 320, 37), 30, 1);
   EXPECT_LT(testsupport::SegmentalSnrDb(reference, test, 320, 0), 0) << "misaligned";
+}
+
+// The lag search as first written: a double sum per lag, the first of equal scores wins.
+// BestLag must choose exactly as it does.
+int ReferenceBestLag(const std::vector<int16_t>& reference, const std::vector<int16_t>& test, int maxLag) {
+  const long n = long(reference.size());
+  const long m = long(test.size());
+  int best = 0;
+  double bestScore = -std::numeric_limits<double>::infinity();
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double score = 0;
+    for (long i = std::max(0L, -long(lag)); i < n && i + lag < m; ++i) score += double(reference[size_t(i)]) * test[size_t(i + lag)];
+    if (score > bestScore) {
+      bestScore = score;
+      best = lag;
+    }
+  }
+  return best;
+}
+
+TEST(AudioFixtures, BestLagChoosesAsTheDoubleSumSearch) {
+  std::mt19937 random(5);
+  // kind 0: noise; 1: full-scale extremes only; 2: sparse (most lags tie at zero);
+  // 3: silence (every lag ties); 4: a shifted copy; 5: a few levels (many equal scores).
+  auto make = [&](int kind, size_t length) {
+    std::vector<int16_t> v(length, 0);
+    for (auto& s : v) {
+      const uint32_t r = random();
+      switch (kind) {
+        case 0: s = int16_t(int(r % 65536) - 32768); break;
+        case 1: s = (r & 1) ? int16_t(32767) : int16_t(-32768); break;
+        case 2: s = (r % 50 == 0) ? int16_t(int(r % 3) - 1) : int16_t(0); break;
+        case 5: s = int16_t(int(r % 3) - 1); break;
+        default: break;
+      }
+    }
+    return v;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int kind = round % 6;
+    const size_t n = random() % 700;
+    const size_t m = random() % 700;
+    const int maxLag = int(random() % 120) - 2;  // -2 .. 117, wider than some inputs
+    std::vector<int16_t> reference = make(kind == 4 ? 0 : kind, n);
+    std::vector<int16_t> test = make(kind, m);
+    if (kind == 4 && m > 0) {
+      const int shift = int(random() % 60) - 30;
+      for (size_t i = 0; i < m; ++i) {
+        const long at = long(i) - shift;
+        test[i] = at >= 0 && at < long(n) ? reference[size_t(at)] : int16_t(0);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << " kind " << kind << " n " << n << " m " << m
+                                    << " maxLag " << maxLag);
+    EXPECT_EQ(testsupport::BestLag(reference, test, maxLag), ReferenceBestLag(reference, test, maxLag));
+  }
+  // Speech-length noise against a delayed noisy copy, both at full scale.
+  const testsupport::Pcm a = testsupport::Noise(16000, 0, 1, 3);
+  std::vector<int16_t> b(123, 0);
+  b.insert(b.end(), a.samples.begin(), a.samples.end());
+  EXPECT_EQ(testsupport::BestLag(a.samples, b, 200), 123);
+  EXPECT_EQ(testsupport::BestLag(a.samples, b, 200), ReferenceBestLag(a.samples, b, 200));
 }
 
 TEST(AudioFixtures, SpeechIsMadeOnceAndKept) {

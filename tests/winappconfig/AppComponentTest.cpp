@@ -352,10 +352,19 @@ TEST(AppComponent, FeatureTextsOfWideCharactersLoadWhole) {
 }
 
 // Under the sanitizer build nothing made by a cycle outlives it.
+// AddressSanitizer finds a leak or a late access in any cycle and multiplies each
+// framework start severalfold: ten cycles there. CI's plain stage runs the fifty
+// (tests/stages.cmake, FULLCOUNT).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStartCycles = 10;
+#else
+constexpr int kStartCycles = 50;
+#endif
+
 TEST(AppComponent, FiftyStartAndReleaseCyclesLeaveNothingBehind) {
   UseModules(true);
   ComponentKit kit;
-  for (int cycle = 0; cycle < 50; ++cycle) {
+  for (int cycle = 0; cycle < kStartCycles; ++cycle) {
     ASSERT_EQ(kit.Start(), 1) << cycle;
     ASSERT_EQ(kit.component.Init(), 1) << cycle;
     EXPECT_EQ(kit.component.InitDeviceFeature(), 0) << "no AV device layer yet";

@@ -284,7 +284,13 @@ TEST(SessionExecutorStressTest, EightThreadsCreateUseAndReleaseFiveHundredSessio
   ASSERT_NE(port, 0);
   const std::string link = "TCP:127.0.0.1:" + std::to_string(port) + ";";
   constexpr int kThreads = 8;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer slows every connect to the sanitized peer severalfold; eight threads
+  // with 25 sessions each still overlap creates, posts, seals and releases throughout.
+  constexpr int kPerThread = 25;
+#else
   constexpr int kPerThread = 500 / kThreads + 1;
+#endif
   std::atomic<int> done{0};
   std::atomic<int> failures{0};
   std::atomic<int> timedOut{0};
