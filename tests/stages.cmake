@@ -422,7 +422,7 @@ corva_stages(onlinemanager_tests
 
 corva_stages(uistandin_tests
   # The run loop fed from other threads.
-  TSAN RunLoopThreads.*)
+  TSAN RunLoopThreads.* UserDefaultsThreads.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
