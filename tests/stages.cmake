@@ -440,7 +440,11 @@ corva_stages(uibridges_tests
   NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties
   # uibridge core runs the recorder clock 2 s on the real clock in another process; the
   # data-container adaptor's suites run the same code in-process under ASan.
-         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock)
+         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock
+  # uibridge states against confserver and the update peer behind socat, each in a
+  # process of its own: end to end, once; the adaptors and notifies run in-process under
+  # ASan in StateNotifies and StateAdaptorsReal.
+         StatesTool.*)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the

@@ -329,9 +329,9 @@ TEST_F(StateAdaptorsReal, ReleasedEntranceAdaptorTakesItsNotifyBackOnlyWhileHeld
   auto listener = std::make_shared<Listener>();
   EntranceConfig* entrance = container.GetEntranceConfig();
   auto adaptor = initWithUICallback<EntranceConfigAdaptor>(listener);
-  // The container was never started: no session, the failure arrives before NO.
+  // The container was never started: it has no session manager, and the request says NO
+  // (a refused session's 4098 is seen against a real server in StatesTool).
   EXPECT_FALSE(adaptor->startRequestEntranceConfig());
-  EXPECT_EQ(listener->calls, std::vector<std::string>{"OnEntranceConfigFailed:4098"});
   IEntranceConfigNotify* held = entrance->GetNotify();
   ASSERT_NE(held, nullptr);
   adaptor->setUICallback(listener);

@@ -5,7 +5,8 @@
 #include "ui/bridges/notifies/ClientUpdateNotify.h"
 
 ClientUpdate* ClientUpdateAdaptor::Fetch() {
-  CConfDataContainer* container = CConfDataContainer::GetInstance();
+  // The container that registered itself last, as the state adaptors find theirs.
+  auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
   return container ? container->GetClientUpdate() : nullptr;
 }
 

@@ -4,7 +4,8 @@
 #include "ui/bridges/notifies/EntranceConfigNotify.h"
 
 EntranceConfig* EntranceConfigAdaptor::Fetch() {
-  CConfDataContainer* container = CConfDataContainer::GetInstance();
+  // The container that registered itself last, as the state adaptors find theirs.
+  auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
   return container ? container->GetEntranceConfig() : nullptr;
 }
 
