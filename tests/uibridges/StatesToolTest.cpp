@@ -29,9 +29,9 @@ std::string Calls(const std::string& printed) {
 class StatesTool : public ::testing::Test {
  protected:
   // The fake conference server on the script, its port.
-  uint16_t Serve(const std::string& apps, const std::string& script) {
+  uint16_t Serve(const std::string& apps, const std::string& script, const std::string& security = "0") {
     m_server = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", Home(), CONFSERVER_PATH, "--port", "0", "--app", apps, "--sec", "0",
+        std::vector<std::string>{"/usr/bin/env", Home(), CONFSERVER_PATH, "--port", "0", "--app", apps, "--sec", security,
                                  "--script", script},
         m_dir / "server.out");
     return testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
@@ -54,19 +54,18 @@ class StatesTool : public ::testing::Test {
 };
 
 TEST_F(StatesTool, FrontLoginListsTheRoomsThenTheResult) {
-  const uint16_t port = Serve("20", std::string(CORVA_TEST_DATA) + "/confserver/front-login.script");
+  const uint16_t port = Serve("20", std::string(CORVA_TEST_DATA) + "/confserver/front-login.script", "2");
   ASSERT_NE(port, 0) << testsupport::ReadFile(m_dir / "server.out");
   std::string printed;
   EXPECT_EQ(Run({"front-login", "--link", Link(port), "--user", "alice", "--password", "s3cret"}, &printed), 0)
       << printed;
   EXPECT_EQ(Calls(printed),
-            "OnActionResult: 0\nOnLoadRoomList: 3\nRoomInfoObj 801 Blue\nRoomInfoObj 802 Green\nRoomInfoObj 803 Red\n"
-            "OnActionResult: 0\n")
+            "OnActionResult: 0\nOnLoadRoomList: 3\nRoomInfoObj 801 Blue\nRoomInfoObj 802 Green\nRoomInfoObj 803 Red\n")
       << printed;
 }
 
 TEST_F(StatesTool, StartupReportsEachStepThenTheResult) {
-  const uint16_t port = Serve("20,11", std::string(CORVA_TEST_DATA) + "/confserver/join.script");
+  const uint16_t port = Serve("20,11", std::string(CORVA_TEST_DATA) + "/confserver/join.script", "2");
   ASSERT_NE(port, 0) << testsupport::ReadFile(m_dir / "server.out");
   std::string printed;
   EXPECT_EQ(Run({"startup", "--link", Link(port), "--room", "801"}, &printed), 0) << printed;
@@ -74,6 +73,21 @@ TEST_F(StatesTool, StartupReportsEachStepThenTheResult) {
             "OnState: 2\nOnState: 11\nOnState: 12\nOnState: 2\nOnState: 3\nOnState: 5\nOnState: 6\nOnState: 7\n"
             "OnState: 8\nOnActionResult: 0\n")
       << printed;
+}
+
+TEST_F(StatesTool, StartupAfterTheRoomPasswordGoesToStep12OrStep8) {
+  const uint16_t port = Serve("20,11", std::string(CORVA_TEST_DATA) + "/confserver/join.script", "2");
+  ASSERT_NE(port, 0) << testsupport::ReadFile(m_dir / "server.out");
+  std::string printed;
+  // YES: step 12 (the room login) follows the connection, without the check of step 11.
+  EXPECT_EQ(Run({"startup", "--link", Link(port), "--room", "801", "--mode", "12"}, &printed), 0) << printed;
+  EXPECT_EQ(Calls(printed),
+            "OnState: 2\nOnState: 12\nOnState: 2\nOnState: 3\nOnState: 5\nOnState: 6\nOnState: 7\nOnState: 8\n"
+            "OnActionResult: 0\n")
+      << printed;
+  // NO: step 8 at once, which needs the front session a fresh start does not have.
+  EXPECT_EQ(Run({"startup", "--link", Link(port), "--room", "801", "--mode", "8"}, &printed), 1) << printed;
+  EXPECT_EQ(Calls(printed), "OnSessionCreateFailed\n") << printed;
 }
 
 TEST_F(StatesTool, EntranceGivesTheThreeTextsAndARefusedSession4098) {

@@ -10,9 +10,17 @@
 #include <map>
 #include <string>
 
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "Sonvix/WRecordFile/RecordModule.h"
+#include "Sonvix/WVncMP/component/VncMPModule.h"
+#include "Sonvix/wmultiavmp/avmp_module.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
 #include "platform/paths.h"
+#include "tests/support/FakeComponents.h"
 #include "ui/bridges/adaptors/ClientUpdateAdaptor.h"
 #include "ui/bridges/adaptors/CLoginServerExNotify.h"
 #include "ui/bridges/adaptors/EntranceConfigAdaptor.h"
@@ -25,6 +33,13 @@
 #include "ui/foundation/models/RoomUserObjects.h"
 
 namespace uibridgestates {
+
+// A join brings the room's components up: the framework's modules with the fake kit.
+constexpr ModuleFillEntry kRoomModules[] = {
+    &webrequest::WebRequestFillModuleTable,   &onlinemanager::OnlineManagerFillModuleTable,
+    &av_device::AVDeviceFillModuleTable,      &wrecordfile::RecordFillModuleTable,
+    &wmultiavmp::MultiAVFillModuleTable,      &vnchost::VncMPFillModuleTable,
+};
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Print(const char* format, ...) {
@@ -68,12 +83,15 @@ class StatePrinter final : public NSObject,
   }
   void OnLoadRoomList(const std::shared_ptr<NSMutableArray>& rooms) override {
     Print("OnLoadRoomList: %zu", rooms ? rooms->count() : 0);
-    if (!rooms) return;
-    for (const Id& item : rooms->items()) {
-      auto room = ns_cast<RoomInfoObj>(item);
-      if (room)
-        Print("RoomInfoObj %llu %s", static_cast<unsigned long long>(room->dwRoomID), Text(room->strRoomName).c_str());
+    if (rooms) {
+      for (const Id& item : rooms->items()) {
+        auto room = ns_cast<RoomInfoObj>(item);
+        if (room)
+          Print("RoomInfoObj %llu %s", static_cast<unsigned long long>(room->dwRoomID), Text(room->strRoomName).c_str());
+      }
     }
+    ended = true;
+    ok = rooms != nullptr;
   }
   void OnActionResult(NSInteger result) override { End("OnActionResult: " + std::to_string(result), result == 0); }
   void OnLoadRoomFailed(NSInteger result) override { End("OnLoadRoomFailed: " + std::to_string(result), false); }
@@ -114,13 +132,17 @@ class UpdatePrinter final : public NSObject, public ClientUpdateDelegate {
 };
 
 // The tool's config.xml, written whole under another name first.
-bool WriteConfig(const std::string& path, const std::string& version) {
+bool WriteConfig(const std::string& path, const std::string& version, bool servers) {
   const std::string staging = path + "." + std::to_string(getpid());
   {
     std::ofstream config(staging, std::ios::binary | std::ios::trunc);
     config << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><ProductID>uibridge</ProductID><Version>" << version
-           << "</Version><FrontSrvAppID>20</FrontSrvAppID><EntranceSrvAppID>8</EntranceSrvAppID>"
-              "<ClientType>1</ClientType><TerminalType>31</TerminalType></root>\n";
+           << "</Version>";
+    // The login and entrance applications of the fake server; a join keeps the defaults.
+    if (servers)
+      config << "<FrontSrvAppID>20</FrontSrvAppID><EntranceSrvAppID>8</EntranceSrvAppID>"
+                "<ClientType>1</ClientType><TerminalType>31</TerminalType>";
+    config << "</root>\n";
     if (!config.flush()) return false;
   }
   return std::rename(staging.c_str(), path.c_str()) == 0;
@@ -223,10 +245,15 @@ int StatesCommand(int argc, char** argv) {
                  "       [--room R] [--mode 14|12|8] [--version V]\n");
     return 2;
   }
+  FrameSetStartupModules(uibridgestates::kRoomModules);
+  testsupport::FakeComponents kit;  // registered before the framework starts
+  kit.microphones = {L"Microphone 0"};
+  kit.cameras = {L"Camera 0", L"Camera 1"};
   const std::string folder = platform::DataDir() + "uibridge-states/";
   platform::EnsureDir(folder);
   const std::string configPath = folder + "config.xml";
-  if (!uibridgestates::WriteConfig(configPath, options.count("version") ? options["version"] : "3.2")) {
+  if (!uibridgestates::WriteConfig(configPath, options.count("version") ? options["version"] : "3.2",
+                                   which != "startup")) {
     uibridgestates::Print("FAIL config.xml");
     return 1;
   }
