@@ -2,6 +2,7 @@
 // container against the fake conference server's scripts and the update peer behind
 // socat, on loopback; every delegate call as the tool prints it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <sstream>
@@ -37,11 +38,14 @@ class StatesTool : public ::testing::Test {
     return testsupport::WaitForListeningPort(m_dir / "server.out", 10000);
   }
   // uibridge states with the arguments: its exit code; *printed gets its output.
-  int Run(std::vector<std::string> args, std::string* printed) {
+  // `secret` goes to standard input (for "--password -").
+  int Run(std::vector<std::string> args, std::string* printed, const std::string& secret = "") {
     std::vector<std::string> command = {"/usr/bin/env", Home(), UIBRIDGE_PATH, "states"};
     command.insert(command.end(), args.begin(), args.end());
     const std::string out = m_dir / ("client" + std::to_string(++m_runs));
-    testsupport::ChildProcess client(command, out);
+    testsupport::ChildProcess client(command, testsupport::ChildOptions{out, false, true});
+    const std::string line = secret + "\n";
+    if (write(client.in(), line.data(), line.size()) != ssize_t(line.size())) return -1;
     const int code = client.Wait(60000);
     *printed = testsupport::ReadFile(out);
     return code;
@@ -57,7 +61,7 @@ TEST_F(StatesTool, FrontLoginListsTheRoomsThenTheResult) {
   const uint16_t port = Serve("20", std::string(CORVA_TEST_DATA) + "/confserver/front-login.script", "2");
   ASSERT_NE(port, 0) << testsupport::ReadFile(m_dir / "server.out");
   std::string printed;
-  EXPECT_EQ(Run({"front-login", "--link", Link(port), "--user", "alice", "--password", "s3cret"}, &printed), 0)
+  EXPECT_EQ(Run({"front-login", "--link", Link(port), "--user", "alice", "--password", "-"}, &printed, "s3cret"), 0)
       << printed;
   EXPECT_EQ(Calls(printed),
             "OnActionResult: 0\nOnLoadRoomList: 3\nRoomInfoObj 801 Blue\nRoomInfoObj 802 Green\nRoomInfoObj 803 Red\n")

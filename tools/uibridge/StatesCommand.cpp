@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -239,9 +240,9 @@ int StatesCommand(int argc, char** argv) {
   if (which == "update") run = &uibridgestates::Update;
   const std::string mode = options.count("mode") ? options["mode"] : "14";
   if (!run || argc % 2 == 0 || options["link"].empty() || (which == "startup" && std::atoi(options["room"].c_str()) <= 0) ||
-      (mode != "14" && mode != "12" && mode != "8")) {
+      (mode != "14" && mode != "12" && mode != "8") || (options.count("password") && options["password"] != "-")) {
     std::fprintf(stderr,
-                 "usage: uibridge states entrance|front-login|startup|update --link L [--user U] [--password P]\n"
+                 "usage: uibridge states entrance|front-login|startup|update --link L [--user U] [--password -]\n"
                  "       [--room R] [--mode 14|12|8] [--version V]\n");
     return 2;
   }
@@ -268,8 +269,8 @@ int StatesCommand(int argc, char** argv) {
     LoginParam login;
     login.strLoginAddrLink = options["link"];
     login.strLastUserName = login.strLastNickName = options.count("user") ? options["user"] : "alice";
-    login.strUserPassword = options["password"];
-    login.strRoomPassword = options["room-password"];
+    // Secrets never on the command line: "--password -" reads one line of standard input.
+    if (options.count("password")) std::getline(std::cin, login.strUserPassword);
     container.SetLoginInfoToCache(login);
     result = run(container, options);
     container.Release();
