@@ -25,6 +25,20 @@ using Allocator = rapidjson::Document::AllocatorType;
 // A data value is an object whose one key is this (no key a caller writes starts with NUL).
 const char kDataKey[] = "\0data";
 constexpr size_t kDataKeyLength = 5;
+// Reading, writing and decoding recurse once per level: a file nested deeper than this
+// is refused whole, and a value nested deeper is not stored.
+constexpr int kMaxDepth = 64;
+
+bool WithinDepth(const rapidjson::Value& value, int depth) {
+  if (depth > kMaxDepth) return false;
+  if (value.IsArray())
+    for (const auto& item : value.GetArray())
+      if (!WithinDepth(item, depth + 1)) return false;
+  if (value.IsObject())
+    for (const auto& member : value.GetObject())
+      if (!WithinDepth(member.value, depth + 1)) return false;
+  return true;
+}
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -43,7 +57,8 @@ int Nibble(char c) {
   return -1;
 }
 
-bool Encode(const NSObject* object, Json& out, Allocator& allocator) {
+bool Encode(const NSObject* object, Json& out, Allocator& allocator, int depth = 0) {
+  if (depth > kMaxDepth) return false;
   if (!object || dynamic_cast<const NSNull*>(object)) {
     out.SetNull();
     return true;
@@ -72,7 +87,7 @@ bool Encode(const NSObject* object, Json& out, Allocator& allocator) {
     out.SetArray();
     for (const Id& item : array->items()) {
       Json value;
-      if (!Encode(item.get(), value, allocator)) return false;
+      if (!Encode(item.get(), value, allocator, depth + 1)) return false;
       out.PushBack(value, allocator);
     }
     return true;
@@ -85,7 +100,7 @@ bool Encode(const NSObject* object, Json& out, Allocator& allocator) {
       const std::string utf8 = name->utf8();
       if (!utf8.empty() && utf8[0] == '\0') return false;
       Json value;
-      if (!Encode(item.get(), value, allocator)) return false;
+      if (!Encode(item.get(), value, allocator, depth + 1)) return false;
       out.AddMember(Json(utf8.data(), rapidjson::SizeType(utf8.size()), allocator), value, allocator);
     }
     return true;
@@ -178,8 +193,9 @@ NSUserDefaults::NSUserDefaults(std::string path) : m_state(std::make_shared<Stat
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
   rapidjson::Document parsed;
-  parsed.Parse(text.data(), text.size());
-  if (!parsed.HasParseError() && parsed.IsObject()) {
+  // Iterative: a deeply nested file must not exhaust the stack before it is refused.
+  parsed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
+  if (!parsed.HasParseError() && parsed.IsObject() && WithinDepth(parsed, 0)) {
     m_state->values.Swap(parsed);
     return;
   }

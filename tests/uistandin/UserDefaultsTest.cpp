@@ -111,8 +111,11 @@ TEST_F(UserDefaults, ADamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
   Defaults().setBool(true, "kept");
   ASSERT_TRUE(Defaults().synchronize());
   NSUserDefaults::resetStandardUserDefaults();
-  for (const std::string damaged : {"{\"kept\": tru", "[1, 2]", "\xff\xfe"}) {
-    SCOPED_TRACE(damaged);
+  // Nested far deeper than any stored value: refused without running out of stack.
+  const std::string deep = "{\"kept\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+  const std::vector<std::string> files = {"{\"kept\": tru", "[1, 2]", "\xff\xfe", deep};
+  for (const std::string& damaged : files) {
+    SCOPED_TRACE(damaged.substr(0, 20));
     { std::ofstream(File(), std::ios::trunc) << damaged; }
     EXPECT_EQ(Defaults().objectForKey("kept"), nullptr);
     std::ifstream bad(File() + ".bad");
