@@ -27,10 +27,10 @@ const char kDataKey[] = "\0data";
 constexpr size_t kDataKeyLength = 5;
 // Reading, writing and decoding recurse once per level: a file nested deeper than this
 // is refused whole, and a value nested deeper is not stored.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxStoredDepth = 64;
 
 bool WithinDepth(const rapidjson::Value& value, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxStoredDepth) return false;
   if (value.IsArray())
     for (const auto& item : value.GetArray())
       if (!WithinDepth(item, depth + 1)) return false;
@@ -58,7 +58,7 @@ int Nibble(char c) {
 }
 
 bool Encode(const NSObject* object, Json& out, Allocator& allocator, int depth = 0) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxStoredDepth) return false;
   if (!object || dynamic_cast<const NSNull*>(object)) {
     out.SetNull();
     return true;
