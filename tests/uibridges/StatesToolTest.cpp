@@ -106,8 +106,8 @@ TEST_F(StatesTool, EntranceGivesTheThreeTextsAndARefusedSession4098) {
   m_server->Signal(SIGKILL);
   m_server->Wait(5000);
   EXPECT_EQ(Run({"entrance", "--link", Link(port)}, &printed), 1) << printed;
-  const std::string calls = Calls(printed);
-  EXPECT_TRUE(calls == "OnEntranceConfigFailed: 4098\n" || calls == "OnEntranceConfigFailed: 4099\n") << printed;
+  // Refused: the session is never made (4098); 4099 is a session that closed later.
+  EXPECT_EQ(Calls(printed), "OnEntranceConfigFailed: 4098\n") << printed;
 }
 
 TEST_F(StatesTool, EntranceReplyWithoutAnAddressIsMinusOne) {
