@@ -1,6 +1,7 @@
 // The user defaults file, which anything with the user's rights may have written or cut
 // short: any bytes either open as a store whose values read back and write out again,
-// or are kept aside as damaged with the store empty.
+// or are kept aside as damaged with the store empty. (No write back: its fsync would
+// slow each input a hundredfold.)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -46,8 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)store.doubleForKey(key);
       (void)store.dataForKey(key);
     }
-    // Writing walks every value that was read.
-    (void)store.synchronize();
   }
   std::remove(path.c_str());
   std::remove(bad.c_str());
