@@ -433,7 +433,7 @@ corva_stages(onlinemanager_tests
 
 corva_stages(uistandin_tests
   # The run loop fed from other threads.
-  TSAN RunLoopThreads.*)
+  TSAN RunLoopThreads.* UserDefaultsThreads.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
@@ -451,7 +451,11 @@ corva_stages(uibridges_tests
   NOASAN UiBridgeTool.ObjectsPrintsEveryClassWithItsProperties
   # uibridge core runs the recorder clock 2 s on the real clock in another process; the
   # data-container adaptor's suites run the same code in-process under ASan.
-         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock)
+         UiBridgeTool.CoreStartsTheContainerPreparesTheCamerasAndRunsTheRecorderClock
+  # uibridge states against confserver and the update peer behind socat, each in a
+  # process of its own: end to end, once; the adaptors and notifies run in-process under
+  # ASan in StateNotifies and StateAdaptorsReal.
+         StatesTool.*)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the

@@ -95,6 +95,7 @@ class CConfDataContainer final : public IConfDataContainer, public IConfEventCal
   CConfConfig* GetConfConfig() const { return m_pConfConfig; }
   ConfigChannel* GetConfigChannel() { return &m_configChannel; }
   ClientUpdate* GetClientUpdate() { return &m_clientUpdate; }
+  EntranceConfig* GetEntranceConfig() { return &m_entranceConfig; }
   // Always null: this client has no call-user event sink.
   void* GetCallUserNotify() { return nullptr; }
   // The configuration centre's switch: kind 2 "sonvix.video.svc2.onoff", kind 1

@@ -38,7 +38,7 @@ void ClientUpdate::DrainQueue() {
   while (WBASE_MSG* msg = m_msgQueue.PopMsg(0, nullptr)) m_msgPool.Free(msg);
 }
 
-void ClientUpdate::StartUpdate(const LoginParam& login, const NetworkParam& network, IClientUpdateNotify* notify) {
+bool ClientUpdate::StartUpdate(const LoginParam& login, const NetworkParam& network, IClientUpdateNotify* notify) {
   // The running check is stopped before its copies change, and with the stop flag set,
   // so that it delivers nothing.
   CoreLog("ClientUpdate::StartUpdate Stop First.\n");
@@ -59,7 +59,25 @@ void ClientUpdate::StartUpdate(const LoginParam& login, const NetworkParam& netw
   }
   m_stop = false;
   CoreLog("ClientUpdate::StartUpdate.\n");
-  if (!StartThread()) CoreLog("ClientUpdate::StartUpdate: the worker did not start.\n");
+  if (StartThread()) return true;
+  CoreLog("ClientUpdate::StartUpdate: the worker did not start.\n");
+  m_notify = nullptr;
+  return false;
+}
+
+std::string ClientUpdate::GetLastVersion() {
+  std::lock_guard<std::mutex> hold(m_resultLock);
+  return m_newVersion;
+}
+
+std::string ClientUpdate::GetMinVersion() {
+  std::lock_guard<std::mutex> hold(m_resultLock);
+  return m_minVersion;
+}
+
+std::vector<std::string> ClientUpdate::GetDownloadUrls() {
+  std::lock_guard<std::mutex> hold(m_resultLock);
+  return m_downloadUrls;
 }
 
 void ClientUpdate::Stop() {
@@ -190,6 +208,7 @@ int32_t ClientUpdate::Exchange(IWNetwork* network, uint32_t socket) {
   if (result != updatecheck::kFailed) {
     std::lock_guard<std::mutex> hold(m_resultLock);
     m_newVersion = reader.NewVersion();
+    m_minVersion = reader.MinVersion();
     m_downloadUrls = reader.DownloadURLs();
   }
   return result;

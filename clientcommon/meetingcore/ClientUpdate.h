@@ -39,9 +39,17 @@ class ClientUpdate : public WBASELIB::WThread, public IConfEventCallback {
 
   // Stops a check still running, then starts one with copies of the login information,
   // the network parameters and the bundle configuration.
-  void StartUpdate(const LoginParam& login, const NetworkParam& network, IClientUpdateNotify* notify);
+  // False when the worker could not start.
+  bool StartUpdate(const LoginParam& login, const NetworkParam& network, IClientUpdateNotify* notify);
   // Cancels: no result is delivered afterwards; the worker has ended when it returns.
   void Stop();
+  // The notify of the current check (null after Stop): a user interface object that goes
+  // away stops the check only while the notify is still its own.
+  IClientUpdateNotify* GetNotify() const { return m_notify; }
+  // The last answer's values (empty before any answer).
+  std::string GetLastVersion();
+  std::string GetMinVersion();
+  std::vector<std::string> GetDownloadUrls();
 
   void OnUpdateResult(uint32_t result) override;
 
@@ -78,6 +86,7 @@ class ClientUpdate : public WBASELIB::WThread, public IConfEventCallback {
   bool m_resultReady = false;  // guarded by m_resultLock, as the three below
   int32_t m_result = 0;
   std::string m_newVersion;
+  std::string m_minVersion;
   std::vector<std::string> m_downloadUrls;
 
   std::unique_ptr<CommonMsgHandler> m_componentHandler;

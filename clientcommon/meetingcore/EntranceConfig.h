@@ -41,6 +41,12 @@ class EntranceConfig : public IConfEventCallback, public IAction {
                            const EntranceConfigInfo& info) override;
 
   uint16_t GetSessionID() const { return m_sessionId; }
+  IEntranceConfigNotify* GetNotify() const { return m_notify; }
+  // Drops the notify only while it is `mine`: a user interface object that goes away
+  // leaves a newer one's in place.
+  void ReleaseNotify(IEntranceConfigNotify* mine) {
+    if (mine && m_notify == mine) m_notify = nullptr;
+  }
 
  private:
   bool DoRequestEntranceConfig();

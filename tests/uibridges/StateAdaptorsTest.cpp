@@ -19,7 +19,6 @@
 #include "ui/bridges/adaptors/NoneStateNotify.h"
 #include "ui/bridges/adaptors/OCLoginManagerNotify.h"
 #include "ui/bridges/adaptors/SelectRoomStateAdaptor.h"
-#include "ui/bridges/adaptors/StateNotifyFactory.h"
 #include "ui/bridges/adaptors/SwitchRoomStateAdaptors.h"
 
 namespace stateadaptors {
@@ -112,13 +111,6 @@ TEST_F(StateAdaptors, AReleasedAdaptorsNotifyIsNeverCalledAgain) {
 }
 
 TEST_F(StateAdaptors, ReleasedSwitchAdaptorsTakeTheirNotifyBack) {
-  testsupport::CallRecord record;
-  StateNotifyFactory::Shared().switchGroupRoom = [&] {
-    return std::make_shared<testsupport::RecordingSwitchGroupCallback>(record, "Group");
-  };
-  StateNotifyFactory::Shared().switchMainRoom = [&] {
-    return std::make_shared<testsupport::RecordingSwitchMainCallback>(record, "Main");
-  };
   auto group = initWithUICallback<SwitchGroupRoomStateAdaptor>(nullptr);
   auto main = initWithUICallback<SwitchMainRoomStateAdaptor>(nullptr);
   auto* groupState = Get<SwitchGroupConfState>(CONF_STATE_SWITCH_GROUP);
@@ -131,9 +123,6 @@ TEST_F(StateAdaptors, ReleasedSwitchAdaptorsTakeTheirNotifyBack) {
   EXPECT_EQ(groupState->GetUICallback(), nullptr);
   EXPECT_EQ(mainState->GetUICallback(), nullptr);
   for (uint64_t code : {CSE_SWITCH_GROUP, CSE_STARTUP_SUCCESS, CSE_SWITCH_GROUP_SUCCESS, CSE_SWITCH_MAIN}) Deliver(code);
-  EXPECT_EQ(record.Calls(), std::vector<std::string>{"Group.OnActionResult(0)"});
-  StateNotifyFactory::Shared().switchGroupRoom = nullptr;
-  StateNotifyFactory::Shared().switchMainRoom = nullptr;
 }
 
 TEST_F(StateAdaptors, ANilDelegateHearsNothingAndBoolCallbacksAnswerNo) {

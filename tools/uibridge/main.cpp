@@ -14,6 +14,9 @@
 //                      (CoreCommand.h)
 //   uibridge meeting --link L --room R --user U
 //                      a meeting through the meeting-room adaptor (MeetingCommand.h)
+//   uibridge states entrance|front-login|startup|update --link L [...]
+//                      one state, entrance or update adaptor against the given
+//                      servers, every delegate call printed (StatesCommand.h)
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "tools/uibridge/CoreCommand.h"
 #include "tools/uibridge/MeetingCommand.h"
 #include "tools/uibridge/RoundTrip.h"
+#include "tools/uibridge/StatesCommand.h"
 #include "ui/bridges/objects/FeatureConfigCondition.h"
 
 namespace {
@@ -36,7 +40,7 @@ int PrintObjects() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ...\n");
+  std::fprintf(stderr, "usage: uibridge objects | roundtrip KIND FILE | config ... | core ... | meeting ... | states ...\n");
   return 2;
 }
 
@@ -48,5 +52,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "config") == 0) return ConfigCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "core") == 0) return CoreCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "meeting") == 0) return MeetingCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "states") == 0) return StatesCommand(argc, argv);
   return Usage();
 }

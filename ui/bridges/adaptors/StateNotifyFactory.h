@@ -1,5 +1,5 @@
 #pragma once
-// Where the meeting-room and the two room-switch adaptors get their notify objects
+// Where the meeting-room adaptor gets its notify object
 // until the user interface's own notify classes exist: one process-wide set of makers
 // that tests and tools fill (with the recorders of tests/support). An empty maker gives
 // no notify: the adaptor then hands its state nothing.
@@ -12,8 +12,6 @@
 
 struct StateNotifyFactory {
   std::function<std::shared_ptr<IConfMainNotify>()> meetingRoom;                      // state 6
-  std::function<std::shared_ptr<SwitchGroupConfStateCallback>()> switchGroupRoom;    // state 8
-  std::function<std::shared_ptr<SwitchMainConfStateCallback>()> switchMainRoom;      // state 9
 
   static StateNotifyFactory& Shared();
 };

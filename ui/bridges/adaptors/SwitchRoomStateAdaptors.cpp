@@ -1,21 +1,22 @@
 #include "ui/bridges/adaptors/SwitchRoomStateAdaptors.h"
 
 #include "clientcommon/meetingcore/ConfStates.h"
-#include "ui/bridges/adaptors/StateNotifyFactory.h"
+#include "ui/bridges/notifies/SwitchGroupRoomNotify.h"
+#include "ui/bridges/notifies/SwitchMainRoomNotify.h"
 
 // State 8.
 
 SwitchGroupRoomStateAdaptor::~SwitchGroupRoomStateAdaptor() {
-  TakeBack<SwitchGroupConfState>(CONF_STATE_SWITCH_GROUP, HeldNotify<SwitchGroupConfStateCallback>());
+  TakeBack<SwitchGroupConfState>(CONF_STATE_SWITCH_GROUP, HeldNotify<SwitchGroupRoomNotify>());
   m_pAction = nullptr;
 }
 
-void SwitchGroupRoomStateAdaptor::setUICallback(const Id& /*delegate*/) {
+void SwitchGroupRoomStateAdaptor::setUICallback(const Id& delegate) {
   auto* state = HeldState<SwitchGroupConfState>(CONF_STATE_SWITCH_GROUP);
-  const auto& make = StateNotifyFactory::Shared().switchGroupRoom;
-  if (!m_pNotify && make) m_pNotify = make();
-  auto* notify = HeldNotify<SwitchGroupConfStateCallback>();
-  if (state && notify) state->SetUICallback(notify);
+  if (!m_pNotify) m_pNotify = std::make_shared<SwitchGroupRoomNotify>();
+  auto* notify = HeldNotify<SwitchGroupRoomNotify>();
+  notify->delegate = delegate;
+  if (state) state->SetUICallback(notify);
 }
 
 void SwitchGroupRoomStateAdaptor::Switch() {
@@ -33,16 +34,16 @@ void SwitchGroupRoomStateAdaptor::SwitchSuccess() {
 // State 9.
 
 SwitchMainRoomStateAdaptor::~SwitchMainRoomStateAdaptor() {
-  TakeBack<SwitchMainConfState>(CONF_STATE_SWITCH_MAIN, HeldNotify<SwitchMainConfStateCallback>());
+  TakeBack<SwitchMainConfState>(CONF_STATE_SWITCH_MAIN, HeldNotify<SwitchMainRoomNotify>());
   m_pAction = nullptr;
 }
 
-void SwitchMainRoomStateAdaptor::setUICallback(const Id& /*delegate*/) {
+void SwitchMainRoomStateAdaptor::setUICallback(const Id& delegate) {
   auto* state = HeldState<SwitchMainConfState>(CONF_STATE_SWITCH_MAIN);
-  const auto& make = StateNotifyFactory::Shared().switchMainRoom;
-  if (!m_pNotify && make) m_pNotify = make();
-  auto* notify = HeldNotify<SwitchMainConfStateCallback>();
-  if (state && notify) state->SetUICallback(notify);
+  if (!m_pNotify) m_pNotify = std::make_shared<SwitchMainRoomNotify>();
+  auto* notify = HeldNotify<SwitchMainRoomNotify>();
+  notify->delegate = delegate;
+  if (state) state->SetUICallback(notify);
 }
 
 void SwitchMainRoomStateAdaptor::Switch() {

@@ -1,7 +1,7 @@
 #pragma once
 // The moves into a group room (state 8) and back to the main room (state 9): switch,
-// cancel and success, each forwarded to its state. Their notify comes from
-// StateNotifyFactory. Main thread only.
+// cancel and success, each forwarded to its state. Their notifies are
+// SwitchGroupRoomNotify and SwitchMainRoomNotify. Main thread only.
 #include "ui/bridges/adaptors/BaseStateAdaptor.h"
 
 class SwitchGroupRoomStateAdaptor final : public BaseStateAdaptor, public BaseStateAdaptorProtocol {
