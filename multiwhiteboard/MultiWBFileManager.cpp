@@ -407,9 +407,10 @@ std::unique_ptr<uint8_t[]> MultiWBFileManager::LoadStream(const GUID& guid, cons
 
 void MultiWBFileManager::EndTransfer(const GUID& guid, uint32_t transferId) {
   std::lock_guard<std::mutex> lock(m_lock);
-  if (m_files != nullptr) m_files->StopFile(transferId);
+  // A record the board forgot during the event was stopped when it was forgotten.
   for (WBFileRecord& record : m_records) {
     if (SameGuid(record.guid, guid) && record.transferId == transferId) {
+      if (m_files != nullptr) m_files->StopFile(transferId);
       record.transferId = 0;
       break;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,9 @@ class RecordingNotify final : public IMultiWBFileNotify {
   }
   void OnFileFinished(uint32_t board, const GUID& guid, bool upload) override {
     Note("OnFileFinished " + std::to_string(board) + " " + WBGuidText(guid) + " " + std::to_string(upload));
+    if (onFinished) onFinished(guid);
   }
+  std::function<void(const GUID&)> onFinished;  // what the board does on it, if anything
   void OnFileProgress(uint32_t board, const GUID&, bool upload, uint32_t total, uint32_t done) override {
     Note("OnFileProgress " + std::to_string(board) + " " + std::to_string(upload) + " " + std::to_string(total) +
          " " + std::to_string(done));
@@ -290,6 +293,34 @@ TEST_F(MultiWBFileManagerTest, TransferEventsReachTheBoardsAndAnUnknownTransferI
   notify.calls.clear();
   Event(4097, 0x0009);
   EXPECT_EQ(notify.calls, (std::vector<std::string>{"OnFileError 5 " + WBGuidText(kGuid2) + " 1"}));
+}
+
+TEST_F(MultiWBFileManagerTest, EventsPostedByTheRoomFileManagerReachTheCoreOnTheDispatcherThread) {
+  InitNetwork();
+  room.nextId = 0x70004;
+  ASSERT_TRUE(files.AddRemoteFile(2, kGuid, false, true, "tcp://h:1", 3, 4));
+  WBASE_NOTIFY posted;
+  dispatcher.FileDispatcher()->GetNotify(&posted);
+  ASSERT_TRUE(WBASELIB::WBaseNotifyDeliver(&posted, 4101, 0x0004, 0));
+  for (int i = 0; i < 500 && dispatcher.QueuedCount() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  dispatcher.Stop();  // joins the thread: what it wrote is visible here
+  ASSERT_EQ(notify.calls, (std::vector<std::string>{"OnFileProgress 2 0 1000 250"}));
+  EXPECT_NE(notify.lastThread, std::this_thread::get_id());
+}
+
+// A board that forgets its file while told that the transfer ended: the transfer is
+// stopped once, by the forgetting.
+TEST_F(MultiWBFileManagerTest, AFileForgottenDuringItsFinishedEventIsStoppedOnce) {
+  InitNetwork();
+  room.nextId = 0x60003;
+  ASSERT_TRUE(files.AddRemoteFile(4, kGuid, false, false, "tcp://h:1", 3, 4));
+  notify.onFinished = [this](const GUID& guid) { files.RemoveFile(guid); };
+  room.ClearCalls();
+  Event(4098, 0x0003);
+  EXPECT_EQ(room.Calls(), (std::vector<std::string>{"StopFile 393219"}));
+  EXPECT_EQ(files.RecordCount(), 0u);
+  EXPECT_FALSE(fs::exists(DownloadFolder(kGuid)));
 }
 
 TEST_F(MultiWBFileManagerTest, ForgettingADownloadRemovesItsFolderWithoutFollowingLinks) {
