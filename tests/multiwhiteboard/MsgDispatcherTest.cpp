@@ -30,8 +30,8 @@ class Handlers final : public ISessionMsgHandler,
   void OnFileMsg(const WBDispatchMsg& m) override { Add({m.message, m.value1, m.value2, m.value3, {}}); }
   void OnLocalConvertMsg(const WBDispatchMsg& m) override { Add({m.message, m.value1, m.value2, m.value3, {}}); }
   void OnOperateMsg(const WBDispatchMsg& m) override {
+    if (m.discard != nullptr) m.discard(m.value3);  // the handler owns it; freed before it counts as seen
     Add({m.message, m.value1, m.value2, m.value3, {}});
-    if (m.discard != nullptr) m.discard(m.value3);  // the handler owns it
   }
 
   void Hold() {
