@@ -355,6 +355,25 @@ TEST_F(MultiWBFileManagerTest, ForgettingADownloadRemovesItsFolderWithoutFollowi
   EXPECT_TRUE(fs::exists(pics));
 }
 
+// The download's own folder replaced by a link after it was made: forgetting the record
+// removes the link's target's files neither by the link nor through it.
+TEST_F(MultiWBFileManagerTest, ForgettingADownloadWhoseFolderBecameALinkLeavesTheTargetAlone) {
+  InitNetwork();
+  const std::string outside = root + "/keep";
+  fs::create_directory(outside);
+  Write(outside + "/precious.txt", "mine");
+  room.nextId = 0x60001;
+  ASSERT_TRUE(files.AddRemoteFile(9, kGuid, false, true, "tcp://h:1", 3, 4));
+  const std::string folder = DownloadFolder(kGuid);
+  fs::remove(folder);
+  fs::create_directory_symlink(outside, folder.substr(0, folder.size() - 1));
+
+  files.RemoveFile(kGuid);
+  EXPECT_EQ(files.RecordCount(), 0u);
+  EXPECT_TRUE(fs::exists(outside + "/precious.txt"));
+  EXPECT_TRUE(fs::is_symlink(folder.substr(0, folder.size() - 1)));
+}
+
 TEST_F(MultiWBFileManagerTest, LoadStreamReadsTheWholeFileOrARangeAndStaysInTheRecordsFolder) {
   const std::string folder = root + "/doc/";
   fs::create_directory(folder);
