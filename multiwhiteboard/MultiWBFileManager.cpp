@@ -29,7 +29,7 @@ constexpr uint32_t kEventProgress = 4101;
 constexpr uint32_t kEventSrvInfo = 4112;
 constexpr uint32_t kUrlChars = 2048;
 constexpr uint32_t kLinkBytes = 512;
-constexpr uint32_t kReadPiece = 16384;
+constexpr uint32_t kReadChunk = 16384;
 
 bool FitsName(const char* text) { return text == nullptr || std::strlen(text) < kWBNameBytes; }
 
@@ -53,6 +53,35 @@ std::string PathInFolder(const std::string& folder, const char* name) {
   std::string path = folder + name;
   if (path.size() >= kWBFolderBytes || !IsWBPathWithin(path, folder)) return {};
   return path;
+}
+
+// Opens folder + name for reading, following no link below the folder: each step of the
+// name is opened on its own without following links. -1 with errno on failure.
+int OpenInFolder(const std::string& folder, const std::string& name) {
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find('/', start);
+    const std::string step = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (slash == std::string::npos) {
+      const int fd = openat(dir, step.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      const int saved = errno;
+      close(dir);
+      errno = saved;
+      return fd;
+    }
+    start = slash + 1;
+    if (step.empty() || step == ".") continue;
+    const int next = openat(dir, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    const int saved = errno;
+    close(dir);
+    if (next < 0) {
+      errno = saved;
+      return -1;
+    }
+    dir = next;
+  }
 }
 
 }  // namespace
@@ -364,14 +393,16 @@ std::unique_ptr<uint8_t[]> MultiWBFileManager::LoadStream(const GUID& guid, cons
                                                           uint32_t length, uint32_t* size) {
   if (size != nullptr) *size = 0;
   std::string path;
+  std::string folder;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     const WBFileRecord* record = name != nullptr ? FindLocked(guid) : nullptr;
     if (record == nullptr) return nullptr;
     path = PathInFolder(record->folder, name);
+    folder = record->folder;
   }
   if (path.empty()) return nullptr;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = OpenInFolder(folder, path.substr(folder.size()));
   if (fd < 0) {
     WBLog("LoadStream open file faild:%s.error:%d\n", path.c_str(), errno);
     return nullptr;
@@ -395,8 +426,8 @@ std::unique_ptr<uint8_t[]> MultiWBFileManager::LoadStream(const GUID& guid, cons
   auto buffer = std::make_unique<uint8_t[]>(want);
   uint64_t done = 0;
   while (done < want) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(kReadPiece, want - done));
-    const ssize_t got = pread(fd, buffer.get() + done, piece, static_cast<off_t>(position + done));
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kReadChunk, want - done));
+    const ssize_t got = pread(fd, buffer.get() + done, chunk, static_cast<off_t>(position + done));
     if (got <= 0) break;
     done += static_cast<uint64_t>(got);
   }

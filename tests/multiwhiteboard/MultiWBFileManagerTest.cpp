@@ -393,7 +393,7 @@ TEST_F(MultiWBFileManagerTest, LoadStreamReadsTheWholeFileOrARangeAndStaysInTheR
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(log.Count("CFileManager::LoadStream222:dwFileSize < dwPos+dwLength\n"), 1u);
 
-  auto range = files.LoadStream(kGuid, "a.bin", 20000, 20000, &size);  // across several 16 KiB pieces
+  auto range = files.LoadStream(kGuid, "a.bin", 20000, 20000, &size);  // across several 16 KiB reads
   ASSERT_NE(range, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(range.get()), size), bytes.substr(20000));
   EXPECT_EQ(files.LoadStream(kGuid, "a.bin", 20001, 20000, &size), nullptr);
@@ -403,6 +403,18 @@ TEST_F(MultiWBFileManagerTest, LoadStreamReadsTheWholeFileOrARangeAndStaysInTheR
   EXPECT_EQ(files.LoadStream(kGuid2, "a.bin", 0, 0, &size), nullptr);
   EXPECT_EQ(files.LoadStream(kGuid, "../secret", 0, 0, &size), nullptr);
   EXPECT_EQ(files.LoadStream(kGuid, "missing", 0, 0, &size), nullptr);
+  // Links inside the folder are not followed, wherever they stand in the name.
+  fs::create_directory(root + "/outside");
+  Write(root + "/outside/s.bin", "secret");
+  fs::create_directory_symlink(root + "/outside", folder + "sub");
+  fs::create_symlink(root + "/outside/s.bin", folder + "l.bin");
+  fs::create_directory(folder + "real");
+  Write(folder + "real/r.bin", "inside");
+  EXPECT_EQ(files.LoadStream(kGuid, "sub/s.bin", 0, 0, &size), nullptr);
+  EXPECT_EQ(files.LoadStream(kGuid, "l.bin", 0, 0, &size), nullptr);
+  auto inner = files.LoadStream(kGuid, "real/r.bin", 0, 0, &size);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(inner.get()), size), "inside");
 
   char path[64];
   EXPECT_FALSE(files.GetFilePath(kGuid, "../secret", path, sizeof path));
