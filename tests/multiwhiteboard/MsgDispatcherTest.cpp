@@ -159,12 +159,13 @@ TEST(MsgDispatcher, StopEndsTheThreadAndFreesWhatIsStillQueued) {
   ASSERT_TRUE(dispatcher.OperateDispatcher()->PostOperate(1, 0, 0, nullptr));
   ASSERT_TRUE(handlers.WaitHeld());
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(dispatcher.OperateDispatcher()->PostOperate(17, 0, NewOwned(), &CountFree));
-  std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    handlers.Release();
-  });
-  dispatcher.Stop();
-  releaser.join();
+  std::thread stopper([&] { dispatcher.Stop(); });
+  // The handler goes on only once the stop is under way (posts are refused from then on):
+  // a fixed sleep could let a slow machine handle the queued ones first.
+  for (int i = 0; i < 20000 && dispatcher.OperateDispatcher()->PostOperate(99, 0, 0, nullptr); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  handlers.Release();
+  stopper.join();
   EXPECT_TRUE(dispatcher.IsStopped());
   EXPECT_EQ(g_freed.load(), 5);  // never handled, freed by the stop
   EXPECT_EQ(handlers.SeenCopy().size(), 1u);
