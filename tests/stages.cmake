@@ -648,6 +648,7 @@ corva_stages(multiwhiteboard_tests
   # opening thread and the worker thread at once.
        MsgDispatcher.*
        MultiWBFileManagerTest.RegistrationAndDispatcherEventsRunTogether
+       MultiWBFileManagerTest.EventsPostedByTheRoomFileManagerReachTheCoreOnTheDispatcherThread
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.
