@@ -128,11 +128,7 @@ void MsgDispatcher::Stop() {
     m_stopping = true;
     m_wake.notify_all();
   }
-  {
-    // Two stops at once (the owner's and its destructor's) must not both join.
-    std::lock_guard<std::mutex> join(m_joinMutex);
-    if (m_thread.joinable() && !OnDispatcherThread()) m_thread.join();
-  }
+  if (m_thread.joinable() && !OnDispatcherThread()) m_thread.join();
   std::vector<WBDispatchMsg> left;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -95,7 +95,6 @@ class MsgDispatcher {
   std::deque<WBDispatchMsg*> m_queue;  // under m_mutex
   bool m_stopping = false;  // under m_mutex
   bool m_stopped = false;  // under m_mutex
-  std::mutex m_joinMutex;  // one Stop joins the thread at a time
   std::thread::id m_threadId;  // set before the thread takes its first message
   std::thread m_thread;
 };

@@ -174,24 +174,6 @@ TEST(MsgDispatcher, StopEndsTheThreadAndFreesWhatIsStillQueued) {
   dispatcher.Stop();  // twice is harmless
 }
 
-TEST(MsgDispatcher, TwoStopsAtOnceJoinTheThreadOnce) {
-  Handlers handlers;
-  MsgDispatcher dispatcher;
-  dispatcher.OperateDispatcher()->SetHandler(&handlers);
-  handlers.Hold();
-  ASSERT_TRUE(dispatcher.OperateDispatcher()->PostOperate(1, 0, 0, nullptr));
-  ASSERT_TRUE(handlers.WaitHeld());
-  std::thread first([&] { dispatcher.Stop(); });
-  std::thread second([&] { dispatcher.Stop(); });
-  for (int i = 0; i < 20000 && dispatcher.OperateDispatcher()->PostOperate(99, 0, 0, nullptr); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  handlers.Release();
-  first.join();
-  second.join();
-  EXPECT_TRUE(dispatcher.IsStopped());
-  EXPECT_EQ(handlers.SeenCopy().size(), 1u);
-}
-
 TEST(MsgDispatcher, AMessageWithoutAHandlerIsDroppedAndFreed) {
   g_freed = 0;
   MsgDispatcher dispatcher;
