@@ -41,11 +41,15 @@ void RemoveEntries(const fs::path& folder) {
 
 bool RemoveDirectoryRecursive(const char* path) {
   if (!path || !*path) return true;
-  const fs::path folder(path);
+  // A closing "/" makes lstat look through a link ("link/" is its target), so it goes.
+  std::string bare(path);
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  const fs::path folder(bare);
   std::error_code ec;
   // A link to a folder is not descended into: its target's files are not ours.
-  if (fs::symlink_status(folder, ec).type() == fs::file_type::directory) RemoveEntries(folder);
-  return rmdir(path) == 0;
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return false;
+  RemoveEntries(folder);
+  return rmdir(bare.c_str()) == 0;
 }
 
 const char* GetDocumentsPath() {

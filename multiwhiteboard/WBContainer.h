@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "multiwhiteboard/IWBMsgDispatcher.h"
 #include "multiwhiteboard/WBData.h"
 
 struct WFILELISTITEM;
@@ -32,7 +33,7 @@ inline constexpr uint32_t WB_ACCESS_OWN = 0x8;
 // counter that starts at a random value per process and is atomic.
 uint32_t NextWBBoardId();
 
-class WBContainer {
+class WBContainer final : public ILocalConvertMsgHander {
  public:
   // Id 0 draws a fresh id.
   explicit WBContainer(uint32_t id);
@@ -106,6 +107,9 @@ class WBContainer {
   void OnFileError(const GUID& guid, bool upload);
   void OnFileFinished(const GUID& guid, bool upload);
   void OnFileProgress(const GUID& guid, bool upload, uint32_t total, uint32_t done);
+
+  // Local conversions are not offered: nothing to do.
+  void OnLocalConvertMsg(const WBDispatchMsg&) override {}
 
   // Before the board is deleted: forgets its files, its borrowed peers and its id.
   void Release();

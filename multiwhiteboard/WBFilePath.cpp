@@ -45,6 +45,17 @@ bool IsWBPictureFile(std::string_view pathOrExtension) {
   return false;
 }
 
+std::string WBFileFilterText(uint32_t flags) {
+  std::string out;
+  if ((flags & 0x2u) != 0) {
+    for (const char* type : {"bmp", "cur", "emf", "gif", "ico", "jpeg", "jpg", "png", "wmf"}) {
+      out += type;
+      out += ';';
+    }
+  }
+  return out;
+}
+
 std::string WBFileLeafName(std::string_view name) {
   const size_t slash = name.rfind('/');
   const std::string_view leaf = slash == std::string_view::npos ? name : name.substr(slash + 1);

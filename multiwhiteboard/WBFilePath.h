@@ -2,6 +2,7 @@
 // Path functions the whiteboard shares: splitting a path into folder, name and extension,
 // the picture types, and the checks that keep names given by peers inside the folder
 // they are stored in. Functions of their arguments; safe from any thread.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ bool GetFilePathInfo(std::string_view path, std::string* folder, std::string* na
 // Whether the text after the last "." (all of it without one), lower-cased, is one of
 // "bmp", "jpg", "jpeg", "png", "ico", "gif", "cur", "emf", "wmf".
 bool IsWBPictureFile(std::string_view pathOrExtension);
+
+// The extensions the whiteboard opens, each followed by ";", groups in the order of
+// flags 0x1, 0x2 and 0x4, each sorted: 0x2 gives the picture types, and 0x1 and 0x4
+// select groups that are empty in this client.
+std::string WBFileFilterText(uint32_t flags);
 
 // A name given by a peer as a file name inside a folder: the text after its last "/";
 // empty for "." and "..", which name no file of the folder.

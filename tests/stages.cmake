@@ -669,6 +669,11 @@ corva_stages(multiwhiteboard_tests
   TSAN WBObjectIds.ThreadsNeverDrawTheSameCounter
   # Board ids drawn from four threads at once: the same for the board counter.
        WBBoardIds.ThreadsNeverDrawTheSameCounter
+  # The whiteboard's worker thread, and the board file manager's records used from the
+  # opening thread and the worker thread at once.
+       MsgDispatcher.*
+       MultiWBFileManagerTest.RegistrationAndDispatcherEventsRunTogether
+       MultiWBFileManagerTest.EventsPostedByTheRoomFileManagerReachTheCoreOnTheDispatcherThread
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.

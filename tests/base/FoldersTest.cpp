@@ -63,6 +63,10 @@ TEST(Folders, RemovesATreeWithoutFollowingLinks) {
   fs::create_directory_symlink(tmp / "keep", tmp / "toplink");
 
   EXPECT_FALSE(RemoveDirectoryRecursive((tmp / "toplink").c_str()));  // a link, not a folder
+  // Named with a closing "/", the link would resolve to its target.
+  EXPECT_FALSE(RemoveDirectoryRecursive((tmp.path() + "/toplink/").c_str()));
+  EXPECT_FALSE(RemoveDirectoryRecursive((tmp.path() + "/toplink//").c_str()));
+  EXPECT_TRUE(fs::is_symlink(tmp / "toplink"));
   EXPECT_TRUE(RemoveDirectoryRecursive((tmp / "tree").c_str()));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "tree")));
   EXPECT_EQ(testsupport::ReadFile(tmp / "keep/precious"), "x");
