@@ -250,9 +250,12 @@ corva_stages(wavdevice_tests
        VideoDeviceFanOut.*
        VideoDeviceEdges.* AVDeviceModuleVersion.*
        AudioGroupComponent.CreateAndDestroyRaceWritesAndMixes
+  # The audio device's worker, capture callbacks from the test thread and the SDK's threads.
+       AudioDevice.*
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
-  # same device over the virtual cameras in process under ASan.
-  NOASAN VDeviceTool.*)
+  # same device over the virtual cameras in process under ASan. The audio device's capture
+  # of speech through FFmpeg is an end-to-end run: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.
