@@ -122,9 +122,11 @@ class AudioDevice : public ::testing::Test {
   // Moves the virtual clock in 10 ms steps and waits until the SDK and the worker have
   // handled what fell due.
   void Run(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) g_backend->Advance(10'000'000);
-    if (AudioUnitCapture* sdk = AudioUnitCapture::sharedAudioUnitCapture()) sdk->WaitForQueue();
-    m_impl->WaitForWorker();
+    for (uint32_t t = 0; t < ms; t += 10) {
+      g_backend->Advance(10'000'000);
+      AudioUnitCapture::sharedAudioUnitCapture()->WaitForQueue();
+      m_impl->WaitForWorker();
+    }
   }
   static uint64_t Resets() { return AudioUnitCapture::sharedAudioUnitCapture()->resets(); }
   static uint64_t Pauses() { return AudioUnitCapture::sharedAudioUnitCapture()->pauses(); }
@@ -420,11 +422,14 @@ TEST_F(AudioDevice, TheStatisticCountsAbout48000SamplesASecondOnTheVirtualClock)
   m_impl->AddProcessedCapDataSink(&processed, 0);
   ASSERT_EQ(m_impl->StartStatistic(), S_OK);
   Run(2000);
-  std::printf("raw %zu bytes %zu processed %zu bytes %zu\n", raw.Count(), raw.Bytes().size(), processed.Count(), processed.Bytes().size());
+  EXPECT_EQ(raw.Count(), 200u) << "one 10 ms block each 10 ms";
+  EXPECT_EQ(processed.Count(), 200u);
   uint32_t rate = 0, a = 0, b = 0, c = 0, d = 0, e = 0;
   ASSERT_EQ(m_impl->GetStatistic(&rate, &a, &b, &c, &d, &e), S_OK);
   EXPECT_NEAR(double(rate), 48000.0, 48000.0 * 0.05);
   m_device->StopCapture();
+  m_impl->RemoveRawCapDataSink(&raw);
+  m_impl->RemoveProcessedCapDataSink(&processed);
 }
 
 }  // namespace
