@@ -304,6 +304,7 @@ void CAudioDevice::RefreshDeviceName(bool capture) {
                m_streamId, int(needed), int(sizeof m_playDevName));
     return;
   }
+  std::lock_guard<std::mutex> hold(m_nameLock);
   std::memcpy(field, text, needed);
 }
 
@@ -313,7 +314,7 @@ void CAudioDevice::HandleDeviceChangeCallback(int32_t kind, int32_t index) {
     case kCaptureDeviceGone: {
       m_captureIndex.store(-1);
       m_captureRequested.store(false);
-      WBASELIB::WAutoLock hold(&m_engineLock);
+      std::lock_guard<std::mutex> hold(m_nameLock);
       m_capDevName[0] = 0;
       break;
     }
@@ -323,7 +324,7 @@ void CAudioDevice::HandleDeviceChangeCallback(int32_t kind, int32_t index) {
     case kPlayDeviceGone: {
       m_playIndex.store(-1);
       m_playRequested.store(false);
-      WBASELIB::WAutoLock hold(&m_engineLock);
+      std::lock_guard<std::mutex> hold(m_nameLock);
       m_playDevName[0] = 0;
       break;
     }
@@ -566,8 +567,7 @@ void CAudioDevice::HandlePlayDataCallback(uint8_t* buffer, uint32_t bytes) {
 
 void CAudioDevice::HandleDelayDetectCallback(int32_t state, int32_t delay) {
   ADEV_LOG("HandleDelayDetectCallback state:%d,nDelay:%d \n", state, delay);
-  WBASELIB::WAutoLock hold(&m_engineLock);
-  if (m_callback) m_callback->OnDelayDetect(state, delay);
+  if (IAudioDeviceCallback* callback = m_callback.load()) callback->OnDelayDetect(state, delay);
 }
 
 void CAudioDevice::HandleCaptureHowlChanged(int32_t state) {
@@ -608,8 +608,7 @@ int CAudioDevice::ThreadProcEx() {
 
 void CAudioDevice::HandleMessage(const WBASE_MSG& message) {
   if (message.type != kHowlMessage) return;
-  WBASELIB::WAutoLock hold(&m_engineLock);
-  if (m_callback) m_callback->OnHowlChanged(int32_t(uint32_t(message.value)));
+  if (IAudioDeviceCallback* callback = m_callback.load()) callback->OnHowlChanged(int32_t(uint32_t(message.value)));
 }
 
 void CAudioDevice::Handle(CAudioBuffer* buffer) {
@@ -682,7 +681,7 @@ void CAudioDevice::WriteReports() {
   if (m_rawReportDue.exchange(false)) {
     char name[512];
     {
-      WBASELIB::WAutoLock hold(&m_engineLock);
+      std::lock_guard<std::mutex> hold(m_nameLock);
       std::memcpy(name, m_capDevName, sizeof name);
     }
     Corvalink::LogJson json;
@@ -952,8 +951,7 @@ HRESULT CAudioDevice::NotifyAudioDeviceChange() {
 
 HRESULT CAudioDevice::SetAuidoDeviceCallback(IAudioDeviceCallback* callback) {
   ADEV_LOG("SetAuidoDeviceCallback pCallBack:%p", static_cast<void*>(callback));
-  WBASELIB::WAutoLock hold(&m_engineLock);
-  m_callback = callback;
+  m_callback.store(callback);
   return S_OK;
 }
 

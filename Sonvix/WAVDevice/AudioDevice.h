@@ -12,6 +12,7 @@
 // called, and runs the encoder. Playout fills silence until sources are mixed here.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "Sonvix/WAVDevice/IAVDevManager.h"
@@ -216,14 +217,20 @@ class CAudioDevice final : public IAudioDevice,
   std::atomic<int32_t> m_playIndex{-1};
   std::atomic<bool> m_captureRequested{false};
   std::atomic<int32_t> m_captureIndex{-1};
-  char m_capDevName[512] = {};   // guarded by m_engineLock
-  char m_playDevName[512] = {};  // guarded by m_engineLock
+  // The names have a lock of their own, never held while calling out: the engine's
+  // device-change call clears them while a control thread may hold m_engineLock and wait
+  // for that call.
+  std::mutex m_nameLock;
+  char m_capDevName[512] = {};   // guarded by m_nameLock
+  char m_playDevName[512] = {};  // guarded by m_nameLock
 
   std::atomic<int32_t> m_agc{1}, m_ans{1}, m_aec{1}, m_vad{1}, m_autoCapVolume{0};
   std::atomic<int32_t> m_capMute{0}, m_playMute{0};
   std::atomic<bool> m_playSoftMute{false};
   std::atomic<bool> m_reversedData{false};
-  IAudioDeviceCallback* m_callback = nullptr;  // guarded by m_engineLock
+  // Read by the engine's thread and the worker without the engine lock, so that neither
+  // waits for a control thread that holds it while it waits for them.
+  std::atomic<IAudioDeviceCallback*> m_callback{nullptr};
 
   SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks;
   // Guarded by m_mixSinks.lock.
