@@ -250,8 +250,9 @@ corva_stages(wavdevice_tests
        VideoDeviceFanOut.*
        VideoDeviceEdges.* AVDeviceModuleVersion.*
        AudioGroupComponent.CreateAndDestroyRaceWritesAndMixes
-  # The audio device's worker, capture callbacks from the test thread and the SDK's threads.
-       AudioDevice.*
+  # The audio device's worker against capture callbacks and notifications from other threads.
+       AudioDevice.FramingMutesAndTheDeliverEncodedFlag AudioDevice.NotificationsArriveOnTheirThreads
+       AudioDevice.TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg is an end-to-end run: once, plain.
