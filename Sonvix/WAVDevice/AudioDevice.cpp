@@ -565,9 +565,37 @@ void CAudioDevice::HandlePlayDataCallback(uint8_t* buffer, uint32_t bytes) {
   if (buffer && bytes) std::memset(buffer, 0, bytes);
 }
 
+namespace {
+// The device whose notification this thread is making, and how many deep: a target that
+// clears itself from inside a notification must not wait for its own call.
+thread_local const void* t_notifying = nullptr;
+thread_local uint32_t t_notifyDepth = 0;
+}  // namespace
+
+template <class Call>
+void CAudioDevice::Notify(Call call) {
+  IAudioDeviceCallback* callback = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_callbackLock);
+    callback = m_callback;
+    if (!callback) return;
+    ++m_callbackCalls;
+  }
+  const void* outer = t_notifying;
+  const uint32_t outerDepth = t_notifyDepth;
+  t_notifying = this;
+  t_notifyDepth = outer == this ? outerDepth + 1 : 1;
+  call(callback);
+  t_notifying = outer;
+  t_notifyDepth = outerDepth;
+  std::lock_guard<std::mutex> hold(m_callbackLock);
+  --m_callbackCalls;
+  m_callbackIdle.notify_all();
+}
+
 void CAudioDevice::HandleDelayDetectCallback(int32_t state, int32_t delay) {
   ADEV_LOG("HandleDelayDetectCallback state:%d,nDelay:%d \n", state, delay);
-  if (IAudioDeviceCallback* callback = m_callback.load()) callback->OnDelayDetect(state, delay);
+  Notify([state, delay](IAudioDeviceCallback* callback) { callback->OnDelayDetect(state, delay); });
 }
 
 void CAudioDevice::HandleCaptureHowlChanged(int32_t state) {
@@ -608,7 +636,8 @@ int CAudioDevice::ThreadProcEx() {
 
 void CAudioDevice::HandleMessage(const WBASE_MSG& message) {
   if (message.type != kHowlMessage) return;
-  if (IAudioDeviceCallback* callback = m_callback.load()) callback->OnHowlChanged(int32_t(uint32_t(message.value)));
+  const auto state = int32_t(uint32_t(message.value));
+  Notify([state](IAudioDeviceCallback* callback) { callback->OnHowlChanged(state); });
 }
 
 void CAudioDevice::Handle(CAudioBuffer* buffer) {
@@ -951,7 +980,11 @@ HRESULT CAudioDevice::NotifyAudioDeviceChange() {
 
 HRESULT CAudioDevice::SetAuidoDeviceCallback(IAudioDeviceCallback* callback) {
   ADEV_LOG("SetAuidoDeviceCallback pCallBack:%p", static_cast<void*>(callback));
-  m_callback.store(callback);
+  std::unique_lock<std::mutex> hold(m_callbackLock);
+  m_callback = callback;
+  // Our own calls under way on this thread cannot end while we wait.
+  const uint32_t own = t_notifying == this ? t_notifyDepth : 0;
+  m_callbackIdle.wait(hold, [this, own] { return m_callbackCalls <= own; });
   return S_OK;
 }
 

@@ -11,6 +11,7 @@
 // worker delivers every buffer to the sinks, each list's lock held while its sinks are
 // called, and runs the encoder. Playout fills silence until sources are mixed here.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -206,6 +207,8 @@ class CAudioDevice final : public IAudioDevice,
   void WriteReports();
   bool CreateInOutGroup();
   void HandleMessage(const WBASE_MSG& message);
+  template <class Call>
+  void Notify(Call call);
 
   IConfigCenter* m_config = nullptr;
   IAVDevManager* m_devManager = nullptr;
@@ -228,9 +231,13 @@ class CAudioDevice final : public IAudioDevice,
   std::atomic<int32_t> m_capMute{0}, m_playMute{0};
   std::atomic<bool> m_playSoftMute{false};
   std::atomic<bool> m_reversedData{false};
-  // Read by the engine's thread and the worker without the engine lock, so that neither
-  // waits for a control thread that holds it while it waits for them.
-  std::atomic<IAudioDeviceCallback*> m_callback{nullptr};
+  // The notification target has a lock of its own, never the engine lock, so that the
+  // engine's thread never waits for a control thread that waits for it. Clearing the
+  // target waits for the calls under way on other threads: the owner may free it next.
+  std::mutex m_callbackLock;
+  std::condition_variable m_callbackIdle;
+  IAudioDeviceCallback* m_callback = nullptr;  // guarded by m_callbackLock
+  uint32_t m_callbackCalls = 0;                // guarded by m_callbackLock
 
   SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks;
   // Guarded by m_mixSinks.lock.

@@ -8,7 +8,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -412,6 +414,73 @@ TEST_F(AudioDevice, NotificationsArriveOnTheirThreads) {
   EXPECT_EQ(callback.delayState, 1);
   EXPECT_EQ(callback.delayValue, 120);
   m_impl->SetAuidoDeviceCallback(nullptr);
+}
+
+// Holds its howl notification until released, then writes to itself: freed once its
+// owner has cleared it, it must no longer be in use.
+class BlockingCallback final : public IAudioDeviceCallback {
+ public:
+  void OnDelayDetect(int32_t, int32_t) override {}
+  void OnHowlChanged(int32_t state) override {
+    std::unique_lock<std::mutex> hold(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(hold, std::chrono::seconds(10), [this] { return released; });
+    howl = state;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, released = false;
+  int32_t howl = -1;
+};
+
+TEST_F(AudioDevice, ClearingTheCallbackWaitsForTheCallUnderWaySoItsOwnerMayFreeIt) {
+  auto callback = std::make_unique<BlockingCallback>();
+  ASSERT_EQ(m_impl->SetAuidoDeviceCallback(callback.get()), S_OK);
+  m_impl->HandleCaptureHowlChanged(1);
+  {
+    std::unique_lock<std::mutex> hold(callback->mutex);
+    ASSERT_TRUE(callback->changed.wait_for(hold, std::chrono::seconds(10), [&] { return callback->entered; }));
+  }
+  std::atomic<bool> cleared{false};
+  std::thread owner([&] {
+    m_impl->SetAuidoDeviceCallback(nullptr);
+    cleared.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(cleared.load()) << "cleared while the worker was still inside the callback";
+  {
+    std::lock_guard<std::mutex> hold(callback->mutex);
+    callback->released = true;
+    callback->changed.notify_all();
+  }
+  owner.join();
+  EXPECT_TRUE(cleared.load());
+  EXPECT_EQ(callback->howl, 1);
+  callback.reset();
+  m_impl->HandleCaptureHowlChanged(0);  // nobody to tell
+  m_impl->HandleDelayDetectCallback(2, 0);
+}
+
+// Clears itself from inside its notification, as an owner closing on a howl would.
+class SelfClearingCallback final : public IAudioDeviceCallback {
+ public:
+  explicit SelfClearingCallback(CAudioDevice* device) : m_device(device) {}
+  void OnDelayDetect(int32_t, int32_t) override {}
+  void OnHowlChanged(int32_t) override {
+    m_device->SetAuidoDeviceCallback(nullptr);
+    done.store(true);
+  }
+  CAudioDevice* m_device;
+  std::atomic<bool> done{false};
+};
+
+TEST_F(AudioDevice, ACallbackClearingItselfFromItsNotificationDoesNotWaitForItself) {
+  SelfClearingCallback callback(m_impl);
+  ASSERT_EQ(m_impl->SetAuidoDeviceCallback(&callback), S_OK);
+  m_impl->HandleCaptureHowlChanged(1);
+  for (int i = 0; i < 5000 && !callback.done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(callback.done.load());
 }
 
 TEST_F(AudioDevice, TheStatisticCountsAbout48000SamplesASecondOnTheVirtualClock) {
