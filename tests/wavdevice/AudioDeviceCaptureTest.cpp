@@ -56,10 +56,11 @@ std::vector<double> Envelope(const std::vector<int16_t>& samples) {
   return out;
 }
 
-// The best Pearson correlation of b against a over lags within +-maxLag envelopes.
-double BestCorrelation(const std::vector<double>& a, const std::vector<double>& b, int maxLag) {
+// The best Pearson correlation of b against a over lags from minLag to maxLag envelopes,
+// over at least 50 envelopes and nine tenths of a.
+double BestCorrelation(const std::vector<double>& a, const std::vector<double>& b, int minLag, int maxLag) {
   double best = -1;
-  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+  for (int lag = minLag; lag <= maxLag; ++lag) {
     std::vector<double> x, y;
     for (int i = 0; i < int(a.size()); ++i) {
       const int j = i + lag;
@@ -67,7 +68,7 @@ double BestCorrelation(const std::vector<double>& a, const std::vector<double>& 
       x.push_back(a[size_t(i)]);
       y.push_back(b[size_t(j)]);
     }
-    if (x.size() < 50) continue;
+    if (x.size() < 50 || x.size() * 10 < a.size() * 9) continue;
     const double mx = std::accumulate(x.begin(), x.end(), 0.0) / double(x.size());
     const double my = std::accumulate(y.begin(), y.end(), 0.0) / double(y.size());
     double sxy = 0, sxx = 0, syy = 0;
@@ -102,7 +103,9 @@ TEST(AudioDeviceCapture, SpeechOnTheMicrophoneReachesTheCaptureSinkAsOpusThatFfm
   auto* device = static_cast<CAudioDevice*>(static_cast<IAudioDevice*>(out));
   const int32_t off = 0;
   device->SetParam(4099, &off, 4);  // every frame sent, silence too
-  for (uint32_t id : {4098u, 4100u}) device->SetParam(id, &off, 4);
+  // The SDK's echo canceller, noise suppressor and gain would reshape the speech before
+  // the device sees it (its echo canceller alone brings the envelope to about 0.67).
+  for (uint32_t id : {4097u, 4098u, 4100u}) device->SetParam(id, &off, 4);
   Recorder packets, raw, processed, mix;
   ASSERT_EQ(device->AddDataSink(&packets, 7), S_OK);
   ASSERT_EQ(device->AddRawCapDataSink(&raw, 0), S_OK);
@@ -177,11 +180,12 @@ TEST(AudioDeviceCapture, SpeechOnTheMicrophoneReachesTheCaptureSinkAsOpusThatFfm
     encoded.resize(at + block.size() / 2);
     std::memcpy(encoded.data() + at, block.data(), block.size());
   }
-  const double correlation = BestCorrelation(Envelope(encoded), Envelope(decoded.samples), 50);
+  const double correlation = BestCorrelation(Envelope(encoded), Envelope(decoded.samples), -50, 50);
   EXPECT_GE(correlation, 0.9);
-  // The SDK's echo canceller, noise suppressor and microphone gain reshape the speech
-  // before the device sees it (about 0.77 against the microphone's own envelope).
-  EXPECT_GE(BestCorrelation(Envelope(nearEnd), Envelope(decoded.samples), 50), 0.7);
+  // Against the speech alone: the silent lead-in, present in both, would lift any signal
+  // that starts late. The speech begins 60 envelopes (1.2 s) into the capture.
+  EXPECT_GE(BestCorrelation(Envelope(speech.samples), Envelope(decoded.samples), 10, 110), 0.9)
+      << "the decoded packets follow the microphone's speech";
   device->Release();
   avdevicetest::ReleaseModuleState();
   av_device::SetAudioEngineCreator(nullptr);
