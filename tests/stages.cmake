@@ -259,9 +259,15 @@ corva_stages(wavdevice_tests
        VideoDeviceFanOut.*
        VideoDeviceEdges.* AVDeviceModuleVersion.*
        AudioGroupComponent.CreateAndDestroyRaceWritesAndMixes
+  # The audio device's worker against capture callbacks and notifications from other threads.
+       AudioDevice.FramingMutesAndTheDeliverEncodedFlag AudioDevice.NotificationsArriveOnTheirThreads
+       AudioDevice.TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend
+       AudioDevice.ClearingTheCallbackWaitsForTheCallUnderWaySoItsOwnerMayFreeIt
+       AudioDevice.ACallbackClearingItselfFromItsNotificationDoesNotWaitForItself
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
-  # same device over the virtual cameras in process under ASan.
-  NOASAN VDeviceTool.*)
+  # same device over the virtual cameras in process under ASan. The audio device's capture
+  # of speech through FFmpeg is an end-to-end run: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
+#include "Sonvix/WAVDevice/IAudioEncSource.h"
 #include "Sonvix/waudiofilter/PcmFormat.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -37,16 +38,6 @@ enum AudioDeviceParamId : uint32_t {
 
 // Bytes of a device description: 256 wide characters, the name leading.
 constexpr uint32_t kAudioDeviceInfoBytes = 1024;
-
-// Receives the device's playback mix, as heard, on the audio engine's thread. The tag
-// tells the kinds of mix apart; 255 marks the mix of the received sources alone.
-class IAudioDataSink {
- public:
-  virtual void OnAudioData(const uint8_t* data, uint32_t length, uint32_t tag) = 0;
-
- protected:
-  ~IAudioDataSink() = default;
-};
 
 class IAudioDevice : public IUnknown {
  public:
@@ -104,11 +95,23 @@ class IAudioDevice : public IUnknown {
   // The playback format (16-bit PCM); E_POINTER for null. Placed after the above for
   // the same reason.
   virtual HRESULT GetPlayDataFormat(WAVEFORMATEX* format) = 0;
-  // The sink receives every playback mix frame until removed; RemoveMixDataSink
-  // returns only once no delivery to the sink is under way.
-  virtual HRESULT AddMixDataSink(IAudioDataSink* sink) = 0;
+  // The sink receives a 10 ms mix of capture and playout with `value` until removed;
+  // RemoveMixDataSink returns only once no delivery to the sink is under way.
+  virtual HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) = 0;
   virtual HRESULT RemoveMixDataSink(IAudioDataSink* sink) = 0;
 
  protected:
   ~IAudioDevice() = default;
+};
+
+// The user interface's audio notifications. OnDelayDetect comes on the audio engine's
+// thread, OnHowlChanged on the audio device's worker; both hand their work on
+// themselves. Not reference counted.
+class IAudioDeviceCallback {
+ public:
+  virtual void OnDelayDetect(int32_t state, int32_t delay) = 0;
+  virtual void OnHowlChanged(int32_t state) = 0;
+
+ protected:
+  ~IAudioDeviceCallback() = default;
 };

@@ -6,6 +6,7 @@
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/WAVDevice/AVEnv.h"
+#include "Sonvix/WAVDevice/AudioDevice.h"
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
@@ -31,7 +32,7 @@ constexpr size_t kBridgeLineBytes = 1024;
 const ComponentClassEntry kAVDeviceClasses[] = {
     {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CVideoRenderManager::CreateInstance},
     {"VideoDevice", &CLSID_VideoDevice, nullptr, &CVideoDevice::CreateInstance},
-    {"AudioDevice", &CLSID_AudioDevice, nullptr, nullptr},
+    {"AudioDevice", &CLSID_AudioDevice, nullptr, &CAudioDevice::CreateInstance},
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},

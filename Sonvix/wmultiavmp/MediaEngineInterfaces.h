@@ -9,6 +9,7 @@
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
 #include "Sonvix/WAVDevice/IAVEnv.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/IAudioEncSource.h"
 #include "Sonvix/WAVDevice/IVideoDevice.h"
 #include "Sonvix/WAVDevice/IVideoEncSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
@@ -18,9 +19,6 @@
 
 namespace wmultiavmp {
 
-// 557CA888-1602-4CCB-B737-1AFE31E66FA9
-inline constexpr IID IID_IAudioEncSource = {
-    0x557CA888, 0x1602, 0x4CCB, {0xB7, 0x37, 0x1A, 0xFE, 0x31, 0xE6, 0x6F, 0xA9}};
 // The A/V environment is the device layer's (IAVEnv.h).
 using ::CLSID_AVEnv;
 using ::IID_IAVEnv;
@@ -41,25 +39,10 @@ constexpr uint32_t kAudioParamTargetBitrate = 4117;
 
 // --- Audio engine ---
 
-// Receives every encoded audio frame, each beginning with the full audio header, on the
-// audio worker thread.
-class IAudioDataSink {
- public:
-  virtual void OnAudioData(const uint8_t* data, uint32_t length, uint64_t context) = 0;
-
- protected:
-  ~IAudioDataSink() = default;
-};
-
-class IAudioEncSource : public IUnknown {
- public:
-  virtual HRESULT AddDataSink(IAudioDataSink* sink, uint64_t context) = 0;
-  virtual HRESULT RemoveDataSink(IAudioDataSink* sink) = 0;
-  virtual HRESULT SetParam(uint32_t id, const void* value, uint32_t length) = 0;
-
- protected:
-  ~IAudioEncSource() = default;
-};
+// The sink and the encoded source are the device layer's (IAudioEncSource.h).
+using ::IAudioDataSink;
+using ::IAudioEncSource;
+using ::IID_IAudioEncSource;
 
 // --- Video engine ---
 

@@ -246,7 +246,7 @@ int32_t CStandardConfRecorder::StartComponents() {
   }
   m_audioDevice = device;
   m_audioDevice->AddRef();
-  m_audioDevice->AddMixDataSink(this);
+  m_audioDevice->AddMixDataSink(this, 0);
   return 1;
 }
 
@@ -319,7 +319,7 @@ void CStandardConfRecorder::OnUserAudioData(uint8_t mediaType, uint8_t mediaId, 
   if (const uint32_t id = m_sourceIds[mediaId]) m_pAudioGroup->WriteSourceData(id, data, length);
 }
 
-void CStandardConfRecorder::OnAudioData(const uint8_t* data, uint32_t length, uint32_t tag) {
+void CStandardConfRecorder::OnAudioData(const uint8_t* data, uint32_t length, uint64_t tag) {
   // The received sources' own mix (tag 255) is not what the meeting sounded like; the
   // group writes that would follow it have no source to go to and are left out.
   if (tag == kSourcesOnlyTag || !data || !m_pScreenRecorder || m_audioPiece == 0) return;

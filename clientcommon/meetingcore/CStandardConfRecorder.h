@@ -86,7 +86,7 @@ class CStandardConfRecorder final : public IAudioDataSink, public CConfRecorderI
                        uint32_t userId) override;
 
   // IAudioDataSink: the device's mix as heard.
-  void OnAudioData(const uint8_t* data, uint32_t length, uint32_t tag) override;
+  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t tag) override;
 
   // MsgHandler: message 1128 is known and left alone.
   bool HandleMsg(HandlerMsg* msg) override;

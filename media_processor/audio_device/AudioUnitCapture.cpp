@@ -233,6 +233,7 @@ int AudioUnitCapture::resetAudioUnit() {
 
 int AudioUnitCapture::pauseAudioUnit() {
   SaveAudioSettings(true);
+  m_pauses.fetch_add(1);
   return 0;
 }
 

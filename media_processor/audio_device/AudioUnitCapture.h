@@ -101,6 +101,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   uint32_t currentSpkID() const { return m_curSpkId.load(); }
   int speakerRingFill();
   uint64_t resets() const { return m_resets.load(); }
+  uint64_t pauses() const { return m_pauses.load(); }
   // Capture frames dropped because the queue was full.
   uint64_t droppedFrames() const { return m_queue.DroppedFrames(); }
   AudioUnitSourceChan* sourceChan() { return m_srcChan.get(); }
@@ -136,6 +137,7 @@ class AudioUnitCapture : public AudioUnitOutputChanDelegate,
   std::atomic<float> m_maxErle{0};
   std::atomic<float> m_playoutScale{1.0f};
   std::atomic<uint64_t> m_resets{0};
+  std::atomic<uint64_t> m_pauses{0};
   std::atomic<RealAudioCaptureCallback> m_capCb{nullptr};
   std::atomic<RealAudioPlayoutCallback> m_playCb{nullptr};
   std::atomic<RealAudioDeviceChangeCallback> m_devCb{nullptr};

@@ -123,7 +123,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeEngineRecord {
   HRESULT StopAudioDevice() override { return kNotCalled; }
   HRESULT GetEngineStatistic2(int32_t*, int32_t*, int32_t*) override { return kNotCalled; }
   HRESULT GetPlayDataFormat(WAVEFORMATEX*) override { return kNotCalled; }
-  HRESULT AddMixDataSink(IAudioDataSink*) override { return kNotCalled; }
+  HRESULT AddMixDataSink(IAudioDataSink*, uint64_t) override { return kNotCalled; }
   HRESULT RemoveMixDataSink(IAudioDataSink*) override { return kNotCalled; }
 
  private:
@@ -143,6 +143,8 @@ class FakeAudioEncSource final : public wmultiavmp::IAudioEncSource, public Fake
   HRESULT AddDataSink(wmultiavmp::IAudioDataSink* sink, uint64_t context) override;
   HRESULT RemoveDataSink(wmultiavmp::IAudioDataSink* sink) override;
   HRESULT SetParam(uint32_t id, const void* value, uint32_t length) override;
+  HRESULT GetParam(uint32_t, void*, uint32_t) override { return E_FAIL; }
+  HRESULT SetSourceType(uint32_t) override { return S_OK; }
 
   // Hands each frame to every sink, in order.
   void Replay(const std::vector<Bytes>& frames);

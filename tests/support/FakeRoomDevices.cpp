@@ -123,7 +123,7 @@ HRESULT FakeAudioDevice::GetPlayDataFormat(WAVEFORMATEX* format) {
   return Note("GetPlayDataFormat");
 }
 
-HRESULT FakeAudioDevice::AddMixDataSink(IAudioDataSink* sink) {
+HRESULT FakeAudioDevice::AddMixDataSink(IAudioDataSink* sink, uint64_t /*value*/) {
   {
     std::lock_guard<std::mutex> hold(m_mixLock);
     m_mixSinks.push_back(sink);

@@ -155,7 +155,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT StopAudioDevice() override { return Note("StopAudioDevice"); }
   HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
   HRESULT GetPlayDataFormat(WAVEFORMATEX* format) override;
-  HRESULT AddMixDataSink(IAudioDataSink* sink) override;
+  HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) override;
   HRESULT RemoveMixDataSink(IAudioDataSink* sink) override;
   // The media processor's stream operations, traced.
   uint32_t GetStreamId() override { return 100; }

@@ -36,7 +36,9 @@ class IAudioDataSinkCppToOc final : public IAudioDataSink {
 
   // The receiver's answer; 0 when it is gone.
   int32_t Deliver(const uint8_t* data, uint32_t length, uint32_t userData);
-  void OnAudioData(const uint8_t* data, uint32_t length, uint32_t userData) override { Deliver(data, length, userData); }
+  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t userData) override {
+    Deliver(data, length, uint32_t(userData));
+  }
 
  private:
   struct Slot {
