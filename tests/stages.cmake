@@ -636,6 +636,9 @@ corva_stages(vncmp_tests
   # The host component's worker against the media sender's and the caller's threads; the
   # sound share started by the worker's login and by callers.
        VncHostMP.* VncHostRelay.* VncHostAudio.*
+  # Two frameworks started and released one after the other, their services' threads
+  # beside the video library's set-up and release.
+       VideoAcrossFrameworks.*
   # vnctool relay in a process of its own: multi-process, run once; the same relay runs
   # in-process under the sanitizers in VncRelay. The ffmpeg clip test encodes and decodes
   # 20 s of 720p in ffmpeg's processes; the buffer's paths run under the sanitizers in the

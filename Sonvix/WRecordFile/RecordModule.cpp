@@ -20,6 +20,8 @@ using RecordClasses = FrameClassTable<kRecordClasses>;
 CHWAccController g_recordHWAcc;
 
 HRESULT CanUnloadNow() {
+  // Asked as the framework is released: its configuration centre goes with it.
+  g_recordHWAcc.SetConfigCenter(nullptr);
   const HRESULT hr = FrameCanUnloadNow();
   if (hr == S_OK) RecordLogClose();
   return hr;

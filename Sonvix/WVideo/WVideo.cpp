@@ -86,6 +86,9 @@ void WVideo_Release() {
     if (g_loaderHook.SetConfigCenter) g_loaderHook.SetConfigCenter(nullptr);
     if (g_loaderHook.Unload) g_loaderHook.Unload();
     ReleaseServicesLocked();
+    // The framework may be gone after this: it must not be handed out again.
+    g_framework = nullptr;
+    g_module = nullptr;
     g_initialized = false;
   }
   WVideo_Log(kSource, __LINE__, "Release video.\n");

@@ -191,11 +191,11 @@ void CFrameWorkObject::TryLoadComponentDll(ModuleFillEntry fill) {
 void CFrameWorkObject::FreeAllComponentDlls() {
   WBASELIB::WAutoLock guard(&m_registryLock);
   for (auto& module : m_modules) {
-    // Linked modules hold no library handle, so they are not asked.
-    if (module->GetHandle()) {
-      if (module->m_table.CanUnloadNow) module->m_table.CanUnloadNow();
-      module->Unload();
-    }
+    // Every module is asked, linked or loaded: asking is what lets it release what it
+    // took from this framework, so a later framework in the process starts it afresh.
+    // Only a module that was loaded has a library to close.
+    if (module->m_table.CanUnloadNow) module->m_table.CanUnloadNow();
+    if (module->GetHandle()) module->Unload();
     module.reset();
   }
   m_modules.clear();

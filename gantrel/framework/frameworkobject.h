@@ -74,6 +74,8 @@ class CFrameWorkObject final : public FRAMEWORKSDK::CFrameUnknown, public ICompo
 
   // Registers one module after checking its table and version; failures are logged.
   void TryLoadComponentDll(ModuleFillEntry fill);
+  // Asks every module whether it can unload (its chance to release), closes the
+  // libraries that were loaded, and empties the registry.
   void FreeAllComponentDlls();
 
   // Brings up the services in start-up order; S_OK at once when done before. A failed

@@ -209,13 +209,40 @@ TEST(Registry, ComponentMayCreateAnotherWhileBeingCreated) {
   EXPECT_EQ(ctx.created, 3);
 }
 
-TEST(Registry, FreeingModulesEmptiesTheRegistry) {
-  CFrameWorkObject registry;
-  registry.TryLoadComponentDll(ModuleA::Fill);
-  registry.FreeAllComponentDlls();
-  EXPECT_TRUE(Enumerate(registry, GUID{}).empty());
-  void* out = nullptr;
-  EXPECT_EQ(registry.CreateComponent(kA1, IID_IPart, nullptr, &out), E_FAIL);
+// Linked modules (no library handle) that note when they are asked to unload.
+std::vector<std::string> g_asked;
+template <const char* Name>
+HRESULT NotedCanUnloadNow() {
+  g_asked.push_back(Name);
+  return FrameCanUnloadNow();
+}
+template <typename Module, HRESULT (*CanUnload)()>
+HRESULT FillWithCanUnload(ModuleFunctionTable* table) {
+  const HRESULT hr = Module::Fill(table);
+  if (SUCCEEDED(hr)) table->CanUnloadNow = CanUnload;
+  return hr;
+}
+constexpr char kNameA[] = "A";
+constexpr char kNameB[] = "B";
+
+TEST(Registry, FreeingModulesAsksEachLinkedModuleOnceAndEmptiesTheRegistry) {
+  g_asked.clear();
+  {
+    CFrameWorkObject registry;
+    registry.TryLoadComponentDll(FillWithCanUnload<ModuleA, NotedCanUnloadNow<kNameA>>);
+    // A module without the entry is let go without being asked.
+    registry.TryLoadComponentDll(FillWithCanUnload<ModuleB, nullptr>);
+    registry.TryLoadComponentDll(FillWithCanUnload<ModuleB, NotedCanUnloadNow<kNameB>>);
+    ASSERT_EQ(Enumerate(registry, GUID{}).size(), 8u);
+    registry.FreeAllComponentDlls();
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(Enumerate(registry, GUID{}).empty());
+    void* out = nullptr;
+    EXPECT_EQ(registry.CreateComponent(kA1, IID_IPart, nullptr, &out), E_FAIL);
+    // Freed modules are not asked again, also not by the release the destructor runs.
+    registry.FreeAllComponentDlls();
+  }
+  EXPECT_EQ(g_asked, (std::vector<std::string>{"A", "B"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "gantrel/framework/framelog.h"
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/frameworkapp.h"
+#include "gantrel/framework/iconfigcenter.h"
 #include "tests/support/TempDir.h"
 
 using namespace frametest;
@@ -74,9 +75,13 @@ struct LoggedModule {
     FRAME_LOG("module %s filled.\n", Name);
     table->GetVersion = FrameGetModuleVersion;
     table->GetClassTable = GetClassTable;
-    table->CanUnloadNow = FrameCanUnloadNow;
+    table->CanUnloadNow = CanUnloadNow;
     table->CreateInstance = CreateInstance;
     return S_OK;
+  }
+  static HRESULT CanUnloadNow() {
+    FRAME_LOG("module %s asked to unload.\n", Name);
+    return FrameCanUnloadNow();
   }
 };
 
@@ -195,6 +200,9 @@ TEST_F(StartupModulesTest, TwoNamedModulesStartInTheirOrderAndGoWithTheFramework
                      "part 2 gone.",
                      "ReleaseFrameWork::Released network.",
                      "ReleaseFrameWork::cleared memory.",
+                     // Linked modules have no library to close, but are asked all the same.
+                     "module First asked to unload.",
+                     "module Second asked to unload.",
                      "ReleaseFrameWork::freed all components.",
                      "ReleaseFrameWork::released log center.",
                  }));
@@ -223,6 +231,81 @@ TEST_F(StartupModulesTest, AnEmptyListStartsEveryServiceAndNoModule) {
                      "ReleaseFrameWork::freed all components.",
                      "ReleaseFrameWork::released log center.",
                  }));
+}
+
+// A linked module that, like the video library, takes a framework service on its first
+// creation and keeps it until it is asked to unload; its part reads the value kept under
+// kRoundKey in that service.
+constexpr const char* kRoundKey = "test.module.round";
+constexpr CLSID kHolderPart = {0x4E, 0, 0, {0}};
+
+struct HoldingModule {
+  static inline IConfigCenter* held = nullptr;
+  static inline int setUps = 0;
+  static inline int asked = 0;
+
+  class CPart final : public IPart, public FRAMEWORKSDK::CFrameUnknown {
+   public:
+    CPart(IUnknown* outer, IComponentFactory* factory) : CFrameUnknown("HolderPart", outer, factory) {}
+    FRAME_DECLARE_IUNKNOWN()
+    int PartValue() override {
+      int64_t value = 0;
+      return held && held->GetInt64(kRoundKey, &value) ? int(value) : -1;
+    }
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override {
+      if (WBASELIB::IsEqualGuid(iid, IID_IPart)) return FrameGetInterface(static_cast<IPart*>(this), out);
+      return CFrameUnknown::NonDelegatingQueryInterface(iid, out);
+    }
+  };
+  static INonDelegatingUnknown* Create(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
+    *hr = S_OK;
+    return new CPart(outer, factory);
+  }
+  static inline const ComponentClassEntry kClasses[] = {{"HolderPart", &kHolderPart, nullptr, Create}};
+
+  static HRESULT GetClassTable(const ComponentClassEntry** table, uint32_t* count) {
+    *table = kClasses;
+    *count = 1;
+    return S_OK;
+  }
+  static HRESULT CreateInstance(REFCLSID clsid, REFIID iid, IUnknown* outer, IComponentFactory* factory, void** out) {
+    if (!held && factory && SUCCEEDED(factory->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&held))))
+      ++setUps;
+    return FrameCreateInstanceFromTable(clsid, iid, outer, factory, out, kClasses, 1);
+  }
+  static HRESULT CanUnloadNow() {
+    ++asked;
+    if (held) held->Release();
+    held = nullptr;
+    return FrameCanUnloadNow();
+  }
+  static HRESULT Fill(ModuleFunctionTable* table) {
+    if (!table || table->size != kComponentModuleTableSize) return E_FAIL;
+    table->GetVersion = FrameGetModuleVersion;
+    table->GetClassTable = GetClassTable;
+    table->CanUnloadNow = CanUnloadNow;
+    table->CreateInstance = CreateInstance;
+    return S_OK;
+  }
+};
+
+TEST_F(StartupModulesTest, ALinkedModuleLetsGoAtReleaseAndTheNextFrameworkSetsItUpAgain) {
+  HoldingModule::setUps = HoldingModule::asked = 0;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    Run({&HoldingModule::Fill}, [round](IComponentFactory* factory) {
+      IConfigCenter* config = nullptr;
+      ASSERT_EQ(factory->QueryInterface(IID_IConfigCenter, reinterpret_cast<void**>(&config)), S_OK);
+      config->Set(kRoundKey, std::to_string(round).c_str());
+      config->Release();
+      // Made twice: the module is set up on this framework once and reads its value.
+      EXPECT_EQ(MakePartValue(factory, kHolderPart), round);
+      EXPECT_EQ(MakePartValue(factory, kHolderPart), round);
+    });
+    EXPECT_EQ(HoldingModule::asked, round);
+    EXPECT_EQ(HoldingModule::setUps, round);
+    EXPECT_EQ(HoldingModule::held, nullptr);
+  }
 }
 
 }  // namespace

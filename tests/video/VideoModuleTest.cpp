@@ -157,10 +157,12 @@ TEST_F(VideoModule, SetsUpAgainUntilMarkedDoneAndAfterRelease) {
   EXPECT_EQ(WVideo_Initialize(nullptr, nullptr, &framework), 0);
   EXPECT_EQ(g_serviceRefs.load(), 2);
 
+  EXPECT_EQ(WVideo_GetFramework(), &framework);
   WVideo_Release();
   EXPECT_EQ(g_serviceRefs.load(), 0);
   EXPECT_EQ(WVideo_GetTimerManager(), nullptr);
   EXPECT_EQ(WVideo_GetConfigCenter(), nullptr);
+  EXPECT_EQ(WVideo_GetFramework(), nullptr) << "the released framework is not handed out";
   ASSERT_FALSE(g_loaderCenters.empty());
   EXPECT_EQ(g_loaderCenters.back(), nullptr) << "the loader's copy is cleared";
   EXPECT_EQ(g_loaderUnloads, 1);

@@ -38,8 +38,9 @@ TEST(VncMPModule, TheTableIsCheckedAndListsTheThreeComponents) {
 TEST(VncMPModule, TwoCreationsSetTheModuleUpOnce) {
   ModuleFunctionTable table = VmTable(kComponentModuleTableSize);
   ASSERT_EQ(vnchost::VncMPFillModuleTable(&table), S_OK);
+  // Another suite of this program may have set the module up on a framework of its own.
   const int before = vnchost::VncMPModuleSetUps();
-  EXPECT_LE(before, 1);
+  int afterFirst = -1;
   void* out = nullptr;
   EXPECT_NE(table.CreateInstance(CLSID_VncHostMP, IID_IVncHostMP, nullptr, nullptr, &out), S_OK)
       << "no owner: no component";
@@ -53,8 +54,11 @@ TEST(VncMPModule, TwoCreationsSetTheModuleUpOnce) {
     EXPECT_EQ(host->GetHostInfo(&config), S_OK);
     EXPECT_EQ(config.bAcceptPointerEvent, 0);
     host->Release();
+    if (i == 0) afterFirst = vnchost::VncMPModuleSetUps();
   }
-  EXPECT_EQ(vnchost::VncMPModuleSetUps(), 1);
+  EXPECT_LE(afterFirst, before + 1);
+  EXPECT_GE(afterFirst, 1);
+  EXPECT_EQ(vnchost::VncMPModuleSetUps(), afterFirst);
 }
 
 }  // namespace

@@ -76,6 +76,13 @@ void SetUpLocked(IComponentFactory* factory) {
 }
 
 HRESULT CanUnloadNow() {
+  {
+    // The framework asks as it is released: the video library lets go of its services,
+    // and the next creation sets the module up on the framework that makes it.
+    std::lock_guard<std::mutex> hold(g_setUpLock);
+    if (g_started) WVideo_Release();
+    g_started = false;
+  }
   const HRESULT busy = FrameCanUnloadNow();
   if (busy != S_OK) return busy;
   vnclog::VncModuleLogClose();
