@@ -19,6 +19,8 @@
 #include "tests/support/TextLogRecorder.h"
 #include "tests/support/UiFakes.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/support/UiLog.h"
@@ -125,6 +127,33 @@ TEST_F(DataContainerAdaptor, WithoutABundleConfigXmlNothingStarts) {
   EXPECT_EQ(adaptor->userMgr, nullptr);
   EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
   EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+}
+
+// The core refuses a data folder whose name is not UTF-8: the adaptor answers the core.
+TEST_F(DataContainerAdaptor, ACoreThatDoesNotStartAnswersNo) {
+  adaptor->str_localDirPath = DataFolder() + "/bad-\xff";
+  EXPECT_FALSE(adaptor->initDataContainer());
+  EXPECT_EQ(adaptor->config, nullptr);
+  EXPECT_EQ(adaptor->userMgr, nullptr);
+  EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
+  EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+}
+
+// A translation adaptor made before a new start of the container keeps no dangling
+// handle on the participant table that start replaced.
+TEST_F(DataContainerAdaptor, ATranslationAdaptorOutlivesTheUserTableOfAFormerStart) {
+  StartThroughAdaptor();
+  TranslateEngineAdaptor translate(nullptr, adaptor->userMgr, nullptr);
+  std::weak_ptr<UserMgrAdaptor> first = adaptor->userMgr;
+  adaptor->releaseDataContainer();
+  StartThroughAdaptor();
+  ASSERT_NE(adaptor->userMgr, nullptr);
+  EXPECT_TRUE(first.expired());
+  const uint64_t local = adaptor->userMgr->getLocalUserID();
+  translate.writeSetReceiveLanguageWithUserID(local, "en");
+  auto user = std::make_shared<RoomUserInfoObj>();
+  adaptor->userMgr->getLocalUser(user.get());
+  EXPECT_NE(user->strLanguage->utf8(), "en");
 }
 
 TEST_F(DataContainerAdaptor, TheAppStepFollowsTheConferenceState) {

@@ -19,7 +19,7 @@ std::shared_ptr<TranslateEngineAdaptor> TranslateEngineAdaptor::shared() {
     adaptor = std::make_shared<TranslateEngineAdaptor>(nullptr, nullptr, container->GetConfMsgProcessor());
   });
   adaptor->translateEngine = container->GetTranslateEngine();
-  adaptor->m_users = ConfDataContainerAdaptor::getInstance()->userMgr.get();
+  adaptor->m_users = ConfDataContainerAdaptor::getInstance()->userMgr;
   return adaptor;
 }
 
@@ -96,12 +96,12 @@ void TranslateEngineAdaptor::modifyAudioPauseStateWithUserID(uint64_t userId, ui
 }
 
 void TranslateEngineAdaptor::writeSetReceiveLanguageWithUserID(uint64_t userId, const std::string& language) {
-  if (m_users) {
+  if (const std::shared_ptr<UserMgrAdaptor> users = m_users.lock()) {
     auto local = std::make_shared<RoomUserInfoObj>();
-    m_users->getLocalUser(local.get());
+    users->getLocalUser(local.get());
     if (local->dwUserID == userId) {
       local->strLanguage = NSMutableString::make(language);
-      m_users->modifyUser(userId, local.get());
+      users->modifyUser(userId, local.get());
     }
   }
   if (m_writer) m_writer->WriteReceiveLanguage(uint32_t(userId), language.c_str());

@@ -24,9 +24,11 @@ class TranslateAudioInfoObj;
 class TranslateEngineAdaptor final : public NSObject {
  public:
   static std::shared_ptr<TranslateEngineAdaptor> shared();
-  // users: the participant table of the data container adaptor; writer: the room's
-  // command writer. Neither is owned.
-  TranslateEngineAdaptor(ITranslateEngine* engine, UserMgrAdaptor* users, IConfMsgWriter* writer)
+  // users: the participant table of the data container adaptor, not kept alive: a new
+  // start of the container replaces it, and the one that went is no longer used.
+  // writer: the room's command writer, not owned.
+  TranslateEngineAdaptor(ITranslateEngine* engine, const std::shared_ptr<UserMgrAdaptor>& users,
+                         IConfMsgWriter* writer)
       : translateEngine(engine), m_users(users), m_writer(writer) {}
 
   ITranslateEngine* translateEngine;
@@ -49,6 +51,6 @@ class TranslateEngineAdaptor final : public NSObject {
   void writeSetReceiveLanguageWithUserID(uint64_t userId, const std::string& language);
 
  private:
-  UserMgrAdaptor* m_users;
+  std::weak_ptr<UserMgrAdaptor> m_users;
   IConfMsgWriter* m_writer;
 };
