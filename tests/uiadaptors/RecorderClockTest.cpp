@@ -307,7 +307,7 @@ TEST_F(RecorderClock, AResizeWithoutADesktopShareRestartsTheRecording) {
   setenv("DISPLAY", nested.display().c_str(), 1);
   ASSERT_EQ(adaptor->startRecord(), 1);
   TakeCalls();
-  ASSERT_TRUE(NSRunLoop::runUntil([] { return platform::DisplaySizeWatch::IsReading(); }, 10000));
+  EXPECT_TRUE(NSRunLoop::runUntil([] { return platform::DisplaySizeWatch::IsReading(); }, 10000));
   ASSERT_TRUE(nested.Resize(800, 600));
   Calls calls;
   EXPECT_TRUE(NSRunLoop::runUntil(

@@ -183,6 +183,8 @@ void ConfRecorderAdaptor::showClock() {
 
 void ConfRecorderAdaptor::onDisplaySize() {
   if (!m_isRecording) return;
+  // The display stays watched through the restart: its thread is not stopped and begun again.
+  const platform::DisplaySizeWatch keep;
   stopRecord();
   if (startRecord() != kRecording) recordingEnded();
 }
