@@ -80,6 +80,14 @@ class DataContainerAdaptor : public containertest::ContainerFixture {
     meetingcore::SetCoreLog(nullptr);
   }
   void StartThroughAdaptor() { ASSERT_TRUE(adaptor->initDataContainer()); }
+  // NO, no handle set, no framework and nothing installed in the services.
+  void ExpectNoStart() {
+    EXPECT_FALSE(adaptor->initDataContainer());
+    EXPECT_EQ(adaptor->config, nullptr);
+    EXPECT_EQ(adaptor->userMgr, nullptr);
+    EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
+    EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+  }
   IConfConfig* Config() { return m_container->GetConfConfig(); }
   std::string ConfigData() {
     std::string path;
@@ -122,21 +130,13 @@ TEST_F(DataContainerAdaptor, StartsFromTheBundlesConfigXmlAndInstallsItselfInThe
 TEST_F(DataContainerAdaptor, WithoutABundleConfigXmlNothingStarts) {
   testsupport::TempDir empty;
   setenv("CORVA_UI_RESOURCES", empty.path().c_str(), 1);
-  EXPECT_FALSE(adaptor->initDataContainer());
-  EXPECT_EQ(adaptor->config, nullptr);
-  EXPECT_EQ(adaptor->userMgr, nullptr);
-  EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
-  EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+  ExpectNoStart();
 }
 
 // The core refuses a data folder whose name is not UTF-8: the adaptor answers the core.
 TEST_F(DataContainerAdaptor, ACoreThatDoesNotStartAnswersNo) {
   adaptor->str_localDirPath = DataFolder() + "/bad-\xff";
-  EXPECT_FALSE(adaptor->initDataContainer());
-  EXPECT_EQ(adaptor->config, nullptr);
-  EXPECT_EQ(adaptor->userMgr, nullptr);
-  EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
-  EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+  ExpectNoStart();
 }
 
 // A translation adaptor made before a new start of the container keeps no dangling
