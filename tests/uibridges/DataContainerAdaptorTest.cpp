@@ -14,6 +14,8 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/TranslateEngine.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
@@ -139,6 +141,24 @@ TEST_F(DataContainerAdaptor, ACoreThatDoesNotStartAnswersNo) {
   ExpectNoStart();
 }
 
+// A second start without a release starts nothing: NO, the first start's handles kept,
+// and the running configuration not read again from the bundle.
+TEST_F(DataContainerAdaptor, ASecondStartWithoutAReleaseChangesNothing) {
+  StartThroughAdaptor();
+  const auto config = adaptor->config;
+  const auto users = adaptor->userMgr;
+  ClientConfig client;
+  m_container->GetClientConfig(&client);
+  client.strProductID = "changed-while-running";
+  Config()->SetClientConfig(client);
+  EXPECT_FALSE(adaptor->initDataContainer());
+  EXPECT_EQ(adaptor->config, config);
+  EXPECT_EQ(adaptor->userMgr, users);
+  EXPECT_EQ(UiServices::meetingDataStore(), adaptor.get());
+  m_container->GetClientConfig(&client);
+  EXPECT_EQ(client.strProductID, "changed-while-running");
+}
+
 // A translation adaptor made before a new start of the container keeps no dangling
 // handle on the participant table that start replaced.
 TEST_F(DataContainerAdaptor, ATranslationAdaptorOutlivesTheUserTableOfAFormerStart) {
@@ -154,6 +174,39 @@ TEST_F(DataContainerAdaptor, ATranslationAdaptorOutlivesTheUserTableOfAFormerSta
   auto user = std::make_shared<RoomUserInfoObj>();
   adaptor->userMgr->getLocalUser(user.get());
   EXPECT_NE(user->strLanguage->utf8(), "en");
+}
+
+// The container deletes its translation engine when it is released (and swaps it on
+// group-room moves): a translation adaptor held across that reads the current engine,
+// never the one that went.
+TEST_F(DataContainerAdaptor, ATranslationAdaptorHeldAcrossAReleaseUsesTheCurrentEngine) {
+  StartThroughAdaptor();
+  const auto interpreting = [](uint32_t userId) {
+    auto table = std::make_shared<TranslateTable>();
+    TranslateLanguageInfo channel;
+    channel.strSrcCode = "en";
+    channel.strDstCode = "fr";
+    table->emplace(userId, channel);
+    return table;
+  };
+  m_container->UpdateTranslateInfo(interpreting(4002), true);
+  CConfDataContainer* container = m_container.get();
+  TranslateEngineAdaptor translate([container] { return container->GetTranslateEngine(); }, adaptor->userMgr,
+                                   nullptr);
+  ASSERT_NE(translate.translateEngine(), nullptr);
+  EXPECT_TRUE(translate.isTranslateUser(4002));
+  adaptor->releaseDataContainer();
+  ASSERT_EQ(m_container->GetTranslateEngine(), nullptr);
+  EXPECT_EQ(translate.translateEngine(), nullptr);
+  EXPECT_FALSE(translate.isTranslateUser(4002));
+  EXPECT_FALSE(translate.isTranslateEngineeCompleted());
+  EXPECT_EQ(translate.getTranslateMap(), nullptr);
+  EXPECT_EQ(translate.getTranslateLanguageList()->count(), 0u);
+  // The next start's engine is the one answered.
+  StartThroughAdaptor();
+  m_container->UpdateTranslateInfo(interpreting(4003), true);
+  EXPECT_FALSE(translate.isTranslateUser(4002));
+  EXPECT_TRUE(translate.isTranslateUser(4003));
 }
 
 TEST_F(DataContainerAdaptor, TheAppStepFollowsTheConferenceState) {

@@ -693,8 +693,9 @@ TEST_F(MeetingAdaptor, TheReceiveLanguageGoesToTheRoomWithOrWithoutAnEngine) {
       container->UpdateTranslateInfo(table, true);
       ASSERT_NE(container->GetTranslateEngine(), nullptr);
     }
-    TranslateEngineAdaptor translate(container->GetTranslateEngine(), users, container->GetConfMsgProcessor());
-    EXPECT_EQ(translate.translateEngine != nullptr, withEngine);
+    TranslateEngineAdaptor translate([this] { return container->GetTranslateEngine(); }, users,
+                                     container->GetConfMsgProcessor());
+    EXPECT_EQ(translate.translateEngine() != nullptr, withEngine);
     const char* mine = withEngine ? "de" : "en";
     const auto sent = Sent([&] { translate.writeSetReceiveLanguageWithUserID(self, mine); });
     EXPECT_EQ(sent, (std::vector<std::string>{"<cmd id=\"6540\"><UserID val=\"" + std::to_string(self) +

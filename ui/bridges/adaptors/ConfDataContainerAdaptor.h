@@ -38,7 +38,8 @@ class ConfDataContainerAdaptor final : public NSObject, public IAppLanguageStore
   CConfDataContainer* container() const { return m_container; }
 
   // Life of the container. NO, and nothing started, without a bundle config.xml; NO,
-  // setting no handle, when the configuration does not load or the core does not start.
+  // setting no handle, when the configuration does not load or the core does not start;
+  // NO, changing nothing, while the container is already started.
   bool initDataContainer();
   void releaseDataContainer();
   void destroyComponent();
