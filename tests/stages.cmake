@@ -470,7 +470,8 @@ corva_stages(uiadaptors_tests
   TSAN AudioSink.FourThreadsDeliverWhileTheReceiverIsReplacedAndReleased RecorderClock.*
   # A live X server resized by xrandr, all other processes: the seam's cases of the same
   # listener run under ASan.
-  NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording)
+  NOASAN RecorderClock.AnXServerResizedByXrandrRestartsTheRecording
+         RecorderClock.AResizeWithoutADesktopShareRestartsTheRecording)
 
 corva_stages(uigallery_tests
   # The tool tip comes up after its 1 s delay on the real clock; the button's click

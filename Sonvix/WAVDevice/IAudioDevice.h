@@ -14,6 +14,7 @@
 
 #include "Sonvix/WAVDevice/AVPlayInterfaces.h"
 #include "Sonvix/WAVDevice/IAudioEncSource.h"
+#include "Sonvix/waudio/AudioParamIds.h"
 #include "Sonvix/waudiofilter/PcmFormat.h"
 #include "gantrel/framework/frameunknown.h"
 
@@ -24,17 +25,6 @@ inline constexpr CLSID CLSID_AudioDevice = {
     0xF0645FDB, 0xA8E3, 0x45BD, {0x8C, 0x1A, 0x54, 0x23, 0x7A, 0x1F, 0x6E, 0xBF}};
 // DC26810D-D3CC-48BF-94BB-E56B7FAE58BA
 inline constexpr IID IID_IAudioDevice = {0xDC26810D, 0xD3CC, 0x48BF, {0x94, 0xBB, 0xE5, 0x6B, 0x7F, 0xAE, 0x58, 0xBA}};
-
-// Parameter ids of SetParam; 4103 takes one byte, the others four.
-enum AudioDeviceParamId : uint32_t {
-  kAudioParamAec = 4097,
-  kAudioParamAns = 4098,
-  kAudioParamVad = 4099,
-  kAudioParamAgc = 4100,
-  kAudioParamEncoderId = 4102,
-  kAudioParamAutoCapVolume = 4103,
-  kAudioParamHowlDetect = 4130,
-};
 
 // Bytes of a device description: 256 wide characters, the name leading.
 constexpr uint32_t kAudioDeviceInfoBytes = 1024;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/waudio/AudioParamIds.h"
 #include "Sonvix/waudio/RealAudioManager.h"
 #include "base/WClock.h"
 #include "media_processor/audio_device/AudioLib.h"
@@ -18,26 +20,12 @@ namespace av_device {
 namespace {
 
 constexpr HRESULT kNotWithPlugin = HRESULT(0x80004001u);
-constexpr uint32_t kParamAec = 4097;
-constexpr uint32_t kParamCapVolumeAuto = 4103;
-constexpr uint32_t kParamCapVolume = 4106;
-constexpr uint32_t kParamPlayVolume = 4107;
-constexpr uint32_t kParamCapMute = 4108;
-constexpr uint32_t kParamPlayMute = 4109;
-constexpr uint32_t kParamSysCapVolume = 4110;
-constexpr uint32_t kParamSysPlayVolume = 4111;
-constexpr uint32_t kParamSysCapMute = 4112;
-constexpr uint32_t kParamSysPlayMute = 4113;
-constexpr uint32_t kParamInputType = 4114;
-constexpr uint32_t kParamLoopbackRef = 4120;
-constexpr uint32_t kParamStatistic = 4128;
-constexpr uint32_t kParamFarEndRef = 4129;
-constexpr uint32_t kParamHowlDetect = 4130;
 constexpr uint32_t kUidBytes = 256;
 
 // Replayed after a device change, in this order.
-constexpr uint32_t kSavedIds[9] = {4097, 4098, 4099, 4100, kParamFarEndRef, kParamCapVolumeAuto, kParamLoopbackRef,
-                                   kParamCapMute, kParamPlayMute};
+constexpr uint32_t kSavedIds[9] = {kAudioParamAec,         kAudioParamAns,        kAudioParamVad,
+                                   kAudioParamAgc,         kAudioParamFarEndRef,  kAudioParamAutoCapVolume,
+                                   kAudioParamLoopbackRef, kAudioParamCapMute,    kAudioParamPlayMute};
 
 int SavedSlot(uint32_t id) {
   const auto* at = std::find(std::begin(kSavedIds), std::end(kSavedIds), id);
@@ -45,8 +33,8 @@ int SavedSlot(uint32_t id) {
 }
 
 bool IsSwitchParam(uint32_t id) {
-  return (id >= kParamAec && id <= 4100) || id == kParamCapVolumeAuto || id == kParamLoopbackRef ||
-         id == kParamFarEndRef;
+  return (id >= kAudioParamAec && id <= kAudioParamAgc) || id == kAudioParamAutoCapVolume ||
+         id == kAudioParamLoopbackRef || id == kAudioParamFarEndRef;
 }
 
 bool SameDevice(const AudioDevEntry& a, const AudioDevEntry& b) {
@@ -112,8 +100,8 @@ CNormalSpeexEngine::CNormalSpeexEngine(IUnknown* outer, IComponentFactory* facto
              WBASELIB::WGetTickCount());
   if (!platform::audio::GetAudioBackend()) platform::audio::SetAudioBackend(std::make_shared<platform::audio::AlsaBackend>());
   ResetSavedParams();
-  m_saved[SavedSlot(kParamCapMute)].store(0);
-  m_saved[SavedSlot(kParamPlayMute)].store(0);
+  m_saved[SavedSlot(kAudioParamCapMute)].store(0);
+  m_saved[SavedSlot(kAudioParamPlayMute)].store(0);
   // Only the device lists: the audio units open with Initialize.
   CreateManager("NormalSpeexEngine: Construction WAudio_Create Failed.\n");
   ENGINE_LOG("Construction NormalSpeexEngine");
@@ -140,8 +128,8 @@ void CNormalSpeexEngine::CreateManager(const char* failureLog) {
 
 void CNormalSpeexEngine::ResetSavedParams() {
   for (uint32_t id : kSavedIds) {
-    if (id == kParamCapMute || id == kParamPlayMute) continue;
-    m_saved[SavedSlot(id)].store(id == kParamFarEndRef ? 1 : 0);
+    if (id == kAudioParamCapMute || id == kAudioParamPlayMute) continue;
+    m_saved[SavedSlot(id)].store(id == kAudioParamFarEndRef ? 1 : 0);
   }
 }
 
@@ -288,7 +276,7 @@ HRESULT CNormalSpeexEngine::StopPlay() {
 HRESULT CNormalSpeexEngine::SetParam(uint32_t id, const void* value, uint32_t size) {
   if (value == nullptr) return E_POINTER;
   if (m_sourceMode.load() == 1) return S_OK;
-  if (id == kParamHowlDetect) {
+  if (id == kAudioParamHowlDetect) {
     int32_t v = 0;
     std::memcpy(&v, value, std::min<uint32_t>(size, 4));
     m_howlDetect.store(static_cast<int8_t>(v & 0xFF));
@@ -308,20 +296,20 @@ HRESULT CNormalSpeexEngine::SetParam(uint32_t id, const void* value, uint32_t si
 HRESULT CNormalSpeexEngine::GetParam(uint32_t id, void* out, uint32_t size) {
   if (out == nullptr) return E_POINTER;
   if (m_sourceMode.load() == 1) return S_OK;
-  if (id < kParamAec || id > kParamHowlDetect) return E_FAIL;
-  if (id == kParamHowlDetect) {
+  if (id < kAudioParamAec || id > kAudioParamHowlDetect) return E_FAIL;
+  if (id == kAudioParamHowlDetect) {
     const int32_t v = m_howlDetect.load();
     std::memcpy(out, &v, std::min<uint32_t>(size, 4));
     return S_OK;
   }
-  if (!IsSwitchParam(id) && id != kParamStatistic) return E_FAIL;
+  if (!IsSwitchParam(id) && id != kAudioParamStatistic) return E_FAIL;
   return WAudio_GetParam(m_manager.load(), id, out, size) ? S_OK : E_FAIL;
 }
 
 HRESULT CNormalSpeexEngine::SetCapVolume(uint32_t volume) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
   const int32_t v = static_cast<int32_t>(volume);
-  return WAudio_SetParam(m_manager.load(), kParamCapVolume, &v, 4) ? S_OK : E_FAIL;
+  return WAudio_SetParam(m_manager.load(), kAudioParamCapVolume, &v, 4) ? S_OK : E_FAIL;
 }
 
 HRESULT CNormalSpeexEngine::ReadVolume(uint32_t id, bool noManagerFails, uint32_t* volume, uint32_t* maximum,
@@ -341,12 +329,12 @@ HRESULT CNormalSpeexEngine::ReadVolume(uint32_t id, bool noManagerFails, uint32_
 
 HRESULT CNormalSpeexEngine::GetCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
-  return ReadVolume(kParamCapVolume, false, volume, maximum, minimum);
+  return ReadVolume(kAudioParamCapVolume, false, volume, maximum, minimum);
 }
 
 HRESULT CNormalSpeexEngine::GetSysCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) {
   if (m_sourceMode.load() == 1) return GetCapVolume(volume, maximum, minimum);
-  ReadVolume(kParamSysCapVolume, false, volume, maximum, minimum);
+  ReadVolume(kAudioParamSysCapVolume, false, volume, maximum, minimum);
   return S_OK;
 }
 
@@ -354,16 +342,16 @@ HRESULT CNormalSpeexEngine::SetPlayVolume(uint32_t volume) {
   WAudioHandle manager = m_manager.load();
   if (manager == nullptr) return S_OK;
   const int32_t v = static_cast<int32_t>(volume);
-  return WAudio_SetParam(manager, kParamPlayVolume, &v, 4) ? S_OK : E_FAIL;
+  return WAudio_SetParam(manager, kAudioParamPlayVolume, &v, 4) ? S_OK : E_FAIL;
 }
 
 HRESULT CNormalSpeexEngine::GetPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) {
-  return ReadVolume(kParamPlayVolume, false, volume, maximum, minimum);
+  return ReadVolume(kAudioParamPlayVolume, false, volume, maximum, minimum);
 }
 
 HRESULT CNormalSpeexEngine::GetSysPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) {
   if (m_sourceMode.load() == 1) return GetPlayVolume(volume, maximum, minimum);
-  ReadVolume(kParamSysPlayVolume, false, volume, maximum, minimum);
+  ReadVolume(kAudioParamSysPlayVolume, false, volume, maximum, minimum);
   return S_OK;
 }
 
@@ -379,48 +367,48 @@ HRESULT CNormalSpeexEngine::ReadMute(uint32_t id, uint8_t* mute) {
 HRESULT CNormalSpeexEngine::SetCapMute(uint8_t mute) {
   ENGINE_LOG("SetCapMute %d", mute);
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
-  SaveParam(kParamCapMute, mute);
+  SaveParam(kAudioParamCapMute, mute);
   const int32_t v = mute;
-  return WAudio_SetParam(m_manager.load(), kParamCapMute, &v, 4) ? S_OK : E_FAIL;
+  return WAudio_SetParam(m_manager.load(), kAudioParamCapMute, &v, 4) ? S_OK : E_FAIL;
 }
 
 HRESULT CNormalSpeexEngine::GetCapMute(uint8_t* mute) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
-  return ReadMute(kParamCapMute, mute);
+  return ReadMute(kAudioParamCapMute, mute);
 }
 
 HRESULT CNormalSpeexEngine::GetSysCapMute(uint8_t* mute) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
-  return ReadMute(kParamSysCapMute, mute);
+  return ReadMute(kAudioParamSysCapMute, mute);
 }
 
 HRESULT CNormalSpeexEngine::SetPlayMute(uint8_t mute) {
   ENGINE_LOG("SetPlayMute %d", mute);
-  SaveParam(kParamPlayMute, mute);
+  SaveParam(kAudioParamPlayMute, mute);
   const int32_t v = mute;
-  return WAudio_SetParam(m_manager.load(), kParamPlayMute, &v, 4) ? S_OK : E_FAIL;
+  return WAudio_SetParam(m_manager.load(), kAudioParamPlayMute, &v, 4) ? S_OK : E_FAIL;
 }
 
-HRESULT CNormalSpeexEngine::GetPlayMute(uint8_t* mute) { return ReadMute(kParamPlayMute, mute); }
+HRESULT CNormalSpeexEngine::GetPlayMute(uint8_t* mute) { return ReadMute(kAudioParamPlayMute, mute); }
 
 HRESULT CNormalSpeexEngine::GetSysPlayMute(uint8_t* mute) {
-  return ReadMute(m_sourceMode.load() == 1 ? kParamPlayMute : kParamSysPlayMute, mute);
+  return ReadMute(m_sourceMode.load() == 1 ? kAudioParamPlayMute : kAudioParamSysPlayMute, mute);
 }
 
 HRESULT CNormalSpeexEngine::SetCapInputType(int32_t type) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
-  return WAudio_SetParam(m_manager.load(), kParamInputType, &type, 4) ? S_OK : E_FAIL;
+  return WAudio_SetParam(m_manager.load(), kAudioParamInputType, &type, 4) ? S_OK : E_FAIL;
 }
 
 HRESULT CNormalSpeexEngine::GetCapInputType(int32_t* type) {
   if (m_sourceMode.load() == 1) return kNotWithPlugin;
   if (type == nullptr) return E_POINTER;
-  return WAudio_GetParam(m_manager.load(), kParamInputType, type, 4) ? S_OK : E_FAIL;
+  return WAudio_GetParam(m_manager.load(), kAudioParamInputType, type, 4) ? S_OK : E_FAIL;
 }
 
 bool CNormalSpeexEngine::IsParamSupported(uint32_t id) {
   if (m_sourceMode.load() == 1) return false;
-  return IsSwitchParam(id) || id == kParamHowlDetect;
+  return IsSwitchParam(id) || id == kAudioParamHowlDetect;
 }
 
 HRESULT CNormalSpeexEngine::StartDelayDetect(const char* file, uint32_t length) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Sonvix/waudio/AudioParamIds.h"
 #include "Sonvix/waudio/VolumeMac.h"
 #include "Sonvix/waudio/WAudioModule.h"
 #include "Sonvix/waudio/webrtc/WebRTCAECProcessor.h"
@@ -14,21 +15,6 @@ namespace waudio {
 
 namespace {
 
-constexpr uint32_t kParamAec = 4097;
-constexpr uint32_t kParamAns = 4098;
-constexpr uint32_t kParamVad = 4099;
-constexpr uint32_t kParamAgc = 4100;
-constexpr uint32_t kParamCapVolumeAuto = 4103;
-constexpr uint32_t kParamCapVolume = 4106;
-constexpr uint32_t kParamPlayVolume = 4107;
-constexpr uint32_t kParamCapMute = 4108;
-constexpr uint32_t kParamPlayMute = 4109;
-constexpr uint32_t kParamSysCapVolume = 4110;
-constexpr uint32_t kParamSysPlayMute = 4113;
-constexpr uint32_t kParamInputType = 4114;
-constexpr uint32_t kParamLoopbackRef = 4120;
-constexpr uint32_t kParamAecStatistic = 4128;
-constexpr uint32_t kParamFarEndRef = 4129;
 constexpr int32_t kStatisticInvalidPointer = static_cast<int32_t>(0x80004005);
 
 int64_t ConfigInt(const char* key, int64_t fallback) {
@@ -526,38 +512,38 @@ bool CAudioManagerBase::SetParam(uint32_t id, const void* value, uint32_t size) 
   WBASELIB::WAutoLock control(&m_lock);
   IAECControl* aec = m_aecControl;
   switch (id) {
-    case kParamAec:
+    case kAudioParamAec:
       if (aec != nullptr) aec->SetAEC(v);
       return true;
-    case kParamAns:
+    case kAudioParamAns:
       if (aec != nullptr) aec->SetANS(v);
       return true;
-    case kParamVad:
+    case kAudioParamVad:
       if (aec != nullptr) aec->SetVAD(v);
       return true;
-    case kParamAgc:
+    case kAudioParamAgc:
       if (aec != nullptr) aec->SetAGC(v);
       return true;
-    case kParamCapVolumeAuto:
+    case kAudioParamAutoCapVolume:
       if (aec != nullptr) aec->SetCapVolumeAutoAdjust(v);
       return true;
-    case kParamCapVolume:
+    case kAudioParamCapVolume:
       return m_volume != nullptr && m_volume->SetMicrophoneVolume(static_cast<uint32_t>(v) * 65535u / 100u) == 1;
-    case kParamPlayVolume:
+    case kAudioParamPlayVolume:
       return m_volume != nullptr && m_volume->SetSpeakerVolume(static_cast<uint32_t>(v) * 65535u / 100u) == 1;
-    case kParamCapMute:
+    case kAudioParamCapMute:
       m_capMute.store((v & 0xFF) != 0);
       return true;
-    case kParamPlayMute:
+    case kAudioParamPlayMute:
       m_playMute.store((v & 0xFF) != 0);
       return true;
-    case kParamInputType:
+    case kAudioParamInputType:
       return m_volume != nullptr && m_volume->SelectInputByType(v) == 1;
-    case kParamLoopbackRef:
+    case kAudioParamLoopbackRef:
       WAUDIO_LOG("SetParam AUDIO_PARAM_LOOPBACK_REF [%d]", v);
       SetLoopbackRef(v != 0);
       return true;
-    case kParamFarEndRef:
+    case kAudioParamFarEndRef:
       m_farRef.store(v != 0);
       return true;
     default:
@@ -567,7 +553,7 @@ bool CAudioManagerBase::SetParam(uint32_t id, const void* value, uint32_t size) 
 
 bool CAudioManagerBase::GetParam(uint32_t id, void* out, uint32_t size) {
   if (out == nullptr) return false;
-  if (id == kParamAecStatistic) {
+  if (id == kAudioParamStatistic) {
     if (size != 8) return false;
     WBASELIB::WAutoLock control(&m_lock);
     const int64_t statistic = m_ownedAec ? m_ownedAec->GetStatistic() : 0;
@@ -575,49 +561,49 @@ bool CAudioManagerBase::GetParam(uint32_t id, void* out, uint32_t size) {
     return true;
   }
   if (size != 4) return false;
-  if (id >= kParamSysCapVolume && id <= kParamSysPlayMute) id -= 4;
+  if (id >= kAudioParamSysCapVolume && id <= kAudioParamSysPlayMute) id -= 4;
   WBASELIB::WAutoLock control(&m_lock);
   IAECControl* aec = m_aecControl;
   int32_t v = 0;
   bool ok = true;
   switch (id) {
-    case kParamAec:
+    case kAudioParamAec:
       v = aec != nullptr ? aec->GetAEC() : 0;
       break;
-    case kParamAns:
+    case kAudioParamAns:
       v = aec != nullptr ? aec->GetANS() : 0;
       break;
-    case kParamVad:
+    case kAudioParamVad:
       v = aec != nullptr ? aec->GetVAD() : 0;
       break;
-    case kParamAgc:
+    case kAudioParamAgc:
       v = aec != nullptr ? aec->GetAGC() : 0;
       break;
-    case kParamCapVolumeAuto:
+    case kAudioParamAutoCapVolume:
       v = aec != nullptr ? aec->GetCapVolumeAutoAdjust() : 0;
       break;
-    case kParamCapVolume:
-    case kParamPlayVolume: {
+    case kAudioParamCapVolume:
+    case kAudioParamPlayVolume: {
       if (m_volume == nullptr) return false;
       uint32_t raw = 0;
-      ok = (id == kParamCapVolume ? m_volume->MicrophoneVolume(&raw) : m_volume->SpeakerVolume(&raw)) == 1;
+      ok = (id == kAudioParamCapVolume ? m_volume->MicrophoneVolume(&raw) : m_volume->SpeakerVolume(&raw)) == 1;
       v = static_cast<int32_t>(RawToPercent(raw));
       break;
     }
-    case kParamCapMute:
+    case kAudioParamCapMute:
       v = m_capMute.load() ? 1 : 0;
       break;
-    case kParamPlayMute:
+    case kAudioParamPlayMute:
       v = m_playMute.load() ? 1 : 0;
       break;
-    case kParamInputType:
+    case kAudioParamInputType:
       if (m_volume == nullptr) return false;
       ok = m_volume->GetInputType(&v) == 1;
       break;
-    case kParamLoopbackRef:
+    case kAudioParamLoopbackRef:
       v = m_loopbackRef.load() ? 1 : 0;
       break;
-    case kParamFarEndRef:
+    case kAudioParamFarEndRef:
       v = m_farRef.load() ? 1 : 0;
       break;
     default:

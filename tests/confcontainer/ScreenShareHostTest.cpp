@@ -27,6 +27,7 @@
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpBusinesses.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
+#include "tests/support/AccessConnectionDouble.h"
 #include "clientcommon/meetingcore/CommonMsgHandler.h"
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/MsgMgr.h"
@@ -56,7 +57,6 @@ constexpr uint32_t kLocalUser = 5001;
 constexpr uint32_t kCheckCode = 0xC0DE0042;
 constexpr uint32_t kWaitMs = 20000;
 constexpr int kWidth = 320, kHeight = 240;
-constexpr HRESULT kNotImplemented = HRESULT(0x80004001u);
 const char* const kStreamId = "vnc-5001-0";
 const std::string kVersion = "RFB 003.008\n";
 
@@ -96,42 +96,9 @@ class AccessStreams final : public IJwpAv {
 
 // An access connection to an access point (server type 2) that is already there: the
 // media processor asks it for its stream business and its media application id.
-class AccessConnection final : public sonvix::IJwpConnection {
+class AccessConnection final : public testsupport::AccessConnectionDouble {
  public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  HRESULT AddListener(sonvix::IJwpConnectionListener*) override { return S_OK; }
-  HRESULT RemoveListener(sonvix::IJwpConnectionListener*) override { return S_OK; }
-  HRESULT Login(const char*, sonvix::IJwpHttpClient*, const char*, const char*, const char*, const char*, const char*,
-                const char*, const char*, bool, bool) override {
-    return kNotImplemented;
-  }
-  HRESULT LoginOldGw(const char*, const char*, uint32_t, uint16_t, const char*) override { return kNotImplemented; }
-  HRESULT Logout() override { return S_OK; }
-  int32_t GetStatus() override { return 0; }
-  int32_t GetServerType() override { return 2; }
-  WBASELIB::TStringBase<char> GetServerAddr() override { return {}; }
-  WBASELIB::TStringBase<char> GetAppId() override { return "app"; }
-  WBASELIB::TStringBase<char> GetUserId() override { return "5001"; }
-  WBASELIB::TStringBase<char> GetGroupId() override { return "group"; }
-  uint16_t GetSessionAppId() override { return kStreamApp; }
-  WBASELIB::TStringBase<char> GetMixerUserId() override { return {}; }
-  WBASELIB::TStringBase<char> GetDeviceId() override { return {}; }
-  int32_t JoinGroup(const char*) override { return 0; }
-  HRESULT LeaveGroup() override { return S_OK; }
-  HRESULT AddBusiness(sonvix::IJwpBusinessBase*) override { return S_OK; }
-  HRESULT RemoveBusiness(sonvix::IJwpBusinessBase*) override { return S_OK; }
-  HRESULT QueryBusiness(REFIID iid, void** out) override {
-    if (!out || std::memcmp(&iid, &IID_IJwpAv, sizeof(IID)) != 0) return kNotImplemented;
-    *out = static_cast<IJwpAv*>(&streams);
-    return S_OK;
-  }
-  HRESULT SendBusinessData(const rapidjson::Document&) override { return S_OK; }
-  HRESULT SendProtocol(const uint8_t*, uint32_t) override { return S_OK; }
-  HRESULT PreLogin(const char*, sonvix::IJwpHttpClient*, const char*, const char*, const char*) override {
-    return kNotImplemented;
-  }
+  AccessConnection() : AccessConnectionDouble(&streams, {"app", "5001", "group", kStreamApp, S_OK}) {}
 
   AccessStreams streams;
 };

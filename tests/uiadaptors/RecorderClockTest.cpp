@@ -1,6 +1,8 @@
-// The recording clock of ConfRecorderAdaptor on the virtual clock: a tick a second, a
-// new file every two hours, pause and restore, the label after a stop, and the restart
-// when the display changes size (through the notice's seam, and once live on Xvfb).
+// The recording clock of ConfRecorderAdaptor on the virtual clock, over the real
+// container's recorder and the fake kit's screen recorder: a tick a second, a new file
+// every two hours, pause and restore, the label after a stop, a start the recorder
+// refuses, and the restart when the display changes size (through the notice's seam, and
+// live on Xvfb with and without a desktop share reading the notice).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,49 +12,56 @@
 #include <thread>
 #include <vector>
 
+#include "clientcommon/meetingcore/ConfConfig.h"
+#include "clientcommon/meetingcore/CoreLog.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
+#include "clientcommon/meetingcore/UserConfigRecords.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/screen/DisplayChange.h"
+#include "platform/screen/DisplaySizeWatch.h"
 #include "platform/screen/ScreenDamage.h"
+#include "tests/confcontainer/ContainerFixture.h"
+#include "tests/support/FakeComponents.h"
+#include "tests/support/TextLogRecorder.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/wvncdesktop/DesktopXPeers.h"
 #include "ui/bridges/adaptors/ConfRecorderAdaptor.h"
 
 namespace recorderclock {
 
-// The container's recorder as far as the adaptor drives it: keeps each call.
-class CallKeepingRecorder final : public IConfRecorder {
- public:
-  int32_t StartRecord() override {
-    calls.push_back("start");
-    return 1;
-  }
-  void StopRecord() override { calls.push_back("stop"); }
-  void PauseRecord() override { calls.push_back("pause"); }
-  void ResumeRecord() override { calls.push_back("resume"); }
-  uint32_t GetRecordState() override { return 0; }
-  void Reserved1() override {}
-  void SetLocalAudioState(bool) override {}
-  void Reserved2() override {}
-  bool UpdateRecordStream(uint32_t, uint8_t, uint8_t, bool, uint32_t) override { return false; }
-  std::string GetRecordFilePath() override { return {}; }
-  uint64_t GetRecordTime() override { return 0; }
-  void SetMixFlag(bool) override {}
-
-  std::vector<std::string> calls;
-};
-
-class RecorderClock : public ::testing::Test {
+class RecorderClock : public containertest::ContainerFixture {
  protected:
   void SetUp() override {
+    // The seam alone reports sizes here; a live case sets its own display.
+    const char* display = std::getenv("DISPLAY");
+    m_hadDisplay = display != nullptr;
+    if (display) m_savedDisplay = display;
+    unsetenv("DISPLAY");
+    meetingcore::SetCoreLog(&coreLog);
+    ContainerFixture::SetUp();
+    Start();
+    ASSERT_TRUE(m_container->CreateComponent());
+    m_container->UpdateAudioDevice();
+    ASSERT_TRUE(m_container->InitRecordComponent());
+    // Audio only, into the home folder: no screen is needed to record.
+    RecordParam param;
+    param.nRecordType = 4;
+    param.strRecordPath = m_home / "rec";
+    m_container->GetConfConfig()->WriteRecordParam(param);
+    kit.Trace().Clear();
     platform::SetDisplaySizeBaseline(640, 480);
-    adaptor = std::make_shared<ConfRecorderAdaptor>(&recorder, nullptr);
+    adaptor = std::make_shared<ConfRecorderAdaptor>(m_container->GetConfRecorder(), m_container->GetConfConfig());
     label = NSTextField::make();
     adaptor->setTimerLabel(label);
+    adaptor->setRecordingEndedHandler([this] { ++ended; });
   }
   void TearDown() override {
     adaptor.reset();
     NSRunLoop::runUntilIdle();
+    if (m_container) m_container->DestroyComponent();
+    ContainerFixture::TearDown();
+    meetingcore::SetCoreLog(nullptr);
+    if (m_hadDisplay) setenv("DISPLAY", m_savedDisplay.c_str(), 1);
   }
   // One second of the virtual clock, and the tick it brings through the pool.
   void Tick() {
@@ -63,15 +72,29 @@ class RecorderClock : public ::testing::Test {
   void TickUntil(const std::string& clock) {
     while (adaptor->clockText() != clock && !HasFatalFailure()) Tick();
   }
+  // The kit's screen recorders' calls since the last take: "start", "stop", "pause"
+  // and "resume".
   std::vector<std::string> TakeCalls() {
     std::vector<std::string> calls;
-    calls.swap(recorder.calls);
+    for (const std::string& call : kit.Trace().CallsOf("ScreenRecorder.")) {
+      if (call.rfind("ScreenRecorder.StartRecord(", 0) == 0) calls.push_back("start");
+      else if (call == "ScreenRecorder.StopRecord()") calls.push_back("stop");
+      else if (call == "ScreenRecorder.PauseRecord(1)") calls.push_back("pause");
+      else if (call == "ScreenRecorder.PauseRecord(0)") calls.push_back("resume");
+    }
+    kit.Trace().Clear();
     return calls;
   }
 
-  CallKeepingRecorder recorder;
+  testsupport::TextLogRecorder coreLog;
+  testsupport::FakeComponents kit;
   std::shared_ptr<ConfRecorderAdaptor> adaptor;
   std::shared_ptr<NSTextField> label;
+  int ended = 0;
+
+ private:
+  std::string m_savedDisplay;
+  bool m_hadDisplay = false;
 };
 
 using Calls = std::vector<std::string>;
@@ -131,6 +154,11 @@ TEST_F(RecorderClock, ASecondStartAnswersZeroAndChangesNothing) {
   EXPECT_EQ(adaptor->startRecord(), 0);
   EXPECT_EQ(adaptor->recorderTimer(), timer);
   EXPECT_EQ(TakeCalls(), Calls{"start"});
+  // The recording keeps the display's size read until it stops.
+  EXPECT_EQ(platform::DisplaySizeWatch::Count(), 1);
+  adaptor->stopRecord();
+  EXPECT_EQ(platform::DisplaySizeWatch::Count(), 0);
+  TakeCalls();
 }
 
 TEST_F(RecorderClock, AStopShowsTheResetClockAfterOneTurnOfTheMainQueue) {
@@ -190,7 +218,7 @@ TEST_F(RecorderClock, EachChangeOfTheDisplaySizeRestartsARecordingOnce) {
     if (c.recording) adaptor->startRecord();
     TakeCalls();
     for (const auto& [width, height] : c.sizes) platform::NoteDisplaySize(width, height);
-    EXPECT_EQ(recorder.calls, Calls{}) << "restarted before the main loop ran";
+    EXPECT_EQ(kit.Trace().CallsOf("ScreenRecorder."), Calls{}) << "restarted before the main loop ran";
     NSRunLoop::runUntilIdle();
     EXPECT_EQ(TakeCalls(), c.calls);
     EXPECT_EQ(adaptor->isRecording(), c.recording);
@@ -207,6 +235,92 @@ TEST_F(RecorderClock, AListenerGoneBeforeTheNoticeRunsIsNotCalled) {
   adaptor.reset();
   NSRunLoop::runUntilIdle();
   EXPECT_EQ(TakeCalls(), Calls{"stop"});
+}
+
+// A pause before any recording pauses nothing: the next recording's clock runs.
+TEST_F(RecorderClock, APauseWhileNotRecordingLeavesTheNextClockRunning) {
+  adaptor->pauseRecord();
+  EXPECT_FALSE(adaptor->isPause());
+  ASSERT_EQ(adaptor->startRecord(), 1);
+  Tick();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(label->stringValue(), "00:00:01");
+  adaptor->stopRecord();
+  NSRunLoop::runUntilIdle();
+  EXPECT_EQ(TakeCalls(), (Calls{"start", "stop"}));
+}
+
+// A start the recorder refuses is answered as such and starts no clock.
+TEST_F(RecorderClock, AStartTheRecorderRefusesStartsNothing) {
+  kit.SetResult("ScreenRecorder.StartRecord", E_FAIL);
+  EXPECT_NE(adaptor->startRecord(), 1);
+  EXPECT_FALSE(adaptor->isRecording());
+  EXPECT_EQ(adaptor->recorderTimer(), nullptr);
+  EXPECT_EQ(platform::DisplaySizeWatch::Count(), 0);
+  NSRunLoop::advance(3000);
+  NSRunLoop::runUntil([] { return false; }, 50);
+  EXPECT_EQ(adaptor->clockText(), "00:00:00");
+  EXPECT_EQ(m_container->GetConfRecorder()->GetRecordState(), 0u);
+}
+
+// The recorder refusing the next file, at the two-hour split or at the restart after a
+// display change, ends the recording: the clock stops at 00:00:00 and the interface is
+// told, instead of a clock running over no recording.
+TEST_F(RecorderClock, ARefusedRestartEndsTheRecordingAndTellsTheInterface) {
+  for (const bool split : {true, false}) {
+    SCOPED_TRACE(split ? "two-hour split" : "display change");
+    ended = 0;
+    kit.SetResult("ScreenRecorder.StartRecord", S_OK);
+    ASSERT_EQ(adaptor->startRecord(), 1);
+    if (split) TickUntil("01:59:59");
+    else Tick();
+    ASSERT_FALSE(HasFatalFailure());
+    TakeCalls();
+    kit.SetResult("ScreenRecorder.StartRecord", E_FAIL);
+    if (split) {
+      Tick();
+    } else {
+      platform::SetDisplaySizeBaseline(640, 480);
+      platform::NoteDisplaySize(800, 600);
+    }
+    NSRunLoop::runUntilIdle();
+    const Calls calls = TakeCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 2), (Calls{"stop", "start"}));
+    EXPECT_FALSE(adaptor->isRecording());
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(label->stringValue(), "00:00:00");
+    EXPECT_EQ(adaptor->recorderTimer(), nullptr);
+    EXPECT_EQ(m_container->GetConfRecorder()->GetRecordState(), 0u);
+    NSRunLoop::advance(3000);
+    NSRunLoop::runUntil([] { return false; }, 50);
+    EXPECT_EQ(adaptor->clockText(), "00:00:00");
+  }
+}
+
+// With no desktop share reading the size notice, the recording itself keeps it read.
+TEST_F(RecorderClock, AResizeWithoutADesktopShareRestartsTheRecording) {
+  testsupport::XvfbServer xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  wvncdesktoptest::NestedXServer nested(xvfb.display(), "640x480");
+  ASSERT_FALSE(nested.display().empty());
+  setenv("DISPLAY", nested.display().c_str(), 1);
+  ASSERT_EQ(adaptor->startRecord(), 1);
+  TakeCalls();
+  EXPECT_TRUE(NSRunLoop::runUntil([] { return platform::DisplaySizeWatch::IsReading(); }, 10000));
+  ASSERT_TRUE(nested.Resize(800, 600));
+  Calls calls;
+  EXPECT_TRUE(NSRunLoop::runUntil(
+      [&] {
+        for (const std::string& call : TakeCalls()) calls.push_back(call);
+        return calls.size() >= 2;
+      },
+      10000));
+  EXPECT_EQ(calls, (Calls{"stop", "start"}));
+  EXPECT_TRUE(adaptor->isRecording());
+  adaptor->stopRecord();
+  EXPECT_FALSE(platform::DisplaySizeWatch::IsReading());
+  unsetenv("DISPLAY");
 }
 
 // Xvfb's own screen keeps its size under RandR; Xephyr's, shown on it, follows xrandr -s.

@@ -42,7 +42,7 @@ namespace translateadaptor {
 
 TEST(TranslateAdaptor, TheAudioMapIsTheEnginesConverted) {
   TranslateEngine engine;
-  TranslateEngineAdaptor adaptor(&engine, nullptr, nullptr);
+  TranslateEngineAdaptor adaptor([&engine] { return &engine; }, nullptr, nullptr);
   ASSERT_NE(adaptor.getTranslateAudioMap(), nullptr);
   EXPECT_EQ(adaptor.getTranslateAudioMap()->count(), 0u);
   auto audio = std::make_shared<TranslateAudioInfoObj>();

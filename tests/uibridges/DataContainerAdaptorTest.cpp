@@ -14,11 +14,15 @@
 #include "clientcommon/meetingcore/ConfConfig.h"
 #include "clientcommon/meetingcore/ConfStateController.h"
 #include "clientcommon/meetingcore/CoreLog.h"
+#include "clientcommon/meetingcore/IConfEventCallback.h"
+#include "clientcommon/meetingcore/TranslateEngine.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TextLogRecorder.h"
 #include "tests/support/UiFakes.h"
 #include "ui/bridges/adaptors/ConfDataContainerAdaptor.h"
+#include "ui/bridges/adaptors/TranslateEngineAdaptor.h"
+#include "ui/bridges/adaptors/UserMgrAdaptor.h"
 #include "ui/foundation/models/ChatFileRightsObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/support/UiLog.h"
@@ -78,6 +82,14 @@ class DataContainerAdaptor : public containertest::ContainerFixture {
     meetingcore::SetCoreLog(nullptr);
   }
   void StartThroughAdaptor() { ASSERT_TRUE(adaptor->initDataContainer()); }
+  // NO, no handle set, no framework and nothing installed in the services.
+  void ExpectNoStart() {
+    EXPECT_FALSE(adaptor->initDataContainer());
+    EXPECT_EQ(adaptor->config, nullptr);
+    EXPECT_EQ(adaptor->userMgr, nullptr);
+    EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
+    EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+  }
   IConfConfig* Config() { return m_container->GetConfConfig(); }
   std::string ConfigData() {
     std::string path;
@@ -120,11 +132,81 @@ TEST_F(DataContainerAdaptor, StartsFromTheBundlesConfigXmlAndInstallsItselfInThe
 TEST_F(DataContainerAdaptor, WithoutABundleConfigXmlNothingStarts) {
   testsupport::TempDir empty;
   setenv("CORVA_UI_RESOURCES", empty.path().c_str(), 1);
+  ExpectNoStart();
+}
+
+// The core refuses a data folder whose name is not UTF-8: the adaptor answers the core.
+TEST_F(DataContainerAdaptor, ACoreThatDoesNotStartAnswersNo) {
+  adaptor->str_localDirPath = DataFolder() + "/bad-\xff";
+  ExpectNoStart();
+}
+
+// A second start without a release starts nothing: NO, the first start's handles kept,
+// and the running configuration not read again from the bundle.
+TEST_F(DataContainerAdaptor, ASecondStartWithoutAReleaseChangesNothing) {
+  StartThroughAdaptor();
+  const auto config = adaptor->config;
+  const auto users = adaptor->userMgr;
+  ClientConfig client;
+  m_container->GetClientConfig(&client);
+  client.strProductID = "changed-while-running";
+  Config()->SetClientConfig(client);
   EXPECT_FALSE(adaptor->initDataContainer());
-  EXPECT_EQ(adaptor->config, nullptr);
-  EXPECT_EQ(adaptor->userMgr, nullptr);
-  EXPECT_EQ(m_container->GetComponentFactory(), nullptr);
-  EXPECT_EQ(UiServices::meetingDataStore(), nullptr);
+  EXPECT_EQ(adaptor->config, config);
+  EXPECT_EQ(adaptor->userMgr, users);
+  EXPECT_EQ(UiServices::meetingDataStore(), adaptor.get());
+  m_container->GetClientConfig(&client);
+  EXPECT_EQ(client.strProductID, "changed-while-running");
+}
+
+// A translation adaptor made before a new start of the container keeps no dangling
+// handle on the participant table that start replaced.
+TEST_F(DataContainerAdaptor, ATranslationAdaptorOutlivesTheUserTableOfAFormerStart) {
+  StartThroughAdaptor();
+  TranslateEngineAdaptor translate(nullptr, adaptor->userMgr, nullptr);
+  std::weak_ptr<UserMgrAdaptor> first = adaptor->userMgr;
+  adaptor->releaseDataContainer();
+  StartThroughAdaptor();
+  ASSERT_NE(adaptor->userMgr, nullptr);
+  EXPECT_TRUE(first.expired());
+  const uint64_t local = adaptor->userMgr->getLocalUserID();
+  translate.writeSetReceiveLanguageWithUserID(local, "en");
+  auto user = std::make_shared<RoomUserInfoObj>();
+  adaptor->userMgr->getLocalUser(user.get());
+  EXPECT_NE(user->strLanguage->utf8(), "en");
+}
+
+// The container deletes its translation engine when it is released (and swaps it on
+// group-room moves): a translation adaptor held across that reads the current engine,
+// never the one that went.
+TEST_F(DataContainerAdaptor, ATranslationAdaptorHeldAcrossAReleaseUsesTheCurrentEngine) {
+  StartThroughAdaptor();
+  const auto interpreting = [](uint32_t userId) {
+    auto table = std::make_shared<TranslateTable>();
+    TranslateLanguageInfo channel;
+    channel.strSrcCode = "en";
+    channel.strDstCode = "fr";
+    table->emplace(userId, channel);
+    return table;
+  };
+  m_container->UpdateTranslateInfo(interpreting(4002), true);
+  CConfDataContainer* container = m_container.get();
+  TranslateEngineAdaptor translate([container] { return container->GetTranslateEngine(); }, adaptor->userMgr,
+                                   nullptr);
+  ASSERT_NE(translate.translateEngine(), nullptr);
+  EXPECT_TRUE(translate.isTranslateUser(4002));
+  adaptor->releaseDataContainer();
+  ASSERT_EQ(m_container->GetTranslateEngine(), nullptr);
+  EXPECT_EQ(translate.translateEngine(), nullptr);
+  EXPECT_FALSE(translate.isTranslateUser(4002));
+  EXPECT_FALSE(translate.isTranslateEngineeCompleted());
+  EXPECT_EQ(translate.getTranslateMap(), nullptr);
+  EXPECT_EQ(translate.getTranslateLanguageList()->count(), 0u);
+  // The next start's engine is the one answered.
+  StartThroughAdaptor();
+  m_container->UpdateTranslateInfo(interpreting(4003), true);
+  EXPECT_FALSE(translate.isTranslateUser(4002));
+  EXPECT_TRUE(translate.isTranslateUser(4003));
 }
 
 TEST_F(DataContainerAdaptor, TheAppStepFollowsTheConferenceState) {

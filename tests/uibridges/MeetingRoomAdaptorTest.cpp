@@ -679,21 +679,39 @@ TEST_F(MeetingAdaptor, TheMemberListOrderComparesLocalStateSeatLevelRightAndNick
 }
 
 TEST_F(MeetingAdaptor, TheReceiveLanguageGoesToTheRoomWithOrWithoutAnEngine) {
-  UserMgrAdaptor users(container->GetUserManager());
-  const uint64_t self = users.getLocalUserID();
-  TranslateEngineAdaptor translate(container->GetTranslateEngine(), &users, container->GetConfMsgProcessor());
-  EXPECT_EQ(translate.translateEngine, nullptr);
-  const auto sent = Sent([&] { translate.writeSetReceiveLanguageWithUserID(self, "en"); });
-  EXPECT_EQ(sent, (std::vector<std::string>{"<cmd id=\"6540\"><UserID val=\"" + std::to_string(self) +
-                                            "\" /><Language val=\"en\" /></cmd>"}));
-  auto local = std::make_shared<RoomUserInfoObj>();
-  users.getLocalUser(local.get());
-  EXPECT_EQ(local->strLanguage->utf8(), "en");
-  // Another participant's: sent, and the local record keeps its language.
-  const auto other = Sent([&] { translate.writeSetReceiveLanguageWithUserID(4002, "fr"); });
-  EXPECT_EQ(other, (std::vector<std::string>{R"(<cmd id="6540"><UserID val="4002" /><Language val="fr" /></cmd>)"}));
-  users.getLocalUser(local.get());
-  EXPECT_EQ(local->strLanguage->utf8(), "en");
+  auto users = std::make_shared<UserMgrAdaptor>(container->GetUserManager());
+  const uint64_t self = users->getLocalUserID();
+  for (const bool withEngine : {false, true}) {
+    SCOPED_TRACE(withEngine ? "with an engine" : "without an engine");
+    if (withEngine) {
+      // The room's interpretation table makes the engine: 4002 interprets en into fr.
+      auto table = std::make_shared<TranslateTable>();
+      TranslateLanguageInfo channel;
+      channel.strSrcCode = "en";
+      channel.strDstCode = "fr";
+      table->emplace(4002u, channel);
+      container->UpdateTranslateInfo(table, true);
+      ASSERT_NE(container->GetTranslateEngine(), nullptr);
+    }
+    TranslateEngineAdaptor translate([this] { return container->GetTranslateEngine(); }, users,
+                                     container->GetConfMsgProcessor());
+    EXPECT_EQ(translate.translateEngine() != nullptr, withEngine);
+    const char* mine = withEngine ? "de" : "en";
+    const auto sent = Sent([&] { translate.writeSetReceiveLanguageWithUserID(self, mine); });
+    EXPECT_EQ(sent, (std::vector<std::string>{"<cmd id=\"6540\"><UserID val=\"" + std::to_string(self) +
+                                              "\" /><Language val=\"" + mine + "\" /></cmd>"}));
+    auto local = std::make_shared<RoomUserInfoObj>();
+    users->getLocalUser(local.get());
+    EXPECT_EQ(local->strLanguage->utf8(), mine);
+    // Another participant's: sent, and the local record keeps its language.
+    const auto other = Sent([&] { translate.writeSetReceiveLanguageWithUserID(4002, "fr"); });
+    EXPECT_EQ(other, (std::vector<std::string>{R"(<cmd id="6540"><UserID val="4002" /><Language val="fr" /></cmd>)"}));
+    users->getLocalUser(local.get());
+    EXPECT_EQ(local->strLanguage->utf8(), mine);
+    // The engine still answers its table after the change.
+    EXPECT_EQ(translate.isTranslateUser(4002), withEngine);
+    EXPECT_EQ(translate.isTranslateEngineeCompleted(), withEngine);
+  }
 }
 
 }  // namespace meetingadaptor

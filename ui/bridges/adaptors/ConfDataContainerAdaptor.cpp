@@ -58,8 +58,13 @@ ConfDataContainerAdaptor::~ConfDataContainerAdaptor() {
 bool ConfDataContainerAdaptor::initDataContainer() {
   const std::string bundleConfig = NSBundle::mainBundle()->pathForResource("config", "xml");
   if (bundleConfig.empty()) return false;
-  m_container->InitConfig(bundleConfig.c_str(), str_localDirPath.c_str());
-  m_container->Init("", str_localDirPath.c_str());
+  // A started container is not started again, and its configuration is not read anew
+  // under the running core: NO, and the first start's handles stay.
+  if (m_container->GetComponentFactory()) return false;
+  // A configuration that does not load or a core that does not start answers NO and
+  // sets no handles.
+  if (!m_container->InitConfig(bundleConfig.c_str(), str_localDirPath.c_str())) return false;
+  if (!m_container->Init("", str_localDirPath.c_str())) return false;
   config = std::make_shared<ConfConfigAdaptor>(m_container->GetConfConfig());
   userMgr = UserMgrAdaptor::initWithUserMgr(m_container->GetUserManager());
   UiServices::setLanguageStore(this);

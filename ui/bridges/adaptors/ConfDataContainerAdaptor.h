@@ -37,7 +37,9 @@ class ConfDataContainerAdaptor final : public NSObject, public IAppLanguageStore
   void setStr_appLanCodeString(const std::string& code) { m_appLanCodeString = code; }
   CConfDataContainer* container() const { return m_container; }
 
-  // Life of the container. NO, and nothing started, without a bundle config.xml.
+  // Life of the container. NO, and nothing started, without a bundle config.xml; NO,
+  // setting no handle, when the configuration does not load or the core does not start;
+  // NO, changing nothing, while the container is already started.
   bool initDataContainer();
   void releaseDataContainer();
   void destroyComponent();

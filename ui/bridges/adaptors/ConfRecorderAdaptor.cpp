@@ -8,6 +8,7 @@
 #include "clientcommon/meetingcore/IConfConfig.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "platform/screen/DisplayChange.h"
+#include "platform/screen/DisplaySizeWatch.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ struct RecordClock {
 RecordClock g_clock;
 
 constexpr uint64_t kTickMs = 1000;
+// IConfRecorder::StartRecord's answer when the recording runs.
+constexpr int32_t kRecording = 1;
 // A long recording is cut into a new file every two hours.
 constexpr int kSplitHours = 2;
 
@@ -68,6 +71,7 @@ ConfRecorderAdaptor::ConfRecorderAdaptor(IConfRecorder* recorder, IConfConfig* c
 
 ConfRecorderAdaptor::~ConfRecorderAdaptor() {
   platform::RemoveDisplaySizeListener(m_displayListener);
+  m_sizeWatch.reset();
   if (m_timer) {
     if (m_isPause) m_timer->resume();
     m_timer->cancel();
@@ -100,12 +104,22 @@ void ConfRecorderAdaptor::startTimer() {
 
 int32_t ConfRecorderAdaptor::startRecord() {
   if (m_isRecording) return 0;
+  // The recorder answers 1 when it records; a refused start leaves the clock still.
+  const int32_t result = m_recorder ? m_recorder->StartRecord() : 0;
+  if (result != kRecording) return result;
   m_isRecording = true;
+  m_isPause = false;
+  m_sizeWatch = std::make_unique<platform::DisplaySizeWatch>();
   startTimer();
-  return m_recorder ? m_recorder->StartRecord() : 0;
+  return result;
 }
 
 void ConfRecorderAdaptor::stopRecord() {
+  stopClock();
+  if (m_recorder) m_recorder->StopRecord();
+}
+
+void ConfRecorderAdaptor::stopClock() {
   ++m_timerGeneration;
   if (m_timer) {
     if (m_isPause) m_timer->resume();
@@ -115,14 +129,21 @@ void ConfRecorderAdaptor::stopRecord() {
   m_isPause = false;
   g_clock.reset();
   m_isRecording = false;
+  m_sizeWatch.reset();
   std::weak_ptr<ConfRecorderAdaptor> self = std::static_pointer_cast<ConfRecorderAdaptor>(shared_from_this());
   dispatchMainAsync([self] {
     if (auto adaptor = self.lock()) adaptor->showClock();
   });
-  if (m_recorder) m_recorder->StopRecord();
+}
+
+void ConfRecorderAdaptor::recordingEnded() {
+  stopClock();
+  if (m_recordingEnded) m_recordingEnded();
 }
 
 void ConfRecorderAdaptor::pauseRecord() {
+  // Nothing to pause: a flag set now would freeze the next recording's clock.
+  if (!m_isRecording) return;
   if (m_timer && !m_isPause) m_timer->suspend();
   m_isPause = true;
   if (m_recorder) m_recorder->PauseRecord();
@@ -140,7 +161,10 @@ void ConfRecorderAdaptor::timeAction() {
   if (g_clock.hours > 0 && g_clock.hours % kSplitHours == 0 && g_clock.minutes == 0 && g_clock.seconds == 0 &&
       m_isRecording && m_recorder) {
     m_recorder->StopRecord();
-    m_recorder->StartRecord();
+    if (m_recorder->StartRecord() != kRecording) {
+      recordingEnded();
+      return;
+    }
   }
   showClock();
 }
@@ -159,6 +183,8 @@ void ConfRecorderAdaptor::showClock() {
 
 void ConfRecorderAdaptor::onDisplaySize() {
   if (!m_isRecording) return;
+  // The display stays watched through the restart: its thread is not stopped and begun again.
+  const platform::DisplaySizeWatch keep;
   stopRecord();
-  startRecord();
+  if (startRecord() != kRecording) recordingEnded();
 }

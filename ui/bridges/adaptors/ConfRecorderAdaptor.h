@@ -8,6 +8,7 @@
 // tick to the main queue; display changes arrive on the main loop. So the clock, the
 // flags and the recorder are touched by the main thread alone.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,9 @@
 #include "platform/foundation/Dispatch.h"
 
 class IConfRecorder;
+namespace platform {
+class DisplaySizeWatch;
+}
 class IConfConfig;
 
 class ConfRecorderAdaptor final : public NSObject {
@@ -32,9 +36,11 @@ class ConfRecorderAdaptor final : public NSObject {
 
   // Keeps the label and shows the clock in it at once.
   void setTimerLabel(const std::shared_ptr<NSTextField>& label);
-  // 0 and nothing changed while recording, else the recorder's answer.
+  // 0 and nothing changed while recording, else the recorder's answer: 1 when the
+  // recording runs (the clock then runs too); any other answer starts nothing.
   int32_t startRecord();
   void stopRecord();
+  // Nothing while not recording.
   void pauseRecord();
   // One second off the clock (never below 00:00:00), then the clock runs on.
   void restoreRecord();
@@ -44,9 +50,16 @@ class ConfRecorderAdaptor final : public NSObject {
   std::string recordFilePath();
   // "HH:MM:SS".
   std::string clockText() const;
+  // Called on the main thread when the recording ended by itself: the recorder refused
+  // the new file of the two-hour split or the restart after a display change. The
+  // clock is then reset and isRecording is NO.
+  void setRecordingEndedHandler(std::function<void()> handler) { m_recordingEnded = std::move(handler); }
 
  private:
   void startTimer();
+  // stopRecord without the recorder's stop.
+  void stopClock();
+  void recordingEnded();
   void showClock();
   void onDisplaySize();
 
@@ -57,6 +70,9 @@ class ConfRecorderAdaptor final : public NSObject {
   std::shared_ptr<DispatchTimerSource> m_timer;
   std::shared_ptr<NSTextField> m_label;
   uint64_t m_displayListener = 0;
+  // Keeps the display's size read while recording, with or without a desktop share.
+  std::unique_ptr<platform::DisplaySizeWatch> m_sizeWatch;
+  std::function<void()> m_recordingEnded;
   // Which timer's ticks count; main thread only.
   uint64_t m_timerGeneration = 0;
 };

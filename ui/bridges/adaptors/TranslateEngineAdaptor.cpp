@@ -16,27 +16,32 @@ std::shared_ptr<TranslateEngineAdaptor> TranslateEngineAdaptor::shared() {
   static std::shared_ptr<TranslateEngineAdaptor> adaptor;
   CConfDataContainer* container = CConfDataContainer::GetInstance();
   std::call_once(once, [container] {
-    adaptor = std::make_shared<TranslateEngineAdaptor>(nullptr, nullptr, container->GetConfMsgProcessor());
+    adaptor = std::make_shared<TranslateEngineAdaptor>([container] { return container->GetTranslateEngine(); },
+                                                       nullptr, container->GetConfMsgProcessor());
   });
-  adaptor->translateEngine = container->GetTranslateEngine();
-  adaptor->m_users = ConfDataContainerAdaptor::getInstance()->userMgr.get();
+  adaptor->m_users = ConfDataContainerAdaptor::getInstance()->userMgr;
   return adaptor;
 }
 
-bool TranslateEngineAdaptor::isTranslateEngineeCompleted() { return translateEngine && translateEngine->IsCompleted(); }
+bool TranslateEngineAdaptor::isTranslateEngineeCompleted() {
+  ITranslateEngine* engine = translateEngine();
+  return engine && engine->IsCompleted();
+}
 
 bool TranslateEngineAdaptor::writeTranslateMap(const NSDictionary* map, bool completed) {
-  if (!translateEngine) return false;
+  ITranslateEngine* engine = translateEngine();
+  if (!engine) return false;
   TranslateInfoMap interpreters;
   NSDictionaryToTranslateMap(map, interpreters);
   std::vector<TranslateInfo> list;
   for (const auto& entry : interpreters) list.push_back(entry.second);
-  return translateEngine->SetTranslateMap(list, completed);
+  return engine->SetTranslateMap(list, completed);
 }
 
 std::shared_ptr<NSMutableDictionary> TranslateEngineAdaptor::getTranslateMap() {
-  if (!translateEngine) return nullptr;
-  const TranslateInfoMap map = translateEngine->GetTranslateMap();
+  ITranslateEngine* engine = translateEngine();
+  if (!engine) return nullptr;
+  const TranslateInfoMap map = engine->GetTranslateMap();
   auto dictionary = NSMutableDictionary::make();
   TranslateMapToNSDictionary(map, dictionary.get());
   return dictionary;
@@ -44,64 +49,70 @@ std::shared_ptr<NSMutableDictionary> TranslateEngineAdaptor::getTranslateMap() {
 
 std::shared_ptr<NSMutableArray> TranslateEngineAdaptor::getTranslateLanguageList() {
   auto languages = NSMutableArray::make();
-  if (!translateEngine) {
+  ITranslateEngine* engine = translateEngine();
+  if (!engine) {
     UiLogLine("获得翻译语言表 失败");
     return languages;
   }
-  const std::vector<TranslateLanguage> list = translateEngine->GetLanguageList();
+  const std::vector<TranslateLanguage> list = engine->GetLanguageList();
   TranslateLanguageListToNSArray(list, languages.get());
   return languages;
 }
 
 bool TranslateEngineAdaptor::isTranslateUser(uint64_t userId) {
-  return translateEngine && translateEngine->IsTranslateUser(uint32_t(userId));
+  ITranslateEngine* engine = translateEngine();
+  return engine && engine->IsTranslateUser(uint32_t(userId));
 }
 
 std::shared_ptr<TranslateInfoObj> TranslateEngineAdaptor::getTranslateInfoWithUserID(uint64_t userId) {
-  if (!translateEngine) return nullptr;
+  ITranslateEngine* engine = translateEngine();
+  if (!engine) return nullptr;
   auto object = std::make_shared<TranslateInfoObj>();
-  if (const TranslateInfo* info = translateEngine->GetTranslateInfo(uint32_t(userId)))
+  if (const TranslateInfo* info = engine->GetTranslateInfo(uint32_t(userId)))
     TranslateInfoToTranslateInfoObj(*info, object.get());
   return object;
 }
 
 std::shared_ptr<NSMutableDictionary> TranslateEngineAdaptor::getTranslateAudioMap() {
-  if (!translateEngine) return nullptr;
+  ITranslateEngine* engine = translateEngine();
+  if (!engine) return nullptr;
   auto dictionary = NSMutableDictionary::make();
-  TranslateAudioMapToNSDictionary(translateEngine->GetTranslateAudioMap(), dictionary.get());
+  TranslateAudioMapToNSDictionary(engine->GetTranslateAudioMap(), dictionary.get());
   return dictionary;
 }
 
 void TranslateEngineAdaptor::updateAudioWithRoomUserInfo(const RoomUserInfoObj* user) {
+  ITranslateEngine* engine = translateEngine();
   RoomUserInfo record;
-  if (translateEngine && RoomUserInfoObjToRoomUserInfo(user, record)) translateEngine->UpdateTranslateAudio(record);
+  if (engine && RoomUserInfoObjToRoomUserInfo(user, record)) engine->UpdateTranslateAudio(record);
 }
 
 bool TranslateEngineAdaptor::isHaveTranslateUserAudio() {
-  return translateEngine && translateEngine->IsHaveTranslateUserAudio();
+  ITranslateEngine* engine = translateEngine();
+  return engine && engine->IsHaveTranslateUserAudio();
 }
 
 void TranslateEngineAdaptor::addAudio(const TranslateAudioInfoObj* audio) {
+  ITranslateEngine* engine = translateEngine();
   TranslateAudioInfo record;
-  if (translateEngine && TranslateAudioInfoObjToTranslateAudioInfo(audio, record))
-    translateEngine->AddTranslateAudio(record);
+  if (engine && TranslateAudioInfoObjToTranslateAudioInfo(audio, record)) engine->AddTranslateAudio(record);
 }
 
 void TranslateEngineAdaptor::removeAudio(uint64_t userId) {
-  if (translateEngine) translateEngine->RemoveTranslateAudio(uint32_t(userId));
+  if (ITranslateEngine* engine = translateEngine()) engine->RemoveTranslateAudio(uint32_t(userId));
 }
 
 void TranslateEngineAdaptor::modifyAudioPauseStateWithUserID(uint64_t userId, uint8_t pause) {
-  if (translateEngine) translateEngine->SetTranslateAudioPause(uint32_t(userId), pause);
+  if (ITranslateEngine* engine = translateEngine()) engine->SetTranslateAudioPause(uint32_t(userId), pause);
 }
 
 void TranslateEngineAdaptor::writeSetReceiveLanguageWithUserID(uint64_t userId, const std::string& language) {
-  if (m_users) {
+  if (const std::shared_ptr<UserMgrAdaptor> users = m_users.lock()) {
     auto local = std::make_shared<RoomUserInfoObj>();
-    m_users->getLocalUser(local.get());
+    users->getLocalUser(local.get());
     if (local->dwUserID == userId) {
       local->strLanguage = NSMutableString::make(language);
-      m_users->modifyUser(userId, local.get());
+      users->modifyUser(userId, local.get());
     }
   }
   if (m_writer) m_writer->WriteReceiveLanguage(uint32_t(userId), language.c_str());

@@ -6,9 +6,11 @@
 // sent to the room in every case.
 //
 // The engine belongs to the container, which makes it with the room's first
-// announcement: the shared adaptor takes the container's current engine each time it is
-// asked for. Main thread only.
+// announcement and deletes or swaps it on release and on group-room moves: the adaptor
+// never keeps it, it asks its source for the current engine at each call. Main thread
+// only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,13 +25,18 @@ class TranslateAudioInfoObj;
 
 class TranslateEngineAdaptor final : public NSObject {
  public:
-  static std::shared_ptr<TranslateEngineAdaptor> shared();
-  // users: the participant table of the data container adaptor; writer: the room's
-  // command writer. Neither is owned.
-  TranslateEngineAdaptor(ITranslateEngine* engine, UserMgrAdaptor* users, IConfMsgWriter* writer)
-      : translateEngine(engine), m_users(users), m_writer(writer) {}
+  // The current engine, or null while there is none.
+  using EngineSource = std::function<ITranslateEngine*()>;
 
-  ITranslateEngine* translateEngine;
+  static std::shared_ptr<TranslateEngineAdaptor> shared();
+  // engine: read at each call (the container's GetTranslateEngine); an empty source is
+  // no engine. users: the participant table of the data container adaptor, not kept
+  // alive: a new start of the container replaces it, and the one that went is no longer
+  // used. writer: the room's command writer, not owned.
+  TranslateEngineAdaptor(EngineSource engine, const std::shared_ptr<UserMgrAdaptor>& users, IConfMsgWriter* writer)
+      : m_engine(std::move(engine)), m_users(users), m_writer(writer) {}
+
+  ITranslateEngine* translateEngine() const { return m_engine ? m_engine() : nullptr; }
 
   bool isTranslateEngineeCompleted();
   bool writeTranslateMap(const NSDictionary* map, bool completed);
@@ -49,6 +56,7 @@ class TranslateEngineAdaptor final : public NSObject {
   void writeSetReceiveLanguageWithUserID(uint64_t userId, const std::string& language);
 
  private:
-  UserMgrAdaptor* m_users;
+  EngineSource m_engine;
+  std::weak_ptr<UserMgrAdaptor> m_users;
   IConfMsgWriter* m_writer;
 };
