@@ -237,6 +237,13 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
   HRESULT StopView() override { return Note("StopView"); }
   HRESULT GetViewState(VncViewState* out) override;
   HRESULT SetConfig(const VncViewState* state) override;
+  HRESULT SetRenderCallback(int32_t, VNCRenderSink*) override { return Note("SetRenderCallback"); }
+  HRESULT StartNoNetView(const VncViewState*) override { return Note("StartNoNetView"); }
+  HRESULT WriteVncData(const uint8_t*, uint32_t) override { return Note("WriteVncData"); }
+  HRESULT SetRawCallback(ICommonDataSink*) override { return Note("SetRawCallback"); }
+  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return Note("RegisterRawCallback"); }
+  HRESULT GetRemoteScreenInfo(VNCScreenInfo*) override { return Note("GetRemoteScreenInfo"); }
+  bool PostViewMessage(uint32_t, uint64_t, uint64_t) override { return Note("PostViewMessage") == S_OK; }
 
  private:
   std::mutex m_stateLock;
