@@ -247,7 +247,13 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
 
  private:
   std::mutex m_stateLock;
-  VncViewState m_state{reinterpret_cast<void*>(uintptr_t(1)), reinterpret_cast<void*>(uintptr_t(2)), 0};
+  static VncViewState InitialState() {
+    VncViewState state;
+    state.pWindow = reinterpret_cast<void*>(uintptr_t(1));
+    state.pView = reinterpret_cast<void*>(uintptr_t(2));
+    return state;
+  }
+  VncViewState m_state = InitialState();
 };
 
 // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media

@@ -44,6 +44,8 @@ void CVNCClientMsgReader::readMsg() {
   // The sharer writes no length after a desktop size or a LastRect.
   if (encoding == rfb::pseudoEncodingDesktopSize)
     handler->SetDesktopSize(w, h);
+  else if (encoding == rfb::pseudoEncodingCursor)
+    readCursorRect(w, h, rfb::Point(x, y));
   else
     readRect(rfb::Rect(x, y, x + w, y + h), encoding);
   rectsLeft = encoding == rfb::pseudoEncodingLastRect ? 0 : rectsLeft - 1;
@@ -90,6 +92,22 @@ void CVNCClientMsgReader::readRect(const rfb::Rect& r, int encoding) {
       throw rdr::BadDataException("Rect body shorter than its decoder needs");
     }
     handler->EndRect(r, encoding);
+  }
+  is->ptr = bodyEnd;
+}
+
+void CVNCClientMsgReader::readCursorRect(int w, int h, const rfb::Point& hotspot) {
+  // The sharer's cursor shape comes with a body length like any rectangle.
+  const rdr::U32 length = is->readUInt32();
+  if (length > rdr::U32(is->end - is->ptr)) throw rdr::BadDataException("Rect length beyond the message");
+  const rdr::U8* bodyEnd = is->ptr + length;
+  {
+    BodyLimit limit(is, bodyEnd);
+    try {
+      readSetCursor(w, h, hotspot);
+    } catch (const rdr::EndOfStream&) {
+      throw rdr::BadDataException("Cursor body shorter than its size");
+    }
   }
   is->ptr = bodyEnd;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's reader of the sharer's messages: every rectangle body is led by its u32
-// big-endian length, which bounds what the decoder may read and where reading goes on;
+// big-endian length (the cursor shape's too), which bounds what the decoder may read and
+// where reading goes on;
 // server message 10 changes the pixel format. Worker thread only; every read may throw.
 #include "rfb/CMsgReader.h"
 #include "rfb/PixelFormat.h"
@@ -27,6 +28,7 @@ class CVNCClientMsgReader : public rfb::CMsgReaderV3 {
 
  private:
   void readPixelFormatChange();
+  void readCursorRect(int w, int h, const rfb::Point& hotspot);
   CMsgHandlerEx* m_ex;
 };
 

@@ -91,8 +91,10 @@ void CVncVideoRenderMem::Deliver(const uint8_t* pixels, VNCRenderSink* sink) {
   const uint8_t* out = pixels;
   if (convert) {
     if (!m_converter || !m_output) return;
+    // Planar I420: the stride is that of the Y plane, one byte a pixel (bits x width / 8
+    // would overrun the buffer by half).
     if (TImage_Convert_Process(m_converter, pixels, m_inFormat.biSizeImage, m_inFormat.biBitCount / 8 * m_inFormat.biWidth,
-                               m_output.get(), m_outFormat.biBitCount * m_outFormat.biWidth / 8) != 0)
+                               m_output.get(), m_outFormat.biWidth) != 0)
       return;
     out = m_output.get();
   }
