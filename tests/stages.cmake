@@ -622,6 +622,12 @@ corva_stages(vncmp_tests
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
          VncHostInput.* VncRelayDump.* VncHostScreenImage.*)
 
+corva_stages(vncview_tests
+  # The viewer's worker against the session pumps, the relay's sender, the host's worker
+  # and the callers' threads (the window's input, the media receiver's packets, the
+  # render manager's callers).
+  TSAN ViewerThroughRelay.* ViewerTables.* VncRenderManager.* ViewerInputLoad.*)
+
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.
   TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*

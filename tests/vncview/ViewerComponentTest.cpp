@@ -477,3 +477,38 @@ struct DebugLog : rfb::Logger {
   return true;
 }();
 }  // namespace
+
+namespace {
+
+class ViewerInputLoad : public ViewerThroughRelay {};
+
+// The window's thread sends pointer moves at 1 kHz while the host streams: the input goes
+// to the worker as messages, so the connection's output has one thread (run under the
+// sanitizers).
+TEST_F(ViewerInputLoad, WindowInputAtOneKilohertzWhileFramesStream) {
+  static std::atomic<uint64_t> ahead{0};
+  ahead = 0;
+  host->SetClock([] { return uint64_t(WBASELIB::WGetTickCount()) + ahead.load(); });
+  config.bSendPointerEvent = 1;
+  ASSERT_EQ(StartView(), S_OK);
+  ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 1; }));
+  std::thread window([&] {
+    for (int i = 0; i < 1000; ++i) {
+      viewer->PointerEvent(rfb::Point(i % kW, (i / kW) % kH), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    ahead += 500;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  window.join();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(desktop->lock);
+    return desktop->pointers.size() >= 100;
+  }));
+  EXPECT_EQ(events.Count(6), 0u);
+  EXPECT_EQ(events.Count(3), 0u);
+}
+
+}  // namespace
