@@ -191,6 +191,15 @@ TEST_F(ViewerReader, LastRectEmptyRectanglesAndInvalidEncodings) {
   }
 }
 
+TEST_F(ViewerReader, ADesktopSizeBeyondWhatIsHeldIsBadData) {
+  vncview::mem::CViewWindowMem window(nullptr, nullptr, &sink);
+  Open(2, &window);
+  Bytes m = Update(1);
+  RectHeader(m, 0, 0, 65535, 65535, -223);
+  EXPECT_THROW(Feed(m), rdr::BadDataException);
+  EXPECT_EQ(window.FrameBuffer().width(), 64);
+}
+
 TEST_F(ViewerReader, UnknownMessageTypeAndPixelFormatMessage) {
   vncview::mem::CViewWindowMem window(nullptr, nullptr, &sink);
   Open(2, &window);

@@ -1,6 +1,7 @@
 #include "Sonvix/WVncMP/component/VncViewMP.h"
 
 #include <cstring>
+#include <new>
 
 #include "Sonvix/WVncMP/VncMPMsgTypes.h"
 #include "Sonvix/WVncMP/view/ViewWindowMem.h"
@@ -20,12 +21,12 @@ rfb::LogWriter viewLog("VncViewMP");
 
 constexpr HRESULT kViewPointer = HRESULT(0x80004003u);
 constexpr HRESULT kViewFail = HRESULT(0x80004005u);
-constexpr uint32_t kRecvBufferSize = 0x400000;
-constexpr uint32_t kPoolStep = 10;
-constexpr uint32_t kLagMs = 999;
-constexpr uint16_t kVncDataType = 0x1304;
+constexpr uint32_t kViewRecvBufferSize = 0x400000;
+constexpr uint32_t kViewPoolStep = 10;
+constexpr uint32_t kViewLagMs = 999;
+constexpr uint16_t kViewVncDataType = 0x1304;
 
-void LogConfig(const char* what, const VncViewState& c, int login) {
+void LogViewConfig(const char* what, const VncViewState& c, int login) {
   viewLog.info("%s parent[%p] pos[%d %d %d %d] zoom[%d] enablemouse[%d] sendkeyboard[%d] sendpointer[%d] login[%d]",
                what, c.pWindow, c.rcView.left, c.rcView.top, c.rcView.right, c.rcView.bottom, c.nZoomPercent,
                c.bEnableMouseAutoScroll, c.bSendKeyboardEvent, c.bSendPointerEvent, login);
@@ -106,7 +107,7 @@ HRESULT CVncViewMP::StartView(const GUID& serverGuid, uint32_t localUserId, uint
   m_bNoNet = false;
   m_bPendingStart = true;
   if (!m_processor.AllocRecvBuffer(m_pAllocator ? m_pAllocator : reinterpret_cast<IUnknown*>(this), this, this,
-                                   kRecvBufferSize))
+                                   kViewRecvBufferSize))
     return kViewFail;
   m_bNotify = true;
   m_bThreadStopped = false;
@@ -148,7 +149,7 @@ HRESULT CVncViewMP::StartNoNetView(const VncViewState* config) {
   m_bNotify = true;
   m_bNoNet = true;
   if (!m_processor.AllocRecvBuffer(m_pAllocator ? m_pAllocator : reinterpret_cast<IUnknown*>(this), this, this,
-                                   kRecvBufferSize)) {
+                                   kViewRecvBufferSize)) {
     viewLog.error("m_MsgProcessor.Init Failed!!");
     return kViewFail;
   }
@@ -159,7 +160,7 @@ HRESULT CVncViewMP::StartNoNetView(const VncViewState* config) {
 
 HRESULT CVncViewMP::SetConfig(const VncViewState* config) {
   if (!config) return kViewPointer;
-  LogConfig("SetConfig", *config, m_bLoggedIn ? 1 : 0);
+  LogViewConfig("SetConfig", *config, m_bLoggedIn ? 1 : 0);
   {
     std::lock_guard<std::mutex> hold(m_cfgLock);
     if (SameViewConfig(*config, m_requested)) return 0;
@@ -278,7 +279,7 @@ bool CVncViewMP::HasConnection() {
 CVncViewMP::ViewMsg* CVncViewMP::TakeRecord() {
   std::lock_guard<std::mutex> hold(m_poolLock);
   if (m_free.empty()) {
-    for (uint32_t i = 0; i < kPoolStep; ++i) {
+    for (uint32_t i = 0; i < kViewPoolStep; ++i) {
       m_records.push_back(std::make_unique<ViewMsg>());
       m_free.push_back(m_records.back().get());
     }
@@ -407,7 +408,7 @@ void CVncViewMP::ApplyConfig() {
     kind = m_windowKind;
     sink = m_renderSink;
   }
-  LogConfig("do SetConfig", current, m_bLoggedIn ? 1 : 0);
+  LogViewConfig("do SetConfig", current, m_bLoggedIn ? 1 : 0);
   if (!m_conn) return;
   m_conn->ApplyViewConfig(current, kind, sink);
   m_conn->ApplyWindowConfig();
@@ -549,7 +550,7 @@ void CVncViewMP::HandleSessionEvents(uint16_t sessionId) {
 
 void CVncViewMP::Handle(ViewMsg& msg) {
   if (msg.type >= VNCVIEW_MSG_SESSION_EVENT && msg.type <= VNCVIEW_MSG_CLOSE_CONNECTION && m_conn)
-    m_conn->SetLagging(Now() - msg.tick > kLagMs);
+    m_conn->SetLagging(Now() - msg.tick > kViewLagMs);
   switch (msg.type) {
     case VNCVIEW_MSG_SESSION_EVENT: HandleSessionEvents(uint16_t(msg.lParam)); break;
     case VNCVIEW_MSG_SET_CONFIG: ApplyConfig(); break;
@@ -560,8 +561,8 @@ void CVncViewMP::Handle(ViewMsg& msg) {
         break;
       }
       // The packet's first field is not looked at: it travels as a VncData message.
-      msg.bytes[0] = uint8_t(kVncDataType);
-      msg.bytes[1] = uint8_t(kVncDataType >> 8);
+      msg.bytes[0] = uint8_t(kViewVncDataType);
+      msg.bytes[1] = uint8_t(kViewVncDataType >> 8);
       m_processor.ProcessMsg(msg.bytes.data(), uint32_t(msg.bytes.size()));
       break;
     }
@@ -611,6 +612,11 @@ int CVncViewMP::ThreadProcEx() {
       end = true;
     } catch (const rdr::Exception& e) {
       viewLog.error("Exception:%s.", e.str());
+      end = true;
+    } catch (const std::bad_alloc&) {
+      // A picture the sharer sized beyond what can be had ends the view, not the process.
+      viewLog.error("Exception:out of memory.");
+      Notify(VNC_EVENT_VIEWER_BADDATA, m_dwRemoteUserID, reinterpret_cast<uint64_t>(&m_requested));
       end = true;
     }
     GiveBack(record);

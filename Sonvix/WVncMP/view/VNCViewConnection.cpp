@@ -108,6 +108,8 @@ void CVNCViewConnection::FinishSecurity() {
 
 void CVNCViewConnection::SetDesktopSize(int w, int h) {
   connLog.info("setDesktopSize %dx%d.", w, h);
+  // The sharer's numbers size the window's frame buffer: bound what they make us hold.
+  if (int64_t(w) * int64_t(h) > kMaxDesktopPixels) throw rdr::BadDataException("Desktop too big");
   if (m_window) m_window->setSize(w, h);
   rfb::CConnection::SetDesktopSize(w, h);
 }

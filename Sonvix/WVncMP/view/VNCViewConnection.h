@@ -34,6 +34,8 @@ class CVNCViewConnection : public rfb::CConnection, public CMsgHandlerEx {
  public:
   using Clock = std::function<uint32_t()>;
   static constexpr uint32_t kRawRectHeader = 18;
+  // 8K x 4K: the largest shared desktop taken.
+  static constexpr int64_t kMaxDesktopPixels = 7680 * 4320;
 
   CVNCViewConnection();
   ~CVNCViewConnection() override;

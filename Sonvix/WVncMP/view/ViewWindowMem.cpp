@@ -9,7 +9,7 @@ namespace vncview::mem {
 
 namespace {
 rfb::LogWriter memLog("CViewWindowMem");
-constexpr uint32_t kFourccI420 = 0x30323449;  // "I420"
+constexpr uint32_t kRenderFourccI420 = 0x30323449;  // "I420"
 
 bool SameRect(const VncViewRect& a, const VncViewRect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -27,7 +27,7 @@ void CVncVideoRenderMem::Init(void* parent) {
   m_outFormat.biSize = 40;
   m_outFormat.biPlanes = 1;
   m_outFormat.biBitCount = 12;
-  m_outFormat.biCompression = kFourccI420;
+  m_outFormat.biCompression = kRenderFourccI420;
 }
 
 void CVncVideoRenderMem::GetInputTemplate(BITMAPINFOHEADER* out) const {
