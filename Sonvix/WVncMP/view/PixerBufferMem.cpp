@@ -58,6 +58,12 @@ uint32_t Scale(uint32_t c, uint32_t max, uint32_t outMax) {
 }
 
 bool SupportedBpp(int bpp) { return bpp == 8 || bpp == 16 || bpp == 32; }
+
+// A colour field of a pixel; the shift comes from the sharer's format and may be anything.
+uint32_t Field(uint32_t pix, int shift, int max) {
+  if (shift < 0 || shift > 31) return 0;
+  return (pix >> shift) & uint32_t(max);
+}
 }  // namespace
 
 rfb::PixelFormat NativeMemPF() { return rfb::PixelFormat(16, 16, false, true, 31, 63, 31, 11, 5, 0); }
@@ -127,9 +133,9 @@ void PixerBufferMem::lookup(int index, int* r, int* g, int* b) {
 uint32_t PixerBufferMem::translate(uint32_t pix) {
   uint32_t r8 = 0, g8 = 0, b8 = 0;
   if (m_in.trueColour) {
-    r8 = Scale((pix >> m_in.redShift) & uint32_t(m_in.redMax), uint32_t(m_in.redMax), 255);
-    g8 = Scale((pix >> m_in.greenShift) & uint32_t(m_in.greenMax), uint32_t(m_in.greenMax), 255);
-    b8 = Scale((pix >> m_in.blueShift) & uint32_t(m_in.blueMax), uint32_t(m_in.blueMax), 255);
+    r8 = Scale(Field(pix, m_in.redShift, m_in.redMax), uint32_t(m_in.redMax), 255);
+    g8 = Scale(Field(pix, m_in.greenShift, m_in.greenMax), uint32_t(m_in.greenMax), 255);
+    b8 = Scale(Field(pix, m_in.blueShift, m_in.blueMax), uint32_t(m_in.blueMax), 255);
   } else {
     int r, g, b;
     lookup(int(pix & 255), &r, &g, &b);
@@ -164,7 +170,9 @@ void PixerBufferMem::imageRect(const rfb::Rect& r, const void* pixels, int srcSt
   const int inBpp = m_in.bpp / 8, outBpp = format.bpp / 8;
   const int stride = srcStride > 0 ? srcStride : r.width();
   const bool fast = m_in.bpp == 32 && !m_in.bigEndian && m_in.trueColour && m_in.redMax == 255 &&
-                    m_in.greenMax == 255 && m_in.blueMax == 255 && format.bpp == 16 && !format.bigEndian;
+                    m_in.greenMax == 255 && m_in.blueMax == 255 && format.bpp == 16 && !format.bigEndian &&
+                    m_in.redShift <= 24 && m_in.greenShift <= 24 && m_in.blueShift <= 24 && m_in.redShift >= 0 &&
+                    m_in.greenShift >= 0 && m_in.blueShift >= 0;
   for (int y = 0; y < r.height(); ++y) {
     const uint8_t* s = in + size_t(y) * size_t(stride) * size_t(inBpp);
     uint8_t* d = data + (size_t(r.tl.y + y) * size_t(width_) + size_t(r.tl.x)) * size_t(outBpp);

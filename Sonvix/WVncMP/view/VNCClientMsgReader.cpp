@@ -118,6 +118,8 @@ void CVNCClientMsgReader::readPixelFormatChange() {
   pf.Read(is);
   if (pf.redMax == 0 || pf.greenMax == 0 || pf.blueMax == 0) return;
   if (pf.bpp != 8 && pf.bpp != 16 && pf.bpp != 32) throw rdr::BadDataException("pixel format of an unknown size");
+  if (pf.redShift >= pf.bpp || pf.greenShift >= pf.bpp || pf.blueShift >= pf.bpp)
+    throw rdr::BadDataException("pixel format shift beyond its size");
   m_ex->serverPixelFormat(pf);
   // Their state belongs to the old format.
   decoders[rfb::encodingZRLE].reset();

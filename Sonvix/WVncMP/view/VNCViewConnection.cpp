@@ -1,5 +1,6 @@
 #include "Sonvix/WVncMP/view/VNCViewConnection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -257,7 +258,9 @@ void CVNCViewConnection::serverPixelFormat(const rfb::PixelFormat& pf) {
   m_window->getPF().Print(text, sizeof text);
   connLog.info("Using pixel format %s.", text);
   cp.setPF(m_window->getPF());
-  if (!m_window->getNativePF().trueColour) m_window->refreshColourMap(0, 1 << m_window->getNativePF().depth);
+  // A colour map holds at most 256 entries, whatever depth the sharer names.
+  const rfb::PixelFormat native = m_window->getNativePF();
+  if (!native.trueColour) m_window->refreshColourMap(0, 1 << std::clamp(native.depth, 0, 8));
 }
 
 void CVNCViewConnection::ApplyViewConfig(const VncViewState& config, int32_t mode, VNCRenderSink* sink) {
