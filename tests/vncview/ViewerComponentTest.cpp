@@ -453,6 +453,10 @@ TEST(VncRenderManager, RenderIdsErrorsAndTheRenderWindow) {
   EXPECT_EQ(out.nZoomPercent, 120);
   EXPECT_EQ(out.rcView.right, 3);
 
+  void* table = nullptr;
+  EXPECT_EQ(rm->QueryInterface(IID_IVideoRenderManager, &table), S_OK) << "as the container asks";
+  EXPECT_EQ(table, static_cast<IVideoRenderManager*>(rm));
+  if (table) static_cast<IVideoRenderManager*>(table)->Release();
   void* unknown = nullptr;
   EXPECT_EQ(rm->QueryInterface(wmultiavmp::IID_IInnerVncViewRM, &unknown), S_OK);
   auto* inner = static_cast<wmultiavmp::IInnerVncViewRM*>(unknown);

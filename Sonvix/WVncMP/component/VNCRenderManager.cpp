@@ -33,7 +33,8 @@ CVNCRenderManager::~CVNCRenderManager() {
 
 HRESULT CVNCRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return HRESULT(0x80004003u);
-  if (iid == wmultiavmp::IID_IVncRenderManager)
+  // The container asks with the video render manager's own id: the same table answers.
+  if (iid == wmultiavmp::IID_IVncRenderManager || iid == IID_IVideoRenderManager)
     return FrameGetInterface(static_cast<wmultiavmp::IVncRenderManager*>(this), out);
   if (iid == wmultiavmp::IID_IInnerVncViewRM)
     return FrameGetInterface(static_cast<wmultiavmp::IInnerVncViewRM*>(this), out);
