@@ -454,9 +454,12 @@ TEST(VncRenderManager, RenderIdsErrorsAndTheRenderWindow) {
   EXPECT_EQ(out.rcView.right, 3);
 
   void* table = nullptr;
-  EXPECT_EQ(rm->QueryInterface(IID_IVideoRenderManager, &table), S_OK) << "as the container asks";
+  EXPECT_EQ(rm->QueryInterface(wmultiavmp::IID_IVncRenderManager, &table), S_OK);
   EXPECT_EQ(table, static_cast<IVideoRenderManager*>(rm));
   if (table) static_cast<IVideoRenderManager*>(table)->Release();
+  void* engine = nullptr;
+  EXPECT_EQ(rm->QueryInterface(IID_IVideoRenderManager, &engine), E_NOINTERFACE) << "the video engine's id is not this";
+  EXPECT_EQ(engine, nullptr);
   void* unknown = nullptr;
   EXPECT_EQ(rm->QueryInterface(wmultiavmp::IID_IInnerVncViewRM, &unknown), S_OK);
   auto* inner = static_cast<wmultiavmp::IInnerVncViewRM*>(unknown);

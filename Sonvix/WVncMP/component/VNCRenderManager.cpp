@@ -33,8 +33,8 @@ CVNCRenderManager::~CVNCRenderManager() {
 
 HRESULT CVNCRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return HRESULT(0x80004003u);
-  // The container asks with the video render manager's own id: the same table answers.
-  if (iid == wmultiavmp::IID_IVncRenderManager || iid == IID_IVideoRenderManager)
+  // Only the screen-share id: a caller after the video engine's manager must not get this one.
+  if (iid == wmultiavmp::IID_IVncRenderManager)
     return FrameGetInterface(static_cast<wmultiavmp::IVncRenderManager*>(this), out);
   if (iid == wmultiavmp::IID_IInnerVncViewRM)
     return FrameGetInterface(static_cast<wmultiavmp::IInnerVncViewRM*>(this), out);
