@@ -24,7 +24,9 @@ TEST(VncViewModule, AViewerCreatedFirstSetsTheModuleUpOnce) {
     void* out = nullptr;
     ASSERT_EQ(table.CreateInstance(CLSID_VncViewMP, IID_IVncViewMP, nullptr, testsupport::Framework(), &out), S_OK);
     ASSERT_NE(out, nullptr);
-    if (before == 0) EXPECT_EQ(vnchost::VncMPModuleSetUps(), 1) << "the viewer set the module up";
+    if (before == 0) {
+      EXPECT_EQ(vnchost::VncMPModuleSetUps(), 1) << "the viewer set the module up";
+    }
     static_cast<IVncViewMP*>(out)->Release();
   }
   void* manager = nullptr;
