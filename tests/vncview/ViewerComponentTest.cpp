@@ -402,9 +402,16 @@ class ViewerFactory final : public IComponentFactory {
     if (clsid != CLSID_VncViewMP) return E_FAIL;
     auto* viewer = new vncview::CVncViewMP(outer, this);
     const HRESULT hr = viewer->NonDelegatingQueryInterface(iid, out);
-    if (FAILED(hr)) delete viewer;
+    if (FAILED(hr)) {
+      delete viewer;
+      return hr;
+    }
+    // Kept so that a test can look at a viewer after the manager let it go.
+    viewer->AddRef();
+    made.push_back(viewer);
     return hr;
   }
+  std::vector<vncview::CVncViewMP*> made;
   HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return E_FAIL; }
 };
 
@@ -468,6 +475,12 @@ TEST(VncRenderManager, RenderIdsErrorsAndTheRenderWindow) {
   inner->Release();
   // Renders 2 and 3 are still there: the destructor stops and releases them.
   rm->Release();
+  ASSERT_EQ(factory.made.size(), 3u);
+  for (vncview::CVncViewMP* viewer : factory.made) {
+    EXPECT_EQ(viewer->IsRunning(), 0) << "no worker left behind";
+    viewer->Release();
+  }
+  factory.made.clear();
 }
 
 }  // namespace
