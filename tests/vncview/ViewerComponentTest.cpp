@@ -213,6 +213,8 @@ TEST_F(ViewerThroughRelay, PictureMatchesTheDesktopAndLoginWaitsForTheRelay) {
   ASSERT_EQ(StartView(), S_OK);
   ASSERT_TRUE(WaitFor([&] { return events.Count(1) == 1; }));
   EXPECT_GE(CountOf(VncRelay::kViewLogin), 1u) << "event 1 follows the login the relay answered";
+  const uint8_t mediaPacket[6] = {0x04, 0x13, 0, 0, 0, 0};
+  EXPECT_EQ(viewer->WriteVncData(mediaPacket, 6), E_FAIL) << "a view with its own session takes no media packets";
   ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 2; }));
   {
     std::lock_guard<std::mutex> g(pictures.lock);
