@@ -630,7 +630,10 @@ corva_stages(vncview_tests
   # vnctool view and vnctool host in processes of their own, on an Xvfb display, with xwd
   # as the peer: end to end, once; the viewer's code runs under the sanitizers in the
   # suites above.
-  NOASAN VncViewTool.*)
+  NOASAN VncViewTool.*
+  # ffmpeg makes the stream and ffprobe reads what the viewer handed on: processes, once;
+  # the same reader runs under the sanitizers in ViewerReader.
+         ViewerModeOneStream.*)
 
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.

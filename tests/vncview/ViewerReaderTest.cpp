@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Sonvix/WVncMP/view/VNCViewConnection.h"
 #include "Sonvix/WVncMP/view/ViewWindowMem.h"
 #include "rdr/Exception.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -314,6 +316,55 @@ TEST(ViewWindows, NullWindowAnswersItsStoredFormat) {
   EXPECT_TRUE(window.getNativePF().equal(pf));
   uint32_t a, b;
   EXPECT_FALSE(window.viewSizeChanged(&a, &b));
+}
+
+}  // namespace
+
+namespace {
+
+class ViewerModeOneStream : public ViewerReader {};
+
+// Ten frames of libx264 (ffmpeg), one access unit per Video rectangle as the host sends
+// them: what reaches OnEncodedFrame, written one after the other, is a stream ffprobe
+// reads as the same ten frames.
+TEST_F(ViewerModeOneStream, EncodedFramesConcatenateToAStreamFfprobeReads) {
+  testsupport::TempDir dir;
+  const std::string source = dir / "source.h264";
+  testsupport::ShellOutput("timeout 30 ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=10 -frames:v 10 "
+                           "-c:v libx264 -x264-params aud=1:keyint=5 -pix_fmt yuv420p -f h264 " + source);
+  const std::string whole = testsupport::ReadFile(source);
+  ASSERT_GT(whole.size(), 100u);
+  const Bytes stream(whole.begin(), whole.end());
+  // Access units start at each access unit delimiter (NAL type 9).
+  std::vector<size_t> starts;
+  for (size_t i = 0; i + 4 < stream.size(); ++i)
+    if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 0 && stream[i + 3] == 1 && (stream[i + 4] & 0x1F) == 9)
+      starts.push_back(i);
+  ASSERT_EQ(starts.size(), 10u);
+  starts.push_back(stream.size());
+
+  vncview::CViewWindowNull window(nullptr, nullptr);
+  Open(1, &window);
+  for (size_t f = 0; f + 1 < starts.size(); ++f) {
+    const Bytes unit(stream.begin() + long(starts[f]), stream.begin() + long(starts[f + 1]));
+    Bytes m = Update(1);
+    RectHeader(m, 0, 0, 64, 32, 8);
+    Put32(m, uint32_t(4 + 1 + unit.size()));
+    Put32(m, uint32_t(unit.size() + 1));
+    m.push_back(f % 5 == 0 ? 0x11 : 0x01);  // codec 1; key frames every fifth
+    m.insert(m.end(), unit.begin(), unit.end());
+    Feed(m);
+  }
+  ASSERT_EQ(sink.encoded.size(), 10u);
+  Bytes joined;
+  for (const auto& e : sink.encoded) joined.insert(joined.end(), e.data.begin(), e.data.end());
+  EXPECT_EQ(joined, stream) << "handed on undecoded and whole";
+  const std::string out = dir / "joined.h264";
+  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(joined.data()), long(joined.size()));
+  const std::string probe = testsupport::ShellOutput(
+      "timeout 30 ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 " + out);
+  EXPECT_EQ(probe, "h264,64,32,10\n");
 }
 
 }  // namespace
