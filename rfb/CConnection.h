@@ -50,8 +50,15 @@ class CConnection : public CMsgHandler {
   stateEnum state() const { return state_; }
 
   bool shared = false;
+
   bool preferClientOrder = false;
   bool force33 = false;
+
+ protected:
+  // For a viewer whose FinishSecurity installs a reader and writer of its own.
+  void setReader(std::unique_ptr<CMsgReader> r) { reader = std::move(r); }
+  void setWriter(std::unique_ptr<CMsgWriter> w) { writer = std::move(w); }
+  void setState(stateEnum s) { state_ = s; }
 
  private:
   void processVersionMsg();

@@ -657,6 +657,19 @@ corva_stages(vncmp_tests
   NOASAN VncTool.* VncRelayWrap.* HostH264Buffer.WhatIsReadDecodesAfterOverflowDropsAndSwitches VncHostTool.*
          VncHostInput.* VncRelayDump.* VncHostScreenImage.*)
 
+corva_stages(vncview_tests
+  # The viewer's worker against the session pumps, the relay's sender, the host's worker
+  # and the callers' threads (the window's input, the media receiver's packets, the
+  # render manager's callers).
+  TSAN ViewerThroughRelay.* ViewerTables.* VncRenderManager.* ViewerInputLoad.*
+  # vnctool view and vnctool host in processes of their own, on an Xvfb display, with xwd
+  # as the peer: end to end, once; the viewer's code runs under the sanitizers in the
+  # suites above.
+  NOASAN VncViewTool.*
+  # ffmpeg makes the stream and ffprobe reads what the viewer handed on: processes, once;
+  # the same reader runs under the sanitizers in ViewerReader.
+         ViewerModeOneStream.*)
+
 corva_stages(assistant_tests
   # The pusher's own thread, its producers and the wake-up the pushers of a process share.
   TSAN RtmpPusherTest.* RtmpPusherStop.* RtmpPusherSilentPeer.*

@@ -21,6 +21,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "multiwhiteboard/IMultiWBGraphicsHelper.h"
 #include "multiwhiteboard/IRemoteFileConvert.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
@@ -112,7 +113,7 @@ void CConfDataContainer::CreateVideoComponent() {
   if (!m_pRemoteVideoRenderMgr) CoreLog("Create Remote VideoRenderManager Failed.\n");
   ReleaseRoomMember(m_pRemoteVncRenderMgr);
   m_pRemoteVncRenderMgr =
-      static_cast<IVideoRenderManager*>(MakeComponent(CLSID_VNCRenderManager, IID_IVideoRenderManager));
+      static_cast<IVideoRenderManager*>(MakeComponent(CLSID_VNCRenderManager, wmultiavmp::IID_IVncRenderManager));
   if (!m_pRemoteVncRenderMgr) CoreLog("Create Remote VNCRenderManager Failed.\n");
 }
 

@@ -11,6 +11,7 @@
 #include "base/charset.h"
 
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
+#include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
 #include "gantrel/framework/componentmodule.h"
 #include "gantrel/framework/frameworkobject.h"
 
@@ -156,7 +157,9 @@ HRESULT KitFillModuleTable(ModuleFunctionTable* table) {
 
 HRESULT FakeRenderManager::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
-  if (WBASELIB::IsEqualGuid(iid, IID_IVideoRenderManager) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
+  // Stands for both the video engine's manager and the screen-share one.
+  if (WBASELIB::IsEqualGuid(iid, IID_IVideoRenderManager) || WBASELIB::IsEqualGuid(iid, wmultiavmp::IID_IVncRenderManager) ||
+      WBASELIB::IsEqualGuid(iid, IID_IUnknown))
     return FrameGetInterface(static_cast<IVideoRenderManager*>(this), out);
   return E_NOINTERFACE;
 }

@@ -237,10 +237,23 @@ class FakeVncView final : public IVncViewMP, public FakeComponentBase {
   HRESULT StopView() override { return Note("StopView"); }
   HRESULT GetViewState(VncViewState* out) override;
   HRESULT SetConfig(const VncViewState* state) override;
+  HRESULT SetRenderCallback(int32_t, VNCRenderSink*) override { return Note("SetRenderCallback"); }
+  HRESULT StartNoNetView(const VncViewState*) override { return Note("StartNoNetView"); }
+  HRESULT WriteVncData(const uint8_t*, uint32_t) override { return Note("WriteVncData"); }
+  HRESULT SetRawCallback(ICommonDataSink*) override { return Note("SetRawCallback"); }
+  HRESULT RegisterRawCallback(void*, VNCFrameCallback) override { return Note("RegisterRawCallback"); }
+  HRESULT GetRemoteScreenInfo(VNCScreenInfo*) override { return Note("GetRemoteScreenInfo"); }
+  bool PostViewMessage(uint32_t, uint64_t, uint64_t) override { return Note("PostViewMessage") == S_OK; }
 
  private:
   std::mutex m_stateLock;
-  VncViewState m_state{reinterpret_cast<void*>(uintptr_t(1)), reinterpret_cast<void*>(uintptr_t(2)), 0};
+  static VncViewState InitialState() {
+    VncViewState state;
+    state.pWindow = reinterpret_cast<void*>(uintptr_t(1));
+    state.pView = reinterpret_cast<void*>(uintptr_t(2));
+    return state;
+  }
+  VncViewState m_state = InitialState();
 };
 
 // Every start ("start <id>") and stop ("stop <id>") of a participant's audio (media

@@ -17,5 +17,9 @@ inline constexpr const char* kHostUsage =
     "vnctool host --relay TCP:127.0.0.1:P --app A --display :N [--mode 0|3|4] [--rect L,T,R,B] [--h264 file.h264] "
     "[--seconds S]";
 int HostCommand(int argc, char** argv);
+inline constexpr const char* kViewUsage =
+    "vnctool view --relay TCP:127.0.0.1:P --app A --guid G [--host-user U] [--check C] [--seconds S] "
+    "--snapshot out.ppm";
+int ViewCommand(int argc, char** argv);
 
 }  // namespace vnctool

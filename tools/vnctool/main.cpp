@@ -16,6 +16,7 @@ const Subcommand kSubcommands[] = {
     {"desktop", vnctool::kDesktopUsage, vnctool::DesktopCommand},
     {"relay", vnctool::kRelayUsage, vnctool::RelayCommand},
     {"host", vnctool::kHostUsage, vnctool::HostCommand},
+    {"view", vnctool::kViewUsage, vnctool::ViewCommand},
 };
 
 }  // namespace

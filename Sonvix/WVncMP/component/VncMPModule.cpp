@@ -5,7 +5,11 @@
 
 #include "Sonvix/WVideo/WVideo.h"
 #include "Sonvix/WVncMP/IVncHostMP.h"
+#include "Sonvix/WVncMP/component/VNCRenderManager.h"
 #include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/WVncMP/component/VncViewMP.h"
+#include "Sonvix/WVncMP/IVncViewMP.h"
+#include "Sonvix/WVncMP/VncRenderManagerIds.h"
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/moduletable.h"
@@ -44,17 +48,28 @@ FRAMEWORKSDK::INonDelegatingUnknown* CreateVncHost(IUnknown* outer, IComponentFa
   return host;
 }
 
-// Rows without a creator are components not built yet: the lookup skips them.
-// AA99E59F-8D74-4DE4-922A-D355CDA7CDC8
-constexpr CLSID kClsidVncViewMP = {0xAA99E59F, 0x8D74, 0x4DE4, {0x92, 0x2A, 0xD3, 0x55, 0xCD, 0xA7, 0xCD, 0xC8}};
-// D93A968D-F897-42EE-9E16-A2E7E3DE6151
-constexpr CLSID kClsidVncRenderManager = {
-    0xD93A968D, 0xF897, 0x42EE, {0x9E, 0x16, 0xA2, 0xE7, 0xE3, 0xDE, 0x61, 0x51}};
+FRAMEWORKSDK::INonDelegatingUnknown* CreateVncView(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
+  if (!hr) return nullptr;
+  if (!factory) {
+    *hr = E_FAIL;
+    return nullptr;
+  }
+  *hr = S_OK;
+  return new vncview::CVncViewMP(outer, factory);
+}
+
+FRAMEWORKSDK::INonDelegatingUnknown* CreateVncRenderManager(IUnknown* outer, IComponentFactory* factory,
+                                                            HRESULT* hr) {
+  moduleLog.info("Call Interface CVNCRenderManager::CreateInstance");
+  if (!hr) return nullptr;
+  *hr = S_OK;
+  return new vncview::CVNCRenderManager(outer, factory);
+}
 
 const ComponentClassEntry kVncClasses[] = {
     {"VncHostMP", &CLSID_VncHostMP, nullptr, &CreateVncHost},
-    {"VncViewMP", &kClsidVncViewMP, nullptr, nullptr},
-    {"VNCRenderManager", &kClsidVncRenderManager, nullptr, nullptr},
+    {"VncViewMP", &CLSID_VncViewMP, nullptr, &CreateVncView},
+    {"VNCRenderManager", &CLSID_VNCRenderManager, nullptr, &CreateVncRenderManager},
 };
 using VncClasses = FrameClassTable<kVncClasses>;
 
