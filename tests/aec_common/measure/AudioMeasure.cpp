@@ -142,10 +142,11 @@ Comparison CompareAligned(const std::vector<int16_t>& signal, const std::vector<
   // The middle of the signals is enough to measure, and takes the alignment's cost down.
   const size_t length = std::min(signal.size(), reference.size());
   const size_t keep = std::min(length, size_t(4 * edge + 96000));
-  const size_t from = (length - keep) / 2;
-  if (from > 0)
-    return CompareAligned(std::vector<int16_t>(signal.begin() + from, signal.begin() + from + keep),
-                          std::vector<double>(reference.begin() + from, reference.begin() + from + keep), maxLag, edge);
+  const size_t start = (length - keep) / 2;
+  if (start > 0)
+    return CompareAligned(std::vector<int16_t>(signal.begin() + start, signal.begin() + start + keep),
+                          std::vector<double>(reference.begin() + start, reference.begin() + start + keep), maxLag,
+                          edge);
   // Whole-sample lag with the strongest correlation.
   int bestLag = 0;
   double bestCorrelation = -1e300;
