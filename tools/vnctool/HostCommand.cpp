@@ -23,6 +23,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/paths.h"
 #include "tools/vnctool/Commands.h"
+#include "tools/vnctool/Options.h"
 
 namespace {
 
@@ -73,16 +74,8 @@ namespace vnctool {
 
 int HostCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (argc % 2 != 1) return HostUsage();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    if (key.rfind("--", 0) != 0) return HostUsage();
-    options[key.substr(2)] = argv[i + 1];
-  }
-  for (const auto& [key, value] : options)
-    if (key != "relay" && key != "app" && key != "display" && key != "mode" && key != "rect" && key != "h264" &&
-        key != "seconds")
-      return HostUsage();
+  if (!ReadOptions(argc, argv, {"relay", "app", "display", "mode", "rect", "h264", "seconds"}, options))
+    return HostUsage();
   if (!options.count("relay") || !options.count("app") || !options.count("display")) return HostUsage();
   const long app = std::strtol(options["app"].c_str(), nullptr, 10);
   const long mode = options.count("mode") ? std::strtol(options["mode"].c_str(), nullptr, 10) : 0;

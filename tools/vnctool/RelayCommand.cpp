@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "tests/support/VncRelay.h"
 #include "tools/vnctool/Commands.h"
+#include "tools/vnctool/Options.h"
 
 namespace {
 
@@ -48,12 +49,8 @@ namespace vnctool {
 
 int RelayCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (argc % 2 != 1) return Usage();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    if (key.rfind("--", 0) != 0) return Usage();
-    options[key.substr(2)] = argv[i + 1];
-  }
+  if (!ReadOptions(argc, argv, {"port", "app", "host-result", "host-version", "backlog-limit", "dump-h264"}, options))
+    return Usage();
   long port = 0, app = 0, result = 0, version = 1;
   if (!NumberOption(options, "port", 0, 65535, &port) || !NumberOption(options, "app", 1, 65535, &app)) return Usage();
   if (options.count("host-result") && !NumberOption(options, "host-result", 0, 65535, &result)) return Usage();

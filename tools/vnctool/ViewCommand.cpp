@@ -24,6 +24,7 @@
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/paths.h"
 #include "tools/vnctool/Commands.h"
+#include "tools/vnctool/Options.h"
 
 namespace {
 
@@ -103,16 +104,8 @@ namespace vnctool {
 
 int ViewCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (argc % 2 != 1) return ViewUsage();
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    if (key.rfind("--", 0) != 0) return ViewUsage();
-    options[key.substr(2)] = argv[i + 1];
-  }
-  for (const auto& [key, value] : options)
-    if (key != "relay" && key != "app" && key != "guid" && key != "host-user" && key != "check" && key != "seconds" &&
-        key != "snapshot")
-      return ViewUsage();
+  if (!ReadOptions(argc, argv, {"relay", "app", "guid", "host-user", "check", "seconds", "snapshot"}, options))
+    return ViewUsage();
   uint8_t guidBytes[16];
   if (!options.count("relay") || !options.count("app") || !options.count("snapshot") || !options.count("guid") ||
       !ParseGuid(options["guid"], guidBytes))
