@@ -15,7 +15,7 @@
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
 #include "ui/app/GlobalMethods.h"
 
 namespace {
@@ -24,22 +24,12 @@ using Key = GlobalMethods::Key;
 
 class GlobalMethodsHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("CORVALINK_HOME");
-    m_oldHome = old ? old : "";
-    ::setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    NSUserDefaults::resetStandardUserDefaults();
-  }
+  void SetUp() override { NSUserDefaults::resetStandardUserDefaults(); }
   void TearDown() override {
     NSUserDefaults::resetStandardUserDefaults();
     platform::ProcessMainLoop().RunUntilIdle();
-    if (m_oldHome.empty())
-      ::unsetenv("CORVALINK_HOME");
-    else
-      ::setenv("CORVALINK_HOME", m_oldHome.c_str(), 1);
   }
-  testsupport::TempDir m_home;
-  std::string m_oldHome;
+  testsupport::TempHome m_home;
 };
 
 TEST_F(GlobalMethodsHome, AnalyticsKeyForEveryForceLoginKindEditionAndBuild) {

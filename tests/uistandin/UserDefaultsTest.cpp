@@ -16,31 +16,21 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/NSValue.h"
 #include "platform/main_loop.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/TempHome.h"
 
 namespace {
 
 class UserDefaultsHome : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("CORVALINK_HOME");
-    m_oldHome = old ? old : "";
-    ::setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    NSUserDefaults::resetStandardUserDefaults();
-  }
+  void SetUp() override { NSUserDefaults::resetStandardUserDefaults(); }
   void TearDown() override {
     NSUserDefaults::resetStandardUserDefaults();
     platform::ProcessMainLoop().RunUntilIdle();
-    if (m_oldHome.empty())
-      ::unsetenv("CORVALINK_HOME");
-    else
-      ::setenv("CORVALINK_HOME", m_oldHome.c_str(), 1);
   }
   std::string File() const { return m_home.path() + "/.local/share/Corvalink/defaults.json"; }
   static NSUserDefaults& Defaults() { return NSUserDefaults::standardUserDefaults(); }
 
-  testsupport::TempDir m_home;
-  std::string m_oldHome;
+  testsupport::TempHome m_home;
 };
 
 using UserDefaults = UserDefaultsHome;
