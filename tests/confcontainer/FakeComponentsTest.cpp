@@ -10,6 +10,7 @@
 #include "gantrel/framework/componentfactory.h"
 #include "tests/confcontainer/ContainerFixture.h"
 #include "tests/support/FakeComponents.h"
+#include "tests/support/FakeRoomDevices.h"
 
 namespace containertest {
 
@@ -68,11 +69,14 @@ TEST_F(FakeComponentKit, TheFactoryCreatesTheKitsFakesByTheirClassIdsAndTracesEa
   EXPECT_EQ(kit.Videos()[0]->RefCount(), 1u);
 }
 
-TEST_F(FakeComponentKit, WithoutAKitNoComponentOfTheseClassesExists) {
+TEST_F(FakeComponentKit, WithoutAKitTheModulesOwnComponentAnswers) {
   { testsupport::FakeComponents replaced; }  // a kit gone drops the registration
   Start();
-  EXPECT_EQ(Create<IAudioDevice>(CLSID_AudioDevice, IID_IAudioDevice), nullptr);
+  IAudioDevice* device = Create<IAudioDevice>(CLSID_AudioDevice, IID_IAudioDevice);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(dynamic_cast<testsupport::FakeAudioDevice*>(device), nullptr);
   EXPECT_TRUE(kit.Trace().Calls().empty());
+  device->Release();
 }
 
 }  // namespace containertest
