@@ -47,15 +47,21 @@ class UpdatePeer {
  public:
   // name: a file name without spaces (socat splits its command line at them).
   UpdatePeer(const testsupport::TempDir& dir, const std::string& name, const std::string& options)
-      : m_port(testsupport::FreePort()), m_record(dir / (name + ".requests")) {
+      : m_record(dir / (name + ".requests")) {
     const std::string config = dir / (name + ".json");
     testsupport::WriteFile(config, "{\"record\": " + Json(m_record) + (options.empty() ? "" : ", ") + options + "}");
-    m_socat = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"socat", "TCP4-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork",
-                                 "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) + "/updatepeer/update_peer.py " +
-                                     config},
-        dir / (name + ".out"));
-    m_listening = testsupport::WaitForTcpListener(m_port, int(kUpdateWaitMs));
+    // A port another test takes between FreePort and socat's bind ends socat: try another.
+    for (int attempt = 0; attempt < 3 && !m_listening; ++attempt) {
+      m_port = testsupport::FreePort();
+      m_socat = std::make_unique<testsupport::ChildProcess>(
+          std::vector<std::string>{"socat",
+                                   "TCP4-LISTEN:" + std::to_string(m_port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                   "EXEC:/usr/bin/python3 " + std::string(CORVA_TEST_DATA) +
+                                       "/updatepeer/update_peer.py " + config},
+          dir / (name + ".out"));
+      m_listening = testsupport::WaitForChildListening(*m_socat, m_port, int(kUpdateWaitMs));
+    }
+    if (!m_listening) ADD_FAILURE() << testsupport::ReadFile(dir / (name + ".out"));
   }
   bool Listening() const { return m_listening; }
   std::string Entry() const { return "TCP:127.0.0.1:" + std::to_string(m_port) + ";"; }
@@ -65,7 +71,7 @@ class UpdatePeer {
   bool WaitForRequest() const { return testsupport::WaitForFileText(m_record, "UPDT", int(kUpdateWaitMs)); }
 
  private:
-  uint16_t m_port;
+  uint16_t m_port = 0;
   bool m_listening = false;
   std::string m_record;
   std::unique_ptr<testsupport::ChildProcess> m_socat;

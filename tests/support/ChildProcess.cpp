@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 namespace testsupport {
@@ -117,6 +118,15 @@ uint16_t WaitForListeningPort(const std::string& path, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   return 0;
+}
+
+bool WaitForChildListening(ChildProcess& child, uint16_t port, int timeoutMs) {
+  constexpr int kStepMs = 20;
+  for (int waited = 0;; waited += kStepMs) {
+    if (WaitForTcpListener(port, 0)) return true;
+    if (!child.Started() || child.Wait(0) >= 0 || waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+  }
 }
 
 }  // namespace testsupport

@@ -58,4 +58,8 @@ std::string ReadLineWithin(int fd, int timeoutMs);
 // Servers started with port 0 pick their own, so no other process can take it first.
 uint16_t WaitForListeningPort(const std::string& path, int timeoutMs);
 
+// Waits up to timeoutMs until the child listens on the loopback TCP port; false as soon
+// as it ends first (another process took the port between FreePort and its bind).
+bool WaitForChildListening(ChildProcess& child, uint16_t port, int timeoutMs);
+
 }  // namespace testsupport
