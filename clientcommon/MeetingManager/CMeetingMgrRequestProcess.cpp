@@ -398,7 +398,11 @@ void CMeetingMgrRequestProcess::OnTokenStored() {
   m_repeatDelayMs = kFirstRefreshDelayMs;
 }
 
-void CMeetingMgrRequestProcess::HoldPassWithQueuedRefreshForTest(uint32_t ms) { m_holdNextPassMs.store(ms); }
+void CMeetingMgrRequestProcess::HoldPassWithQueuedRefreshForTest(std::function<bool()> released, uint32_t maxMs) {
+  std::lock_guard<std::mutex> guard(m_holdMutex);
+  m_holdReleased = std::move(released);
+  m_holdMaxMs = maxMs;
+}
 
 uint32_t CMeetingMgrRequestProcess::RefreshToken() {
   std::lock_guard<std::mutex> guard(m_refreshMutex);
@@ -539,8 +543,20 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
 void CMeetingMgrRequestProcess::SendPass() {
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
   CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
-  if (m_holdNextPassMs.load() && tokens.GetRefreshTaskId())
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_holdNextPassMs.exchange(0)));
+  std::function<bool()> released;
+  uint32_t maxMs = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_holdMutex);
+    if (m_holdReleased && tokens.GetRefreshTaskId()) {
+      released.swap(m_holdReleased);
+      maxMs = m_holdMaxMs;
+    }
+  }
+  if (released) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    while (!released() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   FailTokenWaiters();
   size_t waitingInARow = 0;
   while (IRequestTask* task = registry.TakeFront()) {

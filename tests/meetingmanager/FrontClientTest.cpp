@@ -33,6 +33,8 @@ using meetingmanager::RequestTaskRegistry;
 using meetingmanager::RespondInfo;
 
 constexpr uint32_t kWaitMs = 10000;
+// The longest a send pass is held for replies to line up behind it.
+constexpr uint32_t kHoldMs = 5000;
 const std::string kOddUser = "a b&+~\xC3\xA9";         // space, "&", "+", "~", "é"
 const std::string kOddPassword = "p&= +~\xC3\xA9-pw";  // and "=" too
 const std::string kRoute = "INTERFACE_QUERY_USERINFO";
@@ -185,6 +187,18 @@ class FrontClientTest : public ::testing::Test {
 
   int32_t TokenState() { return CMeetingMgrTokenManager::GetInstance().GetTokenState(); }
 
+  // The next pass with a refresh queued waits until two refused tasks are queued behind
+  // it and nothing is in flight, so both join that refresh; bounded, for a run where
+  // the second task never went out.
+  static void HoldRefreshUntilBothRefusalsWait() {
+    CMeetingMgrRequestProcess::GetInstance().HoldPassWithQueuedRefreshForTest(
+        [] {
+          return RequestTaskRegistry::GetInstance().QueuedCount() == 3 &&
+                 RequestTaskRegistry::GetInstance().InFlightCount() == 0;
+        },
+        kHoldMs);
+  }
+
   testsupport::FrontServerStandIn m_server;
   testsupport::TempDir m_dir;
   testsupport::TextLogRecorder m_log;
@@ -324,7 +338,7 @@ TEST_F(FrontClientTest, ARefusedRefreshFailsEveryWaitingTaskOnceAndTheUserMustSi
   ASSERT_TRUE(m_server.RevokeAccessTokens());
   ASSERT_TRUE(m_server.RevokeRefreshTokens());
   // Both refusals come before the refresh goes out, so both wait for it.
-  CMeetingMgrRequestProcess::GetInstance().HoldPassWithQueuedRefreshForTest(1000);
+  HoldRefreshUntilBothRefusalsWait();
   const uint32_t a = Queue(kRoute, true);
   const uint32_t b = Queue(kOtherRoute, true);
   ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
@@ -373,8 +387,8 @@ TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDeliver
     SCOPED_TRACE("run " + std::to_string(run));
     const int grants = m_server.GrantRequests("refresh_token");
     ASSERT_TRUE(m_server.RevokeAccessTokens());
-    // The pass that would send the refresh stalls for 1 s, so both refusals come first.
-    process.HoldPassWithQueuedRefreshForTest(1000);
+    // The pass that would send the refresh stalls until both refusals came first.
+    HoldRefreshUntilBothRefusalsWait();
     const uint32_t a = Queue(kRoute, true);
     const uint32_t b = Queue(kOtherRoute, true);
     ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
@@ -385,7 +399,7 @@ TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDeliver
     EXPECT_EQ(TokenState(), meetingmanager::Valid);
     ASSERT_TRUE(Pump([&] { return RegistryEmpty(); }));
   }
-  process.HoldPassWithQueuedRefreshForTest(0);
+  process.HoldPassWithQueuedRefreshForTest(nullptr, 0);
   platform::ProcessMainLoop().PumpFor(200);
   EXPECT_EQ(m_deliveries.size(), 40u);
 }
