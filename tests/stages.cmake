@@ -558,7 +558,11 @@ corva_stages(filetransfer_tests
   # Forty megabytes held up by a stalled server until the send window is full.
          TransferWindow.*
   # 65,536 files made and listed: seconds of file-system work, run once.
-         TransferCountLimit.*)
+         TransferCountLimit.*
+  # Eight sub-files of 3 MB paused and restarted plain; 1 MB under the sanitizers.
+  FULLCOUNT TransferLoopback.APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain
+            TransferLoopback.ARestartedCompressedUploadCompressesAgainWhatItStillHasToSend
+            TransferLoopback.ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsComplete)
 corva_stages(winloader_tests
   # kqcore selftest runs as a program of its own, starting the framework through the
   # loader, and kqcore adapters inside a network namespace the test makes: end to end,

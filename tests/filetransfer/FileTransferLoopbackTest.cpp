@@ -46,6 +46,14 @@ using testsupport::TransferScript;
 using testsupport::WriteFile;
 
 constexpr uint16_t kTransferApp = 63;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sub-files of the pause and restart tests: the sanitizers make every copy and
+// compression of 3 MB cost seconds. 1 MB still keeps a transfer of eight under way
+// while the test pauses it after the second; the plain build keeps 3 MB.
+constexpr uint64_t kPausedSubFileBytes = 1 << 20;
+#else
+constexpr uint64_t kPausedSubFileBytes = 3 << 20;
+#endif
 constexpr GUID kFileGuid = {0x1A2B3C4D, 0x5E6F, 0x4711, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
 
 std::wstring WideOf(const std::string& text) { return std::wstring(text.begin(), text.end()); }
@@ -510,7 +518,7 @@ TEST_F(TransferLoopback, ALongReceivedNameBecomesTheGuidAndItsTail) {
 
 TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain) {
   std::mt19937 random(3);
-  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, false);
+  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, false);
   const uint32_t id = Send(dir / "src", false);
   ASSERT_TRUE(events.WaitCount(4099, id, 2));
   ASSERT_EQ(mp->PauseFile(id), S_OK);
@@ -528,7 +536,7 @@ TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain)
 
 TEST_F(TransferLoopback, ARestartedCompressedUploadCompressesAgainWhatItStillHasToSend) {
   std::mt19937 random(6);
-  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, i % 2 == 0);
+  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, i % 2 == 0);
   const uint32_t id = Send(dir / "src", true);
   ASSERT_TRUE(events.WaitCount(4099, id, 2));
   ASSERT_EQ(mp->PauseFile(id), S_OK);
@@ -551,7 +559,7 @@ TEST_F(TransferLoopback, ARestartedCompressedUploadCompressesAgainWhatItStillHas
 TEST_F(TransferLoopback, ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsComplete) {
   std::mt19937 random(4);
   for (int i = 0; i < 6; ++i) {
-    WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, false);
+    WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, false);
     server->AddDownload({"f" + std::to_string(i), dir / ("src/f" + std::to_string(i)), false, false});
   }
   const uint32_t id = Recv(dir / "down", true);
