@@ -75,6 +75,8 @@ class RequestTaskRegistry {
 
   size_t QueuedCount();
   size_t InFlightCount();
+  // True while the task waits in the queue (neither sent nor set aside).
+  bool IsQueued(uint32_t taskId);
 
  private:
   RequestTaskRegistry() = default;
@@ -112,10 +114,10 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   // repeated: then the caller joins it. The refresh's task id (while a repeat is due,
   // that of the unanswered one), 0 when the account holds no refresh token.
   uint32_t RefreshToken();
-  // The next send pass that starts while a refresh is queued first waits until
-  // `released` holds, at most maxMs (tests line replies up behind a stalled request
-  // thread with it). `released` is called on the request thread.
-  void HoldPassWithQueuedRefreshForTest(std::function<bool()> released, uint32_t maxMs);
+  // The next refresh about to be sent first waits until `released` holds, at most
+  // maxMs (tests line replies up behind it). `released` is called on the request
+  // thread; an empty one drops the hold.
+  void HoldRefreshForTest(std::function<bool()> released, uint32_t maxMs);
   void PostProcess();
 
   // A refresh that got no answer is tried again after 1, 2, 4 ... up to 60 s.
@@ -135,6 +137,8 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
  private:
   CMeetingMgrRequestProcess();
   void SendPass();
+  // The hold HoldRefreshForTest set, once (request thread).
+  void WaitForHoldRelease();
   // Sends one task under the registry's lock; false when the pass must end.
   bool SendOne(IRequestTask* task);
   void DeliverNotSent(IRequestTask* task);
