@@ -440,7 +440,15 @@ TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
 
 // ---------------------------------------------------------------- reconnect
 
-class JwpReconnectTest : public JwpConnectionTest {};
+// The clock moves ten times as fast as real time while these tests wait: a login or
+// join reply is given a minute of real time before it is overdue.
+class JwpReconnectTest : public JwpConnectionTest {
+ protected:
+  void SetUp() override {
+    JwpConnectionTest::SetUp();
+    JwpConnectionSettings::SetReplyTimeoutMs(600000);
+  }
+};
 
 TEST_F(JwpReconnectTest, ReloginsAfterALossAndJoinsTheGroupAgain) {
   LoginAndJoin();
