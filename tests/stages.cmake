@@ -93,7 +93,11 @@ corva_stages(wnetwork_tests
   # UdpManager tests send and receive through the same calls under the sanitizer.
   # RealProxy: real proxy servers in other processes; ProxyTest's in-process proxies run
   # the same client code under it.
-  NOASAN UdpTraffic.HundredThousandDatagramsThroughSocatEcho RealProxy.*)
+  NOASAN UdpTraffic.HundredThousandDatagramsThroughSocatEcho RealProxy.*
+  # 100,000 messages through socat's echo and 20,000 against a full queue plain; a fifth
+  # and half of those under the sanitizers.
+  FULLCOUNT TcpLoad.RandomMessagesComeBackIntactThroughAnEchoPeer
+            TcpLoad.EveryPendingAnswerIsFollowedBySendComplete)
 
 corva_stages(sessionmanager_tests
   # The session layer's threads.
