@@ -146,8 +146,8 @@ StreamResult StreamThroughEcho(int messages, uint32_t queueLimit, uint32_t sendB
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 // The sanitizers look for races and memory faults, not volume: a fifth of the stream,
-// and half the messages against a full queue, still thousands through every path of the
-// send and drain. CI's plain stage runs the full counts.
+// and half the messages against a full queue (still hundreds of answers 8 under either
+// sanitizer). CI's plain stage runs the full counts.
 constexpr int kStreamMessages = 20000;
 constexpr int kPendingMessages = 10000;
 #else
