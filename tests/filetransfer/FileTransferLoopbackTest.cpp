@@ -639,6 +639,16 @@ void CallWithin(const std::function<void()>& call, uint32_t ms, const char* what
   }
 }
 
+// Waits for a flag the notify sets on the transfer's thread. The server's WaitUntil only
+// looks again when the server sees traffic, and a paused transfer sends none: it would
+// sleep until the next keep-alive.
+bool WaitForFlag(const std::atomic<bool>& flag, uint32_t ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return flag.load();
+}
+
 TEST_F(TransferLoopback, APauseWhileTheNotifyAsksForProgressDoesNotDeadlock) {
   std::mt19937 random(8);
   for (int i = 0; i < 6; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 1 << 20, &random, false);
@@ -658,7 +668,7 @@ TEST_F(TransferLoopback, APauseWhileTheNotifyAsksForProgressDoesNotDeadlock) {
   id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0, path.c_str(), nullptr,
                          tempRoot.c_str(), &notify);
   ASSERT_NE(id.load(), 0u);
-  ASSERT_TRUE(server->WaitUntil([&] { return inNotify.load(); }, 20000));
+  ASSERT_TRUE(WaitForFlag(inNotify, 20000));
   CallWithin([&] { EXPECT_EQ(mp->PauseFile(id), S_OK); }, 10000, "PauseFile");
   EXPECT_EQ(progressResult.load(), int(S_OK));
   ASSERT_EQ(mp->RestartFile(id), S_OK);
@@ -694,12 +704,12 @@ TEST_F(TransferLoopback, ANotifyThatPausesOrStopsItsOwnTransferReturns) {
   const uint32_t id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0,
                                         path.c_str(), nullptr, tempRoot.c_str(), &notify);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(server->WaitUntil([&] { return paused.load(); }, 20000));
+  ASSERT_TRUE(WaitForFlag(paused, 20000));
   EXPECT_EQ(restartResult.load(), int(E_FAIL));
   EXPECT_EQ(pauseResult.load(), int(S_OK));
   EXPECT_EQ(progressResult.load(), int(S_OK));
   CallWithin([&] { EXPECT_EQ(mp->RestartFile(id), S_OK); }, 10000, "RestartFile");
-  ASSERT_TRUE(server->WaitUntil([&] { return stopped.load(); }, 60000)) << mp->GetErrorCode(id);
+  ASSERT_TRUE(WaitForFlag(stopped, 60000)) << mp->GetErrorCode(id);
   EXPECT_EQ(stopResult.load(), int(S_OK));
   // Gone from the map at once; the worker is joined by the next call or the release.
   EXPECT_EQ(progressResult.load(), int(E_FAIL));
