@@ -79,6 +79,8 @@ class FrontClientTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A hold no refresh took (a test that ended early) must not stall the next test.
+    CMeetingMgrRequestProcess::GetInstance().HoldRefreshForTest(nullptr, 0);
     if (m_web) {
       m_web->Uninit();
       CMeetingMgrRequestProcess::GetInstance().SetWebRequest(nullptr);
