@@ -93,7 +93,11 @@ corva_stages(wnetwork_tests
   # UdpManager tests send and receive through the same calls under the sanitizer.
   # RealProxy: real proxy servers in other processes; ProxyTest's in-process proxies run
   # the same client code under it.
-  NOASAN UdpTraffic.HundredThousandDatagramsThroughSocatEcho RealProxy.*)
+  NOASAN UdpTraffic.HundredThousandDatagramsThroughSocatEcho RealProxy.*
+  # 100,000 messages through socat's echo and 20,000 against a full queue plain; a fifth
+  # and half of those under the sanitizers.
+  FULLCOUNT TcpLoad.RandomMessagesComeBackIntactThroughAnEchoPeer
+            TcpLoad.EveryPendingAnswerIsFollowedBySendComplete)
 
 corva_stages(sessionmanager_tests
   # The session layer's threads.
@@ -558,7 +562,11 @@ corva_stages(filetransfer_tests
   # Forty megabytes held up by a stalled server until the send window is full.
          TransferWindow.*
   # 65,536 files made and listed: seconds of file-system work, run once.
-         TransferCountLimit.*)
+         TransferCountLimit.*
+  # Eight sub-files of 3 MB paused and restarted plain; 1 MB under the sanitizers.
+  FULLCOUNT TransferLoopback.APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain
+            TransferLoopback.ARestartedCompressedUploadCompressesAgainWhatItStillHasToSend
+            TransferLoopback.ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsComplete)
 corva_stages(winloader_tests
   # kqcore selftest runs as a program of its own, starting the framework through the
   # loader, and kqcore adapters inside a network namespace the test makes: end to end,

@@ -253,6 +253,11 @@ size_t RequestTaskRegistry::InFlightCount() {
   return m_inFlight.size();
 }
 
+bool RequestTaskRegistry::IsQueued(uint32_t taskId) {
+  WBASELIB::WAutoLock guard(&m_lock);
+  return std::any_of(m_queue.begin(), m_queue.end(), [&](IRequestTask* t) { return t->GetTaskId() == taskId; });
+}
+
 // ---- request process ----
 
 CMeetingMgrRequestProcess& CMeetingMgrRequestProcess::GetInstance() {
@@ -398,7 +403,25 @@ void CMeetingMgrRequestProcess::OnTokenStored() {
   m_repeatDelayMs = kFirstRefreshDelayMs;
 }
 
-void CMeetingMgrRequestProcess::HoldPassWithQueuedRefreshForTest(uint32_t ms) { m_holdNextPassMs.store(ms); }
+void CMeetingMgrRequestProcess::HoldRefreshForTest(std::function<bool()> released, uint32_t maxMs) {
+  std::lock_guard<std::mutex> guard(m_holdMutex);
+  m_holdReleased = std::move(released);
+  m_holdMaxMs = maxMs;
+}
+
+void CMeetingMgrRequestProcess::WaitForHoldRelease() {
+  std::function<bool()> released;
+  uint32_t maxMs = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_holdMutex);
+    released.swap(m_holdReleased);
+    maxMs = m_holdMaxMs;
+  }
+  if (!released) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!released() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 uint32_t CMeetingMgrRequestProcess::RefreshToken() {
   std::lock_guard<std::mutex> guard(m_refreshMutex);
@@ -539,8 +562,6 @@ bool CMeetingMgrRequestProcess::SendOne(IRequestTask* task) {
 void CMeetingMgrRequestProcess::SendPass() {
   RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
   CMeetingMgrTokenManager& tokens = CMeetingMgrTokenManager::GetInstance();
-  if (m_holdNextPassMs.load() && tokens.GetRefreshTaskId())
-    std::this_thread::sleep_for(std::chrono::milliseconds(m_holdNextPassMs.exchange(0)));
   FailTokenWaiters();
   size_t waitingInARow = 0;
   while (IRequestTask* task = registry.TakeFront()) {
@@ -557,6 +578,7 @@ void CMeetingMgrRequestProcess::SendPass() {
       continue;
     }
     waitingInARow = 0;
+    if (task->GetTaskId() == tokens.GetRefreshTaskId()) WaitForHoldRelease();
     if (!SendOne(task)) break;
     if (tokens.GetTokenState() == None) RefreshToken();
   }

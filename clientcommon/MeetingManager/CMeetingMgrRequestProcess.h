@@ -12,6 +12,7 @@
 // schedule is guarded by the request process's own mutex.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -74,6 +75,8 @@ class RequestTaskRegistry {
 
   size_t QueuedCount();
   size_t InFlightCount();
+  // True while the task waits in the queue (neither sent nor set aside).
+  bool IsQueued(uint32_t taskId);
 
  private:
   RequestTaskRegistry() = default;
@@ -111,9 +114,10 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   // repeated: then the caller joins it. The refresh's task id (while a repeat is due,
   // that of the unanswered one), 0 when the account holds no refresh token.
   uint32_t RefreshToken();
-  // The next send pass that starts while a refresh is queued first waits the given
-  // time (tests line replies up behind a stalled request thread with it).
-  void HoldPassWithQueuedRefreshForTest(uint32_t ms);
+  // The next refresh about to be sent first waits until `released` holds, at most
+  // maxMs (tests line replies up behind it). `released` is called on the request
+  // thread; an empty one drops the hold.
+  void HoldRefreshForTest(std::function<bool()> released, uint32_t maxMs);
   void PostProcess();
 
   // A refresh that got no answer is tried again after 1, 2, 4 ... up to 60 s.
@@ -133,6 +137,8 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
  private:
   CMeetingMgrRequestProcess();
   void SendPass();
+  // The hold HoldRefreshForTest set, once (request thread).
+  void WaitForHoldRelease();
   // Sends one task under the registry's lock; false when the pass must end.
   bool SendOne(IRequestTask* task);
   void DeliverNotSent(IRequestTask* task);
@@ -159,7 +165,9 @@ class CMeetingMgrRequestProcess : public WBASELIB::WThread, public webrequest::I
   int32_t m_refusalCode = 0;      // guarded by m_refreshMutex
   std::string m_refusalBody;      // guarded by m_refreshMutex
   std::map<std::string, std::string> m_refusalItems;  // guarded by m_refreshMutex
-  std::atomic<uint32_t> m_holdNextPassMs{0};
+  std::mutex m_holdMutex;
+  std::function<bool()> m_holdReleased;  // guarded by m_holdMutex; empty: no hold
+  uint32_t m_holdMaxMs = 0;              // guarded by m_holdMutex
 };
 
 // Which login generation a token reply being parsed on this thread belongs to (the

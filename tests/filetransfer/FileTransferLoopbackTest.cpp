@@ -46,6 +46,14 @@ using testsupport::TransferScript;
 using testsupport::WriteFile;
 
 constexpr uint16_t kTransferApp = 63;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sub-files of the pause and restart tests: the sanitizers make every copy and
+// compression of 3 MB cost seconds. 1 MB still keeps a transfer of eight under way
+// while the test pauses it after the second; the plain build keeps 3 MB.
+constexpr uint64_t kPausedSubFileBytes = 1 << 20;
+#else
+constexpr uint64_t kPausedSubFileBytes = 3 << 20;
+#endif
 constexpr GUID kFileGuid = {0x1A2B3C4D, 0x5E6F, 0x4711, {0x81, 0x92, 0xA3, 0xB4, 0xC5, 0xD6, 0xE7, 0xF8}};
 
 std::wstring WideOf(const std::string& text) { return std::wstring(text.begin(), text.end()); }
@@ -510,7 +518,7 @@ TEST_F(TransferLoopback, ALongReceivedNameBecomesTheGuidAndItsTail) {
 
 TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain) {
   std::mt19937 random(3);
-  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, false);
+  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, false);
   const uint32_t id = Send(dir / "src", false);
   ASSERT_TRUE(events.WaitCount(4099, id, 2));
   ASSERT_EQ(mp->PauseFile(id), S_OK);
@@ -528,7 +536,7 @@ TEST_F(TransferLoopback, APausedUploadGoesOnWithoutSendingCompleteSubFilesAgain)
 
 TEST_F(TransferLoopback, ARestartedCompressedUploadCompressesAgainWhatItStillHasToSend) {
   std::mt19937 random(6);
-  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, i % 2 == 0);
+  for (int i = 0; i < 8; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, i % 2 == 0);
   const uint32_t id = Send(dir / "src", true);
   ASSERT_TRUE(events.WaitCount(4099, id, 2));
   ASSERT_EQ(mp->PauseFile(id), S_OK);
@@ -551,7 +559,7 @@ TEST_F(TransferLoopback, ARestartedCompressedUploadCompressesAgainWhatItStillHas
 TEST_F(TransferLoopback, ARestartedDownloadLogsInAgainAndWithAppendSkipsWhatIsComplete) {
   std::mt19937 random(4);
   for (int i = 0; i < 6; ++i) {
-    WriteBytes(dir / ("src/f" + std::to_string(i)), 3 << 20, &random, false);
+    WriteBytes(dir / ("src/f" + std::to_string(i)), kPausedSubFileBytes, &random, false);
     server->AddDownload({"f" + std::to_string(i), dir / ("src/f" + std::to_string(i)), false, false});
   }
   const uint32_t id = Recv(dir / "down", true);
@@ -631,6 +639,16 @@ void CallWithin(const std::function<void()>& call, uint32_t ms, const char* what
   }
 }
 
+// Waits for a flag the notify sets on the transfer's thread. The server's WaitUntil only
+// looks again when the server sees traffic, and a paused transfer sends none: it would
+// sleep until the next keep-alive.
+bool WaitForFlag(const std::atomic<bool>& flag, uint32_t ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!flag.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return flag.load();
+}
+
 TEST_F(TransferLoopback, APauseWhileTheNotifyAsksForProgressDoesNotDeadlock) {
   std::mt19937 random(8);
   for (int i = 0; i < 6; ++i) WriteBytes(dir / ("src/f" + std::to_string(i)), 1 << 20, &random, false);
@@ -650,7 +668,7 @@ TEST_F(TransferLoopback, APauseWhileTheNotifyAsksForProgressDoesNotDeadlock) {
   id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0, path.c_str(), nullptr,
                          tempRoot.c_str(), &notify);
   ASSERT_NE(id.load(), 0u);
-  ASSERT_TRUE(server->WaitUntil([&] { return inNotify.load(); }, 20000));
+  ASSERT_TRUE(WaitForFlag(inNotify, 20000));
   CallWithin([&] { EXPECT_EQ(mp->PauseFile(id), S_OK); }, 10000, "PauseFile");
   EXPECT_EQ(progressResult.load(), int(S_OK));
   ASSERT_EQ(mp->RestartFile(id), S_OK);
@@ -686,12 +704,12 @@ TEST_F(TransferLoopback, ANotifyThatPausesOrStopsItsOwnTransferReturns) {
   const uint32_t id = mp->StartSendFile(&kFileGuid, 7, 0x1234, kTransferApp, server->AddrLink().c_str(), 0,
                                         path.c_str(), nullptr, tempRoot.c_str(), &notify);
   ASSERT_NE(id, 0u);
-  ASSERT_TRUE(server->WaitUntil([&] { return paused.load(); }, 20000));
+  ASSERT_TRUE(WaitForFlag(paused, 20000));
   EXPECT_EQ(restartResult.load(), int(E_FAIL));
   EXPECT_EQ(pauseResult.load(), int(S_OK));
   EXPECT_EQ(progressResult.load(), int(S_OK));
   CallWithin([&] { EXPECT_EQ(mp->RestartFile(id), S_OK); }, 10000, "RestartFile");
-  ASSERT_TRUE(server->WaitUntil([&] { return stopped.load(); }, 60000)) << mp->GetErrorCode(id);
+  ASSERT_TRUE(WaitForFlag(stopped, 60000)) << mp->GetErrorCode(id);
   EXPECT_EQ(stopResult.load(), int(S_OK));
   // Gone from the map at once; the worker is joined by the next call or the release.
   EXPECT_EQ(progressResult.load(), int(E_FAIL));

@@ -4,12 +4,14 @@
 // listener, and the check that no token or check code reaches a log line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Sonvix/wmultiavmp/jwp_port/jwp_connection.h"
 #include "gantrel/framework/componentfactory.h"
+#include "platform/clock.h"
 #include "tests/support/FakeAccessPoint.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/JwpListenerRecorder.h"
@@ -91,6 +93,22 @@ class JwpConnectionTest : public ::testing::Test {
     const std::string user = "marker" + std::to_string(++m_markers);
     return ap->Push(R"({"business":"GS","id":14110,"user_id":")" + user + "\"}") &&
            listener.WaitFor("userjoined " + user);
+  }
+  // Waits for pred while moving the process clock on a second per 100 ms of real time,
+  // at most 60 steps: the once-a-second reconnect tick and the sessions' 5 s keep-alive
+  // ticks (a server session with replies not yet acknowledged closes only at one) run on
+  // that clock.
+  static bool WaitPassingTicks(const std::function<bool()>& pred) {
+    for (int step = 0; step < 60; ++step) {
+      if (avmptest::WaitFor(pred, 100)) return true;
+      platform::AdvanceClockForTest(1000 * 1000);
+    }
+    return pred();
+  }
+  // The access point drops every session; the clock is moved on until pred holds.
+  bool LoseSessionsUntil(const std::function<bool()>& pred) {
+    ap->CloseSessions();
+    return WaitPassingTicks(pred);
   }
   void LoginAndJoin() {
     ASSERT_EQ(LoginDirect(), S_OK);

@@ -440,12 +440,19 @@ TEST_F(JwpQueryLoginTest, PlainHttpQueryIsNotAskedUnlessAllowed) {
 
 // ---------------------------------------------------------------- reconnect
 
-class JwpReconnectTest : public JwpConnectionTest {};
+// The clock moves ten times as fast as real time while these tests wait: a login or
+// join reply is given a minute of real time before it is overdue.
+class JwpReconnectTest : public JwpConnectionTest {
+ protected:
+  void SetUp() override {
+    JwpConnectionTest::SetUp();
+    JwpConnectionSettings::SetReplyTimeoutMs(600000);
+  }
+};
 
 TEST_F(JwpReconnectTest, ReloginsAfterALossAndJoinsTheGroupAgain) {
   LoginAndJoin();
-  ap->CloseSessions();
-  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  ASSERT_TRUE(LoseSessionsUntil([&] { return listener.Count("reconnected") == 1; }));
   EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "join 0", "reconnected"}));
   EXPECT_GE(listener.Count("reconnectstart"), 1u);
   EXPECT_EQ(conn->GetStatus(), 3);
@@ -460,8 +467,7 @@ TEST_F(JwpReconnectTest, ReloginsAfterALossAndJoinsTheGroupAgain) {
 TEST_F(JwpReconnectTest, AListenerAnsweringTwoLogsOut) {
   LoginAndJoin();
   listener.reconnectAnswer = 2;
-  ap->CloseSessions();
-  ASSERT_TRUE(avmptest::WaitFor([&] { return logs.Contains("stop reconnect logout"); }, 10000));
+  ASSERT_TRUE(LoseSessionsUntil([&] { return logs.Contains("stop reconnect logout"); }));
   EXPECT_EQ(conn->GetStatus(), 0);
   EXPECT_EQ(ap->CountWith("\"id\":10000"), 1u);
   EXPECT_EQ(listener.Events(), (std::vector<std::string>{"login 0", "join 0"}));
@@ -473,7 +479,7 @@ TEST_F(JwpReconnectTest, ForcedLogoutEndsWithReason36AndNoReconnect) {
   ASSERT_TRUE(listener.WaitFor("logout 36"));
   EXPECT_TRUE(logs.Contains("force logout rsp received"));
   const uint32_t ticks = conn->GetTickRuns();
-  ASSERT_TRUE(avmptest::WaitFor([&] { return conn->GetTickRuns() >= ticks + 2; }, 10000));
+  ASSERT_TRUE(WaitPassingTicks([&] { return conn->GetTickRuns() >= ticks + 2; }));
   EXPECT_EQ(listener.Count("reconnectstart"), 0u);
   EXPECT_EQ(ap->CountWith("\"id\":10000"), 1u);
   EXPECT_EQ(conn->GetStatus(), 0);
@@ -483,11 +489,10 @@ TEST_F(JwpReconnectTest, ARejoinThatCannotBeSentKeepsReconnecting) {
   LoginAndJoin();
   services.journal.refusePart = "\"id\":14100";
   services.journal.refuseSends = true;
-  ap->CloseSessions();
   // The first re-login cannot join again; the tick tries once more.
-  ASSERT_TRUE(ap->WaitForCount("\"id\":10000", 3));
+  ASSERT_TRUE(LoseSessionsUntil([&] { return ap->CountWith("\"id\":10000") >= 3; }));
   services.journal.refuseSends = false;
-  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  ASSERT_TRUE(WaitPassingTicks([&] { return listener.Count("reconnected") == 1; }));
   EXPECT_EQ(conn->GetStatus(), 3);
   EXPECT_EQ(listener.Count("join 0"), 1u);
 }
@@ -516,8 +521,7 @@ TEST_F(JwpReconnectTest, AListenerMayWaitForAnotherThreadThatCallsTheConnection)
   });
   LoginAndJoin();
   ASSERT_TRUE(Settle());
-  ap->CloseSessions();
-  ASSERT_TRUE(listener.WaitFor("reconnected"));
+  ASSERT_TRUE(LoseSessionsUntil([&] { return listener.Count("reconnected") == 1; }));
   conn->Logout();
   listener.SetOnCall(nullptr);
   // Every kind of thread that calls listeners took part.
@@ -553,8 +557,7 @@ TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
       avmptest::WaitFor([&] { return returned.load(); }, 1000);
       inCall = false;
     });
-    ap->CloseSessions();
-    ASSERT_TRUE(avmptest::WaitFor([&] { return asked.load(); }, 10000));
+    ASSERT_TRUE(LoseSessionsUntil([&] { return asked.load(); }));
     loggingOut = true;
     // Bounded: two Logouts stopping the session's thread at once may join it twice.
     std::thread user([&] {
@@ -571,8 +574,12 @@ TEST_F(JwpReconnectTest, ALogoutDuringTheReconnectTickLeavesNothingBehind) {
     const std::vector<std::string> linesAtReturn = listener.Lines();
     const size_t loginsAtReturn = ap->CountWith("\"id\":10000");
     EXPECT_EQ(conn->GetStatus(), 0);
-    // Bounded wait for a login that must not come.
-    EXPECT_FALSE(ap->WaitForCount("\"id\":10000", loginsAtReturn + 1, 1500));
+    // A login that must not come: three ticks' time on the moved clock, each with
+    // 150 ms of real time for a tick already queued.
+    for (int tick = 0; tick < 3; ++tick) {
+      platform::AdvanceClockForTest(1000 * 1000);
+      EXPECT_FALSE(ap->WaitForCount("\"id\":10000", loginsAtReturn + 1, 150));
+    }
     EXPECT_EQ(listener.Lines(), linesAtReturn);
     EXPECT_EQ(ap->CountWith("\"id\":10002"), logoutsBefore);  // the session was gone: nothing to send
   }

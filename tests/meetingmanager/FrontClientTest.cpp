@@ -2,7 +2,10 @@
 // REST routes that accept a bearer token only while it is active.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -33,6 +36,8 @@ using meetingmanager::RequestTaskRegistry;
 using meetingmanager::RespondInfo;
 
 constexpr uint32_t kWaitMs = 10000;
+// The longest a send pass is held for replies to line up behind it.
+constexpr uint32_t kHoldMs = 5000;
 const std::string kOddUser = "a b&+~\xC3\xA9";         // space, "&", "+", "~", "é"
 const std::string kOddPassword = "p&= +~\xC3\xA9-pw";  // and "=" too
 const std::string kRoute = "INTERFACE_QUERY_USERINFO";
@@ -74,6 +79,8 @@ class FrontClientTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A hold no refresh took (a test that ended early) must not stall the next test.
+    CMeetingMgrRequestProcess::GetInstance().HoldRefreshForTest(nullptr, 0);
     if (m_web) {
       m_web->Uninit();
       CMeetingMgrRequestProcess::GetInstance().SetWebRequest(nullptr);
@@ -184,6 +191,23 @@ class FrontClientTest : public ::testing::Test {
   }
 
   int32_t TokenState() { return CMeetingMgrTokenManager::GetInstance().GetTokenState(); }
+
+  // The refresh about to go out waits until both tasks, once queued, wait in the queue
+  // again: both refusals came first and joined it. Bounded, for a run where the
+  // refresh went out before a task was refused.
+  using HeldTasks = std::shared_ptr<std::array<std::atomic<uint32_t>, 2>>;
+  static HeldTasks HoldRefreshUntilBothWait() {
+    auto held = std::make_shared<std::array<std::atomic<uint32_t>, 2>>();
+    CMeetingMgrRequestProcess::GetInstance().HoldRefreshForTest(
+        [held] {
+          RequestTaskRegistry& registry = RequestTaskRegistry::GetInstance();
+          for (const auto& id : *held)
+            if (id.load() == 0 || !registry.IsQueued(id.load())) return false;
+          return true;
+        },
+        kHoldMs);
+    return held;
+  }
 
   testsupport::FrontServerStandIn m_server;
   testsupport::TempDir m_dir;
@@ -324,9 +348,9 @@ TEST_F(FrontClientTest, ARefusedRefreshFailsEveryWaitingTaskOnceAndTheUserMustSi
   ASSERT_TRUE(m_server.RevokeAccessTokens());
   ASSERT_TRUE(m_server.RevokeRefreshTokens());
   // Both refusals come before the refresh goes out, so both wait for it.
-  CMeetingMgrRequestProcess::GetInstance().HoldPassWithQueuedRefreshForTest(1000);
-  const uint32_t a = Queue(kRoute, true);
-  const uint32_t b = Queue(kOtherRoute, true);
+  const HeldTasks held = HoldRefreshUntilBothWait();
+  const uint32_t a = (*held)[0] = Queue(kRoute, true);
+  const uint32_t b = (*held)[1] = Queue(kOtherRoute, true);
   ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
   for (const uint32_t id : {a, b}) {
     SCOPED_TRACE(id);
@@ -373,10 +397,10 @@ TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDeliver
     SCOPED_TRACE("run " + std::to_string(run));
     const int grants = m_server.GrantRequests("refresh_token");
     ASSERT_TRUE(m_server.RevokeAccessTokens());
-    // The pass that would send the refresh stalls for 1 s, so both refusals come first.
-    process.HoldPassWithQueuedRefreshForTest(1000);
-    const uint32_t a = Queue(kRoute, true);
-    const uint32_t b = Queue(kOtherRoute, true);
+    // The refresh stalls until both refusals came first.
+    const HeldTasks held = HoldRefreshUntilBothWait();
+    const uint32_t a = (*held)[0] = Queue(kRoute, true);
+    const uint32_t b = (*held)[1] = Queue(kOtherRoute, true);
     ASSERT_TRUE(Pump([&] { return DeliveriesOf(a).size() == 1 && DeliveriesOf(b).size() == 1; }));
     RememberToken();
     EXPECT_EQ(DeliveriesOf(a)[0].resCode, 1);
@@ -385,7 +409,7 @@ TEST_F(FrontClientTest, TwoRefusalsTogetherShareOneRefreshAndBothTasksAreDeliver
     EXPECT_EQ(TokenState(), meetingmanager::Valid);
     ASSERT_TRUE(Pump([&] { return RegistryEmpty(); }));
   }
-  process.HoldPassWithQueuedRefreshForTest(0);
+  process.HoldRefreshForTest(nullptr, 0);
   platform::ProcessMainLoop().PumpFor(200);
   EXPECT_EQ(m_deliveries.size(), 40u);
 }

@@ -144,14 +144,15 @@ StreamResult StreamThroughEcho(int messages, uint32_t queueLimit, uint32_t sendB
   return r;
 }
 
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer looks for races, not volume: a fifth, well within the minute it may take.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// The sanitizers look for races and memory faults, not volume: a fifth of the stream,
+// and half the messages against a full queue (still hundreds of answers 8 under either
+// sanitizer). CI's plain stage runs the full counts.
 constexpr int kStreamMessages = 20000;
-#elif defined(__SANITIZE_ADDRESS__)
-// The sanitizer build streams half as much, to stay within a few seconds.
-constexpr int kStreamMessages = 50000;
+constexpr int kPendingMessages = 10000;
 #else
 constexpr int kStreamMessages = 100000;
+constexpr int kPendingMessages = 20000;
 #endif
 
 // 100,000 messages (about 800 MiB each way) through socat's echo come back as the same
@@ -171,13 +172,14 @@ TEST(TcpLoad, RandomMessagesComeBackIntactThroughAnEchoPeer) {
 // queue above its limit while the work thread is draining it: each answer 8 must still
 // be followed by its send-complete event.
 TEST(TcpLoad, EveryPendingAnswerIsFollowedBySendComplete) {
-  constexpr int kMessages = 20000;
+  constexpr int kMessages = kPendingMessages;
   const StreamResult r = StreamThroughEcho(kMessages, 1, 4096);
   ASSERT_EQ(r.sent, kMessages) << "in " << r.took.count() << " ms";
   EXPECT_GT(r.pendingAnswers, 10);  // thousands in the plain build, fewer under the sanitizer
   EXPECT_EQ(r.stalls, 0) << "an answer 8 without its send-complete";
   EXPECT_TRUE(r.same);
   EXPECT_TRUE(r.unexpected.empty()) << "first unexpected event or answer 0x" << std::hex << r.unexpected.front();
+  RecordProperty("pending_answers", r.pendingAnswers);
 }
 
 int HighestOpenDescriptor() {
