@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -213,6 +214,33 @@ TEST_F(GlobalMethodsHome, WhiteboardFolderIsMadeOncePrivate) {
   EXPECT_EQ(testsupport::ReadFile(path + "/kept"), "x");
   EXPECT_EQ(GlobalMethods::fileSizeAtPath(path + "/kept"), 1);
   EXPECT_EQ(GlobalMethods::fileSizeAtPath(path + "/none"), 0);
+}
+
+TEST(GlobalMethods, GmtDateMovesByTheZonesOffsetAtThatDate) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* zone;
+    double at;      // seconds since 1970
+    double offset;  // expected shift
+  } cases[] = {
+      {"UTC", 1e9, 0},
+      {"Asia/Shanghai", 1e9, 8 * 3600},
+      {"America/New_York", 1700000000, -5 * 3600},  // November: standard time
+      {"America/New_York", 1690000000, -4 * 3600},  // July: daylight time
+      {"Asia/Kolkata", 1e9 + 0.25, 5.5 * 3600},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    auto moved = GlobalMethods::getNowDateFromatGMTDate(*NSDate::dateWithTimeIntervalSince1970(c.at));
+    EXPECT_DOUBLE_EQ(moved->timeIntervalSince1970(), c.at + c.offset) << c.zone << " " << c.at;
+  }
+  if (saved)
+    setenv("TZ", before.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST(GlobalMethods, GradientGoesBehindEverythingInTheViewsLayer) {
