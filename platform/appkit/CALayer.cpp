@@ -1,6 +1,7 @@
 #include "platform/appkit/CALayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 CALayer::~CALayer() {
   for (const auto& sub : m_sublayers) sub->m_superlayer = nullptr;
@@ -39,7 +40,14 @@ void CALayer::removeFromSuperlayer() {
 }
 
 std::vector<double> CAGradientLayer::stops() const {
-  if (locations.size() == colors.size()) return locations;
+  // A location that is not a number would reach Cairo's fixed-point stops as garbage.
+  const bool usable = locations.size() == colors.size() &&
+                      std::all_of(locations.begin(), locations.end(), [](double l) { return std::isfinite(l); });
+  if (usable) {
+    std::vector<double> clamped(locations);
+    for (double& l : clamped) l = std::clamp(l, 0.0, 1.0);
+    return clamped;
+  }
   std::vector<double> even(colors.size(), 0.0);
   for (size_t i = 1; i < even.size(); ++i) even[i] = double(i) / double(even.size() - 1);
   return even;

@@ -64,7 +64,9 @@ class CAGradientLayer final : public CALayer {
   NSPoint startPoint{0.5, 0};
   NSPoint endPoint{0.5, 1};
 
-  // Where each colour stops: `locations` when it has one per colour, else evenly spread.
+  // Where each colour stops: `locations` clamped to 0-1 when it has one finite value per
+  // colour, else evenly spread. Out of order, the colours are drawn in the order of their
+  // stops.
   std::vector<double> stops() const;
 };
 using CAGradientLayerRef = std::shared_ptr<CAGradientLayer>;

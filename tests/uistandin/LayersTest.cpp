@@ -2,6 +2,10 @@
 // backing layer following the view's geometry, and a gradient drawn by the renderer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,10 @@ TEST(Layers, GradientStopsAreItsLocationsOrEvenlySpread) {
       {3, {}, {0, 0.5, 1}},
       {3, {0, 0.2, 0.3}, {0, 0.2, 0.3}},
       {3, {0.1, 0.9}, {0, 0.5, 1}},  // not one per colour: spread evenly
+      {3, {0, std::nan(""), 1}, {0, 0.5, 1}},  // not a number: spread evenly
+      {2, {0, HUGE_VAL}, {0, 1}},
+      {2, {-0.5, 1.5}, {0, 1}},    // clamped
+      {2, {0.8, 0.2}, {0.8, 0.2}},  // out of order: the renderer draws them by stop
   };
   for (const auto& c : cases) {
     CAGradientLayer g;
@@ -149,6 +157,72 @@ TEST(Layers, TheRendererDrawsAGradientOverTheViewAndUnderItsSubviews) {
   EXPECT_EQ(at(30, 50), (std::vector<int>{0, 0, 255}));      // the view's own background beside it
   EXPECT_EQ(at(5, 50), (std::vector<int>{255, 255, 255}));  // the subview above it
   cairo_surface_destroy(s);
+}
+
+class FlippedView : public NSView {
+ public:
+  using NSView::NSView;
+  bool isFlipped() const override { return true; }
+};
+
+// Red at the start point, green at the end point, over the whole of a 40 x 100 box; gives
+// the colour at (x, y) of the window's picture (rows run down).
+struct GradientPicture {
+  explicit GradientPicture(std::shared_ptr<NSView> box, const std::function<void(CAGradientLayer&)>& shape = {}) {
+    auto window = NSWindow::make(NSMakeRect(0, 0, 40, 100));
+    auto gradient = CAGradientLayer::layer();
+    gradient->colors = {NSColor::colorWithRGBA(1, 0, 0, 1), NSColor::colorWithRGBA(0, 1, 0, 1)};
+    gradient->setFrame(box->layer().bounds());
+    if (shape) shape(*gradient);
+    box->layer().addSublayer(gradient);
+    window->contentView()->addSubview(box);
+    surface = Renderer::renderWindow(*window);
+  }
+  ~GradientPicture() { cairo_surface_destroy(surface); }
+  std::vector<int> at(int x, int y) const {
+    const unsigned char* px = cairo_image_surface_get_data(surface);
+    const uint32_t v = *reinterpret_cast<const uint32_t*>(px + y * cairo_image_surface_get_stride(surface) + x * 4);
+    return {int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF)};
+  }
+  bool redAt(int x, int y) const { return at(x, y)[0] > 240 && at(x, y)[1] < 15; }
+  bool greenAt(int x, int y) const { return at(x, y)[1] > 240 && at(x, y)[0] < 15; }
+  cairo_surface_t* surface = nullptr;
+};
+
+TEST(Layers, InAFlippedViewTheGradientAndItsSublayersRunDown) {
+  const NSRect box = NSMakeRect(0, 0, 40, 100);
+  const GradientPicture plain(NSView::make(box));
+  EXPECT_TRUE(plain.redAt(20, 98));   // start point (0.5, 0): the bottom
+  EXPECT_TRUE(plain.greenAt(20, 1));  // end point (0.5, 1): the top
+  // A flipped view's layer counts from the top, its sublayers' geometry too.
+  const GradientPicture flipped(std::make_shared<FlippedView>(box), [](CAGradientLayer& g) {
+    auto mark = CALayer::layer();
+    mark->backgroundColor = NSColor::whiteColor();
+    mark->setFrame(NSMakeRect(0, 0, 10, 10));
+    g.addSublayer(mark);
+  });
+  EXPECT_TRUE(flipped.redAt(20, 1));
+  EXPECT_TRUE(flipped.greenAt(20, 98));
+  EXPECT_EQ(flipped.at(5, 5), (std::vector<int>{255, 255, 255}));
+  EXPECT_TRUE(flipped.greenAt(5, 95));
+}
+
+TEST(Layers, GradientStopsOutOfOrderOrNotNumbersStillDrawSoundly) {
+  const NSRect box = NSMakeRect(0, 0, 40, 100);
+  // Locations out of order: each colour at its own stop, green now at the bottom.
+  const GradientPicture reversed(NSView::make(box), [](CAGradientLayer& g) { g.locations = {1, 0}; });
+  EXPECT_TRUE(reversed.greenAt(20, 98));
+  EXPECT_TRUE(reversed.redAt(20, 1));
+  // A location that is not a number: spread evenly, as with none.
+  const GradientPicture nan(NSView::make(box), [](CAGradientLayer& g) { g.locations = {std::nan(""), 1}; });
+  EXPECT_TRUE(nan.redAt(20, 98));
+  EXPECT_TRUE(nan.greenAt(20, 1));
+  // No colours, or a point that is not a number: nothing drawn, the window's background
+  // shows through.
+  const GradientPicture empty(NSView::make(box), [](CAGradientLayer& g) { g.colors.clear(); });
+  const GradientPicture badPoint(NSView::make(box), [](CAGradientLayer& g) { g.endPoint = {0.5, std::nan("")}; });
+  EXPECT_EQ(empty.at(20, 50), badPoint.at(20, 50));
+  EXPECT_FALSE(empty.redAt(20, 98) || empty.greenAt(20, 1));
 }
 
 }  // namespace
