@@ -44,6 +44,8 @@ void NSView::setFrame(NSRect frame) {
   willChangeValueForKey("frame", NSValue::valueWithRect(m_frame));
   m_frame = frame;
   m_bounds.size = frame.size;
+  m_layer.setFrame(frame);
+  m_layer.setBounds(m_bounds);
   setNeedsDisplay();
   didChangeValueForKey("frame", NSValue::valueWithRect(frame));
   if (oldSize != frame.size) resizeSubviewsWithOldSize(oldSize);
@@ -65,6 +67,7 @@ void NSView::resizeSubviewsWithOldSize(NSSize oldSize) {
 
 void NSView::setBounds(NSRect bounds) {
   m_bounds = bounds;
+  m_layer.setBounds(bounds);
   setNeedsDisplay();
 }
 

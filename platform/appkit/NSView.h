@@ -1,11 +1,11 @@
 #pragma once
 // Views: a tree of rectangles in doubles. Reproduces frame and bounds (unflipped unless
-// a class flips), subview order, hidden, alpha, the layer's colour, border, corner
-// radius, clipping and anchor point, drawRect: over Cairo, conversion of points between
-// views, hit testing with one process-wide hook (for the UI code that reroutes it), the
-// responder chain (a view controller sits between its view and the superview), tracking
-// areas, tool tips, auto-layout constraints (solved by LayoutSolver) and autoresizing
-// masks (applied when a view's size changes).
+// a class flips), subview order, hidden, alpha, the backing layer (CALayer.h: colour,
+// border, corner radius, clipping, anchor point, sublayers), drawRect: over Cairo,
+// conversion of points between views, hit testing with one process-wide hook (for the UI
+// code that reroutes it), the responder chain (a view controller sits between its view
+// and the superview), tracking areas, tool tips, auto-layout constraints (solved by
+// LayoutSolver) and autoresizing masks (applied when a view's size changes).
 // Leaves out: rotation, bounds scaling, layer animation, drag and drop.
 // Threads: main thread only.
 #include <cairo.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/CALayer.h"
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSResponder.h"
 #include "platform/foundation/NSGeometry.h"
@@ -23,16 +24,6 @@
 class NSWindow;
 class NSViewController;
 class NSLayoutConstraint;
-
-struct CALayer {
-  NSColorRef backgroundColor;
-  NSColorRef borderColor;
-  double borderWidth = 0;
-  double cornerRadius = 0;
-  bool masksToBounds = false;
-  NSPoint anchorPoint{0.5, 0.5};
-  NSPoint position;
-};
 
 enum NSTrackingAreaOptions : unsigned {
   NSTrackingMouseEnteredAndExited = 0x01,
@@ -77,7 +68,7 @@ enum NSAutoresizingMaskOptions : unsigned {
 class NSView : public NSResponder {
  public:
   static std::shared_ptr<NSView> make(NSRect frame = {});
-  explicit NSView(NSRect frame = {}) : m_frame(frame), m_bounds{{}, frame.size} {}
+  explicit NSView(NSRect frame = {}) : m_frame(frame), m_bounds{{}, frame.size} { m_layer.setFrame(frame); }
 
   NSRect frame() const { return m_frame; }
   // Reports "frame" to its observers; keeps the bounds size in step.
@@ -109,7 +100,8 @@ class NSView : public NSResponder {
   void setAlphaValue(double alpha);
   bool wantsLayer() const { return m_wantsLayer; }
   void setWantsLayer(bool wants) { m_wantsLayer = wants; }
-  // The backing layer; made (and the view layer-backed) on first use.
+  // The backing layer; made (and the view layer-backed) on first use. Its frame and
+  // bounds follow the view's.
   CALayer& layer();
   bool hasLayer() const { return m_wantsLayer; }
 

@@ -32,6 +32,53 @@ void EnterView(NSView& view, cairo_t* cr) {
   cairo_translate(cr, inParent.origin.x, inParent.origin.y);
 }
 
+// Draws a layer into `r`, its rectangle in Cairo's space (y down). Layer coordinates run
+// up, as in an unflipped view; under a flipped view they run down, as the view's do, for
+// the gradient's points and the sublayers' frames alike.
+void DrawLayer(cairo_t* cr, const CALayer& layer, NSRect r, bool flipped) {
+  cairo_save(cr);
+  const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+  if (layer.masksToBounds) {
+    RoundedRect(cr, x, y, w, h, layer.cornerRadius);
+    cairo_clip(cr);
+  }
+  if (layer.backgroundColor) {
+    SetColor(cr, *layer.backgroundColor);
+    RoundedRect(cr, x, y, w, h, layer.cornerRadius);
+    cairo_fill(cr);
+  }
+  const auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer);
+  if (gradient && !gradient->colors.empty() && std::isfinite(gradient->startPoint.x) &&
+      std::isfinite(gradient->startPoint.y) && std::isfinite(gradient->endPoint.x) && std::isfinite(gradient->endPoint.y)) {
+    const NSPoint a = gradient->startPoint, b = gradient->endPoint;
+    const double ay = flipped ? a.y : 1 - a.y, by = flipped ? b.y : 1 - b.y;
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(x + a.x * w, y + ay * h, x + b.x * w, y + by * h);
+    const std::vector<double> stops = gradient->stops();
+    for (size_t i = 0; i < stops.size(); ++i) {
+      const NSColorRef& c = gradient->colors[i];
+      if (c) cairo_pattern_add_color_stop_rgba(pattern, stops[i], c->red, c->green, c->blue, c->alpha);
+    }
+    cairo_set_source(cr, pattern);
+    RoundedRect(cr, x, y, w, h, layer.cornerRadius);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+  }
+  const NSRect bounds = layer.bounds();
+  for (const auto& sub : layer.sublayers()) {
+    const NSRect f = sub->frame();
+    const double top = flipped ? f.origin.y - bounds.origin.y : h - (f.maxY() - bounds.origin.y);
+    DrawLayer(cr, *sub, NSMakeRect(x + f.origin.x - bounds.origin.x, y + top, f.size.width, f.size.height), flipped);
+  }
+  if (layer.borderWidth > 0 && layer.borderColor) {
+    SetColor(cr, *layer.borderColor);
+    const double bw = layer.borderWidth;
+    RoundedRect(cr, x + bw / 2, y + bw / 2, w - bw, h - bw, layer.cornerRadius);
+    cairo_set_line_width(cr, bw);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
 constexpr int kDrawPasses = 3;
 
 void CollectFrames(const NSView& view, std::vector<NSRect>& frames) {
@@ -73,6 +120,8 @@ void Renderer::drawView(NSView& view, cairo_t* cr) {
     cairo_paint(cr);
   }
   cairo_restore(cr);
+  if (layer)
+    for (const auto& sub : layer->sublayers()) DrawLayer(cr, *sub, view.rectForDrawing(sub->frame()), view.isFlipped());
   view.setNeedsDisplay(false);
   for (const auto& sub : view.subviews()) drawView(*sub, cr);
   if (layer && layer->borderWidth > 0 && layer->borderColor) {

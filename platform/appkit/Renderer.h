@@ -1,7 +1,8 @@
 #pragma once
 // Draws a window the way the platform composes it: background, then each visible view
-// back to front (layer background with its corner radius, drawRect:, subviews, layer
-// border), with alpha and clipping, then the tool tip on show. One pixel per point.
+// back to front (layer background with its corner radius, drawRect:, the layer's
+// sublayers such as gradients, subviews, layer border), with alpha and clipping, then the
+// tool tip on show. One pixel per point.
 // A layer-backed view's drawRect: draws into a group of its own (its layer's contents).
 // A drawing pass that moved views (constraints changed while drawing) is drawn again.
 #include <cairo.h>

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/appkit/CALayer.h"
+#include "platform/appkit/NSView.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/main_loop.h"
@@ -211,6 +214,65 @@ TEST_F(GlobalMethodsHome, WhiteboardFolderIsMadeOncePrivate) {
   EXPECT_EQ(testsupport::ReadFile(path + "/kept"), "x");
   EXPECT_EQ(GlobalMethods::fileSizeAtPath(path + "/kept"), 1);
   EXPECT_EQ(GlobalMethods::fileSizeAtPath(path + "/none"), 0);
+}
+
+TEST(GlobalMethods, GmtDateMovesByTheZonesOffsetAtThatDate) {
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* zone;
+    double at;      // seconds since 1970
+    double offset;  // expected shift
+  } cases[] = {
+      {"UTC", 1e9, 0},
+      {"Asia/Shanghai", 1e9, 8 * 3600},
+      {"America/New_York", 1700000000, -5 * 3600},  // November: standard time
+      {"America/New_York", 1690000000, -4 * 3600},  // July: daylight time
+      {"Asia/Kolkata", 1e9 + 0.25, 5.5 * 3600},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    auto moved = GlobalMethods::getNowDateFromatGMTDate(*NSDate::dateWithTimeIntervalSince1970(c.at));
+    EXPECT_DOUBLE_EQ(moved->timeIntervalSince1970(), c.at + c.offset) << c.zone << " " << c.at;
+  }
+  if (saved)
+    setenv("TZ", before.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+TEST(GlobalMethods, GradientGoesBehindEverythingInTheViewsLayer) {
+  const std::vector<NSColorRef> colours = {NSColor::colorWithRGBA(1, 0, 0, 1), NSColor::colorWithRGBA(0, 0, 1, 0.5)};
+  auto view = NSView::make(NSMakeRect(10, 20, 300, 40));
+  view->setWantsLayer(true);
+  view->setBoundsOrigin({2, 3});
+  auto earlier = CALayer::layer();
+  view->layer().addSublayer(earlier);
+  GlobalMethods::setGradientColor(colours, {0, 0.5}, {1, 0.5}, view);
+  const auto& subs = view->layer().sublayers();
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs[1], earlier);
+  const auto* gradient = dynamic_cast<const CAGradientLayer*>(subs[0].get());
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_EQ(gradient->frame(), NSMakeRect(2, 3, 300, 40));  // the view layer's bounds
+  EXPECT_EQ(gradient->startPoint, (NSPoint{0, 0.5}));
+  EXPECT_EQ(gradient->endPoint, (NSPoint{1, 0.5}));
+  EXPECT_EQ(gradient->colors, colours);
+  // A second one goes behind the first.
+  GlobalMethods::setGradientColor({}, {0, 0}, {0, 1}, view);
+  ASSERT_EQ(subs.size(), 3u);
+  EXPECT_EQ(subs[1].get(), gradient);
+  EXPECT_TRUE(dynamic_cast<const CAGradientLayer*>(subs[0].get())->colors.empty());
+}
+
+TEST(GlobalMethods, GradientLeavesAViewWithoutALayerAsItIs) {
+  auto view = NSView::make(NSMakeRect(0, 0, 30, 30));
+  GlobalMethods::setGradientColor({NSColor::whiteColor()}, {0, 0}, {1, 1}, view);
+  EXPECT_FALSE(view->hasLayer());
+  EXPECT_TRUE(view->layer().sublayers().empty());
+  GlobalMethods::setGradientColor({NSColor::whiteColor()}, {0, 0}, {1, 1}, nullptr);
 }
 
 }  // namespace

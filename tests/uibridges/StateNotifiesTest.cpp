@@ -13,7 +13,9 @@
 
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/MsgMgr.h"
 #include "platform/main_loop.h"
+#include "tests/support/StateCallbackRecorders.h"
 #include "ui/bridges/adaptors/ClientUpdateAdaptor.h"
 #include "ui/bridges/adaptors/CLoginServerExNotify.h"
 #include "ui/bridges/adaptors/CLoginServerNotify.h"
@@ -268,6 +270,80 @@ TEST_F(StateAdaptorsReal, InitWithANilDelegateStillRegistersTheNotify) {
   EXPECT_FALSE(manager.loginWithAccount("a", "p"));
   EXPECT_FALSE(manager.startMeeting("r", true));
   EXPECT_FALSE(manager.logout());
+}
+
+// The state events the bus delivers, by code.
+class BusEvents final : public MsgHandler {
+ public:
+  BusEvents() { MsgMgr::GetInstance()->RegisterHandler(this); }
+  ~BusEvents() override { MsgMgr::GetInstance()->UnregisterHandler(this); }
+  bool HandleMsg(HandlerMsg* msg) override {
+    if (msg->msgId == BUS_MSG_STATE_EVENT) codes.push_back(msg->code);
+    return false;
+  }
+  std::vector<uint64_t> codes;
+};
+
+class RecordingFrontLoginAction final : public testsupport::RecordingAction<ILoginFrontServerAction> {
+ public:
+  explicit RecordingFrontLoginAction(testsupport::CallRecord& record) : RecordingAction(record, "FrontLoginAction") {}
+  bool QueryRoomList() override { return Add("QueryRoomList"), true; }
+};
+
+TEST_F(StateAdaptorsReal, StartLoginServerEntersTheLoginViewOnce) {
+  BusEvents bus;
+  auto listener = std::make_shared<Listener>();
+  auto none = initWithUICallback<NoneStateAdaptor>(listener);
+  container.GetConfStateController()->SetCurState(CONF_STATE_LOGIN);
+  none->StartLoginServer();
+  EXPECT_EQ(container.GetConfStateController()->GetCurStateType(), CONF_STATE_NONE);
+  EXPECT_TRUE(listener->calls.empty());  // the answer comes through the bus
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(listener->calls, (std::vector<std::string>{"enterIntoLoginView"}));
+  EXPECT_EQ(bus.codes, (std::vector<uint64_t>{0}));
+}
+
+// The record outlives the container, whose states free the recording actions.
+struct ActionRecord {
+  testsupport::CallRecord record;
+};
+class LoginAdaptorsReal : protected ActionRecord, public StateAdaptorsReal {};
+
+TEST_F(LoginAdaptorsReal, CheckNeedUpdateAndLoginDoneAsTheirTable) {
+  testsupport::CallRecord* calls = &record;
+  auto& actions = container.GetConfStateController()->Actions();
+  actions.login = [calls] { return std::make_unique<testsupport::RecordingAction<ILoginServerAction>>(*calls, "LoginAction"); };
+  actions.frontLogin = [calls] { return std::make_unique<RecordingFrontLoginAction>(*calls); };
+  auto listener = std::make_shared<Listener>();
+  auto login = initWithUICallback<LoginStateAdaptor>(listener);
+  auto front = initWithUICallback<LoginExStateAdaptor>(listener);
+  record.Clear();
+  // operation -> current state after it, state events the bus delivers, action calls
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    ConfStateType state;
+    std::vector<uint64_t> events;
+    std::vector<std::string> actionCalls;
+  } cases[] = {
+      {"login checkNeedUpdate", [&] { login->checkNeedUpdate(); }, CONF_STATE_LOGIN, {2}, {"LoginAction#1.Excute"}},
+      {"login loginServer", [&] { login->loginServer(); }, CONF_STATE_LOGIN, {2}, {"LoginAction#1.Excute"}},
+      {"login loginDone", [&] { login->loginDone(); }, CONF_STATE_NONE, {}, {}},
+      {"front checkNeedUpdate", [&] { front->checkNeedUpdate(); }, CONF_STATE_NONE, {}, {}},
+      {"front loginServer", [&] { front->loginServer(); }, CONF_STATE_LOGIN_FRONT_SERVER, {2}, {"FrontLoginAction#1.Excute"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    container.GetConfStateController()->SetCurState(CONF_STATE_NONE);
+    record.Clear();
+    BusEvents bus;
+    c.call();
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_EQ(container.GetConfStateController()->GetCurStateType(), c.state);
+    EXPECT_EQ(bus.codes, c.events);
+    EXPECT_EQ(record.Calls(), c.actionCalls) << record.Text();
+    EXPECT_TRUE(listener->calls.empty());
+  }
 }
 
 // Every callback a state's notify interface has, driven through what the state holds.

@@ -9,6 +9,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSOutlineView.h"
 #include "platform/appkit/NSScrollView.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "platform/foundation/NSValue.h"
 

@@ -12,7 +12,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/appkit/CALayer.h"
 #include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSView.h"
 #include "platform/appkit/TextSystem.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -212,6 +214,18 @@ std::string GlobalMethods::digitsFromSource(int32_t length, ByteSource source) {
 
 std::shared_ptr<NSString> GlobalMethods::randomNumberStringWithLength(int32_t length) {
   return NSString::from(digitsFromSource(length, &platform::RandomBytes));
+}
+
+void GlobalMethods::setGradientColor(const std::vector<NSColorRef>& colors, NSPoint startPoint, NSPoint endPoint,
+                                     const std::shared_ptr<NSView>& view) {
+  if (!view || !view->hasLayer()) return;
+  auto gradient = CAGradientLayer::layer();
+  gradient->startPoint = startPoint;
+  gradient->endPoint = endPoint;
+  gradient->colors = colors;
+  CALayer& layer = view->layer();
+  gradient->setFrame(layer.bounds());
+  layer.insertSublayer(gradient, 0);
 }
 
 std::shared_ptr<NSString> GlobalMethods::getMMSSFromSS(int64_t seconds) {

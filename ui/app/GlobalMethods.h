@@ -10,9 +10,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/appkit/NSColor.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSGeometry.h"
 #include "platform/foundation/NSString.h"
+
+class NSView;
 
 class GlobalMethods final {
  public:
@@ -47,6 +52,11 @@ class GlobalMethods final {
   static std::shared_ptr<NSString> formatGuidString(const std::string& text);
   // n digits, each uniform over 0-9 from the kernel's random source; "" for n <= 0.
   static std::shared_ptr<NSString> randomNumberStringWithLength(int32_t length);
+  // A new gradient layer over the view layer's bounds, placed behind everything else in
+  // that layer (index 0). A view that is not layer-backed has no layer to take it, and is
+  // left as it is.
+  static void setGradientColor(const std::vector<NSColorRef>& colors, NSPoint startPoint, NSPoint endPoint,
+                               const std::shared_ptr<NSView>& view);
   // "MM:SS" below an hour ("00:00" when negative), else "HH:MM:SS".
   static std::shared_ptr<NSString> getMMSSFromSS(int64_t seconds);
 
