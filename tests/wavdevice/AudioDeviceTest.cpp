@@ -249,6 +249,42 @@ TEST_F(AudioDevice, ABlockThatWouldOverflowTheAccumulationIsDroppedAndCounted) {
   m_impl->RemoveCapDataSink(&sink);
 }
 
+// While a content source plays, the encoder gets the mix of capture and content, pulled
+// at 10 ms of audio per 10 ms of clock however many capture blocks the worker handles.
+TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMilliseconds) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 4), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  EXPECT_EQ(m_device->AddContentSource(2, &format), HRESULT(0x80070057u)) << "only content type 1";
+  ASSERT_EQ(m_device->AddContentSource(1, &format), S_OK);
+  const std::vector<uint8_t> silence(960, 0);
+  const uint64_t calls = m_impl->ProcessorCalls();
+  constexpr int kSteps = 60;
+  for (int i = 0; i < kSteps; ++i) {
+    g_backend->Advance(10'000'000);
+    ASSERT_EQ(m_device->WriteContentData(1, Tone(960, uint32_t(i) * 480).data(), 960), S_OK);
+    // Two capture blocks per 10 ms: the pull must still take one 10 ms mix only.
+    Processed(silence);
+    Processed(silence);
+  }
+  // The first handled block starts the content clock; every later 10 ms pulls once.
+  EXPECT_EQ(m_impl->ContentMixes(), uint64_t(kSteps - 1));
+  EXPECT_EQ(m_impl->ProcessorCalls() - calls, uint64_t(kSteps - 1) / 2) << "one 20 ms frame per two pulls";
+  EXPECT_GT(sink.Count(), 0u) << "silent capture mixed with the content tone is sent";
+
+  // Without the content source capture is encoded directly again.
+  ASSERT_EQ(m_device->RemoveContentSource(1), S_OK);
+  const uint64_t mixes = m_impl->ContentMixes(), before = m_impl->ProcessorCalls();
+  for (int i = 0; i < 4; ++i) {
+    g_backend->Advance(10'000'000);
+    Processed(Tone(960, uint32_t(i) * 480));
+  }
+  EXPECT_EQ(m_impl->ContentMixes(), mixes);
+  EXPECT_EQ(m_impl->ProcessorCalls() - before, 2u);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
 TEST_F(AudioDevice, TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend) {
   RecordingSink sink;
   ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
