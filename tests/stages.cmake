@@ -268,7 +268,7 @@ corva_stages(wavdevice_tests
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg and its packets through the media sender to a stream server
   # are end-to-end runs: once, plain.
-  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.*)
+  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.
