@@ -273,6 +273,27 @@ TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMillisecon
   EXPECT_EQ(m_impl->ProcessorCalls() - calls, uint64_t(kSteps - 1) / 2) << "one 20 ms frame per two pulls";
   EXPECT_GT(sink.Count(), 0u) << "silent capture mixed with the content tone is sent";
 
+  // Warm, the capture block, the pull and the encoder allocate nothing.
+  sink.lengths.reserve(4096);
+  sink.values.reserve(4096);
+  sink.times.reserve(4096);
+  sink.bytes.reserve(1 << 20);
+  const std::vector<uint8_t> tone = Tone(960);
+  const uint64_t warm = m_impl->ContentMixes();
+  {
+    // Only the capture side is counted: the content writer is the caller's thread.
+    uint64_t made = 0;
+    for (int i = 0; i < 40; ++i) {
+      g_backend->Advance(10'000'000);
+      m_device->WriteContentData(1, tone.data(), 960);
+      testsupport::AllocationCount count;
+      Processed(silence);
+      made += count.Made();
+    }
+    EXPECT_EQ(made, 0u);
+  }
+  EXPECT_EQ(m_impl->ContentMixes() - warm, 40u);
+
   // Without the content source capture is encoded directly again.
   ASSERT_EQ(m_device->RemoveContentSource(1), S_OK);
   const uint64_t mixes = m_impl->ContentMixes(), before = m_impl->ProcessorCalls();
