@@ -678,13 +678,14 @@ void CAudioDevice::DeliverProcessed(const uint8_t* data, uint32_t length) {
 }
 
 void CAudioDevice::PullContent() {
-  if (m_contentProcSrcId.load() == 0 || !m_processedGroup) {
-    m_contentPulling = false;
+  const uint32_t id = m_contentProcSrcId.load();
+  if (id == 0 || !m_processedGroup) {
+    m_contentPulledId = 0;
     return;
   }
   const uint32_t now = Now();
-  if (!m_contentPulling) {
-    m_contentPulling = true;
+  if (id != m_contentPulledId) {
+    m_contentPulledId = id;
     m_contentClock = now;
     return;
   }
@@ -693,7 +694,9 @@ void CAudioDevice::PullContent() {
   m_contentClock += 10;
   const uint32_t mixed = m_processedGroup->Mix(false, m_contentBuffer, kMixBytes);
   m_contentMixesSeen.fetch_add(1);
-  if (int32_t(mixed) > 0) EncodeAndDeliver(m_contentBuffer, std::min(mixed, kMixBytes));
+  // The group is drained either way; only a consumer makes the mix worth encoding.
+  if (int32_t(mixed) > 0 && (m_capSinks.count.load() != 0 || m_playLocal.load()))
+    EncodeAndDeliver(m_contentBuffer, std::min(mixed, kMixBytes));
 }
 
 void CAudioDevice::EncodeAndDeliver(const uint8_t* data, uint32_t length) {

@@ -289,7 +289,7 @@ class CAudioDevice final : public IAudioDevice,
   std::atomic<uint32_t> m_contentPlayerSrcId{0}, m_contentProcSrcId{0};
   // Content pull, worker only: the clock advances 10 ms per 10 ms mixed.
   uint32_t m_contentClock = 0;
-  bool m_contentPulling = false;
+  uint32_t m_contentPulledId = 0;  // the source the clock runs for; a new one restarts it
   uint8_t m_contentBuffer[kMixBytes] = {};
   std::atomic<uint64_t> m_contentMixesSeen{0};
   // Play-local loopback source in the player group, changed under m_contentLock.
