@@ -144,6 +144,7 @@ class AudioDevice : public ::testing::Test {
   }
 
   uint32_t m_speaker = 0, m_mic = 0;
+  RecordingSink m_unused;
   IAudioDevice* m_device = nullptr;
   CAudioDevice* m_impl = nullptr;
 };
@@ -304,6 +305,57 @@ TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMillisecon
   EXPECT_EQ(m_impl->ContentMixes(), mixes);
   EXPECT_EQ(m_impl->ProcessorCalls() - before, 2u);
   m_impl->RemoveCapDataSink(&sink);
+}
+
+TEST_F(AudioDevice, RemoteEncodedSinksSeeTheirSourceOnlyAndTheLocalFlagsReadBack) {
+  RecordingSink seven, other;
+  const uint8_t packet[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Step {
+    const char* what;
+    std::function<HRESULT()> call;
+    HRESULT result;
+    size_t sevenCalls, otherCalls;
+  };
+  const Step steps[] = {
+      {"registered for source 7", [&] { return m_device->AddRemoteEncodedDataSink(7, &seven, 70); }, S_OK, 0, 0},
+      {"again for source 8: the first entry stays",
+       [&] { return m_device->AddRemoteEncodedDataSink(8, &seven, 80); }, S_OK, 0, 0},
+      {"a second sink for source 8", [&] { return m_device->AddRemoteEncodedDataSink(8, &other, 81); }, S_OK, 0, 0},
+      {"source 8's packet before playout: sinks fed, group untouched",
+       [&] { return m_device->WriteSourceData(8, packet, sizeof packet); }, kFail, 0, 1},
+      {"source 7's packet", [&] { return m_device->WriteSourceData(7, packet, sizeof packet); }, kFail, 1, 1},
+      {"removing a sink never added", [&] { return m_device->RemoveRemoteEncodedDataSink(&m_unused); }, kFail, 1, 1},
+      {"removing the first", [&] { return m_device->RemoveRemoteEncodedDataSink(&seven); }, S_OK, 1, 1},
+      {"source 7 reaches nobody now", [&] { return m_device->WriteSourceData(7, packet, sizeof packet); }, kFail, 1,
+       1},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.call(), step.result) << step.what;
+    EXPECT_EQ(seven.Count(), step.sevenCalls) << step.what;
+    EXPECT_EQ(other.Count(), step.otherCalls) << step.what;
+  }
+  EXPECT_EQ(seven.values, std::vector<uint64_t>{70});
+  EXPECT_EQ(seven.Lengths(), std::vector<uint32_t>{8});
+  EXPECT_EQ(m_device->RemoveRemoteEncodedDataSink(&other), S_OK);
+
+  bool flag = true;
+  EXPECT_EQ(m_device->GetPlayLocal(nullptr), kPointer);
+  ASSERT_EQ(m_device->GetPlayLocal(&flag), S_OK);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(m_device->SetPlayLocal(true), S_OK);
+  ASSERT_EQ(m_device->GetPlayLocal(&flag), S_OK);
+  EXPECT_TRUE(flag);
+  // Play-local alone is a consumer: processed capture is encoded without capture sinks.
+  const uint64_t calls = m_impl->ProcessorCalls();
+  Processed(Tone(1920));
+  EXPECT_EQ(m_impl->ProcessorCalls(), calls + 1);
+  ASSERT_EQ(m_device->SetPlayLocal(false), S_OK);
+  Processed(Tone(1920));
+  EXPECT_EQ(m_impl->ProcessorCalls(), calls + 1);
+  EXPECT_EQ(m_device->GetPlaySoftMute(nullptr), kPointer);
+  ASSERT_EQ(m_device->SetPlaySoftMute(true), S_OK);
+  ASSERT_EQ(m_device->GetPlaySoftMute(&flag), S_OK);
+  EXPECT_TRUE(flag);
 }
 
 TEST_F(AudioDevice, TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend) {
