@@ -1084,6 +1084,11 @@ HRESULT CAudioDevice::AddContentSource(int32_t type, const WAVEFORMATEX* format)
                                            : 0);
   if (m_processedGroup)
     m_contentProcSrcId.store(m_processedGroup->AddSource(audio_filter::AUDIO_SOURCE_RAW, format, streamId));
+  // A format the groups cannot take (not 16-bit PCM) makes no source: say so.
+  if (m_contentPlayerSrcId.load() == 0) {
+    RemoveContentSource(type);
+    return kFail;
+  }
   return S_OK;
 }
 

@@ -258,6 +258,9 @@ TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMillisecon
   WAVEFORMATEX format{};
   ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
   EXPECT_EQ(m_device->AddContentSource(2, &format), HRESULT(0x80070057u)) << "only content type 1";
+  WAVEFORMATEX eightBit = format;
+  eightBit.wBitsPerSample = 8;
+  EXPECT_EQ(m_device->AddContentSource(1, &eightBit), kFail) << "a format the groups refuse makes no source";
   ASSERT_EQ(m_device->AddContentSource(1, &format), S_OK);
   const std::vector<uint8_t> silence(960, 0);
   const uint64_t calls = m_impl->ProcessorCalls();
