@@ -265,6 +265,9 @@ corva_stages(wavdevice_tests
        AudioDevice.ClearingTheCallbackWaitsForTheCallUnderWaySoItsOwnerMayFreeIt
        AudioDevice.ACallbackClearingItselfFromItsNotificationDoesNotWaitForItself
        AudioDevice.TheContentPullFeedsTheEncoderTenMillisecondsPerTenMilliseconds
+       AudioDevice.TheContentPullStaysAtRealTimeAfterAPauseInCapture
+       AudioDevice.ContentSourceChangesRaceTheWritersAndThePull
+       AudioDevice.TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg and its packets through the media sender to a stream server

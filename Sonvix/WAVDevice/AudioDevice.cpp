@@ -690,6 +690,10 @@ void CAudioDevice::PullContent() {
     return;
   }
   if (now - m_contentClock < 10) return;
+  // After a pause in capture (muted, stalled) the clock is behind, and raw blocks make
+  // pulls too: catch up at most kContentCatchUpMs, not the whole pause at one pull per
+  // block, which would feed the encoder faster than real time.
+  if (now - m_contentClock > kContentCatchUpMs) m_contentClock = now - kContentCatchUpMs;
   // 10 ms of audio per 10 ms of clock, as the in/out mix: the encoder gets real time.
   m_contentClock += 10;
   const uint32_t mixed = m_processedGroup->Mix(false, m_contentBuffer, kMixBytes);

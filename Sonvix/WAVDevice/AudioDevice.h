@@ -53,6 +53,7 @@ class CAudioDevice final : public IAudioDevice,
   static constexpr uint32_t kMixBytes = 960;  // 10 ms
   static constexpr uint32_t kHowlMessage = 204;
   static constexpr uint32_t kReportIntervalMs = 15000;
+  static constexpr uint32_t kContentCatchUpMs = 100;
 
   // hr: 0, or 0x80004005 when the engine, the device manager, the player group or the
   // processor could not be had. Without a factory the device works without an engine.

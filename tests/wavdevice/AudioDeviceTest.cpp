@@ -310,6 +310,92 @@ TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMillisecon
   m_impl->RemoveCapDataSink(&sink);
 }
 
+// Capture comes back after a pause (muted, or no blocks for a while) with raw and
+// processed blocks both queued: the content pull must not catch up on the pause by
+// pulling once per block, which would feed the encoder faster than real time.
+TEST_F(AudioDevice, TheContentPullStaysAtRealTimeAfterAPauseInCapture) {
+  RecordingSink sink, raw;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  ASSERT_EQ(m_impl->AddRawCapDataSink(&raw, 0), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  ASSERT_EQ(m_device->AddContentSource(1, &format), S_OK);
+  const std::vector<uint8_t> silence(960, 0), tone = Tone(960);
+  Processed(silence);  // starts the content clock
+  g_backend->Advance(1'000'000'000);
+  const uint64_t mixes = m_impl->ContentMixes();
+  constexpr int kSteps = 50;
+  for (int i = 0; i < kSteps; ++i) {
+    g_backend->Advance(10'000'000);
+    m_device->WriteContentData(1, tone.data(), 960);
+    m_impl->HandleCaptureDataCallback(silence.data(), 960);
+    Processed(silence);
+  }
+  // One pull per 10 ms, and at most 100 ms caught up: not one per block (2 x kSteps).
+  EXPECT_LE(m_impl->ContentMixes() - mixes, uint64_t(kSteps) + 11) << "one 10 ms pull per 10 ms of clock";
+  EXPECT_GE(m_impl->ContentMixes() - mixes, uint64_t(kSteps) - 1);
+  ASSERT_EQ(m_device->RemoveContentSource(1), S_OK);
+  m_impl->RemoveRawCapDataSink(&raw);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+// A control thread adds and removes the content source and another writes content
+// while the worker mixes and encodes: nothing is torn (run under ThreadSanitizer too).
+TEST_F(AudioDevice, ContentSourceChangesRaceTheWritersAndThePull) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  std::atomic<bool> stop{false};
+  std::thread control([&] {
+    while (!stop.load()) {
+      m_device->AddContentSource(1, &format);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      m_device->RemoveContentSource(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  std::thread writer([&] {
+    const std::vector<uint8_t> tone = Tone(960);
+    while (!stop.load()) {
+      m_device->WriteContentData(1, tone.data(), 960);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::vector<uint8_t> block = Tone(960);
+  for (int i = 0; i < 300; ++i) {
+    g_backend->Advance(10'000'000);
+    Processed(block);
+  }
+  stop.store(true);
+  control.join();
+  writer.join();
+  EXPECT_GT(m_impl->ProcessorCalls(), 0u);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+// The engine takes 4099 too, yet silence suppression is the send-side processor's: with
+// the switch on, a long silence stops the packets; with it off they keep coming.
+TEST_F(AudioDevice, VoiceActivityReachesTheProcessorSoLongSilenceIsNotSentWithAnEngine) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  const std::vector<uint8_t> silence(1920, 0);
+  struct Case {
+    int32_t vad;
+    size_t lastPackets;  // packets of the last 40 frames of 300 silent ones
+    const char* what;
+  };
+  for (const Case& c : {Case{1, 0, "voice activity on: nothing sent after 250 silent frames"},
+                        Case{0, 20, "voice activity off: every packet sent"}}) {
+    ASSERT_EQ(Set(4099, c.vad), S_OK) << c.what;
+    for (int i = 0; i < 260; ++i) Processed(silence);
+    const size_t before = sink.Count();
+    for (int i = 0; i < 40; ++i) Processed(silence);
+    EXPECT_EQ(sink.Count() - before, c.lastPackets) << c.what;
+  }
+  m_impl->RemoveCapDataSink(&sink);
+}
+
 TEST_F(AudioDevice, RemoteEncodedSinksSeeTheirSourceOnlyAndTheLocalFlagsReadBack) {
   RecordingSink seven, other;
   const uint8_t packet[8] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -373,6 +459,32 @@ TEST_F(AudioDevice, TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend
   Processed(Tone(1000));
   EXPECT_EQ(m_impl->ProcessorCalls(), 1u);
   m_impl->RemoveCapDataSink(&sink);
+}
+
+// The capture thread asks for the reset while the worker may be encoding: the last
+// capture sink comes and goes on a control thread as blocks keep arriving (under
+// ThreadSanitizer, a reset written by the capture thread itself is a race).
+TEST_F(AudioDevice, TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer) {
+  RecordingSink sink;
+  std::atomic<bool> stop{false};
+  std::thread control([&] {
+    while (!stop.load()) {
+      m_impl->AddCapDataSink(&sink, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      m_impl->RemoveCapDataSink(&sink);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::vector<uint8_t> audio = Tone(96000);
+  for (int i = 0; i < 1000; ++i) {
+    m_impl->HandleCaptureProcessedCallback(audio.data() + (uint32_t(i) % 100) * 960, 960);
+    if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  stop.store(true);
+  control.join();
+  m_impl->WaitForWorker();
+  m_impl->RemoveCapDataSink(&sink);
+  EXPECT_GT(m_impl->ProcessorCalls(), 0u);
 }
 
 TEST_F(AudioDevice, CaptureCallbacksAllocateNothingOnceWarm) {
