@@ -91,8 +91,24 @@ TEST_F(AudioToolCapture, WritesTheDevicesPacketsAsEncodeRecordsThatDecodeReads) 
     const char* what;
   };
   const std::string vadPkt = m_dir / "vad.pkt", lowPkt = m_dir / "low.pkt", highPkt = m_dir / "high.pkt";
-  ASSERT_NE(Capture(vadPkt, "--vad").find("rc=0"), std::string::npos);
-  EXPECT_TRUE(Read(vadPkt).whole);
+  // The processor stops sending after 5 s of silence: speech then 6 s of silence, with
+  // and without --vad (the engine takes the switch too).
+  {
+    testsupport::Pcm speech;
+    ASSERT_TRUE(testsupport::ReadWav(m_speech, &speech));
+    ASSERT_TRUE(testsupport::WriteWav(m_dir / "long.wav", testsupport::WithSilence(speech, 6.0)));
+    const std::string plainPkt = m_dir / "long.pkt";
+    const std::string saved = m_speech;
+    m_speech = m_dir / "long.wav";
+    ASSERT_NE(Capture(vadPkt, "--vad").find("rc=0"), std::string::npos);
+    ASSERT_NE(Capture(plainPkt, "").find("rc=0"), std::string::npos);
+    m_speech = saved;
+    const Records vad = Read(vadPkt), plain = Read(plainPkt);
+    EXPECT_TRUE(vad.whole);
+    // 1.4 s of the 6.4 s silent tail are past the 5 s: about 35 packets not sent.
+    EXPECT_LT(vad.lengths.size() + 25, plain.lengths.size()) << "--vad stops the packets in a long silence";
+    EXPECT_GT(vad.lengths.size() + 50, plain.lengths.size()) << "and only there";
+  }
   ASSERT_NE(Capture(lowPkt, "--bitrate 16000").find("rc=0"), std::string::npos);
   ASSERT_NE(Capture(highPkt, "--bitrate 64000").find("rc=0"), std::string::npos);
   // 16 kbit/s against the automatic choice's ceiling of 32 kbit/s.
