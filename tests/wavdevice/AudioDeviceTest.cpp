@@ -707,6 +707,29 @@ TEST_F(AudioDevice, ACallbackClearingItselfFromItsNotificationDoesNotWaitForItse
   EXPECT_TRUE(callback.done.load());
 }
 
+// Every 15 s of clock the raw capture rate goes out as one "audiocap" line, written by
+// the worker: 10 ms blocks every 10 ms are 48000 samples a second.
+TEST_F(AudioDevice, TheAudiocapLineReportsTheRawCaptureRateEveryFifteenSeconds) {
+  const std::vector<uint8_t> block(960, 0);
+  g_backend->Advance(15'000'000'000);
+  m_impl->HandleCaptureDataCallback(block.data(), 960);  // the first report
+  for (int i = 0; i < 2000 && avdevicetest::LoggedContaining("\"title\":\"audiocap\"") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 1500; ++i) {
+    g_backend->Advance(10'000'000);
+    m_impl->HandleCaptureDataCallback(block.data(), 960);
+  }
+  const std::string stmid = std::to_string(m_device->GetStreamId());
+  const std::string line = "{\"title\":\"audiocap\",\"stmid\":" + stmid + ",\"devid\":-1,\"devname\":\"\",\"samrt\":";
+  bool reported = false;
+  for (int i = 0; i < 2000 && !reported; ++i) {
+    reported = avdevicetest::LoggedContaining(line + "48000}") == 1;
+    if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(reported) << "one line with 48000 samples a second";
+  EXPECT_EQ(avdevicetest::LoggedContaining("\"title\":\"audiocap\""), 2) << "the first block and 15 s later";
+}
+
 TEST_F(AudioDevice, TheStatisticCountsAbout48000SamplesASecondOnTheVirtualClock) {
   ASSERT_EQ(m_device->StartCapture(0), S_OK);
   Run(200);
