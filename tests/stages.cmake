@@ -268,10 +268,15 @@ corva_stages(wavdevice_tests
        AudioDevice.TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend
        AudioDevice.ClearingTheCallbackWaitsForTheCallUnderWaySoItsOwnerMayFreeIt
        AudioDevice.ACallbackClearingItselfFromItsNotificationDoesNotWaitForItself
+       AudioDevice.TheContentPullFeedsTheEncoderTenMillisecondsPerTenMilliseconds
+       AudioDevice.TheContentPullStaysAtRealTimeAfterAPauseInCapture
+       AudioDevice.ContentSourceChangesRaceTheWritersAndThePull
+       AudioDevice.TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
   # same device over the virtual cameras in process under ASan. The audio device's capture
-  # of speech through FFmpeg is an end-to-end run: once, plain.
-  NOASAN VDeviceTool.* AudioDeviceCapture.*)
+  # of speech through FFmpeg and its packets through the media sender to a stream server
+  # are end-to-end runs: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.

@@ -611,6 +611,7 @@ int CAudioDevice::ThreadProcEx() {
     if (CAudioBuffer* buffer = m_pool.GetDataBuffer(5)) {
       Handle(buffer);
       m_pool.PutFreeBuffer(buffer);
+      PullContent();
       m_handled.fetch_add(1);
     }
     const uint32_t now = Now();
@@ -668,7 +669,38 @@ void CAudioDevice::Handle(CAudioBuffer* buffer) {
 void CAudioDevice::DeliverProcessed(const uint8_t* data, uint32_t length) {
   if (m_processedSinks.count.load() != 0) m_processedSinks.Deliver(data, length);
   if (m_capSinks.count.load() == 0 && !m_playLocal.load()) return;
+  if (m_contentProcSrcId.load() != 0 && m_processedGroup) {
+    // The content pull encodes the mix of this and the content.
+    m_processedGroup->WriteSourceData(m_localCapSrcId, data, length);
+    return;
+  }
   EncodeAndDeliver(data, length);
+}
+
+void CAudioDevice::PullContent() {
+  const uint32_t id = m_contentProcSrcId.load();
+  if (id == 0 || !m_processedGroup) {
+    m_contentPulledId = 0;
+    return;
+  }
+  const uint32_t now = Now();
+  if (id != m_contentPulledId) {
+    m_contentPulledId = id;
+    m_contentClock = now;
+    return;
+  }
+  if (now - m_contentClock < 10) return;
+  // After a pause in capture (muted, stalled) the clock is behind, and raw blocks make
+  // pulls too: catch up at most kContentCatchUpMs, not the whole pause at one pull per
+  // block, which would feed the encoder faster than real time.
+  if (now - m_contentClock > kContentCatchUpMs) m_contentClock = now - kContentCatchUpMs;
+  // 10 ms of audio per 10 ms of clock, as the in/out mix: the encoder gets real time.
+  m_contentClock += 10;
+  const uint32_t mixed = m_processedGroup->Mix(false, m_contentBuffer, kMixBytes);
+  m_contentMixesSeen.fetch_add(1);
+  // The group is drained either way; only a consumer makes the mix worth encoding.
+  if (int32_t(mixed) > 0 && (m_capSinks.count.load() != 0 || m_playLocal.load()))
+    EncodeAndDeliver(m_contentBuffer, std::min(mixed, kMixBytes));
 }
 
 void CAudioDevice::EncodeAndDeliver(const uint8_t* data, uint32_t length) {
@@ -691,6 +723,8 @@ void CAudioDevice::EncodeAndDeliver(const uint8_t* data, uint32_t length) {
     frame.outputCapacity = kEncodedBytes;
     m_processorCalls.fetch_add(1);
     if (WAudio_Processer_Process(m_processer, &frame) && frame.outputLen != 0 && frame.outputLen <= kEncodedBytes) {
+      if (const uint32_t local = m_playLocalSrcId.load(); local != 0 && m_playerGroup)
+        m_playerGroup->WriteSourceData(local, m_encoded, frame.outputLen);
       if (m_deliverEncoded.load()) m_capSinks.Deliver(m_encoded, frame.outputLen);
     }
     at += kFrameBytes;
@@ -1035,23 +1069,142 @@ HRESULT CAudioDevice::GetStatistic(uint32_t* captureRate, uint32_t* engineAverag
   return S_OK;
 }
 
+// --- Content source, play-local and remote-encoded sinks ---
+
+namespace {
+constexpr HRESULT kInvalidArg = HRESULT(0x80070057u);
+constexpr int32_t kContentType = 1;
+}  // namespace
+
+HRESULT CAudioDevice::AddContentSource(int32_t type, const WAVEFORMATEX* format) {
+  if (!format) return kPointer;
+  ADEV_LOG("AddContentSource type:%d, fmt:%d,%d", type, int(format->nSamplesPerSec), int(format->nChannels));
+  if (type != kContentType) return kInvalidArg;
+  WBASELIB::WAutoLock hold(&m_contentLock);
+  // A second content source replaces the first.
+  if (m_contentPlayerSrcId.load() != 0 || m_contentProcSrcId.load() != 0) RemoveContentSource(type);
+  const uint32_t streamId = m_devManager ? CGlobalDeviceManager::NewStreamId() : 0;
+  m_contentPlayerSrcId.store(m_playerGroup ? m_playerGroup->AddSource(audio_filter::AUDIO_SOURCE_RAW, format, streamId)
+                                           : 0);
+  if (m_processedGroup)
+    m_contentProcSrcId.store(m_processedGroup->AddSource(audio_filter::AUDIO_SOURCE_RAW, format, streamId));
+  // A format the groups cannot take (not 16-bit PCM) makes no source: say so.
+  if (m_contentPlayerSrcId.load() == 0) {
+    RemoveContentSource(type);
+    return kFail;
+  }
+  return S_OK;
+}
+
+HRESULT CAudioDevice::RemoveContentSource(int32_t type) {
+  ADEV_LOG("RemoveContentSource type:%d", type);
+  if (type != kContentType) return kInvalidArg;
+  WBASELIB::WAutoLock hold(&m_contentLock);
+  if (const uint32_t id = m_contentPlayerSrcId.exchange(0); id != 0 && m_playerGroup) m_playerGroup->RemoveSource(id);
+  if (const uint32_t id = m_contentProcSrcId.exchange(0); id != 0 && m_processedGroup)
+    m_processedGroup->RemoveSource(id);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::WriteContentData(int32_t type, const uint8_t* data, uint32_t length) {
+  if (type != kContentType) return kInvalidArg;
+  if (!data) return kPointer;
+  WBASELIB::WAutoLock hold(&m_contentLock);
+  if (const uint32_t id = m_contentPlayerSrcId.load(); id != 0 && m_playerGroup)
+    m_playerGroup->WriteSourceData(id, data, length);
+  if (const uint32_t id = m_contentProcSrcId.load(); id != 0 && m_processedGroup)
+    m_processedGroup->WriteSourceData(id, data, length);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::SetPlayLocal(bool play) {
+  ADEV_LOG("SetPlayLocal stmid[%d] bPlay[%d]", m_streamId, int(play));
+  WBASELIB::WAutoLock hold(&m_contentLock);
+  if (play && m_playLocalSrcId.load() == 0 && m_playerGroup)
+    m_playLocalSrcId.store(m_playerGroup->AddSource(audio_filter::AUDIO_SOURCE_ENCODED, nullptr, 0));
+  if (!play) {
+    if (const uint32_t id = m_playLocalSrcId.exchange(0); id != 0 && m_playerGroup) m_playerGroup->RemoveSource(id);
+  }
+  m_playLocal.store(play);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::GetPlayLocal(bool* play) {
+  ADEV_LOG("GetPlayLocal stmid[%d]", m_streamId);
+  if (!play) return kPointer;
+  *play = m_playLocal.load();
+  return S_OK;
+}
+
+HRESULT CAudioDevice::AddRemoteEncodedDataSink(uint32_t sourceId, IAudioDataSink* sink, uint64_t value) {
+  ADEV_LOG("AddRemoteEncodedDataSink stmid[%d] pSink[%p]", m_streamId, static_cast<void*>(sink));
+  if (!sink) return kPointer;
+  WBASELIB::WAutoLock hold(&m_remoteSinkLock);
+  const bool listed = std::any_of(m_remoteSinks.begin(), m_remoteSinks.end(),
+                                  [sink](const RemoteSinkEntry& e) { return e.sink == sink; });
+  if (!listed) m_remoteSinks.push_back({sourceId, sink, value});
+  return S_OK;
+}
+
+HRESULT CAudioDevice::RemoveRemoteEncodedDataSink(IAudioDataSink* sink) {
+  ADEV_LOG("RemoveRemoteEncodedDataSink stmid[%d] pSink[%p]", m_streamId, static_cast<void*>(sink));
+  WBASELIB::WAutoLock hold(&m_remoteSinkLock);
+  auto it = std::find_if(m_remoteSinks.begin(), m_remoteSinks.end(),
+                         [sink](const RemoteSinkEntry& e) { return e.sink == sink; });
+  if (it == m_remoteSinks.end()) return kFail;
+  m_remoteSinks.erase(it);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) {
+  if (!data) return kPointer;
+  {
+    WBASELIB::WAutoLock hold(&m_remoteSinkLock);
+    for (const RemoteSinkEntry& entry : m_remoteSinks)
+      if (entry.sourceId == sourceId) entry.sink->OnAudioData(data, length, entry.value);
+  }
+  // Sources are not mixed for playout here yet.
+  return kFail;
+}
+
 // --- Playout sources: not mixed by this device yet ---
 
 uint32_t CAudioDevice::GetSourceStreamId(uint32_t) { return 0; }
 uint32_t CAudioDevice::AddSource(int32_t, const void*) { return 0; }
 HRESULT CAudioDevice::RemoveSource(uint32_t) { return kNotImplemented; }
 HRESULT CAudioDevice::SetSyncTime(uint32_t, IPlaySyncTime*) { return kNotImplemented; }
-HRESULT CAudioDevice::WriteSourceData(uint32_t, const uint8_t*, uint32_t) { return kNotImplemented; }
+int32_t CAudioDevice::SourceIsExist(uint32_t) { return 0; }
+HRESULT CAudioDevice::SetSourceVolume(uint32_t, int32_t) { return kNotImplemented; }
+HRESULT CAudioDevice::GetSourceVolume(uint32_t, int32_t* volume, int32_t* maximum, int32_t* minimum) {
+  WriteLevel(0, volume, maximum, minimum);
+  return S_OK;
+}
 HRESULT CAudioDevice::GetSourceEnergy(uint32_t, int32_t* energy, int32_t* maximum, int32_t* minimum) {
   WriteLevel(0, energy, maximum, minimum);
   return S_OK;
 }
+HRESULT CAudioDevice::SetSourceForceMix(uint32_t, bool) { return kNotImplemented; }
+HRESULT CAudioDevice::AddPlayDataSink(IAudioDataSink*, uint64_t) { return kNotImplemented; }
+HRESULT CAudioDevice::RemovePlayDataSink(IAudioDataSink*) { return kNotImplemented; }
+HRESULT CAudioDevice::AddSysPlayDataSink(IAudioDataSink*) { return kNotImplemented; }
+HRESULT CAudioDevice::RemoveSysPlayDataSink(IAudioDataSink*) { return kNotImplemented; }
+HRESULT CAudioDevice::GetSysPlayDataFormat(WAVEFORMATEX*) { return kNotImplemented; }
 HRESULT CAudioDevice::SetPlaySoftMute(bool mute) {
+  ADEV_LOG("SetPlaySoftMute stmid[%d] bMute[%d]", m_streamId, int(mute));
   m_playSoftMute.store(mute);
   return S_OK;
 }
+HRESULT CAudioDevice::GetPlaySoftMute(bool* mute) {
+  ADEV_LOG("GetPlaySoftMute stmid[%d]", m_streamId);
+  if (!mute) return kPointer;
+  *mute = m_playSoftMute.load();
+  return S_OK;
+}
 HRESULT CAudioDevice::SetReversedDataCallback(uint32_t, IReversedDataCb*) { return kNotImplemented; }
+int32_t CAudioDevice::GroupSourceControl(uint32_t, uint32_t*, uint32_t*) { return 0; }
+HRESULT CAudioDevice::StartSourceStatistic(uint32_t) { return kFail; }
 HRESULT CAudioDevice::StopSourceStatistic(uint32_t) { return kFail; }
+HRESULT CAudioDevice::GetSourceStatistic(uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*) { return kFail; }
 HRESULT CAudioDevice::StartSourceTrace(uint32_t) { return kNotImplemented; }
 HRESULT CAudioDevice::StopSourceTrace(uint32_t) { return kNotImplemented; }
 HRESULT CAudioDevice::GetSourceTrace(uint32_t, const char*, IJwpMds*) { return kNotImplemented; }

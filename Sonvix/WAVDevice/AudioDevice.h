@@ -53,6 +53,7 @@ class CAudioDevice final : public IAudioDevice,
   static constexpr uint32_t kMixBytes = 960;  // 10 ms
   static constexpr uint32_t kHowlMessage = 204;
   static constexpr uint32_t kReportIntervalMs = 15000;
+  static constexpr uint32_t kContentCatchUpMs = 100;
 
   // hr: 0, or 0x80004005 when the engine, the device manager, the player group or the
   // processor could not be had. Without a factory the device works without an engine.
@@ -77,71 +78,93 @@ class CAudioDevice final : public IAudioDevice,
   HRESULT GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
   int32_t GetPlayDevicesCount() override;
   HRESULT GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) override;
+  uint32_t GetEncoderCount() override;
+  HRESULT GetEncoderInfo(int32_t index, uint32_t* encoderId, uint32_t* bitrate, wchar_t* name,
+                         uint32_t chars) override;
   HRESULT StartCapture(int32_t index) override;
   HRESULT StopCapture() override;
   HRESULT StartPlay(int32_t index) override;
   HRESULT StopPlay() override;
+  HRESULT AddPlayDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemovePlayDataSink(IAudioDataSink* sink) override;
+  HRESULT GetPlayDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddSysPlayDataSink(IAudioDataSink* sink) override;
+  HRESULT RemoveSysPlayDataSink(IAudioDataSink* sink) override;
+  HRESULT GetSysPlayDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddCapDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveCapDataSink(IAudioDataSink* sink) override;
+  HRESULT AddRawCapDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveRawCapDataSink(IAudioDataSink* sink) override;
+  HRESULT GetEngineInfo(WAVEFORMATEX* format) override;
+  HRESULT AddProcessedCapDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveProcessedCapDataSink(IAudioDataSink* sink) override;
+  HRESULT GetCapDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveMixDataSink(IAudioDataSink* sink) override;
+  HRESULT GetMixDataFormat(WAVEFORMATEX* format) override;
   HRESULT SetParam(uint32_t id, const void* value, uint32_t size) override;
+  HRESULT GetParam(uint32_t id, void* out, uint32_t size) override;
   uint32_t AddSource(int32_t kind, const void* description) override;
   HRESULT RemoveSource(uint32_t sourceId) override;
   HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) override;
+  int32_t SourceIsExist(uint32_t sourceId) override;
   HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) override;
+  HRESULT SetSourceVolume(uint32_t sourceId, int32_t volume) override;
+  HRESULT GetSourceVolume(uint32_t sourceId, int32_t* volume, int32_t* maximum, int32_t* minimum) override;
   HRESULT GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  HRESULT SetSourceForceMix(uint32_t sourceId, bool force) override;
+  HRESULT GetPlayEnergy(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
+  HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
   HRESULT SetCapVolume(int32_t volume) override;
+  HRESULT GetCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) override;
+  HRESULT GetSysCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) override;
   HRESULT SetPlayVolume(int32_t volume) override;
+  HRESULT GetPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) override;
+  HRESULT GetSysPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) override;
   HRESULT SetCapMute(bool mute) override;
+  HRESULT GetCapMute(bool* mute) override;
   HRESULT SetPlayMute(bool mute) override;
+  HRESULT GetPlayMute(bool* mute) override;
+  HRESULT GetSysPlayMute(bool* mute) override;
+  HRESULT GetSysCapMute(bool* mute) override;
   HRESULT SetCapInputType(int32_t type) override;
+  HRESULT GetCapInputType(int32_t* type) override;
+  HRESULT SetPlayLocal(bool play) override;
+  HRESULT GetPlayLocal(bool* play) override;
   HRESULT SetPlaySoftMute(bool mute) override;
+  HRESULT GetPlaySoftMute(bool* mute) override;
   HRESULT SetAudioEngine(int32_t engine) override;
+  HRESULT StartAudioDevice(int32_t captureIndex, int32_t playIndex) override;
   HRESULT StopAudioDevice() override;
+  HRESULT StartDelayDetect(const char* file, uint32_t size) override;
+  HRESULT StopDelayDetect() override;
+  HRESULT SetEchoDelayTime(int32_t delayMs) override;
+  HRESULT NotifyAudioDeviceChange() override;
+  uint32_t GetStreamId2() override { return m_streamId2; }
   HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) override;
+  int32_t GroupSourceControl(uint32_t sourceId, uint32_t* sampleRate, uint32_t* channels) override;
+  HRESULT StartStatistic() override;
   HRESULT StopStatistic() override;
+  HRESULT GetStatistic(uint32_t* captureRate, uint32_t* engineAverage, uint32_t* processorAverage,
+                       uint32_t* engineMaximum, uint32_t* processorMaximum, uint32_t* encodedKbps) override;
+  HRESULT StartSourceStatistic(uint32_t sourceId) override;
   HRESULT StopSourceStatistic(uint32_t sourceId) override;
+  HRESULT GetSourceStatistic(uint32_t sourceId, uint32_t* packetRate, uint32_t* queueDelay, uint32_t* decodeTime,
+                             uint32_t* reserved) override;
   HRESULT StartSourceTrace(uint32_t sourceId) override;
   HRESULT StopSourceTrace(uint32_t sourceId) override;
   HRESULT GetSourceTrace(uint32_t sourceId, const char* streamName, IJwpMds* monitor) override;
   HRESULT SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) override;
   HRESULT ClearSourceReportInterval(uint32_t sourceId) override;
-  HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) override;
-  HRESULT GetPlayDataFormat(WAVEFORMATEX* format) override;
-  HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) override;
-  HRESULT RemoveMixDataSink(IAudioDataSink* sink) override;
+  HRESULT SetAuidoDeviceCallback(IAudioDeviceCallback* callback) override;
+  HRESULT AddContentSource(int32_t type, const WAVEFORMATEX* format) override;
+  HRESULT RemoveContentSource(int32_t type) override;
+  HRESULT WriteContentData(int32_t type, const uint8_t* data, uint32_t length) override;
+  HRESULT AddRemoteEncodedDataSink(uint32_t sourceId, IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveRemoteEncodedDataSink(IAudioDataSink* sink) override;
 
-  // The device's other operations.
-  uint32_t GetStreamId2() const { return m_streamId2; }
-  uint32_t GetEncoderCount();
-  HRESULT GetEncoderInfo(int32_t index, uint32_t* encoderId, uint32_t* bitrate, wchar_t* name, uint32_t chars);
-  HRESULT GetParam(uint32_t id, void* out, uint32_t size) override;
-  HRESULT AddCapDataSink(IAudioDataSink* sink, uint64_t value);
-  HRESULT RemoveCapDataSink(IAudioDataSink* sink);
-  HRESULT AddRawCapDataSink(IAudioDataSink* sink, uint64_t value);
-  HRESULT RemoveRawCapDataSink(IAudioDataSink* sink);
-  HRESULT AddProcessedCapDataSink(IAudioDataSink* sink, uint64_t value);
-  HRESULT RemoveProcessedCapDataSink(IAudioDataSink* sink);
-  HRESULT GetEngineInfo(WAVEFORMATEX* format);
-  HRESULT GetCapDataFormat(WAVEFORMATEX* format);
-  HRESULT GetMixDataFormat(WAVEFORMATEX* format);
-  HRESULT GetPlayEnergy(int32_t* energy, int32_t* maximum, int32_t* minimum);
+  // The capture energy (GetEngineStatistic2's slot).
   HRESULT GetCapEnergy(int32_t* energy, int32_t* maximum, int32_t* minimum);
-  HRESULT GetCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum);
-  HRESULT GetSysCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum);
-  HRESULT GetPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum);
-  HRESULT GetSysPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum);
-  HRESULT GetCapMute(bool* mute);
-  HRESULT GetPlayMute(bool* mute);
-  HRESULT GetSysCapMute(bool* mute);
-  HRESULT GetSysPlayMute(bool* mute);
-  HRESULT GetCapInputType(int32_t* type);
-  HRESULT StartAudioDevice(int32_t captureIndex, int32_t playIndex);
-  HRESULT StartDelayDetect(const char* file, uint32_t size);
-  HRESULT StopDelayDetect();
-  HRESULT SetEchoDelayTime(int32_t delayMs);
-  HRESULT NotifyAudioDeviceChange();
-  HRESULT SetAuidoDeviceCallback(IAudioDeviceCallback* callback);
-  HRESULT StartStatistic();
-  HRESULT GetStatistic(uint32_t* captureRate, uint32_t* engineAverage, uint32_t* processorAverage,
-                       uint32_t* engineMaximum, uint32_t* processorMaximum, uint32_t* encodedKbps);
 
   // IAudioEncSource (AddDataSink and RemoveDataSink are the capture sinks')
   HRESULT AddDataSink(IAudioDataSink* sink, uint64_t value) override { return AddCapDataSink(sink, value); }
@@ -167,6 +190,8 @@ class CAudioDevice final : public IAudioDevice,
   uint64_t ProcessorCalls() const { return m_processorCalls.load(); }
   uint64_t DroppedBlocks() const { return m_droppedBlocks.load(); }
   uint32_t StatisticBytes() const { return m_statisticBytes.load(); }
+  // Content mixes pulled into the encoder so far (worker's count).
+  uint64_t ContentMixes() const { return m_contentMixesSeen.load(); }
   // Source ids of the in/out mix group, 0 without one.
   uint32_t InOutPlaySource();
   uint32_t InOutCaptureSource();
@@ -204,6 +229,7 @@ class CAudioDevice final : public IAudioDevice,
   void DeliverProcessed(const uint8_t* data, uint32_t length);
   void EncodeAndDeliver(const uint8_t* data, uint32_t length);
   void DeliverInOutMix();
+  void PullContent();
   void WriteReports();
   bool CreateInOutGroup();
   void HandleMessage(const WBASE_MSG& message);
@@ -240,6 +266,14 @@ class CAudioDevice final : public IAudioDevice,
   uint32_t m_callbackCalls = 0;                // guarded by m_callbackLock
 
   SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks;
+  // Remote-encoded sinks: called on the writer's thread under their lock.
+  struct RemoteSinkEntry {
+    uint32_t sourceId;
+    IAudioDataSink* sink;
+    uint64_t value;
+  };
+  WBASELIB::WLock m_remoteSinkLock;
+  std::vector<RemoteSinkEntry> m_remoteSinks;  // guarded by m_remoteSinkLock
   // Guarded by m_mixSinks.lock.
   audio_filter::CAudioGroup* m_inOutGroup = nullptr;
   uint32_t m_playSrcId = 0, m_mixCapSrcId = 0;
@@ -249,6 +283,18 @@ class CAudioDevice final : public IAudioDevice,
   audio_filter::CAudioGroup* m_playerGroup = nullptr;
   audio_filter::CAudioGroup* m_processedGroup = nullptr;
   uint32_t m_localCapSrcId = 0;
+
+  // Content source: its ids in the player and processed groups (0 = none), changed
+  // under m_contentLock, read by the worker without it (the groups lock their sources).
+  WBASELIB::WLock m_contentLock;
+  std::atomic<uint32_t> m_contentPlayerSrcId{0}, m_contentProcSrcId{0};
+  // Content pull, worker only: the clock advances 10 ms per 10 ms mixed.
+  uint32_t m_contentClock = 0;
+  uint32_t m_contentPulledId = 0;  // the source the clock runs for; a new one restarts it
+  uint8_t m_contentBuffer[kMixBytes] = {};
+  std::atomic<uint64_t> m_contentMixesSeen{0};
+  // Play-local loopback source in the player group, changed under m_contentLock.
+  std::atomic<uint32_t> m_playLocalSrcId{0};
 
   // Encoder path: worker only, but for the reset request.
   WAudioProcesserHandle m_processer = nullptr;

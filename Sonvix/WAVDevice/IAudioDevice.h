@@ -1,8 +1,7 @@
 #pragma once
 // The audio device component ("AudioDevice"): the microphone and loudspeaker of the
-// client, as the meeting core and the multi-AV media processor drive them. The audio
-// engine completes the interface with its other operations; those declared here keep
-// their order among them. The media processor knows the per-source statistics under
+// client, as the meeting core and the multi-AV media processor drive them. Slot order
+// is the declaration order. The media processor knows the per-source statistics under
 // other names: StopRecvStatistic is StopSourceStatistic, StartCartonStats and
 // StopCartonStats are StartSourceTrace and StopSourceTrace, ReportCartonStats is
 // GetSourceTrace, SubscribeTerminalRtt and UnsubscribeTerminalRtt are
@@ -29,6 +28,18 @@ inline constexpr IID IID_IAudioDevice = {0xDC26810D, 0xD3CC, 0x48BF, {0x94, 0xBB
 // Bytes of a device description: 256 wide characters, the name leading.
 constexpr uint32_t kAudioDeviceInfoBytes = 1024;
 
+// The user interface's audio notifications. OnDelayDetect comes on the audio engine's
+// thread, OnHowlChanged on the audio device's worker; both hand their work on
+// themselves. Not reference counted.
+class IAudioDeviceCallback {
+ public:
+  virtual void OnDelayDetect(int32_t state, int32_t delay) = 0;
+  virtual void OnHowlChanged(int32_t state) = 0;
+
+ protected:
+  ~IAudioDeviceCallback() = default;
+};
+
 class IAudioDevice : public IUnknown {
  public:
   // The stream object id ("stmid") of the capture stream.
@@ -41,36 +52,103 @@ class IAudioDevice : public IUnknown {
   virtual HRESULT GetCapDeviceInfo(int32_t index, void* buffer, uint32_t bytes) = 0;
   virtual int32_t GetPlayDevicesCount() = 0;
   virtual HRESULT GetPlayDeviceInfo(int32_t index, void* buffer, uint32_t bytes) = 0;
+  virtual uint32_t GetEncoderCount() = 0;
+  // The name buffer is not written.
+  virtual HRESULT GetEncoderInfo(int32_t index, uint32_t* encoderId, uint32_t* bitrate, wchar_t* name,
+                                 uint32_t chars) = 0;
   virtual HRESULT StartCapture(int32_t index) = 0;
   virtual HRESULT StopCapture() = 0;
   virtual HRESULT StartPlay(int32_t index) = 0;
   virtual HRESULT StopPlay() = 0;
+  virtual HRESULT AddPlayDataSink(IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemovePlayDataSink(IAudioDataSink* sink) = 0;
+  // The playback format (16-bit PCM); E_POINTER for null.
+  virtual HRESULT GetPlayDataFormat(WAVEFORMATEX* format) = 0;
+  virtual HRESULT AddSysPlayDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT RemoveSysPlayDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT GetSysPlayDataFormat(WAVEFORMATEX* format) = 0;
+  // Encoded packets of the local stream, each beginning with the audio packet header.
+  virtual HRESULT AddCapDataSink(IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemoveCapDataSink(IAudioDataSink* sink) = 0;
+  // Microphone PCM before echo cancellation, one engine block per call.
+  virtual HRESULT AddRawCapDataSink(IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemoveRawCapDataSink(IAudioDataSink* sink) = 0;
+  // The engine's capture-device format.
+  virtual HRESULT GetEngineInfo(WAVEFORMATEX* format) = 0;
+  // Microphone PCM after the engine's processing.
+  virtual HRESULT AddProcessedCapDataSink(IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemoveProcessedCapDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT GetCapDataFormat(WAVEFORMATEX* format) = 0;
+  // The sink receives a 10 ms mix of capture and playout with `value` until removed;
+  // RemoveMixDataSink returns only once no delivery to the sink is under way.
+  virtual HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemoveMixDataSink(IAudioDataSink* sink) = 0;
+  virtual HRESULT GetMixDataFormat(WAVEFORMATEX* format) = 0;
   // E_POINTER for a null value.
   virtual HRESULT SetParam(uint32_t id, const void* value, uint32_t size) = 0;
+  virtual HRESULT GetParam(uint32_t id, void* out, uint32_t size) = 0;
   // A playout source of the mixer (kind 1 and a null description: a network source);
   // its id, 0 on failure.
   virtual uint32_t AddSource(int32_t kind, const void* description) = 0;
   virtual HRESULT RemoveSource(uint32_t sourceId) = 0;
   virtual HRESULT SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) = 0;
+  // 1 when the source exists, else 0.
+  virtual int32_t SourceIsExist(uint32_t sourceId) = 0;
   // A sample beginning with the full audio header, queued for decoding and mixing.
   virtual HRESULT WriteSourceData(uint32_t sourceId, const uint8_t* data, uint32_t length) = 0;
+  virtual HRESULT SetSourceVolume(uint32_t sourceId, int32_t volume) = 0;
+  virtual HRESULT GetSourceVolume(uint32_t sourceId, int32_t* volume, int32_t* maximum, int32_t* minimum) = 0;
   // The energy of a received source (0 when there is none), 100 and 0 as maximum and
   // minimum; any pointer may be null.
   virtual HRESULT GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+  virtual HRESULT SetSourceForceMix(uint32_t sourceId, bool force) = 0;
+  virtual HRESULT GetPlayEnergy(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
+  // The capture energy (0 without an engine), as GetSourceEnergy.
+  virtual HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
   virtual HRESULT SetCapVolume(int32_t volume) = 0;
+  virtual HRESULT GetCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) = 0;
+  virtual HRESULT GetSysCapVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) = 0;
   virtual HRESULT SetPlayVolume(int32_t volume) = 0;
+  virtual HRESULT GetPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) = 0;
+  virtual HRESULT GetSysPlayVolume(uint32_t* volume, uint32_t* maximum, uint32_t* minimum) = 0;
   virtual HRESULT SetCapMute(bool mute) = 0;
+  virtual HRESULT GetCapMute(bool* mute) = 0;
   virtual HRESULT SetPlayMute(bool mute) = 0;
+  virtual HRESULT GetPlayMute(bool* mute) = 0;
+  virtual HRESULT GetSysPlayMute(bool* mute) = 0;
+  virtual HRESULT GetSysCapMute(bool* mute) = 0;
   virtual HRESULT SetCapInputType(int32_t type) = 0;
+  virtual HRESULT GetCapInputType(int32_t* type) = 0;
+  // The local user hears the encoded and decoded form of their own voice.
+  virtual HRESULT SetPlayLocal(bool play) = 0;
+  virtual HRESULT GetPlayLocal(bool* play) = 0;
   virtual HRESULT SetPlaySoftMute(bool mute) = 0;
+  virtual HRESULT GetPlaySoftMute(bool* mute) = 0;
   virtual HRESULT SetAudioEngine(int32_t engine) = 0;
+  virtual HRESULT StartAudioDevice(int32_t captureIndex, int32_t playIndex) = 0;
   // Stops capture and playout before the component is released.
   virtual HRESULT StopAudioDevice() = 0;
+  // Both directions must run.
+  virtual HRESULT StartDelayDetect(const char* file, uint32_t size) = 0;
+  virtual HRESULT StopDelayDetect() = 0;
+  virtual HRESULT SetEchoDelayTime(int32_t delayMs) = 0;
+  virtual HRESULT NotifyAudioDeviceChange() = 0;
+  virtual uint32_t GetStreamId2() = 0;
   virtual HRESULT SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) = 0;
+  // 1 when the source exists (its last decoded rate and channels written), else 0.
+  virtual int32_t GroupSourceControl(uint32_t sourceId, uint32_t* sampleRate, uint32_t* channels) = 0;
+  virtual HRESULT StartStatistic() = 0;
   // Ends the capture and encoder statistics.
   virtual HRESULT StopStatistic() = 0;
+  // Capture rate in samples per second since the last call, the engine's and the
+  // encoder's average and maximum times, the encoded kbit/s; any null gives E_FAIL.
+  virtual HRESULT GetStatistic(uint32_t* captureRate, uint32_t* engineAverage, uint32_t* processorAverage,
+                               uint32_t* engineMaximum, uint32_t* processorMaximum, uint32_t* encodedKbps) = 0;
+  virtual HRESULT StartSourceStatistic(uint32_t sourceId) = 0;
   // Ends a source's receive statistics; E_FAIL for an unknown source.
   virtual HRESULT StopSourceStatistic(uint32_t sourceId) = 0;
+  virtual HRESULT GetSourceStatistic(uint32_t sourceId, uint32_t* packetRate, uint32_t* queueDelay,
+                                     uint32_t* decodeTime, uint32_t* reserved) = 0;
   // Records the source's playback stalls until stopped.
   virtual HRESULT StartSourceTrace(uint32_t sourceId) = 0;
   virtual HRESULT StopSourceTrace(uint32_t sourceId) = 0;
@@ -79,29 +157,16 @@ class IAudioDevice : public IUnknown {
   virtual HRESULT GetSourceTrace(uint32_t sourceId, const char* streamName, IJwpMds* monitor) = 0;
   virtual HRESULT SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) = 0;
   virtual HRESULT ClearSourceReportInterval(uint32_t sourceId) = 0;
-  // The capture energy (0 without an audio processor), as GetSourceEnergy. Its place
-  // among the engine's operations is not known yet: it stays last.
-  virtual HRESULT GetEngineStatistic2(int32_t* energy, int32_t* maximum, int32_t* minimum) = 0;
-  // The playback format (16-bit PCM); E_POINTER for null. Placed after the above for
-  // the same reason.
-  virtual HRESULT GetPlayDataFormat(WAVEFORMATEX* format) = 0;
-  // The sink receives a 10 ms mix of capture and playout with `value` until removed;
-  // RemoveMixDataSink returns only once no delivery to the sink is under way.
-  virtual HRESULT AddMixDataSink(IAudioDataSink* sink, uint64_t value) = 0;
-  virtual HRESULT RemoveMixDataSink(IAudioDataSink* sink) = 0;
+  // Null switches the notifications off.
+  virtual HRESULT SetAuidoDeviceCallback(IAudioDeviceCallback* callback) = 0;
+  // A local sound (type 1 only) that both the loudspeaker and the remote side hear.
+  virtual HRESULT AddContentSource(int32_t type, const WAVEFORMATEX* format) = 0;
+  virtual HRESULT RemoveContentSource(int32_t type) = 0;
+  virtual HRESULT WriteContentData(int32_t type, const uint8_t* data, uint32_t length) = 0;
+  // The sink sees each encoded packet written to that source, before decoding.
+  virtual HRESULT AddRemoteEncodedDataSink(uint32_t sourceId, IAudioDataSink* sink, uint64_t value) = 0;
+  virtual HRESULT RemoveRemoteEncodedDataSink(IAudioDataSink* sink) = 0;
 
  protected:
   ~IAudioDevice() = default;
-};
-
-// The user interface's audio notifications. OnDelayDetect comes on the audio engine's
-// thread, OnHowlChanged on the audio device's worker; both hand their work on
-// themselves. Not reference counted.
-class IAudioDeviceCallback {
- public:
-  virtual void OnDelayDetect(int32_t state, int32_t delay) = 0;
-  virtual void OnHowlChanged(int32_t state) = 0;
-
- protected:
-  ~IAudioDeviceCallback() = default;
 };

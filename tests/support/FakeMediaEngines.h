@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+#include "tests/support/AudioDeviceStubs.h"
 #include "tests/support/VideoDeviceStubs.h"
 #include "tests/support/RenderManagerDefaults.h"
 
@@ -125,6 +126,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeEngineRecord {
   HRESULT GetPlayDataFormat(WAVEFORMATEX*) override { return kNotCalled; }
   HRESULT AddMixDataSink(IAudioDataSink*, uint64_t) override { return kNotCalled; }
   HRESULT RemoveMixDataSink(IAudioDataSink*) override { return kNotCalled; }
+  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS(kNotCalled)
 
  private:
   uint32_t m_captureStreamId;

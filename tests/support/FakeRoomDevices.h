@@ -26,6 +26,7 @@
 #include "clientcommon/meetingcore/DevPriorList.h"
 #include "clientcommon/meetingcore/RoomDevices.h"
 #include "gantrel/framework/frameunknown.h"
+#include "tests/support/AudioDeviceStubs.h"
 #include "tests/support/VideoDeviceStubs.h"
 #include "tests/support/FileManagerStubs.h"
 
@@ -180,6 +181,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT ClearSourceReportInterval(uint32_t sourceId) override {
     return Note("ClearSourceReportInterval", std::to_string(sourceId));
   }
+  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS(HRESULT(0x80004001u))
 
   bool softMute = false;
   int softMuteCalls = 0;

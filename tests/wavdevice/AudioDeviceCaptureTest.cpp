@@ -103,9 +103,10 @@ TEST(AudioDeviceCapture, SpeechOnTheMicrophoneReachesTheCaptureSinkAsOpusThatFfm
   auto* device = static_cast<CAudioDevice*>(static_cast<IAudioDevice*>(out));
   const int32_t off = 0;
   device->SetParam(4099, &off, 4);  // every frame sent, silence too
-  // The SDK's echo canceller, noise suppressor and gain would reshape the speech before
-  // the device sees it (its echo canceller alone brings the envelope to about 0.67).
-  for (uint32_t id : {4097u, 4098u, 4100u}) device->SetParam(id, &off, 4);
+  // The SDK's echo canceller reshapes near-end speech even with a silent loudspeaker
+  // (the envelope then follows the microphone by about 0.66): it is off here, the noise
+  // suppressor and the gain control keep their defaults.
+  device->SetParam(4097, &off, 4);
   Recorder packets, raw, processed, mix;
   ASSERT_EQ(device->AddDataSink(&packets, 7), S_OK);
   ASSERT_EQ(device->AddRawCapDataSink(&raw, 0), S_OK);

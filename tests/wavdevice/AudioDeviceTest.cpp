@@ -144,6 +144,7 @@ class AudioDevice : public ::testing::Test {
   }
 
   uint32_t m_speaker = 0, m_mic = 0;
+  RecordingSink m_unused;
   IAudioDevice* m_device = nullptr;
   CAudioDevice* m_impl = nullptr;
 };
@@ -249,6 +250,203 @@ TEST_F(AudioDevice, ABlockThatWouldOverflowTheAccumulationIsDroppedAndCounted) {
   m_impl->RemoveCapDataSink(&sink);
 }
 
+// While a content source plays, the encoder gets the mix of capture and content, pulled
+// at 10 ms of audio per 10 ms of clock however many capture blocks the worker handles.
+TEST_F(AudioDevice, TheContentPullFeedsTheEncoderTenMillisecondsPerTenMilliseconds) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 4), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  EXPECT_EQ(m_device->AddContentSource(2, &format), HRESULT(0x80070057u)) << "only content type 1";
+  WAVEFORMATEX eightBit = format;
+  eightBit.wBitsPerSample = 8;
+  EXPECT_EQ(m_device->AddContentSource(1, &eightBit), kFail) << "a format the groups refuse makes no source";
+  ASSERT_EQ(m_device->AddContentSource(1, &format), S_OK);
+  const std::vector<uint8_t> silence(960, 0);
+  const uint64_t calls = m_impl->ProcessorCalls();
+  constexpr int kSteps = 60;
+  for (int i = 0; i < kSteps; ++i) {
+    g_backend->Advance(10'000'000);
+    ASSERT_EQ(m_device->WriteContentData(1, Tone(960, uint32_t(i) * 480).data(), 960), S_OK);
+    // Two capture blocks per 10 ms: the pull must still take one 10 ms mix only.
+    Processed(silence);
+    Processed(silence);
+  }
+  // The first handled block starts the content clock; every later 10 ms pulls once.
+  EXPECT_EQ(m_impl->ContentMixes(), uint64_t(kSteps - 1));
+  EXPECT_EQ(m_impl->ProcessorCalls() - calls, uint64_t(kSteps - 1) / 2) << "one 20 ms frame per two pulls";
+  EXPECT_GT(sink.Count(), 0u) << "silent capture mixed with the content tone is sent";
+
+  // Warm, the capture block, the pull and the encoder allocate nothing.
+  sink.lengths.reserve(4096);
+  sink.values.reserve(4096);
+  sink.times.reserve(4096);
+  sink.bytes.reserve(1 << 20);
+  const std::vector<uint8_t> tone = Tone(960);
+  const uint64_t warm = m_impl->ContentMixes();
+  {
+    // Only the capture side is counted: the content writer is the caller's thread.
+    uint64_t made = 0;
+    for (int i = 0; i < 40; ++i) {
+      g_backend->Advance(10'000'000);
+      m_device->WriteContentData(1, tone.data(), 960);
+      testsupport::AllocationCount count;
+      Processed(silence);
+      made += count.Made();
+    }
+    EXPECT_EQ(made, 0u);
+  }
+  EXPECT_EQ(m_impl->ContentMixes() - warm, 40u);
+
+  // Without the content source capture is encoded directly again.
+  ASSERT_EQ(m_device->RemoveContentSource(1), S_OK);
+  const uint64_t mixes = m_impl->ContentMixes(), before = m_impl->ProcessorCalls();
+  for (int i = 0; i < 4; ++i) {
+    g_backend->Advance(10'000'000);
+    Processed(Tone(960, uint32_t(i) * 480));
+  }
+  EXPECT_EQ(m_impl->ContentMixes(), mixes);
+  EXPECT_EQ(m_impl->ProcessorCalls() - before, 2u);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+// Capture comes back after a pause (muted, or no blocks for a while) with raw and
+// processed blocks both queued: the content pull must not catch up on the pause by
+// pulling once per block, which would feed the encoder faster than real time.
+TEST_F(AudioDevice, TheContentPullStaysAtRealTimeAfterAPauseInCapture) {
+  RecordingSink sink, raw;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  ASSERT_EQ(m_impl->AddRawCapDataSink(&raw, 0), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  ASSERT_EQ(m_device->AddContentSource(1, &format), S_OK);
+  const std::vector<uint8_t> silence(960, 0), tone = Tone(960);
+  Processed(silence);  // starts the content clock
+  g_backend->Advance(1'000'000'000);
+  const uint64_t mixes = m_impl->ContentMixes();
+  constexpr int kSteps = 50;
+  for (int i = 0; i < kSteps; ++i) {
+    g_backend->Advance(10'000'000);
+    m_device->WriteContentData(1, tone.data(), 960);
+    m_impl->HandleCaptureDataCallback(silence.data(), 960);
+    Processed(silence);
+  }
+  // One pull per 10 ms, and at most 100 ms caught up: not one per block (2 x kSteps).
+  EXPECT_LE(m_impl->ContentMixes() - mixes, uint64_t(kSteps) + 11) << "one 10 ms pull per 10 ms of clock";
+  EXPECT_GE(m_impl->ContentMixes() - mixes, uint64_t(kSteps) - 1);
+  ASSERT_EQ(m_device->RemoveContentSource(1), S_OK);
+  m_impl->RemoveRawCapDataSink(&raw);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+// A control thread adds and removes the content source and another writes content
+// while the worker mixes and encodes: nothing is torn (run under ThreadSanitizer too).
+TEST_F(AudioDevice, ContentSourceChangesRaceTheWritersAndThePull) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(m_device->GetCapDataFormat(&format), S_OK);
+  std::atomic<bool> stop{false};
+  std::thread control([&] {
+    while (!stop.load()) {
+      m_device->AddContentSource(1, &format);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      m_device->RemoveContentSource(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  std::thread writer([&] {
+    const std::vector<uint8_t> tone = Tone(960);
+    while (!stop.load()) {
+      m_device->WriteContentData(1, tone.data(), 960);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::vector<uint8_t> block = Tone(960);
+  for (int i = 0; i < 300; ++i) {
+    g_backend->Advance(10'000'000);
+    Processed(block);
+  }
+  stop.store(true);
+  control.join();
+  writer.join();
+  EXPECT_GT(m_impl->ProcessorCalls(), 0u);
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+// The engine takes 4099 too, yet silence suppression is the send-side processor's: with
+// the switch on, a long silence stops the packets; with it off they keep coming.
+TEST_F(AudioDevice, VoiceActivityReachesTheProcessorSoLongSilenceIsNotSentWithAnEngine) {
+  RecordingSink sink;
+  ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
+  const std::vector<uint8_t> silence(1920, 0);
+  struct Case {
+    int32_t vad;
+    size_t lastPackets;  // packets of the last 40 frames of 300 silent ones
+    const char* what;
+  };
+  for (const Case& c : {Case{1, 0, "voice activity on: nothing sent after 250 silent frames"},
+                        Case{0, 20, "voice activity off: every packet sent"}}) {
+    ASSERT_EQ(Set(4099, c.vad), S_OK) << c.what;
+    for (int i = 0; i < 260; ++i) Processed(silence);
+    const size_t before = sink.Count();
+    for (int i = 0; i < 40; ++i) Processed(silence);
+    EXPECT_EQ(sink.Count() - before, c.lastPackets) << c.what;
+  }
+  m_impl->RemoveCapDataSink(&sink);
+}
+
+TEST_F(AudioDevice, RemoteEncodedSinksSeeTheirSourceOnlyAndTheLocalFlagsReadBack) {
+  RecordingSink seven, other;
+  const uint8_t packet[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Step {
+    const char* what;
+    std::function<HRESULT()> call;
+    HRESULT result;
+    size_t sevenCalls, otherCalls;
+  };
+  const Step steps[] = {
+      {"registered for source 7", [&] { return m_device->AddRemoteEncodedDataSink(7, &seven, 70); }, S_OK, 0, 0},
+      {"again for source 8: the first entry stays",
+       [&] { return m_device->AddRemoteEncodedDataSink(8, &seven, 80); }, S_OK, 0, 0},
+      {"a second sink for source 8", [&] { return m_device->AddRemoteEncodedDataSink(8, &other, 81); }, S_OK, 0, 0},
+      {"source 8's packet before playout: sinks fed, group untouched",
+       [&] { return m_device->WriteSourceData(8, packet, sizeof packet); }, kFail, 0, 1},
+      {"source 7's packet", [&] { return m_device->WriteSourceData(7, packet, sizeof packet); }, kFail, 1, 1},
+      {"removing a sink never added", [&] { return m_device->RemoveRemoteEncodedDataSink(&m_unused); }, kFail, 1, 1},
+      {"removing the first", [&] { return m_device->RemoveRemoteEncodedDataSink(&seven); }, S_OK, 1, 1},
+      {"source 7 reaches nobody now", [&] { return m_device->WriteSourceData(7, packet, sizeof packet); }, kFail, 1,
+       1},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(step.call(), step.result) << step.what;
+    EXPECT_EQ(seven.Count(), step.sevenCalls) << step.what;
+    EXPECT_EQ(other.Count(), step.otherCalls) << step.what;
+  }
+  EXPECT_EQ(seven.values, std::vector<uint64_t>{70});
+  EXPECT_EQ(seven.Lengths(), std::vector<uint32_t>{8});
+  EXPECT_EQ(m_device->RemoveRemoteEncodedDataSink(&other), S_OK);
+
+  bool flag = true;
+  EXPECT_EQ(m_device->GetPlayLocal(nullptr), kPointer);
+  ASSERT_EQ(m_device->GetPlayLocal(&flag), S_OK);
+  EXPECT_FALSE(flag);
+  ASSERT_EQ(m_device->SetPlayLocal(true), S_OK);
+  ASSERT_EQ(m_device->GetPlayLocal(&flag), S_OK);
+  EXPECT_TRUE(flag);
+  // Play-local alone is a consumer: processed capture is encoded without capture sinks.
+  const uint64_t calls = m_impl->ProcessorCalls();
+  Processed(Tone(1920));
+  EXPECT_EQ(m_impl->ProcessorCalls(), calls + 1);
+  ASSERT_EQ(m_device->SetPlayLocal(false), S_OK);
+  Processed(Tone(1920));
+  EXPECT_EQ(m_impl->ProcessorCalls(), calls + 1);
+  EXPECT_EQ(m_device->GetPlaySoftMute(nullptr), kPointer);
+  ASSERT_EQ(m_device->SetPlaySoftMute(true), S_OK);
+  ASSERT_EQ(m_device->GetPlaySoftMute(&flag), S_OK);
+  EXPECT_TRUE(flag);
+}
+
 TEST_F(AudioDevice, TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend) {
   RecordingSink sink;
   ASSERT_EQ(m_impl->AddCapDataSink(&sink, 0), S_OK);
@@ -261,6 +459,32 @@ TEST_F(AudioDevice, TheResetAskedForWithoutConsumersIsAppliedBeforeTheNextAppend
   Processed(Tone(1000));
   EXPECT_EQ(m_impl->ProcessorCalls(), 1u);
   m_impl->RemoveCapDataSink(&sink);
+}
+
+// The capture thread asks for the reset while the worker may be encoding: the last
+// capture sink comes and goes on a control thread as blocks keep arriving (under
+// ThreadSanitizer, a reset written by the capture thread itself is a race).
+TEST_F(AudioDevice, TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer) {
+  RecordingSink sink;
+  std::atomic<bool> stop{false};
+  std::thread control([&] {
+    while (!stop.load()) {
+      m_impl->AddCapDataSink(&sink, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      m_impl->RemoveCapDataSink(&sink);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::vector<uint8_t> audio = Tone(96000);
+  for (int i = 0; i < 1000; ++i) {
+    m_impl->HandleCaptureProcessedCallback(audio.data() + (uint32_t(i) % 100) * 960, 960);
+    if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  stop.store(true);
+  control.join();
+  m_impl->WaitForWorker();
+  m_impl->RemoveCapDataSink(&sink);
+  EXPECT_GT(m_impl->ProcessorCalls(), 0u);
 }
 
 TEST_F(AudioDevice, CaptureCallbacksAllocateNothingOnceWarm) {
@@ -481,6 +705,29 @@ TEST_F(AudioDevice, ACallbackClearingItselfFromItsNotificationDoesNotWaitForItse
   m_impl->HandleCaptureHowlChanged(1);
   for (int i = 0; i < 5000 && !callback.done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(callback.done.load());
+}
+
+// Every 15 s of clock the raw capture rate goes out as one "audiocap" line, written by
+// the worker: 10 ms blocks every 10 ms are 48000 samples a second.
+TEST_F(AudioDevice, TheAudiocapLineReportsTheRawCaptureRateEveryFifteenSeconds) {
+  const std::vector<uint8_t> block(960, 0);
+  g_backend->Advance(15'000'000'000);
+  m_impl->HandleCaptureDataCallback(block.data(), 960);  // the first report
+  for (int i = 0; i < 2000 && avdevicetest::LoggedContaining("\"title\":\"audiocap\"") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 1500; ++i) {
+    g_backend->Advance(10'000'000);
+    m_impl->HandleCaptureDataCallback(block.data(), 960);
+  }
+  const std::string stmid = std::to_string(m_device->GetStreamId());
+  const std::string line = "{\"title\":\"audiocap\",\"stmid\":" + stmid + ",\"devid\":-1,\"devname\":\"\",\"samrt\":";
+  bool reported = false;
+  for (int i = 0; i < 2000 && !reported; ++i) {
+    reported = avdevicetest::LoggedContaining(line + "48000}") == 1;
+    if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(reported) << "one line with 48000 samples a second";
+  EXPECT_EQ(avdevicetest::LoggedContaining("\"title\":\"audiocap\""), 2) << "the first block and 15 s later";
 }
 
 TEST_F(AudioDevice, TheStatisticCountsAbout48000SamplesASecondOnTheVirtualClock) {

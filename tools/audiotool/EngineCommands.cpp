@@ -23,6 +23,46 @@
 #include "tools/audiotool/WavWrite.h"
 
 namespace enginecmd {
+
+bool LoadAt48k(const char* path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "audiotool: cannot read %s\n", path);
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WAVEFORMATEX source{};
+  size_t skip = 0;
+  if (bytes.size() >= kWavHeaderBytes && CheckWavHeader(bytes.data())) {
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    std::memcpy(&channels, bytes.data() + 22, 2);
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    audio_filter::MakePcmFormat(&source, rate, channels);
+    skip = kWavHeaderBytes;
+  } else {
+    audio_filter::MakePcmFormat(&source, 16000, 1);
+  }
+  WAVEFORMATEX target{};
+  audio_filter::MakePcmFormat(&target, 48000, 1);
+  if (source.nSamplesPerSec == 48000 && source.nChannels == 1) {
+    out->assign(bytes.begin() + static_cast<long>(skip), bytes.end());
+    return true;
+  }
+  audio_filter::AudioWaveFormatTrans trans;
+  if (!trans.Init(source, target)) {
+    std::fprintf(stderr, "audiotool: cannot convert %s\n", path);
+    return false;
+  }
+  const uint32_t block = source.nAvgBytesPerSec / 50;
+  for (size_t at = skip; at < bytes.size(); at += block) {
+    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(block, bytes.size() - at)) & ~1u;
+    if (length == 0 || !trans.TransAppend(bytes.data() + at, length)) break;
+  }
+  out->assign(trans.GetOutBuffer(), trans.GetOutBuffer() + trans.GetOutLen());
+  return true;
+}
+
 namespace {
 
 using platform::audio::Direction;
@@ -67,45 +107,6 @@ class ToolCallback final : public av_device::IAudioEngineCallback {
   std::atomic<int> lastDelay{0};
 };
 
-// A file as 48 kHz mono 16-bit bytes; a file without an accepted header is raw 16 kHz mono.
-bool LoadAt48k(const char* path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "audiotool: cannot read %s\n", path);
-    return false;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WAVEFORMATEX source{};
-  size_t skip = 0;
-  if (bytes.size() >= kWavHeaderBytes && CheckWavHeader(bytes.data())) {
-    uint16_t channels = 0;
-    uint32_t rate = 0;
-    std::memcpy(&channels, bytes.data() + 22, 2);
-    std::memcpy(&rate, bytes.data() + 24, 4);
-    audio_filter::MakePcmFormat(&source, rate, channels);
-    skip = kWavHeaderBytes;
-  } else {
-    audio_filter::MakePcmFormat(&source, 16000, 1);
-  }
-  WAVEFORMATEX target{};
-  audio_filter::MakePcmFormat(&target, 48000, 1);
-  if (source.nSamplesPerSec == 48000 && source.nChannels == 1) {
-    out->assign(bytes.begin() + static_cast<long>(skip), bytes.end());
-    return true;
-  }
-  audio_filter::AudioWaveFormatTrans trans;
-  if (!trans.Init(source, target)) {
-    std::fprintf(stderr, "audiotool: cannot convert %s\n", path);
-    return false;
-  }
-  const uint32_t block = source.nAvgBytesPerSec / 50;
-  for (size_t at = skip; at < bytes.size(); at += block) {
-    const uint32_t length = static_cast<uint32_t>(std::min<size_t>(block, bytes.size() - at)) & ~1u;
-    if (length == 0 || !trans.TransAppend(bytes.data() + at, length)) break;
-  }
-  out->assign(trans.GetOutBuffer(), trans.GetOutBuffer() + trans.GetOutLen());
-  return true;
-}
 
 struct Options {
   std::string backend = "alsa";

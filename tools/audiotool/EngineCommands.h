@@ -9,5 +9,13 @@
 // Options: --backend virtual|alsa (alsa by default). The virtual backend runs in real time
 // with one speaker and one microphone, which hears a 440 Hz tone and the speaker.
 
+#include <cstdint>
+#include <vector>
+
 // argv[0] is "engine"; 2 means a usage error.
 int RunEngine(int argc, char** argv);
+
+namespace enginecmd {
+// A file as 48 kHz mono 16-bit bytes; a file without an accepted header is raw 16 kHz mono.
+bool LoadAt48k(const char* path, std::vector<uint8_t>* out);
+}  // namespace enginecmd

@@ -14,6 +14,9 @@
 //                                            (ReceiveCommand.h)
 //   audiotool engine list|capture OUT.wav|play IN.wav|delaytest TEST.wav [--backend virtual|alsa]
 //                                            the audio engine object (EngineCommands.h)
+//   audiotool capture --backend virtual --in SPEECH.wav --out PACKETS.pkt [--vad] [--bitrate B]
+//                                            the audio device's packets as encode's records
+//                                            (CaptureCommand.h)
 // A file whose header is not accepted is read as raw 16 kHz mono PCM from its start, as
 // the engine's file player does.
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include "Sonvix/waudiofilter/SilenceDetection.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "Sonvix/waudiofilter/audiocodec/AudioCodec.h"
+#include "tools/audiotool/CaptureCommand.h"
 #include "tools/audiotool/EchoCommands.h"
 #include "tools/audiotool/EngineCommands.h"
 #include "tools/audiotool/ReceiveCommand.h"
@@ -311,7 +315,8 @@ int Usage() {
                "       apm MIC REF OUT [--delay MS] [--thread] | echodelay NEAR FAR |\n"
                "       receive A.pkt [B.pkt ...] --out MIX.wav [--seed S] [--jitter MS] [--loss P] [--reorder P]\n"
                "               [--gap AT:MS] [--selective] |\n"
-               "       engine list|capture OUT.wav|play IN.wav|delaytest TEST.wav [--backend virtual|alsa] [--seconds S]\n");
+               "       engine list|capture OUT.wav|play IN.wav|delaytest TEST.wav [--backend virtual|alsa] [--seconds S] |\n"
+               "       capture --backend virtual --in SPEECH.wav --out PACKETS.pkt [--vad] [--bitrate B]\n");
   return 2;
 }
 
@@ -340,6 +345,10 @@ int main(int argc, char** argv) {
   if (command == "echodelay" && argc == 4) return RunEchoDelay(argv[2], argv[3]);
   if (command == "engine") {
     const int result = RunEngine(argc - 1, argv + 1);
+    return result == 2 ? Usage() : result;
+  }
+  if (command == "capture") {
+    const int result = RunCapture(argc - 1, argv + 1);
     return result == 2 ? Usage() : result;
   }
   if (command == "receive") {
