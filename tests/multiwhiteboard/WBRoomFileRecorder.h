@@ -3,6 +3,7 @@
 // and answers what the test sets; the list operations stay refused. Calls may come from
 // several threads, so the record is guarded.
 #include <cwchar>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,8 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
   uint32_t total = 1000, done = 250;
   std::string link = "tcp://127.0.0.1:7000";
   WFILELISTITEM lastItem{};
+  // Run inside each transfer call, on the caller's thread.
+  std::function<void()> duringCall;
 
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,8 +109,11 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
     std::ostringstream os;
     os << name;
     ((os << ' ' << v), ...);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(os.str());
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_calls.push_back(os.str());
+    }
+    if (duringCall) duringCall();
   }
 
   std::mutex m_mutex;
