@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/WBaseNotify.h"
+#include "multiwhiteboard/IWBMsgDispatcher.h"
 #include "multiwhiteboard/XMLDocMsgHandler.h"
 #include "multiwhiteboard/XMLDocMsgProcessor.h"
 #include "multiwhiteboard/XMLDocMsgWriter.h"
@@ -18,7 +19,7 @@ namespace multiwhiteboard {
 class IMultiWBContainer;
 class ISessionEventNotify;
 
-class MultiWBSessionProcessor {
+class MultiWBSessionProcessor final : public ISessionMsgHandler {
  public:
   MultiWBSessionProcessor() = default;
   ~MultiWBSessionProcessor();
@@ -32,7 +33,7 @@ class MultiWBSessionProcessor {
   // Closes the session, if any, and logs the writer out.
   void Close();
   // Takes and handles every pending event of the session.
-  void OnSessionMsg(uint16_t sessionId);
+  void OnSessionMsg(uint16_t sessionId) override;
 
   uint16_t SessionId() const { return m_sessionId; }
   XMLDocMsgWriter& Writer() { return m_writer; }

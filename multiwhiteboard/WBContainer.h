@@ -7,6 +7,7 @@
 //
 // Threads: created and opened on the caller's thread before it is published; from then
 // on only the whiteboard's dispatcher thread uses it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,12 +51,14 @@ class WBContainer final : public ILocalConvertMsgHander {
   void SetWBFolder(const std::string& folder) { m_wb_folder = folder; }
   void SetDocType(int32_t type) { m_data.m_doc_type = type; }
   void SetAccessMode(uint32_t mode);
+  uint32_t AccessMode() const { return m_access_mode; }
   void SetOpenMode(int32_t mode) { m_open_mode = mode; }
   void SetOwner(uint32_t userId) { m_data.m_userId = userId; }
   void SetRightsIndex(int32_t index) { m_data.m_rightsIndex = index; }
 
   uint32_t Id() const { return m_id; }
-  bool IsOpen() const { return m_open; }
+  // Read by the core's count on the user interface's thread.
+  bool IsOpen() const { return m_open.load(std::memory_order_relaxed); }
   const WB_DATA& Data() const { return m_data; }
   WB_DATA& MutableData() { return m_data; }
 
@@ -142,7 +145,7 @@ class WBContainer final : public ILocalConvertMsgHander {
   uint32_t m_id;
   int32_t m_open_mode = WB_OPENMODE_NETSHARE;
   uint32_t m_access_mode = 0;
-  bool m_open = false;
+  std::atomic<bool> m_open{false};
   bool m_net = false;
   PendingAction m_pending = PendingAction::None;
   std::string m_wb_folder;

@@ -697,10 +697,17 @@ corva_stages(multiwhiteboard_tests
        MsgDispatcher.*
        MultiWBFileManagerTest.RegistrationAndDispatcherEventsRunTogether
        MultiWBFileManagerTest.EventsPostedByTheRoomFileManagerReachTheCoreOnTheDispatcherThread
+       MultiWBFileManagerTest.TheRoomFileManagerIsNeverCalledUnderTheRecordLock
+  # The component's core: opens on the caller's thread, every other change on its worker.
+       MultiWhiteBoardTest.OpensAndObjectsOnTheLocalWhiteboard
+       MultiWhiteBoardTest.EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit
+       MultiWhiteBoardTest.DestroyStopsTheWhiteboardsThreadAndCreateMayFollow
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.
   NOASAN WBConvergence.*
   # Three clients on real sessions over loopback through the document server: an
-  # end-to-end run of the session manager's threads, once, plainly.
-         WBSessionConvergence.*)
+  # end-to-end run of the session manager's threads, once, plainly. The same for two
+  # components.
+         WBSessionConvergence.*
+         MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer)
