@@ -8,6 +8,7 @@
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "multiwhiteboard/MultiWBGraphicsHelperImp.h"
 #include "multiwhiteboard/MultiWhiteBoardImp.h"
+#include "multiwhiteboard/RemoteFileConvertImp.h"
 #include "multiwhiteboard/WBLog.h"
 
 namespace multiwhiteboard {
@@ -20,6 +21,7 @@ constexpr int kModuleLogOutput = 3;
 const ComponentClassEntry kWhiteBoardClasses[] = {
     {"MultiWhiteBoard", &CLSID_MultiWhiteBoard, nullptr, &IMultiWhiteBoardImp::CreateInstance},
     {"MultiWBGraphicsHelper", &CLSID_MultiWBGraphicsHelper, nullptr, &IMultiWBGraphicsHelperImp::CreateInstance},
+    {"RemoteFileConvert", &CLSID_RemoteFileConvert, nullptr, &IRemoteFileConvertImp::CreateInstance},
 };
 
 using WhiteBoardClasses = FrameClassTable<kWhiteBoardClasses>;

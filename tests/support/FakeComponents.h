@@ -216,6 +216,10 @@ class FakeRemoteFileConvert final : public IRemoteFileConvert, public FakeCompon
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(IFileManager* fileManager) override { return Note("Initialize", fileManager ? "files" : "0"); }
   HRESULT Create(IRemoteFileConvertNotify* notify) override { return Note("Create", notify ? "notify" : "0"); }
+  // The conversions: not traced, none starts.
+  HRESULT Destroy() override { return S_OK; }
+  uint32_t Convert(const GUID*, const char*, uint8_t, const char*, uint32_t) override { return 0; }
+  HRESULT Cancel(uint32_t) override { return S_OK; }
 };
 
 // Traces "VncHostMP.<Operation>(<arguments>)"; a GUID as its first 8 hex digits.
