@@ -19,49 +19,13 @@
 #include "multiwhiteboard/WBModule.h"
 #include "tests/multiwhiteboard/WBRoomFileRecorder.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/WBNotifyRecorder.h"
 
 namespace remotefileconvert_test {
 
 using namespace multiwhiteboard;
 
-// What the user interface's conversion adaptor is told, with the threads it came on.
-class ConvertRecorder final : public IRemoteFileConvertNotify {
- public:
-  void OnFileUploadState(uint32_t id, uint32_t total, uint32_t sent, int32_t state) override {
-    Note("upload " + std::to_string(id) + " " + std::to_string(total) + " " + std::to_string(sent) + " " +
-         std::to_string(state));
-  }
-  void OnFileConvertState(uint32_t id, const FileConvertInfo* info) override {
-    Note("convert " + std::to_string(id) + " " + std::to_string(info->dwConvertStatus));
-  }
-  void OnFileSaveState(uint32_t id, const GUID*, int32_t result) override {
-    Note("save " + std::to_string(id) + " " + std::to_string(result));
-  }
-  bool WaitCount(size_t n) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls.size() >= n; });
-  }
-  std::vector<std::string> Calls() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_calls;
-  }
-  std::set<std::thread::id> Threads() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_threads;
-  }
-
- private:
-  void Note(const std::string& call) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(call);
-    m_threads.insert(std::this_thread::get_id());
-    m_cv.notify_all();
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::vector<std::string> m_calls;
-  std::set<std::thread::id> m_threads;
-};
+using ConvertRecorder = testsupport::RemoteFileConvertRecorder;
 
 class RemoteFileConvertTest : public ::testing::Test {
  protected:

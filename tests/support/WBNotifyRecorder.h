@@ -1,8 +1,8 @@
 #pragma once
 // The user interface's side of the whiteboard as a test sees it: an
-// IMultiWhiteBoardNotify that writes down every call (with the thread it came on) and
-// lets the test wait for one. Calls come on the whiteboard's thread; the record is
-// guarded.
+// IMultiWhiteBoardNotify and an IRemoteFileConvertNotify that write down every call
+// (with the thread it came on) and let the test wait for one. Calls come on the
+// components' own threads; the records are guarded.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "multiwhiteboard/IMultiWhiteBoardNotify.h"
+#include "multiwhiteboard/IRemoteFileConvertNotify.h"
 #include "multiwhiteboard/WBData.h"
 
 namespace testsupport {
@@ -120,6 +121,46 @@ class WBNotifyRecorder final : public multiwhiteboard::IMultiWhiteBoardNotify {
   std::condition_variable m_cv;
   std::vector<std::string> m_calls;
   std::vector<std::string> m_pictures;
+  std::set<std::thread::id> m_threads;
+};
+
+// The user interface's conversion adaptor as a test sees it: every state written down
+// with the thread it came on.
+class RemoteFileConvertRecorder final : public IRemoteFileConvertNotify {
+ public:
+  void OnFileUploadState(uint32_t id, uint32_t total, uint32_t sent, int32_t state) override {
+    Note("upload " + std::to_string(id) + " " + std::to_string(total) + " " + std::to_string(sent) + " " +
+         std::to_string(state));
+  }
+  void OnFileConvertState(uint32_t id, const FileConvertInfo* info) override {
+    Note("convert " + std::to_string(id) + " " + std::to_string(info->dwConvertStatus));
+  }
+  void OnFileSaveState(uint32_t id, const GUID*, int32_t result) override {
+    Note("save " + std::to_string(id) + " " + std::to_string(result));
+  }
+  bool WaitCount(size_t n) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls.size() >= n; });
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+  }
+  std::set<std::thread::id> Threads() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads;
+  }
+
+ private:
+  void Note(const std::string& call) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(call);
+    m_threads.insert(std::this_thread::get_id());
+    m_cv.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::vector<std::string> m_calls;
   std::set<std::thread::id> m_threads;
 };
 
