@@ -702,6 +702,8 @@ corva_stages(multiwhiteboard_tests
        MultiWhiteBoardTest.OpensAndObjectsOnTheLocalWhiteboard
        MultiWhiteBoardTest.EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit
        MultiWhiteBoardTest.DestroyStopsTheWhiteboardsThreadAndCreateMayFollow
+  # The converter: conversions started on the caller's thread, events on its own.
+       RemoteFileConvertTest.*
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.
