@@ -279,7 +279,8 @@ uint32_t MultiWBContainer::Open(uint32_t ownerUserId, uint32_t rightsIndex, cons
   {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& [id, board] : m_boards) {
-      if (std::memcmp(&board->Data().m_file_guid, &item.guidFile, sizeof(GUID)) == 0) {
+      const GUID guid = board->FileGuid();
+      if (std::memcmp(&guid, &item.guidFile, sizeof(GUID)) == 0) {
         WBLog("MultiWBContainer::Open Fail, IsHaveSameWB.\n");
         return 0;
       }

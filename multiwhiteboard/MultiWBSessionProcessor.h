@@ -4,6 +4,7 @@
 // go to the core; sessions that are not its own are closed.
 //
 // Threads: the whiteboard's dispatcher thread only (session notices are posted there).
+#include <atomic>
 #include <cstdint>
 
 #include "base/WBaseNotify.h"
@@ -44,7 +45,8 @@ class MultiWBSessionProcessor final : public ISessionMsgHandler {
   ISessionManager2* m_manager = nullptr;  // borrowed
   IMultiWBContainer* m_container = nullptr;  // borrowed
   ISessionEventNotify* m_events = nullptr;  // borrowed
-  uint16_t m_sessionId = 0;
+  // Stored by the creating thread once the handler and writer are ready, read by the worker.
+  std::atomic<uint16_t> m_sessionId{0};
   XMLDocMsgWriter m_writer;
   XMLDocMsgProcessor m_processor{&m_writer};
   XMLDocMsgHandler m_handler;

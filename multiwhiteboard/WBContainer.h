@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,11 @@ class WBContainer final : public ILocalConvertMsgHander {
   bool IsOpen() const { return m_open.load(std::memory_order_relaxed); }
   const WB_DATA& Data() const { return m_data; }
   WB_DATA& MutableData() { return m_data; }
+  // The file's GUID as last published by the board's own thread: the core's same-file
+  // check reads it on the opening thread while the worker rewrites the data.
+  GUID FileGuid() const;
+  // Called after every change of m_data.m_file_guid.
+  void PublishFileGuid();
 
   // Local opens.
   bool OnLocalOpenWithName(const char* name);
@@ -146,6 +152,8 @@ class WBContainer final : public ILocalConvertMsgHander {
   int32_t m_open_mode = WB_OPENMODE_NETSHARE;
   uint32_t m_access_mode = 0;
   std::atomic<bool> m_open{false};
+  mutable std::mutex m_guid_lock;
+  GUID m_published_guid{};  // under m_guid_lock
   bool m_net = false;
   PendingAction m_pending = PendingAction::None;
   std::string m_wb_folder;

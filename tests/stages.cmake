@@ -702,6 +702,8 @@ corva_stages(multiwhiteboard_tests
        MultiWhiteBoardTest.OpensAndObjectsOnTheLocalWhiteboard
        MultiWhiteBoardTest.EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit
        MultiWhiteBoardTest.DestroyStopsTheWhiteboardsThreadAndCreateMayFollow
+  # The same-file check on the opening thread while the worker builds a peer's boards.
+       MultiWhiteBoardTest.TheSameFileCheckRunsWhileThePeersDocumentsArrive
   # The converter: conversions started on the caller's thread, events on its own.
        RemoteFileConvertTest.*
   # 2,000 random edits through two clients and the document keeper, and a late joiner:

@@ -5,11 +5,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "filetransfer/WFileListItem.h"
 #include "gantrel/framework/componentfactory.h"
@@ -158,9 +161,12 @@ TEST_F(MultiWhiteBoardTest, TheFilterTextStaysValidAsLongAsTheComponent) {
   const char* none = b->GetFileFilter(1);
   ASSERT_NE(none, nullptr);
   EXPECT_STREQ(none, "");
-  for (uint32_t flags = 0; flags < 8; ++flags) b->GetFileFilter(flags);
-  // Texts handed out earlier are still there after other calls.
   EXPECT_STREQ(pictures, "bmp;cur;emf;gif;ico;jpeg;jpg;png;wmf;");
+  for (uint32_t flags = 8; flags-- > 0;) b->GetFileFilter(flags);
+  // Texts handed out earlier are still there after other calls (the last one asked had
+  // no pictures).
+  EXPECT_STREQ(pictures, "bmp;cur;emf;gif;ico;jpeg;jpg;png;wmf;");
+  EXPECT_STREQ(none, "");
   EXPECT_EQ(b->GetFileFilter(2), pictures);
 }
 
@@ -323,14 +329,88 @@ TEST_F(MultiWhiteBoardTest, TwoComponentsShareABoardThroughTheDocumentServer) {
   EXPECT_TRUE(fetched);
   EXPECT_EQ(server.Refused(), 0u);
 
+  // Each side says bye as it leaves.
+  auto byes = [&server](size_t want) {
+    for (int i = 0; i < 500 && server.Byes() < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server.Byes();
+  };
   a->Destroy();
+  EXPECT_EQ(byes(1), 1u);
   b->Destroy();
+  EXPECT_EQ(byes(2), 2u);
   const auto threadsA = notifyA.Threads();
   const auto threadsB = notifyB.Threads();
   EXPECT_EQ(threadsA.size(), 1u);
   EXPECT_EQ(threadsB.size(), 1u);
   EXPECT_EQ(threadsA.count(std::this_thread::get_id()), 0u);
   EXPECT_NE(*threadsA.begin(), *threadsB.begin());
+}
+
+// B's opening thread checks its boards' files while B's worker builds boards from A's
+// documents: the file each board shows is read and written under one lock.
+TEST_F(MultiWhiteBoardTest, TheSameFileCheckRunsWhileThePeersDocumentsArrive) {
+  testsupport::FakeWBDocServer server(testsupport::Framework(), kDocApp);
+  ASSERT_NE(server.Listen(), 0);
+  wbtest::WBRoomFileRecorder roomB;
+  Board a, b;
+  WBNotifyRecorder notifyA, notifyB;
+  ASSERT_EQ(a->Initialize(testsupport::ClientManager(), &room), S_OK);
+  ASSERT_EQ(b->Initialize(testsupport::ClientManager(), &roomB), S_OK);
+  ASSERT_EQ(a->Create(WB_OPENMODE_NETSHARE, kService, 101, 5, kDocApp, server.AddrLink().c_str(), wideRoot.c_str(),
+                      &notifyA),
+            S_OK);
+  ASSERT_EQ(b->Create(WB_OPENMODE_NETSHARE, kService, 102, 5, kDocApp, server.AddrLink().c_str(), wideRoot.c_str(),
+                      &notifyB),
+            S_OK);
+  EXPECT_EQ(notifyA.WaitFor("OnGetDocRep"), "OnGetDocRep");
+  EXPECT_EQ(notifyB.WaitFor("OnGetDocRep"), "OnGetDocRep");
+  ASSERT_EQ(a->SetAccessMode(0xFFFF), S_OK);
+  ASSERT_EQ(b->SetAccessMode(0x1), S_OK);  // no document right: B's opens stop after the check
+  ASSERT_TRUE(Barrier(a));
+  ASSERT_TRUE(Barrier(b));
+
+  auto itemFor = [](uint32_t n) {
+    WFILELISTITEM item;
+    item.guidFile = {0x5100 + n, 1, 2, {1, 1, 1, 1, 1, 1, 1, static_cast<uint8_t>(n)}};
+    item.wSubFileCount = 2;
+    item.wFileWidth = 800;
+    item.wFileHeight = 600;
+    item.dwCheckCode = 4321;
+    item.wFileServerAppID = 12;
+    std::strcpy(item.szFileServerAddrLink, "tcp://127.0.0.1:9");
+    std::wcscpy(item.szFileName, L"report");
+    std::wcscpy(item.szFileExName, L"pdf");
+    return item;
+  };
+  std::atomic<bool> stop{false};
+  std::thread opener([&] {
+    const WFILELISTITEM probe = itemFor(200);
+    while (!stop.load()) EXPECT_EQ(b->Open(102, 0, &probe), 0u);
+  });
+  constexpr uint32_t kDocs = 12;
+  std::vector<uint32_t> ids;
+  for (uint32_t n = 0; n < kDocs; ++n) {
+    const WFILELISTITEM item = itemFor(n);
+    const uint32_t id = a->Open(101, 0, &item);
+    ASSERT_GT(id, 1u);
+    ids.push_back(id);
+    const std::string will = "OnWillRecvFile " + std::to_string(id);
+    EXPECT_EQ(notifyB.WaitFor(will), will);
+  }
+  stop = true;
+  opener.join();
+
+  // With the document right B finds the files its boards show, and opens another.
+  ASSERT_EQ(b->SetAccessMode(0x3), S_OK);
+  ASSERT_TRUE(Barrier(b));
+  for (uint32_t n = 0; n < kDocs; ++n) {
+    const WFILELISTITEM item = itemFor(n);
+    EXPECT_EQ(b->Open(102, 0, &item), 0u) << n;
+  }
+  const WFILELISTITEM fresh = itemFor(100);
+  EXPECT_GT(b->Open(102, 0, &fresh), 1u);
+  a->Destroy();
+  b->Destroy();
 }
 
 }  // namespace multiwhiteboard_test
