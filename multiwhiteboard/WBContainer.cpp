@@ -286,6 +286,11 @@ void WBContainer::SetBkColorIndex(int32_t index) {
 }
 
 void WBContainer::SetCurPage(int32_t page) {
+  // A page the document does not have is neither shown to the others nor fetched.
+  if (page < 1 || page > m_data.m_page_count) {
+    WBLog("WBContainer::SetCurPage Fail, page %d.\n", static_cast<int>(page));
+    return;
+  }
   if ((m_access_mode & WB_ACCESS_OWN) != 0 && m_open_mode == WB_OPENMODE_NETSHARE && m_processor != nullptr) {
     m_data.m_page = page;
     m_processor->SetTool(m_id, m_data.m_zoom, page);
@@ -414,7 +419,8 @@ void WBContainer::OnNetSetBkColorIndex(int32_t index) {
 }
 
 void WBContainer::OnSetCurPage(int32_t page) {
-  if (page == m_data.m_page) return;
+  // A peer's page outside the document never reaches the user interface.
+  if (page == m_data.m_page || page < 1 || page > m_data.m_page_count) return;
   m_data.m_page = page;
   m_notify->OnSetCurPage(m_id, page);
   DownLoadDocument(int64_t{page} - 1);

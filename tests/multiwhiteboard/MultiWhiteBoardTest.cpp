@@ -346,6 +346,92 @@ TEST_F(MultiWhiteBoardTest, TwoComponentsShareABoardThroughTheDocumentServer) {
   EXPECT_NE(*threadsA.begin(), *threadsB.begin());
 }
 
+// Out-of-range pages, colours, angles and ids reach the whiteboard's thread and change
+// nothing they should not: no page outside the document is fetched, nothing is sent for
+// a page or object that does not exist, and the other side sees only the valid changes.
+TEST_F(MultiWhiteBoardTest, OperationsWithOutOfRangeValuesChangeNothingTheyShouldNot) {
+  testsupport::FakeWBDocServer server(testsupport::Framework(), kDocApp);
+  ASSERT_NE(server.Listen(), 0);
+  wbtest::WBRoomFileRecorder roomB;
+  Board a, b;
+  WBNotifyRecorder notifyA, notifyB;
+  ASSERT_EQ(a->Initialize(testsupport::ClientManager(), &room), S_OK);
+  ASSERT_EQ(b->Initialize(testsupport::ClientManager(), &roomB), S_OK);
+  ASSERT_EQ(a->Create(WB_OPENMODE_NETSHARE, kService, 101, 5, kDocApp, server.AddrLink().c_str(), wideRoot.c_str(),
+                      &notifyA),
+            S_OK);
+  ASSERT_EQ(b->Create(WB_OPENMODE_NETSHARE, kService, 102, 5, kDocApp, server.AddrLink().c_str(), wideRoot.c_str(),
+                      &notifyB),
+            S_OK);
+  EXPECT_EQ(notifyA.WaitFor("OnGetDocRep"), "OnGetDocRep");
+  EXPECT_EQ(notifyB.WaitFor("OnGetDocRep"), "OnGetDocRep");
+  ASSERT_EQ(a->SetAccessMode(0xFFFF), S_OK);
+  ASSERT_EQ(b->SetAccessMode(0x1), S_OK);
+  ASSERT_TRUE(Barrier(a));
+  WFILELISTITEM item;
+  item.guidFile = {0x99, 1, 2, {1, 1, 1, 1, 1, 1, 1, 9}};
+  item.wSubFileCount = 3;
+  item.wFileWidth = 800;
+  item.wFileHeight = 600;
+  item.dwCheckCode = 4321;
+  item.wFileServerAppID = 12;
+  std::strcpy(item.szFileServerAddrLink, "tcp://127.0.0.1:9");
+  std::wcscpy(item.szFileName, L"report");
+  std::wcscpy(item.szFileExName, L"pdf");
+  const uint32_t doc = a->Open(101, 0, &item);
+  ASSERT_GT(doc, 1u);
+  EXPECT_EQ(notifyB.WaitFor("OnWillRecvFile " + std::to_string(doc)), "OnWillRecvFile " + std::to_string(doc));
+  ASSERT_TRUE(Barrier(a));
+  room.ClearCalls();
+
+  const int32_t pages[] = {INT32_MIN, -1, 0, 4, 10000, INT32_MAX};
+  for (int32_t page : pages) {
+    EXPECT_EQ(a->SetCurPage(doc, page), S_OK);
+    a->SetBkColorIndex(doc, page);
+    a->SetCurZoom(doc, page);
+    a->SetRotateAngle(doc, page);
+    const WBPoint point{page, page};
+    a->SetScroll(doc, &point);
+    a->SetIndicator(doc, point);
+    a->DelObject(doc, page, 1);
+    a->DelObject(doc, 1, static_cast<uint32_t>(page));
+    if (page >= 0) a->AddObject(doc, page, CreateWBGraphicsObj(WB_OBJ_RECT));
+  }
+  // Operations on ids that name no board.
+  for (uint32_t id : {0u, 1u, doc + 1, 0xFFFFFFFFu}) {
+    a->SetCurPage(id, 2);
+    a->SetBkColorIndex(id, 2);
+    a->DelObject(id, 1, 1);
+    a->AddObject(id, 1, CreateWBGraphicsObj(WB_OBJ_RECT));
+    a->UploadDocument(id, true);
+    a->Close(id);
+  }
+  // Codes the table does not know free what they carry.
+  static int freed = 0;
+  for (uint32_t code : {0u, 20u, 6004u, 0xFFFFFFFFu})
+    ASSERT_TRUE(a.Core()->Post(code, doc, 1, [](uint64_t) { ++freed; }));
+  // A valid page last: the only page fetched since.
+  ASSERT_EQ(a->SetCurPage(doc, 3), S_OK);
+  ASSERT_TRUE(Barrier(a));
+  EXPECT_EQ(freed, 4);
+  for (const std::string& call : room.Calls()) {
+    if (call.rfind("TransferSubFile", 0) == 0) {
+      EXPECT_EQ(call.rfind("TransferSubFile 65537 2 ", 0), 0u) << call;
+    }
+  }
+  EXPECT_NE(a.Core()->GetWBContainer(doc), nullptr);
+  // Only pages of the document reach the other side.
+  EXPECT_EQ(notifyB.WaitFor("OnSetCurPage " + std::to_string(doc) + " 3"), "OnSetCurPage " + std::to_string(doc) + " 3");
+  for (const std::string& call : notifyB.Calls()) {
+    if (call.rfind("OnSetCurPage", 0) != 0) continue;
+    const int page = std::stoi(call.substr(call.rfind(' ') + 1));
+    EXPECT_TRUE(page >= 1 && page <= 3) << call;
+  }
+  EXPECT_EQ(server.Refused(), 0u);
+  a->Destroy();
+  b->Destroy();
+}
+
 // B's opening thread checks its boards' files while B's worker builds boards from A's
 // documents: the file each board shows is read and written under one lock.
 TEST_F(MultiWhiteBoardTest, TheSameFileCheckRunsWhileThePeersDocumentsArrive) {
