@@ -1,9 +1,13 @@
 #pragma once
-// The server-side document converter ("RemoteFileConvert") of the document window. The
-// whiteboard core completes the interface; the operations here keep their order among
-// its others. Results are HRESULT-style codes.
+// The server-side document converter ("RemoteFileConvert") of the document window: it
+// uploads a local document to the room's file server, which converts it into pictures,
+// and reports upload, conversion and save states. Slot order is the declaration order.
+// Results are HRESULT-style codes.
 //
-// Threads: main thread; its events come through the notify given to Create.
+// Threads: the user interface's thread; its events come through the notify given to
+// Create, on the converter's own thread.
+#include <cstdint>
+
 #include "gantrel/framework/frameunknown.h"
 
 class IFileManager;
@@ -18,8 +22,18 @@ inline constexpr IID IID_IRemoteFileConvert = {
 
 class IRemoteFileConvert : public IUnknown {
  public:
+  // A null file manager is accepted: Convert then fails.
   virtual HRESULT Initialize(IFileManager* fileManager) = 0;
+  // Starts the converter's thread; 1 for a null notify.
   virtual HRESULT Create(IRemoteFileConvertNotify* notify) = 0;
+  // Stops the thread and cancels every upload.
+  virtual HRESULT Destroy() = 0;
+  // Uploads the file for conversion into pictures of the format: the conversion's id,
+  // 0 on failure. A path too long for its field gets an id, reported with state 5.
+  virtual uint32_t Convert(const GUID* parent, const char* path, uint8_t saveInServer, const char* outputFormat,
+                           uint32_t quality) = 0;
+  // Cancels the conversion's upload; an unknown id does nothing. 0.
+  virtual HRESULT Cancel(uint32_t convertId) = 0;
 
  protected:
   ~IRemoteFileConvert() = default;

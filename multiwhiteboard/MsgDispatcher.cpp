@@ -128,7 +128,11 @@ void MsgDispatcher::Stop() {
     m_stopping = true;
     m_wake.notify_all();
   }
-  if (m_thread.joinable() && !OnDispatcherThread()) m_thread.join();
+  // A handler stopping its own dispatcher only asks; the thread ends after it returns.
+  if (OnDispatcherThread()) return;
+  // Two stops from two threads must not both join the thread.
+  std::lock_guard<std::mutex> joining(m_stopLock);
+  if (m_thread.joinable()) m_thread.join();
   std::vector<WBDispatchMsg> left;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -6,7 +6,7 @@
 // most 1,000, and a message posted to a full queue is lost (what it owns is freed).
 //
 // Threads: posts from any thread; handlers run on the dispatcher thread. Set the
-// handlers before messages flow; Stop from any thread but the dispatcher's own.
+// handlers before messages flow; Stop from any thread.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -39,7 +39,8 @@ class MsgDispatcher {
   // Queues the message; false for a message outside 6001-6004, a stopped dispatcher or
   // a full queue. On false the record's discard (if any) has freed what it owns.
   bool Post(const WBDispatchMsg& msg);
-  // Signals the thread, waits for it and drops (freeing) what is still queued.
+  // Signals the thread, waits for it and drops (freeing) what is still queued. Any
+  // thread, any number of times; on the dispatcher thread itself it only signals.
   void Stop();
   bool IsStopped() const;
   // Whether the caller runs on the dispatcher thread.
@@ -90,6 +91,7 @@ class MsgDispatcher {
   OperatePort m_operate{this};
 
   WBASELIB::WElementAllocator<WBDispatchMsg> m_pool{kPoolStep};
+  std::mutex m_stopLock;  // one Stop at a time joins and drains
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<WBDispatchMsg*> m_queue;  // under m_mutex

@@ -221,10 +221,17 @@ bool MultiWBFileManager::AddLocalFile(uint32_t boardId, const GUID& guid, uint8_
 
 bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool mainFile, bool multiPage,
                                        const char* link, uint16_t appId, uint32_t checkCode) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (m_localMode || m_files == nullptr || m_dispatcher == nullptr || FindLocked(guid) != nullptr) return false;
-  if (m_wbFolder.empty()) return false;
-  std::string folder = m_wbFolder;
+  IFileManager* files = nullptr;
+  IFileManagerMsgDispatcher* dispatcher = nullptr;
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_localMode || m_files == nullptr || m_dispatcher == nullptr || FindLocked(guid) != nullptr) return false;
+    if (m_wbFolder.empty()) return false;
+    files = m_files;
+    dispatcher = m_dispatcher;
+    folder = m_wbFolder;
+  }
   if (folder.back() != '/') folder += '/';
   folder += WBGuidText(guid) + "/";
   std::wstring wideFolder;
@@ -236,9 +243,10 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
   if (existed && !S_ISDIR(st.st_mode)) return false;
   if (!existed && !WBASELIB::CreateDirectoryRecursive(folder.c_str())) return false;
   WBASE_NOTIFY notify;
-  m_dispatcher->GetNotify(&notify);
-  const uint32_t transferId = m_files->StartRecvFile(&guid, checkCode, appId, link != nullptr ? link : "",
-                                                     wideFolder.c_str(), nullptr, 1, &notify);
+  dispatcher->GetNotify(&notify);
+  // The room file manager is called outside the lock: it has locks of its own.
+  const uint32_t transferId = files->StartRecvFile(&guid, checkCode, appId, link != nullptr ? link : "",
+                                                   wideFolder.c_str(), nullptr, 1, &notify);
   if (!StartedTransfer(transferId)) {
     if (!existed) WBASELIB::RemoveDirectoryRecursive(folder.c_str());
     return false;
@@ -251,71 +259,120 @@ bool MultiWBFileManager::AddRemoteFile(uint32_t boardId, const GUID& guid, bool 
   record.multiPage = multiPage ? 1 : 0;
   record.removeFolder = 1;
   record.transferId = transferId;
-  m_records.push_back(record);
-  return true;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // The same file registered meanwhile keeps its record; this transfer goes.
+    if (FindLocked(guid) == nullptr) {
+      m_records.push_back(record);
+      return true;
+    }
+  }
+  files->StopFile(transferId);
+  return false;
 }
 
 bool MultiWBFileManager::TransferSubFile(const GUID& guid, uint32_t firstIndex) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  const WBFileRecord* record = FindLocked(guid);
-  if (record != nullptr && record->transferId != 0 && m_files != nullptr)
-    m_files->TransferSubFile(record->transferId, firstIndex, m_pageCount, record->multiPage);
+  IFileManager* files = nullptr;
+  uint32_t transferId = 0;
+  uint32_t pageCount = 0;
+  uint8_t multiPage = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const WBFileRecord* record = FindLocked(guid);
+    if (record == nullptr || record->transferId == 0 || m_files == nullptr) return true;
+    files = m_files;
+    transferId = record->transferId;
+    pageCount = m_pageCount;
+    multiPage = record->multiPage;
+  }
+  files->TransferSubFile(transferId, firstIndex, pageCount, multiPage);
   return true;
 }
 
 bool MultiWBFileManager::SendFile(const GUID& guid, bool saveInServer) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (m_localMode || m_files == nullptr || m_dispatcher == nullptr) {
+  IFileManager* files = nullptr;
+  IFileManagerMsgDispatcher* dispatcher = nullptr;
+  GUID parent{};
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_localMode && m_files != nullptr && m_dispatcher != nullptr) {
+      files = m_files;
+      dispatcher = m_dispatcher;
+      parent = m_parentGuid;
+    }
+  }
+  if (files == nullptr) {
     WBLog("MultiWBFileManager::SendFile Fail !\n");
     return false;
   }
-  if (saveInServer && !m_files->EnableSaveFileInServer()) {
+  // The room file manager is called outside the lock: it has locks of its own.
+  if (saveInServer && !files->EnableSaveFileInServer()) {
     WBLog("MultiWBFileManager::SendFile Fail,EnableSaveFileInServer() && bSaveInServer!\n");
     return false;
   }
-  WBFileRecord* record = nullptr;
-  for (WBFileRecord& candidate : m_records) {
-    if (SameGuid(candidate.guid, guid) && candidate.transferId == 0) {
-      record = &candidate;
-      break;
+  WBFileRecord record;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const WBFileRecord* found = nullptr;
+    for (const WBFileRecord& candidate : m_records) {
+      if (SameGuid(candidate.guid, guid) && candidate.transferId == 0) {
+        found = &candidate;
+        break;
+      }
     }
+    if (found == nullptr) return false;
+    record = *found;
   }
-  if (record == nullptr) return false;
-  WBLog("MultiWBFileManager::SendFile IsEqualGUID:%s,%s.\n", record->folder.c_str(), record->fileName.c_str());
-  const bool keep = record->mainFile != 0 && saveInServer;
+  WBLog("MultiWBFileManager::SendFile IsEqualGUID:%s,%s.\n", record.folder.c_str(), record.fileName.c_str());
+  const bool keep = record.mainFile != 0 && saveInServer;
   std::wstring path;
-  if (!WBASELIB::Utf8ToWideWithin((record->folder + record->fileName).c_str(), kWBFolderBytes - 1, &path)) {
+  if (!WBASELIB::Utf8ToWideWithin((record.folder + record.fileName).c_str(), kWBFolderBytes - 1, &path)) {
     WBLog("MultiWBFileManager::SendFile Fail !\n");
     return false;
   }
   WBASE_NOTIFY notify;
-  m_dispatcher->GetNotify(&notify);
+  dispatcher->GetNotify(&notify);
   uint32_t transferId = 0;
   if (keep) {
     auto item = std::make_unique<WFILELISTITEM>();
     std::wstring name;
     std::wstring extension;
-    if (!WBASELIB::Utf8ToWideWithin(record->displayName.c_str(), WFILELISTITEM::kNameChars - 1, &name) ||
-        !WBASELIB::Utf8ToWideWithin(record->extension.c_str(), WFILELISTITEM::kExtensionChars - 1, &extension)) {
+    if (!WBASELIB::Utf8ToWideWithin(record.displayName.c_str(), WFILELISTITEM::kNameChars - 1, &name) ||
+        !WBASELIB::Utf8ToWideWithin(record.extension.c_str(), WFILELISTITEM::kExtensionChars - 1, &extension)) {
       WBLog("MultiWBFileManager::SendFile Fail !\n");
       return false;
     }
-    item->guidFile = record->guid;
-    item->guidParent = m_parentGuid;
+    item->guidFile = record.guid;
+    item->guidParent = parent;
     item->wFileType = 2;
-    item->wSubFileCount = record->convertParams[0];
-    item->wFileWidth = record->convertParams[1];
-    item->wFileHeight = record->convertParams[2];
+    item->wSubFileCount = record.convertParams[0];
+    item->wFileWidth = record.convertParams[1];
+    item->wFileHeight = record.convertParams[2];
     std::wmemcpy(item->szFileName, name.c_str(), name.size() + 1);
     std::wmemcpy(item->szFileExName, extension.c_str(), extension.size() + 1);
-    transferId = m_files->StartSendFile2(item.get(), path.c_str(), nullptr, &notify);
+    transferId = files->StartSendFile2(item.get(), path.c_str(), nullptr, &notify);
     WBLog("MultiWBFileManager::SendFile StartSendFile2:%u.\n", transferId);
   } else {
-    transferId = m_files->StartSendFile(&record->guid, path.c_str(), nullptr, &notify);
+    transferId = files->StartSendFile(&record.guid, path.c_str(), nullptr, &notify);
   }
   if (!StartedTransfer(transferId)) transferId = 0;
-  record->saveInServer = keep ? 1 : 0;
-  record->transferId = transferId;
+  bool kept = transferId == 0;
+  if (transferId != 0) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (WBFileRecord& candidate : m_records) {
+      if (SameGuid(candidate.guid, guid) && candidate.transferId == 0) {
+        candidate.saveInServer = keep ? 1 : 0;
+        candidate.transferId = transferId;
+        kept = true;
+        break;
+      }
+    }
+  }
+  // A record forgotten meanwhile takes its transfer with it.
+  if (!kept) {
+    files->StopFile(transferId);
+    transferId = 0;
+  }
   WBLog("MultiWBFileManager::SendFile Finished:%d!\n", transferId != 0 ? 1 : 0);
   return transferId != 0;
 }
@@ -437,15 +494,19 @@ std::unique_ptr<uint8_t[]> MultiWBFileManager::LoadStream(const GUID& guid, cons
 }
 
 void MultiWBFileManager::EndTransfer(const GUID& guid, uint32_t transferId) {
-  std::lock_guard<std::mutex> lock(m_lock);
-  // A record the board forgot during the event was stopped when it was forgotten.
-  for (WBFileRecord& record : m_records) {
-    if (SameGuid(record.guid, guid) && record.transferId == transferId) {
-      if (m_files != nullptr) m_files->StopFile(transferId);
-      record.transferId = 0;
-      break;
+  IFileManager* files = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // A record the board forgot during the event was stopped when it was forgotten.
+    for (WBFileRecord& record : m_records) {
+      if (SameGuid(record.guid, guid) && record.transferId == transferId) {
+        files = m_files;
+        record.transferId = 0;
+        break;
+      }
     }
   }
+  if (files != nullptr) files->StopFile(transferId);
 }
 
 void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
@@ -454,7 +515,7 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
   const uint32_t index = static_cast<uint32_t>((msg.value2 >> 16) & 0xFFFFu);
   WBFileRecord record;
   IMultiWBFileNotify* notify = nullptr;
-  bool haveFiles = false;
+  IFileManager* files = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_lock);
     const WBFileRecord* found = FindTransferLocked(lowId);
@@ -464,8 +525,9 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
     }
     record = *found;
     notify = m_notify;
-    haveFiles = m_files != nullptr;
+    files = m_files;
   }
+  // The room file manager is called outside the lock: it has locks of its own.
   const bool upload = record.upload != 0;
   switch (event) {
     case kEventFailed:
@@ -478,32 +540,23 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
       EndTransfer(record.guid, record.transferId);
       break;
     case kEventSubFileFinished: {
-      if (upload || !haveFiles) break;
+      if (upload || files == nullptr) break;
       WBLog("OnGetSubFile,FileID = %d,FileIndex = %d,WBID = %d.\n", int(lowId), int(index), int(record.boardId));
       auto info = std::make_unique<SubFileInfo>();
-      bool got = false;
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        got = m_files != nullptr && m_files->GetSubFileInfo(record.transferId, index, info.get()) == S_OK;
-      }
-      if (!got) break;
+      if (files->GetSubFileInfo(record.transferId, index, info.get()) != S_OK) break;
       const std::wstring path(info->wszPath, wcsnlen(info->wszPath, SubFileInfo::kPathChars));
       if (notify != nullptr) notify->OnGetSubFile(record.boardId, record.guid, int32_t(index), path.c_str());
       break;
     }
     case kEventFileUrl: {
       auto url = std::make_unique<wchar_t[]>(kUrlChars);
-      std::lock_guard<std::mutex> lock(m_lock);
-      if (m_files != nullptr) m_files->GetFileUrl(record.transferId, url.get(), kUrlChars);
+      if (files != nullptr) files->GetFileUrl(record.transferId, url.get(), kUrlChars);
       break;
     }
     case kEventProgress: {
       uint32_t total = 0;
       uint32_t done = 0;
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_files == nullptr || m_files->GetProgress(record.transferId, &total, &done) != S_OK) break;
-      }
+      if (files == nullptr || files->GetProgress(record.transferId, &total, &done) != S_OK) break;
       if (notify != nullptr) notify->OnFileProgress(record.boardId, record.guid, upload, total, done);
       break;
     }
@@ -511,12 +564,8 @@ void MultiWBFileManager::OnFileMsg(const WBDispatchMsg& msg) {
       uint32_t checkCode = 0;
       uint16_t appId = 0;
       char link[kLinkBytes + 1] = {};
-      {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_files == nullptr ||
-            m_files->GetFileSrvInfo(record.transferId, &checkCode, &appId, link, kLinkBytes) != S_OK)
-          break;
-      }
+      if (files == nullptr || files->GetFileSrvInfo(record.transferId, &checkCode, &appId, link, kLinkBytes) != S_OK)
+        break;
       if (notify != nullptr) notify->OnAddFileNode(record.boardId, record.guid, checkCode, appId, link);
       break;
     }

@@ -7,7 +7,8 @@
 //
 // Threads: registration on the thread that opens a board and on the dispatcher thread;
 // events, sends and removals on the dispatcher thread. The records and settings are
-// guarded by one lock; the core's notify is never called under it.
+// guarded by one lock; neither the core's notify nor the room file manager is called
+// under it.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -20,13 +20,19 @@ bool MultiWBSessionProcessor::CreateSession(const WBASE_NOTIFY& notify, uint16_t
   if (m_manager == nullptr || addrLink == nullptr) return false;
   const uint16_t id = m_manager->CreateSession(addrLink, 0, appId, &notify);
   if (id == 0) return false;
+  if (!m_handler.Init(m_container) || !m_writer.Init(m_manager, id)) {
+    m_manager->CloseSession(id);
+    return false;
+  }
   m_sessionId = id;
-  return m_handler.Init(m_container) && m_writer.Init(m_manager, id);
+  // Events that came before the id was known were left queued: one more wake-up takes them.
+  WBASELIB::WBaseNotifyDeliver(&notify, 0, id, 0);
+  return true;
 }
 
 void MultiWBSessionProcessor::Close() {
-  if (m_sessionId != 0 && m_manager != nullptr) m_manager->CloseSession(m_sessionId);
-  m_sessionId = 0;
+  const uint16_t id = m_sessionId.exchange(0);
+  if (id != 0 && m_manager != nullptr) m_manager->CloseSession(id);
   m_writer.SetLoggedIn(false);
 }
 

@@ -4,9 +4,11 @@
 // go to the core; sessions that are not its own are closed.
 //
 // Threads: the whiteboard's dispatcher thread only (session notices are posted there).
+#include <atomic>
 #include <cstdint>
 
 #include "base/WBaseNotify.h"
+#include "multiwhiteboard/IWBMsgDispatcher.h"
 #include "multiwhiteboard/XMLDocMsgHandler.h"
 #include "multiwhiteboard/XMLDocMsgProcessor.h"
 #include "multiwhiteboard/XMLDocMsgWriter.h"
@@ -18,7 +20,7 @@ namespace multiwhiteboard {
 class IMultiWBContainer;
 class ISessionEventNotify;
 
-class MultiWBSessionProcessor {
+class MultiWBSessionProcessor final : public ISessionMsgHandler {
  public:
   MultiWBSessionProcessor() = default;
   ~MultiWBSessionProcessor();
@@ -32,7 +34,7 @@ class MultiWBSessionProcessor {
   // Closes the session, if any, and logs the writer out.
   void Close();
   // Takes and handles every pending event of the session.
-  void OnSessionMsg(uint16_t sessionId);
+  void OnSessionMsg(uint16_t sessionId) override;
 
   uint16_t SessionId() const { return m_sessionId; }
   XMLDocMsgWriter& Writer() { return m_writer; }
@@ -43,7 +45,8 @@ class MultiWBSessionProcessor {
   ISessionManager2* m_manager = nullptr;  // borrowed
   IMultiWBContainer* m_container = nullptr;  // borrowed
   ISessionEventNotify* m_events = nullptr;  // borrowed
-  uint16_t m_sessionId = 0;
+  // Stored by the creating thread once the handler and writer are ready, read by the worker.
+  std::atomic<uint16_t> m_sessionId{0};
   XMLDocMsgWriter m_writer;
   XMLDocMsgProcessor m_processor{&m_writer};
   XMLDocMsgHandler m_handler;

@@ -108,6 +108,7 @@ bool WBContainer::OpenLocalPicture(const char* name, const char* path, int32_t d
   m_data.AppendPages(1);
   if (!split || ext.empty() || !IsWBPictureFile(ext)) return true;
   if (WBASELIB::CreateGuid(&m_data.m_file_guid) != S_OK) WBLog("CoCreateGuid Fail.\n");
+  PublishFileGuid();
   m_data.m_is_save_stream_in_page = 0;
   if (m_open_mode != WB_OPENMODE_NETSHARE || m_processor == nullptr) return true;
   m_data.m_file_path = folder;
@@ -185,6 +186,7 @@ bool WBContainer::OpenRemoteDoc(const WFILELISTITEM& item) {
   m_data.m_page_count = item.wSubFileCount;
   m_data.m_page_size = {item.wFileWidth, item.wFileHeight};
   m_data.m_file_guid = item.guidFile;
+  PublishFileGuid();
   const bool large = item.wSubFileCount == 1 && item.dwFileSize > kWBLargeFileBytes;
   m_data.m_doc_type = item.wFileWidth == 0 || item.wFileHeight == 0 || large ? 2 : 1;
   // The file's own name and extension (the display name is the board's), kept as names
@@ -222,8 +224,19 @@ bool WBContainer::OnLocalOpenWithConvert(const char* path) {
   }
   m_data.m_doc_type = 1;
   WBASELIB::CreateGuid(&m_data.m_file_guid);
+  PublishFileGuid();
   WBLog("WBContainer::OpenLocalFileWithConvert Fail2.\n");
   return false;
+}
+
+GUID WBContainer::FileGuid() const {
+  std::lock_guard<std::mutex> lock(m_guid_lock);
+  return m_published_guid;
+}
+
+void WBContainer::PublishFileGuid() {
+  std::lock_guard<std::mutex> lock(m_guid_lock);
+  m_published_guid = m_data.m_file_guid;
 }
 
 std::string WBContainer::DocumentFolder() const {
@@ -273,6 +286,11 @@ void WBContainer::SetBkColorIndex(int32_t index) {
 }
 
 void WBContainer::SetCurPage(int32_t page) {
+  // A page the document does not have is neither shown to the others nor fetched.
+  if (page < 1 || page > m_data.m_page_count) {
+    WBLog("WBContainer::SetCurPage Fail, page %d.\n", static_cast<int>(page));
+    return;
+  }
   if ((m_access_mode & WB_ACCESS_OWN) != 0 && m_open_mode == WB_OPENMODE_NETSHARE && m_processor != nullptr) {
     m_data.m_page = page;
     m_processor->SetTool(m_id, m_data.m_zoom, page);
@@ -401,7 +419,8 @@ void WBContainer::OnNetSetBkColorIndex(int32_t index) {
 }
 
 void WBContainer::OnSetCurPage(int32_t page) {
-  if (page == m_data.m_page) return;
+  // A peer's page outside the document never reaches the user interface.
+  if (page == m_data.m_page || page < 1 || page > m_data.m_page_count) return;
   m_data.m_page = page;
   m_notify->OnSetCurPage(m_id, page);
   DownLoadDocument(int64_t{page} - 1);

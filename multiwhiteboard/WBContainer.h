@@ -7,8 +7,10 @@
 //
 // Threads: created and opened on the caller's thread before it is published; from then
 // on only the whiteboard's dispatcher thread uses it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -50,14 +52,21 @@ class WBContainer final : public ILocalConvertMsgHander {
   void SetWBFolder(const std::string& folder) { m_wb_folder = folder; }
   void SetDocType(int32_t type) { m_data.m_doc_type = type; }
   void SetAccessMode(uint32_t mode);
+  uint32_t AccessMode() const { return m_access_mode; }
   void SetOpenMode(int32_t mode) { m_open_mode = mode; }
   void SetOwner(uint32_t userId) { m_data.m_userId = userId; }
   void SetRightsIndex(int32_t index) { m_data.m_rightsIndex = index; }
 
   uint32_t Id() const { return m_id; }
-  bool IsOpen() const { return m_open; }
+  // Read by the core's count on the user interface's thread.
+  bool IsOpen() const { return m_open.load(std::memory_order_relaxed); }
   const WB_DATA& Data() const { return m_data; }
   WB_DATA& MutableData() { return m_data; }
+  // The file's GUID as last published by the board's own thread: the core's same-file
+  // check reads it on the opening thread while the worker rewrites the data.
+  GUID FileGuid() const;
+  // Called after every change of m_data.m_file_guid.
+  void PublishFileGuid();
 
   // Local opens.
   bool OnLocalOpenWithName(const char* name);
@@ -142,7 +151,9 @@ class WBContainer final : public ILocalConvertMsgHander {
   uint32_t m_id;
   int32_t m_open_mode = WB_OPENMODE_NETSHARE;
   uint32_t m_access_mode = 0;
-  bool m_open = false;
+  std::atomic<bool> m_open{false};
+  mutable std::mutex m_guid_lock;
+  GUID m_published_guid{};  // under m_guid_lock
   bool m_net = false;
   PendingAction m_pending = PendingAction::None;
   std::string m_wb_folder;

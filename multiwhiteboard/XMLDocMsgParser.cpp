@@ -81,7 +81,9 @@ void XMLDocMsgParser::ApplyBoardChild(WBContainer* board, const TiXmlElement* e,
   } else if (name == "FileList" && fromInsert) {
     ApplyFiles(board, e->FirstChildElement("File"));
   } else if (name == "Doc" && fromInsert) {
-    if (ReadWBDocXml(e, &board->MutableData())) board->OnNetOpen();
+    const bool read = ReadWBDocXml(e, &board->MutableData());
+    board->PublishFileGuid();
+    if (read) board->OnNetOpen();
   }
 }
 
@@ -108,7 +110,9 @@ void XMLDocMsgParser::CreateBoard(const TiXmlElement* item) {
   QueryWBI32Attribute(doc, "Type", &type);
   board->SetDocType(type);
   board->SetName(WBBoundedName(name));
-  if (ReadWBDocXml(doc, &board->MutableData())) board->OnNetOpen();
+  const bool read = ReadWBDocXml(doc, &board->MutableData());
+  board->PublishFileGuid();
+  if (read) board->OnNetOpen();
   ApplyFiles(board, files->FirstChildElement("File"));
   ApplyBoardChild(board, tool, false);
   if (const TiXmlElement* bk = item->FirstChildElement("BkColor")) ApplyBoardChild(board, bk, false);

@@ -710,10 +710,21 @@ corva_stages(multiwhiteboard_tests
        MsgDispatcher.*
        MultiWBFileManagerTest.RegistrationAndDispatcherEventsRunTogether
        MultiWBFileManagerTest.EventsPostedByTheRoomFileManagerReachTheCoreOnTheDispatcherThread
+       MultiWBFileManagerTest.TheRoomFileManagerIsNeverCalledUnderTheRecordLock
+  # The component's core: opens on the caller's thread, every other change on its worker.
+       MultiWhiteBoardTest.OpensAndObjectsOnTheLocalWhiteboard
+       MultiWhiteBoardTest.EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit
+       MultiWhiteBoardTest.DestroyStopsTheWhiteboardsThreadAndCreateMayFollow
+  # The same-file check on the opening thread while the worker builds a peer's boards.
+       MultiWhiteBoardTest.TheSameFileCheckRunsWhileThePeersDocumentsArrive
+  # The converter: conversions started on the caller's thread, events on its own.
+       RemoteFileConvertTest.*
   # 2,000 random edits through two clients and the document keeper, and a late joiner:
   # a volume run, once; the same paths run under the sanitizers in WBParserTest,
   # XMLDocMsgProcessorTest and the fuzz targets.
   NOASAN WBConvergence.*
   # Three clients on real sessions over loopback through the document server: an
-  # end-to-end run of the session manager's threads, once, plainly.
-         WBSessionConvergence.*)
+  # end-to-end run of the session manager's threads, once, plainly. The same for two
+  # components.
+         WBSessionConvergence.*
+         MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer)

@@ -182,4 +182,74 @@ TEST(MsgDispatcher, AMessageWithoutAHandlerIsDroppedAndFreed) {
   EXPECT_EQ(g_freed.load(), 1);
 }
 
+// A second Stop from another thread while the first still waits for the thread: only one
+// of them may join it (two joins of one thread fail, or worse).
+TEST(MsgDispatcher, TwoStopsFromTwoThreadsJoinTheThreadOnce) {
+  // On the heap, with the handlers: a stop that never returns leaves them to the process.
+  auto* handlers = new Handlers;
+  auto* dispatcher = new MsgDispatcher;
+  dispatcher->OperateDispatcher()->SetHandler(handlers);
+  handlers->Hold();
+  ASSERT_TRUE(dispatcher->OperateDispatcher()->PostOperate(1, 0, 0, nullptr));
+  ASSERT_TRUE(handlers->WaitHeld());
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int returned = 0;
+    int failures = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  for (int i = 0; i < 2; ++i) {
+    std::thread([dispatcher, shared] {
+      bool failed = false;
+      try {
+        dispatcher->Stop();
+      } catch (...) {
+        failed = true;
+      }
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      ++shared->returned;
+      if (failed) ++shared->failures;
+      shared->cv.notify_all();
+    }).detach();
+  }
+  for (int i = 0; i < 20000 && dispatcher->OperateDispatcher()->PostOperate(99, 0, 0, nullptr); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Both stops reach the wait for the held thread before it goes on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  handlers->Release();
+  std::unique_lock<std::mutex> lock(shared->mutex);
+  const bool bothReturned = shared->cv.wait_for(lock, std::chrono::seconds(20), [&] { return shared->returned == 2; });
+  ASSERT_TRUE(bothReturned);
+  EXPECT_EQ(shared->failures, 0);
+  lock.unlock();
+  EXPECT_TRUE(dispatcher->IsStopped());
+  delete dispatcher;
+  delete handlers;
+}
+
+// A handler may stop its own dispatcher: the thread ends once the handler returns.
+class SelfStopper final : public IOperateMsgHandler {
+ public:
+  MsgDispatcher* dispatcher = nullptr;
+  std::atomic<int> calls{0};
+  void OnOperateMsg(const WBDispatchMsg&) override {
+    ++calls;
+    dispatcher->Stop();
+  }
+};
+
+TEST(MsgDispatcher, AHandlerStoppingItsOwnDispatcherEndsTheThreadAfterItReturns) {
+  SelfStopper handler;
+  MsgDispatcher dispatcher;
+  handler.dispatcher = &dispatcher;
+  dispatcher.OperateDispatcher()->SetHandler(&handler);
+  ASSERT_TRUE(dispatcher.OperateDispatcher()->PostOperate(1, 0, 0, nullptr));
+  for (int i = 0; i < 2000 && dispatcher.OperateDispatcher()->PostOperate(2, 0, 0, nullptr); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  dispatcher.Stop();
+  EXPECT_TRUE(dispatcher.IsStopped());
+  EXPECT_EQ(handler.calls.load(), 1);
+}
+
 }  // namespace msgdispatcher_test

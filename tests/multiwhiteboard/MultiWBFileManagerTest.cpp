@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +447,42 @@ TEST_F(MultiWBFileManagerTest, RegistrationAndDispatcherEventsRunTogether) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   dispatcher.Stop();
   EXPECT_LE(files.RecordCount(), size_t(kFiles));
+}
+
+// The room file manager has locks of its own and may be slow: while any call into it is in
+// progress, another thread registering a board's file must not wait for it.
+TEST_F(MultiWBFileManagerTest, TheRoomFileManagerIsNeverCalledUnderTheRecordLock) {
+  InitNetwork();
+  ASSERT_TRUE(files.AddLocalMainFile(7, kGuid, 0, 1, "Plan", "/data/docs", "plan.png", "png", 800, 600));
+  room.subFilePath = L"/wb/page.png";
+  std::atomic<uint32_t> next{100};
+  std::atomic<int> blocked{0};
+  std::atomic<int> calls{0};
+  // A registration that waits is joined after the call returned, never inside it.
+  std::vector<std::thread> others;
+  room.duringCall = [&] {
+    ++calls;
+    const GUID guid = NthGuid(next++);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> registered = done->get_future();
+    others.emplace_back([&, guid, done] {
+      files.AddLocalFile(9, guid, 0, "/data/", "p.png");
+      done->set_value();
+    });
+    if (registered.wait_for(std::chrono::seconds(3)) != std::future_status::ready) ++blocked;
+  };
+  EXPECT_TRUE(files.SendFile(kGuid, true));  // StartSendFile2
+  room.nextId = 0x40009;
+  ASSERT_TRUE(files.AddRemoteFile(5, kGuid2, false, true, "tcp://h:1", 3, 4));  // StartRecvFile
+  EXPECT_TRUE(files.TransferSubFile(kGuid2, 0));
+  Event(4101, 0x0009);  // GetProgress
+  Event(4099, 0x0009, 1);  // GetSubFileInfo
+  Event(4112, 0x0009);  // GetFileSrvInfo
+  Event(4098, 0x0009);  // StopFile
+  room.duringCall = nullptr;
+  for (std::thread& other : others) other.join();
+  EXPECT_GE(calls.load(), 7);
+  EXPECT_EQ(blocked.load(), 0);
 }
 
 }  // namespace multiwbfilemanager_test

@@ -3,6 +3,7 @@
 // and answers what the test sets; the list operations stay refused. Calls may come from
 // several threads, so the record is guarded.
 #include <cwchar>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -22,6 +23,8 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
   uint32_t total = 1000, done = 250;
   std::string link = "tcp://127.0.0.1:7000";
   WFILELISTITEM lastItem{};
+  // Run inside each transfer call, on the caller's thread.
+  std::function<void()> duringCall;
 
   std::vector<std::string> Calls() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -52,6 +55,45 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
     lastItem = *item;
     Note("StartSendFile2", G(item->guidFile), U(path), mainName ? "main" : "0", notify ? notify->nMessage : 0);
     return nextId;
+  }
+  uint32_t StartSendFile3(const GUID* guid, const GUID* parent, const wchar_t* path, const wchar_t* displayName,
+                          uint8_t save, const char* format, uint16_t quality, const WBASE_NOTIFY* notify) override {
+    if (notify != nullptr) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      lastNotify = *notify;
+      lastGuid = *guid;
+    }
+    Note("StartSendFile3", G(*parent), U(path), U(displayName), int(save), format, quality,
+         notify ? notify->nMessage : 0);
+    return nextId;
+  }
+  HRESULT CancelSendFile(const GUID* guid) override {
+    Note("CancelSendFile", G(*guid));
+    return S_OK;
+  }
+  // Conversion states answered by GetConvertInfo, oldest first.
+  void QueueConvertState(uint32_t status) {
+    FileConvertInfo info;
+    info.dwConvertStatus = status;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_convertStates.push_back(info);
+  }
+  HRESULT GetConvertInfo(uint32_t id, FileConvertInfo* info) override {
+    Note("GetConvertInfo", id);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_convertStates.empty()) return E_FAIL;
+    *info = m_convertStates.front();
+    m_convertStates.erase(m_convertStates.begin());
+    return S_OK;
+  }
+  // The notify and file GUID of the last StartSendFile3.
+  WBASE_NOTIFY LastNotify() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return lastNotify;
+  }
+  GUID LastGuid() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return lastGuid;
   }
   uint32_t StartRecvFile(const GUID* guid, uint32_t checkCode, uint16_t appId, const char* addrLink,
                          const wchar_t* folder, const wchar_t* fileName, uint8_t append,
@@ -106,12 +148,18 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
     std::ostringstream os;
     os << name;
     ((os << ' ' << v), ...);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(os.str());
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_calls.push_back(os.str());
+    }
+    if (duringCall) duringCall();
   }
 
   std::mutex m_mutex;
   std::vector<std::string> m_calls;
+  std::vector<FileConvertInfo> m_convertStates;
+  WBASE_NOTIFY lastNotify{};
+  GUID lastGuid{};
 };
 
 }  // namespace wbtest

@@ -143,6 +143,32 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   HRESULT SetDefaultConvertDocOutType(int32_t type) override {
     return Note("SetDefaultConvertDocOutType", std::to_string(type));
   }
+  // The user interface's operations: not traced, they answer as an idle whiteboard.
+  HRESULT SetParentGuid(const GUID*) override { return S_OK; }
+  const char* GetFileFilter(uint32_t) override { return ""; }
+  HRESULT SetDefaultDownloadPageCount(uint32_t) override { return S_OK; }
+  uint32_t GetCount() override { return 0; }
+  HRESULT Clear() override { return S_OK; }
+  HRESULT Close(uint32_t) override { return S_OK; }
+  uint32_t Open(uint32_t, uint32_t, const char*, const uint32_t*, uint32_t) override { return 0; }
+  uint32_t Open(uint32_t, uint32_t, const WFILELISTITEM*) override { return 0; }
+  HRESULT UploadDocument(uint32_t, bool) override { return S_OK; }
+  HRESULT SetBkColorIndex(uint32_t, int32_t) override { return S_OK; }
+  HRESULT SetCurPage(uint32_t, int32_t) override { return S_OK; }
+  HRESULT SetCurZoom(uint32_t, int32_t) override { return S_OK; }
+  HRESULT SetRotateAngle(uint32_t, int32_t) override { return S_OK; }
+  HRESULT SetScroll(uint32_t, const multiwhiteboard::WBPoint*) override { return S_OK; }
+  HRESULT SetActive(uint32_t, bool) override { return S_OK; }
+  HRESULT SetIndicator(uint32_t, multiwhiteboard::WBPoint) override { return S_OK; }
+  HRESULT AddObject(uint32_t, int32_t, multiwhiteboard::WBGraphicsObj* object) override {
+    delete object;
+    return 1;
+  }
+  HRESULT ModifyObject(uint32_t, int32_t, multiwhiteboard::WBGraphicsObj* object) override {
+    delete object;
+    return 1;
+  }
+  HRESULT DelObject(uint32_t, int32_t, uint32_t) override { return S_OK; }
 };
 
 // Traces "MultiWBGraphicsHelper.Initialize(board|0)".
@@ -152,6 +178,34 @@ class FakeWBGraphicsHelper final : public IMultiWBGraphicsHelper, public FakeCom
   FAKE_COMPONENT_IUNKNOWN()
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(IWMultiWhiteBoard* whiteBoard) override { return Note("Initialize", whiteBoard ? "board" : "0"); }
+  // The object operations: not traced, they make and edit nothing.
+  HRESULT Destroy() override { return S_OK; }
+  WBGraphicsObj* AllocEmptyWBGraphicsObj(uint32_t) override { return nullptr; }
+  WBGraphicsObj* AllocWBGraphicsObj(const WBGraphicsObj*) override { return nullptr; }
+  HRESULT FreeWBGraphincsObj(WBGraphicsObj**) override { return S_OK; }
+  WBGraphicsObj* ModifyPointAttributes(WBGraphicsObj** o, const std::vector<multiwhiteboard::WBPoint>*, const uint32_t*,
+                                       const uint32_t*) override {
+    return o ? *o : nullptr;
+  }
+  WBGraphicsObj* ModifyLineAttributes(WBGraphicsObj** o, const int32_t*) override { return o ? *o : nullptr; }
+  WBGraphicsObj* ModifyPlaneAttributes(WBGraphicsObj** o, const int32_t*, const uint32_t*, const int32_t*) override {
+    return o ? *o : nullptr;
+  }
+  WBGraphicsObj* ModifyTextAttributes(WBGraphicsObj** o, const char*, const uint32_t*,
+                                      const multiwhiteboard::WBLogFont*) override {
+    return o ? *o : nullptr;
+  }
+  WBGraphicsObj* ModifyPictureAttributes(WBGraphicsObj** o, const char*, const uint32_t*, const uint32_t*) override {
+    return o ? *o : nullptr;
+  }
+  int32_t GetDefaultLineStyle() override { return 0; }
+  int32_t GetDefaultLineWidth() override { return 0; }
+  HRESULT GetDefaultLineColor(uint32_t*) override { return S_OK; }
+  int32_t GetDefaultFillMode() override { return 0; }
+  int32_t GetDefaultFillStyle() override { return 0; }
+  HRESULT GetDefaultFillColor(uint32_t*) override { return S_OK; }
+  HRESULT GetDefaultTextColor(uint32_t*) override { return S_OK; }
+  HRESULT GetDefaultFont(multiwhiteboard::WBLogFont*) override { return S_OK; }
 };
 
 // Traces "RemoteFileConvert.Initialize(files|0)" and "RemoteFileConvert.Create(notify|0)".
@@ -162,6 +216,10 @@ class FakeRemoteFileConvert final : public IRemoteFileConvert, public FakeCompon
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT Initialize(IFileManager* fileManager) override { return Note("Initialize", fileManager ? "files" : "0"); }
   HRESULT Create(IRemoteFileConvertNotify* notify) override { return Note("Create", notify ? "notify" : "0"); }
+  // The conversions: not traced, none starts.
+  HRESULT Destroy() override { return S_OK; }
+  uint32_t Convert(const GUID*, const char*, uint8_t, const char*, uint32_t) override { return 0; }
+  HRESULT Cancel(uint32_t) override { return S_OK; }
 };
 
 // Traces "VncHostMP.<Operation>(<arguments>)"; a GUID as its first 8 hex digits.

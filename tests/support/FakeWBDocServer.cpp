@@ -42,6 +42,11 @@ size_t FakeWBDocServer::Refused() {
   return m_refused;
 }
 
+size_t FakeWBDocServer::Byes() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_byes;
+}
+
 void FakeWBDocServer::SendClear() {
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -113,6 +118,7 @@ std::vector<FakeServerAction> FakeWBDocServer::OnMessage(const FakeServerReceive
   if (!loggedIn) return {};
   if (id == 5377) {
     m_loggedIn.erase(message.sessionId);
+    ++m_byes;
     return {};
   }
   if (id == 5379) {

@@ -4,7 +4,7 @@
 // (FakeWBDocKeeper), applies the inserts, modifies and deletes of logged-in sessions and
 // forwards each applied edit to the other logged-in sessions, serves the document in
 // 5395 chunks of a chosen size on a request (5379), and sends clear (5380) and bye (5377)
-// when told. Packing and frames are its own code.
+// when told; it counts the byes it receives. Packing and frames are its own code.
 //
 // Threads: messages are handled on the fake server's event thread; m_mutex guards the
 // document and the session set, which tests use from any thread.
@@ -38,6 +38,8 @@ class FakeWBDocServer {
   std::string Dump();
   // Edits refused so far (paths that name nothing, malformed frames).
   size_t Refused();
+  // Byes (5377) received from logged-in sessions so far.
+  size_t Byes();
 
  private:
   std::vector<FakeServerAction> OnMessage(const FakeServerReceived& message);
@@ -52,6 +54,7 @@ class FakeWBDocServer {
   uint16_t m_loginResult = 0;     // guarded by m_mutex
   size_t m_chunkSize = 16384;     // guarded by m_mutex
   size_t m_refused = 0;           // guarded by m_mutex
+  size_t m_byes = 0;              // guarded by m_mutex
 };
 
 }  // namespace testsupport
