@@ -1,0 +1,159 @@
+// The viewer in no-net mode on the real media path: the real host shares through a media
+// sender to the fake stream server, a media receiver subscribed to the stream hands the
+// packets to the real VNC render manager, and its viewer draws into the memory window;
+// the viewer's replies and input go back through the receiver, the server and the
+// sender to the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Sonvix/WVncMP/component/VNCRenderManager.h"
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/avqostransfer/CAVQosManager.h"
+#include "Sonvix/wmultiavmp/GlobalInterface.h"
+#include "Sonvix/wmultiavmp/basesession.h"
+#include "Sonvix/wmultiavmp/mediareceiver.h"
+#include "Sonvix/wmultiavmp/mediasender.h"
+#include "base/WClock.h"
+#include "gantrel/framework/configcenter.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/FakeStreamServer.h"
+#include "tests/support/TestFramework.h"
+#include "tests/vncview/ViewerTestSupport.h"
+
+namespace {
+
+using namespace viewertest;
+
+constexpr uint16_t kMediaApp = 49;
+constexpr uint32_t kMediaChannel = 0x00020304, kMediaCheck = 0x0B0C0D0E;
+
+class ViewerMediaPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    executors = wmultiavmp::CSessionExecutorCenter::GetInstance().Start(testsupport::ClientManager());
+    ASSERT_TRUE(executors);
+    avqos_transfer::CAVQosManager::Init(nullptr, nullptr, 1);
+    centre->NonDelegatingAddRef();
+    renders = new vncview::CVNCRenderManager(nullptr, &factory);
+    renders->AddRef();
+    ASSERT_EQ(global.Initialize(testsupport::Framework(), nullptr, nullptr,
+                                static_cast<wmultiavmp::IVncRenderManager*>(renders), testsupport::ClientManager(),
+                                nullptr),
+              S_OK);
+    ASSERT_NE(server.Listen("tcp"), 0);
+
+    auto owned = std::make_unique<PatternDesktop>();
+    desktop = owned.get();
+    host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(owned), nullptr);
+    host->AddRef();
+    ASSERT_EQ(host->Initialize(testsupport::ClientManager(), nullptr, nullptr, nullptr), S_OK);
+    hostConfig.bAcceptPointerEvent = 1;
+    hostConfig.bAcceptKeyboardEvent = 1;
+    ASSERT_EQ(host->StartHostJwp(&hostConfig), S_OK);
+
+    const WBASE_NOTIFY record = events.Record();
+    config.bSendPointerEvent = 1;
+    config.bSendKeyboardEvent = 1;
+    ASSERT_EQ(renders->AddRender2(nullptr, &record, &renderId, &config), S_OK);
+    ASSERT_EQ(renders->SetRenderMode(renderId, 2, &pictures), S_OK);
+    ASSERT_EQ(factory.made.size(), 1u);
+    viewer = factory.made[0];
+  }
+
+  void TearDown() override {
+    if (sender) sender->Stop();
+    if (receiver) receiver->Stop();
+    if (renders) {
+      renders->RemoveRender(renderId);
+      renders->Release();
+    }
+    for (vncview::CVncViewMP* made : factory.made) made->Release();
+    if (host) {
+      host->StopHost();
+      host->Release();
+    }
+    sender.reset();
+    receiver.reset();
+    global.Release();
+    centre->NonDelegatingRelease();
+    avqos_transfer::CAVQosManager::Release();
+    if (executors) wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();
+  }
+
+  void Configure(wmultiavmp::CMediaSession* session, uint32_t stmid, bool send) {
+    session->SetStreamKey("1001", wmultiavmp::kMediaVnc, "0", stmid);
+    session->SetChannel(kMediaChannel, kMediaCheck);
+    session->SetAccessPointMode(true);
+    session->SetStreamInfo("vnc-1001-0", "token-77", "ident-3", server.AddrLink(), send);
+    session->SetGlobalInterface(&global, centre);
+  }
+
+  // The subscriber first, so that the host's opening, sent once the sender is logged in,
+  // finds it there.
+  void Connect() {
+    receiver = std::make_unique<wmultiavmp::CMediaReceiver>(0);
+    Configure(receiver.get(), 56, false);
+    receiver->SetRenderId(renderId);
+    receiver->StartConnectCheck();
+    ASSERT_TRUE(receiver->Connect(kMediaApp, server.AddrLink().c_str(), 0));
+    ASSERT_TRUE(receiver->SetRecvChannel(kMediaChannel, kMediaCheck));
+    ASSERT_TRUE(WaitFor([&] { return receiver->IsLoggedIn(); }, 10000));
+    sender = std::make_unique<wmultiavmp::CMediaSender>(0);
+    Configure(sender.get(), 55, true);
+    ASSERT_TRUE(sender->InitVnc(static_cast<wmultiavmp::IAvmpVncSource*>(host)));
+    ASSERT_TRUE(sender->Connect(kMediaApp, server.AddrLink().c_str(), 0));
+    ASSERT_TRUE(WaitFor([&] { return sender->IsLoggedIn(); }, 10000));
+  }
+
+  bool executors = false;
+  CConfigCenter* centre = new CConfigCenter(nullptr, nullptr, "");
+  ViewerFactory factory;
+  vncview::CVNCRenderManager* renders = nullptr;
+  wmultiavmp::CGlobalInterface global;
+  testsupport::FakeStreamServer server{testsupport::Framework(), kMediaApp, SESSION_SECURITY_NONE};
+  PatternDesktop* desktop = nullptr;
+  vnchost::CVncHostMP* host = nullptr;
+  vnchost::VncHostConfig hostConfig;
+  VncViewState config;
+  uint32_t renderId = 0;
+  vncview::CVncViewMP* viewer = nullptr;
+  Events events;
+  PictureSink pictures;
+  std::unique_ptr<wmultiavmp::CMediaReceiver> receiver;
+  std::unique_ptr<wmultiavmp::CMediaSender> sender;
+};
+
+TEST_F(ViewerMediaPath, ThePictureMatchesTheDesktopAndInputReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // The receiver's data sink stands for the login.
+  ASSERT_TRUE(WaitFor([&] { return events.Count(1) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 1; }, 15000)) << ::testing::PrintToString(events.All());
+  {
+    std::lock_guard<std::mutex> g(pictures.lock);
+    ASSERT_EQ(pictures.w, kW);
+    ASSERT_EQ(pictures.h, kH);
+    EXPECT_GE(LumaPsnr(*desktop, pictures.last, kW, kH), 35.0);
+  }
+  // The window's input goes back over the media session to the sharer's desktop.
+  viewer->PointerEvent(rfb::Point(120, 70), 0);
+  viewer->KeyEvent(0x63, true);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> g(desktop->lock);
+    return !desktop->pointers.empty() && !desktop->keys.empty();
+  }));
+  {
+    std::lock_guard<std::mutex> g(desktop->lock);
+    EXPECT_EQ(desktop->pointers.back().x, 120);
+    EXPECT_EQ(desktop->pointers.back().y, 70);
+    EXPECT_EQ(desktop->keys.back(), 0x63u);
+  }
+  // No-net mode raises no size event, and nothing failed on the way.
+  EXPECT_EQ(events.Count(5), 0u);
+  EXPECT_EQ(events.Count(2) + events.Count(3) + events.Count(6), 0u) << ::testing::PrintToString(events.All());
+}
+
+}  // namespace
