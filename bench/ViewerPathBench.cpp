@@ -22,7 +22,10 @@
 #include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
 #include "Sonvix/WVncMP/component/VncViewMP.h"
-#include "tests/support/TestFramework.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "rfb/LogWriter.h"
+#include "rfb/Logger.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -85,7 +88,18 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
 
 }  // namespace
 
+// VIEWER_BENCH_LOG=1 writes the viewer's log lines to stderr.
+struct StderrLog : rfb::Logger {
+  StderrLog() : rfb::Logger("BenchLog") {}
+  void write(int, const char* logname, const char* text) override { std::fprintf(stderr, "%s: %s\n", logname, text); }
+};
+
 int main() {
+  static StderrLog log;
+  if (std::getenv("VIEWER_BENCH_LOG")) {
+    log.Register();
+    rfb::LogWriter::SetLogParams("*:BenchLog:100");
+  }
   const std::string folder = (std::filesystem::temp_directory_path() / "viewerpathbench").string();
   std::filesystem::create_directories(folder);
   const std::string dump = folder + "/dump.h264";
@@ -145,13 +159,19 @@ int main() {
     Put32(m, 8);
     Put32(m, uint32_t(4 + 1 + unit.size()));
     Put32(m, uint32_t(unit.size() + 1));
-    m.push_back(f % 60 == 0 ? 0x11 : 0x01);
+    m.push_back(f % 60 == 0 ? 0x31 : 0x30);  // H.264 (codec 3), key frames as x264 placed them
     m.insert(m.end(), unit.begin(), unit.end());
     sharer.WriteData(m.data(), uint32_t(m.size()));
   }
   sharer.ReleaseBuffers();
 
-  auto* viewer = new vncview::CVncViewMP(nullptr, testsupport::Framework());
+  testsupport::TempDir home, work;
+  setenv("CORVALINK_HOME", home.path().c_str(), 1);
+  std::filesystem::create_directories(home / "Documents");
+  const std::wstring wide(work.path().begin(), work.path().end());
+  IComponentFactory* factory = nullptr;
+  if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &factory)) || !factory) return 1;
+  auto* viewer = new vncview::CVncViewMP(nullptr, factory);
   viewer->AddRef();
   // A clock that stands still: a queue of packets written at once is never lagging.
   viewer->SetClock([] { return 1000u; });
@@ -167,17 +187,25 @@ int main() {
     status = 1;
   }
   for (size_t i = 0; status == 0 && i < openingPackets; ++i)
-    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) status = 1;
+    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) {
+      std::fprintf(stderr, "ViewerPathBench: the opening's packet %zu was refused\n", i);
+      status = 1;
+    }
   // The opening's replies are the worker's; let it get to Normal before the clock starts.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();
   for (size_t i = openingPackets; status == 0 && i < cutter.packets.size(); ++i)
-    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) status = 1;
+    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) {
+      std::fprintf(stderr, "ViewerPathBench: packet %zu was refused\n", i);
+      status = 1;
+    }
   if (status == 0 && !WaitUntil([&] { return pictures.pictures.load() >= kFrames; }, 120)) status = 1;
   const double ours = Seconds(start);
   const int drawn = pictures.pictures.load();
   viewer->StopView();
   viewer->Release();
+  factory->Release();
+  UnloadFrameWork();
 
   const auto peerStart = std::chrono::steady_clock::now();
   const int peerStatus = std::system(("ffmpeg -nostdin -v error -i " + dump + " -pix_fmt bgra -f null -").c_str());
@@ -189,6 +217,9 @@ int main() {
   std::printf("  join + decode + conversion + present: ours %.2f ms per frame (%d pictures), "
               "ffmpeg -pix_fmt bgra -f null %.2f ms per frame, ratio %.2f\n",
               ours * 1000 / kFrames, drawn, peer * 1000 / kFrames, peer > 0 ? ours / peer : 0.0);
-  if (drawn < kFrames) status = 1;
+  if (drawn < kFrames) {
+    std::fprintf(stderr, "ViewerPathBench: %d of %d pictures presented\n", drawn, kFrames);
+    status = 1;
+  }
   return status;
 }

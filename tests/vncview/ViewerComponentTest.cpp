@@ -265,13 +265,19 @@ TEST_F(ViewerTables, BadDataPointsAtACopyOfTheRequestedConfiguration) {
   struct Reader {
     std::atomic<int> sixes{0};
     std::mutex lock;
+    int torn = 0;
     std::vector<int32_t> zooms;
     static int Callback(uint32_t, uint64_t, uint64_t l, uint32_t event, uint64_t user, const WBASE_NOTIFY*) {
       auto* self = reinterpret_cast<Reader*>(user);
       if (event != 6 || l == 0) return 1;
       const auto* config = reinterpret_cast<const VncViewState*>(l);
+      // Read twice, a moment apart, as a receiver that copies it field by field.
+      const int32_t first = config->nZoomPercent;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const int32_t second = config->nZoomPercent;
       std::lock_guard<std::mutex> g(self->lock);
-      self->zooms.push_back(config->nZoomPercent);
+      self->zooms.push_back(first);
+      if (second != first) ++self->torn;
       ++self->sixes;
       return 1;
     }
@@ -291,18 +297,25 @@ TEST_F(ViewerTables, BadDataPointsAtACopyOfTheRequestedConfiguration) {
     std::lock_guard<std::mutex> g(reader.lock);
     EXPECT_EQ(reader.zooms.back(), 150) << "the configuration requested when the event was raised";
   }
-  constexpr int kRounds = 200;
+  // The caller keeps changing the configuration while the events are raised.
+  constexpr int kRounds = 100;
+  std::atomic<bool> done{false};
   std::thread caller([&] {
     VncViewState changing;
-    for (int i = 0; i < kRounds; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; !done.load() && std::chrono::steady_clock::now() < end; ++i) {
       changing.nZoomPercent = 100 + i % 2;
       viewer->SetConfig(&changing);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
   });
   for (int i = 0; i < kRounds; ++i) viewer->PostViewMessage(vncview::VNCVIEW_MSG_RM_SESSION_EVENT, 0x1006, 0);
+  const bool all = WaitFor([&] { return reader.sixes.load() == kRounds + 1; }, 20000);
+  done = true;
   caller.join();
-  ASSERT_TRUE(WaitFor([&] { return reader.sixes.load() == kRounds + 1; }));
+  ASSERT_TRUE(all);
   std::lock_guard<std::mutex> g(reader.lock);
+  EXPECT_EQ(reader.torn, 0) << "what event 6 points at changed during the call";
   for (int32_t zoom : reader.zooms) EXPECT_TRUE(zoom == 150 || zoom == 100 || zoom == 101) << zoom;
 }
 
