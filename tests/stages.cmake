@@ -666,8 +666,9 @@ corva_stages(vncview_tests
   # as the peer: end to end, once; the viewer's code runs under the sanitizers in the
   # suites above. The window's input into the host's Xvfb display, read back with xdotool
   # and xev: end to end, once; the same input path runs under the sanitizers in
-  # ViewerThroughRelay and ViewerMediaPath.
-  NOASAN VncViewTool.* ViewerXInput.*
+  # ViewerThroughRelay and ViewerMediaPath. The no-net picture of an Xvfb host against
+  # xwd's: end to end, once; the same path runs under the sanitizers in ViewerMediaPath.
+  NOASAN VncViewTool.* ViewerXInput.* ViewerMediaPathOnX.*
   # ffmpeg makes the stream and ffprobe reads what the viewer handed on: processes, once;
   # the same reader runs under the sanitizers in ViewerReader.
          ViewerModeOneStream.*)

@@ -2,9 +2,10 @@
 // sender to the fake stream server, a media receiver subscribed to the stream hands the
 // packets to the real VNC render manager, and its viewer draws into the memory window;
 // the viewer's replies and input go back through the receiver, the server and the
-// sender to the host.
+// sender to the host. The host shares a pattern desktop in memory, or an Xvfb display.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,12 @@
 #include "base/WClock.h"
 #include "gantrel/framework/configcenter.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
 #include "tests/support/FakeStreamServer.h"
+#include "tests/support/RootPattern.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/vncview/ViewerTestSupport.h"
 
 namespace {
@@ -46,10 +51,7 @@ class ViewerMediaPath : public ::testing::Test {
               S_OK);
     ASSERT_NE(server.Listen("tcp"), 0);
 
-    auto owned = std::make_unique<PatternDesktop>();
-    desktop = owned.get();
-    host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(owned), nullptr);
-    host->AddRef();
+    ASSERT_NO_FATAL_FAILURE(MakeHost());
     ASSERT_EQ(host->Initialize(testsupport::ClientManager(), nullptr, nullptr, nullptr), S_OK);
     hostConfig.bAcceptPointerEvent = 1;
     hostConfig.bAcceptKeyboardEvent = 1;
@@ -82,6 +84,14 @@ class ViewerMediaPath : public ::testing::Test {
     centre->NonDelegatingRelease();
     avqos_transfer::CAVQosManager::Release();
     if (executors) wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();
+  }
+
+  // The sharer: the pattern desktop in memory.
+  virtual void MakeHost() {
+    auto owned = std::make_unique<PatternDesktop>();
+    desktop = owned.get();
+    host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(owned), nullptr);
+    host->AddRef();
   }
 
   void Configure(wmultiavmp::CMediaSession* session, uint32_t stmid, bool send) {
@@ -154,6 +164,56 @@ TEST_F(ViewerMediaPath, ThePictureMatchesTheDesktopAndInputReachesIt) {
   // No-net mode raises no size event, and nothing failed on the way.
   EXPECT_EQ(events.Count(5), 0u);
   EXPECT_EQ(events.Count(2) + events.Count(3) + events.Count(6), 0u) << ::testing::PrintToString(events.All());
+}
+
+// The same path with the host sharing an Xvfb display: the viewer's picture against what
+// `xwd -root` reads of the display.
+class ViewerMediaPathOnX : public ViewerMediaPath {
+ protected:
+  void MakeHost() override {
+    xvfb = std::make_unique<testsupport::XvfbServer>(std::to_string(kW) + "x" + std::to_string(kH) + "x24");
+    ASSERT_FALSE(xvfb->display().empty());
+    ASSERT_TRUE(testsupport::PaintRootPattern(xvfb->display(), dir.path()));
+    auto owned = std::make_unique<rfb::x11::SCustomDesktop>(xvfb->display().c_str());
+    rfb::x11::SCustomDesktop* raw = owned.get();
+    host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(owned), [raw](const rfb::Rect& r) { raw->SetRect(r); });
+    host->AddRef();
+  }
+  void TearDown() override {
+    ViewerMediaPath::TearDown();
+    xvfb.reset();
+  }
+  // BT.601 studio-range luma PSNR of the I420 picture against xwd's pixels (BGRX, the
+  // last w x h x 4 bytes); upright false reads the picture upside down.
+  static double XwdPsnr(const Bytes& i420, const std::string& xwd, bool upright) {
+    const size_t at = xwd.size() - size_t(kW) * kH * 4;
+    double se = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const auto* s = reinterpret_cast<const uint8_t*>(xwd.data()) + at + (size_t(y) * kW + x) * 4;
+        const double luma = 16.0 + (65.481 * s[2] + 128.553 * s[1] + 24.966 * s[0]) / 255.0;
+        const int row = upright ? y : kH - 1 - y;
+        const double d = double(i420[size_t(row) * kW + x]) - luma;
+        se += d * d;
+      }
+    const double mse = se / double(kW * kH);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::XvfbServer> xvfb;
+};
+
+TEST_F(ViewerMediaPathOnX, ThePictureMatchesTheDisplay) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 1; }, 15000)) << ::testing::PrintToString(events.All());
+  const std::string xwd = testsupport::ShellOutput("timeout 20 xwd -root -silent -display " + xvfb->display());
+  ASSERT_GT(xwd.size(), size_t(kW) * kH * 4);
+  std::lock_guard<std::mutex> g(pictures.lock);
+  ASSERT_EQ(pictures.w, kW);
+  ASSERT_EQ(pictures.h, kH);
+  EXPECT_GE(XwdPsnr(pictures.last, xwd, true), 35.0);
+  EXPECT_LT(XwdPsnr(pictures.last, xwd, false), 20.0) << "the pattern tells the orientation";
 }
 
 }  // namespace
