@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "media_processor/algorithm/audio/aec/common/AecAssert.h"
 
