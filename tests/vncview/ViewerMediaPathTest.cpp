@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -214,6 +216,26 @@ TEST_F(ViewerMediaPathOnX, ThePictureMatchesTheDisplay) {
   ASSERT_EQ(pictures.h, kH);
   EXPECT_GE(XwdPsnr(pictures.last, xwd, true), 35.0);
   EXPECT_LT(XwdPsnr(pictures.last, xwd, false), 20.0) << "the pattern tells the orientation";
+}
+
+// A still screen changed once is shown without waiting for a later change or for input:
+// the sharer's paced requests pick up what its display reported changed.
+TEST_F(ViewerMediaPathOnX, AChangeOfAStillScreenIsShownWithoutAnother) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(WaitFor([&] { return pictures.Count() >= 1; }, 15000)) << ::testing::PrintToString(events.All());
+  auto middle = [&] {
+    std::lock_guard<std::mutex> g(pictures.lock);
+    return pictures.last.empty() ? -1 : int(pictures.last[size_t(kH / 2) * kW + kW / 2]);
+  };
+  // Grey levels far from the pattern and from each other, in studio-range luma.
+  for (const int grey : {200, 60}) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", grey, grey, grey);
+    testsupport::ShellOutput("timeout 10 xsetroot -display " + xvfb->display() + " -solid '" + colour + "'");
+    const int luma = 16 + grey * 219 / 255;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(middle() - luma) <= 6; }, 8000))
+        << "grey " << grey << ": the centre still shows " << middle();
+  }
 }
 
 }  // namespace
