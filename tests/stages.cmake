@@ -673,12 +673,15 @@ corva_stages(vncmp_tests
 corva_stages(vncview_tests
   # The viewer's worker against the session pumps, the relay's sender, the host's worker
   # and the callers' threads (the window's input, the media receiver's packets, the
-  # render manager's callers).
-  TSAN ViewerThroughRelay.* ViewerTables.* VncRenderManager.* ViewerInputLoad.*
+  # render manager's callers; the media sessions' executors on the media path).
+  TSAN ViewerThroughRelay.* ViewerTables.* VncRenderManager.* ViewerInputLoad.* ViewerMediaPath.*
   # vnctool view and vnctool host in processes of their own, on an Xvfb display, with xwd
   # as the peer: end to end, once; the viewer's code runs under the sanitizers in the
-  # suites above.
-  NOASAN VncViewTool.*
+  # suites above. The window's input into the host's Xvfb display, read back with xdotool
+  # and xev: end to end, once; the same input path runs under the sanitizers in
+  # ViewerThroughRelay and ViewerMediaPath. The no-net picture of an Xvfb host against
+  # xwd's: end to end, once; the same path runs under the sanitizers in ViewerMediaPath.
+  NOASAN VncViewTool.* ViewerXInput.* ViewerMediaPathOnX.*
   # ffmpeg makes the stream and ffprobe reads what the viewer handed on: processes, once;
   # the same reader runs under the sanitizers in ViewerReader.
          ViewerModeOneStream.*)

@@ -26,137 +26,16 @@
 #include "rfb/SDesktop.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/VncRelay.h"
+#include "tests/vncview/ViewerTestSupport.h"
 
 namespace {
 
 using testsupport::VncRelay;
-using Bytes = std::vector<uint8_t>;
+using namespace viewertest;
 
 constexpr uint16_t kApp = 63;
 constexpr uint32_t kHostUser = 1101, kViewerUser = 2202, kCheck = 0xBEEF1234;
 const uint8_t kId[16] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F};
-constexpr int kW = 320, kH = 240;
-
-struct Events {
-  std::mutex lock;
-  std::vector<uint32_t> seen;
-  std::vector<std::pair<uint64_t, uint64_t>> params;
-  static int Callback(uint32_t, uint64_t w, uint64_t l, uint32_t event, uint64_t user, const WBASE_NOTIFY*) {
-    auto* self = reinterpret_cast<Events*>(user);
-    std::lock_guard<std::mutex> g(self->lock);
-    self->seen.push_back(event);
-    self->params.emplace_back(w, l);
-    return 1;
-  }
-  WBASE_NOTIFY Record() {
-    WBASE_NOTIFY n;
-    n.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
-    n.pCallback = &Events::Callback;
-    n.nMessage = 207;
-    n.nUserData = reinterpret_cast<uint64_t>(this);
-    return n;
-  }
-  size_t Count(uint32_t e) {
-    std::lock_guard<std::mutex> g(lock);
-    size_t n = 0;
-    for (uint32_t s : seen) n += s == e;
-    return n;
-  }
-  std::vector<uint32_t> All() {
-    std::lock_guard<std::mutex> g(lock);
-    return seen;
-  }
-};
-
-// The last I420 picture the memory window handed on.
-struct PictureSink final : VNCRenderSink {
-  virtual ~PictureSink() = default;
-  std::mutex lock;
-  Bytes last;
-  int w = 0, h = 0, count = 0;
-  void OnDecodedFrame(int32_t width, int32_t height, uint32_t size, const uint8_t* i420) override {
-    std::lock_guard<std::mutex> g(lock);
-    last.assign(i420, i420 + size);
-    w = width;
-    h = height;
-    ++count;
-  }
-  void OnEncodedFrame(const uint8_t*, uint32_t, int32_t, int32_t, uint32_t, uint32_t, bool) override {}
-  void OnRawRect(const uint8_t*, uint32_t) override {}
-  int Count() {
-    std::lock_guard<std::mutex> g(lock);
-    return count;
-  }
-};
-
-// A 320 x 240 desktop of smooth gradients and a few blocks, placed so that a picture
-// read upside down or mirrored would not match; it records the input it is given.
-class PatternDesktop : public rfb::SDesktop {
- public:
-  PatternDesktop() : fb(rfb::PixelFormat(32, 24, false, true, 255, 255, 255, 16, 8, 0), kW, kH) {
-    int stride = 0;
-    uint8_t* p = fb.getPixelsRW(fb.getRect(), &stride);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        uint8_t r = uint8_t(x * 255 / kW), g = uint8_t(y * 255 / kH), b = 128;
-        if (x < 96 && y < 64) r = g = b = 240;
-        if (x >= 240 && y >= 180) r = g = b = 20;
-        uint8_t* px = p + (size_t(y) * stride + x) * 4;
-        px[0] = b;
-        px[1] = g;
-        px[2] = r;
-        px[3] = 0;
-      }
-  }
-  void start(rfb::VNCServer* s) override { s->setPixelBuffer(&fb, nullptr); }
-  void stop() override {}
-  rfb::Point FrameBufferSize() override { return rfb::Point(kW, kH); }
-  void PointerEvent(const rfb::Point& pos, int) override {
-    std::lock_guard<std::mutex> g(lock);
-    pointers.push_back(pos);
-  }
-  void KeyEvent(rdr::U32 key, bool down) override {
-    std::lock_guard<std::mutex> g(lock);
-    if (down) keys.push_back(key);
-  }
-  // BT.601 studio-range luma of the desktop's pixel.
-  double Luma(int x, int y) {
-    int stride = 0;
-    const uint8_t* p = fb.getPixelsRW(fb.getRect(), &stride) + (size_t(y) * stride + x) * 4;
-    return 16.0 + (65.481 * p[2] + 128.553 * p[1] + 24.966 * p[0]) / 255.0;
-  }
-  rfb::ManagedPixelBuffer fb;
-  std::mutex lock;
-  std::vector<rfb::Point> pointers;
-  std::vector<rdr::U32> keys;
-};
-
-double LumaPsnr(PatternDesktop& desk, const Bytes& i420, int w, int h) {
-  double sum = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double d = double(i420[size_t(y) * w + x]) - desk.Luma(x, y);
-      sum += d * d;
-    }
-  const double mse = sum / double(w * h);
-  return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-vncview::CVncViewMP* NewViewer() {
-  auto* v = new vncview::CVncViewMP(nullptr, testsupport::Framework());
-  v->AddRef();
-  return v;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 8000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
 class ViewerThroughRelay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -379,6 +258,67 @@ TEST_F(ViewerTables, ASessionEventOfAnotherSessionIsIgnored) {
   EXPECT_EQ(events.Count(1) + events.Count(2), 0u);
 }
 
+// Event 6 points at the requested configuration; its receiver reads it during the call
+// while the caller's thread keeps changing that configuration (a race under TSan unless
+// what it points at is the worker's own copy).
+TEST_F(ViewerTables, BadDataPointsAtACopyOfTheRequestedConfiguration) {
+  struct Reader {
+    std::atomic<int> sixes{0};
+    std::mutex lock;
+    int torn = 0;
+    std::vector<int32_t> zooms;
+    static int Callback(uint32_t, uint64_t, uint64_t l, uint32_t event, uint64_t user, const WBASE_NOTIFY*) {
+      auto* self = reinterpret_cast<Reader*>(user);
+      if (event != 6 || l == 0) return 1;
+      const auto* config = reinterpret_cast<const VncViewState*>(l);
+      // Read twice, a moment apart, as a receiver that copies it field by field.
+      const int32_t first = config->nZoomPercent;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const int32_t second = config->nZoomPercent;
+      std::lock_guard<std::mutex> g(self->lock);
+      self->zooms.push_back(first);
+      if (second != first) ++self->torn;
+      ++self->sixes;
+      return 1;
+    }
+  } reader;
+  WBASE_NOTIFY record;
+  record.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  record.pCallback = &Reader::Callback;
+  record.nMessage = 207;
+  record.nUserData = reinterpret_cast<uint64_t>(&reader);
+  ASSERT_EQ(viewer->Initialize(nullptr, &record), S_OK);
+  VncViewState config;
+  config.nZoomPercent = 150;
+  ASSERT_EQ(viewer->StartNoNetView(&config), S_OK);
+  EXPECT_TRUE(viewer->PostViewMessage(vncview::VNCVIEW_MSG_RM_SESSION_EVENT, 0x1006, 0));
+  ASSERT_TRUE(WaitFor([&] { return reader.sixes.load() == 1; }));
+  {
+    std::lock_guard<std::mutex> g(reader.lock);
+    EXPECT_EQ(reader.zooms.back(), 150) << "the configuration requested when the event was raised";
+  }
+  // The caller keeps changing the configuration while the events are raised.
+  constexpr int kRounds = 100;
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    VncViewState changing;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; !done.load() && std::chrono::steady_clock::now() < end; ++i) {
+      changing.nZoomPercent = 100 + i % 2;
+      viewer->SetConfig(&changing);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) viewer->PostViewMessage(vncview::VNCVIEW_MSG_RM_SESSION_EVENT, 0x1006, 0);
+  const bool all = WaitFor([&] { return reader.sixes.load() == kRounds + 1; }, 20000);
+  done = true;
+  caller.join();
+  ASSERT_TRUE(all);
+  std::lock_guard<std::mutex> g(reader.lock);
+  EXPECT_EQ(reader.torn, 0) << "what event 6 points at changed during the call";
+  for (int32_t zoom : reader.zooms) EXPECT_TRUE(zoom == 150 || zoom == 100 || zoom == 101) << zoom;
+}
+
 TEST_F(ViewerTables, LaggingMessagesAreNotDrawn) {
   std::atomic<uint32_t> now{100000};
   viewer->SetClock([&] { return now.load(); });
@@ -391,31 +331,6 @@ TEST_F(ViewerTables, LaggingMessagesAreNotDrawn) {
 }
 
 // --- The render manager ---
-
-// The framework as the render manager sees it, making its viewers (the test program has
-// no module list).
-class ViewerFactory final : public IComponentFactory {
- public:
-  virtual ~ViewerFactory() = default;
-  HRESULT QueryInterface(REFIID iid, void** out) override { return testsupport::Framework()->QueryInterface(iid, out); }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT CreateComponent(REFCLSID clsid, REFIID iid, IUnknown* outer, void** out) override {
-    if (clsid != CLSID_VncViewMP) return E_FAIL;
-    auto* viewer = new vncview::CVncViewMP(outer, this);
-    const HRESULT hr = viewer->NonDelegatingQueryInterface(iid, out);
-    if (FAILED(hr)) {
-      delete viewer;
-      return hr;
-    }
-    // Kept so that a test can look at a viewer after the manager let it go.
-    viewer->AddRef();
-    made.push_back(viewer);
-    return hr;
-  }
-  std::vector<vncview::CVncViewMP*> made;
-  HRESULT EnumComponents(REFGUID, FrameEnumComponentsCallback, void*) override { return E_FAIL; }
-};
 
 TEST(VncRenderManager, RenderIdsErrorsAndTheRenderWindow) {
   static ViewerFactory factory;

@@ -348,14 +348,25 @@ void CVncViewMP::ClientCutText(const char* text, int length) {
 
 void CVncViewMP::onWindowClosed() { viewLog.info("window closed."); }
 
-CViewWindow* CVncViewMP::MakeWindow(const VncViewState& config) {
-  int32_t kind;
-  VNCRenderSink* sink;
-  {
-    std::lock_guard<std::mutex> hold(m_cfgLock);
-    kind = m_windowKind;
-    sink = m_renderSink;
-  }
+CVncViewMP::ConfigSnapshot CVncViewMP::TakeRequestedConfig() {
+  std::lock_guard<std::mutex> hold(m_cfgLock);
+  m_current = m_requested;
+  return ConfigSnapshot{m_current, m_windowKind, m_renderSink};
+}
+
+VncViewState CVncViewMP::RequestedConfig() {
+  std::lock_guard<std::mutex> hold(m_cfgLock);
+  return m_requested;
+}
+
+void CVncViewMP::NotifyBadData() {
+  // The receiver reads the configuration it is pointed at while callers may change the
+  // requested one: it gets the worker's own copy, which lives as long as the component.
+  m_badDataConfig = RequestedConfig();
+  Notify(VNC_EVENT_VIEWER_BADDATA, m_dwRemoteUserID, reinterpret_cast<uint64_t>(&m_badDataConfig));
+}
+
+CViewWindow* CVncViewMP::MakeWindow(const VncViewState& config, int32_t kind, VNCRenderSink* sink) {
   // Kind 0 (the native window) draws into memory until a native window exists.
   if (kind == 1) return new CViewWindowNull(this, config.pWindow);
   return new mem::CViewWindowMem(this, config.pWindow, sink);
@@ -371,19 +382,10 @@ void CVncViewMP::StartConnection(bool replace) {
     m_conn = std::make_unique<CVNCViewConnection>();
     if (m_clock) m_conn->SetClock(m_clock);
   }
-  VncViewState requested;
-  int32_t kind;
-  VNCRenderSink* sink;
-  {
-    std::lock_guard<std::mutex> hold(m_cfgLock);
-    requested = m_requested;
-    m_current = m_requested;
-    kind = m_windowKind;
-    sink = m_renderSink;
-  }
-  if (!m_window) m_window.reset(MakeWindow(requested));
+  const ConfigSnapshot taken = TakeRequestedConfig();
+  if (!m_window) m_window.reset(MakeWindow(taken.config, taken.kind, taken.sink));
   m_conn->SetViewWindow(m_window.get());
-  m_conn->ApplyViewConfig(requested, kind, sink);
+  m_conn->ApplyViewConfig(taken.config, taken.kind, taken.sink);
   m_conn->Start(&m_processor);
   m_bPendingStart = false;
 }
@@ -398,19 +400,10 @@ void CVncViewMP::CloseConnection(const char* reason) {
 }
 
 void CVncViewMP::ApplyConfig() {
-  VncViewState current;
-  int32_t kind;
-  VNCRenderSink* sink;
-  {
-    std::lock_guard<std::mutex> hold(m_cfgLock);
-    m_current = m_requested;
-    current = m_current;
-    kind = m_windowKind;
-    sink = m_renderSink;
-  }
-  LogViewConfig("do SetConfig", current, m_bLoggedIn ? 1 : 0);
+  const ConfigSnapshot taken = TakeRequestedConfig();
+  LogViewConfig("do SetConfig", taken.config, m_bLoggedIn ? 1 : 0);
   if (!m_conn) return;
-  m_conn->ApplyViewConfig(current, kind, sink);
+  m_conn->ApplyViewConfig(taken.config, taken.kind, taken.sink);
   m_conn->ApplyWindowConfig();
 }
 
@@ -490,8 +483,7 @@ void CVncViewMP::SessionClosed(bool reconnected) {
     return;
   }
   viewLog.info("Notify VNC_EVENT_VIEWER_BADDATA");
-  VncViewState* requested = &m_requested;
-  Notify(VNC_EVENT_VIEWER_BADDATA, m_dwRemoteUserID, reinterpret_cast<uint64_t>(requested));
+  NotifyBadData();
 }
 
 void CVncViewMP::HandleSessionEvent(const SESSION_EVENT2* event) {
@@ -608,7 +600,7 @@ int CVncViewMP::ThreadProcEx() {
       Handle(*record);
     } catch (const rdr::BadDataException& e) {
       viewLog.error("Exception:%s.", e.str());
-      Notify(VNC_EVENT_VIEWER_BADDATA, m_dwRemoteUserID, reinterpret_cast<uint64_t>(&m_requested));
+      NotifyBadData();
       end = true;
     } catch (const rdr::Exception& e) {
       viewLog.error("Exception:%s.", e.str());
@@ -616,7 +608,7 @@ int CVncViewMP::ThreadProcEx() {
     } catch (const std::bad_alloc&) {
       // A picture the sharer sized beyond what can be had ends the view, not the process.
       viewLog.error("Exception:out of memory.");
-      Notify(VNC_EVENT_VIEWER_BADDATA, m_dwRemoteUserID, reinterpret_cast<uint64_t>(&m_requested));
+      NotifyBadData();
       end = true;
     }
     GiveBack(record);

@@ -138,10 +138,20 @@ class CVncViewMP : public IVncViewMP,
   void HandleSessionEvents(uint16_t sessionId);
   void HandleSessionEvent(const SESSION_EVENT2* event);
   void SessionClosed(bool reconnected);
+  // The requested configuration made current, with the window kind and render sink of
+  // the same moment: what the connection and a new window are given.
+  struct ConfigSnapshot {
+    VncViewState config;
+    int32_t kind;
+    VNCRenderSink* sink;
+  };
+  ConfigSnapshot TakeRequestedConfig();
+  VncViewState RequestedConfig();
+  void NotifyBadData();
   void StartConnection(bool replace);
   void ApplyConfig();
   void ReadUprightSetting();
-  CViewWindow* MakeWindow(const VncViewState& config);
+  CViewWindow* MakeWindow(const VncViewState& config, int32_t kind, VNCRenderSink* sink);
   void CloseConnection(const char* reason);
   uint16_t SessionId();
   static int SessionNotify(uint32_t message, uint64_t param1, uint64_t param2, uint32_t reserved, uint64_t user,
@@ -157,6 +167,7 @@ class CVncViewMP : public IVncViewMP,
   WBASE_NOTIFY m_notify;                 // guarded by m_cfgLock
   VncViewState m_current;                // guarded by m_cfgLock
   VncViewState m_requested;              // guarded by m_cfgLock
+  VncViewState m_badDataConfig;          // worker only: what event 6 points at
   int32_t m_windowKind = 0;              // guarded by m_cfgLock
   VNCRenderSink* m_renderSink = nullptr;  // guarded by m_cfgLock
   std::mutex m_sinkLock;

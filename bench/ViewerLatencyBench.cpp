@@ -1,0 +1,228 @@
+// The latency from the sharer's X screen to the viewer's picture on loopback, beside
+// ffmpeg's x11grab seeing the same changes. A 1280 x 720 Xvfb screen shows a frame
+// counter (the root window's grey level, changed 40 times at uneven intervals); the real
+// host shares it through the relay stand-in (which sends it FeedBack as the relay does)
+// to a "VncViewMP" drawing into the memory window; the viewer starts once the host's
+// connection stands, as a viewer joins a running share. Each latency runs from the change
+// (after XSync) to the first I420 picture whose centre shows the new level. The peer is
+// `ffmpeg -f x11grab -framerate 30` writing grey frames to a pipe, timed the same way:
+// capture alone, no encoding or network. Prints median and 95th percentile of both and
+// their ratios (ours / ffmpeg's). Needs Xvfb and ffmpeg.
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/WVncMP/component/VncHostMP.h"
+#include "Sonvix/WVncMP/component/VncViewMP.h"
+#include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
+#include "gantrel/framework/frameworkapp.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VncRelay.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kSteps = 40;
+constexpr uint16_t kApp = 66;
+constexpr uint32_t kHostUser = 4101, kViewerUser = 4202, kCheck = 0x1A7E;
+const uint8_t kId[16] = {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50};
+
+using Clock = std::chrono::steady_clock;
+
+int Level(int step) { return 40 + (step % 7) * 28; }
+
+// The centre's value of the newest picture and when it came.
+struct Centre {
+  std::mutex lock;
+  std::atomic<int> value{-1};
+  Clock::time_point at;
+  void Set(int v) {
+    std::lock_guard<std::mutex> g(lock);
+    if (v != value) at = Clock::now();
+    value = v;
+  }
+  bool Seen(int expected, int tolerance, Clock::time_point* when) {
+    std::lock_guard<std::mutex> g(lock);
+    if (value < 0 || std::abs(value - expected) > tolerance) {
+      if (std::getenv("LATENCY_DEBUG")) std::fprintf(stderr, "centre %d, expected %d\n", value.load(), expected);
+      return false;
+    }
+    *when = at;
+    return true;
+  }
+};
+
+struct CentreSink final : VNCRenderSink {
+  virtual ~CentreSink() = default;
+  Centre* centre = nullptr;
+  void OnDecodedFrame(int32_t w, int32_t h, uint32_t, const uint8_t* i420) override {
+    centre->Set(i420[size_t(h / 2) * size_t(w) + size_t(w / 2)]);
+  }
+  void OnEncodedFrame(const uint8_t*, uint32_t, int32_t, int32_t, uint32_t, uint32_t, bool) override {}
+  void OnRawRect(const uint8_t*, uint32_t) override {}
+};
+
+// Changes the root's grey level kSteps times; the latency of each change until `seen`.
+std::vector<double> Run(Display* dpy, const std::function<bool(int, Clock::time_point*)>& seen) {
+  std::vector<double> ms;
+  const Window root = DefaultRootWindow(dpy);
+  for (int step = 1; step <= kSteps; ++step) {
+    const unsigned long level = unsigned(Level(step));
+    XSetWindowBackground(dpy, root, level << 16 | level << 8 | level);
+    XClearWindow(dpy, root);
+    XSync(dpy, False);
+    const auto start = Clock::now();
+    Clock::time_point when;
+    while (!seen(step, &when)) {
+      if (Clock::now() - start > std::chrono::seconds(5)) return {};
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ms.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(when - start).count()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + (step * 37) % 200));
+  }
+  return ms;
+}
+
+bool WaitUntil(const std::function<bool()>& done, Clock::duration limit) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (Clock::now() - start > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main() {
+  testsupport::XvfbServer xvfb(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
+  if (xvfb.display().empty()) return 1;
+  Display* dpy = XOpenDisplay(xvfb.display().c_str());
+  if (!dpy) return 1;
+  int status = 0;
+
+  // The peer: x11grab's grey frames on a pipe, the centre byte of each.
+  std::vector<double> peer;
+  {
+    Centre centre;
+    auto ffmpeg = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"ffmpeg", "-nostdin", "-v", "error", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "30",
+                                 "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
+                                 xvfb.display(), "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+        testsupport::ChildOptions{"", true, false});
+    const int fd = ffmpeg->out();
+    std::thread reader([&] {
+      std::vector<uint8_t> frame(size_t(kWidth) * kHeight);
+      while (true) {
+        size_t got = 0;
+        while (got < frame.size()) {
+          const ssize_t n = ::read(fd, frame.data() + got, frame.size() - got);
+          if (n <= 0) return;
+          got += size_t(n);
+        }
+        centre.Set(frame[size_t(kHeight / 2) * kWidth + kWidth / 2]);
+      }
+    });
+    peer = Run(dpy, [&](int step, Clock::time_point* when) { return centre.Seen(Level(step), 3, when); });
+    ffmpeg->Signal(SIGKILL);
+    reader.join();
+    ffmpeg.reset();
+  }
+
+  std::vector<double> ours;
+  {
+    testsupport::TempDir home, work;
+    setenv("CORVALINK_HOME", home.path().c_str(), 1);
+    std::filesystem::create_directories(home / "Documents");
+    const std::wstring wide(work.path().begin(), work.path().end());
+    IComponentFactory* factory = nullptr;
+    ISessionManager2* manager = nullptr;
+    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &factory)) || !factory) return 1;
+    factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager));
+    {
+      testsupport::VncRelay relay(factory);
+      relay.KeepData(false);
+      if (!manager || relay.Start(kApp) == 0) return 1;
+      relay.SetHostLoginReply(0, 1);
+      relay.SetFeedBackScript(1, std::vector<testsupport::VncRelayFeedBack>(100000, {10, 0}));
+      auto desktop = std::make_unique<rfb::x11::SCustomDesktop>(xvfb.display().c_str());
+      rfb::x11::SCustomDesktop* raw = desktop.get();
+      auto* host = new vnchost::CVncHostMP(nullptr, nullptr, std::move(desktop),
+                                           [raw](const rfb::Rect& r) { raw->SetRect(r); });
+      host->AddRef();
+      WBASE_NOTIFY none;
+      none.nNotifyMode = 0;
+      vnchost::VncHostConfig hostConfig;
+      hostConfig.bShareSound = 0;
+      GUID guid;
+      std::memcpy(&guid, kId, sizeof guid);
+      auto* viewer = new vncview::CVncViewMP(nullptr, factory);
+      viewer->AddRef();
+      Centre centre;
+      CentreSink sink;
+      sink.centre = &centre;
+      VncViewState config;
+      if (host->Initialize(manager, &none, nullptr, nullptr) != 0 ||
+          host->StartHost(guid, kHostUser, kCheck, kApp, relay.AddrLink().c_str(), &hostConfig) != 0 ||
+          !WaitUntil([&] { return host->HasConnection(); }, std::chrono::seconds(20)) ||
+          viewer->Initialize(manager, &none) != 0 || viewer->SetRenderCallback(2, &sink) != 0 ||
+          viewer->StartView(guid, kViewerUser, kHostUser, kCheck, kApp, relay.AddrLink().c_str(), &config) != 0) {
+        std::fprintf(stderr, "ViewerLatencyBench: the share did not start\n");
+        status = 1;
+      } else {
+        // The first picture: the share is up.
+        const auto begin = Clock::now();
+        while (centre.value < 0 && Clock::now() - begin < std::chrono::seconds(20))
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (centre.value < 0) std::fprintf(stderr, "ViewerLatencyBench: no first picture\n");
+        ours = Run(dpy, [&](int step, Clock::time_point* when) {
+          // Studio-range luma of the grey level, within what H.264 and RGB 5-6-5 round off.
+          return centre.Seen(16 + Level(step) * 219 / 255, 6, when);
+        });
+      }
+      viewer->StopView();
+      viewer->Release();
+      host->StopHost();
+      host->Release();
+    }
+    if (manager) manager->Release();
+    factory->Release();
+    UnloadFrameWork();
+  }
+  XCloseDisplay(dpy);
+
+  if (peer.size() != size_t(kSteps) || ours.size() != size_t(kSteps)) {
+    std::fprintf(stderr, "ViewerLatencyBench: changes seen: ffmpeg %zu, ours %zu of %d\n", peer.size(), ours.size(),
+                  kSteps);
+    return 1;
+  }
+  const double oursMedian = Percentile(ours, 0.5), ours95 = Percentile(ours, 0.95);
+  const double peerMedian = Percentile(peer, 0.5), peer95 = Percentile(peer, 0.95);
+  std::printf("ViewerLatencyBench: %d changes of a %dx%d screen\n", kSteps, kWidth, kHeight);
+  std::printf("  host -> relay -> viewer picture: median %.1f ms, p95 %.1f ms\n", oursMedian, ours95);
+  std::printf("  ffmpeg x11grab 30 fps capture:   median %.1f ms, p95 %.1f ms\n", peerMedian, peer95);
+  std::printf("  ratio ours / ffmpeg: median %.2f, p95 %.2f\n", peerMedian > 0 ? oursMedian / peerMedian : 0.0,
+              peer95 > 0 ? ours95 / peer95 : 0.0);
+  return status;
+}
