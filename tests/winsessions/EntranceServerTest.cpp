@@ -64,11 +64,16 @@ class EntranceQuery : public ::testing::Test {
   bool Ended() {
     return Pump([&] { return entrance.State() == meetingcore::LS_NONE && entrance.SessionId() == 0; });
   }
-  // The main loop runs the session's creation, which sends the request.
-  bool RequestArrived(size_t count = 1) { return Pump([&] { return server.Commands().size() >= count; }); }
-  // The fake no longer holds a session: the client closed its end.
-  bool ServerSessionGone() {
-    return server.Server().WaitUntil([&] { return server.Server().OpenSessions().empty(); }, 10000);
+  // The main loop runs the session's creation, which sends the request; the fake records
+  // it on its own thread.
+  bool RequestArrived(size_t count = 1) {
+    return Pump([&] { return entrance.State() != meetingcore::LS_CONNECT_ENTRANCE; }) &&
+           server.WaitForCommands(count, 10000);
+  }
+  // The session manager no longer knows the session: the client closed it.
+  static bool SessionGone(uint16_t id) {
+    SESSION_INFO info{};
+    return id != 0 && Components().GetSessionManager()->GetSessionInfo(id, &info) < 0;
   }
 
   KnownProduct product;
@@ -83,6 +88,7 @@ TEST_F(EntranceQuery, UsableReplyReachesEveryListenerAndClosesTheSession) {
   EXPECT_EQ(entrance.Record().nAppID, kEntranceApp);
   ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
   EXPECT_EQ(entrance.State(), meetingcore::LS_CONNECT_ENTRANCE);
+  const uint16_t session = entrance.SessionId();
   ASSERT_TRUE(Pump([&] { return second.queries.size() == 1; }));
   for (Listener* listener : {&first, &second}) {
     ASSERT_EQ(listener->queries.size(), 1u);
@@ -99,7 +105,7 @@ TEST_F(EntranceQuery, UsableReplyReachesEveryListenerAndClosesTheSession) {
     EXPECT_TRUE(listener->errors.empty());
   }
   EXPECT_TRUE(Ended());
-  EXPECT_TRUE(ServerSessionGone());
+  EXPECT_TRUE(SessionGone(session));
   const std::vector<testsupport::FakeConfCommand> commands = server.Commands();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].commandId, 1000);
@@ -110,9 +116,10 @@ TEST_F(EntranceQuery, ReplyWithoutAddressTellsNobody) {
   server.OnCommand(1000, {FakeConfReply{R"(<cmd id="1100"><PlatformType val="2"/><ConfigCenterAddr val=""/></cmd>)"}});
   ASSERT_TRUE(entrance.SetEntranceServerInfo(L"tcp:127.0.0.1:" + Port() + L";"));
   ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
+  const uint16_t session = entrance.SessionId();
   ASSERT_TRUE(RequestArrived());
-  EXPECT_TRUE(ServerSessionGone());
   EXPECT_TRUE(Ended());
+  EXPECT_TRUE(SessionGone(session));
   EXPECT_TRUE(first.queries.empty());
   EXPECT_TRUE(first.errors.empty()) << "the close that follows the reply is not an error";
   EXPECT_TRUE(second.errors.empty());
@@ -167,10 +174,11 @@ TEST_F(EntranceQuery, CancelClosesTheSessionAndReturnsToIdle) {
   ASSERT_TRUE(entrance.SetEntranceServerInfo(L"127.0.0.1", server.Port()));
   ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
   ASSERT_TRUE(RequestArrived());
+  const uint16_t session = entrance.SessionId();
   entrance.Cancel();
   EXPECT_EQ(entrance.State(), meetingcore::LS_NONE);
   EXPECT_EQ(entrance.SessionId(), 0);
-  EXPECT_TRUE(ServerSessionGone());
+  EXPECT_TRUE(SessionGone(session));
   platform::ProcessMainLoop().PumpFor(50);
   EXPECT_TRUE(first.errors.empty());
   EXPECT_TRUE(first.queries.empty());
