@@ -224,7 +224,7 @@ webrequest::IWebRequest* AppComponent::GetWebRequest() {
 }
 
 EntranceServer* AppComponent::GetEntranceServer() {
-  if (!m_entranceServer && m_appPump) m_entranceServer = std::make_unique<EntranceServer>(m_appPump.get());
+  if (!m_entranceServer && m_appPump) m_entranceServer = std::make_unique<EntranceServer>(m_appPump.get(), m_sessionManager);
   return m_entranceServer.get();
 }
 
