@@ -1,8 +1,12 @@
 // The entrance, front and room login writers: each element's exact print, where
 // LoginServerAddr comes from, and secrets masked in the log while the server receives
 // the real texts.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/EntranceServerProtocol.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 
@@ -95,16 +100,52 @@ TEST(ProtocolWriters, CommandsWithoutASession) {
   for (const Case& c : cases) EXPECT_EQ(c.printed, c.expected) << c.name;
 }
 
+constexpr const char* kNoAddressLine = "WriteFrontUserLoginReq:szIP not have memry.";
+constexpr const char* kUserLoginWithoutAddress =
+    R"(<cmd id="30000" ver="2.0"><ClientType val="1" /><TerminalType val="31" /><AppType val="20" />)"
+    R"(<ProductName val="KQDesktop" /><UserType val="1" /><UserLoginType val="3" /><UserName val="alice" />)"
+    R"(<UserPassword val="pw" /><Token val="tok-5f3e9a" /></cmd>)";
+
+// A session the manager knows whose peer address is still empty: a TCP listener that
+// never answers the session handshake keeps it connecting.
+TEST(ProtocolWriters, UserLoginOnASessionWithoutPeerAddressLogsItAndGoesOutWithoutIt) {
+  KnownProduct product;
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in bound{};
+  bound.sin_family = AF_INET;
+  bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof bound;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+  meetingcore::ServerMsgProcessor connecting{new meetingcore::FrontServerEventProcess};
+  ASSERT_TRUE(connecting.Init(AppPump()));
+  CallbackLog events;
+  const uint16_t id =
+      connecting.Create2("TCP:127.0.0.1:" + std::to_string(ntohs(bound.sin_port)) + ";", kFrontApp, events.Callback());
+  ASSERT_NE(id, 0);
+  SESSION_INFO info{};
+  ASSERT_GE(Components().GetSessionManager()->GetSessionInfo(id, &info), 0);
+  ASSERT_EQ(info.remoteAddr, 0u) << "still connecting";
+
+  const size_t before = Log().CountContaining(kNoAddressLine);
+  TiXmlElement cmd("cmd");
+  ASSERT_TRUE(FrontProto::WriteFrontUserLoginReq(&cmd, id, 3, L"alice", L"pw", L"tok-5f3e9a"));
+  EXPECT_EQ(Printed(cmd), kUserLoginWithoutAddress);
+  EXPECT_EQ(Log().CountContaining(kNoAddressLine), before + 1);
+  connecting.Closed();
+  close(listener);
+  platform::ProcessMainLoop().RunUntilIdle();
+}
+
 TEST(ProtocolWriters, UserLoginWithoutAReadableAddressGoesOutWithoutIt) {
   KnownProduct product;
-  const size_t before = Log().CountContaining("WriteFrontUserLoginReq:szIP not have memry.");
+  const size_t before = Log().CountContaining(kNoAddressLine);
   TiXmlElement cmd("cmd");
   ASSERT_TRUE(FrontProto::WriteFrontUserLoginReq(&cmd, kNoSuchSession, 3, L"alice", L"pw", L"tok-5f3e9a"));
-  EXPECT_EQ(Printed(cmd),
-            R"(<cmd id="30000" ver="2.0"><ClientType val="1" /><TerminalType val="31" /><AppType val="20" />)"
-            R"(<ProductName val="KQDesktop" /><UserType val="1" /><UserLoginType val="3" /><UserName val="alice" />)"
-            R"(<UserPassword val="pw" /><Token val="tok-5f3e9a" /></cmd>)");
-  EXPECT_EQ(Log().CountContaining("WriteFrontUserLoginReq:szIP not have memry."), before + 1);
+  EXPECT_EQ(Printed(cmd), kUserLoginWithoutAddress);
+  EXPECT_EQ(Log().CountContaining(kNoAddressLine), before) << "an unknown session is no empty address";
   TiXmlElement guest("cmd");
   ASSERT_TRUE(FrontProto::WriteFrontUserLoginReq(&guest, kNoSuchSession, 0, L"", L"", L""));
   EXPECT_EQ(std::string(guest.FirstChildElement("UserType")->Attribute("val")), "0");
@@ -159,6 +200,44 @@ TEST(ProtocolWriters, RoomLoginSendsTheRoomIdOrItsRealIdAndTheCodePage) {
   for (const Case& c : cases)
     EXPECT_EQ(LoginPrint(c.roomId, c.realRoomId, c.codePage, kNoSuchSession), expected(c.sent, c.codePage))
         << c.roomId << "/" << c.realRoomId;
+}
+
+// The fields hold 259 bytes with the terminator; the conversion writes nothing for a
+// longer text, and an empty password must not go out in its place.
+TEST(ProtocolWriters, PasswordsLongerThanTheirFieldAreRefused) {
+  KnownProduct product;
+  const std::wstring fits(258, L'p'), tooLong(259, L'p'), wideFits(129, L'\u00e9'), wideTooLong(130, L'\u00e9');
+  struct Case {
+    std::wstring password;
+    bool sent;
+  };
+  for (const Case& c : {Case{fits, true}, Case{tooLong, false}, Case{wideFits, true}, Case{wideTooLong, false}}) {
+    const size_t lines = Log().CountContaining("password does not fit");
+    TiXmlElement user("cmd");
+    EXPECT_EQ(FrontProto::WriteFrontUserLoginReq(&user, kNoSuchSession, 3, L"alice", c.password, L""), c.sent)
+        << c.password.size();
+    meetingcore::LoginParam login;
+    login.room_password = c.password;
+    TiXmlElement room("cmd");
+    // UTF-8 is the ANSI code page here.
+    EXPECT_EQ(MeetingProto::WriteLoginReq(&room, kNoSuchSession, login, meetingcore::RoomInfo{}, 936), c.sent)
+        << c.password.size();
+    std::string utf8;
+    ASSERT_TRUE(meetingcore::WStringToUtf8(c.password, &utf8));
+    if (c.sent) {
+      ASSERT_NE(user.FirstChildElement("UserPassword"), nullptr);
+      EXPECT_EQ(std::string(user.FirstChildElement("UserPassword")->Attribute("val")).size(),
+                utf8.size());
+      EXPECT_EQ(std::string(room.FirstChildElement("RoomPassword")->Attribute("val")).size(),
+                utf8.size());
+      EXPECT_EQ(Log().CountContaining("password does not fit"), lines);
+    } else {
+      EXPECT_EQ(user.FirstChild(), nullptr) << "nothing written";
+      EXPECT_EQ(user.Attribute("id"), nullptr);
+      EXPECT_EQ(room.FirstChild(), nullptr);
+      EXPECT_EQ(Log().CountContaining("password does not fit"), lines + 2);
+    }
+  }
 }
 
 TEST_F(FrontSession, LogMasksSecretsWhileTheServerGetsTheRealTexts) {

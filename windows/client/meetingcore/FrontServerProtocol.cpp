@@ -27,10 +27,18 @@ const ProductInfo* Product() { return KQApplication::GetInstance()->GetAppConfig
 namespace FrontServerProtocol {
 
 bool SessionPeerAddress(uint16_t sessionId, std::string* out) {
+  bool known = false;
+  return SessionPeerAddress(sessionId, out, &known);
+}
+
+bool SessionPeerAddress(uint16_t sessionId, std::string* out, bool* known) {
+  *known = false;
   IAppComponent* components = KQApplication::GetInstance()->GetAppComponent();
   ISessionManager2* manager = components ? components->GetSessionManager() : nullptr;
   SESSION_INFO info{};
   if (!manager || sessionId == 0 || manager->GetSessionInfo(sessionId, &info) < 0) return false;
+  *known = true;
+  // A session still connecting has no peer address yet.
   if (info.remoteAddr == 0) return false;
   // Network order: the bytes in memory order are the dotted parts.
   const auto* bytes = reinterpret_cast<const uint8_t*>(&info.remoteAddr);
@@ -45,6 +53,13 @@ bool WriteFrontUserLoginReq(TiXmlElement* cmd, uint16_t sessionId, int32_t login
                             std::wstring password, std::wstring token) {
   const ProductInfo* product = Product();
   if (!cmd || !product) return false;
+  // The conversion writes nothing for a password that does not fit the field: sending
+  // an empty or cut one would fail the login as a wrong password.
+  char utf8[260] = {};
+  if (WBASELIB::win::WideToUtf8(password.c_str(), utf8, sizeof utf8) == 0) {
+    KQ_LOG("WriteFrontUserLoginReq: the password does not fit in %u bytes; nothing sent.\n", unsigned(sizeof utf8 - 2));
+    return false;
+  }
   WXmlParser_SetCommand(cmd, 30000);
   WXmlParser_SetVersion(cmd, "2.0");
   WXmlParser_AddIntValue(cmd, "ClientType", product->nClientType);
@@ -54,13 +69,14 @@ bool WriteFrontUserLoginReq(TiXmlElement* cmd, uint16_t sessionId, int32_t login
   WXmlParser_AddIntValue(cmd, "UserType", loginType != 0 ? 1 : 0);
   WXmlParser_AddIntValue(cmd, "UserLoginType", loginType);
   XmlAddWide(cmd, "UserName", userName);
-  char utf8[260] = {};
-  WBASELIB::win::WideToUtf8(password.c_str(), utf8, sizeof utf8);
   WXmlParser_AddStringValue(cmd, "UserPassword", utf8);
   XmlAddWide(cmd, "Token", token);
   std::string address;
-  if (SessionPeerAddress(sessionId, &address)) WXmlParser_AddStringValue(cmd, "LoginServerAddr", address.c_str());
-  else KQ_LOG("WriteFrontUserLoginReq:szIP not have memry.\n");
+  bool known = false;
+  if (SessionPeerAddress(sessionId, &address, &known))
+    WXmlParser_AddStringValue(cmd, "LoginServerAddr", address.c_str());
+  else if (known)
+    KQ_LOG("WriteFrontUserLoginReq:szIP not have memry.\n");
   // The print masks UserPassword and Token; the element keeps the real texts.
   MeetingImplementUtil::PrintXml(true, cmd, false);
   return true;

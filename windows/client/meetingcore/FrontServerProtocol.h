@@ -23,6 +23,7 @@ namespace FrontServerProtocol {
 
 // sessionId: the front session, whose peer address goes out as LoginServerAddr when the
 // session manager knows it.
+// False, nothing written, when the password in UTF-8 does not fit its 260-byte field.
 bool WriteFrontUserLoginReq(TiXmlElement* cmd, uint16_t sessionId, int32_t loginType, std::wstring userName,
                             std::wstring password, std::wstring token);
 bool WriteFrontRoomListReq(TiXmlElement* cmd, int32_t getAllList);
@@ -41,6 +42,8 @@ std::shared_ptr<SessionMsg> ParseFrontRoomLoginRep(TiXmlElement* cmd);
 // "a.b.c.d:port" of the session's peer; false when the session manager does not know
 // the session or gives no address.
 bool SessionPeerAddress(uint16_t sessionId, std::string* out);
+// known: whether the session manager knew the session (its address may still be empty).
+bool SessionPeerAddress(uint16_t sessionId, std::string* out, bool* known);
 
 }  // namespace FrontServerProtocol
 }  // namespace meetingcore

@@ -1,6 +1,7 @@
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 
 #include "base/WXmlParser.h"
+#include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinText.h"
 #include "windows/client/base/WinXmlCommand.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
@@ -35,6 +36,14 @@ bool WriteLoginReq(TiXmlElement* cmd, uint16_t sessionId, const LoginParam& logi
                    int32_t codePage) {
   const ProductInfo* product = KQApplication::GetInstance()->GetAppConfig()->GetProductInfoRef();
   if (!cmd || !product) return false;
+  // Nothing is written for a password that does not fit the field or the code page: an
+  // empty one would be refused by the server as a wrong password.
+  char password[260] = {};
+  if (WBASELIB::win::WideToAnsi(login.room_password.c_str(), password, sizeof password) == 0) {
+    KQ_LOG("WriteLoginReq: the room password does not fit in %u bytes of the code page; nothing sent.\n",
+           unsigned(sizeof password - 2));
+    return false;
+  }
   WXmlParser_SetCommand(cmd, 6501);
   WXmlParser_SetVersion(cmd, "4.0");
   WXmlParser_AddIntValue(cmd, "ClientType", product->nClientType);
@@ -47,8 +56,6 @@ bool WriteLoginReq(TiXmlElement* cmd, uint16_t sessionId, const LoginParam& logi
   XmlAddWide(cmd, "DeviceID", product->strDeviceID);
   XmlAddWide(cmd, "UserName", login.user_name);
   WXmlParser_AddIntValue(cmd, "UserType", login.account_type != 0 ? 1 : 0);
-  char password[260] = {};
-  WBASELIB::win::WideToAnsi(login.room_password.c_str(), password, sizeof password);
   WXmlParser_AddStringValue(cmd, "RoomPassword", password);
   WXmlParser_AddStringValue(cmd, "RoomSrvNodeID", room.strRoomSrvNodeID.c_str());
   XmlAddU32(cmd, "RoomID", room.dwRoomID != 0 ? room.dwRoomID : room.dwRealRoomID);

@@ -23,7 +23,8 @@ using DeptListMsg = SessionMsgMultiData<std::list<DeptNodeInfo>, int>;  // nodes
 
 namespace MeetingServerProtocol {
 
-// False, nothing written, without the product information. RoomID is the room's id,
+// False, nothing written, without the product information or when the room password
+// does not fit its 260-byte field in the ANSI code page. RoomID is the room's id,
 // or its real room id when that is 0; codePage goes out as LanCode.
 bool WriteLoginReq(TiXmlElement* cmd, uint16_t sessionId, const LoginParam& login, const RoomInfo& room,
                    int32_t codePage);
