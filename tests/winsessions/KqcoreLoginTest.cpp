@@ -64,6 +64,14 @@ TEST(KqcoreLogin, FrontLoginPrintsTheResultAndTheRooms) {
 
   EXPECT_NE(Kqcore("front-login --front x --user alice --password-file /nonexistent").find("cannot read the password"),
             std::string::npos);
+
+  // A password too long for its field is not sent at all, neither cut nor empty.
+  std::ofstream(passwordFile) << std::string(300, 'p') << "\n";
+  const std::string refused = Kqcore("front-login --front '" + server.AddrLink() + "' --user alice --password-file '" +
+                                     passwordFile + "'");
+  EXPECT_NE(refused.find("the login request cannot be sent"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("rc=1"), std::string::npos) << refused;
+  EXPECT_EQ(server.Commands().size(), 3u) << "nothing more reached the server";
 }
 
 }  // namespace

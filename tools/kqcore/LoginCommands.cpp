@@ -138,7 +138,12 @@ int RunFrontLogin(const char* frontLink, const char* user, const char* passwordF
   const uint16_t session = front.Create1(LoginWide(frontLink), appId, [&](int event, meetingcore::SessionData* data) {
     if (!data || data->sessionId != front.SessionId()) return;
     if (event == 4097) {
-      front.SendProtocolMsg(&Front::WriteFrontUserLoginReq, data->sessionId, int32_t(1), name, secret, std::wstring());
+      if (!front.SendProtocolMsg(&Front::WriteFrontUserLoginReq, data->sessionId, int32_t(1), name, secret,
+                                 std::wstring())) {
+        std::fprintf(stderr, "kqcore front-login: the login request cannot be sent (a password of at most 258 "
+                             "bytes in UTF-8 fits)\n");
+        ended = true;
+      }
     } else if (event == 4098 || event == 4099) {
       std::fprintf(stderr, "kqcore front-login: session %s\n", event == 4098 ? "not created" : "closed");
       ended = true;
