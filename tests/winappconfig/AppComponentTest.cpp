@@ -110,6 +110,12 @@ TEST(AppComponent, StartsServesAndReleases) {
   meetingcore::EntranceServer* entrance = c.GetEntranceServer();
   ASSERT_NE(entrance, nullptr) << "made on the application pump";
   EXPECT_EQ(c.GetEntranceServer(), entrance);
+  // These components are not the application's: the query opens its session with theirs.
+  ASSERT_TRUE(entrance->SetEntranceServerInfo(L"127.0.0.1", 9));
+  EXPECT_EQ(entrance->Connect(), meetingcore::LPE_NONE);
+  EXPECT_NE(entrance->SessionId(), 0);
+  entrance->Cancel();
+  EXPECT_EQ(entrance->SessionId(), 0);
 
   // No AV device layer is made yet: the device steps answer failure, not success, and
   // the feature channel is made all the same.

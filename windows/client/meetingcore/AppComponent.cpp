@@ -224,7 +224,10 @@ webrequest::IWebRequest* AppComponent::GetWebRequest() {
 }
 
 EntranceServer* AppComponent::GetEntranceServer() {
-  if (!m_entranceServer && m_appPump) m_entranceServer = std::make_unique<EntranceServer>(m_appPump.get(), m_sessionManager);
+  // Its session runs on these components' manager and pump factory, also when they are
+  // not the application's own.
+  if (!m_entranceServer && m_appPump)
+    m_entranceServer = std::make_unique<EntranceServer>(m_appPump.get(), m_sessionManager, m_pumpFactory);
   return m_entranceServer.get();
 }
 

@@ -23,9 +23,9 @@ std::string Utf8(const std::wstring& text) {
 
 }  // namespace
 
-EntranceServer::EntranceServer(commonutil::AppMsgPump* pump, ISessionManager2* manager)
+EntranceServer::EntranceServer(commonutil::AppMsgPump* pump, ISessionManager2* manager, IMsgPumpFactory* factory)
     : m_pump(pump), m_processor(std::make_unique<ServerMsgProcessor>(new EntranceServerEventProcess)) {
-  m_processor->Init(pump, manager);
+  if (!m_processor->Init(pump, manager, factory)) KQ_LOG("EntranceServer: no session manager or pump factory.\n");
 }
 
 // The processor unmaps itself from the pump and closes nothing: its own destruction

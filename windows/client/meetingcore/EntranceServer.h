@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 
+class IMsgPumpFactory;
 class ISessionManager2;
 
 namespace meetingcore {
@@ -60,8 +61,10 @@ class IEntranceServerAction : public IAction {
 
 class EntranceServer final : public IEntranceServerAction {
  public:
-  // manager: the session manager to use instead of the application components' one.
-  explicit EntranceServer(commonutil::AppMsgPump* pump, ISessionManager2* manager = nullptr);
+  // manager, factory: the session manager and pump factory to use instead of the
+  // application components' ones.
+  explicit EntranceServer(commonutil::AppMsgPump* pump, ISessionManager2* manager = nullptr,
+                          IMsgPumpFactory* factory = nullptr);
   ~EntranceServer() override;
   EntranceServer(const EntranceServer&) = delete;
   EntranceServer& operator=(const EntranceServer&) = delete;

@@ -29,10 +29,11 @@ ServerMsgProcessor::~ServerMsgProcessor() {
   m_packer.Uninit();
 }
 
-bool ServerMsgProcessor::Init(commonutil::AppMsgPump* appPump, ISessionManager2* given) {
+bool ServerMsgProcessor::Init(commonutil::AppMsgPump* appPump, ISessionManager2* given,
+                              IMsgPumpFactory* givenFactory) {
   IAppComponent* components = KQApplication::GetInstance()->GetAppComponent();
   ISessionManager2* manager = given ? given : components ? components->GetSessionManager() : nullptr;
-  IMsgPumpFactory* factory = components ? components->GetMsgPumpFactory() : nullptr;
+  IMsgPumpFactory* factory = givenFactory ? givenFactory : components ? components->GetMsgPumpFactory() : nullptr;
   if (!manager || !factory || !appPump) return false;
   m_manager = manager;
   m_pumpFactory = factory;
