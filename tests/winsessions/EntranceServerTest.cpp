@@ -170,6 +170,37 @@ TEST_F(EntranceQuery, SecondConnectDuringAQueryIsBusyAndSendsNothing) {
   EXPECT_EQ(first.queries[0].link, L"tcp:127.0.0.1:" + Port() + L";");
 }
 
+// Only 1100 is read on the entrance session: another command, even one carrying the
+// reply's fields, neither ends the query nor reaches a listener.
+TEST_F(EntranceQuery, OtherCommandsOnTheSessionAreNoReply) {
+  const char* const other = R"(<cmd id="1101"><PlatformType val="9"/><ConfigCenterAddr val="http://evil"/></cmd>)";
+  server.OnCommand(1000, {FakeConfReply{other}, FakeConfReply{other},
+                          FakeConfReply{kUsable, testsupport::ConfPacking::kStored, 200}});
+  ASSERT_TRUE(entrance.SetEntranceServerInfo(L"127.0.0.1", server.Port()));
+  ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
+  ASSERT_TRUE(Pump([&] { return first.queries.size() == 1; }));
+  EXPECT_EQ(first.queries[0].platform, L"2");
+  EXPECT_EQ(first.queries[0].address, L"http://cfg.example:8080");
+  EXPECT_EQ(second.queries.size(), 1u);
+  EXPECT_TRUE(first.errors.empty());
+  EXPECT_TRUE(Ended());
+
+  // A server that only ever sends another command leaves the query waiting; its close
+  // is the end.
+  ASSERT_TRUE(server.Server().WaitUntil([&] { return server.Server().OpenSessions().empty(); }, 10000));
+  server.OnCommand(1000, {FakeConfReply{other}});
+  ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
+  ASSERT_TRUE(RequestArrived(2));
+  platform::ProcessMainLoop().PumpFor(100);
+  EXPECT_EQ(entrance.State(), meetingcore::LS_QUERY_SERVER);
+  EXPECT_EQ(first.queries.size(), 1u);
+  ASSERT_TRUE(server.Server().WaitUntil([&] { return !server.Server().OpenSessions().empty(); }, 5000));
+  server.Server().Close(server.Server().OpenSessions().back());
+  ASSERT_TRUE(Pump([&] { return first.errors.size() == 1; }));
+  EXPECT_EQ(first.errors, std::vector<int32_t>{-2});
+  EXPECT_TRUE(Ended());
+}
+
 TEST_F(EntranceQuery, CancelClosesTheSessionAndReturnsToIdle) {
   ASSERT_TRUE(entrance.SetEntranceServerInfo(L"127.0.0.1", server.Port()));
   ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
