@@ -189,9 +189,11 @@ TEST_F(EntranceQuery, OtherCommandsOnTheSessionAreNoReply) {
   // is the end.
   ASSERT_TRUE(server.Server().WaitUntil([&] { return server.Server().OpenSessions().empty(); }, 10000));
   server.OnCommand(1000, {FakeConfReply{other}});
+  const size_t read = Log().CountContaining("EntranceServerEventProcess::Process cmd:1101.");
   ASSERT_EQ(entrance.Connect(), meetingcore::LPE_NONE);
   ASSERT_TRUE(RequestArrived(2));
-  platform::ProcessMainLoop().PumpFor(100);
+  ASSERT_TRUE(Pump([&] { return Log().CountContaining("EntranceServerEventProcess::Process cmd:1101.") > read; }));
+  platform::ProcessMainLoop().PumpFor(50);
   EXPECT_EQ(entrance.State(), meetingcore::LS_QUERY_SERVER);
   EXPECT_EQ(first.queries.size(), 1u);
   ASSERT_TRUE(server.Server().WaitUntil([&] { return !server.Server().OpenSessions().empty(); }, 5000));

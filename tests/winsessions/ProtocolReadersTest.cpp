@@ -59,7 +59,7 @@ TEST(ProtocolReaders, EntranceResolveValues) {
     std::list<std::string> addresses;
   };
   const Case cases[] = {
-      {"8080:a,,b", 8080, {"a", "", "b"}},  // pieces as they stand
+      {"8080:a,,b", 8080, {"a", "", "b"}},  // empty addresses kept
       {"65535:h", 65535, {"h"}},
       {"65536:h", 0, {}},  // past a port: no entry (not cut to 0)
       {"70000:h", 0, {}},

@@ -108,8 +108,7 @@ constexpr const char* kUserLoginWithoutAddress =
 
 // A session the manager knows whose peer address is still empty: a TCP listener that
 // never answers the session handshake keeps it connecting.
-TEST(ProtocolWriters, UserLoginOnASessionWithoutPeerAddressLogsItAndGoesOutWithoutIt) {
-  KnownProduct product;
+TEST_F(FrontSession, UserLoginOnASessionWithoutPeerAddressLogsItAndGoesOutWithoutIt) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in bound{};
