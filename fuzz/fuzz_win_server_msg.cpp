@@ -1,6 +1,8 @@
-// Any body as the meeting server sends it: unpacked and parsed by the server message
-// processor, then read by the meeting server's event processor, which keeps a role
-// table across inputs as it keeps one across replies.
+// Any body as the entrance, front or meeting server sends it: unpacked and parsed by
+// the server message processor, then read by each server's event processor (the
+// entrance configuration, the front logins and room list, the room login result, the
+// department list and the role table, which the meeting processor keeps across inputs
+// as it keeps one across replies).
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -23,11 +25,17 @@ meetingcore::ServerMsgProcessor& Processor() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static meetingcore::EntranceServerEventProcess entrance;
+  static meetingcore::FrontServerEventProcess front;
   meetingcore::ServerMsgProcessor& processor = Processor();
   TiXmlElement cmd("cmd");
   if (!processor.ProcessSessionData(data, uint32_t(size), &cmd)) return 0;
   meetingcore::SessionData record;
   record.sessionId = 1;
   processor.EventProcess()->Process(&cmd, &record);
+  meetingcore::SessionData entranceRecord;
+  entrance.Process(&cmd, &entranceRecord);
+  meetingcore::SessionData frontRecord;
+  front.Process(&cmd, &frontRecord);
   return 0;
 }

@@ -598,9 +598,13 @@ corva_stages(winsessions_tests
   # The framework's session manager and network threads, each processor's own pump
   # thread and the main loop meet in the processor; four processors under load.
   TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
+  # The entrance query and the login commands run over sessions to the fake server.
+       EntranceQuery.* FrontSession.* JoinScriptInterop.*
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
-  NOASAN KqcoreDecode.*)
+  NOASAN KqcoreDecode.*
+  # kqcore entrance and front-login: the program against this test's fake server.
+         KqcoreLogin.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

@@ -18,6 +18,7 @@
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "tests/winmeetingcore/PumpKit.h"
 #include "windows/client/meetingcore/AppComponent.h"
+#include "windows/client/meetingcore/EntranceServer.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/standins/DatabaseManager.h"
 #include "windows/client/standins/StandinModule.h"
@@ -95,6 +96,7 @@ TEST(AppComponent, StartsServesAndReleases) {
   EXPECT_EQ(c.Init(), 0) << "nothing to start without the framework";
   EXPECT_EQ(c.InitDeviceFeature(), 0) << "no pump yet";
   EXPECT_EQ(c.GetConfigChannel(), nullptr);
+  EXPECT_EQ(c.GetEntranceServer(), nullptr) << "no pump yet";
 
   ASSERT_EQ(kit.Start(), 1);
   EXPECT_EQ(kit.log.CountContaining("FWInitFrameWorkFromPath "), 1u);
@@ -105,7 +107,15 @@ TEST(AppComponent, StartsServesAndReleases) {
   ASSERT_NE(c.GetLocalSettings(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(kit.dir / standins::kSettingsDatabaseName));
   EXPECT_EQ(c.GetAVDevice(), nullptr);
-  EXPECT_EQ(c.GetEntranceServer(), nullptr);
+  meetingcore::EntranceServer* entrance = c.GetEntranceServer();
+  ASSERT_NE(entrance, nullptr) << "made on the application pump";
+  EXPECT_EQ(c.GetEntranceServer(), entrance);
+  // These components are not the application's: the query opens its session with theirs.
+  ASSERT_TRUE(entrance->SetEntranceServerInfo(L"127.0.0.1", 9));
+  EXPECT_EQ(entrance->Connect(), meetingcore::LPE_NONE);
+  EXPECT_NE(entrance->SessionId(), 0);
+  entrance->Cancel();
+  EXPECT_EQ(entrance->SessionId(), 0);
 
   // No AV device layer is made yet: the device steps answer failure, not success, and
   // the feature channel is made all the same.

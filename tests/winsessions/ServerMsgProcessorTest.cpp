@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -114,6 +115,33 @@ TEST_F(ServerSessions, OwnerSeesCreatedDataReconnectAndClosedInOrder) {
   EXPECT_EQ(order, (std::vector<int>{SESSION_EVENT_CREATED, SESSION_EVENT_DATA, SESSION_EVENT_RECONNECTING,
                                      SESSION_EVENT_RECONNECTED, SESSION_EVENT_DATA, SESSION_EVENT_CLOSED}));
   EXPECT_EQ(log.Count(SESSION_EVENT_RECONNECTING), 1u);
+}
+
+// Closing drops the owner's callback while that callback runs: what it captured must
+// stay alive until it returns (freed captures are overwritten by the allocator and
+// reported by AddressSanitizer).
+TEST_F(ServerSessions, OwnerMayCloseItsSessionFromInsideItsCallback) {
+  std::array<uint64_t, 8> marks;
+  marks.fill(0x5a5a5a5a5a5a5a5aull);
+  std::vector<uint64_t> seenAfterClose;
+  std::vector<int> events;
+  const uint16_t id = processor.Create2(server.AddrLink(), kAppId, [marks, this, &seenAfterClose, &events](
+                                                                       int event, meetingcore::SessionData*) {
+    events.push_back(event);
+    if (event != SESSION_EVENT_DATA) return;
+    processor.Closed();
+    // Another callback takes the old one's place before this returns.
+    processor.SetCallback([](int, meetingcore::SessionData*) {});
+    seenAfterClose.assign(marks.begin(), marks.end());
+  });
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(Pump([&] { return !events.empty(); }));
+  ASSERT_TRUE(server.Server().WaitUntil([&] { return !server.Server().OpenSessions().empty(); }, 5000));
+  SendToClient(Cmd(6617));
+  ASSERT_TRUE(Pump([&] { return !seenAfterClose.empty(); }));
+  for (uint64_t mark : seenAfterClose) EXPECT_EQ(mark, 0x5a5a5a5a5a5a5a5aull);
+  EXPECT_EQ(processor.SessionId(), 0);
+  EXPECT_EQ(events, (std::vector<int>{SESSION_EVENT_CREATED, SESSION_EVENT_DATA}));
 }
 
 TEST_F(ServerSessions, ReadsOnlyWhatTheEventProcessorKnows) {

@@ -7,6 +7,11 @@
 //   kqcore decode FILE.xml [--server entrance|front|meeting]
 //                                            prints the message an event processor makes
 //                                            from the command
+//   kqcore entrance LINK                      asks the entrance server for the configuration
+//                                            centre and prints the reply
+//   kqcore front-login --front LINK --user NAME --password-file FILE
+//                                            logs the user in at the front server and
+//                                            prints the result and the room list
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -22,6 +27,7 @@
 
 #include "base/charset.h"
 #include "tools/kqcore/DecodeCommand.h"
+#include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
 #include "tools/kqcore/StartCommand.h"
 #include "windows/client/base/WinAdapters.h"
@@ -39,6 +45,8 @@ int Usage() {
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
+               "       kqcore entrance LINK\n"
+               "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -103,6 +111,10 @@ int main(int argc, char** argv) {
     return RunStart(argv[3], argv[5]);
   if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--server") == 0)) && std::strcmp(argv[1], "decode") == 0)
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
+  if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
+  if (argc == 8 && std::strcmp(argv[1], "front-login") == 0 && std::strcmp(argv[2], "--front") == 0 &&
+      std::strcmp(argv[4], "--user") == 0 && std::strcmp(argv[6], "--password-file") == 0)
+    return RunFrontLogin(argv[3], argv[5], argv[7]);
   if (argc >= 3 && std::strcmp(argv[1], "config") == 0) {
     if (argc == 4 && std::strcmp(argv[2], "decrypt") == 0) return Decrypt(argv[3]);
 #ifdef KQCORE_WRITER

@@ -10,6 +10,7 @@
 #include "windows/client/base/FrameworkLoader.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/MsgPump.h"
+#include "windows/client/meetingcore/EntranceServer.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 
 namespace meetingcore {
@@ -222,12 +223,22 @@ webrequest::IWebRequest* AppComponent::GetWebRequest() {
   return m_webRequest;
 }
 
+EntranceServer* AppComponent::GetEntranceServer() {
+  // Its session runs on these components' manager and pump factory, also when they are
+  // not the application's own.
+  if (!m_entranceServer && m_appPump)
+    m_entranceServer = std::make_unique<EntranceServer>(m_appPump.get(), m_sessionManager, m_pumpFactory);
+  return m_entranceServer.get();
+}
+
 ISettingsStore* AppComponent::GetLocalSettings() { return m_database ? m_database->GetStore() : nullptr; }
 
 int AppComponent::Release() {
   KQ_LOG("%s()\n", "meetingcore::AppComponent::Release");
   if (!m_factory) return 1;
   m_configChannel.reset();
+  // Its session processor leaves the pump before the pump goes.
+  m_entranceServer.reset();
   if (m_appPump) {
     m_appPump->Detach();
     m_appPump->Release();

@@ -3,9 +3,9 @@
 // the whole process: the component factory, the socket layer, the session manager, the
 // local settings database, the message-pump factory with the application message pump
 // and the main pump, the WebRequest component and the feature configuration channel.
-// The audio test, the AV environment, the AV device layer and the entrance server are
-// not made here yet: their getters answer none and the steps that would make them are
-// left out.
+// The entrance server is made on first request, on the application pump. The audio
+// test, the AV environment and the AV device layer are not made here yet: their getters
+// answer none and the steps that would make them are left out.
 //
 // Threads: the main thread, while the process starts and ends and when the shell's
 // device-change timers fire. After Release no log line can be written.
@@ -80,7 +80,8 @@ class AppComponent final : public IAppComponent {
   ISettingsStore* GetLocalSettings() override;
   ILocalAVDevice* GetAVDevice() override { return nullptr; }
   AudioTestImpl* GetAudioTest() override { return nullptr; }
-  EntranceServer* GetEntranceServer() override { return nullptr; }
+  // Made on first request once the application pump exists; none before.
+  EntranceServer* GetEntranceServer() override;
   void* GetReservedComponent() override { return nullptr; }
   AVEnvComponent* GetAVEnv() override { return nullptr; }
   void* GetAVMonitorData() override { return nullptr; }
@@ -114,6 +115,7 @@ class AppComponent final : public IAppComponent {
   void* m_mainPump = nullptr;
   void* m_pumpHost = nullptr;
   std::unique_ptr<ConfigChannel> m_configChannel;
+  std::unique_ptr<EntranceServer> m_entranceServer;
   uint64_t m_ownLogger = 0;  // the logger StartFramework opened, 0 when it used a binding in force
 };
 

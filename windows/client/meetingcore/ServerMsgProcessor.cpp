@@ -29,10 +29,11 @@ ServerMsgProcessor::~ServerMsgProcessor() {
   m_packer.Uninit();
 }
 
-bool ServerMsgProcessor::Init(commonutil::AppMsgPump* appPump) {
+bool ServerMsgProcessor::Init(commonutil::AppMsgPump* appPump, ISessionManager2* given,
+                              IMsgPumpFactory* givenFactory) {
   IAppComponent* components = KQApplication::GetInstance()->GetAppComponent();
-  ISessionManager2* manager = components ? components->GetSessionManager() : nullptr;
-  IMsgPumpFactory* factory = components ? components->GetMsgPumpFactory() : nullptr;
+  ISessionManager2* manager = given ? given : components ? components->GetSessionManager() : nullptr;
+  IMsgPumpFactory* factory = givenFactory ? givenFactory : components ? components->GetMsgPumpFactory() : nullptr;
   if (!manager || !factory || !appPump) return false;
   m_manager = manager;
   m_pumpFactory = factory;
@@ -117,7 +118,8 @@ bool ServerMsgProcessor::HandleMsg(commonutil::Message* message) {
       mine = m_records.erase(record) != 0;
     }
     if (mine) {
-      if (m_callback) m_callback(int(message->value1), record);
+      // A copy: the owner may close or replace the callback from inside it.
+      if (SessionCallback callback = m_callback) callback(int(message->value1), record);
       delete record;
     }
   }

@@ -44,7 +44,10 @@ class ServerMsgProcessor : public commonutil::IMsgHandler {
 
   // Session manager and pump factory from the application components; false, nothing
   // changed, when either is missing or appPump is null.
-  bool Init(commonutil::AppMsgPump* appPump);
+  bool Init(commonutil::AppMsgPump* appPump) { return Init(appPump, nullptr, nullptr); }
+  // manager and factory, when not null, are used instead of the application components'
+  // ones (components that are not the application's own).
+  bool Init(commonutil::AppMsgPump* appPump, ISessionManager2* manager, IMsgPumpFactory* factory = nullptr);
   // The packer for unpacking only, without a session manager: a reader of recorded
   // bodies (the decode tool).
   bool InitReceiver() { return m_packer.InitReceiver(); }

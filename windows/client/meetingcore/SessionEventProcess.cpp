@@ -4,7 +4,10 @@
 
 #include "base/WXmlParser.h"
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/EntranceServerProtocol.h"
+#include "windows/client/meetingcore/FrontServerProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
+#include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
 
 namespace meetingcore {
@@ -21,6 +24,9 @@ class SharedPermissionNames final : public IRolePermissionIndex {
 
 SessionReaderRow NoMessage() { return {SessionReaderRow::kNoMessage, false, nullptr}; }
 SessionReaderRow Drop() { return {SessionReaderRow::kDrop, false, nullptr}; }
+SessionReaderRow Read(std::shared_ptr<SessionMsg> (*reader)(TiXmlElement*), bool print = false) {
+  return {SessionReaderRow::kRead, print, reader};
+}
 
 }  // namespace
 
@@ -55,7 +61,9 @@ bool ReadCommandId(TiXmlElement* cmd, SessionData* data, uint16_t* id) {
 }  // namespace
 
 const SessionReaderTable& EntranceServerEventProcess::Table() {
-  static const SessionReaderTable table;
+  static const SessionReaderTable table = {
+      {1100, Read(&EntranceServerProtocol::ParseEntranceConfigRep, true)},
+  };
   return table;
 }
 
@@ -67,7 +75,11 @@ bool EntranceServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
 }
 
 const SessionReaderTable& FrontServerEventProcess::Table() {
-  static const SessionReaderTable table;
+  static const SessionReaderTable table = {
+      {30001, Read(&FrontServerProtocol::ParseFrontUserLoginRep)},
+      {30003, Read(&FrontServerProtocol::ParseFrontRoomListRep)},
+      {30005, Read(&FrontServerProtocol::ParseFrontRoomLoginRep)},
+  };
   return table;
 }
 
@@ -80,8 +92,10 @@ bool FrontServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
 
 const SessionReaderTable& MeetingServerEventProcess::Table() {
   static const SessionReaderTable table = {
+      {6601, Read(&MeetingServerProtocol::ParseLoginRep, true)},
       {6617, NoMessage()},
       {6620, Drop()},
+      {6628, Read(&MeetingServerProtocol::ParseDeptListRep)},
       {6650, NoMessage()},
   };
   return table;
