@@ -22,6 +22,7 @@
 #include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
 #include "Sonvix/WVncMP/component/VncViewMP.h"
+#include "tests/support/VncMsgRecorder.h"
 #include "gantrel/framework/frameworkapp.h"
 #include "rfb/LogWriter.h"
 #include "rfb/Logger.h"
@@ -44,23 +45,6 @@ void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
   Put16(b, v);
 }
-
-// The sharer's side of the message layer: what it writes comes out as VncData packets.
-struct PacketCutter : vncmp::IVncMPMsgReader, vncmp::IVncMPMsgWriter {
-  std::vector<Bytes> packets;
-  void OnHostLoginRep(const uint8_t*, uint32_t, uint16_t, uint8_t) override {}
-  void OnHostBye(const uint8_t*, uint32_t) override {}
-  void OnViewLoginRep(const uint8_t*, uint32_t, uint32_t, uint16_t) override {}
-  void OnViewBye(const uint8_t*, uint32_t, uint32_t) override {}
-  bool OnVncData(const uint8_t*, uint32_t) override { return true; }
-  void OnFeedBack(uint16_t, uint16_t, uint16_t, uint16_t) override {}
-  int32_t SendData(const uint8_t* d, uint32_t n) override {
-    packets.emplace_back(d, d + n);
-    return 0;
-  }
-  bool OnKeyFrameArrived() override { return false; }
-  bool OnFirstFrameDrawn() override { return false; }
-};
 
 struct CountingSink final : VNCRenderSink {
   virtual ~CountingSink() = default;
@@ -129,7 +113,8 @@ int main() {
   starts.push_back(stream.size());
 
   // The sharer's opening (RFB 3.8, security None, ServerInit) and its updates as packets.
-  PacketCutter cutter;
+  testsupport::VncMsgRecorder cutter;
+  cutter.frameAnswer = false;
   vncmp::CVncMPMsgProcessor sharer;
   static int token;
   if (!sharer.AllocRecvBuffer(&token, &cutter, &cutter, 1 << 20)) return 1;
@@ -147,7 +132,7 @@ int main() {
   Put32(init, 5);
   init.insert(init.end(), {'b', 'e', 'n', 'c', 'h'});
   sharer.WriteData(init.data(), uint32_t(init.size()));
-  const size_t openingPackets = cutter.packets.size();
+  const size_t openingPackets = cutter.sent.size();
   for (int f = 0; f < kFrames; ++f) {
     const Bytes unit(stream.begin() + long(starts[size_t(f)]), stream.begin() + long(starts[size_t(f) + 1]));
     Bytes m{0, 0};
@@ -187,15 +172,15 @@ int main() {
     status = 1;
   }
   for (size_t i = 0; status == 0 && i < openingPackets; ++i)
-    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) {
+    if (viewer->WriteVncData(cutter.sent[i].data(), uint32_t(cutter.sent[i].size())) != 0) {
       std::fprintf(stderr, "ViewerPathBench: the opening's packet %zu was refused\n", i);
       status = 1;
     }
   // The opening's replies are the worker's; let it get to Normal before the clock starts.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = openingPackets; status == 0 && i < cutter.packets.size(); ++i)
-    if (viewer->WriteVncData(cutter.packets[i].data(), uint32_t(cutter.packets[i].size())) != 0) {
+  for (size_t i = openingPackets; status == 0 && i < cutter.sent.size(); ++i)
+    if (viewer->WriteVncData(cutter.sent[i].data(), uint32_t(cutter.sent[i].size())) != 0) {
       std::fprintf(stderr, "ViewerPathBench: packet %zu was refused\n", i);
       status = 1;
     }
@@ -213,7 +198,7 @@ int main() {
   std::filesystem::remove_all(folder);
   if (peerStatus != 0) status = 1;
   std::printf("ViewerPathBench: %d frames of testsrc2 at %s (libx264), %zu VncData packets\n", kFrames, size.c_str(),
-              cutter.packets.size() - openingPackets);
+              cutter.sent.size() - openingPackets);
   std::printf("  join + decode + conversion + present: ours %.2f ms per frame (%d pictures), "
               "ffmpeg -pix_fmt bgra -f null %.2f ms per frame, ratio %.2f\n",
               ours * 1000 / kFrames, drawn, peer * 1000 / kFrames, peer > 0 ? ours / peer : 0.0);

@@ -13,6 +13,7 @@
 #include "Sonvix/WVncMP/view/ViewWindowMem.h"
 #include "rdr/Exception.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VncMsgRecorder.h"
 
 namespace {
 
@@ -32,22 +33,7 @@ void PutPF(Bytes& b, uint8_t redMax = 255) {
   b.insert(b.end(), pf, pf + 16);
 }
 
-struct NullWriter : vncmp::IVncMPMsgReader, vncmp::IVncMPMsgWriter {
-  std::vector<Bytes> sent;
-  void OnHostLoginRep(const uint8_t*, uint32_t, uint16_t, uint8_t) override {}
-  void OnHostBye(const uint8_t*, uint32_t) override {}
-  void OnViewLoginRep(const uint8_t*, uint32_t, uint32_t, uint16_t) override {}
-  void OnViewBye(const uint8_t*, uint32_t, uint32_t) override {}
-  bool OnVncData(const uint8_t*, uint32_t) override { return true; }
-  void OnFeedBack(uint16_t, uint16_t, uint16_t, uint16_t) override {}
-  int32_t SendData(const uint8_t* d, uint32_t n) override {
-    sent.emplace_back(d, d + n);
-    return 0;
-  }
-  bool OnKeyFrameArrived() override { return ++keyFrames, true; }
-  bool OnFirstFrameDrawn() override { return ++firstDrawn, true; }
-  int keyFrames = 0, firstDrawn = 0;
-};
+using NullWriter = testsupport::VncMsgRecorder;
 
 struct Sink final : VNCRenderSink {
   virtual ~Sink() = default;
