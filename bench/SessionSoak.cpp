@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "tests/support/EchoTraffic.h"
 #include "tests/support/FakeServer.h"
+#include "tests/support/FrameworkInHome.h"
 #include "tests/support/PoolCensus.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -92,32 +91,7 @@ long OpenDescriptors() {
   return count - 1;  // the iterator's own
 }
 
-// The framework in client mode, with its home and logs in a temporary folder.
-class Framework {
- public:
-  Framework() {
-    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    std::filesystem::create_directories(m_home / "Documents");
-    const std::string work = m_work.path();
-    const std::wstring wide(work.begin(), work.end());
-    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
-    if (m_factory) m_factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&m_manager));
-  }
-  ~Framework() {
-    if (m_manager) m_manager->Release();
-    if (!m_factory) return;
-    m_factory->Release();
-    UnloadFrameWork();
-  }
-  IComponentFactory* factory() const { return m_factory; }
-  ISessionManager2* manager() const { return m_manager; }
-
- private:
-  testsupport::TempDir m_home;
-  testsupport::TempDir m_work;
-  IComponentFactory* m_factory = nullptr;
-  ISessionManager2* m_manager = nullptr;
-};
+using Framework = testsupport::FrameworkInHome;
 
 int Run(const Options& options) {
   Framework framework;

@@ -43,16 +43,15 @@
 
 #include "bench/Percentile.h"
 #include "bench/RecordingReporter.h"
-#include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/SessionManager.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "gantrel/wnetwork/wnetdefine.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FrameworkInHome.h"
 #include "tests/support/ImpairmentRelay.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/SessionEventPump.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -116,33 +115,8 @@ uint16_t PickPort() {
   return port;
 }
 
-// The framework, started in client mode as the client starts it, with its home and logs
-// in a temporary folder. Its session manager is the sending side.
-class Framework {
- public:
-  Framework() {
-    setenv("CORVALINK_HOME", m_home.path().c_str(), 1);
-    std::filesystem::create_directories(m_home / "Documents");
-    const std::string work = m_work.path();
-    const std::wstring wide(work.begin(), work.end());
-    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &m_factory))) m_factory = nullptr;
-    if (m_factory) m_factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&m_manager));
-  }
-  ~Framework() {
-    if (m_manager) m_manager->Release();
-    if (!m_factory) return;
-    m_factory->Release();
-    UnloadFrameWork();
-  }
-  IComponentFactory* factory() const { return m_factory; }
-  ISessionManager2* manager() const { return m_manager; }
-
- private:
-  testsupport::TempDir m_home;
-  testsupport::TempDir m_work;
-  IComponentFactory* m_factory = nullptr;
-  ISessionManager2* m_manager = nullptr;
-};
+// The framework's session manager is the sending side.
+using Framework = testsupport::FrameworkInHome;
 
 // How a path's loopback is spoiled.
 enum class Impairment { kNone, kLossAndRate, kLossAndDelay };

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,9 +29,8 @@
 #include "Sonvix/WVncMP/component/VncHostMP.h"
 #include "Sonvix/WVncMP/component/VncViewMP.h"
 #include "Sonvix/WVncMP/desktop/SCustomDesktop.h"
-#include "gantrel/framework/frameworkapp.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FrameworkInHome.h"
 #include "tests/support/VncRelay.h"
 #include "tests/support/XvfbServer.h"
 
@@ -152,14 +150,10 @@ int main() {
 
   std::vector<double> ours;
   {
-    testsupport::TempDir home, work;
-    setenv("CORVALINK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_directories(home / "Documents");
-    const std::wstring wide(work.path().begin(), work.path().end());
-    IComponentFactory* factory = nullptr;
-    ISessionManager2* manager = nullptr;
-    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &factory)) || !factory) return 1;
-    factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager));
+    testsupport::FrameworkInHome framework;
+    IComponentFactory* factory = framework.factory();
+    ISessionManager2* manager = framework.manager();
+    if (!factory) return 1;
     {
       testsupport::VncRelay relay(factory);
       relay.KeepData(false);
@@ -206,9 +200,6 @@ int main() {
       host->StopHost();
       host->Release();
     }
-    if (manager) manager->Release();
-    factory->Release();
-    UnloadFrameWork();
   }
   XCloseDisplay(dpy);
 

@@ -22,11 +22,10 @@
 #include "Sonvix/WVncMP/IVncViewMP.h"
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
 #include "Sonvix/WVncMP/component/VncViewMP.h"
-#include "tests/support/VncMsgRecorder.h"
-#include "gantrel/framework/frameworkapp.h"
 #include "rfb/LogWriter.h"
 #include "rfb/Logger.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FrameworkInHome.h"
+#include "tests/support/VncMsgRecorder.h"
 
 namespace {
 
@@ -150,13 +149,10 @@ int main() {
   }
   sharer.ReleaseBuffers();
 
-  testsupport::TempDir home, work;
-  setenv("CORVALINK_HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home / "Documents");
-  const std::wstring wide(work.path().begin(), work.path().end());
-  IComponentFactory* factory = nullptr;
-  if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &factory)) || !factory) return 1;
-  auto* viewer = new vncview::CVncViewMP(nullptr, factory);
+  // Released before the peer runs, so that the two do not share the machine.
+  auto framework = std::make_unique<testsupport::FrameworkInHome>();
+  if (!framework->factory()) return 1;
+  auto* viewer = new vncview::CVncViewMP(nullptr, framework->factory());
   viewer->AddRef();
   // A clock that stands still: a queue of packets written at once is never lagging.
   viewer->SetClock([] { return 1000u; });
@@ -189,8 +185,7 @@ int main() {
   const int drawn = pictures.pictures.load();
   viewer->StopView();
   viewer->Release();
-  factory->Release();
-  UnloadFrameWork();
+  framework.reset();
 
   const auto peerStart = std::chrono::steady_clock::now();
   const int peerStatus = std::system(("ffmpeg -nostdin -v error -i " + dump + " -pix_fmt bgra -f null -").c_str());

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,11 +14,10 @@
 #include <vector>
 
 #include "Sonvix/WVncMP/VncMPMsgProcessor.h"
-#include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "rdr/Exception.h"
+#include "tests/support/FrameworkInHome.h"
 #include "tests/support/SessionEventPump.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/VncRelay.h"
 
 namespace {
@@ -105,14 +103,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main() {
-  testsupport::TempDir home, work;
-  setenv("CORVALINK_HOME", home.path().c_str(), 1);
-  std::filesystem::create_directories(home / "Documents");
-  const std::wstring wide(work.path().begin(), work.path().end());
-  IComponentFactory* factory = nullptr;
-  ISessionManager2* manager = nullptr;
-  if (FAILED(InitFrameWorkForApp(false, L"Corvalink", wide.c_str(), &factory)) || !factory) return 1;
-  factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager));
+  testsupport::FrameworkInHome framework;
+  IComponentFactory* factory = framework.factory();
+  ISessionManager2* manager = framework.manager();
+  if (!factory) return 1;
   int status = 0;
   {
     testsupport::VncRelay relay(factory);
@@ -192,8 +186,5 @@ int main() {
       std::printf("ratio processor / straight %6.3f\n", straight / framed);
     }
   }
-  if (manager) manager->Release();
-  factory->Release();
-  UnloadFrameWork();
   return status;
 }

@@ -2,52 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "gantrel/framework/frameworkapp.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/FrameworkInHome.h"
 
 namespace testsupport {
 
 namespace {
 
-struct FrameworkHolder {
-  FrameworkHolder() {
-    setenv("CORVALINK_HOME", home.path().c_str(), 1);
-    std::filesystem::create_directories(home / "Documents");
-    const std::wstring work(workDir.path().begin(), workDir.path().end());
-    if (FAILED(InitFrameWorkForApp(false, L"Corvalink", work.c_str(), &factory))) factory = nullptr;
-    if (factory) factory->QueryInterface(IID_ISessionManager2, reinterpret_cast<void**>(&manager));
-  }
-  TempDir home;
-  TempDir workDir;
-  IComponentFactory* factory = nullptr;
-  ISessionManager2* manager = nullptr;
-};
-
-std::unique_ptr<FrameworkHolder>& HolderSlot() {
-  static std::unique_ptr<FrameworkHolder> holder;
+std::unique_ptr<FrameworkInHome>& HolderSlot() {
+  static std::unique_ptr<FrameworkInHome> holder;
   return holder;
 }
 
 // Started on first use, released when the test program ends.
-FrameworkHolder& Holder() {
-  if (!HolderSlot()) HolderSlot() = std::make_unique<FrameworkHolder>();
+FrameworkInHome& Holder() {
+  if (!HolderSlot()) HolderSlot() = std::make_unique<FrameworkInHome>();
   return *HolderSlot();
 }
 
 class FrameworkEnvironment : public ::testing::Environment {
  public:
-  void TearDown() override {
-    auto& holder = HolderSlot();
-    if (!holder) return;
-    if (holder->manager) holder->manager->Release();
-    if (holder->factory) holder->factory->Release();
-    UnloadFrameWork();
-    holder.reset();
-  }
+  void TearDown() override { HolderSlot().reset(); }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
@@ -55,9 +31,9 @@ class FrameworkEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-IComponentFactory* Framework() { return Holder().factory; }
-ISessionManager2* ClientManager() { return Holder().manager; }
-std::string WorkFolder() { return Holder().workDir.path(); }
-std::string HomeFolder() { return Holder().home.path(); }
+IComponentFactory* Framework() { return Holder().factory(); }
+ISessionManager2* ClientManager() { return Holder().manager(); }
+std::string WorkFolder() { return Holder().work(); }
+std::string HomeFolder() { return Holder().home(); }
 
 }  // namespace testsupport
