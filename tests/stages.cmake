@@ -272,11 +272,13 @@ corva_stages(wavdevice_tests
        AudioDevice.TheContentPullStaysAtRealTimeAfterAPauseInCapture
        AudioDevice.ContentSourceChangesRaceTheWritersAndThePull
        AudioDevice.TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer
+       AudioDevicePlayout.SourcesAndSinksChangeWhileThePlayoutThreadMixes
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg and its packets through the media sender to a stream server
-  # are end-to-end runs: once, plain.
-  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.*)
+  # are end-to-end runs, and so is the shared sound's way through the media sender to a
+  # stream server and FFmpeg: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.

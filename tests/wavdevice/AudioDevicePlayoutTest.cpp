@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -438,6 +439,47 @@ TEST_F(AudioDevicePlayout, ThePlayoutCallbackAllocatesNothingOnceWarm) {
     made += count.Made();
   }
   EXPECT_EQ(made, 0u);
+  m_impl->WaitForWorker();
+  m_device->RemovePlayDataSink(&play);
+  m_device->StopPlay();
+}
+
+// A control thread adds and removes sources and play sinks while a playout thread mixes
+// and a receiver thread writes: nothing is torn (run under ThreadSanitizer too).
+TEST_F(AudioDevicePlayout, SourcesAndSinksChangeWhileThePlayoutThreadMixes) {
+  const auto packets = Encode(400, 440);
+  ASSERT_EQ(m_device->StartPlay(0), S_OK);
+  std::atomic<bool> stop{false};
+  std::atomic<uint32_t> current{0};
+  PacketSink play;
+  std::thread control([&] {
+    while (!stop.load()) {
+      const uint32_t id = m_device->AddSource(1, nullptr);
+      current.store(id);
+      m_device->AddPlayDataSink(&play, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(400));
+      m_device->SetSourceVolume(id, 60);
+      m_device->RemovePlayDataSink(&play);
+      current.store(0);
+      m_device->RemoveSource(id);
+    }
+  });
+  std::thread receiver([&] {
+    size_t next = 0;
+    while (!stop.load()) {
+      const auto& p = packets[next++ % packets.size()];
+      m_device->WriteSourceData(current.load(), p.data(), uint32_t(p.size()));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::vector<uint8_t> block(kBlock);
+  for (int i = 0; i < 400; ++i) {
+    m_impl->HandlePlayDataCallback(block.data(), kBlock);
+    if (i % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  stop.store(true);
+  control.join();
+  receiver.join();
   m_impl->WaitForWorker();
   m_device->RemovePlayDataSink(&play);
   m_device->StopPlay();
