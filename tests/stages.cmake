@@ -277,8 +277,9 @@ corva_stages(wavdevice_tests
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg and its packets through the media sender to a stream server
   # are end-to-end runs, and so is the shared sound's way through the media sender to a
-  # stream server and FFmpeg: once, plain.
-  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*)
+  # stream server and FFmpeg, and two avmptool clients hearing each other: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*
+         AvmpToolVirtualDevice.*)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.

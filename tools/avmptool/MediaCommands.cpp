@@ -20,6 +20,7 @@
 #include "Sonvix/wmultiavmp/mediareceiver.h"
 #include "Sonvix/wmultiavmp/mediasender.h"
 #include "gantrel/framework/configcenter.h"
+#include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/support/FakeMediaEngines.h"
 #include "tests/support/LayeredVideoSource.h"
@@ -127,7 +128,8 @@ class PacketRecorder final : public IAudioDataSink {
   size_t count = 0;
 };
 
-// Prints the stall records of a playout source.
+// Collects the stall records of a playout source. A stall still running when the
+// records are taken comes in pieces: Print joins them.
 class StallPrinter final : public IJwpMds {
  public:
   HRESULT Init(sonvix::IJwpConnection*, IMultiAVMP*, IUnknown*, IUnknown*, IUnknown*, IUnknown*) override {
@@ -142,10 +144,19 @@ class StallPrinter final : public IJwpMds {
   HRESULT OnFirstViewStats(const char*, uint8_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
     return E_FAIL;
   }
-  HRESULT OnCartonStats(const char*, uint8_t, uint32_t, uint32_t durationMs) override {
-    std::printf("stall %u ms\n", durationMs);
+  HRESULT OnCartonStats(const char*, uint8_t, uint32_t startTick, uint32_t durationMs) override {
+    if (!stalls.empty() && startTick - (stalls.back().first + stalls.back().second) <= 2)
+      stalls.back().second = startTick + durationMs - stalls.back().first;
+    else
+      stalls.emplace_back(startTick, durationMs);
     return S_OK;
   }
+  // Each stall that ended before `endTick` (a later one is the stream's end).
+  void Print(uint32_t endTick) const {
+    for (const auto& [start, duration] : stalls)
+      if (int32_t(endTick - (start + duration)) > 0) std::printf("stall %u ms\n", duration);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> stalls;  // start tick, duration
   HRESULT OnP2pRttMsg(const char*, uint32_t, uint32_t, uint8_t, const uint16_t*, const char*, uint32_t) override {
     return E_FAIL;
   }
@@ -306,8 +317,8 @@ int RunPublish(IUnknown* framework, const Options& options, const volatile std::
       WaitUntil(stop, start + uint64_t(virtualDevice->MicrophoneMs() + 500) * 1000u, [] { return false; });
       device->StopCapture();
       device->RemoveCapDataSink(&packets);
-      std::printf("sent %zu packets\n", packets.count);
       if (options.count("packets") && !packets.Save(Option(options, "packets"))) result = 1;
+      std::printf("sent %zu packets\n", packets.count);
     } else if (type == wmultiavmp::kMediaAudio) {
       for (uint32_t n = 0; n < frames && !*stop; ++n) {
         audioSource.Replay({testsupport::MakeAudioFrame(n, 2, 1, Bytes(100, uint8_t(n)))});
@@ -394,11 +405,12 @@ int RunSubscribe(IUnknown* framework, const Options& options, const volatile std
     };
     if (device) {
       // Plays until the time is up; then the loudspeaker's audio is the output. Stalls
-      // count from the first packet while packets come: the silence before the sender
-      // starts and after it ends is no stall of the stream.
+      // count from a second after the first packet (the source's first fill is none) until
+      // the last packet: the silence after the sender ends is no stall of the stream.
       StallPrinter stalls;
       size_t seen = 0;
-      uint64_t lastArrival = 0;
+      uint64_t firstArrival = 0;
+      uint32_t lastArrivalTick = 0;
       bool tracing = false;
       WaitUntil(stop, end, [&] {
         size_t count;
@@ -409,17 +421,22 @@ int RunSubscribe(IUnknown* framework, const Options& options, const volatile std
         const uint64_t now = platform::MonotonicUs();
         if (count != seen) {
           seen = count;
-          lastArrival = now;
-          if (!tracing) tracing = device->StartSourceTrace(sourceId) == S_OK;
+          lastArrivalTick = WBASELIB::WGetTickCount();
+          if (firstArrival == 0) firstArrival = now;
         }
-        if (tracing && now - lastArrival < 300000) device->GetSourceTrace(sourceId, "recv", &stalls);
+        if (!tracing && firstArrival != 0 && now - firstArrival >= 1000000)
+          tracing = device->StartSourceTrace(sourceId) == S_OK;
         return false;
       });
+      if (tracing) device->GetSourceTrace(sourceId, "recv", &stalls);
+      stalls.Print(lastArrivalTick);
       receiver.Stop();
       device->RemoveRemoteEncodedDataSink(&arrived);
       device->StopPlay();
+      // The line comes once the file is whole.
+      const bool saved = virtualDevice->WriteLoudspeaker(Option(options, "out"));
       std::printf("received %zu packets\n", arrived.count);
-      return virtualDevice->WriteLoudspeaker(Option(options, "out")) ? 0 : 1;
+      return saved ? 0 : 1;
     }
     WaitUntil(stop, end, [&] { return expect > 0 && written().size() >= expect; });
     got = written();
