@@ -126,13 +126,13 @@ HRESULT VNCHostSoundSource::Start(IMultiAVMP* multiAVMP, IAudioDevice* audioDevi
   m_processer = processer;
   m_fill = 0;
   m_mediaId = mediaId;
-  m_pieceBytes.store(audio_filter::PcmBytesForMs(format, 10));
+  m_chunkBytes.store(audio_filter::PcmBytesForMs(format, 10));
   if (multiAVMP->AddSource(uint8_t(kMediaTypeAudio), mediaId, static_cast<IAudioEncSource*>(this),
                            kSessionKind) != S_OK) {
     m_multiAVMP = nullptr;
     m_audioDevice = nullptr;
     m_processer = nullptr;
-    m_pieceBytes.store(0);
+    m_chunkBytes.store(0);
     WAudio_Processer_Destroy(processer);
     return kSoundFail;
   }
@@ -168,14 +168,14 @@ int32_t VNCHostSoundSource::SetVolume(int32_t level) {
 int32_t VNCHostSoundSource::GetVolume() { return int32_t(m_volume.load()) * 10000 / 100 - 10000; }
 
 int32_t VNCHostSoundSource::WriteAudioData(const uint8_t* data, uint32_t length) {
-  const uint32_t piece = m_pieceBytes.load();
-  if (!data || piece == 0 || length < piece) return S_OK;
-  for (uint32_t at = 0; length - at >= piece; at += piece) {
-    // Producers never wait: with the queue full the oldest piece is overwritten.
+  const uint32_t chunk = m_chunkBytes.load();
+  if (!data || chunk == 0 || length < chunk) return S_OK;
+  for (uint32_t at = 0; length - at >= chunk; at += chunk) {
+    // Producers never wait: with the queue full the oldest chunk is overwritten.
     WBASELIB::WFlexBuffer* buffer = m_pool.GetFreeBuffer(0);
     if (!buffer) buffer = m_pool.GetDataBuffer(0);
     if (!buffer) continue;
-    if (!buffer->SetData(data + at, piece)) {
+    if (!buffer->SetData(data + at, chunk)) {
       m_pool.PutFreeBuffer(buffer);
       continue;
     }
@@ -185,16 +185,16 @@ int32_t VNCHostSoundSource::WriteAudioData(const uint8_t* data, uint32_t length)
 }
 
 std::vector<std::vector<uint8_t>> VNCHostSoundSource::DrainQueueForTest() {
-  std::vector<std::vector<uint8_t>> pieces;
+  std::vector<std::vector<uint8_t>> chunks;
   while (WBASELIB::WFlexBuffer* buffer = m_pool.GetDataBuffer(0)) {
-    pieces.emplace_back(buffer->GetBuffer(), buffer->GetBuffer() + buffer->GetDataLen());
+    chunks.emplace_back(buffer->GetBuffer(), buffer->GetBuffer() + buffer->GetDataLen());
     m_pool.PutFreeBuffer(buffer);
   }
-  return pieces;
+  return chunks;
 }
 
 int VNCHostSoundSource::ThreadProcEx() {
-  const uint32_t piece = m_pieceBytes.load();
+  const uint32_t chunk = m_chunkBytes.load();
   while (!IsStopSignalled()) {
     WBASELIB::WFlexBuffer* buffer = m_pool.GetDataBuffer(10);
     if (!buffer) continue;
@@ -202,7 +202,7 @@ int VNCHostSoundSource::ThreadProcEx() {
     std::memcpy(m_accumulation + m_fill, buffer->GetBuffer(), length);
     m_fill += length;
     m_pool.PutFreeBuffer(buffer);
-    if (m_fill >= 2 * piece) Encode();
+    if (m_fill >= 2 * chunk) Encode();
   }
   return 0;
 }
@@ -221,7 +221,7 @@ void VNCHostSoundSource::Encode() {
   frame.input = m_accumulation;
   frame.inputLen = m_fill;
   frame.output = m_encoded;
-  frame.outputCapacity = std::min(4 * m_pieceBytes.load(), kWorkBytes);
+  frame.outputCapacity = std::min(4 * m_chunkBytes.load(), kWorkBytes);
   if (WAudio_Processer_Process(m_processer, &frame) && frame.outputLen != 0 &&
       frame.outputLen <= frame.outputCapacity) {
     WBASELIB::WAutoLock hold(&m_sinkLock);

@@ -1,7 +1,7 @@
 #pragma once
 // av_device::VNCHostSoundSource ("SystemSoundSource"): the shared machine's sound as one
-// more audio stream. Producers hand 16-bit PCM in 10 ms pieces to a three-buffer queue
-// (never waiting; the oldest piece is overwritten when full); the component's thread
+// more audio stream. Producers hand 16-bit PCM in 10 ms chunks to a three-buffer queue
+// (never waiting; the oldest chunk is overwritten when full); the component's thread
 // encodes every 20 ms with the send-side processor's automatic codec choice and hands
 // the packets to its data sinks, normally the media sender the multi-AV processor made
 // for it on Start.
@@ -69,9 +69,9 @@ class VNCHostSoundSource final : public IAudioEncSource,
   // For tools and tests.
   bool Started() const { return m_started.load(); }
   uint32_t VolumePercent() const { return m_volume.load(); }
-  uint32_t PieceBytes() const { return m_pieceBytes.load(); }
+  uint32_t ChunkBytes() const { return m_chunkBytes.load(); }
   WAVEFORMATEX CaptureFormat() const { return m_format; }
-  // Takes the queued pieces (thread not running only), oldest first.
+  // Takes the queued chunks (thread not running only), oldest first.
   std::vector<std::vector<uint8_t>> DrainQueueForTest();
 
  protected:
@@ -92,13 +92,13 @@ class VNCHostSoundSource final : public IAudioEncSource,
   std::string m_mediaId;
   int32_t m_mode = -1;
   WAVEFORMATEX m_format{};
-  std::atomic<uint32_t> m_pieceBytes{0};
+  std::atomic<uint32_t> m_chunkBytes{0};
   std::atomic<uint32_t> m_volume{100};
 
   WBASELIB::WLock m_sinkLock;
   std::vector<SinkEntry> m_sinks;  // guarded by m_sinkLock
 
-  // The producers' queue; a piece is taken whole.
+  // The producers' queue; a chunk is taken whole.
   WBASELIB::WPoolTemplate<WBASELIB::WFlexBuffer> m_pool{kQueueBuffers, 0};
   // The thread's own.
   WAudioProcesserHandle m_processer = nullptr;

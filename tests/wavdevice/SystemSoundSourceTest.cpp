@@ -130,7 +130,7 @@ TEST_F(SystemSoundSource, StartRefusalsLeaveNothingBehind) {
   for (const Case& c : cases) {
     EXPECT_EQ(m_source->Start(c.multiAVMP, c.device, nullptr, c.mode, c.mediaId), kFail) << c.what;
     EXPECT_FALSE(Impl(m_source)->Started()) << c.what;
-    EXPECT_EQ(Impl(m_source)->PieceBytes(), 0u) << c.what;
+    EXPECT_EQ(Impl(m_source)->ChunkBytes(), 0u) << c.what;
   }
   EXPECT_EQ(avdevicetest::LoggedContaining("VNCHostSoundSource::Start mode[1] no usable capture format"), 2)
       << "the format is checked, not used unfilled";
@@ -189,7 +189,7 @@ TEST(SystemSoundSourceSend, ShareModeFourPcmLeavesAsPacketsThroughTheMediaSender
       EXPECT_EQ(source->Start(scope.component, nullptr, nullptr, 4, "253"), HRESULT(0x80004005u))
           << "a second Start";
       ASSERT_NE(multi->Senders().Find(1, "253"), nullptr) << "AddSource made a media sender";
-      EXPECT_EQ(impl->PieceBytes(), 320u) << "10 ms of 16 kHz mono";
+      EXPECT_EQ(impl->ChunkBytes(), 320u) << "10 ms of 16 kHz mono";
       multi->OnMediaSendReq_Jwp(1, "253", 1, server.AddrLink().c_str(), "st-253", "token");
       uint16_t session = 0;
       ASSERT_TRUE(WaitFor(
@@ -200,10 +200,10 @@ TEST(SystemSoundSourceSend, ShareModeFourPcmLeavesAsPacketsThroughTheMediaSender
           },
           10000));
 
-      // Two seconds of a 1 kHz tone in 10 ms pieces at about real time.
+      // Two seconds of a 1 kHz tone in 10 ms chunks at about real time.
       for (uint32_t i = 0; i < 200; ++i) {
-        const auto piece = Tone16k(160, 1000, i * 160);
-        source->WriteAudioData(piece.data(), uint32_t(piece.size()));
+        const auto chunk = Tone16k(160, 1000, i * 160);
+        source->WriteAudioData(chunk.data(), uint32_t(chunk.size()));
         WBASELIB::WSleep(10);
       }
       ASSERT_TRUE(WaitFor([&] { return made.Packets().size() >= 20; }, 5000));
@@ -232,14 +232,14 @@ TEST(SystemSoundSourceSend, ShareModeFourPcmLeavesAsPacketsThroughTheMediaSender
       ASSERT_EQ(source->Stop(), S_OK);
       EXPECT_EQ(multi->Senders().Find(1, "253"), nullptr) << "Stop removed the source";
 
-      // Stopped, the queue keeps what producers write: 700 bytes are two pieces.
+      // Stopped, the queue keeps what producers write: 700 bytes are two chunks.
       const auto pcm = Tone16k(350, 440);
       source->WriteAudioData(pcm.data(), 700);
-      const auto pieces = impl->DrainQueueForTest();
-      ASSERT_EQ(pieces.size(), 2u) << "the last 60 bytes are dropped";
-      EXPECT_EQ(pieces[0], std::vector<uint8_t>(pcm.begin(), pcm.begin() + 320));
-      EXPECT_EQ(pieces[1], std::vector<uint8_t>(pcm.begin() + 320, pcm.begin() + 640));
-      // Overload: five pieces, the newest three (30 ms) remain.
+      const auto chunks = impl->DrainQueueForTest();
+      ASSERT_EQ(chunks.size(), 2u) << "the last 60 bytes are dropped";
+      EXPECT_EQ(chunks[0], std::vector<uint8_t>(pcm.begin(), pcm.begin() + 320));
+      EXPECT_EQ(chunks[1], std::vector<uint8_t>(pcm.begin() + 320, pcm.begin() + 640));
+      // Overload: five chunks, the newest three (30 ms) remain.
       const auto five = Tone16k(800, 440);
       source->WriteAudioData(five.data(), 1600);
       const auto newest = impl->DrainQueueForTest();

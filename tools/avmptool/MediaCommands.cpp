@@ -129,7 +129,7 @@ class PacketRecorder final : public IAudioDataSink {
 };
 
 // Collects the stall records of a playout source. A stall still running when the
-// records are taken comes in pieces: Print joins them.
+// records are taken comes in parts: Print joins them.
 class StallPrinter final : public IJwpMds {
  public:
   HRESULT Init(sonvix::IJwpConnection*, IMultiAVMP*, IUnknown*, IUnknown*, IUnknown*, IUnknown*) override {

@@ -16,19 +16,19 @@ std::shared_ptr<platform::audio::VirtualBackend> g_clockSource;
 uint32_t BackendMs() { return g_clockSource ? uint32_t(g_clockSource->NowNs() / 1000000u) : 0; }
 }  // namespace
 
-VirtualAudioDevice::VirtualAudioDevice(IUnknown* framework, const std::string& spec) {
+VirtualAudioDevice::VirtualAudioDevice(IUnknown* framework, const std::string& choice) {
   using platform::audio::Direction;
   using platform::audio::Transport;
-  if (spec != "virtual" && spec.rfind("virtual:", 0) != 0) {
-    std::printf("FAIL device %s: only virtual[:IN.wav]\n", spec.c_str());
+  if (choice != "virtual" && choice.rfind("virtual:", 0) != 0) {
+    std::printf("FAIL device %s: only virtual[:IN.wav]\n", choice.c_str());
     return;
   }
   // The engine mutes its first second: the file starts after it.
   std::vector<int16_t> microphone(48000 * 6 / 5, 0);
-  if (spec.size() > 8) {
+  if (choice.size() > 8) {
     testsupport::Pcm pcm;
-    if (!testsupport::ReadWav(spec.substr(8), &pcm) || pcm.rate != 48000 || pcm.channels != 1) {
-      std::printf("FAIL device: %s is not 48 kHz mono 16-bit WAV\n", spec.substr(8).c_str());
+    if (!testsupport::ReadWav(choice.substr(8), &pcm) || pcm.rate != 48000 || pcm.channels != 1) {
+      std::printf("FAIL device: %s is not 48 kHz mono 16-bit WAV\n", choice.substr(8).c_str());
       return;
     }
     microphone.insert(microphone.end(), pcm.samples.begin(), pcm.samples.end());

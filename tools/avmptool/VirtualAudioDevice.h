@@ -17,13 +17,13 @@ namespace avmptool {
 
 class VirtualAudioDevice {
  public:
-  // spec: what follows "--device", "virtual" or "virtual:IN.wav".
-  VirtualAudioDevice(IUnknown* framework, const std::string& spec);
+  // choice: what follows "--device", "virtual" or "virtual:IN.wav".
+  VirtualAudioDevice(IUnknown* framework, const std::string& choice);
   ~VirtualAudioDevice();
   VirtualAudioDevice(const VirtualAudioDevice&) = delete;
   VirtualAudioDevice& operator=(const VirtualAudioDevice&) = delete;
 
-  // Null when the spec, the WAV file or the component could not be had (printed).
+  // Null when the choice, the WAV file or the component could not be had (printed).
   IAudioDevice* Device() const { return m_device; }
   // Milliseconds of microphone audio, the leading silence included.
   uint32_t MicrophoneMs() const { return m_microphoneMs; }
