@@ -468,7 +468,9 @@ TEST_F(AudioDevicePlayout, SourcesAndSinksChangeWhileThePlayoutThreadMixes) {
     size_t next = 0;
     while (!stop.load()) {
       const auto& p = packets[next++ % packets.size()];
-      m_device->WriteSourceData(current.load(), p.data(), uint32_t(p.size()));
+      const uint32_t id = current.load();
+      m_device->WriteSourceData(id, p.data(), uint32_t(p.size()));
+      m_device->GetSourceStreamId(id);  // the map, read beside its writer
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
