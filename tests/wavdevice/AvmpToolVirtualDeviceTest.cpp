@@ -2,8 +2,8 @@
 // --device virtual`, each the real audio device on the virtual backend in a process of
 // its own, through `avmptool streamserver` on loopback (UDP sessions), directly or
 // through the impairment relay. The subscriber's loudspeaker WAV is compared with a
-// direct decode of the publisher's packets and with its microphone. Each call runs about
-// 14 s of real time.
+// direct decode of the publisher's packets and with its microphone; a tone played as the
+// publisher's content is heard on both ends. Each call runs about 14 s of real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +115,18 @@ double AlignedSnr(const std::vector<int16_t>& reference, const std::vector<int16
     best = std::max(best, 10 * std::log10(signal / noise));
   }
   return best;
+}
+
+// Amplitude of the `hz` component of 48 kHz samples.
+double Amplitude(const std::vector<int16_t>& s, double hz) {
+  if (s.empty()) return 0;
+  double re = 0, im = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double phase = 2 * M_PI * hz * double(i) / 48000;
+    re += s[i] * std::cos(phase);
+    im += s[i] * std::sin(phase);
+  }
+  return 2 * std::sqrt(re * re + im * im) / double(s.size());
 }
 
 uint64_t ClockOf(const std::string& text, const std::string& key) {
@@ -239,6 +251,41 @@ TEST_F(AvmpToolVirtualDevice, HalfASecondWithoutPacketsIsOneStallOfAboutThatLeng
   const uint64_t ms = ClockOf(m_sub, "stall ");
   EXPECT_GE(ms, 300u);
   EXPECT_LE(ms, 800u);
+}
+
+// A tone played as A's content is heard on A's own loudspeaker and leaves in A's packets
+// mixed with the speech: B hears both, and so does a direct decode of the packets.
+TEST_F(AvmpToolVirtualDevice, ContentIsHeardLocallyAndSentBesideTheSpeech) {
+  const std::string tone = m_dir.path() + "/tone.wav";
+  ASSERT_EQ(testsupport::Shell("timeout 60 sox -n -r 48000 -c 1 -b 16 '" + tone + "' synth 9 sine 2500 vol 0.05"), 0);
+  const std::string local = m_dir.path() + "/local.wav";
+  Call(m_port, "content", {"--content", tone, "--out", local});
+  ASSERT_NE(m_pub.find("content started"), std::string::npos) << m_pub;
+  testsupport::Pcm heardByA;
+  ASSERT_TRUE(testsupport::ReadWav(local, &heardByA));
+  // Measured in 100 ms windows, so that a jump of the receiver's timing does not cancel
+  // the tone: a sustained tone stands out of its neighbourhood, speech spreads over it.
+  struct Row {
+    const char* what;
+    const std::vector<int16_t>& samples;
+  };
+  const Row rows[] = {{"A's loudspeaker", heardByA.samples},
+                      {"B's loudspeaker", m_heard.samples},
+                      {"a direct decode of A's packets", m_direct.samples}};
+  for (const Row& row : rows) {
+    double atTone = 0, beside = 0;
+    int loud = 0;
+    for (size_t at = 0; at + 4800 <= row.samples.size(); at += 4800) {
+      const std::vector<int16_t> window(row.samples.begin() + long(at), row.samples.begin() + long(at + 4800));
+      const double amplitude = Amplitude(window, 2500);
+      atTone += amplitude;
+      beside += std::max(Amplitude(window, 2310), Amplitude(window, 2690));
+      if (amplitude > 800) ++loud;
+    }
+    EXPECT_GE(loud, 30) << row.what << ": at least 3 s of the tone at about its level";
+    EXPECT_GT(atTone, 8 * beside) << row.what;
+  }
+  EXPECT_GE(EnvelopeMatch(m_speech.samples, m_heard.samples), 0.8) << "B hears the speech beside the tone";
 }
 
 }  // namespace

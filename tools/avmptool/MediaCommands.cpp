@@ -298,6 +298,15 @@ int RunPublish(IUnknown* framework, const Options& options, const volatile std::
         return 1;
       }
       std::printf("capture started\n");
+      // --content TONE.wav: a local sound both this loudspeaker and the other end hear.
+      if (options.count("content")) {
+        if (!virtualDevice->StartContent(Option(options, "content"))) {
+          device->StopCapture();
+          device->RemoveCapDataSink(&packets);
+          return 1;
+        }
+        std::printf("content started\n");
+      }
       // The microphone's file counts from the capture start, the loudspeaker's recording
       // from the playout start: their monotonic times give the mouth-to-ear delay.
       std::printf("microphone clock %llu\n", static_cast<unsigned long long>(platform::MonotonicUs()));
@@ -317,6 +326,11 @@ int RunPublish(IUnknown* framework, const Options& options, const volatile std::
       WaitUntil(stop, start + uint64_t(virtualDevice->MicrophoneMs() + 500) * 1000u, [] { return false; });
       device->StopCapture();
       device->RemoveCapDataSink(&packets);
+      if (options.count("content")) {
+        virtualDevice->StopContent();
+        // What this end's loudspeaker played: the content.
+        if (options.count("out") && !virtualDevice->WriteLoudspeaker(Option(options, "out"))) result = 1;
+      }
       if (options.count("packets") && !packets.Save(Option(options, "packets"))) result = 1;
       std::printf("sent %zu packets\n", packets.count);
     } else if (type == wmultiavmp::kMediaAudio) {

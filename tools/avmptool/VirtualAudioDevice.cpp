@@ -1,12 +1,15 @@
 #include "tools/avmptool/VirtualAudioDevice.h"
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "Sonvix/WAVDevice/AudioDevice.h"
 #include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "gantrel/framework/componentfactory.h"
+#include "Sonvix/waudiofilter/PcmFormat.h"
 #include "platform/audio/VirtualBackend.h"
+#include "platform/clock.h"
 #include "tests/support/AudioFixtures.h"
 
 namespace avmptool {
@@ -64,6 +67,7 @@ VirtualAudioDevice::VirtualAudioDevice(IUnknown* framework, const std::string& c
 }
 
 VirtualAudioDevice::~VirtualAudioDevice() {
+  StopContent();
   if (m_device) {
     m_device->StopAudioDevice();
     m_device->Release();
@@ -81,6 +85,43 @@ bool VirtualAudioDevice::WriteLoudspeaker(const std::string& path) {
   pcm.channels = 1;
   pcm.samples = m_backend->Played(m_speaker);
   return testsupport::WriteWav(path, pcm);
+}
+
+
+bool VirtualAudioDevice::StartContent(const std::string& wav) {
+  if (!m_device || m_content.joinable()) return false;
+  testsupport::Pcm pcm;
+  if (!testsupport::ReadWav(wav, &pcm) || pcm.rate != 48000 || pcm.channels != 1) {
+    std::printf("FAIL content: %s is not 48 kHz mono 16-bit WAV\n", wav.c_str());
+    return false;
+  }
+  WAVEFORMATEX format{};
+  audio_filter::MakePcmFormat(&format, 48000, 1);
+  if (m_device->StartPlay(0) != S_OK || m_device->AddContentSource(1, &format) != S_OK) {
+    std::printf("FAIL content: the device took no content source\n");
+    m_device->StopPlay();
+    return false;
+  }
+  m_contentStop.store(false);
+  m_content = std::thread([this, samples = std::move(pcm.samples)] {
+    constexpr size_t kPiece = 480;  // 10 ms
+    const uint64_t start = platform::MonotonicUs();
+    for (size_t at = 0, n = 0; at + kPiece <= samples.size() && !m_contentStop.load(); at += kPiece, ++n) {
+      m_device->WriteContentData(1, reinterpret_cast<const uint8_t*>(samples.data() + at), kPiece * 2);
+      const uint64_t due = start + (n + 1) * 10000u;
+      const uint64_t now = platform::MonotonicUs();
+      if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
+    }
+  });
+  return true;
+}
+
+void VirtualAudioDevice::StopContent() {
+  if (!m_content.joinable()) return;
+  m_contentStop.store(true);
+  m_content.join();
+  m_device->RemoveContentSource(1);
+  m_device->StopPlay();
 }
 
 }  // namespace avmptool
