@@ -279,7 +279,13 @@ corva_stages(wavdevice_tests
   # are end-to-end runs, and so is the shared sound's way through the media sender to a
   # stream server and FFmpeg, and two avmptool clients hearing each other: once, plain.
   NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*
-         AvmpToolVirtualDevice.*)
+         AvmpToolVirtualDevice.*
+  # Two processes each playing and capturing in real time, counting stalls: alone.
+  TIMING AvmpToolVirtualDevice.*)
+
+corva_stages(wavdevice_kit_tests
+  # The shared sound's producers, volume and restarts against its encoder thread.
+  TSAN SystemSoundSourceKit.ProducersAndTheVolumeRaceRestartsAndTheEncoder)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.
