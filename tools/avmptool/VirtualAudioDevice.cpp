@@ -104,10 +104,11 @@ bool VirtualAudioDevice::StartContent(const std::string& wav) {
   }
   m_contentStop.store(false);
   m_content = std::thread([this, samples = std::move(pcm.samples)] {
-    constexpr size_t kPiece = 480;  // 10 ms
+    constexpr size_t kBlockSamples = 480;  // 10 ms
     const uint64_t start = platform::MonotonicUs();
-    for (size_t at = 0, n = 0; at + kPiece <= samples.size() && !m_contentStop.load(); at += kPiece, ++n) {
-      m_device->WriteContentData(1, reinterpret_cast<const uint8_t*>(samples.data() + at), kPiece * 2);
+    for (size_t at = 0, n = 0; at + kBlockSamples <= samples.size() && !m_contentStop.load();
+         at += kBlockSamples, ++n) {
+      m_device->WriteContentData(1, reinterpret_cast<const uint8_t*>(samples.data() + at), kBlockSamples * 2);
       const uint64_t due = start + (n + 1) * 10000u;
       const uint64_t now = platform::MonotonicUs();
       if (due > now) std::this_thread::sleep_for(std::chrono::microseconds(due - now));
