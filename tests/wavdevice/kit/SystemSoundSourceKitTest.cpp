@@ -110,6 +110,14 @@ TEST_F(SystemSoundSourceKit, AfterARefusedRegistrationStartWorksAgain) {
                                                       "MultiAVMP.AddSource(1,253,other,2)",
                                                       "MultiAVMP.RemoveSource(1,253)"}));
   EXPECT_EQ(made.values.front(), 9u);
+  // Stopped, the queue still takes PCM handed in as a sink's kind 1, and only that kind.
+  Impl(m_source)->DrainQueueForTest();
+  auto* sink = static_cast<IAudioDataSink*>(Impl(m_source));
+  sink->OnAudioData(pcm.data(), 640, 0);
+  sink->OnAudioData(pcm.data(), 640, 2);
+  EXPECT_TRUE(Impl(m_source)->DrainQueueForTest().empty()) << "kinds other than PCM queue nothing";
+  sink->OnAudioData(pcm.data(), 640, 1);
+  EXPECT_EQ(Impl(m_source)->DrainQueueForTest().size(), 2u);
   encSource->RemoveDataSink(&made);
   encSource->Release();
 }
