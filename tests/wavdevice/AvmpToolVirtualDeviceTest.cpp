@@ -181,6 +181,8 @@ class AvmpToolVirtualDevice : public ::testing::Test {
     ASSERT_TRUE(testsupport::WaitForFileText(dir + "/pub.txt", "sent ", 30000));
     ASSERT_TRUE(testsupport::WaitForFileText(dir + "/sub.txt", "received ", 30000))
         << testsupport::ReadFile(dir + "/sub.txt");
+    EXPECT_EQ(subscriber.Wait(20000), 0) << "the subscriber's call succeeded";
+    EXPECT_EQ(publisher.Wait(20000), 0) << "the publisher's call succeeded";
     m_pub = testsupport::ReadFile(dir + "/pub.txt");
     m_sub = testsupport::ReadFile(dir + "/sub.txt");
     ASSERT_TRUE(testsupport::ReadWav(dir + "/heard.wav", &m_heard));

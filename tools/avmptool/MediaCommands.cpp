@@ -450,7 +450,8 @@ int RunSubscribe(IUnknown* framework, const Options& options, const volatile std
       // The line comes once the file is whole.
       const bool saved = virtualDevice->WriteLoudspeaker(Option(options, "out"));
       std::printf("received %zu packets\n", arrived.count);
-      return saved ? 0 : 1;
+      // A call in which nothing arrived is no success, whatever the file holds.
+      return saved && arrived.count > 0 ? 0 : 1;
     }
     WaitUntil(stop, end, [&] { return expect > 0 && written().size() >= expect; });
     got = written();
