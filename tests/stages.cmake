@@ -272,11 +272,20 @@ corva_stages(wavdevice_tests
        AudioDevice.TheContentPullStaysAtRealTimeAfterAPauseInCapture
        AudioDevice.ContentSourceChangesRaceTheWritersAndThePull
        AudioDevice.TheResetAskedForWhileTheWorkerEncodesDoesNotTouchItsBuffer
+       AudioDevicePlayout.SourcesAndSinksChangeWhileThePlayoutThreadMixes
   # vdevice records seconds of encoded video in its own process: VideoDeviceTest runs the
   # same device over the virtual cameras in process under ASan. The audio device's capture
   # of speech through FFmpeg and its packets through the media sender to a stream server
-  # are end-to-end runs: once, plain.
-  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.*)
+  # are end-to-end runs, and so is the shared sound's way through the media sender to a
+  # stream server and FFmpeg, and two avmptool clients hearing each other: once, plain.
+  NOASAN VDeviceTool.* AudioDeviceCapture.* AudioDeviceSender.* AudioToolCapture.* SystemSoundSourceSend.*
+         AvmpToolVirtualDevice.*
+  # Two processes each playing and capturing in real time, counting stalls: alone.
+  TIMING AvmpToolVirtualDevice.*)
+
+corva_stages(wavdevice_kit_tests
+  # The shared sound's producers, volume and restarts against its encoder thread.
+  TSAN SystemSoundSourceKit.ProducersAndTheVolumeRaceRestartsAndTheEncoder)
 
 corva_stages(waudio_tests
   # The echo processor's worker and the volume control called from the audio threads.

@@ -7,6 +7,7 @@
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
 #include "Sonvix/WAVDevice/GlobalDeviceManager.h"
 #include "Sonvix/WAVDevice/IAVEnv.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/waudiofilter/PcmFormat.h"
 #include "base/WClock.h"
 #include "base/charset.h"
@@ -24,12 +25,12 @@ namespace {
 constexpr HRESULT kFail = HRESULT(0x80004005u);
 constexpr HRESULT kNoInterface = HRESULT(0x80004002u);
 constexpr HRESULT kPointer = HRESULT(0x80004003u);
-constexpr HRESULT kNotImplemented = HRESULT(0x80004001u);
 
 std::atomic<CAudioDevice::MillisecondClock> g_clock{nullptr};
 // Shared by every device: they only feed the periodic lines.
 std::atomic<uint32_t> g_rawBytes{0};
 std::atomic<uint32_t> g_processedBytes{0};
+std::atomic<uint32_t> g_playBytes{0};
 
 int32_t ReadInt(const void* value) {
   int32_t number = 0;
@@ -561,8 +562,27 @@ void CAudioDevice::HandleCaptureProcessedCallback(const uint8_t* data, uint32_t 
 }
 
 void CAudioDevice::HandlePlayDataCallback(uint8_t* buffer, uint32_t bytes) {
-  // No sources are mixed for playout here yet: the speaker plays silence.
-  if (buffer && bytes) std::memset(buffer, 0, bytes);
+  if (!buffer || bytes == 0) return;
+  // The figures only: the worker writes the line, this thread never logs.
+  const uint32_t total = g_playBytes.fetch_add(bytes) + bytes;
+  const uint32_t now = Now();
+  const uint32_t elapsed = now - m_playReportTime.load();
+  if (elapsed >= kReportIntervalMs) {
+    m_playReportRate.store(uint32_t(uint64_t(total) * 500u / elapsed));
+    m_playReportTime.store(now);
+    g_playBytes.store(0);
+    m_playReportDue.store(true);
+  }
+  if (!m_playerGroup) {
+    std::memset(buffer, 0, bytes);
+    return;
+  }
+  const auto mixed = int32_t(m_playerGroup->Mix(m_reversedData.load(), buffer, bytes));
+  if (mixed <= 0) return;
+  // The sources are drained all the same; only silence is played and passed on.
+  if (m_playSoftMute.load()) std::memset(buffer, 0, uint32_t(mixed));
+  if (m_playSinks.count.load() != 0 || m_mixSinks.count.load() != 0)
+    Queue(buffer, uint32_t(mixed), CAudioBuffer::kPlayout);
 }
 
 namespace {
@@ -657,8 +677,11 @@ void CAudioDevice::Handle(CAudioBuffer* buffer) {
       break;
     }
     case CAudioBuffer::kPlayout: {
-      WBASELIB::WAutoLock hold(&m_mixSinks.lock);
-      if (m_inOutGroup) m_inOutGroup->WriteSourceData(m_playSrcId, data, length);
+      {
+        WBASELIB::WAutoLock hold(&m_mixSinks.lock);
+        if (m_inOutGroup) m_inOutGroup->WriteSourceData(m_playSrcId, data, length);
+      }
+      m_playSinks.Deliver(data, length);
       break;
     }
     default:
@@ -754,6 +777,22 @@ void CAudioDevice::WriteReports() {
     json.AddInt("devid", m_captureIndex.load());
     json.AddString("devname", name);
     json.AddInt("samrt", int(m_rawReportRate.load()));
+    json.EndObject();
+    ADEV_LOG("%s", json.ToString());
+  }
+  if (m_playReportDue.exchange(false)) {
+    char name[512];
+    {
+      std::lock_guard<std::mutex> hold(m_nameLock);
+      std::memcpy(name, m_playDevName, sizeof name);
+    }
+    Corvalink::LogJson json;
+    json.StartObject();
+    json.AddString("title", "audioplay");
+    json.AddInt("stmid", int(m_streamId));
+    json.AddInt("devid", m_playIndex.load());
+    json.AddString("devname", name);
+    json.AddInt("samrt", int(m_playReportRate.load()));
     json.EndObject();
     ADEV_LOG("%s", json.ToString());
   }
@@ -1086,6 +1125,10 @@ HRESULT CAudioDevice::AddContentSource(int32_t type, const WAVEFORMATEX* format)
   const uint32_t streamId = m_devManager ? CGlobalDeviceManager::NewStreamId() : 0;
   m_contentPlayerSrcId.store(m_playerGroup ? m_playerGroup->AddSource(audio_filter::AUDIO_SOURCE_RAW, format, streamId)
                                            : 0);
+  if (const uint32_t id = m_contentPlayerSrcId.load(); id != 0) {
+    std::lock_guard<std::mutex> map(m_sourceMapLock);
+    m_sourceStreams[id] = streamId;
+  }
   if (m_processedGroup)
     m_contentProcSrcId.store(m_processedGroup->AddSource(audio_filter::AUDIO_SOURCE_RAW, format, streamId));
   // A format the groups cannot take (not 16-bit PCM) makes no source: say so.
@@ -1100,7 +1143,11 @@ HRESULT CAudioDevice::RemoveContentSource(int32_t type) {
   ADEV_LOG("RemoveContentSource type:%d", type);
   if (type != kContentType) return kInvalidArg;
   WBASELIB::WAutoLock hold(&m_contentLock);
-  if (const uint32_t id = m_contentPlayerSrcId.exchange(0); id != 0 && m_playerGroup) m_playerGroup->RemoveSource(id);
+  if (const uint32_t id = m_contentPlayerSrcId.exchange(0); id != 0) {
+    if (m_playerGroup) m_playerGroup->RemoveSource(id);
+    std::lock_guard<std::mutex> map(m_sourceMapLock);
+    m_sourceStreams.erase(id);
+  }
   if (const uint32_t id = m_contentProcSrcId.exchange(0); id != 0 && m_processedGroup)
     m_processedGroup->RemoveSource(id);
   return S_OK;
@@ -1163,52 +1210,181 @@ HRESULT CAudioDevice::WriteSourceData(uint32_t sourceId, const uint8_t* data, ui
     for (const RemoteSinkEntry& entry : m_remoteSinks)
       if (entry.sourceId == sourceId) entry.sink->OnAudioData(data, length, entry.value);
   }
-  // Sources are not mixed for playout here yet.
-  return kFail;
+  // Nothing is played: the packet would only age in the source's queue.
+  if (!m_playRequested.load() || !m_playerGroup) return kFail;
+  return m_playerGroup->WriteSourceData(sourceId, data, length) ? S_OK : kFail;
 }
 
-// --- Playout sources: not mixed by this device yet ---
+// --- Playout sources ---
 
-uint32_t CAudioDevice::GetSourceStreamId(uint32_t) { return 0; }
-uint32_t CAudioDevice::AddSource(int32_t, const void*) { return 0; }
-HRESULT CAudioDevice::RemoveSource(uint32_t) { return kNotImplemented; }
-HRESULT CAudioDevice::SetSyncTime(uint32_t, IPlaySyncTime*) { return kNotImplemented; }
-int32_t CAudioDevice::SourceIsExist(uint32_t) { return 0; }
-HRESULT CAudioDevice::SetSourceVolume(uint32_t, int32_t) { return kNotImplemented; }
-HRESULT CAudioDevice::GetSourceVolume(uint32_t, int32_t* volume, int32_t* maximum, int32_t* minimum) {
-  WriteLevel(0, volume, maximum, minimum);
+namespace {
+// Stall records of a source handed to the quality reporter.
+class MdsTraceSink final : public ICartonStatsSink {
+ public:
+  explicit MdsTraceSink(IJwpMds* mds) : m_mds(mds) {}
+  int32_t OnCartonStats(const char* key, uint8_t kind, uint32_t startTick, uint32_t durationMs, uint8_t) override {
+    return int32_t(m_mds->OnCartonStats(key, kind, startTick, durationMs));
+  }
+
+ private:
+  IJwpMds* const m_mds;
+};
+}  // namespace
+
+uint32_t CAudioDevice::GetSourceStreamId(uint32_t renderId) {
+  std::lock_guard<std::mutex> hold(m_sourceMapLock);
+  auto it = m_sourceStreams.find(renderId);
+  return it == m_sourceStreams.end() ? 0 : it->second;
+}
+
+uint32_t CAudioDevice::AddSource(int32_t kind, const void* description) {
+  if (!m_playerGroup) return 0;
+  const uint32_t remote = m_devManager ? CGlobalDeviceManager::NewStreamId() : 0;
+  const auto* format = static_cast<const WAVEFORMATEX*>(description);
+  // Encoded frames carry their own format.
+  const void* parameter = kind == int32_t(audio_filter::AUDIO_SOURCE_ENCODED) ? nullptr : description;
+  const uint32_t id = m_playerGroup->AddSource(uint32_t(kind), parameter, remote);
+  ADEV_LOG("AddSource stmid[%d] SourceID[%d] remotestmid[%d], type:%d, audiofmt:%d,%d", m_streamId, id, remote,
+           kind, format ? int(format->nSamplesPerSec) : 0, format ? int(format->nChannels) : 0);
+  if (id != 0) {
+    std::lock_guard<std::mutex> hold(m_sourceMapLock);
+    m_sourceStreams[id] = remote;
+  }
+  return id;
+}
+
+HRESULT CAudioDevice::RemoveSource(uint32_t sourceId) {
+  ADEV_LOG("RemoveSource stmid[%d] dwSourceID[%d]", m_streamId, sourceId);
+  const bool removed = m_playerGroup && m_playerGroup->RemoveSource(sourceId);
+  {
+    std::lock_guard<std::mutex> hold(m_sourceMapLock);
+    m_sourceStreams.erase(sourceId);
+  }
+  return removed ? S_OK : kFail;
+}
+
+HRESULT CAudioDevice::SetSyncTime(uint32_t sourceId, IPlaySyncTime* clock) {
+  ADEV_LOG("SetSyncTime stmid[%d]", m_streamId);
+  return m_playerGroup && m_playerGroup->SetSyncTime(sourceId, clock) ? S_OK : kFail;
+}
+
+int32_t CAudioDevice::SourceIsExist(uint32_t sourceId) {
+  ADEV_LOG("SourceIsExist stmid[%d] dwSourceID[%d]", m_streamId, sourceId);
+  return m_playerGroup && m_playerGroup->SourceIsExist(sourceId) ? 1 : 0;
+}
+
+HRESULT CAudioDevice::SetSourceVolume(uint32_t sourceId, int32_t volume) {
+  ADEV_LOG("SetSourceVolume stmid[%d] dwSourceID[%d] nVolume[%d]", m_streamId, sourceId, volume);
+  if (m_playerGroup) m_playerGroup->SetSourceVolume(sourceId, uint32_t(std::max(volume, 0)));
   return S_OK;
 }
-HRESULT CAudioDevice::GetSourceEnergy(uint32_t, int32_t* energy, int32_t* maximum, int32_t* minimum) {
-  WriteLevel(0, energy, maximum, minimum);
+
+HRESULT CAudioDevice::GetSourceVolume(uint32_t sourceId, int32_t* volume, int32_t* maximum, int32_t* minimum) {
+  WriteLevel(m_playerGroup ? int32_t(m_playerGroup->GetSourceVolume(sourceId)) : 0, volume, maximum, minimum);
   return S_OK;
 }
-HRESULT CAudioDevice::SetSourceForceMix(uint32_t, bool) { return kNotImplemented; }
-HRESULT CAudioDevice::AddPlayDataSink(IAudioDataSink*, uint64_t) { return kNotImplemented; }
-HRESULT CAudioDevice::RemovePlayDataSink(IAudioDataSink*) { return kNotImplemented; }
-HRESULT CAudioDevice::AddSysPlayDataSink(IAudioDataSink*) { return kNotImplemented; }
-HRESULT CAudioDevice::RemoveSysPlayDataSink(IAudioDataSink*) { return kNotImplemented; }
-HRESULT CAudioDevice::GetSysPlayDataFormat(WAVEFORMATEX*) { return kNotImplemented; }
+
+HRESULT CAudioDevice::GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) {
+  WriteLevel(m_playerGroup ? int32_t(m_playerGroup->GetSourceEnergy(sourceId)) : 0, energy, maximum, minimum);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::SetSourceForceMix(uint32_t sourceId, bool force) {
+  if (m_playerGroup) m_playerGroup->SetSourceForceMix(sourceId, force);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::SetReversedDataCallback(uint32_t sourceId, IReversedDataCb* callback) {
+  ADEV_LOG("Call Interface CAudioDevice::SetReversedDataCallback stmid[%d]\n", m_streamId);
+  return m_playerGroup && m_playerGroup->SetReversedDataCallback(sourceId, callback) ? S_OK : kFail;
+}
+
+int32_t CAudioDevice::GroupSourceControl(uint32_t sourceId, uint32_t* sampleRate, uint32_t* channels) {
+  uint32_t rate = 0, count = 0;
+  if (!m_playerGroup || !m_playerGroup->GetSourceCodecInfo(sourceId, &rate, &count)) return 0;
+  if (sampleRate) *sampleRate = rate;
+  if (channels) *channels = count;
+  return 1;
+}
+
+HRESULT CAudioDevice::StartSourceStatistic(uint32_t sourceId) {
+  return m_playerGroup ? m_playerGroup->StartSourceStatistic(sourceId) : kFail;
+}
+
+HRESULT CAudioDevice::StopSourceStatistic(uint32_t sourceId) {
+  return m_playerGroup ? m_playerGroup->StopSourceStatistic(sourceId) : kFail;
+}
+
+HRESULT CAudioDevice::GetSourceStatistic(uint32_t sourceId, uint32_t* packetRate, uint32_t* queueDelay,
+                                         uint32_t* decodeTime, uint32_t* reserved) {
+  for (uint32_t* out : {packetRate, queueDelay, decodeTime, reserved})
+    if (out) *out = 0;
+  if (!packetRate || !queueDelay || !decodeTime || !reserved || !m_playerGroup) return kFail;
+  return m_playerGroup->GetSourceStatistic(sourceId, packetRate, queueDelay, decodeTime, reserved);
+}
+
+HRESULT CAudioDevice::StartSourceTrace(uint32_t sourceId) {
+  return m_playerGroup ? m_playerGroup->StartSourceTrace(sourceId) : kFail;
+}
+
+HRESULT CAudioDevice::StopSourceTrace(uint32_t sourceId) {
+  return m_playerGroup ? m_playerGroup->StopSourceTrace(sourceId) : kFail;
+}
+
+HRESULT CAudioDevice::GetSourceTrace(uint32_t sourceId, const char* streamName, IJwpMds* monitor) {
+  if (!streamName || !monitor || !m_playerGroup) return kFail;
+  MdsTraceSink sink(monitor);
+  return m_playerGroup->GetSourceTrace(sourceId, streamName, &sink);
+}
+
+HRESULT CAudioDevice::SetSourceReportInterval(uint32_t sourceId, uint32_t intervalMs, uint32_t sequence) {
+  if (intervalMs == 0 || intervalMs > uint32_t(INT32_MAX) || !m_playerGroup) return kFail;
+  return m_playerGroup->SetSourceReportInterval(sourceId, int32_t(intervalMs), sequence);
+}
+
+HRESULT CAudioDevice::ClearSourceReportInterval(uint32_t sourceId) {
+  return m_playerGroup ? m_playerGroup->ClearSourceReportInterval(sourceId) : kFail;
+}
+
+// --- Play sinks and soft mute ---
+
+HRESULT CAudioDevice::AddPlayDataSink(IAudioDataSink* sink, uint64_t value) {
+  ADEV_LOG("AddPlayDataSink stmid[%d] pSink[%p]", m_streamId, static_cast<void*>(sink));
+  if (!sink) return kPointer;
+  m_playSinks.Add(sink, value);
+  return S_OK;
+}
+
+HRESULT CAudioDevice::RemovePlayDataSink(IAudioDataSink* sink) {
+  ADEV_LOG("RemovePlayDataSink stmid[%d] pSink[%p]", m_streamId, static_cast<void*>(sink));
+  m_playSinks.Remove(sink);
+  return S_OK;
+}
+
+// This device offers no capture of the system's playout: nothing is registered.
+HRESULT CAudioDevice::AddSysPlayDataSink(IAudioDataSink* sink) {
+  ADEV_LOG("AddSysPlayDataSink pSink[%p]", static_cast<void*>(sink));
+  return sink ? S_OK : kPointer;
+}
+
+HRESULT CAudioDevice::RemoveSysPlayDataSink(IAudioDataSink* sink) {
+  ADEV_LOG("RemoveSysPlayDataSink pSink[%p]", static_cast<void*>(sink));
+  return sink ? S_OK : kPointer;
+}
+
+HRESULT CAudioDevice::GetSysPlayDataFormat(WAVEFORMATEX*) { return S_OK; }
+
 HRESULT CAudioDevice::SetPlaySoftMute(bool mute) {
   ADEV_LOG("SetPlaySoftMute stmid[%d] bMute[%d]", m_streamId, int(mute));
   m_playSoftMute.store(mute);
   return S_OK;
 }
+
 HRESULT CAudioDevice::GetPlaySoftMute(bool* mute) {
   ADEV_LOG("GetPlaySoftMute stmid[%d]", m_streamId);
   if (!mute) return kPointer;
   *mute = m_playSoftMute.load();
   return S_OK;
 }
-HRESULT CAudioDevice::SetReversedDataCallback(uint32_t, IReversedDataCb*) { return kNotImplemented; }
-int32_t CAudioDevice::GroupSourceControl(uint32_t, uint32_t*, uint32_t*) { return 0; }
-HRESULT CAudioDevice::StartSourceStatistic(uint32_t) { return kFail; }
-HRESULT CAudioDevice::StopSourceStatistic(uint32_t) { return kFail; }
-HRESULT CAudioDevice::GetSourceStatistic(uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*) { return kFail; }
-HRESULT CAudioDevice::StartSourceTrace(uint32_t) { return kNotImplemented; }
-HRESULT CAudioDevice::StopSourceTrace(uint32_t) { return kNotImplemented; }
-HRESULT CAudioDevice::GetSourceTrace(uint32_t, const char*, IJwpMds*) { return kNotImplemented; }
-HRESULT CAudioDevice::SetSourceReportInterval(uint32_t, uint32_t, uint32_t) { return kNotImplemented; }
-HRESULT CAudioDevice::ClearSourceReportInterval(uint32_t) { return kNotImplemented; }
 
 }  // namespace av_device

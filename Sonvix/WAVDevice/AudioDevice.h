@@ -9,10 +9,12 @@
 // the direction state and the stored switches. The engine's capture thread only copies
 // each block into a pooled buffer (never waiting, never allocating once warm); the
 // worker delivers every buffer to the sinks, each list's lock held while its sinks are
-// called, and runs the encoder. Playout fills silence until sources are mixed here.
+// called, and runs the encoder. The engine's playout thread mixes the player group into
+// its buffer (the group's own lock only) and queues a pooled copy for the play sinks.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -265,7 +267,10 @@ class CAudioDevice final : public IAudioDevice,
   IAudioDeviceCallback* m_callback = nullptr;  // guarded by m_callbackLock
   uint32_t m_callbackCalls = 0;                // guarded by m_callbackLock
 
-  SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks;
+  SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks, m_playSinks;
+  // Playout source id -> the stream id it was given.
+  std::mutex m_sourceMapLock;
+  std::map<uint32_t, uint32_t> m_sourceStreams;  // guarded by m_sourceMapLock
   // Remote-encoded sinks: called on the writer's thread under their lock.
   struct RemoteSinkEntry {
     uint32_t sourceId;
@@ -318,6 +323,8 @@ class CAudioDevice final : public IAudioDevice,
   std::atomic<uint32_t> m_rawReportTime{0}, m_processedReportTime{0};
   std::atomic<uint32_t> m_rawReportRate{0}, m_processedReportKbps{0};
   std::atomic<bool> m_rawReportDue{false}, m_processedReportDue{false};
+  std::atomic<uint32_t> m_playReportTime{0}, m_playReportRate{0};
+  std::atomic<bool> m_playReportDue{false};
 
   std::atomic<uint64_t> m_queued{0}, m_handled{0};
   WBASELIB::WPoolTemplate<CAudioBuffer> m_pool{kPoolBuffers, 0};

@@ -13,6 +13,7 @@
 #include "Sonvix/WAVDevice/ISystemSoundSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
+#include "Sonvix/WAVDevice/VNCHostSoundSource.h"
 #include "Sonvix/WAVDevice/VideoRenderManager.h"
 #include "Sonvix/WVideo/WVideo.h"
 #include "Sonvix/waudio/WAudioModule.h"
@@ -36,7 +37,7 @@ const ComponentClassEntry kAVDeviceClasses[] = {
     {"AudioProcessor", &CLSID_AudioProcessor, nullptr, &CAudioProcessWrap::CreateInstance},
     {"AudioGroup", &CLSID_AudioGroup, nullptr, &CAudioGroupWrap::CreateInstance},
     {"AVEnv", &CLSID_AVEnv, nullptr, &CAVEnv::CreateInstance},
-    {"SystemSoundSource", &CLSID_SystemSoundSource, nullptr, nullptr},
+    {"SystemSoundSource", &CLSID_SystemSoundSource, nullptr, &VNCHostSoundSource::CreateInstance},
 };
 
 using AVDeviceClasses = FrameClassTable<kAVDeviceClasses>;

@@ -76,12 +76,17 @@ AudioSource* CAudioGroup::Find(uint32_t id) {
 
 bool CAudioGroup::RemoveSource(uint32_t id) {
   WAUDIOFILTER_LOG("RemoveSource sourceid=%d", int(id));
-  WBASELIB::WAutoLock guard(&m_lock);
-  auto it = m_sources.find(id);
-  if (it == m_sources.end()) return false;
-  // The selection is rebuilt by every selective read; none of it outlives the source.
-  m_selectedCount = 0;
-  m_sources.erase(it);
+  std::unique_ptr<AudioSource> removed;
+  {
+    WBASELIB::WAutoLock guard(&m_lock);
+    auto it = m_sources.find(id);
+    if (it == m_sources.end()) return false;
+    // The selection is rebuilt by every selective read; none of it outlives the source.
+    m_selectedCount = 0;
+    removed = std::move(it->second);
+    m_sources.erase(it);
+  }
+  // Its decoder and queue are freed after the lock: the playout thread's mix waits on it.
   return true;
 }
 

@@ -194,7 +194,12 @@ HRESULT FakeMultiAVMP::AddSourceDefault(uint8_t mediaType, const char* mediaId, 
 }
 
 HRESULT FakeMultiAVMP::AddSource(uint8_t mediaType, const char* mediaId, IUnknown* source, int32_t sessionType) {
-  return Note("AddSource", N(mediaType) + "," + Text(mediaId) + "," + TagOf(source) + "," + N(sessionType));
+  HRESULT result = Note("AddSource", N(mediaType) + "," + Text(mediaId) + "," + TagOf(source) + "," + N(sessionType));
+  if (m_addSourceFailures.load() > 0) {
+    --m_addSourceFailures;
+    result = E_FAIL;
+  }
+  return result;
 }
 
 HRESULT FakeMultiAVMP::RemoveSource(uint8_t mediaType, const char* mediaId) {

@@ -73,6 +73,8 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
   HRESULT AddSource(uint8_t mediaType, const char* mediaId, IUnknown* source, int32_t sessionType) override;
   HRESULT RemoveSource(uint8_t mediaType, const char* mediaId) override;
   HRESULT RemoveAllSources() override { return Note("RemoveAllSources"); }
+  // The next `count` AddSource calls answer E_FAIL.
+  void FailAddSource(int count) { m_addSourceFailures = count; }
   HRESULT EnableWinSizeAdaptive(uint8_t mediaType, const char* mediaId, uint8_t enable) override;
   HRESULT EnableSend(uint8_t mediaType, const char* mediaId, uint8_t enable) override;
   HRESULT StartRecvMediaDefault(const char* userId, uint8_t mediaType, const char* mediaId,
@@ -104,6 +106,9 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
                                  uint32_t ignored, int32_t sessionType) override;
 
   MediaStatistic statistic{};
+
+ private:
+  std::atomic<int> m_addSourceFailures{0};
 };
 
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every

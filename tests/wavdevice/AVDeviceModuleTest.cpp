@@ -10,6 +10,7 @@
 #include "Sonvix/WAVDevice/AudioGroupWrap.h"
 #include "Sonvix/WAVDevice/AudioProcessWrap.h"
 #include "Sonvix/WAVDevice/IAudioDevice.h"
+#include "Sonvix/WAVDevice/ISystemSoundSource.h"
 #include "Sonvix/WAVDevice/IVideoRenderManager.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
@@ -76,14 +77,13 @@ TEST(AVDeviceModuleTable, SizeAndNullChecksAndTheClassTable) {
   const char* names[] = {"VideoRenderManager", "VideoDevice", "AudioDevice", "AudioProcessor",
                          "AudioGroup",         "AVEnv",       "SystemSoundSource"};
   const GUID* ids[] = {&CLSID_VideoRenderManager, &CLSID_VideoDevice, &CLSID_AudioDevice, &CLSID_AudioProcessor,
-                       &CLSID_AudioGroup, &CLSID_AVEnv, nullptr};
+                       &CLSID_AudioGroup, &CLSID_AVEnv, &CLSID_SystemSoundSource};
   for (uint32_t i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(rows[i].name, names[i]);
-    if (ids[i]) {
-      EXPECT_TRUE(*rows[i].clsid == *ids[i]);
-    }
+    EXPECT_TRUE(*rows[i].clsid == *ids[i]);
     EXPECT_EQ(rows[i].category, nullptr);
+    EXPECT_NE(rows[i].creator, nullptr) << "every row has its creator";
   }
 }
 

@@ -8,18 +8,23 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Sonvix/WAVDevice/AudioDevice.h"
+#include "Sonvix/WAVDevice/IJwpMds.h"
 #include "Sonvix/avqostransfer/CAVQosManager.h"
 #include "Sonvix/wmultiavmp/GlobalInterface.h"
 #include "Sonvix/wmultiavmp/mediareceiver.h"
 #include "Sonvix/wmultiavmp/mediasender.h"
 #include "gantrel/framework/configcenter.h"
+#include "base/WClock.h"
 #include "platform/clock.h"
 #include "tests/support/FakeMediaEngines.h"
 #include "tests/support/LayeredVideoSource.h"
+#include "tools/avmptool/VirtualAudioDevice.h"
 #include "tools/qostool/AnnexB.h"
 
 namespace avmptool {
@@ -50,14 +55,16 @@ int SessionType(const std::string& transport) {
 
 // Everything one end needs: the engines, the services and the stream's settings.
 struct MediaEnd {
-  MediaEnd(IUnknown* framework, const Options& given) : options(given) {
+  // device: the real audio device in place of the fake one, or null.
+  MediaEnd(IUnknown* framework, const Options& given, IAudioDevice* device = nullptr) : options(given) {
     config->NonDelegatingAddRef();
     const bool layered = Option(options, "video") == "layered";
     config->Set("sonvix.video.svc2.onoff", layered ? "true" : "false");
     config->Set("sonvix.trans.audioheader.v1", "true");
     avqos_transfer::CAVQosManager::Init(framework, nullptr, 1);
     wmultiavmp::CSessionExecutorCenter::GetInstance().Start(Manager(framework));
-    result = global.Initialize(framework, static_cast<IAudioDevice*>(&audio), video.Unknown(), vnc.Unknown(),
+    result = global.Initialize(framework, device ? device : static_cast<IAudioDevice*>(&audio), video.Unknown(),
+                               vnc.Unknown(),
                                framework, nullptr);
     audio.AddSource(kRenderId, 1);
     video.AddTarget(kRenderId, 2);
@@ -99,6 +106,65 @@ struct MediaEnd {
   testsupport::FakeRenderManager vnc{testsupport::FakeRenderManager::kVnc};
   wmultiavmp::CGlobalInterface global;
   HRESULT result = E_FAIL;
+};
+
+// Counts a device's packets and keeps them as length-prefixed records.
+class PacketRecorder final : public IAudioDataSink {
+ public:
+  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (int i = 0; i < 4; ++i) records.push_back(uint8_t(length >> (8 * i)));
+    records.insert(records.end(), data, data + length);
+    ++count;
+  }
+  bool Save(const std::string& path) {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(records.size()));
+    return out.good();
+  }
+  std::mutex mutex;
+  Bytes records;
+  size_t count = 0;
+};
+
+// Collects the stall records of a playout source. A stall still running when the
+// records are taken comes in parts: Print joins them.
+class StallPrinter final : public IJwpMds {
+ public:
+  HRESULT Init(sonvix::IJwpConnection*, IMultiAVMP*, IUnknown*, IUnknown*, IUnknown*, IUnknown*) override {
+    return E_FAIL;
+  }
+  HRESULT Uninit() override { return E_FAIL; }
+  HRESULT SetUserInfo(const char*, const char*) override { return E_FAIL; }
+  HRESULT GetMonitor(IMonitor**) override { return E_FAIL; }
+  HRESULT AddSendMedia(uint8_t, const char*, IVideoDevice*) override { return E_FAIL; }
+  HRESULT AddRecvMedia(uint8_t, const char*, uint32_t, const char*) override { return E_FAIL; }
+  HRESULT RemoveMedia(uint8_t, const char*, bool) override { return E_FAIL; }
+  HRESULT OnFirstViewStats(const char*, uint8_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
+    return E_FAIL;
+  }
+  HRESULT OnCartonStats(const char*, uint8_t, uint32_t startTick, uint32_t durationMs) override {
+    if (!stalls.empty() && startTick - (stalls.back().first + stalls.back().second) <= 2)
+      stalls.back().second = startTick + durationMs - stalls.back().first;
+    else
+      stalls.emplace_back(startTick, durationMs);
+    return S_OK;
+  }
+  // Each stall that ended before `endTick` (a later one is the stream's end).
+  void Print(uint32_t endTick) const {
+    for (const auto& [start, duration] : stalls)
+      if (int32_t(endTick - (start + duration)) > 0) std::printf("stall %u ms\n", duration);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> stalls;  // start tick, duration
+  HRESULT OnP2pRttMsg(const char*, uint32_t, uint32_t, uint8_t, const uint16_t*, const char*, uint32_t) override {
+    return E_FAIL;
+  }
+  HRESULT AddMonitorItem(int32_t, const char*, int32_t, const char*, int32_t, int32_t, IVideoDevice*) override {
+    return E_FAIL;
+  }
+  HRESULT RemoveMonitorItem(int32_t) override { return E_FAIL; }
+  HRESULT RemoveMonitorItems(int32_t) override { return E_FAIL; }
 };
 
 bool WaitUntil(const volatile std::sig_atomic_t* stop, uint64_t endUs, const std::function<bool()>& done) {
@@ -188,19 +254,29 @@ int RunPublish(IUnknown* framework, const Options& options, const volatile std::
   if (type < 0 || !options.count("server") || !options.count("media-id")) return 2;
   const uint32_t frames = uint32_t(std::strtoul(Option(options, "frames", "250").c_str(), nullptr, 10));
   const uint64_t end = platform::MonotonicUs() + uint64_t(std::atoi(Option(options, "seconds", "30").c_str())) * 1000000u;
-  MediaEnd media(framework, options);
+  std::unique_ptr<VirtualAudioDevice> virtualDevice;
+  if (options.count("device")) {
+    if (type != wmultiavmp::kMediaAudio) return 2;
+    virtualDevice = std::make_unique<VirtualAudioDevice>(framework, Option(options, "device"));
+    if (!virtualDevice->Device()) return 1;
+  }
+  IAudioDevice* device = virtualDevice ? virtualDevice->Device() : nullptr;
+  MediaEnd media(framework, options, device);
   if (FAILED(media.result)) {
     std::printf("FAIL services\n");
     return 1;
   }
   testsupport::FakeAudioEncSource audioSource;
+  PacketRecorder packets;
   testsupport::FakeVideoEncSource videoSource;
   testsupport::FakeVncSource vncSource;
   int result = 0;
   {
     wmultiavmp::CMediaSender sender(SessionType(Option(options, "transport", "udp")));
     if (!media.Configure(&sender, type, true)) return 2;
-    if (type == wmultiavmp::kMediaAudio) sender.InitAudio(&audioSource);
+    if (type == wmultiavmp::kMediaAudio)
+      sender.InitAudio(device ? static_cast<IAudioEncSource*>(static_cast<av_device::CAudioDevice*>(device))
+                              : static_cast<IAudioEncSource*>(&audioSource));
     if (type == wmultiavmp::kMediaVideo) sender.InitVideo(&videoSource);
     if (type == wmultiavmp::kMediaVnc) sender.InitVnc(&vncSource);
     const uint16_t app = uint16_t(std::atoi(Option(options, "app", "3").c_str()));
@@ -214,7 +290,50 @@ int RunPublish(IUnknown* framework, const Options& options, const volatile std::
     const uint32_t leadMs = uint32_t(std::atoi(Option(options, "lead-ms", "500").c_str()));
     std::this_thread::sleep_for(std::chrono::milliseconds(leadMs));
     const uint64_t start = platform::MonotonicUs();
-    if (type == wmultiavmp::kMediaAudio) {
+    if (device) {
+      // The microphone plays its file in real time; the device's packets go to the sender.
+      device->AddCapDataSink(&packets, 0);
+      if (device->StartCapture(0) != S_OK) {
+        std::printf("FAIL capture\n");
+        return 1;
+      }
+      std::printf("capture started\n");
+      // --content TONE.wav: a local sound both this loudspeaker and the other end hear.
+      if (options.count("content")) {
+        if (!virtualDevice->StartContent(Option(options, "content"))) {
+          device->StopCapture();
+          device->RemoveCapDataSink(&packets);
+          return 1;
+        }
+        std::printf("content started\n");
+      }
+      // The microphone's file counts from the capture start, the loudspeaker's recording
+      // from the playout start: their monotonic times give the mouth-to-ear delay.
+      std::printf("microphone clock %llu\n", static_cast<unsigned long long>(platform::MonotonicUs()));
+      // --gap AT:MS keeps the packets from the sender for MS milliseconds from AT on.
+      const std::string gap = Option(options, "gap");
+      const uint32_t gapAt = uint32_t(std::strtoul(gap.c_str(), nullptr, 10));
+      const size_t colon = gap.find(':');
+      const uint32_t gapMs = colon == std::string::npos ? 0 : uint32_t(std::strtoul(gap.c_str() + colon + 1, nullptr, 10));
+      if (gapMs > 0) {
+        WaitUntil(stop, start + uint64_t(gapAt) * 1000u, [] { return false; });
+        auto* source = static_cast<IAudioEncSource*>(static_cast<av_device::CAudioDevice*>(device));
+        source->SetSourceType(0);
+        WaitUntil(stop, start + uint64_t(gapAt + gapMs) * 1000u, [] { return false; });
+        source->SetSourceType(1);
+        std::printf("gap %u ms\n", gapMs);
+      }
+      WaitUntil(stop, start + uint64_t(virtualDevice->MicrophoneMs() + 500) * 1000u, [] { return false; });
+      device->StopCapture();
+      device->RemoveCapDataSink(&packets);
+      if (options.count("content")) {
+        virtualDevice->StopContent();
+        // What this end's loudspeaker played: the content.
+        if (options.count("out") && !virtualDevice->WriteLoudspeaker(Option(options, "out"))) result = 1;
+      }
+      if (options.count("packets") && !packets.Save(Option(options, "packets"))) result = 1;
+      std::printf("sent %zu packets\n", packets.count);
+    } else if (type == wmultiavmp::kMediaAudio) {
       for (uint32_t n = 0; n < frames && !*stop; ++n) {
         audioSource.Replay({testsupport::MakeAudioFrame(n, 2, 1, Bytes(100, uint8_t(n)))});
         Pace(start, n, 20);
@@ -252,17 +371,37 @@ int RunSubscribe(IUnknown* framework, const Options& options, const volatile std
       !options.count("media-id"))
     return 2;
   const uint64_t end = platform::MonotonicUs() + uint64_t(std::atoi(Option(options, "seconds", "30").c_str())) * 1000000u;
-  MediaEnd media(framework, options);
+  std::unique_ptr<VirtualAudioDevice> virtualDevice;
+  if (options.count("device")) {
+    if (type != wmultiavmp::kMediaAudio) return 2;
+    virtualDevice = std::make_unique<VirtualAudioDevice>(framework, Option(options, "device"));
+    if (!virtualDevice->Device()) return 1;
+  }
+  IAudioDevice* device = virtualDevice ? virtualDevice->Device() : nullptr;
+  MediaEnd media(framework, options, device);
   if (FAILED(media.result)) {
     std::printf("FAIL services\n");
     return 1;
+  }
+  uint32_t sourceId = kRenderId;
+  PacketRecorder arrived;
+  if (device) {
+    // The receiver writes into a playout source of the device; the loudspeaker plays it.
+    sourceId = device->AddSource(1, nullptr);
+    if (sourceId == 0 || device->StartPlay(0) != S_OK) {
+      std::printf("FAIL playout\n");
+      return 1;
+    }
+    std::printf("loudspeaker clock %llu\n", static_cast<unsigned long long>(platform::MonotonicUs()));
+    device->AddRemoteEncodedDataSink(sourceId, &arrived, 0);
+
   }
   const uint32_t expect = uint32_t(std::strtoul(Option(options, "frames", "0").c_str(), nullptr, 10));
   std::vector<Bytes> got;
   {
     wmultiavmp::CMediaReceiver receiver(SessionType(Option(options, "transport", "udp")));
     if (!media.Configure(&receiver, type, false)) return 2;
-    receiver.SetRenderId(kRenderId);
+    receiver.SetRenderId(sourceId);
     const uint16_t app = uint16_t(std::atoi(Option(options, "app", "3").c_str()));
     receiver.StartConnectCheck();
     if (!receiver.Connect(app, Option(options, "server").c_str(), 0) ||
@@ -278,6 +417,42 @@ int RunSubscribe(IUnknown* framework, const Options& options, const volatile std
       if (type == wmultiavmp::kMediaVnc) return media.vnc.WrittenTo(kRenderId);
       return media.video.WrittenTo(kRenderId);
     };
+    if (device) {
+      // Plays until the time is up; then the loudspeaker's audio is the output. Stalls
+      // count from a second after the first packet (the source's first fill is none) until
+      // the last packet: the silence after the sender ends is no stall of the stream.
+      StallPrinter stalls;
+      size_t seen = 0;
+      uint64_t firstArrival = 0;
+      uint32_t lastArrivalTick = 0;
+      bool tracing = false;
+      WaitUntil(stop, end, [&] {
+        size_t count;
+        {
+          std::lock_guard<std::mutex> hold(arrived.mutex);
+          count = arrived.count;
+        }
+        const uint64_t now = platform::MonotonicUs();
+        if (count != seen) {
+          seen = count;
+          lastArrivalTick = WBASELIB::WGetTickCount();
+          if (firstArrival == 0) firstArrival = now;
+        }
+        if (!tracing && firstArrival != 0 && now - firstArrival >= 1000000)
+          tracing = device->StartSourceTrace(sourceId) == S_OK;
+        return false;
+      });
+      if (tracing) device->GetSourceTrace(sourceId, "recv", &stalls);
+      stalls.Print(lastArrivalTick);
+      receiver.Stop();
+      device->RemoveRemoteEncodedDataSink(&arrived);
+      device->StopPlay();
+      // The line comes once the file is whole.
+      const bool saved = virtualDevice->WriteLoudspeaker(Option(options, "out"));
+      std::printf("received %zu packets\n", arrived.count);
+      // A call in which nothing arrived is no success, whatever the file holds.
+      return saved && arrived.count > 0 ? 0 : 1;
+    }
     WaitUntil(stop, end, [&] { return expect > 0 && written().size() >= expect; });
     got = written();
     if (type == wmultiavmp::kMediaVnc) {

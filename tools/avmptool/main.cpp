@@ -15,6 +15,14 @@
 //   avmptool subscribe ... --out FILE [--frames N]
 //     logs a media receiver in and writes what reaches the fake audio device or render
 //     manager to FILE (video as Annex-B) once N samples arrived or the time is up.
+//   --device virtual[:IN.wav] (audio): the real audio device on the virtual sound backend
+//     in real time instead of the fake engines. publish: the microphone plays IN.wav (48 kHz
+//     mono) and the device's packets are sent (and, with --packets FILE, kept as
+//     length-prefixed records; --content TONE.wav (48 kHz mono) is played as the device's
+//     content, heard on its loudspeaker, written to --out FILE as WAV, and sent mixed with
+//     the microphone); subscribe: the receiver writes into a playout source and,
+//     when the time is up, FILE is what the virtual loudspeaker played (WAV) and each stall
+//     of the source is printed ("stall N ms").
 //   avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]
 //     runs the fake access point (and older gateway) for sessions of application A
 //     (default 1) on 127.0.0.1:P and prints every text it receives ("recv <text>"), its
@@ -68,6 +76,7 @@ int Usage() {
                "       avmptool publish|subscribe --server LINK --type audio|video|vnc|tsp --media-id N\n"
                "                    [--video IN.h264|layered] [--channel C --check K | --stream ID --token T]\n"
                "                    [--transport udp|tcp|kcp] [--app A] [--frames N] [--seconds S] [--out FILE]\n"
+               "                    [--device virtual[:IN.wav]] [--packets FILE] [--content TONE.wav]\n"
                "       avmptool cp --port P [--app A] [--login-result R] [--join-result R] [--cpversion V]\n"
                "       avmptool jwp --query URL --app A --token T --user U [--group G] [--seconds S] [--ca FILE]\n"
                "                    [--plain-http 1]\n"
