@@ -59,8 +59,10 @@ void NSVncRender::Pointer(int x, int y) {
 bool NSVncRender::ViewToFrame(const VncRect& image, int frameW, int frameH, int x, int y, int* fx, int* fy) {
   const int spanW = image.right - image.left, spanH = image.bottom - image.top;
   if (spanW <= 0 || spanH <= 0 || frameW <= 0 || frameH <= 0) return false;
-  int rx = int(float(frameW) / float(spanW) * float(x - image.left));
-  int ry = int((int64_t(y - image.top) * frameH) / spanH);
+  // The image's first and last pixels meet the frame's first and last, so that every
+  // edge of the shared desktop can be reached.
+  const int rx = spanW > 1 ? int((int64_t(x - image.left) * (frameW - 1)) / (spanW - 1)) : 0;
+  const int ry = spanH > 1 ? int((int64_t(y - image.top) * (frameH - 1)) / (spanH - 1)) : 0;
   *fx = rx < 0 ? 0 : (rx >= frameW ? frameW - 1 : rx);
   *fy = ry < 0 ? 0 : (ry >= frameH ? frameH - 1 : ry);
   return true;

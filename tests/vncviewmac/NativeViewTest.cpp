@@ -1,0 +1,377 @@
+// The native window on an Xvfb of the test's own, with both views: what it draws read back
+// with xwd and compared with ImageMagick, and input driven with xdotool.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Sonvix/WVideo/WVideo.h"
+#include "Sonvix/WVncMP/view/mac/NSMetalVncView.h"
+#include "Sonvix/WVncMP/view/mac/NSOpenGLVncView.h"
+#include "Sonvix/WVncMP/view/mac/ViewWindowMac.h"
+#include "gantrel/framework/configcenter.h"
+#include "platform/videoview/VideoWindow.h"
+#include "rfb/LogWriter.h"
+#include "rfb/Logger.h"
+#include "tests/support/TempDir.h"
+#include "tests/videorendermac/XvfbScreen.h"
+
+namespace {
+
+using vncview::mac::CViewWindowMac;
+using vncview::mac::VncRect;
+using viewtest::Rgb;
+using viewtest::Screenshot;
+
+class ConfigFramework final : public IUnknown {
+ public:
+  ConfigFramework() : m_centre(new CConfigCenter(nullptr, nullptr, "")) { m_centre->NonDelegatingAddRef(); }
+  ~ConfigFramework() { m_centre->NonDelegatingRelease(); }
+  ConfigFramework(const ConfigFramework&) = delete;
+  ConfigFramework& operator=(const ConfigFramework&) = delete;
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid != IID_IConfigCenter) return E_NOINTERFACE;
+    m_centre->NonDelegatingAddRef();
+    *out = static_cast<IConfigCenter*>(m_centre);
+    return S_OK;
+  }
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  CConfigCenter* centre() { return m_centre; }
+
+ private:
+  CConfigCenter* m_centre;
+};
+
+class WrapLines : public rfb::Logger {
+ public:
+  WrapLines() : rfb::Logger("NativeViewWrap") {
+    Register();
+    rfb::LogWriter* writer = rfb::LogWriter::find("VncViewWrap");
+    if (writer) writer->setLog(this);
+  }
+  void write(int, const char*, const char* text) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_text += text;
+  }
+  std::string Text() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_text;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::string m_text;
+};
+
+WrapLines& Wrap() {
+  static WrapLines* lines = new WrapLines();
+  return *lines;
+}
+
+// The viewer's input as one window's callback receives it.
+class InputLog : public vncview::CViewWindow::Callback {
+ public:
+  void KeyEvent(rdr::U32 key, bool down) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    keys.push_back({int(key), down});
+  }
+  void PointerEvent(const rfb::Point& pos, int mask) override {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pointer.push_back({pos.x, pos.y, mask});
+  }
+  void onViewChanged() override {}
+  void onPaintDone() override {}
+  bool onWindowCommand() override { return false; }
+  void onWindowClosed() override {}
+  void onViewRefresh() override {}
+
+  struct Key {
+    int sym;
+    bool down;
+  };
+  struct Pointer {
+    int x, y, mask;
+  };
+  template <typename F>
+  auto With(F f) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return f();
+  }
+  std::vector<Key> keys;
+  std::vector<Pointer> pointer;
+
+ private:
+  std::mutex m_lock;
+};
+
+// A smooth picture (B, G, R, X): ImageMagick's resize and bilinear scaling agree on it.
+std::vector<uint32_t> Gradient(int w, int h) {
+  std::vector<uint32_t> p(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t r = uint32_t(40 + 180 * x / w), g = uint32_t(30 + 200 * y / h),
+                     b = uint32_t(128 + 100 * std::sin(double(x + y) / 300.0));
+      p[size_t(y) * size_t(w) + size_t(x)] = r << 16 | g << 8 | b;
+    }
+  return p;
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+const Rgb kClear{86, 129, 176};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+class NativeView : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    static void* const mesa = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    (void)mesa;
+    m_screen = std::make_unique<viewtest::XvfbScreen>();
+    ASSERT_TRUE(m_screen->Started()) << "no Xvfb";
+    if (std::strlen(GetParam()) > 0) m_framework.centre()->Set("sonvix.mac.render.type", GetParam());
+    WVideo_Initialize(nullptr, nullptr, &m_framework);
+    Wrap();
+  }
+  void TearDown() override {
+    WVideo_Release();
+    m_screen.reset();
+  }
+  bool Software() const { return std::strcmp(GetParam(), "1") == 0; }
+
+  std::unique_ptr<platform::VideoWindow> Parent(int w, int h) {
+    return platform::VideoWindow::Create(0, platform::VideoWindow::Kind::Software, "parent", w, h);
+  }
+  static uintptr_t ViewId(CViewWindowMac& window) { return window.Renderer().view()->surface().window(); }
+
+  // A window of a w x h frame showing the gradient, in a parent.
+  std::unique_ptr<CViewWindowMac> Show(platform::VideoWindow& parent, InputLog* input, int w, int h) {
+    auto window = std::make_unique<CViewWindowMac>(input, reinterpret_cast<void*>(parent.window()));
+    window->setPF(window->getNativePF());
+    window->setSize(w, h);
+    const std::vector<uint32_t> frame = Gradient(w, h);
+    window->imageRect(rfb::Rect(0, 0, w, h), frame.data(), 0);
+    window->present();
+    return window;
+  }
+
+  std::unique_ptr<viewtest::XvfbScreen> m_screen;
+  ConfigFramework m_framework;
+};
+
+double Psnr(const Screenshot& shot, const VncRect& r, const std::vector<uint8_t>& reference) {
+  double sum = 0;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = shot.at(r.left + x, r.top + y);
+      const uint8_t* ref = &reference[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      const double dr = c.r - ref[0], dg = c.g - ref[1], db = c.b - ref[2];
+      sum += dr * dr + dg * dg + db * db;
+    }
+  const double mse = sum / (3.0 * w * h);
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_P(NativeView, FitsTheFrameIntoTheViewOverTheClearColour) {
+  struct Case {
+    int viewW, viewH, frameW, frameH;
+    VncRect want;
+  };
+  const Case cases[] = {{800, 600, 1920, 1080, {0, 75, 800, 525}},
+                        {1000, 400, 1280, 720, {144, 0, 856, 400}},
+                        {640, 360, 1280, 720, {0, 0, 640, 360}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.viewW) + "x" + std::to_string(c.viewH));
+    auto parent = Parent(c.viewW, c.viewH);
+    ASSERT_NE(parent, nullptr);
+    InputLog input;
+    auto window = Show(*parent, &input, c.frameW, c.frameH);
+    ASSERT_NE(window->Renderer().view(), nullptr);
+    VncRect fitted;
+    window->Renderer().GetFittedRect(&fitted);
+    EXPECT_EQ(fitted, c.want);
+    const Screenshot shot = m_screen->Capture(ViewId(*window));
+    ASSERT_TRUE(shot.ok());
+    ASSERT_EQ(shot.width, c.viewW);
+    if (c.want.top > 0) {
+      EXPECT_TRUE(Near(shot.at(c.viewW / 2, c.want.top - 1), kClear));
+      EXPECT_TRUE(Near(shot.at(c.viewW / 2, c.want.bottom), kClear));
+      EXPECT_FALSE(Near(shot.at(c.viewW / 2, c.want.top), kClear));
+    }
+    if (c.want.left > 0) {
+      EXPECT_TRUE(Near(shot.at(c.want.left - 1, c.viewH / 2), kClear));
+      EXPECT_TRUE(Near(shot.at(c.want.right, c.viewH / 2), kClear));
+      EXPECT_FALSE(Near(shot.at(c.want.left, c.viewH / 2), kClear));
+    }
+    // Inside the rectangle: the frame, as ImageMagick scales it.
+    const std::vector<uint32_t> frame = Gradient(c.frameW, c.frameH);
+    std::string ppm = "P6\n" + std::to_string(c.frameW) + " " + std::to_string(c.frameH) + "\n255\n";
+    for (uint32_t p : frame) {
+      ppm += char((p >> 16) & 255);
+      ppm += char((p >> 8) & 255);
+      ppm += char(p & 255);
+    }
+    const std::string in = m_screen->dir() + "/frame.ppm", out = m_screen->dir() + "/scaled.rgb";
+    testsupport::WriteFile(in, ppm);
+    const int w = c.want.right - c.want.left, h = c.want.bottom - c.want.top;
+    ASSERT_FALSE(m_screen->Run({"convert", in, "-resize", std::to_string(w) + "x" + std::to_string(h) + "!",
+                                "-depth", "8", "rgb:" + out})
+                     .empty());
+    const std::string scaled = testsupport::ReadFile(out);
+    ASSERT_EQ(scaled.size(), size_t(w) * size_t(h) * 3);
+    EXPECT_GE(Psnr(shot, c.want, std::vector<uint8_t>(scaled.begin(), scaled.end())), 35.0);
+  }
+}
+
+TEST_P(NativeView, AResizedViewIsRefittedAndRedrawn) {
+  auto parent = Parent(800, 600);
+  ASSERT_NE(parent, nullptr);
+  InputLog input;
+  auto window = Show(*parent, &input, 1920, 1080);
+  const uintptr_t view = ViewId(*window);
+  char id[32];
+  std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(parent->window()));
+  ASSERT_FALSE(m_screen->Run({"xdotool", "windowsize", "--sync", id, "1000", "400"}).empty());
+  ASSERT_TRUE(WaitFor([&] {
+    int w = 0, h = 0;
+    return platform::QueryWindowSize(view, &w, &h) && w == 1000 && h == 400;
+  }));
+  if (!Software()) {
+    // The OpenGL view draws its last frame at the new size by itself.
+    EXPECT_TRUE(WaitFor([&] {
+      const Screenshot shot = m_screen->Capture(view);
+      return shot.ok() && shot.width == 1000 && Near(shot.at(100, 200), kClear) &&
+             !Near(shot.at(200, 200), kClear) && !Near(shot.at(500, 5), kClear);
+    }));
+  }
+  // The next frame re-fits before it is drawn.
+  window->present();
+  VncRect fitted;
+  window->Renderer().GetFittedRect(&fitted);
+  EXPECT_EQ(fitted, (VncRect{144, 0, 856, 400}));
+  uint32_t windowSize = 0, frameSize = 0;
+  EXPECT_TRUE(window->viewSizeChanged(&windowSize, &frameSize));
+  EXPECT_EQ(windowSize, 1000u << 16 | 400u);
+  EXPECT_EQ(frameSize, 1920u << 16 | 1080u);
+  EXPECT_FALSE(window->viewSizeChanged(&windowSize, &frameSize));
+  const Screenshot shot = m_screen->Capture(view);
+  ASSERT_TRUE(shot.ok());
+  EXPECT_TRUE(Near(shot.at(143, 200), kClear));
+  EXPECT_FALSE(Near(shot.at(145, 200), kClear));
+  EXPECT_TRUE(Near(shot.at(856, 200), kClear));
+}
+
+TEST_P(NativeView, TheKeyChoosesTheView) {
+  auto parent = Parent(320, 240);
+  InputLog input;
+  auto window = Show(*parent, &input, 64, 48);
+  vncview::mac::NSVncRender* view = window->Renderer().view();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(dynamic_cast<vncview::mac::NSMetalVncView*>(view) != nullptr, Software());
+  EXPECT_EQ(dynamic_cast<vncview::mac::NSOpenGLVncView*>(view) != nullptr, !Software());
+  if (!Software()) return;
+  // A software view that cannot start gives the OpenGL view and the error line.
+  vncview::mac::NSMetalVncView::FailNextInitForTest();
+  auto fallback = Show(*parent, &input, 64, 48);
+  EXPECT_NE(dynamic_cast<vncview::mac::NSOpenGLVncView*>(fallback->Renderer().view()), nullptr);
+  EXPECT_NE(Wrap().Text().find("ERROR: NSMetalVncView construction renderType[1] line[62]"), std::string::npos);
+}
+
+TEST_P(NativeView, InputReachesOnlyTheWindowItHappenedOn) {
+  auto parentA = Parent(800, 600);
+  auto parentB = Parent(800, 600);
+  ASSERT_TRUE(parentA && parentB);
+  InputLog inputA, inputB;
+  auto a = Show(*parentA, &inputA, 1920, 1080);
+  auto b = Show(*parentB, &inputB, 1920, 1080);
+  char idA[32], parentIdB[32];
+  std::snprintf(idA, sizeof idA, "%lu", static_cast<unsigned long>(ViewId(*a)));
+  std::snprintf(parentIdB, sizeof parentIdB, "%lu", static_cast<unsigned long>(parentB->window()));
+  // Side by side: B, made last, would otherwise lie over A.
+  ASSERT_FALSE(m_screen->Run({"xdotool", "windowmove", "--sync", parentIdB, "1000", "0"}).empty());
+  struct Move {
+    int x, y, fx, fy;
+  };
+  const Move moves[] = {{0, 75, 0, 0}, {799, 524, 1919, 1079}, {400, 300, 960, 540}, {400, 10, 960, 0}, {10, 590, 24, 1079}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+    ASSERT_FALSE(m_screen->Run({"xdotool", "mousemove", "--sync", "--window", idA, std::to_string(m.x),
+                                std::to_string(m.y)})
+                     .empty());
+    EXPECT_TRUE(WaitFor([&] {
+      return inputA.With([&] {
+        return !inputA.pointer.empty() && inputA.pointer.back().x == m.fx && inputA.pointer.back().y == m.fy;
+      });
+    })) << inputA.With([&] { return inputA.pointer.empty() ? std::string("none") : std::to_string(inputA.pointer.back().x) + "," + std::to_string(inputA.pointer.back().y); });
+  }
+  // Buttons and the wheel at the middle of the frame.
+  ASSERT_FALSE(m_screen->Run({"xdotool", "mousemove", "--sync", "--window", idA, "400", "300"}).empty());
+  struct Click {
+    const char* button;
+    std::vector<int> masks;
+  };
+  const Click clicks[] = {{"1", {1, 0}}, {"2", {2, 0}}, {"3", {4, 0}}, {"4", {8, 0}}, {"5", {16, 0}}};
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.button);
+    const size_t before = inputA.With([&] { return inputA.pointer.size(); });
+    ASSERT_FALSE(m_screen->Run({"xdotool", "click", c.button}).empty());
+    EXPECT_TRUE(WaitFor([&] { return inputA.With([&] { return inputA.pointer.size() >= before + 2; }); }));
+    inputA.With([&] {
+      std::vector<int> masks;
+      for (size_t i = before; i < inputA.pointer.size(); ++i) {
+        masks.push_back(inputA.pointer[i].mask);
+        EXPECT_EQ(inputA.pointer[i].x, 960);
+        EXPECT_EQ(inputA.pointer[i].y, 540);
+      }
+      EXPECT_EQ(masks, c.masks);
+      return 0;
+    });
+  }
+  ASSERT_FALSE(m_screen->Run({"xdotool", "windowfocus", "--sync", idA}).empty());
+  ASSERT_FALSE(m_screen->Run({"xdotool", "key", "--window", idA, "a"}).empty());
+  EXPECT_TRUE(WaitFor([&] { return inputA.With([&] { return inputA.keys.size() >= 2; }); }));
+  inputA.With([&] {
+    if (inputA.keys.size() < 2) {
+      ADD_FAILURE() << "keys: " << inputA.keys.size();
+      return 0;
+    }
+    EXPECT_EQ(inputA.keys[0].sym, 0x61);
+    EXPECT_TRUE(inputA.keys[0].down);
+    EXPECT_EQ(inputA.keys[1].sym, 0x61);
+    EXPECT_FALSE(inputA.keys[1].down);
+    return 0;
+  });
+  // Viewer B, constructed last, heard none of it.
+  inputB.With([&] {
+    EXPECT_TRUE(inputB.keys.empty());
+    EXPECT_TRUE(inputB.pointer.empty());
+    return 0;
+  });
+}
+
+std::string BackendName(const ::testing::TestParamInfo<const char*>& info) {
+  return std::strcmp(info.param, "1") == 0 ? "Software" : (std::strlen(info.param) ? "OpenGL" : "NoKey");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NativeView, ::testing::Values("", "0", "1"), BackendName);
+
+}  // namespace
