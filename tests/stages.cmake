@@ -735,3 +735,8 @@ corva_stages(multiwhiteboard_tests
   # components.
          WBSessionConvergence.*
          MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer)
+
+corva_stages(vncviewmac_tests
+  # The views' render threads handing input to the windows' callbacks while the test's
+  # thread draws.
+  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn* NativeView.AResizedViewIsRefittedAndRedrawn*)

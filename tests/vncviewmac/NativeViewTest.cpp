@@ -368,6 +368,35 @@ TEST_P(NativeView, InputReachesOnlyTheWindowItHappenedOn) {
   });
 }
 
+TEST_P(NativeView, TheSoftwareViewDrawsNothingWhileUnmapped) {
+  if (!Software()) GTEST_SKIP() << "the software view's own rule";
+  auto view = vncview::mac::NSMetalVncView::initWithFrame(0, 200, 100);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->initMetal(), 0);
+  const std::vector<uint32_t> frame = Gradient(64, 32);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+  view->renderBuffer(bytes, uint32_t(frame.size() * 4), 64, 32);
+  EXPECT_EQ(view->draws(), 1u);
+  char id[32];
+  std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(view->surface().window()));
+  ASSERT_FALSE(m_screen->Run({"xdotool", "windowunmap", "--sync", id}).empty());
+  // The unmap reaches the view's thread through its X connection: from then on a frame
+  // adds no draw.
+  uint32_t last = view->draws();
+  ASSERT_TRUE(WaitFor([&] {
+    view->renderBuffer(bytes, uint32_t(frame.size() * 4), 64, 32);
+    const uint32_t now = view->draws();
+    const bool still = now == last;
+    last = now;
+    return still;
+  }));
+  view->renderBuffer(bytes, uint32_t(frame.size() * 4), 64, 32);
+  EXPECT_EQ(view->draws(), last);
+  ASSERT_FALSE(m_screen->Run({"xdotool", "windowmap", "--sync", id}).empty());
+  // Mapped again, the last frame comes back without a new one.
+  EXPECT_TRUE(WaitFor([&] { return view->draws() > last; }));
+}
+
 std::string BackendName(const ::testing::TestParamInfo<const char*>& info) {
   return std::strcmp(info.param, "1") == 0 ? "Software" : (std::strlen(info.param) ? "OpenGL" : "NoKey");
 }
