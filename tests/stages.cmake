@@ -739,4 +739,4 @@ corva_stages(multiwhiteboard_tests
 corva_stages(vncviewmac_tests
   # The views' render threads handing input to the windows' callbacks while the test's
   # thread draws.
-  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn* NativeView.AResizedViewIsRefittedAndRedrawn*)
+  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn)
