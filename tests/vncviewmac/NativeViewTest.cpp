@@ -263,6 +263,11 @@ TEST_P(NativeView, AResizedViewIsRefittedAndRedrawn) {
              !Near(shot.at(200, 200), kClear) && !Near(shot.at(500, 5), kClear);
     }));
   }
+  // The view's thread has taken the new size.
+  ASSERT_TRUE(WaitFor([&] {
+    int w = 0, h = 0;
+    return window->Renderer().GetWindowSize(&w, &h) && w == 1000 && h == 400;
+  }));
   // The next frame re-fits before it is drawn.
   window->present();
   VncRect fitted;

@@ -1,6 +1,7 @@
 // The native window's arithmetic and its frame buffer, without a display.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -207,6 +208,26 @@ TEST(NativeViewBridge, TheSameVideoFormatTwiceSendsNothingAndAZeroSizeIsRefused)
   BITMAPINFOHEADER kept{};
   render.GetVideoFormat(&kept);
   EXPECT_EQ(kept.biWidth, 1280);
+}
+
+TEST(NativeViewWindow, WithoutADisplayTheWindowKeepsItsBufferAndShowsNothing) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  {
+    vncview::mac::CViewWindowMac window(nullptr, reinterpret_cast<void*>(uintptr_t(0x1234)));
+    EXPECT_EQ(window.Renderer().view(), nullptr);
+    window.setPF(Rgb565());
+    window.setSize(64, 32);
+    const std::vector<uint16_t> pixels(64 * 32, 0xF800);
+    window.imageRect(rfb::Rect(0, 0, 64, 32), pixels.data(), 0);
+    window.fillRect(rfb::Rect(60, 30, 80, 40), 0x001F);  // outside: dropped
+    window.present();
+    uint32_t a = 0, b = 0;
+    EXPECT_FALSE(window.viewSizeChanged(&a, &b));
+    EXPECT_EQ(window.FrameBuffer().width(), 64);
+  }
+  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST(NativeViewErrors, GlErrorsHaveTheirNames) {

@@ -62,6 +62,8 @@ CViewWindowMac::CViewWindowMac(Callback* cb, void* parent)
     : m_cb(cb), m_parent(parent), m_buffer(std::make_unique<PixelBufferMac>()),
       m_render(std::make_unique<CViewRenderMac>()) {
   SetupCheck();
+  // Frames are kept in the native format from the start, whatever comes first.
+  SetBufferPF(m_buffer->getInputPF());
   macLog.info("Construct CViewWindowIOS object.\n");
 }
 
@@ -97,7 +99,7 @@ void CViewWindowMac::SetupCheck() {
   format.biSizeImage = uint32_t(m_pendingW) * uint32_t(m_pendingH) * format.biBitCount / 8;
   m_render->SetVideoFormat(&format);
   m_render->SetDstRect(&m_pendingRect);
-  m_buffer->setPF(m_buffer->getInputPF(), getNativePF());
+  SetBufferPF(m_buffer->getInputPF());
   if (m_autoFit) viewSizeChanged(nullptr, nullptr);
 }
 
@@ -109,10 +111,21 @@ rfb::PixelFormat CViewWindowMac::getNativePF() {
 
 void CViewWindowMac::setPF(const rfb::PixelFormat& pf) {
   if (m_renderCreated) {
-    m_buffer->setPF(pf, getNativePF());
+    SetBufferPF(pf);
   } else {
     m_buffer->setInputPF(pf);
   }
+}
+
+void CViewWindowMac::SetBufferPF(const rfb::PixelFormat& in) {
+  const rfb::PixelFormat out = getNativePF();
+  if (out.bpp <= 8) {
+    // No view gave a format: the buffer keeps the one it has.
+    macLog.debug("Invalid out pixel format,bpp = %d.", out.bpp);
+    m_buffer->setInputPF(in);
+    return;
+  }
+  m_buffer->setPF(in, out);
 }
 
 void CViewWindowMac::setSize(int32_t w, int32_t h) {
@@ -153,7 +166,18 @@ void CViewWindowMac::ApplyRect(const VncRect& rect) {
     return;
   }
   m_render->SetDstRect(&rect);
-  if (m_buffer->hasPixels()) m_render->Render(m_buffer->pixels());
+  ShowFrame();
+}
+
+void CViewWindowMac::ShowFrame() {
+  // The view reads a whole frame of the render format: the buffer must hold one.
+  BITMAPINFOHEADER format{};
+  m_render->GetVideoFormat(&format);
+  const uint64_t need = uint64_t(uint32_t(format.biWidth)) * uint64_t(uint32_t(format.biHeight)) * 4;
+  if (!m_buffer->hasPixels() || m_buffer->getPF().bpp != 32 || m_buffer->width() != format.biWidth ||
+      m_buffer->height() != format.biHeight || m_buffer->byteSize() < need)
+    return;
+  m_render->Render(m_buffer->pixels());
 }
 
 void CViewWindowMac::setViewRect(const VncViewRect* rect) {
@@ -203,7 +227,7 @@ bool CViewWindowMac::viewSizeChanged(uint32_t* windowSize, uint32_t* frameSize) 
 }
 
 void CViewWindowMac::present() {
-  if (m_renderCreated && m_buffer->hasPixels()) m_render->Render(m_buffer->pixels());
+  if (m_renderCreated) ShowFrame();
 }
 
 }  // namespace vncview::mac

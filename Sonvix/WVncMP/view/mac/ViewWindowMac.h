@@ -51,6 +51,8 @@ class CViewWindowMac : public CViewWindow {
  private:
   void SetupCheck();
   void ApplyRect(const VncRect& rect);
+  void ShowFrame();
+  void SetBufferPF(const rfb::PixelFormat& in);
 
   Callback* m_cb;
   void* m_parent;
