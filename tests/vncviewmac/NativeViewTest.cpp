@@ -339,15 +339,21 @@ TEST_P(NativeView, InputReachesOnlyTheWindowItHappenedOn) {
     SCOPED_TRACE(c.button);
     const size_t before = inputA.With([&] { return inputA.pointer.size(); });
     ASSERT_FALSE(m_screen->Run({"xdotool", "click", c.button}).empty());
-    EXPECT_TRUE(WaitFor([&] { return inputA.With([&] { return inputA.pointer.size() >= before + 2; }); }));
-    inputA.With([&] {
+    // The masks from the press on (a motion of the move may still come before it).
+    auto fromPress = [&] {
       std::vector<int> masks;
-      for (size_t i = before; i < inputA.pointer.size(); ++i) {
+      size_t i = before;
+      while (i < inputA.pointer.size() && inputA.pointer[i].mask == 0) ++i;
+      for (; i < inputA.pointer.size(); ++i) {
         masks.push_back(inputA.pointer[i].mask);
         EXPECT_EQ(inputA.pointer[i].x, 960);
         EXPECT_EQ(inputA.pointer[i].y, 540);
       }
-      EXPECT_EQ(masks, c.masks);
+      return masks;
+    };
+    EXPECT_TRUE(WaitFor([&] { return inputA.With([&] { return fromPress().size() >= 2; }); }));
+    inputA.With([&] {
+      EXPECT_EQ(fromPress(), c.masks);
       return 0;
     });
   }
