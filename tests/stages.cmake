@@ -738,5 +738,7 @@ corva_stages(multiwhiteboard_tests
 
 corva_stages(vncviewmac_tests
   # The views' render threads handing input to the windows' callbacks while the test's
-  # thread draws.
-  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn)
+  # thread draws, redrawing at a new size while another thread uploads, and a window
+  # destroyed on another thread while input arrives.
+  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
+       NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns)

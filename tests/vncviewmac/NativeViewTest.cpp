@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -377,6 +379,77 @@ TEST_P(NativeView, InputReachesOnlyTheWindowItHappenedOn) {
     EXPECT_TRUE(inputB.pointer.empty());
     return 0;
   });
+}
+
+// Frames arrive on the viewer's thread while the window is resized under them: the view
+// redraws its last frame at each new size on its own thread, never while an upload fills it.
+TEST_P(NativeView, UploadsAndResizeRedrawsNeverOverlap) {
+  auto parent = Parent(800, 600);
+  ASSERT_NE(parent, nullptr);
+  InputLog input;
+  auto window = Show(*parent, &input, 320, 240);
+  const uintptr_t view = ViewId(*window);
+  char id[32];
+  std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(parent->window()));
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::thread viewer([&] {
+    std::vector<uint32_t> frame = Gradient(320, 240);
+    while (!stop) {
+      for (uint32_t& p : frame) p ^= 0x00010101;
+      window->imageRect(rfb::Rect(0, 0, 320, 240), frame.data(), 0);
+      window->present();
+      frames.fetch_add(1);
+    }
+  });
+  const char* sizes[][2] = {{"640", "480"}, {"1000", "400"}, {"500", "700"}, {"800", "600"}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size[0]);
+    EXPECT_FALSE(m_screen->Run({"xdotool", "windowsize", "--sync", id, size[0], size[1]}).empty());
+    const int w = std::atoi(size[0]), h = std::atoi(size[1]);
+    EXPECT_TRUE(WaitFor([&] {
+      int vw = 0, vh = 0;
+      return platform::QueryWindowSize(view, &vw, &vh) && vw == w && vh == h;
+    }));
+  }
+  const int before = frames.load();
+  EXPECT_TRUE(WaitFor([&] { return frames.load() > before + 2; }));
+  stop = true;
+  viewer.join();
+  // The last frames were fitted to the last size: 320 x 240 in 800 x 600 fills it.
+  VncRect fitted;
+  window->Renderer().GetFittedRect(&fitted);
+  EXPECT_EQ(fitted, (VncRect{0, 0, 800, 600}));
+}
+
+// The viewer stops on another thread while the user moves the pointer over its window:
+// once the window's destructor returns, the X window is gone and its callback hears nothing.
+TEST_P(NativeView, AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns) {
+  auto parent = Parent(400, 300);
+  ASSERT_NE(parent, nullptr);
+  InputLog input;
+  auto window = Show(*parent, &input, 320, 240);
+  const uintptr_t view = ViewId(*window);
+  char id[32];
+  std::snprintf(id, sizeof id, "%lu", static_cast<unsigned long>(view));
+  ASSERT_FALSE(m_screen->Run({"xdotool", "mousemove", "--sync", "--window", id, "10", "10"}).empty());
+  ASSERT_TRUE(WaitFor([&] { return input.With([&] { return !input.pointer.empty(); }); }));
+  std::atomic<bool> stop{false};
+  std::thread user([&] {
+    // The pointer keeps moving over where the window is; a window that is gone hears none of it.
+    for (int i = 0; !stop && i < 200; ++i)
+      m_screen->Run({"xdotool", "mousemove", std::to_string(20 + i % 300), std::to_string(20 + i % 200)});
+  });
+  ASSERT_TRUE(WaitFor([&] { return input.With([&] { return input.pointer.size() > 2; }); }));
+  std::thread stopper([&] { window.reset(); });
+  stopper.join();
+  int w = 0, h = 0;
+  EXPECT_FALSE(platform::QueryWindowSize(view, &w, &h)) << "the X window outlived its destructor";
+  const size_t heard = input.With([&] { return input.pointer.size(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(input.With([&] { return input.pointer.size(); }), heard);
+  stop = true;
+  user.join();
 }
 
 TEST_P(NativeView, TheSoftwareViewDrawsNothingWhileUnmapped) {
