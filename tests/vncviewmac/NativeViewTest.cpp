@@ -381,8 +381,9 @@ TEST_P(NativeView, InputReachesOnlyTheWindowItHappenedOn) {
   });
 }
 
-// Frames arrive on the viewer's thread while the window is resized under them: the view
-// redraws its last frame at each new size on its own thread, never while an upload fills it.
+// Frames arrive on the viewer's thread while the window is resized under them and another
+// thread changes the scaling mode: the view redraws its last frame on its own thread, never
+// while an upload fills it.
 TEST_P(NativeView, UploadsAndResizeRedrawsNeverOverlap) {
   auto parent = Parent(800, 600);
   ASSERT_NE(parent, nullptr);
@@ -394,17 +395,33 @@ TEST_P(NativeView, UploadsAndResizeRedrawsNeverOverlap) {
   std::atomic<bool> stop{false};
   std::atomic<int> frames{0};
   std::thread viewer([&] {
-    std::vector<uint32_t> frame = Gradient(320, 240);
-    while (!stop) {
-      for (uint32_t& p : frame) p ^= 0x00010101;
-      window->imageRect(rfb::Rect(0, 0, 320, 240), frame.data(), 0);
+    // The shared desktop also changes its size (both 4:3) while the view is resized.
+    const std::vector<uint32_t> small = Gradient(320, 240), large = Gradient(400, 300);
+    for (int n = 0; !stop; ++n) {
+      const bool big = n % 2 == 1;
+      const int w = big ? 400 : 320, h = big ? 300 : 240;
+      window->setSize(w, h);
+      window->imageRect(rfb::Rect(0, 0, w, h), (big ? large : small).data(), 0);
       window->present();
       frames.fetch_add(1);
     }
   });
-  const char* sizes[][2] = {{"640", "480"}, {"1000", "400"}, {"500", "700"}, {"800", "600"}};
+  // Another thread changes the scaling mode, each change a redraw of the last frame.
+  vncview::mac::NSVncRender* native = window->Renderer().view();
+  std::thread modes([&] {
+    for (int n = 0; !stop; ++n) {
+      native->setScalingMode(n % 2 ? 3 : 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    native->setScalingMode(1);
+  });
+  const char* sizes[][2] = {{"640", "480"}, {"1000", "400"}, {"500", "700"}, {"800", "600"},
+                            {"700", "500"}, {"900", "300"}, {"800", "600"}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(size[0]);
+    // Frames keep coming between the resizes.
+    const int before = frames.load();
+    EXPECT_TRUE(WaitFor([&] { return frames.load() > before + 2; }));
     EXPECT_FALSE(m_screen->Run({"xdotool", "windowsize", "--sync", id, size[0], size[1]}).empty());
     const int w = std::atoi(size[0]), h = std::atoi(size[1]);
     EXPECT_TRUE(WaitFor([&] {
@@ -416,7 +433,8 @@ TEST_P(NativeView, UploadsAndResizeRedrawsNeverOverlap) {
   EXPECT_TRUE(WaitFor([&] { return frames.load() > before + 2; }));
   stop = true;
   viewer.join();
-  // The last frames were fitted to the last size: 320 x 240 in 800 x 600 fills it.
+  modes.join();
+  // The last frames were fitted to the last size: 4:3 in 800 x 600 fills it.
   VncRect fitted;
   window->Renderer().GetFittedRect(&fitted);
   EXPECT_EQ(fitted, (VncRect{0, 0, 800, 600}));
