@@ -470,6 +470,45 @@ TEST_P(NativeView, AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns) {
   user.join();
 }
 
+// The quad each view draws a 1920 x 1080 frame on in a 1600 x 1200 drawable, by mode.
+TEST_P(NativeView, EachModeDrawsItsQuad) {
+  if (std::strlen(GetParam()) == 0) GTEST_SKIP() << "the OpenGL case runs with the key at 0";
+  std::unique_ptr<vncview::mac::NSVncRender> view;
+  if (Software()) {
+    auto soft = vncview::mac::NSMetalVncView::initWithFrame(0, 1600, 1200);
+    ASSERT_NE(soft, nullptr);
+    ASSERT_EQ(soft->initMetal(), 0);
+    view = std::move(soft);
+  } else {
+    view = vncview::mac::NSOpenGLVncView::initWithFrame(0, 1600, 1200);
+    ASSERT_NE(view, nullptr);
+  }
+  int w = 0, h = 0;
+  ASSERT_TRUE(view->getWindowSize(&w, &h));
+  ASSERT_EQ(w, 1600);
+  ASSERT_EQ(h, 1200);
+  const std::vector<uint32_t> frame = Gradient(1920, 1080);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+  struct Case {
+    int mode;
+    float x, y;
+  };
+  const Case cases[] = {{1, 1.0f, 0.75f}, {2, 1.3333f, 1.0f}, {0, 1.2f, 0.9f}, {3, 1.0f, 1.0f}, {1, 1.0f, 0.75f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    view->setScalingMode(uint64_t(c.mode));
+    view->renderBuffer(bytes, uint32_t(frame.size() * 4), 1920, 1080);
+    float x = 0, y = 0;
+    if (Software()) {
+      static_cast<vncview::mac::NSMetalVncView*>(view.get())->quad(&x, &y);
+    } else {
+      static_cast<vncview::mac::NSOpenGLVncView*>(view.get())->quad(&x, &y);
+    }
+    EXPECT_NEAR(x, c.x, 1e-4);
+    EXPECT_NEAR(y, c.y, 1e-4);
+  }
+}
+
 TEST_P(NativeView, TheSoftwareViewDrawsNothingWhileUnmapped) {
   if (!Software()) GTEST_SKIP() << "the software view's own rule";
   auto view = vncview::mac::NSMetalVncView::initWithFrame(0, 200, 100);
