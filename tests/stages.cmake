@@ -744,3 +744,10 @@ corva_stages(multiwhiteboard_tests
   # components.
          WBSessionConvergence.*
          MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer)
+
+corva_stages(vncviewmac_tests
+  # The views' render threads handing input to the windows' callbacks while the test's
+  # thread draws, redrawing at a new size while another thread uploads, and a window
+  # destroyed on another thread while input arrives.
+  TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
+       NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns)

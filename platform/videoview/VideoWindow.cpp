@@ -186,7 +186,8 @@ std::unique_ptr<VideoWindow> VideoWindow::Create(uintptr_t parent, Kind kind, co
   set.colormap = s.colormap;
   set.background_pixel = BlackPixel(s.display, s.screen);
   set.border_pixel = 0;
-  set.event_mask = StructureNotifyMask | ExposureMask;
+  set.event_mask = StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                   ButtonReleaseMask | PointerMotionMask;
   s.window = XCreateWindow(s.display, s.parent ? s.parent : s.root, 0, 0, unsigned(s.width), unsigned(s.height), 0,
                            s.depth, InputOutput, s.visual, CWColormap | CWBackPixel | CWBorderPixel | CWEventMask,
                            &set);
@@ -280,12 +281,38 @@ void VideoWindow::PumpEvents() {
         XResizeWindow(s.display, s.window, unsigned(c.width), unsigned(c.height));
         XFlush(s.display);
       }
+    } else if ((event.type == MapNotify || event.type == UnmapNotify) && event.xany.window == s.window) {
+      if (s.events.mapped) s.events.mapped(event.type == MapNotify);
+    } else if (event.type == KeyPress || event.type == KeyRelease) {
+      KeySym keysym = NoSymbol;
+      char text[16];
+      XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+      if (keysym != NoSymbol && s.events.key) s.events.key(keysym, event.type == KeyPress);
+    } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+      const XButtonEvent& b = event.xbutton;
+      const bool down = event.type == ButtonPress;
+      if (b.button >= Button1 && b.button <= Button3) {
+        if (s.events.button) s.events.button(b.x, b.y, int(b.button), down);
+      } else if ((b.button == Button4 || b.button == Button5) && down) {
+        // A notch is one press and release; the press alone stands for it.
+        if (s.events.wheel) s.events.wheel(b.x, b.y, b.button == Button4 ? 1 : -1);
+      }
+    } else if (event.type == MotionNotify) {
+      if (s.events.motion) s.events.motion(event.xmotion.x, event.xmotion.y);
     } else if (s.saverEvent >= 0 && event.type == s.saverEvent) {
       const auto& saver = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
       if (saver.state == ScreenSaverCycle) continue;
       if (s.events.screenSaver) s.events.screenSaver(saver.state == ScreenSaverOn);
     }
   }
+}
+
+void VideoWindow::SetFontCursor(unsigned shape) {
+  State& s = *m_state;
+  const Cursor cursor = XCreateFontCursor(s.display, shape);
+  XDefineCursor(s.display, s.window, cursor);
+  XFreeCursor(s.display, cursor);  // the window keeps its own reference
+  XFlush(s.display);
 }
 
 bool VideoWindow::CreateGlContext() {

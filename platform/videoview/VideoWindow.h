@@ -7,7 +7,8 @@
 //
 // Threads: Create, thread(), window() and the destructor from any thread (not from the
 // render thread); every other call only on the render thread (thread().RunSync), where
-// the events also arrive.
+// the events also arrive. Input events are those of the child window itself: keys while
+// it has the focus, the pointer while it is over it, in window coordinates.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,14 @@ class VideoWindow {
   struct Events {
     std::function<void(int width, int height)> resized;
     std::function<void(bool active)> screenSaver;
+    // keysym as the keyboard's state (shift, lock) makes it.
+    std::function<void(unsigned long keysym, bool down)> key;
+    // Buttons 1 (left), 2 (middle) and 3 (right).
+    std::function<void(int x, int y, int button, bool down)> button;
+    std::function<void(int x, int y)> motion;
+    // One notch: +1 up (away from the user), -1 down.
+    std::function<void(int x, int y, int notches)> wheel;
+    std::function<void(bool mapped)> mapped;
   };
 
   // parent 0 makes a top-level window of width x height; otherwise the child takes the
@@ -42,6 +51,10 @@ class VideoWindow {
   bool ParentSize(int* width, int* height);
   // Moves the window under another parent and takes its size.
   void SetParent(uintptr_t parent);
+
+  // The cursor over the window: a glyph of the standard X cursor font, by its number
+  // (X11/cursorfont.h).
+  void SetFontCursor(unsigned shape);
 
   // OpenGL: a 3.3 core context current on the render thread.
   bool CreateGlContext();

@@ -1,11 +1,15 @@
 // vnctool view in a process of its own, joining the share of vnctool host (another
 // process, on an Xvfb display) at the relay fixture: the picture it writes is the
-// display's, as xwd reads it.
+// display's, as xwd reads it; with --window it shows the share in an X window instead.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RootPattern.h"
@@ -35,6 +39,21 @@ double VtPsnr(const std::string& ppmPixels, const std::string& xwd, bool upright
     }
   const double mse = se / double(kVtW * kVtH);
   return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct VtRgb {
+  int r, g, b;
+};
+
+// The pixel at (x, y) of an xwd dump of a w-wide 32-bit window (BGRX, the last bytes).
+VtRgb VtAt(const std::string& xwd, int w, int h, int x, int y) {
+  const size_t at = xwd.size() - size_t(w) * size_t(h) * 4 + (size_t(y) * size_t(w) + size_t(x)) * 4;
+  const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + at;
+  return VtRgb{p[2], p[1], p[0]};
+}
+
+bool VtNear(const VtRgb& a, const VtRgb& b) {
+  return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
 }
 
 }  // namespace
@@ -72,6 +91,64 @@ TEST(VncViewTool, JoinsAShareAndWritesTheDisplaysPicture) {
   EXPECT_LT(VtPsnr(pixels, xwd, false), 20.0) << "the pattern tells the orientation";
 }
 
+// --window: the share letterboxed into an X window of the viewer's display, over the
+// clear colour, the host's pattern in the fitted rectangle.
+TEST(VncViewTool, ShowsAShareInAWindow) {
+  testsupport::XvfbServer xvfb("320x240x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  testsupport::XvfbServer screen("800x600x24");
+  ASSERT_FALSE(screen.display().empty());
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::PaintRootPattern(xvfb.display(), dir.path()));
+  testsupport::VncRelay relay(testsupport::Framework());
+  const uint16_t port = relay.Start(64);
+  ASSERT_NE(port, 0);
+  relay.SetHostLoginReply(0, 1);
+  testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", relay.AddrLink(), "--app", "64", "--display",
+                                  xvfb.display(), "--seconds", "60"},
+                                 dir / "host.out");
+  ASSERT_TRUE(relay.WaitUntil([&] { return relay.HostLoggedIn(); }, 15000)) << testsupport::ReadFile(dir / "host.out");
+  const std::string output = dir / "view.out";
+  testsupport::ChildProcess view({"env", "DISPLAY=" + screen.display(), "LIBGL_ALWAYS_SOFTWARE=1", VNCTOOL_PATH,
+                                  "view", "--relay", relay.AddrLink(), "--app", "64", "--guid",
+                                  "0102030405060708090a0b0c0d0e0f10", "--seconds", "30", "--window", "640x360"},
+                                 output);
+  ASSERT_TRUE(testsupport::WaitForFileText(output, "window ", 20000)) << testsupport::ReadFile(output);
+  const std::string text = testsupport::ReadFile(output);
+  const unsigned long window = std::strtoul(text.c_str() + text.find("window ") + 7, nullptr, 10);
+  ASSERT_NE(window, 0ul) << text;
+  // 320 x 240 in 640 x 360: scaled by 1.5 into (80, 0, 560, 360).
+  const VtRgb clear{86, 129, 176}, fg{0x30, 0x70, 0xb0}, bg{0xe0, 0xc0, 0x40};
+  struct Point {
+    int x, y;
+    VtRgb want;
+  };
+  const Point points[] = {{40, 180, clear},  {600, 180, clear}, {155, 75, fg},   {470, 60, bg},
+                          {485, 300, fg},    {230, 300, bg},    {83, 5, fg},     {556, 355, bg}};
+  const std::string command =
+      "timeout 20 xwd -silent -display " + screen.display() + " -id " + std::to_string(window);
+  std::string xwd, seen;
+  bool shown = false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!shown && std::chrono::steady_clock::now() < end && view.Wait(0) < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xwd = testsupport::ShellOutput(command);
+    if (xwd.size() < size_t(640 * 360 * 4)) continue;
+    shown = true;
+    seen.clear();
+    for (const Point& p : points) {
+      const VtRgb c = VtAt(xwd, 640, 360, p.x, p.y);
+      seen += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")=" + std::to_string(c.r) + "/" +
+              std::to_string(c.g) + "/" + std::to_string(c.b);
+      shown = shown && VtNear(c, p.want);
+    }
+  }
+  EXPECT_TRUE(shown) << seen << "\n" << testsupport::ReadFile(output);
+  view.Signal(SIGINT);
+  EXPECT_EQ(view.Wait(30000), 0) << testsupport::ReadFile(output);
+  EXPECT_NE(testsupport::ReadFile(output).find("event 1 "), std::string::npos);
+}
+
 TEST(VncViewTool, RefusesWhatItCannotUse) {
   testsupport::TempDir dir;
   for (const std::vector<std::string>& args :
@@ -81,7 +158,14 @@ TEST(VncViewTool, RefusesWhatItCannotUse) {
         {"view", "--relay", "TCP:127.0.0.1:1", "--app", "0", "--guid", "0102030405060708090a0b0c0d0e0f10",
          "--snapshot", dir / "x.ppm"},
         {"view", "--relay", "TCP:127.0.0.1:1", "--app", "64", "--guid", "0102030405060708090a0b0c0d0e0f10",
-         "--snapshot", dir / "x.ppm", "--colour", "1"}}) {
+         "--snapshot", dir / "x.ppm", "--colour", "1"},
+        // One place for the picture: a file or a window.
+        {"view", "--relay", "TCP:127.0.0.1:1", "--app", "64", "--guid", "0102030405060708090a0b0c0d0e0f10",
+         "--snapshot", dir / "x.ppm", "--window", "640x360"},
+        {"view", "--relay", "TCP:127.0.0.1:1", "--app", "64", "--guid", "0102030405060708090a0b0c0d0e0f10",
+         "--window", "640"},
+        {"view", "--relay", "TCP:127.0.0.1:1", "--app", "64", "--guid", "0102030405060708090a0b0c0d0e0f10",
+         "--window", "0x360"}}) {
     std::vector<std::string> argv{VNCTOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     testsupport::ChildProcess tool(argv, dir / "usage.out");

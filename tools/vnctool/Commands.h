@@ -19,7 +19,7 @@ inline constexpr const char* kHostUsage =
 int HostCommand(int argc, char** argv);
 inline constexpr const char* kViewUsage =
     "vnctool view --relay TCP:127.0.0.1:P --app A --guid G [--host-user U] [--check C] [--seconds S] "
-    "--snapshot out.ppm";
+    "(--snapshot out.ppm | --window WxH)";
 int ViewCommand(int argc, char** argv);
 
 }  // namespace vnctool

@@ -1,10 +1,12 @@
 // vnctool view --relay TCP:127.0.0.1:P --app A --guid G [--host-user U] [--check C]
-//              [--seconds S] --snapshot out.ppm
+//              [--seconds S] (--snapshot out.ppm | --window WxH)
 // Joins a share at a relay with the screen-share viewer component (as user 2, the sharer
 // being user U, 1 by default, as vnctool host logs in), draws it into the memory window
 // and, at the end, writes the last picture as a binary PPM. G is the share's identifier
 // as 32 hexadecimal digits (vnctool host uses 0102...10). Prints the viewer's events
 // ("event <n> <wParam> <lParam>") and "picture <w>x<h>" for the first picture.
+// --window shows the share instead in the native window, inside a top-level X window of
+// W x H on $DISPLAY, and prints "window <id>" (decimal) once the window exists.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +26,7 @@
 #include "gantrel/framework/frameworkapp.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "platform/paths.h"
+#include "platform/videoview/VideoWindow.h"
 #include "tools/vnctool/Commands.h"
 #include "tools/vnctool/Options.h"
 
@@ -104,11 +108,16 @@ namespace vnctool {
 
 int ViewCommand(int argc, char** argv) {
   std::map<std::string, std::string> options;
-  if (!ReadOptions(argc, argv, {"relay", "app", "guid", "host-user", "check", "seconds", "snapshot"}, options))
+  if (!ReadOptions(argc, argv, {"relay", "app", "guid", "host-user", "check", "seconds", "snapshot", "window"}, options))
     return ViewUsage();
   uint8_t guidBytes[16];
-  if (!options.count("relay") || !options.count("app") || !options.count("snapshot") || !options.count("guid") ||
-      !ParseGuid(options["guid"], guidBytes))
+  if (!options.count("relay") || !options.count("app") || options.count("snapshot") == options.count("window") ||
+      !options.count("guid") || !ParseGuid(options["guid"], guidBytes))
+    return ViewUsage();
+  int windowW = 0, windowH = 0;
+  if (options.count("window") &&
+      (std::sscanf(options["window"].c_str(), "%dx%d", &windowW, &windowH) != 2 || windowW < 1 || windowH < 1 ||
+       windowW > 8192 || windowH > 8192))
     return ViewUsage();
   const long app = std::strtol(options["app"].c_str(), nullptr, 10);
   const long seconds = options.count("seconds") ? std::strtol(options["seconds"].c_str(), nullptr, 10) : 5;
@@ -140,15 +149,28 @@ int ViewCommand(int argc, char** argv) {
     notify.pCallback = &PrintEvent;
     VncViewState config;
     config.bEnableMouseAutoScroll = 1;
+    std::unique_ptr<platform::VideoWindow> parent;
+    if (windowW > 0) {
+      parent = platform::VideoWindow::Create(0, platform::VideoWindow::Kind::Software, "vnctool view", windowW, windowH);
+      if (!parent) {
+        std::printf("FAIL no X window\n");
+        status = 1;
+      } else {
+        config.pWindow = reinterpret_cast<void*>(parent->window());
+        std::printf("window %lu\n", static_cast<unsigned long>(parent->window()));
+        std::fflush(stdout);
+      }
+    }
     GUID id;
     std::memcpy(&id, guidBytes, sizeof id);
     HRESULT hr = viewer->Initialize(manager, &notify);
-    if (SUCCEEDED(hr)) hr = viewer->SetRenderCallback(2, &picture);
+    if (status != 0) hr = E_FAIL;
+    if (SUCCEEDED(hr)) hr = parent ? viewer->SetRenderCallback(0, nullptr) : viewer->SetRenderCallback(2, &picture);
     if (SUCCEEDED(hr))
       hr = viewer->StartView(id, 2, uint32_t(hostUser), uint32_t(check), uint16_t(app), options["relay"].c_str(),
                              &config);
     if (hr != 0) {
-      std::printf("FAIL StartView 0x%08x\n", unsigned(hr));
+      if (status == 0) std::printf("FAIL StartView 0x%08x\n", unsigned(hr));
       status = 1;
     } else {
       std::signal(SIGINT, OnViewSignal);
@@ -158,7 +180,7 @@ int ViewCommand(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     viewer->StopView();
-    if (status == 0) {
+    if (status == 0 && !parent) {
       if (picture.WritePpm(options["snapshot"])) {
         std::printf("wrote %s\n", options["snapshot"].c_str());
       } else {

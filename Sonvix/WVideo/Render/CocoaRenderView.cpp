@@ -257,7 +257,9 @@ std::unique_ptr<CocoaRenderView> CocoaRenderView::initWithFrame(uintptr_t parent
   CocoaRenderView* raw = view.get();
   RunSyncOnRenderQueue(view->m_surface->thread(), [&] {
     prepared = raw->prepareOpenGL();
-    raw->m_surface->SetEvents({[raw](int width, int height) { raw->update(width, height); }, nullptr});
+    platform::VideoWindow::Events events;
+    events.resized = [raw](int width, int height) { raw->update(width, height); };
+    raw->m_surface->SetEvents(std::move(events));
   });
   if (!prepared) return nullptr;
   view->setScalingMode(3);

@@ -27,8 +27,10 @@ std::unique_ptr<MetalRenderer> MetalRenderer::initWithFrame(uintptr_t parent) {
   MetalRenderer* raw = view.get();
   // addScreenObserver: the screen saver stands in for the lock and screen-saver notices.
   raw->m_surface->thread().RunSync([raw] {
-    raw->m_surface->SetEvents({[raw](int width, int height) { raw->setFrame(width, height); },
-                               [raw](bool active) { raw->receive(active); }});
+    platform::VideoWindow::Events events;
+    events.resized = [raw](int width, int height) { raw->setFrame(width, height); };
+    events.screenSaver = [raw](bool active) { raw->receive(active); };
+    raw->m_surface->SetEvents(std::move(events));
   });
   return view;
 }

@@ -5,6 +5,7 @@
 
 #include "Sonvix/WVncMP/VncMPMsgTypes.h"
 #include "Sonvix/WVncMP/view/ViewWindowMem.h"
+#include "Sonvix/WVncMP/view/mac/ViewWindowMac.h"
 #include "base/WClock.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
@@ -367,8 +368,10 @@ void CVncViewMP::NotifyBadData() {
 }
 
 CViewWindow* CVncViewMP::MakeWindow(const VncViewState& config, int32_t kind, VNCRenderSink* sink) {
-  // Kind 0 (the native window) draws into memory until a native window exists.
   if (kind == 1) return new CViewWindowNull(this, config.pWindow);
+  // The native window needs a parent window to live in; without one the picture goes to
+  // memory, as for kind 2.
+  if (kind == 0 && config.pWindow) return new mac::CViewWindowMac(this, config.pWindow);
   return new mem::CViewWindowMem(this, config.pWindow, sink);
 }
 

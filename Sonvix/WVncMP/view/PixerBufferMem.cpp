@@ -97,7 +97,10 @@ void PixerBufferMem::setPF(const rfb::PixelFormat& input, const rfb::PixelFormat
 }
 
 void PixerBufferMem::setSize(int w, int h) {
-  if (w == width_ && h == height_ && (w == 0 || !m_pixels.empty())) return;
+  if (w == width_ && h == height_ && (w == 0 || !m_pixels.empty())) {
+    bufLog.debug("size unchanged by setSize()");
+    return;
+  }
   const size_t bpp = size_t(format.bpp / 8);
   if (w <= 0 || h <= 0) {
     std::fill(m_pixels.begin(), m_pixels.end(), uint8_t(0));
