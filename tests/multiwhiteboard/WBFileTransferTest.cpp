@@ -1,0 +1,237 @@
+// The boards' files between two whiteboards through the real room file managers, the
+// file-list and transfer fixtures and the document server, all on loopback: a picture
+// board opened by A reaches B with the same bytes, and so does a picture A puts on it.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/charset.h"
+#include "filetransfer/IFileManager.h"
+#include "filetransfer/manager/FileManagerModule.h"
+#include "gantrel/framework/componentfactory.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "multiwhiteboard/IWMultiWhiteBoard.h"
+#include "multiwhiteboard/MultiWBContainer.h"
+#include "multiwhiteboard/WBContainer.h"
+#include "multiwhiteboard/WBGraphicsObjXml.h"
+#include "platform/main_loop.h"
+#include "tests/support/FakeFileListServer.h"
+#include "tests/support/FakeTransferServer.h"
+#include "tests/support/FakeWBDocServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestFramework.h"
+#include "tests/support/WBNotifyRecorder.h"
+
+namespace wbfiletransfer_test {
+
+using namespace multiwhiteboard;
+using testsupport::Shell;
+using testsupport::WBNotifyRecorder;
+
+constexpr uint16_t kDocApp = 0x5B01;
+constexpr uint16_t kListApp = 0x5B02;
+constexpr uint16_t kTransferApp = 0x5B03;
+constexpr uint32_t kWaitMs = 20000;
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size()));
+  wide.resize(std::wcslen(wide.c_str()));
+  return wide;
+}
+
+// The list's answers, on the main loop.
+class ListLog final : public IFileListNotify {
+ public:
+  uint32_t loginError = 0xFFFFFFFF;
+  std::vector<WFILELISTITEM> files;
+  void OnAddFile(const WFILELISTITEM* f) override { files.push_back(*f); }
+  void OnDelFile(const GUID&) override {}
+  void OnAddDir(const WFILELISTITEM*) override {}
+  void OnDelDir(const GUID&) override {}
+  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
+  void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
+  void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t error) override { loginError = error; }
+};
+
+// Pumps the main loop until done() holds, looking again at least every 20 ms: the
+// whiteboard's notifies come on its own thread and do not wake the loop.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    platform::ProcessMainLoop().PumpUntil(done, 20);
+  }
+  return true;
+}
+
+// One participant: its room file manager logged in to the list server and its
+// whiteboard joined to the document server, with everything in its own folder.
+struct Participant {
+  IFileManager* files = nullptr;
+  IWMultiWhiteBoard* board = nullptr;
+  ListLog list;
+  WBNotifyRecorder notify;
+  std::string folder;
+
+  bool Join(const std::string& root, uint32_t user, const std::string& listLink, const std::string& docLink) {
+    folder = root;
+    if (Shell("mkdir -p '" + root + "/tmp'") != 0) return false;
+    IComponentFactory* framework = testsupport::Framework();
+    if (framework->CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)) !=
+        S_OK)
+      return false;
+    const std::wstring temp = Wide(root + "/tmp/");
+    if (files->Initialize(testsupport::ClientManager(), temp.c_str(), temp.c_str()) != S_OK) return false;
+    const std::wstring name = L"user " + std::to_wstring(user);
+    if (files->Login(kListApp, listLink.c_str(), "room", 0, 0, 0, "node", name.c_str(), "", "", "", &list) != S_OK ||
+        !platform::ProcessMainLoop().PumpUntil([&] { return list.loginError != 0xFFFFFFFF; }, kWaitMs) ||
+        list.loginError != 0)
+      return false;
+    if (framework->CreateComponent(CLSID_MultiWhiteBoard, IID_IWMultiWhiteBoard, nullptr,
+                                   reinterpret_cast<void**>(&board)) != S_OK ||
+        board->Initialize(testsupport::ClientManager(), files) != S_OK)
+      return false;
+    const std::wstring wbFolder = Wide(root + "/wb");
+    if (board->Create(WB_OPENMODE_NETSHARE, GUID{}, user, 5, kDocApp, docLink.c_str(), wbFolder.c_str(), &notify) !=
+        S_OK)
+      return false;
+    return Await("OnGetDocRep") && board->SetAccessMode(WB_ACCESS_ALL) == S_OK;
+  }
+  // Pumps the main loop (where the room file manager reports) until the call came.
+  bool Await(const std::string& prefix) {
+    return PumpUntil([&] { return !notify.WaitFor(prefix, 0).empty(); });
+  }
+  void Leave() {
+    if (board != nullptr) {
+      board->Destroy();
+      board->Release();
+      board = nullptr;
+    }
+    if (files != nullptr) {
+      files->Logout();
+      files->Release();
+      files = nullptr;
+    }
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+  ~Participant() { Leave(); }
+};
+
+// The single regular file in a folder, empty when there is none or more.
+std::string OnlyFileIn(const std::string& folder) {
+  std::string found;
+  int count = 0;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_type != DT_REG) continue;
+      found = folder + "/" + entry->d_name;
+      ++count;
+    }
+    closedir(dir);
+  }
+  return count == 1 ? found : std::string();
+}
+
+class WBFileTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Shell("mkdir -p '" + (dir / "server") + "'"), 0);
+    doc = std::make_unique<testsupport::FakeWBDocServer>(testsupport::Framework(), kDocApp);
+    ASSERT_NE(doc->Listen(), 0);
+    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
+                                                                 SESSION_SECURITY_NONE);
+    ASSERT_NE(transfer->Listen(), 0);
+    transfer->SetUploadFolder(dir / "server");
+    transfer->ServeUploadsByGuid();
+    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
+    ASSERT_NE(list->Listen(), 0);
+    testsupport::FileListScript script;
+    script.transferAppId = kTransferApp;
+    script.transferLink = transfer->AddrLink();
+    list->SetScript(script);
+  }
+  void TearDown() override {
+    a.Leave();
+    b.Leave();
+  }
+  std::string Logins() {
+    std::string out;
+    for (const auto& l : transfer->Logins()) {
+      out += std::string("\n") + (l.send ? "send " : "recv ") + std::to_string(l.session) + " count " +
+             std::to_string(l.count) + " guid";
+      for (uint8_t c : l.guid) out += " " + std::to_string(c);
+    }
+    for (const auto& r : transfer->Requests())
+      out += "\nrequest " + std::to_string(r.session) + " " + r.name + " result " + std::to_string(r.result);
+    for (const auto& u : transfer->Uploaded()) out += "\nuploaded " + u;
+    return out;
+  }
+  bool JoinBoth() {
+    return a.Join(dir / "a", 101, list->AddrLink(), doc->AddrLink()) &&
+           b.Join(dir / "b", 102, list->AddrLink(), doc->AddrLink());
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<testsupport::FakeWBDocServer> doc;
+  std::unique_ptr<testsupport::FakeTransferServer> transfer;
+  std::unique_ptr<testsupport::FakeFileListServer> list;
+  Participant a, b;
+};
+
+TEST_F(WBFileTransfer, APictureBoardAndAPictureOnItReachTheOtherWithTheSameBytes) {
+  const std::string picture = dir / "pic.png";
+  const std::string stamp = dir / "stamp.png";
+  ASSERT_EQ(Shell("convert -size 64x48 gradient:red-blue '" + picture + "' && convert -size 20x10 xc:green '" +
+                  stamp + "'"),
+            0);
+  ASSERT_TRUE(JoinBoth());
+  const uint32_t size[2] = {64, 48};
+  const uint32_t length = uint32_t(testsupport::ReadFile(picture).size());
+  const uint32_t id = a.board->Open(101, 0, picture.c_str(), size, length);
+  ASSERT_GT(id, 1u);
+  const std::string sid = std::to_string(id);
+  ASSERT_TRUE(a.Await("OnCanSendFile " + sid));
+  ASSERT_EQ(a.board->UploadDocument(id, false), S_OK);
+  ASSERT_TRUE(a.Await("OnSendFileComplete " + sid));
+
+  for (const char* call : {"OnAddWB ", "OnInitWB ", "OnWillRecvFile ", "OnRecvSubFileComplete ", "OnRecvFileComplete "})
+    ASSERT_TRUE(b.Await(call + sid)) << call << "\n" << ::testing::PrintToString(b.notify.Calls()) << Logins();
+  EXPECT_EQ(b.notify.WaitFor("OnRecvSubFileComplete " + sid, 0), "OnRecvSubFileComplete " + sid + " 0");
+  const auto pictures = b.notify.Pictures();
+  ASSERT_EQ(pictures.size(), 1u);
+  ASSERT_EQ(pictures[0].rfind("0 ", 0), 0u);
+  const std::string received = b.folder + "/wb/" + pictures[0].substr(2);
+  EXPECT_EQ(Shell("cmp -s '" + picture + "' '" + received + "'"), 0) << received;
+
+  // A picture object on the board: B is shown the object and fetches its file.
+  auto* object = static_cast<WBPictureGraphics*>(CreateWBGraphicsObj(WB_OBJ_PICTURE));
+  object->m_file_name = stamp;
+  object->SetRect(5, 5, 25, 15);
+  const uint32_t objectId = object->m_id;
+  const GUID stampGuid = object->m_file_guid;
+  ASSERT_EQ(a.board->AddObject(id, 1, object), S_OK);
+  ASSERT_TRUE(b.Await("OnAddWBObject " + sid + " 1 " + std::to_string(objectId)));
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto calls = b.notify.Calls();
+    size_t done = 0;
+    for (const std::string& c : calls) done += c == "OnRecvFileComplete " + sid;
+    return done >= 2;
+  }));
+  const std::string stampCopy = OnlyFileIn(b.folder + "/wb/" + WBGuidText(stampGuid));
+  ASSERT_FALSE(stampCopy.empty());
+  EXPECT_EQ(Shell("cmp -s '" + stamp + "' '" + stampCopy + "'"), 0) << stampCopy;
+  EXPECT_EQ(doc->Refused(), 0u);
+  // Every notify of either came on its own whiteboard thread.
+  EXPECT_EQ(a.notify.Threads().size(), 1u);
+  EXPECT_EQ(b.notify.Threads().size(), 1u);
+  EXPECT_EQ(a.notify.Threads().count(std::this_thread::get_id()), 0u);
+}
+
+}  // namespace wbfiletransfer_test
