@@ -56,6 +56,12 @@ class RemoteFileConvertTest : public ::testing::Test {
       if (call.rfind(name, 0) == 0) out.push_back(call);
     return out;
   }
+  // The converter's thread calls the room file manager after it reported: waits for it.
+  size_t AwaitRoomCalls(const std::string& name, size_t count) {
+    for (int i = 0; i < 1000 && RoomCallsNamed(name).size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return RoomCallsNamed(name).size();
+  }
 
   wbtest::WBRoomFileRecorder room;
   ConvertRecorder notify;
@@ -85,6 +91,7 @@ TEST_F(RemoteFileConvertTest, AConversionSavedInTheServerReportsUploadConversion
   EXPECT_EQ(notify.Calls(),
             (std::vector<std::string>{"upload " + n + " 1000 400 1", "convert " + n + " 1", "convert " + n + " 2",
                                       "save " + n + " 0"}));
+  AwaitRoomCalls("StopFile", 1);
   EXPECT_EQ(RoomCallsNamed("StopFile"), (std::vector<std::string>{"StopFile 327683"}));
   // Every state came on the converter's own thread.
   EXPECT_EQ(notify.Threads().size(), 1u);
@@ -98,7 +105,7 @@ TEST_F(RemoteFileConvertTest, AFailedSaveStopsTheTransferAndTheRecordStaysUntilC
   Event(4113, 5);
   ASSERT_TRUE(notify.WaitCount(1));
   EXPECT_EQ(notify.Calls()[0], "save " + std::to_string(id) + " 1");
-  EXPECT_EQ(RoomCallsNamed("StopFile").size(), 1u);
+  EXPECT_EQ(AwaitRoomCalls("StopFile", 1), 1u);
   EXPECT_EQ(Imp()->RecordCount(), 1u);
   // An unknown id changes nothing; the conversion's own id cancels its upload.
   EXPECT_EQ(converter->Cancel(id + 100), S_OK);
@@ -114,6 +121,8 @@ TEST_F(RemoteFileConvertTest, AConversionStateWithNoQueuedStateIsNotReported) {
   const uint32_t id = converter->Convert(&kParent, "/d/a.pdf", 0, "jpg", 320);
   ASSERT_NE(id, 0u);
   Event(4113, 1);  // nothing queued
+  // The state is queued only once the converter's thread found none for the first event.
+  ASSERT_EQ(AwaitRoomCalls("GetConvertInfo", 1), 1u);
   room.QueueConvertState(2);
   Event(4113, 1);  // converted, not to be saved: the transfer stops
   ASSERT_TRUE(notify.WaitCount(1));
