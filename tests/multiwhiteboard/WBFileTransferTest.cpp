@@ -4,23 +4,19 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/charset.h"
 #include "filetransfer/IFileManager.h"
-#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
 #include "multiwhiteboard/MultiWBContainer.h"
 #include "multiwhiteboard/WBContainer.h"
 #include "multiwhiteboard/WBGraphicsObjXml.h"
-#include "platform/main_loop.h"
+#include "tests/multiwhiteboard/WBRoomFiles.h"
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/FakeWBDocServer.h"
@@ -33,72 +29,32 @@ namespace wbfiletransfer_test {
 using namespace multiwhiteboard;
 using testsupport::Shell;
 using testsupport::WBNotifyRecorder;
+using wbtest::PumpUntil;
 
 constexpr uint16_t kDocApp = 0x5B01;
 constexpr uint16_t kListApp = 0x5B02;
 constexpr uint16_t kTransferApp = 0x5B03;
 constexpr uint32_t kWaitMs = 20000;
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size()));
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-}
-
-// The list's answers, on the main loop.
-class ListLog final : public IFileListNotify {
- public:
-  uint32_t loginError = 0xFFFFFFFF;
-  std::vector<WFILELISTITEM> files;
-  void OnAddFile(const WFILELISTITEM* f) override { files.push_back(*f); }
-  void OnDelFile(const GUID&) override {}
-  void OnAddDir(const WFILELISTITEM*) override {}
-  void OnDelDir(const GUID&) override {}
-  void OnRenameRep(const GUID&, const wchar_t*, int32_t) override {}
-  void OnMoveFileRep(const GUID&, const GUID&, int32_t) override {}
-  void OnLoginResult(uint32_t, uint8_t, uint8_t, uint32_t error) override { loginError = error; }
-};
-
-// Pumps the main loop until done() holds, looking again at least every 20 ms: the
-// whiteboard's notifies come on its own thread and do not wake the loop.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    platform::ProcessMainLoop().PumpUntil(done, 20);
-  }
-  return true;
-}
-
 // One participant: its room file manager logged in to the list server and its
 // whiteboard joined to the document server, with everything in its own folder.
 struct Participant {
   IFileManager* files = nullptr;
   IWMultiWhiteBoard* board = nullptr;
-  ListLog list;
+  wbtest::ListLog list;
   WBNotifyRecorder notify;
   std::string folder;
 
   bool Join(const std::string& root, uint32_t user, const std::string& listLink, const std::string& docLink) {
     folder = root;
-    if (Shell("mkdir -p '" + root + "/tmp'") != 0) return false;
+    files = wbtest::LogInRoomFiles(root, user, kListApp, listLink, &list);
+    if (files == nullptr) return false;
     IComponentFactory* framework = testsupport::Framework();
-    if (framework->CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)) !=
-        S_OK)
-      return false;
-    const std::wstring temp = Wide(root + "/tmp/");
-    if (files->Initialize(testsupport::ClientManager(), temp.c_str(), temp.c_str()) != S_OK) return false;
-    const std::wstring name = L"user " + std::to_wstring(user);
-    if (files->Login(kListApp, listLink.c_str(), "room", 0, 0, 0, "node", name.c_str(), "", "", "", &list) != S_OK ||
-        !platform::ProcessMainLoop().PumpUntil([&] { return list.loginError != 0xFFFFFFFF; }, kWaitMs) ||
-        list.loginError != 0)
-      return false;
     if (framework->CreateComponent(CLSID_MultiWhiteBoard, IID_IWMultiWhiteBoard, nullptr,
                                    reinterpret_cast<void**>(&board)) != S_OK ||
         board->Initialize(testsupport::ClientManager(), files) != S_OK)
       return false;
-    const std::wstring wbFolder = Wide(root + "/wb");
+    const std::wstring wbFolder = wbtest::WideOf(root + "/wb");
     if (board->Create(WB_OPENMODE_NETSHARE, GUID{}, user, 5, kDocApp, docLink.c_str(), wbFolder.c_str(), &notify) !=
         S_OK)
       return false;
