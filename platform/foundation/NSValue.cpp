@@ -1,6 +1,8 @@
 #include "platform/foundation/NSValue.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 std::shared_ptr<NSNumber> NSNumber::numberWithBool(bool v) { return std::make_shared<NSNumber>(Kind::kBool, v ? 1 : 0, 0.0); }
 
@@ -9,6 +11,16 @@ std::shared_ptr<NSNumber> NSNumber::numberWithInteger(long long v) {
 }
 
 std::shared_ptr<NSNumber> NSNumber::numberWithDouble(double v) { return std::make_shared<NSNumber>(Kind::kDouble, 0, v); }
+
+long long NSNumber::integerValue() const {
+  if (m_kind != Kind::kDouble) return m_integer;
+  if (std::isnan(m_double)) return 0;
+  // 2^63 is exactly representable; anything at or past it does not fit.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (m_double >= kLimit) return std::numeric_limits<long long>::max();
+  if (m_double < -kLimit) return std::numeric_limits<long long>::min();
+  return static_cast<long long>(m_double);
+}
 
 bool NSNumber::isEqual(const NSObject* other) const {
   auto number = dynamic_cast<const NSNumber*>(other);

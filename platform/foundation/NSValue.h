@@ -20,7 +20,8 @@ class NSNumber final : public NSObject {
   static std::shared_ptr<NSNumber> numberWithDouble(double v);
   Kind kind() const { return m_kind; }
   bool boolValue() const { return m_kind == Kind::kDouble ? m_double != 0 : m_integer != 0; }
-  long long integerValue() const { return m_kind == Kind::kDouble ? static_cast<long long>(m_double) : m_integer; }
+  // A double beyond the integer range saturates, NaN gives 0 (a stored value can be anything).
+  long long integerValue() const;
   int intValue() const { return static_cast<int>(integerValue()); }
   double doubleValue() const { return m_kind == Kind::kDouble ? m_double : static_cast<double>(m_integer); }
   bool isEqual(const NSObject* other) const override;

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +120,27 @@ TEST_F(UserDefaults, ADamagedFileIsKeptAsBadAndTheStoreStartsEmpty) {
     EXPECT_TRUE(Defaults().boolForKey("fresh"));
     NSUserDefaults::resetStandardUserDefaults();
   }
+}
+
+TEST_F(UserDefaults, NumbersBeyondTheIntegerRangeReadAsTheNearestInteger) {
+  // A hand-edited or foreign file can hold any number; reading it as an integer must not
+  // be undefined.
+  std::filesystem::create_directories(std::filesystem::path(File()).parent_path());
+  { std::ofstream(File(), std::ios::trunc) << "{\"big\": 1e300, \"small\": -1e300, \"edge\": 9223372036854775807.0, "
+                                              "\"huge\": 9323372036854735808, \"half\": -2.5}"; }
+  const struct {
+    const char* key;
+    long long expected;
+  } rows[] = {
+      {"big", std::numeric_limits<long long>::max()},   {"small", std::numeric_limits<long long>::min()},
+      {"edge", std::numeric_limits<long long>::max()},  {"huge", std::numeric_limits<long long>::max()},
+      {"half", -2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(Defaults().integerForKey(row.key), row.expected);
+  }
+  EXPECT_EQ(NSNumber::numberWithDouble(std::nan(""))->integerValue(), 0);
 }
 
 TEST_F(UserDefaultsThreads, EightThreadsWriteWhileTheMainLoopFlushes) {

@@ -25,8 +25,6 @@
 namespace sessiontest {
 namespace {
 
-::testing::Environment* const kFramework = ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
-
 using meetingcore::MeetingServerEventProcess;
 using meetingcore::ServerMsgProcessor;
 using testsupport::ConfPacking;
