@@ -4,8 +4,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,7 +108,7 @@ class WBFileTransfer : public ::testing::Test {
                                                                  SESSION_SECURITY_NONE);
     ASSERT_NE(transfer->Listen(), 0);
     transfer->SetUploadFolder(dir / "server");
-    transfer->ServeUploadsByGuid();
+    if (serveUploads) transfer->ServeUploadsByGuid();
     list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
     ASSERT_NE(list->Listen(), 0);
     testsupport::FileListScript script;
@@ -134,6 +137,8 @@ class WBFileTransfer : public ::testing::Test {
            b.Join(dir / "b", 102, list->AddrLink(), doc->AddrLink());
   }
 
+  // Downloads get what was uploaded under their GUID; else what the test gave the server.
+  bool serveUploads = true;
   testsupport::TempDir dir;
   std::unique_ptr<testsupport::FakeWBDocServer> doc;
   std::unique_ptr<testsupport::FakeTransferServer> transfer;
@@ -188,6 +193,101 @@ TEST_F(WBFileTransfer, APictureBoardAndAPictureOnItReachTheOtherWithTheSameBytes
   EXPECT_EQ(a.notify.Threads().size(), 1u);
   EXPECT_EQ(b.notify.Threads().size(), 1u);
   EXPECT_EQ(a.notify.Threads().count(std::this_thread::get_id()), 0u);
+}
+
+// A document of the room's list: the server keeps it as one file of page pictures (a
+// PDF's pages drawn by pdftoppm), and a board fetches the pages around the one shown.
+class WBDocumentPages : public WBFileTransfer {
+ protected:
+  WBDocumentPages() { serveUploads = false; }
+
+  // The page indexes a participant was given pictures for, each checked against the
+  // page the server holds.
+  std::set<int> PagesOf(Participant& p) {
+    std::set<int> pages;
+    for (const std::string& picture : p.notify.Pictures()) {
+      const int index = std::stoi(picture.substr(0, picture.find(' ')));
+      const std::string received = p.folder + "/wb/" + picture.substr(picture.find(' ') + 1);
+      const std::string page = dir / ("pages/page-" + std::to_string(index + 1) + ".png");
+      EXPECT_EQ(Shell("cmp -s '" + page + "' '" + received + "'"), 0) << index << " " << received;
+      pages.insert(index);
+    }
+    return pages;
+  }
+  // Waits for the pages, then a while longer, so that a page outside the window would
+  // have come too.
+  bool Settles(Participant& p, const std::set<int>& want) {
+    const bool came = PumpUntil([&] {
+      std::set<int> got;
+      for (const std::string& picture : p.notify.Pictures()) got.insert(std::stoi(picture));
+      return std::includes(got.begin(), got.end(), want.begin(), want.end());
+    });
+    platform::ProcessMainLoop().PumpFor(500);
+    return came;
+  }
+};
+
+int IgnoreTransferEvent(uint32_t, uint64_t, uint64_t, uint32_t, uint64_t, const WBASE_NOTIFY*) { return 1; }
+
+TEST_F(WBDocumentPages, PagesComeInAWindowAroundTheShownPage) {
+  constexpr int kPages = 9;
+  // Debian's ImageMagick policy refuses its "PDF" writer; "PDFA" writes the same kind
+  // of file.
+  ASSERT_EQ(Shell("mkdir -p '" + (dir / "pages") + "' && cd '" + dir.path() +
+                  "' && convert -size 120x90 xc:red xc:green xc:blue xc:yellow xc:cyan xc:magenta xc:gray "
+                  "xc:orange xc:purple pdfa:deck.pdf && pdftoppm -png deck.pdf pages/page"),
+            0);
+  for (int i = 1; i <= kPages; ++i)
+    ASSERT_FALSE(testsupport::ReadFile(dir / ("pages/page-" + std::to_string(i) + ".png")).empty()) << i;
+  transfer->ServeFolder(dir / "pages");
+  ASSERT_TRUE(JoinBoth());
+
+  // A puts the PDF in the room's list as a document of 9 pages.
+  WFILELISTITEM kept;
+  kept.guidFile = {0x5B0C, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+  kept.wFileType = 2;
+  kept.wSubFileCount = kPages;
+  kept.wFileWidth = 120;
+  kept.wFileHeight = 90;
+  std::wcscpy(kept.szFileDisplayName, L"deck");
+  WBASE_NOTIFY events;
+  events.nNotifyMode = WBASE_NOTIFYMODE_CALLBACK;
+  events.pCallback = &IgnoreTransferEvent;
+  const std::wstring pdf = wbtest::WideOf(dir / "deck.pdf");
+  ASSERT_NE(a.files->StartSendFile2(&kept, pdf.c_str(), nullptr, &events), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return !b.list.files.empty(); })) << Logins();
+  const WFILELISTITEM item = b.list.files.back();
+  ASSERT_EQ(item.wSubFileCount, kPages);
+
+  // B opens it from its list: pages 1 to 3 come (indexes 0 to 2) and no other.
+  const uint32_t id = b.board->Open(102, 0, &item);
+  ASSERT_GT(id, 1u);
+  const std::string sid = std::to_string(id);
+  ASSERT_TRUE(Settles(b, {0, 1, 2})) << ::testing::PrintToString(b.notify.Pictures()) << Logins();
+  EXPECT_EQ(PagesOf(b), (std::set<int>{0, 1, 2}));
+  // A is shown the board at its first page and fetches the same window.
+  ASSERT_TRUE(Settles(a, {0, 1, 2})) << ::testing::PrintToString(a.notify.Pictures());
+  EXPECT_EQ(PagesOf(a), (std::set<int>{0, 1, 2}));
+
+  // Page 7 shown: indexes 4 to 8 are the window of 2 around index 6; index 3 stays out.
+  ASSERT_EQ(b.board->SetCurPage(id, 7), S_OK);
+  ASSERT_TRUE(Settles(b, {4, 5, 6, 7, 8})) << ::testing::PrintToString(b.notify.Pictures());
+  EXPECT_EQ(PagesOf(b), (std::set<int>{0, 1, 2, 4, 5, 6, 7, 8}));
+  // A follows B's page and fetches around it too.
+  ASSERT_TRUE(a.Await("OnSetCurPage " + sid + " 7"));
+  ASSERT_TRUE(Settles(a, {4, 5, 6, 7, 8})) << ::testing::PrintToString(a.notify.Pictures());
+  EXPECT_EQ(PagesOf(a), (std::set<int>{0, 1, 2, 4, 5, 6, 7, 8}));
+  EXPECT_FALSE(b.notify.Has("OnRecvFileComplete " + sid));
+
+  // With a page count of 5,000 (999 at a time) the rest of the document comes and it is
+  // complete.
+  ASSERT_EQ(b.board->SetDefaultDownloadPageCount(5000), S_OK);
+  ASSERT_EQ(b.board->SetCurPage(id, 4), S_OK);
+  ASSERT_TRUE(b.Await("OnRecvFileComplete " + sid)) << ::testing::PrintToString(b.notify.Pictures());
+  EXPECT_EQ(PagesOf(b).size(), size_t(kPages));
+  // Each page came once.
+  EXPECT_EQ(b.notify.Pictures().size(), size_t(kPages));
+  EXPECT_EQ(doc->Refused(), 0u);
 }
 
 }  // namespace wbfiletransfer_test
