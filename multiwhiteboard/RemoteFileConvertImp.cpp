@@ -231,8 +231,10 @@ void IRemoteFileConvertImp::OnFileMsg(const WBDispatchMsg& msg) {
     case kConvertEventProgress: {
       uint32_t total = 0;
       uint32_t sent = 0;
-      if (files == nullptr || notify == nullptr) break;
-      files->GetProgress(record.transferId, &total, &sent);
+      // The transfer's thread reports progress until it is stopped: a report after the
+      // upload finished, or one whose transfer is gone, would tell of an upload again.
+      if (files == nullptr || notify == nullptr || record.uploaded) break;
+      if (files->GetProgress(record.transferId, &total, &sent) != S_OK) break;
       notify->OnFileUploadState(record.convertId, total, sent, 1);
       break;
     }
@@ -247,9 +249,13 @@ void IRemoteFileConvertImp::OnFileMsg(const WBDispatchMsg& msg) {
                       m_records.end());
       break;
     }
-    case kConvertEventFinished:
+    case kConvertEventFinished: {
       WBLog("IRemoteFileConvertImp:: FILEMP_EVENT_FINISHED: %u.\n", record.convertId);
+      std::lock_guard<std::mutex> lock(m_lock);
+      for (Record& r : m_records)
+        if (r.convertId == record.convertId) r.uploaded = true;
       break;
+    }
     case kConvertEventState: {
       WBLog("IRemoteFileConvertImp:: FILEMP_EVENT_CONVERTSTATE:%u.\n", record.convertId);
       if (notify == nullptr) break;

@@ -61,6 +61,7 @@ class IRemoteFileConvertImp final : public FRAMEWORKSDK::CFrameUnknown,
     uint8_t saveInServer = 0;
     std::string format;
     uint32_t quality = 0;
+    bool uploaded = false;  // its upload reported finished
   };
 
   IFileManager* Files();

@@ -72,6 +72,8 @@ packages=(
   librsvg2-dev
   # the UI tests' display server, pointer driver, window dump and picture reader
   xvfb xdotool x11-apps imagemagick
+  # pages of a PDF as pictures (pdftoppm), as a room's server stores a document for its boards
+  poppler-utils
   # opening a web address in the browser; the contact sort's pinyin oracle (the
   # zh_CN.UTF-8 locale, generated below); the screen's size and resolution (xdpyinfo)
   xdg-utils locales x11-utils

@@ -743,7 +743,9 @@ corva_stages(multiwhiteboard_tests
   # end-to-end run of the session manager's threads, once, plainly. The same for two
   # components.
          WBSessionConvergence.*
-         MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer)
+         MultiWhiteBoardTest.TwoComponentsShareABoardThroughTheDocumentServer
+  # wbtool client in processes of their own beside the three fixtures: end to end, once.
+         WBToolClient.*)
 
 corva_stages(vncviewmac_tests
   # The views' render threads handing input to the windows' callbacks while the test's

@@ -6,7 +6,10 @@
 #include "Sonvix/wmultiavmp/avmp_module.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
+#include "filetransfer/FileMPModule.h"
+#include "filetransfer/manager/FileManagerModule.h"
 #include "gantrel/framework/framemodules.h"
+#include "multiwhiteboard/WBModule.h"
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr ModuleFillEntry kFrameworkModules[] = {
     &wrecordfile::RecordFillModuleTable,
     &wmultiavmp::MultiAVFillModuleTable,
     &vnchost::VncMPFillModuleTable,
+    // Behind the kit's stand-ins: used only when a test asks for the real ones.
+    &filetransfer::FileMPFillModuleTable,
+    &filemanager::FileManagerFillModuleTable,
+    &multiwhiteboard::MultiWhiteBoardFillModuleTable,
 };
 
 [[maybe_unused]] const bool g_named = (FrameSetStartupModules(kFrameworkModules), true);

@@ -132,6 +132,27 @@ TEST_F(RemoteFileConvertTest, AConversionStateWithNoQueuedStateIsNotReported) {
   EXPECT_EQ(RoomCallsNamed("StopFile").size(), 1u);
 }
 
+// The transfer's thread keeps reporting progress until the transfer is stopped, also
+// while the server converts: those reports tell of no upload.
+TEST_F(RemoteFileConvertTest, ProgressAfterTheUploadOrWithoutItsTransferIsNotReported) {
+  room.nextId = 0x50004;
+  room.total = 1000;
+  room.done = 1000;
+  room.progressFailures = 1;
+  const uint32_t id = converter->Convert(&kParent, "/d/a.pdf", 0, "jpg", 320);
+  ASSERT_NE(id, 0u);
+  Event(4101, 0);  // the room file manager cannot tell
+  Event(4101, 0);
+  Event(4098, 0);
+  Event(4101, 0);  // after the upload finished
+  room.QueueConvertState(1);
+  Event(4113, 1);
+  ASSERT_TRUE(notify.WaitCount(2));
+  converter->Destroy();  // every event is handled
+  const std::string n = std::to_string(id);
+  EXPECT_EQ(notify.Calls(), (std::vector<std::string>{"upload " + n + " 1000 1000 1", "convert " + n + " 1"}));
+}
+
 TEST_F(RemoteFileConvertTest, AFailedUploadReportsItsReasonAndDropsTheRecord) {
   const struct {
     uint32_t parameter;

@@ -2,6 +2,7 @@
 // A room file manager that writes down the transfer calls the board file manager makes
 // and answers what the test sets; the list operations stay refused. Calls may come from
 // several threads, so the record is guarded.
+#include <atomic>
 #include <cwchar>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,7 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
   uint8_t saveAllowed = 1;
   std::wstring subFilePath;  // what GetSubFileInfo answers; empty: it fails
   uint32_t total = 1000, done = 250;
+  std::atomic<int> progressFailures{0};  // GetProgress calls still to fail
   std::string link = "tcp://127.0.0.1:7000";
   WFILELISTITEM lastItem{};
   // Run inside each transfer call, on the caller's thread.
@@ -120,6 +122,10 @@ class WBRoomFileRecorder final : public testsupport::FileManagerStubs {
     Note("GetProgress", id);
     *t = total;
     *d = done;
+    if (progressFailures > 0) {
+      --progressFailures;
+      return E_FAIL;
+    }
     return S_OK;
   }
   HRESULT GetFileSrvInfo(uint32_t id, uint32_t* checkCode, uint16_t* appId, char* addrLink,

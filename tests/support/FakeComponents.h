@@ -345,6 +345,9 @@ class FakeComponents {
   // The real "FileManager2" answers instead of the kit's, when its module is registered
   // (set before the framework starts).
   bool realFileManager = false;
+  // The real "MultiWhiteBoard", "MultiWBGraphicsHelper" and "RemoteFileConvert" answer
+  // instead of the kit's, when their module is registered (set before the framework starts).
+  bool realWhiteBoard = false;
   // How long each new screen recorder's StartRecord works (ms).
   uint32_t screenRecorderStartMs = 0;
   // What follows the accepted calls of each access connection made from now on.

@@ -84,6 +84,30 @@ void FakeTransferServer::AddDownload(const TransferFile& file) {
   m_downloads.push_back(file);
 }
 
+void FakeTransferServer::ServeUploadsByGuid() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_serveUploads = true;
+}
+
+std::vector<uint8_t> FakeTransferServer::RecvLoginReply(uint16_t session) const {
+  uint64_t total = 0;
+  const std::vector<TransferFile>& downloads = DownloadsOf(session);
+  for (const TransferFile& f : downloads) total += FileSize(f.path);
+  return Writer(5137).U16(m_script.recvLoginResult).U32(uint32_t(total)).U16(uint32_t(downloads.size()))
+      .Text(m_script.url).bytes;
+}
+
+const std::vector<TransferFile>& FakeTransferServer::DownloadsOf(uint16_t session) const {
+  if (m_serveUploads) {
+    auto guid = m_sessionGuid.find(session);
+    if (guid != m_sessionGuid.end()) {
+      auto files = m_uploadsByGuid.find(guid->second);
+      if (files != m_uploadsByGuid.end()) return files->second;
+    }
+  }
+  return m_downloads;
+}
+
 void FakeTransferServer::ServeFolder(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -238,19 +262,23 @@ void FakeTransferServer::HandleControl(uint16_t session, const uint8_t* m, uint3
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       m_logins.push_back(login);
+      m_sessionGuid[session] = login.guid;
       bye = m_script.byeAfterLogin;
       if (login.send) {
         reply = Writer(5136).U16(m_script.sendLoginResult).Text(m_script.url).bytes;
+      } else if (m_serveUploads && (m_uploadCount.count(login.guid) == 0 ||
+                                    m_uploadsByGuid[login.guid].size() < m_uploadCount[login.guid])) {
+        // Not up yet (the uploader may not even have logged in): answered once the
+        // last file of the upload is in.
+        m_waitingRecv[login.guid].push_back(session);
       } else {
-        uint64_t total = 0;
-        for (const TransferFile& f : m_downloads) total += FileSize(f.path);
-        reply = Writer(5137).U16(m_script.recvLoginResult).U32(uint32_t(total)).U16(uint32_t(m_downloads.size()))
-                    .Text(m_script.url).bytes;
+        reply = RecvLoginReply(session);
       }
+      if (login.send) m_uploadCount[login.guid] = login.count;
     }
     Print(std::string("login ") + (login.send ? "send" : "recv") + " user " + std::to_string(login.userId) +
           " session " + std::to_string(session));
-    SendMsg(session, reply);
+    if (!reply.empty()) SendMsg(session, reply);
     if (bye) SendMsg(session, Writer(5122).U16(0).bytes);
     Changed();
     return;
@@ -272,6 +300,9 @@ void FakeTransferServer::HandleControl(uint16_t session, const uint8_t* m, uint3
         channel.size = request.size;
         channel.name = request.name;
         channel.path = m_uploadFolder + "/" + request.name;
+        channel.mainFile = request.mainFile;
+        auto guid = m_sessionGuid.find(session);
+        if (guid != m_sessionGuid.end()) channel.guid = guid->second;
         request.channelId = channel.id;
         request.channelKey = channel.key;
         m_channels[channel.id] = channel;
@@ -291,10 +322,11 @@ void FakeTransferServer::HandleControl(uint16_t session, const uint8_t* m, uint3
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       request.result = NextResult(&m_script.recvGrantResults, &m_recvGrantsUsed);
-      if (request.result == 0 && request.index >= m_downloads.size()) request.result = 1;
+      const std::vector<TransferFile>& downloads = DownloadsOf(session);
+      if (request.result == 0 && request.index >= downloads.size()) request.result = 1;
       uint32_t size = 0;
       TransferFile file;
-      if (request.index < m_downloads.size()) file = m_downloads[request.index];
+      if (request.index < downloads.size()) file = downloads[request.index];
       if (request.result == 0) {
         size = uint32_t(FileSize(file.path));
         Channel channel;
@@ -417,6 +449,7 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
     bool complete = false;
     uint32_t expected = 0;
     std::string name;
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> released;  // log-ins that waited for this upload
     {
       std::lock_guard<std::mutex> hold(m_mutex);
       auto it = m_channels.find(channelId);
@@ -426,9 +459,21 @@ void FakeTransferServer::HandleData(uint16_t session, const uint8_t* m, uint32_t
         complete = it->second.upload && expected == it->second.size;
         name = it->second.name;
         if (id == 5156 && !it->second.upload) m_downloaded.push_back(channelId);
-        if (id == 5155 && complete) m_uploaded.push_back(name);
+        if (id == 5155 && complete) {
+          m_uploaded.push_back(name);
+          auto& kept = m_uploadsByGuid[it->second.guid];
+          bool again = false;
+          for (const TransferFile& f : kept) again = again || f.name == name;
+          if (!it->second.guid.empty() && !again) kept.push_back({name, it->second.path, false, it->second.mainFile});
+          auto waiting = m_waitingRecv.find(it->second.guid);
+          if (waiting != m_waitingRecv.end() && kept.size() >= m_uploadCount[it->second.guid]) {
+            for (uint16_t receiver : waiting->second) released.emplace_back(receiver, RecvLoginReply(receiver));
+            m_waitingRecv.erase(waiting);
+          }
+        }
       }
     }
+    for (const auto& [receiver, reply] : released) SendMsg(receiver, reply);
     if (!known) return;
     if (id == 5155) {
       if (complete) {

@@ -102,6 +102,11 @@ class FakeTransferServer {
   // Every regular file under the folder, sorted by name; "x.gz" is served as x,
   // compressed.
   void ServeFolder(const std::string& folder);
+  // From now on a download of a GUID something was uploaded under is served what was
+  // uploaded under it (in the order it arrived) instead of the common downloads, as a
+  // room's server keeps each file apart; a download that logs in before its upload is
+  // complete is answered once it is.
+  void ServeUploadsByGuid();
   void SetScript(const TransferScript& script);
   // Called with a line for each message handled ("login send user 5 ..."), on the event
   // thread (the tool prints them).
@@ -128,6 +133,8 @@ class FakeTransferServer {
     uint32_t size = 0;
     std::string name;
     std::string path;       // upload target or download source
+    std::vector<uint8_t> guid;  // uploads: the GUID of the log-in that asked for it
+    bool mainFile = false;
     uint16_t session = 0;   // the data session bound to it
     uint32_t expected = 0;  // uploads: the next offset wanted
     uint64_t carried = 0;   // data bytes this channel's session carried
@@ -158,6 +165,16 @@ class FakeTransferServer {
   size_t m_recvGrantsUsed = 0;
   std::string m_uploadFolder;
   std::vector<TransferFile> m_downloads;
+  bool m_serveUploads = false;
+  // Uploads kept by their log-in's GUID, and the GUID each session logged in with.
+  std::map<std::vector<uint8_t>, std::vector<TransferFile>> m_uploadsByGuid;
+  std::map<uint16_t, std::vector<uint8_t>> m_sessionGuid;
+  // Files each upload log-in announced, and download log-ins waiting for them.
+  std::map<std::vector<uint8_t>, uint32_t> m_uploadCount;
+  std::map<std::vector<uint8_t>, std::vector<uint16_t>> m_waitingRecv;
+  // What a session's downloads are, and its log-in answer (under m_mutex).
+  const std::vector<TransferFile>& DownloadsOf(uint16_t session) const;
+  std::vector<uint8_t> RecvLoginReply(uint16_t session) const;
   std::map<uint32_t, Channel> m_channels;
   uint32_t m_nextChannel = 1;
   uint32_t m_chunksReceived = 0;

@@ -16,6 +16,7 @@
 #include "multiwhiteboard/IMultiWhiteBoardNotify.h"
 #include "multiwhiteboard/IRemoteFileConvertNotify.h"
 #include "multiwhiteboard/WBData.h"
+#include "multiwhiteboard/WBGraphicsObjXml.h"
 
 namespace testsupport {
 
@@ -52,7 +53,8 @@ class WBNotifyRecorder final : public multiwhiteboard::IMultiWhiteBoardNotify {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_threads;
   }
-  // Pictures of OnRecvSubFileComplete, as "<page index> <file name>".
+  // Pictures of OnRecvSubFileComplete, as "<page index> <GUID text>/<file name>": where
+  // the file is under the whiteboard folder.
   std::vector<std::string> Pictures() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pictures;
@@ -86,7 +88,9 @@ class WBNotifyRecorder final : public multiwhiteboard::IMultiWhiteBoardNotify {
   void OnRecvSubFileComplete(uint32_t id, const GUID*, int32_t i, const multiwhiteboard::WBPictureGraphics* pic) override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_pictures.push_back(std::to_string(i) + " " + (pic != nullptr ? pic->m_file_name : std::string("(null)")));
+      m_pictures.push_back(std::to_string(i) + " " +
+                           (pic != nullptr ? multiwhiteboard::WBGuidText(pic->m_file_guid) + "/" + pic->m_file_name
+                                           : std::string("(null)")));
     }
     Note("OnRecvSubFileComplete", id, i);
   }

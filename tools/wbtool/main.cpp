@@ -3,6 +3,15 @@
 // runs the whiteboard-document server of the tests alone on 127.0.0.1 (port 0 picks
 // one; it prints "listening PORT"), until SIGINT or SIGTERM; then it writes the
 // document to the dump file, if one is named.
+//   wbtool client --doc ADDR --doc-app A --files ADDR --files-app A --user ID --dump doc.xml
+//                 [--open picture.png] [--open-remote GUID] [--script edits.txt] [--folder DIR]
+// joins the room's whiteboard at the document server ADDR with the room's file list at
+// the file-list server, opens a PNG picture (uploaded for the others) or a document of
+// the list, applies the edit script (one edit a line: "blank NAME", "page N",
+// "pencil PAGE X Y X Y ...", "rect PAGE X1 Y1 X2 Y2", "text PAGE X1 Y1 X2 Y2 TEXT",
+// "delete PAGE" for the last object added, "close"; "#" starts a comment) and, once
+// nothing arrives and no file is in transit, writes its boards to doc.xml and prints the
+// notifies and received pictures, then "done".
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +29,7 @@
 #include "platform/paths.h"
 #include "tests/support/FakeWBDocServer.h"
 #include "tools/common/FrameworkHost.h"
+#include "tools/wbtool/WBClient.h"
 
 namespace {
 
@@ -27,7 +37,10 @@ std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]\n");
+  std::fprintf(stderr,
+               "usage: wbtool doc-server --port P --app A [--dump doc.xml] [--chunk BYTES] [--login-result R]\n"
+               "       wbtool client --doc ADDR --doc-app A --files ADDR --files-app A --user ID --dump doc.xml\n"
+               "                     [--open picture.png] [--open-remote GUID] [--script edits.txt] [--folder DIR]\n");
   return 2;
 }
 
@@ -81,12 +94,13 @@ int DocServer(const std::map<std::string, std::string>& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "doc-server") != 0) return Usage();
+  const bool client = argc >= 2 && std::strcmp(argv[1], "client") == 0;
+  if (argc < 2 || (!client && std::strcmp(argv[1], "doc-server") != 0)) return Usage();
   std::map<std::string, std::string> options;
   for (int i = 2; i < argc; ++i) {
     if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) return Usage();
     options[argv[i] + 2] = argv[i + 1];
     ++i;
   }
-  return DocServer(options);
+  return client ? wbtool::RunClient(options) : DocServer(options);
 }
