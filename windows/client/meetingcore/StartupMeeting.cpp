@@ -18,24 +18,24 @@
 namespace meetingcore {
 namespace {
 
-constexpr int kEventCreated = 4097;
-constexpr int kEventCreateFailed = 4098;
-constexpr int kEventClosed = 4099;
-constexpr int kEventData = 4100;
-constexpr int32_t kDefaultPort = 1089;
-constexpr int32_t kAssistantTerminal = 16;
+constexpr int kStartupEventCreated = 4097;
+constexpr int kStartupEventCreateFailed = 4098;
+constexpr int kStartupEventClosed = 4099;
+constexpr int kStartupEventData = 4100;
+constexpr int32_t kFrontDefaultPort = 1089;
+constexpr int32_t kAssistantTerminalType = 16;
 // Passwords never reach the log: this stands in their place.
-constexpr const char* kHidden = "******";
+constexpr const char* kHiddenSecret = "******";
 
-std::string Utf8(const std::wstring& text) {
+std::string StartupUtf8(const std::wstring& text) {
   std::string out(text.size() * 4 + 1, '\0');
   out.resize(WBASELIB::win::WideToUtf8(text.c_str(), out.data(), uint32_t(out.size())));
   return out.c_str();
 }
 
-const ProductInfo* Product() { return KQApplication::GetInstance()->GetAppConfig()->GetProductInfoRef(); }
+const ProductInfo* StartupProduct() { return KQApplication::GetInstance()->GetAppConfig()->GetProductInfoRef(); }
 
-int32_t CodePageOf(int32_t language) {
+int32_t StartupCodePage(int32_t language) {
   switch (language) {
     case 1028:
       return 950;
@@ -106,8 +106,10 @@ StartupMeeting::StartupMeeting(MeetingDataContainer* data, commonutil::AppMsgPum
   }
 }
 
-// The meeting application detaches the pump before it deletes the action.
+// The meeting application detaches the pump before it deletes the action; on a pump
+// still attached the action leaves it here, so no 1002 reaches it once it is gone.
 StartupMeeting::~StartupMeeting() {
+  if (m_pump) m_pump->RemoveHandler(this);
   m_steps.Clear();
   m_listeners.Clear();
 }
@@ -163,7 +165,7 @@ int32_t StartupMeeting::RemoveStartupStep(IStartupStep* step) {
 // ---- server information and checks ----
 
 bool StartupMeeting::SetStartupServerInfo(const std::wstring& host, int port) {
-  KQ_LOG("[%s,%d].\n", Utf8(host).c_str(), port);
+  KQ_LOG("[%s,%d].\n", StartupUtf8(host).c_str(), port);
   if (m_login_state != LS_NONE) {
     KQ_LOG("m_login_state != LS_NONE.\n");
     return false;
@@ -172,17 +174,17 @@ bool StartupMeeting::SetStartupServerInfo(const std::wstring& host, int port) {
   m_meeting_data->FrontServer().Closed();
   ServerParam record;
   record.nServerType = 1;
-  const ProductInfo* product = Product();
+  const ProductInfo* product = StartupProduct();
   record.nAppID = product ? product->nFrontSrvAppID : 0;
   if (!host.empty() && port != 0) record.lsAddress.push_back({port, host});
   else if (product)
-    for (const std::wstring& server : product->lsDefServer) record.lsAddress.push_back({kDefaultPort, server});
+    for (const std::wstring& server : product->lsDefServer) record.lsAddress.push_back({kFrontDefaultPort, server});
   if (IMeetingConfig* config = Config()) config->WriteServerParam(1, record);
   return true;
 }
 
 bool StartupMeeting::SetStartupServerInfo(const std::wstring& link) {
-  KQ_LOG("[%s].\n", Utf8(link).c_str());
+  KQ_LOG("[%s].\n", StartupUtf8(link).c_str());
   if (m_login_state != LS_NONE) {
     KQ_LOG("m_login_state != LS_NONE.\n");
     return false;
@@ -191,11 +193,11 @@ bool StartupMeeting::SetStartupServerInfo(const std::wstring& link) {
   m_meeting_data->FrontServer().Closed();
   ServerParam record;
   record.nServerType = 1;
-  const ProductInfo* product = Product();
+  const ProductInfo* product = StartupProduct();
   record.nAppID = product ? product->nFrontSrvAppID : 0;
   record.strLink = link;
   if (link.empty() && product)
-    for (const std::wstring& server : product->lsDefServer) record.lsAddress.push_back({kDefaultPort, server});
+    for (const std::wstring& server : product->lsDefServer) record.lsAddress.push_back({kFrontDefaultPort, server});
   if (IMeetingConfig* config = Config()) config->WriteServerParam(1, record);
   return true;
 }
@@ -218,7 +220,7 @@ int32_t StartupMeeting::CheckLoginParam(const LoginParam& login) {
 
 int32_t StartupMeeting::ConnectServer(const LoginParam& login, bool autoLogin) {
   KQ_LOG("StartupMeeting::ConnectServer auto:[%d] loginType:%d,acount:[%s,%s],room:[%d,%s].\n", int(autoLogin),
-         int(login.account_type), Utf8(login.user_name).c_str(), kHidden, int(login.room_id), kHidden);
+         int(login.account_type), StartupUtf8(login.user_name).c_str(), kHiddenSecret, int(login.room_id), kHiddenSecret);
   if (m_login_state > LS_NONE) {
     KQ_LOG("m_login_state >= LS_CONNECT_FRONT.\n");
     return LPE_BUSY;
@@ -240,7 +242,7 @@ int32_t StartupMeeting::ConnectServer(const LoginParam& login, bool autoLogin) {
 }
 
 int32_t StartupMeeting::ConnectServer(const std::wstring& userName, const std::wstring& password) {
-  KQ_LOG("[%s,%s].\n", Utf8(userName).c_str(), kHidden);
+  KQ_LOG("[%s,%s].\n", StartupUtf8(userName).c_str(), kHiddenSecret);
   if (m_login_state > LS_NONE) {
     KQ_LOG("m_login_state >= LS_CONNECT_FRONT.\n");
     return LPE_BUSY;
@@ -352,7 +354,7 @@ void StartupMeeting::LoginFrontRoom() {
   if (login.room_node_id.empty())
     if (const LocalDoMainInfo* domain = config->ReadLocalDoMainInfo()) login.room_node_id = domain->strLocalNodeID;
   if (login.room_app_id == 0)
-    if (const ProductInfo* product = Product()) login.room_app_id = uint32_t(product->nRoomAppID);
+    if (const ProductInfo* product = StartupProduct()) login.room_app_id = uint32_t(product->nRoomAppID);
   config->WriteLoginParam(login);
   m_meeting_data->FrontServer().SendProtocolMsg(&FrontServerProtocol::WriteFrontRoomLoginReq, login.room_id,
                                                 login.room_password, login.room_node_id, login.room_app_id);
@@ -361,7 +363,7 @@ void StartupMeeting::LoginFrontRoom() {
 // ---- room login ----
 
 int32_t StartupMeeting::Startup(const std::wstring& roomPassword) {
-  KQ_LOG("StartupMeeting::Startup state:%d, %s.\n", int(m_login_state), kHidden);
+  KQ_LOG("StartupMeeting::Startup state:%d, %s.\n", int(m_login_state), kHiddenSecret);
   if (m_login_state < LS_USER_LOGINED) {
     KQ_LOG("m_login_state < LS_USER_LOGINED.\n");
     return LPE_NOT_USER_LOGINED;
@@ -418,7 +420,7 @@ bool StartupMeeting::DoLoginMeetingRoom(TiXmlElement* cmd) {
   if (const LoginParam* stored = config->ReadLoginParam()) login = *stored;
   RoomInfo room;
   if (const RoomInfo* stored = config->ReadRoomInfo()) room = *stored;
-  const int32_t codePage = CodePageOf(KQApplication::GetInstance()->GetAppConfig()->GetLanguage());
+  const int32_t codePage = StartupCodePage(KQApplication::GetInstance()->GetAppConfig()->GetLanguage());
   return MeetingServerProtocol::WriteLoginReq(cmd, m_meeting_data->MeetingServer().SessionId(), login, room,
                                               codePage);
 }
@@ -431,20 +433,20 @@ void StartupMeeting::OnSesionEvent(int event, SessionData* data) {
   ServerMsgProcessor& meeting = m_meeting_data->MeetingServer();
   if (front.SessionId() != 0 && data->sessionId == front.SessionId()) {
     switch (event) {
-      case kEventCreated:
+      case kStartupEventCreated:
         KQ_LOG("StartupMeeting::OnSesionEvent:OnCreated[%d];\n", int(data->sessionId));
         UpdateLoginState(LS_FRONT_CONNECTED);
         NotifyStartupProgress(1);
         LoginUser();
         break;
-      case kEventCreateFailed:
+      case kStartupEventCreateFailed:
         KQ_LOG("StartupMeeting::OnSesionEvent:OnCreateFail[%d];\n", int(data->sessionId));
         UpdateLoginState(LS_CONNECT_FRONT_FAILED);
         NotifySessionError(0, 1);
         UpdateLoginState(LS_NONE);
         front.Closed();
         break;
-      case kEventClosed:
+      case kStartupEventClosed:
         KQ_LOG("StartupMeeting::OnSesionEvent:OnClosed[%d];\n", int(data->sessionId));
         front.Closed();
         if (m_login_state > LS_ROOM_ALLOCED) break;
@@ -452,7 +454,7 @@ void StartupMeeting::OnSesionEvent(int event, SessionData* data) {
         NotifySessionError(0, 2);
         UpdateLoginState(LS_NONE);
         break;
-      case kEventData:
+      case kStartupEventData:
         OnFrontServerMessage(data);
         break;
       default:
@@ -462,21 +464,21 @@ void StartupMeeting::OnSesionEvent(int event, SessionData* data) {
   }
   if (meeting.SessionId() == 0 || data->sessionId != meeting.SessionId()) return;
   switch (event) {
-    case kEventCreated:
+    case kStartupEventCreated:
       if (m_login_state < LS_ROOM_LOGINING) ExitMeetingServer();
       else LoginMeetingRoom();
       break;
-    case kEventCreateFailed:
+    case kStartupEventCreateFailed:
       UpdateLoginState(LS_ROOM_LOGIN_FAILED);
       NotifySessionError(1, 1);
       meeting.Closed();
       break;
-    case kEventClosed:
+    case kStartupEventClosed:
       meeting.Closed();
       UpdateLoginState(LS_ROOM_LOGIN_FAILED);
       NotifySessionError(1, 2);
       break;
-    case kEventData:
+    case kStartupEventData:
       OnMeetingServerMessage(data->sessionId, data);
       break;
     default:
@@ -627,8 +629,8 @@ void StartupMeeting::OnLoginMeetingRoom(int result, const std::list<DeptNodeInfo
     Tell([result](IStartupMeetingNotify* listener) { listener->OnLoginMeetingRoom(result); });
     return;
   }
-  if (const ProductInfo* product = Product()) user.nTerminalType = product->nTerminalType2;
-  if (user.nTerminalType == kAssistantTerminal && !room.bEnableAssistUser) {
+  if (const ProductInfo* product = StartupProduct()) user.nTerminalType = product->nTerminalType2;
+  if (user.nTerminalType == kAssistantTerminalType && !room.bEnableAssistUser) {
     m_meeting_data->MeetingServer().Closed();
     UpdateLoginState(LS_ROOM_LOGIN_FAILED);
     Tell([](IStartupMeetingNotify* listener) { listener->OnLoginMeetingRoom(-1); });
@@ -718,7 +720,7 @@ void StartupMeeting::FreeFrontRoom() {
   const RoomInfo* room = config->ReadRoomInfo();
   if (room && room->dwRealRoomID != 0) {
     const RoomInfo copy = *room;
-    KQ_LOG("room_id:%d, node:%s, token:%s.\n", int(copy.dwRealRoomID), copy.strRoomNodeID.c_str(), kHidden);
+    KQ_LOG("room_id:%d, node:%s, token:%s.\n", int(copy.dwRealRoomID), copy.strRoomNodeID.c_str(), kHiddenSecret);
     front.SendProtocolMsg(&FrontServerProtocol::WriteFreeFrontRoomReq, copy.dwRealRoomID, copy.strRoomNodeID,
                           copy.strToken);
     return;
