@@ -25,11 +25,11 @@ using meetingcore::LoginParam;
 using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
-constexpr const char* kPassword = "Secr3t-pw";
-constexpr const char* kRoomPassword = "R00m-pw";
+constexpr const char* kStartupPassword = "Secr3t-pw";
+constexpr const char* kStartupRoomPassword = "R00m-pw";
 
 // Every listener call as a line.
-class Listener : public meetingcore::IStartupMeetingNotify {
+class StartupListener : public meetingcore::IStartupMeetingNotify {
  public:
   void OnUserLogin(int32_t result) override { Add("user " + std::to_string(result)); }
   void OnLoginRoom(int32_t result, const meetingcore::RoomInfo& room) override {
@@ -55,9 +55,9 @@ class Listener : public meetingcore::IStartupMeetingNotify {
   std::vector<std::string> calls;
 };
 
-class Step : public meetingcore::IStartupStep {
+class FakeStartupStep : public meetingcore::IStartupStep {
  public:
-  explicit Step(int32_t first) : result(first) {}
+  explicit FakeStartupStep(int32_t first) : result(first) {}
   int32_t GetResult() override { return result; }
   int32_t Start(meetingcore::IStartupStepNotify* given) override {
     notify = given;
@@ -74,7 +74,7 @@ class Step : public meetingcore::IStartupStep {
   int cancelled = 0;
 };
 
-std::vector<int32_t> Ids(const std::vector<testsupport::FakeConfCommand>& commands) {
+std::vector<int32_t> CommandIds(const std::vector<testsupport::FakeConfCommand>& commands) {
   std::vector<int32_t> ids;
   for (const auto& command : commands) ids.push_back(command.commandId);
   return ids;
@@ -105,9 +105,9 @@ class StartupMeetingTest : public ::testing::Test {
     LoginParam login;
     login.account_type = 1;
     login.user_name = L"alice";
-    login.password = Wide(kPassword);
+    login.password = Wide(kStartupPassword);
     login.room_id = room;
-    login.room_password = Wide(kRoomPassword);
+    login.room_password = Wide(kStartupRoomPassword);
     return login;
   }
   bool WaitFor(const std::string& line) {
@@ -126,7 +126,7 @@ class StartupMeetingTest : public ::testing::Test {
   FakeConfServer server{Framework()};
   meetingcore::MeetingDataContainer data;
   std::unique_ptr<meetingcore::StartupMeeting> action;
-  Listener listener;
+  StartupListener listener;
 };
 
 TEST_F(StartupMeetingTest, AutomaticRoadSeesOnlyProgressAndCompletion) {
@@ -138,7 +138,7 @@ TEST_F(StartupMeetingTest, AutomaticRoadSeesOnlyProgressAndCompletion) {
                                                       "complete 0"}));
   EXPECT_EQ(action->LoginState(), meetingcore::LS_STARTUP_COMPLETED);
   ASSERT_TRUE(server.WaitForCommands(3, 10000));
-  EXPECT_EQ(Ids(server.Commands()), (std::vector<int32_t>{30000, 30004, 6501}));
+  EXPECT_EQ(CommandIds(server.Commands()), (std::vector<int32_t>{30000, 30004, 6501}));
   // The login reply is stored: the room record, and the room's name from 6601.
   ASSERT_NE(Config()->ReadRoomInfo(), nullptr);
   EXPECT_EQ(Config()->ReadRoomInfo()->dwRoomUserID, 5001u);
@@ -153,7 +153,7 @@ TEST_F(StartupMeetingTest, ManualRoadStopsForTheUserInterface) {
                                          R"(<IsTopNode val="1"/><RoomInfo><RoomID val="801"/></RoomInfo>)"
                                          R"(<RoomInfo><RoomID val="802"/></RoomInfo></cmd>)"}});
   ASSERT_TRUE(SetServer());
-  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kStartupPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("user 0"));
   EXPECT_EQ(action->LoginState(), meetingcore::LS_USER_LOGINED);
   EXPECT_EQ(action->Startup(L""), meetingcore::LPE_NOT_ROOM_ALLOCED);
@@ -162,12 +162,12 @@ TEST_F(StartupMeetingTest, ManualRoadStopsForTheUserInterface) {
   ASSERT_EQ(action->WillStartup(801, L"", false, ""), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("room 0 801"));
   EXPECT_EQ(action->LoginState(), meetingcore::LS_ROOM_ALLOCED);
-  ASSERT_EQ(action->Startup(Wide(kRoomPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->Startup(Wide(kStartupRoomPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("complete 0"));
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"progress 1", "user 0", "list 0 1 801 802", "room 0 801",
                                                       "progress 3", "progress 5", "complete 0"}));
-  EXPECT_EQ(Ids(server.Commands()), (std::vector<int32_t>{30000, 30002, 30004, 6501}));
-  EXPECT_NE(Received(6501).find(kRoomPassword), std::string::npos) << "the room password reaches the server";
+  EXPECT_EQ(CommandIds(server.Commands()), (std::vector<int32_t>{30000, 30002, 30004, 6501}));
+  EXPECT_NE(Received(6501).find(kStartupRoomPassword), std::string::npos) << "the room password reaches the server";
 
   // Done leaves the front server and keeps the meeting session for the room.
   action->Done();
@@ -236,13 +236,13 @@ TEST_F(StartupMeetingTest, RefusalsInTheWrongState) {
   ASSERT_EQ(action->ConnectServer(byNumber, false), meetingcore::LPE_NONE);
   EXPECT_EQ(action->ConnectServer(RoomLogin(), true), meetingcore::LPE_BUSY);
   EXPECT_EQ(action->ConnectServer(L"bob", L"pw"), meetingcore::LPE_BUSY);
-  Step step(1);
+  FakeStartupStep step(1);
   EXPECT_EQ(action->AddStartupStep(&step), 0) << "after ConnectServer";
   EXPECT_EQ(action->RemoveStartupStep(&step), 0);
   ASSERT_TRUE(WaitFor("user 0"));
   EXPECT_EQ(action->QueryRoomList(), meetingcore::LPE_ACCOUNT_TYPE);
   EXPECT_EQ(action->Startup(L""), meetingcore::LPE_NOT_ROOM_ALLOCED);
-  EXPECT_EQ(Ids(server.Commands()), (std::vector<int32_t>{30000}));
+  EXPECT_EQ(CommandIds(server.Commands()), (std::vector<int32_t>{30000}));
   EXPECT_FALSE(action->SetStartupServerInfo(L"tcp:127.0.0.1:1;")) << "only while idle";
 }
 
@@ -250,7 +250,7 @@ TEST_F(StartupMeetingTest, EmptyServiceListCannotStartTheRoomSession) {
   server.OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomID val="801"/>)"
                                          R"(<RoomUserID val="5001"/></cmd>)"}});
   ASSERT_TRUE(SetServer());
-  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kStartupPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("user 0"));
   ASSERT_EQ(action->WillStartup(801, L"", false, ""), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("room 0 801"));
@@ -275,7 +275,7 @@ TEST_F(StartupMeetingTest, ReplyForAnotherRoomIsDropped) {
   server.OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomID val="999"/>)"
                                          R"(<Server><SrvAddr val="tcp:127.0.0.1:1"/></Server></cmd>)"}});
   ASSERT_TRUE(SetServer());
-  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kStartupPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("user 0"));
   ASSERT_EQ(action->WillStartup(801, L"", false, ""), meetingcore::LPE_NONE);
   ASSERT_TRUE(Pump([&] { return action->LoginState() == meetingcore::LS_ROOM_ALLOCED; }));
@@ -341,7 +341,7 @@ TEST_F(StartupMeetingTest, LanguageChoosesTheCodePage) {
 }
 
 TEST_F(StartupMeetingTest, StepsHoldTheCompletion) {
-  Step pending(meetingcore::kStepPending), done(meetingcore::kStepDone);
+  FakeStartupStep pending(meetingcore::kStepPending), done(meetingcore::kStepDone);
   EXPECT_EQ(action->AddStartupStep(nullptr), 0);
   EXPECT_EQ(action->AddStartupStep(&pending), 1);
   EXPECT_EQ(action->AddStartupStep(&done), 2);
@@ -364,7 +364,7 @@ TEST_F(StartupMeetingTest, StepsHoldTheCompletion) {
 }
 
 TEST_F(StartupMeetingTest, NoStepsCompletesAtOnce) {
-  Step removed(meetingcore::kStepPending);
+  FakeStartupStep removed(meetingcore::kStepPending);
   EXPECT_EQ(action->AddStartupStep(&removed), 1);
   EXPECT_EQ(action->RemoveStartupStep(&removed), 1);
   ASSERT_TRUE(SetServer());
@@ -388,7 +388,7 @@ TEST_P(StartupMeetingCancel, CancelWhileTheRoomLoginRunsLeavesBothServers) {
   ASSERT_TRUE(SetServer());
   ASSERT_EQ(action->ConnectServer(RoomLogin(), true), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("progress 3"));
-  ASSERT_TRUE(Pump([&] { return server.Commands().size() == 3; })) << ::testing::PrintToString(Ids(server.Commands()));
+  ASSERT_TRUE(Pump([&] { return server.Commands().size() == 3; })) << ::testing::PrintToString(CommandIds(server.Commands()));
   ASSERT_EQ(action->LoginState(), meetingcore::LS_ROOM_LOGINING);
   action->Cancel();
   EXPECT_EQ(action->LoginState(), meetingcore::LS_NONE);
@@ -398,10 +398,10 @@ TEST_P(StartupMeetingCancel, CancelWhileTheRoomLoginRunsLeavesBothServers) {
                                             ? std::vector<int32_t>{30000, 30004, 6501, 6505, 30006, 30008, 30010}
                                             : std::vector<int32_t>{30000, 30004, 6501, 6505, 30008, 30010};
   ASSERT_TRUE(Pump([&] { return server.Commands().size() >= expected.size(); }))
-      << ::testing::PrintToString(Ids(server.Commands()));
+      << ::testing::PrintToString(CommandIds(server.Commands()));
   // The two sessions' commands arrive on two connections: compare each server's order.
   std::vector<int32_t> front, room, wantFront, wantRoom;
-  for (int32_t id : Ids(server.Commands())) (id < 10000 ? room : front).push_back(id);
+  for (int32_t id : CommandIds(server.Commands())) (id < 10000 ? room : front).push_back(id);
   for (int32_t id : expected) (id < 10000 ? wantRoom : wantFront).push_back(id);
   EXPECT_EQ(front, wantFront);
   EXPECT_EQ(room, wantRoom);
@@ -421,22 +421,22 @@ TEST_F(StartupMeetingTest, NoPasswordReachesTheLog) {
   action->Cancel();
   listener.calls.clear();
   ASSERT_TRUE(SetServer());
-  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->ConnectServer(L"alice", Wide(kStartupPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("user 0"));
-  ASSERT_EQ(action->WillStartup(801, Wide(kRoomPassword), false, ""), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->WillStartup(801, Wide(kStartupRoomPassword), false, ""), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("room 0 801"));
-  ASSERT_EQ(action->Startup(Wide(kRoomPassword)), meetingcore::LPE_NONE);
+  ASSERT_EQ(action->Startup(Wide(kStartupRoomPassword)), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("complete 0"));
-  EXPECT_NE(Received(30000).find(kPassword), std::string::npos) << "the server got the real one";
-  EXPECT_NE(Received(6501).find(kRoomPassword), std::string::npos);
+  EXPECT_NE(Received(30000).find(kStartupPassword), std::string::npos) << "the server got the real one";
+  EXPECT_NE(Received(6501).find(kStartupRoomPassword), std::string::npos);
   EXPECT_GT(Log().CountContaining("acount:[alice,******]"), 0u);
   EXPECT_GT(Log().CountContaining("Startup state:9, ******."), 0u);
-  EXPECT_EQ(Log().CountContaining(kPassword), 0u);
+  EXPECT_EQ(Log().CountContaining(kStartupPassword), 0u);
   for (const std::string& line : Log().Lines())
-    if (line.find(kPassword) != std::string::npos || line.find(kRoomPassword) != std::string::npos ||
+    if (line.find(kStartupPassword) != std::string::npos || line.find(kStartupRoomPassword) != std::string::npos ||
         line.find("tok-1") != std::string::npos)
       ADD_FAILURE() << line;
-  EXPECT_EQ(Log().CountContaining(kRoomPassword), 0u);
+  EXPECT_EQ(Log().CountContaining(kStartupRoomPassword), 0u);
   EXPECT_EQ(Log().CountContaining("tok-1"), 0u);
 }
 
@@ -480,7 +480,7 @@ TEST_F(SwitchMeetingTest, StartupIsAcceptedAtOnce) {
   ASSERT_EQ(switched->Startup(L""), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("complete 0")) << ::testing::PrintToString(listener.calls);
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"progress 3", "progress 5", "complete 0"}));
-  EXPECT_EQ(Ids(server.Commands()), (std::vector<int32_t>{6501}));
+  EXPECT_EQ(CommandIds(server.Commands()), (std::vector<int32_t>{6501}));
   switched->Done();
   EXPECT_EQ(switched->LoginState(), meetingcore::LS_ROOM_ALLOCED);
   EXPECT_NE(child.MeetingServer().SessionId(), 0) << "the room keeps its session";
