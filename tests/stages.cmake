@@ -600,8 +600,9 @@ corva_stages(winsessions_tests
   TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
   # The entrance query and the login commands run over sessions to the fake server.
        EntranceQuery.* FrontSession.* JoinScriptInterop.*
-  # The start-up action over both sessions; start-up steps report from other threads.
-       StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.*
+  # The start-up action over both sessions (start-up steps report from other threads),
+  # and the meeting applications over their pumps.
+       StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*
