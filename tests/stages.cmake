@@ -606,8 +606,8 @@ corva_stages(winsessions_tests
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*
-  # kqcore entrance and front-login: the program against this test's fake server.
-         KqcoreLogin.*)
+  # kqcore entrance, front-login and join: the program against this test's fake server.
+         KqcoreLogin.* KqcoreJoin.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the
