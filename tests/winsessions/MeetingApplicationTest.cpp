@@ -105,10 +105,13 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
   meetingmanager::IMeetingManager* own = group->GetMeetingManager();
   ASSERT_NE(own, nullptr);
   EXPECT_NE(own, manager);
-  // Hold a reference to see that the group's destruction does not release the main's.
+  // Hold references to see which components the group's destruction releases: its own,
+  // never the main meeting's.
   manager->AddRef();
   EXPECT_EQ(manager->Release(), 1u);
+  own->AddRef();
   App()->DestoryMeeting(group);
+  EXPECT_EQ(own->Release(), 0u) << "the group meeting let its own component go";
   manager->AddRef();
   EXPECT_EQ(manager->Release(), 1u) << "the main meeting's component is untouched";
   EXPECT_EQ(main->GetMeetingManager(), manager);

@@ -263,7 +263,7 @@ TEST_F(StartupMeetingTest, EmptyServiceListCannotStartTheRoomSession) {
 TEST_F(StartupMeetingTest, AutomaticRoadReportsARoomSessionThatCannotStart) {
   // A service address no session can be made of.
   server.OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RoomID val="801"/>)"
-                                         R"(<Server><SrvAddr val="bogus"/></Server></cmd>)"}});
+                                         R"(<Server><SrvAddr val=";"/><SrvName val="room"/></Server></cmd>)"}});
   ASSERT_TRUE(SetServer());
   ASSERT_EQ(action->ConnectServer(RoomLogin(), true), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("error 1 1")) << ::testing::PrintToString(listener.calls);
