@@ -606,8 +606,9 @@ corva_stages(winsessions_tests
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*
-  # kqcore entrance, front-login and join: the program against this test's fake server.
-         KqcoreLogin.* KqcoreJoin.*)
+  # kqcore entrance, front-login and join: the program against this test's fake server;
+  # beside corecli join in one room.
+         KqcoreLogin.* KqcoreJoin.* JoinInterop.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the
