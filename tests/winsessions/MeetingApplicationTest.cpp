@@ -8,6 +8,7 @@
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
+#include "tests/support/TempDir.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
@@ -120,20 +121,18 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
 }
 
 TEST_F(MeetingApplicationTest, PreInitWithoutAProductConfigurationRunsNothing) {
-  meetingcore::AppConfig& config = App()->Config();
-  const std::wstring data = config.GetDataFolder(), temp = config.GetTempFolder(), doc = config.GetDocFolder();
-  bool ran = false;
-  EXPECT_FALSE(App()->PreInit(L"/nonexistent/config.data", Wide(FRAMEWORK_DIR), data, temp, data, doc,
-                              [&] { ran = true; }));
-  EXPECT_FALSE(ran);
+  // An object of its own: the folder setters of the process's one are not undone.
+  KQApplication local;
   testsupport::TempDir dir;
+  const std::wstring folder = Wide(dir.path());
+  bool ran = false;
+  EXPECT_FALSE(local.PreInit(L"/nonexistent/config.data", Wide(FRAMEWORK_DIR), folder, folder, folder, folder,
+                             [&] { ran = true; }));
+  EXPECT_FALSE(ran);
   const std::string garbage = dir / "config.data";
   testsupport::ShellOutput("head -c 700 /dev/urandom > '" + garbage + "'");
-  EXPECT_FALSE(App()->PreInit(Wide(garbage), Wide(FRAMEWORK_DIR), data, temp, data, doc, [&] { ran = true; }));
+  EXPECT_FALSE(local.PreInit(Wide(garbage), Wide(FRAMEWORK_DIR), folder, folder, folder, folder, [&] { ran = true; }));
   EXPECT_FALSE(ran);
-  config.SetDataFolder(data.c_str());
-  config.SetTempFolder(temp.c_str());
-  config.SetDocFolder(doc.c_str());
 }
 
 TEST_F(MeetingApplicationTest, CreateAndDestroyCyclesLeaveNoMeeting) {
