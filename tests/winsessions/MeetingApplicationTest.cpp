@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gantrel/framework/ilogcenter.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
@@ -133,6 +134,27 @@ TEST_F(MeetingApplicationTest, PreInitWithoutAProductConfigurationRunsNothing) {
   testsupport::ShellOutput("head -c 700 /dev/urandom > '" + garbage + "'");
   EXPECT_FALSE(local.PreInit(Wide(garbage), Wide(FRAMEWORK_DIR), folder, folder, folder, folder, [&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+TEST_F(MeetingApplicationTest, LogLevelOutsideOneToFiveLeavesTheFrameworkLevel) {
+  KnownProduct product;
+  ILogCenter* center = nullptr;
+  ASSERT_TRUE(SUCCEEDED(Framework()->QueryInterface(IID_ILogCenter, reinterpret_cast<void**>(&center))) && center);
+  Corvalink::ILogMgr* manager = center->GetLogMgr();
+  ASSERT_NE(manager, nullptr);
+  const uint64_t probe = center->RegisterLogger("StartupLevelProbe", 0, Corvalink::LOG_LEVEL_FATAL, nullptr);
+  ASSERT_NE(probe, 0u);
+  for (int level : {0, 6}) {
+    SCOPED_TRACE(level);
+    product.Set([level](meetingcore::ProductInfo* info) { info->nLogLevel = level; });
+    IMeetingApplication* meeting = nullptr;
+    ASSERT_TRUE(App()->CreateMeeting(3, nullptr, &meeting));
+    EXPECT_TRUE(meeting->InitComponents());
+    EXPECT_EQ(manager->GetLogLevel(probe), Corvalink::LOG_LEVEL_FATAL);
+    App()->DestoryMeetingApplication(meeting);
+  }
+  center->UnregisterLogger(probe);
+  center->Release();
 }
 
 TEST_F(MeetingApplicationTest, CreateAndDestroyCyclesLeaveNoMeeting) {

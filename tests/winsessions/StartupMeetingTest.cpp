@@ -388,7 +388,8 @@ TEST_P(StartupMeetingCancel, CancelWhileTheRoomLoginRunsLeavesBothServers) {
   ASSERT_TRUE(SetServer());
   ASSERT_EQ(action->ConnectServer(RoomLogin(), true), meetingcore::LPE_NONE);
   ASSERT_TRUE(WaitFor("progress 3"));
-  ASSERT_TRUE(Pump([&] { return server.Commands().size() == 3; })) << ::testing::PrintToString(CommandIds(server.Commands()));
+  // 6501 left in the same call that told progress 3; the server records on its own thread.
+  ASSERT_TRUE(server.WaitForCommands(3, 10000)) << ::testing::PrintToString(CommandIds(server.Commands()));
   ASSERT_EQ(action->LoginState(), meetingcore::LS_ROOM_LOGINING);
   action->Cancel();
   EXPECT_EQ(action->LoginState(), meetingcore::LS_NONE);
@@ -397,8 +398,7 @@ TEST_P(StartupMeetingCancel, CancelWhileTheRoomLoginRunsLeavesBothServers) {
   const std::vector<int32_t> expected = version == "2.0"
                                             ? std::vector<int32_t>{30000, 30004, 6501, 6505, 30006, 30008, 30010}
                                             : std::vector<int32_t>{30000, 30004, 6501, 6505, 30008, 30010};
-  ASSERT_TRUE(Pump([&] { return server.Commands().size() >= expected.size(); }))
-      << ::testing::PrintToString(CommandIds(server.Commands()));
+  ASSERT_TRUE(server.WaitForCommands(expected.size(), 10000)) << ::testing::PrintToString(CommandIds(server.Commands()));
   // The two sessions' commands arrive on two connections: compare each server's order.
   std::vector<int32_t> front, room, wantFront, wantRoom;
   for (int32_t id : CommandIds(server.Commands())) (id < 10000 ? room : front).push_back(id);
