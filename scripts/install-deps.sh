@@ -36,6 +36,8 @@ packages=(
   nginx-light wrk jq
   # SQLite beside the member list's sort
   libsqlite3-dev
+  # the command-line SQLite the start-up tests read the settings store with
+  sqlite3
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg

@@ -609,11 +609,15 @@ corva_stages(winsessions_tests
   TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
   # The entrance query and the login commands run over sessions to the fake server.
        EntranceQuery.* FrontSession.* JoinScriptInterop.*
+  # The start-up action over both sessions (start-up steps report from other threads),
+  # and the meeting applications over their pumps.
+       StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*
-  # kqcore entrance and front-login: the program against this test's fake server.
-         KqcoreLogin.*)
+  # kqcore entrance, front-login and join: the program against this test's fake server;
+  # beside corecli join in one room.
+         KqcoreLogin.* KqcoreJoin.* JoinInterop.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

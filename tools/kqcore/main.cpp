@@ -12,6 +12,10 @@
 //   kqcore front-login --front LINK --user NAME --password-file FILE
 //                                            logs the user in at the front server and
 //                                            prints the result and the room list
+//   kqcore join --config FILE.data --doc DIR --front LINK
+//               (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS]
+//                                            runs one meeting's start-up road and prints
+//                                            every listener call
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -29,6 +33,7 @@
 #include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
+#include "tools/kqcore/JoinCommand.h"
 #include "tools/kqcore/StartCommand.h"
 #include "windows/client/base/WinAdapters.h"
 #include "windows/client/base/CFileEncrypt.h"
@@ -47,6 +52,8 @@ int Usage() {
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
+               "       kqcore join --config FILE.data --doc DIR --front LINK\n"
+               "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS]\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -112,6 +119,10 @@ int main(int argc, char** argv) {
   if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--server") == 0)) && std::strcmp(argv[1], "decode") == 0)
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "join") == 0) {
+    JoinOptions options;
+    if (ParseJoinOptions(argc, argv, &options)) return RunJoin(options);
+  }
   if (argc == 8 && std::strcmp(argv[1], "front-login") == 0 && std::strcmp(argv[2], "--front") == 0 &&
       std::strcmp(argv[4], "--user") == 0 && std::strcmp(argv[6], "--password-file") == 0)
     return RunFrontLogin(argv[3], argv[5], argv[7]);

@@ -102,6 +102,8 @@ class AppComponent final : public IAppComponent {
   void CollectDeviceNames(AppDeviceInfo* info);
 
   commonutil::AppMsgPump* GetAppMsgPump() { return m_appPump.get(); }
+  // The host the application pump is bound to; a meeting's pump is bound to it too.
+  void* GetPumpHost() { return m_pumpHost; }
 
  private:
   IAppConfig* const m_config;

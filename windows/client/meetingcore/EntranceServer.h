@@ -11,6 +11,7 @@
 
 #include "base/NotifyList.h"
 #include "windows/client/base/AppMsgPump.h"
+#include "windows/client/meetingcore/IAction.h"
 #include "windows/client/meetingcore/MeetingRecords.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 
@@ -18,11 +19,6 @@ class IMsgPumpFactory;
 class ISessionManager2;
 
 namespace meetingcore {
-
-class IAction {
- public:
-  virtual ~IAction() = default;
-};
 
 class IEntranceServerNotify {
  public:

@@ -1,0 +1,182 @@
+#include "tools/kqcore/JoinCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "base/folders.h"
+#include "clientcommon/WebRequest/WebRequestModule.h"
+#include "gantrel/framework/framemodules.h"
+#include "platform/main_loop.h"
+#include "windows/client/base/FrameworkLoader.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/standins/StandinModule.h"
+
+namespace {
+
+constexpr uint32_t kJoinWaitMs = 20000;
+
+std::string JoinNarrow(const std::wstring& text) {
+  std::string out;
+  meetingcore::WStringToUtf8(text, &out);
+  return out;
+}
+
+std::wstring JoinWide(const std::string& text) {
+  std::wstring out;
+  meetingcore::Utf8ToWString(text, &out);
+  return out;
+}
+
+class JoinListener final : public meetingcore::IStartupMeetingNotify {
+ public:
+  explicit JoinListener(meetingcore::IStartupMeetingAction* action, bool autoRoad)
+      : m_action(action), m_auto(autoRoad) {}
+  void OnUserLogin(int32_t result) override {
+    std::printf("OnUserLogin %d\n", int(result));
+    if (result != 0) return End();
+    if (m_room != 0) Check(m_action->WillStartup(m_room, L"", m_auto, ""));
+    else Check(m_action->QueryRoomList());
+  }
+  void OnLoginRoom(int32_t result, const meetingcore::RoomInfo& room) override {
+    std::printf("OnLoginRoom %d %u\n", int(result), unsigned(room.dwRoomID));
+    if (result != 0) return End();
+    Check(m_action->Startup(L""));
+  }
+  void OnStartupProgress(int32_t stage) override { std::printf("OnStartupProgress %d\n", int(stage)); }
+  void OnLoginMeetingRoom(int32_t result) override {
+    std::printf("OnLoginMeetingRoom %d\n", int(result));
+    End();
+  }
+  void OnStartupComplete(int32_t failed) override {
+    std::printf("OnStartupComplete %d\n", int(failed));
+    completed = true;
+    End();
+  }
+  void OnSessionError(int32_t server, int32_t reason) override {
+    std::printf("OnSessionError %d %d\n", int(server), int(reason));
+    End();
+  }
+  void OnQueryRoomList(int32_t result, const std::list<meetingcore::RoomInfo>& rooms, bool top) override {
+    std::printf("OnQueryRoomList %d %zu %d\n", int(result), rooms.size(), int(top));
+    for (const meetingcore::RoomInfo& room : rooms)
+      std::printf("room %u %s\n", unsigned(room.dwRoomID), JoinNarrow(room.strRoomName).c_str());
+    if (result != 0 || rooms.empty()) return End();
+    m_room = rooms.front().dwRoomID;
+    Check(m_action->WillStartup(m_room, L"", m_auto, rooms.front().strRoomNodeID));
+  }
+  void SetRoom(uint32_t room) { m_room = room; }
+  bool ended = false;
+  bool completed = false;
+
+ private:
+  void End() { ended = true; }
+  void Check(int32_t result) {
+    if (result == meetingcore::LPE_NONE) return;
+    std::printf("refused %d\n", int(result));
+    End();
+  }
+  meetingcore::IStartupMeetingAction* m_action;
+  bool m_auto;
+  uint32_t m_room = 0;
+};
+
+int JoinFail(const char* what) {
+  std::fprintf(stderr, "kqcore join: %s\n", what);
+  meetingcore::KQApplication::DestroyInstance();
+  return 1;
+}
+
+}  // namespace
+
+bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
+  for (int i = 2; i < argc; ++i) {
+    const char* name = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (std::strcmp(name, "--auto") == 0) {
+      options->autoRoad = true;
+      continue;
+    }
+    if (!value) return false;
+    ++i;
+    if (std::strcmp(name, "--config") == 0) options->config = value;
+    else if (std::strcmp(name, "--doc") == 0) options->doc = value;
+    else if (std::strcmp(name, "--front") == 0) options->front = value;
+    else if (std::strcmp(name, "--user") == 0) options->user = value;
+    else if (std::strcmp(name, "--password-file") == 0) options->passwordFile = value;
+    else if (std::strcmp(name, "--room") == 0) options->room = unsigned(std::strtoul(value, nullptr, 10));
+    else if (std::strcmp(name, "--cancel-after") == 0) options->cancelAfterMs = std::atoi(value);
+    else return false;
+  }
+  const bool byUser = options->user && options->passwordFile;
+  const bool byRoom = options->room != 0;
+  return options->config && options->doc && options->front && (byUser != byRoom) &&
+         (byUser || (!options->user && !options->passwordFile));
+}
+
+int RunJoin(const JoinOptions& options) {
+  std::string password;
+  if (options.passwordFile) {
+    std::ifstream file(options.passwordFile);
+    if (!file || !std::getline(file, password)) {
+      std::fprintf(stderr, "kqcore join: %s: cannot read the password\n", options.passwordFile);
+      return 1;
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  }
+  const ModuleFillEntry web[] = {&webrequest::WebRequestFillModuleTable};
+  FrameAddStartupModules(web);
+  standins::RegisterStandinModules();
+  meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
+  const std::wstring doc = JoinWide(options.doc);
+  const std::wstring program = WBASELIB::GetModuleFolder();
+  if (!WBASELIB::CreateDirectoryRecursive(options.doc)) return JoinFail("the data folder cannot be made");
+  if (!app->PreInit(JoinWide(options.config), program, doc, doc, program, doc, nullptr))
+    return JoinFail("the product configuration cannot be read, or the framework does not start");
+  if (!app->Init()) return JoinFail("the services do not start");
+
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  if (!app->CreateMeeting(options.room != 0 ? int(options.room) : 1, nullptr, &meeting))
+    return JoinFail("no meeting application");
+  meetingcore::IStartupMeetingAction* action = meeting->GetStartupAction();
+  JoinListener listener(action, options.autoRoad);
+  listener.SetRoom(options.room);
+  action->AddStartupMeetingNotify(&listener);
+  action->SetStartupServerInfo(JoinWide(options.front));
+  int32_t result = meetingcore::LPE_NONE;
+  if (options.user) {
+    result = action->ConnectServer(JoinWide(options.user), JoinWide(password));
+  } else {
+    meetingcore::LoginParam login;
+    login.room_id = options.room;
+    result = action->ConnectServer(login, options.autoRoad);
+  }
+  std::printf("ConnectServer %d\n", int(result));
+  std::fflush(stdout);
+  if (result == meetingcore::LPE_NONE &&
+      !platform::ProcessMainLoop().PumpUntil([&] { return listener.ended; }, kJoinWaitMs))
+    std::printf("no end in time\n");
+  if (listener.completed) {
+    auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
+    std::printf("StartMeeting %d\n", int(room->StartMeeting()));
+    std::fflush(stdout);
+    if (options.cancelAfterMs > 0)
+      platform::ProcessMainLoop().PumpUntil([] { return false; }, uint32_t(options.cancelAfterMs));
+  }
+  action->Cancel();
+  std::printf("Cancel\n");
+  // The logouts leave before the sessions go.
+  platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);
+  action->RemoveStartupMeetingNorify(&listener);
+  app->DestoryMeetingApplication(meeting);
+  app->UnInit();
+  std::fflush(stdout);
+  const bool completed = listener.completed;
+  meetingcore::KQApplication::DestroyInstance();
+  return completed ? 0 : 1;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// kqcore join: the start-up road of one meeting application from the command line, with
+// the product configuration and data folder given as for kqcore start. Every listener
+// call is printed as a line. With a user and password the road is the manual one (user
+// login, room list, the first room, its allocation, the room login); with a room id
+// alone the room is joined by its number, on the automatic road with --auto. After
+// completion the action is cancelled at once, or cancelAfterMs later (the user stays
+// in the room until then). 0 when the start-up completed.
+struct JoinOptions {
+  const char* config = nullptr;
+  const char* doc = nullptr;
+  const char* front = nullptr;
+  const char* user = nullptr;
+  const char* passwordFile = nullptr;
+  unsigned room = 0;
+  bool autoRoad = false;
+  int cancelAfterMs = -1;
+};
+
+// Reads "join" arguments (argv[2] on); false on a malformed line.
+bool ParseJoinOptions(int argc, char** argv, JoinOptions* options);
+int RunJoin(const JoinOptions& options);
