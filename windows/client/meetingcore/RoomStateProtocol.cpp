@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint32_t kNameUnits = 511;        // the 512-character buffers names are read into
 constexpr uint32_t kSysMsgShortUnits = 511;  // first try of a system message
-constexpr uint32_t kPermissionNameBytes = 64;
+// 63 bytes of name; the conversion wants room beyond the terminator.
+constexpr uint32_t kPermissionNameLimit = 63;
 
 // The room flags in the order 6510 writes them.
 constexpr struct {
@@ -59,17 +60,20 @@ int32_t OwnInt(const TiXmlElement* element) {
   return value ? std::atoi(value) : 0;
 }
 
-// Appends one element per permission name, its "val" the given state.
-void AddPermissions(TiXmlElement* cmd, const std::set<std::wstring>& names, int32_t state) {
+// Appends one element per permission name, its "val" the given state; answers how many.
+int AddPermissions(TiXmlElement* cmd, const std::set<std::wstring>& names, int32_t state) {
+  int added = 0;
   for (const std::wstring& name : names) {
-    char narrow[kPermissionNameBytes] = {};
+    char narrow[kPermissionNameLimit + 2] = {};
     if (name.empty() || WBASELIB::win::WideToAnsi(name.c_str(), narrow, sizeof narrow) == 0) {
       KQ_LOG("AddPermissions: a permission name that does not fit %u bytes is left out.\n",
-             unsigned(kPermissionNameBytes - 1));
+             unsigned(kPermissionNameLimit));
       continue;
     }
     WXmlParser_AddIntValue(cmd, narrow, state);
+    ++added;
   }
+  return added;
 }
 
 // The first child other than the key: its name and its value.
@@ -243,8 +247,7 @@ bool WriteSetRolePermission(TiXmlElement* cmd, const std::list<std::wstring>& ro
   if (!cmd || roles.empty() || (granted.empty() && revoked.empty())) return false;
   WXmlParser_SetCommand(cmd, 6532);
   for (const std::wstring& role : roles) XmlAddWide(cmd, "RoleCode", role);
-  AddPermissions(cmd, granted, 1);
-  AddPermissions(cmd, revoked, 0);
+  if (AddPermissions(cmd, granted, 1) + AddPermissions(cmd, revoked, 0) == 0) return false;
   MeetingImplementUtil::PrintXml(true, cmd, false);
   return true;
 }
@@ -261,8 +264,7 @@ bool WriteSetUserPermission(TiXmlElement* cmd, uint32_t userId, const std::set<s
   if (!cmd || userId == 0 || (granted.empty() && revoked.empty())) return false;
   WXmlParser_SetCommand(cmd, 6535);
   XmlAddU32(cmd, "UserID", userId);
-  AddPermissions(cmd, granted, 1);
-  AddPermissions(cmd, revoked, 0);
+  if (AddPermissions(cmd, granted, 1) + AddPermissions(cmd, revoked, 0) == 0) return false;
   MeetingImplementUtil::PrintXml(true, cmd, false);
   return true;
 }

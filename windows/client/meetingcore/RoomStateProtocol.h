@@ -77,7 +77,7 @@ bool WriteSetAVMixParam(TiXmlElement* cmd, bool useDefault, const AudioMixParam&
 bool WriteQueryOperateRights(TiXmlElement* cmd, int32_t operation, int32_t rightType, uint32_t userId,
                              int32_t rightIndex);
 // False without a role or with nothing granted or revoked. A name that does not fit 63
-// bytes of the code page is left out (logged).
+// bytes of the code page is left out (logged); false when no name is left.
 bool WriteSetRolePermission(TiXmlElement* cmd, const std::list<std::wstring>& roles,
                             const std::set<std::wstring>& granted, const std::set<std::wstring>& revoked);
 bool WriteInvitationCodeReq(TiXmlElement* cmd);
