@@ -19,7 +19,7 @@ using meetingcore::RoomUserInfo;
 using meetingcore::SessionData;
 
 template <class Message>
-std::shared_ptr<Message> Notice(TiXmlElement* cmd) {
+std::shared_ptr<Message> UserNotice(TiXmlElement* cmd) {
   SessionData data;
   meetingcore::MeetingServerEventProcess process;
   if (!process.Process(cmd, &data)) return nullptr;
@@ -29,9 +29,9 @@ std::shared_ptr<Message> Notice(TiXmlElement* cmd) {
 }
 
 template <class Message>
-std::shared_ptr<Message> Notice(const std::string& text) {
+std::shared_ptr<Message> UserNotice(const std::string& text) {
   Reply reply(text);
-  return Notice<Message>(&reply.cmd);
+  return UserNotice<Message>(&reply.cmd);
 }
 
 meetingcore::VideoChannel Channel(uint8_t id, uint8_t state, const wchar_t* name, uint32_t operation) {
@@ -171,7 +171,7 @@ TEST(ParticipantReaders, UserStateRoundTripsEachBit) {
     TiXmlElement cmd("cmd");
     ASSERT_TRUE(Proto::WriteUserState(&cmd, bit, user));
     TiXmlElement notice = Relayed6609(cmd);
-    auto msg = Notice<meetingcore::UserStateMsg>(&notice);
+    auto msg = UserNotice<meetingcore::UserStateMsg>(&notice);
     ASSERT_NE(msg, nullptr) << std::hex << bit;
     const auto& [mask, read] = msg->data;
     EXPECT_EQ(mask, bit == 0x4000 ? 0u : bit) << std::hex << bit;
@@ -237,17 +237,17 @@ TEST(ParticipantReaders, UserStateMaskEdges) {
       {R"(<Info />)", 0x400},
   };
   for (const Case& c : cases) {
-    auto msg = Notice<meetingcore::UserStateMsg>(std::string(R"(<cmd id="6609"><UserID val="4" />)") + c.body + "</cmd>");
+    auto msg = UserNotice<meetingcore::UserStateMsg>(std::string(R"(<cmd id="6609"><UserID val="4" />)") + c.body + "</cmd>");
     ASSERT_NE(msg, nullptr) << c.body;
     EXPECT_EQ(std::get<0>(msg->data), c.mask) << c.body;
   }
-  auto defaults = Notice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><UserID val="4" /><Video /><Info /></cmd>)");
+  auto defaults = UserNotice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><UserID val="4" /><Video /><Info /></cmd>)");
   ASSERT_NE(defaults, nullptr);
   EXPECT_EQ(std::get<1>(defaults->data).mapVideoChannel.count(255), 1u) << "ID and State 255 when absent";
   EXPECT_EQ(std::get<1>(defaults->data).mapVideoChannel.at(255).bState, 255);
   EXPECT_EQ(std::get<1>(defaults->data).detail.dwSeatList, 1000u);
-  EXPECT_EQ(Notice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><UserID val="0" /><DataState val="1" /></cmd>)"), nullptr);
-  EXPECT_EQ(Notice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><DataState val="1" /></cmd>)"), nullptr);
+  EXPECT_EQ(UserNotice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><UserID val="0" /><DataState val="1" /></cmd>)"), nullptr);
+  EXPECT_EQ(UserNotice<meetingcore::UserStateMsg>(R"(<cmd id="6609"><DataState val="1" /></cmd>)"), nullptr);
 }
 
 std::string EnteringUser(int id, const std::string& extra, bool vncState = true) {
@@ -258,12 +258,12 @@ std::string EnteringUser(int id, const std::string& extra, bool vncState = true)
 
 TEST(ParticipantReaders, UsersEntering) {
   using meetingcore::UserEnterMsg;
-  auto broken = Notice<UserEnterMsg>("<cmd id=\"6602\">" + EnteringUser(1, "") + EnteringUser(2, "", false) +
+  auto broken = UserNotice<UserEnterMsg>("<cmd id=\"6602\">" + EnteringUser(1, "") + EnteringUser(2, "", false) +
                                      EnteringUser(3, "") + "</cmd>");
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(std::get<0>(broken->data).size(), 1u) << "the walk ends at the user without VNCState";
 
-  auto terminals = Notice<UserEnterMsg>(
+  auto terminals = UserNotice<UserEnterMsg>(
       "<cmd id=\"6602\">" + EnteringUser(1, R"(<TerminalType val="16" />)") +
       EnteringUser(2, R"(<TerminalType val="3" />)") + EnteringUser(3, "") +
       EnteringUser(4, R"(<UserPermission><Chat val="1" /><Video val="2" /></UserPermission>)") + "</cmd>");
@@ -279,7 +279,7 @@ TEST(ParticipantReaders, UsersEntering) {
   ASSERT_EQ(permissions.size(), 1u);
   EXPECT_EQ(permissions.at(4), (meetingcore::PermissionList{{L"Chat", meetingcore::kPermissionGrant}}));
 
-  auto devices = Notice<UserEnterMsg>(
+  auto devices = UserNotice<UserEnterMsg>(
       "<cmd id=\"6602\">" +
       EnteringUser(1, R"(<Audio><ID val="1" /><State val="2" /><Name val="Mic" /></Audio><Audio><ID val="4" /></Audio>)"
                       R"(<Video><ID val="0" /><Name val="A" /><State val="2" /></Video><Video><ID val="1" /><Name val="" />)"
@@ -299,7 +299,7 @@ TEST(ParticipantReaders, UsersEntering) {
 
 TEST(ParticipantReaders, OfflineLeaveKickAndDevices) {
   using namespace meetingcore;
-  auto offline = Notice<OfflineUsersMsg>(
+  auto offline = UserNotice<OfflineUsersMsg>(
       R"(<cmd id="6603"><User><UserID val="3" /><UserLevel val="1" /><Name val="c" /><DisplayName val="C" />)"
       R"(<DataState val="0" /><VNCState val="2" /></User><User><UserID val="4" /><UserLevel val="1" />)"
       R"(<DisplayName val="D" /><DataState val="0" /><VNCState val="0" /></User></cmd>)");
@@ -308,19 +308,19 @@ TEST(ParticipantReaders, OfflineLeaveKickAndDevices) {
   EXPECT_EQ(offline->data.front().bUserType, 1);
   EXPECT_EQ(offline->data.front().vnc.bState, 0) << "VNCState is required, not kept";
   EXPECT_EQ(offline->data.front().detail.dwSeatList, 1000u);
-  auto none = Notice<OfflineUsersMsg>(R"(<cmd id="6603" />)");
+  auto none = UserNotice<OfflineUsersMsg>(R"(<cmd id="6603" />)");
   ASSERT_NE(none, nullptr) << "posted even when empty";
 
-  auto leave = Notice<UserLeaveMsg>(R"(<cmd id="6605"><UserID val="8" /></cmd>)");
+  auto leave = UserNotice<UserLeaveMsg>(R"(<cmd id="6605"><UserID val="8" /></cmd>)");
   ASSERT_NE(leave, nullptr);
   EXPECT_EQ(leave->data, 8u);
-  EXPECT_EQ(Notice<UserLeaveMsg>(R"(<cmd id="6605" />)"), nullptr);
-  auto kicked = Notice<UserKickedMsg>(R"(<cmd id="6606"><KickID val="1" /><UserID val="8" /></cmd>)");
+  EXPECT_EQ(UserNotice<UserLeaveMsg>(R"(<cmd id="6605" />)"), nullptr);
+  auto kicked = UserNotice<UserKickedMsg>(R"(<cmd id="6606"><KickID val="1" /><UserID val="8" /></cmd>)");
   ASSERT_NE(kicked, nullptr);
   EXPECT_EQ(kicked->data, std::make_tuple(1u, 8u));
-  EXPECT_EQ(Notice<UserKickedMsg>(R"(<cmd id="6606"><UserID val="8" /></cmd>)"), nullptr);
+  EXPECT_EQ(UserNotice<UserKickedMsg>(R"(<cmd id="6606"><UserID val="8" /></cmd>)"), nullptr);
 
-  auto skipped = Notice<UserAVInfoMsg>(
+  auto skipped = UserNotice<UserAVInfoMsg>(
       R"(<cmd id="6608"><UserID val="8" /><Audio><ID val="1" /></Audio><Video><ID val="1" /></Video></cmd>)");
   ASSERT_NE(skipped, nullptr);
   const auto& [user, hasAudio, audio, hasVideo, videos, defDev] = skipped->data;
@@ -329,7 +329,7 @@ TEST(ParticipantReaders, OfflineLeaveKickAndDevices) {
   EXPECT_EQ(hasVideo, 0);
   EXPECT_TRUE(videos.empty());
   EXPECT_EQ(defDev, -1);
-  EXPECT_EQ(Notice<UserAVInfoMsg>(R"(<cmd id="6608" />)"), nullptr);
+  EXPECT_EQ(UserNotice<UserAVInfoMsg>(R"(<cmd id="6608" />)"), nullptr);
 }
 
 TEST(ParticipantReaders, DeviceListsRoundTrip) {
@@ -341,7 +341,7 @@ TEST(ParticipantReaders, DeviceListsRoundTrip) {
   TiXmlElement cmd("cmd");
   ASSERT_TRUE(Proto::WriteUserAvInfo(&cmd, 9, &audio, &videos, 1));
   WXmlParser_SetCommand(&cmd, 6608);
-  auto msg = Notice<meetingcore::UserAVInfoMsg>(&cmd);
+  auto msg = UserNotice<meetingcore::UserAVInfoMsg>(&cmd);
   ASSERT_NE(msg, nullptr);
   const auto& [user, hasAudio, readAudio, hasVideo, readVideos, defDev] = msg->data;
   EXPECT_EQ(user, 9u);
@@ -369,7 +369,7 @@ TEST(ParticipantReaders, AVRightApplicationsRoundTrip) {
       TiXmlElement cmd("cmd");
       ASSERT_TRUE(answer ? Proto::WriteAnswerApplyAVRight(&cmd, mask, apply) : Proto::WriteApplyAVRight(&cmd, mask, apply));
       WXmlParser_SetCommand(&cmd, answer ? 6643 : 6642);
-      auto msg = Notice<meetingcore::ApplyAVRightMsg>(&cmd);
+      auto msg = UserNotice<meetingcore::ApplyAVRightMsg>(&cmd);
       ASSERT_NE(msg, nullptr);
       const auto& [readMask, info] = msg->data;
       EXPECT_EQ(readMask, mask);
@@ -381,8 +381,8 @@ TEST(ParticipantReaders, AVRightApplicationsRoundTrip) {
       EXPECT_EQ(info.dwResult, answer ? 6u : 0u);
     }
   }
-  EXPECT_EQ(Notice<meetingcore::ApplyAVRightMsg>(R"(<cmd id="6642"><DstUserID val="0" /></cmd>)"), nullptr);
-  auto defaults = Notice<meetingcore::ApplyAVRightMsg>(R"(<cmd id="6643"><DstUserID val="3" /><Video /></cmd>)");
+  EXPECT_EQ(UserNotice<meetingcore::ApplyAVRightMsg>(R"(<cmd id="6642"><DstUserID val="0" /></cmd>)"), nullptr);
+  auto defaults = UserNotice<meetingcore::ApplyAVRightMsg>(R"(<cmd id="6643"><DstUserID val="3" /><Video /></cmd>)");
   ASSERT_NE(defaults, nullptr);
   EXPECT_EQ(std::get<1>(defaults->data).mapVideoChannel.count(255), 1u);
 }

@@ -2,49 +2,20 @@
 
 #include "base/WXmlParser.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
+#include "windows/client/meetingcore/ProtocolFields.h"
 #include "windows/client/meetingcore/XmlValues.h"
 
 namespace meetingcore {
 namespace {
 
-uint8_t Byte(TiXmlElement* parent, const char* name, uint8_t fallback) {
-  return uint8_t(XmlInt(parent, name, fallback));
-}
-
-bool ByteIf(TiXmlElement* parent, const char* name, uint8_t* out) {
-  int32_t value = 0;
-  if (!XmlIntIf(parent, name, &value)) return false;
-  *out = uint8_t(value);
-  return true;
-}
-
-bool U32If(TiXmlElement* parent, const char* name, uint32_t* out) {
-  int32_t value = 0;
-  if (!XmlIntIf(parent, name, &value)) return false;
-  *out = uint32_t(value);
-  return true;
-}
-
-bool Has(TiXmlElement* parent, const char* name) {
-  int32_t unused = 0;
-  return XmlIntIf(parent, name, &unused);
-}
-
-bool WideIf(TiXmlElement* parent, const char* name, std::wstring* out) {
-  TiXmlElement* child = parent->FirstChildElement(name);
-  if (!child || !child->Attribute("val")) return false;
-  *out = XmlWide(parent, name);
-  return true;
-}
-
 // The audio groups of a 6602 user: the last complete one before the first incomplete.
 void ReadEnterAudio(TiXmlElement* user, AudioChannel* audio) {
   for (TiXmlElement* group = user->FirstChildElement("Audio"); group; group = group->NextSiblingElement("Audio")) {
-    if (!ByteIf(group, "ID", &audio->bID)) {
+    if (!FieldByteIf(group, "ID", &audio->bID)) {
       audio->bID = 0;
       return;
     }
-    if (!ByteIf(group, "State", &audio->bState)) {
+    if (!FieldByteIf(group, "State", &audio->bState)) {
       audio->bState = 0;
       return;
     }
@@ -56,8 +27,8 @@ void ReadEnterAudio(TiXmlElement* user, AudioChannel* audio) {
 void ReadEnterVideo(TiXmlElement* user, VideoChannelMap* channels) {
   for (TiXmlElement* group = user->FirstChildElement("Video"); group; group = group->NextSiblingElement("Video")) {
     VideoChannel channel;
-    if (!ByteIf(group, "ID", &channel.bID) || !WideIf(group, "Name", &channel.strName) || channel.strName.empty() ||
-        !ByteIf(group, "State", &channel.bState))
+    if (!FieldByteIf(group, "ID", &channel.bID) || !FieldWideIf(group, "Name", &channel.strName) || channel.strName.empty() ||
+        !FieldByteIf(group, "State", &channel.bState))
       return;
     (*channels)[channel.bID] = std::move(channel);
   }
@@ -65,65 +36,65 @@ void ReadEnterVideo(TiXmlElement* user, VideoChannelMap* channels) {
 
 // One 6602 user; false when a required field or a usable private talk group is missing.
 bool ReadEnteringUser(TiXmlElement* element, RoomUserInfo* user) {
-  if (!U32If(element, "UserID", &user->dwUserID) || !ByteIf(element, "UserLevel", &user->bUserLevel) ||
-      !WideIf(element, "DisplayName", &user->detail.strDisplayName) || user->detail.strDisplayName.empty() ||
-      !ByteIf(element, "DataState", &user->bDataState) || !ByteIf(element, "VNCState", &user->vnc.bState))
+  if (!FieldU32If(element, "UserID", &user->dwUserID) || !FieldByteIf(element, "UserLevel", &user->bUserLevel) ||
+      !FieldWideIf(element, "DisplayName", &user->detail.strDisplayName) || user->detail.strDisplayName.empty() ||
+      !FieldByteIf(element, "DataState", &user->bDataState) || !FieldByteIf(element, "VNCState", &user->vnc.bState))
     return false;
-  user->bRecordState = Byte(element, "RecordState", 0);
-  user->bSpeakerState = Byte(element, "SpeakerState", 0);
+  user->bRecordState = FieldByte(element, "RecordState", 0);
+  user->bSpeakerState = FieldByte(element, "SpeakerState", 0);
   user->strName = XmlWide(element, "Name");
-  user->vnc.bAudioID = Byte(element, "VNCAudioID", 0);
+  user->vnc.bAudioID = FieldByte(element, "VNCAudioID", 0);
   user->strRole = XmlWide(element, "Role");
-  user->bManagerState = Byte(element, "ManagerState", 0);
-  user->bDataSharerState = Byte(element, "DataSharerState", 0);
-  user->bGroupState = Byte(element, "GroupState", 0);
-  user->bCallRight = Byte(element, "CallRight", 0);
+  user->bManagerState = FieldByte(element, "ManagerState", 0);
+  user->bDataSharerState = FieldByte(element, "DataSharerState", 0);
+  user->bGroupState = FieldByte(element, "GroupState", 0);
+  user->bCallRight = FieldByte(element, "CallRight", 0);
   user->strUserNodeID = XmlWide(element, "UserNodeID");
   user->strDeptID = XmlWide(element, "DeptID");
   user->strUserIP = XmlWide(element, "UserIP");
   user->detail.strTel = XmlWide(element, "Tel");
   user->detail.strMobile = XmlWide(element, "Mobile");
   user->detail.strEMail = XmlWide(element, "EMail");
-  user->detail.bSex = Byte(element, "Sex", 0);
+  user->detail.bSex = FieldByte(element, "Sex", 0);
   user->detail.dwSeatList = uint32_t(XmlInt(element, "SeatList", 1000));
-  user->bSuperManager = Byte(element, "SuperManager", 0);
+  user->bSuperManager = FieldByte(element, "SuperManager", 0);
   user->nBuyServer = XmlInt(element, "BuyServer", 0);
-  user->bUserType = Byte(element, "UserType", 0);
+  user->bUserType = FieldByte(element, "UserType", 0);
   user->dwLanCode = uint32_t(XmlInt(element, "LanCode", 0));
   user->strLanguage = XmlWide(element, "Language");
   ReadEnterAudio(element, &user->audioChannel);
   user->nDefVideoDevID = XmlInt(element, "DefVideoDevID", -1);
   ReadEnterVideo(element, &user->mapVideoChannel);
   if (TiXmlElement* talk = element->FirstChildElement("PrivateTalk")) {
-    if (!U32If(talk, "DstUserID", &user->privateTalk.dwDstUserID) || !ByteIf(talk, "State", &user->privateTalk.bState))
+    if (!FieldU32If(talk, "DstUserID", &user->privateTalk.dwDstUserID) || !FieldByteIf(talk, "State", &user->privateTalk.bState))
       return false;
     user->privateTalk.dwOptUserID = uint32_t(XmlInt(talk, "OptUserID", 0));
   }
-  user->mediaShare.bState = Byte(element, "MediaShareState", 0);
-  user->mediaShare.bAudioShareID = Byte(element, "AudioShareID", 0);
-  user->mediaShare.bVideoShareID = Byte(element, "VideoShareID", 0);
-  user->bAudioOutMute = Byte(element, "AudioOutMute", 0);
+  user->mediaShare.bState = FieldByte(element, "MediaShareState", 0);
+  user->mediaShare.bAudioShareID = FieldByte(element, "AudioShareID", 0);
+  user->mediaShare.bVideoShareID = FieldByte(element, "VideoShareID", 0);
+  user->bAudioOutMute = FieldByte(element, "AudioOutMute", 0);
   user->nTerminalType = XmlInt(element, "TerminalType", 1);
   return true;
 }
 
 bool ReadOfflineUser(TiXmlElement* element, RoomUserInfo* user) {
   uint8_t vncState = 0;
-  if (!U32If(element, "UserID", &user->dwUserID) || !ByteIf(element, "UserLevel", &user->bUserLevel) ||
-      !WideIf(element, "Name", &user->strName) || user->strName.empty() ||
-      !WideIf(element, "DisplayName", &user->detail.strDisplayName) || user->detail.strDisplayName.empty() ||
-      !ByteIf(element, "DataState", &user->bDataState) || !ByteIf(element, "VNCState", &vncState))
+  if (!FieldU32If(element, "UserID", &user->dwUserID) || !FieldByteIf(element, "UserLevel", &user->bUserLevel) ||
+      !FieldWideIf(element, "Name", &user->strName) || user->strName.empty() ||
+      !FieldWideIf(element, "DisplayName", &user->detail.strDisplayName) || user->detail.strDisplayName.empty() ||
+      !FieldByteIf(element, "DataState", &user->bDataState) || !FieldByteIf(element, "VNCState", &vncState))
     return false;
   user->strRole = XmlWide(element, "Role");
-  user->bManagerState = Byte(element, "ManagerState", 0);
-  user->bCallRight = Byte(element, "CallRight", 0);
+  user->bManagerState = FieldByte(element, "ManagerState", 0);
+  user->bCallRight = FieldByte(element, "CallRight", 0);
   user->strUserNodeID = XmlWide(element, "UserNodeID");
   user->strDeptID = XmlWide(element, "DeptID");
   user->strUserIP = XmlWide(element, "UserIP");
   user->detail.strTel = XmlWide(element, "Tel");
   user->detail.strMobile = XmlWide(element, "Mobile");
   user->detail.strEMail = XmlWide(element, "EMail");
-  user->detail.bSex = Byte(element, "Sex", 0);
+  user->detail.bSex = FieldByte(element, "Sex", 0);
   user->detail.dwSeatList = uint32_t(XmlInt(element, "SeatList", 1000));
   user->nBuyServer = XmlInt(element, "BuyServer", 0);
   user->bUserType = 1;
@@ -288,25 +259,25 @@ std::shared_ptr<SessionMsg> ParseOfflineUsers(TiXmlElement* cmd) {
 
 std::shared_ptr<SessionMsg> ParseUserLeave(TiXmlElement* cmd) {
   uint32_t user = 0;
-  if (!cmd || !U32If(cmd, "UserID", &user)) return nullptr;
+  if (!cmd || !FieldU32If(cmd, "UserID", &user)) return nullptr;
   return std::make_shared<UserLeaveMsg>(user);
 }
 
 std::shared_ptr<SessionMsg> ParseUserKicked(TiXmlElement* cmd) {
   uint32_t kicker = 0, user = 0;
-  if (!cmd || !U32If(cmd, "KickID", &kicker) || !U32If(cmd, "UserID", &user)) return nullptr;
+  if (!cmd || !FieldU32If(cmd, "KickID", &kicker) || !FieldU32If(cmd, "UserID", &user)) return nullptr;
   return std::make_shared<UserKickedMsg>(kicker, user);
 }
 
 std::shared_ptr<SessionMsg> ParseUserAVInfoState(TiXmlElement* cmd) {
   uint32_t userId = 0;
-  if (!cmd || !U32If(cmd, "UserID", &userId)) return nullptr;
+  if (!cmd || !FieldU32If(cmd, "UserID", &userId)) return nullptr;
   auto msg = std::make_shared<UserAVInfoMsg>();
   auto& [user, hasAudio, audio, hasVideo, videos, defVideoDev] = msg->data;
   user = userId;
   TiXmlElement* group = cmd->FirstChildElement("Audio");
-  if (group && U32If(group, "Operation", &audio.dwOperation)) {
-    audio.bID = Byte(group, "ID", 0);
+  if (group && FieldU32If(group, "Operation", &audio.dwOperation)) {
+    audio.bID = FieldByte(group, "ID", 0);
     audio.strName = XmlWide(group, "Name");
     audio.bState = 0;
     audio.bHasAudio = 1;
@@ -315,8 +286,8 @@ std::shared_ptr<SessionMsg> ParseUserAVInfoState(TiXmlElement* cmd) {
   defVideoDev = XmlInt(cmd, "DefVideoDevID", -1);
   for (group = cmd->FirstChildElement("Video"); group; group = group->NextSiblingElement("Video")) {
     VideoChannel channel;
-    if (!U32If(group, "Operation", &channel.dwOperation)) continue;
-    channel.bID = Byte(group, "ID", 0);
+    if (!FieldU32If(group, "Operation", &channel.dwOperation)) continue;
+    channel.bID = FieldByte(group, "ID", 0);
     channel.strName = XmlWide(group, "Name");
     videos[channel.bID] = std::move(channel);
     hasVideo = 1;
@@ -326,54 +297,54 @@ std::shared_ptr<SessionMsg> ParseUserAVInfoState(TiXmlElement* cmd) {
 
 std::shared_ptr<SessionMsg> ParseUserState(TiXmlElement* cmd) {
   uint32_t userId = 0;
-  if (!cmd || !U32If(cmd, "UserID", &userId) || userId == 0) return nullptr;
+  if (!cmd || !FieldU32If(cmd, "UserID", &userId) || userId == 0) return nullptr;
   auto msg = std::make_shared<UserStateMsg>();
   auto& [mask, user] = msg->data;
   user.dwUserID = userId;
   user.dwOperator = uint32_t(XmlInt(cmd, "SrcUserID", -1));
-  if (ByteIf(cmd, "DataState", &user.bDataState)) mask |= kUserDataState;
-  if (ByteIf(cmd, "DataSharerState", &user.bDataSharerState)) mask |= kUserDataSharerState;
-  if (ByteIf(cmd, "RecordState", &user.bRecordState)) mask |= kUserRecordState;
-  if (ByteIf(cmd, "SpeakerState", &user.bSpeakerState)) mask |= kUserSpeakerState;
-  if (ByteIf(cmd, "VNCState", &user.vnc.bState)) {
-    user.vnc.bAudioID = Byte(cmd, "VNCAudioID", 0);
+  if (FieldByteIf(cmd, "DataState", &user.bDataState)) mask |= kUserDataState;
+  if (FieldByteIf(cmd, "DataSharerState", &user.bDataSharerState)) mask |= kUserDataSharerState;
+  if (FieldByteIf(cmd, "RecordState", &user.bRecordState)) mask |= kUserRecordState;
+  if (FieldByteIf(cmd, "SpeakerState", &user.bSpeakerState)) mask |= kUserSpeakerState;
+  if (FieldByteIf(cmd, "VNCState", &user.vnc.bState)) {
+    user.vnc.bAudioID = FieldByte(cmd, "VNCAudioID", 0);
     mask |= kUserVncState;
-  } else if (ByteIf(cmd, "VNCAudioID", &user.vnc.bAudioID)) {
+  } else if (FieldByteIf(cmd, "VNCAudioID", &user.vnc.bAudioID)) {
     mask |= kUserVncAudioID;
   }
-  if (Has(cmd, "MediaShareState") && Has(cmd, "AudioShareID") && Has(cmd, "VideoShareID")) {
-    user.mediaShare.bState = Byte(cmd, "MediaShareState", 0);
-    user.mediaShare.bAudioShareID = Byte(cmd, "AudioShareID", 0);
-    user.mediaShare.bVideoShareID = Byte(cmd, "VideoShareID", 0);
+  if (FieldPresent(cmd, "MediaShareState") && FieldPresent(cmd, "AudioShareID") && FieldPresent(cmd, "VideoShareID")) {
+    user.mediaShare.bState = FieldByte(cmd, "MediaShareState", 0);
+    user.mediaShare.bAudioShareID = FieldByte(cmd, "AudioShareID", 0);
+    user.mediaShare.bVideoShareID = FieldByte(cmd, "VideoShareID", 0);
     mask |= kUserMediaShare;
   }
-  if (ByteIf(cmd, "AudioOutMute", &user.bAudioOutMute)) mask |= kUserAudioOutMute;
+  if (FieldByteIf(cmd, "AudioOutMute", &user.bAudioOutMute)) mask |= kUserAudioOutMute;
   if (TiXmlElement* talk = cmd->FirstChildElement("PrivateTalk")) {
-    if (Has(talk, "OptUserID") && Has(talk, "DstUserID") && Has(talk, "State")) {
+    if (FieldPresent(talk, "OptUserID") && FieldPresent(talk, "DstUserID") && FieldPresent(talk, "State")) {
       user.privateTalk.dwOptUserID = uint32_t(XmlInt(talk, "OptUserID", 0));
       user.privateTalk.dwDstUserID = uint32_t(XmlInt(talk, "DstUserID", 0));
-      user.privateTalk.bState = Byte(talk, "State", 0);
+      user.privateTalk.bState = FieldByte(talk, "State", 0);
       mask |= kUserPrivateTalk;
     }
   }
   if (TiXmlElement* audio = cmd->FirstChildElement("Audio")) {
-    if (Has(audio, "ID") && Has(audio, "State")) {
-      user.audioChannel.bID = Byte(audio, "ID", 0);
-      user.audioChannel.bState = Byte(audio, "State", 0);
+    if (FieldPresent(audio, "ID") && FieldPresent(audio, "State")) {
+      user.audioChannel.bID = FieldByte(audio, "ID", 0);
+      user.audioChannel.bState = FieldByte(audio, "State", 0);
       mask |= kUserAudio;
     }
   }
   for (TiXmlElement* video = cmd->FirstChildElement("Video"); video; video = video->NextSiblingElement("Video")) {
     VideoChannel channel;
-    channel.bID = Byte(video, "ID", 255);
-    channel.bState = Byte(video, "State", 255);
+    channel.bID = FieldByte(video, "ID", 255);
+    channel.bState = FieldByte(video, "State", 255);
     user.mapVideoChannel[channel.bID] = std::move(channel);
   }
   if (!user.mapVideoChannel.empty()) mask |= kUserVideo;
-  if (ByteIf(cmd, "ManagerState", &user.bManagerState)) mask |= kUserManagerState;
-  if (ByteIf(cmd, "GroupState", &user.bGroupState)) mask |= kUserGroupState;
+  if (FieldByteIf(cmd, "ManagerState", &user.bManagerState)) mask |= kUserManagerState;
+  if (FieldByteIf(cmd, "GroupState", &user.bGroupState)) mask |= kUserGroupState;
   if (TiXmlElement* info = cmd->FirstChildElement("Info")) {
-    user.detail.bSex = Byte(info, "Sex", 0);
+    user.detail.bSex = FieldByte(info, "Sex", 0);
     user.detail.strDisplayName = XmlWide(info, "DisplayName");
     user.detail.strTel = XmlWide(info, "Tel");
     user.detail.strMobile = XmlWide(info, "Mobile");
@@ -386,17 +357,17 @@ std::shared_ptr<SessionMsg> ParseUserState(TiXmlElement* cmd) {
 
 std::shared_ptr<SessionMsg> ParseApplyAVRight(TiXmlElement* cmd) {
   uint32_t dst = 0;
-  if (!cmd || !U32If(cmd, "DstUserID", &dst) || dst == 0) return nullptr;
+  if (!cmd || !FieldU32If(cmd, "DstUserID", &dst) || dst == 0) return nullptr;
   auto msg = std::make_shared<ApplyAVRightMsg>();
   auto& [mask, info] = msg->data;
   info.dwDstUserID = dst;
   info.dwSrcUserID = uint32_t(XmlInt(cmd, "SrcUserID", 0));
   if (TiXmlElement* audio = cmd->FirstChildElement("Audio")) {
-    if (ByteIf(audio, "ID", &info.audioChannel.bID)) mask |= kAVRightAudio;
+    if (FieldByteIf(audio, "ID", &info.audioChannel.bID)) mask |= kAVRightAudio;
   }
   for (TiXmlElement* video = cmd->FirstChildElement("Video"); video; video = video->NextSiblingElement("Video")) {
     VideoChannel channel;
-    channel.bID = Byte(video, "ID", 255);
+    channel.bID = FieldByte(video, "ID", 255);
     info.mapVideoChannel[channel.bID] = std::move(channel);
   }
   if (!info.mapVideoChannel.empty()) mask |= kAVRightVideo;

@@ -11,6 +11,7 @@
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinText.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
+#include "windows/client/meetingcore/ProtocolFields.h"
 #include "windows/client/meetingcore/XmlValues.h"
 
 namespace meetingcore {
@@ -37,10 +38,6 @@ constexpr struct {
     {kRoomAssistUser, "EnableAssistUser", &RoomInfo::bEnableAssistUser},
     {kRoomServerRecord, "ServerRecordStatus", &RoomInfo::bServerRecordStatus},
 };
-
-uint8_t Byte(TiXmlElement* parent, const char* name, uint8_t fallback) {
-  return uint8_t(XmlInt(parent, name, fallback));
-}
 
 // An element's name as wide text; false when it does not fit 511 units or is no UTF-8.
 bool NameOf(const TiXmlElement* element, std::wstring* name) {
@@ -335,7 +332,7 @@ std::shared_ptr<SessionMsg> ParseRoomState(TiXmlElement* cmd) {
     if (present) mask |= flag.bit;
   }
   if (mask & kRoomServerRecord) {
-    room.bServerRecordType = Byte(cmd, "ServerRecordType", 0);
+    room.bServerRecordType = FieldByte(cmd, "ServerRecordType", 0);
     room.dwRecordStartTime = uint32_t(XmlInt(cmd, "RecordStartTime", 0));
   }
   return msg;
