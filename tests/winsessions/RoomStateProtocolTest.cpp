@@ -144,9 +144,10 @@ TEST(RoomStateWriters, RefusalsSendNothing) {
   EXPECT_EQ(processor.sent, 1);
 }
 
-TEST(RoomStateWriters, PermissionNamesPastTheirFieldAreLeftOut) {
+TEST(RoomStateWriters, PermissionNamesPastTheirFieldOrWithMarkupAreLeftOut) {
   TiXmlElement cmd("cmd");
-  ASSERT_TRUE(Proto::WriteSetUserPermission(&cmd, 5, {std::wstring(63, L'a'), std::wstring(64, L'b')}, {}));
+  ASSERT_TRUE(Proto::WriteSetUserPermission(
+      &cmd, 5, {std::wstring(63, L'a'), std::wstring(64, L'b')}, {L"x val=\"1\"/><Token", L"c d", L"e<f"}));
   EXPECT_EQ(Printed(cmd), "<cmd id=\"6535\"><UserID val=\"5\" /><" + std::string(63, 'a') + " val=\"1\" /></cmd>");
 }
 

@@ -67,6 +67,11 @@ int AddPermissions(TiXmlElement* cmd, const std::set<std::wstring>& names, int32
              unsigned(kPermissionNameLimit));
       continue;
     }
+    // The name becomes an element name: markup in it would change the command.
+    if (std::strpbrk(narrow, "<>&\"'/=!? \t\r\n") != nullptr) {
+      KQ_LOG("AddPermissions: a permission name that is no element name is left out.\n");
+      continue;
+    }
     WXmlParser_AddIntValue(cmd, narrow, state);
     ++added;
   }
