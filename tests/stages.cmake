@@ -607,8 +607,9 @@ corva_stages(winsessions_tests
   # The framework's session manager and network threads, each processor's own pump
   # thread and the main loop meet in the processor; four processors under load.
   TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
-  # The entrance query and the login commands run over sessions to the fake server.
-       EntranceQuery.* FrontSession.* JoinScriptInterop.*
+  # The entrance query, the login commands and the room commands beside the conference
+  # core run over sessions to the fake server.
+       EntranceQuery.* FrontSession.* JoinScriptInterop.* RoomCommandsInterop.*
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*

@@ -33,5 +33,27 @@ TEST(KqcoreDecode, PrintsTheMessageOfEachServer) {
   EXPECT_NE(Decode(dir, "<cmd id=\"6617\">").find("not a command"), std::string::npos);
 }
 
+TEST(KqcoreDecode, RoomAndUserMasksByName) {
+  testsupport::TempDir dir;
+  struct Case {
+    std::string xml, expected;
+  };
+  const Case cases[] = {
+      {R"(<cmd id="6610"><SrcUserID val="9"/><Lock val="1"/><ServerRecordStatus val="2"/></cmd>)",
+       "command 6610\nroom state source=9 mask=0x801 Lock|ServerRecordStatus\n"},
+      {R"(<cmd id="6609"><UserID val="4"/><VNCAudioID val="1"/><Info/></cmd>)",
+       "command 6609\nuser state user=4 mask=0x404 VNCAudioID|Info\n"},
+      {R"(<cmd id="6642"><DstUserID val="2"/><Audio><ID val="1"/></Audio></cmd>)",
+       "command 6642\nav right src=0 dst=2 mask=0x40 Audio type=0 result=0\n"},
+      {R"(<cmd id="6605"><UserID val="8"/></cmd>)", "command 6605\nleft user 8\n"},
+      {R"(<cmd id="6634"><InviteCode val="4711"/></cmd>)", "command 6634\ninvitation code Default=4711\n"},
+      {R"(<cmd id="6639"><A val="1"><B val="0"/></A></cmd>)", "parent=A"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Decode(dir, c.xml);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+  }
+}
+
 }  // namespace
 }  // namespace sessiontest

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
@@ -23,7 +24,8 @@ std::string Narrow(const std::wstring& text) {
 }
 
 // Prints the messages this tool knows; the others by their record type.
-void PrintMessage(const meetingcore::SessionMsg& message) {
+void PrintMessage(uint16_t id, const meetingcore::SessionMsg& message) {
+  if (PrintRoomMessage(id, message)) return;
   if (const auto* table = dynamic_cast<const meetingcore::RoleTableMsg*>(&message)) {
     const auto& [roles, permissions] = table->data;
     std::printf("roles %zu\n", roles ? roles->size() : 0);
@@ -81,6 +83,6 @@ int RunDecode(const char* path, const char* server) {
   else if (!record.message)
     std::printf("no message\n");
   else
-    PrintMessage(*record.message);
+    PrintMessage(uint16_t(record.commandId), *record.message);
   return 0;
 }

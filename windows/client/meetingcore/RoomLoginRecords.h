@@ -62,6 +62,9 @@ struct RoomInfo {
   uint8_t bH323VideoMode = 0;
   uint8_t bEnableMultiDataSharer = 1;
   uint8_t bEnableForceOperateUserAV = 0;
+  // Companions of the server recording state in the room-state notice.
+  uint8_t bServerRecordType = 0;
+  uint32_t dwRecordStartTime = 0;
 };
 
 struct RoomConfig {

@@ -8,7 +8,9 @@
 #include "windows/client/meetingcore/FrontServerProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
+#include "windows/client/meetingcore/ParticipantProtocol.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
+#include "windows/client/meetingcore/RoomStateProtocol.h"
 
 namespace meetingcore {
 
@@ -93,9 +95,35 @@ bool FrontServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
 const SessionReaderTable& MeetingServerEventProcess::Table() {
   static const SessionReaderTable table = {
       {6601, Read(&MeetingServerProtocol::ParseLoginRep, true)},
+      {6602, Read(&MeetingServerProtocol::ParseUserEnter, true)},
+      {6603, Read(&MeetingServerProtocol::ParseOfflineUsers)},
+      {6604, Read(&MeetingServerProtocol::ParseKnockUserNotify)},
+      {6605, Read(&MeetingServerProtocol::ParseUserLeave)},
+      {6606, Read(&MeetingServerProtocol::ParseUserKicked)},
+      {6607, Read(&MeetingServerProtocol::ParseCloseRoom)},
+      {6608, Read(&MeetingServerProtocol::ParseUserAVInfoState, true)},
+      {6609, Read(&MeetingServerProtocol::ParseUserState, true)},
+      {6610, Read(&MeetingServerProtocol::ParseRoomState, true)},
+      {6611, Read(&MeetingServerProtocol::ParseReqChairRightRet)},
+      {6614, Read(&MeetingServerProtocol::ParseSilentNotify)},
+      {6615, Read(&MeetingServerProtocol::ParseMeetingCharNotify)},
       {6617, NoMessage()},
+      {6618, Read(&MeetingServerProtocol::ParseSysMsg, true)},
+      {6619, Read(&MeetingServerProtocol::ParseRoomData)},
       {6620, Drop()},
+      {6622, Read(&MeetingServerProtocol::ParseAVMixOSDParam)},
       {6628, Read(&MeetingServerProtocol::ParseDeptListRep)},
+      {6630, Read(&MeetingServerProtocol::ParseQueryOperateRights)},
+      {6632, Read(&MeetingServerProtocol::ParseRolePermissionNotify, true)},
+      {6634, Read(&MeetingServerProtocol::ParseRoomConfigRep)},
+      {6635, Read(&MeetingServerProtocol::ParseUserPermissionNotify, true)},
+      {6637, Read(&MeetingServerProtocol::ParseServerRecordError, true)},
+      {6638, Read(&MeetingServerProtocol::ParseRoomEnableMultiDataSharer, true)},
+      {6639, Read(&MeetingServerProtocol::ParseProductFunctions, true)},
+      {6640, Read(&MeetingServerProtocol::ParseReceiveLanguage, true)},
+      {6641, Read(&MeetingServerProtocol::ParseTranslateRep, true)},
+      {6642, Read(&MeetingServerProtocol::ParseApplyAVRight, true)},
+      {6643, Read(&MeetingServerProtocol::ParseApplyAVRight, true)},
       {6650, NoMessage()},
   };
   return table;

@@ -1,0 +1,293 @@
+// The room-state and participant commands between the Windows codec and the conference
+// core (CConfMsgProcessor writing, ConfMsgParser reading) in one fake room: what one
+// side writes, the room relays, and the other side reads with the same values.
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
+#include "clientcommon/meetingcore/ConfMsgParser.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "tests/support/FakeRoomSessions.h"
+#include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/SessionKit.h"
+#include "windows/client/meetingcore/MeetingServerProtocol.h"
+#include "windows/client/meetingcore/ParticipantProtocol.h"
+#include "windows/client/meetingcore/RoomStateProtocol.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
+
+namespace sessiontest {
+namespace {
+
+namespace Proto = meetingcore::MeetingServerProtocol;
+
+constexpr uint16_t kInteropRoomApp = 23;
+constexpr uint32_t kInteropRoom = 812;
+constexpr uint32_t kCoreUser = 7;
+constexpr uint32_t kWindowsUser = 8;
+
+std::string D(uint32_t v) { return std::to_string(v); }
+
+// The core's callbacks as text, called on the fake room's pump thread.
+struct CoreRecorder final : IConfEventCallback {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> calls;
+
+  void Add(const std::string& call) {
+    std::lock_guard<std::mutex> hold(mutex);
+    calls.push_back(call);
+    changed.notify_all();
+  }
+  bool WaitFor(const std::string& call) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return changed.wait_for(hold, std::chrono::seconds(10),
+                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
+  }
+  std::string All() {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::string out;
+    for (const std::string& call : calls) out += call + "\n";
+    return out;
+  }
+  void OnUserEnter(const std::vector<::RoomUserInfo>& users) override {
+    std::string ids;
+    for (const ::RoomUserInfo& user : users) ids += (ids.empty() ? "" : ",") + D(user.dwUserID);
+    Add("OnUserEnter(" + ids + ")");
+  }
+  void OnCloseRoom(int32_t reason) override { Add("OnCloseRoom(" + std::to_string(reason) + ")"); }
+  void OnUserAVInfoState(uint32_t id, bool a, bool v, bool d, const ::AudioChannel& audio, int32_t def,
+                         const ::VideoChannelMap& videos) override {
+    std::string names;
+    for (const auto& [key, video] : videos) names += "," + D(key) + ":" + video.strName;
+    Add("OnUserAVInfoState(" + D(id) + "," + D(a) + "," + D(v) + "," + D(d) + "," + D(audio.bID) + ":" +
+        audio.strName + "," + std::to_string(def) + names + ")");
+  }
+  void OnUserDataState(uint32_t id, uint8_t state) override { Add("OnUserDataState(" + D(id) + "," + D(state) + ")"); }
+  void OnUserAudioOutMute(uint32_t id, uint8_t mute) override {
+    Add("OnUserAudioOutMute(" + D(id) + "," + D(mute) + ")");
+  }
+  void OnUserMediaShare(uint32_t s, uint32_t id, uint8_t a, uint8_t v, uint8_t st) override {
+    Add("OnUserMediaShare(" + D(s) + "," + D(id) + "," + D(a) + "," + D(v) + "," + D(st) + ")");
+  }
+  void OnUserPrivateTalkState(uint32_t o, uint32_t id, uint32_t d, uint8_t st) override {
+    Add("OnUserPrivateTalkState(" + D(o) + "," + D(id) + "," + D(d) + "," + D(st) + ")");
+  }
+  void OnSetRoomLock(uint8_t v) override { Add("OnSetRoomLock(" + D(v) + ")"); }
+  void OnSetRoomMode(uint8_t v) override { Add("OnSetRoomMode(" + D(v) + ")"); }
+  void OnSilentNotify() override { Add("OnSilentNotify"); }
+  void OnRolePermissionNotify(const char* r, const char* p, bool s) override {
+    Add(std::string("OnRolePermissionNotify(") + r + "," + p + "," + D(s) + ")");
+  }
+  void OnUserPermissionNotify(uint32_t id, const char* p, int32_t v) override {
+    Add("OnUserPermissionNotify(" + D(id) + "," + p + "," + std::to_string(v) + ")");
+  }
+  void OnReceiveLanguage(uint32_t s, uint32_t id, const char* l) override {
+    Add("OnReceiveLanguage(" + D(s) + "," + D(id) + "," + l + ")");
+  }
+};
+
+std::string RoomUser(uint32_t id, const char* name) {
+  return "<User><UserID val=\"" + D(id) + "\" /><Right val=\"3\" /><UserLevel val=\"0\" /><Name val=\"" + name +
+         "\" /><DisplayName val=\"" + name + "\" /><Role val=\"host\" /><DataState val=\"0\" /><VNCState val=\"0\" />"
+         "<TerminalType val=\"3\" /></User>";
+}
+
+class RoomCommandsInterop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
+    ASSERT_TRUE(room->Start(kInteropRoomApp));
+    // Both hold the room right: the room lets them lock and set permissions.
+    room->Server().SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
+    room->Server().SetRoomUser(kWindowsUser, RoomUser(kWindowsUser, "win"));
+    coreSession = room->Open(&core);
+    ASSERT_NE(coreSession, 0);
+    ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
+    writer.SetSessionID(coreSession);
+    writer.WriteLoginReq(1, 1, "srv", kInteropRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
+    ASSERT_TRUE(core.WaitFor("OnUserEnter()")) << core.All();
+
+    ASSERT_TRUE(windows.Init(AppPump()));
+    windowsSession = windows.Create2(room->Server().AddrLink(), kInteropRoomApp, windowsLog.Callback());
+    ASSERT_NE(windowsSession, 0);
+    ASSERT_TRUE(Pump([&] { return windowsLog.Count(SESSION_EVENT_CREATED) == 1; }));
+    meetingcore::LoginParam login;
+    login.user_name = L"win";
+    meetingcore::RoomInfo info;
+    info.dwRoomID = kInteropRoom;
+    info.dwRoomUserID = kWindowsUser;
+    info.strRoomSrvNodeID = "srv";
+    ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteLoginReq, windowsSession, login, info, int32_t(936)));
+    ASSERT_TRUE(core.WaitFor("OnUserEnter(8)")) << core.All();
+  }
+  void TearDown() override {
+    writer.Uninit();
+    windows.Closed();
+    if (room) room->CloseAll();
+    room.reset();
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+
+  // The first message of this command the Windows side read that matches.
+  template <class Message>
+  std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
+    std::shared_ptr<Message> found;
+    Pump([&] {
+      for (const Seen& seen : windowsLog.seen)
+        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
+          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
+            found = message;
+            return true;
+          }
+      return false;
+    });
+    return found;
+  }
+  bool CoreSaw(const std::string& call) { return core.WaitFor(call); }
+
+  KnownProduct product;
+  std::unique_ptr<testsupport::FakeRoomSessions> room;
+  CoreRecorder core;
+  CConfMsgProcessor writer;
+  meetingcore::ServerMsgProcessor windows{new meetingcore::MeetingServerEventProcess};
+  CallbackLog windowsLog;
+  uint16_t coreSession = 0, windowsSession = 0;
+};
+
+TEST_F(RoomCommandsInterop, WindowsReadsTheCoreUserEnteringAndLeaving) {
+  auto entered = WindowsRead<meetingcore::UserEnterMsg>(6602, [](const meetingcore::UserEnterMsg& m) {
+    return !std::get<0>(m.data).empty();
+  });
+  ASSERT_NE(entered, nullptr);
+  const auto& users = std::get<0>(entered->data);
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users.front().dwUserID, kCoreUser);
+  EXPECT_EQ(users.front().detail.strDisplayName, L"mac");
+  EXPECT_EQ(users.front().strRole, L"host");
+  EXPECT_EQ(users.front().nTerminalType, 3);
+
+  writer.WriteLogoutReq(kCoreUser, kInteropRoom, "srv");
+  auto left = WindowsRead<meetingcore::UserLeaveMsg>(6605, [](const meetingcore::UserLeaveMsg&) { return true; });
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->data, kCoreUser);
+}
+
+TEST_F(RoomCommandsInterop, CoreReadsTheWindowsWriters) {
+  meetingcore::AudioChannel audio;
+  audio.bID = 1;
+  audio.dwOperation = 1;
+  audio.strName = L"Mic";
+  meetingcore::VideoChannelMap videos;
+  videos[0].bID = 0;
+  videos[0].dwOperation = 1;
+  videos[0].strName = L"Cam";
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteUserAvInfo, kWindowsUser, &audio, &videos, int32_t(0)));
+  EXPECT_TRUE(CoreSaw("OnUserAVInfoState(8,1,1,1,1:Mic,0,0:Cam)")) << core.All();
+
+  meetingcore::RoomUserInfo user;
+  user.dwUserID = kWindowsUser;
+  user.bDataState = 2;
+  user.bAudioOutMute = 1;
+  user.mediaShare = {1, 0, 3, 4};
+  user.privateTalk.dwDstUserID = kCoreUser;
+  user.privateTalk.bState = 2;
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteUserState, uint32_t(0x1 | 0x8 | 0x10 | 0x20), user));
+  EXPECT_TRUE(CoreSaw("OnUserDataState(8,2)")) << core.All();
+  EXPECT_TRUE(CoreSaw("OnUserAudioOutMute(8,1)")) << core.All();
+  EXPECT_TRUE(CoreSaw("OnUserMediaShare(8,8,3,4,1)")) << core.All();
+  EXPECT_TRUE(CoreSaw("OnUserPrivateTalkState(8,8,7,2)")) << core.All();
+
+  meetingcore::RoomInfo flags;
+  flags.bLock = 1;
+  flags.bMode = 2;
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteRoomState, uint32_t(0x1 | 0x2), flags));
+  EXPECT_TRUE(CoreSaw("OnSetRoomLock(1)")) << core.All();
+  EXPECT_TRUE(CoreSaw("OnSetRoomMode(2)")) << core.All();
+
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteCmdSilent, kWindowsUser));
+  EXPECT_TRUE(CoreSaw("OnSilentNotify")) << core.All();
+
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteSetRolePermission, std::list<std::wstring>{L"host"},
+                                      std::set<std::wstring>{L"Chat"}, std::set<std::wstring>{}));
+  EXPECT_TRUE(CoreSaw("OnRolePermissionNotify(host,Chat,1)")) << core.All();
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteSetUserPermission, kCoreUser, std::set<std::wstring>{},
+                                      std::set<std::wstring>{L"Video"}));
+  EXPECT_TRUE(CoreSaw("OnUserPermissionNotify(7,Video,0)")) << core.All();
+
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteReceiveLanguage, kCoreUser, std::wstring(L"en")));
+  EXPECT_TRUE(CoreSaw("OnReceiveLanguage(8,7,en)")) << core.All();
+
+  ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteCloseRoom, int32_t(4), std::wstring(L"bye")));
+  EXPECT_TRUE(CoreSaw("OnCloseRoom(4)")) << core.All();
+}
+
+TEST_F(RoomCommandsInterop, WindowsReadsTheCoreWriters) {
+  ::AudioChannel audio;
+  audio.bID = 2;
+  audio.nOperation = 1;
+  audio.strName = "Mic";
+  audio.bHasAudio = 1;
+  std::map<uint32_t, ::VideoChannel> videos;
+  videos[1].bID = 1;
+  videos[1].nOperation = 2;
+  videos[1].strName = "Cam";
+  writer.WriteUserAvInfo(kCoreUser, audio, 0, videos);
+  auto devices = WindowsRead<meetingcore::UserAVInfoMsg>(6608, [](const meetingcore::UserAVInfoMsg&) { return true; });
+  ASSERT_NE(devices, nullptr);
+  const auto& [id, hasAudio, readAudio, hasVideo, readVideos, defDev] = devices->data;
+  EXPECT_EQ(id, kCoreUser);
+  EXPECT_EQ(hasAudio, 1);
+  EXPECT_EQ(readAudio.bID, 2);
+  EXPECT_EQ(readAudio.strName, L"Mic");
+  EXPECT_EQ(hasVideo, 1);
+  ASSERT_EQ(readVideos.count(1), 1u);
+  EXPECT_EQ(readVideos.at(1).strName, L"Cam");
+  EXPECT_EQ(readVideos.at(1).dwOperation, 2u);
+  EXPECT_EQ(defDev, 0);
+
+  writer.WriteUserDataState(kCoreUser, 2);
+  auto data = WindowsRead<meetingcore::UserStateMsg>(6609, [](const meetingcore::UserStateMsg& m) {
+    return std::get<0>(m.data) & 0x1;
+  });
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::get<0>(data->data), 0x1u);
+  EXPECT_EQ(std::get<1>(data->data).dwUserID, kCoreUser);
+  EXPECT_EQ(std::get<1>(data->data).bDataState, 2);
+  EXPECT_EQ(std::get<1>(data->data).dwOperator, kCoreUser) << "the room names the sender";
+
+  writer.WriteUserPrivateTalkState(kCoreUser, kWindowsUser, 2);
+  auto talk = WindowsRead<meetingcore::UserStateMsg>(6609, [](const meetingcore::UserStateMsg& m) {
+    return std::get<0>(m.data) & 0x20;
+  });
+  ASSERT_NE(talk, nullptr);
+  EXPECT_EQ(std::get<1>(talk->data).privateTalk.dwOptUserID, kCoreUser);
+  EXPECT_EQ(std::get<1>(talk->data).privateTalk.dwDstUserID, kWindowsUser);
+  EXPECT_EQ(std::get<1>(talk->data).privateTalk.bState, 2);
+
+  writer.WriteRoomLock(1);
+  auto lock = WindowsRead<meetingcore::RoomStateMsg>(6610, [](const meetingcore::RoomStateMsg& m) {
+    return std::get<1>(m.data) & 0x1;
+  });
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(std::get<1>(lock->data), 0x1u);
+  EXPECT_EQ(std::get<2>(lock->data).bLock, 1);
+  EXPECT_EQ(std::get<0>(lock->data), kCoreUser);
+  writer.WriteRoomMode(2);
+  auto mode = WindowsRead<meetingcore::RoomStateMsg>(6610, [](const meetingcore::RoomStateMsg& m) {
+    return std::get<1>(m.data) & 0x2;
+  });
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(std::get<2>(mode->data).bMode, 2);
+}
+
+}  // namespace
+}  // namespace sessiontest
