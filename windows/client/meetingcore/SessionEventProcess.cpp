@@ -4,11 +4,13 @@
 
 #include "base/WXmlParser.h"
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/ChatCallProtocol.h"
 #include "windows/client/meetingcore/EntranceServerProtocol.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
+#include "windows/client/meetingcore/UserMsgProtocol.h"
 
 namespace meetingcore {
 
@@ -93,10 +95,21 @@ bool FrontServerEventProcess::Process(TiXmlElement* cmd, SessionData* data) {
 const SessionReaderTable& MeetingServerEventProcess::Table() {
   static const SessionReaderTable table = {
       {6601, Read(&MeetingServerProtocol::ParseLoginRep, true)},
+      {6612, Read(&MeetingServerProtocol::ParseChatMsg)},
+      {6616, Read(&MeetingServerProtocol::ParseSendFile)},
       {6617, NoMessage()},
       {6620, Drop()},
+      {6623, Read(&MeetingServerProtocol::ParseGroupRoomInfo)},
+      {6624, Read(&MeetingServerProtocol::ParseGroupRoomInvite)},
+      {6625, Read(&MeetingServerProtocol::ParseCloseGroupRoom)},
+      {6626, Read(&MeetingServerProtocol::ParseUserEnterMainRoomRep)},
       {6628, Read(&MeetingServerProtocol::ParseDeptListRep)},
+      {6629, Read(&MeetingServerProtocol::ParseChatMsgCheck)},
       {6650, NoMessage()},
+      {6700, Read(&MeetingServerProtocol::OnTransDataMsg)},
+      {6742, Read(&MeetingServerProtocol::ParseCallUserRep)},
+      {6744, Read(&MeetingServerProtocol::ParseCallUserListRep)},
+      {6745, Read(&MeetingServerProtocol::ParseCallStateNotify)},
   };
   return table;
 }
