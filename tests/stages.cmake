@@ -600,6 +600,8 @@ corva_stages(winsessions_tests
   TSAN ServerSessions.* ServerSessionsLoad.* MeetingDataContainerSessions.*
   # The entrance query and the login commands run over sessions to the fake server.
        EntranceQuery.* FrontSession.* JoinScriptInterop.*
+  # Call-outs and group rooms: writers and scripted replies over a session.
+       CallGroupSessions.*
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*

@@ -123,6 +123,23 @@ VoteInfo ReadVote(TiXmlElement* msg, bool withCounts) {
   return vote;
 }
 
+// A video record from a peer starts with the values that say a field was not given:
+// the receiver then takes its own flip and beauty level, and manual adjustment.
+VideoParam NotGivenVideoParam() {
+  VideoParam param;
+  param.nHSlip = -1;
+  param.nBeautyLevel = -1;
+  param.nVideoModal = kVideoModalManual;
+  return param;
+}
+
+// An audio record from a peer: the default engine unless it names one.
+AudioParam NotGivenAudioParam() {
+  AudioParam param;
+  param.nAudioEngine = 1;
+  return param;
+}
+
 using SubReader = std::shared_ptr<SessionMsg> (*)(TiXmlElement*);
 
 const std::map<uint32_t, SubReader>& SubReaders() {
@@ -409,6 +426,7 @@ std::shared_ptr<SessionMsg> ParseControlCamera(TiXmlElement* msg) {
 std::shared_ptr<SessionMsg> ParseSetVideoParam(TiXmlElement* msg) {
   auto made = std::make_shared<SetVideoParamMsg>();
   made->data.nEnableQos = XmlInt(msg, "EnableQos", 1);
+  made->data.param = NotGivenVideoParam();
   ReadVideoParamXml(msg, &made->data.param);
   return made;
 }
@@ -438,6 +456,7 @@ std::shared_ptr<SessionMsg> ParseSetCameraParam(TiXmlElement* msg) {
 
 std::shared_ptr<SessionMsg> ParseAudioParamRep(TiXmlElement* msg) {
   auto made = std::make_shared<AudioParamRepMsg>();
+  made->data.param = NotGivenAudioParam();
   ReadAudioParamXml(msg, &made->data.param);
   made->data.lsPlayDevice = WideNames(msg, "PlayDevice");
   made->data.lsCapDevice = WideNames(msg, "CapDevice");
@@ -459,6 +478,7 @@ std::shared_ptr<SessionMsg> ParseVideoParamRep(TiXmlElement* msg) {
     RemoteVideoDevice device;
     device.strCapDevice = XmlWide(item, "CapDevice");
     if (device.strCapDevice.empty()) continue;
+    device.param = NotGivenVideoParam();
     ReadVideoParamXml(item, &device.param);
     device.lsInput = WideNames(item->FirstChildElement("VideoInputList"), "Input");
     param.lsDevice.push_back(std::move(device));
@@ -485,7 +505,7 @@ std::shared_ptr<SessionMsg> ParseStartManualRollCall(TiXmlElement* msg) {
 }
 
 std::shared_ptr<SessionMsg> ParseSetAudioParam(TiXmlElement* msg) {
-  auto made = std::make_shared<SetAudioParamMsg>();
+  auto made = std::make_shared<SetAudioParamMsg>(NotGivenAudioParam());
   ReadAudioParamXml(msg, &made->data);
   return made;
 }
