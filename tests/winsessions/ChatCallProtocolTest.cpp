@@ -19,11 +19,13 @@
 #include "windows/client/meetingcore/ChatCallProtocol.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 
-namespace sessiontest {
+// Inside the meeting core's namespace, so its record names win over the conference
+// core's of the same names in a unity build.
+namespace meetingcore::chatcalltest {
 namespace {
 
-namespace Proto = meetingcore::MeetingServerProtocol;
-using namespace meetingcore;
+namespace Proto = MeetingServerProtocol;
+using namespace sessiontest;
 using testsupport::FakeConfServer;
 
 constexpr GUID kFile = {0xF9C9B576, 0xDE20, 0x47F0, {0xAE, 0xC1, 0x22, 0x17, 0xF2, 0x48, 0x3A, 0x25}};
@@ -415,4 +417,4 @@ TEST_F(CallGroupSessions, GroupRoomsAndTheirNotices) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace meetingcore::chatcalltest

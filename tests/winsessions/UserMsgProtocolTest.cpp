@@ -12,11 +12,14 @@
 #include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/UserMsgProtocol.h"
 
-namespace sessiontest {
+// Inside the meeting core's namespace, so its record names win over the conference
+// core's of the same names in a unity build.
+namespace meetingcore::usermsgtest {
 namespace {
 
-namespace Proto = meetingcore::MeetingServerProtocol;
-using namespace meetingcore;
+namespace Proto = MeetingServerProtocol;
+using sessiontest::Printed;
+using sessiontest::Reply;
 
 constexpr GUID kGuid = {0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 constexpr const char* kGuidText = "{01234567-89AB-CDEF-0123-456789ABCDEF}";
@@ -560,4 +563,4 @@ TEST(VoteMessages, EdgeCases) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace meetingcore::usermsgtest
