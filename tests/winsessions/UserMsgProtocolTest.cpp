@@ -65,6 +65,7 @@ TEST(UserMsgEnvelope, WhatIsPosted) {
       {"a receiver list", Envelope("<msg id=\"6701\"><state val=\"1\"/></msg>",
                                    "<DstUserList><UserID val=\"7\"/></DstUserList>"),
        true, 6701, 0xFFFFFFFFu, true},
+      {"id past the integer range", Envelope("<msg id=\"99999999999\"/>"), true, 0x7FFFFFFFu, 7, false},
       {"6738 is dropped", Envelope("<msg id=\"6738\"><UserID val=\"3\"/></msg>"), false},
       {"6701 without state", Envelope("<msg id=\"6701\"/>"), false},
       {"no SrcUserID", "<cmd id=\"6700\"><DstUserID val=\"7\"/><msg id=\"6708\"/></cmd>", false},

@@ -290,7 +290,7 @@ std::shared_ptr<SessionMsg> ParseCloseGroupRoom(TiXmlElement* cmd) {
   if (!cmd) return nullptr;
   auto made = std::make_shared<CloseGroupRoomMsg>();
   for (TiXmlElement* e = cmd->FirstChildElement("RoomID"); e; e = e->NextSiblingElement("RoomID"))
-    if (const char* value = e->Attribute("val")) made->data.push_back(uint32_t(std::atoi(value)));
+    if (int32_t id = 0; XmlOwnIntIf(e, "val", &id)) made->data.push_back(uint32_t(id));
   if (made->data.empty()) return nullptr;
   return made;
 }

@@ -395,9 +395,9 @@ std::shared_ptr<SessionMsg> OnTransDataMsg(TiXmlElement* cmd) {
   if (!XmlIntIf(cmd, "SrcUserID", &src)) return nullptr;
   const int32_t dst = XmlInt(cmd, "DstUserID", -1);
   TiXmlElement* msg = cmd->FirstChildElement("msg");
-  const char* idText = msg ? msg->Attribute("id") : nullptr;
-  if (!idText) return nullptr;
-  const uint32_t id = uint32_t(std::atoi(idText));
+  int32_t idValue = 0;
+  if (!XmlOwnIntIf(msg, "id", &idValue)) return nullptr;
+  const uint32_t id = uint32_t(idValue);
   auto outer = std::make_shared<UserMsg>(id, uint32_t(src), uint32_t(dst), nullptr);
   KQ_LOGW(L"MeetingServerProtocol::OnTransDataMsg MsgID:%d,dwSrcUserID:%d,dwDstUserID:%d.\n", int32_t(id), src,
           dst);
@@ -560,7 +560,7 @@ std::shared_ptr<SessionMsg> ParseVoteResult(TiXmlElement* msg) {
     VoteItemResult result;
     result.dwItem = uint32_t(item);
     for (TiXmlElement* sel = ret->FirstChildElement("Sel"); sel; sel = sel->NextSiblingElement("Sel"))
-      if (const char* value = sel->Attribute("val")) result.lsOption.push_back(uint32_t(std::atoi(value)));
+      if (int32_t option = 0; XmlOwnIntIf(sel, "val", &option)) result.lsOption.push_back(uint32_t(option));
     if (!result.lsOption.empty()) results.push_back(std::move(result));
   }
   return made;
