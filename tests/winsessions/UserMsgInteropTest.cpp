@@ -17,12 +17,14 @@
 #include "tests/support/FakeConfServer.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "windows/client/meetingcore/ChatCallProtocol.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/UserMsgProtocol.h"
 
 namespace usermsginterop {
 namespace {
 
 using sessiontest::Printed;
+using sessiontest::Reply;
 
 namespace Proto = meetingcore::MeetingServerProtocol;
 using testsupport::ConfPacking;
@@ -301,6 +303,42 @@ TEST(UserMsgCodecInterop, EverySubMessageBothCodecsKnowArrivesIntact) {
     RelayToMac(cmd, sender, 0, &mac);
     ASSERT_EQ(mac.seen, std::vector<std::string>{c.line});
     if (c.check) c.check(mac);
+  }
+}
+
+// The other way: texts the macOS core's writer sends (as its own writer tests pin
+// them), relayed by the room server and read by the Windows meeting core.
+TEST(UserMsgCodecInterop, MacWrittenChatAndWatermarkQueriesReachTheWindowsCore) {
+  const std::string chat =
+      "<cmd id=\"6612\"><SrcUserID val=\"4\" /><DstUserID val=\"0\" /><Color val=\"255\" /><Text val=\"hi &amp; bye\" />"
+      "<Font Name=\"Arial\" Width=\"0\" Height=\"-12\" Weight=\"700\" Underline=\"0\" StrikeOut=\"0\" CharSet=\"134\" "
+      "Italic=\"1\" /><SrcUserType val=\"0\" /><SrcLiveUserId val=\"0\" /><SrcLiveUserName val=\"Zo\xc3\xab \xe6\x9d\x8e\" />"
+      "<DstUserType val=\"0\" /><DstLiveUserId val=\"0\" /></cmd>";
+  Reply reply(chat);
+  meetingcore::SessionData data;
+  meetingcore::MeetingServerEventProcess process;
+  ASSERT_TRUE(process.Process(&reply.cmd, &data));
+  auto read = std::dynamic_pointer_cast<meetingcore::ChatMsg>(data.message);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->data.strText, L"hi & bye");
+  EXPECT_EQ(read->data.dwColor, 255u);
+  EXPECT_EQ(read->data.dwHasFont, 1u);
+  EXPECT_EQ(read->data.font.FaceName(), L"Arial");
+  EXPECT_EQ(read->data.font.lfHeight, -12);
+  EXPECT_EQ(read->data.font.lfWeight, 700);
+  EXPECT_EQ(read->data.font.lfItalic, 1);
+  EXPECT_EQ(read->data.font.lfCharSet, 134);
+  EXPECT_EQ(read->data.srcLiveUser.strDisplayName, L"Zo\u00eb \u674e");
+
+  for (const char* text : {R"(<cmd id="6700"><SrcUserID val="4" /><DstUserID val="9" /><msg id="6749"><UserID val="4" /></msg></cmd>)",
+                           R"(<cmd id="6700"><SrcUserID val="4" /><DstUserID val="0" /><msg id="6748" /></cmd>)"}) {
+    Reply user(text);
+    meetingcore::SessionData userData;
+    ASSERT_TRUE(process.Process(&user.cmd, &userData)) << text;
+    auto outer = std::dynamic_pointer_cast<meetingcore::UserMsg>(userData.message);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(std::get<1>(outer->data), 4u);
+    EXPECT_EQ(std::get<3>(outer->data), nullptr);
   }
 }
 
