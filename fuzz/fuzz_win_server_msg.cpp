@@ -1,8 +1,10 @@
 // Any body as the entrance, front or meeting server sends it: unpacked and parsed by
 // the server message processor, then read by each server's event processor (the
 // entrance configuration, the front logins and room list, the room login result, the
-// department list, the room-state, rights and participant notices, and the role table,
-// which the meeting processor keeps across inputs as it keeps one across replies).
+// department list, the room-state, rights and participant notices, the role table,
+// which the meeting processor keeps across inputs as it keeps one across replies, the
+// user-to-user command 6700 with every sub-message, chat, file offers, call-outs and
+// group rooms).
 #include <tinyxml.h>
 
 #include <cstddef>

@@ -229,7 +229,7 @@ TEST(ChatFontRecord, FaceNameIsCutWithoutSplittingAPair) {
   EXPECT_EQ(font.lfFaceName[31], 0);
 }
 
-TEST(VideoParamRecord, BeautyLevelIsLostOnARoundTrip) {
+TEST(VideoParamRecord, BeautyLevelIsNotCarried) {
   VideoParam sent;
   sent.nBeautyLevel = 4;
   sent.nVideoModal = 1;
@@ -239,8 +239,9 @@ TEST(VideoParamRecord, BeautyLevelIsLostOnARoundTrip) {
   WriteVideoParamXml(&cmd, sent);
   VideoParam read;
   read.nSpare12 = 5;
+  read.nBeautyLevel = -1;
   ReadVideoParamXml(&cmd, &read);
-  EXPECT_EQ(read.nBeautyLevel, -1);
+  EXPECT_EQ(read.nBeautyLevel, -1) << "not written, so the reader's own value stands";
   EXPECT_EQ(read.nHeight, 720);
   EXPECT_EQ(read.nVideoModal, 1);
   EXPECT_EQ(read.nRemoteSet, 1);

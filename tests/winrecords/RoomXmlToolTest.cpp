@@ -93,11 +93,11 @@ const ReadCase kReadCases[] = {
     // Audio and video parameters.
     {"ReadAudioParamXml", "empty.xml", "",
      R"({"AutoAdjust":0,"CapVolumeAutoAdjust":0,"CapDevId":0,"PlayDevId":0,"CapInput":0,"CapVolume":0,"PlayVolume":0,
-         "EncoderID":0,"AEC":0,"ANS":0,"FEC":0,"AGC":0,"VAD":0,"AudioEngine":1})"},
+         "EncoderID":0,"AEC":0,"ANS":0,"FEC":0,"AGC":0,"VAD":0,"AudioEngine":0})"},
     {"ReadVideoParamXml", "empty.xml", "",
      R"({"EncoderID":0,"EncoderMode":0,"FrameRate":0,"VBRQuality":0,"Bitrate":0,"KeyFrameInterval":0,"CapDevId":0,
-         "Width":0,"Heigth":0,"VideoInput":0,"VideoStandand":0,"Member12":0,"Denoise":0,"VSlip":0,"HSlip":-1,
-         "ShowSysTime":0,"ShowUserName":0,"DefCamera":0,"Member19":1,"VideoModal":3,"BeautyLevel":-1})"},
+         "Width":0,"Heigth":0,"VideoInput":0,"VideoStandand":0,"Member12":0,"Denoise":0,"VSlip":0,"HSlip":0,
+         "ShowSysTime":0,"ShowUserName":0,"DefCamera":0,"Member19":1,"VideoModal":0,"BeautyLevel":0})"},
     // Layouts.
     {"ReadLayoutUsersXml", "layout_screens_509.xml", "/Screens/1/LayoutMode", "1"},
     {"ReadLayoutUsersXml", "layout_screens_509.xml", "/Screens/0/LayoutMode", "2"},

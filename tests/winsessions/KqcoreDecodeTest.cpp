@@ -55,5 +55,29 @@ TEST(KqcoreDecode, RoomAndUserMasksByName) {
   }
 }
 
+TEST(KqcoreDecode, PrintsUserMessagesWithTheirInnerMessage) {
+  testsupport::TempDir dir;
+  const std::string vote = Decode(dir,
+                                  "<cmd id=\"6700\"><SrcUserID val=\"5\"/><DstUserList><UserID val=\"7\"/></DstUserList>"
+                                  "<msg id=\"6742\"><ID val=\"12\"/><Name val=\"Lunch\"/><UserCount val=\"8\"/>"
+                                  "<Voted val=\"6\"/><Item><Type val=\"1\"/><Cont val=\"Where\"/><Opt><Text val=\"Here\"/>"
+                                  "<Count val=\"4\"/></Opt></Item></msg></cmd>");
+  EXPECT_NE(vote.find("command 6700\nuser message 6742 from 5 to -1\n"
+                      "vote 12 \"Lunch\" users=8 voted=6 gaveup=0 items 1\nitem 1 \"Where\": \"Here\"=4\nrc=0"),
+            std::string::npos)
+      << vote;
+  const std::string ballot = Decode(dir,
+                                    "<cmd id=\"6700\"><SrcUserID val=\"7\"/><DstUserID val=\"5\"/><msg id=\"6743\">"
+                                    "<ID val=\"12\"/><Giveup val=\"0\"/><Ret><Item val=\"1\"/><Sel val=\"0\"/>"
+                                    "<Sel val=\"2\"/></Ret></msg></cmd>");
+  EXPECT_NE(ballot.find("user message 6743 from 7 to 5\nballot 12 giveup=0 results 1\nitem 1: 0 2\n"), std::string::npos)
+      << ballot;
+  EXPECT_NE(Decode(dir, "<cmd id=\"6700\"><SrcUserID val=\"5\"/><DstUserID val=\"0\"/><msg id=\"6748\"/></cmd>")
+                .find("user message 6748 from 5 to 0\nno inner message\nrc=0"),
+            std::string::npos);
+  EXPECT_NE(Decode(dir, "<cmd id=\"6700\"><SrcUserID val=\"5\"/><msg id=\"6738\"/></cmd>").find("dropped\nrc=0"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace sessiontest

@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
+#include "windows/client/meetingcore/UserMsgProtocol.h"
 
 namespace {
 
@@ -23,9 +24,72 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+void PrintVote(const meetingcore::VoteInfo& vote) {
+  std::printf("vote %u \"%s\" users=%u voted=%u gaveup=%u items %zu\n", vote.dwID, Narrow(vote.strName).c_str(),
+              vote.dwUserCount, vote.dwVotedCount, vote.dwGiveUpCount, vote.vecItem.size());
+  for (const meetingcore::VoteItem& item : vote.vecItem) {
+    std::printf("item %u \"%s\":", item.dwType, Narrow(item.strContent).c_str());
+    for (const meetingcore::VoteOption& option : item.vecOption)
+      std::printf(" \"%s\"=%u", Narrow(option.strText).c_str(), option.dwCount);
+    std::printf("\n");
+  }
+}
+
+// A 6700's sub-message: the ones with values of their own in full, the others by type.
+void PrintInner(const meetingcore::SessionMsg& inner) {
+  using namespace meetingcore;
+  if (const auto* m = dynamic_cast<const VNCControlStateMsg*>(&inner)) {
+    std::printf("state %u\n", unsigned(m->data));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const ControlCameraMsg*>(&inner)) {
+    std::printf("camera command %u id %u\n", std::get<0>(m->data), unsigned(std::get<1>(m->data)));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const RecvFileStateMsg*>(&inner)) {
+    std::wstring guid;
+    GuidToWString(std::get<0>(m->data), &guid);
+    std::printf("file %s state %u\n", Narrow(guid).c_str(), unsigned(std::get<1>(m->data)));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const VoteMsg*>(&inner)) {
+    PrintVote(m->data);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const VoteIdMsg*>(&inner)) {
+    std::printf("vote %u\n", m->data);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const VoteResultMsg*>(&inner)) {
+    const auto& [id, giveUp, results] = m->data;
+    std::printf("ballot %u giveup=%d results %zu\n", id, giveUp, results.size());
+    for (const VoteItemResult& result : results) {
+      std::printf("item %u:", result.dwItem);
+      for (uint32_t option : result.lsOption) std::printf(" %u", option);
+      std::printf("\n");
+    }
+    return;
+  }
+  if (const auto* m = dynamic_cast<const TransferUserMsg*>(&inner)) {
+    std::printf("transfer user %u from %u to room %u code %u type %u\n", m->data.dwUserID, m->data.dwSrcUserID,
+                m->data.dwRoomID, m->data.dwDstInviteCode, unsigned(m->data.bType));
+    return;
+  }
+  std::printf("message %s\n", typeid(inner).name());
+}
+
 // Prints the messages this tool knows; the others by their record type.
 void PrintMessage(uint16_t id, const meetingcore::SessionMsg& message) {
   if (PrintRoomMessage(id, message)) return;
+  if (const auto* user = dynamic_cast<const meetingcore::UserMsg*>(&message)) {
+    const auto& [id, src, dst, inner] = user->data;
+    std::printf("user message %u from %d to %d\n", id, int32_t(src), int32_t(dst));
+    if (inner)
+      PrintInner(*inner);
+    else
+      std::printf("no inner message\n");
+    return;
+  }
   if (const auto* table = dynamic_cast<const meetingcore::RoleTableMsg*>(&message)) {
     const auto& [roles, permissions] = table->data;
     std::printf("roles %zu\n", roles ? roles->size() : 0);

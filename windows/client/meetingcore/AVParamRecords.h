@@ -59,6 +59,8 @@ struct VideoParam {
 // VideoModal value that turns automatic adjustment off.
 constexpr int32_t kVideoModalManual = 3;
 
+// The readers set each field whose element is present; absent fields keep the record's
+// values, so a caller presets what "not given" means to it.
 void WriteAudioParamXml(TiXmlElement* parent, const AudioParam& param);
 void ReadAudioParamXml(TiXmlElement* parent, AudioParam* param);
 void WriteVideoParamXml(TiXmlElement* parent, const VideoParam& param);

@@ -4,6 +4,7 @@
 
 #include "base/WXmlParser.h"
 #include "windows/client/base/LogStatement.h"
+#include "windows/client/meetingcore/ChatCallProtocol.h"
 #include "windows/client/meetingcore/EntranceServerProtocol.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
@@ -11,6 +12,7 @@
 #include "windows/client/meetingcore/ParticipantProtocol.h"
 #include "windows/client/meetingcore/RolePermissionEngine.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
+#include "windows/client/meetingcore/UserMsgProtocol.h"
 
 namespace meetingcore {
 
@@ -105,14 +107,21 @@ const SessionReaderTable& MeetingServerEventProcess::Table() {
       {6609, Read(&MeetingServerProtocol::ParseUserState, true)},
       {6610, Read(&MeetingServerProtocol::ParseRoomState, true)},
       {6611, Read(&MeetingServerProtocol::ParseReqChairRightRet)},
+      {6612, Read(&MeetingServerProtocol::ParseChatMsg)},
       {6614, Read(&MeetingServerProtocol::ParseSilentNotify)},
       {6615, Read(&MeetingServerProtocol::ParseMeetingCharNotify)},
+      {6616, Read(&MeetingServerProtocol::ParseSendFile)},
       {6617, NoMessage()},
       {6618, Read(&MeetingServerProtocol::ParseSysMsg, true)},
       {6619, Read(&MeetingServerProtocol::ParseRoomData)},
       {6620, Drop()},
       {6622, Read(&MeetingServerProtocol::ParseAVMixOSDParam)},
+      {6623, Read(&MeetingServerProtocol::ParseGroupRoomInfo)},
+      {6624, Read(&MeetingServerProtocol::ParseGroupRoomInvite)},
+      {6625, Read(&MeetingServerProtocol::ParseCloseGroupRoom)},
+      {6626, Read(&MeetingServerProtocol::ParseUserEnterMainRoomRep)},
       {6628, Read(&MeetingServerProtocol::ParseDeptListRep)},
+      {6629, Read(&MeetingServerProtocol::ParseChatMsgCheck)},
       {6630, Read(&MeetingServerProtocol::ParseQueryOperateRights)},
       {6632, Read(&MeetingServerProtocol::ParseRolePermissionNotify, true)},
       {6634, Read(&MeetingServerProtocol::ParseRoomConfigRep)},
@@ -125,6 +134,10 @@ const SessionReaderTable& MeetingServerEventProcess::Table() {
       {6642, Read(&MeetingServerProtocol::ParseApplyAVRight, true)},
       {6643, Read(&MeetingServerProtocol::ParseApplyAVRight, true)},
       {6650, NoMessage()},
+      {6700, Read(&MeetingServerProtocol::OnTransDataMsg)},
+      {6742, Read(&MeetingServerProtocol::ParseCallUserRep)},
+      {6744, Read(&MeetingServerProtocol::ParseCallUserListRep)},
+      {6745, Read(&MeetingServerProtocol::ParseCallStateNotify)},
   };
   return table;
 }

@@ -1,5 +1,10 @@
 #include "windows/client/meetingcore/XmlValues.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
 #include "base/Utf16Text.h"
 #include "base/WXmlParser.h"
 
@@ -14,6 +19,14 @@ bool XmlIntIf(TiXmlElement* parent, const char* name, int32_t* out) {
   int value = 0;
   if (!WXmlParser_GetIntValue(parent, name, &value)) return false;
   *out = value;
+  return true;
+}
+
+bool XmlOwnIntIf(TiXmlElement* element, const char* attribute, int32_t* out) {
+  const char* text = element ? element->Attribute(attribute) : nullptr;
+  if (!text) return false;
+  const long long value = std::strtoll(text, nullptr, 10);
+  *out = int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
   return true;
 }
 
