@@ -82,8 +82,8 @@ void PrintInner(const meetingcore::SessionMsg& inner) {
 void PrintMessage(uint16_t id, const meetingcore::SessionMsg& message) {
   if (PrintRoomMessage(id, message)) return;
   if (const auto* user = dynamic_cast<const meetingcore::UserMsg*>(&message)) {
-    const auto& [id, src, dst, inner] = user->data;
-    std::printf("user message %u from %d to %d\n", id, int32_t(src), int32_t(dst));
+    const auto& [subId, src, dst, inner] = user->data;
+    std::printf("user message %u from %d to %d\n", subId, int32_t(src), int32_t(dst));
     if (inner)
       PrintInner(*inner);
     else
