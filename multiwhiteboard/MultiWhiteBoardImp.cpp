@@ -129,6 +129,7 @@ HRESULT IMultiWhiteBoardImp::SetParentGuid(const GUID* guid) {
 const char* IMultiWhiteBoardImp::GetFileFilter(uint32_t flags) {
   if (!m_core) return nullptr;
   // Kept per flag value: a text handed out stays readable as long as the component.
+  std::lock_guard<std::mutex> hold(m_filtersLock);
   auto [it, added] = m_filters.try_emplace(flags);
   if (added) it->second = WBFileFilterText(flags);
   return it->second.c_str();

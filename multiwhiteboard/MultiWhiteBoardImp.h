@@ -6,6 +6,7 @@
 // Threads: the user interface's thread (one at a time).
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,8 @@ class IMultiWhiteBoardImp final : public FRAMEWORKSDK::CFrameUnknown, public IWM
   IMemoryAllocator* m_allocator = nullptr;  // a reference held
   std::unique_ptr<MultiWBContainer> m_core;
   // Filter texts handed out, kept as long as the component.
+  // Any user-interface thread may ask for a filter text.
+  std::mutex m_filtersLock;
   std::map<uint32_t, std::string> m_filters;
 };
 

@@ -736,6 +736,8 @@ corva_stages(multiwhiteboard_tests
        MultiWBFileManagerTest.TheRoomFileManagerIsNeverCalledUnderTheRecordLock
   # The component's core: opens on the caller's thread, every other change on its worker.
        MultiWhiteBoardTest.OpensAndObjectsOnTheLocalWhiteboard
+  # Filter texts asked from several user-interface threads at once.
+       MultiWhiteBoardTest.FilterTextsAskedFromSeveralThreadsAtOnceAreEachWhole
        MultiWhiteBoardTest.EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit
        MultiWhiteBoardTest.DestroyStopsTheWhiteboardsThreadAndCreateMayFollow
   # The same-file check on the opening thread while the worker builds a peer's boards.

@@ -170,6 +170,26 @@ TEST_F(MultiWhiteBoardTest, TheFilterTextStaysValidAsLongAsTheComponent) {
   EXPECT_EQ(b->GetFileFilter(2), pictures);
 }
 
+TEST_F(MultiWhiteBoardTest, FilterTextsAskedFromSeveralThreadsAtOnceAreEachWhole) {
+  Board b;
+  ASSERT_EQ(b->Initialize(testsupport::ClientManager(), &room), S_OK);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        const uint32_t flags = uint32_t(round + t) % 8;
+        const char* text = b->GetFileFilter(flags);
+        if (text == nullptr || (flags & 2) != 0) {
+          if (text == nullptr || std::string(text).find("png;") == std::string::npos) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(MultiWhiteBoardTest, OpensAndObjectsOnTheLocalWhiteboard) {
   Board b;
   WBNotifyRecorder notify;
