@@ -11,13 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -103,21 +104,35 @@ class ListNotify final : public IFileListNotify {
   }
 };
 
-// Runs fn on the whiteboard's thread and waits for it; false when that thread is gone.
+// Runs fn on the whiteboard's thread and waits for it; false when that thread is gone or
+// does not answer in time. A visit given up on is skipped when its turn comes: fn reads
+// the caller's locals, gone by then.
 bool OnWhiteboardThread(MultiWBContainer* core, const std::function<void()>& fn) {
   struct Visit {
     std::function<void()> fn;
-    std::promise<void> done;
+    std::mutex lock;
+    std::condition_variable done;
+    bool ran = false;
+    bool abandoned = false;
   };
-  auto* visit = new Visit{fn, {}};
-  std::future<void> done = visit->done.get_future();
-  const bool posted = core->Post(kVisitCode, 0, reinterpret_cast<uintptr_t>(visit), [](uint64_t v) {
-    auto* turn = reinterpret_cast<Visit*>(static_cast<uintptr_t>(v));
-    turn->fn();
-    turn->done.set_value();
-    delete turn;
+  auto visit = std::make_shared<Visit>();
+  visit->fn = fn;
+  auto* handed = new std::shared_ptr<Visit>(visit);
+  const bool posted = core->Post(kVisitCode, 0, reinterpret_cast<uintptr_t>(handed), [](uint64_t v) {
+    std::unique_ptr<std::shared_ptr<Visit>> mine(reinterpret_cast<std::shared_ptr<Visit>*>(static_cast<uintptr_t>(v)));
+    Visit& turn = **mine;
+    std::lock_guard<std::mutex> hold(turn.lock);
+    if (!turn.abandoned) turn.fn();
+    turn.ran = true;
+    turn.done.notify_all();
   });
-  return posted && done.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
+  if (!posted) return false;
+  std::unique_lock<std::mutex> hold(visit->lock);
+  if (!visit->done.wait_for(hold, std::chrono::milliseconds(kWaitMs), [&] { return visit->ran; })) {
+    visit->abandoned = true;
+    return false;
+  }
+  return true;
 }
 
 // "<width, height> of a PNG", false for anything else.
