@@ -25,6 +25,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
+#include "tests/wavdevice/PacketRecorder.h"
 
 namespace audiodevice_playout_test {
 namespace {
@@ -42,27 +43,7 @@ std::shared_ptr<VirtualBackend> g_backend;
 uint32_t VirtualMs() { return g_backend ? uint32_t(g_backend->NowNs() / 1000000u) : 0; }
 
 // Keeps every delivery apart; thread-safe.
-class PacketSink final : public IAudioDataSink {
- public:
-  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t value) override {
-    std::lock_guard<std::mutex> hold(mutex);
-    packets.emplace_back(data, data + length);
-    values.push_back(value);
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return packets.size();
-  }
-  std::vector<uint8_t> Joined() {
-    std::lock_guard<std::mutex> hold(mutex);
-    std::vector<uint8_t> out;
-    for (const auto& p : packets) out.insert(out.end(), p.begin(), p.end());
-    return out;
-  }
-  std::mutex mutex;
-  std::vector<std::vector<uint8_t>> packets;
-  std::vector<uint64_t> values;
-};
+using PacketSink = avdevicetest::PacketRecorder;
 
 std::vector<uint8_t> Tone(uint32_t bytes, double hz, uint32_t start = 0, double amplitude = 9000) {
   std::vector<uint8_t> out(bytes);

@@ -24,6 +24,7 @@
 #include "tests/support/MultiAVMPScope.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
+#include "tests/wavdevice/PacketRecorder.h"
 
 namespace audiodevicesender_test {
 namespace {
@@ -35,28 +36,9 @@ using platform::audio::VirtualBackend;
 std::shared_ptr<VirtualBackend> g_backend;
 uint32_t VirtualMs() { return g_backend ? uint32_t(g_backend->NowNs() / 1000000u) : 0; }
 
-class Recorder final : public IAudioDataSink {
- public:
-  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t) override {
-    std::lock_guard<std::mutex> hold(mutex);
-    packets.emplace_back(data, data + length);
-  }
-  std::vector<std::vector<uint8_t>> Packets() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return packets;
-  }
-  std::mutex mutex;
-  std::vector<std::vector<uint8_t>> packets;
-};
+using Recorder = avdevicetest::PacketRecorder;
 
-template <class Pred>
-bool WaitFor(Pred pred, int ms) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (pred()) return true;
-    WBASELIB::WSleep(5);
-  }
-  return pred();
-}
+using avdevicetest::WaitFor;
 
 TEST(AudioDeviceSender, TheMediaSenderTakesTheDeviceAsItsSourceAndTheServerGetsItsPackets) {
   g_backend = std::make_shared<VirtualBackend>();

@@ -18,36 +18,16 @@
 #include "base/WClock.h"
 #include "tests/support/FakeComponents.h"
 #include "tests/support/TestFramework.h"
+#include "tests/wavdevice/PacketRecorder.h"
 
 namespace systemsoundsourcekit_test {
 namespace {
 
 using av_device::VNCHostSoundSource;
 
-class Recorder final : public IAudioDataSink {
- public:
-  void OnAudioData(const uint8_t* data, uint32_t length, uint64_t value) override {
-    std::lock_guard<std::mutex> hold(mutex);
-    packets.emplace_back(data, data + length);
-    values.push_back(value);
-  }
-  std::vector<std::vector<uint8_t>> Packets() {
-    std::lock_guard<std::mutex> hold(mutex);
-    return packets;
-  }
-  std::mutex mutex;
-  std::vector<std::vector<uint8_t>> packets;
-  std::vector<uint64_t> values;
-};
+using Recorder = avdevicetest::PacketRecorder;
 
-template <class Pred>
-bool WaitFor(Pred pred, int ms) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (pred()) return true;
-    WBASELIB::WSleep(5);
-  }
-  return pred();
-}
+using avdevicetest::WaitFor;
 
 // 16 kHz mono 16-bit PCM of a tone.
 std::vector<uint8_t> Tone16k(uint32_t samples, double hz) {
