@@ -19,6 +19,7 @@
 #include "gantrel/framework/configcenter.h"
 #include "platform/clock.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -97,24 +98,7 @@ class RecordingSink final : public IVideoEncDataSink {
   int m_blockMs = 0;
 };
 
-// Answers the configuration centre to the video module.
-class ConfigFramework final : public IUnknown {
- public:
-  ConfigFramework() : m_centre(new CConfigCenter(nullptr, nullptr, "")) { m_centre->NonDelegatingAddRef(); }
-  ~ConfigFramework() { m_centre->NonDelegatingRelease(); }
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IConfigCenter) return E_NOINTERFACE;
-    m_centre->NonDelegatingAddRef();
-    *out = static_cast<IConfigCenter*>(m_centre);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  CConfigCenter* centre() { return m_centre; }
-
- private:
-  CConfigCenter* m_centre;
-};
+using ConfigFramework = testsupport::ConfigCentreFramework;
 
 BITMAPINFOHEADER I420(int width, int height, uint32_t compression = WVideo::FOURCC_I420) {
   BITMAPINFOHEADER format{};

@@ -15,30 +15,12 @@
 #include "gantrel/framework/configcenter.h"
 #include "platform/videoview/VideoWindow.h"
 #include "tests/support/CallbackLog.h"
+#include "tests/support/ConfigCentreFramework.h"
 #include "tests/videorendermac/XvfbScreen.h"
 
 namespace viewtest {
 
-// Answers the configuration centre to the video module.
-class ConfigFramework final : public IUnknown {
- public:
-  ConfigFramework() : m_centre(new CConfigCenter(nullptr, nullptr, "")) { m_centre->NonDelegatingAddRef(); }
-  ~ConfigFramework() { m_centre->NonDelegatingRelease(); }
-  ConfigFramework(const ConfigFramework&) = delete;
-  ConfigFramework& operator=(const ConfigFramework&) = delete;
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IConfigCenter) return E_NOINTERFACE;
-    m_centre->NonDelegatingAddRef();
-    *out = static_cast<IConfigCenter*>(m_centre);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  CConfigCenter* centre() { return m_centre; }
-
- private:
-  CConfigCenter* m_centre;
-};
+using ConfigFramework = testsupport::ConfigCentreFramework;
 
 // Test names of the render types "0" and "1".
 std::string BackendName(const ::testing::TestParamInfo<const char*>& info);

@@ -23,6 +23,7 @@
 #include "platform/videoview/VideoWindow.h"
 #include "rfb/LogWriter.h"
 #include "rfb/Logger.h"
+#include "tests/support/ConfigCentreFramework.h"
 #include "tests/support/TempDir.h"
 #include "tests/videorendermac/XvfbScreen.h"
 
@@ -33,25 +34,7 @@ using vncview::mac::VncRect;
 using viewtest::Rgb;
 using viewtest::Screenshot;
 
-class ConfigFramework final : public IUnknown {
- public:
-  ConfigFramework() : m_centre(new CConfigCenter(nullptr, nullptr, "")) { m_centre->NonDelegatingAddRef(); }
-  ~ConfigFramework() { m_centre->NonDelegatingRelease(); }
-  ConfigFramework(const ConfigFramework&) = delete;
-  ConfigFramework& operator=(const ConfigFramework&) = delete;
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IConfigCenter) return E_NOINTERFACE;
-    m_centre->NonDelegatingAddRef();
-    *out = static_cast<IConfigCenter*>(m_centre);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  CConfigCenter* centre() { return m_centre; }
-
- private:
-  CConfigCenter* m_centre;
-};
+using ConfigFramework = testsupport::ConfigCentreFramework;
 
 class WrapLines : public rfb::Logger {
  public:

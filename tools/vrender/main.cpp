@@ -19,6 +19,7 @@
 #include "Sonvix/WVideo/WVideo.h"
 #include "gantrel/framework/configcenter.h"
 #include "platform/videoview/VideoWindow.h"
+#include "tests/support/ConfigCentreFramework.h"
 #include "tools/vrender/PlayCoded.h"
 
 namespace {
@@ -37,26 +38,7 @@ void LogLine(const char* source, int line, const char* format, ...) {
   va_end(args);
 }
 
-// Answers the configuration centre to the video module.
-class ConfigFramework final : public IUnknown {
- public:
-  ConfigFramework() : m_centre(new CConfigCenter(nullptr, nullptr, "")) { m_centre->NonDelegatingAddRef(); }
-  ~ConfigFramework() { m_centre->NonDelegatingRelease(); }
-  ConfigFramework(const ConfigFramework&) = delete;
-  ConfigFramework& operator=(const ConfigFramework&) = delete;
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IID_IConfigCenter) return E_NOINTERFACE;
-    m_centre->NonDelegatingAddRef();
-    *out = static_cast<IConfigCenter*>(m_centre);
-    return S_OK;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  CConfigCenter* centre() { return m_centre; }
-
- private:
-  CConfigCenter* m_centre;
-};
+using ConfigFramework = testsupport::ConfigCentreFramework;
 
 bool ParseSize(const char* text, int* width, int* height) {
   return std::sscanf(text, "%dx%d", width, height) == 2 && *width > 0 && *height > 0 && *width <= 8192 &&
