@@ -3,8 +3,11 @@
 #include <mutex>
 
 #include "Sonvix/WAVDevice/AVDeviceLog.h"
+#include "Sonvix/WAVDevice/AudioDevice.h"
+#include "Sonvix/WAVDevice/NormalSpeexEngine.h"
 #include "Sonvix/WAVDevice/WAVDeviceModule.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "platform/audio/AudioBackend.h"
 #include "tests/support/CallbackLog.h"
 #include "tests/support/FakeAudioEngine.h"
 #include "tests/support/TestFramework.h"
@@ -36,6 +39,35 @@ void ReleaseModuleState() {
   ModuleFunctionTable table{};
   table.size = kComponentModuleTableSize;
   if (av_device::AVDeviceFillModuleTable(&table) == S_OK) table.CanUnloadNow();
+}
+
+void InstallVirtualAudio(std::shared_ptr<platform::audio::VirtualBackend>& backend, uint32_t (*clock)(),
+                         uint32_t* speaker, uint32_t* mic) {
+  using platform::audio::Direction;
+  backend = std::make_shared<platform::audio::VirtualBackend>();
+  platform::audio::SetAudioBackend(backend);
+  const uint32_t out = backend->AddDevice({"uid:spk", "Desk Speaker", platform::audio::Transport::Other, 0, 1});
+  const uint32_t in = backend->AddDevice({"uid:mic", "Desk Mic", platform::audio::Transport::Other, 1, 0});
+  backend->SetDefault(Direction::Output, out);
+  backend->SetDefault(Direction::Input, in);
+  av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
+  av_device::CAudioDevice::SetClock(clock);
+  if (speaker) *speaker = out;
+  if (mic) *mic = in;
+}
+
+void RemoveVirtualAudio(std::shared_ptr<platform::audio::VirtualBackend>& backend) {
+  ReleaseModuleState();
+  av_device::SetAudioEngineCreator(nullptr);
+  av_device::CAudioDevice::SetClock(nullptr);
+  platform::audio::SetAudioBackend(nullptr);
+  backend.reset();
+}
+
+IAudioDevice* MakeAudioDevice() {
+  void* out = nullptr;
+  if (testsupport::Framework()->CreateComponent(CLSID_AudioDevice, IID_IAudioDevice, nullptr, &out) != S_OK) return nullptr;
+  return static_cast<IAudioDevice*>(out);
 }
 
 void StartLogRecord() {

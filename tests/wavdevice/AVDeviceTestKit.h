@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Sonvix/WAVDevice/IAudioDevice.h"
 #include "Sonvix/WAVDevice/VideoDevice.h"
 #include "Sonvix/WVideo/CamCaptureSource/IVideoDevSource.h"
+#include "platform/audio/VirtualBackend.h"
 #include "platform/camera/VirtualCameras.h"
 
 namespace avdevicetest {
@@ -26,6 +30,15 @@ void StopLogRecord();
 // environment. Every test of this program ends with it, so the next one starts from a
 // new environment (camera table, audio engine).
 void ReleaseModuleState();
+
+// A fresh virtual audio backend in `backend`, in place: a speaker and a microphone as the
+// defaults, the SDK's engine for the AudioDevice and `clock` as its clock.
+void InstallVirtualAudio(std::shared_ptr<platform::audio::VirtualBackend>& backend, uint32_t (*clock)(),
+                         uint32_t* speaker = nullptr, uint32_t* mic = nullptr);
+// Undoes it after ReleaseModuleState; the device made over it must be released first.
+void RemoveVirtualAudio(std::shared_ptr<platform::audio::VirtualBackend>& backend);
+// An AudioDevice made by class id through the test program's framework; null if refused.
+IAudioDevice* MakeAudioDevice();
 
 class CameraFixture : public ::testing::Test {
  protected:

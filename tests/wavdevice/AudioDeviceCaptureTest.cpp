@@ -85,22 +85,16 @@ double BestCorrelation(const std::vector<double>& a, const std::vector<double>& 
 TEST(AudioDeviceCapture, SpeechOnTheMicrophoneReachesTheCaptureSinkAsOpusThatFfmpegDecodes) {
   const testsupport::Pcm speech = testsupport::FarEndSpeech(3.0);
   ASSERT_FALSE(speech.samples.empty()) << "espeak-ng and sox make the speech";
-  g_backend = std::make_shared<VirtualBackend>();
-  platform::audio::SetAudioBackend(g_backend);
-  const uint32_t speaker = g_backend->AddDevice({"uid:spk", "Desk Speaker", platform::audio::Transport::Other, 0, 1});
-  const uint32_t mic = g_backend->AddDevice({"uid:mic", "Desk Mic", platform::audio::Transport::Other, 1, 0});
-  g_backend->SetDefault(Direction::Output, speaker);
-  g_backend->SetDefault(Direction::Input, mic);
+  uint32_t speaker = 0, mic = 0;
+  avdevicetest::InstallVirtualAudio(g_backend, &VirtualMs, &speaker, &mic);
   // The SDK mutes the first second after a start: the speech comes after it.
   std::vector<int16_t> nearEnd(48000 * 6 / 5, 0);
   nearEnd.insert(nearEnd.end(), speech.samples.begin(), speech.samples.end());
   g_backend->SetAcoustics(mic, speaker, {0.0f}, 0, nearEnd, 0);
-  av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
-  CAudioDevice::SetClock(&VirtualMs);
 
-  void* out = nullptr;
-  ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_AudioDevice, IID_IAudioDevice, nullptr, &out), S_OK);
-  auto* device = static_cast<CAudioDevice*>(static_cast<IAudioDevice*>(out));
+  IAudioDevice* made = avdevicetest::MakeAudioDevice();
+  ASSERT_NE(made, nullptr);
+  auto* device = static_cast<CAudioDevice*>(made);
   const int32_t off = 0;
   device->SetParam(4099, &off, 4);  // every frame sent, silence too
   // The SDK's echo canceller reshapes near-end speech even with a silent loudspeaker
@@ -188,11 +182,7 @@ TEST(AudioDeviceCapture, SpeechOnTheMicrophoneReachesTheCaptureSinkAsOpusThatFfm
   EXPECT_GE(BestCorrelation(Envelope(speech.samples), Envelope(decoded.samples), 10, 110), 0.9)
       << "the decoded packets follow the microphone's speech";
   device->Release();
-  avdevicetest::ReleaseModuleState();
-  av_device::SetAudioEngineCreator(nullptr);
-  CAudioDevice::SetClock(nullptr);
-  platform::audio::SetAudioBackend(nullptr);
-  g_backend.reset();
+  avdevicetest::RemoveVirtualAudio(g_backend);
 }
 
 }  // namespace

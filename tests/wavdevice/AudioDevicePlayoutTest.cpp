@@ -112,28 +112,16 @@ class RecordingMds final : public IJwpMds {
 class AudioDevicePlayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_backend = std::make_shared<VirtualBackend>();
-    platform::audio::SetAudioBackend(g_backend);
-    const uint32_t speaker = g_backend->AddDevice({"uid:spk", "Desk Speaker", platform::audio::Transport::Other, 0, 1});
-    const uint32_t mic = g_backend->AddDevice({"uid:mic", "Desk Mic", platform::audio::Transport::Other, 1, 0});
-    g_backend->SetDefault(Direction::Output, speaker);
-    g_backend->SetDefault(Direction::Input, mic);
-    av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
-    CAudioDevice::SetClock(&VirtualMs);
+    avdevicetest::InstallVirtualAudio(g_backend, &VirtualMs);
     avdevicetest::StartLogRecord();
-    void* out = nullptr;
-    ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_AudioDevice, IID_IAudioDevice, nullptr, &out), S_OK);
-    m_device = static_cast<IAudioDevice*>(out);
+    m_device = avdevicetest::MakeAudioDevice();
+    ASSERT_NE(m_device, nullptr);
     m_impl = static_cast<CAudioDevice*>(m_device);
   }
   void TearDown() override {
     if (m_device) m_device->Release();
     avdevicetest::StopLogRecord();
-    avdevicetest::ReleaseModuleState();
-    av_device::SetAudioEngineCreator(nullptr);
-    CAudioDevice::SetClock(nullptr);
-    platform::audio::SetAudioBackend(nullptr);
-    g_backend.reset();
+    avdevicetest::RemoveVirtualAudio(g_backend);
   }
   void Processed(const std::vector<uint8_t>& block) {
     m_impl->HandleCaptureProcessedCallback(block.data(), uint32_t(block.size()));

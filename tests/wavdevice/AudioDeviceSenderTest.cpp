@@ -41,23 +41,16 @@ using Recorder = avdevicetest::PacketRecorder;
 using avdevicetest::WaitFor;
 
 TEST(AudioDeviceSender, TheMediaSenderTakesTheDeviceAsItsSourceAndTheServerGetsItsPackets) {
-  g_backend = std::make_shared<VirtualBackend>();
-  platform::audio::SetAudioBackend(g_backend);
-  const uint32_t speaker = g_backend->AddDevice({"uid:spk", "Desk Speaker", platform::audio::Transport::Other, 0, 1});
-  const uint32_t mic = g_backend->AddDevice({"uid:mic", "Desk Mic", platform::audio::Transport::Other, 1, 0});
-  g_backend->SetDefault(Direction::Output, speaker);
-  g_backend->SetDefault(Direction::Input, mic);
+  uint32_t speaker = 0, mic = 0;
+  avdevicetest::InstallVirtualAudio(g_backend, &VirtualMs, &speaker, &mic);
   // A loud tone on the microphone after the SDK's muted first second.
   std::vector<int16_t> nearEnd(48000 * 5, 0);
   for (size_t i = 48000 * 6 / 5; i < nearEnd.size(); ++i)
     nearEnd[i] = int16_t(9000 * std::sin(double(i) * 2 * M_PI * 440 / 48000));
   g_backend->SetAcoustics(mic, speaker, {0.0f}, 0, nearEnd, 0);
-  av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
-  CAudioDevice::SetClock(&VirtualMs);
 
-  void* out = nullptr;
-  ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_AudioDevice, IID_IAudioDevice, nullptr, &out), S_OK);
-  auto* device = static_cast<IAudioDevice*>(out);
+  IAudioDevice* device = avdevicetest::MakeAudioDevice();
+  ASSERT_NE(device, nullptr);
   {
     testsupport::FakeStreamServer server{testsupport::Framework(), 1, SESSION_SECURITY_NONE};
     ASSERT_NE(server.Listen("tcp"), 0);
@@ -122,11 +115,7 @@ TEST(AudioDeviceSender, TheMediaSenderTakesTheDeviceAsItsSourceAndTheServerGetsI
     wmultiavmp::CSessionExecutorCenter::GetInstance().Shutdown();
   }
   device->Release();
-  avdevicetest::ReleaseModuleState();
-  av_device::SetAudioEngineCreator(nullptr);
-  CAudioDevice::SetClock(nullptr);
-  platform::audio::SetAudioBackend(nullptr);
-  g_backend.reset();
+  avdevicetest::RemoveVirtualAudio(g_backend);
 }
 
 }  // namespace

@@ -98,28 +98,16 @@ std::vector<uint8_t> Tone(uint32_t bytes, uint32_t start = 0) {
 class AudioDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_backend = std::make_shared<VirtualBackend>();
-    platform::audio::SetAudioBackend(g_backend);
-    m_speaker = g_backend->AddDevice({"uid:spk", "Desk Speaker", platform::audio::Transport::Other, 0, 1});
-    m_mic = g_backend->AddDevice({"uid:mic", "Desk Mic", platform::audio::Transport::Other, 1, 0});
-    g_backend->SetDefault(Direction::Output, m_speaker);
-    g_backend->SetDefault(Direction::Input, m_mic);
-    av_device::SetAudioEngineCreator(&av_device::CNormalSpeexEngine::Create);
-    CAudioDevice::SetClock(&VirtualMs);
+    avdevicetest::InstallVirtualAudio(g_backend, &VirtualMs, &m_speaker, &m_mic);
     avdevicetest::StartLogRecord();
-    void* out = nullptr;
-    ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_AudioDevice, IID_IAudioDevice, nullptr, &out), S_OK);
-    m_device = static_cast<IAudioDevice*>(out);
+    m_device = avdevicetest::MakeAudioDevice();
+    ASSERT_NE(m_device, nullptr);
     m_impl = static_cast<CAudioDevice*>(m_device);
   }
   void TearDown() override {
     if (m_device) m_device->Release();
     avdevicetest::StopLogRecord();
-    avdevicetest::ReleaseModuleState();
-    av_device::SetAudioEngineCreator(nullptr);
-    CAudioDevice::SetClock(nullptr);
-    platform::audio::SetAudioBackend(nullptr);
-    g_backend.reset();
+    avdevicetest::RemoveVirtualAudio(g_backend);
   }
   // Moves the virtual clock in 10 ms steps and waits until the SDK and the worker have
   // handled what fell due.
