@@ -763,39 +763,29 @@ void CAudioDevice::DeliverInOutMix() {
   for (const SinkEntry& entry : m_mixSinks.entries) entry.sink->OnAudioData(m_mixBuffer, mixed, entry.value);
 }
 
+// One "audiocap" or "audioplay" line: the device's name is copied under its lock first.
+void CAudioDevice::WriteDeviceReport(const char* title, const char (&deviceName)[512], int deviceId, uint32_t rate) {
+  char name[512];
+  {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    std::memcpy(name, deviceName, sizeof name);
+  }
+  Corvalink::LogJson json;
+  json.StartObject();
+  json.AddString("title", title);
+  json.AddInt("stmid", int(m_streamId));
+  json.AddInt("devid", deviceId);
+  json.AddString("devname", name);
+  json.AddInt("samrt", int(rate));
+  json.EndObject();
+  ADEV_LOG("%s", json.ToString());
+}
+
 void CAudioDevice::WriteReports() {
-  if (m_rawReportDue.exchange(false)) {
-    char name[512];
-    {
-      std::lock_guard<std::mutex> hold(m_nameLock);
-      std::memcpy(name, m_capDevName, sizeof name);
-    }
-    Corvalink::LogJson json;
-    json.StartObject();
-    json.AddString("title", "audiocap");
-    json.AddInt("stmid", int(m_streamId));
-    json.AddInt("devid", m_captureIndex.load());
-    json.AddString("devname", name);
-    json.AddInt("samrt", int(m_rawReportRate.load()));
-    json.EndObject();
-    ADEV_LOG("%s", json.ToString());
-  }
-  if (m_playReportDue.exchange(false)) {
-    char name[512];
-    {
-      std::lock_guard<std::mutex> hold(m_nameLock);
-      std::memcpy(name, m_playDevName, sizeof name);
-    }
-    Corvalink::LogJson json;
-    json.StartObject();
-    json.AddString("title", "audioplay");
-    json.AddInt("stmid", int(m_streamId));
-    json.AddInt("devid", m_playIndex.load());
-    json.AddString("devname", name);
-    json.AddInt("samrt", int(m_playReportRate.load()));
-    json.EndObject();
-    ADEV_LOG("%s", json.ToString());
-  }
+  if (m_rawReportDue.exchange(false))
+    WriteDeviceReport("audiocap", m_capDevName, m_captureIndex.load(), m_rawReportRate.load());
+  if (m_playReportDue.exchange(false))
+    WriteDeviceReport("audioplay", m_playDevName, m_playIndex.load(), m_playReportRate.load());
   if (m_processedReportDue.exchange(false))
     ADEV_LOG("INF:CAudioDevice::HandleCaptureProcessedCallback stmid[%d] br[%d kbps].\n", m_streamId,
              int(m_processedReportKbps.load()));

@@ -233,6 +233,7 @@ class CAudioDevice final : public IAudioDevice,
   void DeliverInOutMix();
   void PullContent();
   void WriteReports();
+  void WriteDeviceReport(const char* title, const char (&deviceName)[512], int deviceId, uint32_t rate);
   bool CreateInOutGroup();
   void HandleMessage(const WBASE_MSG& message);
   template <class Call>
