@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/VncRelay.h"
+#include "tests/support/VncToolShare.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -53,18 +54,11 @@ void HtCollectVideo(const std::vector<HtBytes>& messages, HtBytes* stream, std::
 }  // namespace
 
 TEST(VncHostTool, SharesAnXvfbDisplayAsAnH264StreamThroughTheRelay) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::PaintRootPattern(xvfb.display(), dir.path()));
-  testsupport::VncRelay relay(testsupport::Framework());
-  const uint16_t port = relay.Start(64);
-  ASSERT_NE(port, 0);
-  relay.SetHostLoginReply(0, 1);
-  testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", relay.AddrLink(), "--app", "64", "--display",
-                                  xvfb.display(), "--seconds", "20"},
-                                 dir / "host.out");
-  ASSERT_TRUE(relay.WaitUntil([&] { return relay.HostLoggedIn(); }, 10000));
+  testsupport::VncToolShare share;
+  ASSERT_TRUE(share.Start(VNCTOOL_PATH, dir, 20, 10000)) << share.why();
+  testsupport::VncRelay& relay = share.relay;
+  const testsupport::XvfbServer& xvfb = share.xvfb;
   RelayEndpoint viewer(relay.AddrLink(), 64, 16 << 20);
   ASSERT_TRUE(viewer.WaitCreated());
   const uint8_t id[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -16,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/VncRelay.h"
+#include "tests/support/VncToolShare.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -59,18 +60,11 @@ bool VtNear(const VtRgb& a, const VtRgb& b) {
 }  // namespace
 
 TEST(VncViewTool, JoinsAShareAndWritesTheDisplaysPicture) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::PaintRootPattern(xvfb.display(), dir.path()));
-  testsupport::VncRelay relay(testsupport::Framework());
-  const uint16_t port = relay.Start(64);
-  ASSERT_NE(port, 0);
-  relay.SetHostLoginReply(0, 1);
-  testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", relay.AddrLink(), "--app", "64", "--display",
-                                  xvfb.display(), "--seconds", "40"},
-                                 dir / "host.out");
-  ASSERT_TRUE(relay.WaitUntil([&] { return relay.HostLoggedIn(); }, 15000)) << testsupport::ReadFile(dir / "host.out");
+  testsupport::VncToolShare share;
+  ASSERT_TRUE(share.Start(VNCTOOL_PATH, dir, 40)) << share.why();
+  testsupport::VncRelay& relay = share.relay;
+  const testsupport::XvfbServer& xvfb = share.xvfb;
   const std::string snapshot = dir / "last.ppm";
   testsupport::ChildProcess view({VNCTOOL_PATH, "view", "--relay", relay.AddrLink(), "--app", "64", "--guid",
                                   "0102030405060708090a0b0c0d0e0f10", "--seconds", "6", "--snapshot", snapshot},
@@ -94,20 +88,12 @@ TEST(VncViewTool, JoinsAShareAndWritesTheDisplaysPicture) {
 // --window: the share letterboxed into an X window of the viewer's display, over the
 // clear colour, the host's pattern in the fitted rectangle.
 TEST(VncViewTool, ShowsAShareInAWindow) {
-  testsupport::XvfbServer xvfb("320x240x24");
-  ASSERT_FALSE(xvfb.display().empty());
   testsupport::XvfbServer screen("800x600x24");
   ASSERT_FALSE(screen.display().empty());
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::PaintRootPattern(xvfb.display(), dir.path()));
-  testsupport::VncRelay relay(testsupport::Framework());
-  const uint16_t port = relay.Start(64);
-  ASSERT_NE(port, 0);
-  relay.SetHostLoginReply(0, 1);
-  testsupport::ChildProcess host({VNCTOOL_PATH, "host", "--relay", relay.AddrLink(), "--app", "64", "--display",
-                                  xvfb.display(), "--seconds", "60"},
-                                 dir / "host.out");
-  ASSERT_TRUE(relay.WaitUntil([&] { return relay.HostLoggedIn(); }, 15000)) << testsupport::ReadFile(dir / "host.out");
+  testsupport::VncToolShare share;
+  ASSERT_TRUE(share.Start(VNCTOOL_PATH, dir, 60)) << share.why();
+  testsupport::VncRelay& relay = share.relay;
   const std::string output = dir / "view.out";
   testsupport::ChildProcess view({"env", "DISPLAY=" + screen.display(), "LIBGL_ALWAYS_SOFTWARE=1", VNCTOOL_PATH,
                                   "view", "--relay", relay.AddrLink(), "--app", "64", "--guid",
