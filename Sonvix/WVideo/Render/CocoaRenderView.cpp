@@ -9,21 +9,11 @@
 
 #include "Sonvix/WVideo/Render/RenderQuad.h"
 #include "Sonvix/WVideo/WVideo.h"
+#include "platform/videoview/GlProgram.h"
 
 namespace wvideo {
 
 namespace {
-
-const char* const kVertexShader =
-    "#version 330 core\n"
-    "layout (location = 0) in vec3 position;\n"
-    "layout (location = 1) in vec2 texCoord;\n"
-    "out vec2 TexCoord;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = vec4(position.x, position.y, position.z, 1.0);\n"
-    "    TexCoord = texCoord;\n"
-    "}\n";
 
 // The picture's bytes A, R, G, B arrive as a BGRA texel (b = A, g = R, r = G, a = B).
 const char* const kFragmentShader =
@@ -38,39 +28,6 @@ const char* const kFragmentShader =
     "}\n";
 
 const float kInitialQuad[20] = {-1, -1, 0, 0, 1, 1, -1, 0, 1, 1, -1, 1, 0, 0, 0, 1, 1, 0, 1, 0};
-
-std::string ShaderLog(GLuint shader) {
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::vector<char> log(size_t(length > 0 ? length : 0) + 1, '\0');
-  if (length > 0) glGetShaderInfoLog(shader, length, nullptr, log.data());
-  return log.data();
-}
-
-std::string ProgramLog(GLuint program) {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::vector<char> log(size_t(length > 0 ? length : 0) + 1, '\0');
-  if (length > 0) glGetProgramInfoLog(program, length, nullptr, log.data());
-  return log.data();
-}
-
-// Compiles one shader; 0 on failure, after printing its log.
-GLuint Compile(GLenum type, const char* source, const char* logFormat, const char* failFormat) {
-  GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  const std::string log = ShaderLog(shader);
-  if (!log.empty()) std::fprintf(stderr, logFormat, log.c_str());
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    std::fprintf(stderr, failFormat, source);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 }  // namespace
 
@@ -91,7 +48,7 @@ NSOpenGLVideoRenderer::NSOpenGLVideoRenderer(uint32_t defaultFBO, platform::Vide
   _displayWidth = uint32_t(displayWidth);
   _displayHeight = uint32_t(displayHeight);
   _characterVAOName = buildVAO(kInitialQuad, sizeof kInitialQuad);
-  _characterPrgName = buildProgramWithVertexSource(kVertexShader, kFragmentShader);
+  _characterPrgName = buildProgramWithVertexSource(platform::gl::kQuadVertexShader, kFragmentShader);
   _nsScalingMode = 2;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -137,37 +94,8 @@ void NSOpenGLVideoRenderer::reBuildVAO() {
 }
 
 uint32_t NSOpenGLVideoRenderer::buildProgramWithVertexSource(const char* vertexSource, const char* fragmentSource) {
-  const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, "Vtx Shader compile log:%s\n",
-                                "Failed to compile vtx shader:\n%s\n");
-  if (!vertex) return 0;
-  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, "Frag Shader compile log:\n%s\n",
-                                  "Failed to compile frag shader:\n%s\n");
-  if (!fragment) {
-    glDeleteShader(vertex);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  std::string log = ProgramLog(program);
-  if (!log.empty()) std::fprintf(stderr, "Program link log:\n%s\n", log.c_str());
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    std::fprintf(stderr, "Failed to link program");
-    glDeleteProgram(program);
-    return 0;
-  }
-  glValidateProgram(program);
-  glGetProgramiv(program, GL_VALIDATE_STATUS, &ok);
-  if (!ok) std::fprintf(stderr, "Program cannot run with current OpenGL State");
-  log = ProgramLog(program);
-  if (!log.empty()) std::fprintf(stderr, "Program validate log:\n%s\n", log.c_str());
-  glUseProgram(program);
-  return program;
+  return platform::gl::BuildProgram(vertexSource, fragmentSource,
+                                    [](bool, const char* text) { std::fprintf(stderr, "%s", text); });
 }
 
 uint32_t NSOpenGLVideoRenderer::buildTextureWithBuffer(const uint8_t* data, uint32_t length, uint32_t width,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Sonvix/WVncMP/view/mac/VncQuad.h"
+#include "platform/videoview/GlProgram.h"
 #include "rfb/LogWriter.h"
 
 namespace vncview::mac {
@@ -16,17 +17,6 @@ namespace {
 rfb::LogWriter glLog("NSOpenGLVncView");
 
 constexpr const char* kGlQueueLabel = "com.vnc_opengl_corvalink.queue";
-
-const char* const kVertexShader =
-    "#version 330 core\n"
-    "layout (location = 0) in vec3 position;\n"
-    "layout (location = 1) in vec2 texCoord;\n"
-    "out vec2 TexCoord;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_Position = vec4(position.x, position.y, position.z, 1.0);\n"
-    "    TexCoord = texCoord;\n"
-    "}\n";
 
 const char* const kFragmentShader =
     "#version 330 core\n"
@@ -43,39 +33,6 @@ void DrainErrors(int line) {
     glLog.error("GLError %s set in File:%s Line:%d\n", GlErrorName(error), __FILE__, line);
 }
 
-std::string InfoLog(GLuint object, bool program) {
-  GLint length = 0;
-  if (program) {
-    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-  } else {
-    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-  }
-  if (length <= 0) return "";
-  std::vector<char> text(size_t(length) + 1, '\0');
-  if (program) {
-    glGetProgramInfoLog(object, length, nullptr, text.data());
-  } else {
-    glGetShaderInfoLog(object, length, nullptr, text.data());
-  }
-  return text.data();
-}
-
-GLuint Compile(GLenum type, const char* source, const char* logFormat, const char* failFormat) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  const std::string log = InfoLog(shader, false);
-  if (!log.empty()) glLog.info(logFormat, log.c_str());
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    // The compile log went out just before; the line carries the source.
-    glLog.error(failFormat, source);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 }  // namespace
 
 const char* GlErrorName(uint32_t error) {
@@ -100,7 +57,7 @@ NSOpenGLVncRenderer::NSOpenGLVncRenderer(uint32_t defaultFBO, platform::VideoWin
   const float full[20] = {-1, -1, 0, 0, 1, 1, -1, 0, 1, 1, -1, 1, 0, 0, 0, 1, 1, 0, 1, 0};
   for (int i = 0; i < 20; ++i) vertices[i] = full[i];
   _characterVAOName = buildVAO();
-  _characterPrgName = buildProgramWithVertexSource(kVertexShader, kFragmentShader);
+  _characterPrgName = buildProgramWithVertexSource(platform::gl::kQuadVertexShader, kFragmentShader);
   setScalingMode(1);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -153,37 +110,14 @@ void NSOpenGLVncRenderer::quad(float* halfWidth, float* halfHeight) const {
 }
 
 uint32_t NSOpenGLVncRenderer::buildProgramWithVertexSource(const char* vertexSource, const char* fragmentSource) {
-  const GLuint vertex =
-      Compile(GL_VERTEX_SHADER, vertexSource, "Vtx Shader compile log:%s\n", "Failed to compile vtx shader:\n%s\n");
-  if (!vertex) return 0;
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glDeleteShader(vertex);
-  const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, "Frag Shader compile log:\n%s\n",
-                                  "Failed to compile frag shader:\n%s\n");
-  if (!fragment) {
-    glDeleteProgram(program);
-    return 0;
-  }
-  glAttachShader(program, fragment);
-  glDeleteShader(fragment);
-  glLinkProgram(program);
-  std::string log = InfoLog(program, true);
-  if (!log.empty()) glLog.info("Program link log:\n%s\n", log.c_str());
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glLog.error("Failed to link program");
-    glDeleteProgram(program);
-    return 0;
-  }
-  glValidateProgram(program);
-  glGetProgramiv(program, GL_VALIDATE_STATUS, &ok);
-  if (!ok) glLog.error("Program cannot run with current OpenGL State");
-  log = InfoLog(program, true);
-  if (!log.empty()) glLog.info("Program validate log:\n%s\n", log.c_str());
-  glUseProgram(program);
-  DrainErrors(__LINE__);
+  const uint32_t program = platform::gl::BuildProgram(vertexSource, fragmentSource, [](bool error, const char* text) {
+    if (error) {
+      glLog.error("%s", text);
+    } else {
+      glLog.info("%s", text);
+    }
+  });
+  if (program) DrainErrors(__LINE__);
   return program;
 }
 
