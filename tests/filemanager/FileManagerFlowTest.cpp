@@ -17,6 +17,7 @@
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 
@@ -112,14 +113,7 @@ class FileManagerFlow : public ::testing::Test {
     fs::create_directories(dir / "server");
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "recv");
-    transfer = std::make_unique<FakeTransferServer>(testsupport::Framework(), kTransferApp, SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
-    list = std::make_unique<FakeFileListServer>(testsupport::Framework(), kListApp);
-    ASSERT_NE(list->Listen(), 0);
-    script.transferAppId = kTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list, &script));
     ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr,
                                                         reinterpret_cast<void**>(&files)),
               S_OK);

@@ -8,6 +8,7 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 
@@ -22,16 +23,7 @@ class FileToolList : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir / "server");
-    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kToolTransferApp,
-                                                                 SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
-    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kToolListApp);
-    ASSERT_NE(list->Listen(), 0);
-    testsupport::FileListScript script;
-    script.transferAppId = kToolTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kToolTransferApp, kToolListApp, dir / "server", &transfer, &list));
   }
   // The tool with its data folder under the test's folder; what it printed.
   std::string Tool(const std::string& arguments, const std::string& input = "") {

@@ -14,6 +14,7 @@
 #include "tests/multiwhiteboard/WBRoomFiles.h"
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/WBNotifyRecorder.h"
@@ -31,16 +32,7 @@ class WBConvertFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(Shell("mkdir -p '" + (dir / "server") + "'"), 0);
-    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
-                                                                 SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
-    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
-    ASSERT_NE(list->Listen(), 0);
-    testsupport::FileListScript script;
-    script.transferAppId = kTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
     files = wbtest::LogInRoomFiles(dir / "user", 101, kListApp, list->AddrLink(), &listLog);
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(testsupport::Framework()->CreateComponent(CLSID_RemoteFileConvert, IID_IRemoteFileConvert, nullptr,

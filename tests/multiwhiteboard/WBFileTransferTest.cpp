@@ -23,6 +23,7 @@
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/FakeWBDocServer.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/support/WBNotifyRecorder.h"
@@ -104,17 +105,8 @@ class WBFileTransfer : public ::testing::Test {
     ASSERT_EQ(Shell("mkdir -p '" + (dir / "server") + "'"), 0);
     doc = std::make_unique<testsupport::FakeWBDocServer>(testsupport::Framework(), kDocApp);
     ASSERT_NE(doc->Listen(), 0);
-    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
-                                                                 SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
     if (serveUploads) transfer->ServeUploadsByGuid();
-    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
-    ASSERT_NE(list->Listen(), 0);
-    testsupport::FileListScript script;
-    script.transferAppId = kTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
   }
   void TearDown() override {
     a.Leave();

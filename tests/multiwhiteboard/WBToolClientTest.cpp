@@ -11,6 +11,7 @@
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/FakeWBDocServer.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 
@@ -29,16 +30,7 @@ class WBToolClient : public ::testing::Test {
     ASSERT_EQ(Shell("mkdir -p '" + (dir / "server") + "' '" + (dir / "a") + "' '" + (dir / "b") + "'"), 0);
     doc = std::make_unique<testsupport::FakeWBDocServer>(testsupport::Framework(), kDocApp);
     ASSERT_NE(doc->Listen(), 0);
-    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
-                                                                 SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
-    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
-    ASSERT_NE(list->Listen(), 0);
-    testsupport::FileListScript script;
-    script.transferAppId = kTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
   }
   // The tool as user `user` with its data under the test's folder; what it printed.
   std::string Client(const std::string& who, uint32_t user, const std::string& arguments) {

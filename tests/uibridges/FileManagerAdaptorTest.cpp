@@ -22,6 +22,7 @@
 #include "tests/support/FakeFileListServer.h"
 #include "tests/support/FakeTransferServer.h"
 #include "tests/support/FileManagerStubs.h"
+#include "tests/support/RoomFileServers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "ui/bridges/adaptors/FileManagerAdaptor.h"
@@ -397,16 +398,7 @@ class FileManagerAdaptorRoom : public ::testing::Test {
     std::filesystem::create_directories(dir / "server");
     std::filesystem::create_directories(dir / "src");
     std::filesystem::create_directories(dir / "recv");
-    transfer = std::make_unique<testsupport::FakeTransferServer>(testsupport::Framework(), kTransferApp,
-                                                                 SESSION_SECURITY_NONE);
-    ASSERT_NE(transfer->Listen(), 0);
-    transfer->SetUploadFolder(dir / "server");
-    list = std::make_unique<testsupport::FakeFileListServer>(testsupport::Framework(), kListApp);
-    ASSERT_NE(list->Listen(), 0);
-    testsupport::FileListScript script;
-    script.transferAppId = kTransferApp;
-    script.transferLink = transfer->AddrLink();
-    list->SetScript(script);
+    ASSERT_TRUE(testsupport::StartRoomFileServers(kTransferApp, kListApp, dir / "server", &transfer, &list));
     ASSERT_EQ(factory.CreateComponent(CLSID_FileManager2, IID_IFileManager, nullptr, reinterpret_cast<void**>(&files)),
               S_OK);
     const std::wstring temp = WideOf(dir / "tmp/");
