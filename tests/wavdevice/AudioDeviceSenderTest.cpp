@@ -22,6 +22,7 @@
 #include "tests/support/FakeMediaEngines.h"
 #include "tests/support/FakeStreamServer.h"
 #include "tests/support/MultiAVMPScope.h"
+#include "tests/support/MultiAVStreamRoom.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
 #include "tests/wavdevice/PacketRecorder.h"
@@ -52,18 +53,11 @@ TEST(AudioDeviceSender, TheMediaSenderTakesTheDeviceAsItsSourceAndTheServerGetsI
   IAudioDevice* device = avdevicetest::MakeAudioDevice();
   ASSERT_NE(device, nullptr);
   {
-    testsupport::FakeStreamServer server{testsupport::Framework(), 1, SESSION_SECURITY_NONE};
-    ASSERT_NE(server.Listen("tcp"), 0);
-    testsupport::StandInConnection connection;
-    connection.serverType = 2;
-    connection.status = 3;
-    testsupport::StandInFactory factory{testsupport::Framework(), nullptr};
-    factory.module = &wmultiavmp::MultiAVCreateInstance;
-    factory.sessionManager = testsupport::ClientManager();
-    testsupport::FakeRenderManager video{testsupport::FakeRenderManager::kVideo};
-    testsupport::FakeRenderManager vnc{testsupport::FakeRenderManager::kVnc};
+    testsupport::MultiAVStreamRoom room;
+    ASSERT_TRUE(room.Listen());
+    testsupport::FakeStreamServer& server = room.server;
     {
-      testsupport::MultiAVMPScope scope(&factory, &connection, device, video.Unknown(), vnc.Unknown());
+      testsupport::MultiAVMPScope scope(&room.factory, &room.connection, device, room.video.Unknown(), room.vnc.Unknown());
       ASSERT_EQ(scope.created, S_OK);
       ASSERT_EQ(scope.initialized, S_OK);
       auto* impl = static_cast<wmultiavmp::CMultiAVMPImpl*>(scope.component);

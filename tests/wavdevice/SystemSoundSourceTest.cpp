@@ -26,6 +26,7 @@
 #include "tests/support/FakeMediaEngines.h"
 #include "tests/support/FakeStreamServer.h"
 #include "tests/support/MultiAVMPScope.h"
+#include "tests/support/MultiAVStreamRoom.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestFramework.h"
 #include "tests/wavdevice/AVDeviceTestKit.h"
@@ -151,18 +152,11 @@ TEST(SystemSoundSourceSend, ShareModeFourPcmLeavesAsPacketsThroughTheMediaSender
     static_cast<IAudioEncSource*>(out)->Release();
   }
   {
-    testsupport::FakeStreamServer server{testsupport::Framework(), 1, SESSION_SECURITY_NONE};
-    ASSERT_NE(server.Listen("tcp"), 0);
-    testsupport::StandInConnection connection;
-    connection.serverType = 2;
-    connection.status = 3;
-    testsupport::StandInFactory factory{testsupport::Framework(), nullptr};
-    factory.module = &wmultiavmp::MultiAVCreateInstance;
-    factory.sessionManager = testsupport::ClientManager();
-    testsupport::FakeRenderManager video{testsupport::FakeRenderManager::kVideo};
-    testsupport::FakeRenderManager vnc{testsupport::FakeRenderManager::kVnc};
+    testsupport::MultiAVStreamRoom room;
+    ASSERT_TRUE(room.Listen());
+    testsupport::FakeStreamServer& server = room.server;
     {
-      testsupport::MultiAVMPScope scope(&factory, &connection, nullptr, video.Unknown(), vnc.Unknown());
+      testsupport::MultiAVMPScope scope(&room.factory, &room.connection, nullptr, room.video.Unknown(), room.vnc.Unknown());
       ASSERT_EQ(scope.created, S_OK);
       auto* multi = static_cast<wmultiavmp::CMultiAVMPImpl*>(scope.component);
       ASSERT_EQ(source->Start(scope.component, nullptr, nullptr, 4, "253"), S_OK);
