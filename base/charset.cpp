@@ -73,6 +73,22 @@ uint32_t WideToUtf8(const wchar_t* text, char* out, uint32_t outBytes) {
   return ConvertText("UTF-32LE", "utf-8", text, WideBytes(text), out, outBytes, 1);
 }
 
+std::wstring Utf8ToWideString(const std::string& text) {
+  // A UTF-8 text never has more characters than bytes.
+  std::wstring out(text.size() + 1, L'\0');
+  if (text.empty() || Utf8ToWide(text.c_str(), out.data(), uint32_t(out.size())) == 0) return {};
+  out.resize(std::wcslen(out.c_str()));
+  return out;
+}
+
+std::string WideToUtf8String(const wchar_t* text) {
+  if (text == nullptr || *text == 0) return {};
+  std::string out(std::wcslen(text) * 4 + 1, '\0');
+  if (WideToUtf8(text, out.data(), uint32_t(out.size())) == 0) return {};
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
 uint32_t Utf8ToGb2312(const char* text, char* out, uint32_t outBytes) {
   return ConvertText("utf-8", "gb2312", text, ByteLength(text), out, outBytes, 1);
 }

@@ -7,6 +7,7 @@
 // character and answers 1. The text conversions always leave a zero character after
 // what they wrote: a text that fills the whole output without room for it fails.
 #include <cstdint>
+#include <string>
 
 namespace WBASELIB {
 
@@ -24,6 +25,9 @@ uint32_t AsciiToUtf8(const char* text, char* out, uint32_t outBytes);
 // Answer wide characters written.
 uint32_t Gb2312ToWide(const char* text, wchar_t* out, uint32_t outChars);
 uint32_t Utf8ToWide(const char* text, wchar_t* out, uint32_t outChars);
+// Whole texts, up to their first zero character: "" for an empty, null or unconvertible text.
+std::wstring Utf8ToWideString(const std::string& text);
+std::string WideToUtf8String(const wchar_t* text);
 // UTF-16 little-endian without a byte-order mark; answers 16-bit units written.
 uint32_t AsciiToUnicode(const char* text, uint16_t* out, uint32_t outChars);
 

@@ -11,20 +11,9 @@
 namespace filemanager {
 
 // "" for a null, empty or unconvertible text.
-inline std::string Utf8Of(const wchar_t* text) {
-  if (!text || !*text) return {};
-  std::string out(std::wcslen(text) * 4 + 1, '\0');
-  if (WBASELIB::WideToUtf8(text, out.data(), uint32_t(out.size())) == 0) return {};
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
+inline std::string Utf8Of(const wchar_t* text) { return WBASELIB::WideToUtf8String(text); }
 
-inline std::wstring WideOf(const std::string& text) {
-  std::wstring out(text.size() + 1, L'\0');
-  if (WBASELIB::Utf8ToWide(text.c_str(), out.data(), uint32_t(out.size())) == 0) return {};
-  out.resize(std::wcslen(out.c_str()));
-  return out;
-}
+inline std::wstring WideOf(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 // Copies at most capacity - 1 characters and the terminating zero.
 inline void CopyWide(wchar_t* out, size_t capacity, const std::wstring& text) {

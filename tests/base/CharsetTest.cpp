@@ -124,6 +124,19 @@ TEST(Charset, RoundTripsKeepTheText) {
   EXPECT_EQ(std::wstring(fromGb), std::wstring(fromUtf8));
 }
 
+TEST(Charset, WholeTextFormsRoundTripAndGiveNothingForBadInput) {
+  // Four-byte characters and Han: the wide form is no longer than the UTF-8 bytes, the
+  // UTF-8 form up to four bytes per character.
+  const std::string text = kUtf8 + "\xF0\x9F\x8E\xA4" + kUtf8Han;
+  const std::wstring wide = Utf8ToWideString(text);
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(WideToUtf8String(wide.c_str()), text);
+  EXPECT_EQ(Utf8ToWideString(""), L"");
+  EXPECT_EQ(WideToUtf8String(nullptr), "");
+  EXPECT_EQ(WideToUtf8String(L""), "");
+  EXPECT_EQ(Utf8ToWideString("ab\xFF"), L"") << "not UTF-8";
+}
+
 TEST(Charset, UnicodeIsLittleEndianWithoutByteOrderMark) {
   uint16_t out[8];
   ASSERT_EQ(AsciiToUnicode("ab", out, 8), 2u);

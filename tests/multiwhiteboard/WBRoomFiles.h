@@ -29,12 +29,7 @@ inline bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20
   return true;
 }
 
-inline std::wstring WideOf(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size()));
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-}
+inline std::wstring WideOf(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 // The list's answers, on the main loop.
 class ListLog final : public IFileListNotify {

@@ -189,11 +189,7 @@ IScreenRecorder* CreateRecorder() {
   return static_cast<IScreenRecorder*>(out);
 }
 
-std::wstring Wide(const std::string& text) {
-  std::vector<wchar_t> wide(text.size() + 1);
-  WBASELIB::Utf8ToWide(text.c_str(), wide.data(), static_cast<uint32_t>(wide.size()));
-  return wide.data();
-}
+std::wstring Wide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 namespace {
 

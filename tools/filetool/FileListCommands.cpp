@@ -31,19 +31,9 @@ constexpr ModuleFillEntry kListModules[] = {&filetransfer::FileMPFillModuleTable
 constexpr uint32_t kLoginWaitMs = 15000;
 constexpr uint32_t kQuietMs = 1000;
 
-std::string Narrow(const wchar_t* text) {
-  std::string out(std::wcslen(text) * 4 + 1, '\0');
-  if (WBASELIB::WideToUtf8(text, out.data(), uint32_t(out.size())) == 0) return {};
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
+std::string Narrow(const wchar_t* text) { return WBASELIB::WideToUtf8String(text); }
 
-std::wstring WideOf(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  if (WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size())) == 0) return {};
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-}
+std::wstring WideOf(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 std::string GuidText(const GUID& guid) {
   char text[40] = {};

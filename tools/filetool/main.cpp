@@ -111,12 +111,7 @@ int RunTransferServer(const std::map<std::string, std::string>& options) {
   return 0;
 }
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  if (WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size())) == 0) return {};
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-}
+std::wstring Wide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 // Runs one upload (send) or download through the component and prints its events.
 int RunTransfer(bool send, const std::map<std::string, std::string>& options, const std::string& path) {

@@ -59,12 +59,7 @@ constexpr uint32_t kRunLimitMs = 60000;
 // carries, which gives the tool a turn on that thread.
 constexpr uint32_t kVisitCode = 0xBA;
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  if (WBASELIB::Utf8ToWide(text.c_str(), wide.data(), uint32_t(wide.size())) == 0) return {};
-  wide.resize(std::wcslen(wide.c_str()));
-  return wide;
-}
+std::wstring Wide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 std::string GuidText(const GUID& guid) {
   char text[40] = {};

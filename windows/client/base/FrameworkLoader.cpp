@@ -26,19 +26,9 @@ LoaderState& Loader() {
   return state;
 }
 
-std::string ToUtf8(const std::wstring& text) {
-  std::string out(text.size() * 4 + 1, '\0');
-  if (!text.empty() && WBASELIB::WideToUtf8(text.c_str(), out.data(), uint32_t(out.size())) == 0) return {};
-  out.resize(std::char_traits<char>::length(out.c_str()));
-  return out;
-}
+std::string ToUtf8(const std::wstring& text) { return WBASELIB::WideToUtf8String(text.c_str()); }
 
-std::wstring ToWide(const std::string& text) {
-  std::wstring out(text.size() + 1, L'\0');
-  if (!text.empty() && WBASELIB::Utf8ToWide(text.c_str(), out.data(), uint32_t(out.size())) == 0) return {};
-  out.resize(std::char_traits<wchar_t>::length(out.c_str()));
-  return out;
-}
+std::wstring ToWide(const std::string& text) { return WBASELIB::Utf8ToWideString(text); }
 
 bool FolderExists(const wchar_t* folder) {
   std::error_code error;
