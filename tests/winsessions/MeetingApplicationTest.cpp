@@ -3,9 +3,12 @@
 // against the fake front and room server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
+#include "clientcommon/onlinemanager/IOnlineManager.h"
 #include "gantrel/framework/ilogcenter.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
@@ -99,6 +102,9 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
   ASSERT_TRUE(main->InitComponents());
   ASSERT_TRUE(group->InitComponents());
   EXPECT_EQ(group->GetOnlineManager(), main->GetOnlineManager()) << "a group meeting uses its parent's";
+  onlinemanager::IOnlineManager* online = main->GetOnlineManager();
+  ASSERT_NE(online, nullptr);
+  online->AddRef();
   meetingmanager::IMeetingManager* manager = main->GetMeetingManager();
   meetingcore::IServiceComponent* service = main->GetServiceComponent();
   ASSERT_NE(manager, nullptr);
@@ -118,6 +124,10 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
   EXPECT_EQ(manager->Release(), 1u) << "the main meeting's component is untouched";
   EXPECT_EQ(main->GetMeetingManager(), manager);
   EXPECT_EQ(main->GetServiceComponent(), service);
+  onlinemanager::IPaasOnline* paas = nullptr;
+  EXPECT_EQ(online->GetPaasOnline(&paas), 0) << "the main meeting's OnlineManager is still initialised";
+  EXPECT_NE(paas, nullptr);
+  EXPECT_EQ(online->Release(), 1u) << "only the main meeting holds it";
   main->UnInitComponents();
 }
 
@@ -170,6 +180,17 @@ TEST_F(MeetingApplicationTest, CreateAndDestroyCyclesLeaveNoMeeting) {
     App()->DestoryMeetingApplication(main);
   }
   EXPECT_EQ(App()->MeetingCount(), 0u);
+}
+
+TEST_F(MeetingApplicationTest, UnInitCarriesOutTheDeferredReleasesAndStopsTheirThread) {
+  meetingcore::PointerReleaseUtil* releases = meetingcore::PointerReleaseUtil::GetInstance();
+  ASSERT_TRUE(releases->Start());
+  std::atomic<int> released{0};
+  int item = 0;
+  ASSERT_TRUE(releases->ReleasePointerLater(&item, [&](void* pointer) { released += pointer == &item; }));
+  App()->UnInit();
+  EXPECT_EQ(released.load(), 1) << "queued before UnInit, carried out by it";
+  EXPECT_FALSE(releases->ReleasePointerLater(&item, [](void*) {})) << "the release thread stopped";
 }
 
 // What the user interface does: create a meeting, drive its start-up action, start the
