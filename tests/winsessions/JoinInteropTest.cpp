@@ -88,6 +88,10 @@ TEST(JoinInterop, MacAndWindowsUsersSeeEachOtherEnterAndTheWindowsUserLeave) {
   EXPECT_TRUE(testsupport::WaitForFileText(dir / "win.out", "entered user 5003 name=dave", 20000))
       << testsupport::ReadFile(dir / "win.out") << testsupport::ReadFile(dir / "dave.out");
 
+  // dave's room listens before the Windows user leaves, or the 6605 would reach dave's
+  // start-up instead.
+  ASSERT_TRUE(testsupport::WaitForFileText(dir / "dave.out", "listening as user 5003", 20000))
+      << testsupport::ReadFile(dir / "dave.out");
   // The Windows user leaves: Cancel sends 6505, the room tells the others 6605.
   windows.Signal(SIGTERM);
   EXPECT_EQ(windows.Wait(30000), 0) << testsupport::ReadFile(dir / "win.out");
