@@ -5,7 +5,9 @@
 // journal only once the sessions are quiet (the notes are taken under a lock).
 //
 // A test may also make sends fail: with refuseSends set, SendData refuses every message
-// that holds refusePart (set before refuseSends).
+// that holds refusePart (set before refuseSends). A session to the application
+// refusedApp is refused at once (CreateSession answers 0), as a manager that cannot
+// make one does.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -22,6 +24,7 @@ class JournalingSessionManager final : public ISessionManager2 {
   std::atomic<bool> refuseSends{false};
   std::string refusePart;
   std::atomic<int32_t> refusedUdpPort{-1};
+  std::atomic<int32_t> refusedApp{-1};
 
   // The UDP listens asked for ("udp PORT ok|taken") and the listen handle each new
   // session was given ("session listen ID"), in order.
@@ -41,7 +44,7 @@ class JournalingSessionManager final : public ISessionManager2 {
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
   uint16_t CreateSession(const char* link, int32_t type, uint16_t app, const WBASE_NOTIFY* notify) override {
-    const uint16_t id = m_real->CreateSession(link, type, app, notify);
+    const uint16_t id = app == refusedApp.load() ? 0 : m_real->CreateSession(link, type, app, notify);
     Note("create " + std::to_string(id));
     return id;
   }

@@ -3,9 +3,11 @@
 // against the fake front and room server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
 #include "gantrel/framework/ilogcenter.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
@@ -170,6 +172,17 @@ TEST_F(MeetingApplicationTest, CreateAndDestroyCyclesLeaveNoMeeting) {
     App()->DestoryMeetingApplication(main);
   }
   EXPECT_EQ(App()->MeetingCount(), 0u);
+}
+
+TEST_F(MeetingApplicationTest, UnInitCarriesOutTheDeferredReleasesAndStopsTheirThread) {
+  meetingcore::PointerReleaseUtil* releases = meetingcore::PointerReleaseUtil::GetInstance();
+  ASSERT_TRUE(releases->Start());
+  std::atomic<int> released{0};
+  int item = 0;
+  ASSERT_TRUE(releases->ReleasePointerLater(&item, [&](void* pointer) { released += pointer == &item; }));
+  App()->UnInit();
+  EXPECT_EQ(released.load(), 1) << "queued before UnInit, carried out by it";
+  EXPECT_FALSE(releases->ReleasePointerLater(&item, [](void*) {})) << "the release thread stopped";
 }
 
 // What the user interface does: create a meeting, drive its start-up action, start the

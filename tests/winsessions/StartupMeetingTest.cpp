@@ -10,6 +10,7 @@
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
+#include "tests/support/JournalingSessionManager.h"
 #include "tests/support/TempDir.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
@@ -269,6 +270,32 @@ TEST_F(StartupMeetingTest, AutomaticRoadReportsARoomSessionThatCannotStart) {
   ASSERT_TRUE(WaitFor("error 1 1")) << ::testing::PrintToString(listener.calls);
   EXPECT_EQ(listener.calls, (std::vector<std::string>{"progress 1", "progress 2", "error 1 1"}));
   EXPECT_EQ(action->LoginState(), meetingcore::LS_ROOM_LOGIN_FAILED);
+}
+
+TEST_F(StartupMeetingTest, AutomaticRoadReportsARoomSessionRefusedAtOnce) {
+  // A session manager that cannot make the room session: Create2 answers 0 at once, so
+  // no session event would ever tell the listeners.
+  testsupport::JournalingSessionManager refusing{Components().GetSessionManager()};
+  refusing.refusedApp = 11;
+  meetingcore::MeetingDataContainer own;
+  ASSERT_TRUE(own.Init(AppPump(), nullptr, &refusing));
+  StartupListener heard;
+  {
+    meetingcore::StartupMeeting road(&own, AppPump());
+    road.AddStartupMeetingNotify(&heard);
+    ASSERT_TRUE(road.SetStartupServerInfo(Wide(server.AddrLink())));
+    ASSERT_EQ(road.ConnectServer(RoomLogin(), true), meetingcore::LPE_NONE);
+    ASSERT_TRUE(Pump([&] { return refusing.journal.size() >= 2; })) << ::testing::PrintToString(refusing.journal);
+    platform::ProcessMainLoop().RunUntilIdle();
+    EXPECT_EQ(refusing.journal.back(), "create 0") << "the room session was refused";
+    EXPECT_EQ(heard.calls, (std::vector<std::string>{"progress 1", "progress 2", "error 1 1"}));
+    EXPECT_EQ(road.LoginState(), meetingcore::LS_ROOM_LOGIN_FAILED);
+    EXPECT_EQ(own.MeetingServer().SessionId(), 0);
+    road.Cancel();
+  }
+  own.FrontServer().Closed();
+  own.MeetingServer().Closed();
+  platform::ProcessMainLoop().RunUntilIdle();
 }
 
 TEST_F(StartupMeetingTest, ReplyForAnotherRoomIsDropped) {

@@ -1,5 +1,8 @@
 #include "tools/kqcore/JoinCommand.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +18,29 @@
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/standins/StandinModule.h"
 
 namespace {
 
 constexpr uint32_t kJoinWaitMs = 20000;
+constexpr int kRoomMessageEvent = 4100;
+
+// Set by SIGINT or SIGTERM: the user leaves the room before --cancel-after ran out.
+std::atomic<bool> g_joinLeave{false};
+void JoinLeave(int) { g_joinLeave = true; }
+
+// What the room receives while the user stays in it, read by the meeting session's
+// readers: the participants entering and leaving, the room's state.
+void PrintRoomEvent(int event, const meetingcore::SessionData& data) {
+  if (event != kRoomMessageEvent) {
+    std::printf("room event %d\n", event);
+  } else {
+    std::printf("room message %u\n", unsigned(data.commandId));
+    if (data.message) PrintRoomMessage(uint16_t(data.commandId), *data.message);
+  }
+  std::fflush(stdout);
+}
 
 std::string JoinNarrow(const std::wstring& text) {
   std::string out;
@@ -163,10 +184,18 @@ int RunJoin(const JoinOptions& options) {
     std::printf("no end in time\n");
   if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
+    room->SetEventWatch(&PrintRoomEvent);
+    std::signal(SIGINT, JoinLeave);
+    std::signal(SIGTERM, JoinLeave);
     std::printf("StartMeeting %d\n", int(room->StartMeeting()));
     std::fflush(stdout);
-    if (options.cancelAfterMs > 0)
-      platform::ProcessMainLoop().PumpUntil([] { return false; }, uint32_t(options.cancelAfterMs));
+    // In slices: the signal may reach another thread than the one that waits.
+    if (options.cancelAfterMs > 0) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.cancelAfterMs);
+      while (!g_joinLeave && std::chrono::steady_clock::now() < end)
+        platform::ProcessMainLoop().PumpUntil([] { return g_joinLeave.load(); }, 100);
+    }
+    room->SetEventWatch(nullptr);
   }
   action->Cancel();
   std::printf("Cancel\n");

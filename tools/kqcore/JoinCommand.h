@@ -5,7 +5,8 @@
 // login, room list, the first room, its allocation, the room login); with a room id
 // alone the room is joined by its number, on the automatic road with --auto. After
 // completion the action is cancelled at once, or cancelAfterMs later (the user stays
-// in the room until then). 0 when the start-up completed.
+// in the room until then, or until SIGINT or SIGTERM, and every message the room
+// receives is printed). 0 when the start-up completed.
 struct JoinOptions {
   const char* config = nullptr;
   const char* doc = nullptr;

@@ -15,7 +15,8 @@
 //   kqcore join --config FILE.data --doc DIR --front LINK
 //               (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS]
 //                                            runs one meeting's start-up road and prints
-//                                            every listener call
+//                                            every listener call, then what the room
+//                                            receives until --cancel-after or a signal
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data

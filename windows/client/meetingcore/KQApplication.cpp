@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinText.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
@@ -109,6 +110,9 @@ void KQApplication::UnInit() {
   for (auto at = m_meetings.rbegin(); at != m_meetings.rend(); ++at) (*at)->Destroy();
   for (MeetingApplication* meeting : m_meetings) delete meeting;
   m_meetings.clear();
+  // The deferred releases queued so far are carried out and the release thread stops.
+  // The object itself stays: a release that outlasts the stop wait still uses it.
+  PointerReleaseUtil::GetInstance()->OnDestroy();
   KQ_LOG("KQApplication::UnInit over.\n");
 }
 

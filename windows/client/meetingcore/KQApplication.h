@@ -47,7 +47,8 @@ class KQApplication final : public IKQApplication, public commonutil::SingleObje
                const std::wstring& tempFolder, const std::wstring& resourceFolder, const std::wstring& docFolder,
                const std::function<void()>& onLoaded);
   bool Init();
-  // Destroys every meeting; the components stay until OnObjectDestroy.
+  // Destroys every meeting and stops the deferred releases; the components stay until
+  // OnObjectDestroy.
   void UnInit();
   void DestoryMeetingApplication(IMeetingApplication* meeting);
   void ForEachMeeting(const std::function<void(MeetingApplication*)>& call);

@@ -35,10 +35,11 @@ MeetingDataContainer::~MeetingDataContainer() {
   m_files.clear();
 }
 
-bool MeetingDataContainer::Init(commonutil::AppMsgPump* pump, MeetingDataContainer* parent) {
+bool MeetingDataContainer::Init(commonutil::AppMsgPump* pump, MeetingDataContainer* parent,
+                                ISessionManager2* sessions) {
   m_parent = parent;
-  if (!parent) m_frontServer->Init(pump);
-  m_meetingServer->Init(pump);
+  if (!parent) m_frontServer->Init(pump, sessions);
+  m_meetingServer->Init(pump, sessions);
   KQApplication* app = KQApplication::GetInstance();
   m_users.reset();
   m_users = std::make_unique<MeetingUserManager>();
@@ -56,7 +57,7 @@ bool MeetingDataContainer::Init(commonutil::AppMsgPump* pump, MeetingDataContain
   m_translate = std::make_unique<TranslateEngine>();
   IAppComponent* components = app->GetAppComponent();
   m_factory = components ? components->GetComponentFactory() : nullptr;
-  m_sessionManager = components ? components->GetSessionManager() : nullptr;
+  m_sessionManager = sessions ? sessions : components ? components->GetSessionManager() : nullptr;
   return true;
 }
 

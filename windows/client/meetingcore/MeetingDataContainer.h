@@ -52,8 +52,9 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   uint16_t GetMeetingSessionId() override { return m_meetingServer ? m_meetingServer->SessionId() : 0; }
 
   // Without a parent both processors are bound to the pump, with one only the meeting
-  // server's (a switched meeting keeps its parent's front session).
-  bool Init(commonutil::AppMsgPump* pump, MeetingDataContainer* parent);
+  // server's (a switched meeting keeps its parent's front session). sessions, when not
+  // null, opens the sessions instead of the application's session manager.
+  bool Init(commonutil::AppMsgPump* pump, MeetingDataContainer* parent, ISessionManager2* sessions = nullptr);
   bool InitShareComponents(commonutil::AppMsgPump* pump);
   void ReleaseShareComponents();
 

@@ -31,6 +31,7 @@ void MeetingRoom::OnSessionEvent(int event, SessionData* data) {
   if (!data) return;
   ++m_events;
   KQ_LOG("MeetingRoom::OnSessionEvent event:%d, cmd:%d.\n", event, int(data->commandId));
+  if (m_watch) m_watch(event, *data);
 }
 
 }  // namespace meetingcore

@@ -4,6 +4,8 @@
 // Its action objects (GetAction 1 to 24) are none until the room's subsystems add them.
 // Threads: the meeting pump's thread.
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "windows/client/meetingcore/IAction.h"
 #include "windows/client/meetingcore/SessionData.h"
@@ -27,6 +29,10 @@ class MeetingRoom : public IAction {
   IAction* GetAction(int index);
   // Session events seen since StartMeeting, by kind.
   uint32_t EventsSeen() const { return m_events; }
+  // Each session event the room receives is also shown to watch (a developer tool
+  // prints them), on the meeting pump's thread.
+  using EventWatch = std::function<void(int event, const SessionData& data)>;
+  void SetEventWatch(EventWatch watch) { m_watch = std::move(watch); }
 
  private:
   void OnSessionEvent(int event, SessionData* data);
@@ -34,6 +40,7 @@ class MeetingRoom : public IAction {
   MeetingDataContainer* m_data = nullptr;  // not owned
   IAction* m_actions[kActionCount] = {};   // none until the room's actions exist
   uint32_t m_events = 0;
+  EventWatch m_watch;
   bool m_started = false;
 };
 
