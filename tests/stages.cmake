@@ -610,6 +610,7 @@ corva_stages(winsessions_tests
   # The entrance query, the login commands and the room commands beside the conference
   # core run over sessions to the fake server.
        EntranceQuery.* FrontSession.* JoinScriptInterop.* RoomCommandsInterop.*
+       RoomCommandsMeetingInterop.*
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*

@@ -353,6 +353,10 @@ TEST(ParticipantReaders, DeviceListsRoundTrip) {
   ASSERT_EQ(readVideos.size(), 2u);
   EXPECT_EQ(readVideos.at(4).strName, L"Cam B");
   EXPECT_EQ(readVideos.at(0).dwOperation, 3u);
+  for (const auto& [key, channel] : readVideos) {
+    EXPECT_EQ(channel.bHasVideo, 1) << key;
+    EXPECT_EQ(channel.bState, 0) << key << ": the state comes with the user state, not the device list";
+  }
   EXPECT_EQ(defDev, 1);
 }
 

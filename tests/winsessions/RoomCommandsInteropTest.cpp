@@ -16,9 +16,13 @@
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/ParticipantProtocol.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
@@ -287,6 +291,193 @@ TEST_F(RoomCommandsInterop, WindowsReadsTheCoreWriters) {
   });
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(std::get<2>(mode->data).bMode, 2);
+}
+
+// Reports of the start-up road, as the user interface takes them.
+struct RoadRecorder : meetingcore::IStartupMeetingNotify {
+  void OnUserLogin(int32_t) override {}
+  void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
+  void OnStartupProgress(int32_t) override {}
+  void OnLoginMeetingRoom(int32_t result) override { failed = result; }
+  void OnStartupComplete(int32_t) override { completed = true; }
+  void OnSessionError(int32_t, int32_t) override { failed = -100; }
+  void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
+  bool completed = false;
+  int failed = 0;
+};
+
+// A Windows meeting that came into the room by its start-up road (front login, room
+// login, the room server named by the front server) beside the core: it writes through
+// its data container and reads with its own meeting session.
+class RoomCommandsMeetingInterop : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kMeetingUser = 9;
+
+  void SetUp() override {
+    room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
+    ASSERT_TRUE(room->Start(11));
+    testsupport::FakeConfServer& server = room->Server();
+    ASSERT_TRUE(server.Server().AddApplication(20, SESSION_SECURITY_NONE));
+    using testsupport::FakeConfReply;
+    server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
+                                           R"(<LocalNodeID val="node-1"/></cmd>)"}});
+    server.OnCommand(30004, {FakeConfReply{"<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+                                           "<RoomID val=\"" + D(kInteropRoom) + "\"/><RoomUserID val=\"" +
+                                           D(kMeetingUser) + "\"/><RoomSrvNodeID val=\"srv\"/><Token val=\"tok\"/>"
+                                           "<Server><SrvAddr val=\"TCP:{self};\"/><SrvName val=\"room\"/></Server>"
+                                           "</cmd>"}});
+    server.OnCommand(30010, {FakeConfReply{R"(<cmd id="30011"/>)"}});
+    server.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                          R"(</RoomInfo></cmd>)",
+                                          testsupport::ConfPacking::kCompressed},
+                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+    const std::string link = server.AddrLink();
+    server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+    server.SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
+    server.SetRoomUser(kMeetingUser, RoomUser(kMeetingUser, "meet"));
+
+    const uint16_t coreSession = room->Open(&core);
+    ASSERT_NE(coreSession, 0);
+    ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
+    writer.SetSessionID(coreSession);
+    writer.WriteLoginReq(1, 1, "srv", kInteropRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
+    ASSERT_TRUE(core.WaitFor("OnUserEnter()")) << core.All();
+
+    ASSERT_TRUE(meetingcore::KQApplication::GetInstance()->CreateMeeting(int(kInteropRoom), nullptr, &meeting));
+    meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
+    startup->AddStartupMeetingNotify(&road);
+    ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
+    meetingcore::LoginParam login;
+    login.room_id = kInteropRoom;
+    ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
+    ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
+    ASSERT_EQ(road.failed, 0);
+    // The meeting session's records come here from now on, as they would to the room.
+    meeting->GetDataContainer()->MeetingServer().SetCallback([this](int, meetingcore::SessionData* data) {
+      if (data && data->message) seen.push_back(*data);
+    });
+    startup->Done();
+    startup->RemoveStartupMeetingNorify(&road);
+    ASSERT_TRUE(core.WaitFor("OnUserEnter(9)")) << core.All();
+  }
+  void TearDown() override {
+    writer.Uninit();
+    meetingcore::KQApplication::GetInstance()->UnInit();
+    if (room) room->CloseAll();
+    room.reset();
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+
+  template <class Writer, class... Args>
+  bool Send(Writer write, Args... args) {
+    return meeting->GetDataContainer()->SendProtocolMsg(write, args...);
+  }
+  // The first record of this command the meeting read that matches.
+  template <class Message>
+  std::shared_ptr<Message> MeetingRead(uint32_t command, const std::function<bool(const Message&)>& match) {
+    std::shared_ptr<Message> found;
+    Pump([&] {
+      for (const meetingcore::SessionData& data : seen)
+        if (data.commandId == command)
+          if (auto message = std::dynamic_pointer_cast<Message>(data.message); message && match(*message)) {
+            found = message;
+            return true;
+          }
+      return false;
+    });
+    return found;
+  }
+
+  KnownProduct product;
+  std::unique_ptr<testsupport::FakeRoomSessions> room;
+  CoreRecorder core;
+  CConfMsgProcessor writer;
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  RoadRecorder road;
+  std::vector<meetingcore::SessionData> seen;  // the application pump's thread only
+};
+
+TEST_F(RoomCommandsMeetingInterop, TheCoreReadsTheMeetingsWriters) {
+  meetingcore::RoomUserInfo user;
+  user.dwUserID = kMeetingUser;
+  user.bDataState = 2;
+  user.bAudioOutMute = 1;
+  ASSERT_TRUE(Send(&Proto::WriteUserState, uint32_t(0x1 | 0x10), user));
+  EXPECT_TRUE(core.WaitFor("OnUserDataState(9,2)")) << core.All();
+  EXPECT_TRUE(core.WaitFor("OnUserAudioOutMute(9,1)")) << core.All();
+
+  meetingcore::AudioChannel audio;
+  audio.bID = 1;
+  audio.dwOperation = 1;
+  audio.strName = L"Mic";
+  meetingcore::VideoChannelMap videos;
+  videos[0].bID = 0;
+  videos[0].dwOperation = 1;
+  videos[0].strName = L"Cam";
+  ASSERT_TRUE(Send(&Proto::WriteUserAvInfo, kMeetingUser, &audio, &videos, int32_t(0)));
+  EXPECT_TRUE(core.WaitFor("OnUserAVInfoState(9,1,1,1,1:Mic,0,0:Cam)")) << core.All();
+
+  meetingcore::RoomInfo flags;
+  flags.bLock = 1;
+  ASSERT_TRUE(Send(&Proto::WriteRoomState, uint32_t(0x1), flags));
+  EXPECT_TRUE(core.WaitFor("OnSetRoomLock(1)")) << core.All();
+  ASSERT_TRUE(Send(&Proto::WriteCmdSilent, kMeetingUser));
+  EXPECT_TRUE(core.WaitFor("OnSilentNotify")) << core.All();
+  ASSERT_TRUE(Send(&Proto::WriteSetRolePermission, std::list<std::wstring>{L"host"}, std::set<std::wstring>{},
+                   std::set<std::wstring>{L"Chat"}));
+  EXPECT_TRUE(core.WaitFor("OnRolePermissionNotify(host,Chat,0)")) << core.All();
+  ASSERT_TRUE(Send(&Proto::WriteSetUserPermission, kCoreUser, std::set<std::wstring>{L"Video"},
+                   std::set<std::wstring>{}));
+  EXPECT_TRUE(core.WaitFor("OnUserPermissionNotify(7,Video,1)")) << core.All();
+  ASSERT_TRUE(Send(&Proto::WriteReceiveLanguage, kCoreUser, std::wstring(L"fr")));
+  EXPECT_TRUE(core.WaitFor("OnReceiveLanguage(9,7,fr)")) << core.All();
+  ASSERT_TRUE(Send(&Proto::WriteCloseRoom, int32_t(2), std::wstring(L"done")));
+  EXPECT_TRUE(core.WaitFor("OnCloseRoom(2)")) << core.All();
+}
+
+TEST_F(RoomCommandsMeetingInterop, TheMeetingReadsTheCoresWritersAndItsLeaving) {
+  writer.WriteRoomLock(1);
+  auto lock = MeetingRead<meetingcore::RoomStateMsg>(6610, [](const meetingcore::RoomStateMsg& m) {
+    return std::get<1>(m.data) & 0x1;
+  });
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(std::get<0>(lock->data), kCoreUser);
+  EXPECT_EQ(std::get<1>(lock->data), 0x1u);
+  EXPECT_EQ(std::get<2>(lock->data).bLock, 1);
+
+  writer.WriteUserDataState(kCoreUser, 2);
+  auto data = MeetingRead<meetingcore::UserStateMsg>(6609, [](const meetingcore::UserStateMsg& m) {
+    return std::get<0>(m.data) & 0x1;
+  });
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::get<1>(data->data).dwUserID, kCoreUser);
+  EXPECT_EQ(std::get<1>(data->data).bDataState, 2);
+
+  ::AudioChannel audio;
+  audio.bID = 3;
+  audio.nOperation = 1;
+  audio.strName = "Mic";
+  audio.bHasAudio = 1;
+  std::map<uint32_t, ::VideoChannel> videos;
+  videos[2].bID = 2;
+  videos[2].nOperation = 1;
+  videos[2].strName = "Cam";
+  writer.WriteUserAvInfo(kCoreUser, audio, 0, videos);
+  auto devices = MeetingRead<meetingcore::UserAVInfoMsg>(6608, [](const meetingcore::UserAVInfoMsg&) { return true; });
+  ASSERT_NE(devices, nullptr);
+  const auto& [id, hasAudio, readAudio, hasVideo, readVideos, defDev] = devices->data;
+  EXPECT_EQ(id, kCoreUser);
+  EXPECT_EQ(hasAudio, 1);
+  EXPECT_EQ(readAudio.bID, 3);
+  EXPECT_EQ(hasVideo, 1);
+  ASSERT_EQ(readVideos.count(2), 1u);
+  EXPECT_EQ(readVideos.at(2).strName, L"Cam");
+  EXPECT_EQ(readVideos.at(2).bHasVideo, 1);
+
+  writer.WriteLogoutReq(kCoreUser, kInteropRoom, "srv");
+  auto left = MeetingRead<meetingcore::UserLeaveMsg>(6605, [](const meetingcore::UserLeaveMsg&) { return true; });
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->data, kCoreUser);
 }
 
 }  // namespace

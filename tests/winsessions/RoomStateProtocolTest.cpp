@@ -151,6 +151,33 @@ TEST(RoomStateWriters, PermissionNamesPastTheirFieldOrWithMarkupAreLeftOut) {
   EXPECT_EQ(Printed(cmd), "<cmd id=\"6535\"><UserID val=\"5\" /><" + std::string(63, 'a') + " val=\"1\" /></cmd>");
 }
 
+// Each name becomes an element name: one the XML reader cannot take would leave the
+// whole command unreadable at the server, so it is left out and the rest goes.
+TEST(RoomStateWriters, PermissionNamesTheXmlReaderCannotTakeAreLeftOut) {
+  const struct {
+    const wchar_t* name;
+    bool kept;
+  } cases[] = {
+      {L"ShareScreen", true}, {L"_hidden", true},   {L"a-b.c:d_9", true}, {L"9Lives", false},
+      {L"-dash", false},      {L".dot", false},     {L"a,b", false},      {L"a;b", false},
+      {L"a\u0001b", false},  {L"a%b", false},      {L"a(b)", false},     {L"a\u007fb", false},
+  };
+  for (const auto& c : cases) {
+    TiXmlElement cmd("cmd");
+    const bool written = Proto::WriteSetUserPermission(&cmd, 5, {c.name}, {});
+    EXPECT_EQ(written, c.kept) << Printed(cmd);
+    if (!written) continue;
+    Reply back(Printed(cmd));
+    ASSERT_TRUE(back.ok) << Printed(cmd);
+    auto notice = Proto::ParseUserPermissionNotify(&back.cmd);
+    ASSERT_NE(notice, nullptr) << Printed(cmd);
+    EXPECT_EQ(std::get<1>(std::dynamic_pointer_cast<meetingcore::UserPermissionNotifyMsg>(notice)->data), c.name);
+  }
+  TiXmlElement mixed("cmd");
+  ASSERT_TRUE(Proto::WriteSetRolePermission(&mixed, {L"host"}, {L"2nd", L"Chat"}, {L"a b"}));
+  EXPECT_EQ(Printed(mixed), R"(<cmd id="6532"><RoleCode val="host" /><Chat val="1" /></cmd>)");
+}
+
 TEST(RoomStateWriters, PrintedFormMasksTheChairPassword) {
   // 6511 is not printed by its writer; the printing rows and writers mask secrets.
   const size_t before = Log().CountContaining("ChairPwd val=\"****\"");
@@ -445,7 +472,26 @@ TEST(RoomStateReaders, ProductFunctionsKeepSixtyFourLevels) {
   EXPECT_EQ(functions.count(L"F64"), 1u);
   EXPECT_EQ(functions.count(L"F65"), 0u);
   EXPECT_EQ(functions.at(L"F64").strParent, L"F63");
-  EXPECT_EQ(Log().CountContaining("deeper than 64 levels"), before + 1) << "one line per dropped subtree";
+  EXPECT_EQ(Log().CountContaining("deeper than 64 levels"), before + 1) << "one line for the reply";
+}
+
+// A reply packed with subtrees just past the limit logs one line, not one per subtree.
+TEST(RoomStateReaders, ManyTooDeepSubtreesLogOneLine) {
+  std::string open, close;
+  for (int level = 1; level <= 64; ++level) {
+    open += "<F" + std::to_string(level) + ">";
+    close = "</F" + std::to_string(level) + ">" + close;
+  }
+  std::string deep;
+  for (int i = 0; i < 2000; ++i) deep += "<D" + std::to_string(i) + " />";
+  Reply reply("<cmd id=\"6639\">" + open + deep + close + "</cmd>");
+  ASSERT_TRUE(reply.ok);
+  const size_t before = Log().CountContaining("deeper than 64 levels");
+  auto msg = std::dynamic_pointer_cast<meetingcore::ProductFunctionsMsg>(Proto::ParseProductFunctions(&reply.cmd));
+  ASSERT_NE(msg, nullptr);
+  EXPECT_EQ(std::get<0>(msg->data).size(), 64u);
+  EXPECT_EQ(Log().CountContaining("deeper than 64 levels"), before + 1);
+  EXPECT_EQ(Log().CountContaining("2000 function subtrees"), 1u);
 }
 
 TEST(RoomStateReaders, InterpretationChannels) {

@@ -289,6 +289,7 @@ std::shared_ptr<SessionMsg> ParseUserAVInfoState(TiXmlElement* cmd) {
     if (!FieldU32If(group, "Operation", &channel.dwOperation)) continue;
     channel.bID = FieldByte(group, "ID", 0);
     channel.strName = XmlWide(group, "Name");
+    channel.bHasVideo = 1;
     videos[channel.bID] = std::move(channel);
     hasVideo = 1;
   }

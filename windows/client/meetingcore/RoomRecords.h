@@ -23,7 +23,7 @@ struct VideoChannel {
   uint8_t bID = 0;
   uint32_t dwRenderID = 0;
   uint8_t bState = 0;  // 2: broadcast
-  uint8_t bReserved = 0;
+  uint8_t bHasVideo = 0;  // 1 once the user's device list names the channel
   uint8_t bLocalFlag = 0;  // kept locally; the server never sets it
   uint32_t dwOperation = 0;
   std::wstring strName;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +58,19 @@ int32_t OwnInt(const TiXmlElement* element) {
   return value ? std::atoi(value) : 0;
 }
 
+// What an XML reader takes as an element name: a letter, '_' or a byte of a multi-byte
+// character first, then those, digits, '-', '.' or ':'.
+bool IsElementName(const char* name) {
+  const auto nameByte = [](unsigned char c, bool first) {
+    if (c >= 0x80 || c == '_' || std::isalpha(c)) return true;
+    return !first && (std::isdigit(c) || c == '-' || c == '.' || c == ':');
+  };
+  if (!*name) return false;
+  for (const char* p = name; *p; ++p)
+    if (!nameByte(static_cast<unsigned char>(*p), p == name)) return false;
+  return true;
+}
+
 // Appends one element per permission name, its "val" the given state; answers how many.
 int AddPermissions(TiXmlElement* cmd, const std::set<std::wstring>& names, int32_t state) {
   int added = 0;
@@ -67,8 +81,9 @@ int AddPermissions(TiXmlElement* cmd, const std::set<std::wstring>& names, int32
              unsigned(kPermissionNameLimit));
       continue;
     }
-    // The name becomes an element name: markup in it would change the command.
-    if (std::strpbrk(narrow, "<>&\"'/=!? \t\r\n") != nullptr) {
+    // The name becomes an element name: markup in it would change the command, and a
+    // name the XML reader cannot take would make the whole command unreadable.
+    if (!IsElementName(narrow)) {
       KQ_LOG("AddPermissions: a permission name that is no element name is left out.\n");
       continue;
     }
@@ -94,10 +109,12 @@ void ReadOSD(TiXmlElement* group, OSDEntry* entry) {
   entry->dwColor = uint32_t(XmlInt(group, "Color", 0));
 }
 
-void ParseProductFunction(TiXmlElement* node, TiXmlElement* parent, int level, ProductFunctionMap* functions) {
+// Counts the subtrees it drops for being too deep; the caller logs them once, so a reply
+// full of deep nodes cannot flood the log.
+void ParseProductFunction(TiXmlElement* node, TiXmlElement* parent, int level, ProductFunctionMap* functions,
+                          int* dropped) {
   if (level > MeetingServerProtocol::kMaxProductFunctionLevels) {
-    KQ_LOG("ParseProductFunctions: function %s deeper than %d levels dropped with its subtree.\n",
-           node->Value(), MeetingServerProtocol::kMaxProductFunctionLevels);
+    ++*dropped;
     return;
   }
   std::wstring name;
@@ -112,7 +129,7 @@ void ParseProductFunction(TiXmlElement* node, TiXmlElement* parent, int level, P
     }
   functions->emplace(std::move(name), std::move(record));
   for (TiXmlElement* child = node->FirstChildElement(); child; child = child->NextSiblingElement())
-    if (strcasecmp(child->Value(), "Attr") != 0) ParseProductFunction(child, node, level + 1, functions);
+    if (strcasecmp(child->Value(), "Attr") != 0) ParseProductFunction(child, node, level + 1, functions, dropped);
 }
 
 }  // namespace
@@ -497,12 +514,16 @@ std::shared_ptr<SessionMsg> ParseProductFunctions(TiXmlElement* cmd) {
   if (!cmd) return nullptr;
   auto msg = std::make_shared<ProductFunctionsMsg>();
   auto& [functions, end] = msg->data;
+  int dropped = 0;
   for (TiXmlElement* child = cmd->FirstChildElement(); child; child = child->NextSiblingElement()) {
     if (strcasecmp(child->Value(), "End") == 0)
       end = true;
     else
-      ParseProductFunction(child, nullptr, 1, &functions);
+      ParseProductFunction(child, nullptr, 1, &functions, &dropped);
   }
+  if (dropped > 0)
+    KQ_LOG("ParseProductFunctions: %d function subtrees deeper than %d levels dropped.\n", dropped,
+           MeetingServerProtocol::kMaxProductFunctionLevels);
   return msg;
 }
 

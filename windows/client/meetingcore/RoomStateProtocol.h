@@ -58,8 +58,8 @@ using TranslateRepMsg = SessionMsgMultiData<std::unordered_map<uint32_t, Transla
 
 namespace MeetingServerProtocol {
 
-// Function nodes of 6639 below this many levels are dropped (logged): the reader
-// recurses on server input.
+// Function nodes of 6639 below this many levels are dropped (one log line per reply):
+// the reader recurses on server input.
 constexpr int kMaxProductFunctionLevels = 64;
 
 bool WriteKnockUserAllow(TiXmlElement* cmd, uint32_t userId, int32_t allow);
@@ -77,7 +77,8 @@ bool WriteSetAVMixParam(TiXmlElement* cmd, bool useDefault, const AudioMixParam&
 bool WriteQueryOperateRights(TiXmlElement* cmd, int32_t operation, int32_t rightType, uint32_t userId,
                              int32_t rightIndex);
 // False without a role or with nothing granted or revoked. A name that does not fit 63
-// bytes of the code page is left out (logged); false when no name is left.
+// bytes of the code page, or is no XML element name, is left out (logged); false when
+// no name is left.
 bool WriteSetRolePermission(TiXmlElement* cmd, const std::list<std::wstring>& roles,
                             const std::set<std::wstring>& granted, const std::set<std::wstring>& revoked);
 bool WriteInvitationCodeReq(TiXmlElement* cmd);
