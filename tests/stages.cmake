@@ -614,8 +614,9 @@ corva_stages(winsessions_tests
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
-  # Call-outs and group rooms: writers and scripted replies over a session.
-       CallGroupSessions.*
+  # Call-outs and group rooms: writers and scripted replies over a session; chat, file
+  # offers and user-to-user messages beside the conference core in one room.
+       CallGroupSessions.* UserMsgRoomInterop.*
   # kqcore decode runs as a program of its own: run once; the same reading runs under
   # the sanitizers in SessionEventProcess and the fuzz target.
   NOASAN KqcoreDecode.*

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <list>
@@ -184,6 +185,28 @@ TEST(ChatReaders, LongFaceNamesAreCutAtTheField) {
   // A character of two units that would end past the 31st unit is left out whole.
   auto emoji = Chat(kUsers + "<Text val=\"x\"/><Font Name=\"" + std::string(30, 'a') + "\xf0\x9f\x98\x80\"/>");
   EXPECT_EQ(emoji->data.font.FaceName(), std::wstring(30, L'a'));
+}
+
+TEST(ChatReaders, FontNumbersPastTheirRangeReadAsTheNearest) {
+  struct Case {
+    const char* height;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"-16", -16},
+      {"2147483647", INT32_MAX},
+      {"4294967296", INT32_MAX},
+      {"99999999999999999999", INT32_MAX},
+      {"-2147483649", INT32_MIN},
+      {"junk", 0},
+  };
+  for (const Case& c : cases) {
+    auto chat = Chat(kUsers + "<Text val=\"x\"/><Font Name=\"Arial\" Height=\"" + c.height + "\" Width=\"" +
+                     c.height + "\"/>");
+    ASSERT_NE(chat, nullptr) << c.height;
+    EXPECT_EQ(chat->data.font.lfHeight, c.expected) << c.height;
+    EXPECT_EQ(chat->data.font.lfWidth, c.expected) << c.height;
+  }
 }
 
 TEST(ChatReaders, LongTextsArriveWhole) {

@@ -79,5 +79,45 @@ TEST(KqcoreDecode, PrintsUserMessagesWithTheirInnerMessage) {
             std::string::npos);
 }
 
+TEST(KqcoreDecode, PrintsTheValuesOfEverySubMessageWithAReader) {
+  testsupport::TempDir dir;
+  const std::string envelope = R"(<cmd id="6700"><SrcUserID val="5"/><DstUserID val="7"/>)";
+  const std::string guid = R"(<GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/>)";
+  struct Case {
+    std::string msg, expected;
+  };
+  const Case cases[] = {
+      {R"(<msg id="6705"><EnableQos val="0"/><Width val="1280"/><Heigth val="720"/><FrameRate val="25"/>)"
+       R"(<Bitrate val="900"/></msg>)",
+       "set video qos=0 1280x720 framerate=25 bitrate=900 encoder=0 device=0\n"},
+      {R"(<msg id="6707"><VVDev val="3"/></msg>)", "virtual video device 3\n"},
+      {R"(<msg id="6709"><ParamItem><Name val="Front"/><MediaID val="2"/><BaudRate val="9600"/></ParamItem></msg>)",
+       "cameras 1\ncamera \"Front\" media 2 index 0 type 0 port 0 baud 9600 address 0\n"},
+      {R"(<msg id="6710"><Name val="Rear"/><AddrCode val="6"/></msg>)",
+       "camera \"Rear\" media 0 index 0 type 0 port 0 baud 0 address 6\n"},
+      {R"(<msg id="6719"><PlayDevice val="Speaker"/><CapDevice val="Mic"/><CapVolume val="70"/></msg>)",
+       "audio capture=0 play=0 volume=70/0 encoder=0 engine=1\nplay device \"Speaker\"\ncapture device \"Mic\"\n"},
+      {R"(<msg id="6720"><MaxVideoWidth val="1920"/><MaxVideoHeight val="1080"/><EnableSVC val="1"/>)"
+       R"(<paramitem><CapDevice val="Cam"/><VideoInputList><Input val="HDMI"/></VideoInputList><Width val="640"/>)"
+       R"(</paramitem></msg>)",
+       "video max 1920x1080 bitrate=0 framerate=0 qos=0 svc=1 devices 1\ndevice \"Cam\" inputs 1 640x0"},
+      {R"(<msg id="6721">)" + guid + R"(<Duration val="30"/></msg>)",
+       "roll call {01234567-89ab-cdef-0123-456789abcdef} duration 30\n"},
+      {R"(<msg id="6723">)" + guid + "</msg>", "roll call {01234567-89ab-cdef-0123-456789abcdef}\n"},
+      {R"(<msg id="6724">)" + guid + R"(<Type val="2"/></msg>)",
+       "manual roll call {01234567-89ab-cdef-0123-456789abcdef} type 2\n"},
+      {R"(<msg id="6735"><CapDevId val="2"/><AudioEngine val="3"/></msg>)",
+       "set audio capture=2 play=0 volume=0/0 encoder=0 engine=3\n"},
+      {R"(<msg id="6737"><SupportSettings><SVC val="1"/></SupportSettings></msg>)", "video parameters asked svc=1\n"},
+      {R"(<msg id="6759"><UserID val="5"/><RetCode val="-2"/></msg>)", "transfer result user 5 code -2\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Decode(dir, envelope + c.msg + "</cmd>");
+    EXPECT_NE(out.find("user message "), std::string::npos) << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.msg << "\n" << out;
+    EXPECT_EQ(out.find("message N"), std::string::npos) << "printed by type only: " << out;
+  }
+}
+
 }  // namespace
 }  // namespace sessiontest

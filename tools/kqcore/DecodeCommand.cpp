@@ -35,6 +35,27 @@ void PrintVote(const meetingcore::VoteInfo& vote) {
   }
 }
 
+std::string Guid(const GUID& guid) {
+  std::wstring text;
+  meetingcore::GuidToWString(guid, &text);
+  return Narrow(text);
+}
+
+void PrintVideo(const meetingcore::VideoParam& p) {
+  std::printf("%dx%d framerate=%d bitrate=%d encoder=%d device=%d\n", p.nWidth, p.nHeight, p.nFrameRate, p.nBitrate,
+              p.nEncoderID, p.nCapDevId);
+}
+
+void PrintAudio(const meetingcore::AudioParam& p) {
+  std::printf("capture=%d play=%d volume=%d/%d encoder=%d engine=%d\n", p.nCapDevId, p.nPlayDevId, p.nCapVolume,
+              p.nPlayVolume, p.nEncoderID, p.nAudioEngine);
+}
+
+void PrintCamera(const meetingcore::RemotePTZCameraParam& c) {
+  std::printf("camera \"%s\" media %u index %d type %d port %d baud %d address %d\n", Narrow(c.strName).c_str(),
+              c.dwMediaID, c.nDevIndex, c.nType, c.nPort, c.nBaudRate, c.nAddrCode);
+}
+
 // A 6700's sub-message: the ones with values of their own in full, the others by type.
 void PrintInner(const meetingcore::SessionMsg& inner) {
   using namespace meetingcore;
@@ -73,6 +94,66 @@ void PrintInner(const meetingcore::SessionMsg& inner) {
   if (const auto* m = dynamic_cast<const TransferUserMsg*>(&inner)) {
     std::printf("transfer user %u from %u to room %u code %u type %u\n", m->data.dwUserID, m->data.dwSrcUserID,
                 m->data.dwRoomID, m->data.dwDstInviteCode, unsigned(m->data.bType));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const TransferUserResultMsg*>(&inner)) {
+    std::printf("transfer result user %u code %d\n", std::get<0>(m->data), int32_t(std::get<1>(m->data)));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const SetVVDevMsg*>(&inner)) {
+    std::printf("virtual video device %d\n", m->data);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const VideoParamReqMsg*>(&inner)) {
+    std::printf("video parameters asked svc=%d\n", m->data ? 1 : 0);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const SetVideoParamMsg*>(&inner)) {
+    std::printf("set video qos=%d ", m->data.nEnableQos);
+    PrintVideo(m->data.param);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const SetAudioParamMsg*>(&inner)) {
+    std::printf("set audio ");
+    PrintAudio(m->data);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const AudioParamRepMsg*>(&inner)) {
+    std::printf("audio ");
+    PrintAudio(m->data.param);
+    for (const std::wstring& name : m->data.lsPlayDevice) std::printf("play device \"%s\"\n", Narrow(name).c_str());
+    for (const std::wstring& name : m->data.lsCapDevice) std::printf("capture device \"%s\"\n", Narrow(name).c_str());
+    return;
+  }
+  if (const auto* m = dynamic_cast<const VideoParamRepMsg*>(&inner)) {
+    const RemoteVideoParam& p = m->data;
+    std::printf("video max %dx%d bitrate=%d framerate=%d qos=%d svc=%d devices %zu\n", p.nMaxVideoWidth,
+                p.nMaxVideoHeight, p.nMaxBitRate, p.nMaxFrameRate, p.nEnableQos, p.nEnableSVC, p.lsDevice.size());
+    for (const RemoteVideoDevice& device : p.lsDevice) {
+      std::printf("device \"%s\" inputs %zu ", Narrow(device.strCapDevice).c_str(), device.lsInput.size());
+      PrintVideo(device.param);
+    }
+    return;
+  }
+  if (const auto* m = dynamic_cast<const CameraParamRepMsg*>(&inner)) {
+    std::printf("cameras %zu\n", m->data.size());
+    for (const RemotePTZCameraParam& camera : m->data) PrintCamera(camera);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const SetCameraParamMsg*>(&inner)) {
+    PrintCamera(m->data);
+    return;
+  }
+  if (const auto* m = dynamic_cast<const StartQuickRollCallMsg*>(&inner)) {
+    std::printf("roll call %s duration %u\n", Guid(std::get<0>(m->data)).c_str(), std::get<1>(m->data));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const StartManualRollCallMsg*>(&inner)) {
+    std::printf("manual roll call %s type %d\n", Guid(std::get<0>(m->data)).c_str(), int32_t(std::get<1>(m->data)));
+    return;
+  }
+  if (const auto* m = dynamic_cast<const RollCallGuidMsg*>(&inner)) {
+    std::printf("roll call %s\n", Guid(m->data).c_str());
     return;
   }
   std::printf("message %s\n", typeid(inner).name());

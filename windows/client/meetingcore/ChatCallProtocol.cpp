@@ -20,9 +20,10 @@ TiXmlElement* AppendGroup(TiXmlElement* parent, const char* name) {
   return parent->InsertEndChild(TiXmlElement(name))->ToElement();
 }
 
+// Past the integer range: the nearest integer, as the other readers take it.
 int32_t AttributeInt(TiXmlElement* element, const char* name) {
-  int value = 0;
-  return element->Attribute(name, &value) ? value : 0;
+  int32_t value = 0;
+  return XmlOwnIntIf(element, name, &value) ? value : 0;
 }
 
 std::string XmlNarrow(TiXmlElement* parent, const char* name) {
