@@ -94,7 +94,6 @@ KIT_CREATOR(ScreenRecorder)
 KIT_CREATOR(AudioGroup)
 #undef KIT_CREATOR
 
-
 const ComponentClassEntry kKitClasses[] = {
     {"AudioDevice", &CLSID_AudioDevice, nullptr, &CreateAudioDevice},
     {"VideoDevice", &CLSID_VideoDevice, nullptr, &CreateVideoDevice},

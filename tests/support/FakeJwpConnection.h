@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
-#include "gantrel/framework/componentmodule.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
+#include "gantrel/framework/componentmodule.h"
 #include "tests/support/FakeJwpOnline.h"
 #include "tests/support/FakeRoomDevices.h"
 

@@ -106,8 +106,8 @@ class JoinListener final : public meetingcore::IStartupMeetingNotify {
     std::printf("refused %d\n", int(result));
     End();
   }
-  meetingcore::IStartupMeetingAction* m_action;
   static long CpuMicroseconds(std::clock_t ticks) { return long(double(ticks) * 1e6 / CLOCKS_PER_SEC); }
+  meetingcore::IStartupMeetingAction* m_action;
   bool m_auto;
   uint32_t m_room = 0;
   std::clock_t m_cpuStart = std::clock_t(-1);
