@@ -34,12 +34,14 @@ double Microseconds(const std::string& output, const std::string& prefix) {
   return -1;
 }
 
-// Runs the program to its end; what it printed.
+// Runs the program to its end; what it printed, or nothing when it did not exit with 0
+// (a join that failed prints its time too, and must not count).
 std::string Run(const std::vector<std::string>& argv, const std::string& outputPath) {
   std::remove(outputPath.c_str());
   testsupport::ChildProcess child(argv, outputPath);
-  if (child.Wait(60000) < 0) std::fprintf(stderr, "%s did not end in time\n", argv[0].c_str());
-  return testsupport::ReadFile(outputPath);
+  const int status = child.Wait(60000);
+  if (status < 0) std::fprintf(stderr, "%s did not end in time\n", argv[0].c_str());
+  return status == 0 ? testsupport::ReadFile(outputPath) : std::string();
 }
 
 struct Series {
