@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clientcommon/meetingcore/IConfEventCallback.h"
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
@@ -22,6 +23,8 @@ class ConfMsgParser {
   void ProcessMsg(uint16_t sessionId, const uint8_t* data, uint32_t length, IConfEventCallback* callback);
   // Also drops a half-built role table.
   void SetSessionID(uint16_t sessionId);
+  // The user-to-user sub-message ids (6700 "msg" ids) the reader takes, in table order.
+  static std::vector<int32_t> UserMsgIds();
 
  private:
   void Dispatch(int16_t id, TiXmlElement* cmd);

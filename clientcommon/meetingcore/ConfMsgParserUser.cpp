@@ -288,6 +288,149 @@ std::vector<VideoPollingInfo> ReadVideoPolling(TiXmlElement* msg) {
   return polls;
 }
 
+// One sub-message's reader: the calls it makes on the callback for its "msg" element.
+using UserMsgReader = void (*)(IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg);
+
+struct UserMsgEntry {
+  int32_t id;
+  UserMsgReader read;
+};
+
+// Every sub-message this reader takes; a 6700 with another id is dropped.
+const UserMsgEntry kUserMsgReaders[] = {
+    {6701,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       int32_t value = 0;
+       if (IntIf(msg, "state", &value)) cb->OnVNCControlState(src, dst, uint8_t(value));
+     }},
+    {6702,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       int32_t value = 0;
+       if (IntIf(msg, "cmd", &value)) cb->OnControlCamera(src, dst, uint8_t(value), uint8_t(Int(msg, "ID", 0)));
+     }},
+    {6705,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       cb->OnSetVideoParam(src, dst, uint8_t(Int(msg, "EnableQos", 1)), ReadVideoParam(msg));
+     }},
+    {6706,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       GUID guid{};
+       confread::Guid(msg, "Guid", &guid);
+       cb->OnRecvFileState(src, dst, guid, uint8_t(Int(msg, "RecvState", -1)));
+     }},
+    {6707,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       int32_t value = 0;
+       if (IntIf(msg, "VVDev", &value)) cb->OnSetVVDev(src, dst, value);
+     }},
+    {6708, [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement*) { cb->OnCameraParamReq(src, dst); }},
+    {6709,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       std::vector<RemoteCameraParam> params;
+       EachChild(msg, "ParamItem", [&](TiXmlElement* item) { params.push_back(ReadCameraParam(item)); });
+       cb->OnCameraParamRep(src, dst, params);
+     }},
+    {6710,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       cb->OnSetCameraParam(src, dst, ReadCameraParam(msg));
+     }},
+    {6718, [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement*) { cb->OnAudioParamReq(src, dst); }},
+    {6719,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       RemoteAudioParam param;
+       param.lsPlayDevice = WideNames(msg, "PlayDevice");
+       param.lsCapDevice = WideNames(msg, "CapDevice");
+       param.param = ReadAudioParam(msg);
+       cb->OnAudioParamRep(src, dst, param);
+     }},
+    {6720,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       cb->OnVideoParamRep(src, dst, ReadVideoCapability(msg));
+     }},
+    {6721,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       GUID guid{};
+       if (confread::Guid(msg, "GUID", &guid)) cb->OnStartQuickRollCall(src, guid, Int(msg, "Duration", 15));
+     }},
+    {6722,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       GUID guid{};
+       if (confread::Guid(msg, "GUID", &guid)) cb->OnStopQuickRollCall(src, guid);
+     }},
+    {6723,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       GUID guid{};
+       if (confread::Guid(msg, "GUID", &guid)) cb->OnAckQuickRollCall(src, dst, guid);
+     }},
+    {6735,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       RemoteAudioParam param;
+       param.param = ReadAudioParam(msg);
+       cb->OnSetAudioParam(src, dst, param);
+     }},
+    {6737,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement* msg) {
+       uint32_t flags = 0;
+       if (const TiXmlElement* settings = msg->FirstChildElement("SupportSettings")) {
+         if (Int(settings, "SVC", 0) > 0) flags |= 4;
+         if (Int(settings, "HFlip", 0) >= 1) flags |= 2;
+         if (Int(settings, "BeautyLevel", 0) > 0) flags |= 1;
+       }
+       cb->OnVideoParamReq(src, dst, flags);
+     }},
+    {6738,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       const int32_t user = Int(msg, "UserID", 0), media = Int(msg, "MediaID", -1), remain = Int(msg, "RemainTime", 0);
+       if (user != 0 && remain != 0 && media != -1)
+         cb->OnVideoPollPreNotify(src, uint32_t(user), uint8_t(media), remain);
+     }},
+    {6739,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) { cb->OnStartVote(src, ReadVote(msg, false)); }},
+    {6740,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       int32_t value = 0;
+       if (IntIf(msg, "ID", &value)) cb->OnStopVote(src, uint32_t(value));
+     }},
+    {6741,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       int32_t value = 0;
+       if (IntIf(msg, "ID", &value)) cb->OnCloseVote(src, uint32_t(value));
+     }},
+    {6742,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       cb->OnBrdVoteResult(src, ReadVote(msg, true));
+     }},
+    {6743,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement* msg) {
+       const int32_t giveUp = Int(msg, "Giveup", 0);
+       std::vector<VoteAnswer> answers;
+       if (giveUp == 0) {
+         EachChild(msg, "Ret", [&](TiXmlElement* ret) {
+           VoteAnswer answer;
+           if (!IntIf(ret, "Item", &answer.nItem)) return;
+           EachChild(ret, "Sel",
+                     [&](TiXmlElement* sel) { answer.lsSel.push_back(confread::Atoi(sel->Attribute("val"))); });
+           if (!answer.lsSel.empty()) answers.push_back(std::move(answer));
+         });
+       }
+       cb->OnVoteResult(src, uint32_t(Int(msg, "ID", 0)), uint8_t(giveUp), answers);
+     }},
+    {6748, [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement*) { cb->OnUserCmd6748(src); }},
+    {6749, [](IConfEventCallback* cb, uint32_t src, uint32_t, TiXmlElement*) { cb->OnUserCmd6749(src); }},
+    {6752, [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement*) { cb->OnGetWndStateReq(src, dst); }},
+    {6754,
+     [](IConfEventCallback* cb, uint32_t, uint32_t, TiXmlElement* msg) {
+       std::vector<WndStateInfo> screens;
+       int32_t validFullMode = 0;
+       ReadLayout(msg, &screens, &validFullMode);
+       if (!screens.empty()) cb->OnTellWndState(screens);
+     }},
+    {6755,
+     [](IConfEventCallback* cb, uint32_t src, uint32_t dst, TiXmlElement*) { cb->OnVideoPollingNotify(src, dst); }},
+    {6757,
+     [](IConfEventCallback* cb, uint32_t, uint32_t, TiXmlElement* msg) { cb->OnVideoPolling(ReadVideoPolling(msg)); }},
+};
+
 }  // namespace
 
 bool ConfMsgParser::DispatchUser(int16_t id, TiXmlElement* cmd) {
@@ -318,133 +461,12 @@ void ConfMsgParser::ParseUserMsg(TiXmlElement* cmd) {
 }
 
 void ConfMsgParser::ParseUserMsgBody(int32_t msgId, uint32_t src, uint32_t dst, TiXmlElement* msg) {
-  IConfEventCallback* cb = m_callback;
-  int32_t value = 0;
-  GUID guid{};
-  switch (msgId) {
-    case 6701:
-      if (IntIf(msg, "state", &value)) cb->OnVNCControlState(src, dst, uint8_t(value));
-      return;
-    case 6702:
-      if (IntIf(msg, "cmd", &value)) cb->OnControlCamera(src, dst, uint8_t(value), uint8_t(Int(msg, "ID", 0)));
-      return;
-    case 6705:
-      cb->OnSetVideoParam(src, dst, uint8_t(Int(msg, "EnableQos", 1)), ReadVideoParam(msg));
-      return;
-    case 6706:
-      confread::Guid(msg, "Guid", &guid);
-      cb->OnRecvFileState(src, dst, guid, uint8_t(Int(msg, "RecvState", -1)));
-      return;
-    case 6707:
-      if (IntIf(msg, "VVDev", &value)) cb->OnSetVVDev(src, dst, value);
-      return;
-    case 6708:
-      cb->OnCameraParamReq(src, dst);
-      return;
-    case 6709: {
-      std::vector<RemoteCameraParam> params;
-      EachChild(msg, "ParamItem", [&](TiXmlElement* item) { params.push_back(ReadCameraParam(item)); });
-      cb->OnCameraParamRep(src, dst, params);
-      return;
-    }
-    case 6710:
-      cb->OnSetCameraParam(src, dst, ReadCameraParam(msg));
-      return;
-    case 6718:
-      cb->OnAudioParamReq(src, dst);
-      return;
-    case 6719: {
-      RemoteAudioParam param;
-      param.lsPlayDevice = WideNames(msg, "PlayDevice");
-      param.lsCapDevice = WideNames(msg, "CapDevice");
-      param.param = ReadAudioParam(msg);
-      cb->OnAudioParamRep(src, dst, param);
-      return;
-    }
-    case 6720:
-      cb->OnVideoParamRep(src, dst, ReadVideoCapability(msg));
-      return;
-    case 6721:
-      if (confread::Guid(msg, "GUID", &guid)) cb->OnStartQuickRollCall(src, guid, Int(msg, "Duration", 15));
-      return;
-    case 6722:
-      if (confread::Guid(msg, "GUID", &guid)) cb->OnStopQuickRollCall(src, guid);
-      return;
-    case 6723:
-      if (confread::Guid(msg, "GUID", &guid)) cb->OnAckQuickRollCall(src, dst, guid);
-      return;
-    case 6735: {
-      RemoteAudioParam param;
-      param.param = ReadAudioParam(msg);
-      cb->OnSetAudioParam(src, dst, param);
-      return;
-    }
-    case 6737: {
-      uint32_t flags = 0;
-      if (const TiXmlElement* settings = msg->FirstChildElement("SupportSettings")) {
-        if (Int(settings, "SVC", 0) > 0) flags |= 4;
-        if (Int(settings, "HFlip", 0) >= 1) flags |= 2;
-        if (Int(settings, "BeautyLevel", 0) > 0) flags |= 1;
-      }
-      cb->OnVideoParamReq(src, dst, flags);
-      return;
-    }
-    case 6738: {
-      const int32_t user = Int(msg, "UserID", 0), media = Int(msg, "MediaID", -1), remain = Int(msg, "RemainTime", 0);
-      if (user != 0 && remain != 0 && media != -1)
-        cb->OnVideoPollPreNotify(src, uint32_t(user), uint8_t(media), remain);
-      return;
-    }
-    case 6739:
-      cb->OnStartVote(src, ReadVote(msg, false));
-      return;
-    case 6740:
-      if (IntIf(msg, "ID", &value)) cb->OnStopVote(src, uint32_t(value));
-      return;
-    case 6741:
-      if (IntIf(msg, "ID", &value)) cb->OnCloseVote(src, uint32_t(value));
-      return;
-    case 6742:
-      cb->OnBrdVoteResult(src, ReadVote(msg, true));
-      return;
-    case 6743: {
-      const int32_t giveUp = Int(msg, "Giveup", 0);
-      std::vector<VoteAnswer> answers;
-      if (giveUp == 0) {
-        EachChild(msg, "Ret", [&](TiXmlElement* ret) {
-          VoteAnswer answer;
-          if (!IntIf(ret, "Item", &answer.nItem)) return;
-          EachChild(ret, "Sel",
-                    [&](TiXmlElement* sel) { answer.lsSel.push_back(confread::Atoi(sel->Attribute("val"))); });
-          if (!answer.lsSel.empty()) answers.push_back(std::move(answer));
-        });
-      }
-      cb->OnVoteResult(src, uint32_t(Int(msg, "ID", 0)), uint8_t(giveUp), answers);
-      return;
-    }
-    case 6748:
-      cb->OnUserCmd6748(src);
-      return;
-    case 6749:
-      cb->OnUserCmd6749(src);
-      return;
-    case 6752:
-      cb->OnGetWndStateReq(src, dst);
-      return;
-    case 6754: {
-      std::vector<WndStateInfo> screens;
-      int32_t validFullMode = 0;
-      ReadLayout(msg, &screens, &validFullMode);
-      if (!screens.empty()) cb->OnTellWndState(screens);
-      return;
-    }
-    case 6755:
-      cb->OnVideoPollingNotify(src, dst);
-      return;
-    case 6757:
-      cb->OnVideoPolling(ReadVideoPolling(msg));
-      return;
-    default:
-      return;
-  }
+  for (const UserMsgEntry& entry : kUserMsgReaders)
+    if (entry.id == msgId) return entry.read(m_callback, src, dst, msg);
+}
+
+std::vector<int32_t> ConfMsgParser::UserMsgIds() {
+  std::vector<int32_t> ids;
+  for (const UserMsgEntry& entry : kUserMsgReaders) ids.push_back(entry.id);
+  return ids;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -110,6 +111,34 @@ TEST(ConfTools, ClientJoinsARoomServedByTheSameProcess) {
   const std::string commands = testsupport::ReadFile(dir / "server.out");
   for (const char* id : {"id 30000 ", "id 30004 ", "id 6501 ", "id 6505 "})
     EXPECT_NE(commands.find(id), std::string::npos) << id << commands;
+}
+
+// --cpu adds the CPU time at the room login's acceptance and at the result, nothing else.
+TEST(ConfTools, ClientJoinWithCpuPrintsTheTimeAtTheRoomLoginAndTheResult) {
+  testsupport::TempDir dir;
+  const std::string home = "CORVALINK_HOME=" + dir.path();
+  testsupport::ChildProcess server({"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "20,11", "--sec",
+                                    "0", "--script", std::string(CORVA_TEST_DATA) + "/confserver/join.script"},
+                                   dir / "server.out");
+  const uint16_t port = testsupport::WaitForListeningPort(dir / "server.out", 10000);
+  ASSERT_NE(port, 0) << testsupport::ReadFile(dir / "server.out");
+  const std::string out = dir / "client";
+  testsupport::ChildProcess client({"/usr/bin/env", home, CORECLI_PATH, "join", "--link",
+                                    "TCP:127.0.0.1:" + std::to_string(port) + ";", "--room", "801", "--user", "alice",
+                                    "--password", "Room-s3cret", "--cpu"},
+                                   out);
+  EXPECT_EQ(client.Wait(30000), 0) << testsupport::ReadFile(out);
+  const std::string text = testsupport::ReadFile(out);
+  std::string trace;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("On", 0) == 0 || line.rfind("join cpu", 0) == 0)
+      trace += std::regex_replace(line, std::regex("^(join cpu (room-login )?)[0-9]+ us$"), "$1N us") + "\n";
+  EXPECT_EQ(trace,
+            "OnState 2\nOnState 11\nOnState 12\nOnState 2\nOnState 3\nOnState 5\njoin cpu room-login N us\n"
+            "OnState 6\nOnState 7\nOnState 8\nOnActionResult 0\njoin cpu N us\n");
+  EXPECT_EQ(text.find("Room-s3cret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tok-1"), std::string::npos) << text;
 }
 
 // The join on the real conference data container with the fake component kit: the

@@ -94,17 +94,13 @@ KIT_CREATOR(ScreenRecorder)
 KIT_CREATOR(AudioGroup)
 #undef KIT_CREATOR
 
-// 633B9917-776A-4267-AE8E-B67D29366CB5
-constexpr CLSID kClsidJwpConnection = {
-    0x633B9917, 0x776A, 0x4267, {0xAE, 0x8E, 0xB6, 0x7D, 0x29, 0x36, 0x6C, 0xB5}};
-
 const ComponentClassEntry kKitClasses[] = {
     {"AudioDevice", &CLSID_AudioDevice, nullptr, &CreateAudioDevice},
     {"VideoDevice", &CLSID_VideoDevice, nullptr, &CreateVideoDevice},
     {"VideoRenderManager", &CLSID_VideoRenderManager, nullptr, &CreateVideoRenderManager},
     {"VNCRenderManager", &CLSID_VNCRenderManager, nullptr, &CreateVNCRenderManager},
     {"MultiAVMP", &CLSID_MultiAVMP, nullptr, &CreateMultiAVMP},
-    {"JwpConnection", &kClsidJwpConnection, nullptr, &CreateJwpConnection},
+    {"JwpConnection", &kJwpConnectionClsid, nullptr, &CreateJwpConnection},
     {"FileManager2", &CLSID_FileManager2, nullptr, &CreateFileManager2},
     {"MultiWhiteBoard", &CLSID_MultiWhiteBoard, nullptr, &CreateMultiWhiteBoard},
     {"MultiWBGraphicsHelper", &CLSID_MultiWBGraphicsHelper, nullptr, &CreateMultiWBGraphicsHelper},

@@ -1,9 +1,12 @@
 #include "tests/support/FakeJwpConnection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <string>
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpBusinesses.h"
+#include "gantrel/framework/moduletable.h"
 
 namespace testsupport {
 
@@ -252,6 +255,29 @@ HRESULT FakeJwpConnection::QueryBusiness(REFIID iid, void** out) {
   if (!WBASELIB::IsEqualGuid(iid, sonvix::IID_IJwpOnline)) return HRESULT(0x80004001);  // E_NOTIMPL
   *out = static_cast<sonvix::IJwpOnline*>(&m_online);
   return S_OK;
+}
+
+namespace {
+
+std::atomic<int> g_moduleConnections{0};
+
+FRAMEWORKSDK::INonDelegatingUnknown* CreateModuleConnection(IUnknown* /*outer*/, IComponentFactory* /*factory*/,
+                                                            HRESULT* hr) {
+  auto* made = new FakeJwpConnection("JwpConnection#" + std::to_string(g_moduleConnections++));
+  made->SetOwnedByReferences();
+  if (hr) *hr = S_OK;
+  return made;
+}
+
+const ComponentClassEntry kConnectionClasses[] = {
+    {"JwpConnection", &kJwpConnectionClsid, nullptr, &CreateModuleConnection},
+};
+
+}  // namespace
+
+HRESULT FakeJwpConnectionFillModuleTable(ModuleFunctionTable* table) {
+  using Classes = FrameClassTable<kConnectionClasses>;
+  return FrameFillModuleTable(table, &Classes::Get, &Classes::Create);
 }
 
 }  // namespace testsupport

@@ -25,6 +25,7 @@
 
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnection.h"
 #include "Sonvix/wmultiavmp/jwp_port/IJwpConnectionListener.h"
+#include "gantrel/framework/componentmodule.h"
 #include "tests/support/FakeJwpOnline.h"
 #include "tests/support/FakeRoomDevices.h"
 
@@ -125,5 +126,15 @@ class FakeJwpConnection final : public sonvix::IJwpConnection, public FakeCompon
   std::vector<std::thread> m_threads;  // guarded by m_threadsLock
   FakeJwpOnline m_online;
 };
+
+// The access connection's class id (633B9917-776A-4267-AE8E-B67D29366CB5), under which
+// the fakes are made.
+inline constexpr CLSID kJwpConnectionClsid = {
+    0x633B9917, 0x776A, 0x4267, {0xAE, 0x8E, 0xB6, 0x7D, 0x29, 0x36, 0x6C, 0xB5}};
+
+// A component module whose one class is the access connection, each made as a
+// FakeJwpConnection with the default script: for a test program whose framework makes
+// the real online manager without the kit or the media processor's module.
+HRESULT FakeJwpConnectionFillModuleTable(ModuleFunctionTable* table);
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
@@ -59,6 +60,19 @@ TEST_F(KqcoreJoin, ByRoomNumberOnTheAutomaticRoad) {
                      "OnStartupProgress 5\nOnStartupComplete 0\nStartMeeting 1\nCancel\n"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
+// --cpu adds one line, right after the completion, and changes nothing else.
+TEST_F(KqcoreJoin, CpuTimeIsOneLineAfterTheCompletion) {
+  const std::string plain = Join("--room 801 --auto");
+  EXPECT_EQ(plain.find("join cpu"), std::string::npos) << plain;
+  const std::string out = Join("--room 801 --auto --cpu");
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nOnStartupProgress 5\nOnStartupComplete 0\njoin cpu [0-9]+ us\n"
+                                                "StartMeeting 1\nCancel\n")))
+      << out;
+  EXPECT_EQ(out.find("join cpu"), out.rfind("join cpu")) << out;
+  EXPECT_EQ(out.find("tok-1"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 }
 

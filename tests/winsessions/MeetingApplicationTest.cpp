@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "clientcommon/meetingcore/PointerReleaseUtil.h"
+#include "clientcommon/onlinemanager/IOnlineManager.h"
+#include "clientcommon/onlinemanager/IPaasOnline.h"
 #include "gantrel/framework/ilogcenter.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
@@ -101,6 +103,9 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
   ASSERT_TRUE(main->InitComponents());
   ASSERT_TRUE(group->InitComponents());
   EXPECT_EQ(group->GetOnlineManager(), main->GetOnlineManager()) << "a group meeting uses its parent's";
+  onlinemanager::IOnlineManager* online = main->GetOnlineManager();
+  ASSERT_NE(online, nullptr);
+  online->AddRef();
   meetingmanager::IMeetingManager* manager = main->GetMeetingManager();
   meetingcore::IServiceComponent* service = main->GetServiceComponent();
   ASSERT_NE(manager, nullptr);
@@ -120,6 +125,10 @@ TEST_F(MeetingApplicationTest, GroupMeetingLeavesTheMainMeetingsComponents) {
   EXPECT_EQ(manager->Release(), 1u) << "the main meeting's component is untouched";
   EXPECT_EQ(main->GetMeetingManager(), manager);
   EXPECT_EQ(main->GetServiceComponent(), service);
+  onlinemanager::IPaasOnline* paas = nullptr;
+  EXPECT_EQ(online->GetPaasOnline(&paas), 0) << "the main meeting's OnlineManager is still initialised";
+  EXPECT_NE(paas, nullptr);
+  EXPECT_EQ(online->Release(), 1u) << "only the main meeting holds it";
   main->UnInitComponents();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The meeting core's application components over the real framework (libGantrel32.so
-// beside the test) with the stand-in modules, started once for the test program: the
+// beside the test) with the stand-in modules and the online manager, started once for the test program: the
 // session manager, the pump factory and the application pump on the process main loop
 // (virtual backend). Owners' callbacks are recorded as the main loop runs them.
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
+#include "tests/support/FakeJwpConnection.h"
 #include "tests/support/TempDir.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "tests/winmeetingcore/PumpKit.h"
@@ -35,7 +37,10 @@ class FrameworkEnvironment : public ::testing::Environment {
   void SetUp() override {
     Log();
     wincoretest::VirtualProcessLoop();
-    const ModuleFillEntry modules[] = {&standins::StandinFillModuleTable};
+    // The real online manager over fake access connections: a main meeting makes and
+    // initialises its "OnlineManager".
+    const ModuleFillEntry modules[] = {&standins::StandinFillModuleTable, &onlinemanager::OnlineManagerFillModuleTable,
+                                       &testsupport::FakeJwpConnectionFillModuleTable};
     FrameSetStartupModules(modules);
     m_dir = std::make_unique<testsupport::TempDir>();
     meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();

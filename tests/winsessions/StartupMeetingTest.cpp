@@ -517,6 +517,9 @@ TEST_F(SwitchMeetingTest, FrontOperationsAreNotSupported) {
   const meetingcore::ServerParam* before = child.GetMeetingConfig()->ReadServerParam(1);
   EXPECT_EQ(switched->ConnectServer(L"alice", L"pw"), meetingcore::LPE_NOT_SUPPORTED);
   EXPECT_EQ(switched->QueryRoomList(), meetingcore::LPE_NOT_SUPPORTED);
+  EXPECT_EQ(switched->SwitchOperation(9001), meetingcore::LPE_NOT_SUPPORTED);
+  EXPECT_EQ(switched->SwitchOperation(9001, 11, 1), meetingcore::LPE_NOT_SUPPORTED);
+  EXPECT_EQ(switched->LoginState(), meetingcore::LS_ROOM_ALLOCED);
   EXPECT_EQ(switched->ConnectServer(RoomLogin(), true), meetingcore::LPE_BUSY);
   EXPECT_FALSE(switched->SetStartupServerInfo(L"tcp:127.0.0.1:1;"));
   EXPECT_FALSE(switched->SetStartupServerInfo(L"127.0.0.1", 1));

@@ -21,6 +21,8 @@
 //     whose room components come from the fake component kit (FakeComponents.h) with
 //     one microphone and two cameras.
 //     P is the room password. Exit code 0 when the join reported 0.
+//     With --cpu it prints the process's CPU time from the start of the join to the room
+//     login's acceptance ("join cpu room-login N us") and to the result ("join cpu N us").
 //     With --listen it then stays in the room: a printing stand-in takes the meeting
 //     room's action and prints one line per message that reaches it (chat, votes,
 //     layouts, user-to-user messages), for MS milliseconds with --wait MS, else until
@@ -115,6 +117,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -130,6 +133,7 @@
 #include "base/WClock.h"
 #include "tools/corecli/InputLines.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
+#include "clientcommon/meetingcore/CStartupRoomAction.h"
 #include "clientcommon/meetingcore/CVoteInfo.h"
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "clientcommon/meetingcore/ClientUpdate.h"
@@ -167,7 +171,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corecli send --link L --app A --sec S --file CMD.xml [--wait MS] [--replies N]\n"
                "       corecli login --link L --user U --password P [--unregistered] [--rooms] [--app A]\n"
-               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--listen [--wait MS] | --meeting [--cameras N] [--mics N]]\n"
+               "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--cpu] [--listen [--wait MS] | --meeting [--cameras N] [--mics N]]\n"
                "       corecli join --link L --room R --user U [--password P] [--mode 14|12|8] [--meeting] --fake-components SCRIPT.json\n"
                "       corecli config show --config FILE --data DIR\n"
                "       corecli config set --config FILE --data DIR Record.Field=Value ...\n"
@@ -445,8 +449,15 @@ int Login(std::map<std::string, std::string>& options, bool unregistered, bool r
 struct StartupPrinter final : StartuptRoomConfStateCallback {
   bool ended = false;
   uint32_t result = 1;
+  // Set: the process's CPU time since then is printed at the room login and at the result.
+  std::clock_t cpuStart = std::clock_t(-1);
+  void PrintCpu(const char* stage) const {
+    if (cpuStart == std::clock_t(-1)) return;
+    Line("join cpu %s%ld us", stage, long(double(std::clock() - cpuStart) * 1e6 / CLOCKS_PER_SEC));
+  }
   void OnActionResult(uint32_t value) override {
     Line("OnActionResult %u", value);
+    PrintCpu("");
     result = value;
     ended = true;
   }
@@ -459,7 +470,10 @@ struct StartupPrinter final : StartuptRoomConfStateCallback {
     Line("OnSessionCreateFailed");
     ended = true;
   }
-  void OnState(int32_t step) override { Line("OnState %d", step); }
+  void OnState(int32_t step) override {
+    Line("OnState %d", step);
+    if (step == CStartupRoomAction::kStateRoomLoggedIn) PrintCpu("room-login ");
+  }
   void OnInitModuleFailed(uint32_t module, uint32_t value) override {
     Line("OnInitModuleFailed %u %u", module, value);
   }
@@ -780,6 +794,7 @@ int Join(std::map<std::string, std::string>& options, bool listen, bool meeting)
     auto* state = static_cast<StartupRoomConfState*>(controller->GetConfState(CONF_STATE_STARTUP_ROOM));
     state->SetUICallback(&printer);
     platform::MainLoop& loop = platform::ProcessMainLoop();
+    if (options.count("cpu")) printer.cpuStart = std::clock();
     if (mode == "14")
       state->StartupMeetingRoom();
     else
@@ -965,6 +980,8 @@ int main(int argc, char** argv) {
       meeting = true;
     } else if (std::strcmp(argv[i], "--rooms") == 0) {
       rooms = true;
+    } else if (std::strcmp(argv[i], "--cpu") == 0) {
+      options["cpu"] = "1";
     } else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
       options[argv[i] + 2] = argv[i + 1];
       ++i;

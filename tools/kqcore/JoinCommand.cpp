@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -76,6 +77,7 @@ class JoinListener final : public meetingcore::IStartupMeetingNotify {
   }
   void OnStartupComplete(int32_t failed) override {
     std::printf("OnStartupComplete %d\n", int(failed));
+    if (m_cpuStart != std::clock_t(-1)) std::printf("join cpu %ld us\n", CpuMicroseconds(std::clock() - m_cpuStart));
     completed = true;
     End();
   }
@@ -92,6 +94,8 @@ class JoinListener final : public meetingcore::IStartupMeetingNotify {
     Check(m_action->WillStartup(m_room, L"", m_auto, rooms.front().strRoomNodeID));
   }
   void SetRoom(uint32_t room) { m_room = room; }
+  // From now on until OnStartupComplete the process's CPU time is counted.
+  void StartCpuClock() { m_cpuStart = std::clock(); }
   bool ended = false;
   bool completed = false;
 
@@ -102,9 +106,11 @@ class JoinListener final : public meetingcore::IStartupMeetingNotify {
     std::printf("refused %d\n", int(result));
     End();
   }
+  static long CpuMicroseconds(std::clock_t ticks) { return long(double(ticks) * 1e6 / CLOCKS_PER_SEC); }
   meetingcore::IStartupMeetingAction* m_action;
   bool m_auto;
   uint32_t m_room = 0;
+  std::clock_t m_cpuStart = std::clock_t(-1);
 };
 
 int JoinFail(const char* what) {
@@ -121,6 +127,10 @@ bool ParseJoinOptions(int argc, char** argv, JoinOptions* options) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(name, "--auto") == 0) {
       options->autoRoad = true;
+      continue;
+    }
+    if (std::strcmp(name, "--cpu") == 0) {
+      options->cpu = true;
       continue;
     }
     if (!value) return false;
@@ -170,6 +180,7 @@ int RunJoin(const JoinOptions& options) {
   action->AddStartupMeetingNotify(&listener);
   action->SetStartupServerInfo(JoinWide(options.front));
   int32_t result = meetingcore::LPE_NONE;
+  if (options.cpu) listener.StartCpuClock();
   if (options.user) {
     result = action->ConnectServer(JoinWide(options.user), JoinWide(password));
   } else {

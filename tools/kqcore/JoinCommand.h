@@ -16,6 +16,8 @@ struct JoinOptions {
   unsigned room = 0;
   bool autoRoad = false;
   int cancelAfterMs = -1;
+  // Prints the process CPU time from ConnectServer to OnStartupComplete.
+  bool cpu = false;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

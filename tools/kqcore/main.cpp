@@ -13,10 +13,12 @@
 //                                            logs the user in at the front server and
 //                                            prints the result and the room list
 //   kqcore join --config FILE.data --doc DIR --front LINK
-//               (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS]
+//               (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]
 //                                            runs one meeting's start-up road and prints
 //                                            every listener call, then what the room
-//                                            receives until --cancel-after or a signal
+//                                            receives until --cancel-after or a signal;
+//                                            --cpu adds "join cpu N us", the process's CPU
+//                                            time from ConnectServer to OnStartupComplete
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -54,7 +56,7 @@ int Usage() {
                "       kqcore entrance LINK\n"
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
-               "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS]\n"
+               "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif

@@ -26,4 +26,8 @@ void SwitchMeeting::Cancel() { UpdateLoginState(LS_ROOM_ALLOCED); }
 
 void SwitchMeeting::Done() { UpdateLoginState(LS_ROOM_ALLOCED); }
 
+int32_t SwitchMeeting::SwitchOperation(uint32_t) { return LPE_NOT_SUPPORTED; }
+
+int32_t SwitchMeeting::SwitchOperation(uint32_t, uint32_t, uint32_t) { return LPE_NOT_SUPPORTED; }
+
 }  // namespace meetingcore

@@ -23,6 +23,11 @@ class SwitchMeeting final : public StartupMeeting {
   int32_t Startup(const std::wstring& roomPassword) override;
   void Cancel() override;
   void Done() override;
+
+  // The switch action's own two operations, after the start-up action's: what they
+  // would do is not known, so both refuse (LPE_NOT_SUPPORTED) and change nothing.
+  virtual int32_t SwitchOperation(uint32_t value);
+  virtual int32_t SwitchOperation(uint32_t first, uint32_t second, uint32_t third);
 };
 
 }  // namespace meetingcore
