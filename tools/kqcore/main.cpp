@@ -17,6 +17,9 @@
 //                                            runs one meeting's start-up road and prints
 //                                            every listener call, then what the room
 //                                            receives until --cancel-after or a signal
+//   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
+//                                            prints the live-output request for the inputs
+//                                            (media type, media id, user) on the canvas
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
@@ -48,6 +52,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kqcore config decrypt FILE.data\n"
                "       kqcore adapters [NAME...]\n"
+               "       kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) std::printf("address %s=%s\n", argv[i], GetAdapterIpByGuid(argv[i]).c_str());
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "assistant") == 0) return RunAssistant(argc, argv);
   if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "selftest") == 0)
     return RunSelfTest(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
   if (argc == 6 && std::strcmp(argv[1], "start") == 0 && std::strcmp(argv[2], "--config") == 0 &&

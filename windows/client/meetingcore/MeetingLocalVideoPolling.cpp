@@ -111,16 +111,20 @@ void MeetingLocalVideoPolling::UpdatePolling(int32_t type, const VideoPollingPar
 }
 
 void MeetingLocalVideoPolling::PollingThread() {
-  // Time is read from the process clock, so a stalled or test-driven clock still gives
-  // one tick per 500 ms that passed, never a burst.
+  // Time is read from the process clock and counted from the start, so a late first
+  // wake, a stalled or a test-driven clock still gives one tick per 500 ms that passed,
+  // never a burst.
   uint64_t lastUs = m_startUs;
   uint64_t counterMs = 1;
-  while (true) {
-    m_wake.Wait(int(kWakeMs));
+  while (m_running.load()) {
+    const uint64_t dueUs = lastUs + uint64_t(kWakeMs) * 1000;
+    if (const uint64_t beforeUs = platform::MonotonicUs(); beforeUs < dueUs)
+      m_wake.Wait(int((dueUs - beforeUs + 999) / 1000));
     if (!m_running.load()) return;
     const uint64_t nowUs = platform::MonotonicUs();
-    if (nowUs > lastUs) counterMs += (nowUs - lastUs) / 1000;
-    lastUs = std::max(lastUs, nowUs);
+    if (nowUs <= lastUs) continue;
+    counterMs += (nowUs - lastUs) / 1000;
+    lastUs = nowUs;
     if (counterMs >= kTickMs) {
       OnTimer();
       counterMs = 0;
@@ -146,6 +150,10 @@ void MeetingLocalVideoPolling::OnTimer() {
       if (!SelectNextUser(definition->second, &next)) continue;
       run.state.dwCurUserID = next.dwCurUserID;
       run.state.dwNextUserID = next.dwNextUserID;
+      // A changed definition's interval and window apply from this step on.
+      run.state.dwInterval = definition->second.dwInterval;
+      run.state.bScreen = definition->second.bScreen;
+      run.state.bWindow = definition->second.bWindow;
       run.remainingMs = int64_t(run.state.dwInterval) * 1000;
       m_pending.push_back(run.state);
     }
