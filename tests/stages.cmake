@@ -618,8 +618,9 @@ corva_stages(winsessions_tests
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
-  # offers and user-to-user messages beside the conference core in one room.
-       CallGroupSessions.* UserMsgRoomInterop.*
+  # offers and user-to-user messages beside the conference core in one room; layouts
+  # between the core and two Windows sessions in one room.
+       CallGroupSessions.* UserMsgRoomInterop.* LayoutRoomInterop.*
   # kqcore decode and assistant run as programs of their own: run once; the same reading
   # runs under the sanitizers in SessionEventProcess and the fuzz target, the same
   # requests in AssistantOutputRequest.
