@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <climits>
 #include <list>
 #include <string>
 
@@ -149,6 +150,8 @@ TEST(AssistantOverlay, SmallPicturesPastTheFifthStayOnTheCanvas) {
   // column left of it, from the top again.
   EXPECT_EQ(GetOverlayLayoutRect(6, {1, 2, 1}, 1000, 500), (LayoutRect{600, 0, 800, 100}));
   EXPECT_EQ(GetOverlayLayoutRect(7, {0, 2, 1}, 1000, 500), (LayoutRect{600, 100, 800, 200}));
+  // A canvas side past any screen counts as 65535, a negative one as 0.
+  EXPECT_EQ(GetOverlayLayoutRect(9, {1, 2, 2}, INT32_MAX, INT32_MIN), (LayoutRect{13107, 0, 26214, 0}));
 }
 
 TEST(AssistantRecordRequests, ScreenRecordAndContext) {

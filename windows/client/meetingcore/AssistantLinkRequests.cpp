@@ -1,5 +1,6 @@
 #include "windows/client/meetingcore/AssistantLinkRequests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,7 @@ namespace {
 constexpr size_t kRecordPathBytes = 260;  // the assistant's path buffer, terminator included
 constexpr float kWideRatio = 1.7777778f;  // 16:9
 constexpr uint32_t kSmallPicturesPerLine = 5;
+constexpr int32_t kMaxCanvasSide = 65535;
 
 TiXmlElement* AppendRequestGroup(TiXmlElement* parent, const char* name) {
   TiXmlNode* node = parent->InsertEndChild(TiXmlElement(name));
@@ -28,6 +30,10 @@ bool AddColour(TiXmlElement* input, const char* name, int32_t red, int32_t green
   AddRequestInt(colour, "Blue", blue);
   return true;
 }
+
+// A canvas side as the configuration may hold it, kept where the place arithmetic
+// cannot overflow.
+int32_t CanvasSide(int32_t side) { return std::clamp(side, 0, kMaxCanvasSide); }
 
 bool IsSpecial(const LiveVideoInput& v) {
   return (v.bMediaType == 2 && v.bMediaID == 240) || v.bMediaType == 3 || v.bMediaType == 5 || v.bMediaType == 6;
@@ -98,7 +104,7 @@ struct Grid {
 }  // namespace
 
 LayoutRect GetOverlayLayoutRect(uint32_t index, const LiveLayout& layout, int32_t width, int32_t height) {
-  const int32_t W = width, H = height;
+  const int32_t W = CanvasSide(width), H = CanvasSide(height);
   const int32_t w5 = int32_t(uint32_t(W) / 5u), h5 = int32_t(uint32_t(H) / 5u);
   if (index == 0) return {0, 0, layout.nType == 1 ? W - w5 : W, H};
   const uint32_t k = index - 1;
@@ -179,7 +185,7 @@ void BuildOutputParamCmd(TiXmlElement* cmd, int32_t contextId, const std::list<u
                          const std::list<LiveVideoInput>& videoInputs, int32_t layoutFlag, bool hasAudioStream,
                          const LiveOutputSettings* settings) {
   if (!cmd || !settings) return;
-  const int32_t W = settings->nCanvasWidth, H = settings->nCanvasHeight;
+  const int32_t W = CanvasSide(settings->nCanvasWidth), H = CanvasSide(settings->nCanvasHeight);
   WXmlParser_SetCommand(cmd, 4103);
   AddRequestInt(cmd, "ContextID", contextId);
   AddRequestInt(cmd, "OutPutFrameRate", 25);

@@ -159,8 +159,8 @@ void MeetingLocalVideoPolling::OnTimer() {
     }
     post = !m_pending.empty();
   }
-  ++m_ticks;
   if (post && m_pump) m_pump->PostMsg(m_handlerId, kPollingMessage, kStateMessage, 0, nullptr);
+  ++m_ticks;  // after the post: a tick counted has its report queued
 }
 
 bool MeetingLocalVideoPolling::SelectNextUser(const VideoPollingParam& d, VideoPollingState* s) {

@@ -63,7 +63,8 @@ class MeetingLocalVideoPolling final : public commonutil::IMsgHandler {
   void UpdatePolling(int32_t type, const VideoPollingParam& polling);
   bool HandleProcess(commonutil::Message* message) override;
 
-  // Ticks run so far (tests wait for them after moving the clock).
+  // Ticks run so far, each counted once its report is posted (tests wait for them after
+  // moving the clock).
   uint32_t TickCount() const { return m_ticks.load(); }
 
  private:
