@@ -233,6 +233,14 @@ TEST_F(LocalVideoPolling, AnObserverMayWaitForTheWorkersNextTick) {
   EXPECT_TRUE(ticked);
 }
 
+TEST_F(LocalVideoPolling, AnObserverThatEndsThePollingGetsNoFurtherReport) {
+  recorder.onState = [&](const VideoPollingState&) { polling.Uninit(); };
+  polling.UpdatePolling(1, Polling(1, {kA, kB}, 1));
+  polling.UpdatePolling(1, Polling(2, {kB, kC}, 1));
+  Tick();
+  EXPECT_EQ(recorder.TakeStates(), Steps{"1:1:101->102"}) << "the second report went to an observer that left";
+}
+
 TEST(LocalVideoPollingInit, RefusesWithoutObserverOrPump) {
   UsersOnlyContainer container;
   Recorder recorder;

@@ -210,18 +210,25 @@ void MeetingLocalVideoPolling::DeliverList() {
 
 void MeetingLocalVideoPolling::DeliverStates() {
   std::list<VideoPollingState> reports;
-  IMeetingLocalVideoPollingNotify* observer = nullptr;
   {
     WBASELIB::WAutoLock hold(&m_lock);
-    observer = m_observer;
     // Each report is delivered once, however many 1008s the pump still holds; a stopped
     // polling's state goes with its report.
     reports.swap(m_pending);
     for (const VideoPollingState& state : reports)
       if (state.nOperation == kOperationStopped) m_states.erase(state.bPollingID);
   }
-  if (!observer) return;
-  for (const VideoPollingState& state : reports) observer->OnVideoPollingState(state);
+  for (const VideoPollingState& state : reports) {
+    // Read again for each report: an observer that ends the polling from its callback
+    // (Uninit) may be gone before the next one.
+    IMeetingLocalVideoPollingNotify* observer = nullptr;
+    {
+      WBASELIB::WAutoLock hold(&m_lock);
+      observer = m_observer;
+    }
+    if (!observer) return;
+    observer->OnVideoPollingState(state);
+  }
 }
 
 }  // namespace meetingcore
