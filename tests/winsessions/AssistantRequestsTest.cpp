@@ -87,6 +87,9 @@ TEST(AssistantOutputRequest, PlacesTheInputs) {
       {"one grid input fills the width, centred vertically",
        Output(Inputs({{2, 0}}), 0, Settings(1920, 1200)),
        OutputHead(1920, 1200) + Input(1, 0, false, 0, 60, 1920, 1080) + "))"},
+      {"a grid without cameras: the one input fills the width from the left edge, centred vertically",
+       Output(Inputs({{1, 240}}), 0, Settings(1920, 1200)),
+       OutputHead(1920, 1200) + Input(1, 0, false, 0, 60, 1920, 1080) + "))"},
       {"a sharing input takes the sharing overlay although the normal layout is a grid",
        Output(Inputs({{2, 240}, {2, 1}}), 0, Settings(1920, 1080)),
        OutputHead(1920, 1080) + Input(1, 1, true, 0, 0, 1920, 1080) + "," + Input(2, 0, false, 1536, 0, 384, 216) +

@@ -67,6 +67,7 @@ struct Grid {
   int32_t offsetX = 0;
   int32_t offsetY = 0;
   uint32_t lastRowCells = 0;
+  bool shortLastRow = false;
   int32_t lastRowX = 0;
 
   Grid(uint32_t cells, int32_t width, int32_t height) {
@@ -86,12 +87,14 @@ struct Grid {
       offsetY = int32_t((float(height) - float(rows) * cellHeight) * 0.5f);
     }
     lastRowCells = cells - (rows - 1) * columns;
-    if (lastRowCells < columns) lastRowX = int32_t((float(width) - float(lastRowCells) * cellWidth) * 0.5f);
+    // Without cameras there is no last row to centre: the one cell starts at the left.
+    shortLastRow = lastRowCells > 0 && lastRowCells < columns;
+    if (shortLastRow) lastRowX = int32_t((float(width) - float(lastRowCells) * cellWidth) * 0.5f);
   }
 
   LayoutRect Cell(uint32_t index) const {
     const uint32_t column = index % columns, row = index / columns;
-    const bool inShortLastRow = lastRowCells < columns && index >= (rows - 1) * columns;
+    const bool inShortLastRow = shortLastRow && index >= (rows - 1) * columns;
     LayoutRect rect;
     rect.left = int32_t(float(inShortLastRow ? lastRowX : offsetX) + float(column) * cellWidth);
     rect.right = int32_t(float(rect.left) + cellWidth);
