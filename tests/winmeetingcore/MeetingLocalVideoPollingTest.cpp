@@ -233,6 +233,17 @@ TEST_F(LocalVideoPolling, AnObserverMayWaitForTheWorkersNextTick) {
   EXPECT_TRUE(ticked);
 }
 
+TEST_F(LocalVideoPolling, TwoTicksBeforeThePumpRunsReportTheLatestStepOnce) {
+  polling.UpdatePolling(1, Polling(1, {kA, kB, kC}, 0));  // no interval: a step at every tick
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t before = polling.TickCount();
+    platform::AdvanceClockForTest(int64_t(MeetingLocalVideoPolling::kTickMs) * 1000);
+    ASSERT_TRUE(WaitForPolling([&] { return polling.TickCount() > before; })) << "no tick after 500 ms";
+  }
+  loop->RunUntilIdle();  // two 1008s
+  EXPECT_EQ(recorder.TakeStates(), Steps{"1:1:102->103"}) << "the first step was lost, the second told once";
+}
+
 TEST_F(LocalVideoPolling, AnObserverThatEndsThePollingGetsNoFurtherReport) {
   recorder.onState = [&](const VideoPollingState&) { polling.Uninit(); };
   polling.UpdatePolling(1, Polling(1, {kA, kB}, 1));
