@@ -4,12 +4,17 @@
 // department list, the room-state, rights and participant notices, the role table,
 // which the meeting processor keeps across inputs as it keeps one across replies, the
 // user-to-user command 6700 with every sub-message, chat, file offers, call-outs and
-// group rooms).
+// group rooms, layouts, video pollings and received videos). The room layout reader
+// holds its thread 200 ms for some layouts, on the process clock: a thread of the
+// target keeps moving that clock, so such an input costs a few milliseconds.
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
+#include "platform/clock.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 
@@ -24,9 +29,24 @@ meetingcore::ServerMsgProcessor& Processor() {
   return *processor;
 }
 
+// Started once, never joined: it runs until the process ends.
+void MoveTheClock() {
+  static const bool started = [] {
+    std::thread([] {
+      while (true) {
+        platform::AdvanceClockForTest(1000 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }).detach();
+    return true;
+  }();
+  (void)started;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MoveTheClock();
   static meetingcore::EntranceServerEventProcess entrance;
   static meetingcore::FrontServerEventProcess front;
   meetingcore::ServerMsgProcessor& processor = Processor();

@@ -591,7 +591,10 @@ corva_stages(winmeetingcore_tests
   # readers on other threads copying participants, settings and interpreters' audio
   # while the pump thread changes them; two meetings sharing the permission names.
   TSAN MsgPump.* MsgPumpThreads.* MeetingUserManagerThreads.* MeetingConfigThreads.*
-       TranslateEngineThreads.* RolePermissionNamesThreads.*)
+       TranslateEngineThreads.* RolePermissionNamesThreads.*
+  # The local video polling's worker beside the pump thread and an updating thread; the
+  # room layout reader held on one thread while the test moves the clock.
+       LocalVideoPolling.* LocalVideoPollingThreads.* WndStatePause.*)
 
 corva_stages(winappconfig_tests
   # The application components start the framework, whose network, session manager and
@@ -615,11 +618,13 @@ corva_stages(winsessions_tests
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
-  # offers and user-to-user messages beside the conference core in one room.
-       CallGroupSessions.* UserMsgRoomInterop.*
-  # kqcore decode runs as a program of its own: run once; the same reading runs under
-  # the sanitizers in SessionEventProcess and the fuzz target.
-  NOASAN KqcoreDecode.*
+  # offers and user-to-user messages beside the conference core in one room; layouts
+  # between the core and two Windows sessions in one room.
+       CallGroupSessions.* UserMsgRoomInterop.* LayoutRoomInterop.*
+  # kqcore decode and assistant run as programs of their own: run once; the same reading
+  # runs under the sanitizers in SessionEventProcess and the fuzz target, the same
+  # requests in AssistantOutputRequest.
+  NOASAN KqcoreDecode.* KqcoreAssistant.*
   # kqcore entrance, front-login and join: the program against this test's fake server;
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*)

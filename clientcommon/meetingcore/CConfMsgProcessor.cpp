@@ -1,6 +1,8 @@
 #include "clientcommon/meetingcore/CConfMsgProcessor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/WXmlParser.h"
 #include "clientcommon/meetingcore/CoreLog.h"
@@ -9,16 +11,36 @@ namespace {
 
 constexpr const char* kSecretNames[] = {"UserPassword", "RoomPassword", "ChairPwd", "Token", "CheckCode"};
 
-bool IsSecret(const char* name) {
-  for (const char* secret : kSecretNames)
-    if (std::strcmp(name, secret) == 0) return true;
+// Push addresses: a stream key rides in the path or the query, a password before the host.
+constexpr const char* kAddressNames[] = {"OutUrl"};
+
+bool IsNamed(const char* name, const auto& names) {
+  for (const char* named : names)
+    if (std::strcmp(name, named) == 0) return true;
   return false;
+}
+
+bool IsSecret(const char* name) { return IsNamed(name, kSecretNames) || IsNamed(name, kAddressNames); }
+
+// The address with only its scheme and host left readable, each masked byte a star.
+std::string MaskAddress(std::string address) {
+  const size_t scheme = address.find("://");
+  if (scheme == std::string::npos) return std::string(address.size(), '*');
+  const size_t host = scheme + 3;
+  const size_t path = std::min(address.find_first_of("/?#", host), address.size());
+  const size_t user = address.rfind('@', path - 1);  // the last one: a password may hold '@'
+  if (user != std::string::npos && user >= host) std::fill(address.begin() + host, address.begin() + user + 1, '*');
+  std::fill(address.begin() + path, address.end(), '*');
+  return address;
 }
 
 void MaskSecrets(TiXmlElement* element) {
   for (TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const char* value = child->Attribute("val");
-    if (value && IsSecret(child->Value())) child->SetAttribute("val", std::string(std::strlen(value), '*'));
+    if (value && IsNamed(child->Value(), kSecretNames))
+      child->SetAttribute("val", std::string(std::strlen(value), '*'));
+    else if (value && IsNamed(child->Value(), kAddressNames))
+      child->SetAttribute("val", MaskAddress(value));
     MaskSecrets(child);
   }
 }

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "clientcommon/meetingcore/CConfMsgProcessor.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
+#include "windows/client/meetingcore/AssistantLinkRequests.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
 #include "windows/client/meetingcore/MeetingRecords.h"
@@ -202,6 +204,51 @@ TEST(PrintXmlLog, ALoginCommandPrintsWithItsSecretsMaskedAndIsSentUnchanged) {
   EXPECT_EQ(lines[0].rfind("PrintXml:<cmd id=\"30000\">", 0), 0u);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), ".\n");
   EXPECT_STREQ(cmd.FirstChildElement("UserPassword")->Attribute("val"), "hunter22");
+}
+
+TEST(PrintXmlLog, ALivePushRequestPrintsItsAddressWithoutTheStreamKey) {
+  wincoretest::ClientLogRecorder log;
+  meetingcore::LiveOutputSettings settings;
+  settings.nCanvasWidth = 1280;
+  settings.nCanvasHeight = 720;
+  settings.strOutputAddr = "rtmp://live.example:1935/app/sk-7f3a9?auth=z9";
+  TiXmlElement cmd("cmd");
+  meetingcore::BuildOutputParamCmd(&cmd, 1, {}, {{2, 0, 5, 0, 1}}, 0, false, &settings);
+  MeetingImplementUtil::PrintXml(true, &cmd, false);
+  const auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"(<OutUrl val="rtmp://live.example:1935*********************" />)"), std::string::npos)
+      << lines[0];
+  EXPECT_EQ(lines[0].find("sk-7f3a9"), std::string::npos) << lines[0];
+  EXPECT_STREQ(cmd.FirstChildElement("OutUrlList")->FirstChildElement("OutUrl")->Attribute("val"),
+               settings.strOutputAddr.c_str())
+      << "sent unchanged";
+}
+
+TEST(PrintXmlLog, PushAddressesKeepOnlyTheirSchemeAndHostReadable) {
+  struct Case {
+    const char* address;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"rtmp://h/app/key", "rtmp://h********"},
+      {"rtmp://user:p@ss@h:1935/app", "rtmp://**********h:1935****"},
+      {"rtmp://h?key=1", "rtmp://h******"},
+      {"rtmp://h", "rtmp://h"},
+      {"h/app/key", "*********"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    TiXmlElement cmd("cmd");
+    TiXmlElement list("OutUrlList");
+    TiXmlElement url("OutUrl");
+    url.SetAttribute("val", c.address);
+    list.InsertEndChild(url);
+    cmd.InsertEndChild(list);
+    EXPECT_EQ(CConfMsgProcessor::MaskedPrint(&cmd),
+              std::string(R"(<cmd><OutUrlList><OutUrl val=")") + c.logged + R"(" /></OutUrlList></cmd>)")
+        << c.address;
+  }
 }
 
 }  // namespace

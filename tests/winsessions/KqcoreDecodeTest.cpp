@@ -119,5 +119,36 @@ TEST(KqcoreDecode, PrintsTheValuesOfEverySubMessageWithAReader) {
   }
 }
 
+TEST(KqcoreDecode, PrintsLayoutsPollingsAndReceivedVideos) {
+  testsupport::TempDir dir;
+  const std::string envelope = R"(<cmd id="6700"><SrcUserID val="5"/><DstUserID val="7"/>)";
+  struct Case {
+    std::string xml, expected;
+  };
+  const Case cases[] = {
+      {R"(<cmd id="6613"><User val="4"/><Mode val="2"/><Full val="1"/><DataActive val="3"/><Video><UserID val="31"/>)"
+       R"(<MediaID val="1"/><Pos val="0"/></Video></cmd>)",
+       "command 6613\nlayout user=4 form=0 validfull=0 screens 1\nscreen 0 mode=2 full=1 dataactive=3 videos: 31/1@0\n"},
+      {R"(<cmd id="6633"><VideoPolling val="3"><CurrentUserID val="70"/><NextUserID val="71"/>)"
+       R"(<Interval val="2500"/></VideoPolling></cmd>)",
+       "command 6633\npolling 3 operation=1 screen=0 window=0 interval=2s current=70 next=71\n"},
+      {R"(<cmd id="6634"><VideoPolling val="2"><Name val="Hall"/><Interval val="5000"/><Status val="2"/>)"
+       R"(<UserList><UserID val="5"/><UserID val="6"/></UserList></VideoPolling><VideoPollingEnd/></cmd>)",
+       "command 6634\npollings 1 end=1\npolling 2 \"Hall\" status=2 screen=0 window=0 interval=5s users: 5 6\n"},
+      {envelope + R"(<msg id="6754"><V3><ScreenID val="0"/><LayoutMode val="3"/></V3><followLayoutOnOff val="1"/>)"
+                  R"(</msg></cmd>)",
+       "user message 6754 from 5 to 7\ntold layout extension=0 follow=1\nlayout user=0 form=2 validfull=0 screens 1\n"
+       "screen 0 mode=3 full=0 dataactive=0 videos:\n"},
+      {envelope + R"(<msg id="6763"><Item><Recv val="1"/><UserID val="9"/><Channel val="2"/></Item></msg></cmd>)",
+       "user message 6763 from 5 to 7\nreceived videos 1\nvideo user=9 screen=0 pos=0 channel=2 received=1\n"},
+      {envelope + R"(<msg id="6762"><Item><UserID val="9"/></Item></msg></cmd>)",
+       "user message 6762 from 5 to 7\nno inner message\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Decode(dir, c.xml);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.xml << "\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace sessiontest

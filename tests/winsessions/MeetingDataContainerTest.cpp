@@ -62,9 +62,17 @@ TEST(MeetingDataContainer, ShareComponentsAreMadeOnce) {
   EXPECT_EQ(container.GetAVShareComponent(), nullptr);
   EXPECT_EQ(container.GetAppShareComponent(), nullptr);
   EXPECT_EQ(container.GetFileShareComponent(), nullptr);
+  EXPECT_NE(container.GetLocalVideoPolling(), nullptr) << "made with the meeting's pump";
   container.ReleaseShareComponents();
+  EXPECT_EQ(container.GetLocalVideoPolling(), nullptr);
   EXPECT_TRUE(container.InitShareComponents(AppPump()));
   EXPECT_EQ(container.GetAVShareComponent(), nullptr) << "a second call makes nothing";
+  EXPECT_EQ(container.GetLocalVideoPolling(), nullptr);
+
+  MeetingDataContainer withoutPump;
+  ASSERT_TRUE(withoutPump.Init(AppPump(), nullptr));
+  ASSERT_TRUE(withoutPump.InitShareComponents(nullptr));
+  EXPECT_EQ(withoutPump.GetLocalVideoPolling(), nullptr) << "deleted again without a pump";
 }
 
 TEST(MeetingDataContainer, ApplyRoomInfoCompletesTheVideoSize) {

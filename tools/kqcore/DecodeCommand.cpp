@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kqcore/LayoutMessagePrint.h"
 #include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
@@ -59,6 +60,7 @@ void PrintCamera(const meetingcore::RemotePTZCameraParam& c) {
 // A 6700's sub-message: the ones with values of their own in full, the others by type.
 void PrintInner(const meetingcore::SessionMsg& inner) {
   using namespace meetingcore;
+  if (PrintLayoutMessage(inner)) return;
   if (const auto* m = dynamic_cast<const VNCControlStateMsg*>(&inner)) {
     std::printf("state %u\n", unsigned(m->data));
     return;
@@ -162,6 +164,7 @@ void PrintInner(const meetingcore::SessionMsg& inner) {
 // Prints the messages this tool knows; the others by their record type.
 void PrintMessage(uint16_t id, const meetingcore::SessionMsg& message) {
   if (PrintRoomMessage(id, message)) return;
+  if (PrintLayoutMessage(message)) return;
   if (const auto* user = dynamic_cast<const meetingcore::UserMsg*>(&message)) {
     const auto& [subId, src, dst, inner] = user->data;
     std::printf("user message %u from %d to %d\n", subId, int32_t(src), int32_t(dst));

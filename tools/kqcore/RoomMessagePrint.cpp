@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/kqcore/LayoutMessagePrint.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/ParticipantProtocol.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
@@ -196,9 +197,12 @@ bool PrintRoomMessage(uint16_t id, const SessionMsg& message) {
     case 6634:
       if (auto* m = As<RoomConfigRepMsg>(message)) {
         for (const auto& [key, part] : m->data)
-          if (auto* invite = dynamic_cast<const InviteCodeMsg*>(part.get()))
+          if (auto* invite = dynamic_cast<const InviteCodeMsg*>(part.get())) {
             for (const auto& [name, code] : invite->data)
               std::printf("invitation code %s=%s\n", N(name).c_str(), N(code).c_str());
+          } else if (part) {
+            PrintLayoutMessage(*part);
+          }
         return true;
       }
       return false;

@@ -19,6 +19,9 @@
 //                                            receives until --cancel-after or a signal;
 //                                            --cpu adds "join cpu N us", the process's CPU
 //                                            time from ConnectServer to OnStartupComplete
+//   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
+//                                            prints the live-output request for the inputs
+//                                            (media type, media id, user) on the canvas
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
@@ -50,6 +54,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kqcore config decrypt FILE.data\n"
                "       kqcore adapters [NAME...]\n"
+               "       kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]\n"
                "       kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]\n"
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) std::printf("address %s=%s\n", argv[i], GetAdapterIpByGuid(argv[i]).c_str());
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "assistant") == 0) return RunAssistant(argc, argv);
   if (argc >= 2 && argc <= 4 && std::strcmp(argv[1], "selftest") == 0)
     return RunSelfTest(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
   if (argc == 6 && std::strcmp(argv[1], "start") == 0 && std::strcmp(argv[2], "--config") == 0 &&

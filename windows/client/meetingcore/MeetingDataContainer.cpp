@@ -7,6 +7,7 @@
 #include "windows/client/meetingcore/CCallInfoManager.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/TranslateEngine.h"
@@ -22,6 +23,8 @@ MeetingDataContainer::MeetingDataContainer()
       m_meetingServer(std::make_unique<ServerMsgProcessor>(new MeetingServerEventProcess)) {}
 
 MeetingDataContainer::~MeetingDataContainer() {
+  // The polling worker reads the participant table: it stops before the table goes.
+  if (m_videoPolling) m_videoPolling->Uninit();
   m_users.reset();
   m_config.reset();
   m_calls.reset();
@@ -67,6 +70,11 @@ bool MeetingDataContainer::InitShareComponents(commonutil::AppMsgPump* pump) {
   m_avShare.reset();
   m_avShare = std::make_unique<AVShareComponent>();
   if (m_avShare->Init(pump, this) != 0) m_avShare.reset();
+  m_videoPolling.reset();
+  if (pump) {
+    m_videoPolling = std::make_unique<MeetingLocalVideoPolling>();
+    m_videoPolling->SetContainer(this, pump);
+  }
   m_shareMade = 1;
   return true;
 }
@@ -75,7 +83,7 @@ void MeetingDataContainer::ReleaseShareComponents() {
   m_appShare = nullptr;
   m_avShare.reset();
   m_fileShare = nullptr;
-  m_videoPolling = nullptr;
+  m_videoPolling.reset();
 }
 
 void MeetingDataContainer::ApplyRoomInfo(const RoomSrvInfo& server, const RoomInfo& room, RoomConfig config,

@@ -4,8 +4,8 @@
 // engines and the share components. Operations run on the meeting pump's thread; the
 // send family may run on any thread (the processors' SendData).
 //
-// The application-share, file-share and local-video-polling components come with their
-// own parts; until then their members stay empty, as after a failed Init.
+// The application-share and file-share components come with their own parts; until
+// then their members stay empty, as after a failed Init.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -80,6 +80,8 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   IComponentFactory* ComponentFactory() { return m_factory; }
   ISessionManager2* SessionManager() { return m_sessionManager; }
   bool ShareComponentsMade() const { return m_shareMade != 0; }
+  // Made by InitShareComponents when the meeting has a pump; none before and after release.
+  MeetingLocalVideoPolling* GetLocalVideoPolling() { return m_videoPolling.get(); }
 
   // The send family, on the meeting server's session unless a processor is named.
   template <class Writer, class... Args>
@@ -113,7 +115,7 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   FileShareComponent* m_fileShare = nullptr;  // not made yet: empty
   IComponentFactory* m_factory = nullptr;     // not owned
   ISessionManager2* m_sessionManager = nullptr;  // not owned
-  MeetingLocalVideoPolling* m_videoPolling = nullptr;  // not made yet: empty
+  std::unique_ptr<MeetingLocalVideoPolling> m_videoPolling;
   std::unique_ptr<ServerMsgProcessor> m_frontServer;
   std::unique_ptr<ServerMsgProcessor> m_meetingServer;
   GUID m_lastDocument{};

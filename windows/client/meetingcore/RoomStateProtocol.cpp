@@ -11,6 +11,7 @@
 #include "clientcommon/meetingcore/XmlMsgPacker.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinText.h"
+#include "windows/client/meetingcore/LayoutProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
 #include "windows/client/meetingcore/ProtocolFields.h"
 #include "windows/client/meetingcore/XmlValues.h"
@@ -476,9 +477,11 @@ std::shared_ptr<SessionMsg> ParseInviteCode(TiXmlElement* cmd) {
 
 std::shared_ptr<SessionMsg> ParseRoomConfigRep(TiXmlElement* cmd) {
   std::shared_ptr<SessionMsg> invite = ParseInviteCode(cmd);
-  if (!invite) return nullptr;
+  std::shared_ptr<SessionMsg> pollings = ParseVideoPollingList(cmd);
+  if (!invite && !pollings) return nullptr;
   auto msg = std::make_shared<RoomConfigRepMsg>();
-  msg->data.emplace(1u, std::move(invite));
+  if (invite) msg->data.emplace(1u, std::move(invite));
+  if (pollings) msg->data.emplace(2u, std::move(pollings));
   return msg;
 }
 

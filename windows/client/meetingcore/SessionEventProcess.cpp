@@ -7,6 +7,7 @@
 #include "windows/client/meetingcore/ChatCallProtocol.h"
 #include "windows/client/meetingcore/EntranceServerProtocol.h"
 #include "windows/client/meetingcore/FrontServerProtocol.h"
+#include "windows/client/meetingcore/LayoutProtocol.h"
 #include "windows/client/meetingcore/MeetingImplementUtil.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/ParticipantProtocol.h"
@@ -108,6 +109,7 @@ const SessionReaderTable& MeetingServerEventProcess::Table() {
       {6610, Read(&MeetingServerProtocol::ParseRoomState, true)},
       {6611, Read(&MeetingServerProtocol::ParseReqChairRightRet)},
       {6612, Read(&MeetingServerProtocol::ParseChatMsg)},
+      {6613, Read(&MeetingServerProtocol::ParseWndState, true)},
       {6614, Read(&MeetingServerProtocol::ParseSilentNotify)},
       {6615, Read(&MeetingServerProtocol::ParseMeetingCharNotify)},
       {6616, Read(&MeetingServerProtocol::ParseSendFile)},
@@ -124,6 +126,7 @@ const SessionReaderTable& MeetingServerEventProcess::Table() {
       {6629, Read(&MeetingServerProtocol::ParseChatMsgCheck)},
       {6630, Read(&MeetingServerProtocol::ParseQueryOperateRights)},
       {6632, Read(&MeetingServerProtocol::ParseRolePermissionNotify, true)},
+      {6633, Read(&MeetingServerProtocol::ParseVideoPollingState)},
       {6634, Read(&MeetingServerProtocol::ParseRoomConfigRep)},
       {6635, Read(&MeetingServerProtocol::ParseUserPermissionNotify, true)},
       {6637, Read(&MeetingServerProtocol::ParseServerRecordError, true)},

@@ -7,6 +7,7 @@
 #include "base/WXmlParser.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/base/WinXmlCommand.h"
+#include "windows/client/meetingcore/LayoutProtocol.h"
 #include "windows/client/meetingcore/XmlValues.h"
 
 namespace meetingcore {
@@ -152,6 +153,7 @@ const std::map<uint32_t, SubReader>& SubReaders() {
       {6739, &ParseStartVote},         {6740, &ParseVoteId},             {6741, &ParseVoteId},
       {6742, &ParseBrdVoteResult},     {6743, &ParseVoteResult},         {6758, &ParseTransferUser},
       {6759, &ParseTransferUserResult},
+      {6754, &ParseTellWndState},      {6763, &ParseRecvVideoList},
   };
   return readers;
 }
