@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostRoad{"MediaConnection", true, 1,
                  {"VncHostMP.Initialize(sessions,notify,MultiAVMP,0)", "MultiAVMP.AddSource(0,0,other,0)",
                   "VncHostMP.StartHostJwp(param)"}}),
-    [](const ::testing::TestParamInfo<HostRoad>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HostRoad>& road) { return std::string(road.param.name); });
 
 TEST_F(AppShare, AFailedStartLeavesNoScreenPaint) {
   Make({});
