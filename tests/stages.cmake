@@ -764,3 +764,8 @@ corva_stages(vncviewmac_tests
   # destroyed on another thread while input arrives.
   TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
        NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns)
+
+corva_stages(winshare_tests
+  # The host's teardown runs on a thread of its own while the pump thread waits for it;
+  # the framework's threads run beside the pump.
+  TSAN AppShare.* Roads/AppShareRoad.*)
