@@ -768,4 +768,10 @@ corva_stages(vncviewmac_tests
 corva_stages(winshare_tests
   # The host's teardown runs on a thread of its own while the pump thread waits for it;
   # the framework's threads run beside the pump.
-  TSAN AppShare.* Roads/AppShareRoad.*)
+  TSAN AppShare.* AppShareRoad.*)
+
+corva_stages(winsharereal_tests
+  # The real host and file manager over loopback sessions to the relay and file-list
+  # fixtures: end to end, run once; the share holders' own logic runs under the
+  # sanitizers in winshare_tests.
+  NOASAN RealShare.*)
