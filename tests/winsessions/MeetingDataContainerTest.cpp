@@ -60,11 +60,14 @@ TEST(MeetingDataContainer, ShareComponentsAreMadeOnce) {
   EXPECT_TRUE(container.ShareComponentsMade());
   // The process has no local AV devices here: the AV share's Init fails and it is absent.
   EXPECT_EQ(container.GetAVShareComponent(), nullptr);
+  EXPECT_NE(container.GetAppShareComponent(), nullptr);
+  EXPECT_NE(container.GetFileShareComponent(), nullptr);
+  container.ReleaseShareComponents();
   EXPECT_EQ(container.GetAppShareComponent(), nullptr);
   EXPECT_EQ(container.GetFileShareComponent(), nullptr);
-  container.ReleaseShareComponents();
   EXPECT_TRUE(container.InitShareComponents(AppPump()));
   EXPECT_EQ(container.GetAVShareComponent(), nullptr) << "a second call makes nothing";
+  EXPECT_EQ(container.GetAppShareComponent(), nullptr);
 }
 
 TEST(MeetingDataContainer, ApplyRoomInfoCompletesTheVideoSize) {
