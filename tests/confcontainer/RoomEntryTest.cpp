@@ -471,7 +471,8 @@ TEST_F(RoomEntry, EdgeCases) {
          EXPECT_EQ(kit.Trace().CallsOf("FileManager2.Login"),
                    std::vector<std::string>{
                        "FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node,***,***,***,***,notify)"});
-         EXPECT_EQ(kit.FileManager()->LoginSecrets(), (std::vector<std::string>{cut, "user-pw", "room-pw", "tok"}));
+         EXPECT_EQ(kit.FileManagers().back()->LoginSecrets(),
+                   (std::vector<std::string>{cut, "user-pw", "room-pw", "tok"}));
        }},
       {"the media processor refuses the audio source: no recorder binding",
        [&] { kit.SetResult("MultiAVMP.AddSourceDefault", E_FAIL); },

@@ -503,6 +503,13 @@ FakeFileManager2* FakeComponents::FileManager() const {
   return nullptr;
 }
 
+std::vector<FakeFileManager2*> FakeComponents::FileManagers() const {
+  std::vector<FakeFileManager2*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "FileManager2") out.push_back(static_cast<FakeFileManager2*>(made));
+  return out;
+}
+
 FakeWhiteBoard* FakeComponents::WhiteBoard() const {
   for (FakeComponentBase* made : m_made)
     if (made->Tag() == "MultiWhiteBoard") return static_cast<FakeWhiteBoard*>(made);
@@ -530,7 +537,7 @@ HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char
     m_secrets = {Narrow(userName), Text(userPassword), Text(roomPassword), Text(token)};
   }
   // Secrets never reach a trace that a test or a tool may print.
-  const auto hidden = [](const std::string& text) { return text.empty() || text == "null" ? text : "***"; };
+  const auto hidden = [](const std::string&) { return std::string("***"); };
   const HRESULT hr = Note("Login", N(appId) + "," + Text(addrLink) + "," + Text(roomNodeId) + "," + N(terminalType) +
                                        "," + N(roomId) + "," + N(loginType) + "," + Text(localNodeId) + "," +
                                        hidden(Narrow(userName)) + "," + hidden(Text(userPassword)) + "," +

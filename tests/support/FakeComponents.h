@@ -117,7 +117,7 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
 };
 
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every
-// argument in order, the user name, passwords and token as "***" when not empty, the
+// argument in order, the user name, passwords and token each as "***", the
 // notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last
 // Login, through which the test plays the file server's events, and that Login's
 // secrets; a scripted login result is reported at once.
@@ -389,6 +389,8 @@ class FakeComponents {
   FakeRenderManager* RenderManager(const std::string& tag) const;
   FakeMultiAVMP* MultiAVMP() const;
   FakeFileManager2* FileManager() const;
+  // Every file manager made, in order.
+  std::vector<FakeFileManager2*> FileManagers() const;
   FakeWhiteBoard* WhiteBoard() const;
   FakeWBGraphicsHelper* GraphicsHelper() const;
   FakeRemoteFileConvert* FileConvert() const;
