@@ -93,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "VncHostMP.StartHostJwp(param)"}}),
     [](const ::testing::TestParamInfo<HostRoad>& road) { return std::string(road.param.name); });
 
+TEST_F(AppShare, AFirstAddressNoLinkCarriesLeavesTheHostUnstarted) {
+  Make({});
+  meetingcore::ServerParam server = *container.config.ReadServerParam(4);
+  server.lsAddress.front().strHost = L"127.0.0.1;tcp:198.51.100.7";
+  container.config.WriteServerParam(4, server);
+  EXPECT_NE(share.StartVncHost(&hostParam, nullptr), nullptr);
+  EXPECT_TRUE(Calls("VncHostMP.StartHost").empty());
+  EXPECT_TRUE(standins::ScreenPaintCallLog().empty());
+  share.StopVncHost();
+}
+
 TEST_F(AppShare, AFailedStartLeavesNoScreenPaint) {
   Make({});
   Kit().SetResult("VncHostMP.StartHost", E_FAIL);

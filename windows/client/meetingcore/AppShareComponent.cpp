@@ -118,6 +118,8 @@ IVncHostMP* AppShareComponent::StartVncHost(void* hostParam, const WBASE_NOTIFY*
     if (media) media->AddSource(0, "0", m_host, 0);
     started = m_host->StartHostJwp(hostParam);
   } else {
+    // An address no link can carry is no address: the host would connect elsewhere.
+    if (address.empty()) return m_host;
     const RoomInfo* room = config->ReadRoomInfo();
     started = m_host->StartHost(server->guid, room ? room->dwRoomUserID : 0, uint32_t(server->nCheckCode),
                                 uint16_t(server->nAppID), address.c_str(), hostParam);
