@@ -1,11 +1,12 @@
 // The media stream manager's construction and teardown: built and torn down a hundred
 // times with a mapped shared-memory channel, an event and the kit's recorder components;
 // each teardown releases the components, closes the event and releases and unlinks the
-// channel.
+// channel, in that order, each step seen as it ends.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sonvix/WAVDevice/IAudioGroup.h"
 #include "Sonvix/WRecordFile/IScreenRecorder.h"
@@ -35,7 +36,24 @@ bool ChannelStillNamed(const std::wstring& name) {
   return existed;
 }
 
-TEST(MediaStreamManager, AHundredBuildsAndTeardownsReleaseEverythingTheyHeld) {
+// Whether an event of that name is still there (opening it makes no new one).
+bool EventStillNamed(const std::wstring& name) {
+  winport::NamedSemaphore probe;
+  return probe.Open(name) && !probe.Created();
+}
+
+using Step = meetingcore::MediaStreamManager::TeardownStep;
+
+// What one step saw: the components' references, and whether the event and the channel
+// were still there.
+struct Seen {
+  Step step;
+  bool componentsHeld;
+  bool eventNamed;
+  bool channelNamed;
+};
+
+TEST(MediaStreamManager, AHundredBuildsAndTeardownsReleaseEverythingInOrder) {
   const std::wstring channelName = L"corva-stream-test-" + std::to_wstring(::getpid());
   const std::wstring eventName = channelName + L"-event";
   for (int round = 0; round < 100; ++round) {
@@ -55,12 +73,32 @@ TEST(MediaStreamManager, AHundredBuildsAndTeardownsReleaseEverythingTheyHeld) {
     fakeRecorder->NonDelegatingAddRef();
     const uint32_t groupHeld = fakeGroup->RefCount();
     const uint32_t recorderHeld = fakeRecorder->RefCount();
+    std::vector<Seen> seen;
     {
       meetingcore::MediaStreamManager manager;
       manager.HoldComponents(group, recorder);
       manager.HoldEvent(std::move(event));
       manager.HoldChannel(channel);
       EXPECT_TRUE(ChannelStillNamed(channelName));
+      manager.SetTeardownObserver([&](Step step) {
+        seen.push_back({step, fakeGroup->RefCount() == groupHeld || fakeRecorder->RefCount() == recorderHeld,
+                        EventStillNamed(eventName), ChannelStillNamed(channelName)});
+      });
+    }
+    // Components first, then the link's call, the event, the channel, and the rest.
+    const std::vector<Seen> expected = {{Step::kComponentsReleased, false, true, true},
+                                        {Step::kLinkCalled, false, true, true},
+                                        {Step::kEventClosed, false, false, true},
+                                        {Step::kChannelReleased, false, false, false},
+                                        {Step::kOutputsFreed, false, false, false},
+                                        {Step::kPathAndInputsCleared, false, false, false},
+                                        {Step::kMembersDestroyed, false, false, false}};
+    ASSERT_EQ(seen.size(), expected.size()) << "round " << round;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].step, expected[i].step) << "round " << round << " step " << i;
+      EXPECT_EQ(seen[i].componentsHeld, expected[i].componentsHeld) << "round " << round << " step " << i;
+      EXPECT_EQ(seen[i].eventNamed, expected[i].eventNamed) << "round " << round << " step " << i;
+      EXPECT_EQ(seen[i].channelNamed, expected[i].channelNamed) << "round " << round << " step " << i;
     }
     EXPECT_EQ(fakeGroup->RefCount(), groupHeld - 1);
     EXPECT_EQ(fakeRecorder->RefCount(), recorderHeld - 1);

@@ -13,30 +13,41 @@ MediaStreamManager::MediaStreamManager()
       m_outputs(std::make_unique<std::map<uint8_t, std::shared_ptr<OutputStream>>>()) {}
 
 MediaStreamManager::~MediaStreamManager() {
+  const TeardownObserver observer = std::move(m_teardownObserver);
+  const auto done = [&observer](TeardownStep step) {
+    if (observer) observer(step);
+  };
   ReleaseComponents();
+  done(TeardownStep::kComponentsReleased);
   std::shared_ptr<StreamMsgProcessor> link = m_link;
   AVShareUtil::CallStreamLink(link, 0, 0, 0);
+  done(TeardownStep::kLinkCalled);
   if (m_event) {
     m_event->Close();
     m_event.reset();
   }
+  done(TeardownStep::kEventClosed);
   if (m_channel) {
     m_channel->Release();
     m_channel = nullptr;
   }
   m_channelCallback = nullptr;
+  done(TeardownStep::kChannelReleased);
   if (m_outputs) {
     m_outputs->clear();
     m_outputs.reset();
   }
+  done(TeardownStep::kOutputsFreed);
   m_outputPath.clear();
   m_inputs.clear();
+  done(TeardownStep::kPathAndInputsCleared);
   m_frameLock.reset();
   m_listLock.reset();
   m_type6Callback = nullptr;
   m_type3Callback = nullptr;
   m_shared.reset();
   m_link.reset();
+  done(TeardownStep::kMembersDestroyed);
 }
 
 void MediaStreamManager::OnAudioData(const uint8_t* /*data*/, uint32_t /*length*/, uint64_t /*value*/) {}

@@ -41,6 +41,18 @@ struct StreamInput {
 
 class MediaStreamManager : public IAudioDataSink {
  public:
+  // The teardown's steps, in their order.
+  enum class TeardownStep {
+    kComponentsReleased,
+    kLinkCalled,
+    kEventClosed,
+    kChannelReleased,
+    kOutputsFreed,
+    kPathAndInputsCleared,
+    kMembersDestroyed,
+  };
+  using TeardownObserver = std::function<void(TeardownStep)>;
+
   MediaStreamManager();
   virtual ~MediaStreamManager();
   MediaStreamManager(const MediaStreamManager&) = delete;
@@ -59,6 +71,8 @@ class MediaStreamManager : public IAudioDataSink {
   void HoldChannel(winport::SharedMemory* channel);
 
   bool HoldsComponents() const { return m_audioGroup || m_screenRecorder; }
+  // Told after each teardown step, so that the order can be checked from outside.
+  void SetTeardownObserver(TeardownObserver observer) { m_teardownObserver = std::move(observer); }
 
  private:
   IAudioGroup* m_audioGroup = nullptr;          // one reference
@@ -78,6 +92,7 @@ class MediaStreamManager : public IAudioDataSink {
   winport::SharedMemory* m_channel = nullptr;        // ended by its own Release
   void* m_channelCallback = nullptr;
   std::unique_ptr<std::map<uint8_t, std::shared_ptr<OutputStream>>> m_outputs;
+  TeardownObserver m_teardownObserver;
 };
 
 }  // namespace meetingcore
