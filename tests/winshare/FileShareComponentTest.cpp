@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ TEST_F(FileShare, AGroupMeetingLogsInWithItsSourcesManagerAndOnlyForgetsIt) {
   Room(group, {.filesServer = false});
   FileShareComponent& files = Files(group);
   EXPECT_EQ(files.GetFileManager(), source.GetFileManager());
+  EXPECT_EQ(manager->RefCount(), held + 1) << "the group meeting holds it too";
   Kit().Trace().Clear();
   EXPECT_TRUE(files.LoginFileServer(L"/data"));
   files.LogoutFileServer();
@@ -125,6 +127,31 @@ TEST_F(FileShare, AGroupMeetingLogsInWithItsSourcesManagerAndOnlyForgetsIt) {
   EXPECT_EQ(files.GetFileManager(), nullptr);
   EXPECT_EQ(manager->RefCount(), held);
   EXPECT_EQ(source.GetFileManager(), static_cast<IFileManager*>(manager));
+}
+
+TEST_F(FileShare, ABorrowedManagerOutlivesItsSourceMeeting) {
+  auto source = std::make_unique<MeetingDataContainer>();
+  ASSERT_TRUE(source->Init(AppPump(), nullptr));
+  Room(*source, {});
+  ASSERT_TRUE(Files(*source).LoginFileServer(L"/data"));
+  testsupport::FakeFileManager2* manager = Fake(*source->GetFileShareComponent());
+  manager->NonDelegatingAddRef();  // kept to look at after both meetings let it go
+  const uint32_t kept = manager->RefCount();
+
+  auto group = std::make_unique<MeetingDataContainer>();
+  ASSERT_TRUE(group->Init(AppPump(), source.get()));
+  Room(*group, {});
+  FileShareComponent& files = Files(*group);
+  source.reset();  // the main meeting goes while the group meeting still runs
+  EXPECT_EQ(manager->RefCount(), kept) << "the source's reference went, the group's stays";
+  Kit().Trace().Clear();
+  EXPECT_TRUE(files.LoginFileServer(L"/data"));
+  files.LogoutFileServer();
+  EXPECT_TRUE(Calls("FileManager2.Logout").empty()) << "a borrowed manager is never logged out";
+  EXPECT_EQ(manager->RefCount(), kept - 1);
+  group.reset();
+  EXPECT_EQ(manager->RefCount(), kept - 1);
+  manager->NonDelegatingRelease();
 }
 
 TEST_F(FileShare, ObserversHearTheFirstLoginResultOfEachLogin) {

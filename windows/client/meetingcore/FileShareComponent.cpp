@@ -60,6 +60,9 @@ int FileShareComponent::Init(IComponentFactory* factory, MeetingDataContainer* c
   FileShareComponent* sourceFiles = source ? source->GetFileShareComponent() : nullptr;
   if (sourceFiles) m_fileManager = sourceFiles->GetFileManager();
   m_borrowed = m_fileManager != nullptr;
+  // The source meeting may go first: a reference of our own keeps the manager alive
+  // until this meeting forgets it (never logged out here).
+  if (m_borrowed) m_fileManager->AddRef();
   return 0;
 }
 
@@ -151,11 +154,10 @@ bool FileShareComponent::LoginFileServer(const std::wstring& dataFolder) {
 void FileShareComponent::LogoutFileServer() {
   ENTER("LogoutFileServer");
   if (!m_fileManager) return;
-  // A switched meeting whose source had no manager made its own, and releases it.
-  if (!m_borrowed) {
-    m_fileManager->Logout();
-    m_fileManager->Release();
-  }
+  // A switched meeting whose source had no manager made its own, and logs it out; a
+  // borrowed one only drops the reference taken in Init.
+  if (!m_borrowed) m_fileManager->Logout();
+  m_fileManager->Release();
   m_fileManager = nullptr;
   m_borrowed = false;
 }

@@ -3,7 +3,8 @@
 // ("MultiWhiteBoard" with "MultiWBGraphicsHelper"): logs them in with the room's server
 // entries, mirrors every file-list event into the data container's room file table and
 // passes it on to its observers. A switched meeting borrows its source meeting's file
-// manager instead of logging in again, and never logs it out or releases it.
+// manager instead of logging in again, and never logs it out; it holds a reference of
+// its own, as the source meeting may be destroyed first.
 //
 // Threads: the operations on the meeting pump's thread; the file-list events on the
 // thread the file manager calls back on (the main thread). The observer list has its
@@ -109,7 +110,7 @@ class FileShareComponent final : public IFileShareComponent, public IFileListNot
   IComponentFactory* m_factory = nullptr;        // not owned
   MeetingDataContainer* m_container = nullptr;   // not owned
   commonutil::AppMsgPump* m_pump = nullptr;      // not owned
-  IFileManager* m_fileManager = nullptr;         // one reference unless borrowed
+  IFileManager* m_fileManager = nullptr;         // one reference, borrowed or not
   IRemoteFileConvert* m_converter = nullptr;     // one reference
   IWMultiWhiteBoard* m_whiteBoard = nullptr;     // one reference
   IMultiWBGraphicsHelper* m_graphics = nullptr;  // one reference
