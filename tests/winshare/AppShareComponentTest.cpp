@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "Sonvix/WVncMP/IVncHostMP.h"
 #include "Sonvix/WVncMP/VncHostConfig.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
 #include "tests/winshare/ShareKit.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/AppShareComponent.h"
@@ -271,6 +275,39 @@ TEST_F(AppShare, WithoutSS2TheViewerGetsTheParametersAndOptions) {
   EXPECT_NE(calls[0].find(".SetConfig("), std::string::npos);
   EXPECT_NE(calls[1].find(".PostViewMessage("), std::string::npos);
   share.StopVncView();
+}
+
+TEST_F(AppShare, WithoutSS2AStoppedViewerGoesToTheReleaseThread) {
+  Make({});
+  meetingcore::PointerReleaseUtil* releases = meetingcore::PointerReleaseUtil::GetInstance();
+  ASSERT_TRUE(releases->Start());
+  ASSERT_NE(share.StartVncView(42, Params(10, 100), nullptr), nullptr);
+  auto* viewer = static_cast<testsupport::FakeVncView*>(share.ViewUtil()->Viewer());
+  ASSERT_NE(viewer, nullptr);
+  viewer->NonDelegatingAddRef();  // kept to look at after the component lets it go
+  const uint32_t held = viewer->RefCount();
+  // The release thread waits on this gate, so what is queued behind it waits too.
+  std::mutex gateLock;
+  std::condition_variable gateChanged;
+  bool open = false;
+  static int gateObject;
+  ASSERT_TRUE(releases->ReleasePointerLater(&gateObject, [&](void*) {
+    std::unique_lock<std::mutex> hold(gateLock);
+    gateChanged.wait(hold, [&] { return open; });
+  }));
+  share.StopVncView();
+  EXPECT_EQ(share.ViewUtil()->Viewer(), nullptr);
+  EXPECT_EQ(viewer->RefCount(), held) << "released at once, not on the release thread";
+  {
+    std::lock_guard<std::mutex> hold(gateLock);
+    open = true;
+  }
+  gateChanged.notify_all();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (viewer->RefCount() != held - 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(viewer->RefCount(), held - 1);
+  viewer->NonDelegatingRelease();
 }
 
 TEST_F(AppShare, ViewerWithSS2RetriesTheRenderThreeTimes) {

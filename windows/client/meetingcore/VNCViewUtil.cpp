@@ -7,6 +7,7 @@
 #include "Sonvix/WVncMP/VncRenderManagerIds.h"
 #include "Sonvix/wmultiavmp/IMultiAVMP.h"
 #include "Sonvix/wmultiavmp/MediaEngineInterfaces.h"
+#include "clientcommon/meetingcore/PointerReleaseUtil.h"
 #include "gantrel/framework/componentfactory.h"
 #include "gantrel/framework/iconfigcenter.h"
 #include "windows/client/meetingcore/RoomLoginRecords.h"
@@ -113,8 +114,11 @@ void VNCViewUtil::StopView(IMultiAVMP* media, uint32_t handle, uint32_t userId) 
   }
   if (!m_viewer) return;
   m_viewer->StopView();
-  m_viewer->Release();
+  IVncViewMP* viewer = m_viewer;
   m_viewer = nullptr;
+  // Its release may wait for the viewer's threads: the release thread takes it, unless
+  // that thread does not run.
+  if (!PointerReleaseUtil::GetInstance()->ReleaseComoponentPointerLater(viewer, nullptr)) viewer->Release();
 }
 
 }  // namespace meetingcore
