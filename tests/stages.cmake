@@ -777,5 +777,6 @@ corva_stages(winshare_tests
 corva_stages(winsharereal_tests
   # The real host and file manager over loopback sessions to the relay and file-list
   # fixtures: end to end, run once; the share holders' own logic runs under the
-  # sanitizers in winshare_tests. kqcore share runs as a program of its own: once.
-  NOASAN RealShare.* KqcoreShare.*)
+  # sanitizers in winshare_tests. kqcore share runs as a program of its own: once. The
+  # desktop repaint draws on an Xvfb display of its own: once.
+  NOASAN RealShare.* KqcoreShare.* DesktopRepaint.*)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/FakeFileListServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VncRelay.h"
 #include "tests/winappconfig/ConfigFiles.h"
@@ -47,6 +48,26 @@ TEST_F(KqcoreShare, FilesAgainstTheFakesPrintTheTraceWithoutSecrets) {
   EXPECT_NE(out.find("component FileManager2.Login(14,tcp:127.0.0.1:5;,"), std::string::npos) << out;
   EXPECT_NE(out.find("component FileManager2.Logout()"), std::string::npos) << out;
   EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
+TEST_F(KqcoreShare, FilesExitsZeroOnlyWhenTheServerAcceptedTheLogin) {
+  struct Case {
+    uint16_t loginResult;
+    const char* printed;
+    const char* exit;
+  };
+  for (const Case& c : {Case{0, "OnLoginResult 0\n", "rc=0"}, Case{5, "OnLoginResult ", "rc=1"}}) {
+    testsupport::FakeFileListServer list(sessiontest::Framework(), 14);
+    testsupport::FileListScript script;
+    script.loginResult = c.loginResult;
+    list.SetScript(script);
+    const uint16_t port = list.Listen();
+    ASSERT_NE(port, 0);
+    const std::string out = Share("files --server 'TCP:127.0.0.1:" + std::to_string(port) + ";' --app 14");
+    EXPECT_NE(out.find("LoginFileServer true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+    EXPECT_NE(out.find(c.exit), std::string::npos) << "server's login result " << c.loginResult << "\n" << out;
+  }
 }
 
 TEST_F(KqcoreShare, AMalformedLineShowsTheUsage) {

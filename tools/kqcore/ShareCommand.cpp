@@ -1,6 +1,7 @@
 #include "tools/kqcore/ShareCommand.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int32_t kVncServerKind = 4;
 constexpr int32_t kFilesServerKind = 5;
+constexpr uint32_t kLoginWaitMs = 15000;
 
 std::wstring ShareWide(const std::string& text) {
   std::wstring out;
@@ -67,13 +69,18 @@ void PumpFor(int seconds) {
 
 class FilePrinter final : public meetingcore::IFileShareComponentNotify {
  public:
-  void OnLoginResult(uint32_t result) override { Line("OnLoginResult %u", result); }
+  void OnLoginResult(uint32_t result) override {
+    loginResult = int64_t(result);
+    Line("OnLoginResult %u", result);
+  }
   void OnAddFile(const WFILELISTITEM* file) override { Line("OnAddFile type %u", file ? file->wFileType : 0u); }
   void OnDelFile(const GUID&) override { Line("OnDelFile"); }
   void OnAddDir(const WFILELISTITEM*) override { Line("OnAddDir"); }
   void OnDelDir(const GUID&) override { Line("OnDelDir"); }
   void OnRenameRep(const GUID&, const wchar_t*, int32_t result) override { Line("OnRenameRep %d", int(result)); }
   void OnMoveFileRep(const GUID&, const GUID&, int32_t result) override { Line("OnMoveFileRep %d", int(result)); }
+
+  int64_t loginResult = -1;  // none yet
 
  private:
   template <class... Args>
@@ -117,11 +124,15 @@ int RunAction(const ShareOptions& options, meetingcore::MeetingDataContainer& co
   const bool in = files->LoginFileServer(ShareWide(options.doc));
   std::printf("LoginFileServer %s\n", in ? "true" : "false");
   std::fflush(stdout);
-  if (in) PumpFor(options.seconds);
+  if (in) {
+    // The server answers the login later: a refused or unreachable one is a failure.
+    platform::ProcessMainLoop().PumpUntil([&printer] { return printer.loginResult >= 0; }, kLoginWaitMs);
+    PumpFor(options.seconds);
+  }
   files->LogoutFileServer();
   files->RemoveFileShareComponentNotify(&printer);
   std::printf("LogoutFileServer\n");
-  return in ? 0 : 1;
+  return in && printer.loginResult == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 //   files  logs in to the file server, prints the first login result and every file
 //          event for --seconds, logs out
 // With --fake-components (test builds) the fake component kit answers for the engines
-// and its call trace is printed at the end. 0 when the action started.
+// and its call trace is printed at the end. 0 when the action started (files: when the
+// file server accepted the login, waited for up to 15 s).
 #include <string>
 
 struct ShareOptions {

@@ -1,5 +1,5 @@
 #pragma once
-// The meeting's screen-share viewing helper: with SS2 (sharing over the media
+// The meeting's screen-share viewing utility: with SS2 (sharing over the media
 // connection) it feeds a render of the "VNCRenderManager" component from the media
 // connection; otherwise it runs the outside viewer "VncViewMP" against the room's VNC
 // server. Owned (shared) by the application-share component.
