@@ -227,6 +227,24 @@ TEST_F(AppShare, AfterStopViewTheRestartEventRestartsNothingAsTheHandlerLeftTheP
   EXPECT_TRUE(Kit().Trace().Calls().empty());
 }
 
+TEST_F(AppShare, StoppingTheHostKeepsARunningViewsRestart) {
+  Make({});
+  ASSERT_NE(share.StartVncView(42, Params(10, 100), nullptr), nullptr);
+  ASSERT_NE(share.StartVncHost(&hostParam, nullptr), nullptr);
+  share.StopVncHost();
+  Kit().Trace().Clear();
+  WBASE_NOTIFY notify;
+  ASSERT_TRUE(AppPump()->MakeCallback(meetingcore::kMsgVncViewEvent, share.m_handlerId, &notify));
+  commonutil::AppMsgPump::OnCallback(meetingcore::kMsgVncViewEvent, 6, 0, 0, notify.nUserData, &notify);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_EQ(Calls("VncViewMP#").size(), 3u) << "the view restarted: stop, initialise, start";
+  share.StopVncView();
+  Kit().Trace().Clear();
+  commonutil::AppMsgPump::OnCallback(meetingcore::kMsgVncViewEvent, 6, 0, 0, notify.nUserData, &notify);
+  platform::ProcessMainLoop().RunUntilIdle();
+  EXPECT_TRUE(Kit().Trace().Calls().empty()) << "with both stopped the handler left the pump";
+}
+
 TEST_F(AppShare, TwoStopsInARowStopTwiceTheSecondWithHandleZero) {
   SetSS2Switch(true);
   Make({.supportJWP = 1}, true);

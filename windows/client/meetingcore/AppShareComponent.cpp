@@ -79,11 +79,16 @@ void AppShareComponent::MakeDescriptor(uint32_t type, const WBASE_NOTIFY* given,
   if (m_handlerId != 0) m_pump->MapHandler(m_handlerId, this);
   m_pump->MapHandler(type, this);
   m_pump->MakeCallback(type, m_handlerId, out);
+  (type == kMsgVncHostEvent ? m_hostOnPump : m_viewOnPump) = true;
 }
 
-void AppShareComponent::LeavePump() {
+void AppShareComponent::LeavePump(uint32_t type) {
   if (!m_pump) return;
-  m_pump->RemoveHandler(this);
+  m_pump->UnmapHandler(type);
+  (type == kMsgVncHostEvent ? m_hostOnPump : m_viewOnPump) = false;
+  // A running view keeps its events (and its restart) when the host stops, and the
+  // other way round: the handler leaves the pump with the last of the two.
+  if (!m_hostOnPump && !m_viewOnPump) m_pump->RemoveHandler(this);
 }
 
 IVncHostMP* AppShareComponent::GetVncHost() {
@@ -146,8 +151,7 @@ void AppShareComponent::SetVncHost(const vnchost::VncHostConfig& config) {
 
 void AppShareComponent::StopVncHost() {
   KQ_LOG("%s()\n", "meetingcore::AppShareComponent::StopVncHost");
-  if (m_pump) m_pump->UnmapHandler(kMsgVncHostEvent);
-  LeavePump();
+  LeavePump(kMsgVncHostEvent);
   if (m_host) {
     // A teardown never overlaps the next: the previous thread is joined first.
     if (m_stopThread.joinable()) m_stopThread.join();
@@ -203,8 +207,7 @@ void AppShareComponent::SetVncView(const VncViewState& params) {
 
 void AppShareComponent::StopVncView() {
   KQ_LOG("%s()\n", "meetingcore::AppShareComponent::StopVncView");
-  if (m_pump) m_pump->UnmapHandler(kMsgVncViewEvent);
-  LeavePump();
+  LeavePump(kMsgVncViewEvent);
   if (m_viewUtil) m_viewUtil->StopView(MediaConnection(), m_viewHandle, m_viewedUser);
   m_viewHandle = 0;
   m_viewedUser = 0;

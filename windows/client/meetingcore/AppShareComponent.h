@@ -87,7 +87,8 @@ class AppShareComponent final : public IAppShareComponent, public commonutil::IM
   // Joins the pump for `type` and fills `out`; a caller's descriptor is copied instead.
   void MakeDescriptor(uint32_t type, const WBASE_NOTIFY* given, WBASE_NOTIFY* out);
   IMultiAVMP* MediaConnection();
-  void LeavePump();
+  // Unmaps `type`; the handler leaves the pump when neither host nor view is on it.
+  void LeavePump(uint32_t type);
 
   IComponentFactory* m_factory = nullptr;        // not owned
   ISessionManager2* m_sessions = nullptr;        // not owned
@@ -102,6 +103,8 @@ class AppShareComponent final : public IAppShareComponent, public commonutil::IM
   uint32_t m_viewHandle = 0;
   uint32_t m_restartUser = 0;
   VncViewState m_viewParams;
+  bool m_hostOnPump = false;  // host events arrive through the pump (1010)
+  bool m_viewOnPump = false;  // viewer events arrive through the pump (1011)
 };
 
 }  // namespace meetingcore
