@@ -773,3 +773,15 @@ corva_stages(vncviewmac_tests
   # in the plain stage (and the threaded ones under ThreadSanitizer); ViewTables runs the
   # views' quad and input arithmetic under the sanitizer.
   NOASAN NativeView.*)
+
+corva_stages(winshare_tests
+  # The host's teardown runs on a thread of its own while the pump thread waits for it;
+  # the framework's threads run beside the pump.
+  TSAN AppShare.* AppShareRoad.*)
+
+corva_stages(winsharereal_tests
+  # The real host and file manager over loopback sessions to the relay and file-list
+  # fixtures: end to end, run once; the share holders' own logic runs under the
+  # sanitizers in winshare_tests. kqcore share runs as a program of its own: once. The
+  # desktop repaint draws on an Xvfb display of its own: once.
+  NOASAN RealShare.* KqcoreShare.* DesktopRepaint.*)

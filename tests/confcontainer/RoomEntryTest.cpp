@@ -263,7 +263,7 @@ TEST_F(RoomEntry, EntryFollowsTheOrderAndExitReleasesEverything) {
       "Kit.Create(FileManager2)",
       "FileManager2.Initialize(" + folder + "~kqf.tmp/," + folder + "~kqf.tmp/)",
       "FileManager2.Logout()",
-      "FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node,alice,user-pw,room-pw,tok,notify)",
+      "FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node,***,***,***,***,notify)",
       "Kit.Create(MultiWhiteBoard)",
       "MultiWhiteBoard.SetWBFolder(" + folder + "~kqwb.tmp/)",
       "MultiWhiteBoard.Initialize(files)",
@@ -275,6 +275,7 @@ TEST_F(RoomEntry, EntryFollowsTheOrderAndExitReleasesEverything) {
       "MultiAVMP.AddSourceDefault(2,0,VideoDevice#0)",
       "MultiAVMP.AddSourceDefault(1,0,AudioDevice)",
   }));
+  EXPECT_EQ(kit.FileManager()->LoginSecrets(), (std::vector<std::string>{"alice", "user-pw", "room-pw", "tok"}));
   EXPECT_EQ(c.m_recorder->BoundContainer(), &c);
   ASSERT_TRUE(WaitUntil([&] { return !media.codes.empty(); })) << "no media login result";
   EXPECT_EQ(media.codes, std::vector<uint64_t>{1}) << "non-zero: logged in";
@@ -468,8 +469,10 @@ TEST_F(RoomEntry, EdgeCases) {
          std::string cut;
          for (int i = 0; i < 256; ++i) cut += "\u00e9";
          EXPECT_EQ(kit.Trace().CallsOf("FileManager2.Login"),
-                   std::vector<std::string>{"FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node," + cut +
-                                            ",user-pw,room-pw,tok,notify)"});
+                   std::vector<std::string>{
+                       "FileManager2.Login(14,TCP:127.0.0.1:5;,room-node,31,500,3,local-node,***,***,***,***,notify)"});
+         EXPECT_EQ(kit.FileManagers().back()->LoginSecrets(),
+                   (std::vector<std::string>{cut, "user-pw", "room-pw", "tok"}));
        }},
       {"the media processor refuses the audio source: no recorder binding",
        [&] { kit.SetResult("MultiAVMP.AddSourceDefault", E_FAIL); },

@@ -175,6 +175,12 @@ HRESULT FakeRenderManager::AddRender2(void* /*window*/, const WBASE_NOTIFY* /*no
   return result;
 }
 
+HRESULT FakeRenderManager::SetRenderRect(uint32_t renderId, const VideoRenderRect* rect) {
+  if (!rect) return Note("SetRenderRect", N(renderId) + ",0");
+  return Note("SetRenderRect", N(renderId) + "," + N(rect->left) + "," + N(rect->top) + "," + N(rect->right) + "," +
+                                   N(rect->bottom));
+}
+
 HRESULT FakeMultiAVMP::NonDelegatingQueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (WBASELIB::IsEqualGuid(iid, IID_IMultiAVMP) || WBASELIB::IsEqualGuid(iid, IID_IUnknown))
@@ -493,6 +499,13 @@ FakeFileManager2* FakeComponents::FileManager() const {
   return nullptr;
 }
 
+std::vector<FakeFileManager2*> FakeComponents::FileManagers() const {
+  std::vector<FakeFileManager2*> out;
+  for (FakeComponentBase* made : m_made)
+    if (made->Tag() == "FileManager2") out.push_back(static_cast<FakeFileManager2*>(made));
+  return out;
+}
+
 FakeWhiteBoard* FakeComponents::WhiteBoard() const {
   for (FakeComponentBase* made : m_made)
     if (made->Tag() == "MultiWhiteBoard") return static_cast<FakeWhiteBoard*>(made);
@@ -515,14 +528,26 @@ HRESULT FakeFileManager2::Login(uint16_t appId, const char* addrLink, const char
                                uint32_t roomId, int32_t loginType, const char* localNodeId, const wchar_t* userName,
                                const char* userPassword, const char* roomPassword, const char* token,
                                IFileListNotify* notify) {
+  {
+    std::lock_guard<std::mutex> hold(m_secretLock);
+    m_secrets = {Narrow(userName), Text(userPassword), Text(roomPassword), Text(token)};
+  }
+  // Secrets never reach a trace that a test or a tool may print.
+  const auto hidden = [](const std::string&) { return std::string("***"); };
   const HRESULT hr = Note("Login", N(appId) + "," + Text(addrLink) + "," + Text(roomNodeId) + "," + N(terminalType) +
                                        "," + N(roomId) + "," + N(loginType) + "," + Text(localNodeId) + "," +
-                                       Narrow(userName) + "," + Text(userPassword) + "," + Text(roomPassword) + "," +
-                                       Text(token) + "," + (notify ? "notify" : "0"));
+                                       hidden(Narrow(userName)) + "," + hidden(Text(userPassword)) + "," +
+                                       hidden(Text(roomPassword)) + "," + hidden(Text(token)) + "," +
+                                       (notify ? "notify" : "0"));
   if (FAILED(hr)) return hr;
   m_notify = notify;
   if (notify && m_loginResult) notify->OnLoginResult(0, 0, 0, *m_loginResult);
   return hr;
+}
+
+std::vector<std::string> FakeFileManager2::LoginSecrets() const {
+  std::lock_guard<std::mutex> hold(m_secretLock);
+  return m_secrets;
 }
 
 HRESULT FakeFileManager2::Logout() {
@@ -546,6 +571,8 @@ HRESULT FakeWhiteBoard::Create(int32_t mode, const GUID& /*serverGuid*/, uint32_
                                multiwhiteboard::IMultiWhiteBoardNotify* /*notify*/) {
   return Note("Create", N(mode) + "," + N(localUserId) + "," + N(appId) + "," + Text(addrLink));
 }
+
+HRESULT FakeWhiteBoard::SetParentGuid(const GUID* guid) { return Note("SetParentGuid", guid ? GuidHead(*guid) : "0"); }
 
 HRESULT FakeWhiteBoard::SetWBFolder(const wchar_t* folder) { return Note("SetWBFolder", Narrow(folder)); }
 

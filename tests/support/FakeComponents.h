@@ -51,6 +51,11 @@ class FakeRenderManager final : public RenderManagerDefaults<IVideoRenderManager
   HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override;
   HRESULT AddRender2(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId, void* view) override;
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
+  // The screen-share view's parameter and option operations.
+  HRESULT SetRenderRect(uint32_t renderId, const VideoRenderRect* rect) override;
+  HRESULT SetDisplayMode(uint32_t renderId, int32_t mode) override {
+    return Note("SetDisplayMode", std::to_string(renderId) + "," + std::to_string(mode));
+  }
   FAKE_RENDER_MANAGER_STREAM_OPERATIONS()
   // The next `count` AddRender2 calls answer E_FAIL.
   void FailAddRender(int count) { m_addRenderFailures = count; }
@@ -112,8 +117,10 @@ class FakeMultiAVMP final : public IMultiAVMP, public FakeComponentBase {
 };
 
 // Traces "FileManager2.Initialize(<folder>,<tempFolder>)", "FileManager2.Login(<every
-// argument in order, the notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last Login, through which the
-// test plays the file server's events; a scripted login result is reported at once.
+// argument in order, the user name, passwords and token each as "***", the
+// notify as "notify" or "0">)" and "FileManager2.Logout()". Keeps the notify of the last
+// Login, through which the test plays the file server's events, and that Login's
+// secrets; a scripted login result is reported at once.
 class FakeFileManager2 final : public FileManagerStubs, public FakeComponentBase {
  public:
   explicit FakeFileManager2(std::optional<uint32_t> loginResult)
@@ -127,10 +134,14 @@ class FakeFileManager2 final : public FileManagerStubs, public FakeComponentBase
   HRESULT Logout() override;
   // Null before the first Login and after Logout.
   IFileListNotify* Notify() const { return m_notify; }
+  // The last Login's user name, user password, room password and token (UTF-8).
+  std::vector<std::string> LoginSecrets() const;
 
  private:
   std::optional<uint32_t> m_loginResult;
   IFileListNotify* m_notify = nullptr;
+  mutable std::mutex m_secretLock;
+  std::vector<std::string> m_secrets;  // guarded by m_secretLock
 };
 
 // Traces each operation as "MultiWhiteBoard.<Operation>(<arguments>)".
@@ -148,8 +159,9 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   HRESULT SetDefaultConvertDocOutType(int32_t type) override {
     return Note("SetDefaultConvertDocOutType", std::to_string(type));
   }
+  // Traced as the GUID's first 8 hex digits, or "0".
+  HRESULT SetParentGuid(const GUID* guid) override;
   // The user interface's operations: not traced, they answer as an idle whiteboard.
-  HRESULT SetParentGuid(const GUID*) override { return S_OK; }
   const char* GetFileFilter(uint32_t) override { return ""; }
   HRESULT SetDefaultDownloadPageCount(uint32_t) override { return S_OK; }
   uint32_t GetCount() override { return 0; }
@@ -377,6 +389,8 @@ class FakeComponents {
   FakeRenderManager* RenderManager(const std::string& tag) const;
   FakeMultiAVMP* MultiAVMP() const;
   FakeFileManager2* FileManager() const;
+  // Every file manager made, in order.
+  std::vector<FakeFileManager2*> FileManagers() const;
   FakeWhiteBoard* WhiteBoard() const;
   FakeWBGraphicsHelper* GraphicsHelper() const;
   FakeRemoteFileConvert* FileConvert() const;

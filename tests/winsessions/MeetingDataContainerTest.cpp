@@ -60,13 +60,16 @@ TEST(MeetingDataContainer, ShareComponentsAreMadeOnce) {
   EXPECT_TRUE(container.ShareComponentsMade());
   // The process has no local AV devices here: the AV share's Init fails and it is absent.
   EXPECT_EQ(container.GetAVShareComponent(), nullptr);
-  EXPECT_EQ(container.GetAppShareComponent(), nullptr);
-  EXPECT_EQ(container.GetFileShareComponent(), nullptr);
+  EXPECT_NE(container.GetAppShareComponent(), nullptr);
+  EXPECT_NE(container.GetFileShareComponent(), nullptr);
   EXPECT_NE(container.GetLocalVideoPolling(), nullptr) << "made with the meeting's pump";
   container.ReleaseShareComponents();
+  EXPECT_EQ(container.GetAppShareComponent(), nullptr);
+  EXPECT_EQ(container.GetFileShareComponent(), nullptr);
   EXPECT_EQ(container.GetLocalVideoPolling(), nullptr);
   EXPECT_TRUE(container.InitShareComponents(AppPump()));
   EXPECT_EQ(container.GetAVShareComponent(), nullptr) << "a second call makes nothing";
+  EXPECT_EQ(container.GetAppShareComponent(), nullptr);
   EXPECT_EQ(container.GetLocalVideoPolling(), nullptr);
 
   MeetingDataContainer withoutPump;

@@ -22,6 +22,10 @@
 //   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
 //                                            prints the live-output request for the inputs
 //                                            (media type, media id, user) on the canvas
+//   kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID
+//               [--user ID] [--seconds N] [--ss2] [--fake-components]
+//                                            drives one meeting's share holders against
+//                                            the server (ShareCommand.h)
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
@@ -40,6 +44,7 @@
 #include "tools/kqcore/DecodeCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
+#include "tools/kqcore/ShareCommand.h"
 #include "tools/kqcore/JoinCommand.h"
 #include "tools/kqcore/StartCommand.h"
 #include "windows/client/base/WinAdapters.h"
@@ -62,6 +67,8 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
+               "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
+               "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER
                "       kqcore config encrypt [--key PEM] PLAIN.xml OUT.data\n"
 #endif
@@ -128,6 +135,11 @@ int main(int argc, char** argv) {
   if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--server") == 0)) && std::strcmp(argv[1], "decode") == 0)
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "share") == 0) {
+    ShareOptions options;
+    if (!ParseShareOptions(argc, argv, &options)) return Usage();
+    return RunShare(options);
+  }
   if (argc >= 2 && std::strcmp(argv[1], "join") == 0) {
     JoinOptions options;
     if (ParseJoinOptions(argc, argv, &options)) return RunJoin(options);

@@ -37,6 +37,8 @@ class AVShareComponent : public IAudioDeviceChangeNotify,
   // The application's audio device (no reference added) or null.
   IAudioDevice* GetAudioDevice();
   IMultiAVMP* GetMultiAVMP() { return m_multiAVMP; }
+  // The media connection the media processor's login made (not owned), or none.
+  void SetMultiAVMP(IMultiAVMP* media) { m_multiAVMP = media; }
   ILocalAVDevice* GetLocalAVDevice() { return m_devices; }
   const AudioParam& GetAudioParam() const { return m_audioParam; }
   int GetCurrentVideoDevice() const { return m_videoDevice; }

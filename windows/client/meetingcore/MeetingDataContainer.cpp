@@ -4,7 +4,9 @@
 
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/AppShareComponent.h"
 #include "windows/client/meetingcore/CCallInfoManager.h"
+#include "windows/client/meetingcore/FileShareComponent.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
 #include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
@@ -67,9 +69,15 @@ bool MeetingDataContainer::Init(commonutil::AppMsgPump* pump, MeetingDataContain
 bool MeetingDataContainer::InitShareComponents(commonutil::AppMsgPump* pump) {
   if (m_shareMade) return true;
   if (!m_users || !m_config || !m_factory || !m_sessionManager) return false;
+  m_appShare.reset();
+  m_appShare = std::make_unique<AppShareComponent>();
+  if (m_appShare->Init(m_factory, m_sessionManager, this, pump) != 0) m_appShare.reset();
   m_avShare.reset();
   m_avShare = std::make_unique<AVShareComponent>();
   if (m_avShare->Init(pump, this) != 0) m_avShare.reset();
+  m_fileShare.reset();
+  m_fileShare = std::make_unique<FileShareComponent>();
+  if (m_fileShare->Init(m_factory, this, pump) != 0) m_fileShare.reset();
   m_videoPolling.reset();
   if (pump) {
     m_videoPolling = std::make_unique<MeetingLocalVideoPolling>();
@@ -80,9 +88,9 @@ bool MeetingDataContainer::InitShareComponents(commonutil::AppMsgPump* pump) {
 }
 
 void MeetingDataContainer::ReleaseShareComponents() {
-  m_appShare = nullptr;
+  m_appShare.reset();
   m_avShare.reset();
-  m_fileShare = nullptr;
+  m_fileShare.reset();
   m_videoPolling.reset();
 }
 

@@ -4,8 +4,8 @@
 // engines and the share components. Operations run on the meeting pump's thread; the
 // send family may run on any thread (the processors' SendData).
 //
-// The application-share and file-share components come with their own parts; until
-// then their members stay empty, as after a failed Init.
+// A share component whose Init fails stays empty, and so does the local video polling
+// of a container made without a pump.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -40,9 +40,9 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   MeetingDataContainer(const MeetingDataContainer&) = delete;
   MeetingDataContainer& operator=(const MeetingDataContainer&) = delete;
 
-  AppShareComponent* GetAppShareComponent() override { return m_appShare; }
+  AppShareComponent* GetAppShareComponent() override { return m_appShare.get(); }
   AVShareComponent* GetAVShareComponent() override { return m_avShare.get(); }
-  FileShareComponent* GetFileShareComponent() override { return m_fileShare; }
+  FileShareComponent* GetFileShareComponent() override { return m_fileShare.get(); }
   MeetingUserManager* GetUserManager() override { return m_users.get(); }
   CCallInfoManager* GetCallInfoManager() override { return m_calls.get(); }
   MeetingConfig* GetMeetingConfig() override { return m_config.get(); }
@@ -110,9 +110,9 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   std::unique_ptr<RolePermissionEngine> m_roles;
   std::unique_ptr<ProductFunctionsEngine> m_functions;
   std::unique_ptr<TranslateEngine> m_translate;
-  AppShareComponent* m_appShare = nullptr;  // not made yet: empty
+  std::unique_ptr<AppShareComponent> m_appShare;
   std::unique_ptr<AVShareComponent> m_avShare;
-  FileShareComponent* m_fileShare = nullptr;  // not made yet: empty
+  std::unique_ptr<FileShareComponent> m_fileShare;
   IComponentFactory* m_factory = nullptr;     // not owned
   ISessionManager2* m_sessionManager = nullptr;  // not owned
   std::unique_ptr<MeetingLocalVideoPolling> m_videoPolling;

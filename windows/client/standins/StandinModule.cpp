@@ -6,6 +6,7 @@
 #include "windows/client/meetingcore/LocalSettings.h"
 #include "windows/client/standins/DatabaseManager.h"
 #include "windows/client/standins/MsgPumpFactory.h"
+#include "windows/client/standins/ScreenPaint.h"
 #include "windows/client/standins/ServiceStandins.h"
 
 namespace standins {
@@ -17,6 +18,7 @@ const ComponentClassEntry kStandinClasses[] = {
     {"DatabaseManager", &meetingcore::CLSID_DatabaseManager, nullptr, &DatabaseManager::CreateInstance},
     {"MeetingManager", &meetingmanager::CLSID_MeetingManager, nullptr, &MeetingManagerStandin::CreateInstance},
     {"ServiceComponent", &meetingcore::CLSID_ServiceComponent, nullptr, &ServiceComponentStandin::CreateInstance},
+    {"ScreenPaint", &meetingcore::CLSID_ScreenPaint, nullptr, &ScreenPaint::CreateInstance},
 };
 
 using StandinClasses = FrameClassTable<kStandinClasses>;
