@@ -11,6 +11,7 @@ struct WFILELISTITEM {
   static constexpr int kExtensionChars = 16;
   static constexpr int kUrlChars = 512;
   static constexpr int kAddrLinkBytes = 512;
+  static constexpr uint16_t kDocumentFileType = 4;  // a document the whiteboard opens
 
   GUID guidFile{};
   GUID guidParent{};                         // the folder holding it

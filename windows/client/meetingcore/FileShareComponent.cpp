@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kFilesServerKind = 5;
 constexpr int32_t kWBDocServerKind = 6;
-constexpr uint16_t kDocumentFileType = 4;
 constexpr int32_t kWhiteBoardShared = 2;
 
 #define ENTER(name) KQ_LOG("%s()\n", "meetingcore::FileShareComponent::" name)
@@ -286,7 +285,8 @@ void FileShareComponent::OnAddFile(const WFILELISTITEM* file) {
   ENTER("OnAddFile");
   AddEntry(file);
   m_observers.Notify([file](IFileShareComponentNotify* observer) { observer->OnAddFile(file); });
-  if (file && m_whiteBoard && file->wFileType == kDocumentFileType) m_whiteBoard->SetParentGuid(&file->guidFile);
+  if (file && m_whiteBoard && file->wFileType == WFILELISTITEM::kDocumentFileType)
+    m_whiteBoard->SetParentGuid(&file->guidFile);
 }
 
 void FileShareComponent::OnDelFile(const GUID& guid) {

@@ -16,10 +16,6 @@
 
 namespace meetingcore {
 
-namespace {
-constexpr uint16_t kDocumentFileType = 4;
-}
-
 MeetingDataContainer::MeetingDataContainer()
     : m_frontServer(std::make_unique<ServerMsgProcessor>(new FrontServerEventProcess)),
       m_meetingServer(std::make_unique<ServerMsgProcessor>(new MeetingServerEventProcess)) {}
@@ -211,7 +207,7 @@ void MeetingDataContainer::AddFile(const WFILELISTITEM& item) {
       break;
     }
   if (!listed) m_files.push_back(item);
-  if (item.wFileType == kDocumentFileType) m_lastDocument = item.guidFile;
+  if (item.wFileType == WFILELISTITEM::kDocumentFileType) m_lastDocument = item.guidFile;
 }
 
 }  // namespace meetingcore
