@@ -116,6 +116,15 @@ bool AppMsgPump::MapHandler(uint32_t key, IMsgHandler* handler) {
   return pump && pump->MapHandler(key, handler) != 0;
 }
 
+void AppMsgPump::UnmapHandler(uint32_t key) {
+  IMsgPump* pump = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    pump = m_pump;
+  }
+  if (pump) pump->UnmapHandler(key);
+}
+
 bool AppMsgPump::AddHandler(IMsgHandler* handler) {
   IMsgPump* pump = nullptr;
   {

@@ -62,6 +62,8 @@ class AppMsgPump {
   bool MakeCallback(uint32_t type, uint32_t key, WBASE_NOTIFY* notify);
   // False for key 0 or without a pump.
   bool MapHandler(uint32_t key, IMsgHandler* handler);
+  // Nothing without a pump.
+  void UnmapHandler(uint32_t key);
   // The pump's AddHandler (the handler gets its id) and RemoveHandler (returns once no
   // delivery to it runs on another thread); false / nothing without a pump.
   bool AddHandler(IMsgHandler* handler);
