@@ -603,6 +603,11 @@ corva_stages(winappconfig_tests
   # Fifty start and release cycles plain; ten under AddressSanitizer.
   FULLCOUNT AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind)
 
+corva_stages(winavdevices_tests
+  # Device changes on the main thread while share components join and leave the
+  # observer lists on two threads; the time overlay's own thread posting to the pump.
+  TSAN AVDeviceThreads.* AppAVDeviceVideo.EachSecondTheCamerasThatAskGetTheTimeText)
+
 corva_stages(winsessions_tests
   # The framework's session manager and network threads, each processor's own pump
   # thread and the main loop meet in the processor; four processors under load.
