@@ -138,7 +138,10 @@ TEST(AppAVDeviceVideo, UnpluggingTheCurrentCameraMakesTheFirstRemainingOneCurren
 
   dut.Lister()->SetCameras({L"Front Camera"});
   dut.Lister()->SetCameraIds({3});
+  Kit().Trace().Clear();
   EXPECT_TRUE(dut.device->OnDeviceChange(true)) << "a camera plugged in with none left is found";
+  EXPECT_EQ(Kit().Trace().CallsOf(dut.Lister()->Tag() + ".NotifyCapDeviceChange").size(), 1u)
+      << "with no camera left the listing component is asked to look again";
   EXPECT_EQ(observer.addedCount, 1);
   dut.device->RemoveVideoDeviceChangeNotify(&observer);
 }
