@@ -152,10 +152,7 @@ int32_t LocalAudioDevice::ApplyDeviceSelection(const AudioParam& param, bool pla
   const std::wstring& stored = play ? param.strPlayDevName : param.strCapDevName;
   std::wstring present;
   const bool read = play ? GetPlayDeviceName(index, &present) : GetCapDeviceName(index, &present);
-  if (!read || present != stored) {
-    const int32_t found = play ? GetPlayDeviceIndex(stored) : GetCapDeviceIndex(stored);
-    if (found >= 0) index = found;
-  }
+  if (!read || present != stored) index = play ? GetPlayDeviceIndex(stored) : GetCapDeviceIndex(stored);
   if (index < 0 || index >= count) index = 0;
   return index;
 }
