@@ -605,7 +605,8 @@ corva_stages(winappconfig_tests
 
 corva_stages(winavdevices_tests
   # Device changes on the main thread while share components join and leave the
-  # observer lists on two threads; the time overlay's own thread posting to the pump.
+  # observer lists on two threads, howling reports from the device's thread; the time
+  # overlay's own thread posting to the pump.
   TSAN AVDeviceThreads.* AppAVDeviceVideo.EachSecondTheCamerasThatAskGetTheTimeText
   # kqcore devices runs as a program of its own: run once; the same listing runs under
   # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.

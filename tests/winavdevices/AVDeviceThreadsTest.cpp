@@ -10,6 +10,7 @@
 #include "tests/winavdevices/AVDeviceKit.h"
 #include "tests/winmeetingcore/MeetingDataKit.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
+#include "windows/client/meetingcore/AudioTestImpl.h"
 
 namespace avdevicestest {
 namespace {
@@ -59,6 +60,18 @@ TEST(AVDeviceThreads, DeviceChangesWhileTwoMeetingsShareComponentsJoinAndLeave) 
   second.join();
   EXPECT_GT(joins.load(), 20);
   EXPECT_EQ(devices->GetVideoDeviceCount(), 2);
+  Pump();
+}
+
+TEST(AVDeviceThreads, HowlingReportsWhileTheUserSwitchesDetection) {
+  meetingcore::AudioTestImpl test(&Config());
+  ASSERT_TRUE(test.Init(Components().GetAppMsgPump()));
+  constexpr int kReports = 2000;
+  std::thread device([&] {
+    for (int i = 0; i < kReports; ++i) test.OnHowlChanged(i % 2);
+  });
+  for (int i = 0; i < kReports; ++i) test.EnableHowlDetect(i % 2 == 0);
+  device.join();
   Pump();
 }
 
