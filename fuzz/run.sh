@@ -18,8 +18,18 @@ shift $(( $# > 0 ? 1 : 0 ))
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # A unity build, as in scripts/build.sh.
+# The build's own output is kept out of the stage's log unless it fails: Ninja prints a
+# compiler's errors on standard output, so a failed build would otherwise say nothing.
+mkdir -p build-fuzz
+build_log=build-fuzz/build.log
+build_failed() {
+  echo "fuzz: build FAILED"
+  tail -n 60 "$build_log"
+  df -h . | sed 's/^/fuzz: disk: /'
+  exit 1
+}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON -DCORVA_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
-  -DCMAKE_UNITY_BUILD_BATCH_SIZE="${UNITY_BATCH:-16}" >/dev/null
+  -DCMAKE_UNITY_BUILD_BATCH_SIZE="${UNITY_BATCH:-16}" >"$build_log" 2>&1 || build_failed
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
@@ -27,7 +37,7 @@ fi
 # Only the fuzz targets and the libraries they link, not the tools.
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=(--target "$target"); done
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >/dev/null
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" "${build_targets[@]}" >>"$build_log" 2>&1 || build_failed
 
 if [ -n "${FUZZ_TOTAL:-}" ]; then
   seconds=$(( FUZZ_TOTAL / ${#targets[@]} ))

@@ -772,4 +772,8 @@ corva_stages(vncviewmac_tests
   # thread draws, redrawing at a new size while another thread uploads, and a window
   # destroyed on another thread while input arrives.
   TSAN NativeView.InputReachesOnlyTheWindowItHappenedOn NativeView.AResizedViewIsRefittedAndRedrawn
-       NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns)
+       NativeView.UploadsAndResizeRedrawsNeverOverlap NativeView.AWindowDestroyedOnAnotherThreadIsGoneWhenItReturns
+  # Windows on an Xvfb display read back with xwd and driven with xdotool: end to end,
+  # in the plain stage (and the threaded ones under ThreadSanitizer); ViewTables runs the
+  # views' quad and input arithmetic under the sanitizer.
+  NOASAN NativeView.*)

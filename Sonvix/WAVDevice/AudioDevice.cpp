@@ -40,31 +40,6 @@ int32_t ReadInt(const void* value) {
 
 }  // namespace
 
-// --- Sink lists ---
-
-bool CAudioDevice::SinkList::Add(IAudioDataSink* sink, uint64_t value) {
-  WBASELIB::WAutoLock hold(&lock);
-  const bool listed =
-      std::any_of(entries.begin(), entries.end(), [sink](const SinkEntry& e) { return e.sink == sink; });
-  if (!listed) entries.push_back({sink, value});
-  count.store(uint32_t(entries.size()));
-  return !listed;
-}
-
-bool CAudioDevice::SinkList::Remove(IAudioDataSink* sink) {
-  WBASELIB::WAutoLock hold(&lock);
-  auto it = std::find_if(entries.begin(), entries.end(), [sink](const SinkEntry& e) { return e.sink == sink; });
-  const bool found = it != entries.end();
-  if (found) entries.erase(it);
-  count.store(uint32_t(entries.size()));
-  return found;
-}
-
-void CAudioDevice::SinkList::Deliver(const uint8_t* data, uint32_t length) {
-  WBASELIB::WAutoLock hold(&lock);
-  for (const SinkEntry& entry : entries) entry.sink->OnAudioData(data, length, entry.value);
-}
-
 // --- Construction ---
 
 void CAudioDevice::SetClock(MillisecondClock clock) { g_clock.store(clock); }
@@ -760,7 +735,7 @@ void CAudioDevice::DeliverInOutMix() {
   // Under the mix-sink lock.
   const uint32_t mixed = m_inOutGroup->Mix(false, m_mixBuffer, kMixBytes);
   if (int32_t(mixed) <= 0) return;
-  for (const SinkEntry& entry : m_mixSinks.entries) entry.sink->OnAudioData(m_mixBuffer, mixed, entry.value);
+  m_mixSinks.DeliverHeld(m_mixBuffer, mixed);
 }
 
 // One "audiocap" or "audioplay" line: the device's name is copied under its lock first.

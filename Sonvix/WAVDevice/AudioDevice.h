@@ -26,6 +26,7 @@
 #include "Sonvix/waudiofilter/AudioGroup.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "base/WFlexBuffer.h"
+#include "Sonvix/WAVDevice/AudioSinkList.h"
 #include "base/WLock.h"
 #include "base/WPoolTemplate.h"
 #include "base/WThread.h"
@@ -205,21 +206,6 @@ class CAudioDevice final : public IAudioDevice,
   int ThreadProcEx() override;
 
  private:
-  struct SinkEntry {
-    IAudioDataSink* sink;
-    uint64_t value;
-  };
-  // A sink list: entries in the order added, each sink once. The count is read by the
-  // capture thread without the lock.
-  struct SinkList {
-    WBASELIB::WLock lock;
-    std::vector<SinkEntry> entries;
-    std::atomic<uint32_t> count{0};
-    bool Add(IAudioDataSink* sink, uint64_t value);
-    bool Remove(IAudioDataSink* sink);
-    void Deliver(const uint8_t* data, uint32_t length);  // under the lock
-  };
-
   static uint32_t Now();
   HRESULT StartDirection(bool capture, int32_t index);
   HRESULT StopDirection(bool capture);
@@ -268,7 +254,7 @@ class CAudioDevice final : public IAudioDevice,
   IAudioDeviceCallback* m_callback = nullptr;  // guarded by m_callbackLock
   uint32_t m_callbackCalls = 0;                // guarded by m_callbackLock
 
-  SinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks, m_playSinks;
+  AudioSinkList m_rawSinks, m_processedSinks, m_capSinks, m_mixSinks, m_playSinks;
   // Playout source id -> the stream id it was given.
   std::mutex m_sourceMapLock;
   std::map<uint32_t, uint32_t> m_sourceStreams;  // guarded by m_sourceMapLock

@@ -77,16 +77,12 @@ HRESULT VNCHostSoundSource::NonDelegatingQueryInterface(REFIID iid, void** out) 
 
 HRESULT VNCHostSoundSource::AddDataSink(IAudioDataSink* sink, uint64_t value) {
   if (!sink) return E_POINTER;
-  WBASELIB::WAutoLock hold(&m_sinkLock);
-  if (std::none_of(m_sinks.begin(), m_sinks.end(), [sink](const SinkEntry& e) { return e.sink == sink; }))
-    m_sinks.push_back({sink, value});
+  m_sinks.Add(sink, value);
   return S_OK;
 }
 
 HRESULT VNCHostSoundSource::RemoveDataSink(IAudioDataSink* sink) {
-  WBASELIB::WAutoLock hold(&m_sinkLock);
-  auto it = std::find_if(m_sinks.begin(), m_sinks.end(), [sink](const SinkEntry& e) { return e.sink == sink; });
-  if (it != m_sinks.end()) m_sinks.erase(it);
+  m_sinks.Remove(sink);
   return S_OK;
 }
 
@@ -223,10 +219,8 @@ void VNCHostSoundSource::Encode() {
   frame.output = m_encoded;
   frame.outputCapacity = std::min(4 * m_chunkBytes.load(), kWorkBytes);
   if (WAudio_Processer_Process(m_processer, &frame) && frame.outputLen != 0 &&
-      frame.outputLen <= frame.outputCapacity) {
-    WBASELIB::WAutoLock hold(&m_sinkLock);
-    for (const SinkEntry& entry : m_sinks) entry.sink->OnAudioData(m_encoded, frame.outputLen, entry.value);
-  }
+      frame.outputLen <= frame.outputCapacity)
+    m_sinks.Deliver(m_encoded, frame.outputLen);
   m_fill = 0;
 }
 

@@ -18,6 +18,7 @@
 #include "Sonvix/waudiofilter/PcmFormat.h"
 #include "Sonvix/waudiofilter/WAudioFilter.h"
 #include "base/WFlexBuffer.h"
+#include "Sonvix/WAVDevice/AudioSinkList.h"
 #include "base/WLock.h"
 #include "base/WPoolTemplate.h"
 #include "base/WThread.h"
@@ -78,10 +79,6 @@ class VNCHostSoundSource final : public IAudioEncSource,
   int ThreadProcEx() override;
 
  private:
-  struct SinkEntry {
-    IAudioDataSink* sink;
-    uint64_t value;
-  };
   void Encode();
 
   IConfigCenter* m_config = nullptr;
@@ -95,8 +92,7 @@ class VNCHostSoundSource final : public IAudioEncSource,
   std::atomic<uint32_t> m_chunkBytes{0};
   std::atomic<uint32_t> m_volume{100};
 
-  WBASELIB::WLock m_sinkLock;
-  std::vector<SinkEntry> m_sinks;  // guarded by m_sinkLock
+  AudioSinkList m_sinks;
 
   // The producers' queue; a chunk is taken whole.
   WBASELIB::WPoolTemplate<WBASELIB::WFlexBuffer> m_pool{kQueueBuffers, 0};
