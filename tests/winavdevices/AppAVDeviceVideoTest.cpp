@@ -211,6 +211,9 @@ TEST(AppAVDeviceVideo, EachSecondTheCamerasThatAskGetTheTimeText) {
 
   platform::FreezeClockForTest();
   dut.device->ShowVideoSystemTime();
+  // The thread waits on the test clock: while it stands, real time passing counts nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(dut.device->OsdTicks(), 0u);
   // Nine steps are not a second yet.
   ASSERT_TRUE(StepOverlay(*dut.device, [&] { return dut.device->OsdTicks() >= 9; }));
   EXPECT_TRUE(Kit().Trace().CallsOf(front).empty());
