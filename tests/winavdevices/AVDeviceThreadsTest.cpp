@@ -44,8 +44,15 @@ TEST(AVDeviceThreads, DeviceChangesWhileTwoMeetingsShareComponentsJoinAndLeave) 
 #else
   constexpr int kRounds = 200;
 #endif
+  meetingcore::AudioParam* kept = nullptr;
+  ASSERT_TRUE(Config().GetAudioParam(&kept) && kept);
+  meetingcore::AudioParam param = *kept;
+  Config().FreeAudioParam(kept, false);
   for (int round = 0; round < kRounds; ++round) {
     const bool odd = round % 2 == 0;  // starts away from the initial devices, ends on them
+    // The stored record changes while joining meetings copy it.
+    param.nCapVolume = round % 100;
+    Config().SetAudioParam(param);
     audio->SetMicrophones(odd ? std::vector<std::wstring>{L"Desk Mic", L"USB Mic", L"Headset Mic"}
                               : std::vector<std::wstring>{L"Desk Mic", L"USB Mic"});
     lister->SetCameras(odd ? std::vector<std::wstring>{L"Side Camera"}
