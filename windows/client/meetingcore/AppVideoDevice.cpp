@@ -79,6 +79,8 @@ bool AppVideoDevice::Init(IComponentFactory* factory) {
   if (!m_factory) m_factory = factory;
   m_devices.ReleaseEntries();
   if (!VideoEnabled()) return true;
+  // The video component lists the cameras it has looked for; it looks on this call.
+  m_lister->NotifyCapDeviceChange();
   for (const VideoCaptureDeviceInfo& camera : ListCameras()) {
     if (m_devices.Entries().size() >= LocalVideoDevice::kMaxEntries) break;
     AddEntry(camera);
