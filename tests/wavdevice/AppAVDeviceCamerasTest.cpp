@@ -1,6 +1,6 @@
 // The Windows client's application AV devices over the real video device on virtual
-// cameras: the camera list, the current camera when cameras are unplugged, and the
-// index past the list. The audio half stays without a device here (the factory makes
+// cameras: the camera list, a local preview, the current camera when cameras are
+// unplugged, and the index past the list. The audio half stays without a device here (the factory makes
 // only video devices). A process of its own: it makes the application object.
 #include <gtest/gtest.h>
 
@@ -102,6 +102,20 @@ TEST_F(AppAVDeviceCameras, UnpluggingTheCurrentCameraMakesTheFirstRemainingOneCu
   ASSERT_EQ(device.GetVideoDeviceCount(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(device.GetVideoDeviceIDByIndex(i), cameras[size_t(i)].first);
   EXPECT_EQ(device.GetVideoDeviceIDByIndex(3), -1) << "the index at the count";
+
+  // A local preview through the camera's render manager.
+  meetingcore::LocalVideoView view;
+  view.deviceId = uint8_t(cameras[0].first);
+  view.window = reinterpret_cast<void*>(uintptr_t(0x1000));
+  view.right = 320;
+  view.bottom = 240;
+  WBASE_NOTIFY notify{};
+  ASSERT_TRUE(device.CreateLocalVideoView(&view, &notify));
+  EXPECT_NE(view.renderHandle, 0u);
+  EXPECT_NE(view.renderManager, nullptr);
+  device.DestroyVideoView(&view);
+  EXPECT_EQ(view.renderHandle, 0u);
+  EXPECT_EQ(view.renderManager, nullptr);
 
   ASSERT_TRUE(device.SetDefaultVideoDevice(cameras[1].first));
   EXPECT_EQ(StoredCamera(), cameras[1].second);
