@@ -606,6 +606,15 @@ corva_stages(winappconfig_tests
   # Fifty start and release cycles plain; ten under AddressSanitizer.
   FULLCOUNT AppComponent.FiftyStartAndReleaseCyclesLeaveNothingBehind)
 
+corva_stages(winavdevices_tests
+  # Device changes on the main thread while share components join and leave the
+  # observer lists on two threads, howling reports from the device's thread; the time
+  # overlay's own thread posting to the pump.
+  TSAN AVDeviceThreads.* AppAVDeviceVideo.EachSecondTheCamerasThatAskGetTheTimeText
+  # kqcore devices runs as a program of its own: run once; the same listing runs under
+  # the sanitizers in AppAVDeviceAudio and AppAVDeviceVideo.
+  NOASAN KqcoreDevices.*)
+
 corva_stages(winsessions_tests
   # The framework's session manager and network threads, each processor's own pump
   # thread and the main loop meet in the processor; four processors under load.

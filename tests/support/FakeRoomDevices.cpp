@@ -1,5 +1,7 @@
 #include "tests/support/FakeRoomDevices.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -167,6 +169,40 @@ HRESULT FakeAudioDevice::GetEngineStatistic2(int32_t* energy, int32_t* maximum, 
   return 0;
 }
 
+HRESULT FakeAudioDevice::GetCapDataFormat(WAVEFORMATEX* format) {
+  if (!format) return E_POINTER;
+  *format = WAVEFORMATEX{};
+  format->wFormatTag = 1;
+  format->nChannels = 1;
+  format->nSamplesPerSec = 16000;
+  format->nBlockAlign = 2;
+  format->nAvgBytesPerSec = 32000;
+  format->wBitsPerSample = 16;
+  return ResultOf("GetCapDataFormat");
+}
+
+HRESULT FakeAudioDevice::AddRawCapDataSink(IAudioDataSink* sink, uint64_t value) {
+  const HRESULT hr = Note("AddRawCapDataSink", sink ? std::to_string(value) : "0");
+  if (hr != S_OK || !sink) return hr;
+  std::lock_guard<std::mutex> hold(m_rawLock);
+  if (std::find(m_rawSinks.begin(), m_rawSinks.end(), sink) == m_rawSinks.end()) m_rawSinks.push_back(sink);
+  return S_OK;
+}
+
+HRESULT FakeAudioDevice::RemoveRawCapDataSink(IAudioDataSink* sink) {
+  {
+    std::lock_guard<std::mutex> hold(m_rawLock);
+    m_rawSinks.erase(std::remove(m_rawSinks.begin(), m_rawSinks.end(), sink), m_rawSinks.end());
+  }
+  return Note("RemoveRawCapDataSink");
+}
+
+size_t FakeAudioDevice::DeliverRawCapture(const uint8_t* data, uint32_t length) {
+  std::lock_guard<std::mutex> hold(m_rawLock);
+  for (IAudioDataSink* sink : m_rawSinks) sink->OnAudioData(data, length, 0);
+  return m_rawSinks.size();
+}
+
 HRESULT FakeAudioDevice::GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) {
   std::lock_guard<std::mutex> hold(m_energyLock);
   const size_t at = m_sourceQueries[sourceId]++;
@@ -218,6 +254,19 @@ HRESULT FakeVideoDevice::StartCapture(const Video_Param* param) {
   if (!param) return E_POINTER;
   m_param = *param;
   return Note("StartCapture", std::to_string(param->CapParam.nCapDevIndex));
+}
+
+HRESULT FakeVideoDevice::SetText3(int32_t index, const wchar_t* text, uint32_t colour, int32_t num, int32_t den,
+                                  int32_t x, int32_t y) {
+  std::string narrow = "0";
+  if (text) {
+    narrow.clear();
+    for (const wchar_t* c = text; *c; ++c) narrow += *c < 0x80 ? char(*c) : '?';
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%06X", colour);
+  return Note("SetText3", std::to_string(index) + "," + narrow + "," + hex + "," + std::to_string(num) + "," +
+                              std::to_string(den) + "," + std::to_string(x) + "," + std::to_string(y));
 }
 
 HRESULT FakeVideoDevice::SetParam(const Video_Param* param) {

@@ -142,10 +142,52 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   uint32_t AddSource(int32_t kind, const void* description) override;
   HRESULT RemoveSource(uint32_t sourceId) override { return Note("RemoveSource", std::to_string(sourceId)); }
   HRESULT GetSourceEnergy(uint32_t sourceId, int32_t* energy, int32_t* maximum, int32_t* minimum) override;
-  HRESULT SetCapVolume(int32_t volume) override { return Note("SetCapVolume", std::to_string(volume)); }
-  HRESULT SetPlayVolume(int32_t volume) override { return Note("SetPlayVolume", std::to_string(volume)); }
-  HRESULT SetCapMute(bool mute) override { return Note("SetCapMute", std::to_string(int(mute))); }
-  HRESULT SetPlayMute(bool mute) override { return Note("SetPlayMute", std::to_string(int(mute))); }
+  // The volumes and mutes set are what the getters answer (untraced); capture volume
+  // reads may be scripted with SetDeviceCapVolume.
+  HRESULT SetCapVolume(int32_t volume) override {
+    m_capVolume = volume;
+    return Note("SetCapVolume", std::to_string(volume));
+  }
+  HRESULT SetPlayVolume(int32_t volume) override {
+    m_playVolume = volume;
+    return Note("SetPlayVolume", std::to_string(volume));
+  }
+  HRESULT SetCapMute(bool mute) override {
+    m_capMute = mute;
+    return Note("SetCapMute", std::to_string(int(mute)));
+  }
+  HRESULT SetPlayMute(bool mute) override {
+    m_playMute = mute;
+    return Note("SetPlayMute", std::to_string(int(mute)));
+  }
+  HRESULT GetCapMute(bool* mute) override { return mute ? (*mute = m_capMute.load(), S_OK) : E_POINTER; }
+  HRESULT GetPlayMute(bool* mute) override { return mute ? (*mute = m_playMute.load(), S_OK) : E_POINTER; }
+  HRESULT GetCapVolume(uint32_t* volume, uint32_t*, uint32_t*) override {
+    return volume ? (*volume = uint32_t(m_capVolume.load()), S_OK) : E_POINTER;
+  }
+  HRESULT GetPlayVolume(uint32_t* volume, uint32_t*, uint32_t*) override {
+    return volume ? (*volume = uint32_t(m_playVolume.load()), S_OK) : E_POINTER;
+  }
+  // What the device's own volume reads give from now on (as a user turning a knob).
+  void SetDeviceCapVolume(int32_t volume) { m_capVolume = volume; }
+  void SetDevicePlayVolume(int32_t volume) { m_playVolume = volume; }
+  HRESULT NotifyAudioDeviceChange() override { return Note("NotifyAudioDeviceChange"); }
+  HRESULT StartDelayDetect(const char* file, uint32_t size) override {
+    return Note("StartDelayDetect", std::string(file ? file : "") + "," + std::to_string(size));
+  }
+  HRESULT StopDelayDetect() override { return Note("StopDelayDetect"); }
+  // The callback is kept for the test to play the device's reports through.
+  HRESULT SetAuidoDeviceCallback(IAudioDeviceCallback* callback) override {
+    m_callback = callback;
+    return Note("SetAuidoDeviceCallback", callback ? "callback" : "0");
+  }
+  IAudioDeviceCallback* Callback() const { return m_callback.load(); }
+  // 16 kHz mono 16-bit PCM.
+  HRESULT GetCapDataFormat(WAVEFORMATEX* format) override;
+  HRESULT AddRawCapDataSink(IAudioDataSink* sink, uint64_t value) override;
+  HRESULT RemoveRawCapDataSink(IAudioDataSink* sink) override;
+  // Hands one block to every raw capture sink (any thread); the number reached.
+  size_t DeliverRawCapture(const uint8_t* data, uint32_t length);
   HRESULT SetCapInputType(int32_t type) override { return Note("SetCapInputType", std::to_string(type)); }
   HRESULT SetPlaySoftMute(bool mute) override {
     softMute = mute;
@@ -181,7 +223,7 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   HRESULT ClearSourceReportInterval(uint32_t sourceId) override {
     return Note("ClearSourceReportInterval", std::to_string(sourceId));
   }
-  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS(HRESULT(0x80004001u))
+  FAKE_AUDIO_DEVICE_UNUSED_OPERATIONS_BUT_CONTROLS(HRESULT(0x80004001u))
 
   bool softMute = false;
   int softMuteCalls = 0;
@@ -224,6 +266,11 @@ class FakeAudioDevice final : public IAudioDevice, public FakeComponentBase {
   int32_t m_playCount;
   uint32_t m_nextSourceId = 1;
   WAVEFORMATEX m_playFormat{};
+  std::atomic<bool> m_capMute{false}, m_playMute{false};
+  std::atomic<int32_t> m_capVolume{0}, m_playVolume{0};
+  std::atomic<IAudioDeviceCallback*> m_callback{nullptr};
+  std::mutex m_rawLock;  // the capture thread delivers while the main thread adds and removes
+  std::vector<IAudioDataSink*> m_rawSinks;
   std::mutex m_mixLock;  // the engine's thread delivers while the main thread adds and removes
   std::vector<IAudioDataSink*> m_mixSinks;
   std::mutex m_energyLock;  // the sampler's thread reads the scripts
@@ -262,7 +309,23 @@ class FakeVideoDevice final : public IVideoDevice, public RenderManagerDefaults<
   HRESULT RemoveRender(uint32_t renderId) override { return Note("RemoveRender", std::to_string(renderId)); }
   uint32_t GetStreamId() override { return 200; }
   HRESULT StopStatistic() override { return Note("StopStatistic"); }
-  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(HRESULT(0x80004001u))
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT(HRESULT(0x80004001u))
+  // Traced as "SetText3(index,text|0,colour,num,den,x,y)", the text in UTF-8.
+  HRESULT SetText3(int32_t index, const wchar_t* text, uint32_t colour, int32_t num, int32_t den, int32_t x,
+                   int32_t y) override;
+  // The local preview as the application's devices open it: as AddRender2.
+  HRESULT AddRender(void* window, const WBASE_NOTIFY* notify, uint32_t* renderId) override {
+    return AddRender2(window, notify, renderId, window);
+  }
+  HRESULT SetDisplayMode(uint32_t renderId, int32_t mode) override {
+    return Note("SetDisplayMode", std::to_string(renderId) + "," + std::to_string(mode));
+  }
+  HRESULT SetRenderRect(uint32_t renderId, const VideoRenderRect* rect) override {
+    if (!rect) return E_POINTER;
+    return Note("SetRenderRect", std::to_string(renderId) + "," + std::to_string(rect->left) + "," +
+                                     std::to_string(rect->top) + "," + std::to_string(rect->right) + "," +
+                                     std::to_string(rect->bottom));
+  }
   void GetStatistic2(int32_t* frameRate, int32_t* bitrate, int32_t* width, int32_t* height, int32_t* spatialLayers,
                   int32_t* temporalLayers, int32_t* codec) override;
   FAKE_RENDER_MANAGER_STREAM_OPERATIONS()

@@ -1,7 +1,8 @@
 #pragma once
-// The video device operations a fake has no use for, each answering `result` (the
+// The video device operations a fake has no use for (a fake that traces the overlay
+// text takes those but the text), each answering `result` (the
 // void one does nothing). Put inside a class deriving from IVideoDevice.
-#define FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(result)                                                      \
+#define FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT(result)                                                      \
   int32_t GetProcessorState() override { return 0; }                                                   \
   HRESULT SetUseExternalImageData() override { return result; }                                         \
   HRESULT ShowPropertyPage(void*) override { return result; }                                           \
@@ -12,9 +13,6 @@
   HRESULT SetVideoInput(int32_t, int32_t, bool) override { return result; }                             \
   HRESULT SetText(const wchar_t*) override { return result; }                                           \
   HRESULT SetText2(const wchar_t*, uint32_t, int32_t, int32_t, int32_t, int32_t) override { return result; } \
-  HRESULT SetText3(int32_t, const wchar_t*, uint32_t, int32_t, int32_t, int32_t, int32_t) override {      \
-    return result;                                                                                      \
-  }                                                                                                     \
   HRESULT WriteVideoSample(double, uint8_t*, int32_t) override { return result; }                       \
   HRESULT Reserved1() override { return S_OK; }                                                         \
   HRESULT Reserved2() override { return S_OK; }                                                         \
@@ -28,3 +26,9 @@
   HRESULT SetSegmentBgSource(const char*) override { return result; }                                   \
   HRESULT RegisterBitrateAdjustListener(void*) override { return result; }                              \
   HRESULT AddEncDataSink(IVideoEncDataSink*, uint64_t, int32_t) override { return result; }
+
+#define FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS(result)                                                     \
+  FAKE_VIDEO_DEVICE_UNUSED_OPERATIONS_BUT_TEXT(result)                                                  \
+  HRESULT SetText3(int32_t, const wchar_t*, uint32_t, int32_t, int32_t, int32_t, int32_t) override {      \
+    return result;                                                                                      \
+  }

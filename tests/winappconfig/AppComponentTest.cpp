@@ -106,7 +106,7 @@ TEST(AppComponent, StartsServesAndReleases) {
   EXPECT_NE(c.GetMsgPumpFactory(), nullptr);
   ASSERT_NE(c.GetLocalSettings(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(kit.dir / standins::kSettingsDatabaseName));
-  EXPECT_EQ(c.GetAVDevice(), nullptr);
+  EXPECT_EQ(c.GetAVDevice(), nullptr) << "made by InitDeviceFeature";
   meetingcore::EntranceServer* entrance = c.GetEntranceServer();
   ASSERT_NE(entrance, nullptr) << "made on the application pump";
   EXPECT_EQ(c.GetEntranceServer(), entrance);
@@ -117,14 +117,19 @@ TEST(AppComponent, StartsServesAndReleases) {
   entrance->Cancel();
   EXPECT_EQ(entrance->SessionId(), 0);
 
-  // No AV device layer is made yet: the device steps answer failure, not success, and
-  // the feature channel is made all the same.
+  // No device module is started here: the AV device layer is made but its components
+  // are not, so the step answers failure, on a second call too, and the feature
+  // channel is made all the same.
   EXPECT_EQ(c.InitDeviceFeature(), 0);
   meetingcore::ConfigChannel* channel = c.GetConfigChannel();
   ASSERT_NE(channel, nullptr);
+  meetingcore::ILocalAVDevice* devices = c.GetAVDevice();
+  ASSERT_NE(devices, nullptr);
   EXPECT_EQ(c.InitDeviceFeature(), 0);
   EXPECT_EQ(c.GetConfigChannel(), channel) << "a second call makes nothing new";
-  EXPECT_EQ(kit.log.CountContaining("AppComponent::InitDeviceFeature no AV device layer."), 2u);
+  EXPECT_EQ(c.GetAVDevice(), devices);
+  EXPECT_EQ(kit.log.CountContaining("Create AVEnv Component Failed."), 1u);
+  EXPECT_EQ(c.GetAVMonitorData(), nullptr) << "an empty AV environment holder";
   EXPECT_EQ(channel->Set("k", "v"), 1) << "the channel reaches the framework's centre";
 
   webrequest::IWebRequest* web = c.GetWebRequest();
@@ -134,13 +139,15 @@ TEST(AppComponent, StartsServesAndReleases) {
   meetingcore::AppDeviceInfo info;
   info.cpuModel = L"Test CPU";
   info.camaraModel = L"Cam A;";
-  EXPECT_EQ(c.EnableDevice(info), 0) << "no device was started";
-  EXPECT_EQ(kit.log.CountContaining("AppComponent::EnableDevice no AV device layer, no device started."), 1u);
+  EXPECT_EQ(c.EnableDevice(info), 1);
+  EXPECT_NE(c.GetAudioTest(), nullptr);
+  EXPECT_EQ(devices->GetAudioDevice(), nullptr) << "the layer's operations are inert";
   EXPECT_EQ(kit.config.GetDeviceInfoRef()->cpuModel, L"Test CPU");
-  // Without a device layer the names are left as given, never made up.
+  // The layer has no device: the names are what it lists, nothing.
   meetingcore::AppDeviceInfo names = info;
   c.CollectDeviceNames(&names);
-  EXPECT_EQ(names.camaraModel, L"Cam A;");
+  EXPECT_EQ(names.camaraModel, L"");
+  EXPECT_EQ(names.microphone, L"");
   char value[32] = {};
   uint32_t length = sizeof value;
   ASSERT_TRUE(channel->GetPropertyValue("cpuModel", value, &length));

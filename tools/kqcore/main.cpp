@@ -28,6 +28,10 @@
 //                                            the server (ShareCommand.h)
 //   kqcore selftest [FRAMEWORK_FOLDER [WORK_FOLDER]]
 //                                            loads the framework, logs, converts, writes a WAV
+//   kqcore devices [--fake SCRIPT.json]      lists the microphones, speakers and cameras
+//                                            with their indexes, then the current ones
+//   kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav
+//                                            runs the device settings' audio tests
 //   kqcore config encrypt [--key PEM] PLAIN.xml OUT.data
 //                                            writes an enciphered one (test build only),
 //                                            signed with the build's key or with PEM
@@ -42,6 +46,7 @@
 #include "base/charset.h"
 #include "tools/kqcore/AssistantCommand.h"
 #include "tools/kqcore/DecodeCommand.h"
+#include "tools/kqcore/DevicesCommand.h"
 #include "tools/kqcore/LoginCommands.h"
 #include "tools/kqcore/SelfTest.h"
 #include "tools/kqcore/ShareCommand.h"
@@ -64,6 +69,8 @@ int Usage() {
                "       kqcore start --config FILE.data --doc DIR\n"
                "       kqcore decode FILE.xml [--server entrance|front|meeting]\n"
                "       kqcore entrance LINK\n"
+               "       kqcore devices [--fake SCRIPT.json]\n"
+               "       kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav\n"
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
@@ -135,6 +142,8 @@ int main(int argc, char** argv) {
   if ((argc == 3 || (argc == 5 && std::strcmp(argv[3], "--server") == 0)) && std::strcmp(argv[1], "decode") == 0)
     return RunDecode(argv[2], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "entrance") == 0) return RunEntrance(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "devices") == 0) return RunDevices(argc, argv);
+  if (argc >= 3 && std::strcmp(argv[1], "audiotest") == 0) return RunAudioTest(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "share") == 0) {
     ShareOptions options;
     if (!ParseShareOptions(argc, argv, &options)) return Usage();

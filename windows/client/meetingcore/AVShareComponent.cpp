@@ -34,8 +34,13 @@ int AVShareComponent::Init(commonutil::AppMsgPump* pump, IMeetingDataContainer* 
   m_pump = pump;
   m_container = container;
   m_devices = devices;
-  if (const AudioParam* stored = KQApplication::GetInstance()->GetAppConfig()->GetAudioParamRef())
+  // Meetings join from their own threads: copy the record under the configuration's lock.
+  IAppConfig* config = KQApplication::GetInstance()->GetAppConfig();
+  AudioParam* stored = nullptr;
+  if (config && config->GetAudioParam(&stored) && stored) {
     m_audioParam = *stored;
+    config->FreeAudioParam(stored, false);
+  }
   m_videoDevice = devices->GetDefaultVideoDevice();
   devices->AddAudioDeviceChangeNotify(this);
   devices->AddVideoDeviceChangeNotify(this);

@@ -1,6 +1,8 @@
 #include "windows/client/meetingcore/AppComponent.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "clientcommon/WebRequest/IWebRequest.h"
 #include "gantrel/framework/configcenter.h"
@@ -134,10 +136,16 @@ int AppComponent::InitDeviceFeature() {
     m_configChannel = std::make_unique<ConfigChannel>(m_config);
     m_configChannel->Init(m_factory);
   }
-  // The AV environment and the AV device layer are not made yet, so the device objects
-  // do not exist: say so rather than answer success. The channel above is kept.
-  KQ_LOG("AppComponent::InitDeviceFeature no AV device layer.\n");
-  return 0;
+  if (!m_avEnv) {
+    m_avEnv = std::make_unique<AVEnvComponent>();
+    m_avEnv->Init(m_factory);
+  }
+  if (!m_avDevice) {
+    m_avDevice = std::make_unique<AppAVDevice>(this, m_config);
+    m_avDevice->PreInit();
+  }
+  // A layer whose components were not made stays failed on later calls too.
+  return m_avDevice->PreInitResult() == S_OK ? 1 : 0;
 }
 
 int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint8_t reloadNet) {
@@ -185,11 +193,13 @@ int AppComponent::ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint
 int AppComponent::EnableDevice(const AppDeviceInfo& info) {
   KQ_LOG("%s()\n", "meetingcore::AppComponent::EnableDevice");
   if (!m_appPump) return 0;
+  if (!m_audioTest) {
+    m_audioTest = std::make_unique<AudioTestImpl>(m_config);
+    m_audioTest->Init(m_appPump.get());
+  }
+  if (m_avDevice) m_avDevice->Init(m_appPump.get());
   UpdateDeviceInfo(info);
-  // No audio test or AV device layer is made yet: the machine's information is published,
-  // but no device was started.
-  KQ_LOG("AppComponent::EnableDevice no AV device layer, no device started.\n");
-  return 0;
+  return 1;
 }
 
 bool AppComponent::UpdateDeviceInfo(AppDeviceInfo info) {
@@ -200,13 +210,39 @@ bool AppComponent::UpdateDeviceInfo(AppDeviceInfo info) {
   return true;
 }
 
-void AppComponent::CollectDeviceNames(AppDeviceInfo* /*info*/) {
-  // The names come from the AV device layer, which is not made here yet.
+void AppComponent::CollectDeviceNames(AppDeviceInfo* info) {
+  if (!m_avDevice || !info) return;
+  constexpr int kMaxCameras = 64;
+  constexpr int kNameChars = 256;
+  std::vector<VideoCaptureDeviceInfo> cameras(kMaxCameras);
+  int count = 0;
+  m_avDevice->GetLocalVideoDevice(cameras.data(), &count);
+  info->camaraModel.clear();
+  for (int i = 0; i < std::min(count, kMaxCameras); ++i) info->camaraModel += CameraNameOf(cameras[size_t(i)]) + L";";
+  const auto join = [&](int n, bool play) {
+    std::wstring joined;
+    for (int i = 0; i < n; ++i) {
+      wchar_t name[kNameChars] = {};
+      if (play)
+        m_avDevice->GetPlayDeviceInfo(i, name, kNameChars);
+      else
+        m_avDevice->GetCapDeviceInfo(i, name, kNameChars);
+      name[kNameChars - 1] = L'\0';
+      joined += std::wstring(name) + L";";
+    }
+    return joined;
+  };
+  info->microphone = join(m_avDevice->GetCapDeviceCount(), false);
+  info->speaker = join(m_avDevice->GetPlayDeviceCount(), true);
 }
 
-bool AppComponent::OnDeviceChanged(void* /*unused*/, int /*checkVideo*/) {
-  // Without an AV device layer no change is ever seen.
-  return false;
+bool AppComponent::OnDeviceChanged(void* /*unused*/, int checkVideo) {
+  if (!m_avDevice) return false;
+  if (!m_avDevice->OnDeviceChange(checkVideo != 0)) return false;
+  AppDeviceInfo info;
+  if (m_config && m_config->GetDeviceInfoRef()) info = *m_config->GetDeviceInfoRef();
+  UpdateDeviceInfo(info);
+  return true;
 }
 
 webrequest::IWebRequest* AppComponent::GetWebRequest() {
@@ -239,6 +275,11 @@ int AppComponent::Release() {
   m_configChannel.reset();
   // Its session processor leaves the pump before the pump goes.
   m_entranceServer.reset();
+  // The device objects leave the pump before it goes, the environment last.
+  m_audioTest.reset();
+  if (m_avDevice) m_avDevice->Release();
+  m_avDevice.reset();
+  m_avEnv.reset();
   if (m_appPump) {
     m_appPump->Detach();
     m_appPump->Release();

@@ -2,10 +2,9 @@
 // Everything the meeting core takes from the framework and the component libraries for
 // the whole process: the component factory, the socket layer, the session manager, the
 // local settings database, the message-pump factory with the application message pump
-// and the main pump, the WebRequest component and the feature configuration channel.
-// The entrance server is made on first request, on the application pump. The audio
-// test, the AV environment and the AV device layer are not made here yet: their getters
-// answer none and the steps that would make them are left out.
+// and the main pump, the WebRequest component, the feature configuration channel, the
+// AV environment, the AV device layer and the audio test. The entrance server is made
+// on first request, on the application pump.
 //
 // Threads: the main thread, while the process starts and ends and when the shell's
 // device-change timers fire. After Release no log line can be written.
@@ -14,7 +13,10 @@
 
 #include "gantrel/framework/componentfactory.h"
 #include "windows/client/base/AppMsgPump.h"
+#include "windows/client/meetingcore/AVEnvComponent.h"
+#include "windows/client/meetingcore/AppAVDevice.h"
 #include "windows/client/meetingcore/AppConfig.h"
+#include "windows/client/meetingcore/AudioTestImpl.h"
 #include "windows/client/meetingcore/ConfigChannel.h"
 #include "windows/client/meetingcore/LocalAVDevice.h"
 #include "windows/client/meetingcore/LocalSettings.h"
@@ -28,9 +30,7 @@ class IWebRequest;
 
 namespace meetingcore {
 
-class AudioTestImpl;
 class EntranceServer;
-class AVEnvComponent;
 
 class IAppComponent {
  public:
@@ -50,7 +50,7 @@ class IAppComponent {
   virtual EntranceServer* GetEntranceServer() = 0;
   virtual void* GetReservedComponent() = 0;
   virtual AVEnvComponent* GetAVEnv() = 0;
-  virtual void* GetAVMonitorData() = 0;
+  virtual IAVMonitorData* GetAVMonitorData() = 0;
   virtual void* GetAVDeviceExtension() = 0;
   virtual ConfigChannel* GetConfigChannel() = 0;
 };
@@ -63,11 +63,13 @@ class AppComponent final : public IAppComponent {
   AppComponent(const AppComponent&) = delete;
   AppComponent& operator=(const AppComponent&) = delete;
 
-  // Makes the feature channel; 0 while no AV device layer can be made.
+  // Makes the feature channel, the AV environment and the AV device layer; 1 once the
+  // layer's components were made.
   int InitDeviceFeature() override;
   // Product defaults first, then the stored entries, which win where both set a key.
   int ReloadFeature(ISettingsStore* store, uint8_t reloadLocal, uint8_t reloadNet) override;
-  // Publishes the machine's information; 0 while no device can be started.
+  // Makes the audio test, initialises the AV device layer and publishes the machine's
+  // information with the device names.
   int EnableDevice(const AppDeviceInfo& info) override;
   IComponentFactory* GetComponentFactory() override { return m_factory; }
   IWNetwork* GetNetwork() override { return m_network; }
@@ -78,13 +80,13 @@ class AppComponent final : public IAppComponent {
   // time.
   webrequest::IWebRequest* GetWebRequest() override;
   ISettingsStore* GetLocalSettings() override;
-  ILocalAVDevice* GetAVDevice() override { return nullptr; }
-  AudioTestImpl* GetAudioTest() override { return nullptr; }
+  ILocalAVDevice* GetAVDevice() override { return m_avDevice.get(); }
+  AudioTestImpl* GetAudioTest() override { return m_audioTest.get(); }
   // Made on first request once the application pump exists; none before.
   EntranceServer* GetEntranceServer() override;
   void* GetReservedComponent() override { return nullptr; }
-  AVEnvComponent* GetAVEnv() override { return nullptr; }
-  void* GetAVMonitorData() override { return nullptr; }
+  AVEnvComponent* GetAVEnv() override { return m_avEnv.get(); }
+  IAVMonitorData* GetAVMonitorData() override { return m_avEnv ? m_avEnv->GetAVMonitorData() : nullptr; }
   void* GetAVDeviceExtension() override { return nullptr; }
   ConfigChannel* GetConfigChannel() override { return m_configChannel.get(); }
 
@@ -102,6 +104,7 @@ class AppComponent final : public IAppComponent {
   void CollectDeviceNames(AppDeviceInfo* info);
 
   commonutil::AppMsgPump* GetAppMsgPump() { return m_appPump.get(); }
+  AppAVDevice* GetAppAVDevice() { return m_avDevice.get(); }
   // The host the application pump is bound to; a meeting's pump is bound to it too.
   void* GetPumpHost() { return m_pumpHost; }
 
@@ -118,6 +121,9 @@ class AppComponent final : public IAppComponent {
   void* m_pumpHost = nullptr;
   std::unique_ptr<ConfigChannel> m_configChannel;
   std::unique_ptr<EntranceServer> m_entranceServer;
+  std::unique_ptr<AudioTestImpl> m_audioTest;
+  std::unique_ptr<AppAVDevice> m_avDevice;
+  std::unique_ptr<AVEnvComponent> m_avEnv;
   uint64_t m_ownLogger = 0;  // the logger StartFramework opened, 0 when it used a binding in force
 };
 

@@ -1,0 +1,195 @@
+#include "tools/kqcore/DevicesCommand.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sonvix/WAVDevice/WAVDeviceModule.h"
+#include "gantrel/framework/framemodules.h"
+#include "platform/main_loop.h"
+#include "tests/support/FakeComponents.h"
+#include "tests/support/TempDir.h"
+#include "windows/client/base/FrameworkLoader.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/standins/StandinModule.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  return meetingcore::WStringToUtf8(text, &out) ? out : "?";
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring out;
+  meetingcore::Utf8ToWString(text, &out);
+  return out;
+}
+
+// The meeting core started with its devices over a data folder of its own; null, with
+// the reason on stderr, when it does not start.
+class DeviceCore {
+ public:
+  bool Start(const char* command, bool withDeviceModule) {
+    if (withDeviceModule) {
+      const ModuleFillEntry devices[] = {&av_device::AVDeviceFillModuleTable};
+      FrameAddStartupModules(devices);
+    }
+    standins::RegisterStandinModules();
+    meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
+    meetingcore::AppConfig& config = app->Config();
+    const std::wstring root = Wide(m_dir.path());
+    config.SetDataFolder(root.c_str());
+    config.SetTempFolder(root.c_str());
+    config.SetDocFolder(root.c_str());
+    meetingcore::AppComponent& component = app->Component();
+    const std::wstring program = WBASELIB::GetModuleFolder();
+    if (!component.StartFramework(program.c_str(), root.c_str()) || !component.Init()) {
+      std::fprintf(stderr, "kqcore %s: the meeting core does not start\n", command);
+      return false;
+    }
+    if (!component.InitDeviceFeature()) std::fprintf(stderr, "kqcore %s: some device components were not made\n", command);
+    component.EnableDevice(meetingcore::AppDeviceInfo{});
+    m_devices = component.GetAppAVDevice();
+    return m_devices != nullptr;
+  }
+  ~DeviceCore() {
+    platform::ProcessMainLoop().RunUntilIdle();
+    meetingcore::KQApplication::DestroyInstance();
+  }
+  meetingcore::AppAVDevice* Devices() { return m_devices; }
+
+ private:
+  testsupport::TempDir m_dir;
+  meetingcore::AppAVDevice* m_devices = nullptr;
+};
+
+void PrintAudio(meetingcore::AppAVDevice* devices, bool play) {
+  const int count = play ? devices->GetPlayDeviceCount() : devices->GetCapDeviceCount();
+  std::printf("%s %d\n", play ? "speakers" : "microphones", count);
+  for (int i = 0; i < count; ++i) {
+    wchar_t name[256] = {};
+    play ? devices->GetPlayDeviceInfo(i, name, 256) : devices->GetCapDeviceInfo(i, name, 256);
+    std::printf("  %d %s\n", i, Utf8(name).c_str());
+  }
+}
+
+std::wstring AudioName(meetingcore::AppAVDevice* devices, int index, bool play) {
+  wchar_t name[256] = {};
+  play ? devices->GetPlayDeviceInfo(index, name, 256) : devices->GetCapDeviceInfo(index, name, 256);
+  return name;
+}
+
+}  // namespace
+
+int RunDevices(int argc, char** argv) {
+  std::string script;
+  if (argc == 4 && std::strcmp(argv[2], "--fake") == 0) {
+    script = argv[3];
+  } else if (argc != 2) {
+    std::fprintf(stderr, "usage: kqcore devices [--fake SCRIPT.json]\n");
+    return 2;
+  }
+  std::unique_ptr<testsupport::FakeComponents> kit;
+  if (!script.empty()) {
+    std::ifstream in(script, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kit = std::make_unique<testsupport::FakeComponents>();
+    std::string error;
+    if (!in.good() && !in.eof()) error = "cannot read the file";
+    if (!error.empty() || !kit->LoadScript(text, &error)) {
+      std::fprintf(stderr, "kqcore devices: %s: %s\n", script.c_str(), error.c_str());
+      return 2;
+    }
+  }
+  int status = 1;
+  {
+    DeviceCore core;
+    if (core.Start("devices", !kit)) {
+      meetingcore::AppAVDevice* devices = core.Devices();
+      PrintAudio(devices, false);
+      PrintAudio(devices, true);
+      const int cameras = devices->GetVideoDeviceCount();
+      std::vector<meetingcore::VideoCaptureDeviceInfo> infos(size_t(cameras > 0 ? cameras : 1));
+      int count = 0;
+      devices->GetLocalVideoDevice(infos.data(), &count);
+      std::printf("cameras %d\n", count);
+      for (int i = 0; i < count && i < cameras; ++i)
+        std::printf("  %d %s\n", infos[size_t(i)].nDevIndex, Utf8(meetingcore::CameraNameOf(infos[size_t(i)])).c_str());
+      if (devices->GetCapDeviceCount() > 0) {
+        const int index = devices->GetCurCapDeviceIndex();
+        std::printf("microphone %d %s\n", index, Utf8(AudioName(devices, index, false)).c_str());
+      }
+      if (devices->GetPlayDeviceCount() > 0) {
+        const int index = devices->GetCurPlayDeviceIndex();
+        std::printf("speaker %d %s\n", index, Utf8(AudioName(devices, index, true)).c_str());
+      }
+      const int current = devices->GetDefaultVideoDevice();
+      const int at = devices->GetVideoDeviceIndexByID(current);
+      if (at >= 0 && at < count)
+        std::printf("camera %d %s\n", current, Utf8(meetingcore::CameraNameOf(infos[size_t(at)])).c_str());
+      std::fflush(stdout);
+      status = 0;
+    }
+  }
+  return status;
+}
+
+int RunAudioTest(int argc, char** argv) {
+  const bool record = argc == 6 && std::strcmp(argv[2], "record") == 0 && std::strcmp(argv[3], "--seconds") == 0;
+  const bool delay = argc == 4 && std::strcmp(argv[2], "delay") == 0;
+  int seconds = 0;
+  if (record) seconds = std::atoi(argv[4]);
+  if ((!record && !delay) || (record && (seconds <= 0 || seconds > 3600))) {
+    std::fprintf(stderr, "usage: kqcore audiotest record --seconds S out.wav | kqcore audiotest delay sound.wav\n");
+    return 2;
+  }
+  DeviceCore core;
+  if (!core.Start("audiotest", true)) return 1;
+  meetingcore::AppComponent& component = meetingcore::KQApplication::GetInstance()->Component();
+  meetingcore::AudioTestImpl* test = component.GetAudioTest();
+  IAudioDevice* device = core.Devices()->GetAudioDevice();
+  if (!test || !device) {
+    std::fprintf(stderr, "kqcore audiotest: no audio device\n");
+    return 1;
+  }
+  test->SetAudioDevice(device);
+  platform::MainLoop& loop = platform::ProcessMainLoop();
+  if (record) {
+    const std::wstring path = Wide(argv[5]);
+    if (!test->StartRecordTest(core.Devices()->GetCurCapDeviceIndex(), path.c_str())) {
+      std::fprintf(stderr, "kqcore audiotest: the record test did not start\n");
+      return 1;
+    }
+    loop.PumpFor(uint32_t(seconds) * 1000u);
+    test->StopRecordTest();
+    std::printf("recorded %d s into %s\n", seconds, argv[5]);
+    return 0;
+  }
+  struct Printer final : meetingcore::IAudioTestNotify {
+    void OnDelayDetect(int32_t state) override {
+      std::printf("delay state %d\n", state);
+      std::fflush(stdout);
+      done = true;
+    }
+    bool done = false;
+  } printer;
+  test->AddAudioTestNotify(&printer);
+  const std::wstring path = Wide(argv[3]);
+  const bool started = test->StartDelayTest(path.c_str(), core.Devices()->GetCurCapDeviceIndex(),
+                                            core.Devices()->GetCurPlayDeviceIndex());
+  if (started) loop.PumpUntil([&] { return printer.done; }, 10000);
+  test->StopDelayTest();
+  test->RemoveAudioTestNotify(&printer);
+  if (!started) {
+    std::fprintf(stderr, "kqcore audiotest: the delay test did not start\n");
+    return 1;
+  }
+  return printer.done ? 0 : 1;
+}
