@@ -19,6 +19,7 @@
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "tests/support/FakeRoomSessions.h"
+#include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/LayoutProtocol.h"
@@ -41,34 +42,10 @@ constexpr uint32_t kOtherWindowsUser = 9;
 std::string D(uint32_t v) { return std::to_string(v); }
 
 // The core's callbacks on the fake room's pump thread.
-struct CoreRecorder final : IConfEventCallback {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> calls;
+struct CoreRecorder final : CoreCallRecorder {
   std::vector<WndStateInfo> screens;
   uint8_t validFullMode = 0;
 
-  void Add(const std::string& call) {
-    std::lock_guard<std::mutex> hold(mutex);
-    calls.push_back(call);
-    changed.notify_all();
-  }
-  bool WaitFor(const std::string& call) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
-  }
-  std::string All() {
-    std::lock_guard<std::mutex> hold(mutex);
-    std::string out;
-    for (const std::string& call : calls) out += call + "\n";
-    return out;
-  }
-  void OnUserEnter(const std::vector<::RoomUserInfo>& users) override {
-    std::string ids;
-    for (const ::RoomUserInfo& user : users) ids += (ids.empty() ? "" : ",") + D(user.dwUserID);
-    Add("OnUserEnter(" + ids + ")");
-  }
   void OnWndState(const std::vector<WndStateInfo>& s, uint8_t valid, uint8_t form) override {
     {
       std::lock_guard<std::mutex> hold(mutex);
@@ -78,12 +55,6 @@ struct CoreRecorder final : IConfEventCallback {
     Add("OnWndState(" + D(uint32_t(s.size())) + "," + D(form) + ")");
   }
 };
-
-std::string RoomUser(uint32_t id, const char* name) {
-  return "<User><UserID val=\"" + D(id) + "\" /><Right val=\"3\" /><UserLevel val=\"0\" /><Name val=\"" + name +
-         "\" /><DisplayName val=\"" + name + "\" /><Role val=\"host\" /><DataState val=\"0\" /><VNCState val=\"0\" />"
-         "<TerminalType val=\"3\" /></User>";
-}
 
 // Both records' shared fields: screen, mode, full areas, the full block and each area's
 // items (the video items with their users and media ids).
@@ -145,9 +116,9 @@ class LayoutRoomInterop : public ::testing::Test {
   void SetUp() override {
     room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
     ASSERT_TRUE(room->Start(kRoomApp));
-    room->Server().SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUser(kWindowsUser, "win"));
-    room->Server().SetRoomUser(kOtherWindowsUser, RoomUser(kOtherWindowsUser, "win2"));
+    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
+    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
+    room->Server().SetRoomUser(kOtherWindowsUser, RoomUserXml(kOtherWindowsUser, "win2"));
     const uint16_t coreSession = room->Open(&core);
     ASSERT_NE(coreSession, 0);
     ASSERT_TRUE(writer.Init(Components().GetSessionManager()));

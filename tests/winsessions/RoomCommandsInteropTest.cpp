@@ -18,6 +18,7 @@
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeRoomSessions.h"
+#include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/KQApplication.h"
@@ -41,32 +42,7 @@ constexpr uint32_t kWindowsUser = 8;
 std::string D(uint32_t v) { return std::to_string(v); }
 
 // The core's callbacks as text, called on the fake room's pump thread.
-struct CoreRecorder final : IConfEventCallback {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> calls;
-
-  void Add(const std::string& call) {
-    std::lock_guard<std::mutex> hold(mutex);
-    calls.push_back(call);
-    changed.notify_all();
-  }
-  bool WaitFor(const std::string& call) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
-  }
-  std::string All() {
-    std::lock_guard<std::mutex> hold(mutex);
-    std::string out;
-    for (const std::string& call : calls) out += call + "\n";
-    return out;
-  }
-  void OnUserEnter(const std::vector<::RoomUserInfo>& users) override {
-    std::string ids;
-    for (const ::RoomUserInfo& user : users) ids += (ids.empty() ? "" : ",") + D(user.dwUserID);
-    Add("OnUserEnter(" + ids + ")");
-  }
+struct CoreRecorder final : CoreCallRecorder {
   void OnCloseRoom(int32_t reason) override { Add("OnCloseRoom(" + std::to_string(reason) + ")"); }
   void OnUserAVInfoState(uint32_t id, bool a, bool v, bool d, const ::AudioChannel& audio, int32_t def,
                          const ::VideoChannelMap& videos) override {
@@ -99,20 +75,14 @@ struct CoreRecorder final : IConfEventCallback {
   }
 };
 
-std::string RoomUser(uint32_t id, const char* name) {
-  return "<User><UserID val=\"" + D(id) + "\" /><Right val=\"3\" /><UserLevel val=\"0\" /><Name val=\"" + name +
-         "\" /><DisplayName val=\"" + name + "\" /><Role val=\"host\" /><DataState val=\"0\" /><VNCState val=\"0\" />"
-         "<TerminalType val=\"3\" /></User>";
-}
-
 class RoomCommandsInterop : public ::testing::Test {
  protected:
   void SetUp() override {
     room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
     ASSERT_TRUE(room->Start(kInteropRoomApp));
     // Both hold the room right: the room lets them lock and set permissions.
-    room->Server().SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUser(kWindowsUser, "win"));
+    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
+    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
     coreSession = room->Open(&core);
     ASSERT_NE(coreSession, 0);
     ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
@@ -333,8 +303,8 @@ class RoomCommandsMeetingInterop : public ::testing::Test {
                             FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
     const std::string link = server.AddrLink();
     server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
-    server.SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
-    server.SetRoomUser(kMeetingUser, RoomUser(kMeetingUser, "meet"));
+    server.SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
+    server.SetRoomUser(kMeetingUser, RoomUserXml(kMeetingUser, "meet"));
 
     const uint16_t coreSession = room->Open(&core);
     ASSERT_NE(coreSession, 0);

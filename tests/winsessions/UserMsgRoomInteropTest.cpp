@@ -23,6 +23,7 @@
 #include "clientcommon/meetingcore/ConfRecords.h"
 #include "clientcommon/meetingcore/DeviceParams.h"
 #include "tests/support/FakeRoomSessions.h"
+#include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/ChatCallProtocol.h"
@@ -45,39 +46,11 @@ constexpr GUID kFile = {0x0A1B2C3D, 0x4E5F, 0x6071, {0x82, 0x93, 0xA4, 0xB5, 0xC
 std::string D(uint32_t v) { return std::to_string(v); }
 
 // The core's callbacks, as text, on the fake room's pump thread.
-struct CoreRecorder final : IConfEventCallback {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> calls;
+struct CoreRecorder final : CoreCallRecorder {
   ::ChatMsgInfo chat;
   ::ChatFontInfo font;
   bool hasFont = false;
 
-  void Add(const std::string& call) {
-    std::lock_guard<std::mutex> hold(mutex);
-    calls.push_back(call);
-    changed.notify_all();
-  }
-  bool WaitFor(const std::string& call) {
-    std::unique_lock<std::mutex> hold(mutex);
-    return changed.wait_for(hold, std::chrono::seconds(10),
-                            [&] { return std::find(calls.begin(), calls.end(), call) != calls.end(); });
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> hold(mutex);
-    calls.clear();
-  }
-  std::string All() {
-    std::lock_guard<std::mutex> hold(mutex);
-    std::string out;
-    for (const std::string& call : calls) out += call + "\n";
-    return out;
-  }
-  void OnUserEnter(const std::vector<::RoomUserInfo>& users) override {
-    std::string ids;
-    for (const ::RoomUserInfo& user : users) ids += (ids.empty() ? "" : ",") + D(user.dwUserID);
-    Add("OnUserEnter(" + ids + ")");
-  }
   void OnChatMsg(const ::ChatMsgInfo& c, const ::ChatFontInfo* f) override {
     {
       std::lock_guard<std::mutex> hold(mutex);
@@ -165,12 +138,6 @@ struct CoreRecorder final : IConfEventCallback {
     Keep(&answers, a, "OnVoteResult(" + D(s) + "," + D(id) + "," + D(giveUp) + ")");
   }
 };
-
-std::string RoomUser(uint32_t id, const char* name) {
-  return "<User><UserID val=\"" + D(id) + "\" /><Right val=\"3\" /><UserLevel val=\"0\" /><Name val=\"" + name +
-         "\" /><DisplayName val=\"" + name + "\" /><Role val=\"host\" /><DataState val=\"0\" /><VNCState val=\"0\" />"
-         "<TerminalType val=\"3\" /></User>";
-}
 
 // The fields both codecs' records carry, compared (Windows record first).
 void ExpectSame(const meetingcore::AudioParam& w, const ::AudioParam& m) {
@@ -281,8 +248,8 @@ class UserMsgRoomInterop : public ::testing::Test {
   void SetUp() override {
     room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
     ASSERT_TRUE(room->Start(kRoomApp));
-    room->Server().SetRoomUser(kCoreUser, RoomUser(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUser(kWindowsUser, "win"));
+    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
+    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
     coreSession = room->Open(&core);
     ASSERT_NE(coreSession, 0);
     ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
