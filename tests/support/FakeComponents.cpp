@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -321,6 +322,18 @@ bool ScriptNames(const rapidjson::Value& value, std::vector<std::wstring>* out) 
 }
 
 }  // namespace
+
+std::unique_ptr<FakeComponents> FakeComponents::FromScriptFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    *error = "cannot read the file";
+    return nullptr;
+  }
+  auto kit = std::make_unique<FakeComponents>();
+  if (!kit->LoadScript(text, error)) return nullptr;
+  return kit;
+}
 
 bool FakeComponents::LoadScript(const std::string& json, std::string* error) {
   auto fail = [error](const std::string& why) {

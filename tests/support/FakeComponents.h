@@ -382,6 +382,9 @@ class FakeComponents {
   // False, with the reason in *error and nothing changed, for a text that is not such
   // an object.
   bool LoadScript(const std::string& json, std::string* error);
+  // A kit with the script of a file loaded; null, with the reason in error, when the file
+  // cannot be read or its script not loaded.
+  static std::unique_ptr<FakeComponents> FromScriptFile(const std::string& path, std::string* error);
 
   // What the kit made, in order (null or empty before).
   FakeAudioDevice* Audio() const;

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,12 +96,9 @@ int RunDevices(int argc, char** argv) {
   }
   std::unique_ptr<testsupport::FakeComponents> kit;
   if (!script.empty()) {
-    std::ifstream in(script, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    kit = std::make_unique<testsupport::FakeComponents>();
     std::string error;
-    if (!in.good() && !in.eof()) error = "cannot read the file";
-    if (!error.empty() || !kit->LoadScript(text, &error)) {
+    kit = testsupport::FakeComponents::FromScriptFile(script, &error);
+    if (!kit) {
       std::fprintf(stderr, "kqcore devices: %s: %s\n", script.c_str(), error.c_str());
       return 2;
     }
