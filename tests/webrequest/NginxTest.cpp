@@ -207,7 +207,9 @@ int OwnConnectionsTo(int port) {
 TEST_F(NginxTest, UninitClosesTheConnectionsKeptOpen) {
   const std::string urls[] = {s_nginx->HttpUrl("/object"), s_nginx->HttpsUrl("/object"), s_nginx->Http2Url("/object")};
   for (const std::string& url : urls) ASSERT_EQ(Exchange(webrequest::REQUEST_TYPE_GET, url).retCode, 0u) << url;
-  for (const std::string& url : urls) EXPECT_EQ(OwnConnectionsTo(PortOf(url)), 1) << url << " kept open";
+  // At least one each: a connection the pool has not taken back yet when the next request
+  // starts (a slow machine, a sanitizer) makes the request open a second one.
+  for (const std::string& url : urls) EXPECT_GE(OwnConnectionsTo(PortOf(url)), 1) << url << " kept open";
   m_web->Uninit();
   for (const std::string& url : urls) EXPECT_EQ(OwnConnectionsTo(PortOf(url)), 0) << url << " still open";
   m_web->Init(nullptr);
