@@ -167,7 +167,9 @@ void PixerBufferMem::copyRect(const rfb::Rect& dest, const rfb::Point& delta) {
 void PixerBufferMem::imageRect(const rfb::Rect& r, const void* pixels, int srcStride) {
   if (!pixels || r.is_empty() || !r.enclosed_by(getRect()) || m_pixels.empty()) return;
   const auto* in = static_cast<const uint8_t*>(pixels);
-  if (std::memcmp(in, "I420", 4) == 0) return imageRectI420(r, in + 4, srcStride);
+  // A rectangle of fewer than four bytes cannot carry the I420 mark: its bytes are pixels.
+  const size_t rawBytes = size_t(r.width()) * size_t(r.height()) * size_t(m_in.bpp / 8);
+  if (rawBytes >= 4 && std::memcmp(in, "I420", 4) == 0) return imageRectI420(r, in + 4, srcStride);
   if (m_in.equal(format)) return FullFramePixelBuffer::imageRect(r, pixels, srcStride);
   if (!SupportedBpp(m_in.bpp)) return;
   const int inBpp = m_in.bpp / 8, outBpp = format.bpp / 8;
