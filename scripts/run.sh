@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build=$(bash scripts/build.sh | tail -n 1)
-"$build/tools/corvalink/corvalink"
+"$build/tools/corvalink/frameworkcheck"

@@ -645,7 +645,13 @@ corva_stages(winshell_tests
   # shell_peer shares blocks, mutexes and the instance claim with the test from another
   # process: multi-process, run once; the block layout and the refusals run under the
   # sanitizer in Singleton and SharedMemory.
-  NOASAN SharedMemoryProcesses.* SingletonProcesses.*)
+  # The hidden window's senders on other threads, and modules posting states and meeting
+  # notices from their threads while the main thread runs the shell's loop.
+  TSAN MessageWindowTest.* KQAppFrames.MeetingNoticesAndModuleStatesFromManyThreads
+  NOASAN SharedMemoryProcesses.* SingletonProcesses.*
+  # A sound server of the test's own and pactl: multi-process, run once; the timers it
+  # leads to run under the sanitizer with the virtual watchers in DeviceNotifications.
+         PulseDeviceNotifications.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

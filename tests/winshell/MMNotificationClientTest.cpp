@@ -1,0 +1,193 @@
+// Device notifications: default-device changes and new device classes become timers on
+// the shell's window, served by the shell's OnTimer. Virtual watchers, and a sound
+// server of the test's own for the Pulse watcher.
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/winport/DefaultAudioWatcher.h"
+#include "platform/winport/DeviceWatcher.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/winshell/ShellKit.h"
+#include "windows/client/shell/MMNotificationClient.h"
+
+namespace shelltest {
+namespace {
+
+constexpr uintptr_t kDefaultTimer = MMNotificationClient::kDefaultDeviceTimer;
+
+class DeviceNotifications : public ShellFixture {
+ protected:
+  void SetUp() override {
+    auto audioWatcher = std::make_unique<winport::VirtualDefaultAudioWatcher>();
+    auto deviceWatcher = std::make_unique<winport::VirtualDeviceWatcher>();
+    audio = audioWatcher.get();
+    devices = deviceWatcher.get();
+    devices->Add("sound");
+    client = std::make_unique<MMNotificationClient>(std::move(audioWatcher), std::move(deviceWatcher));
+    MakeShell("", client.get());
+    watcher = ModuleInterface(KQAppNotificationCenter::kFrontFrame);
+    watcher->AddObserver(&notices, L"KQNotify.SysDef.Device.Change");
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    client.reset();
+    platform::ResetClockForTest();
+  }
+  void DevicesReady() { shell->WindowProc(MSG_APP_AVDEVICE_COMPLETED, 0, 0); }
+
+  winport::VirtualDefaultAudioWatcher* audio = nullptr;
+  winport::VirtualDeviceWatcher* devices = nullptr;
+  std::unique_ptr<MMNotificationClient> client;
+  uiframework::KQNotificationCenter* watcher = nullptr;
+  NoticeRecorder notices;
+};
+
+TEST_F(DeviceNotifications, DefaultChangeBecomesOneTimerAndOneReselection) {
+  DevicesReady();
+  audio->Change(winport::DefaultAudioWatcher::kRender);
+  EXPECT_TRUE(shell->Window().HasTimer(kDefaultTimer));
+  platform::AdvanceClockForTest(500 * 1000);
+  audio->Change(winport::DefaultAudioWatcher::kCapture);
+  EXPECT_EQ(client->ChangedFlows(), MMNotificationClient::kPlayFlow) << "the second change is ignored entirely";
+  loop.AdvanceMs(2009);
+  EXPECT_TRUE(core->Calls().empty());
+  loop.AdvanceMs(1);
+  EXPECT_EQ(core->Calls(), (std::vector<std::string>{"OnDeviceChanged", "OnSystemDefaultDeviceChange", "SelectPlayDevice 3"}));
+  EXPECT_FALSE(shell->Window().HasTimer(kDefaultTimer));
+  Settle();
+  EXPECT_EQ(notices.Seen(), std::vector<std::string>{"KQNotify.SysDef.Device.Change 2"});
+}
+
+TEST_F(DeviceNotifications, ChangeBeforeTheDevicesAreReadyStartsNoTimer) {
+  audio->Change(winport::DefaultAudioWatcher::kAll);
+  EXPECT_EQ(client->ChangedFlows(), MMNotificationClient::kPlayFlow | MMNotificationClient::kCaptureFlow);
+  EXPECT_FALSE(shell->Window().HasTimer(kDefaultTimer));
+  loop.AdvanceMs(10000);
+  EXPECT_TRUE(core->Calls().empty());
+}
+
+TEST_F(DeviceNotifications, TimerWithNoChangedFlowStillTellsTheModules) {
+  shell->OnTimer(kDefaultTimer);
+  EXPECT_EQ(core->Calls(), (std::vector<std::string>{"OnDeviceChanged", "OnSystemDefaultDeviceChange"}));
+  Settle();
+  EXPECT_EQ(notices.Seen(), std::vector<std::string>{"KQNotify.SysDef.Device.Change 0"});
+}
+
+TEST_F(DeviceNotifications, NewClassesWithinASecondScheduleOneTimer) {
+  DevicesReady();
+  devices->Add("video4linux");
+  EXPECT_TRUE(shell->Window().HasTimer(0xF001));
+  platform::AdvanceClockForTest(500 * 1000);
+  devices->Add("hidraw");
+  platform::AdvanceClockForTest(1000 * 1000);
+  devices->Add("video4linux");  // known by now
+  EXPECT_FALSE(shell->Window().HasTimer(0xF002));
+  loop.AdvanceMs(2000);
+  EXPECT_EQ(core->Calls(), std::vector<std::string>{"OnDeviceChanged restart"});
+  EXPECT_FALSE(shell->Window().HasTimer(0xF001));
+}
+
+TEST_F(DeviceNotifications, ClassTimerIdsWrapFromFFFEToF001) {
+  DevicesReady();
+  client->SetClassTimerCounterForTest(0xFFE);
+  devices->Add("usbmisc");
+  EXPECT_TRUE(shell->Window().HasTimer(0xFFFE));
+  platform::AdvanceClockForTest(1001 * 1000);
+  devices->Add("input");
+  EXPECT_TRUE(shell->Window().HasTimer(0xF001));
+}
+
+TEST_F(DeviceNotifications, QueryInterfaceAnswersOnlyItsInterfaces) {
+  void* out = reinterpret_cast<void*>(1);
+  constexpr IID kOther = {0x12345678, 0x1, 0x2, {0, 1, 2, 3, 4, 5, 6, 7}};
+  EXPECT_EQ(client->QueryInterface(kOther, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  ASSERT_EQ(client->QueryInterface(IID_IMMNotificationClient, &out), S_OK);
+  EXPECT_EQ(out, static_cast<IMMNotificationClient*>(client.get()));
+  client->Release();
+}
+
+// A sound server of the test's own; the Pulse watcher sees its default sink change.
+class PulseDeviceNotifications : public ShellFixture {
+ protected:
+  void SetUp() override {
+    const std::string socket = m_home / "native";
+    setenv("HOME", m_home.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_home.path().c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    m_server = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                 "--disable-shm=yes", "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                                 "-L", "module-null-sink sink_name=first", "-L", "module-null-source source_name=mic"},
+        m_home / "pulseaudio.log");
+    ASSERT_TRUE(m_server->Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (testsupport::ShellOutput("pactl get-default-sink 2>/dev/null").empty()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << testsupport::ReadFile(m_home / "pulseaudio.log");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A source of its own, so the default source does not follow the sink's monitor.
+    ASSERT_EQ(testsupport::Shell("pactl set-default-source mic"), 0);
+    client = std::make_unique<MMNotificationClient>(winport::CreatePulseDefaultAudioWatcher(),
+                                                    std::make_unique<winport::VirtualDeviceWatcher>());
+    MakeShell("", client.get());
+    watcher = ModuleInterface(KQAppNotificationCenter::kFrontFrame);
+    watcher->AddObserver(&notices, L"KQNotify.SysDef.Device.Change");
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    client.reset();
+    m_server.reset();
+    platform::ResetClockForTest();
+  }
+  // Waits (real time) until the Pulse thread's change reached the client.
+  bool WaitForFlows() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->ChangedFlows() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return client->ChangedFlows() != 0;
+  }
+
+  testsupport::TempDir m_home;
+  std::unique_ptr<testsupport::ChildProcess> m_server;
+  std::unique_ptr<MMNotificationClient> client;
+  uiframework::KQNotificationCenter* watcher = nullptr;
+  NoticeRecorder notices;
+};
+
+TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice) {
+  shell->WindowProc(MSG_APP_AVDEVICE_COMPLETED, 0, 0);
+  ASSERT_EQ(testsupport::Shell("pactl load-module module-null-sink sink_name=second >/dev/null && "
+                               "pactl set-default-sink second"),
+            0);
+  ASSERT_TRUE(WaitForFlows());
+  EXPECT_EQ(client->ChangedFlows() & MMNotificationClient::kPlayFlow, MMNotificationClient::kPlayFlow);
+  EXPECT_TRUE(shell->Window().HasTimer(kDefaultTimer));
+  // A second change half a second later on the process clock is ignored.
+  platform::FreezeClockForTest();
+  platform::AdvanceClockForTest(500 * 1000);
+  ASSERT_EQ(testsupport::Shell("pactl set-default-sink first"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  loop.RunUntilIdle();
+  loop.AdvanceMs(2009);
+  EXPECT_TRUE(core->Calls().empty());
+  loop.AdvanceMs(1);
+  EXPECT_EQ(core->Calls(), (std::vector<std::string>{"OnDeviceChanged", "OnSystemDefaultDeviceChange", "SelectPlayDevice 3"}));
+  loop.AdvanceMs(5000);
+  EXPECT_EQ(core->Calls().size(), 3u) << "one timer only";
+  Settle();
+  EXPECT_EQ(notices.Seen(), std::vector<std::string>{"KQNotify.SysDef.Device.Change 2"});
+}
+
+TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
+  ASSERT_EQ(testsupport::Shell("pactl load-module module-null-sink sink_name=second >/dev/null && "
+                               "pactl set-default-sink second"),
+            0);
+  ASSERT_TRUE(WaitForFlows());
+  EXPECT_FALSE(shell->Window().HasTimer(kDefaultTimer));
+}
+
+}  // namespace
+}  // namespace shelltest
