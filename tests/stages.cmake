@@ -800,3 +800,9 @@ corva_stages(winsharereal_tests
   # sanitizers in winshare_tests. kqcore share runs as a program of its own: once. The
   # desktop repaint draws on an Xvfb display of its own: once.
   NOASAN RealShare.* KqcoreShare.* DesktopRepaint.*)
+
+corva_stages(corvalink_tests
+  # Corvalink runs as a program of its own (two at once for the single instance) against
+  # the fake front and room server: end to end, multi-process, run once; the shell's
+  # frames, observer and window run under the sanitizers in winshell_tests.
+  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)
