@@ -2,6 +2,9 @@
 // the shell's window, served by the shell's OnTimer. Virtual watchers, and a sound
 // server of the test's own for the Pulse watcher.
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <thread>
 
 #include "platform/clock.h"
@@ -114,6 +117,10 @@ class PulseDeviceNotifications : public ShellFixture {
  protected:
   void SetUp() override {
     const std::string socket = m_home / "native";
+    for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER"}) {
+      const char* value = std::getenv(name);
+      m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("HOME", m_home.path().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", m_home.path().c_str(), 1);
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
@@ -141,6 +148,11 @@ class PulseDeviceNotifications : public ShellFixture {
     client.reset();
     m_server.reset();
     platform::ResetClockForTest();
+    // The other suites of this program find the environment they started with.
+    for (const auto& [name, value] : m_saved) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
   }
   // Waits (real time) until the Pulse thread's change reached the client.
   bool WaitForFlows() {
@@ -150,6 +162,7 @@ class PulseDeviceNotifications : public ShellFixture {
     return client->ChangedFlows() != 0;
   }
 
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
   testsupport::TempDir m_home;
   std::unique_ptr<testsupport::ChildProcess> m_server;
   std::unique_ptr<MMNotificationClient> client;

@@ -8,13 +8,13 @@ namespace uistandins {
 
 namespace {
 
-std::mutex g_lock;
-std::vector<std::string> g_calls;  // guarded by g_lock
+std::mutex g_recordLock;
+std::vector<std::string> g_calls;  // guarded by g_recordLock
 
 }  // namespace
 
 void Record(const std::string& line) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_recordLock);
   g_calls.push_back(line);
   const char* path = std::getenv(kRecordVariable);
   if (path == nullptr || *path == 0) return;
@@ -25,12 +25,12 @@ void Record(const std::string& line) {
 }
 
 std::vector<std::string> RecordedCalls() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_recordLock);
   return g_calls;
 }
 
 void ClearRecordedCalls() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_recordLock);
   g_calls.clear();
 }
 

@@ -10,8 +10,8 @@ namespace uistandins {
 
 namespace {
 
-std::mutex g_lock;
-std::optional<std::string> g_testScript;  // guarded by g_lock
+std::mutex g_scriptLock;
+std::optional<std::string> g_testScript;  // guarded by g_scriptLock
 
 }  // namespace
 
@@ -38,7 +38,7 @@ UiScript ParseUiScript(const std::string& text) {
 
 UiScript LoadUiScript() {
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_scriptLock);
     if (g_testScript) return ParseUiScript(*g_testScript);
   }
   const char* path = std::getenv(kScriptVariable);
@@ -50,7 +50,7 @@ UiScript LoadUiScript() {
 }
 
 void SetUiScriptForTest(const std::string& text) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_scriptLock);
   g_testScript = text;
 }
 
