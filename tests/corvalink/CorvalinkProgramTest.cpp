@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/SessionKit.h"
 
 namespace corvalinktest {
@@ -41,31 +43,21 @@ size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-// Every file under the folder, read whole ("" when there is none).
-std::string FilesUnder(const fs::path& folder) {
+// What the reader makes of every file under the folder ("" when there is none).
+std::string FilesUnder(const fs::path& folder, const std::function<std::string(const fs::path&)>& read) {
   std::string all;
   std::error_code error;
   if (!fs::exists(folder, error)) return all;
   for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-    if (entry.is_regular_file()) {
-      std::ifstream file(entry.path(), std::ios::binary);
-      all.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    if (entry.is_regular_file()) all += read(entry.path());
   return all;
 }
 
-// One installation: the program with its framework library and monitor stand-in in a
-// folder of the test's own (the product configuration lies beside the program), a home
-// folder, a runtime folder and the UI script.
-// Every log file under the folder, unscrambled by logdecode.
-std::string LogsUnder(const fs::path& folder) {
-  std::string all;
-  std::error_code error;
-  if (!fs::exists(folder, error)) return all;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-    if (entry.is_regular_file())
-      all += testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " '" + entry.path().string() + "' 2>/dev/null");
-  return all;
+std::string Whole(const fs::path& file) { return testsupport::ReadFile(file.string()); }
+
+// A log file unscrambled by logdecode.
+std::string Decoded(const fs::path& file) {
+  return testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " '" + file.string() + "' 2>/dev/null");
 }
 
 class Installation {
@@ -125,12 +117,7 @@ class CorvalinkProgram : public ::testing::Test {
 class CorvalinkMeeting : public CorvalinkProgram {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.Start(20, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(server.Server().AddApplication(11, SESSION_SECURITY_NONE));
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(std::string(CORVA_TEST_DATA) + "/confserver/join.script", &error)) << error;
-    const std::string link = server.AddrLink();
-    server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+    ASSERT_NO_FATAL_FAILURE(sessiontest::ServeJoin(server));
     // A front server of version 2.0 is told that the room is free again (30006).
     server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001" ver="2.0"><Result val="0"/><LocalUserID val="4001"/>)"
                                            R"(<LocalNodeID val="node-1"/></cmd>)"}});
@@ -163,11 +150,11 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   bool sent = false;
   for (const auto& command : server.Commands()) sent = sent || command.text.find("Room-s3cret") != std::string::npos;
   EXPECT_TRUE(sent);
-  const std::string logs = LogsUnder(install.Home());
+  const std::string logs = FilesUnder(install.Home(), Decoded);
   EXPECT_NE(logs.find("KQApp::Release"), std::string::npos) << "the logs are where the test looks";
   EXPECT_NE(logs.find("OnStartupComplete"), std::string::npos);
   EXPECT_EQ(logs.find("Room-s3cret"), std::string::npos);
-  EXPECT_EQ(FilesUnder(install.Home()).find("Room-s3cret"), std::string::npos);
+  EXPECT_EQ(FilesUnder(install.Home(), Whole).find("Room-s3cret"), std::string::npos);
   EXPECT_EQ(install.Read(install.Output()).find("Room-s3cret"), std::string::npos);
 }
 
@@ -198,7 +185,7 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
   second.ShareRuntimeWith(install);
   auto run = second.Start();
   EXPECT_EQ(run->Wait(10000), 34) << second.Read(second.Output());
-  EXPECT_EQ(FilesUnder(second.Home()), "") << "the second instance made no log of its own";
+  EXPECT_EQ(FilesUnder(second.Home(), Whole), "") << "the second instance made no log of its own";
   EXPECT_EQ(second.Read(second.Record()), "") << "nor a UI framework";
 
   EXPECT_EQ(first->Wait(15000), 0) << install.Read(install.Output());
