@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
   const std::string temp = winport::KnownFolderPath(winport::KnownFolder::kTemporary);
   if (temp.empty()) return FailWith("Can not find user temp folder!!!");
 
+  // Messages of a failed start reach the log too, once the framework writes one.
+  winport::SetFatalBoxLogSink([](const std::string& text) { KQ_LOG("%s\n", text.c_str()); });
+
   const ModuleFillEntry web[] = {&webrequest::WebRequestFillModuleTable};
   FrameAddStartupModules(web);
   standins::RegisterStandinModules();

@@ -66,7 +66,6 @@ KQApp::~KQApp() {
 }
 
 bool KQApp::Fail(const char* message) {
-  KQ_LOG("%s\n", message);
   winport::FatalBox(message);
   return false;
 }

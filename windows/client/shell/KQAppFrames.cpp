@@ -127,8 +127,9 @@ void KQApp::DestoryMeetingInside(meetingcore::IMeetingApplication* meeting, bool
     }
     left = m_insideFrames.size();
   }
-  KQ_LOG("m_uiFrameWork:%p, mainRoom:%p, meetingCount:%d .\n", static_cast<void*>(m_uiFrameWork),
-         static_cast<void*>(mainMeeting), int(left));
+  if (followUp)
+    KQ_LOG("m_uiFrameWork:%p, mainRoom:%p, meetingCount:%d .\n", static_cast<void*>(m_uiFrameWork),
+           static_cast<void*>(mainMeeting), int(left));
   if (followUp && found) {
     if (mainMeeting) {
       RestoreMainMeetingInside(mainMeeting);
