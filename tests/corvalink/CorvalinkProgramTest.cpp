@@ -110,8 +110,18 @@ class Installation {
 
 class CorvalinkProgram : public ::testing::Test {
  protected:
+  // A second installation of the same user's session (it shares the runtime folder).
+  std::unique_ptr<Installation> Beside(const std::string& product, const std::string& script) {
+    auto second = std::make_unique<Installation>(otherDir.path());
+    second->SetProduct(product);
+    second->SetScript(script);
+    second->ShareRuntimeWith(install);
+    return second;
+  }
+
   testsupport::TempDir dir;
   Installation install{dir.path()};
+  testsupport::TempDir otherDir;
 };
 
 class CorvalinkMeeting : public CorvalinkProgram {
@@ -178,11 +188,8 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
   ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 10000))
       << install.Read(install.Output());
 
-  testsupport::TempDir otherDir;
-  Installation second(otherDir.path());
-  second.SetProduct("<TerminalType>2</TerminalType>");
-  second.SetScript("quit\n");
-  second.ShareRuntimeWith(install);
+  const auto beside = Beside("<TerminalType>2</TerminalType>", "quit\n");
+  const Installation& second = *beside;
   auto run = second.Start();
   EXPECT_EQ(run->Wait(10000), 34) << second.Read(second.Output());
   EXPECT_EQ(FilesUnder(second.Home(), Whole), "") << "the second instance made no log of its own";
@@ -196,11 +203,8 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {
   install.SetProduct("");
   install.SetScript("wait 1500\nquit\n");
-  testsupport::TempDir otherDir;
-  Installation second(otherDir.path());
-  second.SetProduct("");
-  second.SetScript("wait 1500\nquit\n");
-  second.ShareRuntimeWith(install);
+  const auto beside = Beside("", "wait 1500\nquit\n");
+  const Installation& second = *beside;
   auto one = install.Start();
   auto two = second.Start();
   EXPECT_EQ(one->Wait(15000), 0) << install.Read(install.Output());
