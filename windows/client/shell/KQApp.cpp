@@ -1,5 +1,7 @@
 #include "windows/client/shell/KQApp.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -133,6 +135,12 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
 void KQApp::OnStartupLoaded() {
   if (!m_terminalMode) return;
   CorvalinkSingleton guard;
+  // A second instance ends here, with the notice and watcher threads still running: no
+  // static destructor may run under them.
+  guard.SetExitFunction([](int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  });
   guard.Init(kSingletonName, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
