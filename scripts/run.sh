@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main program.
+# Installs what is missing, builds, and runs the framework check (tools/corvalink).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
