@@ -72,12 +72,12 @@ bool MessageWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam, in
 
 void MessageWindow::SetTimer(uintptr_t id, uint32_t intervalMs) {
   if (!m_created || m_ended.load()) return;
-  uint64_t generation = 0;
-  {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    generation = ++m_timerGeneration;
-    m_timers[id] = generation;
-  }
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_timers[id] = ++m_timerGeneration;
+  ArmTimer(id, m_timers[id], intervalMs);
+}
+
+void MessageWindow::ArmTimer(uintptr_t id, uint64_t generation, uint32_t intervalMs) {
   std::shared_ptr<std::atomic<bool>> alive = m_alive;
   m_loop.PostDelayed(intervalMs, [this, alive, id, generation, intervalMs] {
     if (!alive->load()) return;
@@ -85,11 +85,10 @@ void MessageWindow::SetTimer(uintptr_t id, uint32_t intervalMs) {
     std::lock_guard<std::mutex> hold(m_mutex);
     auto it = m_timers.find(id);
     if (it == m_timers.end() || it->second != generation || m_ended.load()) return;
-    // Still running: the next period, under a new generation so a restart can tell.
-    m_timers.erase(it);
-    m_loop.Post([this, alive, id, intervalMs] {
-      if (alive->load() && !m_ended.load()) SetTimer(id, intervalMs);
-    });
+    // Still running: the next period is armed under the same lock a kill takes, so a
+    // kill made from now on stops it.
+    it->second = ++m_timerGeneration;
+    ArmTimer(id, it->second, intervalMs);
   });
 }
 
@@ -118,6 +117,8 @@ void MessageWindow::Quit() {
     if (alive->load()) End();
   });
 }
+
+void MessageWindow::Close() { End(); }
 
 void MessageWindow::End() {
   std::lock_guard<std::mutex> hold(m_mutex);

@@ -59,6 +59,10 @@ class MessageWindow {
 
   // Ends Run after what was queued before (WM_CLOSE and WM_QUIT to the window do the same).
   void Quit();
+  // Ends the window at once, as destroying it would: what is queued is dropped, and
+  // every sender, waiting or to come, is refused. For an owner that ends without the
+  // loop ever running (or after it), before it waits on a thread that may be sending.
+  void Close();
   // Runs the loop until Quit; false when the window was never created or the loop
   // cannot run.
   bool Run();
@@ -71,6 +75,8 @@ class MessageWindow {
     intptr_t result = 0;
   };
   void Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+  // Queues the timer's next firing; m_mutex held.
+  void ArmTimer(uintptr_t id, uint64_t generation, uint32_t intervalMs);
   void FireTimer(uintptr_t id, uint64_t generation);
   void End();
 

@@ -88,6 +88,28 @@ TEST_F(MessageWindowTest, TimersFireByIdUntilKilledAndRestartWhenSetAgain) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
+// A kill made by the next message after a firing (here: one the timer's own handler
+// posts) holds: the timer does not fire again.
+TEST_F(MessageWindowTest, AKillRightAfterAFiringStopsTheTimer) {
+  MessageWindow killing{loop};
+  int fired = 0;
+  ASSERT_TRUE(killing.Create([&](uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
+    if (message == winport::kWmTimer) {
+      ++fired;
+      killing.Post(6100, wParam, 0);
+    } else if (message == 6100) {
+      killing.KillTimer(wParam);
+    }
+    return 0;
+  }));
+  killing.SetTimer(0xF001, 100);
+  loop.AdvanceMs(100);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(killing.HasTimer(0xF001));
+  loop.AdvanceMs(1000);
+  EXPECT_EQ(fired, 1) << "a killed timer fired again";
+}
+
 TEST_F(MessageWindowTest, CloseEndsTheLoop) {
   ASSERT_TRUE(window.Post(winport::kWmClose, 0, 0));
   ASSERT_TRUE(window.Run());
