@@ -1,6 +1,7 @@
 // The shell's meeting frames and modules, its observer and its hidden-window messages,
 // over the headless UI framework stand-in.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/winshell/ShellKit.h"
@@ -137,6 +138,32 @@ TEST_F(KQAppFrames, BreakLoopEndsTheLoopAndLeavesTheCrashFilterInPlace) {
   EXPECT_TRUE(shell->Loop());
   EXPECT_EQ(crashfilter::InstallCount(), installs - 1);
   EXPECT_TRUE(crashfilter::Installed());
+}
+
+// A start that fails ends without the loop: Release joins the notice thread while it
+// waits in a send to the window, which is refused rather than left waiting.
+TEST_F(KQAppFrames, ReleaseWithoutTheLoopRefusesASendStillWaiting) {
+  uiframework::AVDeviceCompletedParam completed(7);
+  ModuleInterface(KQAppNotificationCenter::kFrontFrame)->PostNotification(L"KQNotify.AVDevice.Completed", &completed);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (loop.PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_NE(loop.PendingCount(), 0u) << "the notice thread never sent";
+  std::atomic<bool> released{false};
+  std::thread releasing([&] {
+    shell->Release();
+    released = true;
+  });
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!released.load() && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool endedAlone = released.load();
+  // Without the refusal the send is only let through by pumping the loop.
+  while (!released.load()) loop.PumpFor(50);
+  releasing.join();
+  EXPECT_TRUE(endedAlone) << "Release waited on the notice thread's send";
+  loop.RunUntilIdle();
+  EXPECT_FALSE(shell->DevicesReady().load()) << "the refused send was handled";
 }
 
 // Modules post states and meeting notices from their threads while the main thread

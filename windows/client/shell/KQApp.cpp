@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "base/charset.h"
 #include "platform/winport/FatalBox.h"
 #include "platform/winport/Spawn.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/KQApplication.h"
-#include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/shell/CorvalinkSingleton.h"
 #include "windows/client/shell/CrashFilter.h"
 #include "windows/client/shell/KQAppDefaultData.h"
@@ -22,12 +22,6 @@ namespace {
 constexpr char kMonitorProgram[] = "CorvalinkMonitor";
 constexpr wchar_t kSingletonName[] = L"Corvalink";
 
-std::string Narrow(const std::wstring& text) {
-  std::string out;
-  meetingcore::WStringToUtf8(text, &out);
-  return out;
-}
-
 // Program folder and file name with exactly one separator between them.
 std::wstring JoinPath(const std::wstring& folder, const wchar_t* name) {
   std::wstring path = folder;
@@ -38,7 +32,7 @@ std::wstring JoinPath(const std::wstring& folder, const wchar_t* name) {
 // A folder that is there, or made with its parents; a file in its place is a failure.
 bool EnsureFolder(const wchar_t* folder) {
   std::error_code error;
-  const std::filesystem::path path(Narrow(folder ? folder : L""));
+  const std::filesystem::path path(WBASELIB::WideToUtf8String(folder));
   if (path.empty()) return false;
   if (std::filesystem::is_directory(path, error)) return true;
   if (std::filesystem::exists(path, error)) return false;
@@ -62,9 +56,18 @@ KQApp::KQApp(platform::MainLoop& loop, MMNotificationClient* devices) : m_window
 }
 
 KQApp::~KQApp() {
-  // The observer must not run on a shell that is going away.
+  // The observer must not run on a shell that is going away, nor a watcher's callback
+  // on its window.
+  m_window.Close();
   m_center.Stop();
+  StopDevices();
   if (m_devices) m_devices->BindShell(nullptr, nullptr);
+}
+
+void KQApp::StopDevices() {
+  if (!m_devicesStarted) return;
+  m_devicesStarted = false;
+  m_devices->UnInit();
 }
 
 bool KQApp::Fail(const char* message) {
@@ -82,6 +85,7 @@ bool KQApp::InitLoop() {
   if (m_devices) {
     m_devices->BindShell(&m_window, &m_avDeviceCompleted);
     m_devices->Init();
+    m_devicesStarted = true;
   }
   return true;
 }
@@ -104,7 +108,7 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
 
   if (m_terminalMode && !winport::IsDebuggerPresent()) {
     std::string reason;
-    const pid_t monitor = winport::Spawn({Narrow(JoinPath(programFolder, L"")) + kMonitorProgram}, &reason);
+    const pid_t monitor = winport::Spawn({WBASELIB::WideToUtf8String(JoinPath(programFolder, L"").c_str()) + kMonitorProgram}, &reason);
     KQ_LOG(monitor > 0 ? "StartMonitorApp Success.\n" : "StartMonitorApp Fail.\n");
   }
 
@@ -161,7 +165,7 @@ bool KQApp::CreateUIFrameWork() {
 bool KQApp::Loop() {
   KQ_LOG("%s()\n", "KQApp::Loop");
   const bool ran = m_window.Run();
-  if (m_devices) m_devices->UnInit();
+  StopDevices();
   return ran;
 }
 
@@ -187,9 +191,11 @@ void KQApp::Release() {
     m_insideFrames.clear();
   }
   m_modules.clear();
-  // The notice thread ends here; a send it still makes to the window is refused, as the
-  // loop has ended.
+  // The notice thread ends here. A send it makes to the window, or is still waiting on,
+  // is refused: the loop has ended, or (after a failed start) never ran.
+  m_window.Close();
   m_center.Stop();
+  StopDevices();
   m_notify = nullptr;
   if (meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance()) app->UnInit();
   m_core.reset();

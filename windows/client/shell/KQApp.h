@@ -115,6 +115,8 @@ class KQApp final : public IModuleStateOwner {
   bool CreateAndInitModule(uiframework::IModule* module, int kind, void* initParam);
   void OnAVDeviceCompleted(intptr_t value);
   void PostDeviceChange(int mask);
+  // The endpoint notifier's watchers end, once, whether or not the loop ran.
+  void StopDevices();
   bool Fail(const char* message);
 
   // Declared first: destroyed last, after the centre has stopped calling the observer.
@@ -123,6 +125,7 @@ class KQApp final : public IModuleStateOwner {
   KQAppNotificationCenter m_center{this};
   KQAppNotificationCenter::ModuleNotificationInterface* m_notify = nullptr;
   MMNotificationClient* const m_devices;
+  bool m_devicesStarted = false;
   std::unique_ptr<IShellCore> m_core;
   uiframework::IUIFrameWork* m_uiFrameWork = nullptr;
   bool m_ownsUIFrameWork = false;
