@@ -645,9 +645,10 @@ corva_stages(winshell_tests
   # shell_peer shares blocks, mutexes and the instance claim with the test from another
   # process: multi-process, run once; the block layout and the refusals run under the
   # sanitizer in Singleton and SharedMemory.
-  # The hidden window's senders on other threads, and modules posting states and meeting
-  # notices from their threads while the main thread runs the shell's loop.
-  TSAN MessageWindowTest.* KQAppFrames.MeetingNoticesAndModuleStatesFromManyThreads
+  # The hidden window's senders on other threads; the shell's frames and device timers,
+  # reached through the notice thread (which sends to the window) and the watchers'
+  # callbacks, with modules posting states and meeting notices from their threads.
+  TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
   # A sound server of the test's own and pactl: multi-process, run once; the timers it
   # leads to run under the sanitizer with the virtual watchers in DeviceNotifications.

@@ -149,13 +149,11 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   for (const char* call : {"front.ConnectServer 0", "front.OnStartupComplete 0", "front.leave", "front.state 2",
                            "front.Uninit", "diagnosis.Uninit", "framework.Release"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << call << "\n" << record;
-  std::vector<int32_t> front, room;
-  for (const auto& command : server.Commands()) {
-    if (command.commandId >= 30006) front.push_back(command.commandId);
-    if (command.commandId == 6505) room.push_back(command.commandId);
-  }
-  EXPECT_EQ(room, std::vector<int32_t>{6505});
-  EXPECT_EQ(front, (std::vector<int32_t>{30006, 30008, 30010}));
+  // The room is left first, then the front server (in the order it received them).
+  std::vector<int32_t> leaving;
+  for (const auto& command : server.Commands())
+    if (command.commandId == 6505 || command.commandId >= 30006) leaving.push_back(command.commandId);
+  EXPECT_EQ(leaving, (std::vector<int32_t>{6505, 30006, 30008, 30010}));
   // The room password reached the server, and no log line.
   bool sent = false;
   for (const auto& command : server.Commands()) sent = sent || command.text.find("Room-s3cret") != std::string::npos;
@@ -177,12 +175,15 @@ TEST_F(CorvalinkProgram, ShutdownWhileDeviceCompletionsAreSentEnds) {
   install.SetScript(script);
   auto program = install.Start();
   ASSERT_TRUE(program->Started());
+  // The start may be slow on a busy machine; the end is timed from the quit.
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.state 2", 30000))
+      << install.Read(install.Output());
   EXPECT_EQ(program->Wait(5000), 0) << install.Read(install.Output());
 }
 
 TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
   install.SetProduct("<TerminalType>2</TerminalType>");
-  install.SetScript("wait 4000\nquit\n");
+  install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
   auto first = install.Start();
   ASSERT_TRUE(first->Started());
   ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 10000))
@@ -195,6 +196,7 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
   EXPECT_EQ(FilesUnder(second.Home(), Whole), "") << "the second instance made no log of its own";
   EXPECT_EQ(second.Read(second.Record()), "") << "nor a UI framework";
 
+  testsupport::WriteFile((dir / "go"), "");
   EXPECT_EQ(first->Wait(15000), 0) << install.Read(install.Output());
   EXPECT_EQ(Count(install.Read(install.Monitor()), "monitor started"), 1u);
   EXPECT_EQ(second.Read(second.Monitor()), "");
@@ -202,11 +204,16 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
 
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {
   install.SetProduct("");
-  install.SetScript("wait 1500\nquit\n");
-  const auto beside = Beside("", "wait 1500\nquit\n");
+  // Each waits for the other to have started its front frame.
+  const std::string go = "wait-file " + (dir / "go") + "\nquit\n";
+  install.SetScript(go);
+  const auto beside = Beside("", go);
   const Installation& second = *beside;
   auto one = install.Start();
   auto two = second.Start();
+  EXPECT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(second.Record().string(), "front.Start", 20000));
+  testsupport::WriteFile((dir / "go"), "");
   EXPECT_EQ(one->Wait(15000), 0) << install.Read(install.Output());
   EXPECT_EQ(two->Wait(15000), 0) << second.Read(second.Output());
   EXPECT_EQ(install.Read(install.Monitor()), "") << "no monitor outside terminal mode";

@@ -131,12 +131,12 @@ class PulseDeviceNotifications : public ShellFixture {
         m_home / "pulseaudio.log");
     ASSERT_TRUE(m_server->Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (testsupport::ShellOutput("pactl get-default-sink 2>/dev/null").empty()) {
+    while (testsupport::ShellOutput("timeout 5 pactl get-default-sink 2>/dev/null").empty()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << testsupport::ReadFile(m_home / "pulseaudio.log");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // A source of its own, so the default source does not follow the sink's monitor.
-    ASSERT_EQ(testsupport::Shell("pactl set-default-source mic"), 0);
+    ASSERT_EQ(testsupport::Shell("timeout 10 pactl set-default-source mic"), 0);
     client = std::make_unique<MMNotificationClient>(winport::CreatePulseDefaultAudioWatcher(),
                                                     std::make_unique<winport::VirtualDeviceWatcher>());
     MakeShell("", client.get());
@@ -172,17 +172,20 @@ class PulseDeviceNotifications : public ShellFixture {
 
 TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice) {
   shell->WindowProc(MSG_APP_AVDEVICE_COMPLETED, 0, 0);
-  ASSERT_EQ(testsupport::Shell("pactl load-module module-null-sink sink_name=second >/dev/null && "
-                               "pactl set-default-sink second"),
+  // The process clock moves only when the test says so, however late the sound server's
+  // events arrive on a busy machine.
+  platform::FreezeClockForTest();
+  ASSERT_EQ(testsupport::Shell("timeout 10 pactl load-module module-null-sink sink_name=second >/dev/null && "
+                               "timeout 10 pactl set-default-sink second"),
             0);
   ASSERT_TRUE(WaitForFlows());
-  EXPECT_EQ(client->ChangedFlows() & MMNotificationClient::kPlayFlow, MMNotificationClient::kPlayFlow);
+  EXPECT_EQ(client->ChangedFlows(), MMNotificationClient::kPlayFlow);
   EXPECT_TRUE(shell->Window().HasTimer(kDefaultTimer));
-  // A second change half a second later on the process clock is ignored.
-  platform::FreezeClockForTest();
+  // A change of the capture side half a second later is ignored entirely.
   platform::AdvanceClockForTest(500 * 1000);
-  ASSERT_EQ(testsupport::Shell("pactl set-default-sink first"), 0);
+  ASSERT_EQ(testsupport::Shell("timeout 10 pactl set-default-source second.monitor"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(client->ChangedFlows(), MMNotificationClient::kPlayFlow);
   loop.RunUntilIdle();
   loop.AdvanceMs(2009);
   EXPECT_TRUE(core->Calls().empty());
@@ -195,8 +198,8 @@ TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice
 }
 
 TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
-  ASSERT_EQ(testsupport::Shell("pactl load-module module-null-sink sink_name=second >/dev/null && "
-                               "pactl set-default-sink second"),
+  ASSERT_EQ(testsupport::Shell("timeout 10 pactl load-module module-null-sink sink_name=second >/dev/null && "
+                               "timeout 10 pactl set-default-sink second"),
             0);
   ASSERT_TRUE(WaitForFlows());
   EXPECT_FALSE(shell->Window().HasTimer(kDefaultTimer));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,6 +86,17 @@ class NoticeRecorder final : public uiframework::KQNotificationObserver {
   std::vector<std::string> m_seen;
 };
 
+// Counts the notices it sees: one posted after others has been seen once the notice
+// thread has handed every earlier notice to its observers.
+class FenceObserver final : public uiframework::KQNotificationObserver {
+ public:
+  void OnNotification(uiframework::KQNotice*) override { ++m_seen; }
+  int Seen() const { return m_seen.load(); }
+
+ private:
+  std::atomic<int> m_seen{0};
+};
+
 inline size_t CountOf(const std::vector<std::string>& calls, const std::string& call) {
   return size_t(std::count(calls.begin(), calls.end(), call));
 }
@@ -101,6 +113,8 @@ class ShellFixture : public ::testing::Test {
     framework = new uistandins::UIFrameWorkStandin(nullptr, nullptr);
     framework->AddRef();
     shell->SetUIFrameWork(framework);
+    fenceInterface = ModuleInterface(KQAppNotificationCenter::kOtherModule);
+    fenceInterface->AddObserver(&fence, kFenceNotice);
     uistandins::ClearRecordedCalls();
   }
   void SetUp() override { MakeShell(""); }
@@ -117,12 +131,17 @@ class ShellFixture : public ::testing::Test {
     iface->Enable();
     return iface;
   }
-  // Runs the loop until the centre has no notice left and the loop is idle.
+  // Runs the loop until every notice posted before has been handled, with what its
+  // handling posted to the loop, and the loop is idle. Each round waits (bounded) for a
+  // fence notice while it pumps, as the notice thread may be sending to the window.
   void Settle() {
-    // In slices: a wait of the loop ends early only for a task, not for the centre.
-    for (int slice = 0; slice < 250 && shell->Center().PendingNotices() != 0; ++slice) loop.PumpFor(20);
-    loop.PumpFor(50);
-    loop.RunUntilIdle();
+    for (int round = 0; round < 10; ++round) {
+      const int before = fence.Seen();
+      fenceInterface->PostNotification(kFenceNotice, nullptr);
+      for (int slice = 0; slice < 2000 && fence.Seen() == before; ++slice) loop.PumpFor(5);
+      ASSERT_NE(fence.Seen(), before) << "the notice thread did not come round in 10 s";
+      if (loop.RunUntilIdle() == 0) return;
+    }
   }
   std::vector<std::string> Calls() { return uistandins::RecordedCalls(); }
 
@@ -130,6 +149,9 @@ class ShellFixture : public ::testing::Test {
   std::unique_ptr<KQApp> shell;
   CoreRecorder* core = nullptr;
   uistandins::UIFrameWorkStandin* framework = nullptr;
+  static constexpr const wchar_t* kFenceNotice = L"Test.Settle";
+  FenceObserver fence;
+  uiframework::KQNotificationCenter* fenceInterface = nullptr;
 };
 
 }  // namespace shelltest

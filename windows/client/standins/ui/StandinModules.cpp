@@ -1,24 +1,15 @@
 #include "windows/client/standins/ui/StandinModules.h"
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "base/charset.h"
 #include "platform/main_loop.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
-#include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/standins/ui/UiRecord.h"
 
 namespace uistandins {
-
-namespace {
-
-std::wstring Wide(const std::string& text) {
-  std::wstring out;
-  meetingcore::Utf8ToWString(text, &out);
-  return out;
-}
-
-}  // namespace
 
 template <class Role>
 void RecordingModule<Role>::Note(const std::string& call) const {
@@ -75,7 +66,7 @@ void ScriptedFrontFrame::RunNext() {
     const UiStep& step = m_script.steps[m_next++];
     const std::string arg = step.args.empty() ? "" : step.args[0];
     if (step.verb == "server") {
-      m_link = Wide(arg);
+      m_link = WBASELIB::Utf8ToWideString(arg);
     } else if (step.verb == "join") {
       if (Join(step)) return;  // the next step follows the join's end
     } else if (step.verb == "notify") {
@@ -87,6 +78,11 @@ void ScriptedFrontFrame::RunNext() {
       if (m_notify) m_notify->UpdateModuleState(state, m_meeting ? &param : nullptr);
     } else if (step.verb == "wait") {
       return ContinueLater(uint32_t(std::strtoul(arg.c_str(), nullptr, 10)));
+    } else if (step.verb == "wait-file") {
+      std::error_code error;
+      if (std::filesystem::exists(arg, error)) continue;
+      --m_next;  // looked at again
+      return ContinueLater(50);
     } else if (step.verb == "leave") {
       Leave();
     } else if (step.verb == "quit") {
@@ -112,7 +108,7 @@ bool ScriptedFrontFrame::Join(const UiStep& step) {
   action->SetStartupServerInfo(m_link);
   meetingcore::LoginParam login;
   login.room_id = room;
-  if (step.args.size() > 1) login.room_password = Wide(step.args[1]);
+  if (step.args.size() > 1) login.room_password = WBASELIB::Utf8ToWideString(step.args[1]);
   m_joining = true;
   const int32_t result = action->ConnectServer(login, true);
   Note("ConnectServer " + std::to_string(result));
@@ -123,7 +119,7 @@ bool ScriptedFrontFrame::Join(const UiStep& step) {
 
 void ScriptedFrontFrame::Notify(const UiStep& step) {
   if (!m_notify || step.args.empty()) return;
-  const std::wstring name = Wide(step.args[0]);
+  const std::wstring name = WBASELIB::Utf8ToWideString(step.args[0]);
   const long value = step.args.size() > 1 ? std::atol(step.args[1].c_str()) : 0;
   Note("notify " + step.args[0]);
   if (name == L"KQNotify.AVDevice.Completed") {

@@ -9,6 +9,7 @@
 //   notify NAME [VALUE]    a notification with the parameter type its name takes
 //   state N                the front frame's module state N, with the meeting
 //   wait MS                the next step MS later
+//   wait-file PATH         the next step once PATH exists (looked for every 50 ms)
 //   leave                  the meeting's start-up is cancelled (both servers left)
 //   quit                   module state 2: the program ends
 // Read on the main thread.
