@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/charset.h"
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
@@ -16,19 +17,12 @@
 #include "platform/winport/KnownFolder.h"
 #include "platform/winport/ProgramPath.h"
 #include "windows/client/base/LogStatement.h"
-#include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/shell/KQApp.h"
 #include "windows/client/shell/MMNotificationClient.h"
 #include "windows/client/standins/StandinModule.h"
 #include "windows/client/standins/ui/UIFrameWorkStandin.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  std::wstring out;
-  meetingcore::Utf8ToWString(text, &out);
-  return out;
-}
 
 int FailWith(const char* message) {
   winport::FatalBox(message);
@@ -38,7 +32,7 @@ int FailWith(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::wstring programFolder = Wide(winport::ProgramFolder());
+  const std::wstring programFolder = WBASELIB::Utf8ToWideString(winport::ProgramFolder());
   const std::string documents = winport::KnownFolderPath(winport::KnownFolder::kDocuments);
   if (documents.empty()) return FailWith("Can not find document folder!!!");
   const std::string temp = winport::KnownFolderPath(winport::KnownFolder::kTemporary);
@@ -54,8 +48,8 @@ int main(int argc, char** argv) {
 
   auto app = std::make_unique<KQApp>(platform::ProcessMainLoop(), &MMNotificationClient::Instance());
   if (!app->InitLoop()) return FailWith("Can not InitLoop!!!");
-  const std::wstring docFolder = Wide(documents);
-  if (!app->Init(programFolder, Wide(winport::DataRoot(documents)), Wide(temp), programFolder, docFolder)) {
+  const std::wstring docFolder = WBASELIB::Utf8ToWideString(documents);
+  if (!app->Init(programFolder, WBASELIB::Utf8ToWideString(winport::DataRoot(documents)), WBASELIB::Utf8ToWideString(temp), programFolder, docFolder)) {
     // Init showed its message; what it made is taken down before the process ends.
     app->Release();
     return 1;
@@ -66,7 +60,7 @@ int main(int argc, char** argv) {
   KQ_LOG("InitMeetingDiagnosis End.\n");
 
   std::wstring commandLine;
-  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? L" " : L"") + Wide(argv[i]);
+  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? L" " : L"") + WBASELIB::Utf8ToWideString(argv[i]);
   KQ_LOG("StartMeetingFront Start.\n");
   app->StartMeetingFront(commandLine);
   KQ_LOG("StartMeetingFront End.\n");
