@@ -20,14 +20,12 @@ namespace {
 
 constexpr uintptr_t kDefaultTimer = MMNotificationClient::kDefaultDeviceTimer;
 
-class DeviceNotifications : public ShellFixture {
+// A shell whose endpoint notifier runs over the given watchers; the modules' notice of a
+// device change is recorded.
+class DeviceShell : public ShellFixture {
  protected:
-  void SetUp() override {
-    auto audioWatcher = std::make_unique<winport::VirtualDefaultAudioWatcher>();
-    auto deviceWatcher = std::make_unique<winport::VirtualDeviceWatcher>();
-    audio = audioWatcher.get();
-    devices = deviceWatcher.get();
-    devices->Add("sound");
+  void MakeDeviceShell(std::unique_ptr<winport::DefaultAudioWatcher> audioWatcher,
+                       std::unique_ptr<winport::DeviceWatcher> deviceWatcher) {
     client = std::make_unique<MMNotificationClient>(std::move(audioWatcher), std::move(deviceWatcher));
     MakeShell("", client.get());
     watcher = ModuleInterface(KQAppNotificationCenter::kFrontFrame);
@@ -40,11 +38,24 @@ class DeviceNotifications : public ShellFixture {
   }
   void DevicesReady() { shell->WindowProc(MSG_APP_AVDEVICE_COMPLETED, 0, 0); }
 
-  winport::VirtualDefaultAudioWatcher* audio = nullptr;
-  winport::VirtualDeviceWatcher* devices = nullptr;
   std::unique_ptr<MMNotificationClient> client;
   uiframework::KQNotificationCenter* watcher = nullptr;
   NoticeRecorder notices;
+};
+
+class DeviceNotifications : public DeviceShell {
+ protected:
+  void SetUp() override {
+    auto audioWatcher = std::make_unique<winport::VirtualDefaultAudioWatcher>();
+    auto deviceWatcher = std::make_unique<winport::VirtualDeviceWatcher>();
+    audio = audioWatcher.get();
+    devices = deviceWatcher.get();
+    devices->Add("sound");
+    MakeDeviceShell(std::move(audioWatcher), std::move(deviceWatcher));
+  }
+
+  winport::VirtualDefaultAudioWatcher* audio = nullptr;
+  winport::VirtualDeviceWatcher* devices = nullptr;
 };
 
 TEST_F(DeviceNotifications, DefaultChangeBecomesOneTimerAndOneReselection) {
@@ -113,7 +124,7 @@ TEST_F(DeviceNotifications, QueryInterfaceAnswersOnlyItsInterfaces) {
 }
 
 // A sound server of the test's own; the Pulse watcher sees its default sink change.
-class PulseDeviceNotifications : public ShellFixture {
+class PulseDeviceNotifications : public DeviceShell {
  protected:
   void SetUp() override {
     const std::string socket = m_home / "native";
@@ -137,17 +148,11 @@ class PulseDeviceNotifications : public ShellFixture {
     }
     // A source of its own, so the default source does not follow the sink's monitor.
     ASSERT_EQ(testsupport::Shell("timeout 10 pactl set-default-source mic"), 0);
-    client = std::make_unique<MMNotificationClient>(winport::CreatePulseDefaultAudioWatcher(),
-                                                    std::make_unique<winport::VirtualDeviceWatcher>());
-    MakeShell("", client.get());
-    watcher = ModuleInterface(KQAppNotificationCenter::kFrontFrame);
-    watcher->AddObserver(&notices, L"KQNotify.SysDef.Device.Change");
+    MakeDeviceShell(winport::CreatePulseDefaultAudioWatcher(), std::make_unique<winport::VirtualDeviceWatcher>());
   }
   void TearDown() override {
-    ShellFixture::TearDown();
-    client.reset();
+    DeviceShell::TearDown();
     m_server.reset();
-    platform::ResetClockForTest();
     // The other suites of this program find the environment they started with.
     for (const auto& [name, value] : m_saved) {
       if (value) setenv(name.c_str(), value->c_str(), 1);
@@ -165,13 +170,10 @@ class PulseDeviceNotifications : public ShellFixture {
   std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
   testsupport::TempDir m_home;
   std::unique_ptr<testsupport::ChildProcess> m_server;
-  std::unique_ptr<MMNotificationClient> client;
-  uiframework::KQNotificationCenter* watcher = nullptr;
-  NoticeRecorder notices;
 };
 
 TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice) {
-  shell->WindowProc(MSG_APP_AVDEVICE_COMPLETED, 0, 0);
+  DevicesReady();
   // The process clock moves only when the test says so, however late the sound server's
   // events arrive on a busy machine.
   platform::FreezeClockForTest();
