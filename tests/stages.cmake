@@ -650,9 +650,10 @@ corva_stages(winshell_tests
   # callbacks, with modules posting states and meeting notices from their threads.
   TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
   NOASAN SharedMemoryProcesses.* SingletonProcesses.*
-  # A sound server of the test's own and pactl: multi-process, run once; the timers it
-  # leads to run under the sanitizer with the virtual watchers in DeviceNotifications.
-         PulseDeviceNotifications.*)
+  # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
+  # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
+  # sanitizer with the virtual watchers in DeviceNotifications.
+         PulseDeviceNotifications.* PulseWatcherStart.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

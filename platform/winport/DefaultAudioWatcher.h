@@ -21,6 +21,7 @@ class DefaultAudioWatcher {
 
   virtual ~DefaultAudioWatcher() = default;
   // False (logged by the backend) when it cannot watch; the callback is then never run.
+  // Bounded: the Pulse backend gives up on a server that does not answer in 5 s.
   virtual bool Start(Callback callback) = 0;
   virtual void Stop() = 0;
 };

@@ -2,6 +2,7 @@
 // subscribed to server events, and a server-information query after each one. The names
 // seen last live on the Pulse thread only.
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <cstdio>
 #include <string>
@@ -28,12 +29,18 @@ class PulseDefaultAudioWatcher final : public DefaultAudioWatcher {
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
       return Fail(pa_strerror(pa_context_errno(m_context)));
     if (pa_threaded_mainloop_start(m_loop) < 0) return Fail("the Pulse thread does not start");
-    // The context's outcome, so that a server that is not there fails the start.
+    // The context's outcome, so that a server that is not there fails the start, and one
+    // that takes the connection but never answers fails it after kStartLimitUs.
     pa_threaded_mainloop_lock(m_loop);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    pa_time_event* timer =
+        pa_context_rttime_new(m_context, pa_rtclock_now() + kStartLimitUs, &PulseDefaultAudioWatcher::OnStartLimit, this);
     pa_context_state_t state;
-    while ((state = pa_context_get_state(m_context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+    while ((state = pa_context_get_state(m_context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && !m_startTimedOut)
       pa_threaded_mainloop_wait(m_loop);
+    if (timer) api->time_free(timer);
     pa_threaded_mainloop_unlock(m_loop);
+    if (m_startTimedOut) return Fail("the sound server does not answer");
     if (state != PA_CONTEXT_READY) return Fail(pa_strerror(pa_context_errno(m_context)));
     return true;
   }
@@ -56,6 +63,12 @@ class PulseDefaultAudioWatcher final : public DefaultAudioWatcher {
     std::fprintf(stderr, "DefaultAudioWatcher: %s\n", why);
     Stop();
     return false;
+  }
+
+  static void OnStartLimit(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    auto* watcher = static_cast<PulseDefaultAudioWatcher*>(self);
+    watcher->m_startTimedOut = true;
+    pa_threaded_mainloop_signal(watcher->m_loop, 0);
   }
 
   static void OnState(pa_context* context, void* self) {
@@ -92,7 +105,10 @@ class PulseDefaultAudioWatcher final : public DefaultAudioWatcher {
     if (watcher->m_callback) watcher->m_callback(render && capture ? kAll : render ? kRender : kCapture);
   }
 
+  static constexpr pa_usec_t kStartLimitUs = 5 * PA_USEC_PER_SEC;
+
   Callback m_callback;
+  bool m_startTimedOut = false;  // under the Pulse loop's lock
   pa_threaded_mainloop* m_loop = nullptr;
   pa_context* m_context = nullptr;
   std::string m_sink;    // the Pulse thread

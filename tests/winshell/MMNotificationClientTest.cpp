@@ -1,7 +1,10 @@
 // Device notifications: default-device changes and new device classes become timers on
 // the shell's window, served by the shell's OnTimer. Virtual watchers, and a sound
 // server of the test's own for the Pulse watcher.
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -205,6 +208,34 @@ TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
             0);
   ASSERT_TRUE(WaitForFlows());
   EXPECT_FALSE(shell->Window().HasTimer(kDefaultTimer));
+}
+
+// A sound server that takes the connection and never answers does not hold the start
+// (Corvalink's InitLoop) for good.
+TEST(PulseWatcherStart, AServerThatNeverAnswersFailsTheStartInTime) {
+  testsupport::TempDir dir;
+  const std::string socket = dir / "silent";
+  testsupport::ChildProcess silent({"socat", "UNIX-LISTEN:" + socket, "EXEC:sleep 60"}, dir / "socat.log");
+  ASSERT_TRUE(silent.Started());
+  for (int wait = 0; wait < 200 && !std::filesystem::exists(socket); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(socket));
+  const char* saved = std::getenv("PULSE_SERVER");
+  const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  std::unique_ptr<winport::DefaultAudioWatcher> watcher = winport::CreatePulseDefaultAudioWatcher();
+  std::atomic<int> started{-1};
+  std::thread starting([&] { started = watcher->Start([](int) {}) ? 1 : 0; });
+  for (int wait = 0; wait < 400 && started.load() < 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool inTime = started.load() >= 0;
+  // Unstuck either way before the checks: the silent server goes away.
+  silent.Signal(SIGKILL);
+  starting.join();
+  if (before) setenv("PULSE_SERVER", before->c_str(), 1);
+  else unsetenv("PULSE_SERVER");
+  EXPECT_TRUE(inTime) << "the start waited 20 s or more";
+  EXPECT_EQ(started.load(), 0);
 }
 
 }  // namespace
