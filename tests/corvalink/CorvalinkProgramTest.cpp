@@ -149,11 +149,15 @@ TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
   for (const char* call : {"front.ConnectServer 0", "front.OnStartupComplete 0", "front.leave", "front.state 2",
                            "front.Uninit", "diagnosis.Uninit", "framework.Release"})
     EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << call << "\n" << record;
-  // The room is left first, then the front server (in the order it received them).
-  std::vector<int32_t> leaving;
-  for (const auto& command : server.Commands())
-    if (command.commandId == 6505 || command.commandId >= 30006) leaving.push_back(command.commandId);
-  EXPECT_EQ(leaving, (std::vector<int32_t>{6505, 30006, 30008, 30010}));
+  // Each session's commands in order; the two sessions' threads on the server do not
+  // keep the order between them.
+  std::vector<int32_t> front, room;
+  for (const auto& command : server.Commands()) {
+    if (command.commandId >= 30006) front.push_back(command.commandId);
+    if (command.commandId == 6505) room.push_back(command.commandId);
+  }
+  EXPECT_EQ(room, std::vector<int32_t>{6505});
+  EXPECT_EQ(front, (std::vector<int32_t>{30006, 30008, 30010}));
   // The room password reached the server, and no log line.
   bool sent = false;
   for (const auto& command : server.Commands()) sent = sent || command.text.find("Room-s3cret") != std::string::npos;
