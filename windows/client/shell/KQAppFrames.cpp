@@ -113,19 +113,23 @@ void KQApp::RestoreMainMeetingInside(meetingcore::IMeetingApplication* meeting) 
 void KQApp::DestoryMeetingInside(meetingcore::IMeetingApplication* meeting, bool followUp) {
   KQ_LOG("%s()\n", "KQApp::DestoryMeetingInside");
   meetingcore::IMeetingApplication* mainMeeting = nullptr;
+  uiframework::IMeetingInsideFrame* frame = nullptr;
   size_t left = 0;
-  bool found = false;
   {
+    // Only the map under the lock; the module is called outside it.
     WBASELIB::WAutoLock hold(&m_lock);
     auto entry = meeting ? m_insideFrames.find(meeting) : m_insideFrames.end();
     if (m_uiFrameWork && entry != m_insideFrames.end()) {
-      found = true;
-      mainMeeting = meeting->GetParentMeeting();
-      entry->second->Uninit();
-      m_uiFrameWork->ReleaseModule(entry->second);
+      frame = entry->second;
       m_insideFrames.erase(entry);
     }
     left = m_insideFrames.size();
+  }
+  const bool found = frame != nullptr;
+  if (found) {
+    mainMeeting = meeting->GetParentMeeting();
+    frame->Uninit();
+    m_uiFrameWork->ReleaseModule(frame);
   }
   if (followUp)
     KQ_LOG("m_uiFrameWork:%p, mainRoom:%p, meetingCount:%d .\n", static_cast<void*>(m_uiFrameWork),
