@@ -60,6 +60,9 @@ packages=(
   # the audio platform layer's ALSA backend, and the sound server its real-time tests
   # reach through ALSA's pulse plugin (a null sink, recorded from its monitor)
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins
+  # the Windows client's device watchers: default-device changes through the Pulse
+  # protocol (PipeWire's Pulse server too) and new device classes through udev
+  libpulse-dev libudev-dev
   # arecord, which reports the period ALSA grants it, beside the backend's own
   alsa-utils
   # an independent FFT the echo canceller's transforms are checked and measured against

@@ -645,7 +645,15 @@ corva_stages(winshell_tests
   # shell_peer shares blocks, mutexes and the instance claim with the test from another
   # process: multi-process, run once; the block layout and the refusals run under the
   # sanitizer in Singleton and SharedMemory.
-  NOASAN SharedMemoryProcesses.* SingletonProcesses.*)
+  # The hidden window's senders on other threads; the shell's frames and device timers,
+  # reached through the notice thread (which sends to the window) and the watchers'
+  # callbacks, with modules posting states and meeting notices from their threads.
+  TSAN MessageWindowTest.* KQAppFrames.* DeviceNotifications.*
+  NOASAN SharedMemoryProcesses.* SingletonProcesses.*
+  # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
+  # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
+  # sanitizer with the virtual watchers in DeviceNotifications.
+         PulseDeviceNotifications.* PulseWatcherStart.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,
@@ -794,3 +802,9 @@ corva_stages(winsharereal_tests
   # sanitizers in winshare_tests. kqcore share runs as a program of its own: once. The
   # desktop repaint draws on an Xvfb display of its own: once.
   NOASAN RealShare.* KqcoreShare.* DesktopRepaint.*)
+
+corva_stages(corvalink_tests
+  # Corvalink runs as a program of its own (two at once for the single instance) against
+  # the fake front and room server: end to end, multi-process, run once; the shell's
+  # frames, observer and window run under the sanitizers in winshell_tests.
+  NOASAN CorvalinkMeeting.* CorvalinkProgram.* CorvalinkStartFailure.*)

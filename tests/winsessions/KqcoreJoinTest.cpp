@@ -13,6 +13,7 @@
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/SessionKit.h"
 
 namespace sessiontest {
@@ -24,12 +25,7 @@ using testsupport::FakeConfServer;
 class KqcoreJoin : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server.Start(20, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(server.Server().AddApplication(11, SESSION_SECURITY_NONE));
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(std::string(CORVA_TEST_DATA) + "/confserver/join.script", &error)) << error;
-    const std::string link = server.AddrLink();
-    server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+    ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
     appconfigtest::WriteProductConfig(dir / "config.data",
                                       "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>"
                                       "<FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID>");

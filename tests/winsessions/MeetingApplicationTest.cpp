@@ -14,6 +14,7 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
@@ -216,19 +217,14 @@ class MeetingRoad : public meetingcore::IStartupMeetingNotify {
 TEST_F(MeetingApplicationTest, AMeetingJoinsItsRoomAndTheRoomTakesTheSession) {
   KnownProduct product;
   testsupport::FakeConfServer server{Framework()};
-  ASSERT_TRUE(server.Start(20, SESSION_SECURITY_NONE));
-  ASSERT_TRUE(server.Server().AddApplication(11, SESSION_SECURITY_NONE));
-  std::string error;
-  ASSERT_TRUE(server.LoadScript(std::string(CORVA_TEST_DATA) + "/confserver/join.script", &error)) << error;
-  const std::string link = server.AddrLink();
-  server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+  ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
 
   IMeetingApplication* meeting = nullptr;
   ASSERT_TRUE(App()->CreateMeeting(801, nullptr, &meeting));
   MeetingRoad road;
   meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
   startup->AddStartupMeetingNotify(&road);
-  ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
+  ASSERT_TRUE(startup->SetStartupServerInfo(Wide(server.AddrLink())));
   meetingcore::LoginParam login;
   login.room_id = 801;
   ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);

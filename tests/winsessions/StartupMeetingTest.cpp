@@ -12,6 +12,7 @@
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/JournalingSessionManager.h"
 #include "tests/support/TempDir.h"
+#include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -84,12 +85,7 @@ std::vector<int32_t> CommandIds(const std::vector<testsupport::FakeConfCommand>&
 class StartupMeetingTest : public ::testing::Test {
  public:
   void SetUp() override {
-    ASSERT_TRUE(server.Start(20, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(server.Server().AddApplication(11, SESSION_SECURITY_NONE));
-    std::string error;
-    ASSERT_TRUE(server.LoadScript(std::string(CORVA_TEST_DATA) + "/confserver/join.script", &error)) << error;
-    const std::string link = server.AddrLink();
-    server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+    ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
     ASSERT_TRUE(data.Init(AppPump(), nullptr));
     action = std::make_unique<meetingcore::StartupMeeting>(&data, AppPump());
     action->AddStartupMeetingNotify(&listener);

@@ -1,0 +1,261 @@
+// Corvalink started as a program: its road from start-up through a meeting on the fake
+// servers to a clean end, the single instance of terminal mode, and its failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeConfServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/JoinServer.h"
+#include "tests/winsessions/SessionKit.h"
+
+namespace corvalinktest {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChildProcess;
+using testsupport::FakeConfReply;
+using testsupport::FakeConfServer;
+
+constexpr char kProduct[] =
+    "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version><FrontSrvAppID>20</FrontSrvAppID><RoomAppID>11</RoomAppID>";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+// What the reader makes of every file under the folder ("" when there is none).
+std::string FilesUnder(const fs::path& folder, const std::function<std::string(const fs::path&)>& read) {
+  std::string all;
+  std::error_code error;
+  if (!fs::exists(folder, error)) return all;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+    if (entry.is_regular_file()) all += read(entry.path());
+  return all;
+}
+
+std::string Whole(const fs::path& file) { return testsupport::ReadFile(file.string()); }
+
+// A log file unscrambled by logdecode.
+std::string Decoded(const fs::path& file) {
+  return testsupport::ShellOutput(std::string(LOGDECODE_PATH) + " '" + file.string() + "' 2>/dev/null");
+}
+
+class Installation {
+ public:
+  explicit Installation(const fs::path& root) : m_root(root) {
+    const fs::path built = fs::path(CORVALINK_PATH).parent_path();
+    fs::create_directories(Bin());
+    for (const char* file : {"Corvalink", "CorvalinkMonitor", "libGantrel32.so"})
+      fs::copy_file(built / file, Bin() / file);
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "tmp");
+    fs::permissions(root / "run", fs::perms::owner_all);
+  }
+  fs::path Bin() const { return m_root / "bin"; }
+  fs::path Home() const { return m_root / "home"; }
+  fs::path Record() const { return m_root / "record"; }
+  fs::path Monitor() const { return m_root / "monitor"; }
+  fs::path Output() const { return m_root / "out"; }
+
+  void SetProduct(const std::string& extra) {
+    appconfigtest::WriteProductConfig((Bin() / "config.data").string(), std::string(kProduct) + extra);
+  }
+  void SetScript(const std::string& script) { testsupport::WriteFile((m_root / "script").string(), script); }
+  // The runtime folder where the single-instance claim lives; two installations that
+  // share it are one user's session.
+  void ShareRuntimeWith(const Installation& other) { m_runtime = other.m_root / "run"; }
+  void SetDataRoot(const fs::path& root) { m_dataRoot = root; }
+
+  std::unique_ptr<ChildProcess> Start() const {
+    std::vector<std::string> argv = {"env",
+                                     "CORVALINK_HOME=" + Home().string(),
+                                     "XDG_RUNTIME_DIR=" + (m_runtime.empty() ? m_root / "run" : m_runtime).string(),
+                                     "TMPDIR=" + (m_root / "tmp").string(),
+                                     "CORVALINK_UI_SCRIPT=" + (m_root / "script").string(),
+                                     "CORVALINK_UI_RECORD=" + Record().string(),
+                                     "CORVALINK_MONITOR_RECORD=" + Monitor().string(),
+                                     // No sound server: the default-device watch stays off.
+                                     "PULSE_SERVER=unix:" + (m_root / "no-pulse").string()};
+    if (!m_dataRoot.empty()) argv.push_back("CORVALINK_DATA_ROOT=" + m_dataRoot.string());
+    argv.push_back((Bin() / "Corvalink").string());
+    return std::make_unique<ChildProcess>(argv, Output().string());
+  }
+  std::string Read(const fs::path& path) const { return testsupport::ReadFile(path.string()); }
+
+ private:
+  fs::path m_root;
+  fs::path m_runtime;
+  fs::path m_dataRoot;
+};
+
+class CorvalinkProgram : public ::testing::Test {
+ protected:
+  // A second installation of the same user's session (it shares the runtime folder).
+  std::unique_ptr<Installation> Beside(const std::string& product, const std::string& script) {
+    auto second = std::make_unique<Installation>(otherDir.path());
+    second->SetProduct(product);
+    second->SetScript(script);
+    second->ShareRuntimeWith(install);
+    return second;
+  }
+
+  testsupport::TempDir dir;
+  Installation install{dir.path()};
+  testsupport::TempDir otherDir;
+};
+
+class CorvalinkMeeting : public CorvalinkProgram {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(sessiontest::ServeJoin(server));
+    // A front server of version 2.0 is told that the room is free again (30006).
+    server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001" ver="2.0"><Result val="0"/><LocalUserID val="4001"/>)"
+                                           R"(<LocalNodeID val="node-1"/></cmd>)"}});
+    server.OnCommand(30004, {FakeConfReply{R"(<cmd id="30005"><Result val="0"/><RealRoomID val="7801"/>)"
+                                           R"(<RoomID val="801"/><RoomNodeID val="room-node"/><Token val="tok-1"/>)"
+                                           R"(<Server><SrvAddr val="TCP:{self};"/><SrvName val="room"/></Server></cmd>)"}});
+    install.SetProduct("");
+  }
+  FakeConfServer server{sessiontest::Framework()};
+};
+
+TEST_F(CorvalinkMeeting, JoinsLeavesAndEndsCleanly) {
+  install.SetScript("server " + server.AddrLink() + "\njoin 801 Room-s3cret\nleave\nwait 300\nquit\n");
+  auto program = install.Start();
+  ASSERT_TRUE(program->Started());
+  EXPECT_EQ(program->Wait(10000), 0) << install.Read(install.Output());
+  const std::string record = install.Read(install.Record());
+  const std::vector<std::string> calls = Lines(record);
+  for (const char* call : {"front.ConnectServer 0", "front.OnStartupComplete 0", "front.leave", "front.state 2",
+                           "front.Uninit", "diagnosis.Uninit", "framework.Release"})
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), call), 1) << call << "\n" << record;
+  // Each session's commands in order; the two sessions' threads on the server do not
+  // keep the order between them.
+  std::vector<int32_t> front, room;
+  for (const auto& command : server.Commands()) {
+    if (command.commandId >= 30006) front.push_back(command.commandId);
+    if (command.commandId == 6505) room.push_back(command.commandId);
+  }
+  EXPECT_EQ(room, std::vector<int32_t>{6505});
+  EXPECT_EQ(front, (std::vector<int32_t>{30006, 30008, 30010}));
+  // The room password reached the server, and no log line.
+  bool sent = false;
+  for (const auto& command : server.Commands()) sent = sent || command.text.find("Room-s3cret") != std::string::npos;
+  EXPECT_TRUE(sent);
+  const std::string logs = FilesUnder(install.Home(), Decoded);
+  EXPECT_NE(logs.find("KQApp::Release"), std::string::npos) << "the logs are where the test looks";
+  EXPECT_NE(logs.find("OnStartupComplete"), std::string::npos);
+  EXPECT_EQ(logs.find("Room-s3cret"), std::string::npos);
+  EXPECT_EQ(FilesUnder(install.Home(), Whole).find("Room-s3cret"), std::string::npos);
+  EXPECT_EQ(install.Read(install.Output()).find("Room-s3cret"), std::string::npos);
+}
+
+// The notice thread's send of "KQNotify.AVDevice.Completed" races the end of the loop
+// and Release, which joins that thread: the program still ends.
+TEST_F(CorvalinkProgram, ShutdownWhileDeviceCompletionsAreSentEnds) {
+  install.SetProduct("");
+  std::string script = "quit\n";
+  for (int i = 0; i < 200; ++i) script += "notify KQNotify.AVDevice.Completed 0\n";
+  install.SetScript(script);
+  auto program = install.Start();
+  ASSERT_TRUE(program->Started());
+  // The start may be slow on a busy machine; the end is timed from the quit.
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.state 2", 30000))
+      << install.Read(install.Output());
+  EXPECT_EQ(program->Wait(5000), 0) << install.Read(install.Output());
+}
+
+TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
+  install.SetProduct("<TerminalType>2</TerminalType>");
+  install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
+  auto first = install.Start();
+  ASSERT_TRUE(first->Started());
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 10000))
+      << install.Read(install.Output());
+
+  const auto beside = Beside("<TerminalType>2</TerminalType>", "quit\n");
+  const Installation& second = *beside;
+  auto run = second.Start();
+  EXPECT_EQ(run->Wait(10000), 34) << second.Read(second.Output());
+  EXPECT_EQ(FilesUnder(second.Home(), Whole), "") << "the second instance made no log of its own";
+  EXPECT_EQ(second.Read(second.Record()), "") << "nor a UI framework";
+
+  testsupport::WriteFile((dir / "go"), "");
+  EXPECT_EQ(first->Wait(15000), 0) << install.Read(install.Output());
+  EXPECT_EQ(Count(install.Read(install.Monitor()), "monitor started"), 1u);
+  EXPECT_EQ(second.Read(second.Monitor()), "");
+}
+
+TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {
+  install.SetProduct("");
+  // Each waits for the other to have started its front frame.
+  const std::string go = "wait-file " + (dir / "go") + "\nquit\n";
+  install.SetScript(go);
+  const auto beside = Beside("", go);
+  const Installation& second = *beside;
+  auto one = install.Start();
+  auto two = second.Start();
+  EXPECT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 20000));
+  EXPECT_TRUE(testsupport::WaitForFileText(second.Record().string(), "front.Start", 20000));
+  testsupport::WriteFile((dir / "go"), "");
+  EXPECT_EQ(one->Wait(15000), 0) << install.Read(install.Output());
+  EXPECT_EQ(two->Wait(15000), 0) << second.Read(second.Output());
+  EXPECT_EQ(install.Read(install.Monitor()), "") << "no monitor outside terminal mode";
+}
+
+struct StartFailure {
+  const char* name;
+  const char* message;
+};
+
+class CorvalinkStartFailure : public CorvalinkProgram, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(CorvalinkStartFailure, OneMessageAndStatusOneWithoutTheLoop) {
+  const std::string name = GetParam().name;
+  install.SetScript(name == "ui-init" ? "init-fail\nquit\n" : "quit\n");
+  if (name != "no-config") install.SetProduct("");
+  if (name == "data-blocked") {
+    testsupport::WriteFile(dir / "blocked", "a file where the data folder goes");
+    install.SetDataRoot(dir / "blocked");
+  }
+  auto program = install.Start();
+  ASSERT_TRUE(program->Started());
+  EXPECT_EQ(program->Wait(10000), 1);
+  const std::string out = install.Read(install.Output());
+  EXPECT_EQ(Count(out, "Error: "), 1u) << out;
+  EXPECT_NE(out.find(std::string("Error: ") + GetParam().message), std::string::npos) << out;
+  EXPECT_EQ(install.Read(install.Record()).find("front."), std::string::npos) << "the loop never ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CorvalinkStartFailure,
+                         ::testing::Values(StartFailure{"no-config", "Can not PreInit!!!"},
+                                           StartFailure{"data-blocked", "Can not PreInit!!!"},
+                                           StartFailure{"ui-init", "Can not Initialize UIFrameWork!!!"}),
+                         [](const auto& failure) {
+                           std::string name = failure.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace corvalinktest

@@ -1,0 +1,119 @@
+// The hidden window on the main loop: sends from the window's thread and from others,
+// timers by id, and the end of the loop releasing every sender.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/main_loop.h"
+#include "platform/winport/MessageWindow.h"
+
+namespace {
+
+using winport::MessageWindow;
+
+class MessageWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.Create([this](uint32_t message, uintptr_t wParam, intptr_t) {
+      seen.push_back(message);
+      return intptr_t(wParam * 2);
+    }));
+  }
+  platform::VirtualMainLoop loop;
+  MessageWindow window{loop};
+  std::vector<uint32_t> seen;  // the loop's thread
+};
+
+TEST_F(MessageWindowTest, SendOnTheWindowsThreadRunsWhatWasPostedBeforeIt) {
+  ASSERT_TRUE(window.Post(6000, 0, 0));
+  intptr_t result = 0;
+  ASSERT_TRUE(window.Send(6001, 21, 0, &result));
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{6000, 6001}));
+}
+
+TEST_F(MessageWindowTest, SendFromAnotherThreadWaitsForTheLoop) {
+  std::atomic<bool> answered{false};
+  intptr_t result = 0;
+  std::thread sender([&] {
+    answered = window.Send(6001, 5, 0, &result);
+  });
+  ASSERT_TRUE(loop.PumpUntil([&] { return !seen.empty(); }, 5000));
+  sender.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(result, 10);
+}
+
+// A sender waiting when the loop ends is released with a refusal, and later sends from
+// other threads are refused at once: nothing waits for a loop that no longer runs.
+TEST_F(MessageWindowTest, EndOfTheLoopRefusesSendersFromOtherThreads) {
+  window.Quit();
+  std::atomic<int> refused{0};
+  std::thread early([&] {
+    if (!window.Send(6001, 1, 0)) ++refused;
+  });
+  // The early sender's message is queued behind the quit or refused before it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(window.Run());
+  early.join();
+  std::thread late([&] {
+    if (!window.Send(6002, 1, 0)) ++refused;
+  });
+  late.join();
+  EXPECT_EQ(refused.load(), 2);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(window.Post(6003, 0, 0));
+}
+
+TEST_F(MessageWindowTest, TimersFireByIdUntilKilledAndRestartWhenSetAgain) {
+  window.SetTimer(0xEFFF, 2010);
+  loop.AdvanceMs(2009);
+  EXPECT_TRUE(seen.empty());
+  loop.AdvanceMs(1);
+  EXPECT_EQ(seen, std::vector<uint32_t>{winport::kWmTimer});
+  loop.AdvanceMs(2010);
+  EXPECT_EQ(seen.size(), 2u) << "a timer repeats until killed";
+  window.KillTimer(0xEFFF);
+  loop.AdvanceMs(5000);
+  EXPECT_EQ(seen.size(), 2u);
+  window.SetTimer(0xF001, 2000);
+  loop.AdvanceMs(1500);
+  window.SetTimer(0xF001, 2000);
+  loop.AdvanceMs(1500);
+  EXPECT_EQ(seen.size(), 2u) << "setting the id again restarts it";
+  loop.AdvanceMs(500);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+// A kill made by the next message after a firing (here: one the timer's own handler
+// posts) holds: the timer does not fire again.
+TEST_F(MessageWindowTest, AKillRightAfterAFiringStopsTheTimer) {
+  MessageWindow killing{loop};
+  int fired = 0;
+  ASSERT_TRUE(killing.Create([&](uint32_t message, uintptr_t wParam, intptr_t) -> intptr_t {
+    if (message == winport::kWmTimer) {
+      ++fired;
+      killing.Post(6100, wParam, 0);
+    } else if (message == 6100) {
+      killing.KillTimer(wParam);
+    }
+    return 0;
+  }));
+  killing.SetTimer(0xF001, 100);
+  loop.AdvanceMs(100);
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(killing.HasTimer(0xF001));
+  loop.AdvanceMs(1000);
+  EXPECT_EQ(fired, 1) << "a killed timer fired again";
+}
+
+TEST_F(MessageWindowTest, CloseEndsTheLoop) {
+  ASSERT_TRUE(window.Post(winport::kWmClose, 0, 0));
+  ASSERT_TRUE(window.Run());
+  EXPECT_TRUE(window.Ended());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#pragma once
+// The process shell of Corvalink: it pre-initialises and initialises the meeting core,
+// hosts the UI modules of the outside UI framework (front frame, diagnosis, one inside
+// frame per meeting, the modules of each trigger), answers the modules' notifications
+// through its observer and runs the hidden window's message loop until the front frame
+// asks the program to end.
+//
+// Threads: everything runs on the main thread (the one that made the window), except
+// the observer, which the notice thread calls, and UpdateModuleState, which any thread
+// may call; both hand their work to the main thread through the window. m_lock guards
+// the inside frames; the AV-device-completed flag is atomic.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/WLock.h"
+#include "platform/winport/MessageWindow.h"
+#include "windows/client/shell/KQAppNotificationCenter.h"
+#include "windows/client/shell/KQModule.h"
+#include "windows/client/shell/ShellCore.h"
+#include "windows/client/shell/UIFrameWork.h"
+
+class MMNotificationClient;
+
+// Hidden-window messages.
+inline constexpr uint32_t MSG_APP_MODULE_EVENT = 6024;
+inline constexpr uint32_t MSG_APP_PROCESS_STATE = 6025;
+inline constexpr uint32_t MSG_APP_AVDEVICE_COMPLETED = 6026;
+inline constexpr uint32_t MSG_APP_GROUP_MEETING_STATE = 6027;
+inline constexpr uint32_t MSG_APP_RECONNECT_MEETING = 6028;
+inline constexpr uint32_t MSG_APP_DIAGNOSIS_NOTIFY = 6029;
+inline constexpr uint32_t MSG_APP_REPORT_LOG_RESULT = 6030;
+// The inside frame of a meeting made and torn down on the main thread, for the notices
+// "KQNotify.Meeting.Init" and "KQNotify.Meeting.Uninit" (sent, so the notice thread
+// waits for them).
+inline constexpr uint32_t MSG_APP_MEETING_INIT = 6031;
+inline constexpr uint32_t MSG_APP_MEETING_UNINIT = 6032;
+
+// What the observer hands to MSG_APP_DIAGNOSIS_NOTIFY; deleted by the window procedure.
+struct DiagnosisRequest {
+  HWND parent = nullptr;
+  int show = 0;
+  int fromProcess = 0;
+  uiframework::DiagnosisType type{};
+  long value = 0;
+};
+
+class KQApp final : public IModuleStateOwner {
+ public:
+  // The module-load flag of MSG_APP_MODULE_EVENT.
+  static constexpr uintptr_t kLoadFlag = 0x10000;
+
+  // loop: where the hidden window runs; devices: the endpoint notifier (null: none).
+  explicit KQApp(platform::MainLoop& loop = platform::ProcessMainLoop(), MMNotificationClient* devices = nullptr);
+  ~KQApp();
+  KQApp(const KQApp&) = delete;
+  KQApp& operator=(const KQApp&) = delete;
+
+  bool InitLoop();
+  // The sixteen start-up steps; false after a failure message.
+  bool Init(const std::wstring& programFolder, const std::wstring& dataRoot, const std::wstring& tempFolder,
+            const std::wstring& resourceFolder, const std::wstring& docFolder);
+  bool Loop();
+  void BreakLoop();
+  void Release();
+
+  // Meeting frames and modules.
+  void StartMeetingFront(const std::wstring& commandLine);
+  void ShowMeetingFront();
+  void InitMeetingDiagnosis();
+  void ShowMeetingDiagnosis(HWND parent, bool show, int fromProcess, uiframework::DiagnosisType type, long value);
+  void DestroyMeetingDiagnosis();
+  uiframework::IMeetingInsideFrame* GetMeetingInsideFrame(meetingcore::IMeetingApplication* meeting);
+  bool StartMeetingInside(bool mainMeeting, meetingcore::IMeetingApplication* meeting);
+  void RestoreMainMeetingInside(meetingcore::IMeetingApplication* meeting);
+  void DestoryMeetingInside(meetingcore::IMeetingApplication* meeting, bool followUp);
+  void LoadModules(uintptr_t wParam, meetingcore::IMeetingApplication* meeting);
+  void UpdateModuleState(int process, int id, int state, uiframework::KQParam* param) override;
+  bool OnProcessState(std::unique_ptr<uiframework::KQModule> module);
+
+  // The hidden window.
+  intptr_t WindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void OnTimer(uintptr_t id);
+
+  // For the program and for tests: parts made outside Init.
+  void SetCore(std::unique_ptr<IShellCore> core) { m_core = std::move(core); }
+  void SetUIFrameWork(uiframework::IUIFrameWork* frameWork) { m_uiFrameWork = frameWork; }
+  KQAppNotificationCenter& Center() { return m_center; }
+  uiframework::KQNotificationCenter* ShellNotify() { return m_notify; }
+  winport::MessageWindow& Window() { return m_window; }
+  const std::atomic<bool>& DevicesReady() const { return m_avDeviceCompleted; }
+  size_t InsideFrameCount();
+  size_t OtherModuleCount() const { return m_modules.size(); }
+  bool IsTerminalMode() const { return m_terminalMode; }
+  // How often the diagnosis module had the configuration-centre link tested.
+  int LinkTestsStarted() const { return m_linkTests.load(); }
+
+ private:
+  class AppNotifyObserver final : public uiframework::KQNotificationObserver {
+   public:
+    explicit AppNotifyObserver(KQApp* owner) : m_owner(owner) {}
+    void OnNotification(uiframework::KQNotice* notice) override;
+
+   private:
+    KQApp* const m_owner;
+  };
+
+  void OnStartupLoaded();
+  bool CreateUIFrameWork();
+  // Create and Init of a module with a new interface of that kind; false (not released)
+  // when either fails.
+  bool CreateAndInitModule(uiframework::IModule* module, int kind, void* initParam);
+  void OnAVDeviceCompleted(intptr_t value);
+  void PostDeviceChange(int mask);
+  // The endpoint notifier's watchers end, once, whether or not the loop ran.
+  void StopDevices();
+  bool Fail(const char* message);
+
+  // Declared first: destroyed last, after the centre has stopped calling the observer.
+  winport::MessageWindow m_window;
+  AppNotifyObserver m_observer{this};
+  KQAppNotificationCenter m_center{this};
+  KQAppNotificationCenter::ModuleNotificationInterface* m_notify = nullptr;
+  MMNotificationClient* const m_devices;
+  bool m_devicesStarted = false;
+  std::unique_ptr<IShellCore> m_core;
+  uiframework::IUIFrameWork* m_uiFrameWork = nullptr;
+  bool m_ownsUIFrameWork = false;
+  uiframework::IMeetingFrontFrame* m_front = nullptr;
+  uiframework::IMeetingDiagnosis* m_meetingDiagnosis = nullptr;
+  WBASELIB::WLock m_lock;
+  std::map<meetingcore::IMeetingApplication*, uiframework::IMeetingInsideFrame*> m_insideFrames;  // m_lock
+  std::vector<uiframework::IModule*> m_modules;
+  std::atomic<bool> m_avDeviceCompleted{false};
+  bool m_terminalMode = false;
+  std::atomic<int> m_linkTests{0};
+  bool m_released = false;
+};

@@ -1,0 +1,88 @@
+// The shell's observer of the UI modules' notices (the notice thread): quick actions run
+// here, everything that touches modules crosses to the main thread through the window.
+#include <cstring>
+#include <cwchar>
+
+#include "windows/client/base/LogStatement.h"
+#include "windows/client/shell/KQApp.h"
+
+namespace {
+
+meetingcore::IMeetingApplication* MeetingOf(const uiframework::KQNotice& notice) {
+  auto* param = dynamic_cast<uiframework::MeetingParam*>(notice.param);
+  return param ? param->Get<0>() : nullptr;
+}
+
+bool HasMeeting(const uiframework::KQNotice& notice) {
+  return dynamic_cast<uiframework::MeetingParam*>(notice.param) != nullptr;
+}
+
+// Names whose only action is a module event on the main thread, with its wParam.
+struct ModuleEvent {
+  const wchar_t* name;
+  uintptr_t wParam;
+};
+constexpr ModuleEvent kModuleEvents[] = {
+    {L"KQNotify.App.Started", KQApp::kLoadFlag | 0}, {L"KQNotify.User.Login", KQApp::kLoadFlag | 1},
+    {L"KQNotify.User.Logout", 1},                   {L"KQNotify.Meeting.Started", KQApp::kLoadFlag | 2},
+    {L"KQNotify.Meeting.End", 2},
+};
+
+}  // namespace
+
+void KQApp::AppNotifyObserver::OnNotification(uiframework::KQNotice* notice) {
+  if (!notice || !m_owner) return;
+  KQ_LOGW(L"KQApp::AppNotifyObserver::OnNotification source:%d, msg:%ls, data:%p.\n", notice->process,
+          notice->notify.c_str(), static_cast<void*>(notice->param));
+  const std::wstring& name = notice->notify;
+  winport::MessageWindow& window = m_owner->m_window;
+
+  for (const ModuleEvent& event : kModuleEvents) {
+    if (name != event.name) continue;
+    if (HasMeeting(*notice)) window.Post(MSG_APP_MODULE_EVENT, event.wParam, reinterpret_cast<intptr_t>(MeetingOf(*notice)));
+    return;
+  }
+  if (name == L"KQNotify.Meeting.Init" || name == L"KQNotify.Meeting.Uninit") {
+    // Modules are made and torn down on the main thread, which runs their loop.
+    if (HasMeeting(*notice))
+      window.Send(name == L"KQNotify.Meeting.Init" ? MSG_APP_MEETING_INIT : MSG_APP_MEETING_UNINIT, 0,
+                  reinterpret_cast<intptr_t>(MeetingOf(*notice)));
+    return;
+  }
+  if (name == L"KQNotify.Group.Meeting.State") {
+    if (auto* param = dynamic_cast<uiframework::GroupMeetingParam*>(notice->param))
+      window.Post(MSG_APP_GROUP_MEETING_STATE, param->Get<0>() ? 1 : 0, reinterpret_cast<intptr_t>(param->Get<1>()));
+    return;
+  }
+  if (name == L"KQNotify.AVDevice.Completed") {
+    // Refused once the loop has ended: Release may be joining this thread.
+    if (auto* param = dynamic_cast<uiframework::AVDeviceCompletedParam*>(notice->param))
+      window.Send(MSG_APP_AVDEVICE_COMPLETED, 0, intptr_t(param->Get<0>()));
+    return;
+  }
+  if (name == L"KQNotify.Show.Diagnosis") {
+    auto* param = dynamic_cast<uiframework::ShowDiagnosisParam*>(notice->param);
+    if (!param) return;
+    KQ_LOG("KQApp::KQ_NOTIFY_SHOW_DIAGNOSIS begin.\n");
+    auto* request = new DiagnosisRequest{param->Get<0>(), param->Get<1>() ? 1 : 0, notice->process, param->Get<2>(),
+                                         param->Get<3>()};
+    KQ_LOG("KQApp::KQ_NOTIFY_SHOW_DIAGNOSIS PostMessage MSG_APP_DIAGNOSIS_NOTIFY.\n");
+    if (!window.Post(MSG_APP_DIAGNOSIS_NOTIFY, reinterpret_cast<uintptr_t>(request), 0)) delete request;
+    return;
+  }
+  if (name == L"KQNotify.Network.Test") {
+    // Only the diagnosis module asks for the link test; the analytics agent that runs it
+    // comes with the device information.
+    if (notice->process != KQAppNotificationCenter::kDiagnosis) return;
+    ++m_owner->m_linkTests;
+    KQ_LOG("KQApp::TestConfigCenterLink.\n");
+    return;
+  }
+  if (name == L"KQNotify.Reconect.Meeting") {
+    window.Post(MSG_APP_RECONNECT_MEETING, 0, 0);
+    return;
+  }
+  // "KQNotify.Post.DeadLock", ".Post.ProductLog", ".Show.ManualReport", ".Post.DeviceInfo",
+  // ".Post.LoginInfo" and ".Post.TaskElapsed" are served once the reports and the device
+  // information exist.
+}

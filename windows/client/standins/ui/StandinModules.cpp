@@ -1,0 +1,198 @@
+#include "windows/client/standins/ui/StandinModules.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/charset.h"
+#include "platform/main_loop.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/standins/ui/UiRecord.h"
+
+namespace uistandins {
+
+template <class Role>
+void RecordingModule<Role>::Note(const std::string& call) const {
+  Record(m_name + "." + call);
+}
+
+void StandinDiagnosis::OnAVDeviceCompleted(intptr_t value) { Note("OnAVDeviceCompleted " + std::to_string(value)); }
+
+void StandinDiagnosis::Show(HWND, bool show, int fromProcess, uiframework::DiagnosisType type, long value) {
+  Note("Show " + std::to_string(int(show)) + " " + std::to_string(fromProcess) + " " + std::to_string(int(type)) + " " +
+       std::to_string(value));
+}
+
+bool StandinInsideFrame::Prepare(bool mainMeeting) {
+  Note("Prepare " + std::to_string(int(mainMeeting)));
+  return true;
+}
+
+bool StandinInsideFrame::Start(bool mainMeeting) {
+  Note("Start " + std::to_string(int(mainMeeting)));
+  return true;
+}
+
+ScriptedFrontFrame::ScriptedFrontFrame(UiScript script) : RecordingModule("front"), m_script(std::move(script)) {}
+
+ScriptedFrontFrame::~ScriptedFrontFrame() {
+  *m_alive = false;
+  Leave();
+}
+
+void ScriptedFrontFrame::SetLaunchMode(bool commandLine) { Note("SetLaunchMode " + std::to_string(int(commandLine))); }
+
+void ScriptedFrontFrame::Start(const wchar_t*) {
+  Note("Start");
+  if (m_started) return;
+  m_started = true;
+  ContinueLater(0);
+}
+
+void ScriptedFrontFrame::Uninit() {
+  Note("Uninit");
+  Leave();
+}
+
+void ScriptedFrontFrame::ContinueLater(uint32_t delayMs) {
+  std::shared_ptr<bool> alive = m_alive;
+  platform::ProcessMainLoop().PostDelayed(delayMs, [this, alive] {
+    if (*alive) RunNext();
+  });
+}
+
+void ScriptedFrontFrame::RunNext() {
+  while (m_next < m_script.steps.size()) {
+    const UiStep& step = m_script.steps[m_next++];
+    const std::string arg = step.args.empty() ? "" : step.args[0];
+    if (step.verb == "server") {
+      m_link = WBASELIB::Utf8ToWideString(arg);
+    } else if (step.verb == "join") {
+      if (Join(step)) return;  // the next step follows the join's end
+    } else if (step.verb == "notify") {
+      Notify(step);
+    } else if (step.verb == "state") {
+      const int state = std::atoi(arg.c_str());
+      uiframework::MeetingParam param(m_meeting);
+      Note("state " + std::to_string(state));
+      if (m_notify) m_notify->UpdateModuleState(state, m_meeting ? &param : nullptr);
+    } else if (step.verb == "wait") {
+      return ContinueLater(uint32_t(std::strtoul(arg.c_str(), nullptr, 10)));
+    } else if (step.verb == "wait-file") {
+      std::error_code error;
+      if (std::filesystem::exists(arg, error)) continue;
+      --m_next;  // looked at again
+      return ContinueLater(50);
+    } else if (step.verb == "leave") {
+      Leave();
+    } else if (step.verb == "quit") {
+      Note("state 2");
+      if (m_notify) m_notify->UpdateModuleState(2, nullptr);
+    } else {
+      Note("unknown step " + step.verb);
+    }
+  }
+}
+
+bool ScriptedFrontFrame::Join(const UiStep& step) {
+  if (!m_app || step.args.empty()) return false;
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  const uint32_t room = uint32_t(std::strtoul(step.args[0].c_str(), nullptr, 10));
+  if (!m_app->CreateMeeting(int(room), nullptr, &meeting) || !meeting) {
+    Note("join refused");
+    return false;
+  }
+  m_meeting = meeting;
+  meetingcore::IStartupMeetingAction* action = meeting->GetStartupAction();
+  action->AddStartupMeetingNotify(this);
+  action->SetStartupServerInfo(m_link);
+  meetingcore::LoginParam login;
+  login.room_id = room;
+  if (step.args.size() > 1) login.room_password = WBASELIB::Utf8ToWideString(step.args[1]);
+  m_joining = true;
+  const int32_t result = action->ConnectServer(login, true);
+  Note("ConnectServer " + std::to_string(result));
+  if (result == meetingcore::LPE_NONE) return true;
+  m_joining = false;
+  return false;
+}
+
+void ScriptedFrontFrame::Notify(const UiStep& step) {
+  if (!m_notify || step.args.empty()) return;
+  const std::wstring name = WBASELIB::Utf8ToWideString(step.args[0]);
+  const long value = step.args.size() > 1 ? std::atol(step.args[1].c_str()) : 0;
+  Note("notify " + step.args[0]);
+  if (name == L"KQNotify.AVDevice.Completed") {
+    uiframework::AVDeviceCompletedParam param(static_cast<unsigned int>(value));
+    return m_notify->PostNotification(name.c_str(), &param);
+  }
+  if (name == L"KQNotify.Group.Meeting.State") {
+    uiframework::GroupMeetingParam param(value != 0, m_meeting);
+    return m_notify->PostNotification(name.c_str(), &param);
+  }
+  if (name == L"KQNotify.Show.Diagnosis") {
+    uiframework::ShowDiagnosisParam param(nullptr, true, uiframework::DiagnosisType(value), 0);
+    return m_notify->PostNotification(name.c_str(), &param);
+  }
+  uiframework::MeetingParam param(m_meeting);
+  m_notify->PostNotification(name.c_str(), &param);
+}
+
+void ScriptedFrontFrame::Leave() {
+  if (!m_meeting) return;
+  meetingcore::IStartupMeetingAction* action = m_meeting->GetStartupAction();
+  Note("leave");
+  if (action) {
+    action->Cancel();
+    action->RemoveStartupMeetingNorify(this);
+  }
+  m_meeting = nullptr;
+  m_joining = false;
+}
+
+void ScriptedFrontFrame::OnUserLogin(int32_t result) {
+  Note("OnUserLogin " + std::to_string(result));
+  if (result != 0 && m_joining) {
+    m_joining = false;
+    ContinueLater(0);
+  }
+}
+
+void ScriptedFrontFrame::OnLoginRoom(int32_t result, const meetingcore::RoomInfo&) {
+  Note("OnLoginRoom " + std::to_string(result));
+}
+
+void ScriptedFrontFrame::OnStartupProgress(int32_t stage) { Note("OnStartupProgress " + std::to_string(stage)); }
+
+void ScriptedFrontFrame::OnLoginMeetingRoom(int32_t result) {
+  Note("OnLoginMeetingRoom " + std::to_string(result));
+  if (result != 0 && m_joining) {
+    m_joining = false;
+    ContinueLater(0);
+  }
+}
+
+void ScriptedFrontFrame::OnStartupComplete(int32_t failedSteps) {
+  Note("OnStartupComplete " + std::to_string(failedSteps));
+  if (!m_joining) return;
+  m_joining = false;
+  ContinueLater(0);
+}
+
+void ScriptedFrontFrame::OnSessionError(int32_t server, int32_t reason) {
+  Note("OnSessionError " + std::to_string(server) + " " + std::to_string(reason));
+  if (!m_joining) return;
+  m_joining = false;
+  ContinueLater(0);
+}
+
+void ScriptedFrontFrame::OnQueryRoomList(int32_t result, const std::list<meetingcore::RoomInfo>&, bool) {
+  Note("OnQueryRoomList " + std::to_string(result));
+}
+
+template class RecordingModule<uiframework::IMeetingDiagnosis>;
+template class RecordingModule<uiframework::IMeetingInsideFrame>;
+template class RecordingModule<uiframework::IMeetingFrontFrame>;
+template class RecordingModule<uiframework::IModule>;
+
+}  // namespace uistandins
