@@ -30,7 +30,9 @@
 #include "tests/support/StateCallbackRecorders.h"
 #include "tools/corecli/InputLines.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 
 namespace {
 
@@ -143,6 +145,8 @@ int InMeeting(IConfDataContainer& container) {
     if (ended) leaving = true;
   }
   room->exitMeetingRoom();
+  // As the meeting window does when it leaves: waiting rights requests are answered NO.
+  NSNotificationCenter::defaultCenter().postNotification(kNotificationExitRoom);
   loop.RunUntilIdle();
   window->adaptor.reset();
   room.reset();
