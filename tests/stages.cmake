@@ -479,10 +479,7 @@ corva_stages(uibridges_tests
   # uibridge states against confserver and the update peer behind socat, each in a
   # process of its own: end to end, once; the adaptors and notifies run in-process under
   # ASan in StateNotifies and StateAdaptorsReal.
-         StatesTool.*
-  # Two uibridge meeting processes in one confserver room, end to end; the notify and
-  # the rights run in-process under ASan (MeetingRoomNotifyTest, RoomRights).
-         MeetingTool.*)
+         StatesTool.*)
 
 corva_stages(uiadaptors_tests
   # Four engine threads deliver audio while the main thread swaps and releases the

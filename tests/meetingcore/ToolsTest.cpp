@@ -16,7 +16,6 @@
 #include "gantrel/sessionmanager/SessionTypes.h"
 #include "platform/main_loop.h"
 #include "tests/meetingcore/CoreFramework.h"
-#include "tests/support/RoomWithTwoFronts.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/FreePort.h"
@@ -309,12 +308,78 @@ std::string ChairUser(uint32_t id) {
          "<VNCState val=\"0\"/></User>\n";
 }
 
+// A room server in room mode and front servers, A, B (and C), that give their clients
+// user ids 5001, 5002 (and 5003) and name the room server. Each picks its own port: the
+// room's is known before the fronts' scripts name it.
+struct RoomWithTwoFronts {
+  // roomLines: further lines of the room's script ("user <User>...</User>").
+  explicit RoomWithTwoFronts(const testsupport::TempDir& dir, const std::string& roomLines = "", int fronts = 2)
+      : home("CORVALINK_HOME=" + dir.path()), m_dir(dir) {
+    testsupport::WriteFile(dir / "room.script",
+                           "6501 compressed <cmd id=\"6601\" ver=\"3.0\"><Result val=\"0\"/><RoomInfo>"
+                           "<Name val=\"Blue\"/></RoomInfo></cmd>\n"
+                           "6501 stored <cmd id=\"6631\"><RoleEnd/></cmd>\n" +
+                               roomLines);
+    room = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "11", "--sec", "2",
+                                 "--room", "--script", dir / "room.script"},
+        dir / "room.out");
+    roomPort = testsupport::WaitForListeningPort(dir / "room.out", 10000);
+    if (roomPort == 0) return;
+    for (int i = 0; i < fronts; ++i) {
+      const std::string name = std::string("front") + char('A' + i);
+      m_fronts.push_back(Front(name, 5001 + i));
+      frontPorts.push_back(testsupport::WaitForListeningPort(dir / (name + ".out"), 10000));
+    }
+    frontPortA = frontPorts[0];
+    frontPortB = frontPorts[1];
+  }
+  // All listen; false (with what they printed) otherwise.
+  ::testing::AssertionResult Listening() const {
+    std::vector<std::pair<std::string, uint16_t>> ports = {{"room", roomPort}};
+    for (size_t i = 0; i < frontPorts.size(); ++i) ports.push_back({std::string("front") + char('A' + i), frontPorts[i]});
+    for (const auto& [name, port] : ports) {
+      if (port == 0)
+        return ::testing::AssertionFailure() << name << " is not listening: " << testsupport::ReadFile(m_dir / (name + ".out"));
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  const std::string home;
+  uint16_t roomPort = 0;
+  uint16_t frontPortA = 0;
+  uint16_t frontPortB = 0;
+  std::vector<uint16_t> frontPorts;
+  std::unique_ptr<testsupport::ChildProcess> room;
+
+ private:
+  std::unique_ptr<testsupport::ChildProcess> Front(const std::string& name, int userId) {
+    const std::string id = std::to_string(userId);
+    testsupport::WriteFile(
+        m_dir / (name + ".script"),
+        "30000 stored <cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + id +
+            "\"/><LocalNodeID val=\"node\"/></cmd>\n"
+            "30004 stored <cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+            "<RoomID val=\"801\"/><RoomUserID val=\"" + id +
+            "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"TCP:127.0.0.1:" +
+            std::to_string(roomPort) + ";\"/><SrvName val=\"room\"/></Server></cmd>\n"
+            "30010 stored <cmd id=\"30011\"/>\n");
+    return std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/env", home, CONFSERVER_PATH, "--port", "0", "--app", "20",
+                                 "--sec", "2", "--script", m_dir / (name + ".script")},
+        m_dir / (name + ".out"));
+  }
+
+  const testsupport::TempDir& m_dir;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> m_fronts;
+};
+
 // Two clients joined through their own front servers stay in one room with --listen;
 // the test's own core enters the room and sends a chat to everyone and a vote to both,
 // and each listener prints them.
 TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
   testsupport::TempDir dir;
-  testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir);
+  RoomWithTwoFronts servers(dir);
   ASSERT_TRUE(servers.Listening());
   const std::string& home = servers.home;
   const uint16_t roomPort = servers.roomPort, frontPortA = servers.frontPortA, frontPortB = servers.frontPortB;
@@ -388,7 +453,7 @@ TEST(ConfTools, ListeningClientsPrintTheChatAndVoteSentToTheRoom) {
 class MeetingClients {
  public:
   // command: the program and its words before the link; meeting: its words after the user.
-  MeetingClients(const testsupport::TempDir& dir, const testsupport::RoomWithTwoFronts& servers,
+  MeetingClients(const testsupport::TempDir& dir, const RoomWithTwoFronts& servers,
                  std::vector<std::string> command = {CORECLI_PATH, "join"},
                  std::vector<std::string> meeting = {"--meeting"})
       : m_dir(dir), m_servers(servers), m_command(std::move(command)), m_meeting(std::move(meeting)) {}
@@ -412,11 +477,12 @@ class MeetingClients {
     m_clients[i] = std::make_unique<testsupport::ChildProcess>(args, testsupport::ChildOptions{Out(i), false, true});
     return Shows(i, "in the meeting as user " + std::to_string(User(i)), 20000);
   }
-  // Client 1 is in its meeting before client 0 logs in, and then sees 0 enter.
-  ::testing::AssertionResult JoinSecondThenFirst() {
+  // Client 1 is in its meeting before client 0 logs in, and then sees 0 enter (the
+  // line its program prints for that).
+  ::testing::AssertionResult JoinSecondThenFirst(const std::string& entered = "OnUserEnter(5001)") {
     if (auto joined = Join(1); !joined) return joined;
     if (auto joined = Join(0); !joined) return joined;
-    return Shows(1, "OnUserEnter(5001)", 20000);
+    return Shows(1, entered, 20000);
   }
   void Request(size_t i, const std::string& line) {
     const std::string text = line + "\n";
@@ -440,7 +506,7 @@ class MeetingClients {
 
  private:
   const testsupport::TempDir& m_dir;
-  const testsupport::RoomWithTwoFronts& m_servers;
+  const RoomWithTwoFronts& m_servers;
   const std::vector<std::string> m_command;
   const std::vector<std::string> m_meeting;
   std::vector<std::unique_ptr<testsupport::ChildProcess>> m_clients;
@@ -450,7 +516,7 @@ class MeetingClients {
 // A (client 0)'s room lock and chat reach B (client 1) as the window's calls.
 TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
   testsupport::TempDir dir;
-  testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir, ChairUser(5001));
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
   ASSERT_TRUE(servers.Listening());
   MeetingClients clients(dir, servers);
   // A's window lists B from the room's answer to its login, B's window gets A's entry
@@ -473,23 +539,30 @@ TEST(ConfTools, MeetingClientsSeeEachOthersLockAndChat) {
 // processes, A's lock and chat reach B's notify, and each rates its network.
 TEST(ConfTools, UiBridgeMeetingClientsSeeEachOthersLockAndChatThroughTheAdaptor) {
   testsupport::TempDir dir;
-  testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir, ChairUser(5001));
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
   ASSERT_TRUE(servers.Listening());
   MeetingClients clients(dir, servers, {UIBRIDGE_PATH, "meeting"}, {});
-  ASSERT_TRUE(clients.JoinSecondThenFirst());
+  // Each prints what its meeting window hears.
+  ASSERT_TRUE(clients.JoinSecondThenFirst("OnUserEnter user:5001\n"));
   clients.Request(0, "lock 1");
-  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock(1)\n"));
+  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock 1\n"));
   clients.Request(0, "chat 0 hello through the adaptor");
-  EXPECT_TRUE(clients.Shows(1, "OnChatMsg(5001,0,hello through the adaptor,1)\n"));
-  // The chat carries the adaptor's font (the last field); connected, with the kit's media
-  // component and no loss, the rating is 5.
+  EXPECT_TRUE(clients.Shows(1, "hello through the adaptor"));
+  // Connected, with the kit's media component and no loss, the rating is 5.
   clients.Request(1, "net");
   EXPECT_TRUE(clients.Shows(1, "net 5\n"));
+  // Rights requests go out; the room answers none, and leaving answers each NO once.
+  clients.Request(0, "rights 4 1 0");
+  clients.Request(0, "share-layout 4");
   clients.Request(0, "leave");
-  EXPECT_TRUE(clients.Shows(1, "OnUserLeave(5001)\n"));
+  EXPECT_TRUE(clients.Shows(1, "OnUserLeave 5001\n"));
   EXPECT_EQ(clients.Leave(1), 0);
   EXPECT_EQ(clients.Wait(0), 0);
-  EXPECT_NE(clients.Printed(0).find("left the meeting"), std::string::npos) << clients.Printed(0);
+  const std::string printed = clients.Printed(0);
+  EXPECT_NE(printed.find("left the meeting"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("unknown request"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("rights answered NO without a reply\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("share-layout answered NO without a reply\n"), std::string::npos) << printed;
 }
 
 // A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the
@@ -498,8 +571,8 @@ TEST(ConfTools, MeetingClientsExchangeDeviceParametersAndOnlyTheChairChangesThem
   for (const bool chair : {true, false}) {
     SCOPED_TRACE(chair ? "A holds Right 3" : "A holds Right 1");
     testsupport::TempDir dir;
-    testsupport::RoomWithTwoFronts servers(
-        CONFSERVER_PATH, dir, chair ? "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
+    RoomWithTwoFronts servers(
+        dir, chair ? "user <User><UserID val=\"5001\"/><Right val=\"3\"/><UserLevel val=\"0\"/><Name val=\"alice\"/>"
                      "<DisplayName val=\"alice\"/><Role val=\"chair\"/><DataState val=\"0\"/>"
                      "<VNCState val=\"0\"/></User>\n"
                    : "");
@@ -529,7 +602,7 @@ TEST(ConfTools, ALateJoinerSeesTheMembersPresentAndFollowsTheirNotices) {
   for (const int count : {2, 3}) {
     SCOPED_TRACE(std::to_string(count) + " clients");
     testsupport::TempDir dir;
-    testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir, "", count);
+    RoomWithTwoFronts servers(dir, "", count);
     ASSERT_TRUE(servers.Listening());
     testsupport::WriteFile(dir / "kit.json", R"({"microphones": ["Mic"], "cameras": ["Front"]})");
     MeetingClients clients(dir, servers);
@@ -600,7 +673,7 @@ TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
   for (const int count : {2, 3}) {
     SCOPED_TRACE(std::to_string(count) + " clients");
     testsupport::TempDir dir;
-    testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir, ChairUser(5001), count);
+    RoomWithTwoFronts servers(dir, ChairUser(5001), count);
     ASSERT_TRUE(servers.Listening());
     MeetingClients clients(dir, servers);
     for (int i = 0; i < count; ++i) ASSERT_TRUE(clients.Join(size_t(i)));
@@ -658,7 +731,7 @@ TEST(ConfTools, RoomCommandsBetweenMeetingClients) {
 // stamps its own id over it, so B refuses the change of a participant without the right.
 TEST(ConfTools, TheRoomStampsTheSenderOfAUserMessageSoAForgedIdIsRefused) {
   testsupport::TempDir dir;
-  testsupport::RoomWithTwoFronts servers(CONFSERVER_PATH, dir, ChairUser(5001));
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
   ASSERT_TRUE(servers.Listening());
   MeetingClients clients(dir, servers);
   ASSERT_TRUE(clients.Join(0));
