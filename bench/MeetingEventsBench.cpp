@@ -112,8 +112,9 @@ int main() {
 
   std::printf("user list enter: %d users kept in %.3f ms (%.2f of a %.0f ms frame)\n", int(window->users.size()),
               enterMs, enterMs / kFrameMs, kFrameMs);
-  std::printf("permission events: %d events x %d observers in %.3f ms, %.4f ms per event (%.3f of a frame), %d answers\n",
-              kEvents, kObservers, eventsMs, eventsMs / kEvents, eventsMs / kEvents / kFrameMs, answers);
+  std::printf(
+      "permission events: %d events x %d observers in %.3f ms, %.4f ms per event (%.3f of a frame), %d answers\n",
+      kEvents, kObservers, eventsMs, eventsMs / kEvents, eventsMs / kEvents / kFrameMs, answers);
   std::printf("g_signal_emit peer: %.3f ms, %.4f ms per event (%.3f of a frame), %d answers\n", glibMs,
               glibMs / kEvents, glibMs / kEvents / kFrameMs, g_answers);
   std::printf("ratio ours/g_signal_emit per event: %.2f\n", eventsMs / glibMs);

@@ -55,10 +55,16 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void OnUserVideoState(UInt a0, uint8_t a1, uint8_t a2) override { Log("OnUserVideoState", a0, a1, a2); }
   void OnUserVNCState(UInt a0, uint8_t a1) override { Log("OnUserVNCState", a0, a1); }
   void OnUserVNCAudioState(UInt a0, uint8_t a1) override { Log("OnUserVNCAudioState", a0, a1); }
-  void OnUserMediaShare(UInt a0, uint8_t a1, uint8_t a2, uint8_t a3) override { Log("OnUserMediaShare", a0, a1, a2, a3); }
+  void OnUserMediaShare(UInt a0, uint8_t a1, uint8_t a2, uint8_t a3) override {
+    Log("OnUserMediaShare", a0, a1, a2, a3);
+  }
   void OnUserAudioOutMute(UInt a0, uint8_t a1) override { Log("OnUserAudioOutMute", a0, a1); }
-  void OnUserPrivateTalkState(UInt a0, UInt a1, UInt a2, uint8_t a3, uint8_t a4) override { Log("OnUserPrivateTalkState", a0, a1, a2, a3, a4); }
-  void OnProprcessUserPrivateTalkState(Obj<PrivatetalkInfoObj> a0) override { Log("OnProprcessUserPrivateTalkState", a0); }
+  void OnUserPrivateTalkState(UInt a0, UInt a1, UInt a2, uint8_t a3, uint8_t a4) override {
+    Log("OnUserPrivateTalkState", a0, a1, a2, a3, a4);
+  }
+  void OnProprcessUserPrivateTalkState(Obj<PrivatetalkInfoObj> a0) override {
+    Log("OnProprcessUserPrivateTalkState", a0);
+  }
   void OnUserUpdateInfo(Obj<RoomUserInfoObj> a0) override { Log("OnUserUpdateInfo", a0); }
   void OnUserWBMarkState(UInt a0, uint8_t a1) override { Log("OnUserWBMarkState", a0, a1); }
   void OnUserRecordState(UInt a0, uint8_t a1) override { Log("OnUserRecordState", a0, a1); }
@@ -67,7 +73,9 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void OnSetRoomLock(uint8_t a0) override { Log("OnSetRoomLock", a0); }
   void OnSetRoomRecord(uint8_t a0) override { Log("OnSetRoomRecord", a0); }
   void OnChatMsg(Obj<ChatMsgInfoObj> a0) override { Log("OnChatMsg", a0); }
-  void OnMeetingCharNotify(Int a0, Int a1, const Text& a2, Int a3, Obj<NSColor> a4, Int a5) override { Log("OnMeetingCharNotify", a0, a1, a2, a3, a4, a5); }
+  void OnMeetingCharNotify(Int a0, Int a1, const Text& a2, Int a3, Obj<NSColor> a4, Int a5) override {
+    Log("OnMeetingCharNotify", a0, a1, a2, a3, a4, a5);
+  }
   void OnMeetingCharClose() override { Log("OnMeetingCharClose"); }
   void OnWndState(Obj<RoomWndStateObj> a0, bool a1, bool a2) override { Log("OnWndState", a0, a1, a2); }
   void OnVNCControlState(UInt a0, UInt a1, uint8_t a2) override { Log("OnVNCControlState", a0, a1, a2); }
@@ -83,8 +91,12 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   }
   void OnCameraParamRep(UInt a0, UInt a1, Obj<NSArray> a2) override { Log("OnCameraParamRep", a0, a1, a2); }
   void OnKnockUserNotify(UInt a0, const Text& a1, bool a2) override { Log("OnKnockUserNotify", a0, a1, a2); }
-  void OnSendFileNotify(UInt a0, const Text& a1, const Text& a2, UInt a3, UInt a4, UInt a5, const Text& a6) override { Log("OnSendFileNotify", a0, a1, a2, a3, a4, a5, a6); }
-  void OnTransDataFileStatus(UInt a0, UInt a1, const Text& a2, uint8_t a3) override { Log("OnTransDataFileStatus", a0, a1, a2, a3); }
+  void OnSendFileNotify(UInt a0, const Text& a1, const Text& a2, UInt a3, UInt a4, UInt a5, const Text& a6) override {
+    Log("OnSendFileNotify", a0, a1, a2, a3, a4, a5, a6);
+  }
+  void OnTransDataFileStatus(UInt a0, UInt a1, const Text& a2, uint8_t a3) override {
+    Log("OnTransDataFileStatus", a0, a1, a2, a3);
+  }
   void OnAVMixParamRep(Obj<NSObject> a0, Obj<NSObject> a1) override { Log("OnAVMixParamRep", a0, a1); }
   void OnSysMsg(Int a0, const Text& a1) override { Log("OnSysMsg", a0, a1); }
   void OnStartQuickRollCall(UInt a0, const Text& a1, UInt a2) override { Log("OnStartQuickRollCall", a0, a1, a2); }
@@ -100,7 +112,9 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void OnRoomReservePresenterVideo(bool a0) override { Log("OnRoomReservePresenterVideo", a0); }
   void OnRoomEnableVoiceMotivation(bool a0) override { Log("OnRoomEnableVoiceMotivation", a0); }
   void OnUserEnableChat(UInt a0, bool a1) override { Log("OnUserEnableChat", a0, a1); }
-  void OnVideoPollPreNotify(UInt a0, UInt a1, uint8_t a2, UInt a3) override { Log("OnVideoPollPreNotify", a0, a1, a2, a3); }
+  void OnVideoPollPreNotify(UInt a0, UInt a1, uint8_t a2, UInt a3) override {
+    Log("OnVideoPollPreNotify", a0, a1, a2, a3);
+  }
   void OnOSDParamNoitfy(Obj<NSObject> a0) override { Log("OnOSDParamNoitfy", a0); }
   void OnSilentNotify() override { Log("OnSilentNotify"); }
   void OnUserKicked(UInt a0) override { Log("OnUserKicked", a0); }
@@ -118,7 +132,9 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void OnMoveFileRep(const Text& a0, const Text& a1, uint16_t a2) override { Log("OnMoveFileRep", a0, a1, a2); }
   void OnCreateGroupRoomMsg(Obj<NSArray> a0) override { Log("OnCreateGroupRoomMsg", a0); }
   void OnUserGroupStateMsg(UInt a0, uint8_t a1) override { Log("OnUserGroupStateMsg", a0, a1); }
-  void OnUserEnterGroupRoomRep(UInt a0, Obj<GroupRoomInfoObj> a1, uint8_t a2) override { Log("OnUserEnterGroupRoomRep", a0, a1, a2); }
+  void OnUserEnterGroupRoomRep(UInt a0, Obj<GroupRoomInfoObj> a1, uint8_t a2) override {
+    Log("OnUserEnterGroupRoomRep", a0, a1, a2);
+  }
   void OnUserEnterMainRoomRep(UInt a0) override { Log("OnUserEnterMainRoomRep", a0); }
   void OnCloseGroupRoomMsg(Obj<NSArray> a0) override { Log("OnCloseGroupRoomMsg", a0); }
   void OnSessionReconnecting(UInt a0) override { Log("OnSessionReconnecting", a0); }
@@ -129,18 +145,26 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
   void OnMainRoomUserEnter(Obj<RoomUserInfoObj> a0) override { Log("OnMainRoomUserEnter", a0); }
   void OnMainRoomUserLeave(UInt a0) override { Log("OnMainRoomUserLeave", a0); }
   void OnMainRoomUserAVInfoState(UInt a0) override { Log("OnMainRoomUserAVInfoState", a0); }
-  void OnMainRoomUserAudioState(UInt a0, uint8_t a1, uint8_t a2) override { Log("OnMainRoomUserAudioState", a0, a1, a2); }
+  void OnMainRoomUserAudioState(UInt a0, uint8_t a1, uint8_t a2) override {
+    Log("OnMainRoomUserAudioState", a0, a1, a2);
+  }
   void OnMainRoomUserDataState(UInt a0, uint8_t a1) override { Log("OnMainRoomUserDataState", a0, a1); }
-  void OnMainRoomUserVideoState(UInt a0, uint8_t a1, uint8_t a2) override { Log("OnMainRoomUserVideoState", a0, a1, a2); }
+  void OnMainRoomUserVideoState(UInt a0, uint8_t a1, uint8_t a2) override {
+    Log("OnMainRoomUserVideoState", a0, a1, a2);
+  }
   void OnMainRoomUserAudioOutMute(UInt a0, uint8_t a1) override { Log("OnMainRoomUserAudioOutMute", a0, a1); }
-  void OnMainRoomUserPrivateTalkState(UInt a0, UInt a1, UInt a2, uint8_t a3, uint8_t a4) override { Log("OnMainRoomUserPrivateTalkState", a0, a1, a2, a3, a4); }
+  void OnMainRoomUserPrivateTalkState(UInt a0, UInt a1, UInt a2, uint8_t a3, uint8_t a4) override {
+    Log("OnMainRoomUserPrivateTalkState", a0, a1, a2, a3, a4);
+  }
   void OnMainRoomUserRight(UInt a0, uint8_t a1) override { Log("OnMainRoomUserRight", a0, a1); }
   void OnMainRoomUserEnableChat(UInt a0, bool a1) override { Log("OnMainRoomUserEnableChat", a0, a1); }
   void OnMainRoomUserGroupStateMsg(UInt a0, uint8_t a1) override { Log("OnMainRoomUserGroupStateMsg", a0, a1); }
   void OnMainRoomUserUpdateInfo(Obj<RoomUserInfoObj> a0) override { Log("OnMainRoomUserUpdateInfo", a0); }
   void OnMainRoomUserKicked(UInt a0) override { Log("OnMainRoomUserKicked", a0); }
   void OnMainRoomCloseRoom(Int a0) override { Log("OnMainRoomCloseRoom", a0); }
-  void OnMainRoomChatMsg(UInt a0, UInt a1, UInt a2, const Text& a3, Obj<NSObject> a4) override { Log("OnMainRoomChatMsg", a0, a1, a2, a3, a4); }
+  void OnMainRoomChatMsg(UInt a0, UInt a1, UInt a2, const Text& a3, Obj<NSObject> a4) override {
+    Log("OnMainRoomChatMsg", a0, a1, a2, a3, a4);
+  }
   void OnMainRoomSysMsg(Int a0, const Text& a1) override { Log("OnMainRoomSysMsg", a0, a1); }
   void OnSetWaterMark(bool a0, Int a1) override { Log("OnSetWaterMark", a0, a1); }
   void OnGetWndStateReq(UInt a0, UInt a1) override { Log("OnGetWndStateReq", a0, a1); }
@@ -172,7 +196,9 @@ class FakeMeetingWindow final : public NSObject, public MeetingRoomStateDelegate
     if (a1) RolePermissionManager::shared().OnOperateRightsWithResult(a0, a1);
   }
   void OnRoomEnableMultiDataSharer(bool a0) override { Log("OnRoomEnableMultiDataSharer", a0); }
-  void OnServerRecordNotify(UInt a0, UInt a1, UInt a2, UInt a3) override { Log("OnServerRecordNotify", a0, a1, a2, a3); }
+  void OnServerRecordNotify(UInt a0, UInt a1, UInt a2, UInt a3) override {
+    Log("OnServerRecordNotify", a0, a1, a2, a3);
+  }
   void OnServerRecordErrorNotify(Int a0) override { Log("OnServerRecordErrorNotify", a0); }
 
  private:

@@ -40,7 +40,8 @@ class MeetingRoomNotifyTest : public ::testing::Test {
     ASSERT_TRUE(engine->Init(&container));
     container.m_pRolePermissionEngine = engine;
     Shares(true);
-    window = std::make_shared<testsupport::FakeMeetingWindow>([this](const std::string& line) { heard.push_back(line); });
+    window =
+        std::make_shared<testsupport::FakeMeetingWindow>([this](const std::string& line) { heard.push_back(line); });
     notify.delegate = window;
   }
   void TearDown() override {
@@ -147,7 +148,8 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
       {[](auto& n) { n.OnUserMediaShare(1, 3, 4, 5, 6); }, {"OnUserMediaShare 3 4 5 6"}},
       {[](auto& n) { n.OnUserAudioOutMute(3, 1); }, {"OnUserAudioOutMute 3 1"}},
       {[](auto& n) { n.OnUserPrivateTalkState(1, 2, 3, 4, 5); }, {"OnUserPrivateTalkState 1 2 3 4 5"}},
-      {[&](auto& n) { n.OnProprcessUserPrivateTalkState(&talk); }, {"OnProprcessUserPrivateTalkState PrivatetalkInfoObj*"}},
+      {[&](auto& n) { n.OnProprcessUserPrivateTalkState(&talk); },
+       {"OnProprcessUserPrivateTalkState PrivatetalkInfoObj*"}},
       {[](auto& n) { n.OnProprcessUserPrivateTalkState(nullptr); }, {}},
       {[&](auto& n) { n.OnUserUpdateInfo(&user); }, {"OnUserUpdateInfo user:42"}},
       {[](auto& n) { n.OnUserUpdateInfo(nullptr); }, {}},
@@ -163,8 +165,14 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
       {[](auto& n) { n.OnMeetingCharNotify(-1, 2, "hello", -3, 0xFF8000, 12); },
        {"OnMeetingCharNotify -1 2 hello -3 rgba(1.000,0.502,0.000,1.000) 12"}},
       {[](auto& n) { n.OnMeetingCharClose(); }, {"OnMeetingCharClose"}},
-      {[](auto& n) { n.OnWndState({Screen(1), Screen(0)}, 1, 0); }, {"OnWndState RoomWndStateObj*"}},
-      {[](auto& n) { n.OnWndState({Screen(1), Screen(2)}, 1, 1); }, {}},
+      {[](auto& n) {
+         n.OnWndState({Screen(1), Screen(0)}, 1, 0);
+       },
+       {"OnWndState RoomWndStateObj*"}},
+      {[](auto& n) {
+         n.OnWndState({Screen(1), Screen(2)}, 1, 1);
+       },
+       {}},
       {[&](auto& n) { n.OnChatMsg(&chat, nullptr); }, {"OnChatMsg ChatMsgInfoObj*"}},
       {[](auto& n) { n.OnVNCControlState(1, 2, 3); }, {"OnVNCControlState 1 2 3"}},
       {[&](auto& n) { n.OnAudioParamRep(1, 2, &audio); }, {"OnAudioParamRep 1 2 RemoteAudioParamObj*"}},
@@ -201,7 +209,8 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
       {[&](auto& n) { n.OnAddDir(&file); }, {"OnAddDir FileListItemObj*"}},
       {[&](auto& n) { n.OnDelDir(&guid); }, {"OnDelDir " + g}},
       {[&](auto& n) { n.OnRenameRep(&rename); }, {"OnRenameRep " + g + " Plan 65535"}},
-      {[&](auto& n) { n.OnMoveFileRep(&move); }, {"OnMoveFileRep " + g + " 00000000,0000,0000,00,00,00,00,00,00,00,00 0"}},
+      {[&](auto& n) { n.OnMoveFileRep(&move); },
+       {"OnMoveFileRep " + g + " 00000000,0000,0000,00,00,00,00,00,00,00,00 0"}},
       {[](auto& n) { n.OnUserGroupStateMsg(3, 1); }, {"OnUserGroupStateMsg 3 1"}},
       {[](auto& n) { n.OnUserEnterMainRoomRep(3); }, {"OnUserEnterMainRoomRep 3"}},
       {[](auto& n) { n.OnSessionReconnecting(2); }, {"OnSessionReconnecting 2"}},
@@ -224,8 +233,10 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
   for (const Row& row : rows) {
     const auto recorded = Recorded(row.call);
     ASSERT_FALSE(recorded.empty());
-    EXPECT_TRUE(Matches(Replayed(row.call), row.expected))
-        << "recorded:\n" << Joined(recorded) << "heard:\n" << Joined(heard) << "expected:\n" << Joined(row.expected);
+    EXPECT_TRUE(Matches(Replayed(row.call), row.expected)) << "recorded:\n"
+                                                           << Joined(recorded) << "heard:\n"
+                                                           << Joined(heard) << "expected:\n"
+                                                           << Joined(row.expected);
   }
 }
 

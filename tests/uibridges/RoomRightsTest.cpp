@@ -44,14 +44,12 @@ class RoomRights : public MeetingAdaptor {
         if (call.rfind(heard, 0) == 0) return true;
       return false;
     };
-    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil(arrived, 5000))
-        << heard << "\n"
-        << record.Text();
+    ASSERT_TRUE(platform::ProcessMainLoop().PumpUntil(arrived, 5000)) << heard << "\n" << record.Text();
   }
   // A grant (1), denial (0) or drop (2) of one permission for the local user.
   void UserPermission(const std::string& name, int value) {
-    const std::string line = "<cmd id=\"6635\"><UserID val=\"" + std::to_string(me) + "\"/><" + name +
-                             " val=\"" + std::to_string(value) + "\"/></cmd>";
+    const std::string line = "<cmd id=\"6635\"><UserID val=\"" + std::to_string(me) + "\"/><" + name + " val=\"" +
+                             std::to_string(value) + "\"/></cmd>";
     Notice(line, "Main1.OnUserPermissionNotify " + std::to_string(me) + " " + name + " " + std::to_string(value));
   }
   // The server's answer to an operate-rights request.
@@ -70,7 +68,9 @@ class RoomRights : public MeetingAdaptor {
       const auto value = [&](const char* name) {
         const std::string key = std::string("<") + name + " val=\"";
         const size_t at = text.find(key);
-        return at == std::string::npos ? std::string("?") : text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
+        return at == std::string::npos
+                   ? std::string("?")
+                   : text.substr(at + key.size(), text.find('"', at + key.size()) - at - key.size());
       };
       requests.push_back(value("Operation") + "/" + value("RightType") + "/" + value("UserID") + "/" +
                          value("RightIndex"));
@@ -140,9 +140,8 @@ TEST_F(RoomRights, OnlineInvitationOverwritesTheFlagSetByHand) {
 TEST_F(RoomRights, AChatNoticeReachesTheObserversOfChat) {
   auto owner = std::make_shared<NSObject>();
   std::vector<std::string> heard;
-  kq_addObserverWithPermissions(owner, {NSNumber::numberWithInteger(44)}, [&](const Id&, const NSNotification& note) {
-    heard.push_back(note.name());
-  });
+  kq_addObserverWithPermissions(owner, {NSNumber::numberWithInteger(44)},
+                                [&](const Id&, const NSNotification& note) { heard.push_back(note.name()); });
   UserPermission("Chat", 0);
   platform::ProcessMainLoop().RunUntilIdle();
   NSRunLoop::runUntilIdle();
@@ -229,8 +228,8 @@ TEST_F(RoomRights, LayoutRepliesSetTheAutoLayoutAndTheReleaseEndsAHostHandBack) 
   Reply(-1, 4, 1, me);  // a failed reply changes nothing
   EXPECT_FALSE(Manager().isCanAutoLayout);
   int gaveUp = 0;
-  auto token = NSNotificationCenter::defaultCenter().addObserverForName(
-      kNotificationGiveUpHost, nullptr, nullptr, [&](const NSNotification&) { ++gaveUp; });
+  auto token = NSNotificationCenter::defaultCenter().addObserverForName(kNotificationGiveUpHost, nullptr, nullptr,
+                                                                        [&](const NSNotification&) { ++gaveUp; });
   Reply(0, 0, 1, me);
   EXPECT_EQ(gaveUp, 0);
   Manager().isGiveHost = true;

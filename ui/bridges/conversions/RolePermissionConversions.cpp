@@ -102,7 +102,8 @@ bool NSDictionaryToRolePermissionInfoMap(const NSDictionary* dictionary, RolePer
   for (const auto& [key, value] : dictionary->entries()) {
     auto name = ns_cast<NSString>(key);
     RolePermissionInfo info;
-    if (!name || !RolePermissionInfoObjToRolePermissionInfo(dynamic_cast<const RolePermissionInfoObj*>(value.get()), info))
+    if (!name ||
+        !RolePermissionInfoObjToRolePermissionInfo(dynamic_cast<const RolePermissionInfoObj*>(value.get()), info))
       continue;
     map.emplace(name->utf8(), std::move(info));
   }

@@ -70,9 +70,9 @@ bool SeesMediaShares() {
 }  // namespace
 
 // The delegate, held for the call; nothing is sent when it is gone.
-#define SEND(call)                                   \
-  do {                                               \
-    if (auto held = delegate.lock()) held->call;     \
+#define SEND(call)                               \
+  do {                                           \
+    if (auto held = delegate.lock()) held->call; \
   } while (0)
 
 void CMeetingRoomNotify::OnRolePermissionNotify(const char* roleCode, const char* permission, int32_t /*index*/,
@@ -142,15 +142,11 @@ void CMeetingRoomNotify::OnUserWBMarkState(uint32_t userId, uint8_t state) { SEN
 
 void CMeetingRoomNotify::OnUserRecordState(uint32_t userId, uint8_t state) { SEND(OnUserRecordState(userId, state)); }
 
-void CMeetingRoomNotify::OnUserSpeakerState(uint32_t userId, uint8_t state) {
-  SEND(OnUserSpeakerState(userId, state));
-}
+void CMeetingRoomNotify::OnUserSpeakerState(uint32_t userId, uint8_t state) { SEND(OnUserSpeakerState(userId, state)); }
 
 void CMeetingRoomNotify::OnUserSharerState(uint32_t userId, uint8_t state) { SEND(OnUserSharerState(userId, state)); }
 
-void CMeetingRoomNotify::OnUserManagerState(uint32_t userId, uint8_t state) {
-  SEND(OnUserManagerState(userId, state));
-}
+void CMeetingRoomNotify::OnUserManagerState(uint32_t userId, uint8_t state) { SEND(OnUserManagerState(userId, state)); }
 
 void CMeetingRoomNotify::OnOperateRights(int32_t result, const OperateRightInfo* right) {
   SEND(OnOperateRights(result, Converted<OperateRightsDataObj>(right, OperateRightsDataToOperateRightsDataObj)));
@@ -252,13 +248,9 @@ void CMeetingRoomNotify::OnRoomEnableSendFile(int8_t enable) { SEND(OnRoomEnable
 
 void CMeetingRoomNotify::OnRoomEnableSaveWB(int8_t enable) { SEND(OnRoomEnableSaveWB(enable != 0)); }
 
-void CMeetingRoomNotify::OnRoomReservePresenterVideo(int8_t enable) {
-  SEND(OnRoomReservePresenterVideo(enable != 0));
-}
+void CMeetingRoomNotify::OnRoomReservePresenterVideo(int8_t enable) { SEND(OnRoomReservePresenterVideo(enable != 0)); }
 
-void CMeetingRoomNotify::OnRoomEnableVoiceMotivation(int8_t enable) {
-  SEND(OnRoomEnableVoiceMotivation(enable != 0));
-}
+void CMeetingRoomNotify::OnRoomEnableVoiceMotivation(int8_t enable) { SEND(OnRoomEnableVoiceMotivation(enable != 0)); }
 
 void CMeetingRoomNotify::OnUserEnableChat(uint32_t userId, uint8_t enable) {
   SEND(OnUserEnableChat(userId, enable != 0));
@@ -269,9 +261,7 @@ void CMeetingRoomNotify::OnVideoPollPreNotify(uint32_t srcUserId, uint32_t userI
   SEND(OnVideoPollPreNotify(srcUserId, userId, mediaId, UInt(uint32_t(remainTime))));
 }
 
-void CMeetingRoomNotify::OnRoomEnableMultiDataSharer(uint8_t enable) {
-  SEND(OnRoomEnableMultiDataSharer(enable != 0));
-}
+void CMeetingRoomNotify::OnRoomEnableMultiDataSharer(uint8_t enable) { SEND(OnRoomEnableMultiDataSharer(enable != 0)); }
 
 void CMeetingRoomNotify::OnSilentNotify() { SEND(OnSilentNotify()); }
 

@@ -34,9 +34,11 @@ class CMeetingRoomNotify final : public MainRoomConfStateCallback {
   void OnUserVideoState(uint32_t userId, uint8_t state, uint8_t mediaId) override;
   void OnUserVNCState(uint32_t userId, uint8_t state) override;
   void OnUserVNCAudioState(uint32_t userId, uint8_t audioId) override;
-  void OnUserMediaShare(uint32_t srcUserId, uint32_t userId, uint8_t audioShareId, uint8_t videoShareId, uint8_t state) override;
+  void OnUserMediaShare(uint32_t srcUserId, uint32_t userId, uint8_t audioShareId, uint8_t videoShareId,
+                        uint8_t state) override;
   void OnUserAudioOutMute(uint32_t userId, uint8_t mute) override;
-  void OnUserPrivateTalkState(uint32_t optUserId, uint32_t userId, uint32_t dstUserId, uint8_t state, uint8_t oldState) override;
+  void OnUserPrivateTalkState(uint32_t optUserId, uint32_t userId, uint32_t dstUserId, uint8_t state,
+                              uint8_t oldState) override;
   void OnProprcessUserPrivateTalkState(const PrivatetalkInfo* info) override;
   void OnUserUpdateInfo(const RoomUserInfo* user) override;
   void OnUserWBMarkState(uint32_t userId, uint8_t state) override;
@@ -49,7 +51,8 @@ class CMeetingRoomNotify final : public MainRoomConfStateCallback {
   void OnSetRoomLock(uint8_t lock) override;
   void OnSetRoomRecord(uint8_t record) override;
   void OnChatMsgCheck(int32_t /*serialNumber*/, uint32_t /*checkUserId*/, int8_t /*result*/) override {}
-  void OnMeetingCharNotify(int32_t type, int32_t align, const char* content, int32_t rollTime, int32_t fontColor, int32_t fontSize) override;
+  void OnMeetingCharNotify(int32_t type, int32_t align, const char* content, int32_t rollTime, int32_t fontColor,
+                           int32_t fontSize) override;
   void OnMeetingCharClose() override;
   void OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode, uint8_t newForm) override;
   void OnChatMsg(const ChatMsgInfo* chat, const ChatFontInfo* font) override;
@@ -58,10 +61,13 @@ class CMeetingRoomNotify final : public MainRoomConfStateCallback {
   void OnVideoParamRep(uint32_t srcUserId, uint32_t dstUserId, const RemoteVideoCapability* capability) override;
   bool OnSetAudioParamByRemote(uint32_t srcUserId, const RemoteAudioParam* param) override;
   bool OnSetVideoParamByRemote(uint32_t srcUserId, const VideoParam* param) override;
-  void OnCameraParamRep(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, const std::vector<RemoteCameraParam>& /*params*/) override {}
+  void OnCameraParamRep(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/,
+                        const std::vector<RemoteCameraParam>& /*params*/) override {}
   void OnKnockUserNotify(uint32_t userId, const char* displayName, const char* nickName, int8_t online) override;
-  void OnSendFile(uint32_t /*srcUserId*/, const GUID& /*guid*/, const char* /*name*/, uint32_t /*size*/, uint32_t /*checkCode*/, uint16_t /*srvAppId*/, const char* /*srvAddrLink*/) override {}
-  void OnRecvFileState(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, const GUID& /*guid*/, uint8_t /*state*/) override {}
+  void OnSendFile(uint32_t /*srcUserId*/, const GUID& /*guid*/, const char* /*name*/, uint32_t /*size*/,
+                  uint32_t /*checkCode*/, uint16_t /*srvAppId*/, const char* /*srvAddrLink*/) override {}
+  void OnRecvFileState(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, const GUID& /*guid*/,
+                       uint8_t /*state*/) override {}
   void OnGroupRoomName(const char* /*name*/) override {}
   void OnAVMixParamRep(const AVMixAudioParam* /*audio*/, const AVMixVideoParam* /*video*/) override {}
   void OnSysMsg(int32_t type, const char* text) override;
@@ -89,7 +95,8 @@ class CMeetingRoomNotify final : public MainRoomConfStateCallback {
   void OnStopVote(uint32_t srcUserId, uint32_t voteId) override;
   void OnCloseVote(uint32_t srcUserId, uint32_t voteId) override;
   void OnBrdVoteResult(uint32_t srcUserId, const CVoteInfo* vote) override;
-  void OnVoteResult(uint32_t srcUserId, uint32_t voteId, int8_t giveUp, const std::vector<VoteAnswer>& answers) override;
+  void OnVoteResult(uint32_t srcUserId, uint32_t voteId, int8_t giveUp,
+                    const std::vector<VoteAnswer>& answers) override;
   void OnAddFile(const void* item) override;
   void OnDelFile(const void* item) override;
   void OnAddDir(const void* item) override;
@@ -141,7 +148,8 @@ class CMeetingRoomNotify final : public MainRoomConfStateCallback {
   void Spare119() override {}
   void OnServerRecordNotify(uint32_t srcUserId, uint8_t status, uint8_t type, uint32_t startTime) override;
   void OnServerRecordErrorNotify(int32_t error) override;
-  void OnControlCamera(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, uint8_t /*command*/, uint8_t /*mediaId*/) override {}
+  void OnControlCamera(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/, uint8_t /*command*/,
+                       uint8_t /*mediaId*/) override {}
   void OnVideoPollingStateNotify(const VideoPollingStateInfo* state) override;
   void OnVideoPollingNotify(uint32_t /*srcUserId*/, uint32_t /*dstUserId*/) override {}
   void OnVideoPolling(const std::vector<VideoPollingInfo>& /*polls*/) override {}

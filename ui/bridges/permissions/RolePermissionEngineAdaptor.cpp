@@ -166,7 +166,9 @@ bool RolePermissionEngineAdaptor::updateRolePermissionWithMultiRolePermissionDat
   return engine->UpdateMultiRolePermission(records, roleNames(roles));
 }
 
-void RolePermissionEngineAdaptor::initRolePermissionStringTable() { RolePermissionEngine::InitRolePermissionStringTable(); }
+void RolePermissionEngineAdaptor::initRolePermissionStringTable() {
+  RolePermissionEngine::InitRolePermissionStringTable();
+}
 
 uint32_t RolePermissionEngineAdaptor::getRolePermissionWithPer(const NSString* name) {
   const std::string text = Utf8(name);

@@ -99,26 +99,27 @@ void RolePermissionManager::requestOperateRights(int32_t operate, int32_t rights
   if (auto room = window ? window->meetingRoomActionAdaptor() : nullptr) room->WriteQueryOperateRights(request.get());
 }
 
-void RolePermissionManager::sharedWithLayoutRights(int32_t operate, int32_t rights, int32_t userId,
-                                                   int32_t rightsIndex, OperateRightsDataObj::Callback callback) {
+void RolePermissionManager::sharedWithLayoutRights(int32_t operate, int32_t rights, int32_t userId, int32_t rightsIndex,
+                                                   OperateRightsDataObj::Callback callback) {
   auto done = std::make_shared<OperateRightsDataObj::Callback>(std::move(callback));
   auto finish = [done](bool granted, const std::shared_ptr<OperateRightsDataObj>& shareReply) {
     if (*done) (*done)(granted, shareReply);
   };
-  requestOperateRights(operate, rights, userId, rightsIndex,
-                       [this, userId, finish](bool granted, const std::shared_ptr<OperateRightsDataObj>& shareReply) {
-    if (!granted) return finish(false, shareReply);
-    requestOperateRights(kQuery, kLayoutRights, userId, 0,
-                         [this, userId, finish, shareReply](bool queried,
-                                                            const std::shared_ptr<OperateRightsDataObj>& query) {
-      // Somebody (the local user too) holds the layout, or nobody knows: no apply.
-      if (!query || query->user != 0) return finish(queried, shareReply);
-      requestOperateRights(kApply, kLayoutRights, userId, 0,
-                           [finish, shareReply](bool applied, const std::shared_ptr<OperateRightsDataObj>&) {
-        finish(applied, shareReply);
+  requestOperateRights(
+      operate, rights, userId, rightsIndex,
+      [this, userId, finish](bool granted, const std::shared_ptr<OperateRightsDataObj>& shareReply) {
+        if (!granted) return finish(false, shareReply);
+        requestOperateRights(
+            kQuery, kLayoutRights, userId, 0,
+            [this, userId, finish, shareReply](bool queried, const std::shared_ptr<OperateRightsDataObj>& query) {
+              // Somebody (the local user too) holds the layout, or nobody knows: no apply.
+              if (!query || query->user != 0) return finish(queried, shareReply);
+              requestOperateRights(kApply, kLayoutRights, userId, 0,
+                                   [finish, shareReply](bool applied, const std::shared_ptr<OperateRightsDataObj>&) {
+                                     finish(applied, shareReply);
+                                   });
+            });
       });
-    });
-  });
 }
 
 void RolePermissionManager::isCanBoardcastVideo(const OperateRightsDataObj& reply) {
