@@ -78,10 +78,12 @@ class MeetingAdaptor : public containertest::ContainerFixture {
                                             R"(<RoomID val="801"/><RoomUserID val="5001"/><RoomSrvNodeID val="srv-1"/>)"
                                             R"(<Token val="tok-1"/><Server><SrvAddr val=")" +
                                             roomLink + R"("/><SrvName val="room"/></Server></cmd>)"}});
-    server->OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                           R"(</RoomInfo><UserInfo><DisplayName val="Alice"/><Role val="attendee"/></UserInfo></cmd>)",
-                                           ConfPacking::kCompressed},
-                             FakeConfReply{RoleTable()}});
+    std::vector<FakeConfReply> entered = {
+        FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                      R"(</RoomInfo><UserInfo><DisplayName val="Alice"/><Role val="attendee"/></UserInfo></cmd>)",
+                      ConfPacking::kCompressed}};
+    for (const std::string& part : RoleTable()) entered.push_back(FakeConfReply{part});
+    server->OnCommand(6501, entered);
     // One meeting window per adaptor; each tags what its notify tells it.
     for (int i = 1; i <= 2; ++i) {
       const std::string tag = "Main" + std::to_string(i) + ".";
@@ -93,8 +95,8 @@ class MeetingAdaptor : public containertest::ContainerFixture {
     IMeetingWindow::setInstance(windows.front().get());
     Join();
   }
-  // The room's role table (one 6631 command, ending with RoleEnd).
-  virtual std::string RoleTable() const { return R"(<cmd id="6631"><RoleEnd/></cmd>)"; }
+  // The room's role table: its 6631 parts, the last with RoleEnd.
+  virtual std::vector<std::string> RoleTable() const { return {R"(<cmd id="6631"><RoleEnd/></cmd>)"}; }
 
   void TearDown() override {
     adaptor.reset();

@@ -20,12 +20,13 @@ constexpr uint32_t kOther = 4002;
 
 class RoomRights : public MeetingAdaptor {
  protected:
-  // The local user's role holds chat; whiteboard and share rights come per user.
-  std::string RoleTable() const override {
-    return R"(<cmd id="6631"><Role><RoleCode val="attendee"/><Permissions><Chat val="1">)"
-           R"(<OperatePublicChat val="1"/><OperatePrivateChat val="1"/></Chat></Permissions></Role>)"
-           R"(<Role><RoleCode val="presenter"/><Permissions><Whiteboard val="1"/></Permissions></Role>)"
-           R"(<RoleEnd/></cmd>)";
+  // The local user's role holds chat; whiteboard and share rights come per user. The
+  // table comes in two parts.
+  std::vector<std::string> RoleTable() const override {
+    return {R"(<cmd id="6631"><Role><RoleCode val="attendee"/><Permissions><Chat val="1">)"
+            R"(<OperatePublicChat val="1"/><OperatePrivateChat val="1"/></Chat></Permissions></Role></cmd>)",
+            R"(<cmd id="6631"><Role><RoleCode val="presenter"/><Permissions><Whiteboard val="1"/></Permissions>)"
+            R"(</Role><RoleEnd/></cmd>)"};
   }
   void SetUp() override {
     MeetingAdaptor::SetUp();
@@ -107,6 +108,9 @@ TEST_F(RoomRights, ShareAndChatHelpersAnswerWhatTheRoomGranted) {
       {"screen share", {{"Appshare", 1}, {"CreateAppshare", 1}}, true, false, false, true, true, true, true},
       {"chat denied over a chat role", {{"Chat", 0}}, false, false, false, false, false, false, false},
   };
+  // Both parts of the role table arrived.
+  ASSERT_TRUE(Manager().roleInfoList());
+  EXPECT_EQ(Manager().roleInfoList()->count(), 2u);
   for (const Case& c : cases) {
     for (const auto& [name, value] : c.grants) UserPermission(name, value);
     auto share = Manager().shareHelper();
