@@ -18,6 +18,7 @@
 #include "filetransfer/WFileListItem.h"
 #include "tests/support/FakeMeetingWindow.h"
 #include "tests/support/MainNotifyRecorder.h"
+#include "tests/support/MainNotifyReplay.h"
 #include "ui/bridges/notifies/CMeetingRoomNotify.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 
@@ -238,6 +239,55 @@ TEST_F(MeetingRoomNotifyTest, EveryActingOperationReachesTheWindow) {
                                                            << Joined(heard) << "expected:\n"
                                                            << Joined(row.expected);
   }
+}
+
+// A room as the core's recorder wrote it, replayed into the notify: the window hears the
+// golden log. Each line replays faithfully (recording the replay gives the line back).
+TEST_F(MeetingRoomNotifyTest, ARecordedRoomReplaysIntoTheWindowsGoldenLog) {
+  const struct {
+    const char* recorded;
+    std::vector<std::string> heard;
+  } room[] = {
+      {"OnUserEnter(5001)", {"OnUserEnter user:5001"}},
+      {"OnUserOnline(5002)", {"OnUserOnline user:5002"}},
+      {"OnSyncOver()", {"OnSyncOver 0"}},
+      {"OnRolePermissionNotify(attendee,Chat,44,0)", {"OnRolePermissionNotify attendee Chat NO"}},
+      {"OnUserPermissionNotify(5001,Appshare,37,1)", {"OnUserPermissionNotify 5001 Appshare 1"}},
+      {"OnUserAudioState(5002,0,2)", {"OnUserAudioState 5002 0 2"}},
+      {"OnUserVNCState(5002,1)", {"OnUserVNCState 5002 1"}},
+      {"OnUserMediaShare(5002,5002,1,2,3)", {"OnUserMediaShare 5002 1 2 3"}},
+      {"OnUserPrivateTalkState(5001,5002,5001,1,0)", {"OnUserPrivateTalkState 5001 5002 5001 1 0"}},
+      {"OnProprcessUserPrivateTalkState(5001,5002,5001,1)", {"OnProprcessUserPrivateTalkState PrivatetalkInfoObj*"}},
+      {"OnSetRoomLock(1)", {"OnSetRoomLock 1"}},
+      {"OnMeetingCharNotify(0,1,welcome,-3,16744448,14)",
+       {"OnMeetingCharNotify 0 1 welcome -3 rgba(1.000,0.502,0.000,1.000) 14"}},
+      {"OnKnockUserNotify(5003,Zo\xC3\xAB,zoe,1)", {"OnKnockUserNotify 5003 Zo\xC3\xAB YES"}},
+      {"OnSysMsg(1,Room lock refused: no room right, sorry)", {"OnSysMsg 1 Room lock refused: no room right, sorry"}},
+      {"OnStartQuickRollCall(5001,{01020304-0506-0708-090a-0b0c0d0e0f10},30)",
+       {"OnStartQuickRollCall 5001 01020304,0506,0708,09,0a,0b,0c,0d,0e,0f,10 30"}},
+      {"OnReqChairRightRet(1,-7)", {"OnReqChairRightRet 1 -7"}},
+      {"OnRoomEnableP2PChat(0)", {"OnRoomEnableP2PChat NO"}},
+      {"OnStartVote(5001,9)", {"OnStartVote 5001 VoteInfoObj*"}},
+      {"OnSessionReconnecting(3)", {"OnSessionReconnecting 3"}},
+      {"OnSetWaterMark(1,-9)", {"OnSetWaterMark YES -9"}},
+      {"OnVideoPollingStateNotify(5002)", {"OnVideoPollingStateNotify VideoPollingStateObj*"}},
+      {"OnRoomH323Video(1,2)", {}},
+      {"OnControlCamera(5001,5002,1,0)", {}},
+      {"OnCloseRoom(-4)", {"OnCloseRoom -4"}},
+  };
+  for (const auto& event : room) {
+    heard.clear();
+    ASSERT_TRUE(testsupport::ReplayMainNotifyLine(event.recorded, notify)) << event.recorded;
+    EXPECT_TRUE(Matches(heard, event.heard)) << event.recorded << "\nheard:\n" << Joined(heard);
+    std::vector<std::string> again;
+    testsupport::RecordingMainNotify recorder([&](const std::string& line) { again.push_back(line); });
+    ASSERT_TRUE(testsupport::ReplayMainNotifyLine(event.recorded, recorder));
+    EXPECT_EQ(again, std::vector<std::string>{event.recorded});
+  }
+  // What the format leaves out is not made up: lists, file items and malformed lines.
+  for (const char* line : {"OnUserListEnter([3])", "OnWndState([2],1,0)", "OnAddFile(item)", "OnCloseRoom(x)",
+                           "OnSetRoomLock(256)", "OnUserLeave(1,2)", "OnStopQuickRollCall(1,{not-a-guid-at-all-but-38-characters!})", "OnUserLeave(", "Nothing(1)"})
+    EXPECT_FALSE(testsupport::ReplayMainNotifyLine(line, notify)) << line;
 }
 
 TEST_F(MeetingRoomNotifyTest, TheFlagsOfTheWindowStateAndTheDenoiseAreFixed) {
