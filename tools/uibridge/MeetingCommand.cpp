@@ -21,6 +21,7 @@
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/IUserManager.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
@@ -140,8 +141,11 @@ int InMeeting(IConfDataContainer& container) {
     loop.PumpFor(50);
     std::string line;
     bool ended = false;
-    while (!leaving && input.Take(&line, &ended))
-      leaving = !Request(line, *room, container.GetLocalUserID());
+    // Requests name the local user by the room's id (the one the room names holders by),
+    // which need not be the front server's.
+    IUserManager* users = container.GetUserManager();
+    const uint32_t self = users ? users->GetLocalUserID() : container.GetLocalUserID();
+    while (!leaving && input.Take(&line, &ended)) leaving = !Request(line, *room, self);
     if (ended) leaving = true;
   }
   room->exitMeetingRoom();
