@@ -40,7 +40,7 @@ const std::string* NameAt(uint32_t index) {
   return &table[index];
 }
 
-bool IsManagerRole(const std::string& code, bool withDataSharer) {
+bool IsManagerCode(const std::string& code, bool withDataSharer) {
   for (const char* name : kManagerRoles)
     if (strcasecmp(code.c_str(), name) == 0) return true;
   return withDataSharer && strcasecmp(code.c_str(), "data_sharer") == 0;
@@ -65,6 +65,8 @@ uint32_t RolePermissionEngine::GetRolePermissionIndex(const char* name) {
 }
 
 bool RolePermissionEngine::IsSuperRole(const char* role) { return role && std::strcmp(role, "super") == 0; }
+
+bool RolePermissionEngine::IsManagerRole(const char* role) { return role && IsManagerCode(role, false); }
 
 bool RolePermissionEngine::IsPresenterRole(const char* role) {
   return role && (std::strcmp(role, "old_presenter") == 0 || std::strcmp(role, "presenter") == 0);
@@ -172,7 +174,7 @@ void RolePermissionEngine::SetUserPermission(uint32_t userId, const char* permis
 const std::vector<std::string>& RolePermissionEngine::GetManagerRoles() {
   if (m_vecManagerRoles.empty() && m_spRoleList) {
     for (const RoleInfo& role : *m_spRoleList)
-      if (IsManagerRole(role.code, false)) m_vecManagerRoles.push_back(role.code);
+      if (IsManagerCode(role.code, false)) m_vecManagerRoles.push_back(role.code);
   }
   return m_vecManagerRoles;
 }
@@ -180,7 +182,7 @@ const std::vector<std::string>& RolePermissionEngine::GetManagerRoles() {
 const std::vector<std::string>& RolePermissionEngine::GetOtherRoles() {
   if (m_vecOtherRoles.empty() && m_spRoleList) {
     for (const RoleInfo& role : *m_spRoleList) {
-      if (!IsManagerRole(role.code, true))
+      if (!IsManagerCode(role.code, true))
         m_vecOtherRoles.push_back(role.code);
       else if (!Holds(m_vecManagerRoles, role.code))
         m_vecManagerRoles.push_back(role.code);

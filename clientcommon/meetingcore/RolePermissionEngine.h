@@ -70,6 +70,8 @@ class RolePermissionEngine final : public IRolePermissionEngine {
   static uint32_t GetRolePermissionIndex(const char* name);
   static bool IsSuperRole(const char* role);
   static bool IsPresenterRole(const char* role);
+  // One of the roles GetManagerRoles lists, in any letter case.
+  static bool IsManagerRole(const char* role);
   // Entries in the name table now.
   static uint32_t GetPermissionTableSize();
 

@@ -18,6 +18,11 @@ std::u16string Unwrap(const icu::UnicodeString& text) {
 }
 
 std::u16string FromUTF8(std::string_view utf8) {
+  // Empty and ASCII texts (most names, ids and every new empty string) need no decoder:
+  // each byte is its own UTF-16 unit.
+  bool ascii = true;
+  for (char byte : utf8) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+  if (ascii) return std::u16string(utf8.begin(), utf8.end());
   return Unwrap(icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size()))));
 }
 

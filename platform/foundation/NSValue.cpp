@@ -55,16 +55,34 @@ std::string NSValue::description() const {
 
 std::shared_ptr<NSArray> NSArray::with(std::vector<Id> items) { return std::make_shared<NSArray>(std::move(items)); }
 
-bool NSArray::containsObject(const NSObject* object) const {
-  for (const auto& item : m_items)
+namespace {
+
+bool HoldsEqual(const std::vector<Id>& items, const NSObject* object) {
+  for (const auto& item : items)
     if (item && item->isEqual(object)) return true;
   return false;
 }
+
+}  // namespace
+
+bool NSArray::containsObject(const NSObject* object) const { return HoldsEqual(m_items, object); }
 
 std::string NSArray::description() const {
   std::string text = "(";
   for (size_t i = 0; i < m_items.size(); ++i) text += (i ? ", " : "") + (m_items[i] ? m_items[i]->description() : "nil");
   return text + ")";
+}
+
+bool NSSet::containsObject(const NSObject* object) const { return HoldsEqual(m_items, object); }
+
+std::string NSSet::description() const {
+  std::string text = "{(";
+  for (size_t i = 0; i < m_items.size(); ++i) text += (i ? ", " : "") + m_items[i]->description();
+  return text + ")}";
+}
+
+void NSMutableSet::addObject(Id object) {
+  if (object && !containsObject(object.get())) m_items.push_back(std::move(object));
 }
 
 void NSMutableArray::removeObject(const NSObject* object) {

@@ -1,7 +1,8 @@
 #pragma once
 // Value objects of the platform: a number that remembers whether it was made from a
 // BOOL, an integer or a double; the null object; a boxed rectangle; arrays and
-// dictionaries of objects (keys compared with isEqual, insertion order kept).
+// dictionaries and sets of objects (keys and members compared with isEqual, insertion
+// order kept).
 // Leaves out: hashing, sorting (see NSKeyValueArray.h for observable array properties).
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,26 @@ class NSMutableArray final : public NSArray {
   void insertObject(Id object, size_t index) { m_items.insert(m_items.begin() + index, std::move(object)); }
   void removeObjectAtIndex(size_t index) { m_items.erase(m_items.begin() + index); }
   void removeObject(const NSObject* object);
+  void removeAllObjects() { m_items.clear(); }
+};
+
+// A set of objects without duplicates (isEqual), kept in insertion order.
+class NSSet : public NSObject {
+ public:
+  size_t count() const { return m_items.size(); }
+  const std::vector<Id>& allObjects() const { return m_items; }
+  bool containsObject(const NSObject* object) const;
+  std::string description() const override;
+
+ protected:
+  std::vector<Id> m_items;
+};
+
+class NSMutableSet final : public NSSet {
+ public:
+  static std::shared_ptr<NSMutableSet> make() { return std::make_shared<NSMutableSet>(); }
+  // An object equal to a member is not added again; nil is not added.
+  void addObject(Id object);
   void removeAllObjects() { m_items.clear(); }
 };
 

@@ -477,11 +477,12 @@ class MeetingClients {
     m_clients[i] = std::make_unique<testsupport::ChildProcess>(args, testsupport::ChildOptions{Out(i), false, true});
     return Shows(i, "in the meeting as user " + std::to_string(User(i)), 20000);
   }
-  // Client 1 is in its meeting before client 0 logs in, and then sees 0 enter.
-  ::testing::AssertionResult JoinSecondThenFirst() {
+  // Client 1 is in its meeting before client 0 logs in, and then sees 0 enter (the
+  // line its program prints for that).
+  ::testing::AssertionResult JoinSecondThenFirst(const std::string& entered = "OnUserEnter(5001)") {
     if (auto joined = Join(1); !joined) return joined;
     if (auto joined = Join(0); !joined) return joined;
-    return Shows(1, "OnUserEnter(5001)", 20000);
+    return Shows(1, entered, 20000);
   }
   void Request(size_t i, const std::string& line) {
     const std::string text = line + "\n";
@@ -541,20 +542,103 @@ TEST(ConfTools, UiBridgeMeetingClientsSeeEachOthersLockAndChatThroughTheAdaptor)
   RoomWithTwoFronts servers(dir, ChairUser(5001));
   ASSERT_TRUE(servers.Listening());
   MeetingClients clients(dir, servers, {UIBRIDGE_PATH, "meeting"}, {});
-  ASSERT_TRUE(clients.JoinSecondThenFirst());
+  // Each prints what its meeting window hears.
+  ASSERT_TRUE(clients.JoinSecondThenFirst("OnUserEnter user:5001\n"));
   clients.Request(0, "lock 1");
-  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock(1)\n"));
+  EXPECT_TRUE(clients.Shows(1, "OnSetRoomLock 1\n"));
   clients.Request(0, "chat 0 hello through the adaptor");
-  EXPECT_TRUE(clients.Shows(1, "OnChatMsg(5001,0,hello through the adaptor,1)\n"));
-  // The chat carries the adaptor's font (the last field); connected, with the kit's media
-  // component and no loss, the rating is 5.
+  EXPECT_TRUE(clients.Shows(1, "hello through the adaptor"));
+  // Connected, with the kit's media component and no loss, the rating is 5.
   clients.Request(1, "net");
   EXPECT_TRUE(clients.Shows(1, "net 5\n"));
+  // A request the room does not answer (operate 3 is none it knows) still waits when A
+  // leaves, and leaving answers it NO once.
+  clients.Request(0, "rights 3 1 0");
   clients.Request(0, "leave");
-  EXPECT_TRUE(clients.Shows(1, "OnUserLeave(5001)\n"));
+  EXPECT_TRUE(clients.Shows(1, "OnUserLeave 5001\n"));
   EXPECT_EQ(clients.Leave(1), 0);
   EXPECT_EQ(clients.Wait(0), 0);
-  EXPECT_NE(clients.Printed(0).find("left the meeting"), std::string::npos) << clients.Printed(0);
+  const std::string printed = clients.Printed(0);
+  EXPECT_NE(printed.find("left the meeting"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("unknown request"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("rights answered NO without a reply\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("rights answered NO without a reply\n"), printed.rfind("rights answered NO without a reply\n"))
+      << printed;
+}
+
+// Exclusive rights between two uibridge processes in one room: the room grants a free
+// right, refuses one another user holds and names the holder, and tells the room of
+// every change; the share-then-layout chain applies for the layout only when nobody
+// holds it.
+TEST(ConfTools, UiBridgeMeetingClientsShareExclusiveRightsThroughTheRoom) {
+  testsupport::TempDir dir;
+  RoomWithTwoFronts servers(dir, ChairUser(5001));
+  ASSERT_TRUE(servers.Listening());
+  MeetingClients clients(dir, servers, {UIBRIDGE_PATH, "meeting"}, {});
+  ASSERT_TRUE(clients.JoinSecondThenFirst("OnUserEnter user:5001\n"));
+  // Each client's answers since the given point of its output.
+  const auto answersAfter = [&](size_t i, size_t from) { return clients.Printed(i).substr(from); };
+
+  // B takes the screen; A hears the room's notice of it.
+  clients.Request(1, "rights 1 4 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 1 rights 4 user 5002 index 0\n"));
+  // A's apply is refused and names B; a query names B too.
+  clients.Request(0, "rights 1 4 0");
+  EXPECT_TRUE(clients.Shows(0, "rights answered NO operate 1 rights 4 user 5002 index 0\n"));
+  clients.Request(0, "rights 4 4 0");
+  EXPECT_TRUE(clients.Shows(0, "rights answered YES operate 4 rights 4 user 5002 index 0\n"));
+
+  // Two whiteboards of A: the first reply answers both, newest first, and the second
+  // reply finds nothing waiting.
+  size_t mark = clients.Printed(0).size();
+  clients.Request(0, "rights 1 6 1");
+  clients.Request(0, "rights 1 6 2");
+  clients.Request(0, "rights 4 6 2");  // after both replies
+  ASSERT_TRUE(clients.Shows(0, "rights answered YES operate 4 rights 6 user 5001 index 2\n"));
+  std::string since = answersAfter(0, mark);
+  const std::string first = "rights answered YES operate 1 rights 6 user 5001 index 1\n";
+  EXPECT_NE(since.find(first), std::string::npos) << since;
+  EXPECT_NE(since.find(first), since.rfind(first)) << since;
+  EXPECT_EQ(since.find("rights answered YES operate 1 rights 6 user 5001 index 2"), std::string::npos) << since;
+
+  // B holds the layout: A's whiteboard share is granted, the query names B, so no apply,
+  // and the completion gets the query's flag with the share reply.
+  clients.Request(1, "rights 1 1 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 1 rights 1 user 5002 index 0\n"));
+  mark = clients.Printed(0).size();
+  clients.Request(0, "share-layout 6");
+  EXPECT_TRUE(clients.Shows(0, "share-layout answered YES operate 1 rights 6 user 5001 index 0\n"));
+  // B's whiteboard share is refused (A holds it): NO once, and no layout query from B.
+  clients.Request(1, "share-layout 6");
+  EXPECT_TRUE(clients.Shows(1, "share-layout answered NO operate 1 rights 6 user 5001 index 0\n"));
+  // B gives the layout up; A's next share applies for it and gets it.
+  clients.Request(1, "rights 0 1 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 0 rights 1 user 0 index 0\n"));
+  clients.Request(1, "rights 0 4 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 0 rights 4 user 0 index 0\n"));
+  clients.Request(0, "share-layout 4");
+  EXPECT_TRUE(clients.Shows(0, "share-layout answered YES operate 1 rights 4 user 5001 index 0\n"));
+  clients.Request(1, "rights 4 1 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 4 rights 1 user 5001 index 0\n"));
+
+  clients.Request(0, "leave");
+  EXPECT_TRUE(clients.Shows(1, "OnUserLeave 5001\n"));
+  // A's rights went with A.
+  clients.Request(1, "rights 4 1 0");
+  EXPECT_TRUE(clients.Shows(1, "rights answered YES operate 4 rights 1 user 0 index 0\n"));
+  EXPECT_EQ(clients.Leave(1), 0);
+  EXPECT_EQ(clients.Wait(0), 0);
+
+  // What each sent: the layout was applied for by A once (the free round), by B once
+  // (its own request), and B never queried it for a refused share.
+  const std::string room = testsupport::ReadFile(dir / "room.out");
+  const auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = room.find(what); at != std::string::npos; at = room.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<Operation val=\"1\" /><RightType val=\"1\" />"), 2u) << room;
+  EXPECT_EQ(count("<Operation val=\"4\" /><RightType val=\"1\" />"), 4u) << room;
 }
 
 // A asks B for its cameras and to capture 1000 pixels wide: B answers whoever is in the

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,8 @@ class FakeConfServer {
   void SetPermissions(RoomAnswers* out, const TiXmlElement& request, uint32_t roomId);
   void GroupRooms(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId);
   void Invite(RoomAnswers* out, uint32_t groupId, uint32_t userId, int right, uint32_t sender);
+  void OperateRights(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId);
+  void FreeRights(uint32_t userId);
 
   FakeServer m_server;
   uint16_t m_port = 0;
@@ -157,6 +160,8 @@ class FakeConfServer {
   std::map<uint32_t, GroupRoom> m_groupRooms;              // guarded by m_mutex
   uint32_t m_nextGroupRoomId = 9001;                       // guarded by m_mutex
   std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
+  // (room, right type, right index) -> holder; guarded by m_mutex
+  std::map<std::tuple<uint32_t, int, int>, uint32_t> m_rightHolders;
   std::map<std::string, std::string> m_placeholders;      // guarded by m_mutex
 };
 

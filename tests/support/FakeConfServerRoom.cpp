@@ -182,6 +182,7 @@ void FakeConfServer::Leave(RoomAnswers* out, uint16_t session) {
   const uint32_t roomId = m_sessionRooms[session];
   m_roomSessions.erase(user);
   m_sessionRooms.erase(session);
+  FreeRights(userId);
   ToRoom(out, roomId, "<cmd id=\"6605\"><UserID val=\"" + std::to_string(userId) + "\" /></cmd>");
 }
 
@@ -197,6 +198,7 @@ void FakeConfServer::Kick(RoomAnswers* out, const TiXmlElement& request, uint32_
     m_roomSessions.erase(session);
     m_sessionRooms.erase(session);
   }
+  if (!sessions.empty()) FreeRights(kicked);
   if (!sessions.empty())
     ToRoom(out, roomId, "<cmd id=\"6605\"><UserID val=\"" + std::to_string(kicked) + "\" /></cmd>");
 }
@@ -221,6 +223,43 @@ void FakeConfServer::SetPermissions(RoomAnswers* out, const TiXmlElement& reques
     notice.InsertEndChild(*permission);
     ToRoom(out, roomId, PrintXml(notice));
   }
+}
+
+void FakeConfServer::OperateRights(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId) {
+  constexpr int kRelease = 0, kApply = 1, kQuery = 4;
+  const int operate = IntChild(&request, "Operation", -1);
+  const int rights = IntChild(&request, "RightType", 0);
+  const int index = IntChild(&request, "RightIndex", 0);
+  const auto key = std::make_tuple(roomId, rights, index);
+  const auto held = m_rightHolders.find(key);
+  const uint32_t holder = held == m_rightHolders.end() ? 0 : held->second;
+  const auto reply = [&](int result, uint32_t occupied) {
+    TiXmlElement notice("cmd");
+    notice.SetAttribute("id", "6630");
+    Add(&notice, "Result", long(result));
+    Add(&notice, "Operation", long(operate));
+    Add(&notice, "RightType", long(rights));
+    Add(&notice, "OccupiedUserID", long(occupied));
+    Add(&notice, "RightIndex", long(index));
+    return PrintXml(notice);
+  };
+  if (operate == kApply && (holder == 0 || holder == sender)) {
+    m_rightHolders[key] = sender;
+    ToRoom(out, roomId, reply(0, sender));
+  } else if (operate == kApply) {
+    out->To(out->sender, reply(1, holder));
+  } else if (operate == kRelease && holder == sender && holder != 0) {
+    m_rightHolders.erase(held);
+    ToRoom(out, roomId, reply(0, 0));
+  } else if (operate == kRelease) {
+    out->To(out->sender, reply(1, holder));
+  } else if (operate == kQuery) {
+    out->To(out->sender, reply(0, holder));
+  }
+}
+
+void FakeConfServer::FreeRights(uint32_t userId) {
+  std::erase_if(m_rightHolders, [userId](const auto& entry) { return entry.second == userId; });
 }
 
 void FakeConfServer::Invite(RoomAnswers* out, uint32_t groupId, uint32_t userId, int right, uint32_t sender) {
@@ -318,6 +357,8 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
         SetPermissions(&out, *request, roomId);
       } else if (id == 6523 || id == 6524 || id == 6525) {
         GroupRooms(&out, *request, sender, roomId);
+      } else if (id == 6530) {
+        OperateRights(&out, *request, sender, roomId);
       } else if (id == 6700) {
         TiXmlElement stamped(*request);
         StampSender(&stamped, sender);

@@ -14,6 +14,7 @@
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/KQObjectAdditions.h"
+#include "ui/foundation/support/UiLog.h"
 
 namespace permissionhelpers {
 
@@ -111,6 +112,15 @@ TEST_F(PermissionHelpers, BeforeTheRolesArriveEveryAnswerIsFalseOrZero) {
   EXPECT_FALSE(local->audioAndVideoSetting());
   EXPECT_FALSE(layout->broadcastLayout());
   EXPECT_TRUE(video->viewOwnVideo());
+  auto share = initWithAdaptor<SharePermissionHelper>(adaptor);
+  auto chat = initWithAdaptor<ChatPermissionHelper>(adaptor);
+  auto invitation = initWithAdaptor<InvitationPermissionHelper>(adaptor);
+  EXPECT_FALSE(share->enable() || share->whiteBoard() || share->screenShareOther() || share->meidaShareOther() ||
+               share->voteShare() || share->closeOtherScreen());
+  EXPECT_FALSE(chat->enable() || chat->publicChat() || chat->privateChat() || chat->isTipChatMessage());
+  EXPECT_FALSE(invitation->isOnlineInvitation() || invitation->isPhoneInvitation());
+  EXPECT_EQ(adaptor->getRoleInfoList()->count(), 0u);
+  EXPECT_EQ(adaptor->getSystemRoleSet()->count(), 0u);
   // The manager makes no helpers until the roles are there.
   EXPECT_FALSE(Manager().audioHelper() && Manager().audioHelper()->adaptor() == adaptor);
 }
@@ -128,39 +138,140 @@ TEST_F(PermissionHelpers, APermissionChangePostsItsNoticesAndObserversRunOnceEac
   EXPECT_EQ(Manager().adaptor()->getRolePermissionStringWithType(11)->utf8(), "Video");
 }
 
-TEST_F(PermissionHelpers, AnswersRunTheMatchingRequestsNewestFirstWithSuccessOnlyForZero) {
+TEST_F(PermissionHelpers, TheQueueKeepsTheNewestRequestsAndAnswersTheOldestNo) {
   std::vector<std::string> ran;
-  auto block = [&](const std::string& name) {
-    return [&ran, name](bool success, const std::shared_ptr<OperateRightsDataObj>&) {
-      ran.push_back(name + (success ? "+" : "-"));
-    };
-  };
   Manager().clearOperateRights();
-  Manager().requestOperateRights(1, 5, 7, 0, block("a"));
-  Manager().requestOperateRights(1, 4, 7, 0, block("b"));
-  Manager().requestOperateRights(1, 5, 8, 0, block("c"));
-  Manager().requestOperateRights(0, 5, 7, 0, block("d"));
-  auto answer = std::make_shared<OperateRightsDataObj>();
-  answer->operate = 1;
-  answer->rights = 5;
-  Manager().OnOperateRightsWithResult(0, answer);
-  EXPECT_EQ(ran, (std::vector<std::string>{"c+", "a+"}));
-  EXPECT_EQ(Manager().pendingOperateRights(), 2u);
-  answer->rights = 4;
-  Manager().OnOperateRightsWithResult(-3, answer);
-  EXPECT_EQ(ran.back(), "b-");
-  EXPECT_EQ(Manager().pendingOperateRights(), 1u);
-  // Requests never answered do not pile up: the oldest goes first.
+  const size_t extra = 3;
+  for (size_t i = 0; i < RolePermissionManager::kMaxPendingOperateRights + extra; ++i)
+    Manager().requestOperateRights(1, 5, 7, 0, [&ran, i](bool granted, const std::shared_ptr<OperateRightsDataObj>& reply) {
+      ran.push_back(std::to_string(i) + (granted ? "+" : "-") + (reply ? "" : "nil"));
+    });
+  EXPECT_EQ(Manager().operateRights().size(), RolePermissionManager::kMaxPendingOperateRights);
+  EXPECT_EQ(ran, (std::vector<std::string>{"0-nil", "1-nil", "2-nil"}));
+  auto reply = std::make_shared<OperateRightsDataObj>();
+  reply->operate = 1;
+  reply->rights = 5;
+  reply->user = 7;
   ran.clear();
-  Manager().clearOperateRights();
-  for (size_t i = 0; i < RolePermissionManager::kMaxPendingOperateRights + 10; ++i)
-    Manager().requestOperateRights(1, 5, int32_t(i), 0, block(std::to_string(i)));
-  EXPECT_EQ(Manager().pendingOperateRights(), RolePermissionManager::kMaxPendingOperateRights);
-  answer->rights = 5;
-  Manager().OnOperateRightsWithResult(0, answer);
+  Manager().OnOperateRightsWithResult(0, reply);
   ASSERT_EQ(ran.size(), RolePermissionManager::kMaxPendingOperateRights);
-  EXPECT_EQ(ran.back(), "10+");
-  Manager().clearOperateRights();
+  EXPECT_EQ(ran.front(), std::to_string(RolePermissionManager::kMaxPendingOperateRights + extra - 1) + "+");
+  EXPECT_EQ(ran.back(), std::to_string(extra) + "+");
+  EXPECT_TRUE(Manager().operateRights().empty());
+}
+
+TEST_F(PermissionHelpers, ARebuildBeforeTheTablesKeepsTheHelpersLogsAndStillPosts) {
+  Roles({"Chat"});
+  auto chat = Manager().chatHelper();
+  RolePermissionEngine incomplete;
+  ASSERT_TRUE(incomplete.Init(&container));
+  container.m_pRolePermissionEngine = &incomplete;
+  std::vector<std::string> logged;
+  SetUiLogCallback([&](const std::string& line) { logged.push_back(line); });
+  auto owner = std::make_shared<NSObject>();
+  std::vector<std::string> heard;
+  kq_addObserverWithPermissions(owner, {NSNumber::numberWithInteger(44)},
+                                [&](const Id&, const NSNotification& note) { heard.push_back(note.name()); });
+  Manager().postPermissionChangeNotify();
+  NSRunLoop::runUntilIdle();
+  SetUiLogCallback(nullptr);
+  container.m_pRolePermissionEngine = engine;
+  EXPECT_EQ(Manager().chatHelper(), chat);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged.front().find("RolePermissionEngine \u672a\u5b8c\u6210\u521d\u59cb\u5316"), std::string::npos)
+      << logged.front();
+  EXPECT_EQ(heard, std::vector<std::string>{kNotificationPermissionChange});
+  NSNotificationCenter::defaultCenter().removeObserver(owner.get());
+}
+
+TEST_F(PermissionHelpers, PermissionNamesByNumberAndNumbersByName) {
+  Roles({});
+  auto adaptor = Manager().adaptor();
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(0), nullptr);
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(1)->utf8(), "Audio");
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(93)->utf8(), "DisableModifySelfUserInfo");
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(94), nullptr);
+  EXPECT_EQ(RolePermissionEngineAdaptor::getRolePermissionWithPer(NSString::from("Chat").get()), 44u);
+  EXPECT_EQ(RolePermissionEngineAdaptor::getRolePermissionWithPer(NSString::from("Doodle").get()), 94u);
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(94)->utf8(), "Doodle");
+  RolePermissionEngineAdaptor::initRolePermissionStringTable();
+  EXPECT_EQ(adaptor->getRolePermissionStringWithType(94), nullptr);
+}
+
+TEST_F(PermissionHelpers, AMultiPermissionCheckFillsOneNumberPerTypeInOrder) {
+  Roles({"Chat", "Audio"});
+  auto results = NSMutableArray::make();
+  auto types = NSArray::with({NSNumber::numberWithInteger(44), NSNumber::numberWithInteger(11),
+                              NSNumber::numberWithInteger(1)});
+  EXPECT_TRUE(Manager().adaptor()->checkUserPermissionWithRet(results.get(), types.get(), kLocal));
+  EXPECT_EQ(results->description(), "(1, 0, 1)");
+  EXPECT_TRUE(Manager().adaptor()->checkRolePermissionWithRet(results.get(), types.get(), NSString::from("me").get()));
+  EXPECT_EQ(results->description(), "(1, 0, 1)");
+  EXPECT_TRUE(Manager().adaptor()->checkRolePermissionWithRet(results.get(), types.get(), nullptr));
+  EXPECT_EQ(results->description(), "(1, 0, 1)");
+}
+
+TEST_F(PermissionHelpers, RoleTablesCrossAsObjectsBothWays) {
+  Roles({"Chat", "Audio"}, {"Video"});
+  auto roles = Manager().roleInfoList();
+  ASSERT_EQ(roles->count(), 2u);
+  auto me = ns_cast<RoleInfoObj>(roles->objectAtIndex(0));
+  EXPECT_EQ(me->code->utf8(), "me");
+  EXPECT_EQ(me->permissions->description(), "{(Audio, Chat)}");
+  // Written back with a role more, the engine answers from the new table.
+  auto extra = std::make_shared<RoleInfoObj>();
+  extra->code->setString("guest");
+  extra->permissions->addObject(NSString::from("Whiteboard"));
+  auto list = NSMutableArray::make();
+  list->addObjectsFromArray(*roles);
+  list->addObject(extra);
+  auto map = NSMutableDictionary::make();
+  map->setObject(std::make_shared<RolePermissionInfoObj>(29, NSMutableString::make("Whiteboard"), nullptr),
+                 NSString::from("Whiteboard"));
+  Manager().adaptor()->updateInitCompletedWithRoleInfoList(list.get(), map.get());
+  EXPECT_TRUE(Manager().adaptor()->checkRolePermissionWithType(29, NSString::from("guest").get()));
+  auto back = Manager().adaptor()->getRolePermissionInfoMap();
+  auto node = ns_cast<RolePermissionInfoObj>(back->objectForKey("Whiteboard"));
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->rolePermissionType, 29);
+  // One grant and one withdrawal through the data objects.
+  auto grant = std::make_shared<RolePermissionDataObj>();
+  grant->rolePermissionType = 11;
+  grant->status = true;
+  EXPECT_TRUE(Manager().adaptor()->updateRolePermissionWithRolePermissionData(grant.get(), nullptr));
+  EXPECT_TRUE(Manager().videoHelper()->enable());
+  auto withdraw = std::make_shared<RolePermissionDataObj>();
+  withdraw->rolePermissionType = 44;
+  EXPECT_TRUE(Manager().adaptor()->updateRolePermissionWithMultiRolePermissionData(
+      NSArray::with({withdraw}).get(), NSArray::with({NSString::from("me")}).get()));
+  EXPECT_FALSE(Manager().chatHelper()->enable());
+}
+
+TEST_F(PermissionHelpers, RoleTests) {
+  struct Case {
+    const char* role;
+    bool super, manager, presenter;
+  } cases[] = {
+      {"super", true, true, false},         {"presenter", false, true, true}, {"old_presenter", false, true, true},
+      {"admin", false, true, false},        {"chairman", false, true, false}, {"Admin", false, true, false},
+      {"data_sharer", false, false, false}, {"attendee", false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto role = NSString::from(c.role);
+    EXPECT_EQ(RolePermissionEngineAdaptor::isSupperManagerWithRole(role.get()), c.super) << c.role;
+    EXPECT_EQ(RolePermissionEngineAdaptor::isManagerWithRole(role.get()), c.manager) << c.role;
+    EXPECT_EQ(RolePermissionEngineAdaptor::isPresenterWithRole(role.get()), c.presenter) << c.role;
+  }
+}
+
+TEST_F(PermissionHelpers, ObserverListsComeInTheirOrder) {
+  const auto numbers = [](const std::vector<Id>& list) { return NSArray::with(list)->description(); };
+  EXPECT_EQ(numbers(SharePermissionHelper::mainVCShareNotifyName()), "(30, 38, 29, 37, 51)");
+  EXPECT_EQ(numbers(SharePermissionHelper::shareCloseOtherNotifyName()), "(78, 79, 80)");
+  EXPECT_EQ(numbers(SharePermissionHelper::shareToolNotifyName()), "(31, 29, 83)");
+  EXPECT_EQ(numbers(ChatPermissionHelper::publicChatNotifyName()), "(45)");
+  EXPECT_EQ(numbers(ChatPermissionHelper::privateChatNotifyName()), "(46)");
+  EXPECT_EQ(numbers(InvitationPermissionHelper::invitationNotifyName()), "(53, 55)");
 }
 
 }  // namespace permissionhelpers

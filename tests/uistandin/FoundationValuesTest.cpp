@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/unistr.h>
+
+#include <string>
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSValue.h"
@@ -24,6 +27,18 @@ TEST(NSStringTest, CountsUtf16UnitsAndComposedCharacters) {
     EXPECT_EQ(s->length(), c.units) << c.text;
     EXPECT_EQ(composed, c.composed) << c.text;
     EXPECT_EQ(s->utf8(), c.text);
+  }
+}
+
+// ASCII takes a short way past the decoder: every text must come out as ICU decodes it.
+TEST(NSStringTest, DecodesAsIcuDoesWithOrWithoutTheAsciiShortWay) {
+  const std::string cases[] = {"",           std::string("a\0b", 3), "\x7F plain ASCII ~", "caf\xC3\xA9",
+                               "bad \xFF end", "\xC3",                "\xE4\xB8\xAD\xE6\x96\x87"};
+  for (const std::string& text : cases) {
+    const icu::UnicodeString icu = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    const std::u16string expected(icu.getBuffer(), size_t(icu.length()));
+    EXPECT_EQ(NSMutableString::make(text)->utf16(), expected) << text;
+    EXPECT_EQ(NSString::from(text)->utf16(), expected) << text;
   }
 }
 

@@ -21,16 +21,19 @@
 #include "clientcommon/WebRequest/WebRequestModule.h"
 #include "clientcommon/meetingcore/CConfDataContainer.h"
 #include "clientcommon/meetingcore/ConfStates.h"
+#include "clientcommon/meetingcore/IUserManager.h"
 #include "clientcommon/onlinemanager/OnlineManagerModule.h"
 #include "gantrel/framework/framemodules.h"
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/FakeComponents.h"
-#include "tests/support/MainNotifyRecorder.h"
+#include "tests/support/FakeMeetingWindow.h"
 #include "tests/support/StateCallbackRecorders.h"
 #include "tools/corecli/InputLines.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
-#include "ui/bridges/adaptors/StateNotifyFactory.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "ui/bridges/permissions/RolePermissionManager.h"
+#include "ui/foundation/support/KQNotificationNames.h"
 
 namespace {
 
@@ -54,13 +57,22 @@ void Print(const char* format, ...) {
   std::fflush(stdout);
 }
 
+// A completion that prints the answer: granted, then the reply's four numbers.
+OperateRightsDataObj::Callback PrintRights(const char* request) {
+  return [request](bool granted, const std::shared_ptr<OperateRightsDataObj>& reply) {
+    if (!reply) return Print("%s answered %s without a reply", request, granted ? "YES" : "NO");
+    Print("%s answered %s operate %d rights %d user %d index %d", request, granted ? "YES" : "NO", reply->operate,
+          reply->rights, reply->user, reply->rights_index);
+  };
+}
+
 // One request line through the adaptor; false for "leave".
 bool Request(const std::string& line, MeetingRoomStateAdaptor& room, uint32_t self) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
   uint64_t user = 0;
-  int value = 0, other = 0;
+  int value = 0, other = 0, index = 0;
   if (verb == "leave") return false;
   if (verb == "lock" && words >> value) {
     room.RoomLock(uint8_t(value));
@@ -82,6 +94,10 @@ bool Request(const std::string& line, MeetingRoomStateAdaptor& room, uint32_t se
     room.UserAudioState(self, 0, uint8_t(value));
   } else if (verb == "share" && words >> user >> value >> other) {
     room.UserMediaShare(user, uint8_t(value), uint8_t(other));
+  } else if (verb == "rights" && words >> value >> other >> index) {
+    RolePermissionManager::shared().requestOperateRights(value, other, int32_t(self), index, PrintRights("rights"));
+  } else if (verb == "share-layout" && words >> other) {
+    RolePermissionManager::shared().sharedWithLayoutRights(1, other, int32_t(self), 0, PrintRights("share-layout"));
   } else if (verb == "net") {
     Print("net %lld", room.checkNetState());
   } else if (!verb.empty()) {
@@ -105,15 +121,15 @@ bool WriteConfig(const std::string& path) {
 // The meeting through the adaptor: 0 when it was left, 1 when the room went away.
 int InMeeting(IConfDataContainer& container) {
   bool gone = false;
-  StateNotifyFactory::Shared().meetingRoom = [&gone] {
-    return std::make_shared<testsupport::RecordingMainNotify>([&gone](const std::string& call) {
-      Print("%s", call.c_str());
-      if (call.rfind("OnCloseRoom(", 0) == 0 || call.rfind("OnUserKicked(", 0) == 0 ||
-          call.rfind("OnSessionClosed(", 0) == 0)
-        gone = true;
-    });
-  };
-  auto room = initWithUICallback<MeetingRoomStateAdaptor>(nullptr);
+  auto window = std::make_shared<testsupport::FakeMeetingWindow>([&gone](const std::string& message) {
+    Print("%s", message.c_str());
+    if (message.rfind("OnCloseRoom ", 0) == 0 || message.rfind("OnUserKicked ", 0) == 0 ||
+        message.rfind("OnSessionClosed ", 0) == 0)
+      gone = true;
+  });
+  auto room = initWithUICallback<MeetingRoomStateAdaptor>(window);
+  window->adaptor = room;
+  RolePermissionManager::shared().reset();
   room->startMeetingRoom();
   Print("in the meeting as user %u", container.GetLocalUserID());
   std::signal(SIGTERM, MeetingStop);
@@ -125,14 +141,19 @@ int InMeeting(IConfDataContainer& container) {
     loop.PumpFor(50);
     std::string line;
     bool ended = false;
-    while (!leaving && input.Take(&line, &ended))
-      leaving = !Request(line, *room, container.GetLocalUserID());
+    // Requests name the local user by the room's id (the one the room names holders by),
+    // which need not be the front server's.
+    IUserManager* users = container.GetUserManager();
+    const uint32_t self = users ? users->GetLocalUserID() : container.GetLocalUserID();
+    while (!leaving && input.Take(&line, &ended)) leaving = !Request(line, *room, self);
     if (ended) leaving = true;
   }
   room->exitMeetingRoom();
+  // As the meeting window does when it leaves: waiting rights requests are answered NO.
+  NSNotificationCenter::defaultCenter().postNotification(kNotificationExitRoom);
   loop.RunUntilIdle();
+  window->adaptor.reset();
   room.reset();
-  StateNotifyFactory::Shared().meetingRoom = nullptr;
   Print("left the meeting");
   return gone ? 1 : 0;
 }

@@ -15,7 +15,6 @@
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
-#include "ui/bridges/adaptors/StateNotifyFactory.h"
 #include "ui/bridges/conversions/ChatConversions.h"
 #include "ui/bridges/conversions/GuidText.h"
 #include "ui/bridges/conversions/LayoutConversions.h"
@@ -23,6 +22,7 @@
 #include "ui/bridges/conversions/RoomUserConversions.h"
 #include "ui/bridges/conversions/StringBridging.h"
 #include "ui/bridges/conversions/VoteConversions.h"
+#include "ui/bridges/notifies/CMeetingRoomNotify.h"
 #include "ui/bridges/permissions/RolePermissionEngineAdaptor.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 
@@ -56,23 +56,19 @@ MeetingRoomStateAdaptor::~MeetingRoomStateAdaptor() {
   m_pAction = nullptr;
 }
 
-IConfMainNotify* MeetingRoomStateAdaptor::Notify() const { return HeldNotify<IConfMainNotify>(); }
+IConfMainNotify* MeetingRoomStateAdaptor::Notify() const { return HeldNotify<CMeetingRoomNotify>(); }
 
 IConfMainAction* MeetingRoomStateAdaptor::MainAction() const {
   return m_pAction ? static_cast<MainRoomConfState*>(m_pAction)->GetConfMainAction() : nullptr;
 }
 
-void MeetingRoomStateAdaptor::setUICallback(const Id& /*delegate*/) {
+void MeetingRoomStateAdaptor::setUICallback(const Id& delegate) {
   auto* state = HeldState<MainRoomConfState>(CONF_STATE_MAIN_ROOM);
-  const auto& make = StateNotifyFactory::Shared().meetingRoom;
-  if (!m_pNotify && make) m_pNotify = make();
-  IConfMainNotify* notify = Notify();
-  if (!notify) return;
+  if (!m_pNotify) m_pNotify = std::make_shared<CMeetingRoomNotify>();
+  auto* notify = HeldNotify<CMeetingRoomNotify>();
+  notify->delegate = std::dynamic_pointer_cast<MeetingRoomStateDelegate>(delegate);
   if (state) state->SetUICallback(notify);
   if (FileNotifyDispatcher* dispatcher = Dispatcher()) dispatcher->AddNotify(notify);
-  // The operate-rights requests of the meeting go out through the newest adaptor.
-  if (auto self = weak_from_this().lock())
-    RolePermissionManager::shared().setMeetingRoomAdaptor(std::static_pointer_cast<MeetingRoomStateAdaptor>(self));
 }
 
 // Lifecycle.

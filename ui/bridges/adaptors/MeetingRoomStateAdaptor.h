@@ -4,9 +4,10 @@
 // writes one command to the room server; without a held state or a running action a
 // request sends nothing (steps listed before the core call still run). Value objects are
 // converted first; a conversion that fails suppresses the request. Results of the core
-// are not reported. The adaptor's notify (from StateNotifyFactory until the meeting
-// window's own notify exists) goes to the state and to the container's file-notify
-// dispatcher, and is taken back from both when the adaptor goes.
+// are not reported. The adaptor's notify, a CMeetingRoomNotify forwarding to the
+// delegate (an object adopting MeetingRoomStateDelegate, held weakly), goes to the state
+// and to the container's file-notify dispatcher, and is taken back from both when the
+// adaptor goes.
 //
 // Threads: main thread only, like the meeting action and the command writer.
 #include <cstdint>

@@ -103,3 +103,10 @@ bool LocalPermissionHelper::videoSetting() const {
 std::vector<Id> LocalPermissionHelper::meetingServerRecordNotifyName() { return Types({26}); }
 std::vector<Id> LocalPermissionHelper::meetingRecordNotifyName() { return Types({25}); }
 std::vector<Id> LocalPermissionHelper::audioAndVideoSettingNotifyName() { return Types({1, 11}); }
+
+std::vector<Id> SharePermissionHelper::mainVCShareNotifyName() { return Types({30, 38, 29, 37, 51}); }
+std::vector<Id> SharePermissionHelper::shareCloseOtherNotifyName() { return Types({78, 79, 80}); }
+std::vector<Id> SharePermissionHelper::shareToolNotifyName() { return Types({31, 29, 83}); }
+std::vector<Id> ChatPermissionHelper::publicChatNotifyName() { return Types({45}); }
+std::vector<Id> ChatPermissionHelper::privateChatNotifyName() { return Types({46}); }
+std::vector<Id> InvitationPermissionHelper::invitationNotifyName() { return Types({53, 55}); }

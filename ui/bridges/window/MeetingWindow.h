@@ -1,0 +1,24 @@
+#pragma once
+// What the bridges and the windows below the meeting window need of it: the one open
+// meeting window registers itself here while it is open (the meeting window of the
+// application, or a fake in tests). The login window and the web data layer reach it
+// through here too; nothing else declares a way to the meeting window.
+//
+// Threads: main thread only.
+#include <memory>
+
+class MeetingRoomStateAdaptor;
+
+class IMeetingWindow {
+ public:
+  // The in-meeting adaptor the window's requests go out through; null when it has none.
+  virtual std::shared_ptr<MeetingRoomStateAdaptor> meetingRoomActionAdaptor() const = 0;
+
+  // The open meeting window, null when none is open.
+  static IMeetingWindow* instance();
+  // The window sets itself when it opens and null when it closes.
+  static void setInstance(IMeetingWindow* window);
+
+ protected:
+  ~IMeetingWindow() = default;
+};
