@@ -33,9 +33,9 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 class BenchContact final : public KQSortableContact {
  public:
   explicit BenchContact(std::string name) : m_name(std::move(name)) {}
-  int64_t sortID() const override { return 0; }
-  int64_t status() const override { return 0; }
-  std::string nickname() const override { return m_name; }
+  int64_t contactSortID() const override { return 0; }
+  int64_t contactStatus() const override { return 0; }
+  std::string contactNickname() const override { return m_name; }
 
  private:
   std::string m_name;
@@ -91,7 +91,7 @@ int main() {
     });
     NSRunLoop::runUntil([&] { return done; }, 60000);
     ours = std::min(ours, Seconds(start));
-    checksum += result ? result->front()->nickname().size() : 0;
+    checksum += result ? result->front()->contactNickname().size() : 0;
   }
 
   double keys = 1e9;

@@ -1,7 +1,7 @@
 // Joining a room from a list of the home window: the order of the calls into the front
 // services, the stored login parameters (read through the real configuration adaptor)
 // and the windows; and what a join does without network, with room id 0, and while a
-// meeting or its start-up window is open.
+// meeting or its start-up window is open; a room of the web lists takes the same road.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "tests/confconfig/ConfigFixture.h"
 #include "tests/support/UiFakes.h"
+#include "ui/app/models/RoomObjects.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/support/KQTools.h"
@@ -116,6 +117,51 @@ TEST_F(MeetingStartTest, AJoinPreparesTheLoginAndTheRoomThenHandsOverToTheStartu
     // The rest comes from the stored parameters.
     EXPECT_EQ(login->strLastUserName->utf8(), "alice");
     EXPECT_FALSE(NetAlertShown());
+  }
+}
+
+TEST_F(MeetingStartTest, AWebListRoomJoinsByItsIdAndNodeThroughTheSameRoad) {
+  auto web = std::make_shared<TagRoomInfoObj>();
+  web->roomId = 8'000'000'042;
+  web->strRoomNodeID->setString("node-42");
+  web->roomName->setString("Blue");
+  KQTools::startMeetingWithTagRoomInfo(*web, 1);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"network", "userId", "loginParam", "cache", "currentRoom 8000000042 user 7",
+                                               "reconnect NO", "startup shown", "startup started", "home hidden"}));
+  ASSERT_NE(m_store.currentRoom, nullptr);
+  EXPECT_EQ(m_store.currentRoom->strRoomNodeID->utf8(), "node-42");
+  EXPECT_EQ(m_store.currentRoom->strRoomName->utf8(), "") << "only the id and the node come from the web room";
+  ASSERT_EQ(m_front.cached.size(), 1u);
+  EXPECT_EQ(std::dynamic_pointer_cast<LoginParamObj>(m_front.cached[0])->nJoinType, 1);
+}
+
+TEST_F(MeetingStartTest, AWebListRoomIsRefusedAsAnyOther) {
+  const struct {
+    const char* name;
+    bool network;
+    int step;
+    int64_t roomId;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"network down", false, 2, 42, {"network"}},
+      {"room id 0", true, 2, 0, {"network"}},
+      {"in a meeting", true, IHomeWindow::kStepInMeeting, 42, {}},
+      {"start-up window open", true, IHomeWindow::kStepStartupRoom, 42, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_calls.clear();
+    m_front.network = c.network;
+    m_home.step = c.step;
+    auto web = std::make_shared<TagRoomInfoObj>();
+    web->roomId = c.roomId;
+    KQTools::startMeetingWithTagRoomInfo(*web, 0);
+    EXPECT_EQ(m_calls, c.calls);
+    EXPECT_TRUE(m_front.cached.empty());
+    EXPECT_EQ(m_store.currentRoom, nullptr);
+    EXPECT_FALSE(m_home.hidden);
+    ExpectStoredUnchanged();
+    if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
   }
 }
 

@@ -193,6 +193,14 @@ void Set(NSObject& owner, const Id& value) {
         valueobject::MakerOf<decltype(Class::member)>()                                             \
   }
 
+// An entry whose name differs from its member's (a derived value kept in a member).
+#define KQ_NAMED_PROPERTY(Class, name, member)                                                      \
+  ObjProperty {                                                                                     \
+    name, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,        \
+        &valueobject::Set<&Class::member>, false, valueobject::TypeNameOf<decltype(Class::member)>(), \
+        valueobject::MakerOf<decltype(Class::member)>()                                             \
+  }
+
 // An entry whose text is a credential (a token or password).
 #define KQ_SECRET_PROPERTY(Class, member)                                                           \
   ObjProperty {                                                                                     \
