@@ -114,7 +114,7 @@ int Usage() {
 int CacheCommand(int argc, char** argv) {
   if (argc < 7 || std::strcmp(argv[2], "--data") != 0 || std::strcmp(argv[4], "--user") != 0) return Usage();
   ObjectTableStore store(std::string(argv[3]) + "/webcache.db");
-  if (!store.isOpen()) return 1;
+  if (!store.open()) return 1;
   KQDBManager::setStore(&store);
   CommandLineUser user(std::strtoll(argv[5], nullptr, 10));
   const std::string command = argv[6];

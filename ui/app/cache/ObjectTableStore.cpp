@@ -235,12 +235,13 @@ struct ObjectTableStore::Connection {
       }
       sql += i == 0 ? " WHERE " : (match == DBMatch::kAll ? " AND " : " OR ");
       sql += Quoted(criterion.column) + OperatorText(criterion.op);
-      if (criterion.op == DBOperator::kContains) {
-        auto text = ns_cast<NSString>(criterion.value);
-        values.push_back(NSString::from(ContainsPattern(text ? text->utf8() : criterion.value ? criterion.value->description() : "")));
-      } else {
+      if (criterion.op != DBOperator::kContains) {
         values.push_back(criterion.value);
+        continue;
       }
+      const Id& value = criterion.value;
+      auto text = ns_cast<NSString>(value);
+      values.push_back(NSString::from(ContainsPattern(text ? text->utf8() : value ? value->description() : "")));
     }
     return true;
   }
@@ -376,7 +377,7 @@ void ObjectTableStore::runSync(const std::function<void()>& work) {
   done.get_future().wait();
 }
 
-bool ObjectTableStore::isOpen() {
+bool ObjectTableStore::open() {
   bool open = false;
   runSync([&] {
     if (!m_connection) {
@@ -424,14 +425,14 @@ bool ObjectTableStore::isValidTableName(const std::string& table) {
 
 bool ObjectTableStore::createTable(const std::string& table, const ValueObject& sample) {
   bool ok = false;
-  if (!isOpen()) return false;
+  if (!open()) return false;
   runSync([&] { ok = m_connection->transaction([&] { return m_connection->ensureTable(table, sample); }); });
   return ok;
 }
 
 bool ObjectTableStore::createIndex(const std::string& table, const std::string& column) {
   bool ok = false;
-  if (!isOpen() || !isValidTableName(table)) return false;
+  if (!open() || !isValidTableName(table)) return false;
   runSync([&] {
     ok = m_connection->hasColumn(table, column) && isValidTableName(column) &&
          m_connection->exec("CREATE INDEX IF NOT EXISTS " + Quoted(table + "_" + column) + " ON " + Quoted(table) +
@@ -442,7 +443,7 @@ bool ObjectTableStore::createIndex(const std::string& table, const std::string& 
 
 bool ObjectTableStore::clearTable(const std::string& table) {
   bool ok = false;
-  if (!isOpen() || !isValidTableName(table)) return false;
+  if (!open() || !isValidTableName(table)) return false;
   runSync([&] {
     ok = m_connection->tableColumns(table).empty() || m_connection->exec("DELETE FROM " + Quoted(table));
   });
@@ -452,14 +453,14 @@ bool ObjectTableStore::clearTable(const std::string& table) {
 DBRows ObjectTableStore::readRows(DBRowMaker maker, const std::string& table, const std::vector<DBCriterion>& criteria,
                                   DBMatch match) {
   DBRows rows;
-  if (!isOpen()) return rows;
+  if (!open()) return rows;
   runSync([&] { rows = m_connection->read(maker, table, criteria, match); });
   return rows;
 }
 
 bool ObjectTableStore::saveObjects(const DBRows& rows, const std::string& table) {
   bool ok = false;
-  if (!isOpen()) return false;
+  if (!open()) return false;
   runSync([&] {
     ok = m_connection->transaction([&] {
       return rows.empty() || (m_connection->ensureTable(table, *rows.front()) && m_connection->insert(rows, table));
@@ -470,7 +471,7 @@ bool ObjectTableStore::saveObjects(const DBRows& rows, const std::string& table)
 
 bool ObjectTableStore::clearAndSave(const DBRows& rows, const std::string& table) {
   bool ok = false;
-  if (!isOpen() || !isValidTableName(table)) return false;
+  if (!open() || !isValidTableName(table)) return false;
   runSync([&] {
     // Emptied and refilled in one transaction: a reader sees the old rows or the new.
     ok = m_connection->transaction([&] {
@@ -485,7 +486,7 @@ bool ObjectTableStore::clearAndSave(const DBRows& rows, const std::string& table
 
 bool ObjectTableStore::saveOrUpdate(const DBRows& rows, const std::string& keyColumn, const std::string& table) {
   bool ok = false;
-  if (!isOpen()) return false;
+  if (!open()) return false;
   runSync([&] {
     ok = m_connection->transaction([&] {
       if (rows.empty()) return true;
@@ -514,7 +515,7 @@ bool ObjectTableStore::saveOrUpdate(const DBRows& rows, const std::string& keyCo
 bool ObjectTableStore::updateColumns(const DBRows& rows, const std::string& keyColumn,
                                      const std::vector<std::string>& columns, const std::string& table) {
   bool ok = false;
-  if (!isOpen() || !isValidTableName(table)) return false;
+  if (!open() || !isValidTableName(table)) return false;
   runSync([&] {
     ok = m_connection->transaction([&] {
       for (const DBRow& row : rows) {
@@ -539,7 +540,7 @@ bool ObjectTableStore::updateColumns(const DBRows& rows, const std::string& keyC
 int ObjectTableStore::updateWhere(const std::string& table, const std::vector<std::pair<std::string, Id>>& values,
                                   const std::vector<DBCriterion>& criteria, DBMatch match) {
   int changed = -1;
-  if (!isOpen() || !isValidTableName(table) || values.empty()) return -1;
+  if (!open() || !isValidTableName(table) || values.empty()) return -1;
   runSync([&] {
     std::vector<std::string> columns;
     std::vector<Id> row;

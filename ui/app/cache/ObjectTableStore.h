@@ -41,7 +41,8 @@ class ObjectTableStore final : public IModelStore {
   ObjectTableStore(const ObjectTableStore&) = delete;
   ObjectTableStore& operator=(const ObjectTableStore&) = delete;
 
-  bool isOpen();
+  // Opens the database on the worker unless it is open; true when it is.
+  bool open();
   const std::string& path() const { return m_path; }
   // The stored properties of a row, in column order.
   static std::vector<const ObjProperty*> columnsOf(const ValueObject& row);
