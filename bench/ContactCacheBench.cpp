@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CommandTiming.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiFakes.h"
 #include "ui/app/cache/KQDBManager.h"
@@ -97,15 +98,7 @@ void WriteScript(const std::string& path, int count) {
   out << "COMMIT;\n";
 }
 
-double CommandSeconds(const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
+double CommandSeconds(const std::string& command) { return BestCommandSeconds(command, kRounds); }
 
 }  // namespace
 

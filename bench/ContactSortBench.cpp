@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/CommandTiming.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/CommonHanzi.h"
 #include "ui/foundation/support/KQTools.h"
@@ -54,15 +55,7 @@ std::vector<std::string> Names() {
 }
 
 // The best of kRounds wall times of a shell command.
-double CommandSeconds(const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
+double CommandSeconds(const std::string& command) { return BestCommandSeconds(command, kRounds); }
 
 }  // namespace
 

@@ -163,6 +163,8 @@ TEST_F(ContactQueries, FourThreadsReadAndWriteAndAReaderNeverSeesTheTableEmpty) 
   std::atomic<bool> sawEmpty{false};
   std::atomic<int> writes{0};
   auto maker = [] { return DBRow(std::make_shared<TagOnlineUserInfoObj>()); };
+  // Every set of rows the writers store holds "w" nicknames, this first one too.
+  ASSERT_TRUE(store.clearAndSave(Rows({{1, 10, "w", "w"}}), contacts));
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t)
     threads.emplace_back([&, t] {

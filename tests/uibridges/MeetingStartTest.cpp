@@ -135,36 +135,6 @@ TEST_F(MeetingStartTest, AWebListRoomJoinsByItsIdAndNodeThroughTheSameRoad) {
   EXPECT_EQ(std::dynamic_pointer_cast<LoginParamObj>(m_front.cached[0])->nJoinType, 1);
 }
 
-TEST_F(MeetingStartTest, AWebListRoomIsRefusedAsAnyOther) {
-  const struct {
-    const char* name;
-    bool network;
-    int step;
-    int64_t roomId;
-    std::vector<std::string> calls;
-  } cases[] = {
-      {"network down", false, 2, 42, {"network"}},
-      {"room id 0", true, 2, 0, {"network"}},
-      {"in a meeting", true, IHomeWindow::kStepInMeeting, 42, {}},
-      {"start-up window open", true, IHomeWindow::kStepStartupRoom, 42, {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    m_calls.clear();
-    m_front.network = c.network;
-    m_home.step = c.step;
-    auto web = std::make_shared<TagRoomInfoObj>();
-    web->roomId = c.roomId;
-    KQTools::startMeetingWithTagRoomInfo(*web, 0);
-    EXPECT_EQ(m_calls, c.calls);
-    EXPECT_TRUE(m_front.cached.empty());
-    EXPECT_EQ(m_store.currentRoom, nullptr);
-    EXPECT_FALSE(m_home.hidden);
-    ExpectStoredUnchanged();
-    if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
-  }
-}
-
 TEST_F(MeetingStartTest, WhatStopsAJoinAndWhatItLeavesBehind) {
   struct Case {
     const char* name;
@@ -181,25 +151,33 @@ TEST_F(MeetingStartTest, WhatStopsAJoinAndWhatItLeavesBehind) {
       {"in a meeting: nothing at all", true, IHomeWindow::kStepInMeeting, 42, {}, false, true},
       {"start-up window open: nothing at all", false, IHomeWindow::kStepStartupRoom, 42, {}, false, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    m_calls.clear();
-    m_log.clear();
-    m_front.network = c.network;
-    m_home.step = c.step;
-    auto room = std::make_shared<RoomInfoObj>();
-    room->dwRoomID = c.roomId;
-    KQTools::startMeetingWithRoomInfo(room, 0);
-    EXPECT_EQ(m_calls, c.calls);
-    EXPECT_EQ(NetAlertShown(), c.netAlert);
-    EXPECT_EQ(room->dwRoomUserID, 0u);
-    EXPECT_FALSE(m_home.hidden);
-    EXPECT_TRUE(m_front.cached.empty());
-    EXPECT_EQ(m_store.currentRoom, nullptr);
-    EXPECT_EQ(m_log.size(), c.logged ? 1u : 0u) << (m_log.empty() ? "" : m_log[0]);
-    ExpectStoredUnchanged();
-    if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
-  }
+  // Each case as a room object and as a room of the web lists.
+  for (const auto& c : cases)
+    for (bool web : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (web ? ", web room" : ""));
+      m_calls.clear();
+      m_log.clear();
+      m_front.network = c.network;
+      m_home.step = c.step;
+      auto room = std::make_shared<RoomInfoObj>();
+      room->dwRoomID = c.roomId;
+      if (web) {
+        auto webRoom = std::make_shared<TagRoomInfoObj>();
+        webRoom->roomId = static_cast<int64_t>(c.roomId);
+        KQTools::startMeetingWithTagRoomInfo(*webRoom, 0);
+      } else {
+        KQTools::startMeetingWithRoomInfo(room, 0);
+      }
+      EXPECT_EQ(m_calls, c.calls);
+      EXPECT_EQ(NetAlertShown(), c.netAlert);
+      EXPECT_EQ(room->dwRoomUserID, 0u);
+      EXPECT_FALSE(m_home.hidden);
+      EXPECT_TRUE(m_front.cached.empty());
+      EXPECT_EQ(m_store.currentRoom, nullptr);
+      EXPECT_EQ(m_log.size(), c.logged ? 1u : 0u) << (m_log.empty() ? "" : m_log[0]);
+      ExpectStoredUnchanged();
+      if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
+    }
 }
 
 }  // namespace

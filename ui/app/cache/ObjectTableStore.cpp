@@ -21,16 +21,6 @@ thread_local const ObjectTableStore* t_workerOf = nullptr;
 
 constexpr char kPrimaryKey[] = "pk";
 
-bool IsIntegerKind(PropertyKind kind) {
-  switch (kind) {
-    case PropertyKind::kFlag: case PropertyKind::kU8: case PropertyKind::kU16: case PropertyKind::kU32:
-    case PropertyKind::kU64: case PropertyKind::kI32: case PropertyKind::kI64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsJsonKind(PropertyKind kind) { return kind == PropertyKind::kArray || kind == PropertyKind::kDictionary; }
 
 bool IsTextKind(const ObjProperty& property) {
@@ -42,7 +32,7 @@ bool IsTextKind(const ObjProperty& property) {
 
 // nullptr: the property is not stored.
 const char* ColumnType(const ObjProperty& property) {
-  if (IsIntegerKind(property.kind)) return "INTEGER";
+  if (IsIntegerPropertyKind(property.kind)) return "INTEGER";
   if (IsTextKind(property) || IsJsonKind(property.kind)) return "TEXT";
   return nullptr;
 }
@@ -396,6 +386,11 @@ bool ObjectTableStore::open() {
         return;
       }
       sqlite3_busy_timeout(connection->db, 5000);
+      // A cache the server fills again: a commit need not wait for the disk (WAL with
+      // synchronous NORMAL still never leaves the file damaged), and readers such as the
+      // sqlite3 program do not block the writer.
+      connection->exec("PRAGMA journal_mode=WAL");
+      connection->exec("PRAGMA synchronous=NORMAL");
       m_connection = std::move(connection);
     }
     open = true;

@@ -4,7 +4,8 @@
 // folder, mode 0600). A row class's stored properties (BLDBModel::storedProperties, or
 // the whole table of another value object) are its columns: a text is TEXT, an integer
 // or flag INTEGER, a list or dictionary JSON TEXT; other properties are not stored. The
-// mapper adds the primary key "pk". Creating an existing table adds the columns of
+// mapper adds the primary key "pk". The file is in WAL mode ("webcache.db-wal" and
+// "-shm" beside it, with the same mode). Creating an existing table adds the columns of
 // properties added since. A stored column that no longer names a property is left out
 // when the row is read.
 //

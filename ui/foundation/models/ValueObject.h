@@ -61,6 +61,8 @@ std::span<const ValueObjectClass> ModelClasses();
 
 const ObjProperty* FindProperty(ObjPropertyTable table, std::string_view name);
 std::string PropertyKindName(PropertyKind kind);
+// A flag or an integer of any width.
+bool IsIntegerPropertyKind(PropertyKind kind);
 
 namespace valueobject {
 
