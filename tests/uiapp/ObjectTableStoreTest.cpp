@@ -44,9 +44,14 @@ TEST_F(ObjectTableStoreTest, ContactsTableHasTheModelsColumnsAnIndexAndNoTransie
                 .find("USING INDEX BLDBTableContacts_1234_userID"),
             std::string::npos);
   EXPECT_EQ(Sqlite("SELECT userID, name, nickname FROM BLDBTableContacts_1234"), "1|alice|Al\n");
-  const auto perms = std::filesystem::status(dbPath()).permissions();
-  EXPECT_EQ(perms & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // The database and the files SQLite keeps beside it are the user's alone.
+  ASSERT_TRUE(std::filesystem::exists(dbPath() + "-wal"));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (!std::filesystem::exists(dbPath() + suffix)) continue;
+    EXPECT_EQ(std::filesystem::status(dbPath() + suffix).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << suffix;
+  }
 }
 
 TEST_F(ObjectTableStoreTest, APropertyAddedToAModelAddsAColumnAndOldColumnsAreReadWithout) {
