@@ -5,6 +5,8 @@
 // as one transaction.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/uiapp/CacheFixture.h"
@@ -61,6 +63,8 @@ TEST_F(ObjectTableStoreTest, APropertyAddedToAModelAddsAColumnAndOldColumnsAreRe
   ASSERT_TRUE(store.saveObjects({v1}, "TestRows_7"));
   EXPECT_EQ(Sqlite("SELECT group_concat(name, \",\") FROM pragma_table_info(\"TestRows_7\")"),
             "pk,key,title,isSelectedBkgd\n");
+  // Read once before the column is added: the statements kept from here must see it.
+  EXPECT_EQ(store.readRows([] { return DBRow(std::make_shared<RowV2>()); }, "TestRows_7").size(), 1u);
   auto v2 = std::make_shared<RowV2>();
   v2->key = 2;
   v2->note->setString("added");
@@ -134,6 +138,73 @@ TEST_F(ObjectTableStoreTest, ABulkCallIsOneTransaction) {
   EXPECT_EQ(Sqlite("SELECT group_concat(userID) FROM BLDBTableContacts_1234"), "1,2\n");
   EXPECT_FALSE(store.saveOrUpdate(Rows({{1, 77, "a", "A"}, {99, 1, "z", "Z"}}), "userID", contacts));
   EXPECT_EQ(Sqlite("SELECT deptID FROM BLDBTableContacts_1234 WHERE userID = 1"), "10\n");
+}
+
+TEST_F(ObjectTableStoreTest, UnderAnOpenUmaskTheFilesAreStillTheUsersAlone) {
+  const mode_t saved = umask(0);
+  const bool saved_ok = store.clearAndSave(Rows({{1, 10, "a", "A"}}), contacts);
+  umask(saved);
+  ASSERT_TRUE(saved_ok);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_TRUE(std::filesystem::exists(dbPath() + suffix)) << suffix;
+    EXPECT_EQ(std::filesystem::status(dbPath() + suffix).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << suffix;
+  }
+}
+
+// A file of garbage at the database's name, or a link there: every call reports the
+// failure, the asynchronous ones still complete, and the file is left as it was.
+TEST_F(ObjectTableStoreTest, AFileThatIsNoDatabaseOrALinkIsRefusedAndNothingHangs) {
+  const std::string garbage(8192, '\x5a');
+  struct Case {
+    const char* name;
+    bool link;
+  } cases[] = {{"garbage", false}, {"link", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir other;
+    const std::string path = other / "webcache.db";
+    const std::string target = other / "elsewhere";
+    if (c.link) {
+      testsupport::WriteFile(target, "");
+      std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                               std::filesystem::perms::group_read);
+      std::filesystem::create_symlink(target, path);
+    } else {
+      testsupport::WriteFile(path, garbage);
+    }
+    ObjectTableStore broken(path);
+    KQDBManager::setStore(&broken);
+    UiServices::setModelStore(&broken);
+    EXPECT_FALSE(broken.open());
+    EXPECT_FALSE(broken.createTable(contacts, *MakeContact({1, 1, "a", "A"})));
+    EXPECT_FALSE(broken.clearAndSave(Rows({{1, 10, "a", "A"}}), contacts));
+    EXPECT_FALSE(broken.saveOrUpdate(Rows({{1, 10, "a", "A"}}), "userID", contacts));
+    EXPECT_EQ(broken.updateWhere(contacts, {{"status", NSNumber::numberWithInteger(1)}}, {}), -1);
+    EXPECT_TRUE(broken.readRows([] { return DBRow(std::make_shared<TagOnlineUserInfoObj>()); }, contacts).empty());
+    BLDBModel::clearAndSaveObjects(Rows({{2, 10, "b", "B"}}), contacts);
+    std::optional<size_t> found, updated;
+    BLDBModel::findByCriteria<TagOnlineUserInfoObj>(contacts, {}, DBMatch::kAll,
+                                                    [&](auto rows) { found = rows.size(); });
+    KQDBManager::updateContactsOnlineStatus(2, 1, [&](std::optional<ContactList> rows) {
+      updated = rows ? rows->size() : 99;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return found && updated; }));
+    EXPECT_EQ(*found, 0u);
+    EXPECT_EQ(*updated, 0u);
+    KQDBManager::setStore(&store);
+    UiServices::setModelStore(&store);
+    if (c.link) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(std::filesystem::file_size(target), 0u);
+      EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read);
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(path), garbage);
+    }
+  }
 }
 
 TEST_F(ObjectTableStoreTest, TheModelsQueuedBulkOperationsReachTheTable) {

@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 
@@ -13,6 +15,7 @@
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSString.h"
 #include "platform/paths.h"
+#include "platform/private_file.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace {
@@ -373,14 +376,23 @@ bool ObjectTableStore::open() {
     if (!m_connection) {
       auto connection = std::make_unique<Connection>();
       const std::filesystem::path file(m_path);
-      std::error_code error;
       if (file.has_parent_path()) platform::EnsureDir(file.parent_path().string());
-      // Made before SQLite opens it, so that it never exists with wider rights.
-      if (!std::filesystem::exists(file, error)) std::ofstream(file).close();
-      std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::replace, error);
-      if (sqlite3_open_v2(m_path.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-          SQLITE_OK) {
+      // Made with mode 0600 before SQLite opens it, so that it never exists with wider
+      // rights; SQLite gives the -wal and -shm files it creates the database's mode, and
+      // those an earlier run left are narrowed too. A link at a name is refused.
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = m_path + suffix;
+        std::error_code error;
+        if (*suffix && !std::filesystem::exists(std::filesystem::symlink_status(name, error))) continue;
+        FILE* made = platform::OpenPrivateFile(name, true);
+        if (!made) {
+          UiLogLine("ObjectTableStore: cannot make %s private: %s", name.c_str(), std::strerror(errno));
+          return;
+        }
+        std::fclose(made);
+      }
+      if (sqlite3_open_v2(m_path.c_str(), &connection->db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         UiLogLine("ObjectTableStore: cannot open %s: %s", m_path.c_str(),
                   connection->db ? sqlite3_errmsg(connection->db) : "out of memory");
         return;
@@ -388,9 +400,9 @@ bool ObjectTableStore::open() {
       sqlite3_busy_timeout(connection->db, 5000);
       // A cache the server fills again: a commit need not wait for the disk (WAL with
       // synchronous NORMAL still never leaves the file damaged), and readers such as the
-      // sqlite3 program do not block the writer.
-      connection->exec("PRAGMA journal_mode=WAL");
-      connection->exec("PRAGMA synchronous=NORMAL");
+      // sqlite3 program do not block the writer. A file that is no database fails here
+      // and the store stays closed.
+      if (!connection->exec("PRAGMA journal_mode=WAL") || !connection->exec("PRAGMA synchronous=NORMAL")) return;
       m_connection = std::move(connection);
     }
     open = true;

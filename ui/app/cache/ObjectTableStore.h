@@ -7,7 +7,8 @@
 // mapper adds the primary key "pk". The file is in WAL mode ("webcache.db-wal" and
 // "-shm" beside it, with the same mode). Creating an existing table adds the columns of
 // properties added since. A stored column that no longer names a property is left out
-// when the row is read.
+// when the row is read. A link at the database's name, or a file there that is no
+// database, leaves the store closed: every operation then fails (reads give no rows).
 //
 // Statements are made from the fixed texts here, quoted table names (letters, digits
 // and "_" only) and the row classes' own column names; every value is bound. Criteria
@@ -42,7 +43,8 @@ class ObjectTableStore final : public IModelStore {
   ObjectTableStore(const ObjectTableStore&) = delete;
   ObjectTableStore& operator=(const ObjectTableStore&) = delete;
 
-  // Opens the database on the worker unless it is open; true when it is.
+  // Opens the database on the worker unless it is open; true when it is (false, logged,
+  // when it cannot be: it is tried again on the next call).
   bool open();
   const std::string& path() const { return m_path; }
   // The stored properties of a row, in column order.
