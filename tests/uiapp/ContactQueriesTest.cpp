@@ -178,11 +178,14 @@ TEST_F(ContactQueries, FourThreadsReadAndWriteAndAReaderNeverSeesTheTableEmpty) 
         ++writes;
       }
     });
-  for (int t = 0; t < 2; ++t)
-    threads.emplace_back([&] {
+  // One reader shares the writers' connection; the other has its own, as another
+  // window's store or the sqlite3 program would, and sees only what was committed.
+  ObjectTableStore otherConnection{dbPath()};
+  for (ObjectTableStore* reader : {&store, &otherConnection})
+    threads.emplace_back([&, reader] {
       while (writes.load() < 80) {
-        if (store.readRows(maker, contacts).empty()) sawEmpty = true;
-        if (store.readRows(maker, contacts, {{"nickname", DBOperator::kContains, NSString::from("w")}}).empty())
+        if (reader->readRows(maker, contacts).empty()) sawEmpty = true;
+        if (reader->readRows(maker, contacts, {{"nickname", DBOperator::kContains, NSString::from("w")}}).empty())
           sawEmpty = true;
       }
     });

@@ -42,15 +42,21 @@ const char* ColumnType(const ObjProperty& property) {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// A statement of its own, or one of the connection's kept statements, which it leaves
+// reset for the next use.
 class Statement {
  public:
-  Statement(sqlite3* db, const std::string& sql) : m_db(db) {
+  Statement(sqlite3* db, const std::string& sql) : m_db(db), m_owned(true) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr) != SQLITE_OK) {
       UiLogLine("ObjectTableStore: cannot prepare \"%s\": %s", sql.c_str(), sqlite3_errmsg(db));
       m_statement = nullptr;
     }
   }
-  ~Statement() { sqlite3_finalize(m_statement); }
+  Statement(sqlite3* db, sqlite3_stmt* statement, bool owned) : m_db(db), m_statement(statement), m_owned(owned) {}
+  ~Statement() {
+    if (m_owned) sqlite3_finalize(m_statement);
+    else if (m_statement) reset();
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -89,6 +95,7 @@ class Statement {
  private:
   sqlite3* m_db;
   sqlite3_stmt* m_statement = nullptr;
+  bool m_owned;
 };
 
 // The value a row's property is stored as.
@@ -127,8 +134,32 @@ const char* OperatorText(DBOperator op) {
 struct ObjectTableStore::Connection {
   sqlite3* db = nullptr;
   std::map<std::string, std::vector<std::string>> knownColumns;  // of the tables seen, "pk" left out
+  // The inserts, reads and updates by their text: a status update per presence answer
+  // would otherwise compile its statement each time. SQLite prepares one again itself
+  // after the table changes.
+  std::map<std::string, sqlite3_stmt*> keptStatements;
+  static constexpr size_t kMaxKeptStatements = 64;
 
-  ~Connection() { sqlite3_close(db); }
+  ~Connection() {
+    for (auto& [sql, statement] : keptStatements) sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+
+  Statement kept(const std::string& sql) {
+    auto found = keptStatements.find(sql);
+    if (found != keptStatements.end()) return Statement(db, found->second, false);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+      UiLogLine("ObjectTableStore: cannot prepare \"%s\": %s", sql.c_str(), sqlite3_errmsg(db));
+      sqlite3_finalize(statement);
+      return Statement(db, nullptr, true);
+    }
+    // Criteria of many shapes would grow the set without end: past the limit a
+    // statement is used once.
+    if (keptStatements.size() >= kMaxKeptStatements) return Statement(db, statement, true);
+    keptStatements.emplace(sql, statement);
+    return Statement(db, statement, false);
+  }
 
   bool exec(const std::string& sql) {
     char* error = nullptr;
@@ -140,9 +171,9 @@ struct ObjectTableStore::Connection {
 
   // One transaction: all of the work or none of it.
   bool transaction(const std::function<bool()>& work) {
-    if (!exec("BEGIN IMMEDIATE")) return false;
-    if (work() && exec("COMMIT")) return true;
-    exec("ROLLBACK");
+    if (!kept("BEGIN IMMEDIATE").run()) return false;
+    if (work() && kept("COMMIT").run()) return true;
+    kept("ROLLBACK").run();
     return false;
   }
 
@@ -206,7 +237,7 @@ struct ObjectTableStore::Connection {
       names += (names.empty() ? "" : ", ") + Quoted(property->name);
       marks += marks.empty() ? "?" : ", ?";
     }
-    Statement insert(db, "INSERT INTO " + Quoted(table) + " (" + names + ") VALUES (" + marks + ")");
+    Statement insert = kept("INSERT INTO " + Quoted(table) + " (" + names + ") VALUES (" + marks + ")");
     if (!insert.ok()) return false;
     for (const DBRow& row : rows) {
       for (size_t i = 0; i < properties.size(); ++i) insert.bind(int(i + 1), StoredValue(*properties[i], *row));
@@ -244,7 +275,7 @@ struct ObjectTableStore::Connection {
     std::string sql = "SELECT * FROM " + Quoted(table);
     std::vector<Id> values;
     if (!where(table, criteria, match, sql, values)) return {};
-    Statement select(db, sql);
+    Statement select = kept(sql);
     if (!select.ok()) return {};
     for (size_t i = 0; i < values.size(); ++i) select.bind(int(i + 1), values[i]);
     DBRows rows;
@@ -298,7 +329,7 @@ struct ObjectTableStore::Connection {
     }
     std::vector<Id> whereValues;
     if (!where(table, criteria, match, sql, whereValues)) return -1;
-    Statement statement(db, sql);
+    Statement statement = kept(sql);
     if (!statement.ok()) return -1;
     int changed = 0;
     for (const auto& values : valueSets) {
