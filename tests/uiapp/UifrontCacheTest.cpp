@@ -44,6 +44,16 @@ TEST_F(UifrontCache, ImportSearchDepartmentAndStatusPrintRowsAsJson) {
                                      " 'SELECT status FROM BLDBTableContacts_1234 WHERE userID = 3'"),
             "1\n");
   EXPECT_NE(Run("import " + (dir / "missing.json")).find("not a JSON file"), std::string::npos);
+  // Numbers that are not whole integers are refused, the row left as it was.
+  EXPECT_NE(Run("status 3x 2").find("is not an integer"), std::string::npos);
+  EXPECT_NE(Run("status 3 two").find("is not an integer"), std::string::npos);
+  EXPECT_NE(testsupport::ShellOutput(std::string(UIFRONT_PATH) + " cache --data " + dir.path() +
+                                     " --user 12ab search a 2>&1")
+                .find("is not an integer"),
+            std::string::npos);
+  EXPECT_EQ(testsupport::ShellOutput("sqlite3 -readonly " + (dir / "webcache.db") +
+                                     " 'SELECT status FROM BLDBTableContacts_1234 WHERE userID = 3'"),
+            "1\n");
 }
 
 }  // namespace

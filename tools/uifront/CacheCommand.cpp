@@ -1,5 +1,6 @@
 #include "tools/uifront/CacheCommand.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,16 @@ class CommandLineUser final : public ISignedInUser {
  private:
   int64_t m_id;
 };
+
+// A whole decimal integer; an error on stderr otherwise.
+bool ParseInteger(const char* text, const char* what, long long* out) {
+  errno = 0;
+  char* end = nullptr;
+  *out = std::strtoll(text, &end, 10);
+  if (errno == 0 && end != text && *end == '\0') return true;
+  std::fprintf(stderr, "uifront: %s \"%s\" is not an integer\n", what, text);
+  return false;
+}
 
 Id ReadJson(const char* path) {
   std::ifstream file(path);
@@ -93,8 +104,8 @@ int Dept(const char* path) {
 }
 
 int Status(const char* userText, const char* statusText) {
-  const long long userID = std::strtoll(userText, nullptr, 10);
-  const long long status = std::strtoll(statusText, nullptr, 10);
+  long long userID = 0, status = 0;
+  if (!ParseInteger(userText, "user id", &userID) || !ParseInteger(statusText, "status", &status)) return 2;
   if (KQDBManager::store().updateWhere(KQDBManager::contactsTableName(), {{"status", NSNumber::numberWithInteger(status)}},
                                        {{"userID", DBOperator::kEqual, NSNumber::numberWithInteger(userID)}}) < 0)
     return 1;
@@ -113,10 +124,15 @@ int Usage() {
 
 int CacheCommand(int argc, char** argv) {
   if (argc < 7 || std::strcmp(argv[2], "--data") != 0 || std::strcmp(argv[4], "--user") != 0) return Usage();
+  long long userId = 0;
+  if (!ParseInteger(argv[5], "--user", &userId)) return 2;
   ObjectTableStore store(std::string(argv[3]) + "/webcache.db");
-  if (!store.open()) return 1;
+  if (!store.open()) {
+    std::fprintf(stderr, "uifront: cannot open %s/webcache.db\n", argv[3]);
+    return 1;
+  }
   KQDBManager::setStore(&store);
-  CommandLineUser user(std::strtoll(argv[5], nullptr, 10));
+  CommandLineUser user(userId);
   const std::string command = argv[6];
   int result = 2;
   if (command == "import" && argc == 8) result = Import(argv[7]);
