@@ -178,6 +178,18 @@ TEST_F(MeetingStartTest, WhatStopsAJoinAndWhatItLeavesBehind) {
       ExpectStoredUnchanged();
       if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
     }
+  // A web room with a negative id is no room: it stops where id 0 does, not at a huge
+  // unsigned id.
+  m_calls.clear();
+  m_front.network = true;
+  m_home.step = 2;
+  auto negative = std::make_shared<TagRoomInfoObj>();
+  negative->roomId = -5;
+  KQTools::startMeetingWithTagRoomInfo(*negative, 0);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"network"});
+  EXPECT_EQ(m_store.currentRoom, nullptr);
+  EXPECT_TRUE(m_front.cached.empty());
+  ExpectStoredUnchanged();
 }
 
 }  // namespace

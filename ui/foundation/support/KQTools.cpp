@@ -125,7 +125,8 @@ void KQTools::startMeetingWithRoomID(int64_t roomId, int joinType) {
 
 void KQTools::startMeetingWithTagRoomInfo(const KQWebRoom& webRoom, int joinType) {
   auto room = std::make_shared<RoomInfoObj>();
-  room->dwRoomID = static_cast<uint64_t>(webRoom.webRoomId());
+  // A negative id names no room; as 0 it is refused below.
+  room->dwRoomID = webRoom.webRoomId() > 0 ? static_cast<uint64_t>(webRoom.webRoomId()) : 0;
   room->strRoomNodeID->setString(webRoom.webRoomNodeId());
   startMeetingWithRoomInfo(room, joinType);
 }

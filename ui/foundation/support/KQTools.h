@@ -47,7 +47,8 @@ class KQTools final {
   static void startMeetingWithRoomID(int64_t roomId, int joinType);
   // Does nothing (and logs why) while a meeting or the start-up window is open.
   static void startMeetingWithRoomInfo(const std::shared_ptr<RoomInfoObj>& room, int joinType);
-  // A new room with the web room's id and node id, joined as startMeetingWithRoomInfo.
+  // A new room with the web room's id (0 when negative) and node id, joined as
+  // startMeetingWithRoomInfo.
   static void startMeetingWithTagRoomInfo(const KQWebRoom& room, int joinType);
 
   // Shows the network-lost alert unless `check` is set and the network is reachable;
