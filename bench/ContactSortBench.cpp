@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/CommandTiming.h"
 #include "platform/foundation/NSRunLoop.h"
 #include "tests/support/CommonHanzi.h"
 #include "ui/foundation/support/KQTools.h"
@@ -33,9 +34,9 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 class BenchContact final : public KQSortableContact {
  public:
   explicit BenchContact(std::string name) : m_name(std::move(name)) {}
-  int64_t sortID() const override { return 0; }
-  int64_t status() const override { return 0; }
-  std::string nickname() const override { return m_name; }
+  int64_t contactSortID() const override { return 0; }
+  int64_t contactStatus() const override { return 0; }
+  std::string contactNickname() const override { return m_name; }
 
  private:
   std::string m_name;
@@ -54,15 +55,7 @@ std::vector<std::string> Names() {
 }
 
 // The best of kRounds wall times of a shell command.
-double CommandSeconds(const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) return -1;
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
+double CommandSeconds(const std::string& command) { return BestCommandSeconds(command, kRounds); }
 
 }  // namespace
 
@@ -91,7 +84,7 @@ int main() {
     });
     NSRunLoop::runUntil([&] { return done; }, 60000);
     ours = std::min(ours, Seconds(start));
-    checksum += result ? result->front()->nickname().size() : 0;
+    checksum += result ? result->front()->contactNickname().size() : 0;
   }
 
   double keys = 1e9;

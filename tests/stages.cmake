@@ -459,6 +459,14 @@ corva_stages(uistandin_tests
   # The run loop fed from other threads.
   TSAN RunLoopThreads.* UserDefaultsThreads.*)
 
+corva_stages(uiapp_tests
+  # The cache's worker thread, the background pool and the main queue: the queries, the
+  # queued bulk writes and four threads on one store.
+  TSAN ContactQueries.* ObjectTableStoreTest.*
+  # uifront in another process, with the sqlite3 program reading its database; the same
+  # queries run in-process under ASan (ContactQueries.*).
+  NOASAN UifrontCache.*)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/foundation/JsonValues.h"
 #include "platform/foundation/NSData.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSValue.h"
@@ -21,126 +22,6 @@ namespace {
 
 using Json = rapidjson::Value;
 using Allocator = rapidjson::Document::AllocatorType;
-
-// A data value is an object whose one key is this (no key a caller writes starts with NUL).
-const char kDataKey[] = "\0data";
-constexpr size_t kDataKeyLength = 5;
-// Reading, writing and decoding recurse once per level: a file nested deeper than this
-// is refused whole, and a value nested deeper is not stored.
-constexpr int kMaxStoredDepth = 64;
-
-bool WithinDepth(const rapidjson::Value& value, int depth) {
-  if (depth > kMaxStoredDepth) return false;
-  if (value.IsArray())
-    for (const auto& item : value.GetArray())
-      if (!WithinDepth(item, depth + 1)) return false;
-  if (value.IsObject())
-    for (const auto& member : value.GetObject())
-      if (!WithinDepth(member.value, depth + 1)) return false;
-  return true;
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
-int Nibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool Encode(const NSObject* object, Json& out, Allocator& allocator, int depth = 0) {
-  if (depth > kMaxStoredDepth) return false;
-  if (!object || dynamic_cast<const NSNull*>(object)) {
-    out.SetNull();
-    return true;
-  }
-  if (const auto* number = dynamic_cast<const NSNumber*>(object)) {
-    switch (number->kind()) {
-      case NSNumber::Kind::kBool: out.SetBool(number->boolValue()); break;
-      case NSNumber::Kind::kInteger: out.SetInt64(number->integerValue()); break;
-      case NSNumber::Kind::kDouble: out.SetDouble(number->doubleValue()); break;
-    }
-    return true;
-  }
-  if (const auto* text = dynamic_cast<const NSString*>(object)) {
-    const std::string utf8 = text->utf8();
-    out.SetString(utf8.data(), rapidjson::SizeType(utf8.size()), allocator);
-    return true;
-  }
-  if (const auto* data = dynamic_cast<const NSData*>(object)) {
-    const std::string hex = Hex(data->bytes());
-    out.SetObject();
-    out.AddMember(Json(kDataKey, kDataKeyLength, allocator), Json(hex.data(), rapidjson::SizeType(hex.size()), allocator),
-                  allocator);
-    return true;
-  }
-  if (const auto* array = dynamic_cast<const NSArray*>(object)) {
-    out.SetArray();
-    for (const Id& item : array->items()) {
-      Json value;
-      if (!Encode(item.get(), value, allocator, depth + 1)) return false;
-      out.PushBack(value, allocator);
-    }
-    return true;
-  }
-  if (const auto* dictionary = dynamic_cast<const NSDictionary*>(object)) {
-    out.SetObject();
-    for (const auto& [key, item] : dictionary->entries()) {
-      const auto* name = dynamic_cast<const NSString*>(key.get());
-      if (!name) return false;
-      const std::string utf8 = name->utf8();
-      if (!utf8.empty() && utf8[0] == '\0') return false;
-      Json value;
-      if (!Encode(item.get(), value, allocator, depth + 1)) return false;
-      out.AddMember(Json(utf8.data(), rapidjson::SizeType(utf8.size()), allocator), value, allocator);
-    }
-    return true;
-  }
-  return false;
-}
-
-Id Decode(const Json& value) {
-  if (value.IsNull()) return NSNull::null();
-  if (value.IsBool()) return NSNumber::numberWithBool(value.GetBool());
-  if (value.IsInt64()) return NSNumber::numberWithInteger(value.GetInt64());
-  if (value.IsNumber()) return NSNumber::numberWithDouble(value.GetDouble());
-  if (value.IsString()) return NSString::from(std::string_view(value.GetString(), value.GetStringLength()));
-  if (value.IsArray()) {
-    auto array = NSMutableArray::make();
-    for (const auto& item : value.GetArray()) array->addObject(Decode(item));
-    return array;
-  }
-  if (value.MemberCount() == 1) {
-    const auto& member = *value.MemberBegin();
-    if (member.name.GetStringLength() == kDataKeyLength &&
-        std::string_view(member.name.GetString(), kDataKeyLength) == std::string_view(kDataKey, kDataKeyLength) &&
-        member.value.IsString() && member.value.GetStringLength() % 2 == 0) {
-      std::vector<uint8_t> bytes;
-      const char* hex = member.value.GetString();
-      for (size_t i = 0; i < member.value.GetStringLength(); i += 2) {
-        const int high = Nibble(hex[i]);
-        const int low = Nibble(hex[i + 1]);
-        if (high < 0 || low < 0) return NSNull::null();
-        bytes.push_back(uint8_t(high << 4 | low));
-      }
-      return std::make_shared<NSData>(std::move(bytes));
-    }
-  }
-  auto dictionary = NSMutableDictionary::make();
-  for (const auto& member : value.GetObject())
-    dictionary->setObject(Decode(member.value),
-                          NSString::from(std::string_view(member.name.GetString(), member.name.GetStringLength())));
-  return dictionary;
-}
 
 std::string DirOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -195,7 +76,7 @@ NSUserDefaults::NSUserDefaults(std::string path) : m_state(std::make_shared<Stat
   rapidjson::Document parsed;
   // Iterative: a deeply nested file must not exhaust the stack before it is refused.
   parsed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-  if (!parsed.HasParseError() && parsed.IsObject() && WithinDepth(parsed, 0)) {
+  if (!parsed.HasParseError() && parsed.IsObject() && jsonvalues::WithinDepth(parsed, 0)) {
     m_state->values.Swap(parsed);
     return;
   }
@@ -247,7 +128,7 @@ Id NSUserDefaults::objectForKey(const std::string& key) const {
   std::lock_guard<std::mutex> hold(m_state->lock);
   auto found = m_state->values.FindMember(Json(rapidjson::StringRef(key.data(), rapidjson::SizeType(key.size()))));
   if (found == m_state->values.MemberEnd()) return nullptr;
-  return Decode(found->value);
+  return jsonvalues::Decode(found->value);
 }
 
 void NSUserDefaults::setObject(const Id& value, const std::string& key) {
@@ -258,7 +139,7 @@ void NSUserDefaults::setObject(const Id& value, const std::string& key) {
   std::lock_guard<std::mutex> hold(m_state->lock);
   auto& allocator = m_state->values.GetAllocator();
   Json encoded;
-  if (!Encode(value.get(), encoded, allocator)) return;
+  if (!jsonvalues::Encode(value.get(), encoded, allocator)) return;
   Json name(key.data(), rapidjson::SizeType(key.size()), allocator);
   auto found = m_state->values.FindMember(name);
   if (found != m_state->values.MemberEnd())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/uibridges/MeetingAdaptorFixture.h"
+#include "ui/app/cache/KQDataManager.h"
 
 namespace meetingadaptor {
 
@@ -435,6 +436,21 @@ TEST_F(MeetingAdaptor, EveryChatCarriesTheSameFont) {
 
 TEST_F(MeetingAdaptor, VoteIdsOfOneSecondDiffer) {
   EXPECT_NE(adaptor->voteID(), adaptor->voteID());
+}
+
+// The signed-in user's profile takes the local participant of this join.
+TEST_F(MeetingAdaptor, TheSignedInUsersProfileTakesTheLocalParticipant) {
+  UserMgrAdaptor users(container->GetUserManager());
+  KQDataManager::setSignInUserNameSource([] { return std::string("alice-login"); });
+  KQDataManager::clearData();
+  KQDataManager::shared().resetMyUserInfoFrom(users);
+  const auto& info = KQDataManager::shared().myUserInfo();
+  EXPECT_EQ(info->userId, static_cast<int64_t>(users.getLocalUserID()));
+  EXPECT_NE(info->userId, 0);
+  EXPECT_EQ(info->displayName->utf8(), "Alice");
+  EXPECT_EQ(info->userName->utf8(), "alice");
+  KQDataManager::clearData();
+  KQDataManager::setSignInUserNameSource(nullptr);
 }
 
 // The participant-table adaptor over the table of this join.

@@ -1,7 +1,7 @@
 // Joining a room from a list of the home window: the order of the calls into the front
 // services, the stored login parameters (read through the real configuration adaptor)
 // and the windows; and what a join does without network, with room id 0, and while a
-// meeting or its start-up window is open.
+// meeting or its start-up window is open; a room of the web lists takes the same road.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "tests/confconfig/ConfigFixture.h"
 #include "tests/support/UiFakes.h"
+#include "ui/app/models/RoomObjects.h"
 #include "ui/bridges/adaptors/ConfConfigAdaptor.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 #include "ui/foundation/support/KQTools.h"
@@ -119,6 +120,21 @@ TEST_F(MeetingStartTest, AJoinPreparesTheLoginAndTheRoomThenHandsOverToTheStartu
   }
 }
 
+TEST_F(MeetingStartTest, AWebListRoomJoinsByItsIdAndNodeThroughTheSameRoad) {
+  auto web = std::make_shared<TagRoomInfoObj>();
+  web->roomId = 8'000'000'042;
+  web->strRoomNodeID->setString("node-42");
+  web->roomName->setString("Blue");
+  KQTools::startMeetingWithTagRoomInfo(*web, 1);
+  EXPECT_EQ(m_calls, (std::vector<std::string>{"network", "userId", "loginParam", "cache", "currentRoom 8000000042 user 7",
+                                               "reconnect NO", "startup shown", "startup started", "home hidden"}));
+  ASSERT_NE(m_store.currentRoom, nullptr);
+  EXPECT_EQ(m_store.currentRoom->strRoomNodeID->utf8(), "node-42");
+  EXPECT_EQ(m_store.currentRoom->strRoomName->utf8(), "") << "only the id and the node come from the web room";
+  ASSERT_EQ(m_front.cached.size(), 1u);
+  EXPECT_EQ(std::dynamic_pointer_cast<LoginParamObj>(m_front.cached[0])->nJoinType, 1);
+}
+
 TEST_F(MeetingStartTest, WhatStopsAJoinAndWhatItLeavesBehind) {
   struct Case {
     const char* name;
@@ -135,25 +151,45 @@ TEST_F(MeetingStartTest, WhatStopsAJoinAndWhatItLeavesBehind) {
       {"in a meeting: nothing at all", true, IHomeWindow::kStepInMeeting, 42, {}, false, true},
       {"start-up window open: nothing at all", false, IHomeWindow::kStepStartupRoom, 42, {}, false, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    m_calls.clear();
-    m_log.clear();
-    m_front.network = c.network;
-    m_home.step = c.step;
-    auto room = std::make_shared<RoomInfoObj>();
-    room->dwRoomID = c.roomId;
-    KQTools::startMeetingWithRoomInfo(room, 0);
-    EXPECT_EQ(m_calls, c.calls);
-    EXPECT_EQ(NetAlertShown(), c.netAlert);
-    EXPECT_EQ(room->dwRoomUserID, 0u);
-    EXPECT_FALSE(m_home.hidden);
-    EXPECT_TRUE(m_front.cached.empty());
-    EXPECT_EQ(m_store.currentRoom, nullptr);
-    EXPECT_EQ(m_log.size(), c.logged ? 1u : 0u) << (m_log.empty() ? "" : m_log[0]);
-    ExpectStoredUnchanged();
-    if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
-  }
+  // Each case as a room object and as a room of the web lists.
+  for (const auto& c : cases)
+    for (bool web : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (web ? ", web room" : ""));
+      m_calls.clear();
+      m_log.clear();
+      m_front.network = c.network;
+      m_home.step = c.step;
+      auto room = std::make_shared<RoomInfoObj>();
+      room->dwRoomID = c.roomId;
+      if (web) {
+        auto webRoom = std::make_shared<TagRoomInfoObj>();
+        webRoom->roomId = static_cast<int64_t>(c.roomId);
+        KQTools::startMeetingWithTagRoomInfo(*webRoom, 0);
+      } else {
+        KQTools::startMeetingWithRoomInfo(room, 0);
+      }
+      EXPECT_EQ(m_calls, c.calls);
+      EXPECT_EQ(NetAlertShown(), c.netAlert);
+      EXPECT_EQ(room->dwRoomUserID, 0u);
+      EXPECT_FALSE(m_home.hidden);
+      EXPECT_TRUE(m_front.cached.empty());
+      EXPECT_EQ(m_store.currentRoom, nullptr);
+      EXPECT_EQ(m_log.size(), c.logged ? 1u : 0u) << (m_log.empty() ? "" : m_log[0]);
+      ExpectStoredUnchanged();
+      if (auto alert = KQTools::shared().disconnectNetAlertObject()) alert->endSheet(NSAlert::kModalResponseStop);
+    }
+  // A web room with a negative id is no room: it stops where id 0 does, not at a huge
+  // unsigned id.
+  m_calls.clear();
+  m_front.network = true;
+  m_home.step = 2;
+  auto negative = std::make_shared<TagRoomInfoObj>();
+  negative->roomId = -5;
+  KQTools::startMeetingWithTagRoomInfo(*negative, 0);
+  EXPECT_EQ(m_calls, std::vector<std::string>{"network"});
+  EXPECT_EQ(m_store.currentRoom, nullptr);
+  EXPECT_TRUE(m_front.cached.empty());
+  ExpectStoredUnchanged();
 }
 
 }  // namespace

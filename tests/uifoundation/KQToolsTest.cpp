@@ -295,9 +295,9 @@ TEST(KQToolsBase64, MatchesCoreutilsAndRefusesWhatIsNotBase64OrUtf8) {
 class TestContact final : public KQSortableContact {
  public:
   TestContact(std::string name, int64_t sort, int64_t state) : m_name(std::move(name)), m_sort(sort), m_status(state) {}
-  int64_t sortID() const override { return m_sort; }
-  int64_t status() const override { return m_status; }
-  std::string nickname() const override { return m_name; }
+  int64_t contactSortID() const override { return m_sort; }
+  int64_t contactStatus() const override { return m_status; }
+  std::string contactNickname() const override { return m_name; }
 
  private:
   std::string m_name;
@@ -312,7 +312,7 @@ std::vector<std::string> SortedNames(const KQContactList& contacts, bool* nilRes
   std::vector<std::string> names;
   if (nilResult) *nilResult = result && !*result;
   if (result && *result)
-    for (const auto& c : **result) names.push_back(c->nickname());
+    for (const auto& c : **result) names.push_back(c->contactNickname());
   return names;
 }
 

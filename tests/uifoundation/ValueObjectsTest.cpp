@@ -20,16 +20,6 @@
 
 namespace {
 
-bool IsNumber(PropertyKind kind) {
-  switch (kind) {
-    case PropertyKind::kFlag: case PropertyKind::kU8: case PropertyKind::kU16: case PropertyKind::kU32:
-    case PropertyKind::kU64: case PropertyKind::kI32: case PropertyKind::kI64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 long long Number(const ValueObject& object, const char* name) {
   const ObjProperty* property = FindProperty(object.propertyTable(), name);
   if (!property) ADD_FAILURE() << object.className() << " has no " << name;
@@ -78,7 +68,7 @@ TEST(ValueObjects, EveryClassStartsFromItsDefaults) {
       SCOPED_TRACE(property.name);
       const Id value = property.get(*object);
       const std::string key = std::string(type.name) + "." + property.name;
-      if (IsNumber(property.kind)) {
+      if (IsIntegerPropertyKind(property.kind)) {
         long long expected = 0;
         if (nonZero != kNonZeroDefaults.end() && nonZero->second.count(property.name))
           expected = nonZero->second.at(property.name);
@@ -238,7 +228,7 @@ std::shared_ptr<RemoteVideoParamObj> FilledVideo() {
   auto video = std::make_shared<RemoteVideoParamObj>();
   long long next = 1;
   for (const ObjProperty& property : RemoteVideoParamObj::properties())
-    if (IsNumber(property.kind)) property.set(*video, NSNumber::numberWithInteger(next++));
+    if (IsIntegerPropertyKind(property.kind)) property.set(*video, NSNumber::numberWithInteger(next++));
   for (int camera = 0; camera < 2; ++camera) {
     auto item = std::make_shared<RemoteVideoParamItemObj>();
     for (const ObjProperty& property : VideoParamObj::properties())
@@ -294,7 +284,7 @@ TEST(ValueObjects, RemoteVideoCopySharesNothing) {
   auto source = FilledVideo();
   auto copy = source->copy();
   for (const ObjProperty& property : RemoteVideoParamObj::properties())
-    if (IsNumber(property.kind)) {
+    if (IsIntegerPropertyKind(property.kind)) {
       EXPECT_EQ(Number(*copy, property.name), Number(*source, property.name)) << property.name;
     }
   ASSERT_EQ(copy->lsVideoParam->count(), 2u);

@@ -7,10 +7,8 @@
 #include <memory>
 
 #include "ui/bridges/adaptors/VideoChannelMgrAdaptor.h"
+#include "ui/foundation/models/ModelText.h"
 #include "ui/foundation/models/ValueObject.h"
-
-using MutableText = std::shared_ptr<NSMutableString>;
-inline MutableText NewText() { return NSMutableString::make(); }
 
 class RoomServiceInfoObj final : public ValueObject {
  public:

@@ -32,6 +32,16 @@ const ObjProperty* FindProperty(ObjPropertyTable table, std::string_view name) {
   return nullptr;
 }
 
+bool IsIntegerPropertyKind(PropertyKind kind) {
+  switch (kind) {
+    case PropertyKind::kFlag: case PropertyKind::kU8: case PropertyKind::kU16: case PropertyKind::kU32:
+    case PropertyKind::kU64: case PropertyKind::kI32: case PropertyKind::kI64:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string PropertyKindName(PropertyKind kind) {
   switch (kind) {
     case PropertyKind::kFlag: return "BOOL";

@@ -61,6 +61,8 @@ std::span<const ValueObjectClass> ModelClasses();
 
 const ObjProperty* FindProperty(ObjPropertyTable table, std::string_view name);
 std::string PropertyKindName(PropertyKind kind);
+// A flag or an integer of any width.
+bool IsIntegerPropertyKind(PropertyKind kind);
 
 namespace valueobject {
 
@@ -189,6 +191,14 @@ void Set(NSObject& owner, const Id& value) {
 #define KQ_PROPERTY(Class, member)                                                                  \
   ObjProperty {                                                                                     \
 #member, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,     \
+        &valueobject::Set<&Class::member>, false, valueobject::TypeNameOf<decltype(Class::member)>(), \
+        valueobject::MakerOf<decltype(Class::member)>()                                             \
+  }
+
+// An entry whose name differs from its member's (a derived value kept in a member).
+#define KQ_NAMED_PROPERTY(Class, name, member)                                                      \
+  ObjProperty {                                                                                     \
+    name, valueobject::KindOf<decltype(Class::member)>(), &valueobject::Get<&Class::member>,        \
         &valueobject::Set<&Class::member>, false, valueobject::TypeNameOf<decltype(Class::member)>(), \
         valueobject::MakerOf<decltype(Class::member)>()                                             \
   }

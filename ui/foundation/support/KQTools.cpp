@@ -33,7 +33,7 @@ void SortByPinyin(KQContactList& contacts, const icu::Collator& collator) {
   std::vector<std::pair<std::string, KQContactRef>> keyed;
   keyed.reserve(contacts.size());
   for (auto& contact : contacts) {
-    const auto name = icu::UnicodeString::fromUTF8(contact->nickname());
+    const auto name = icu::UnicodeString::fromUTF8(contact->contactNickname());
     const int32_t length = collator.getSortKey(name, nullptr, 0);
     std::string key(static_cast<size_t>(length), '\0');
     collator.getSortKey(name, reinterpret_cast<uint8_t*>(key.data()), length);
@@ -46,11 +46,11 @@ void SortByPinyin(KQContactList& contacts, const icu::Collator& collator) {
 KQContactList SortContactsNow(const KQContactList& contacts) {
   KQContactList ranked, online, inMeeting, offline, other;
   for (const auto& contact : contacts) {
-    if (contact->sortID() != 0) {
+    if (contact->contactSortID() != 0) {
       ranked.push_back(contact);
       continue;
     }
-    switch (contact->status()) {
+    switch (contact->contactStatus()) {
       case 2: online.push_back(contact); break;
       case 1: inMeeting.push_back(contact); break;
       case 0: offline.push_back(contact); break;
@@ -58,7 +58,7 @@ KQContactList SortContactsNow(const KQContactList& contacts) {
       default: other.push_back(contact); break;
     }
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a->sortID() > b->sortID(); });
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a->contactSortID() > b->contactSortID(); });
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale("zh@collation=pinyin"), status));
   if (U_FAILURE(status) || !collator) {
@@ -120,6 +120,14 @@ KQTools& KQTools::shared() {
 void KQTools::startMeetingWithRoomID(int64_t roomId, int joinType) {
   auto room = std::make_shared<RoomInfoObj>();
   room->dwRoomID = static_cast<uint64_t>(roomId);
+  startMeetingWithRoomInfo(room, joinType);
+}
+
+void KQTools::startMeetingWithTagRoomInfo(const KQWebRoom& webRoom, int joinType) {
+  auto room = std::make_shared<RoomInfoObj>();
+  // A negative id names no room; as 0 it is refused below.
+  room->dwRoomID = webRoom.webRoomId() > 0 ? static_cast<uint64_t>(webRoom.webRoomId()) : 0;
+  room->strRoomNodeID->setString(webRoom.webRoomNodeId());
   startMeetingWithRoomInfo(room, joinType);
 }
 

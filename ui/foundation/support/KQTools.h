@@ -18,12 +18,20 @@ class RoomInfoObj;
 class UpdateVersionModel;
 
 // What the contact sort reads of a contact of the home window's lists.
-class KQSortableContact : public NSObject {
+class KQSortableContact {
  public:
-  virtual int64_t sortID() const = 0;
+  virtual ~KQSortableContact() = default;
+  virtual int64_t contactSortID() const = 0;
   // 2 online, 1 in a meeting, 0 offline; other values sort after the offline ones.
-  virtual int64_t status() const = 0;
-  virtual std::string nickname() const = 0;
+  virtual int64_t contactStatus() const = 0;
+  virtual std::string contactNickname() const = 0;
+};
+// What a join reads of a room of the web lists (TagRoomInfoObj).
+class KQWebRoom {
+ public:
+  virtual ~KQWebRoom() = default;
+  virtual int64_t webRoomId() const = 0;
+  virtual std::string webRoomNodeId() const = 0;
 };
 using KQContactRef = std::shared_ptr<KQSortableContact>;
 using KQContactList = std::vector<KQContactRef>;
@@ -39,6 +47,9 @@ class KQTools final {
   static void startMeetingWithRoomID(int64_t roomId, int joinType);
   // Does nothing (and logs why) while a meeting or the start-up window is open.
   static void startMeetingWithRoomInfo(const std::shared_ptr<RoomInfoObj>& room, int joinType);
+  // A new room with the web room's id (0 when negative) and node id, joined as
+  // startMeetingWithRoomInfo.
+  static void startMeetingWithTagRoomInfo(const KQWebRoom& room, int joinType);
 
   // Shows the network-lost alert unless `check` is set and the network is reachable;
   // true when it was shown.

@@ -1,5 +1,7 @@
 #include "ui/foundation/support/UiServices.h"
 
+#include <atomic>
+
 namespace {
 IAppLanguageStore* g_languageStore = nullptr;       // main thread only
 IRolePermissionNames* g_permissionNames = nullptr;  // main thread only
@@ -8,6 +10,7 @@ IFrontServices* g_frontServices = nullptr;          // main thread only
 IMeetingDataStore* g_meetingDataStore = nullptr;    // main thread only
 IStartupRoomWindow* g_startupRoomWindow = nullptr;  // main thread only
 IHomeWindow* g_homeWindow = nullptr;                // main thread only
+std::atomic<IModelStore*> g_modelStore{nullptr};    // installed once, read from any thread
 }  // namespace
 
 IAppLanguageStore* UiServices::languageStore() { return g_languageStore; }
@@ -24,3 +27,5 @@ IStartupRoomWindow* UiServices::startupRoomWindow() { return g_startupRoomWindow
 void UiServices::setStartupRoomWindow(IStartupRoomWindow* window) { g_startupRoomWindow = window; }
 IHomeWindow* UiServices::homeWindow() { return g_homeWindow; }
 void UiServices::setHomeWindow(IHomeWindow* window) { g_homeWindow = window; }
+IModelStore* UiServices::modelStore() { return g_modelStore.load(); }
+void UiServices::setModelStore(IModelStore* store) { g_modelStore.store(store); }

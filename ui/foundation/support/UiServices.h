@@ -2,7 +2,7 @@
 // The calls the UI foundation makes upwards, to code built above it: the interface
 // language code the data-container adaptor keeps, the names of the role permissions,
 // the signed-in user, the front services, the stored login parameters and current room,
-// the start-up room window and the home window. The layers above install their
+// the start-up room window, the home window and the local cache of list rows. The layers above install their
 // implementations at start-up; tests install fakes (tests/support/UiFakes.h). Until one
 // is installed the calls answer nothing: no code, no names, no user, no network, and
 // windows that are not there.
@@ -13,6 +13,7 @@
 
 #include "platform/foundation/NSObject.h"
 
+class IModelStore;
 class RoomInfoObj;
 
 // The current interface language code of the data-container adaptor
@@ -112,4 +113,7 @@ class UiServices {
   static void setStartupRoomWindow(IStartupRoomWindow* window);
   static IHomeWindow* homeWindow();
   static void setHomeWindow(IHomeWindow* window);
+  // The local cache of list rows (ModelStore.h).
+  static IModelStore* modelStore();
+  static void setModelStore(IModelStore* store);
 };
