@@ -626,6 +626,8 @@ corva_stages(winsessions_tests
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
+  # The meeting room over a joined meeting; observers and user records on other threads.
+       MeetingRoomTest.* RoomNotices.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
   # offers and user-to-user messages beside the conference core in one room; layouts
   # between the core and two Windows sessions in one room.

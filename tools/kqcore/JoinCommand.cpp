@@ -198,7 +198,10 @@ int RunJoin(const JoinOptions& options) {
     room->SetEventWatch(&PrintRoomEvent);
     std::signal(SIGINT, JoinLeave);
     std::signal(SIGTERM, JoinLeave);
-    std::printf("StartMeeting %d\n", int(room->StartMeeting()));
+    const bool made = room->InitMeeting();
+    room->StartMeeting();
+    room->StartMeetingCompleted();
+    std::printf("StartMeeting %d\n", int(made));
     std::fflush(stdout);
     // In slices: the signal may reach another thread than the one that waits.
     if (options.cancelAfterMs > 0) {

@@ -65,6 +65,8 @@ class MeetingLocalVideoPolling final : public commonutil::IMsgHandler {
 
   // Ticks run so far, each counted once its report is posted (tests wait for them after
   // moving the clock).
+  // A copy of the plans, by polling id.
+  std::map<uint8_t, VideoPollingParam> CopyPollings();
   uint32_t TickCount() const { return m_ticks.load(); }
 
  private:
