@@ -638,7 +638,9 @@ corva_stages(winsessions_tests
   NOASAN KqcoreDecode.* KqcoreAssistant.*
   # kqcore entrance, front-login and join: the program against this test's fake server;
   # beside corecli join in one room.
-         KqcoreLogin.* KqcoreJoin.* JoinInterop.*)
+         KqcoreLogin.* KqcoreJoin.* JoinInterop.*
+  # kqcore room beside corecli join --meeting in one room.
+         RoomInterop.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

@@ -1,0 +1,26 @@
+#pragma once
+// A front server for the programs that join one room of the fake server in room mode:
+// it logs its user in under the given room user id and names the room server.
+#include <cstdint>
+#include <string>
+
+#include "tests/support/FakeConfServer.h"
+
+namespace sessiontest {
+
+inline void ScriptFront(testsupport::FakeConfServer& front, uint32_t userId, const std::string& roomLink) {
+  using testsupport::FakeConfReply;
+  const std::string id = std::to_string(userId);
+  front.OnCommand(30000, {FakeConfReply{"<cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + id +
+                                        "\"/><LocalNodeID val=\"node\"/></cmd>"}});
+  front.OnCommand(30002, {FakeConfReply{"<cmd id=\"30003\"><Result val=\"0\"/><RoomNodeID val=\"tree\"/>"
+                                        "<IsTopNode val=\"1\"/><RoomInfo><Name val=\"Blue\"/><RoomID val=\"801\"/>"
+                                        "</RoomInfo></cmd>"}});
+  front.OnCommand(30004, {FakeConfReply{"<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+                                        "<RoomID val=\"801\"/><RoomUserID val=\"" + id +
+                                        "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"" +
+                                        roomLink + "\"/><SrvName val=\"room\"/></Server></cmd>"}});
+  front.OnCommand(30010, {FakeConfReply{"<cmd id=\"30011\"/>"}});
+}
+
+}  // namespace sessiontest
