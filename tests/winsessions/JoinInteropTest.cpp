@@ -22,7 +22,6 @@
 namespace sessiontest {
 namespace {
 
-using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
 // corecli join --listen as NAME through its own front server; its output goes to NAME.out.
@@ -36,12 +35,7 @@ testsupport::ChildProcess MacJoin(const testsupport::TempDir& dir, const FakeCon
 TEST(JoinInterop, MacAndWindowsUsersSeeEachOtherEnterAndTheWindowsUserLeave) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};
-  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
-  room.SetRoomMode(true);
-  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                      R"(</RoomInfo></cmd>)",
-                                      testsupport::ConfPacking::kCompressed},
-                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+  ASSERT_TRUE(StartScriptedRoom(room));
   FakeConfServer carolFront{Framework()}, winFront{Framework()}, daveFront{Framework()};
   ASSERT_TRUE(carolFront.Start(20, SESSION_SECURITY_NONE));
   ASSERT_TRUE(winFront.Start(20, SESSION_SECURITY_NONE));

@@ -69,6 +69,19 @@ class RoomStateRecorder : public meetingcore::IMeetingStateNotify {
   void Add(std::string call) { calls.push_back(std::move(call)); }
 };
 
+// Reports of the start-up road, as the user interface takes them.
+struct RoadRecorder : meetingcore::IStartupMeetingNotify {
+  void OnUserLogin(int32_t) override {}
+  void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
+  void OnStartupProgress(int32_t) override {}
+  void OnLoginMeetingRoom(int32_t result) override { failed = result; }
+  void OnStartupComplete(int32_t) override { completed = true; }
+  void OnSessionError(int32_t, int32_t) override { failed = -100; }
+  void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
+  bool completed = false;
+  int failed = 0;
+};
+
 // Set-up of one joined meeting; its room holds `observer`.
 class JoinedRoom : public ::testing::Test {
  protected:
@@ -161,24 +174,11 @@ class JoinedRoom : public ::testing::Test {
     return user;
   }
 
-  class Road : public meetingcore::IStartupMeetingNotify {
-   public:
-    void OnUserLogin(int32_t) override {}
-    void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
-    void OnStartupProgress(int32_t) override {}
-    void OnLoginMeetingRoom(int32_t result) override { failed = result; }
-    void OnStartupComplete(int32_t) override { completed = true; }
-    void OnSessionError(int32_t, int32_t) override { failed = -100; }
-    void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
-    bool completed = false;
-    int failed = 0;
-  };
-
   KnownProduct product;
   testsupport::FakeConfServer server{Framework()};
   meetingcore::IMeetingApplication* meeting = nullptr;
   meetingcore::IStartupMeetingAction* startup = nullptr;
-  Road road;
+  RoadRecorder road;
   meetingcore::MeetingDataContainer* data = nullptr;
   meetingcore::MeetingRoom* room = nullptr;
   uint16_t roomSession = 0;

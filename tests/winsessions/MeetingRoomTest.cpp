@@ -24,15 +24,20 @@ std::string UserXml(uint32_t id, const std::string& extra = "", int terminalType
          R"("/><VNCState val="0"/><TerminalType val=")" + std::to_string(terminalType) + R"("/>)" + extra + "</User>";
 }
 
-class MeetingRoomTest : public JoinedRoom {};
+class MeetingRoomTest : public JoinedRoom {
+ protected:
+  void GiveLocalMicrophone() {
+    meetingcore::RoomUserInfo local = User(0);
+    local.audioChannel.bHasAudio = 1;
+    local.audioChannel.bID = 1;
+    local.audioChannel.strName = L"Mic";
+    ASSERT_TRUE(Users()->UpdateUser(local));
+  }
+};
 
 TEST_F(MeetingRoomTest, StartWaitsForTheRolePermissionsThenAnnouncesTheLocalUser) {
   // The local user has a microphone, which its role may not broadcast.
-  meetingcore::RoomUserInfo local = User(0);
-  local.audioChannel.bHasAudio = 1;
-  local.audioChannel.bID = 1;
-  local.audioChannel.strName = L"Mic";
-  ASSERT_TRUE(Users()->UpdateUser(local));
+  GiveLocalMicrophone();
 
   room->StartMeeting();
   InjectAndSettle(R"(<cmd id="6650"/>)");
@@ -54,11 +59,7 @@ TEST_F(MeetingRoomTest, StartWaitsForTheRolePermissionsThenAnnouncesTheLocalUser
 }
 
 TEST_F(MeetingRoomTest, ARoleThatMayBroadcastAudioAnnouncesTheMicrophone) {
-  meetingcore::RoomUserInfo local = User(0);
-  local.audioChannel.bHasAudio = 1;
-  local.audioChannel.bID = 1;
-  local.audioChannel.strName = L"Mic";
-  ASSERT_TRUE(Users()->UpdateUser(local));
+  GiveLocalMicrophone();
   room->StartMeetingCompleted();
   InstallRoles(R"(<AudioCanBeBroadcasted val="1"/>)");
   ASSERT_TRUE(WaitSent(6508));

@@ -19,6 +19,7 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/winsessions/CoreCallRecorder.h"
+#include "tests/winsessions/MeetingRoomKit.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/RoomInteropKit.h"
 #include "tests/winsessions/SessionKit.h"
@@ -226,18 +227,6 @@ TEST_F(RoomCommandsInterop, WindowsReadsTheCoreWriters) {
   EXPECT_EQ(std::get<2>(mode->data).bMode, 2);
 }
 
-// Reports of the start-up road, as the user interface takes them.
-struct RoadRecorder : meetingcore::IStartupMeetingNotify {
-  void OnUserLogin(int32_t) override {}
-  void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
-  void OnStartupProgress(int32_t) override {}
-  void OnLoginMeetingRoom(int32_t result) override { failed = result; }
-  void OnStartupComplete(int32_t) override { completed = true; }
-  void OnSessionError(int32_t, int32_t) override { failed = -100; }
-  void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
-  bool completed = false;
-  int failed = 0;
-};
 
 // A Windows meeting that came into the room by its start-up road (front login, room
 // login, the room server named by the front server) beside the core: it writes through

@@ -21,7 +21,6 @@
 namespace sessiontest {
 namespace {
 
-using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
 
 constexpr uint32_t kMacRoomUser = 5001;
@@ -35,12 +34,7 @@ void Say(const testsupport::ChildProcess& child, const std::string& line) {
 TEST(RoomInterop, TheWindowsRoomAndTheMacWindowSeeEachOthersRoomChanges) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};
-  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
-  room.SetRoomMode(true);
-  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                      R"(</RoomInfo></cmd>)",
-                                      testsupport::ConfPacking::kCompressed},
-                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+  ASSERT_TRUE(StartScriptedRoom(room));
   // Both hold the room right: the server lets them lock the room.
   room.SetRoomUser(kMacRoomUser, RoomUserXml(kMacRoomUser, "mac"));
   room.SetRoomUser(kWindowsRoomUser, RoomUserXml(kWindowsRoomUser, "winnie"));
