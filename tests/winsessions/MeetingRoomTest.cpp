@@ -315,7 +315,7 @@ TEST_F(RoomNotices, UserRecordsReadOnAnotherThreadDuringStateChanges) {
     meetingcore::RoomUserInfo copy;
     while (!stop.load()) Users()->CopyUser(61, &copy);
   });
-  for (int round = 0; round < 50; ++round)
+  for (int round = 0; round < 400; ++round)
     Inject(R"(<cmd id="6609"><UserID val="61"/><SrcUserID val="61"/><DataState val=")" + std::to_string(round % 3) +
            R"("/><MediaShareState val="1"/><AudioShareID val="0"/><VideoShareID val="0"/></cmd>)");
   InjectAndSettle(R"(<cmd id="6609"><UserID val="61"/><SrcUserID val="61"/><DataState val="2"/></cmd>)");
