@@ -9,6 +9,10 @@
 #include "tests/winsessions/MeetingRoomKit.h"
 #include "windows/client/meetingcore/MeetingActions.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
+#include "windows/client/meetingcore/ProductFunctionsEngine.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
+#include "windows/client/meetingcore/TranslateEngine.h"
 
 namespace sessiontest {
 namespace {
@@ -34,6 +38,20 @@ class MeetingRoomTest : public JoinedRoom {
     ASSERT_TRUE(Users()->UpdateUser(local));
   }
 };
+
+// The product functions and interpreters that follow the login reply reach the engines
+// through the start-up road, in the types their readers give.
+TEST_F(MeetingRoomTest, TheStartUpRoadLoadsTheProductFunctionsAndInterpreters) {
+  meetingcore::ProductFunctionsEngine* functions = data->GetProductFunctionsEngine();
+  ASSERT_NE(functions, nullptr);
+  EXPECT_TRUE(functions->IsLoaded());
+  EXPECT_TRUE(functions->IsFunctionEnabled(L"Chat"));
+  EXPECT_FALSE(functions->IsFunctionEnabled(L"Vote"));
+  meetingcore::TranslateEngine* interpreters = data->GetTranslateEngine();
+  ASSERT_NE(interpreters, nullptr);
+  EXPECT_TRUE(interpreters->IsTranslateEngineCompleted());
+  EXPECT_TRUE(interpreters->IsTranslateUser(5007));
+}
 
 TEST_F(MeetingRoomTest, StartWaitsForTheRolePermissionsThenAnnouncesTheLocalUser) {
   // The local user has a microphone, which its role may not broadcast.
@@ -206,6 +224,28 @@ TEST_F(RoomNotices, OnlyTheOwnSessionClosingClosesTheRoomsSession) {
   EXPECT_EQ(data->MeetingServer().SessionId(), 0);
 }
 
+// Until the group-meeting action provides the main room's handler, a message of the
+// main meeting is logged and dropped: nothing is stored or told.
+TEST_F(RoomNotices, MainRoomMessagesWithoutTheirHandlerAreLoggedAndDropped) {
+  meetingcore::MeetingServerEventProcess reader;
+  for (const std::string& xml : {"<cmd id=\"6602\">" + UserXml(91, "", 1, 2) + "</cmd>",
+                                 std::string(R"(<cmd id="6605"><UserID val="91"/></cmd>)"),
+                                 std::string(R"(<cmd id="6607"><Reason val="1"/><Description val="x"/></cmd>)")}) {
+    SCOPED_TRACE(xml);
+    Reply reply(xml);
+    meetingcore::SessionData message;
+    ASSERT_TRUE(reader.Process(&reply.cmd, &message));
+    const std::string dropped = "no main room handler, cmd:" + std::to_string(message.commandId) + " dropped";
+    const size_t before = Log().CountContaining(dropped);
+    room->OnMainMeetingServerMessage(message);
+    EXPECT_EQ(Log().CountContaining(dropped), before + 1);
+  }
+  meetingcore::RoomUserInfo user;
+  EXPECT_FALSE(Users()->CopyUser(91, &user));
+  EXPECT_FALSE(observer.Saw("OnUserEnter(91)")) << observer.All();
+  EXPECT_FALSE(observer.Saw("OnCloseRoom")) << observer.All();
+}
+
 // ---- commands ----
 
 TEST_F(RoomNotices, UserStateSettersSendOneFlagAndLeaveTheStoredRecord) {
@@ -245,7 +285,50 @@ TEST_F(RoomNotices, ApplyCommandsAndReportsGoOutOnlyWithSomethingToSay) {
   EXPECT_FALSE(room->SetUserAVInfo(kLocalUser, nullptr, {}, -1));
 }
 
+TEST_F(RoomNotices, AVideoPollingReportCarriesOnlyThePlansNotPaused) {
+  // The local polling service comes with the meeting's share components.
+  ASSERT_TRUE(data->InitShareComponents(AppPump()));
+  meetingcore::MeetingLocalVideoPolling* polling = data->GetLocalVideoPolling();
+  ASSERT_NE(polling, nullptr);
+  meetingcore::VideoPollingParam paused;
+  paused.bPollingID = 1;
+  paused.bStatus = 1;
+  paused.dwInterval = 10;
+  paused.lsUserID = {kLocalUser, 28};
+  polling->UpdatePolling(meetingcore::MeetingLocalVideoPolling::kAddPolling, paused);
+  ASSERT_EQ(polling->CopyPollings().size(), 1u);
+  EXPECT_TRUE(room->SendVideoPollingInfo(28));
+  ASSERT_TRUE(WaitSent(6700)) << CommandIds();
+  EXPECT_TRUE(Contains(Sent(6700)[0], R"(<msg id="6756")")) << Sent(6700)[0];
+  EXPECT_FALSE(Contains(Sent(6700)[0], "VideoPolling")) << Sent(6700)[0];
+}
+
 // ---- lifecycle ----
+
+TEST_F(MeetingRoomTest, EveryCommandBeforeTheSessionExistsAnswersFalse) {
+  meetingcore::MeetingDataContainer bare;
+  ASSERT_TRUE(bare.Init(AppPump(), nullptr));
+  MeetingRoom idle(&bare);
+  ASSERT_TRUE(idle.InitMeeting());
+  meetingcore::ApplyAVRightInfo info;
+  info.dwDstUserID = 28;
+  info.mapVideoChannel[1].bID = 1;
+  meetingcore::AudioChannel audio;
+  audio.bHasAudio = 1;
+  EXPECT_FALSE(idle.CloseMeeting(1, L"bye"));
+  EXPECT_FALSE(idle.SendVideoPollingInfo(28));
+  EXPECT_FALSE(idle.SendRecvVideoList({meetingcore::RecvVideo{}}, 28));
+  EXPECT_FALSE(idle.SetFollowLayoutState(1));
+  EXPECT_FALSE(idle.SetAnswerApplyAudioRight(info));
+  EXPECT_FALSE(idle.SetAnswerApplyVideoRight(info));
+  EXPECT_FALSE(idle.SetApplyOthresAudioRight(info));
+  EXPECT_FALSE(idle.SetApplyOthresVideoRight(info));
+  EXPECT_FALSE(idle.SetApplyViewOthersVideo(info));
+  EXPECT_FALSE(idle.SetUserAVInfo(28, &audio, {}, 0));
+  EXPECT_FALSE(idle.SetRoomMultiSharer(true, false));
+  EXPECT_FALSE(idle.QueryOperateRights(meetingcore::OperateRightsData{1, 1, 28, 0}));
+  EXPECT_FALSE(idle.QueryRoomInviteCode());
+}
 
 TEST_F(MeetingRoomTest, GetActionAnswersTheRoomAlwaysAndTheActionsOnlyAfterInit) {
   MeetingRoom fresh(data);

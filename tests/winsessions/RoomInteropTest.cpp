@@ -15,8 +15,11 @@
 #include "tests/support/TempDir.h"
 #include "tests/winappconfig/ConfigFiles.h"
 #include "tests/winsessions/CoreCallRecorder.h"
+#include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/ScriptedFront.h"
 #include "tests/winsessions/SessionKit.h"
+#include "windows/client/meetingcore/LayoutProtocol.h"
+#include "windows/client/meetingcore/MeetingServerProtocol.h"
 
 namespace sessiontest {
 namespace {
@@ -25,6 +28,16 @@ using testsupport::FakeConfServer;
 
 constexpr uint32_t kMacRoomUser = 5001;
 constexpr uint32_t kWindowsRoomUser = 5002;
+
+// A room layout of one screen in normal mode, as the room server sends it (6613).
+std::string OneScreenLayout() {
+  meetingcore::MeetingLayoutInfo layout;
+  layout.mapScreen[0] = meetingcore::LayoutScreen{};
+  TiXmlElement cmd("cmd");
+  EXPECT_TRUE(meetingcore::MeetingServerProtocol::WriteWndStateList(&cmd, layout));
+  cmd.SetAttribute("id", 6613);
+  return Printed(cmd);
+}
 
 void Say(const testsupport::ChildProcess& child, const std::string& line) {
   const std::string text = line + "\n";
@@ -61,6 +74,19 @@ TEST(RoomInterop, TheWindowsRoomAndTheMacWindowSeeEachOthersRoomChanges) {
                                  testsupport::ChildOptions{mac, false, true});
   ASSERT_TRUE(testsupport::WaitForFileText(mac, "in the meeting as user 5001", 20000)) << testsupport::ReadFile(mac);
   EXPECT_TRUE(testsupport::WaitForFileText(win, "OnUserEnter 5001", 20000)) << testsupport::ReadFile(win);
+  EXPECT_TRUE(testsupport::WaitForFileText(mac, "OnUserEnter(5002)", 20000)) << testsupport::ReadFile(mac);
+
+  // The room server's layout reaches the Windows room, which keeps it; the mode the room
+  // then sets is the one the macOS window reads.
+  uint16_t windowsSession = 0;
+  for (const auto& command : room.Commands())
+    if (command.commandId == 6501 && windowsSession == 0) windowsSession = command.sessionId;
+  ASSERT_NE(windowsSession, 0);
+  ASSERT_EQ(room.Send(windowsSession, OneScreenLayout(), testsupport::ConfPacking::kStored), S_OK);
+  ASSERT_TRUE(testsupport::WaitForFileText(win, "OnRoomLayout 1 screens 1", 20000)) << testsupport::ReadFile(win);
+  Say(windows, "layout 3");
+  EXPECT_TRUE(testsupport::WaitForFileText(mac, "layout screen 0 mode 3", 20000)) << testsupport::ReadFile(mac);
+  EXPECT_TRUE(testsupport::WaitForFileText(win, "OnRoomLayout 3 screens 1", 20000)) << testsupport::ReadFile(win);
 
   Say(core, "lock 1");
   EXPECT_TRUE(testsupport::WaitForFileText(win, "OnRoomInfoState 5001 0x1 Lock 1", 20000))

@@ -90,12 +90,10 @@ void MeetingRoom::ProductFunctionsData::OnMessage(const std::shared_ptr<SessionM
 }
 
 void MeetingRoom::TranslateData::OnMessage(const std::shared_ptr<SessionMsg>& message) {
-  DispatchSessionMsg<std::unordered_map<uint32_t, TranslateInfo>, bool>(
-      message, [this](std::unordered_map<uint32_t, TranslateInfo>& interpreters, bool& complete) {
-        KQ_LOG("OnTranslateData(), complete=%d.\n", int(complete));
-        if (data) data->InitTranslateInfo(std::map<uint32_t, TranslateInfo>(interpreters.begin(), interpreters.end()),
-                                          complete);
-      });
+  DispatchSessionMsg<TranslateMap, bool>(message, [this](TranslateMap& interpreters, bool& complete) {
+    KQ_LOG("OnTranslateData(), complete=%d.\n", int(complete));
+    if (data) data->InitTranslateInfo(interpreters, complete);
+  });
 }
 
 template <class Action>
