@@ -9,7 +9,6 @@
 // each filled up to the cap. Every round starts with empty user tables, so every user is
 // new. Prints ms per user of both and the ratio (ours over the peer's: below 1 is faster).
 #include <tinyxml.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,18 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/MainLoopAppPump.h"
+#include "bench/UserEnterBodies.h"
 #include "clientcommon/meetingcore/CConfMainAction.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "platform/main_loop.h"
 #include "tests/support/ConfDataContainerStandIn.h"
 #include "tests/support/MainNotifyRecorder.h"
-#include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
-#include "windows/client/standins/MsgPumpFactory.h"
 
 namespace {
 
@@ -37,46 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kUsers = 1000;
 constexpr int kRounds = 20;
-constexpr size_t kMaxText = 0xFFFF;
-
-// A participant with its audio open, so that both rooms also tell its state.
-std::string UserXml(int i) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "<User><UserID val=\"%d\" /><Right val=\"1\" /><UserLevel val=\"0\" /><Name val=\"user%04d\" />"
-                "<DisplayName val=\"User %04d\" /><Role val=\"attendee\" /><DataState val=\"0\" />"
-                "<VNCState val=\"0\" /><TerminalType val=\"31\" /><Audio><ID val=\"0\" /><Name val=\"mic\" />"
-                "<State val=\"2\" /></Audio></User>",
-                100000 + i, i, i);
-  return text;
-}
-
-// The compressed 6602 bodies of the 1,000 users, each text at most 65,535 bytes.
-std::vector<std::vector<uint8_t>> Bodies() {
-  std::vector<std::string> texts;
-  const std::string head = "<cmd id=\"6602\">", tail = "</cmd>";
-  std::string text = head;
-  for (int i = 0; i < kUsers; ++i) {
-    const std::string user = UserXml(i);
-    if (text.size() + user.size() + tail.size() > kMaxText) {
-      texts.push_back(text + tail);
-      text = head;
-    }
-    text += user;
-  }
-  texts.push_back(text + tail);
-  std::vector<std::vector<uint8_t>> bodies;
-  for (const std::string& t : texts) {
-    uLongf length = compressBound(uLong(t.size()));
-    std::vector<uint8_t> body(length + 1);
-    if (compress(body.data() + 1, &length, reinterpret_cast<const Bytef*>(t.data()), uLong(t.size())) != Z_OK)
-      std::abort();
-    body[0] = 1;
-    body.resize(length + 1);
-    bodies.push_back(std::move(body));
-  }
-  return bodies;
-}
 
 // Counts what the Windows room announces.
 struct RoomCounter final : meetingcore::IMeetingStateNotify {
@@ -100,15 +59,11 @@ struct RoomDelivery final : commonutil::IMsgHandler {
 
 // Seconds per round of the Windows room, the fastest of kRounds.
 double Ours(const std::vector<std::vector<uint8_t>>& bodies) {
-  standins::MsgPumpFactory factory(nullptr, nullptr);
-  void* pumpObject = nullptr;
-  void* host = nullptr;
-  factory.Create(kMsgPumpMain, &pumpObject);
-  factory.Create(kMsgPumpHost, &host);
-  commonutil::AppMsgPump app;
-  app.Attach(static_cast<commonutil::IMsgPump*>(pumpObject), host);
+  benchdata::MainLoopAppPump pump;
+  commonutil::AppMsgPump& app = pump.app;
   double best = 1e9;
   {
+    // The room and the processor go before the pump.
     meetingcore::MeetingDataContainer data;
     data.Init(&app, nullptr);
     meetingcore::MeetingRoom room(&data);
@@ -146,9 +101,6 @@ double Ours(const std::vector<std::vector<uint8_t>>& bodies) {
       }
     }
   }
-  app.Release();
-  factory.Destroy(&pumpObject);
-  factory.Destroy(&host);
   return best;
 }
 
@@ -184,10 +136,10 @@ double Peer(const std::vector<std::vector<uint8_t>>& bodies) {
 }  // namespace
 
 int main() {
-  const auto bodies = Bodies();
+  const auto bodies = benchdata::UserEnterBodies(kUsers);
   const double ours = Ours(bodies);
   const double peer = Peer(bodies);
-  std::printf("%d users in %zu commands of at most %zu bytes, best of %d rounds\n", kUsers, bodies.size(), kMaxText,
+  std::printf("%d users in %zu commands of at most %zu bytes, best of %d rounds\n", kUsers, bodies.size(), benchdata::kMaxCommandText,
               kRounds);
   std::printf("windows room (pump thread): %.4f ms per user\n", ours * 1000.0 / kUsers);
   std::printf("macos core room:            %.4f ms per user\n", peer * 1000.0 / kUsers);

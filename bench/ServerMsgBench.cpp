@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MainLoopAppPump.h"
 #include "platform/main_loop.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
@@ -59,13 +60,8 @@ struct Sink : commonutil::IMsgHandler {
 };
 
 double Ours(const std::vector<uint8_t>& body, int count) {
-  standins::MsgPumpFactory factory(nullptr, nullptr);
-  void* pumpObject = nullptr;
-  void* host = nullptr;
-  factory.Create(kMsgPumpMain, &pumpObject);
-  factory.Create(kMsgPumpHost, &host);
-  commonutil::AppMsgPump app;
-  app.Attach(static_cast<commonutil::IMsgPump*>(pumpObject), host);
+  benchdata::MainLoopAppPump pump;
+  commonutil::AppMsgPump& app = pump.app;
   Sink sink;
   app.MapHandler(1003, &sink);
   meetingcore::ServerMsgProcessor processor(new meetingcore::MeetingServerEventProcess);
@@ -86,9 +82,6 @@ double Ours(const std::vector<uint8_t>& body, int count) {
   }
   loop.PumpUntil([&] { return sink.seen == uint64_t(count); }, 10000);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  app.Release();
-  factory.Destroy(&pumpObject);
-  factory.Destroy(&host);
   return count / seconds;
 }
 
