@@ -1,7 +1,15 @@
 #pragma once
 // The Windows client's application pump over the stand-in pump factory, delivering on
-// the process's main loop: the benchmark's thread pumps it.
+// the process's main loop (the benchmark's thread pumps it), and the meeting server's
+// receive road into it.
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <vector>
+
 #include "windows/client/base/AppMsgPump.h"
+#include "windows/client/meetingcore/ServerMsgProcessor.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/standins/MsgPumpFactory.h"
 
 namespace benchdata {
@@ -28,5 +36,19 @@ class MainLoopAppPump {
   void* m_pump = nullptr;
   void* m_host = nullptr;
 };
+
+// The meeting-server processor's receive road for one body: unpacked, read into a
+// record and posted as message 1003 (the handler owns the record); false when a step fails.
+inline bool ReadAndPost(meetingcore::ServerMsgProcessor& processor, commonutil::AppMsgPump& app,
+                        const std::vector<uint8_t>& body) {
+  TiXmlElement cmd("cmd");
+  auto* record = new meetingcore::SessionData;
+  if (processor.ProcessSessionData(body.data(), uint32_t(body.size()), &cmd) &&
+      processor.EventProcess()->Process(&cmd, record) &&
+      app.PostMsg(1003, 1003, 0x1004, reinterpret_cast<uintptr_t>(record), nullptr))
+    return true;
+  delete record;
+  return false;
+}
 
 }  // namespace benchdata

@@ -82,12 +82,7 @@ double Ours(const std::vector<std::vector<uint8_t>>& bodies) {
       const uint64_t target = delivery.seen + bodies.size();
       const auto start = Clock::now();
       for (const auto& body : bodies) {
-        TiXmlElement cmd("cmd");
-        auto* record = new meetingcore::SessionData;
-        if (!processor.ProcessSessionData(body.data(), uint32_t(body.size()), &cmd) ||
-            !processor.EventProcess()->Process(&cmd, record) ||
-            !app.PostMsg(1003, 1003, 0x1004, reinterpret_cast<uintptr_t>(record), nullptr)) {
-          delete record;
+        if (!benchdata::ReadAndPost(processor, app, body)) {
           std::fprintf(stderr, "a command did not pass\n");
           std::exit(1);
         }

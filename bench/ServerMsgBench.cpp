@@ -69,12 +69,7 @@ double Ours(const std::vector<uint8_t>& body, int count) {
   platform::MainLoop& loop = platform::ProcessMainLoop();
   const auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
-    TiXmlElement cmd("cmd");
-    auto* record = new meetingcore::SessionData;
-    if (!processor.ProcessSessionData(body.data(), uint32_t(body.size()), &cmd) ||
-        !processor.EventProcess()->Process(&cmd, record) ||
-        !app.PostMsg(1003, 1003, 0x1004, reinterpret_cast<uintptr_t>(record), nullptr)) {
-      delete record;
+    if (!benchdata::ReadAndPost(processor, app, body)) {
       std::fprintf(stderr, "a command did not pass\n");
       return 0;
     }
