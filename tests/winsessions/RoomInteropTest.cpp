@@ -1,6 +1,7 @@
 // The Windows meeting room (kqcore room) and the macOS core's meeting window (corecli
 // join --meeting) in one room of the fake server in room mode, each through a front
-// server of its own: what one side does in the room, the other's room or window shows.
+// server of its own: what one side does in the room (entering, locking, data rights,
+// layouts, leaving), the other's room or window shows.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -100,8 +101,17 @@ TEST(RoomInterop, TheWindowsRoomAndTheMacWindowSeeEachOthersRoomChanges) {
   EXPECT_TRUE(testsupport::WaitForFileText(win, "OnUserLeave 5001", 20000)) << testsupport::ReadFile(win);
   EXPECT_EQ(core.Wait(20000), 0) << testsupport::ReadFile(mac);
 
+  // The macOS user comes back and sees the Windows user, then sees it leave.
+  const std::string back = dir / "mac-back.out";
+  testsupport::ChildProcess again({"/usr/bin/env", "CORVALINK_HOME=" + (dir / "mac"), CORECLI_PATH, "join", "--link",
+                                   macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
+                                  testsupport::ChildOptions{back, false, true});
+  ASSERT_TRUE(testsupport::WaitForFileText(back, "OnUserEnter(5002)", 20000)) << testsupport::ReadFile(back);
   Say(windows, "logout");
   EXPECT_EQ(windows.Wait(30000), 0) << testsupport::ReadFile(win);
+  EXPECT_TRUE(testsupport::WaitForFileText(back, "OnUserLeave(5002)", 20000)) << testsupport::ReadFile(back);
+  Say(again, "leave");
+  EXPECT_EQ(again.Wait(20000), 0) << testsupport::ReadFile(back);
   EXPECT_TRUE(room.WaitForCommands(1, 1000));
   bool loggedOut = false;
   for (const auto& command : room.Commands()) loggedOut |= command.commandId == 6505;
