@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/MainLoopAppPump.h"
 #include "platform/main_loop.h"
 #include "windows/client/base/AppMsgPump.h"
 #include "windows/client/meetingcore/ServerMsgProcessor.h"
@@ -59,13 +60,8 @@ struct Sink : commonutil::IMsgHandler {
 };
 
 double Ours(const std::vector<uint8_t>& body, int count) {
-  standins::MsgPumpFactory factory(nullptr, nullptr);
-  void* pumpObject = nullptr;
-  void* host = nullptr;
-  factory.Create(kMsgPumpMain, &pumpObject);
-  factory.Create(kMsgPumpHost, &host);
-  commonutil::AppMsgPump app;
-  app.Attach(static_cast<commonutil::IMsgPump*>(pumpObject), host);
+  benchdata::MainLoopAppPump pump;
+  commonutil::AppMsgPump& app = pump.app;
   Sink sink;
   app.MapHandler(1003, &sink);
   meetingcore::ServerMsgProcessor processor(new meetingcore::MeetingServerEventProcess);
@@ -73,12 +69,7 @@ double Ours(const std::vector<uint8_t>& body, int count) {
   platform::MainLoop& loop = platform::ProcessMainLoop();
   const auto start = Clock::now();
   for (int i = 0; i < count; ++i) {
-    TiXmlElement cmd("cmd");
-    auto* record = new meetingcore::SessionData;
-    if (!processor.ProcessSessionData(body.data(), uint32_t(body.size()), &cmd) ||
-        !processor.EventProcess()->Process(&cmd, record) ||
-        !app.PostMsg(1003, 1003, 0x1004, reinterpret_cast<uintptr_t>(record), nullptr)) {
-      delete record;
+    if (!benchdata::ReadAndPost(processor, app, body)) {
       std::fprintf(stderr, "a command did not pass\n");
       return 0;
     }
@@ -86,9 +77,6 @@ double Ours(const std::vector<uint8_t>& body, int count) {
   }
   loop.PumpUntil([&] { return sink.seen == uint64_t(count); }, 10000);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  app.Release();
-  factory.Destroy(&pumpObject);
-  factory.Destroy(&host);
   return count / seconds;
 }
 

@@ -19,52 +19,20 @@
 #include <vector>
 
 #include "bench/RecordingReporter.h"
+#include "bench/UserEnterBodies.h"
 #include "clientcommon/meetingcore/ConfMsgParser.h"
 #include "clientcommon/meetingcore/ConfRecords.h"
 
 namespace {
 
 constexpr int kUsers = 1000;
-constexpr size_t kMaxText = 0xFFFF;
+constexpr size_t kMaxText = benchdata::kMaxCommandText;
 
-std::string UserXml(int i) {
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "<User><UserID val=\"%d\" /><Right val=\"%d\" /><UserLevel val=\"0\" /><Name val=\"user%04d\" />"
-                "<DisplayName val=\"User %04d\" /><Role val=\"attendee\" /><DataState val=\"0\" />"
-                "<VNCState val=\"0\" /><TerminalType val=\"31\" /><Audio><ID val=\"0\" /><Name val=\"mic\" />"
-                "<State val=\"2\" /></Audio></User>",
-                100000 + i, i % 3, i, i);
-  return text;
-}
+std::string UserXml(int i) { return benchdata::EnteringUserXml(i); }
 
 // The 6602 bodies (flag 1 and a zlib stream) of the 1,000 users, each text at most 65,535 bytes.
 const std::vector<std::vector<uint8_t>>& Bodies() {
-  static const std::vector<std::vector<uint8_t>> bodies = [] {
-    std::vector<std::string> texts;
-    const std::string head = "<cmd id=\"6602\">", tail = "</cmd>";
-    std::string text = head;
-    for (int i = 0; i < kUsers; ++i) {
-      const std::string user = UserXml(i);
-      if (text.size() + user.size() + tail.size() > kMaxText) {
-        texts.push_back(text + tail);
-        text = head;
-      }
-      text += user;
-    }
-    texts.push_back(text + tail);
-    std::vector<std::vector<uint8_t>> out;
-    for (const std::string& t : texts) {
-      uLongf length = compressBound(uLong(t.size()));
-      std::vector<uint8_t> body(length + 1);
-      if (compress(body.data() + 1, &length, reinterpret_cast<const Bytef*>(t.data()), uLong(t.size())) != Z_OK)
-        std::abort();
-      body[0] = 1;
-      body.resize(length + 1);
-      out.push_back(std::move(body));
-    }
-    return out;
-  }();
+  static const std::vector<std::vector<uint8_t>> bodies = benchdata::UserEnterBodies(kUsers);
   return bodies;
 }
 

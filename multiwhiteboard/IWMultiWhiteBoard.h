@@ -32,8 +32,9 @@ class IWMultiWhiteBoard : public IUnknown {
                          multiwhiteboard::IMultiWhiteBoardNotify* notify) = 0;
   // Leaves the room's whiteboard; the component stays usable for the next Create.
   virtual HRESULT Destroy() = 0;
-  // 0xFFFF grants everything.
-  virtual HRESULT SetAccessMode(uint32_t mask) = 0;
+  // how 0 replaces the mode with mask (0xFFFF grants everything); 2 grants the bits of
+  // mask and 1 withdraws them, leaving the other bits as they are.
+  virtual HRESULT SetAccessMode(uint32_t mask, uint32_t how = 0) = 0;
   // The room folder uploaded documents are kept under.
   virtual HRESULT SetParentGuid(const GUID* guid) = 0;
   // The extensions the whiteboard opens ("png;..."), valid as long as the component;

@@ -315,11 +315,14 @@ uint32_t MultiWBContainer::Open(uint32_t ownerUserId, uint32_t rightsIndex, cons
 
 // ---- operations, on the dispatcher thread ----
 
-void MultiWBContainer::ApplyAccessMode(uint32_t mode) {
+void MultiWBContainer::ApplyAccessMode(uint32_t mask, uint32_t how) {
   std::vector<WBContainer*> boards;
   uint32_t local = 0;
+  uint32_t mode = mask;
   {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (how == kAccessGrant) mode = m_accessMode | mask;
+    else if (how == kAccessWithdraw) mode = m_accessMode & ~mask;
     m_accessMode = mode;
     local = m_localUserId;
     for (const auto& [id, board] : m_boards) boards.push_back(board.get());
@@ -346,7 +349,7 @@ void MultiWBContainer::OnOperateMsg(const WBDispatchMsg& msg) {
   const uint32_t code = static_cast<uint32_t>(msg.value1);
   const uint32_t id = static_cast<uint32_t>(msg.value2);
   switch (code) {
-    case WB_OP_SETACCESSMODE: ApplyAccessMode(id); return;
+    case WB_OP_SETACCESSMODE: ApplyAccessMode(id, static_cast<uint32_t>(msg.value3)); return;
     case WB_OP_SETWBFOLDER: {
       std::unique_ptr<std::string> folder(Owned<std::string>(msg.value3));
       if (folder) SetFolderEverywhere(*folder);

@@ -59,6 +59,10 @@ enum WBOperate : uint32_t {
 };
 
 inline constexpr uint32_t WB_ACCESS_ALL = 0xFFFF;
+// How SetAccessMode applies its mask.
+inline constexpr uint32_t kAccessReplace = 0;
+inline constexpr uint32_t kAccessWithdraw = 1;
+inline constexpr uint32_t kAccessGrant = 2;
 
 class MultiWBContainer final : public IMultiWBContainer,
                                public ISessionEventNotify,
@@ -130,7 +134,7 @@ class MultiWBContainer final : public IMultiWBContainer,
   IMultiWhiteBoardNotify* Notify();
   void RemoveWBContainer(uint32_t id);
   void RemoveAll();
-  void ApplyAccessMode(uint32_t mode);
+  void ApplyAccessMode(uint32_t mask, uint32_t how);
   void SetFolderEverywhere(const std::string& folder);
 
   IUnknown* m_outer = nullptr;  // borrowed

@@ -113,9 +113,10 @@ HRESULT IMultiWhiteBoardImp::Destroy() {
   return S_OK;
 }
 
-HRESULT IMultiWhiteBoardImp::SetAccessMode(uint32_t mask) {
-  if (!m_core) return 1;
-  return m_core->Post(WB_OP_SETACCESSMODE, mask) ? S_OK : 1;
+HRESULT IMultiWhiteBoardImp::SetAccessMode(uint32_t mask, uint32_t how) {
+  if (!m_core || how > kAccessGrant) return 1;
+  // Grants and withdrawals combine with the mode on the dispatcher thread, in posting order.
+  return m_core->Post(WB_OP_SETACCESSMODE, mask, how) ? S_OK : 1;
 }
 
 HRESULT IMultiWhiteBoardImp::SetParentGuid(const GUID* guid) {

@@ -35,7 +35,7 @@ class IMultiWhiteBoardImp final : public FRAMEWORKSDK::CFrameUnknown, public IWM
   HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
                  const char* addrLink, const wchar_t* userDataPath, IMultiWhiteBoardNotify* notify) override;
   HRESULT Destroy() override;
-  HRESULT SetAccessMode(uint32_t mask) override;
+  HRESULT SetAccessMode(uint32_t mask, uint32_t how = 0) override;
   HRESULT SetParentGuid(const GUID* guid) override;
   const char* GetFileFilter(uint32_t flags) override;
   HRESULT SetWBFolder(const wchar_t* folder) override;

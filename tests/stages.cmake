@@ -634,6 +634,8 @@ corva_stages(winsessions_tests
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
+  # The meeting room over a joined meeting; observers and user records on other threads.
+       MeetingRoomTest.* RoomNotices.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
   # offers and user-to-user messages beside the conference core in one room; layouts
   # between the core and two Windows sessions in one room.
@@ -644,7 +646,9 @@ corva_stages(winsessions_tests
   NOASAN KqcoreDecode.* KqcoreAssistant.*
   # kqcore entrance, front-login and join: the program against this test's fake server;
   # beside corecli join in one room.
-         KqcoreLogin.* KqcoreJoin.* JoinInterop.*)
+         KqcoreLogin.* KqcoreJoin.* JoinInterop.*
+  # kqcore room beside corecli join --meeting in one room.
+         RoomInterop.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

@@ -252,6 +252,34 @@ TEST_F(MultiWhiteBoardTest, EveryBoardTakesTheAccessModeAndOwnBoardsTheOwnBit) {
   EXPECT_EQ(b->Open(7, 0, "blank", nullptr, 0), 0u);
 }
 
+// Replace sets the mode; grant and withdraw change only their own bits, in the order
+// they were asked for, and reach every board.
+TEST_F(MultiWhiteBoardTest, GrantAndWithdrawChangeOnlyTheirBits) {
+  Board b;
+  WBNotifyRecorder notify;
+  CreateLocal(b, notify);
+  const uint32_t other = OpenBlank(b, notify, 9, "other");
+  struct Step {
+    uint32_t mask, how, expected;
+  };
+  const Step steps[] = {{0x6, kAccessReplace, 0x6}, {24, kAccessGrant, 0x1E}, {24, kAccessGrant, 0x1E},
+                        {0x1, kAccessGrant, 0x1F},  {24, kAccessWithdraw, 0x7}, {0x2, kAccessWithdraw, 0x5},
+                        {0x30, kAccessReplace, 0x30}};
+  for (const Step& step : steps) ASSERT_EQ(b->SetAccessMode(step.mask, step.how), S_OK);
+  ASSERT_TRUE(Barrier(b));
+  EXPECT_EQ(b.Core()->AccessMode(), 0x30u);
+  EXPECT_EQ(b.Core()->GetWBContainer(other)->AccessMode(), 0x30u);
+
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.expected);
+    ASSERT_EQ(b->SetAccessMode(step.mask, step.how), S_OK);
+    ASSERT_TRUE(Barrier(b));
+    EXPECT_EQ(b.Core()->AccessMode(), step.expected);
+    EXPECT_EQ(b.Core()->GetWBContainer(other)->AccessMode(), step.expected);
+  }
+  EXPECT_EQ(b->SetAccessMode(1, 3), 1) << "no such way to apply a mask";
+}
+
 TEST_F(MultiWhiteBoardTest, DestroyStopsTheWhiteboardsThreadAndCreateMayFollow) {
   Board b;
   ASSERT_EQ(b->Initialize(testsupport::ClientManager(), &room), S_OK);

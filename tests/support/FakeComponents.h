@@ -154,7 +154,9 @@ class FakeWhiteBoard final : public IWMultiWhiteBoard, public FakeComponentBase 
   HRESULT Create(int32_t mode, const GUID& serverGuid, uint32_t localUserId, uint32_t checkCode, uint16_t appId,
                  const char* addrLink, const wchar_t* userDataPath, multiwhiteboard::IMultiWhiteBoardNotify* notify) override;
   HRESULT Destroy() override { return Note("Destroy"); }
-  HRESULT SetAccessMode(uint32_t mask) override { return Note("SetAccessMode", std::to_string(mask)); }
+  HRESULT SetAccessMode(uint32_t mask, uint32_t how = 0) override {
+    return Note("SetAccessMode", std::to_string(mask) + (how ? "," + std::to_string(how) : ""));
+  }
   HRESULT SetWBFolder(const wchar_t* folder) override;
   HRESULT SetDefaultConvertDocOutType(int32_t type) override {
     return Note("SetDefaultConvertDocOutType", std::to_string(type));

@@ -16,28 +16,13 @@
 #include "tests/support/FakeConfServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/winappconfig/ConfigFiles.h"
+#include "tests/winsessions/ScriptedFront.h"
 #include "tests/winsessions/SessionKit.h"
 
 namespace sessiontest {
 namespace {
 
-using testsupport::FakeConfReply;
 using testsupport::FakeConfServer;
-
-// A front server that gives its user this room user id and names the room server.
-void ScriptFront(FakeConfServer& front, uint32_t userId, const std::string& roomLink) {
-  const std::string id = std::to_string(userId);
-  front.OnCommand(30000, {FakeConfReply{"<cmd id=\"30001\"><Result val=\"0\"/><LocalUserID val=\"" + id +
-                                        "\"/><LocalNodeID val=\"node\"/></cmd>"}});
-  front.OnCommand(30002, {FakeConfReply{"<cmd id=\"30003\"><Result val=\"0\"/><RoomNodeID val=\"tree\"/>"
-                                        "<IsTopNode val=\"1\"/><RoomInfo><Name val=\"Blue\"/><RoomID val=\"801\"/>"
-                                        "</RoomInfo></cmd>"}});
-  front.OnCommand(30004, {FakeConfReply{"<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
-                                        "<RoomID val=\"801\"/><RoomUserID val=\"" + id +
-                                        "\"/><RoomSrvNodeID val=\"srv-1\"/><Token val=\"tok\"/><Server><SrvAddr val=\"" +
-                                        roomLink + "\"/><SrvName val=\"room\"/></Server></cmd>"}});
-  front.OnCommand(30010, {FakeConfReply{"<cmd id=\"30011\"/>"}});
-}
 
 // corecli join --listen as NAME through its own front server; its output goes to NAME.out.
 testsupport::ChildProcess MacJoin(const testsupport::TempDir& dir, const FakeConfServer& front, const std::string& name) {
@@ -50,12 +35,7 @@ testsupport::ChildProcess MacJoin(const testsupport::TempDir& dir, const FakeCon
 TEST(JoinInterop, MacAndWindowsUsersSeeEachOtherEnterAndTheWindowsUserLeave) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};
-  ASSERT_TRUE(room.Start(11, SESSION_SECURITY_NONE));
-  room.SetRoomMode(true);
-  room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                      R"(</RoomInfo></cmd>)",
-                                      testsupport::ConfPacking::kCompressed},
-                        FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+  ASSERT_TRUE(StartScriptedRoom(room));
   FakeConfServer carolFront{Framework()}, winFront{Framework()}, daveFront{Framework()};
   ASSERT_TRUE(carolFront.Start(20, SESSION_SECURITY_NONE));
   ASSERT_TRUE(winFront.Start(20, SESSION_SECURITY_NONE));

@@ -21,6 +21,7 @@
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/RoomInteropKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/LayoutProtocol.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
@@ -105,72 +106,16 @@ meetingcore::MeetingLayoutInfo TwoScreens() {
 }
 
 // One Windows meeting session: its processor and what it read.
-struct WindowsSide {
-  meetingcore::ServerMsgProcessor processor{new meetingcore::MeetingServerEventProcess};
-  CallbackLog log;
-  uint16_t session = 0;
-};
-
-class LayoutRoomInterop : public ::testing::Test {
+class LayoutRoomInterop : public CoreInRoom<CoreRecorder> {
  protected:
   void SetUp() override {
-    room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
-    ASSERT_TRUE(room->Start(kRoomApp));
-    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
-    room->Server().SetRoomUser(kOtherWindowsUser, RoomUserXml(kOtherWindowsUser, "win2"));
-    const uint16_t coreSession = room->Open(&core);
-    ASSERT_NE(coreSession, 0);
-    ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
-    writer.SetSessionID(coreSession);
-    writer.WriteLoginReq(1, 1, "srv", kRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
-    ASSERT_TRUE(core.WaitFor("OnUserEnter()")) << core.All();
+    StartRoom(kRoomApp, kRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}, {kOtherWindowsUser, "win2"}});
+    if (HasFatalFailure()) return;
     Enter(&windows, kWindowsUser);
     Enter(&other, kOtherWindowsUser);
   }
-  void TearDown() override {
-    writer.Uninit();
-    windows.processor.Closed();
-    other.processor.Closed();
-    if (room) room->CloseAll();
-    room.reset();
-    platform::ProcessMainLoop().RunUntilIdle();
-  }
+  void TearDown() override { CloseRoom({&windows, &other}); }
 
-  void Enter(WindowsSide* side, uint32_t user) {
-    ASSERT_TRUE(side->processor.Init(AppPump()));
-    side->session = side->processor.Create2(room->Server().AddrLink(), kRoomApp, side->log.Callback());
-    ASSERT_NE(side->session, 0);
-    ASSERT_TRUE(Pump([&] { return side->log.Count(SESSION_EVENT_CREATED) == 1; }));
-    meetingcore::LoginParam login;
-    login.user_name = L"win";
-    meetingcore::RoomInfo info;
-    info.dwRoomID = kRoom;
-    info.dwRoomUserID = user;
-    info.strRoomSrvNodeID = "srv";
-    ASSERT_TRUE(side->processor.SendProtocolMsg(&Proto::WriteLoginReq, side->session, login, info, int32_t(936)));
-    ASSERT_TRUE(core.WaitFor("OnUserEnter(" + D(user) + ")")) << core.All();
-  }
-
-  template <class Message>
-  std::shared_ptr<Message> Read(WindowsSide& side, uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const Seen& seen : side.log.seen)
-        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
-  }
-
-  KnownProduct product;
-  std::unique_ptr<testsupport::FakeRoomSessions> room;
-  CoreRecorder core;
-  CConfMsgProcessor writer;
   WindowsSide windows, other;
 };
 

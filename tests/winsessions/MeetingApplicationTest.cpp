@@ -65,7 +65,7 @@ TEST_F(MeetingApplicationTest, CreateMeetingMakesTheStartupActionOfItsKind) {
   EXPECT_EQ(group->GetDataContainer()->Parent(), main->GetDataContainer());
   EXPECT_EQ(App()->MeetingCount(), 2u);
 
-  // The room answers 0 with itself; its actions are not there yet.
+  // The room answers 0 with itself; its actions come with InitMeeting.
   EXPECT_EQ(main->GetAction(0), mainApp->Room());
   for (int index : {-1, 1, 24, 25, 100}) EXPECT_EQ(main->GetAction(index), nullptr) << index;
 
@@ -236,14 +236,17 @@ TEST_F(MeetingApplicationTest, AMeetingJoinsItsRoomAndTheRoomTakesTheSession) {
   EXPECT_EQ(found, meeting);
 
   auto* room = dynamic_cast<MeetingApplication*>(meeting)->Room();
-  ASSERT_TRUE(room->StartMeeting());
+  int seen = 0;
+  room->SetEventWatch([&](int, const meetingcore::SessionData&) { ++seen; });
+  ASSERT_TRUE(room->RestoreMeeting());
   startup->Done();
   startup->RemoveStartupMeetingNorify(&road);
   // The room now receives the meeting session's events: its own logout is answered by
   // nothing, but a 6517 reply is; send one and wait for the room to see something.
   server.OnCommand(6517, {testsupport::FakeConfReply{R"(<cmd id="6650"/>)"}});
   ASSERT_TRUE(meeting->GetDataContainer()->SendProtocolMsg(&meetingcore::MeetingServerProtocol::WriteInitComplete));
-  EXPECT_TRUE(Pump([&] { return room->EventsSeen() > 0; }));
+  EXPECT_TRUE(Pump([&] { return seen > 0; }));
+  room->SetEventWatch(nullptr);
 }
 
 }  // namespace

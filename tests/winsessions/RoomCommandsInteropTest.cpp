@@ -19,7 +19,9 @@
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/winsessions/CoreCallRecorder.h"
+#include "tests/winsessions/MeetingRoomKit.h"
 #include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/RoomInteropKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
@@ -75,66 +77,28 @@ struct CoreRecorder final : CoreCallRecorder {
   }
 };
 
-class RoomCommandsInterop : public ::testing::Test {
+class RoomCommandsInterop : public CoreInRoom<CoreRecorder> {
  protected:
   void SetUp() override {
-    room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
-    ASSERT_TRUE(room->Start(kInteropRoomApp));
-    // Both hold the room right: the room lets them lock and set permissions.
-    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
-    coreSession = room->Open(&core);
-    ASSERT_NE(coreSession, 0);
-    ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
-    writer.SetSessionID(coreSession);
-    writer.WriteLoginReq(1, 1, "srv", kInteropRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
-    ASSERT_TRUE(core.WaitFor("OnUserEnter()")) << core.All();
+    StartRoom(kInteropRoomApp, kInteropRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}});
+    if (HasFatalFailure()) return;
+    Enter(&side, kWindowsUser);
+  }
+  void TearDown() override { CloseRoom({&side}); }
 
-    ASSERT_TRUE(windows.Init(AppPump()));
-    windowsSession = windows.Create2(room->Server().AddrLink(), kInteropRoomApp, windowsLog.Callback());
-    ASSERT_NE(windowsSession, 0);
-    ASSERT_TRUE(Pump([&] { return windowsLog.Count(SESSION_EVENT_CREATED) == 1; }));
-    meetingcore::LoginParam login;
-    login.user_name = L"win";
-    meetingcore::RoomInfo info;
-    info.dwRoomID = kInteropRoom;
-    info.dwRoomUserID = kWindowsUser;
-    info.strRoomSrvNodeID = "srv";
-    ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteLoginReq, windowsSession, login, info, int32_t(936)));
-    ASSERT_TRUE(core.WaitFor("OnUserEnter(8)")) << core.All();
-  }
-  void TearDown() override {
-    writer.Uninit();
-    windows.Closed();
-    if (room) room->CloseAll();
-    room.reset();
-    platform::ProcessMainLoop().RunUntilIdle();
-  }
 
   // The first message of this command the Windows side read that matches.
   template <class Message>
   std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const Seen& seen : windowsLog.seen)
-        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
+    return Read<Message>(side, command, match);
   }
+
   bool CoreSaw(const std::string& call) { return core.WaitFor(call); }
 
-  KnownProduct product;
-  std::unique_ptr<testsupport::FakeRoomSessions> room;
-  CoreRecorder core;
-  CConfMsgProcessor writer;
-  meetingcore::ServerMsgProcessor windows{new meetingcore::MeetingServerEventProcess};
-  CallbackLog windowsLog;
-  uint16_t coreSession = 0, windowsSession = 0;
+  WindowsSide side;
+  meetingcore::ServerMsgProcessor& windows = side.processor;
+  CallbackLog& windowsLog = side.log;
+  uint16_t& windowsSession = side.session;
 };
 
 TEST_F(RoomCommandsInterop, WindowsReadsTheCoreUserEnteringAndLeaving) {
@@ -263,18 +227,6 @@ TEST_F(RoomCommandsInterop, WindowsReadsTheCoreWriters) {
   EXPECT_EQ(std::get<2>(mode->data).bMode, 2);
 }
 
-// Reports of the start-up road, as the user interface takes them.
-struct RoadRecorder : meetingcore::IStartupMeetingNotify {
-  void OnUserLogin(int32_t) override {}
-  void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
-  void OnStartupProgress(int32_t) override {}
-  void OnLoginMeetingRoom(int32_t result) override { failed = result; }
-  void OnStartupComplete(int32_t) override { completed = true; }
-  void OnSessionError(int32_t, int32_t) override { failed = -100; }
-  void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
-  bool completed = false;
-  int failed = 0;
-};
 
 // A Windows meeting that came into the room by its start-up road (front login, room
 // login, the room server named by the front server) beside the core: it writes through

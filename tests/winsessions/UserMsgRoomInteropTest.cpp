@@ -25,6 +25,7 @@
 #include "tests/support/FakeRoomSessions.h"
 #include "tests/winsessions/CoreCallRecorder.h"
 #include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/RoomInteropKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/ChatCallProtocol.h"
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
@@ -243,55 +244,21 @@ void ExpectSame(const meetingcore::VoteInfo& w, const CVoteInfo& m, bool counts)
   }
 }
 
-class UserMsgRoomInterop : public ::testing::Test {
+class UserMsgRoomInterop : public CoreInRoom<CoreRecorder> {
  protected:
   void SetUp() override {
-    room = std::make_unique<testsupport::FakeRoomSessions>(Framework(), Components().GetSessionManager(), 10000);
-    ASSERT_TRUE(room->Start(kRoomApp));
-    room->Server().SetRoomUser(kCoreUser, RoomUserXml(kCoreUser, "mac"));
-    room->Server().SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "win"));
-    coreSession = room->Open(&core);
-    ASSERT_NE(coreSession, 0);
-    ASSERT_TRUE(writer.Init(Components().GetSessionManager()));
-    writer.SetSessionID(coreSession);
-    writer.WriteLoginReq(1, 1, "srv", kRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
-    ASSERT_TRUE(core.WaitFor("OnUserEnter()")) << core.All();
+    StartRoom(kRoomApp, kRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}});
+    if (HasFatalFailure()) return;
+    Enter(&side, kWindowsUser);
+  }
+  void TearDown() override { CloseRoom({&side}); }
 
-    ASSERT_TRUE(windows.Init(AppPump()));
-    windowsSession = windows.Create2(room->Server().AddrLink(), kRoomApp, windowsLog.Callback());
-    ASSERT_NE(windowsSession, 0);
-    ASSERT_TRUE(Pump([&] { return windowsLog.Count(SESSION_EVENT_CREATED) == 1; }));
-    meetingcore::LoginParam login;
-    login.user_name = L"win";
-    meetingcore::RoomInfo info;
-    info.dwRoomID = kRoom;
-    info.dwRoomUserID = kWindowsUser;
-    info.strRoomSrvNodeID = "srv";
-    ASSERT_TRUE(windows.SendProtocolMsg(&Proto::WriteLoginReq, windowsSession, login, info, int32_t(936)));
-    ASSERT_TRUE(core.WaitFor("OnUserEnter(8)")) << core.All();
-  }
-  void TearDown() override {
-    writer.Uninit();
-    windows.Closed();
-    if (room) room->CloseAll();
-    room.reset();
-    platform::ProcessMainLoop().RunUntilIdle();
-  }
 
   template <class Message>
   std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const Seen& seen : windowsLog.seen)
-        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
+    return Read<Message>(side, command, match);
   }
+
   // The first 6700 with this sub-message id the Windows side read.
   std::shared_ptr<meetingcore::UserMsg> WindowsUserMsg(uint32_t subId) {
     return WindowsRead<meetingcore::UserMsg>(
@@ -317,13 +284,10 @@ class UserMsgRoomInterop : public ::testing::Test {
     return nullptr;
   }
 
-  KnownProduct product;
-  std::unique_ptr<testsupport::FakeRoomSessions> room;
-  CoreRecorder core;
-  CConfMsgProcessor writer;
-  meetingcore::ServerMsgProcessor windows{new meetingcore::MeetingServerEventProcess};
-  CallbackLog windowsLog;
-  uint16_t coreSession = 0, windowsSession = 0;
+  WindowsSide side;
+  meetingcore::ServerMsgProcessor& windows = side.processor;
+  CallbackLog& windowsLog = side.log;
+  uint16_t& windowsSession = side.session;
 };
 
 TEST_F(UserMsgRoomInterop, ChatBothWaysKeepsTextColourAndFont) {

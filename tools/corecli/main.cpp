@@ -28,7 +28,8 @@
 //     layouts, user-to-user messages), for MS milliseconds with --wait MS, else until
 //     the process is ended.
 //     With --meeting it then enters the meeting room (state 6) with the meeting-room
-//     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...) and
+//     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...; with
+//     each layout, "layout screen S mode M" per screen) and
 //     reads one request a line on standard input: "lock 1", "chat <user> <text>",
 //     "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
@@ -656,11 +657,22 @@ void Stop(int) { g_stop = 1; }
 
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container);
 
+// The recording window, which also prints the layout mode of each screen it is told.
+class MeetingWindow final : public testsupport::RecordingMainNotify {
+ public:
+  using RecordingMainNotify::RecordingMainNotify;
+  void OnWndState(const std::vector<WndStateInfo>& screens, uint8_t validFullMode, uint8_t newForm) override {
+    RecordingMainNotify::OnWndState(screens, validFullMode, newForm);
+    for (const WndStateInfo& screen : screens)
+      Line("layout screen %u mode %d", unsigned(screen.bScreenID), screen.nLayoutMode);
+  }
+};
+
 // The meeting window: prints its calls and sends what standard input asks.
 int Meeting(MainRoomConfState* mainRoom, IConfDataContainer& container) {
   bool gone = false;
   bool groupClosed = false;
-  testsupport::RecordingMainNotify window([&gone, &groupClosed](const std::string& call) {
+  MeetingWindow window([&gone, &groupClosed](const std::string& call) {
     Line("%s", call.c_str());
     if (call.rfind("OnCloseRoom(", 0) == 0 || call.rfind("OnUserKicked(", 0) == 0 ||
         call.rfind("OnSessionClosed(", 0) == 0)

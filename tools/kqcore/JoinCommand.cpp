@@ -19,6 +19,7 @@
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
+#include "tools/kqcore/RoomCommand.h"
 #include "tools/kqcore/RoomMessagePrint.h"
 #include "windows/client/standins/StandinModule.h"
 
@@ -193,12 +194,18 @@ int RunJoin(const JoinOptions& options) {
   if (result == meetingcore::LPE_NONE &&
       !platform::ProcessMainLoop().PumpUntil([&] { return listener.ended; }, kJoinWaitMs))
     std::printf("no end in time\n");
-  if (listener.completed) {
+  int roomResult = 0;
+  if (listener.completed && options.roomOps) {
+    roomResult = RunRoomSession(dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room());
+  } else if (listener.completed) {
     auto* room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     room->SetEventWatch(&PrintRoomEvent);
     std::signal(SIGINT, JoinLeave);
     std::signal(SIGTERM, JoinLeave);
-    std::printf("StartMeeting %d\n", int(room->StartMeeting()));
+    const bool made = room->InitMeeting();
+    room->StartMeeting();
+    room->StartMeetingCompleted();
+    std::printf("StartMeeting %d\n", int(made));
     std::fflush(stdout);
     // In slices: the signal may reach another thread than the one that waits.
     if (options.cancelAfterMs > 0) {
@@ -218,5 +225,5 @@ int RunJoin(const JoinOptions& options) {
   std::fflush(stdout);
   const bool completed = listener.completed;
   meetingcore::KQApplication::DestroyInstance();
-  return completed ? 0 : 1;
+  return completed ? roomResult : 1;
 }

@@ -18,6 +18,8 @@ struct JoinOptions {
   int cancelAfterMs = -1;
   // Prints the process CPU time from ConnectServer to OnStartupComplete.
   bool cpu = false;
+  // kqcore room: after completion the room runs operations from standard input.
+  bool roomOps = false;
 };
 
 // Reads "join" arguments (argv[2] on); false on a malformed line.

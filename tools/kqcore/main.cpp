@@ -19,6 +19,9 @@
 //                                            receives until --cancel-after or a signal;
 //                                            --cpu adds "join cpu N us", the process's CPU
 //                                            time from ConnectServer to OnStartupComplete
+//   kqcore room (the options of join)       joins as join does, then prints each call of
+//                                            the room on its observers and runs room
+//                                            operations from standard input (RoomCommand.h)
 //   kqcore assistant 4103 --canvas WxH --inputs T:M:USER,... [--layout N]
 //                                            prints the live-output request for the inputs
 //                                            (media type, media id, user) on the canvas
@@ -74,6 +77,9 @@ int Usage() {
                "       kqcore front-login --front LINK --user NAME --password-file FILE\n"
                "       kqcore join --config FILE.data --doc DIR --front LINK\n"
                "                   (--user NAME --password-file FILE | --room ID) [--auto] [--cancel-after MS] [--cpu]\n"
+               "       kqcore room (as join); operations on standard input: lock V, layout MODE, data USER STATE,\n"
+               "                   lang CODE, sharer ENABLE FORCE, rights OP TYPE USER INDEX, close REASON TEXT,\n"
+               "                   logout, exit\n"
                "       kqcore share host|view|files --config FILE.data --doc DIR --server LINK --app ID\n"
                "                    [--user ID] [--seconds N] [--ss2] [--fake-components]\n"
 #ifdef KQCORE_WRITER
@@ -149,8 +155,9 @@ int main(int argc, char** argv) {
     if (!ParseShareOptions(argc, argv, &options)) return Usage();
     return RunShare(options);
   }
-  if (argc >= 2 && std::strcmp(argv[1], "join") == 0) {
+  if (argc >= 2 && (std::strcmp(argv[1], "join") == 0 || std::strcmp(argv[1], "room") == 0)) {
     JoinOptions options;
+    options.roomOps = std::strcmp(argv[1], "room") == 0;
     if (ParseJoinOptions(argc, argv, &options)) return RunJoin(options);
   }
   if (argc == 8 && std::strcmp(argv[1], "front-login") == 0 && std::strcmp(argv[2], "--front") == 0 &&

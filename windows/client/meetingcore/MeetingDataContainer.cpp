@@ -189,14 +189,14 @@ void MeetingDataContainer::InitProductFunctions(const ProductFunctionMap& functi
   m_functions->WriteProductFunctionsData(functions, complete ? 1 : 0);
 }
 
-void MeetingDataContainer::InitTranslateInfo(const std::map<uint32_t, TranslateInfo>& interpreters, bool complete) {
+void MeetingDataContainer::InitTranslateInfo(const TranslateMap& interpreters, bool complete) {
   const char* name = "meetingcore::MeetingDataContainer::InitTranslateInfo";
   if (!m_translate) {
     KQ_LOG("%s(), Init failed.\n", name);
     return;
   }
   KQ_LOG("%s()\n", name);
-  m_translate->SetTranslateMap(interpreters, complete);
+  m_translate->SetTranslateMap(std::map<uint32_t, TranslateInfo>(interpreters.begin(), interpreters.end()), complete);
 }
 
 void MeetingDataContainer::AddFile(const WFILELISTITEM& item) {

@@ -66,7 +66,7 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   void InitRolePermission(std::shared_ptr<RoleList> roles, std::shared_ptr<RolePermissionTable> permissions);
   void UpdateRolePermission(const std::wstring& role, const std::wstring& permission, int value);
   void InitProductFunctions(const ProductFunctionMap& functions, bool complete);
-  void InitTranslateInfo(const std::map<uint32_t, TranslateInfo>& interpreters, bool complete);
+  void InitTranslateInfo(const TranslateMap& interpreters, bool complete);
 
   // A copy per GUID, in the order added; a type-4 record also becomes the last document.
   void AddFile(const WFILELISTITEM& item);

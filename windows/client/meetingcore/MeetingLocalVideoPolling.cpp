@@ -231,4 +231,9 @@ void MeetingLocalVideoPolling::DeliverStates() {
   }
 }
 
+std::map<uint8_t, VideoPollingParam> MeetingLocalVideoPolling::CopyPollings() {
+  WBASELIB::WAutoLock hold(&m_lock);
+  return m_definitions;
+}
+
 }  // namespace meetingcore

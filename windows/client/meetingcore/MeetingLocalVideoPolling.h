@@ -63,6 +63,8 @@ class MeetingLocalVideoPolling final : public commonutil::IMsgHandler {
   void UpdatePolling(int32_t type, const VideoPollingParam& polling);
   bool HandleProcess(commonutil::Message* message) override;
 
+  // A copy of the plans, by polling id.
+  std::map<uint8_t, VideoPollingParam> CopyPollings();
   // Ticks run so far, each counted once its report is posted (tests wait for them after
   // moving the clock).
   uint32_t TickCount() const { return m_ticks.load(); }

@@ -103,6 +103,8 @@ struct TranslateInfo {
   LanguageInfo srcLanguage;
   LanguageInfo dstLanguage;
 };
+// Interpreters by user id, as the interpretation-channel reply (6641) carries them.
+using TranslateMap = std::unordered_map<uint32_t, TranslateInfo>;
 
 struct ProductFunctions {
   int32_t nEnabled = 0;

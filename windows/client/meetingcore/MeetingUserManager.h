@@ -120,6 +120,11 @@ class MeetingUserManager final : public IUserManager {
   // room fills with InsertUser.
   RoomUserMap* GetTerminalUserMap() { return &m_terminalUsers; }
 
+  // The names the meeting room uses for the same operations.
+  bool UpdateUser(const RoomUserInfo& user) { return ModifyUser(user.dwUserID, user); }
+  // Under GetLock(): the user is added to the terminal users, as the room's second table.
+  RoomUserInfo* AddUserToSecondMap(const RoomUserInfo& user) { return InsertUser(&m_terminalUsers, user); }
+
   WBASELIB::WLock* GetLock() { return &m_lock; }
 
  private:

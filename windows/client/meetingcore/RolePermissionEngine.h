@@ -93,6 +93,10 @@ class RolePermissionEngine final : public IRolePermissionEngine {
   void MergeUserPermissions(const std::map<uint32_t, PermissionList>& permissions);
 
   bool IsInitCompleted() override { return m_initCompleted != 0; }
+  // The name the meeting room uses: the room's role permissions have arrived.
+  bool IsReady() { return IsInitCompleted(); }
+  // Forgets every per-user override (the room was left).
+  void ClearUserPermissions() { m_userOverrides.clear(); }
   const std::vector<std::wstring>* GetManagerRoles() override;
   const std::vector<std::wstring>* GetOtherRoles() override;
   const wchar_t* GetPermissionName(uint32_t index) override;

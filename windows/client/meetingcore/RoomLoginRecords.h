@@ -65,6 +65,8 @@ struct RoomInfo {
   // Companions of the server recording state in the room-state notice.
   uint8_t bServerRecordType = 0;
   uint32_t dwRecordStartTime = 0;
+  // Invite codes by kind, from the room configuration reply.
+  std::map<std::wstring, std::wstring> mapInviteCode;
 };
 
 struct RoomConfig {

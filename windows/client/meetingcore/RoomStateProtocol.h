@@ -54,7 +54,7 @@ using ServerRecordErrorMsg = SessionMsgSingleData<uint32_t>;
 using MultiDataSharerMsg = SessionMsgMultiData<int32_t, bool, bool, uint32_t>;  // result, enable, force, source
 using ProductFunctionsMsg = SessionMsgMultiData<ProductFunctionMap, bool>;     // functions, last portion
 using ReceiveLanguageMsg = SessionMsgMultiData<uint32_t, uint32_t, std::wstring>;
-using TranslateRepMsg = SessionMsgMultiData<std::unordered_map<uint32_t, TranslateInfo>, bool>;
+using TranslateRepMsg = SessionMsgMultiData<TranslateMap, bool>;
 
 namespace MeetingServerProtocol {
 

@@ -592,17 +592,17 @@ void StartupMeeting::OnMeetingServerMessage(uint32_t sessionId, SessionData* dat
           });
       break;
     case 6639:
-      DispatchSessionMsg<ProductFunctionMap, int>(data->message, [this](ProductFunctionMap& functions, int& complete) {
-        KQ_LOG("StartupMeeting::OnMeetingServerMessage: Init Product Functions, complete=%d.\n", complete);
-        m_meeting_data->InitProductFunctions(functions, complete != 0);
+      // The reader's exact types (RoomStateProtocol.h): any other type drops the message.
+      DispatchSessionMsg<ProductFunctionMap, bool>(data->message, [this](ProductFunctionMap& functions, bool& complete) {
+        KQ_LOG("StartupMeeting::OnMeetingServerMessage: Init Product Functions, complete=%d.\n", int(complete));
+        m_meeting_data->InitProductFunctions(functions, complete);
       });
       break;
     case 6641:
-      DispatchSessionMsg<std::map<uint32_t, TranslateInfo>, int>(
-          data->message, [this](std::map<uint32_t, TranslateInfo>& interpreters, int& complete) {
-            KQ_LOG("StartupMeeting::OnMeetingServerMessage: Init Translate Info, complete=%d.\n", complete);
-            m_meeting_data->InitTranslateInfo(interpreters, complete != 0);
-          });
+      DispatchSessionMsg<TranslateMap, bool>(data->message, [this](TranslateMap& interpreters, bool& complete) {
+        KQ_LOG("StartupMeeting::OnMeetingServerMessage: Init Translate Info, complete=%d.\n", int(complete));
+        m_meeting_data->InitTranslateInfo(interpreters, complete);
+      });
       break;
     default:
       break;

@@ -1,0 +1,187 @@
+#include "tools/kqcore/RoomCommand.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/main_loop.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/meetingcore/MeetingRoom.h"
+#include "windows/client/meetingcore/RoomStateProtocol.h"
+
+namespace {
+
+// Lines as the room's observers are called, flushed at once: a driving program reads them.
+class RoomPrinter final : public meetingcore::IMeetingStateNotify {
+ public:
+  void OnMeetingStarted(int started) override { Print("OnMeetingStarted %d", started); }
+  void OnRoomInfoState(uint32_t user, uint32_t flags, const meetingcore::RoomInfo& room) override {
+    Print("OnRoomInfoState %u 0x%x Lock %d", user, flags, int(room.bLock));
+  }
+  void OnRoomLayout(const meetingcore::MeetingLayoutInfo& layout) override {
+    const int mode = layout.mapScreen.empty() ? 0 : layout.mapScreen.begin()->second.nLayoutMode;
+    Print("OnRoomLayout %d screens %zu", mode, layout.mapScreen.size());
+  }
+  void OnUserEnter(const std::list<meetingcore::RoomUserInfo>& users) override {
+    std::string ids;
+    for (const auto& user : users) ids += " " + std::to_string(user.dwUserID);
+    Print("OnUserEnter%s", ids.c_str());
+  }
+  void OnUserLeave(uint32_t user) override { Print("OnUserLeave %u", user); }
+  void OnUserState(uint32_t flags, const meetingcore::RoomUserInfo& user) override {
+    Print("OnUserState 0x%x %u data %d", flags, user.dwUserID, int(user.bDataState));
+  }
+  void OnApplyAudioRight(uint32_t value, const meetingcore::ApplyAVRightInfo& info) override {
+    Print("OnApplyAudioRight %u %u", value, info.dwSrcUserID);
+  }
+  void OnApplyVideoRight(uint32_t value, const meetingcore::ApplyAVRightInfo& info) override {
+    Print("OnApplyVideoRight %u %u", value, info.dwSrcUserID);
+  }
+  void OnUserVideoState(uint32_t flags, const meetingcore::RoomUserInfo& user, int channel) override {
+    Print("OnUserVideoState 0x%x %u %d", flags, user.dwUserID, channel);
+  }
+  void OnOperateRights(int result, const meetingcore::OperateRightsData& d) override {
+    Print("OnOperateRights %d %d %d %u %d", result, d.nOperation, d.nRightType, d.dwOccupiedUserID, d.nRightIndex);
+  }
+  void OnMultiSharer(int result, bool enable, bool force, uint32_t user) override {
+    Print("OnMultiSharer %d %d %d %u", result, int(enable), int(force), user);
+  }
+  void OnServerRecordError(uint32_t error) override { Print("OnServerRecordError %u", error); }
+  void OnCloseRoom() override { Print("OnCloseRoom"); }
+  void OnMeetingSessionClosed() override { Print("OnMeetingSessionClosed"); }
+  void OnGetWndStateReq(uint32_t user) override { Print("OnGetWndStateReq %u", user); }
+  void OnTellRoomLayout(const meetingcore::MeetingLayoutInfo& layout) override {
+    Print("OnTellRoomLayout screens %zu", layout.mapScreen.size());
+  }
+  void OnExtensionScreenState(bool on) override { Print("OnExtensionScreenState %d", int(on)); }
+  void OnFollowLayoutState(bool on) override { Print("OnFollowLayoutState %d", int(on)); }
+  void OnGetVideoPollingReq(uint32_t user) override { Print("OnGetVideoPollingReq %u", user); }
+  void OnGetRecvVideoListReq(uint32_t user) override { Print("OnGetRecvVideoListReq %u", user); }
+  void OnRecvVideoList(const std::list<meetingcore::RecvVideo>& videos) override {
+    Print("OnRecvVideoList %zu", videos.size());
+  }
+
+ private:
+  template <class... Args>
+  static void Print(const char* format, Args... args) {
+    std::printf(format, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+};
+
+// Standard input, read on a thread of its own so that the main loop keeps running.
+class InputLines {
+ public:
+  InputLines() : m_reader([this] { Read(); }) { m_reader.detach(); }
+  // False once input ended and every line was taken.
+  bool Next(std::string* line, bool* ended) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    *ended = m_ended && m_lines.empty();
+    if (m_lines.empty()) return false;
+    *line = std::move(m_lines.front());
+    m_lines.pop_front();
+    return true;
+  }
+
+ private:
+  void Read() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_lines.push_back(line);
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_ended = true;
+  }
+  std::mutex m_lock;
+  std::deque<std::string> m_lines;  // guarded by m_lock
+  bool m_ended = false;             // guarded by m_lock
+  std::thread m_reader;
+};
+
+// One operation line; false when it ends the session. Unknown or malformed lines are
+// reported and skipped.
+bool RunLine(meetingcore::MeetingRoom* room, const std::string& line) {
+  std::istringstream in(line);
+  std::string op;
+  in >> op;
+  long a = 0, b = 0, c = 0, d = 0;
+  if (op.empty()) return true;
+  if (op == "logout") {
+    room->LogoutMeeting();
+    return false;
+  }
+  if (op == "exit") {
+    room->ExitMeeting();
+    return false;
+  }
+  bool ok = true;
+  if (op == "lock" && (in >> a)) {
+    meetingcore::RoomInfo info;
+    info.bLock = uint8_t(a);
+    room->SetRoomInfoState(meetingcore::kRoomLock, info);
+  } else if (op == "layout" && (in >> a)) {
+    room->SetRoomLayout(int32_t(a));
+  } else if (op == "data" && (in >> a >> b)) {
+    room->SetRoomUserDataState(uint32_t(a), uint8_t(b));
+  } else if (op == "lang" && (in >> op)) {
+    std::wstring language;
+    meetingcore::Utf8ToWString(op, &language);
+    room->SetReceiveLanguage(language);
+  } else if (op == "sharer" && (in >> a >> b)) {
+    ok = room->SetRoomMultiSharer(a != 0, b != 0);
+  } else if (op == "rights" && (in >> a >> b >> c >> d)) {
+    meetingcore::OperateRightsData rights{int32_t(a), int32_t(b), uint32_t(c), int32_t(d)};
+    ok = room->QueryOperateRights(rights);
+  } else if (op == "close" && (in >> a)) {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    std::wstring description;
+    meetingcore::Utf8ToWString(text, &description);
+    ok = room->CloseMeeting(int(a), description);
+  } else {
+    std::printf("unknown operation: %s\n", line.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  if (!ok) {
+    std::printf("not sent: %s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunRoomSession(meetingcore::MeetingRoom* room) {
+  RoomPrinter printer;
+  room->InitMeeting();
+  room->AddNotify(&printer);
+  room->StartMeeting();
+  room->StartMeetingCompleted();
+  std::printf("room ready\n");
+  std::fflush(stdout);
+  static InputLines* input = new InputLines;  // the reader may outlive this call
+  while (true) {
+    std::string line;
+    bool ended = false;
+    while (input->Next(&line, &ended))
+      if (!RunLine(room, line)) {
+        room->RemoveNotify(&printer);
+        // The logout's command leaves before the sessions go.
+        platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);
+        return 0;
+      }
+    if (ended) break;
+    platform::ProcessMainLoop().PumpUntil([] { return false; }, 20);
+  }
+  room->RemoveNotify(&printer);
+  return 1;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// kqcore room: after a join (the options of kqcore join), the room itself: every call
+// the room makes on its observers is printed as a line, and room operations are read
+// from standard input, one a line, until "logout", "exit" or the end of input.
+namespace meetingcore {
+class MeetingRoom;
+}
+
+// Runs the room on the main loop; 0 when it ended by "logout" or "exit".
+int RunRoomSession(meetingcore::MeetingRoom* room);

@@ -1,0 +1,62 @@
+#pragma once
+// The interfaces of the meeting room's 24 feature actions (GetAction 1 to 24) and their
+// observer interfaces. Every action first offers add, remove and clear of its
+// observers; its further operations come with the feature. Called on the application
+// pump's thread.
+#include <cstdint>
+
+#include "windows/client/meetingcore/IMeetingStateAction.h"
+#include "windows/client/meetingcore/RoomRecords.h"
+
+namespace meetingcore {
+
+template <class Notify>
+class IObservedAction : public IAction {
+ public:
+  using NotifyType = Notify;
+  virtual void AddNotify(Notify* notify) = 0;
+  virtual void RemoveNotify(Notify* notify) = 0;
+  virtual void ClearNotify() = 0;
+};
+
+#define MEETING_ACTION_INTERFACE(Name)                       \
+  class Name##Notify : public INotify {};                   \
+  class Name##Action : public IObservedAction<Name##Notify> {}
+
+MEETING_ACTION_INTERFACE(IRolePermission);
+MEETING_ACTION_INTERFACE(IMeetingControl);
+MEETING_ACTION_INTERFACE(IMeetingUserControl);
+MEETING_ACTION_INTERFACE(ILockMeetingRoom);
+MEETING_ACTION_INTERFACE(IMeetingSubtitle);
+MEETING_ACTION_INTERFACE(IMeetingWaterMark);
+MEETING_ACTION_INTERFACE(IMeetingRollCall);
+MEETING_ACTION_INTERFACE(IMeetingManualRollCall);
+MEETING_ACTION_INTERFACE(IMeetingMessage);
+MEETING_ACTION_INTERFACE(IMeetingFile);
+MEETING_ACTION_INTERFACE(IMeetingWhiteBoard);
+MEETING_ACTION_INTERFACE(IMeetingAppShare);
+MEETING_ACTION_INTERFACE(IMeetingVoteShare);
+MEETING_ACTION_INTERFACE(IMeetingAudioShare);
+MEETING_ACTION_INTERFACE(IMeetingVideoShare);
+MEETING_ACTION_INTERFACE(IMeetingPTZCameraControl);
+MEETING_ACTION_INTERFACE(IVirtualVideoDevice);
+MEETING_ACTION_INTERFACE(IMeetingAVMixConfig);
+MEETING_ACTION_INTERFACE(ITerminalInvite);
+MEETING_ACTION_INTERFACE(IGroupMeeting);
+MEETING_ACTION_INTERFACE(IMeetingRecorder);
+MEETING_ACTION_INTERFACE(IMeetingLive);
+MEETING_ACTION_INTERFACE(ITransferUser);
+
+#undef MEETING_ACTION_INTERFACE
+
+// Other users' media-file shares as the room reports them.
+class IMeetingMediaShareNotify : public INotify {
+ public:
+  virtual void OnUserMediaShareStart(uint32_t /*userId*/, const MediaShareState& /*share*/) {}
+  virtual void OnUserMediaShareUpdate(uint32_t /*userId*/, const MediaShareState& /*share*/) {}
+  virtual void OnUserMediaShareStop(uint32_t /*userId*/) {}
+  virtual void OnPlayVolumeChange() {}
+};
+class IMeetingMediaShareAction : public IObservedAction<IMeetingMediaShareNotify> {};
+
+}  // namespace meetingcore
