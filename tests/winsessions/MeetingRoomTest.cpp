@@ -40,15 +40,17 @@ class MeetingRoomTest : public JoinedRoom {
 };
 
 // The product functions and interpreters that follow the login reply reach the engines
-// through the start-up road, in the types their readers give.
+// through the start-up road, in the types their readers give. They come after the reply
+// that completes the road, so the test waits for them (a wrong type never loads them).
 TEST_F(MeetingRoomTest, TheStartUpRoadLoadsTheProductFunctionsAndInterpreters) {
   meetingcore::ProductFunctionsEngine* functions = data->GetProductFunctionsEngine();
   ASSERT_NE(functions, nullptr);
+  meetingcore::TranslateEngine* interpreters = data->GetTranslateEngine();
+  ASSERT_NE(interpreters, nullptr);
+  EXPECT_TRUE(Pump([&] { return functions->IsLoaded() && interpreters->IsTranslateEngineCompleted(); }, 5000));
   EXPECT_TRUE(functions->IsLoaded());
   EXPECT_TRUE(functions->IsFunctionEnabled(L"Chat"));
   EXPECT_FALSE(functions->IsFunctionEnabled(L"Vote"));
-  meetingcore::TranslateEngine* interpreters = data->GetTranslateEngine();
-  ASSERT_NE(interpreters, nullptr);
   EXPECT_TRUE(interpreters->IsTranslateEngineCompleted());
   EXPECT_TRUE(interpreters->IsTranslateUser(5007));
 }
