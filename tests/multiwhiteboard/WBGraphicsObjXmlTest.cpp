@@ -8,6 +8,7 @@
 #include <string>
 
 #include "multiwhiteboard/WBGraphicsObjXml.h"
+#include "multiwhiteboard/WBXml.h"
 #include "tests/support/TempDir.h"
 
 namespace wbobjxml_test {
@@ -122,6 +123,36 @@ TEST(WBObjXmlRoundTrip, EveryTypeReadsBackEqual) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Print(*again), Print(*e)) << type;
     EXPECT_EQ(static_cast<WBPointGraphics*>(back.get())->m_point, static_cast<WBPointGraphics*>(obj.get())->m_point);
+  }
+}
+
+// A board that applies a peer's text object and one that loads it from a saved file must
+// read the same text: what is read, written and read again is written the same.
+TEST(WBObjXmlRoundTrip, APeersTextReadsTheSameOnceWrittenBack) {
+  const auto text = [](const std::string& body) {
+    return "<Obj ID=\"7\" Type=\"8\" TC=\"0\"><Text>" + body +
+           "</Text><Pt Id=\"1\" X=\"2\" Y=\"1\"/><Pt Id=\"2\" X=\"0\" Y=\"0\"/></Obj>";
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* written;  // a part of the text written
+  } cases[] = {
+      {"a bare ampersand", text("a & b"), "<Text>a &amp; b</Text>"},
+      {"a broken UTF-8 sequence before blanks", text("\xF0  -"), "<Text>\xEF\xBF\xBD -</Text>"},
+  };
+  const auto readWrite = [](const std::string& xml) {
+    TiXmlDocument doc;
+    if (!ParseWBXml(xml.data(), xml.size(), &doc)) return std::string("(refused)");
+    auto obj = ReadWBGraphicsObjXml(doc.RootElement());
+    if (obj == nullptr) return std::string("(not read)");
+    auto e = WriteWBGraphicsObjXml(obj.get());
+    return e == nullptr ? std::string("(not written)") : Print(*e);
+  };
+  for (const auto& c : cases) {
+    const std::string once = readWrite(c.xml);
+    EXPECT_NE(once.find(c.written), std::string::npos) << c.name << ": " << once;
+    EXPECT_EQ(readWrite(once), once) << c.name;
   }
 }
 
