@@ -1,0 +1,83 @@
+// The error-report command of a meeting joined on the fake front and room server: the
+// header names the room server, the user, the role and the room of the room login, and
+// the FTP target comes from the meeting manager.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/FakeConfServer.h"
+#include "tests/winsessions/JoinServer.h"
+#include "tests/winsessions/ProtocolKit.h"
+#include "tests/winsessions/SessionKit.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/StartupMeeting.h"
+#include "windows/client/shell/ReportCommand.h"
+#include "windows/client/standins/ServiceStandins.h"
+
+namespace sessiontest {
+namespace {
+
+using meetingcore::IMeetingApplication;
+using meetingcore::KQApplication;
+
+class JoinedRoad : public meetingcore::IStartupMeetingNotify {
+ public:
+  void OnUserLogin(int32_t) override {}
+  void OnLoginRoom(int32_t, const meetingcore::RoomInfo&) override {}
+  void OnStartupProgress(int32_t) override {}
+  void OnLoginMeetingRoom(int32_t result) override { failed = result; }
+  void OnStartupComplete(int32_t) override { completed = true; }
+  void OnSessionError(int32_t, int32_t) override { failed = -100; }
+  void OnQueryRoomList(int32_t, const std::list<meetingcore::RoomInfo>&, bool) override {}
+  bool completed = false;
+  int failed = 0;
+};
+
+TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
+  KnownProduct product;
+  testsupport::FakeConfServer server{Framework()};
+  ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
+  standins::SetReportTarget({"ftp://reports.example:2121/in", "client", "uploader", "s3cret-pass"});
+
+  IMeetingApplication* meeting = nullptr;
+  ASSERT_TRUE(KQApplication::GetInstance()->CreateMeeting(801, nullptr, &meeting));
+  JoinedRoad road;
+  meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
+  startup->AddStartupMeetingNotify(&road);
+  ASSERT_TRUE(startup->SetStartupServerInfo(Wide(server.AddrLink())));
+  meetingcore::LoginParam login;
+  login.room_id = 801;
+  login.user_name = L"alice";
+  ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
+  ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
+  ASSERT_EQ(road.failed, 0);
+
+  const std::wstring header = BuildReportHeader(meeting);
+  for (const wchar_t* part : {L"DeviceID:dev-7;", L"RoomSrvAddr:127.0.0.1;", L"UserName:alice;", L"UserID:5001;",
+                              L"RoomID:801;", L"RoomName:Blue;"})
+    EXPECT_NE(header.find(part), std::wstring::npos) << part << " in " << std::string(header.begin(), header.end());
+
+  std::wstring program;
+  std::vector<std::wstring> arguments;
+  std::wstring upload;
+  ASSERT_EQ(BuildReportCommand(meeting, &program, &arguments, kReportCrash, &upload), 1);
+  ASSERT_EQ(arguments.size(), 15u);
+  EXPECT_EQ(arguments[2], header);
+  EXPECT_EQ(arguments[4], L"reports.example");
+  EXPECT_EQ(arguments[5], L"2121");
+  EXPECT_EQ(arguments[6], L"uploader");
+  EXPECT_EQ(arguments[7], L"s3cret-pass");
+  EXPECT_EQ(arguments[8], L"client/Linux");
+  EXPECT_EQ(upload.rfind(L"client/Linux/crash/", 0), 0u);
+  EXPECT_EQ(ReportCommandForLog(program, arguments).find("s3cret-pass"), std::string::npos);
+
+  startup->Done();
+  startup->RemoveStartupMeetingNorify(&road);
+  standins::SetReportTarget({});
+  KQApplication::GetInstance()->UnInit();
+  platform::ProcessMainLoop().RunUntilIdle();
+}
+
+}  // namespace
+}  // namespace sessiontest
