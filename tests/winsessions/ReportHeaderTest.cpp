@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tests/support/FakeConfServer.h"
+#include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "tests/winsessions/JoinServer.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/StartupMeeting.h"
+#include "windows/client/shell/KQApp.h"
 #include "windows/client/shell/ReportCommand.h"
 #include "windows/client/standins/ServiceStandins.h"
 
@@ -34,7 +36,7 @@ class JoinedRoad : public meetingcore::IStartupMeetingNotify {
   int failed = 0;
 };
 
-TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
+TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserAndRoom) {
   KnownProduct product;
   testsupport::FakeConfServer server{Framework()};
   ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
@@ -70,10 +72,55 @@ TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
   EXPECT_EQ(arguments[7], L"s3cret-pass");
   EXPECT_EQ(arguments[8], L"client/Linux");
   EXPECT_EQ(upload.rfind(L"client/Linux/crash/", 0), 0u);
-  EXPECT_EQ(ReportCommandForLog(program, arguments).find("s3cret-pass"), std::string::npos);
+
+  // The shell's prepared crash command is logged, its password masked.
+  {
+    wincoretest::ClientLogRecorder log;
+    KQApp shell;
+    ASSERT_TRUE(shell.UpdateCrashAutoReportCmd(meeting));
+    EXPECT_EQ(log.CountContaining("KQApp::UpdateCrashAutoReportCmd:"), 1u);
+    EXPECT_EQ(log.CountContaining("RoomSrvAddr:127.0.0.1;"), 1u);
+    EXPECT_EQ(log.CountContaining("s3cret-pass"), 0u) << "the FTP password reached the log";
+  }
 
   startup->Done();
   startup->RemoveStartupMeetingNorify(&road);
+  standins::SetReportTarget({});
+  KQApplication::GetInstance()->UnInit();
+  platform::ProcessMainLoop().RunUntilIdle();
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+// The FTP target of the meeting manager: host and port from URLs of every form.
+TEST(ReportTarget, HostAndPortComeFromTheMeetingManagersUrl) {
+  const struct {
+    const char* url;
+    const wchar_t* host;
+    const wchar_t* port;
+  } cases[] = {
+      {"ftp://reports.example:2121/in", L"reports.example", L"2121"},
+      {"reports.example:2100", L"reports.example", L"2100"},
+      {"ftp://reports.example/in", L"reports.example", L"0"},
+      {"", L"", L"0"},
+  };
+  IMeetingApplication* meeting = nullptr;
+  ASSERT_TRUE(KQApplication::GetInstance()->CreateMeeting(802, nullptr, &meeting));
+  for (const auto& c : cases) {
+    standins::SetReportTarget({c.url, "base", "user", "pass"});
+    std::wstring program;
+    std::vector<std::wstring> arguments;
+    ASSERT_EQ(BuildReportCommand(meeting, &program, &arguments, 9), 1);
+    ASSERT_EQ(arguments.size(), 15u);
+    EXPECT_EQ(arguments[4], c.host) << c.url;
+    EXPECT_EQ(arguments[5], c.port) << c.url;
+    EXPECT_EQ(arguments[8], L"base/Linux");
+    EXPECT_NE(arguments[2].find(L"RoomSrvAddr:;"), std::wstring::npos) << "no session yet";
+  }
   standins::SetReportTarget({});
   KQApplication::GetInstance()->UnInit();
   platform::ProcessMainLoop().RunUntilIdle();
