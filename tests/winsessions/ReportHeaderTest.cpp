@@ -36,10 +36,16 @@ class JoinedRoad : public meetingcore::IStartupMeetingNotify {
   int failed = 0;
 };
 
-TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserAndRoom) {
+TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
   KnownProduct product;
   testsupport::FakeConfServer server{Framework()};
   ASSERT_NO_FATAL_FAILURE(ServeJoin(server));
+  // The room login of join.script with a role and a company.
+  server.OnCommand(6501, {testsupport::FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo>)"
+                                                     R"(<Name val="Blue"/><CompanyID val="77"/></RoomInfo><UserInfo>)"
+                                                     R"(<DisplayName val="Alice"/><Role val="chair"/></UserInfo></cmd>)",
+                                                     testsupport::ConfPacking::kCompressed},
+                          testsupport::FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
   standins::SetReportTarget({"ftp://reports.example:2121/in", "client", "uploader", "s3cret-pass"});
 
   IMeetingApplication* meeting = nullptr;
@@ -56,8 +62,9 @@ TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserAndRoom) {
   ASSERT_EQ(road.failed, 0);
 
   const std::wstring header = BuildReportHeader(meeting);
-  for (const wchar_t* part : {L"DeviceID:dev-7;", L"RoomSrvAddr:127.0.0.1;", L"UserName:alice;", L"UserID:5001;",
-                              L"RoomID:801;", L"RoomName:Blue;"})
+  // A fresh login: the audio and data states are still 0.
+  for (const wchar_t* part : {L";RoomSrvAddr:127.0.0.1;UserName:alice;UserID:5001;Role:chair;RoomID:801;RoomName:Blue;"
+                              L"CompanyID:77;AudioState:0;DataState:0;"})
     EXPECT_NE(header.find(part), std::wstring::npos) << part << " in " << std::string(header.begin(), header.end());
 
   std::wstring program;

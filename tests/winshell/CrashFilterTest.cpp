@@ -2,6 +2,7 @@
 // program's arguments and the exit status; and the dead-lock report in this process.
 #include <dirent.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "windows/client/shell/CrashFilter.h"
@@ -222,6 +224,37 @@ TEST(DeadLockReport, WritesACoreOfTheRunningProcessAndStartsItsCommand) {
                                                          cores.back() + " 2>&1");
   EXPECT_NE(backtrace.find("WriteCore"), std::string::npos) << backtrace;
   EXPECT_EQ(backtrace.find("signal handler called"), std::string::npos) << backtrace;
+}
+
+// The crash path as the handler runs it, in this process with a context of its own:
+// the text report, the core and the command, without one allocation.
+TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
+  TempDir dir;
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashLogFolder(dir / "Log");
+  const std::string reportOut = dir / "report";
+  setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
+  ASSERT_TRUE(crashfilter::SetCrashCommand({KQREPORT_PATH, "crash"}));
+  ucontext_t context{};
+  ASSERT_EQ(getcontext(&context), 0);
+  siginfo_t info{};
+  info.si_signo = SIGSEGV;
+  info.si_code = SEGV_MAPERR;
+  const winport::CrashSignal crash{SIGSEGV, &info, &context};
+
+  testsupport::AllocationCount allocations;
+  EXPECT_TRUE(crashfilter::WriteCrashReport(nullptr, &crash));
+  EXPECT_EQ(allocations.Made(), 0u);
+  crashfilter::SetCrashCommand({});
+  crashfilter::RemoveCrashFilter();
+
+  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, "crash\n", 10 * 1000));
+  const std::vector<std::string> reports = ReportFiles(dir / "Log", ".RPT");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(ReadUtf16(reports[0]).find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
+  if (HaveGdb()) {
+    EXPECT_EQ(ReportFiles(dir / "Log", ".dmp").size(), 1u);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "platform/winport/ProgramPath.h"
 #include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "windows/client/meetingcore/KQApplication.h"
@@ -26,9 +27,20 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
 
 class ReportCommand : public ::testing::Test {
  protected:
-  void SetUp() override { m_language = KQApplication::GetInstance()->Config().GetLanguage(); }
-  void TearDown() override { KQApplication::GetInstance()->Config().SetLanguage(m_language); }
+  void SetUp() override {
+    meetingcore::AppConfig& config = KQApplication::GetInstance()->Config();
+    m_language = config.GetLanguage();
+    m_product = *config.GetProductInfoRef();
+    meetingcore::ProductInfo product = m_product;
+    product.strDeviceID = L"dev-7";
+    config.SetProductInfo(product);
+  }
+  void TearDown() override {
+    KQApplication::GetInstance()->Config().SetLanguage(m_language);
+    KQApplication::GetInstance()->Config().SetProductInfo(m_product);
+  }
   int32_t m_language = 0;
+  meetingcore::ProductInfo m_product;
 };
 
 TEST_F(ReportCommand, WithoutAMeetingHasAllFifteenValuesAndNoBuiltInAccount) {
@@ -40,6 +52,7 @@ TEST_F(ReportCommand, WithoutAMeetingHasAllFifteenValuesAndNoBuiltInAccount) {
   ASSERT_EQ(arguments.size(), 15u);
   EXPECT_EQ(arguments[0], WBASELIB::Utf8ToWideString(winport::ProgramPath()));
   EXPECT_EQ(arguments[1], L"0");
+  EXPECT_EQ(arguments[2].rfind(L"DeviceID:dev-7;LoginSrvAddr:;", 0), 0u) << "the product record's device id";
   EXPECT_EQ(arguments[2].find(L";RoomSrvAddr:;UserName:;UserID:0;Role:;RoomID:0;RoomName:;CompanyID:0;"
                               L"AudioState:0;DataState:0;"),
             arguments[2].find(L";RoomSrvAddr:"));
@@ -106,7 +119,7 @@ TEST(ReportCommandLog, MasksThePasswordAndKeepsTheOtherValues) {
   arguments[kReportPasswordArgument] = L"s3cret-pass";
   const std::string line = ReportCommandForLog(L"/opt/kqreport", arguments);
   EXPECT_EQ(line.find("s3cret-pass"), std::string::npos) << line;
-  EXPECT_EQ(line.rfind("/opt/kqreport v v v v v v ******", 0), 0u) << line;
+  EXPECT_EQ(line.rfind("/opt/kqreport v v v v v v v ******", 0), 0u) << line;
   arguments[kReportPasswordArgument].clear();
   EXPECT_EQ(ReportCommandForLog(L"/opt/kqreport", arguments).find("******"), std::string::npos)
       << "an empty password is not made to look set";
