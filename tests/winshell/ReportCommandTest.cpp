@@ -8,7 +8,6 @@
 
 #include "base/charset.h"
 #include "platform/winport/ProgramPath.h"
-#include "tests/winmeetingcore/ClientLogRecorder.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/shell/ReportCommand.h"
 
