@@ -38,6 +38,9 @@ packages=(
   libsqlite3-dev
   # the command-line SQLite the start-up tests read the settings store with
   sqlite3
+  # the crash filter's core writer (gdb -batch -ex gcore), and the reader its tests
+  # open the core with
+  gdb
   # the layered (SVC) video source of the V1 media tests, and the decoder that checks
   # what they deliver
   libopenh264-dev ffmpeg

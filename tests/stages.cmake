@@ -634,6 +634,8 @@ corva_stages(winsessions_tests
   # The start-up action over both sessions (start-up steps report from other threads),
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
+  # The error-report command of a meeting joined over both sessions.
+       ReportHeader.* ReportTarget.*
   # The meeting room over a joined meeting; observers and user records on other threads.
        MeetingRoomTest.* RoomNotices.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
@@ -665,7 +667,13 @@ corva_stages(winshell_tests
   # A sound server of the test's own and pactl, or a silent one (socat) the watcher's start
   # gives up on after 5 s: multi-process, run once; the timers it leads to run under the
   # sanitizer with the virtual watchers in DeviceNotifications.
-         PulseDeviceNotifications.* PulseWatcherStart.*)
+         PulseDeviceNotifications.* PulseWatcherStart.*
+  # crash_peer crashes under the crash filter, which forks gdb for its core, and the
+  # dead-lock report runs gdb against this process: multi-process, run once. The
+  # sanitizers keep their own signal handlers (the filter leaves them in place), so
+  # these run only where the filter's handler is the one installed; the report command
+  # runs under the sanitizer in ReportCommand.
+         CrashingChild.* DeadLockReport.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

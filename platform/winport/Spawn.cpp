@@ -1,9 +1,16 @@
 #include "platform/winport/Spawn.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
 #include "platform/spawn_detached.h"
+
+extern char** environ;
 
 namespace winport {
 
@@ -13,6 +20,32 @@ pid_t Spawn(const std::vector<std::string>& argv, std::string* reason) {
     return 0;
   }
   return platform::SpawnDetached(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()), reason);
+}
+
+pid_t SpawnFromSignal(const char* const argv[]) {
+  if (!argv || !argv[0] || !argv[0][0]) return 0;
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    // The same start as SpawnDetached's: own session, standard streams on /dev/null, no
+    // other descriptors, default signal actions, none blocked.
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    syscall(SYS_close_range, 3U, ~0U, 0U);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], const_cast<char* const*>(argv), environ);
+    _exit(127);
+  }
+  return pid > 0 ? pid : 0;
 }
 
 bool IsDebuggerPresent() {

@@ -11,6 +11,10 @@ namespace winport {
 
 // The child's pid, or 0 with *reason saying why it did not start.
 pid_t Spawn(const std::vector<std::string>& argv, std::string* reason);
+// The same from a signal handler: a null-terminated vector prepared beforehand, vfork
+// and execve, no allocation and no lock. The child is not collected: the caller waits
+// for it or is about to end. 0 when it could not start.
+pid_t SpawnFromSignal(const char* const argv[]);
 bool IsDebuggerPresent();
 
 }  // namespace winport

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -204,6 +206,39 @@ TEST_F(CorvalinkProgram, SecondInstanceInTerminalModeEndsBeforeTheFramework) {
   EXPECT_EQ(first->Wait(15000), 0) << install.Read(install.Output());
   EXPECT_EQ(Count(install.Read(install.Monitor()), "monitor started"), 1u);
   EXPECT_EQ(second.Read(second.Monitor()), "");
+}
+
+// The shell installs the crash filter first and points it at the data folder's "Log/"
+// once the folders exist; the crash command is prepared at start-up.
+TEST_F(CorvalinkProgram, ACrashLeavesItsReportInTheDataFolderAndStartsTheReportProgram) {
+  fs::copy_file(KQREPORT_PATH, install.Bin() / "kqreport");
+  install.SetProduct("");
+  install.SetDataRoot(dir / "data");
+  install.SetScript("wait-file " + (dir / "go") + "\nquit\n");
+  const std::string reported = dir / "reported";
+  setenv("KQREPORT_OUTPUT", reported.c_str(), 1);
+  auto program = install.Start();
+  unsetenv("KQREPORT_OUTPUT");
+  ASSERT_TRUE(testsupport::WaitForFileText(install.Record().string(), "front.Start", 20000))
+      << install.Read(install.Output());
+  ASSERT_TRUE(program->Signal(SIGSEGV));
+  EXPECT_EQ(program->Wait(90000), 128 + SIGSEGV) << install.Read(install.Output());
+  EXPECT_NE(install.Read(install.Output()).find("Error: Corvalink.exe was crashed!\n"), std::string::npos);
+
+  std::vector<fs::path> reports;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "data", error))
+    if (entry.path().extension() == ".RPT") reports.push_back(entry.path());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].parent_path().parent_path().filename(), "Log");
+  EXPECT_EQ(reports[0].filename().string().rfind("Corvalink-", 0), 0u);
+
+  ASSERT_TRUE(testsupport::WaitForFileText(reported, "\n2\n", 10000));
+  const std::string values = install.Read(reported);
+  EXPECT_EQ(Count(values, "\n"), 15u) << values;
+  EXPECT_EQ(values.rfind((install.Bin() / "Corvalink").string() + "\n0\nDeviceID:", 0), 0u) << values;
+  EXPECT_NE(values.find("\n" + reports[0].parent_path().parent_path().string() + "\n"), std::string::npos)
+      << "the log folder: " << values;
 }
 
 TEST_F(CorvalinkProgram, OutsideTerminalModeTwoInstancesRunSideBySide) {

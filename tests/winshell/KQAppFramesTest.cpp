@@ -132,7 +132,7 @@ TEST_F(KQAppFrames, MeetingInitMakesTheInsideFrameOnTheMainThread) {
 }
 
 TEST_F(KQAppFrames, BreakLoopEndsTheLoopAndLeavesTheCrashFilterInPlace) {
-  crashfilter::Install();
+  crashfilter::InstallCrashFilter();
   const int installs = crashfilter::InstallCount();
   shell->BreakLoop();
   EXPECT_TRUE(shell->Loop());

@@ -1,13 +1,46 @@
 #pragma once
-// The process's crash filter, in place until the crash report fills it: installs are
-// counted and the filter stays until the process ends, so that a crash while the shell
-// shuts down is still reported. Safe from any thread.
+// The process's crash filter. A crash (a fault or an abort on any thread) writes a text
+// report (".RPT", UTF-16) and a core (".dmp") into a folder of the day under the crash
+// log folder, starts the prepared report command, tells the user when asked to, and
+// ends the process with the signal's own status so that a supervisor sees the crash.
+// The dead-lock report writes a core of the running process and starts its command.
+//
+// Installs are counted and the filter stays until the process ends, so that a crash
+// while the shell shuts down is still reported. The setters copy into buffers the
+// crash path reads without a lock; call them from any thread, not from the crash path.
+#include <string>
+#include <vector>
+
+#include "platform/winport/CrashHandler.h"
+
 namespace crashfilter {
 
-void Install();
+void InstallCrashFilter();
 // Lowers the install count only.
-void Remove();
+void RemoveCrashFilter();
 int InstallCount();
 bool Installed();
+
+// Where the day folders go (made here, one level); replaces the program folder's "log/".
+void SetCrashLogFolder(const std::string& folder);
+std::string CrashLogFolder();
+// Whether a crash tells the user on standard error ("Error: Corvalink.exe was crashed!").
+void SetShowCrashMessage(bool show);
+// The report program and its arguments, started on a crash; empty starts nothing. False
+// (and the previous command kept) when it does not fit the crash path's buffer.
+bool SetCrashCommand(const std::vector<std::string>& argv);
+
+// The program's file name without its extension; "Exception" for a path without "/".
+std::string CrashBaseName(const std::string& programPath);
+
+// The handler installed by InstallCrashFilter: the report, then the message.
+void CrashExceptionFilter(const winport::CrashSignal& crash);
+// Signal-safe. The day folder, the text report (only with a crash), the core, then the
+// command (the prepared one when null). True when a command was started.
+bool WriteCrashReport(const char* const* command, const winport::CrashSignal* crash);
+// The dead-lock report: no text report, a core of the running process, the command.
+bool WriteCrashReport(const std::vector<std::string>& command);
+// Signal-safe. A core of this process at `path`; false without gdb.
+bool WriteMiniDump(const winport::CrashSignal* crash, const char* path);
 
 }  // namespace crashfilter

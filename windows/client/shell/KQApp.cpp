@@ -96,7 +96,7 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
   meetingcore::KQApplication* app = meetingcore::KQApplication::GetInstance();
   if (!app) return false;
   if (!m_core) m_core = CoreOfApplication(app);
-  crashfilter::Install();
+  crashfilter::InstallCrashFilter();
 
   const std::wstring configPath = JoinPath(programFolder, L"config.data");
   if (!app->PreInit(configPath, programFolder, dataRoot, tempFolder, resourceFolder, docFolder,
@@ -106,6 +106,8 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
                     }))
     return Fail("Can not PreInit!!!");
 
+  // In terminal mode the monitor program takes the user's side of a crash.
+  crashfilter::SetShowCrashMessage(!m_terminalMode);
   if (m_terminalMode && !winport::IsDebuggerPresent()) {
     std::string reason;
     const pid_t monitor = winport::Spawn({WBASELIB::WideToUtf8String(JoinPath(programFolder, L"").c_str()) + kMonitorProgram}, &reason);
@@ -116,11 +118,14 @@ bool KQApp::Init(const std::wstring& programFolder, const std::wstring& dataRoot
   if (!EnsureFolder(config.GetDataFolder())) return Fail("Can not Create Data Folder!!!");
   if (!EnsureFolder(config.GetTempFolder())) return Fail("Can not Create Temp Folder!!!");
   if (!EnsureFolder(config.GetDocFolder())) return Fail("Can not Create Doc Folder!!!");
+  crashfilter::SetCrashLogFolder(WBASELIB::WideToUtf8String(JoinPath(config.GetDataFolder(), L"Log/").c_str()));
 
   if (!app->Init()) return Fail("Can not Init Client!!!");
   InitAppDefaultData(app);
-  // The crash command, the device information and the share dongle start here once
-  // their parts exist.
+  // Built here rather than on a thread of its own: nothing of it waits, and a thread
+  // could outlive the application object it reads.
+  UpdateCrashAutoReportCmd(nullptr);
+  // The device information and the share dongle start here once their parts exist.
 
   if (!CreateUIFrameWork()) return Fail("Can not Create UIFrameWork!!!");
   KQ_LOG("KQApp::Init UIFrameWork Start. \n");
@@ -174,7 +179,7 @@ void KQApp::BreakLoop() {
   m_window.Quit();
   // Only the count goes down: the filter stays until exit, so a crash during Release
   // is still reported.
-  crashfilter::Remove();
+  crashfilter::RemoveCrashFilter();
 }
 
 void KQApp::Release() {

@@ -78,6 +78,10 @@ class KQApp final : public IModuleStateOwner {
   void RestoreMainMeetingInside(meetingcore::IMeetingApplication* meeting);
   void DestoryMeetingInside(meetingcore::IMeetingApplication* meeting, bool followUp);
   void LoadModules(uintptr_t wParam, meetingcore::IMeetingApplication* meeting);
+
+  // The crash command (report kind 2), prepared at start-up and whenever a meeting frame
+  // starts, so that a crash reports the meeting it happened in.
+  bool UpdateCrashAutoReportCmd(meetingcore::IMeetingApplication* meeting);
   void UpdateModuleState(int process, int id, int state, uiframework::KQParam* param) override;
   bool OnProcessState(std::unique_ptr<uiframework::KQModule> module);
 

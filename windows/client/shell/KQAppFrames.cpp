@@ -93,7 +93,7 @@ bool KQApp::StartMeetingInside(bool mainMeeting, meetingcore::IMeetingApplicatio
   if (!frame) return false;
   frame->Prepare(mainMeeting);
   if (!frame->Init(meeting)) return false;
-  // The crash report's meeting command is brought up to date here once it exists.
+  UpdateCrashAutoReportCmd(meeting);
   frame->Start(mainMeeting);
   return true;
 }
@@ -107,6 +107,7 @@ void KQApp::RestoreMainMeetingInside(meetingcore::IMeetingApplication* meeting) 
     if (found == m_insideFrames.end()) return;
     frame = found->second;
   }
+  UpdateCrashAutoReportCmd(meeting);
   frame->Restore();
 }
 

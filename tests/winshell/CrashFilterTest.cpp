@@ -1,0 +1,260 @@
+// The crash filter over crashing children: the text report, the core, the report
+// program's arguments and the exit status; and the dead-lock report in this process.
+#include <dirent.h>
+#include <signal.h>
+#include <ucontext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "windows/client/shell/CrashFilter.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+constexpr int kCrashWaitMs = 90 * 1000;
+
+bool HaveGdb() { return testsupport::Shell("command -v gdb >/dev/null 2>&1") == 0; }
+
+// The files of the folder (one level), sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every file under the log folder's day folders whose name ends in `extension`.
+std::vector<std::string> ReportFiles(const std::string& logFolder, const std::string& extension) {
+  std::vector<std::string> found;
+  for (const std::string& day : FilesIn(logFolder))
+    for (const std::string& file : FilesIn(day))
+      if (file.size() > extension.size() && file.compare(file.size() - extension.size(), extension.size(), extension) == 0)
+        found.push_back(file);
+  return found;
+}
+
+// The UTF-16LE report as UTF-8 (its text is ASCII but for module paths).
+std::string ReadUtf16(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = unsigned(uint8_t(bytes[i])) | unsigned(uint8_t(bytes[i + 1])) << 8;
+    text += unit < 0x80 ? char(unit) : '?';
+  }
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct Crash {
+  int status = -1;
+  std::string stderrText;
+  std::string prepared;
+  std::string reported;
+};
+
+class CrashingChild : public ::testing::Test {
+ protected:
+  std::string LogFolder() const { return m_dir / "Log"; }
+
+  // Runs crash_peer once; the report program's output lands in reportOut.
+  Crash Run(const std::string& mode, bool show, const std::string& logFolder, const std::string& reportProgram) {
+    Crash crash;
+    const std::string reportOut = m_dir / ("report-" + std::to_string(++m_runs));
+    const std::string prepared = m_dir / ("prepared-" + std::to_string(m_runs));
+    const std::string errors = m_dir / ("stderr-" + std::to_string(m_runs));
+    setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
+    {
+      ChildProcess child({CRASH_PEER_PATH, mode, logFolder, show ? "1" : "0", reportProgram, prepared}, errors);
+      crash.status = child.Wait(kCrashWaitMs);
+    }
+    crash.stderrText = ReadFile(errors);
+    crash.prepared = ReadFile(prepared);
+    if (reportProgram != "-") testsupport::WaitForFileText(reportOut, crash.prepared, 10 * 1000);
+    crash.reported = ReadFile(reportOut);
+    return crash;
+  }
+
+  TempDir m_dir;
+  int m_runs = 0;
+};
+
+TEST_F(CrashingChild, LeavesTheReportTheCoreAndTheReportProgramAndDiesByItsSignal) {
+  const struct {
+    const char* mode;
+    int signal;
+    const char* exceptionLine;
+    const char* function;
+    bool show;
+  } cases[] = {
+      {"null", SIGSEGV, "Exception code: C0000005 ACCESS_VIOLATION\r\n", "CrashByNullWrite", false},
+      {"div", SIGFPE, "Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n", "CrashByDivision", false},
+      {"abort", SIGABRT, "Exception code: 00000006 Aborted\r\n", "CrashByAbort", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string logFolder = m_dir / (std::string("Log-") + c.mode);
+    const Crash crash = Run(c.mode, c.show, logFolder, KQREPORT_PATH);
+    EXPECT_EQ(crash.status, 128 + c.signal) << "a supervisor must see death by the signal";
+    EXPECT_EQ(crash.stderrText, c.show ? "Error: Corvalink.exe was crashed!\n" : "");
+
+    EXPECT_EQ(Count(crash.prepared, "\n"), 15u);
+    EXPECT_EQ(crash.reported, crash.prepared) << "the report program gets exactly the prepared values";
+
+    const std::vector<std::string> reports = ReportFiles(logFolder, ".RPT");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("/crash_peer-"), std::string::npos) << reports[0];
+    const std::string text = ReadUtf16(reports[0]);
+    const std::string rule = "//=====================================================\r\n";
+    EXPECT_EQ(text.compare(0, rule.size(), rule), 0);
+    EXPECT_NE(text.find(c.exceptionLine), std::string::npos) << text;
+    for (const char* line : {"\r\nRegisters:\r\nRAX:", "\r\nRDI:", "\r\nR15:", "\r\nCS:RIP:", "\r\nSS:RSP:",
+                             "  RBP:", "\r\nDS:", "  GS:", "\r\nFlags:",
+                             "\r\n\r\nCall stack:\r\nAddress   Frame     Logical addr  Module\r\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.compare(text.size() - 4, 4, "\r\n\r\n"), 0);
+    // The frames name the program's own module; a fault in its code names it too.
+    const std::string stack = text.substr(text.find("Call stack:"));
+    EXPECT_NE(stack.find(CRASH_PEER_PATH), std::string::npos) << text;
+    if (c.signal != SIGABRT) {
+      const std::string fault = text.substr(text.find("Fault address:"), text.find("\r\n", text.find("Fault address:")) - text.find("Fault address:"));
+      EXPECT_NE(fault.find(CRASH_PEER_PATH), std::string::npos) << fault;
+    }
+
+    if (!HaveGdb()) continue;
+    const std::vector<std::string> cores = ReportFiles(logFolder, ".dmp");
+    ASSERT_EQ(cores.size(), 1u);
+    const std::string backtrace =
+        testsupport::ShellOutput("gdb -batch -nx -ex bt " + std::string(CRASH_PEER_PATH) + " " + cores[0] + " 2>&1");
+    EXPECT_NE(backtrace.find(c.function), std::string::npos) << backtrace;
+  }
+}
+
+TEST_F(CrashingChild, TwoCrashesInOneSecondAppendToOneReport) {
+  // Two children crash at once; when they straddle a second, try again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string logFolder = m_dir / ("Log-" + std::to_string(attempt));
+    {
+      ChildProcess first({CRASH_PEER_PATH, "null", logFolder, "0", "-", m_dir / "p1"}, "");
+      ChildProcess second({CRASH_PEER_PATH, "null", logFolder, "0", "-", m_dir / "p2"}, "");
+      EXPECT_EQ(first.Wait(kCrashWaitMs), 128 + SIGSEGV);
+      EXPECT_EQ(second.Wait(kCrashWaitMs), 128 + SIGSEGV);
+    }
+    const std::vector<std::string> reports = ReportFiles(logFolder, ".RPT");
+    if (reports.size() != 1) continue;
+    const std::string text = ReadUtf16(reports[0]);
+    EXPECT_EQ(Count(text, "Exception code: C0000005 ACCESS_VIOLATION\r\n"), 2u) << text;
+    EXPECT_EQ(Count(text, "Call stack:"), 2u);
+    return;
+  }
+  FAIL() << "no two crashes fell in one second in three attempts";
+}
+
+TEST_F(CrashingChild, AFolderThatCannotBeMadeSkipsTheReportAndStillStartsTheCommand) {
+  testsupport::WriteFile(m_dir / "file", "not a folder");
+  const Crash crash = Run("null", false, m_dir / "file/Log", KQREPORT_PATH);
+  EXPECT_EQ(crash.status, 128 + SIGSEGV);
+  EXPECT_TRUE(ReportFiles(m_dir / "file/Log", ".RPT").empty());
+  EXPECT_EQ(crash.reported, crash.prepared);
+  EXPECT_FALSE(crash.prepared.empty());
+}
+
+TEST_F(CrashingChild, WithoutACommandNothingIsStarted) {
+  const Crash crash = Run("null", false, LogFolder(), "-");
+  EXPECT_EQ(crash.status, 128 + SIGSEGV);
+  EXPECT_EQ(ReportFiles(LogFolder(), ".RPT").size(), 1u);
+  EXPECT_EQ(crash.reported, "");
+}
+
+TEST(CrashBaseName, IsTheFileNameWithoutItsLastExtension) {
+  const struct {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"/opt/corvalink/Corvalink", "Corvalink"},
+      {"/opt/corvalink/Corvalink.exe", "Corvalink"},
+      {"/opt/a.b/archive.tar.gz", "archive.tar"},
+      {"Corvalink.exe", "Exception"},
+      {"", "Exception"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(crashfilter::CrashBaseName(c.path), c.base) << c.path;
+}
+
+// The dead-lock report, in this process: a core of the running process, no text report
+// (there is no fault to describe), and the dead-lock command.
+TEST(DeadLockReport, WritesACoreOfTheRunningProcessAndStartsItsCommand) {
+  TempDir dir;
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashLogFolder(dir / "Log");
+  const std::string reportOut = dir / "report";
+  setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
+
+  EXPECT_FALSE(crashfilter::WriteCrashReport(std::vector<std::string>{})) << "an empty command starts nothing";
+  ASSERT_TRUE(crashfilter::WriteCrashReport({KQREPORT_PATH, "deadlock", "a value; with \"quotes\""}));
+  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, "deadlock\na value; with \"quotes\"\n", 10 * 1000));
+  EXPECT_TRUE(ReportFiles(dir / "Log", ".RPT").empty());
+  crashfilter::RemoveCrashFilter();
+
+  if (!HaveGdb()) GTEST_SKIP() << "gdb is not installed: no core";
+  const std::vector<std::string> cores = ReportFiles(dir / "Log", ".dmp");
+  ASSERT_FALSE(cores.empty());
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string backtrace = testsupport::ShellOutput("gdb -batch -nx -ex bt " + std::string(self) + " " +
+                                                         cores.back() + " 2>&1");
+  EXPECT_NE(backtrace.find("WriteCore"), std::string::npos) << backtrace;
+  EXPECT_EQ(backtrace.find("signal handler called"), std::string::npos) << backtrace;
+}
+
+// The crash path as the handler runs it, in this process with a context of its own:
+// the text report, the core and the command, without one allocation.
+TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
+  TempDir dir;
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashLogFolder(dir / "Log");
+  const std::string reportOut = dir / "report";
+  setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
+  ASSERT_TRUE(crashfilter::SetCrashCommand({KQREPORT_PATH, "crash"}));
+  ucontext_t context{};
+  ASSERT_EQ(getcontext(&context), 0);
+  siginfo_t info{};
+  info.si_signo = SIGSEGV;
+  info.si_code = SEGV_MAPERR;
+  const winport::CrashSignal crash{SIGSEGV, &info, &context};
+
+  testsupport::AllocationCount allocations;
+  EXPECT_TRUE(crashfilter::WriteCrashReport(nullptr, &crash));
+  EXPECT_EQ(allocations.Made(), 0u);
+  crashfilter::SetCrashCommand({});
+  crashfilter::RemoveCrashFilter();
+
+  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, "crash\n", 10 * 1000));
+  const std::vector<std::string> reports = ReportFiles(dir / "Log", ".RPT");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(ReadUtf16(reports[0]).find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
+  if (HaveGdb()) {
+    EXPECT_EQ(ReportFiles(dir / "Log", ".dmp").size(), 1u);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// A program that crashes under the shell's crash filter. Usage:
+//   crash_peer MODE LOG_FOLDER SHOW REPORT_PROGRAM PREPARED_FILE
+// MODE: null (a write through a null pointer), div (an integer division by zero) or
+// abort. The filter writes into LOG_FOLDER ("-" keeps the install-time folder), shows
+// its message when SHOW is 1, and starts REPORT_PROGRAM ("-" for none) with the crash
+// command's fifteen values, which are also written to PREPARED_FILE, one per line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/charset.h"
+#include "windows/client/shell/CrashFilter.h"
+#include "windows/client/shell/ReportCommand.h"
+
+__attribute__((noinline)) void CrashByNullWrite(volatile int* target) { *target = 1; }
+__attribute__((noinline)) int CrashByDivision(const volatile int* divisor) { return 100 / *divisor; }
+__attribute__((noinline)) void CrashByAbort() { std::abort(); }
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: crash_peer MODE LOG_FOLDER SHOW REPORT_PROGRAM PREPARED_FILE\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  crashfilter::InstallCrashFilter();
+  if (std::strcmp(argv[2], "-") != 0) crashfilter::SetCrashLogFolder(argv[2]);
+  crashfilter::SetShowCrashMessage(std::strcmp(argv[3], "1") == 0);
+
+  std::wstring program;
+  std::vector<std::wstring> arguments;
+  BuildReportCommand(nullptr, &program, &arguments, kReportCrash);
+  std::vector<std::string> command = ReportCommandVector(WBASELIB::Utf8ToWideString(argv[4]), arguments);
+  std::FILE* prepared = std::fopen(argv[5], "w");
+  if (!prepared) return 2;
+  for (size_t i = 1; i < command.size(); ++i) std::fprintf(prepared, "%s\n", command[i].c_str());
+  std::fclose(prepared);
+  if (std::strcmp(argv[4], "-") == 0) command.clear();
+  if (!crashfilter::SetCrashCommand(command)) return 2;
+
+  volatile int* nowhere = nullptr;
+  if (mode == "null") CrashByNullWrite(nowhere);
+  const volatile int zero = 0;
+  if (mode == "div") return CrashByDivision(&zero);
+  if (mode == "abort") CrashByAbort();
+  return 3;
+}
