@@ -31,7 +31,7 @@
 //     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...; with
 //     each layout, "layout screen S mode M" per screen) and
 //     reads one request a line on standard input: "lock 1", "chat <user> <text>",
-//     "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
+//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width>" (asks it to
@@ -588,6 +588,8 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     chat.dwDstUserID = user;
     std::getline(words >> std::ws, chat.strText);
     if (!room->ChatMsg(chat, nullptr)) Line("chat of %zu bytes not sent", chat.strText.size());
+  } else if (verb == "watermark" && words >> user >> value) {
+    room->WaterMarkState(uint8_t(user), value);
   } else if (verb == "mute" && words >> user >> value) {
     room->UserAudioOutMute(user, uint8_t(value));
   } else if (verb == "data" && words >> user >> value) {
