@@ -30,11 +30,6 @@ using testsupport::WaitForFileText;
 constexpr uint32_t kMacUser = 5001;
 constexpr uint32_t kWindowsUser = 5002;
 
-void Say(const testsupport::ChildProcess& child, const std::string& line) {
-  const std::string text = line + "\n";
-  ASSERT_EQ(::write(child.in(), text.data(), text.size()), ssize_t(text.size())) << line;
-}
-
 // One room with the Windows room (an administrator of it) in it; the macOS user, a plain
 // attendee, joins when the test says.
 class RoomControlInterop : public ::testing::Test {
