@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ struct ActionRecorder : meetingcore::IRolePermissionNotify,
   }
   void OnQueryWaterMarkAbility(uint32_t src) override { Add("WaterMarkQuery(" + N(src) + ")"); }
   void OnWaterMarkState(int state, int timer) override { Add("WaterMark(" + N(state) + "," + N(timer) + ")"); }
+  void OnCallUserRsp(meetingcore::CallInfo::CallType type, int32_t result,
+                     const std::list<meetingcore::CallInfo>& callees) override {
+    Add("CallRsp(" + N(type) + "," + N(result) + "," + N(callees.size()) + ")");
+  }
+  void OnCallState(meetingcore::CallInfo::CallType type, int32_t state, int32_t cause,
+                   const std::wstring& number) override {
+    Add("CallState(" + N(type) + "," + N(state) + "," + N(cause) + "," + Narrow(number) + ")");
+  }
   void OnManualRollCall(uint32_t src, const GUID& guid, meetingcore::ManualRollCallType type) override {
     Add("Manual(" + N(src) + "," + N(guid == kRollCall) + "," + N(type) + ")");
   }
@@ -217,7 +226,7 @@ TEST_F(RoomControlActions, TheChairPasswordIsMaskedInTheLog) {
 
 // ---- chat, captions, roll calls, watermark ----
 
-TEST_F(RoomControlActions, ChatCaptionRollCallAndWaterMarkNotices) {
+TEST_F(RoomControlActions, ChatCaptionRollCallWaterMarkAndCallNotices) {
   AddPeer();
   struct Case {
     std::string notice;
@@ -240,6 +249,10 @@ TEST_F(RoomControlActions, ChatCaptionRollCallAndWaterMarkNotices) {
       {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserID val="0"/><msg id="6748"/></cmd>)", {"WaterMarkQuery(21)"}},
       {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserList><UserID val="5001"/></DstUserList><msg id="6724"><GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/><Type val="2"/></msg></cmd>)",
        {"Manual(21,1,2)"}},
+      {R"(<cmd id="6742"><CallType val="2"/><OprResult val="0"/><ReqCallInfo><CalleeUserID val="0"/><CalleeNum val="5550100"/></ReqCallInfo></cmd>)",
+       {"CallRsp(2,0,1)"}},
+      {R"(<cmd id="6745"><CallType val="2"/><CallState val="802"/><CalleeNum val="5550100"/></cmd>)",
+       {"CallState(2,802,-1,5550100)"}},
   };
   for (const Case& c : cases) {
     calls.calls.clear();

@@ -86,9 +86,11 @@ TEST_F(RoomControlInterop, ChatCaptionRollCallAndWaterMarkReachTheOtherSide) {
   EXPECT_TRUE(WaitForFileText(
       win, "OnChatMsg 5002 0 font 1 face \xe5\xae\x8b\xe4\xbd\x93 italic 1 charset 134 text \xe4\xbc\x9a", 20000))
       << ReadFile(win);
-  Say(*core, "chat 0 \xe4\xbd\xa0\xe5\xa5\xbd");
-  EXPECT_TRUE(WaitForFileText(win, "OnChatMsg 5001 0 font 0 face  italic 0 charset 0 text \xe4\xbd\xa0\xe5\xa5\xbd",
-                              20000))
+  EXPECT_TRUE(WaitForFileText(mac, "chat font \xe5\xae\x8b\xe4\xbd\x93 italic 1 charset 134", 20000)) << ReadFile(mac);
+  Say(*core, "chat 0 font=\xe9\xbb\x91\xe4\xbd\x93,1,134 \xe4\xbd\xa0\xe5\xa5\xbd");
+  EXPECT_TRUE(WaitForFileText(
+      win, "OnChatMsg 5001 0 font 1 face \xe9\xbb\x91\xe4\xbd\x93 italic 1 charset 134 text \xe4\xbd\xa0\xe5\xa5\xbd",
+      20000))
       << ReadFile(win);
 
   Say(*windows, "caption 30 \xe6\xac\xa2\xe8\xbf\x8e");
