@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log/LogScramble.h"
 #include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
@@ -117,13 +118,18 @@ TEST_F(RoomControlInterop, ChatCaptionRollCallAndWaterMarkReachTheOtherSide) {
   }
   EXPECT_TRUE(sent);
   Leave();
-  size_t files = 0;
+  // The program's log holds the request, masked.
+  bool masked = false;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
     if (!entry.is_regular_file()) continue;
-    ++files;
-    EXPECT_EQ(ReadFile(entry.path()).find("s3cret-chair-pw"), std::string::npos) << entry.path();
+    const std::string raw = ReadFile(entry.path());
+    // Log files are scrambled: read both forms.
+    for (const std::string& text : {raw, Corvalink::DecodeScrambledLog(raw)}) {
+      EXPECT_EQ(text.find("s3cret-chair-pw"), std::string::npos) << entry.path();
+      masked |= text.find(R"(<ChairPwd val="***************" />)") != std::string::npos;
+    }
   }
-  EXPECT_GT(files, 2u);
+  EXPECT_TRUE(masked);
 }
 
 TEST_F(RoomControlInterop, AKnockAtTheLockedRoomIsAnsweredByTheWindowsRoom) {
