@@ -209,10 +209,15 @@ bool RoomControlCommands::Run(const std::string& op, std::istream& in, bool* sen
     ok = control && control->RequestChairRights(int(a), W(RestOf(in)));
   } else if (op == "knock" && in >> word) {
     auto* lock = Get<ILockMeetingRoomAction>(room, kLock);
-    if (lock && word == "lock") lock->LockRoom(), ok = true;
-    else if (lock && word == "unlock") lock->UnlockRoom(), ok = true;
-    else if (lock && word == "allow" && in >> user) ok = lock->AllowKnockUser(user);
-    else if (lock && word == "deny" && in >> user) ok = lock->DisallowKnockUser(user);
+    if (lock && (word == "lock" || word == "unlock")) {
+      // The lock goes through the room's state command, which answers nothing.
+      word == "lock" ? lock->LockRoom() : lock->UnlockRoom();
+      ok = true;
+    } else if (lock && word == "allow" && in >> user) {
+      ok = lock->AllowKnockUser(user);
+    } else if (lock && word == "deny" && in >> user) {
+      ok = lock->DisallowKnockUser(user);
+    }
   } else if (op == "chat" && in >> user) {
     auto* chat = Get<IMeetingMessageAction>(room, kMessage);
     ChatMsgInfo message;
