@@ -165,6 +165,20 @@ TEST_F(RoomControlActions, NothingGoesOutWithoutARoleOrForAnUnnamedPermission) {
   EXPECT_EQ(Sent(6535).size(), 0u);
 }
 
+TEST_F(RoomControlActions, QuestionsWaitForTheRoleTable) {
+  uint8_t held[2] = {9, 9};
+  EXPECT_FALSE(rights->CheckRolePermissions({2, 12}, held, L"speaker"));
+  EXPECT_FALSE(rights->RoleHasPermission(12, L"speaker"));
+  InstallRoles();
+  ASSERT_TRUE(rights->CheckRolePermissions({2, 12}, held, L"speaker"));
+  EXPECT_EQ(held[0], 0);
+  EXPECT_EQ(held[1], 1);
+  EXPECT_TRUE(rights->RoleHasPermission(12, L"speaker"));
+  EXPECT_FALSE(rights->CheckRolePermissions({}, held, L"speaker"));
+  EXPECT_FALSE(rights->CheckRolePermissions({12}, nullptr, L"speaker"));
+  EXPECT_FALSE(rights->CheckRolePermissions({12}, held, L"nobody"));
+}
+
 TEST_F(RoomControlActions, UserZeroIsTheLocalUser) {
   ASSERT_TRUE(rights->SetUserPermissionByIndex(PermissionItem{31, 1}, 0));
   ASSERT_TRUE(WaitSent(6535));
