@@ -638,6 +638,8 @@ corva_stages(winsessions_tests
        ReportHeader.* ReportTarget.*
   # The meeting room over a joined meeting; observers and user records on other threads.
        MeetingRoomTest.* RoomNotices.*
+  # The room's rights, control, chat, caption, roll-call, watermark and call actions.
+       RoomControlActions.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file
   # offers and user-to-user messages beside the conference core in one room; layouts
   # between the core and two Windows sessions in one room.
@@ -650,7 +652,7 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.*)
+         RoomInterop.* RoomControlInterop.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -77,8 +78,9 @@ class FakeConfServer {
   // notice counterpart (6507->6607, 6508->6608, 6509->6609, 6510->6610, 6514->6614,
   // 6522->6622, 6527->6627, 6540->6640, 6550->6650) is answered with that notice to the
   // room, sender included: the request's children, SrcUserID set to the sender, and the
-  // sender as OptUserID in a PrivateTalk group. Chat, layout, caption and file offer
-  // (6512->6612, 6513->6613, 6515->6615, 6516->6616) go to the room, sender included,
+  // sender as OptUserID in a PrivateTalk group. Chat, layout, caption, room data and
+  // file offer (6512->6612, 6513->6613, 6515->6615, 6519->6619, 6516->6616) go to the
+  // room, sender included,
   // with SrcUserID set to the sender; a chat with a DstUserID goes to the sender and
   // that user only. A user-to-user message (6700) goes, with SrcUserID overwritten by
   // the sender's id, to the sessions of the users its DstUserList names, else of its
@@ -91,7 +93,9 @@ class FakeConfServer {
   // the room lists; 6524: 6624 invitations; 6525: 6625 to the main room and to the group
   // room). Anyone else gets a 6618 system message "<what> refused: no room right". A
   // 6509 with GroupState 0 (back from a group room) also sends the sender a 6602 of the
-  // users present.
+  // users present. A room locked by such a user (6510 Lock 1) lets others knock: their
+  // 6501 sends the room's administrators a 6604, and they enter when one answers 6504
+  // with Allow 1.
   // Everything else (the 6601 too) comes from the script.
   void SetRoomMode(bool on);
   // The User element a 6602 carries for this user (default: the user's id, name and
@@ -138,7 +142,9 @@ class FakeConfServer {
   void ToRoom(RoomAnswers* out, uint32_t roomId, const std::string& text);
   void ToUser(RoomAnswers* out, uint32_t roomId, uint32_t userId, const std::string& text);
   void Refuse(RoomAnswers* out, const char* what);
-  void Login(RoomAnswers* out, const TiXmlElement& request);
+  void Login(RoomAnswers* out, const TiXmlElement& request, uint16_t session);
+  // An administrator's answer (6504) to a user knocking at the locked room.
+  void AnswerKnock(RoomAnswers* out, const TiXmlElement& request);
   void Leave(RoomAnswers* out, uint16_t session);
   void Kick(RoomAnswers* out, const TiXmlElement& request, uint32_t sender, uint32_t roomId);
   void SetPermissions(RoomAnswers* out, const TiXmlElement& request, uint32_t roomId);
@@ -160,6 +166,9 @@ class FakeConfServer {
   std::map<uint32_t, GroupRoom> m_groupRooms;              // guarded by m_mutex
   uint32_t m_nextGroupRoomId = 9001;                       // guarded by m_mutex
   std::map<uint32_t, std::string> m_roomUsers;             // user id -> User element; guarded by m_mutex
+  std::set<uint32_t> m_lockedRooms;                        // guarded by m_mutex
+  // Users knocking at a locked room: their session and login; guarded by m_mutex.
+  std::map<uint32_t, std::pair<uint16_t, std::string>> m_knockers;
   // (room, right type, right index) -> holder; guarded by m_mutex
   std::map<std::tuple<uint32_t, int, int>, uint32_t> m_rightHolders;
   std::map<std::string, std::string> m_placeholders;      // guarded by m_mutex

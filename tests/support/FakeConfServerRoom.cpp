@@ -30,7 +30,8 @@ int32_t NoticeOf(int32_t request) {
 // Room commands the room hands on to every session as their notice, with the sender
 // as SrcUserID and the body unchanged.
 int32_t RelayedNoticeOf(int32_t request) {
-  static const std::map<int32_t, int32_t> kPairs = {{6512, 6612}, {6513, 6613}, {6515, 6615}, {6516, 6616}};
+  static const std::map<int32_t, int32_t> kPairs = {{6512, 6612}, {6513, 6613}, {6515, 6615}, {6516, 6616},
+                                                    {6519, 6619}};
   auto it = kPairs.find(request);
   return it == kPairs.end() ? 0 : it->second;
 }
@@ -160,19 +161,48 @@ void FakeConfServer::Refuse(RoomAnswers* out, const char* what) {
   out->To(out->sender, PrintXml(notice));
 }
 
-void FakeConfServer::Login(RoomAnswers* out, const TiXmlElement& request) {
+void FakeConfServer::Login(RoomAnswers* out, const TiXmlElement& request, uint16_t session) {
   const uint32_t userId = uint32_t(IntChild(&request, "UserID", 0));
   const uint32_t roomId = uint32_t(IntChild(&request, "RoomID", 0));
   if (!m_roomUsers.count(userId)) m_roomUsers[userId] = DefaultUser(request, userId);
-  std::string present;
-  for (uint16_t session : SessionsOfRoom(roomId)) {
-    if (session == out->sender) continue;
-    present += UserXml(m_roomSessions[session]);
-    out->To(session, "<cmd id=\"6602\">" + UserXml(userId) + "</cmd>");
+  // A locked room lets in only its administrators; others knock until one answers.
+  if (m_lockedRooms.count(roomId) && !HoldsRoomRight(userId)) {
+    m_knockers[userId] = {session, PrintXml(request)};
+    TiXmlDocument document;
+    document.Parse(UserXml(userId).c_str());
+    const TiXmlElement* user = document.RootElement();
+    TiXmlElement knock("cmd");
+    knock.SetAttribute("id", "6604");
+    Add(&knock, "UserID", long(userId));
+    Add(&knock, "DisplayName", TextChild(user, "DisplayName"));
+    Add(&knock, "NickName", TextChild(user, "Name"));
+    Add(&knock, "Online", 1);
+    for (uint16_t present : SessionsOfRoom(roomId))
+      if (HoldsRoomRight(m_roomSessions[present])) out->To(present, PrintXml(knock));
+    return;
   }
-  m_roomSessions[out->sender] = userId;
-  m_sessionRooms[out->sender] = roomId;
-  out->To(out->sender, "<cmd id=\"6602\">" + present + "</cmd>");
+  std::string present;
+  for (uint16_t other : SessionsOfRoom(roomId)) {
+    if (other == session) continue;
+    present += UserXml(m_roomSessions[other]);
+    out->To(other, "<cmd id=\"6602\">" + UserXml(userId) + "</cmd>");
+  }
+  m_roomSessions[session] = userId;
+  m_sessionRooms[session] = roomId;
+  out->To(session, "<cmd id=\"6602\">" + present + "</cmd>");
+}
+
+void FakeConfServer::AnswerKnock(RoomAnswers* out, const TiXmlElement& request) {
+  auto knocker = m_knockers.find(uint32_t(IntChild(&request, "UserID", 0)));
+  if (knocker == m_knockers.end()) return;
+  const auto [session, login] = knocker->second;
+  m_knockers.erase(knocker);
+  if (IntChild(&request, "Allow", 0) != 1) return;
+  TiXmlDocument document;
+  document.Parse(login.c_str());
+  m_lockedRooms.erase(uint32_t(IntChild(document.RootElement(), "RoomID", 0)));
+  Login(out, *document.RootElement(), session);
+  m_lockedRooms.insert(m_sessionRooms[session]);
 }
 
 void FakeConfServer::Leave(RoomAnswers* out, uint16_t session) {
@@ -340,7 +370,7 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
     if (!request) return {};
     const int32_t id = command.commandId;
     if (id == 6501) {
-      Login(&out, *request);
+      Login(&out, *request, command.sessionId);
     } else if (id == 6505) {
       Leave(&out, command.sessionId);
     } else if (m_roomSessions.count(command.sessionId)) {
@@ -349,8 +379,14 @@ std::vector<std::string> FakeConfServer::AnswerInRoom(const FakeConfCommand& com
       const bool right = HoldsRoomRight(sender);
       const bool lock = id == 6510 && request->FirstChildElement("Lock");
       const bool ruled = id == 6506 || lock || id == 6532 || id == 6535 || id == 6523 || id == 6524 || id == 6525;
+      if (lock && right) {
+        if (IntChild(request, "Lock", 0) != 0) m_lockedRooms.insert(roomId);
+        else m_lockedRooms.erase(roomId);
+      }
       if (ruled && !right) {
         Refuse(&out, lock ? "Room lock" : request->Attribute("id"));
+      } else if (id == 6504) {
+        if (right) AnswerKnock(&out, *request);
       } else if (id == 6506) {
         Kick(&out, *request, sender, roomId);
       } else if (id == 6532 || id == 6535) {

@@ -40,11 +40,6 @@ std::string OneScreenLayout() {
   return Printed(cmd);
 }
 
-void Say(const testsupport::ChildProcess& child, const std::string& line) {
-  const std::string text = line + "\n";
-  ASSERT_EQ(::write(child.in(), text.data(), text.size()), ssize_t(text.size())) << line;
-}
-
 TEST(RoomInterop, TheWindowsRoomAndTheMacWindowSeeEachOthersRoomChanges) {
   testsupport::TempDir dir;
   FakeConfServer room{Framework()};

@@ -1,13 +1,23 @@
 #pragma once
 // A front server for the programs that join one room of the fake server in room mode:
 // it logs its user in under the given room user id and names the room server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 
 #include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeConfServer.h"
 
 namespace sessiontest {
+
+// One line to the program's standard input.
+inline void Say(const testsupport::ChildProcess& child, const std::string& line) {
+  const std::string text = line + "\n";
+  ASSERT_EQ(::write(child.in(), text.data(), text.size()), ssize_t(text.size())) << line;
+}
 
 inline void ScriptFront(testsupport::FakeConfServer& front, uint32_t userId, const std::string& roomLink) {
   using testsupport::FakeConfReply;

@@ -30,8 +30,10 @@
 //     With --meeting it then enters the meeting room (state 6) with the meeting-room
 //     action, prints every call the meeting window gets ("OnSetRoomLock(1)", ...; with
 //     each layout, "layout screen S mode M" per screen) and
-//     reads one request a line on standard input: "lock 1", "chat <user> <text>",
-//     "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
+//     reads one request a line on standard input: "lock 1", "chat <user> <text>" (with
+//     "font=FACE,ITALIC,CHARSET " before the text, in that font, printed on arrival as
+//     "chat font FACE italic I charset C"),
+//     "watermark <state> <timer>" (the room's watermark), "mute <user> 1" (audio-out mute), "data <user> 2" (data right), "kick <user>",
 //     "lang <code>" (the language the local user listens to), "aparams <user>",
 //     "vparams <user>" and "cparams <user>" (that participant's audio, video and camera
 //     parameters, printed as the window gets them), "setv <user> <width>" (asks it to
@@ -587,7 +589,25 @@ bool MeetingRequest(const std::string& line, IConfMainAction* room, IConfDataCon
     chat.dwSrcUserID = self;
     chat.dwDstUserID = user;
     std::getline(words >> std::ws, chat.strText);
-    if (!room->ChatMsg(chat, nullptr)) Line("chat of %zu bytes not sent", chat.strText.size());
+    // "font=FACE,ITALIC,CHARSET TEXT" sends the text in that font.
+    ChatFontInfo font;
+    const bool hasFont = chat.strText.rfind("font=", 0) == 0;
+    if (hasFont) {
+      std::istringstream spec(chat.strText.substr(5));
+      std::string face, italic, charset;
+      std::getline(spec, face, ',');
+      std::getline(spec, italic, ',');
+      spec >> charset >> std::ws;
+      std::getline(spec, chat.strText);
+      std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", face.c_str());
+      font.lfHeight = -16;
+      font.lfWeight = 400;
+      font.lfItalic = uint8_t(std::atoi(italic.c_str()));
+      font.lfCharSet = uint8_t(std::atoi(charset.c_str()));
+    }
+    if (!room->ChatMsg(chat, hasFont ? &font : nullptr)) Line("chat of %zu bytes not sent", chat.strText.size());
+  } else if (verb == "watermark" && words >> user >> value) {
+    room->WaterMarkState(uint8_t(user), value);
   } else if (verb == "mute" && words >> user >> value) {
     room->UserAudioOutMute(user, uint8_t(value));
   } else if (verb == "data" && words >> user >> value) {
@@ -665,6 +685,11 @@ class MeetingWindow final : public testsupport::RecordingMainNotify {
     RecordingMainNotify::OnWndState(screens, validFullMode, newForm);
     for (const WndStateInfo& screen : screens)
       Line("layout screen %u mode %d", unsigned(screen.bScreenID), screen.nLayoutMode);
+  }
+  void OnChatMsg(const ChatMsgInfo* chat, const ChatFontInfo* font) override {
+    RecordingMainNotify::OnChatMsg(chat, font);
+    if (font)
+      Line("chat font %s italic %u charset %u", font->lfFaceName, unsigned(font->lfItalic), unsigned(font->lfCharSet));
   }
 };
 

@@ -23,15 +23,6 @@ class IObservedAction : public IAction {
   class Name##Notify : public INotify {};                   \
   class Name##Action : public IObservedAction<Name##Notify> {}
 
-MEETING_ACTION_INTERFACE(IRolePermission);
-MEETING_ACTION_INTERFACE(IMeetingControl);
-MEETING_ACTION_INTERFACE(IMeetingUserControl);
-MEETING_ACTION_INTERFACE(ILockMeetingRoom);
-MEETING_ACTION_INTERFACE(IMeetingSubtitle);
-MEETING_ACTION_INTERFACE(IMeetingWaterMark);
-MEETING_ACTION_INTERFACE(IMeetingRollCall);
-MEETING_ACTION_INTERFACE(IMeetingManualRollCall);
-MEETING_ACTION_INTERFACE(IMeetingMessage);
 MEETING_ACTION_INTERFACE(IMeetingFile);
 MEETING_ACTION_INTERFACE(IMeetingWhiteBoard);
 MEETING_ACTION_INTERFACE(IMeetingAppShare);
@@ -41,7 +32,6 @@ MEETING_ACTION_INTERFACE(IMeetingVideoShare);
 MEETING_ACTION_INTERFACE(IMeetingPTZCameraControl);
 MEETING_ACTION_INTERFACE(IVirtualVideoDevice);
 MEETING_ACTION_INTERFACE(IMeetingAVMixConfig);
-MEETING_ACTION_INTERFACE(ITerminalInvite);
 MEETING_ACTION_INTERFACE(IGroupMeeting);
 MEETING_ACTION_INTERFACE(IMeetingRecorder);
 MEETING_ACTION_INTERFACE(IMeetingLive);

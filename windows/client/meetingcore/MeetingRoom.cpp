@@ -14,6 +14,7 @@
 #include "windows/client/meetingcore/MeetingServerProtocol.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/ParticipantProtocol.h"
+#include "windows/client/meetingcore/RoomControlActions.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
 #include "windows/client/meetingcore/TranslateEngine.h"
 

@@ -43,36 +43,6 @@ class RoomBoundAction : public RoomAction<Interface>, public commonutil::ObjCont
       : RoomAction<Interface>(data), commonutil::ObjContainer<MeetingRoom>(room) {}
 };
 
-class MeetingRoom::MeetingRolePermission final : public RoomBoundAction<IRolePermissionAction> {
- public:
-  using RoomBoundAction::RoomBoundAction;
-  // The room's roles and their permissions (6631); a started room starts again with them.
-  void OnRolePermissionData(const std::shared_ptr<SessionMsg>& message);
-};
-class MeetingRoom::MeetingControl final : public RoomAction<IMeetingControlAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingUserControl final : public RoomBoundAction<IMeetingUserControlAction> {
-  using RoomBoundAction::RoomBoundAction;
-};
-class MeetingRoom::LockMeetingRoom final : public RoomBoundAction<ILockMeetingRoomAction> {
-  using RoomBoundAction::RoomBoundAction;
-};
-class MeetingRoom::MeetingSubtitleControl final : public RoomAction<IMeetingSubtitleAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingWaterMark final : public RoomAction<IMeetingWaterMarkAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingRollCall final : public RoomAction<IMeetingRollCallAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingManualRollCall final : public RoomAction<IMeetingManualRollCallAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingMessage final : public RoomAction<IMeetingMessageAction> {
-  using RoomAction::RoomAction;
-};
 class MeetingRoom::MeetingFile final : public RoomAction<IMeetingFileAction> {
   using RoomAction::RoomAction;
 };
@@ -141,9 +111,6 @@ class MeetingRoom::VirtualVideoDevice final : public RoomAction<IVirtualVideoDev
   using RoomAction::RoomAction;
 };
 class MeetingRoom::MeetingAVMixConfig final : public RoomAction<IMeetingAVMixConfigAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::TerminalInvite final : public RoomAction<ITerminalInviteAction> {
   using RoomAction::RoomAction;
 };
 class MeetingRoom::GroupMeeting final : public RoomAction<IGroupMeetingAction> {

@@ -13,6 +13,7 @@
 #include "windows/client/meetingcore/MeetingRoomActions.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 #include "windows/client/meetingcore/ParticipantProtocol.h"
+#include "windows/client/meetingcore/RoomControlActions.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/UserMsgProtocol.h"
@@ -69,17 +70,6 @@ void MeetingRoom::MeetingVideoShare::RemoveUser(uint32_t userId) {
   auto at = std::find(m_users.begin(), m_users.end(), userId);
   if (at != m_users.end()) m_users.erase(at);
   m_userChannels.erase(userId);
-}
-
-void MeetingRoom::MeetingRolePermission::OnRolePermissionData(const std::shared_ptr<SessionMsg>& message) {
-  DispatchSessionMsg<SharedRoleList, SharedPermissionTable>(
-      message, [this](SharedRoleList& roles, SharedPermissionTable& table) {
-        KQ_LOG("MeetingRoom::MeetingRolePermission::OnRolePermissionData: Init Permission Completed;\n");
-        MeetingDataContainer* data = commonutil::ObjContainer<MeetingDataContainer>::GetObj();
-        if (data) data->InitRolePermission(roles, table);
-        MeetingRoom* room = commonutil::ObjContainer<MeetingRoom>::GetObj();
-        if (room && room->Started()) room->StartMeeting();
-      });
 }
 
 void MeetingRoom::ProductFunctionsData::OnMessage(const std::shared_ptr<SessionMsg>& message) {

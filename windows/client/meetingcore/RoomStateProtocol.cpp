@@ -172,6 +172,8 @@ bool WriteReqChairRight(TiXmlElement* cmd, uint8_t chairRight, const std::wstrin
   WXmlParser_SetCommand(cmd, 6511);
   WXmlParser_AddIntValue(cmd, "ChairRight", chairRight);
   XmlAddWide(cmd, "ChairPwd", chairPassword);
+  // Printed like every command; the print masks the password.
+  MeetingImplementUtil::PrintXml(true, cmd, false);
   return true;
 }
 
