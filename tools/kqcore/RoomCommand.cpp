@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/main_loop.h"
+#include "tools/kqcore/RoomGroupCommands.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
@@ -108,7 +109,7 @@ class InputLines {
 
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
-bool RunLine(meetingcore::MeetingRoom* room, const std::string& line) {
+bool RunLine(meetingcore::MeetingRoom* room, RoomGroupCommands* group, const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
@@ -146,6 +147,7 @@ bool RunLine(meetingcore::MeetingRoom* room, const std::string& line) {
     std::wstring description;
     meetingcore::Utf8ToWString(text, &description);
     ok = room->CloseMeeting(int(a), description);
+  } else if (group->Run(op, in, &ok)) {
   } else {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
@@ -164,6 +166,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
   RoomPrinter printer;
   room->InitMeeting();
   room->AddNotify(&printer);
+  RoomGroupCommands group(room);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::printf("room ready\n");
@@ -173,7 +176,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, line)) {
+      if (!RunLine(room, &group, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);
