@@ -1,0 +1,489 @@
+// The room's group-room, transfer, vote, camera, virtual-device and mixing actions over a
+// meeting joined through the start-up road, against the fake front and room server: the
+// commands they send, the notices and user-to-user messages that reach their observers,
+// and the main meeting's notices as a group room of it handles them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/winsessions/MeetingRoomKit.h"
+#include "windows/client/meetingcore/AVMixConfigAction.h"
+#include "windows/client/meetingcore/GroupMeetingAction.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/meetingcore/PTZCameraControlAction.h"
+#include "windows/client/meetingcore/SessionEventProcess.h"
+#include "windows/client/meetingcore/TransferRoomAction.h"
+#include "windows/client/meetingcore/VirtualVideoDeviceAction.h"
+#include "windows/client/meetingcore/VoteShareAction.h"
+
+namespace sessiontest {
+namespace {
+
+using meetingcore::MeetingRoom;
+namespace mc = meetingcore;
+
+constexpr uint32_t kPeer = 61;
+
+std::string N(uint64_t value) { return std::to_string(value); }
+std::string Utf8(const std::wstring& text) {
+  std::string out;
+  mc::WStringToUtf8(text, &out);
+  return out;
+}
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A participant as the room server announces it in a 6602.
+std::string UserXml(uint32_t id, const std::string& role = "attendee", const std::string& extra = "",
+                    int terminalType = 1) {
+  return R"(<User><UserID val=")" + N(id) + R"("/><UserLevel val="0"/><DisplayName val="u)" + N(id) +
+         R"("/><Role val=")" + role + R"("/><DataState val="0"/><VNCState val="0"/><TerminalType val=")" +
+         std::to_string(terminalType) + R"("/>)" + extra + "</User>";
+}
+
+// A user-to-user message from the peer to the local user.
+std::string FromPeer(const std::string& msg) {
+  return R"(<cmd id="6700"><SrcUserID val=")" + N(kPeer) + R"("/><DstUserID val="5001"/>)" + msg + "</cmd>";
+}
+
+// Every observer call of the actions, one line each, on the pump's thread.
+class ActionCalls final : public mc::IGroupMeetingNotify,
+                          public mc::IMainMeetingNotify,
+                          public mc::ITransferUserNotify,
+                          public mc::IMeetingVoteShareNotify,
+                          public mc::IMeetingPTZCameraControlNotify,
+                          public mc::IVirtualVideoDeviceNotify,
+                          public mc::IMeetingAVMixConfigNotify {
+ public:
+  void OnGroupRoomInfo(const std::list<mc::GroupRoomInfo>& rooms) override {
+    for (const auto& room : rooms) Add("GroupRoomInfo(" + N(room.dwRoomID) + "," + Utf8(room.strTheme) + ")");
+  }
+  void OnGroupRoomInvite(uint32_t src, const mc::GroupRoomInfo& room, uint8_t right) override {
+    Add("GroupRoomInvite(" + N(src) + "," + N(room.dwRoomID) + "," + N(right) + ")");
+  }
+  void OnEnterMainRoom(uint32_t user) override { Add("EnterMainRoom(" + N(user) + ")"); }
+  void OnGroupRoomClose(const std::list<uint32_t>& rooms) override {
+    std::string ids;
+    for (uint32_t id : rooms) ids += (ids.empty() ? "" : ",") + N(id);
+    Add("GroupRoomClose(" + ids + ")");
+  }
+  void OnMainMeetingUserEnter(const std::list<mc::RoomUserInfo>& users) override {
+    std::string ids;
+    for (const auto& user : users) ids += (ids.empty() ? "" : ",") + N(user.dwUserID);
+    Add("MainUserEnter(" + ids + ")");
+  }
+  void OnMainMeetingUserLeave(uint32_t user) override { Add("MainUserLeave(" + N(user) + ")"); }
+  void OnMainMeetingUserState(uint32_t flags, const mc::RoomUserInfo& user) override {
+    Add("MainUserState(" + N(flags) + "," + N(user.dwUserID) + ")");
+  }
+  void OnMainMeetingUserKicked(uint32_t user) override { Add("MainUserKicked(" + N(user) + ")"); }
+  void OnMainMeetingClosed(int32_t reason, const std::wstring& text) override {
+    Add("MainClosed(" + std::to_string(reason) + "," + Utf8(text) + ")");
+  }
+  void OnMainMeetingChat(const mc::ChatMsgInfo& chat) override {
+    Add("MainChat(" + N(chat.dwSrcUserID) + "," + Utf8(chat.strText) + ")");
+  }
+  void OnMainMeetingKnock(uint32_t user, const std::wstring& display, const std::wstring&, int32_t online) override {
+    Add("MainKnock(" + N(user) + "," + Utf8(display) + "," + std::to_string(online) + ")");
+  }
+  void OnTransferUserOrder(const mc::TransferUserParam& p) override {
+    Add("TransferOrder(" + N(p.dwSrcUserID) + "," + N(p.dwUserID) + "," + N(p.dwRoomID) + "," +
+        N(p.dwDstInviteCode) + "," + N(p.bType) + ")");
+  }
+  void OnTransferUserReply(uint32_t user, uint32_t code) override {
+    Add("TransferReply(" + N(user) + "," + N(code) + ")");
+  }
+  void OnStartVote(uint32_t src, const mc::VoteInfo& v) override {
+    Add("StartVote(" + N(src) + "," + N(v.dwID) + "," + Utf8(v.strName) + "," + N(v.vecItem.size()) + ")");
+  }
+  void OnStopVote(uint32_t src, uint32_t id) override { Add("StopVote(" + N(src) + "," + N(id) + ")"); }
+  void OnCloseVote(uint32_t src, uint32_t id) override { Add("CloseVote(" + N(src) + "," + N(id) + ")"); }
+  void OnVoteResult(uint32_t src, const mc::VoteInfo& v) override {
+    Add("VoteResult(" + N(src) + "," + N(v.dwID) + "," + N(v.dwVotedCount) + ")");
+  }
+  void OnRecvVoteResult(uint32_t src, uint32_t id, int32_t giveUp,
+                        const std::list<mc::VoteItemResult>& results) override {
+    Add("RecvVoteResult(" + N(src) + "," + N(id) + "," + std::to_string(giveUp) + "," + N(results.size()) + ")");
+  }
+  void OnControlCamera(uint32_t src, uint32_t command, uint8_t camera) override {
+    Add("ControlCamera(" + N(src) + "," + N(command) + "," + N(camera) + ")");
+  }
+  void OnQueryCameraParam(uint32_t src) override { Add("QueryCameraParam(" + N(src) + ")"); }
+  void OnRecvCameraParam(uint32_t src, const std::list<mc::RemotePTZCameraParam>& cameras) override {
+    Add("RecvCameraParam(" + N(src) + "," + N(cameras.size()) + ")");
+  }
+  void OnSetCameraParam(uint32_t src, const mc::RemotePTZCameraParam& c) override {
+    Add("SetCameraParam(" + N(src) + "," + Utf8(c.strName) + "," + N(c.nBaudRate) + ")");
+  }
+  void OnSetVirtualVideoDev(uint32_t src, int32_t device) override {
+    Add("SetVirtualVideoDev(" + N(src) + "," + std::to_string(device) + ")");
+  }
+  void OnAVMixParam(const mc::AudioMixParam& a, const mc::VideoMixParam& v) override {
+    Add("AVMixParam(" + std::to_string(a.nFecType) + "," + std::to_string(a.nEncoderID) + "," +
+        std::to_string(v.nWidth) + "x" + std::to_string(v.nHeight) + "," + std::to_string(v.nKeyFrameInterval) + ")");
+  }
+
+  bool Saw(const std::string& call) const {
+    for (const std::string& seen : calls)
+      if (seen == call) return true;
+    return false;
+  }
+  std::string All() const {
+    std::string all;
+    for (const std::string& seen : calls) all += seen + "\n";
+    return all;
+  }
+  std::vector<std::string> calls;
+
+ private:
+  void Add(std::string call) { calls.push_back(std::move(call)); }
+};
+
+class RoomActions : public JoinedRoom {
+ protected:
+  void SetUp() override {
+    JoinedRoom::SetUp();
+    if (HasFatalFailure()) return;
+    room->StartMeetingCompleted();
+    InstallRoles();
+    group = dynamic_cast<mc::IGroupMeetingAction*>(room->GetAction(21));
+    transfer = dynamic_cast<mc::ITransferUserAction*>(room->GetAction(24));
+    vote = dynamic_cast<mc::IMeetingVoteShareAction*>(room->GetAction(14));
+    camera = dynamic_cast<mc::IMeetingPTZCameraControlAction*>(room->GetAction(17));
+    device = dynamic_cast<mc::IVirtualVideoDeviceAction*>(room->GetAction(18));
+    mix = dynamic_cast<mc::IMeetingAVMixConfigAction*>(room->GetAction(19));
+    ASSERT_TRUE(group && transfer && vote && camera && device && mix);
+    group->AddNotify(&calls);
+    transfer->AddNotify(&calls);
+    vote->AddNotify(&calls);
+    camera->AddNotify(&calls);
+    device->AddNotify(&calls);
+    mix->AddNotify(&calls);
+    InjectAndSettle("<cmd id=\"6602\">" + UserXml(kPeer) + "</cmd>");
+  }
+  // The user-to-user commands the server received whose sub-message is msgId.
+  std::vector<std::string> SentUserMsg(int msgId, size_t count = 1) {
+    const std::string marker = "<msg id=\"" + N(msgId) + "\"";
+    std::vector<std::string> found;
+    for (int slice = 0; slice < 500 && found.size() < count; ++slice) {
+      found.clear();
+      for (const std::string& text : Sent(6700))
+        if (Contains(text, marker)) found.push_back(text);
+      if (found.size() < count) Pump([] { return false; }, 20);
+    }
+    return found;
+  }
+
+  mc::IGroupMeetingAction* group = nullptr;
+  mc::ITransferUserAction* transfer = nullptr;
+  mc::IMeetingVoteShareAction* vote = nullptr;
+  mc::IMeetingPTZCameraControlAction* camera = nullptr;
+  mc::IVirtualVideoDeviceAction* device = nullptr;
+  mc::IMeetingAVMixConfigAction* mix = nullptr;
+  ActionCalls calls;
+};
+
+mc::VoteInfo Ballot() {
+  mc::VoteInfo vote;
+  vote.dwID = 7;
+  vote.dwCreator = 5001;
+  vote.strName = L"Lunch";
+  vote.strDescription = L"where";
+  vote.dwDuration = 60;
+  vote.dwRemem = 1;
+  vote.dwUserCount = 3;
+  vote.dwVotedCount = 2;
+  vote.dwGiveUpCount = 1;
+  mc::VoteItem item;
+  item.dwType = 1;
+  item.strContent = L"Place";
+  item.vecOption = {{L"north", 2}, {L"south", 0}};
+  vote.vecItem.push_back(item);
+  return vote;
+}
+
+// ---- votes ----
+
+TEST_F(RoomActions, VoteCommandsCarryWhatEachStepSays) {
+  const mc::VoteInfo ballot = Ballot();
+  struct Case {
+    const char* name;
+    std::function<bool()> send;
+    int msgId;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"start keeps Remem", [&] { return vote->StartVote(5001, {kPeer, 62}, ballot); }, 6739,
+       {R"(<DstUserList><UserID val="61" /><UserID val="62" /></DstUserList>)", R"(<Remem val="1" />)",
+        R"(<Opt><Text val="north" /></Opt>)"},
+       {"<Count", "<UserCount"}},
+      {"results write Remem 0", [&] { return vote->BroadVoteResult(5001, {kPeer}, ballot); }, 6742,
+       {R"(<Remem val="0" />)", R"(<UserCount val="3" />)", R"(<Voted val="2" />)", R"(<Giveup val="1" />)",
+        R"(<Text val="north" /><Count val="2" />)"},
+       {R"(<Remem val="1" />)"}},
+      {"an empty receiver list", [&] { return vote->StartVote(5001, {}, ballot); }, 6739, {"<DstUserList />"}, {}},
+      {"giving up sends no choice", [&] { return vote->SendVoteResult(5001, kPeer, 7, 1, {{1, {2, 3}}}); }, 6743,
+       {R"(<msg id="6743"><ID val="7" /><Giveup val="1" /></msg>)"}, {"<Ret"}},
+      {"choices", [&] { return vote->SendVoteResult(5001, kPeer, 8, 0, {{1, {2, 3}}}); }, 6743,
+       {R"(<Ret><Item val="1" /><Sel val="2" /><Sel val="3" /></Ret>)"}, {}},
+      {"stop goes to user 0", [&] { return vote->StopVote(5001, 7); }, 6740,
+       {R"(<DstUserID val="0" /><msg id="6740"><ID val="7" /></msg>)"}, {}},
+      {"close goes to user 0", [&] { return vote->CloseVote(5001, 7); }, 6741,
+       {R"(<DstUserID val="0" /><msg id="6741"><ID val="7" /></msg>)"}, {}},
+  };
+  size_t start = 0, brd = 0, answer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.send());
+    const size_t index = c.msgId == 6739 ? start++ : c.msgId == 6742 ? brd++ : c.msgId == 6743 ? answer++ : 0;
+    const auto sent = SentUserMsg(c.msgId, index + 1);
+    ASSERT_GT(sent.size(), index) << CommandIds();
+    for (const std::string& part : c.present) EXPECT_TRUE(Contains(sent[index], part)) << sent[index];
+    for (const std::string& part : c.absent) EXPECT_FALSE(Contains(sent[index], part)) << sent[index];
+  }
+}
+
+TEST_F(RoomActions, VoteMessagesReachTheObserversOnlyFromParticipants) {
+  const std::string ballot = R"(<ID val="7"/><Creator val="61"/><Name val="Lunch"/><Desc val="d"/><Dura val="60"/>)"
+                             R"(<Remem val="0"/><Item><Type val="1"/><Cont val="Place"/><Opt><Text val="north"/>)"
+                             R"(<Count val="2"/></Opt></Item>)";
+  InjectAndSettle(FromPeer(R"(<msg id="6739">)" + ballot + "</msg>"));
+  InjectAndSettle(FromPeer(R"(<msg id="6740"><ID val="7"/></msg>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6741"><ID val="7"/></msg>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6742">)" + ballot + R"(<UserCount val="3"/><Voted val="2"/><Giveup val="1"/></msg>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6743"><ID val="7"/><Giveup val="0"/><Ret><Item val="1"/><Sel val="1"/></Ret></msg>)"));
+  InjectAndSettle(R"(<cmd id="6700"><SrcUserID val="99"/><DstUserID val="5001"/><msg id="6740"><ID val="8"/></msg></cmd>)");
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"StartVote(61,7,Lunch,1)", "StopVote(61,7)", "CloseVote(61,7)",
+                                                   "VoteResult(61,7,2)", "RecvVoteResult(61,7,0,1)"}));
+}
+
+// ---- cameras, virtual device, mixing ----
+
+TEST_F(RoomActions, CameraDeviceAndMixCommands) {
+  mc::RemotePTZCameraParam ptz;
+  ptz.dwMediaID = 1;
+  ptz.strName = L"Dome";
+  ptz.nBaudRate = 9600;
+  ptz.nAddrCode = 2;
+  mc::AudioMixParam audio{3, 1};
+  mc::VideoMixParam video{1280, 720, 25, 2048, 4, 1, 30, 50};
+  struct Case {
+    const char* name;
+    std::function<bool()> send;
+    int command, msgId;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"camera bytes stay unsigned", [&] { return camera->ControlCamera(5001, kPeer, 255, 200); }, 6700, 6702,
+       R"(<msg id="6702"><cmd val="255" /><ID val="200" /></msg>)"},
+      {"query carries nothing", [&] { return camera->QueryCameraParam(5001, kPeer); }, 6700, 6708,
+       R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6708" />)"},
+      {"settings", [&] { return camera->SetCameraParam(5001, kPeer, ptz); }, 6700, 6710, R"(<BaudRate val="9600" />)"},
+      {"camera list", [&] { return camera->SendCameraParam(5001, kPeer, {ptz, ptz}); }, 6700, 6709, "<ParamItem>"},
+      {"virtual device", [&] { return device->SetVirtualVideoDev(5001, kPeer, 3); }, 6700, 6707,
+       R"(<msg id="6707"><VVDev val="3" /></msg>)"},
+      {"mix query is bare", [&] { return mix->QueryAVMixParam(); }, 6520, 0, R"(<cmd id="6520" />)"},
+      {"mix settings", [&] { return mix->SetAVMixParam(true, audio, video); }, 6521, 0,
+       R"(<EnableDefault val="1" /><Audio><FecType val="1" /><EncoderID val="3" /></Audio>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.send());
+    std::string text;
+    if (c.command == 6700) {
+      const auto sent = SentUserMsg(c.msgId);
+      ASSERT_FALSE(sent.empty()) << CommandIds();
+      text = sent.back();
+    } else {
+      ASSERT_TRUE(WaitSent(c.command)) << CommandIds();
+      text = Sent(c.command).back();
+    }
+    EXPECT_TRUE(Contains(text, c.expected)) << text;
+  }
+}
+
+TEST_F(RoomActions, CameraDeviceAndMixNoticesReachTheirObservers) {
+  const std::string item = R"(<Name val="Dome"/><MediaID val="1"/><DevIndex val="0"/><Type val="1"/><Port val="2"/>)"
+                           R"(<BaudRate val="9600"/><AddrCode val="3"/>)";
+  InjectAndSettle(FromPeer(R"(<msg id="6702"><cmd val="200"/><ID val="2"/></msg>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6708"/>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6709"><ParamItem>)" + item + "</ParamItem><ParamItem>" + item +
+                           "</ParamItem></msg>"));
+  InjectAndSettle(FromPeer(R"(<msg id="6710">)" + item + "</msg>"));
+  InjectAndSettle(FromPeer(R"(<msg id="6707"><VVDev val="4"/></msg>)"));
+  InjectAndSettle(R"(<cmd id="6620"><EnableDefault val="0"/><Audio><FecType val="1"/><EncoderID val="3"/></Audio>)"
+                  R"(<Video><Width val="1280"/><Height val="720"/><FrameRate val="25"/><Bitrate val="2048"/>)"
+                  R"(<EncoderID val="4"/><EncoderMode val="1"/><VBRQuality val="30"/><KeyFrameInterval val="50"/>)"
+                  R"(</Video></cmd>)");
+  InjectAndSettle(R"(<cmd id="6620"><Audio><FecType val="9"/></Audio></cmd>)");
+  EXPECT_EQ(calls.calls,
+            (std::vector<std::string>{"ControlCamera(61,200,2)", "QueryCameraParam(61)", "RecvCameraParam(61,2)",
+                                      "SetCameraParam(61,Dome,9600)", "SetVirtualVideoDev(61,4)",
+                                      "AVMixParam(1,3,1280x720,50)"}));
+}
+
+// ---- transfer ----
+
+TEST_F(RoomActions, TransferOrderAndResultBothWays) {
+  ASSERT_TRUE(transfer->TransferUserToOtherRoom(mc::TransferUserParam{5001, kPeer, 900, 1234, 2}));
+  auto order = SentUserMsg(6758);
+  ASSERT_FALSE(order.empty()) << CommandIds();
+  EXPECT_TRUE(Contains(order[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6758">)")) << order[0];
+  EXPECT_TRUE(Contains(order[0], R"(<RoomID val="900" /><DstInviteCode val="1234" /><Type val="2" />)")) << order[0];
+  ASSERT_TRUE(transfer->SendTransferUserResult(5001, kPeer, 4));
+  auto result = SentUserMsg(6759);
+  ASSERT_FALSE(result.empty()) << CommandIds();
+  EXPECT_TRUE(Contains(result[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6759">)"
+                                  R"(<UserID val="5001" /><RetCode val="4" /></msg>)"))
+      << result[0];
+
+  InjectAndSettle(FromPeer(R"(<msg id="6758"><SrcUserID val="61"/><UserID val="5001"/><RoomID val="900"/>)"
+                           R"(<DstInviteCode val="77"/><Type val="1"/></msg>)"));
+  InjectAndSettle(FromPeer(R"(<msg id="6759"><UserID val="61"/><RetCode val="5"/></msg>)"));
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"TransferOrder(61,5001,900,77,1)", "TransferReply(61,5)"}));
+}
+
+// ---- group rooms ----
+
+TEST_F(RoomActions, GroupRoomCommandsAndNotices) {
+  mc::GroupRoomInfo made;
+  made.strTheme = L"Team A";
+  made.nMaxUserCount = 5;
+  made.mapUserRight = {{kPeer, 1}, {5001, 3}};
+  ASSERT_TRUE(group->CreateGroupRoom({made}));
+  ASSERT_TRUE(group->EnterGroupRoom(9001, {{kPeer, 2}}));
+  ASSERT_TRUE(group->EnterMainRoom({kPeer, 62}));
+  ASSERT_TRUE(group->CloseGroupRoom({9001}));
+  ASSERT_TRUE(WaitSent(6526) && WaitSent(6525)) << CommandIds();
+  EXPECT_TRUE(Contains(Sent(6523)[0], R"(<Theme val="Team A" /><MaxUserCount val="5" />)")) << Sent(6523)[0];
+  EXPECT_TRUE(Contains(Sent(6523)[0], R"(<ID val="61" /><Right val="1" />)")) << Sent(6523)[0];
+  EXPECT_TRUE(Contains(Sent(6524)[0], R"(<RoomID val="9001" />)")) << Sent(6524)[0];
+  EXPECT_TRUE(Contains(Sent(6526)[0], R"(<UserID val="61" /><UserID val="62" />)")) << Sent(6526)[0];
+  EXPECT_TRUE(Contains(Sent(6525)[0], R"(<RoomID val="9001" />)")) << Sent(6525)[0];
+
+  InjectAndSettle(R"(<cmd id="6623"><RoomInfo><RoomID val="9001"/><Theme val="Team A"/></RoomInfo></cmd>)");
+  InjectAndSettle(R"(<cmd id="6624"><SrcUserID val="61"/><Right val="2"/><RoomID val="9001"/>)"
+                  R"(<RoomSrvNodeID val="node-9"/><Token val="tok"/><SrvAddr val="tcp:127.0.0.1:1"/></cmd>)");
+  InjectAndSettle(R"(<cmd id="6626"><SrcUserID val="61"/></cmd>)");
+  InjectAndSettle(R"(<cmd id="6625"><RoomID val="9001"/></cmd>)");
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"GroupRoomInfo(9001,Team A)", "GroupRoomInvite(61,9001,2)",
+                                                   "EnterMainRoom(61)", "GroupRoomClose(9001)"}));
+}
+
+// A group room of the joined meeting (made, not yet switched to): the joined meeting is
+// its main meeting, whose notices the test hands it as the main meeting's session would.
+class MainMeetingNotices : public RoomActions {
+ protected:
+  void SetUp() override {
+    RoomActions::SetUp();
+    if (HasFatalFailure()) return;
+    // "listener" may send audio but no video.
+    InjectAndSettle(R"(<cmd id="6631"><RoleEnd/><Role><RoleCode val="speaker"/><Permissions>)"
+                    R"(<VideoCanBeBroadcasted val="1"/></Permissions></Role><Role><RoleCode val="attendee"/>)"
+                    R"(<Permissions><AudioCanBeBroadcasted val="1"/><VideoCanBeBroadcasted val="1"/></Permissions>)"
+                    R"(</Role><Role><RoleCode val="listener"/><Permissions><AudioCanBeBroadcasted val="1"/>)"
+                    R"(</Permissions></Role></cmd>)");
+    ASSERT_TRUE(mc::KQApplication::GetInstance()->CreateMeeting(0, meeting, &groupMeeting));
+    groupRoom = dynamic_cast<mc::MeetingApplication*>(groupMeeting)->Room();
+    ASSERT_NE(groupRoom, nullptr);
+    ASSERT_EQ(groupMeeting->GetDataContainer()->Parent(), data);
+    ASSERT_TRUE(groupRoom->InitMeeting());
+    auto* groupAction = dynamic_cast<mc::IGroupMeetingAction*>(groupRoom->GetAction(21));
+    ASSERT_NE(groupAction, nullptr);
+    groupAction->AddMainMeetingNotify(&mainCalls);
+  }
+  void TearDown() override {
+    if (groupMeeting) mc::KQApplication::GetInstance()->DestoryMeetingApplication(groupMeeting);
+    RoomActions::TearDown();
+  }
+  // One notice of the main meeting's session, as its processor delivers it.
+  void Main(const std::string& xml) {
+    mc::MeetingServerEventProcess reader;
+    Reply reply(xml);
+    mc::SessionData message;
+    ASSERT_TRUE(reader.Process(&reply.cmd, &message)) << xml;
+    message.sessionId = data->MeetingServer().SessionId();
+    groupRoom->OnMainMeetingSessionEvent(MeetingRoom::kSessionData, &message);
+  }
+
+  mc::IMeetingApplication* groupMeeting = nullptr;
+  MeetingRoom* groupRoom = nullptr;
+  ActionCalls mainCalls;
+};
+
+TEST_F(MainMeetingNotices, EnteringUsersAreStoredInTheMainMeetingByTheirRights) {
+  const std::string cam = R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)";
+  Main("<cmd id=\"6602\">" + UserXml(71, "listener", cam) + UserXml(72, "attendee", cam) +
+       UserXml(73, "attendee", "", 16) + "</cmd>");
+  EXPECT_EQ(mainCalls.calls, (std::vector<std::string>{"MainUserEnter(71,72)", "MainUserState(128,72)"}))
+      << "the listener's camera is not counted";
+  EXPECT_TRUE(User(71).mapVideoChannel.empty());
+  EXPECT_EQ(User(72).mapVideoChannel.size(), 1u);
+  EXPECT_EQ(Users()->GetTerminalUserMap()->count(73), 1u);
+  EXPECT_EQ(Users()->GetUserMap()->count(73), 0u);
+  mc::RoomUserInfo none;
+  EXPECT_FALSE(groupMeeting->GetDataContainer()->GetUserManager()->CopyUser(71, &none)) << "the group's own table";
+  EXPECT_FALSE(observer.Saw("OnUserEnter(71,72)")) << "the main room's own observers are not told";
+}
+
+TEST_F(MainMeetingNotices, UserStatesCopyTheirFlaggedValues) {
+  Main("<cmd id=\"6602\">" + UserXml(74) + "</cmd>");
+  mainCalls.calls.clear();
+  struct Case {
+    std::string fields;
+    uint32_t flags;
+    uint8_t audioId, dataState;
+  };
+  const Case cases[] = {
+      {R"(<VNCAudioID val="7"/>)", 0x4, 253, 0},
+      {R"(<VNCAudioID val="0"/>)", 0x4, 0, 0},
+      {R"(<DataState val="2"/>)", 0x1, 0, 2},
+      {R"(<RecordState val="1"/>)", 0x8000, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Main(R"(<cmd id="6609"><UserID val="74"/><SrcUserID val="74"/>)" + c.fields + "</cmd>");
+    EXPECT_EQ(mainCalls.calls.back(), "MainUserState(" + N(c.flags) + ",74)");
+    EXPECT_EQ(User(74).vnc.bAudioID, c.audioId);
+    EXPECT_EQ(User(74).bDataState, c.dataState);
+  }
+  EXPECT_EQ(User(74).bRecordState, 0) << "the main room's state notices copy no record state";
+  Main(R"(<cmd id="6609"><UserID val="75"/><SrcUserID val="75"/><DataState val="2"/></cmd>)");
+  EXPECT_EQ(User(75).bDataState, 2) << "an unknown user is stored";
+}
+
+TEST_F(MainMeetingNotices, ALeavingUserIsKeptClearedAsOneWhoLeft) {
+  Main("<cmd id=\"6602\">" + UserXml(76, "attendee", R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)") +
+       "</cmd>");
+  Main(R"(<cmd id="6605"><UserID val="76"/></cmd>)");
+  Main(R"(<cmd id="6605"><UserID val="77"/></cmd>)");
+  EXPECT_TRUE(mainCalls.Saw("MainUserLeave(76)"));
+  EXPECT_TRUE(mainCalls.Saw("MainUserLeave(77)")) << "an unknown user still leaves";
+  mc::RoomUserInfo gone;
+  EXPECT_FALSE(Users()->CopyUser(76, &gone));
+  mc::RoomUserInfo* left = Users()->FindOfflineUser(76);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->mapVideoChannel.at(1).bState, 0);
+}
+
+TEST_F(MainMeetingNotices, KicksClosureChatAndKnocksAreHandedOnAndOtherSessionsIgnored) {
+  Main(R"(<cmd id="6606"><KickID val="5001"/><UserID val="61"/></cmd>)");
+  Main(R"(<cmd id="6607"><Reason val="3"/></cmd>)");
+  Main(R"(<cmd id="6612"><SrcUserID val="61"/><DstUserID val="0"/><Text val="hello main"/></cmd>)");
+  Main(R"(<cmd id="6604"><UserID val="88"/><DisplayName val="Knocker"/><NickName val="k"/><Online val="1"/></cmd>)");
+  EXPECT_EQ(mainCalls.calls, (std::vector<std::string>{"MainUserKicked(5001)", "MainClosed(3,)",
+                                                       "MainChat(61,hello main)", "MainKnock(88,Knocker,1)"}));
+  EXPECT_FALSE(observer.Saw("OnCloseRoom")) << "the main room's own observers are not told";
+  mainCalls.calls.clear();
+  mc::MeetingServerEventProcess reader;
+  Reply reply(R"(<cmd id="6606"><KickID val="5001"/><UserID val="61"/></cmd>)");
+  mc::SessionData other;
+  ASSERT_TRUE(reader.Process(&reply.cmd, &other));
+  other.sessionId = data->MeetingServer().SessionId() + 1;
+  groupRoom->OnMainMeetingSessionEvent(MeetingRoom::kSessionData, &other);
+  EXPECT_TRUE(mainCalls.calls.empty()) << mainCalls.All();
+}
+
+}  // namespace
+}  // namespace sessiontest
