@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/winsessions/MeetingRoomKit.h"
+#include "tests/winsessions/RoomActionCalls.h"
 #include "windows/client/meetingcore/AVMixConfigAction.h"
 #include "windows/client/meetingcore/GroupMeetingAction.h"
 #include "windows/client/meetingcore/KQApplication.h"
@@ -26,12 +27,8 @@ namespace mc = meetingcore;
 
 constexpr uint32_t kPeer = 61;
 
+using ActionCalls = RoomActionCalls;
 std::string N(uint64_t value) { return std::to_string(value); }
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  mc::WStringToUtf8(text, &out);
-  return out;
-}
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A participant as the room server announces it in a 6602.
@@ -46,99 +43,6 @@ std::string UserXml(uint32_t id, const std::string& role = "attendee", const std
 std::string FromPeer(const std::string& msg) {
   return R"(<cmd id="6700"><SrcUserID val=")" + N(kPeer) + R"("/><DstUserID val="5001"/>)" + msg + "</cmd>";
 }
-
-// Every observer call of the actions, one line each, on the pump's thread.
-class ActionCalls final : public mc::IGroupMeetingNotify,
-                          public mc::IMainMeetingNotify,
-                          public mc::ITransferUserNotify,
-                          public mc::IMeetingVoteShareNotify,
-                          public mc::IMeetingPTZCameraControlNotify,
-                          public mc::IVirtualVideoDeviceNotify,
-                          public mc::IMeetingAVMixConfigNotify {
- public:
-  void OnGroupRoomInfo(const std::list<mc::GroupRoomInfo>& rooms) override {
-    for (const auto& room : rooms) Add("GroupRoomInfo(" + N(room.dwRoomID) + "," + Utf8(room.strTheme) + ")");
-  }
-  void OnGroupRoomInvite(uint32_t src, const mc::GroupRoomInfo& room, uint8_t right) override {
-    Add("GroupRoomInvite(" + N(src) + "," + N(room.dwRoomID) + "," + N(right) + ")");
-  }
-  void OnEnterMainRoom(uint32_t user) override { Add("EnterMainRoom(" + N(user) + ")"); }
-  void OnGroupRoomClose(const std::list<uint32_t>& rooms) override {
-    std::string ids;
-    for (uint32_t id : rooms) ids += (ids.empty() ? "" : ",") + N(id);
-    Add("GroupRoomClose(" + ids + ")");
-  }
-  void OnMainMeetingUserEnter(const std::list<mc::RoomUserInfo>& users) override {
-    std::string ids;
-    for (const auto& user : users) ids += (ids.empty() ? "" : ",") + N(user.dwUserID);
-    Add("MainUserEnter(" + ids + ")");
-  }
-  void OnMainMeetingUserLeave(uint32_t user) override { Add("MainUserLeave(" + N(user) + ")"); }
-  void OnMainMeetingUserState(uint32_t flags, const mc::RoomUserInfo& user) override {
-    Add("MainUserState(" + N(flags) + "," + N(user.dwUserID) + ")");
-  }
-  void OnMainMeetingUserKicked(uint32_t user) override { Add("MainUserKicked(" + N(user) + ")"); }
-  void OnMainMeetingClosed(int32_t reason, const std::wstring& text) override {
-    Add("MainClosed(" + std::to_string(reason) + "," + Utf8(text) + ")");
-  }
-  void OnMainMeetingChat(const mc::ChatMsgInfo& chat) override {
-    Add("MainChat(" + N(chat.dwSrcUserID) + "," + Utf8(chat.strText) + ")");
-  }
-  void OnMainMeetingKnock(uint32_t user, const std::wstring& display, const std::wstring&, int32_t online) override {
-    Add("MainKnock(" + N(user) + "," + Utf8(display) + "," + std::to_string(online) + ")");
-  }
-  void OnTransferUserOrder(const mc::TransferUserParam& p) override {
-    Add("TransferOrder(" + N(p.dwSrcUserID) + "," + N(p.dwUserID) + "," + N(p.dwRoomID) + "," +
-        N(p.dwDstInviteCode) + "," + N(p.bType) + ")");
-  }
-  void OnTransferUserReply(uint32_t user, uint32_t code) override {
-    Add("TransferReply(" + N(user) + "," + N(code) + ")");
-  }
-  void OnStartVote(uint32_t src, const mc::VoteInfo& v) override {
-    Add("StartVote(" + N(src) + "," + N(v.dwID) + "," + Utf8(v.strName) + "," + N(v.vecItem.size()) + ")");
-  }
-  void OnStopVote(uint32_t src, uint32_t id) override { Add("StopVote(" + N(src) + "," + N(id) + ")"); }
-  void OnCloseVote(uint32_t src, uint32_t id) override { Add("CloseVote(" + N(src) + "," + N(id) + ")"); }
-  void OnVoteResult(uint32_t src, const mc::VoteInfo& v) override {
-    Add("VoteResult(" + N(src) + "," + N(v.dwID) + "," + N(v.dwVotedCount) + ")");
-  }
-  void OnRecvVoteResult(uint32_t src, uint32_t id, int32_t giveUp,
-                        const std::list<mc::VoteItemResult>& results) override {
-    Add("RecvVoteResult(" + N(src) + "," + N(id) + "," + std::to_string(giveUp) + "," + N(results.size()) + ")");
-  }
-  void OnControlCamera(uint32_t src, uint32_t command, uint8_t camera) override {
-    Add("ControlCamera(" + N(src) + "," + N(command) + "," + N(camera) + ")");
-  }
-  void OnQueryCameraParam(uint32_t src) override { Add("QueryCameraParam(" + N(src) + ")"); }
-  void OnRecvCameraParam(uint32_t src, const std::list<mc::RemotePTZCameraParam>& cameras) override {
-    Add("RecvCameraParam(" + N(src) + "," + N(cameras.size()) + ")");
-  }
-  void OnSetCameraParam(uint32_t src, const mc::RemotePTZCameraParam& c) override {
-    Add("SetCameraParam(" + N(src) + "," + Utf8(c.strName) + "," + N(c.nBaudRate) + ")");
-  }
-  void OnSetVirtualVideoDev(uint32_t src, int32_t device) override {
-    Add("SetVirtualVideoDev(" + N(src) + "," + std::to_string(device) + ")");
-  }
-  void OnAVMixParam(const mc::AudioMixParam& a, const mc::VideoMixParam& v) override {
-    Add("AVMixParam(" + std::to_string(a.nFecType) + "," + std::to_string(a.nEncoderID) + "," +
-        std::to_string(v.nWidth) + "x" + std::to_string(v.nHeight) + "," + std::to_string(v.nKeyFrameInterval) + ")");
-  }
-
-  bool Saw(const std::string& call) const {
-    for (const std::string& seen : calls)
-      if (seen == call) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& seen : calls) all += seen + "\n";
-    return all;
-  }
-  std::vector<std::string> calls;
-
- private:
-  void Add(std::string call) { calls.push_back(std::move(call)); }
-};
 
 class RoomActions : public JoinedRoom {
  protected:

@@ -1,0 +1,241 @@
+// A Windows meeting beside the conference core (the macOS side, through its writer and
+// reader) in one room of the fake server in room mode: a vote one side starts and the
+// tally it sends reach the other side, and a Windows client moved into a group room by
+// the meeting core's switch road still hears its main room through the group room.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clientcommon/meetingcore/CVoteInfo.h"
+#include "clientcommon/meetingcore/ConfRecords.h"
+#include "gantrel/sessionmanager/SessionSecurity.h"
+#include "tests/winsessions/MeetingRoomKit.h"
+#include "tests/winsessions/RoomActionCalls.h"
+#include "tests/winsessions/RoomInteropKit.h"
+#include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingApplication.h"
+#include "windows/client/meetingcore/MeetingConfig.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
+#include "windows/client/meetingcore/MeetingUserManager.h"
+
+namespace sessiontest {
+namespace {
+
+constexpr uint16_t kRoomApp = 11;
+constexpr uint32_t kMainRoom = 813;
+constexpr uint32_t kCoreUser = 7;
+constexpr uint32_t kMeetingUser = 9;
+constexpr uint32_t kLateUser = 10;
+
+std::string D(uint64_t v) { return std::to_string(v); }
+
+// The core's vote and group-room callbacks as text, on the fake room's pump thread.
+struct CoreRecorder final : CoreCallRecorder {
+  static std::string Ballot(const CVoteInfo& vote) {
+    std::string text = D(vote.dwVoteID) + "," + vote.strName + "," + vote.strDesc + ",remember " +
+                       D(vote.bRemember) + ",users " + D(vote.dwUserCount);
+    for (const CVoteItem& item : vote.lsItem) {
+      text += "," + item.strContent + ":";
+      for (const CVoteOption& option : item.lsOption) text += option.strText + "=" + D(option.dwCount) + "/";
+    }
+    return text;
+  }
+  void OnStartVote(uint32_t src, const CVoteInfo& vote) override {
+    Add("OnStartVote(" + D(src) + "," + Ballot(vote) + ")");
+  }
+  void OnBrdVoteResult(uint32_t src, const CVoteInfo& vote) override {
+    Add("OnBrdVoteResult(" + D(src) + "," + Ballot(vote) + ")");
+  }
+  void OnGroupRoomInfo(const std::vector<::GroupRoomInfo>& rooms) override {
+    for (const auto& room : rooms) Add("OnGroupRoomInfo(" + D(room.dwRoomID) + ")");
+  }
+};
+
+// The Windows meeting comes into the main room by its start-up road; its room takes
+// the meeting session and tells `calls` of its actions.
+class GroupRoomInterop : public CoreInRoom<CoreRecorder> {
+ protected:
+  void SetUp() override {
+    StartRoom(kRoomApp, kMainRoom, {{kCoreUser, "mac"}, {kMeetingUser, "win"}, {kLateUser, "late"}});
+    if (HasFatalFailure()) return;
+    testsupport::FakeConfServer& server = room->Server();
+    ASSERT_TRUE(server.Server().AddApplication(20, SESSION_SECURITY_NONE));
+    using testsupport::FakeConfReply;
+    server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
+                                           R"(<LocalNodeID val="node-1"/></cmd>)"}});
+    server.OnCommand(30004, {FakeConfReply{"<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
+                                           "<RoomID val=\"" + D(kMainRoom) + "\"/><RoomUserID val=\"" +
+                                           D(kMeetingUser) + "\"/><RoomSrvNodeID val=\"srv\"/><Token val=\"tok\"/>"
+                                           "<Server><SrvAddr val=\"TCP:{self};\"/><SrvName val=\"room\"/></Server>"
+                                           "</cmd>"}});
+    server.OnCommand(30010, {FakeConfReply{R"(<cmd id="30011"/>)"}});
+    server.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
+                                          R"(</RoomInfo></cmd>)",
+                                          testsupport::ConfPacking::kCompressed},
+                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+    link = server.AddrLink();
+    server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
+
+    auto* app = meetingcore::KQApplication::GetInstance();
+    ASSERT_TRUE(app->CreateMeeting(int(kMainRoom), nullptr, &meeting));
+    meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
+    startup->AddStartupMeetingNotify(&road);
+    ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
+    meetingcore::LoginParam login;
+    login.room_id = kMainRoom;
+    ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
+    ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
+    ASSERT_EQ(road.failed, 0);
+    startup->Done();
+    startup->RemoveStartupMeetingNorify(&road);
+    mainRoom = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
+    ASSERT_NE(mainRoom, nullptr);
+    ASSERT_TRUE(mainRoom->InitMeeting());
+    ASSERT_TRUE(mainRoom->RestoreMeeting());
+    Observe(mainRoom, &calls);
+    ASSERT_TRUE(core.WaitFor("OnUserEnter(" + D(kMeetingUser) + ")")) << core.All();
+  }
+  void TearDown() override {
+    auto* app = meetingcore::KQApplication::GetInstance();
+    if (groupMeeting) app->DestoryMeetingApplication(groupMeeting);
+    if (meeting) app->DestoryMeetingApplication(meeting);
+    CloseRoom({&late});
+    app->UnInit();
+    platform::ProcessMainLoop().RunUntilIdle();
+  }
+  static void Observe(meetingcore::MeetingRoom* on, RoomActionCalls* recorder) {
+    if (auto* group = dynamic_cast<mc::IGroupMeetingAction*>(on->GetAction(21))) {
+      group->AddNotify(recorder);
+      group->AddMainMeetingNotify(recorder);
+    }
+    if (auto* vote = dynamic_cast<mc::IMeetingVoteShareAction*>(on->GetAction(14))) vote->AddNotify(recorder);
+  }
+  bool Saw(const RoomActionCalls& recorder, const std::string& call) {
+    return Pump([&] { return recorder.Saw(call); });
+  }
+
+  std::string link;
+  meetingcore::IMeetingApplication* meeting = nullptr;
+  meetingcore::IMeetingApplication* groupMeeting = nullptr;
+  meetingcore::MeetingRoom* mainRoom = nullptr;
+  RoadRecorder road;
+  RoomActionCalls calls;
+  WindowsSide late;
+};
+
+TEST_F(GroupRoomInterop, AVoteAndItsTallyReachTheOtherSideBothWays) {
+  // The room answers user-to-user messages of participants it knows: the core enters
+  // again now that the room holds the meeting session.
+  writer.WriteLoginReq(1, 1, "srv", kMainRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
+  ASSERT_TRUE(Pump([&] {
+    mc::RoomUserInfo known;
+    return meeting->GetDataContainer()->GetUserManager()->CopyUser(kCoreUser, &known);
+  }));
+  auto* vote = dynamic_cast<mc::IMeetingVoteShareAction*>(mainRoom->GetAction(14));
+  ASSERT_NE(vote, nullptr);
+  mc::VoteInfo ballot;
+  ballot.dwID = 31;
+  ballot.dwCreator = kMeetingUser;
+  ballot.strName = L"Lunch \u5348\u9910";
+  ballot.strDescription = L"where";
+  ballot.dwDuration = 60;
+  ballot.dwRemem = 1;
+  mc::VoteItem item;
+  item.dwType = 1;
+  item.strContent = L"Place";
+  item.vecOption = {{L"north", 0}, {L"south", 0}};
+  ballot.vecItem.push_back(item);
+  ASSERT_TRUE(vote->StartVote(kMeetingUser, {kCoreUser}, ballot));
+  EXPECT_TRUE(core.WaitFor("OnStartVote(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 1,users 0,Place:north=0/south=0/)"))
+      << core.All();
+  ballot.dwUserCount = 2;
+  ballot.dwVotedCount = 2;
+  ballot.vecItem[0].vecOption = {{L"north", 2}, {L"south", 0}};
+  ASSERT_TRUE(vote->BroadVoteResult(kMeetingUser, {kCoreUser}, ballot));
+  EXPECT_TRUE(core.WaitFor("OnBrdVoteResult(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 0,users 2,Place:north=2/south=0/)"))
+      << core.All();
+
+  CVoteInfo coreBallot;
+  coreBallot.dwVoteID = 32;
+  coreBallot.dwCreator = kCoreUser;
+  coreBallot.strName = "Dinner";
+  CVoteItem coreItem;
+  coreItem.dwType = 1;
+  coreItem.strContent = "When";
+  coreItem.lsOption = {{"six", 1}, {"seven", 3}};
+  coreBallot.lsItem.push_back(coreItem);
+  writer.WriteStartVote(kCoreUser, {kMeetingUser}, coreBallot);
+  EXPECT_TRUE(Saw(calls, "StartVote(7,32,Dinner,1)")) << calls.All();
+  coreBallot.dwUserCount = 4;
+  writer.WriteBrdVoteResult(kCoreUser, {kMeetingUser}, coreBallot);
+  EXPECT_TRUE(Saw(calls, "VoteResult(7,32,0)")) << calls.All();
+}
+
+// The group room is made by the Windows main room, entered through the switch road
+// (SwitchMeeting over a meeting whose parent is the main one), and started: from then on
+// the main meeting's session reaches the group room, which stores the main room's users
+// and hands its notices to the main-meeting observers.
+TEST_F(GroupRoomInterop, AClientInAGroupRoomHearsItsMainRoom) {
+  auto* group = dynamic_cast<mc::IGroupMeetingAction*>(mainRoom->GetAction(21));
+  ASSERT_NE(group, nullptr);
+  mc::GroupRoomInfo made;
+  made.strTheme = L"Team";
+  made.nMaxUserCount = 4;
+  made.mapUserRight = {{kMeetingUser, 1}};
+  ASSERT_TRUE(group->CreateGroupRoom({made}));
+  ASSERT_TRUE(Saw(calls, "GroupRoomInvite(9,9001,1)")) << calls.All();
+  EXPECT_TRUE(core.WaitFor("OnGroupRoomInfo(9001)")) << core.All();
+
+  auto* app = meetingcore::KQApplication::GetInstance();
+  ASSERT_TRUE(app->CreateMeeting(0, meeting, &groupMeeting));
+  mc::MeetingDataContainer* groupData = groupMeeting->GetDataContainer();
+  mc::RoomInfo target;
+  target.dwRoomID = 9001;
+  target.dwRoomUserID = kMeetingUser;
+  target.dwAppID = kRoomApp;
+  target.strRoomSrvNodeID = "group-9001";
+  target.lsService.push_back({link, L"room"});
+  groupData->GetMeetingConfig()->WriteRoomInfo(target);
+  mc::LoginParam login;
+  login.room_id = 9001;
+  groupData->GetMeetingConfig()->WriteLoginParam(login);
+  RoadRecorder switched;
+  mc::IStartupMeetingAction* switchRoad = groupMeeting->GetStartupAction();
+  switchRoad->AddStartupMeetingNotify(&switched);
+  ASSERT_EQ(switchRoad->Startup(L""), mc::LPE_NONE);
+  ASSERT_TRUE(Pump([&] { return switched.completed || switched.failed != 0; }));
+  ASSERT_EQ(switched.failed, 0);
+  switchRoad->Done();
+  switchRoad->RemoveStartupMeetingNorify(&switched);
+
+  mc::MeetingRoom* groupRoom = dynamic_cast<mc::MeetingApplication*>(groupMeeting)->Room();
+  ASSERT_NE(groupRoom, nullptr);
+  ASSERT_TRUE(groupRoom->InitMeeting());
+  RoomActionCalls inGroup;
+  Observe(groupRoom, &inGroup);
+  groupRoom->StartMeetingCompleted();
+
+  // A user enters the main room, the core's data state changes there, the core chats there.
+  Enter(&late, kLateUser);
+  EXPECT_TRUE(Saw(inGroup, "MainUserEnter(10)")) << inGroup.All();
+  writer.WriteUserDataState(kCoreUser, 2);
+  EXPECT_TRUE(Saw(inGroup, "MainUserState(1,7)")) << inGroup.All();
+  ::ChatMsgInfo chat;
+  chat.dwSrcUserID = kCoreUser;
+  chat.dwDstUserID = 0;
+  chat.strText = "from the main room";
+  ASSERT_TRUE(writer.WriteChatMsg(chat, nullptr));
+  EXPECT_TRUE(Saw(inGroup, "MainChat(7,from the main room)")) << inGroup.All();
+
+  mc::MeetingUserManager* mainUsers = meeting->GetDataContainer()->GetUserManager();
+  mc::RoomUserInfo stored;
+  ASSERT_TRUE(mainUsers->CopyUser(kLateUser, &stored));
+  ASSERT_TRUE(mainUsers->CopyUser(kCoreUser, &stored));
+  EXPECT_EQ(stored.bDataState, 2);
+  EXPECT_FALSE(groupData->GetUserManager()->CopyUser(kLateUser, &stored)) << "the group room's own table";
+  EXPECT_FALSE(calls.Saw("MainChat(7,from the main room)")) << "the main room's own room no longer hears it";
+}
+
+}  // namespace
+}  // namespace sessiontest
