@@ -651,7 +651,7 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.*)
+         RoomInterop.* RoomGroupTool.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

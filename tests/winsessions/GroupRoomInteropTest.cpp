@@ -13,6 +13,7 @@
 #include "tests/winsessions/MeetingRoomKit.h"
 #include "tests/winsessions/RoomActionCalls.h"
 #include "tests/winsessions/RoomInteropKit.h"
+#include "tests/winsessions/ScriptedFront.h"
 #include "windows/client/meetingcore/KQApplication.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
 #include "windows/client/meetingcore/MeetingConfig.h"
@@ -22,68 +23,58 @@
 namespace sessiontest {
 namespace {
 
-constexpr uint16_t kRoomApp = 11;
-constexpr uint32_t kMainRoom = 813;
-constexpr uint32_t kCoreUser = 7;
-constexpr uint32_t kMeetingUser = 9;
-constexpr uint32_t kLateUser = 10;
+constexpr uint16_t kGroupRoomApp = 11;
+constexpr uint32_t kGroupMainRoom = 801;  // the room the scripted front server names
+constexpr uint32_t kGroupCoreUser = 7;
+constexpr uint32_t kGroupMeetingUser = 9;
+constexpr uint32_t kGroupLateUser = 10;
 
-std::string D(uint64_t v) { return std::to_string(v); }
+std::string Dec(uint64_t v) { return std::to_string(v); }
 
 // The core's vote and group-room callbacks as text, on the fake room's pump thread.
-struct CoreRecorder final : CoreCallRecorder {
+struct GroupCoreRecorder final : CoreCallRecorder {
   static std::string Ballot(const CVoteInfo& vote) {
-    std::string text = D(vote.dwVoteID) + "," + vote.strName + "," + vote.strDesc + ",remember " +
-                       D(vote.bRemember) + ",users " + D(vote.dwUserCount);
+    std::string text = Dec(vote.dwVoteID) + "," + vote.strName + "," + vote.strDesc + ",remember " +
+                       Dec(vote.bRemember) + ",users " + Dec(vote.dwUserCount);
     for (const CVoteItem& item : vote.lsItem) {
       text += "," + item.strContent + ":";
-      for (const CVoteOption& option : item.lsOption) text += option.strText + "=" + D(option.dwCount) + "/";
+      for (const CVoteOption& option : item.lsOption) text += option.strText + "=" + Dec(option.dwCount) + "/";
     }
     return text;
   }
   void OnStartVote(uint32_t src, const CVoteInfo& vote) override {
-    Add("OnStartVote(" + D(src) + "," + Ballot(vote) + ")");
+    Add("OnStartVote(" + Dec(src) + "," + Ballot(vote) + ")");
   }
   void OnBrdVoteResult(uint32_t src, const CVoteInfo& vote) override {
-    Add("OnBrdVoteResult(" + D(src) + "," + Ballot(vote) + ")");
+    Add("OnBrdVoteResult(" + Dec(src) + "," + Ballot(vote) + ")");
   }
   void OnGroupRoomInfo(const std::vector<::GroupRoomInfo>& rooms) override {
-    for (const auto& room : rooms) Add("OnGroupRoomInfo(" + D(room.dwRoomID) + ")");
+    for (const auto& room : rooms) Add("OnGroupRoomInfo(" + Dec(room.dwRoomID) + ")");
   }
 };
 
 // The Windows meeting comes into the main room by its start-up road; its room takes
 // the meeting session and tells `calls` of its actions.
-class GroupRoomInterop : public CoreInRoom<CoreRecorder> {
+class GroupRoomInterop : public CoreInRoom<GroupCoreRecorder> {
  protected:
   void SetUp() override {
-    StartRoom(kRoomApp, kMainRoom, {{kCoreUser, "mac"}, {kMeetingUser, "win"}, {kLateUser, "late"}});
+    StartRoom(kGroupRoomApp, kGroupMainRoom, {{kGroupCoreUser, "mac"}, {kGroupMeetingUser, "win"}, {kGroupLateUser, "late"}});
     if (HasFatalFailure()) return;
     testsupport::FakeConfServer& server = room->Server();
     ASSERT_TRUE(server.Server().AddApplication(20, SESSION_SECURITY_NONE));
-    using testsupport::FakeConfReply;
-    server.OnCommand(30000, {FakeConfReply{R"(<cmd id="30001"><Result val="0"/><LocalUserID val="4001"/>)"
-                                           R"(<LocalNodeID val="node-1"/></cmd>)"}});
-    server.OnCommand(30004, {FakeConfReply{"<cmd id=\"30005\"><Result val=\"0\"/><RoomNodeID val=\"room-node\"/>"
-                                           "<RoomID val=\"" + D(kMainRoom) + "\"/><RoomUserID val=\"" +
-                                           D(kMeetingUser) + "\"/><RoomSrvNodeID val=\"srv\"/><Token val=\"tok\"/>"
-                                           "<Server><SrvAddr val=\"TCP:{self};\"/><SrvName val=\"room\"/></Server>"
-                                           "</cmd>"}});
-    server.OnCommand(30010, {FakeConfReply{R"(<cmd id="30011"/>)"}});
-    server.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
-                                          R"(</RoomInfo></cmd>)",
-                                          testsupport::ConfPacking::kCompressed},
-                            FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+    // The front server logs the Windows user in and names this room server.
+    ScriptFront(server, kGroupMeetingUser, "TCP:{self};");
+    ScriptRoomLogin(server);
     link = server.AddrLink();
     server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
 
     auto* app = meetingcore::KQApplication::GetInstance();
-    ASSERT_TRUE(app->CreateMeeting(int(kMainRoom), nullptr, &meeting));
+    ASSERT_TRUE(app->CreateMeeting(int(kGroupMainRoom), nullptr, &meeting));
     meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
     startup->AddStartupMeetingNotify(&road);
     ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
     meetingcore::LoginParam login;
-    login.room_id = kMainRoom;
+    login.room_id = kGroupMainRoom;
     ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
     ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
     ASSERT_EQ(road.failed, 0);
@@ -94,7 +85,7 @@ class GroupRoomInterop : public CoreInRoom<CoreRecorder> {
     ASSERT_TRUE(mainRoom->InitMeeting());
     ASSERT_TRUE(mainRoom->RestoreMeeting());
     Observe(mainRoom, &calls);
-    ASSERT_TRUE(core.WaitFor("OnUserEnter(" + D(kMeetingUser) + ")")) << core.All();
+    ASSERT_TRUE(core.WaitFor("OnUserEnter(" + Dec(kGroupMeetingUser) + ")")) << core.All();
   }
   void TearDown() override {
     auto* app = meetingcore::KQApplication::GetInstance();
@@ -127,16 +118,16 @@ class GroupRoomInterop : public CoreInRoom<CoreRecorder> {
 TEST_F(GroupRoomInterop, AVoteAndItsTallyReachTheOtherSideBothWays) {
   // The room answers user-to-user messages of participants it knows: the core enters
   // again now that the room holds the meeting session.
-  writer.WriteLoginReq(1, 1, "srv", kMainRoom, kCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
+  writer.WriteLoginReq(1, 1, "srv", kGroupMainRoom, kGroupCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
   ASSERT_TRUE(Pump([&] {
     mc::RoomUserInfo known;
-    return meeting->GetDataContainer()->GetUserManager()->CopyUser(kCoreUser, &known);
+    return meeting->GetDataContainer()->GetUserManager()->CopyUser(kGroupCoreUser, &known);
   }));
   auto* vote = dynamic_cast<mc::IMeetingVoteShareAction*>(mainRoom->GetAction(14));
   ASSERT_NE(vote, nullptr);
   mc::VoteInfo ballot;
   ballot.dwID = 31;
-  ballot.dwCreator = kMeetingUser;
+  ballot.dwCreator = kGroupMeetingUser;
   ballot.strName = L"Lunch \u5348\u9910";
   ballot.strDescription = L"where";
   ballot.dwDuration = 60;
@@ -146,29 +137,29 @@ TEST_F(GroupRoomInterop, AVoteAndItsTallyReachTheOtherSideBothWays) {
   item.strContent = L"Place";
   item.vecOption = {{L"north", 0}, {L"south", 0}};
   ballot.vecItem.push_back(item);
-  ASSERT_TRUE(vote->StartVote(kMeetingUser, {kCoreUser}, ballot));
+  ASSERT_TRUE(vote->StartVote(kGroupMeetingUser, {kGroupCoreUser}, ballot));
   EXPECT_TRUE(core.WaitFor("OnStartVote(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 1,users 0,Place:north=0/south=0/)"))
       << core.All();
   ballot.dwUserCount = 2;
   ballot.dwVotedCount = 2;
   ballot.vecItem[0].vecOption = {{L"north", 2}, {L"south", 0}};
-  ASSERT_TRUE(vote->BroadVoteResult(kMeetingUser, {kCoreUser}, ballot));
+  ASSERT_TRUE(vote->BroadVoteResult(kGroupMeetingUser, {kGroupCoreUser}, ballot));
   EXPECT_TRUE(core.WaitFor("OnBrdVoteResult(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 0,users 2,Place:north=2/south=0/)"))
       << core.All();
 
   CVoteInfo coreBallot;
   coreBallot.dwVoteID = 32;
-  coreBallot.dwCreator = kCoreUser;
+  coreBallot.dwCreator = kGroupCoreUser;
   coreBallot.strName = "Dinner";
   CVoteItem coreItem;
   coreItem.dwType = 1;
   coreItem.strContent = "When";
   coreItem.lsOption = {{"six", 1}, {"seven", 3}};
   coreBallot.lsItem.push_back(coreItem);
-  writer.WriteStartVote(kCoreUser, {kMeetingUser}, coreBallot);
+  writer.WriteStartVote(kGroupCoreUser, {kGroupMeetingUser}, coreBallot);
   EXPECT_TRUE(Saw(calls, "StartVote(7,32,Dinner,1)")) << calls.All();
   coreBallot.dwUserCount = 4;
-  writer.WriteBrdVoteResult(kCoreUser, {kMeetingUser}, coreBallot);
+  writer.WriteBrdVoteResult(kGroupCoreUser, {kGroupMeetingUser}, coreBallot);
   EXPECT_TRUE(Saw(calls, "VoteResult(7,32,0)")) << calls.All();
 }
 
@@ -182,7 +173,7 @@ TEST_F(GroupRoomInterop, AClientInAGroupRoomHearsItsMainRoom) {
   mc::GroupRoomInfo made;
   made.strTheme = L"Team";
   made.nMaxUserCount = 4;
-  made.mapUserRight = {{kMeetingUser, 1}};
+  made.mapUserRight = {{kGroupMeetingUser, 1}};
   ASSERT_TRUE(group->CreateGroupRoom({made}));
   ASSERT_TRUE(Saw(calls, "GroupRoomInvite(9,9001,1)")) << calls.All();
   EXPECT_TRUE(core.WaitFor("OnGroupRoomInfo(9001)")) << core.All();
@@ -192,8 +183,8 @@ TEST_F(GroupRoomInterop, AClientInAGroupRoomHearsItsMainRoom) {
   mc::MeetingDataContainer* groupData = groupMeeting->GetDataContainer();
   mc::RoomInfo target;
   target.dwRoomID = 9001;
-  target.dwRoomUserID = kMeetingUser;
-  target.dwAppID = kRoomApp;
+  target.dwRoomUserID = kGroupMeetingUser;
+  target.dwAppID = kGroupRoomApp;
   target.strRoomSrvNodeID = "group-9001";
   target.lsService.push_back({link, L"room"});
   groupData->GetMeetingConfig()->WriteRoomInfo(target);
@@ -217,12 +208,12 @@ TEST_F(GroupRoomInterop, AClientInAGroupRoomHearsItsMainRoom) {
   groupRoom->StartMeetingCompleted();
 
   // A user enters the main room, the core's data state changes there, the core chats there.
-  Enter(&late, kLateUser);
+  Enter(&late, kGroupLateUser);
   EXPECT_TRUE(Saw(inGroup, "MainUserEnter(10)")) << inGroup.All();
-  writer.WriteUserDataState(kCoreUser, 2);
+  writer.WriteUserDataState(kGroupCoreUser, 2);
   EXPECT_TRUE(Saw(inGroup, "MainUserState(1,7)")) << inGroup.All();
   ::ChatMsgInfo chat;
-  chat.dwSrcUserID = kCoreUser;
+  chat.dwSrcUserID = kGroupCoreUser;
   chat.dwDstUserID = 0;
   chat.strText = "from the main room";
   ASSERT_TRUE(writer.WriteChatMsg(chat, nullptr));
@@ -230,10 +221,10 @@ TEST_F(GroupRoomInterop, AClientInAGroupRoomHearsItsMainRoom) {
 
   mc::MeetingUserManager* mainUsers = meeting->GetDataContainer()->GetUserManager();
   mc::RoomUserInfo stored;
-  ASSERT_TRUE(mainUsers->CopyUser(kLateUser, &stored));
-  ASSERT_TRUE(mainUsers->CopyUser(kCoreUser, &stored));
+  ASSERT_TRUE(mainUsers->CopyUser(kGroupLateUser, &stored));
+  ASSERT_TRUE(mainUsers->CopyUser(kGroupCoreUser, &stored));
   EXPECT_EQ(stored.bDataState, 2);
-  EXPECT_FALSE(groupData->GetUserManager()->CopyUser(kLateUser, &stored)) << "the group room's own table";
+  EXPECT_FALSE(groupData->GetUserManager()->CopyUser(kGroupLateUser, &stored)) << "the group room's own table";
   EXPECT_FALSE(calls.Saw("MainChat(7,from the main room)")) << "the main room's own room no longer hears it";
 }
 

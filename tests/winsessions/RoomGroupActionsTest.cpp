@@ -25,23 +25,23 @@ namespace {
 using meetingcore::MeetingRoom;
 namespace mc = meetingcore;
 
-constexpr uint32_t kPeer = 61;
+constexpr uint32_t kPeerUser = 61;
 
 using ActionCalls = RoomActionCalls;
-std::string N(uint64_t value) { return std::to_string(value); }
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+std::string Num(uint64_t value) { return std::to_string(value); }
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A participant as the room server announces it in a 6602.
-std::string UserXml(uint32_t id, const std::string& role = "attendee", const std::string& extra = "",
+std::string PeerXml(uint32_t id, const std::string& role = "attendee", const std::string& extra = "",
                     int terminalType = 1) {
-  return R"(<User><UserID val=")" + N(id) + R"("/><UserLevel val="0"/><DisplayName val="u)" + N(id) +
+  return R"(<User><UserID val=")" + Num(id) + R"("/><UserLevel val="0"/><DisplayName val="u)" + Num(id) +
          R"("/><Role val=")" + role + R"("/><DataState val="0"/><VNCState val="0"/><TerminalType val=")" +
          std::to_string(terminalType) + R"("/>)" + extra + "</User>";
 }
 
 // A user-to-user message from the peer to the local user.
 std::string FromPeer(const std::string& msg) {
-  return R"(<cmd id="6700"><SrcUserID val=")" + N(kPeer) + R"("/><DstUserID val="5001"/>)" + msg + "</cmd>";
+  return R"(<cmd id="6700"><SrcUserID val=")" + Num(kPeerUser) + R"("/><DstUserID val="5001"/>)" + msg + "</cmd>";
 }
 
 class RoomActions : public JoinedRoom {
@@ -64,16 +64,16 @@ class RoomActions : public JoinedRoom {
     camera->AddNotify(&calls);
     device->AddNotify(&calls);
     mix->AddNotify(&calls);
-    InjectAndSettle("<cmd id=\"6602\">" + UserXml(kPeer) + "</cmd>");
+    InjectAndSettle("<cmd id=\"6602\">" + PeerXml(kPeerUser) + "</cmd>");
   }
   // The user-to-user commands the server received whose sub-message is msgId.
   std::vector<std::string> SentUserMsg(int msgId, size_t count = 1) {
-    const std::string marker = "<msg id=\"" + N(msgId) + "\"";
+    const std::string marker = "<msg id=\"" + Num(msgId) + "\"";
     std::vector<std::string> found;
     for (int slice = 0; slice < 500 && found.size() < count; ++slice) {
       found.clear();
       for (const std::string& text : Sent(6700))
-        if (Contains(text, marker)) found.push_back(text);
+        if (Has(text, marker)) found.push_back(text);
       if (found.size() < count) Pump([] { return false; }, 20);
     }
     return found;
@@ -118,18 +118,18 @@ TEST_F(RoomActions, VoteCommandsCarryWhatEachStepSays) {
     std::vector<std::string> present, absent;
   };
   const Case cases[] = {
-      {"start keeps Remem", [&] { return vote->StartVote(5001, {kPeer, 62}, ballot); }, 6739,
+      {"start keeps Remem", [&] { return vote->StartVote(5001, {kPeerUser, 62}, ballot); }, 6739,
        {R"(<DstUserList><UserID val="61" /><UserID val="62" /></DstUserList>)", R"(<Remem val="1" />)",
         R"(<Opt><Text val="north" /></Opt>)"},
        {"<Count", "<UserCount"}},
-      {"results write Remem 0", [&] { return vote->BroadVoteResult(5001, {kPeer}, ballot); }, 6742,
+      {"results write Remem 0", [&] { return vote->BroadVoteResult(5001, {kPeerUser}, ballot); }, 6742,
        {R"(<Remem val="0" />)", R"(<UserCount val="3" />)", R"(<Voted val="2" />)", R"(<Giveup val="1" />)",
         R"(<Text val="north" /><Count val="2" />)"},
        {R"(<Remem val="1" />)"}},
       {"an empty receiver list", [&] { return vote->StartVote(5001, {}, ballot); }, 6739, {"<DstUserList />"}, {}},
-      {"giving up sends no choice", [&] { return vote->SendVoteResult(5001, kPeer, 7, 1, {{1, {2, 3}}}); }, 6743,
+      {"giving up sends no choice", [&] { return vote->SendVoteResult(5001, kPeerUser, 7, 1, {{1, {2, 3}}}); }, 6743,
        {R"(<msg id="6743"><ID val="7" /><Giveup val="1" /></msg>)"}, {"<Ret"}},
-      {"choices", [&] { return vote->SendVoteResult(5001, kPeer, 8, 0, {{1, {2, 3}}}); }, 6743,
+      {"choices", [&] { return vote->SendVoteResult(5001, kPeerUser, 8, 0, {{1, {2, 3}}}); }, 6743,
        {R"(<Ret><Item val="1" /><Sel val="2" /><Sel val="3" /></Ret>)"}, {}},
       {"stop goes to user 0", [&] { return vote->StopVote(5001, 7); }, 6740,
        {R"(<DstUserID val="0" /><msg id="6740"><ID val="7" /></msg>)"}, {}},
@@ -143,8 +143,8 @@ TEST_F(RoomActions, VoteCommandsCarryWhatEachStepSays) {
     const size_t index = c.msgId == 6739 ? start++ : c.msgId == 6742 ? brd++ : c.msgId == 6743 ? answer++ : 0;
     const auto sent = SentUserMsg(c.msgId, index + 1);
     ASSERT_GT(sent.size(), index) << CommandIds();
-    for (const std::string& part : c.present) EXPECT_TRUE(Contains(sent[index], part)) << sent[index];
-    for (const std::string& part : c.absent) EXPECT_FALSE(Contains(sent[index], part)) << sent[index];
+    for (const std::string& part : c.present) EXPECT_TRUE(Has(sent[index], part)) << sent[index];
+    for (const std::string& part : c.absent) EXPECT_FALSE(Has(sent[index], part)) << sent[index];
   }
 }
 
@@ -179,13 +179,13 @@ TEST_F(RoomActions, CameraDeviceAndMixCommands) {
     std::string expected;
   };
   const Case cases[] = {
-      {"camera bytes stay unsigned", [&] { return camera->ControlCamera(5001, kPeer, 255, 200); }, 6700, 6702,
+      {"camera bytes stay unsigned", [&] { return camera->ControlCamera(5001, kPeerUser, 255, 200); }, 6700, 6702,
        R"(<msg id="6702"><cmd val="255" /><ID val="200" /></msg>)"},
-      {"query carries nothing", [&] { return camera->QueryCameraParam(5001, kPeer); }, 6700, 6708,
+      {"query carries nothing", [&] { return camera->QueryCameraParam(5001, kPeerUser); }, 6700, 6708,
        R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6708" />)"},
-      {"settings", [&] { return camera->SetCameraParam(5001, kPeer, ptz); }, 6700, 6710, R"(<BaudRate val="9600" />)"},
-      {"camera list", [&] { return camera->SendCameraParam(5001, kPeer, {ptz, ptz}); }, 6700, 6709, "<ParamItem>"},
-      {"virtual device", [&] { return device->SetVirtualVideoDev(5001, kPeer, 3); }, 6700, 6707,
+      {"settings", [&] { return camera->SetCameraParam(5001, kPeerUser, ptz); }, 6700, 6710, R"(<BaudRate val="9600" />)"},
+      {"camera list", [&] { return camera->SendCameraParam(5001, kPeerUser, {ptz, ptz}); }, 6700, 6709, "<ParamItem>"},
+      {"virtual device", [&] { return device->SetVirtualVideoDev(5001, kPeerUser, 3); }, 6700, 6707,
        R"(<msg id="6707"><VVDev val="3" /></msg>)"},
       {"mix query is bare", [&] { return mix->QueryAVMixParam(); }, 6520, 0, R"(<cmd id="6520" />)"},
       {"mix settings", [&] { return mix->SetAVMixParam(true, audio, video); }, 6521, 0,
@@ -203,7 +203,7 @@ TEST_F(RoomActions, CameraDeviceAndMixCommands) {
       ASSERT_TRUE(WaitSent(c.command)) << CommandIds();
       text = Sent(c.command).back();
     }
-    EXPECT_TRUE(Contains(text, c.expected)) << text;
+    EXPECT_TRUE(Has(text, c.expected)) << text;
   }
 }
 
@@ -230,15 +230,15 @@ TEST_F(RoomActions, CameraDeviceAndMixNoticesReachTheirObservers) {
 // ---- transfer ----
 
 TEST_F(RoomActions, TransferOrderAndResultBothWays) {
-  ASSERT_TRUE(transfer->TransferUserToOtherRoom(mc::TransferUserParam{5001, kPeer, 900, 1234, 2}));
+  ASSERT_TRUE(transfer->TransferUserToOtherRoom(mc::TransferUserParam{5001, kPeerUser, 900, 1234, 2}));
   auto order = SentUserMsg(6758);
   ASSERT_FALSE(order.empty()) << CommandIds();
-  EXPECT_TRUE(Contains(order[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6758">)")) << order[0];
-  EXPECT_TRUE(Contains(order[0], R"(<RoomID val="900" /><DstInviteCode val="1234" /><Type val="2" />)")) << order[0];
-  ASSERT_TRUE(transfer->SendTransferUserResult(5001, kPeer, 4));
+  EXPECT_TRUE(Has(order[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6758">)")) << order[0];
+  EXPECT_TRUE(Has(order[0], R"(<RoomID val="900" /><DstInviteCode val="1234" /><Type val="2" />)")) << order[0];
+  ASSERT_TRUE(transfer->SendTransferUserResult(5001, kPeerUser, 4));
   auto result = SentUserMsg(6759);
   ASSERT_FALSE(result.empty()) << CommandIds();
-  EXPECT_TRUE(Contains(result[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6759">)"
+  EXPECT_TRUE(Has(result[0], R"(<SrcUserID val="5001" /><DstUserID val="61" /><msg id="6759">)"
                                   R"(<UserID val="5001" /><RetCode val="4" /></msg>)"))
       << result[0];
 
@@ -254,17 +254,17 @@ TEST_F(RoomActions, GroupRoomCommandsAndNotices) {
   mc::GroupRoomInfo made;
   made.strTheme = L"Team A";
   made.nMaxUserCount = 5;
-  made.mapUserRight = {{kPeer, 1}, {5001, 3}};
+  made.mapUserRight = {{kPeerUser, 1}, {5001, 3}};
   ASSERT_TRUE(group->CreateGroupRoom({made}));
-  ASSERT_TRUE(group->EnterGroupRoom(9001, {{kPeer, 2}}));
-  ASSERT_TRUE(group->EnterMainRoom({kPeer, 62}));
+  ASSERT_TRUE(group->EnterGroupRoom(9001, {{kPeerUser, 2}}));
+  ASSERT_TRUE(group->EnterMainRoom({kPeerUser, 62}));
   ASSERT_TRUE(group->CloseGroupRoom({9001}));
   ASSERT_TRUE(WaitSent(6526) && WaitSent(6525)) << CommandIds();
-  EXPECT_TRUE(Contains(Sent(6523)[0], R"(<Theme val="Team A" /><MaxUserCount val="5" />)")) << Sent(6523)[0];
-  EXPECT_TRUE(Contains(Sent(6523)[0], R"(<ID val="61" /><Right val="1" />)")) << Sent(6523)[0];
-  EXPECT_TRUE(Contains(Sent(6524)[0], R"(<RoomID val="9001" />)")) << Sent(6524)[0];
-  EXPECT_TRUE(Contains(Sent(6526)[0], R"(<UserID val="61" /><UserID val="62" />)")) << Sent(6526)[0];
-  EXPECT_TRUE(Contains(Sent(6525)[0], R"(<RoomID val="9001" />)")) << Sent(6525)[0];
+  EXPECT_TRUE(Has(Sent(6523)[0], R"(<Theme val="Team A" /><MaxUserCount val="5" />)")) << Sent(6523)[0];
+  EXPECT_TRUE(Has(Sent(6523)[0], R"(<ID val="61" /><Right val="1" />)")) << Sent(6523)[0];
+  EXPECT_TRUE(Has(Sent(6524)[0], R"(<RoomID val="9001" />)")) << Sent(6524)[0];
+  EXPECT_TRUE(Has(Sent(6526)[0], R"(<UserID val="61" /><UserID val="62" />)")) << Sent(6526)[0];
+  EXPECT_TRUE(Has(Sent(6525)[0], R"(<RoomID val="9001" />)")) << Sent(6525)[0];
 
   InjectAndSettle(R"(<cmd id="6623"><RoomInfo><RoomID val="9001"/><Theme val="Team A"/></RoomInfo></cmd>)");
   InjectAndSettle(R"(<cmd id="6624"><SrcUserID val="61"/><Right val="2"/><RoomID val="9001"/>)"
@@ -318,8 +318,8 @@ class MainMeetingNotices : public RoomActions {
 
 TEST_F(MainMeetingNotices, EnteringUsersAreStoredInTheMainMeetingByTheirRights) {
   const std::string cam = R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)";
-  Main("<cmd id=\"6602\">" + UserXml(71, "listener", cam) + UserXml(72, "attendee", cam) +
-       UserXml(73, "attendee", "", 16) + "</cmd>");
+  Main("<cmd id=\"6602\">" + PeerXml(71, "listener", cam) + PeerXml(72, "attendee", cam) +
+       PeerXml(73, "attendee", "", 16) + "</cmd>");
   EXPECT_EQ(mainCalls.calls, (std::vector<std::string>{"MainUserEnter(71,72)", "MainUserState(128,72)"}))
       << "the listener's camera is not counted";
   EXPECT_TRUE(User(71).mapVideoChannel.empty());
@@ -332,7 +332,7 @@ TEST_F(MainMeetingNotices, EnteringUsersAreStoredInTheMainMeetingByTheirRights) 
 }
 
 TEST_F(MainMeetingNotices, UserStatesCopyTheirFlaggedValues) {
-  Main("<cmd id=\"6602\">" + UserXml(74) + "</cmd>");
+  Main("<cmd id=\"6602\">" + PeerXml(74) + "</cmd>");
   mainCalls.calls.clear();
   struct Case {
     std::string fields;
@@ -348,7 +348,7 @@ TEST_F(MainMeetingNotices, UserStatesCopyTheirFlaggedValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
     Main(R"(<cmd id="6609"><UserID val="74"/><SrcUserID val="74"/>)" + c.fields + "</cmd>");
-    EXPECT_EQ(mainCalls.calls.back(), "MainUserState(" + N(c.flags) + ",74)");
+    EXPECT_EQ(mainCalls.calls.back(), "MainUserState(" + Num(c.flags) + ",74)");
     EXPECT_EQ(User(74).vnc.bAudioID, c.audioId);
     EXPECT_EQ(User(74).bDataState, c.dataState);
   }
@@ -358,7 +358,7 @@ TEST_F(MainMeetingNotices, UserStatesCopyTheirFlaggedValues) {
 }
 
 TEST_F(MainMeetingNotices, ALeavingUserIsKeptClearedAsOneWhoLeft) {
-  Main("<cmd id=\"6602\">" + UserXml(76, "attendee", R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)") +
+  Main("<cmd id=\"6602\">" + PeerXml(76, "attendee", R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)") +
        "</cmd>");
   Main(R"(<cmd id="6605"><UserID val="76"/></cmd>)");
   Main(R"(<cmd id="6605"><UserID val="77"/></cmd>)");
