@@ -68,18 +68,7 @@ class GroupRoomInterop : public CoreInRoom<GroupCoreRecorder> {
     link = server.AddrLink();
     server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
 
-    auto* app = meetingcore::KQApplication::GetInstance();
-    ASSERT_TRUE(app->CreateMeeting(int(kGroupMainRoom), nullptr, &meeting));
-    meetingcore::IStartupMeetingAction* startup = meeting->GetStartupAction();
-    startup->AddStartupMeetingNotify(&road);
-    ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
-    meetingcore::LoginParam login;
-    login.room_id = kGroupMainRoom;
-    ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
-    ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
-    ASSERT_EQ(road.failed, 0);
-    startup->Done();
-    startup->RemoveStartupMeetingNorify(&road);
+    ASSERT_NO_FATAL_FAILURE(JoinByStartupRoad(link, kGroupMainRoom, &meeting));
     mainRoom = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     ASSERT_NE(mainRoom, nullptr);
     ASSERT_TRUE(mainRoom->InitMeeting());
@@ -110,7 +99,6 @@ class GroupRoomInterop : public CoreInRoom<GroupCoreRecorder> {
   meetingcore::IMeetingApplication* meeting = nullptr;
   meetingcore::IMeetingApplication* groupMeeting = nullptr;
   meetingcore::MeetingRoom* mainRoom = nullptr;
-  RoadRecorder road;
   RoomActionCalls calls;
   WindowsSide late;
 };
@@ -125,26 +113,13 @@ TEST_F(GroupRoomInterop, AVoteAndItsTallyReachTheOtherSideBothWays) {
   }));
   auto* vote = dynamic_cast<mc::IMeetingVoteShareAction*>(mainRoom->GetAction(14));
   ASSERT_NE(vote, nullptr);
-  mc::VoteInfo ballot;
-  ballot.dwID = 31;
+  mc::VoteInfo ballot = LunchBallot();
   ballot.dwCreator = kGroupMeetingUser;
-  ballot.strName = L"Lunch \u5348\u9910";
-  ballot.strDescription = L"where";
-  ballot.dwDuration = 60;
-  ballot.dwRemem = 1;
-  mc::VoteItem item;
-  item.dwType = 1;
-  item.strContent = L"Place";
-  item.vecOption = {{L"north", 0}, {L"south", 0}};
-  ballot.vecItem.push_back(item);
   ASSERT_TRUE(vote->StartVote(kGroupMeetingUser, {kGroupCoreUser}, ballot));
-  EXPECT_TRUE(core.WaitFor("OnStartVote(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 1,users 0,Place:north=0/south=0/)"))
+  EXPECT_TRUE(core.WaitFor("OnStartVote(9,7,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 1,users 0,Place:north=0/south=0/)"))
       << core.All();
-  ballot.dwUserCount = 2;
-  ballot.dwVotedCount = 2;
-  ballot.vecItem[0].vecOption = {{L"north", 2}, {L"south", 0}};
   ASSERT_TRUE(vote->BroadVoteResult(kGroupMeetingUser, {kGroupCoreUser}, ballot));
-  EXPECT_TRUE(core.WaitFor("OnBrdVoteResult(9,31,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 0,users 2,Place:north=2/south=0/)"))
+  EXPECT_TRUE(core.WaitFor("OnBrdVoteResult(9,7,Lunch \xe5\x8d\x88\xe9\xa4\x90,where,remember 0,users 3,Place:north=2/south=0/)"))
       << core.All();
 
   CVoteInfo coreBallot;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/winsessions/CallLines.h"
 #include "windows/client/meetingcore/AVMixConfigAction.h"
 #include "windows/client/meetingcore/GroupMeetingAction.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
@@ -25,7 +26,8 @@ class RoomActionCalls final : public mc::IGroupMeetingNotify,
                           public mc::IMeetingVoteShareNotify,
                           public mc::IMeetingPTZCameraControlNotify,
                           public mc::IVirtualVideoDeviceNotify,
-                          public mc::IMeetingAVMixConfigNotify {
+                          public mc::IMeetingAVMixConfigNotify,
+                          public CallLines {
  public:
   void OnGroupRoomInfo(const std::list<mc::GroupRoomInfo>& rooms) override {
     for (const auto& room : rooms) Add("GroupRoomInfo(" + Num(room.dwRoomID) + "," + Text(room.strTheme) + ")");
@@ -95,18 +97,6 @@ class RoomActionCalls final : public mc::IGroupMeetingNotify,
         std::to_string(v.nWidth) + "x" + std::to_string(v.nHeight) + "," + std::to_string(v.nKeyFrameInterval) + ")");
   }
 
-  bool Saw(const std::string& call) const {
-    for (const std::string& seen : calls)
-      if (seen == call) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& seen : calls) all += seen + "\n";
-    return all;
-  }
-  std::vector<std::string> calls;
-
  private:
   static std::string Num(uint64_t value) { return std::to_string(value); }
   static std::string Text(const std::wstring& text) {
@@ -114,7 +104,26 @@ class RoomActionCalls final : public mc::IGroupMeetingNotify,
     mc::WStringToUtf8(text, &out);
     return out;
   }
-  void Add(std::string call) { calls.push_back(std::move(call)); }
 };
+
+// A ballot of one question with two options, and its tally.
+inline mc::VoteInfo LunchBallot() {
+  mc::VoteInfo vote;
+  vote.dwID = 7;
+  vote.dwCreator = 5001;
+  vote.strName = L"Lunch \u5348\u9910";
+  vote.strDescription = L"where";
+  vote.dwDuration = 60;
+  vote.dwRemem = 1;
+  vote.dwUserCount = 3;
+  vote.dwVotedCount = 2;
+  vote.dwGiveUpCount = 1;
+  mc::VoteItem item;
+  item.dwType = 1;
+  item.strContent = L"Place";
+  item.vecOption = {{L"north", 2}, {L"south", 0}};
+  vote.vecItem.push_back(item);
+  return vote;
+}
 
 }  // namespace sessiontest

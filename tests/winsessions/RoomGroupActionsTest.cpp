@@ -88,29 +88,10 @@ class RoomActions : public JoinedRoom {
   ActionCalls calls;
 };
 
-mc::VoteInfo Ballot() {
-  mc::VoteInfo vote;
-  vote.dwID = 7;
-  vote.dwCreator = 5001;
-  vote.strName = L"Lunch";
-  vote.strDescription = L"where";
-  vote.dwDuration = 60;
-  vote.dwRemem = 1;
-  vote.dwUserCount = 3;
-  vote.dwVotedCount = 2;
-  vote.dwGiveUpCount = 1;
-  mc::VoteItem item;
-  item.dwType = 1;
-  item.strContent = L"Place";
-  item.vecOption = {{L"north", 2}, {L"south", 0}};
-  vote.vecItem.push_back(item);
-  return vote;
-}
-
 // ---- votes ----
 
 TEST_F(RoomActions, VoteCommandsCarryWhatEachStepSays) {
-  const mc::VoteInfo ballot = Ballot();
+  const mc::VoteInfo ballot = LunchBallot();
   struct Case {
     const char* name;
     std::function<bool()> send;
