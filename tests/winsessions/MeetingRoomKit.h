@@ -184,4 +184,15 @@ class JoinedRoom : public ::testing::Test {
   uint32_t m_markers = 0;
 };
 
+// The joined meeting's room started, with the role table.
+class RoomNotices : public JoinedRoom {
+ protected:
+  void SetUp() override {
+    JoinedRoom::SetUp();
+    if (HasFatalFailure()) return;
+    room->StartMeetingCompleted();
+    InstallRoles();
+  }
+};
+
 }  // namespace sessiontest

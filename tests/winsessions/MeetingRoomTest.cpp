@@ -89,15 +89,6 @@ TEST_F(MeetingRoomTest, ARoleThatMayBroadcastAudioAnnouncesTheMicrophone) {
 
 // ---- notices ----
 
-class RoomNotices : public JoinedRoom {
- protected:
-  void SetUp() override {
-    JoinedRoom::SetUp();
-    if (HasFatalFailure()) return;
-    room->StartMeetingCompleted();
-    InstallRoles();
-  }
-};
 
 class MediaShareRecorder : public meetingcore::IMeetingMediaShareNotify {
  public:

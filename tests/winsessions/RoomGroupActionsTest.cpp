@@ -44,13 +44,11 @@ std::string FromPeer(const std::string& msg) {
   return R"(<cmd id="6700"><SrcUserID val=")" + Num(kPeerUser) + R"("/><DstUserID val="5001"/>)" + msg + "</cmd>";
 }
 
-class RoomActions : public JoinedRoom {
+class RoomActions : public RoomNotices {
  protected:
   void SetUp() override {
-    JoinedRoom::SetUp();
+    RoomNotices::SetUp();
     if (HasFatalFailure()) return;
-    room->StartMeetingCompleted();
-    InstallRoles();
     group = dynamic_cast<mc::IGroupMeetingAction*>(room->GetAction(21));
     transfer = dynamic_cast<mc::ITransferUserAction*>(room->GetAction(24));
     vote = dynamic_cast<mc::IMeetingVoteShareAction*>(room->GetAction(14));
