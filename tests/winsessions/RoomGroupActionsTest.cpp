@@ -12,6 +12,7 @@
 #include "windows/client/meetingcore/AVMixConfigAction.h"
 #include "windows/client/meetingcore/GroupMeetingAction.h"
 #include "windows/client/meetingcore/KQApplication.h"
+#include "windows/client/meetingcore/MeetingDataContainer.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/PTZCameraControlAction.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
@@ -252,6 +253,39 @@ TEST_F(RoomActions, GroupRoomCommandsAndNotices) {
   InjectAndSettle(R"(<cmd id="6625"><RoomID val="9001"/></cmd>)");
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"GroupRoomInfo(9001,Team A)", "GroupRoomInvite(61,9001,2)",
                                                    "EnterMainRoom(61)", "GroupRoomClose(9001)"}));
+}
+
+// Without an open meeting session nothing goes out, and every operation says so.
+TEST_F(RoomActions, EveryOperationBeforeTheSessionExistsAnswersFalse) {
+  mc::MeetingDataContainer bare;
+  ASSERT_TRUE(bare.Init(AppPump(), nullptr));
+  MeetingRoom idle(&bare);
+  ASSERT_TRUE(idle.InitMeeting());
+  auto* idleGroup = dynamic_cast<mc::IGroupMeetingAction*>(idle.GetAction(21));
+  auto* idleTransfer = dynamic_cast<mc::ITransferUserAction*>(idle.GetAction(24));
+  auto* idleVote = dynamic_cast<mc::IMeetingVoteShareAction*>(idle.GetAction(14));
+  auto* idleCamera = dynamic_cast<mc::IMeetingPTZCameraControlAction*>(idle.GetAction(17));
+  auto* idleDevice = dynamic_cast<mc::IVirtualVideoDeviceAction*>(idle.GetAction(18));
+  auto* idleMix = dynamic_cast<mc::IMeetingAVMixConfigAction*>(idle.GetAction(19));
+  ASSERT_TRUE(idleGroup && idleTransfer && idleVote && idleCamera && idleDevice && idleMix);
+  EXPECT_FALSE(idleGroup->CreateGroupRoom({mc::GroupRoomInfo{}}));
+  EXPECT_FALSE(idleGroup->EnterGroupRoom(9001, {{kPeerUser, 1}}));
+  EXPECT_FALSE(idleGroup->EnterMainRoom({kPeerUser}));
+  EXPECT_FALSE(idleGroup->CloseGroupRoom({9001}));
+  EXPECT_FALSE(idleTransfer->TransferUserToOtherRoom(mc::TransferUserParam{5001, kPeerUser, 900, 1, 1}));
+  EXPECT_FALSE(idleTransfer->SendTransferUserResult(5001, kPeerUser, 0));
+  EXPECT_FALSE(idleVote->StartVote(5001, {kPeerUser}, LunchBallot()));
+  EXPECT_FALSE(idleVote->StopVote(5001, 7));
+  EXPECT_FALSE(idleVote->CloseVote(5001, 7));
+  EXPECT_FALSE(idleVote->BroadVoteResult(5001, {kPeerUser}, LunchBallot()));
+  EXPECT_FALSE(idleVote->SendVoteResult(5001, kPeerUser, 7, 0, {}));
+  EXPECT_FALSE(idleCamera->ControlCamera(5001, kPeerUser, 1, 1));
+  EXPECT_FALSE(idleCamera->QueryCameraParam(5001, kPeerUser));
+  EXPECT_FALSE(idleCamera->SendCameraParam(5001, kPeerUser, {}));
+  EXPECT_FALSE(idleCamera->SetCameraParam(5001, kPeerUser, {}));
+  EXPECT_FALSE(idleDevice->SetVirtualVideoDev(5001, kPeerUser, 1));
+  EXPECT_FALSE(idleMix->QueryAVMixParam());
+  EXPECT_FALSE(idleMix->SetAVMixParam(true, {}, {}));
 }
 
 // A group room of the joined meeting (made, not yet switched to): the joined meeting is
