@@ -644,6 +644,9 @@ corva_stages(winsessions_tests
   # offers and user-to-user messages beside the conference core in one room; layouts
   # between the core and two Windows sessions in one room.
        CallGroupSessions.* UserMsgRoomInterop.* LayoutRoomInterop.*
+  # The group-room, transfer, vote, camera and mixing actions over a joined meeting, and
+  # a group room beside the conference core in its main room.
+       RoomActions.* MainMeetingNotices.* GroupRoomInterop.*
   # kqcore decode and assistant run as programs of their own: run once; the same reading
   # runs under the sanitizers in SessionEventProcess and the fuzz target, the same
   # requests in AssistantOutputRequest.
@@ -652,7 +655,7 @@ corva_stages(winsessions_tests
   # beside corecli join in one room.
          KqcoreLogin.* KqcoreJoin.* JoinInterop.*
   # kqcore room beside corecli join --meeting in one room.
-         RoomInterop.* RoomControlInterop.*)
+         RoomInterop.* RoomControlInterop.* RoomGroupTool.*)
 
 corva_stages(winshell_tests
   # The notice thread with the threads that post and register beside it, and the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/FakeConfServer.h"
+#include "tests/winsessions/CallLines.h"
 #include "tests/winsessions/ProtocolKit.h"
 #include "tests/winsessions/SessionKit.h"
 #include "windows/client/meetingcore/MeetingApplication.h"
@@ -19,7 +20,7 @@
 namespace sessiontest {
 
 // The room's observer calls, one line each, in order; only the pump's thread writes.
-class RoomStateRecorder : public meetingcore::IMeetingStateNotify {
+class RoomStateRecorder : public meetingcore::IMeetingStateNotify, public CallLines {
  public:
   void OnMeetingStarted(int started) override { Add("OnMeetingStarted(" + std::to_string(started) + ")"); }
   void OnRoomInfoState(uint32_t user, uint32_t flags, const meetingcore::RoomInfo& room) override {
@@ -49,24 +50,11 @@ class RoomStateRecorder : public meetingcore::IMeetingStateNotify {
   void OnGetWndStateReq(uint32_t user) override { Add("OnGetWndStateReq(" + N(user) + ")"); }
   void OnGetVideoPollingReq(uint32_t user) override { Add("OnGetVideoPollingReq(" + N(user) + ")"); }
 
-  bool Saw(const std::string& call) const {
-    for (const std::string& seen : calls)
-      if (seen == call) return true;
-    return false;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& seen : calls) all += seen + "\n";
-    return all;
-  }
-  std::vector<std::string> calls;
-
  private:
   template <class T>
   static std::string N(T value) {
     return std::to_string(uint64_t(value));
   }
-  void Add(std::string call) { calls.push_back(std::move(call)); }
 };
 
 // Reports of the start-up road, as the user interface takes them.
@@ -82,6 +70,27 @@ struct RoadRecorder : meetingcore::IStartupMeetingNotify {
   int failed = 0;
 };
 
+// Makes a meeting of room roomId and joins it through the meeting core's start-up road
+// against the front server at link.
+inline void JoinByStartupRoad(const std::string& link, uint32_t roomId, meetingcore::IMeetingApplication** meeting) {
+  ASSERT_TRUE(meetingcore::KQApplication::GetInstance()->CreateMeeting(int(roomId), nullptr, meeting));
+  meetingcore::IStartupMeetingAction* startup = (*meeting)->GetStartupAction();
+  RoadRecorder road;
+  startup->AddStartupMeetingNotify(&road);
+  struct Unhook {
+    meetingcore::IStartupMeetingAction* action;
+    RoadRecorder* listener;
+    ~Unhook() { action->RemoveStartupMeetingNorify(listener); }
+  } unhook{startup, &road};
+  ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
+  meetingcore::LoginParam login;
+  login.room_id = roomId;
+  ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
+  ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
+  ASSERT_EQ(road.failed, 0);
+  startup->Done();
+}
+
 // Set-up of one joined meeting; its room holds `observer`.
 class JoinedRoom : public ::testing::Test {
  protected:
@@ -96,18 +105,7 @@ class JoinedRoom : public ::testing::Test {
     const std::string link = server.AddrLink();
     server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
 
-    auto* app = meetingcore::KQApplication::GetInstance();
-    ASSERT_TRUE(app->CreateMeeting(int(kRoomId), nullptr, &meeting));
-    startup = meeting->GetStartupAction();
-    startup->AddStartupMeetingNotify(&road);
-    ASSERT_TRUE(startup->SetStartupServerInfo(Wide(link)));
-    meetingcore::LoginParam login;
-    login.room_id = kRoomId;
-    ASSERT_EQ(startup->ConnectServer(login, true), meetingcore::LPE_NONE);
-    ASSERT_TRUE(Pump([&] { return road.completed || road.failed != 0; }));
-    ASSERT_EQ(road.failed, 0);
-    startup->Done();
-    startup->RemoveStartupMeetingNorify(&road);
+    ASSERT_NO_FATAL_FAILURE(JoinByStartupRoad(link, kRoomId, &meeting));
     data = meeting->GetDataContainer();
     room = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     ASSERT_NE(room, nullptr);
@@ -177,8 +175,6 @@ class JoinedRoom : public ::testing::Test {
   KnownProduct product;
   testsupport::FakeConfServer server{Framework()};
   meetingcore::IMeetingApplication* meeting = nullptr;
-  meetingcore::IStartupMeetingAction* startup = nullptr;
-  RoadRecorder road;
   meetingcore::MeetingDataContainer* data = nullptr;
   meetingcore::MeetingRoom* room = nullptr;
   uint16_t roomSession = 0;
@@ -186,6 +182,17 @@ class JoinedRoom : public ::testing::Test {
 
  private:
   uint32_t m_markers = 0;
+};
+
+// The joined meeting's room started, with the role table.
+class RoomNotices : public JoinedRoom {
+ protected:
+  void SetUp() override {
+    JoinedRoom::SetUp();
+    if (HasFatalFailure()) return;
+    room->StartMeetingCompleted();
+    InstallRoles();
+  }
 };
 
 }  // namespace sessiontest

@@ -12,6 +12,7 @@
 #include "windows/client/meetingcore/MeetingLocalVideoPolling.h"
 #include "windows/client/meetingcore/ProductFunctionsEngine.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
+#include "windows/client/meetingcore/TransferRoomAction.h"
 #include "windows/client/meetingcore/TranslateEngine.h"
 
 namespace sessiontest {
@@ -88,15 +89,6 @@ TEST_F(MeetingRoomTest, ARoleThatMayBroadcastAudioAnnouncesTheMicrophone) {
 
 // ---- notices ----
 
-class RoomNotices : public JoinedRoom {
- protected:
-  void SetUp() override {
-    JoinedRoom::SetUp();
-    if (HasFatalFailure()) return;
-    room->StartMeetingCompleted();
-    InstallRoles();
-  }
-};
 
 class MediaShareRecorder : public meetingcore::IMeetingMediaShareNotify {
  public:
@@ -226,9 +218,10 @@ TEST_F(RoomNotices, OnlyTheOwnSessionClosingClosesTheRoomsSession) {
   EXPECT_EQ(data->MeetingServer().SessionId(), 0);
 }
 
-// Until the group-meeting action provides the main room's handler, a message of the
-// main meeting is logged and dropped: nothing is stored or told.
+// A room without its group-meeting action (released here) has no main room handler: a
+// message of the main meeting is logged and dropped, nothing is stored or told.
 TEST_F(RoomNotices, MainRoomMessagesWithoutTheirHandlerAreLoggedAndDropped) {
+  room->ReleaseData();
   meetingcore::MeetingServerEventProcess reader;
   for (const std::string& xml : {"<cmd id=\"6602\">" + UserXml(91, "", 1, 2) + "</cmd>",
                                  std::string(R"(<cmd id="6605"><UserID val="91"/></cmd>)"),

@@ -34,16 +34,20 @@ inline void ScriptFront(testsupport::FakeConfServer& front, uint32_t userId, con
   front.OnCommand(30010, {FakeConfReply{"<cmd id=\"30011\"/>"}});
 }
 
-// The room server of those programs, in room mode for application 11: the room login
-// succeeds and the room's role table follows.
-inline bool StartScriptedRoom(testsupport::FakeConfServer& room) {
+// Every room login succeeds and the room's role table follows.
+inline void ScriptRoomLogin(testsupport::FakeConfServer& room) {
   using testsupport::FakeConfReply;
-  if (!room.Start(11, SESSION_SECURITY_NONE)) return false;
-  room.SetRoomMode(true);
   room.OnCommand(6501, {FakeConfReply{R"(<cmd id="6601" ver="3.0"><Result val="0"/><RoomInfo><Name val="Blue"/>)"
                                       R"(</RoomInfo></cmd>)",
                                       testsupport::ConfPacking::kCompressed},
                         FakeConfReply{R"(<cmd id="6631"><RoleEnd/></cmd>)"}});
+}
+
+// The room server of those programs, in room mode for application 11.
+inline bool StartScriptedRoom(testsupport::FakeConfServer& room) {
+  if (!room.Start(11, SESSION_SECURITY_NONE)) return false;
+  room.SetRoomMode(true);
+  ScriptRoomLogin(room);
   return true;
 }
 

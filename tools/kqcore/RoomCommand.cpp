@@ -12,6 +12,7 @@
 
 #include "platform/main_loop.h"
 #include "tools/kqcore/RoomControlCommands.h"
+#include "tools/kqcore/RoomGroupCommands.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
@@ -109,7 +110,8 @@ class InputLines {
 
 // One operation line; false when it ends the session. Unknown or malformed lines are
 // reported and skipped.
-bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, const std::string& line) {
+bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, RoomGroupCommands* group,
+             const std::string& line) {
   std::istringstream in(line);
   std::string op;
   in >> op;
@@ -147,7 +149,7 @@ bool RunLine(meetingcore::MeetingRoom* room, RoomControlCommands* control, const
     std::wstring description;
     meetingcore::Utf8ToWString(text, &description);
     ok = room->CloseMeeting(int(a), description);
-  } else if (!control->Run(op, in, &ok)) {
+  } else if (!control->Run(op, in, &ok) && !group->Run(op, in, &ok)) {
     std::printf("unknown operation: %s\n", line.c_str());
     std::fflush(stdout);
     return true;
@@ -167,6 +169,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
   room->InitMeeting();
   room->AddNotify(&printer);
   RoomControlCommands control(room);
+  RoomGroupCommands group(room);
   room->StartMeeting();
   room->StartMeetingCompleted();
   std::printf("room ready\n");
@@ -176,7 +179,7 @@ int RunRoomSession(meetingcore::MeetingRoom* room) {
     std::string line;
     bool ended = false;
     while (input->Next(&line, &ended))
-      if (!RunLine(room, &control, line)) {
+      if (!RunLine(room, &control, &group, line)) {
         room->RemoveNotify(&printer);
         // The logout's command leaves before the sessions go.
         platform::ProcessMainLoop().PumpUntil([] { return false; }, 200);

@@ -1,6 +1,13 @@
 #include "windows/client/meetingcore/MeetingRoom.h"
 
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
+// The group, vote, camera, device, mixing and transfer actions the room owns.
+#include "windows/client/meetingcore/AVMixConfigAction.h"
+#include "windows/client/meetingcore/GroupMeetingAction.h"
+#include "windows/client/meetingcore/PTZCameraControlAction.h"
+#include "windows/client/meetingcore/TransferRoomAction.h"
+#include "windows/client/meetingcore/VirtualVideoDeviceAction.h"
+#include "windows/client/meetingcore/VoteShareAction.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVEnvComponent.h"
 #include "windows/client/meetingcore/AppComponent.h"
@@ -243,6 +250,7 @@ void MeetingRoom::ClearAllNotify() {
   clear(m_avMix);
   clear(m_terminalInvite);
   clear(m_groupMeeting);
+  if (m_groupMeeting) m_groupMeeting->ClearMainMeetingNotify();
   clear(m_recorder);
   clear(m_live);
   clear(m_transfer);

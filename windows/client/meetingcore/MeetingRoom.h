@@ -156,7 +156,6 @@ class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<
   // Handlers of the room's own messages.
   void OnUserEnter(std::list<RoomUserInfo>& users, std::list<RoomUserInfo>& terminals,
                    std::map<uint32_t, PermissionList>& permissions);
-  void InsertUsers(std::list<RoomUserInfo>& users, bool terminal, std::list<RoomUserInfo>* active);
   void OnUserList(std::list<RoomUserInfo>& users);
   void OnUserLeave(uint32_t userId);
   void OnUserAVInfo(uint32_t userId, int32_t hasAudio, AudioChannel& audio, int32_t hasVideo, VideoChannelMap& videos,
@@ -201,9 +200,9 @@ class MeetingRoom : public IMeetingStateAction, public commonutil::ObjContainer<
   std::unique_ptr<VirtualVideoDevice> m_virtualVideo;
   std::unique_ptr<MeetingAVMixConfig> m_avMix;
   std::unique_ptr<TerminalInvite> m_terminalInvite;
+  // Also the main room's handler: without it (no InitMeeting yet, or released) the main
+  // meeting's messages are dropped.
   std::unique_ptr<GroupMeeting> m_groupMeeting;
-  // The main room's handler comes with group meetings; until then its messages are dropped.
-  void* m_mainRoomHandler = nullptr;
   std::unique_ptr<TransferRoom> m_transfer;
   EventWatch m_watch;
 };

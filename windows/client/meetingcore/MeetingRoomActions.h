@@ -70,10 +70,6 @@ class MeetingRoom::MeetingAppShare final : public RoomBoundAction<IMeetingAppSha
   std::vector<uint8_t> m_frame;  // one 4:2:0 picture of the frame size
 };
 
-class MeetingRoom::MeetingVoteShare final : public RoomAction<IMeetingVoteShareAction> {
-  using RoomAction::RoomAction;
-};
-
 class MeetingRoom::MeetingAudioShare final : public RoomBoundAction<IMeetingAudioShareAction> {
  public:
   using RoomBoundAction::RoomBoundAction;
@@ -104,19 +100,6 @@ class MeetingRoom::MeetingVideoShare final : public RoomBoundAction<IMeetingVide
   std::map<uint32_t, VideoChannelMap> m_userChannels;
 };
 
-class MeetingRoom::MeetingPTZCameraControl final : public RoomAction<IMeetingPTZCameraControlAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::VirtualVideoDevice final : public RoomAction<IVirtualVideoDeviceAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::MeetingAVMixConfig final : public RoomAction<IMeetingAVMixConfigAction> {
-  using RoomAction::RoomAction;
-};
-class MeetingRoom::GroupMeeting final : public RoomAction<IGroupMeetingAction> {
-  using RoomAction::RoomAction;
-};
-
 class MeetingRoom::MeetingRecorder final : public RoomBoundAction<IMeetingRecorderAction> {
  public:
   using RoomBoundAction::RoomBoundAction;
@@ -125,9 +108,6 @@ class MeetingRoom::MeetingRecorder final : public RoomBoundAction<IMeetingRecord
 
 class MeetingRoom::MeetingLive final : public RoomBoundAction<IMeetingLiveAction> {
   using RoomBoundAction::RoomBoundAction;
-};
-class MeetingRoom::TransferRoom final : public RoomAction<ITransferUserAction> {
-  using RoomAction::RoomAction;
 };
 
 // The receivers of the product-function switches (6639) and the interpretation

@@ -4,6 +4,13 @@
 #include <iterator>
 
 #include "multiwhiteboard/IWMultiWhiteBoard.h"
+// The group, vote, camera, device, mixing and transfer actions the room routes to.
+#include "windows/client/meetingcore/AVMixConfigAction.h"
+#include "windows/client/meetingcore/GroupMeetingAction.h"
+#include "windows/client/meetingcore/PTZCameraControlAction.h"
+#include "windows/client/meetingcore/TransferRoomAction.h"
+#include "windows/client/meetingcore/VirtualVideoDeviceAction.h"
+#include "windows/client/meetingcore/VoteShareAction.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/FileShareComponent.h"
 #include "windows/client/meetingcore/LayoutProtocol.h"
@@ -15,6 +22,7 @@
 #include "windows/client/meetingcore/ParticipantProtocol.h"
 #include "windows/client/meetingcore/RoomControlActions.h"
 #include "windows/client/meetingcore/RoomStateProtocol.h"
+#include "windows/client/meetingcore/RoomUserUpdates.h"
 #include "windows/client/meetingcore/SessionEventProcess.h"
 #include "windows/client/meetingcore/UserMsgProtocol.h"
 
@@ -22,28 +30,13 @@ namespace meetingcore {
 
 namespace {
 
-constexpr uint8_t kActive = 2;
-constexpr uint8_t kShareAudioId = 253;
+constexpr uint8_t kActive = kUserStateOn;
 // Added to the user-state flags of OnUserState by 6608.
 constexpr uint32_t kUserAudioDevices = 0x800;
 constexpr uint32_t kUserVideoDevices = 0x1000;
 // Added to the room-state flags of OnRoomInfoState.
 constexpr uint32_t kRoomInviteCodes = 0x80;
 constexpr uint32_t kRoomMultiSharer = 0x200;
-
-bool IsTerminal(const RoomUserInfo& user) { return user.nTerminalType % 10 == 6; }
-
-VideoChannelMap OpenChannels(const RoomUserInfo& user) {
-  VideoChannelMap open;
-  for (const auto& [id, channel] : user.mapVideoChannel)
-    if (channel.bState == kActive) open.emplace(id, channel);
-  return open;
-}
-
-bool IsActive(const RoomUserInfo& user) {
-  return user.bDataState == kActive || user.audioChannel.bState == kActive || !OpenChannels(user).empty() ||
-         user.vnc.bState == kActive || user.mediaShare.bState != 0 || user.privateTalk.bState == kActive;
-}
 
 }  // namespace
 
@@ -142,10 +135,12 @@ void MeetingRoom::OnMainMeetingServerMessage(const SessionData& data) {
     case 6607:
     case 6609:
     case 6612:
-      // The main room's handler comes with group meetings; nothing acts on it before.
-      if (!m_mainRoomHandler)
+      if (!m_groupMeeting) {
         KQ_LOG("MeetingRoom::OnMainMeetingServerMessage no main room handler, cmd:%d dropped.\n",
                int(data.commandId));
+        return;
+      }
+      m_groupMeeting->OnMainMeetingMessage(data.commandId, data.message);
       return;
     default: return;
   }
@@ -313,7 +308,8 @@ void MeetingRoom::OnUserMessage(uint32_t sub, uint32_t src, std::shared_ptr<Sess
           });
       return;
     case 6755: Tell([src](IMeetingStateNotify* n) { n->OnGetVideoPollingReq(src); }); return;
-    case 6758: Route(m_transfer.get(), sub, src, inner); return;
+    case 6758:
+    case 6759: Route(m_transfer.get(), sub, src, inner); return;
     case 6761: Tell([src](IMeetingStateNotify* n) { n->OnGetRecvVideoListReq(src); }); return;
     case 6763:
       DispatchSessionMsg<std::list<RecvVideo>>(inner, [this](std::list<RecvVideo>& videos) {
@@ -328,36 +324,16 @@ void MeetingRoom::OnUserMessage(uint32_t sub, uint32_t src, std::shared_ptr<Sess
 
 // ---- users ----
 
-void MeetingRoom::InsertUsers(std::list<RoomUserInfo>& list, bool terminal, std::list<RoomUserInfo>* active) {
-  MeetingUserManager* users = Users();
-  if (!users) return;
-  const uint32_t local = users->GetLocalUserID();
-  for (RoomUserInfo& user : list) {
-    if (!HasPermission(kAudioCanBeBroadcasted, &user)) user.audioChannel.bHasAudio = 0;
-    if (!HasPermission(kVideoCanBeBroadcasted, &user)) user.mapVideoChannel.clear();
-    RoomUserInfo known;
-    if (users->CopyUser(user.dwUserID, &known)) {
-      users->UpdateUser(user);
-    } else if (!terminal) {
-      users->AddUser(user);
-    } else if (user.dwUserID != local) {
-      WBASELIB::WAutoLock hold(users->GetLock());
-      users->AddUserToSecondMap(user);
-    }
-    if (IsActive(user)) active->push_back(user);
-  }
-}
-
 void MeetingRoom::OnUserEnter(std::list<RoomUserInfo>& entering, std::list<RoomUserInfo>& terminals,
                               std::map<uint32_t, PermissionList>& permissions) {
   MeetingUserManager* users = Users();
   KQ_LOG("OnUserEnter:(%d)(%d)(%d).\n", int(entering.size()), int(terminals.size()),
          users ? users->GetUserCount() : 0);
-  if (RolePermissionEngine* roles = m_object ? m_object->GetRolePermissionEngine() : nullptr)
-    roles->MergeUserPermissions(permissions);
+  RolePermissionEngine* roles = m_object ? m_object->GetRolePermissionEngine() : nullptr;
+  if (roles) roles->MergeUserPermissions(permissions);
   std::list<RoomUserInfo> active;
-  InsertUsers(entering, false, &active);
-  InsertUsers(terminals, true, &active);
+  StoreEnteringUsers(users, roles, entering, &active);
+  StoreEnteringUsers(users, roles, terminals, &active);
   Tell([&](IMeetingStateNotify* n) { n->OnUserEnter(entering); });
   for (const RoomUserInfo& user : active) {
     if (user.bDataState == kActive) Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserDataState, user); });
@@ -369,7 +345,7 @@ void MeetingRoom::OnUserEnter(std::list<RoomUserInfo>& entering, std::list<RoomU
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserAudio, user); });
       if (m_audioShare) m_audioShare->OnUserAudioState(user, user.audioChannel.bState);
     }
-    const VideoChannelMap open = OpenChannels(user);
+    const VideoChannelMap open = OpenVideoChannels(user);
     if (!open.empty()) {
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserVideo, user); });
       if (m_videoShare) m_videoShare->OnUserVideoChannels(user.dwUserID, open);
@@ -393,7 +369,7 @@ void MeetingRoom::OnUserEnter(std::list<RoomUserInfo>& entering, std::list<RoomU
 void MeetingRoom::OnUserList(std::list<RoomUserInfo>& list) {
   if (MeetingUserManager* users = Users()) {
     for (const RoomUserInfo& user : list) {
-      if (IsTerminal(user)) continue;
+      if (IsTerminalUser(user)) continue;
       RoomUserInfo known;
       if (users->CopyUser(user.dwUserID, &known)) users->UpdateUser(user);
       else users->AddUser(user);
@@ -405,33 +381,21 @@ void MeetingRoom::OnUserList(std::list<RoomUserInfo>& list) {
 void MeetingRoom::OnUserLeave(uint32_t userId) {
   MeetingUserManager* users = Users();
   KQ_LOG("OnUserLeave:%u; (%d).\n", userId, users ? users->GetUserCount() : 0);
-  RoomUserInfo user;
-  if (users && userId != users->GetLocalUserID() && users->CopyUser(userId, &user)) {
-    user.bDataState = 0;
-    user.bDataSharerState = 0;
-    user.privateTalk.bState = 0;
-    if (user.audioChannel.bState != 0) {
-      user.audioChannel.bState = 0;
+  RoomUserInfo known;
+  if (users && userId != users->GetLocalUserID() && users->CopyUser(userId, &known)) {
+    const RoomUserInfo user = ClearedLeavingUser(known);
+    if (known.audioChannel.bState != 0) {
       if (m_audioShare) m_audioShare->OnUserAudioState(user, 0);
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserAudio, user); });
     }
-    VideoChannelMap open = OpenChannels(user);
+    VideoChannelMap open = OpenVideoChannels(known);
     if (!open.empty()) {
-      for (auto& [id, channel] : open) {
-        channel.bState = 0;
-        user.mapVideoChannel[id].bState = 0;
-      }
+      for (auto& [id, channel] : open) channel.bState = 0;
       if (m_videoShare) m_videoShare->OnUserVideoChannels(userId, open);
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserVideo, user); });
     }
-    if (user.vnc.bState != 0) {
-      user.vnc = VncState{};
-      if (m_appShare) m_appShare->OnUserVncState(userId, user.vnc);
-    }
-    if (user.mediaShare.bState != 0) {
-      user.mediaShare = MediaShareState{};
-      if (m_mediaShare) m_mediaShare->OnUserMediaShareState(userId, user.mediaShare);
-    }
+    if (known.vnc.bState != 0 && m_appShare) m_appShare->OnUserVncState(userId, user.vnc);
+    if (known.mediaShare.bState != 0 && m_mediaShare) m_mediaShare->OnUserMediaShareState(userId, user.mediaShare);
     users->RemoveUser(userId);
     users->AddOfflineUser(user);
     Tell([&](IMeetingStateNotify* n) { n->OnUserState(0, user); });
@@ -495,42 +459,9 @@ void MeetingRoom::OnUserState(uint32_t flags, RoomUserInfo& in) {
   int lastChannel = -1;
   if (known) {
     // Changed on a copy and stored back under the manager's lock: media threads read it.
-    if (flags & kUserDataState) {
-      user.bDataState = in.bDataState;
-      user.dwOperator = in.dwOperator;
-    }
-    if (flags & kUserDataSharerState) user.bDataSharerState = in.bDataSharerState;
-    if (flags & kUserVncState) user.vnc = in.vnc;
-    if (flags & kUserVncAudioID) user.vnc.bAudioID = in.vnc.bAudioID != 0 ? kShareAudioId : 0;
-    if (flags & kUserMediaShare) {
-      const bool resumed = user.mediaShare.bState == 1 && in.mediaShare.bState == kActive;
-      user.mediaShare.bState = in.mediaShare.bState;
-      user.mediaShare.bAudioShareID = in.mediaShare.bAudioShareID;
-      user.mediaShare.bVideoShareID = in.mediaShare.bVideoShareID;
-      user.mediaShare.bResumed = resumed ? 1 : 0;
-    }
+    CopyUserStateValues(flags, in, &user, &collected, &lastChannel);
+    if (flags & (kUserDataState | kUserAudio | kUserVideo | kUserManagerState)) user.dwOperator = in.dwOperator;
     if (flags & kUserAudioOutMute) user.bAudioOutMute = in.bAudioOutMute;
-    if (flags & kUserPrivateTalk) user.privateTalk = in.privateTalk;
-    if (flags & kUserAudio) {
-      user.audioChannel.bState = in.audioChannel.bState;
-      user.dwOperator = in.dwOperator;
-    }
-    if (flags & kUserVideo) {
-      user.dwOperator = in.dwOperator;
-      for (const auto& [id, channel] : in.mapVideoChannel) {
-        auto stored = user.mapVideoChannel.find(id);
-        if (stored == user.mapVideoChannel.end()) continue;
-        stored->second.bState = channel.bState;
-        collected[id] = stored->second;
-        lastChannel = int(id);
-      }
-    }
-    if (flags & kUserManagerState) {
-      user.bManagerState = in.bManagerState;
-      user.dwOperator = in.dwOperator;
-    }
-    if (flags & kUserGroupState) user.bGroupState = in.bGroupState;
-    if (flags & kUserInfo) user.detail = in.detail;
     if (flags & kUserRecordState) user.bRecordState = in.bRecordState;
     if (flags & kUserSpeakerState) user.bSpeakerState = in.bSpeakerState;
     users->UpdateUser(user);

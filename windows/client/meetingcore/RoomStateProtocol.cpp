@@ -445,6 +445,25 @@ std::shared_ptr<SessionMsg> ParseAVMixOSDParam(TiXmlElement* cmd) {
   return msg;
 }
 
+std::shared_ptr<SessionMsg> ParseAVMixParam(TiXmlElement* cmd) {
+  TiXmlElement* audio = cmd ? cmd->FirstChildElement("Audio") : nullptr;
+  TiXmlElement* video = cmd ? cmd->FirstChildElement("Video") : nullptr;
+  if (!audio || !video) return nullptr;
+  auto msg = std::make_shared<AVMixParamMsg>();
+  auto& [audioMix, videoMix] = msg->data;
+  audioMix.nFecType = XmlInt(audio, "FecType", 0);
+  audioMix.nEncoderID = XmlInt(audio, "EncoderID", 0);
+  videoMix.nWidth = XmlInt(video, "Width", 0);
+  videoMix.nHeight = XmlInt(video, "Height", 0);
+  videoMix.nFrameRate = XmlInt(video, "FrameRate", 0);
+  videoMix.nBitrate = XmlInt(video, "Bitrate", 0);
+  videoMix.nEncoderID = XmlInt(video, "EncoderID", 0);
+  videoMix.nEncoderMode = XmlInt(video, "EncoderMode", 0);
+  videoMix.nVBRQuality = XmlInt(video, "VBRQuality", 0);
+  videoMix.nKeyFrameInterval = XmlInt(video, "KeyFrameInterval", 0);
+  return msg;
+}
+
 std::shared_ptr<SessionMsg> ParseQueryOperateRights(TiXmlElement* cmd) {
   int32_t result = 0, operation = 0;
   if (!cmd || !XmlIntIf(cmd, "Result", &result) || !XmlIntIf(cmd, "Operation", &operation)) return nullptr;

@@ -45,6 +45,7 @@ using SysMsgMsg = SessionMsgSingleData<SystemMsg>;
 using RoomDataMsg = SessionMsgMultiData<uint32_t, std::shared_ptr<SessionMsg>>;  // item id, its message
 using WaterMarkStateMsg = SessionMsgMultiData<int32_t, int32_t>;                // state, timer
 using AVMixOSDMsg = SessionMsgSingleData<VideoOSDParam>;
+using AVMixParamMsg = SessionMsgMultiData<AudioMixParam, VideoMixParam>;  // 6620
 using OperateRightsMsg = SessionMsgMultiData<int32_t, OperateRightsData>;
 using RolePermissionNotifyMsg = SessionMsgMultiData<std::wstring, std::wstring, int32_t>;
 using InviteCodeMsg = SessionMsgSingleData<std::map<std::wstring, std::wstring>>;
@@ -99,6 +100,9 @@ std::shared_ptr<SessionMsg> ParseSysMsg(TiXmlElement* cmd);
 std::shared_ptr<SessionMsg> ParseRoomData(TiXmlElement* cmd);
 std::shared_ptr<SessionMsg> ParseWaterMarkState(TiXmlElement* msg);
 std::shared_ptr<SessionMsg> ParseAVMixOSDParam(TiXmlElement* cmd);
+// The mixing parameters as 6521 writes them; empty without the Audio or Video group,
+// a value missing from a group reads 0.
+std::shared_ptr<SessionMsg> ParseAVMixParam(TiXmlElement* cmd);
 std::shared_ptr<SessionMsg> ParseQueryOperateRights(TiXmlElement* cmd);
 std::shared_ptr<SessionMsg> ParseRolePermissionNotify(TiXmlElement* cmd);
 std::shared_ptr<SessionMsg> ParseInviteCode(TiXmlElement* cmd);

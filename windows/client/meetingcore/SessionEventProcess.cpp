@@ -28,7 +28,6 @@ class SharedPermissionNames final : public IRolePermissionIndex {
 };
 
 SessionReaderRow NoMessage() { return {SessionReaderRow::kNoMessage, false, nullptr}; }
-SessionReaderRow Drop() { return {SessionReaderRow::kDrop, false, nullptr}; }
 SessionReaderRow Read(std::shared_ptr<SessionMsg> (*reader)(TiXmlElement*), bool print = false) {
   return {SessionReaderRow::kRead, print, reader};
 }
@@ -116,7 +115,7 @@ const SessionReaderTable& MeetingServerEventProcess::Table() {
       {6617, NoMessage()},
       {6618, Read(&MeetingServerProtocol::ParseSysMsg, true)},
       {6619, Read(&MeetingServerProtocol::ParseRoomData)},
-      {6620, Drop()},
+      {6620, Read(&MeetingServerProtocol::ParseAVMixParam)},
       {6622, Read(&MeetingServerProtocol::ParseAVMixOSDParam)},
       {6623, Read(&MeetingServerProtocol::ParseGroupRoomInfo)},
       {6624, Read(&MeetingServerProtocol::ParseGroupRoomInvite)},
