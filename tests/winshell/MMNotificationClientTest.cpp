@@ -202,6 +202,25 @@ TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice
   EXPECT_EQ(notices.Seen(), std::vector<std::string>{"KQNotify.SysDef.Device.Change 2"});
 }
 
+// A start that gave up on a silent server leaves the watcher able to start again, as
+// Init after UnInit does.
+TEST_F(PulseDeviceNotifications, AWatcherWhoseStartTimedOutStartsAgain) {
+  const std::string silentSocket = m_home / "silent";
+  testsupport::ChildProcess silent({"socat", "UNIX-LISTEN:" + silentSocket, "EXEC:sleep 60"}, m_home / "socat.log");
+  ASSERT_TRUE(silent.Started());
+  for (int wait = 0; wait < 200 && !std::filesystem::exists(silentSocket); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(silentSocket));
+  const std::string server = std::getenv("PULSE_SERVER");
+  setenv("PULSE_SERVER", ("unix:" + silentSocket).c_str(), 1);
+  std::unique_ptr<winport::DefaultAudioWatcher> retried = winport::CreatePulseDefaultAudioWatcher();
+  EXPECT_FALSE(retried->Start([](int) {}));
+  silent.Signal(SIGKILL);
+  setenv("PULSE_SERVER", server.c_str(), 1);
+  EXPECT_TRUE(retried->Start([](int) {}));
+  retried->Stop();
+}
+
 TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
   ASSERT_EQ(testsupport::Shell("timeout 10 pactl load-module module-null-sink sink_name=second >/dev/null && "
                                "timeout 10 pactl set-default-sink second"),
