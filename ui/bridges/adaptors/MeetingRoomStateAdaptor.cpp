@@ -40,12 +40,6 @@ uint32_t LocalUserID() {
   return container ? container->GetLocalUserID() : 0;
 }
 
-std::string Utf8(const NSString* text) {
-  std::string out;
-  NSStringToStdString(text, out);
-  return out;
-}
-
 }  // namespace
 
 MeetingRoomStateAdaptor::~MeetingRoomStateAdaptor() {
@@ -103,7 +97,8 @@ void MeetingRoomStateAdaptor::RoomRecord(uint8_t record) {
 }
 
 void MeetingRoomStateAdaptor::CloseRoom(NSUInteger reason, const NSString* szDesc) {
-  if (IConfMainAction* action = MainAction()) action->CloseRoom(int32_t(uint32_t(reason)), Utf8(szDesc).c_str());
+  if (IConfMainAction* action = MainAction())
+    action->CloseRoom(int32_t(uint32_t(reason)), StdStringFromNSString(szDesc).c_str());
 }
 
 void MeetingRoomStateAdaptor::KickUser(NSUInteger srcUserId, NSUInteger dwKickedUserID) {
@@ -124,7 +119,7 @@ void MeetingRoomStateAdaptor::ReqOfflines() {
 
 void MeetingRoomStateAdaptor::LogoutReq(NSUInteger userId, NSUInteger dwRoomID, const NSString* szRoomSrvNodeID) {
   if (IConfMainAction* action = MainAction())
-    action->LogoutReq(uint32_t(userId), uint32_t(dwRoomID), Utf8(szRoomSrvNodeID).c_str());
+    action->LogoutReq(uint32_t(userId), uint32_t(dwRoomID), StdStringFromNSString(szRoomSrvNodeID).c_str());
 }
 
 void MeetingRoomStateAdaptor::CmdSilent() {
@@ -132,7 +127,7 @@ void MeetingRoomStateAdaptor::CmdSilent() {
 }
 
 void MeetingRoomStateAdaptor::ReqChairRight(uint8_t chairRight, const NSString* szChairPwd) {
-  if (IConfMainAction* action = MainAction()) action->ReqChairRight(chairRight, Utf8(szChairPwd).c_str());
+  if (IConfMainAction* action = MainAction()) action->ReqChairRight(chairRight, StdStringFromNSString(szChairPwd).c_str());
 }
 
 void MeetingRoomStateAdaptor::RoomEnableChat(uint8_t enable) {
