@@ -15,6 +15,7 @@
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
+#include "ui/bridges/adaptors/LocalRoomUser.h"
 #include "ui/bridges/conversions/ChatConversions.h"
 #include "ui/bridges/conversions/GuidText.h"
 #include "ui/bridges/conversions/LayoutConversions.h"
@@ -33,11 +34,6 @@ constexpr uint32_t kSessionConnected = 1;
 FileNotifyDispatcher* Dispatcher() {
   auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
   return container ? container->GetFileNotifyDispatcher() : nullptr;
-}
-
-uint32_t LocalUserID() {
-  IConfDataContainer* container = IConfDataContainer::GetInstance();
-  return container ? container->GetLocalUserID() : 0;
 }
 
 }  // namespace
@@ -205,7 +201,7 @@ void MeetingRoomStateAdaptor::UserVideoState(NSUInteger userId, uint8_t bID, uin
 
 void MeetingRoomStateAdaptor::UserAudioState(NSUInteger userId, uint8_t bID, uint8_t bState) {
   // Opening the local microphone asks for its permission first; the answer is not used.
-  if (bState == 2 && uint32_t(userId) == LocalUserID()) KQMediaAuthorizationManager::audioAuthorizationCheck();
+  if (bState == 2 && uint32_t(userId) == LocalRoomUserID()) KQMediaAuthorizationManager::audioAuthorizationCheck();
   if (IConfMainAction* action = MainAction()) action->UserAudioState(uint32_t(userId), bID, bState);
 }
 
@@ -320,7 +316,7 @@ void MeetingRoomStateAdaptor::OnWndState(const RoomWndStateObj* state, bool isVa
 void MeetingRoomStateAdaptor::OnTellWndState(const RoomWndStateObj* state, NSUInteger dwDstUserID) {
   WndStateInfo record;
   if (!RoomWndStateObjToWndStateInfo(state, record)) return;
-  if (IConfMainAction* action = MainAction()) action->TellWndState(LocalUserID(), uint32_t(dwDstUserID), record);
+  if (IConfMainAction* action = MainAction()) action->TellWndState(LocalRoomUserID(), uint32_t(dwDstUserID), record);
 }
 
 const ChatFontInfo& MeetingRoomStateAdaptor::chatFont() {
