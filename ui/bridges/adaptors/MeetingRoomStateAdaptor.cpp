@@ -123,7 +123,8 @@ void MeetingRoomStateAdaptor::CmdSilent() {
 }
 
 void MeetingRoomStateAdaptor::ReqChairRight(uint8_t chairRight, const NSString* szChairPwd) {
-  if (IConfMainAction* action = MainAction()) action->ReqChairRight(chairRight, StdStringFromNSString(szChairPwd).c_str());
+  if (IConfMainAction* action = MainAction())
+    action->ReqChairRight(chairRight, StdStringFromNSString(szChairPwd).c_str());
 }
 
 void MeetingRoomStateAdaptor::RoomEnableChat(uint8_t enable) {
