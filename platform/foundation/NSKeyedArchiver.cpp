@@ -137,6 +137,8 @@ Archived ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth) 
   }
   auto* coding = dynamic_cast<const NSCoding*>(object.get());
   if (!coding) return Archived::kLeftOut;
+  // An object needs a level below it for its values, on both sides of the archive.
+  if (depth >= kMaxArchiveDepth) return Archived::kTooDeep;
   NSCoder coder;
   coding->encodeWithCoder(coder);
   Json values;
@@ -150,6 +152,9 @@ Archived ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth) 
 Id UnarchiveValue(const Json& value, int depth);
 
 Id UnarchiveObject(const Json& value, int depth) {
+  // Refused as the archiver refuses it: a class may make values it was not given (an
+  // empty list of children), which could not be archived again at the deepest level.
+  if (depth >= kMaxArchiveDepth) return nullptr;
   auto name = value.FindMember("c");
   auto values = value.FindMember("v");
   if (name == value.MemberEnd() || !name->value.IsString() || values == value.MemberEnd() || !values->value.IsObject())

@@ -324,6 +324,19 @@ TEST(WebModelsArchive, ATreeTooDeepToArchiveIsRefusedNotCut) {
     node = ns_cast<BLTreeNodeModel>(node->nextNodes->objectAtIndex(0));
   EXPECT_EQ(levels, 32);
   EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(chain(40)), nullptr);
+  // What reads back archives again: a stored tree whose deepest node has no values
+  // would be read with an empty list of children it could not be archived with.
+  const auto stored = [](int depth) {
+    std::string text = R"({"c":"BLTreeNodeModel","v":{}})";
+    for (int level = 1; level < depth; ++level)
+      text = R"({"c":"BLTreeNodeModel","v":{"nextNodes":{"a":[)" + text + "]}}}";
+    text = R"({"archive":1,"root":)" + text + "}";
+    return NSData::dataWithBytes(text.data(), text.size());
+  };
+  auto fits = NSKeyedUnarchiver::unarchiveObjectWithData(*stored(32));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_NE(NSKeyedArchiver::archivedDataWithRootObject(fits), nullptr);
+  EXPECT_EQ(NSKeyedUnarchiver::unarchiveObjectWithData(*stored(33)), nullptr);
 }
 
 TEST(WebModelsArchive, ForeignDamagedAndUnknownArchivesDecodeToNil) {
