@@ -74,23 +74,30 @@ struct NSCoder::Values {
 
 namespace {
 
-bool ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth);
+// Left out: nil, or no kind an archive holds (its container leaves it out too). Too
+// deep: the whole archive is refused, as a cut tree would read back as a smaller one.
+enum class Archived { kWritten, kLeftOut, kTooDeep };
 
-bool ArchiveValues(const NSCoder::Values& values, Json& out, Allocator& alloc, int depth) {
+Archived ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth);
+
+Archived ArchiveValues(const NSCoder::Values& values, Json& out, Allocator& alloc, int depth) {
   out.SetObject();
   for (const auto& [key, value] : values.entries) {
     Json encoded;
-    if (!ArchiveValue(value, encoded, alloc, depth + 1)) continue;  // left out, as the coder says
+    const Archived archived = ArchiveValue(value, encoded, alloc, depth + 1);
+    if (archived == Archived::kTooDeep) return archived;
+    if (archived == Archived::kLeftOut) continue;  // as the coder says
     out.AddMember(JsonText(key, alloc), encoded, alloc);
   }
-  return true;
+  return Archived::kWritten;
 }
 
-bool ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth) {
-  if (!object || depth > kMaxArchiveDepth) return false;
+Archived ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth) {
+  if (!object) return Archived::kLeftOut;
+  if (depth > kMaxArchiveDepth) return Archived::kTooDeep;
   if (auto text = ns_cast<NSString>(object)) {
     out = Tagged("s", JsonText(text->utf8(), alloc), alloc);
-    return true;
+    return Archived::kWritten;
   }
   if (auto number = ns_cast<NSNumber>(object)) {
     switch (number->kind()) {
@@ -98,48 +105,56 @@ bool ArchiveValue(const Id& object, Json& out, Allocator& alloc, int depth) {
       case NSNumber::Kind::kInteger: out = Tagged("i", Json(static_cast<int64_t>(number->integerValue())), alloc); break;
       case NSNumber::Kind::kDouble: out = Tagged("d", Json(number->doubleValue()), alloc); break;
     }
-    return true;
+    return Archived::kWritten;
   }
   if (auto data = ns_cast<NSData>(object)) {
     out = Tagged("x", JsonText(jsonvalues::Hex(data->bytes()), alloc), alloc);
-    return true;
+    return Archived::kWritten;
   }
   if (auto array = ns_cast<NSArray>(object)) {
     Json items(rapidjson::kArrayType);
     for (const Id& item : array->items()) {
       Json encoded;
-      if (!ArchiveValue(item, encoded, alloc, depth + 1)) return false;
+      if (const Archived archived = ArchiveValue(item, encoded, alloc, depth + 1); archived != Archived::kWritten)
+        return archived;
       items.PushBack(encoded, alloc);
     }
     out = Tagged("a", std::move(items), alloc);
-    return true;
+    return Archived::kWritten;
   }
   if (auto dictionary = ns_cast<NSDictionary>(object)) {
     Json members(rapidjson::kObjectType);
     for (const auto& [key, value] : dictionary->entries()) {
       auto textKey = ns_cast<NSString>(key);
+      if (!textKey) return Archived::kLeftOut;
       Json encoded;
-      if (!textKey || !ArchiveValue(value, encoded, alloc, depth + 1)) return false;
+      if (const Archived archived = ArchiveValue(value, encoded, alloc, depth + 1); archived != Archived::kWritten)
+        return archived;
       members.AddMember(JsonText(textKey->utf8(), alloc), encoded, alloc);
     }
     out = Tagged("m", std::move(members), alloc);
-    return true;
+    return Archived::kWritten;
   }
   auto* coding = dynamic_cast<const NSCoding*>(object.get());
-  if (!coding) return false;
+  if (!coding) return Archived::kLeftOut;
+  // An object needs a level below it for its values, on both sides of the archive.
+  if (depth >= kMaxArchiveDepth) return Archived::kTooDeep;
   NSCoder coder;
   coding->encodeWithCoder(coder);
   Json values;
-  ArchiveValues(coder.values(), values, alloc, depth);
+  if (ArchiveValues(coder.values(), values, alloc, depth) == Archived::kTooDeep) return Archived::kTooDeep;
   out.SetObject();
   out.AddMember("c", JsonText(coding->codingClassName(), alloc), alloc);
   out.AddMember("v", values, alloc);
-  return true;
+  return Archived::kWritten;
 }
 
 Id UnarchiveValue(const Json& value, int depth);
 
 Id UnarchiveObject(const Json& value, int depth) {
+  // Refused as the archiver refuses it: a class may make values it was not given (an
+  // empty list of children), which could not be archived again at the deepest level.
+  if (depth >= kMaxArchiveDepth) return nullptr;
   auto name = value.FindMember("c");
   auto values = value.FindMember("v");
   if (name == value.MemberEnd() || !name->value.IsString() || values == value.MemberEnd() || !values->value.IsObject())
@@ -223,7 +238,7 @@ std::shared_ptr<NSData> NSKeyedArchiver::archivedDataWithRootObject(const Id& ro
   rapidjson::Document document(rapidjson::kObjectType);
   Allocator& alloc = document.GetAllocator();
   Json encoded;
-  if (!ArchiveValue(root, encoded, alloc, 0)) return nullptr;
+  if (ArchiveValue(root, encoded, alloc, 0) != Archived::kWritten) return nullptr;
   document.AddMember(kFormatKey, 1, alloc);
   document.AddMember(kRootKey, encoded, alloc);
   rapidjson::StringBuffer buffer;

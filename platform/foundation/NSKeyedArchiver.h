@@ -1,8 +1,9 @@
 #pragma once
 // Keyed archiving of objects: an object that can code itself writes its values under
 // text keys into a coder, and is made again from them. The archive is our own JSON form:
-// {"class": name, "values": {key: value}}, where a value is a string, a number (its kind
-// kept), an array, a dictionary with text keys, data, or a nested archived object.
+// {"archive": 1, "root": value}, where a value is tagged by its kind: {"s": text},
+// {"b": flag}, {"i": integer}, {"d": real}, {"x": hex data}, {"a": [values]},
+// {"m": {text key: value}}, or a nested archived object {"c": class name, "v": {key: value}}.
 // A class is made again through the maker it registered under its name; an unknown
 // class name, a value of another class than asked for, or text that is not such an
 // archive decodes to nil. Nesting deeper than 64 levels is refused whole.
@@ -53,7 +54,8 @@ class NSCoder final {
 
 class NSKeyedArchiver final {
  public:
-  // nil when the root is nil or cannot be archived.
+  // nil when the root is nil or cannot be archived, or when anything in it is nested
+  // too deep (nothing is cut off silently).
   static std::shared_ptr<NSData> archivedDataWithRootObject(const Id& root);
 };
 

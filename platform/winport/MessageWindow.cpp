@@ -137,9 +137,16 @@ void MessageWindow::End() {
 
 bool MessageWindow::Run() {
   if (!m_created) return false;
-  if (m_ended.load()) return true;
-  m_running = true;
+  {
+    // Under the lock End takes: an end from another thread either comes first and Run
+    // returns, or sees the loop running and stops it (a stop made just before the loop
+    // starts still ends it).
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_ended.load()) return true;
+    m_running = true;
+  }
   const bool ran = m_loop.Run();
+  std::lock_guard<std::mutex> hold(m_mutex);
   m_running = false;
   return ran;
 }

@@ -9,8 +9,9 @@
 // that will never run again.
 //
 // Threads: Create and Run on the main thread (the one that creates the window); Post,
-// Send, SetTimer, KillTimer, Close and Quit from any thread. m_mutex guards the timers
-// and the waiting senders.
+// Send, SetTimer, KillTimer, Close and Quit from any thread. m_mutex guards the timers,
+// the waiting senders and whether Run is running.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -85,7 +86,7 @@ class MessageWindow {
   bool m_created = false;
   std::thread::id m_thread;
   std::atomic<bool> m_ended{false};
-  bool m_running = false;  // the window's thread only: inside Run
+  bool m_running = false;  // m_mutex: inside Run
   // Every task the loop holds keeps this alive, so one that runs after the window was
   // destroyed finds it marked gone.
   std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);

@@ -20,6 +20,8 @@ class PulseDefaultAudioWatcher final : public DefaultAudioWatcher {
   bool Start(Callback callback) override {
     if (m_loop) return false;
     m_callback = std::move(callback);
+    // A start that timed out before leaves its mark; this one gets its own time.
+    m_startTimedOut = false;
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop) return Fail("no Pulse main loop");
     m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Corvalink device watcher");

@@ -302,6 +302,43 @@ TEST(WebModelsArchive, ADepartmentTreeThreeLevelsDeepSurvivesArchiving) {
   EXPECT_EQ(ns_cast<BLTreeNodeModel>(back->nextNodes->objectAtIndex(1))->name->utf8(), "R&D");
 }
 
+// A tree deeper than an archive holds is refused whole: a cut one would read back as a
+// smaller tree with no sign that departments are missing.
+TEST(WebModelsArchive, ATreeTooDeepToArchiveIsRefusedNotCut) {
+  const auto chain = [](int levels) {
+    auto root = Node(1, 0, 1, "root");
+    auto last = root;
+    for (int level = 2; level <= levels; ++level) {
+      auto next = Node(level, level - 1, level, "level");
+      last->nextNodes->addObject(next);
+      last = next;
+    }
+    return root;
+  };
+  auto deepest = NSKeyedArchiver::archivedDataWithRootObject(chain(32));
+  ASSERT_NE(deepest, nullptr);
+  auto back = NSKeyedUnarchiver::unarchivedObjectOfClass<BLTreeNodeModel>(*deepest);
+  ASSERT_NE(back, nullptr);
+  int levels = 1;
+  for (auto node = back; node->nextNodes->count() == 1; ++levels)
+    node = ns_cast<BLTreeNodeModel>(node->nextNodes->objectAtIndex(0));
+  EXPECT_EQ(levels, 32);
+  EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(chain(40)), nullptr);
+  // What reads back archives again: a stored tree whose deepest node has no values
+  // would be read with an empty list of children it could not be archived with.
+  const auto stored = [](int depth) {
+    std::string text = R"({"c":"BLTreeNodeModel","v":{}})";
+    for (int level = 1; level < depth; ++level)
+      text = R"({"c":"BLTreeNodeModel","v":{"nextNodes":{"a":[)" + text + "]}}}";
+    text = R"({"archive":1,"root":)" + text + "}";
+    return NSData::dataWithBytes(text.data(), text.size());
+  };
+  auto fits = NSKeyedUnarchiver::unarchiveObjectWithData(*stored(32));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_NE(NSKeyedArchiver::archivedDataWithRootObject(fits), nullptr);
+  EXPECT_EQ(NSKeyedUnarchiver::unarchiveObjectWithData(*stored(33)), nullptr);
+}
+
 TEST(WebModelsArchive, ForeignDamagedAndUnknownArchivesDecodeToNil) {
   auto record = TagJoinMeetingRecordObj::make();
   record->joinValue->setString("42");

@@ -40,6 +40,8 @@ using testsupport::FakeConfReply;
 constexpr uint16_t kFrontApp = 20;
 constexpr uint16_t kRoomApp = 11;
 constexpr uint32_t kLocal = 4001;
+// The local user's id in the room (the room login's RoomUserID), which room events carry.
+constexpr uint32_t kRoomLocal = 5001;
 const char* const kMarker = "<cmd id=\"6550\" />";
 
 class MeetingAdaptor : public containertest::ContainerFixture {
@@ -129,6 +131,7 @@ class MeetingAdaptor : public containertest::ContainerFixture {
     startup->SetUICallback(nullptr);
     platform::ProcessMainLoop().RunUntilIdle();
     ASSERT_EQ(container->GetLocalUserID(), kLocal);
+    ASSERT_EQ(container->GetUserManager()->GetLocalUserID(), kRoomLocal);
     adaptor = initWithUICallback<MeetingRoomStateAdaptor>(windows.front());
     windows.front()->adaptor = adaptor;
     if (startMeeting) adaptor->startMeetingRoom();

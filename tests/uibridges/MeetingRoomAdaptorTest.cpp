@@ -121,7 +121,7 @@ TEST_F(MeetingAdaptor, ObjectRequestsGoOutConverted) {
       {"SetAudioParam", [&](auto& a) { a.SetAudioParam(kLocal, 4002, audio.get()); }, {"<msg id=\"67"}},
       {"SetVideoParam", [&](auto& a) { a.SetVideoParam(kLocal, 4002, video.get(), 1); }, {"<msg id=\"67", "640"}},
       {"OnTellWndState", [&](auto& a) { a.OnTellWndState(layout.get(), 4002); },
-       {"<SrcUserID val=\"4001\" /><DstUserID val=\"4002\" />", "<V3>"}},
+       {"<SrcUserID val=\"5001\" /><DstUserID val=\"4002\" />", "<V3>"}},
       {"AckQuickRollCall",
        [&](auto& a) { a.AckQuickRollCall(kLocal, 4002, NSString::from("1,2,3,4,5,6,7,8,9,a,b").get()); },
        {"<DstUserID val=\"4002\" />"}},
@@ -188,7 +188,7 @@ TEST_F(MeetingAdaptor, ConvertedFieldsReadBackWithXmllint) {
        {{{"string(/cmd/@id)", "6700"}, {"string(/cmd/DstUserID/@val)", "4002"}, {"string(/cmd/msg/@id)", "6705"},
          {"string(/cmd/msg/Width/@val)", "640"}, {"string(/cmd/msg/EnableQos/@val)", "1"}}}},
       {"OnTellWndState", [&](auto& a) { a.OnTellWndState(layout.get(), 4002); },
-       {{{"string(/cmd/SrcUserID/@val)", "4001"}, {"string(/cmd/DstUserID/@val)", "4002"},
+       {{{"string(/cmd/SrcUserID/@val)", "5001"}, {"string(/cmd/DstUserID/@val)", "4002"},
          {"string(/cmd/msg/@id)", "6753"}, {"count(/cmd/msg/V3)", "1"}}}},
       {"OnWndState old form asked", [&](auto& a) { a.OnWndState(layout.get(), true, false); },
        {{{"string(/cmd/@id)", "6513"}, {"count(/cmd/V3)", "1"}, {"string(/cmd/ValidFullMode/@val)", "1"}}}},
@@ -312,9 +312,11 @@ TEST_F(MeetingAdaptor, StepsBeforeTheCommand) {
       {"UserMediaShare with ids", [](auto& a) { a.UserMediaShare(kLocal, 1, 2); }, {"5"}, 2, 0},
       {"UserVNCState 0 asks rights 4", [](auto& a) { a.UserVNCState(4002, 0); }, {"4"}, 2, 0},
       {"UserVNCState 1 asks nothing", [](auto& a) { a.UserVNCState(4002, 1); }, {}, 1, 0},
-      {"UserAudioState 2 local checks", [](auto& a) { a.UserAudioState(kLocal, 0, 2); }, {}, 1, 1},
+      {"UserAudioState 2 local checks", [](auto& a) { a.UserAudioState(kRoomLocal, 0, 2); }, {}, 1, 1},
+      // The login id is not the local user's id in the room.
+      {"UserAudioState 2 login id", [](auto& a) { a.UserAudioState(kLocal, 0, 2); }, {}, 1, 0},
       {"UserAudioState 2 other", [](auto& a) { a.UserAudioState(4002, 0, 2); }, {}, 1, 0},
-      {"UserAudioState 1 local", [](auto& a) { a.UserAudioState(kLocal, 0, 1); }, {}, 1, 0},
+      {"UserAudioState 1 local", [](auto& a) { a.UserAudioState(kRoomLocal, 0, 1); }, {}, 1, 0},
   };
   for (const Case& c : cases) {
     const uint64_t checks = KQMediaAuthorizationManager::audioAuthorizationCheckCount();

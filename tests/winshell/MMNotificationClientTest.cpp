@@ -126,6 +126,18 @@ TEST_F(DeviceNotifications, QueryInterfaceAnswersOnlyItsInterfaces) {
   client->Release();
 }
 
+// A sound server that takes the connection on "<folder>/silent" and never answers; null
+// when it does not come up.
+std::unique_ptr<testsupport::ChildProcess> SilentSoundServer(const testsupport::TempDir& folder) {
+  const std::string socket = folder / "silent";
+  auto server = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"socat", "UNIX-LISTEN:" + socket, "EXEC:sleep 60"}, folder / "socat.log");
+  if (!server->Started()) return nullptr;
+  for (int wait = 0; wait < 200 && !std::filesystem::exists(socket); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return std::filesystem::exists(socket) ? std::move(server) : nullptr;
+}
+
 // A sound server of the test's own; the Pulse watcher sees its default sink change.
 class PulseDeviceNotifications : public DeviceShell {
  protected:
@@ -202,6 +214,21 @@ TEST_F(PulseDeviceNotifications, NewDefaultSinkLeadsToOneReselectionAndTheNotice
   EXPECT_EQ(notices.Seen(), std::vector<std::string>{"KQNotify.SysDef.Device.Change 2"});
 }
 
+// A start that gave up on a silent server leaves the watcher able to start again, as
+// Init after UnInit does.
+TEST_F(PulseDeviceNotifications, AWatcherWhoseStartTimedOutStartsAgain) {
+  std::unique_ptr<testsupport::ChildProcess> silent = SilentSoundServer(m_home);
+  ASSERT_NE(silent, nullptr);
+  const std::string server = std::getenv("PULSE_SERVER");
+  setenv("PULSE_SERVER", ("unix:" + (m_home / "silent")).c_str(), 1);
+  std::unique_ptr<winport::DefaultAudioWatcher> retried = winport::CreatePulseDefaultAudioWatcher();
+  EXPECT_FALSE(retried->Start([](int) {}));
+  silent->Signal(SIGKILL);
+  setenv("PULSE_SERVER", server.c_str(), 1);
+  EXPECT_TRUE(retried->Start([](int) {}));
+  retried->Stop();
+}
+
 TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
   ASSERT_EQ(testsupport::Shell("timeout 10 pactl load-module module-null-sink sink_name=second >/dev/null && "
                                "timeout 10 pactl set-default-sink second"),
@@ -214,15 +241,11 @@ TEST_F(PulseDeviceNotifications, ChangeBeforeTheReadyFlagStartsNoTimer) {
 // (Corvalink's InitLoop) for good.
 TEST(PulseWatcherStart, AServerThatNeverAnswersFailsTheStartInTime) {
   testsupport::TempDir dir;
-  const std::string socket = dir / "silent";
-  testsupport::ChildProcess silent({"socat", "UNIX-LISTEN:" + socket, "EXEC:sleep 60"}, dir / "socat.log");
-  ASSERT_TRUE(silent.Started());
-  for (int wait = 0; wait < 200 && !std::filesystem::exists(socket); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(socket));
+  std::unique_ptr<testsupport::ChildProcess> silent = SilentSoundServer(dir);
+  ASSERT_NE(silent, nullptr);
   const char* saved = std::getenv("PULSE_SERVER");
   const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
-  setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  setenv("PULSE_SERVER", ("unix:" + (dir / "silent")).c_str(), 1);
   std::unique_ptr<winport::DefaultAudioWatcher> watcher = winport::CreatePulseDefaultAudioWatcher();
   std::atomic<int> started{-1};
   std::thread starting([&] { started = watcher->Start([](int) {}) ? 1 : 0; });
@@ -230,7 +253,7 @@ TEST(PulseWatcherStart, AServerThatNeverAnswersFailsTheStartInTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const bool inTime = started.load() >= 0;
   // Unstuck either way before the checks: the silent server goes away.
-  silent.Signal(SIGKILL);
+  silent->Signal(SIGKILL);
   starting.join();
   if (before) setenv("PULSE_SERVER", before->c_str(), 1);
   else unsetenv("PULSE_SERVER");

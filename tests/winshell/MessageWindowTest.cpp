@@ -110,6 +110,23 @@ TEST_F(MessageWindowTest, AKillRightAfterAFiringStopsTheTimer) {
   EXPECT_EQ(fired, 1) << "a killed timer fired again";
 }
 
+// The owner may close the window from another thread at any moment around the start of
+// Run: Run then either returns at once or is stopped, and never keeps running.
+TEST_F(MessageWindowTest, CloseFromAnotherThreadEndsARunStartingAtTheSameTime) {
+  for (int delayMs : {0, 1, 5, 20}) {
+    SCOPED_TRACE(delayMs);
+    MessageWindow racing{loop};
+    ASSERT_TRUE(racing.Create([](uint32_t, uintptr_t, intptr_t) { return intptr_t(0); }));
+    std::thread closer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      racing.Close();
+    });
+    EXPECT_TRUE(racing.Run());
+    closer.join();
+    EXPECT_TRUE(racing.Ended());
+  }
+}
+
 TEST_F(MessageWindowTest, CloseEndsTheLoop) {
   ASSERT_TRUE(window.Post(winport::kWmClose, 0, 0));
   ASSERT_TRUE(window.Run());

@@ -15,6 +15,7 @@
 #include "clientcommon/meetingcore/WndStateInfo.h"
 #include "gantrel/sessionmanager/isessionmanager.h"
 #include "ui/bridges/adaptors/KQMediaAuthorizationManager.h"
+#include "ui/bridges/adaptors/LocalRoomUser.h"
 #include "ui/bridges/conversions/ChatConversions.h"
 #include "ui/bridges/conversions/GuidText.h"
 #include "ui/bridges/conversions/LayoutConversions.h"
@@ -33,17 +34,6 @@ constexpr uint32_t kSessionConnected = 1;
 FileNotifyDispatcher* Dispatcher() {
   auto* container = dynamic_cast<CConfDataContainer*>(IConfDataContainer::GetInstance());
   return container ? container->GetFileNotifyDispatcher() : nullptr;
-}
-
-uint32_t LocalUserID() {
-  IConfDataContainer* container = IConfDataContainer::GetInstance();
-  return container ? container->GetLocalUserID() : 0;
-}
-
-std::string Utf8(const NSString* text) {
-  std::string out;
-  NSStringToStdString(text, out);
-  return out;
 }
 
 }  // namespace
@@ -103,7 +93,8 @@ void MeetingRoomStateAdaptor::RoomRecord(uint8_t record) {
 }
 
 void MeetingRoomStateAdaptor::CloseRoom(NSUInteger reason, const NSString* szDesc) {
-  if (IConfMainAction* action = MainAction()) action->CloseRoom(int32_t(uint32_t(reason)), Utf8(szDesc).c_str());
+  if (IConfMainAction* action = MainAction())
+    action->CloseRoom(int32_t(uint32_t(reason)), StdStringFromNSString(szDesc).c_str());
 }
 
 void MeetingRoomStateAdaptor::KickUser(NSUInteger srcUserId, NSUInteger dwKickedUserID) {
@@ -124,7 +115,7 @@ void MeetingRoomStateAdaptor::ReqOfflines() {
 
 void MeetingRoomStateAdaptor::LogoutReq(NSUInteger userId, NSUInteger dwRoomID, const NSString* szRoomSrvNodeID) {
   if (IConfMainAction* action = MainAction())
-    action->LogoutReq(uint32_t(userId), uint32_t(dwRoomID), Utf8(szRoomSrvNodeID).c_str());
+    action->LogoutReq(uint32_t(userId), uint32_t(dwRoomID), StdStringFromNSString(szRoomSrvNodeID).c_str());
 }
 
 void MeetingRoomStateAdaptor::CmdSilent() {
@@ -132,7 +123,8 @@ void MeetingRoomStateAdaptor::CmdSilent() {
 }
 
 void MeetingRoomStateAdaptor::ReqChairRight(uint8_t chairRight, const NSString* szChairPwd) {
-  if (IConfMainAction* action = MainAction()) action->ReqChairRight(chairRight, Utf8(szChairPwd).c_str());
+  if (IConfMainAction* action = MainAction())
+    action->ReqChairRight(chairRight, StdStringFromNSString(szChairPwd).c_str());
 }
 
 void MeetingRoomStateAdaptor::RoomEnableChat(uint8_t enable) {
@@ -210,7 +202,7 @@ void MeetingRoomStateAdaptor::UserVideoState(NSUInteger userId, uint8_t bID, uin
 
 void MeetingRoomStateAdaptor::UserAudioState(NSUInteger userId, uint8_t bID, uint8_t bState) {
   // Opening the local microphone asks for its permission first; the answer is not used.
-  if (bState == 2 && uint32_t(userId) == LocalUserID()) KQMediaAuthorizationManager::audioAuthorizationCheck();
+  if (bState == 2 && uint32_t(userId) == LocalRoomUserID()) KQMediaAuthorizationManager::audioAuthorizationCheck();
   if (IConfMainAction* action = MainAction()) action->UserAudioState(uint32_t(userId), bID, bState);
 }
 
@@ -325,7 +317,7 @@ void MeetingRoomStateAdaptor::OnWndState(const RoomWndStateObj* state, bool isVa
 void MeetingRoomStateAdaptor::OnTellWndState(const RoomWndStateObj* state, NSUInteger dwDstUserID) {
   WndStateInfo record;
   if (!RoomWndStateObjToWndStateInfo(state, record)) return;
-  if (IConfMainAction* action = MainAction()) action->TellWndState(LocalUserID(), uint32_t(dwDstUserID), record);
+  if (IConfMainAction* action = MainAction()) action->TellWndState(LocalRoomUserID(), uint32_t(dwDstUserID), record);
 }
 
 const ChatFontInfo& MeetingRoomStateAdaptor::chatFont() {

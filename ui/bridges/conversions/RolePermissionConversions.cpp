@@ -4,16 +4,6 @@
 
 #include "ui/bridges/conversions/StringBridging.h"
 
-namespace {
-
-std::string Utf8(const NSString* text) {
-  std::string out;
-  NSStringToStdString(text, out);
-  return out;
-}
-
-}  // namespace
-
 bool StdStringSetToNSSet(const std::set<std::string>& names, NSMutableSet* set) {
   if (!set) return false;
   set->removeAllObjects();
@@ -54,7 +44,7 @@ bool RoleInfoListToNSArray(const RoleList& roles, NSMutableArray* array) {
 bool RoleInfoObjToRoleInfo(const RoleInfoObj* object, RoleInfo& role) {
   if (!object) return false;
   NSSetToStdStringSet(object->permissions.get(), role.permissions);
-  role.code = Utf8(object->code.get());
+  role.code = StdStringFromNSString(object->code.get());
   return true;
 }
 
@@ -91,8 +81,8 @@ bool RolePermissionInfoMapToNSDictionary(const RolePermissionMap& map, NSMutable
 bool RolePermissionInfoObjToRolePermissionInfo(const RolePermissionInfoObj* object, RolePermissionInfo& info) {
   if (!object) return false;
   info.rolePermissionType = int32_t(uint32_t(uint64_t(object->rolePermissionType)));
-  info.code = Utf8(object->code.get());
-  info.parent = Utf8(object->parent.get());
+  info.code = StdStringFromNSString(object->code.get());
+  info.parent = StdStringFromNSString(object->parent.get());
   NSSetToStdStringSet(object->sub.get(), info.sub);
   return true;
 }

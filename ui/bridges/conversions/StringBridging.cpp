@@ -59,6 +59,12 @@ bool NSStringToStdString(const NSString* text, std::string& out) {
   return true;
 }
 
+std::string StdStringFromNSString(const NSString* text) {
+  std::string out;
+  NSStringToStdString(text, out);
+  return out;
+}
+
 bool WStringToNSString(std::wstring_view text, NSMutableString* target) {
   if (!target || text.empty()) return false;
   std::u16string decoded;

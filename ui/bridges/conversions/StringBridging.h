@@ -13,6 +13,8 @@
 bool StdStringToNSString(std::string_view text, NSMutableString* target);
 // The string's UTF-8 bytes (a lone surrogate becomes U+FFFD). False for nil, text unchanged.
 bool NSStringToStdString(const NSString* text, std::string& out);
+// The same bytes as a value; empty for nil.
+std::string StdStringFromNSString(const NSString* text);
 // Replaces the target's text by the UTF-32 text. False for a nil target, an empty text,
 // or a value that is no Unicode scalar (a surrogate or above U+10FFFF): target unchanged.
 bool WStringToNSString(std::wstring_view text, NSMutableString* target);

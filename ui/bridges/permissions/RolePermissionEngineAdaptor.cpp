@@ -12,17 +12,11 @@ namespace {
 // A type outside the engine's index range names nothing.
 bool ValidType(long long type) { return type > 0 && type <= std::numeric_limits<uint32_t>::max(); }
 
-std::string Utf8(const NSString* text) {
-  std::string out;
-  NSStringToStdString(text, out);
-  return out;
-}
-
 // nil stands for the local user's role, which the engine reads as a null role.
 template <class Call>
 auto WithRole(const NSString* role, Call call) {
   if (!role) return call(static_cast<const char*>(nullptr));
-  const std::string code = Utf8(role);
+  const std::string code = StdStringFromNSString(role);
   return call(code.c_str());
 }
 
@@ -171,22 +165,22 @@ void RolePermissionEngineAdaptor::initRolePermissionStringTable() {
 }
 
 uint32_t RolePermissionEngineAdaptor::getRolePermissionWithPer(const NSString* name) {
-  const std::string text = Utf8(name);
+  const std::string text = StdStringFromNSString(name);
   return RolePermissionEngine::GetRolePermissionIndex(text.c_str());
 }
 
 bool RolePermissionEngineAdaptor::isSupperManagerWithRole(const NSString* role) {
-  const std::string code = Utf8(role);
+  const std::string code = StdStringFromNSString(role);
   return RolePermissionEngine::IsSuperRole(code.c_str());
 }
 
 bool RolePermissionEngineAdaptor::isManagerWithRole(const NSString* role) {
-  const std::string code = Utf8(role);
+  const std::string code = StdStringFromNSString(role);
   return RolePermissionEngine::IsManagerRole(code.c_str());
 }
 
 bool RolePermissionEngineAdaptor::isPresenterWithRole(const NSString* role) {
-  const std::string code = Utf8(role);
+  const std::string code = StdStringFromNSString(role);
   return RolePermissionEngine::IsPresenterRole(code.c_str());
 }
 

@@ -1,21 +1,13 @@
 #include "ui/bridges/permissions/RolePermissionManager.h"
 
-#include "clientcommon/meetingcore/IConfDataContainer.h"
-#include "clientcommon/meetingcore/IUserManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "ui/bridges/adaptors/LocalRoomUser.h"
 #include "ui/bridges/adaptors/MeetingRoomStateAdaptor.h"
 #include "ui/bridges/window/MeetingWindow.h"
 #include "ui/foundation/support/KQNotificationNames.h"
 #include "ui/foundation/support/UiLog.h"
 
 namespace {
-
-// The local user as the room's user manager knows it.
-uint32_t LocalUserID() {
-  IConfDataContainer* container = IConfDataContainer::GetInstance();
-  IUserManager* users = container ? container->GetUserManager() : nullptr;
-  return users ? users->GetLocalUserID() : 0;
-}
 
 // Granted: success, and for an apply the reply names the requester as the holder (a
 // grant to somebody else is no grant to this request).
@@ -123,7 +115,7 @@ void RolePermissionManager::sharedWithLayoutRights(int32_t operate, int32_t righ
 }
 
 void RolePermissionManager::isCanBoardcastVideo(const OperateRightsDataObj& reply) {
-  if (reply.rights == kLayoutRights) isCanAutoLayout = uint32_t(reply.user) == LocalUserID();
+  if (reply.rights == kLayoutRights) isCanAutoLayout = uint32_t(reply.user) == LocalRoomUserID();
 }
 
 void RolePermissionManager::OnOperateRightsWithResult(int64_t result,

@@ -2,9 +2,6 @@
 // its hidden window, the shell's start-up, the diagnosis module and the front frame,
 // then the message loop until the front frame ends the program. Every failure shows one
 // message and ends the process with status 1; only a clean loop ends with 0.
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -48,8 +45,8 @@ int main(int argc, char** argv) {
 
   auto app = std::make_unique<KQApp>(platform::ProcessMainLoop(), &MMNotificationClient::Instance());
   if (!app->InitLoop()) return FailWith("Can not InitLoop!!!");
-  const std::wstring docFolder = WBASELIB::Utf8ToWideString(documents);
-  if (!app->Init(programFolder, WBASELIB::Utf8ToWideString(winport::DataRoot(documents)), WBASELIB::Utf8ToWideString(temp), programFolder, docFolder)) {
+  if (!app->Init(programFolder, WBASELIB::Utf8ToWideString(winport::DataRoot(documents)),
+                 WBASELIB::Utf8ToWideString(temp), programFolder, WBASELIB::Utf8ToWideString(documents))) {
     // Init showed its message; what it made is taken down before the process ends.
     app->Release();
     return 1;

@@ -13,6 +13,7 @@
 #include "base/guid_text.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/MeetingCoreUtil.h"
+#include "windows/client/standins/NewStandin.h"
 
 namespace standins {
 
@@ -84,10 +85,7 @@ bool MakePrivateFile(const std::string& path) {
 
 FRAMEWORKSDK::INonDelegatingUnknown* DatabaseManager::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                      HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) DatabaseManager(outer, factory);
-  *hr = object ? S_OK : E_OUTOFMEMORY;
-  return object;
+  return NewStandin<DatabaseManager>(outer, factory, hr);
 }
 
 DatabaseManager::DatabaseManager(IUnknown* outer, IComponentFactory* factory)

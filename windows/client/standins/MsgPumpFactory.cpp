@@ -7,16 +7,14 @@
 #include "platform/main_loop.h"
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/standins/MainLoopPump.h"
+#include "windows/client/standins/NewStandin.h"
 #include "windows/client/standins/ThreadPump.h"
 
 namespace standins {
 
 FRAMEWORKSDK::INonDelegatingUnknown* MsgPumpFactory::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                     HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) MsgPumpFactory(outer, factory);
-  *hr = object ? S_OK : E_OUTOFMEMORY;
-  return object;
+  return NewStandin<MsgPumpFactory>(outer, factory, hr);
 }
 
 MsgPumpFactory::MsgPumpFactory(IUnknown* outer, IComponentFactory* factory)

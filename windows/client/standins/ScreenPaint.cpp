@@ -1,10 +1,10 @@
 #include "windows/client/standins/ScreenPaint.h"
 
 #include <mutex>
-#include <new>
 
 #include "base/charset.h"
 #include "base/guid_text.h"
+#include "windows/client/standins/NewStandin.h"
 
 namespace standins {
 
@@ -32,9 +32,7 @@ void ClearScreenPaintCallLog() {
 
 FRAMEWORKSDK::INonDelegatingUnknown* ScreenPaint::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                  HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) ScreenPaint(outer, factory);
-  *hr = object ? S_OK : E_OUTOFMEMORY;
+  FRAMEWORKSDK::INonDelegatingUnknown* object = NewStandin<ScreenPaint>(outer, factory, hr);
   if (object) Record("ScreenPaint.Create");
   return object;
 }

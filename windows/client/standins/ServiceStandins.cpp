@@ -1,9 +1,9 @@
 #include "windows/client/standins/ServiceStandins.h"
 
 #include <mutex>
-#include <new>
 
 #include "base/guid_text.h"
+#include "windows/client/standins/NewStandin.h"
 
 namespace standins {
 
@@ -16,14 +16,6 @@ FourStringRecord g_reportTarget;          // guarded by g_serviceLock
 void RecordServiceCall(const char* name) {
   std::lock_guard<std::mutex> hold(g_serviceLock);
   g_serviceCalls.emplace_back(name);
-}
-
-template <typename T>
-FRAMEWORKSDK::INonDelegatingUnknown* MakeStandin(IUnknown* outer, IComponentFactory* factory, HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) T(outer, factory);
-  *hr = object ? S_OK : E_OUTOFMEMORY;
-  return object;
 }
 
 }  // namespace
@@ -45,7 +37,7 @@ void SetReportTarget(const FourStringRecord& target) {
 
 FRAMEWORKSDK::INonDelegatingUnknown* MeetingManagerStandin::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                            HRESULT* hr) {
-  return MakeStandin<MeetingManagerStandin>(outer, factory, hr);
+  return NewStandin<MeetingManagerStandin>(outer, factory, hr);
 }
 
 MeetingManagerStandin::MeetingManagerStandin(IUnknown* outer, IComponentFactory* factory)
@@ -75,7 +67,7 @@ void MeetingManagerStandin::Stop() { RecordServiceCall("MeetingManager.Stop"); }
 
 FRAMEWORKSDK::INonDelegatingUnknown* ServiceComponentStandin::CreateInstance(IUnknown* outer,
                                                                              IComponentFactory* factory, HRESULT* hr) {
-  return MakeStandin<ServiceComponentStandin>(outer, factory, hr);
+  return NewStandin<ServiceComponentStandin>(outer, factory, hr);
 }
 
 ServiceComponentStandin::ServiceComponentStandin(IUnknown* outer, IComponentFactory* factory)

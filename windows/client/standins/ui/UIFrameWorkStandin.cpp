@@ -1,10 +1,10 @@
 #include "windows/client/standins/ui/UIFrameWorkStandin.h"
 
 #include <algorithm>
-#include <new>
 
 #include "gantrel/framework/framemodules.h"
 #include "gantrel/framework/moduletable.h"
+#include "windows/client/standins/NewStandin.h"
 #include "windows/client/standins/ui/StandinModules.h"
 #include "windows/client/standins/ui/UiRecord.h"
 
@@ -22,10 +22,7 @@ using UiClasses = FrameClassTable<kUiClasses>;
 
 FRAMEWORKSDK::INonDelegatingUnknown* UIFrameWorkStandin::CreateInstance(IUnknown* outer, IComponentFactory* factory,
                                                                         HRESULT* hr) {
-  if (!hr) return nullptr;
-  auto* object = new (std::nothrow) UIFrameWorkStandin(outer, factory);
-  *hr = object ? S_OK : E_OUTOFMEMORY;
-  return object;
+  return standins::NewStandin<UIFrameWorkStandin>(outer, factory, hr);
 }
 
 UIFrameWorkStandin::UIFrameWorkStandin(IUnknown* outer, IComponentFactory* factory)
