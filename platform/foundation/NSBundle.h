@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/NSValue.h"
 
 class NSBundle final : public NSObject {
  public:
@@ -36,6 +37,8 @@ class NSBundle final : public NSObject {
   const std::string& resourcePath() const { return m_resources; }
   // The path of name.type in the bundle's folder, "" when there is none.
   std::string pathForResource(const std::string& name, const std::string& type) const;
+  // A dictionary resource, kept as a JSON object; nil when missing or not an object.
+  std::shared_ptr<NSDictionary> dictionaryForResource(const std::string& name, const std::string& type) const;
   std::shared_ptr<NSString> localizedString(const std::string& key, const std::string& defaultValue,
                                             const std::string& table) const;
   // "CFBundleShortVersionString" and the like; "" when absent or not text.
