@@ -29,6 +29,7 @@ constexpr const char* kConfigName = "meetingMgrCfg";
 
 std::mutex g_supportMutex;
 std::function<bool()> g_supportOnline;  // guarded by g_supportMutex
+IComponentFactory* g_factory = nullptr;  // main thread
 
 std::vector<uint32_t> Ids(const NSArray* list) {
   std::vector<uint32_t> ids;
@@ -75,6 +76,8 @@ void MeetingFrontManager::setSupportOnlineSource(std::function<bool()> source) {
   g_supportOnline = std::move(source);
 }
 
+void MeetingFrontManager::setComponentFactory(IComponentFactory* factory) { g_factory = factory; }
+
 bool MeetingFrontManager::isSupportOnline() {
   std::function<bool()> source;
   {
@@ -105,8 +108,9 @@ void MeetingFrontManager::initMeetingManager() {
     return;
   }
   CConfDataContainer* container = CConfDataContainer::GetInstance();
-  m_meetingManager->InitMeetingManager(container ? container->GetComponentFactory() : nullptr, nullptr, working,
-                                       GlobalMethods::languageCode());
+  IComponentFactory* factory = g_factory ? g_factory : container ? container->GetComponentFactory() : nullptr;
+  const int32_t result = m_meetingManager->InitMeetingManager(factory, nullptr, working, GlobalMethods::languageCode());
+  if (result != 0) UiLogLine("InitMeetingManager failed: %d", result);
 }
 
 void MeetingFrontManager::releaseMeetingFrontManager() {

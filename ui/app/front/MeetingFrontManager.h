@@ -23,6 +23,8 @@
 #include "ui/bridges/adaptors/CLoginServerExNotify.h"
 #include "ui/bridges/adaptors/LoginExStateAdaptor.h"
 
+class IComponentFactory;
+
 class MeetingFrontManager final : public NSObject, public LoginExStateDelegate {
  public:
   template <class Model>
@@ -36,6 +38,8 @@ class MeetingFrontManager final : public NSObject, public LoginExStateDelegate {
   // without one they do.
   static void setSupportOnlineSource(std::function<bool()> source);
   static bool isSupportOnline();
+  // The framework the REST client starts on; without one, the meeting core container's.
+  static void setComponentFactory(IComponentFactory* factory);
   static constexpr const char* kRoomListTimerName = "QueryMeetingRoomListTimeout";
 
   MeetingFrontManager();
