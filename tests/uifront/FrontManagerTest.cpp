@@ -257,3 +257,108 @@ TEST_F(FrontManager, CompletionAndTimeOutCallbackMayCallTheManager) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<NSMutableArray> CoreRooms(std::initializer_list<uint64_t> ids) {
+  auto rooms = NSMutableArray::make();
+  for (uint64_t id : ids) {
+    auto room = std::make_shared<RoomInfoObj>();
+    room->dwRoomID = id;
+    room->dwRoomUserID = 40 + id;
+    room->dwMaxUserCount = 9;
+    room->dwCurUserCount = 2;
+    room->strRoomName->setString("房间" + std::to_string(id));
+    room->strRoomNodeID->setString("node-" + std::to_string(id));
+    rooms->addObject(room);
+  }
+  return rooms;
+}
+
+struct RoomAnswers {
+  std::vector<std::pair<NSInteger, std::shared_ptr<TagRoomListObj>>> calls;
+  MeetingFrontManager::Completion<TagRoomListObj> Into() {
+    return [this](NSInteger code, const std::shared_ptr<TagRoomListObj>& list) { calls.emplace_back(code, list); };
+  }
+};
+
+// One process-wide manager: the private deployment's states follow one another, as in
+// a session (the sign-in success is never taken back).
+TEST_F(FrontManager, PrivateDeploymentSignsInThroughTheCoreAndListsRoomsWithACache) {
+  MeetingFrontManager::setSupportOnlineSource([] { return false; });
+  auto m = Manager::instance();
+
+  RoomAnswers beforeSignIn;
+  EXPECT_EQ(m->queryAllMeetingRoomWithCount(20, 1, beforeSignIn.Into()), 0);
+  NSRunLoop::advance(20000);
+  EXPECT_TRUE(beforeSignIn.calls.empty()) << "an empty cache answers nothing";
+
+  const int grantsBefore = server->GrantRequests("password");
+  bool tokenDone = false;
+  const NSInteger token = m->accessUser("alice", "alice-password-1", "password",
+                                        [&](NSInteger, bool success) { tokenDone = success; });
+  EXPECT_NE(token, 0) << "the token request still goes out";
+  EXPECT_TRUE(m->loginServerAction()) << "the core's front-server login was started";
+  ASSERT_TRUE(NSRunLoop::runUntil([&] { return tokenDone; }, kWaitMs));
+  EXPECT_EQ(server->GrantRequests("password"), grantsBefore + 1);
+
+  std::vector<std::string> listener;
+  m->setPrivateAccessUserBlock([&](NSInteger a, bool ok, NSInteger code) {
+    listener.push_back(std::to_string(a) + (ok ? " YES " : " NO ") + std::to_string(code));
+  });
+  EXPECT_FALSE(m->isPrivateLoginSuccess());
+  m->OnActionResult(0);
+  EXPECT_TRUE(m->isPrivateLoginSuccess());
+  EXPECT_EQ(listener, std::vector<std::string>{"1 YES 0"});
+  m->OnActionResult(6145);
+  EXPECT_EQ(listener.size(), 1u) << "the listener is cleared after one result";
+
+  RoomAnswers silent;
+  m->queryAllMeetingRoomWithCount(20, 1, silent.Into());
+  NSRunLoop::advance(9999);
+  EXPECT_TRUE(silent.calls.empty());
+  NSRunLoop::advance(1);
+  ASSERT_EQ(silent.calls.size(), 1u);
+  EXPECT_EQ(silent.calls[0].first, -1);
+  EXPECT_EQ(silent.calls[0].second->roomList->count(), 0u);
+
+  RoomAnswers delivered;
+  m->queryAllMeetingRoomWithCount(20, 1, delivered.Into());
+  m->OnLoadRoomList(CoreRooms({5, 6}));
+  ASSERT_EQ(delivered.calls.size(), 1u);
+  EXPECT_EQ(delivered.calls[0].first, 0);
+  auto list = delivered.calls[0].second;
+  EXPECT_EQ(list->rep->nCode, 1);
+  EXPECT_EQ(list->totalCount, 2);
+  auto first = ns_cast<TagRoomInfoObj>(list->roomList->objectAtIndex(0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->roomId, 5);
+  EXPECT_EQ(first->userID, 45);
+  EXPECT_EQ(first->roomName->utf8(), "房间5");
+  EXPECT_EQ(first->strRoomNodeID->utf8(), "node-5");
+  EXPECT_EQ(m->cachedRoomList(), list);
+  NSRunLoop::advance(20000);
+  EXPECT_EQ(delivered.calls.size(), 1u) << "the delivery cancelled the 10-second timer";
+
+  RoomAnswers fromCache;
+  m->queryAllMeetingRoomWithCount(20, 1, fromCache.Into());
+  NSRunLoop::advance(10000);
+  ASSERT_EQ(fromCache.calls.size(), 1u);
+  EXPECT_EQ(fromCache.calls[0].first, 0);
+  EXPECT_EQ(fromCache.calls[0].second->roomList->count(), 2u);
+
+  bool paasCalled = false;
+  EXPECT_EQ(m->queryRegisterPaasAuthInfo([&](NSInteger, const auto&) { paasCalled = true; }), 0);
+  std::vector<NSInteger> sample;
+  EXPECT_EQ(m->queryMeetingRoomSampleInfo(7, [&](NSInteger id, const std::shared_ptr<TagRoomSampleInfoObj>& info) {
+    sample.push_back(id);
+    EXPECT_FALSE(info);
+  }), 0);
+  EXPECT_EQ(sample, std::vector<NSInteger>{0}) << "answered at once";
+  Settle();
+  NSRunLoop::advance(200000);
+  EXPECT_FALSE(paasCalled);
+  MeetingFrontManager::setSupportOnlineSource(nullptr);
+}
+
+}  // namespace

@@ -67,8 +67,9 @@ void InstallUrlTable() {
 }  // namespace
 
 std::shared_ptr<MeetingFrontManager> MeetingFrontManager::instance() {
-  static std::shared_ptr<MeetingFrontManager> shared = std::make_shared<MeetingFrontManager>();
-  return shared;
+  // Lives to the end of the process: replies may still arrive while statics are torn down.
+  static const auto* shared = new std::shared_ptr<MeetingFrontManager>(std::make_shared<MeetingFrontManager>());
+  return *shared;
 }
 
 void MeetingFrontManager::setSupportOnlineSource(std::function<bool()> source) {
@@ -181,6 +182,8 @@ void MeetingFrontManager::addConfigXMLToSandBox(const std::string& path) {
   std::stringstream content;
   content << source.rdbuf();
   std::string reason = "the bundle holds no meetingMgrCfg.xml";
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) platform::EnsureDir(path.substr(0, slash));
   // Replaced whole: the working copy later holds the client's OAuth secret.
   const bool copied = source && platform::WriteFileAtomic(
                                     path,
