@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "clientcommon/MeetingManager/CMeetingMgrRespondProcess.h"
 #include "platform/foundation/JsonValues.h"
+#include "tests/support/FrontModelReaders.h"
 #include "tests/support/TempDir.h"
 #include "ui/app/front/FrontConversions.h"
 #include "ui/app/front/ModelPropertyTree.h"
@@ -20,82 +20,47 @@ namespace {
 
 namespace mm = meetingmanager;
 
-template <class Record, class Model>
-std::function<Id(const std::string&)> Reading(bool (mm::CMeetingMgrRespondProcess::*parse)(const std::string&, Record*,
-                                                                                            mm::RespondErrorInfo*),
-                                              bool (*convert)(const Record&, Model*)) {
-  return [parse, convert](const std::string& body) -> Id {
-    Record record;
-    mm::RespondErrorInfo error;
-    (mm::CMeetingMgrRespondProcess::Instance().*parse)(body, &record, &error);
-    auto model = std::make_shared<Model>();
-    model->finishInit();
-    EXPECT_TRUE(convert(record, model.get()));
-    return model;
-  };
-}
-
-Id ReadOnlineUsers(const std::string& body) {
-  mm::OnlineUserList record;
-  mm::RespondErrorInfo error;
-  mm::CMeetingMgrRespondProcess::Instance().ParseOnlineUserList(body, &record, &error, mm::USER_LIST_DEPT_USERS);
-  auto model = std::make_shared<TagOnlineUserListObj>();
-  EXPECT_TRUE(ConvertOnlineUserList(record, model.get()));
-  return model;
-}
-
-Id ReadErrorInfo(const std::string& body) {
-  mm::RespondInfo record;
-  mm::RespondErrorInfo error;
-  mm::CMeetingMgrRespondProcess::Instance().CheckRespond(body, &record, &error);
-  auto model = std::make_shared<TagRespondErrorInfoObj>();
-  EXPECT_TRUE(ConvertRespondErrorInfo(error, model.get()));
-  return model;
-}
-
 struct FixtureCase {
   const char* fixture;
-  std::function<Id(const std::string&)> read;
+  const char* kind;  // FrontModelReaders.h
 };
 
-using P = mm::CMeetingMgrRespondProcess;
-
 const FixtureCase kFixtures[] = {
-    {"envelope_ok", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_code_as_string", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_invalid_utf8", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_nested_too_deep", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_not_json", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_without_message", Reading(&P::ParseRespond, ConvertRespondInfo)},
-    {"envelope_error_info", ReadErrorInfo},
-    {"envelope_oauth_error", ReadErrorInfo},
-    {"dept_list", Reading(&P::ParseDeptList, ConvertDeptList)},
-    {"dept_list_without_name", Reading(&P::ParseDeptList, ConvertDeptList)},
-    {"group_list", Reading(&P::ParseGroupList, ConvertGroupList)},
-    {"instant_room_detail", Reading(&P::ParseInstantRoomDetailInfo, ConvertInstantRoomDetailInfo)},
-    {"instant_room_detail_without_invite", Reading(&P::ParseInstantRoomDetailInfo, ConvertInstantRoomDetailInfo)},
-    {"instant_room_list_array", Reading(&P::ParseInstantRoomList, ConvertInstantRoomList)},
-    {"instant_room_list_object", Reading(&P::ParseInstantRoomList, ConvertInstantRoomList)},
-    {"join_meeting_info", Reading(&P::ParseJoinMeetingInfo, ConvertJoinMeetingInfo)},
-    {"online_user_list", ReadOnlineUsers},
-    {"online_user_list_object", ReadOnlineUsers},
-    {"paas_auth_info", Reading(&P::ParsePaasAuthInfo, ConvertPaasAuthInfo)},
-    {"paas_auth_info_without_token", Reading(&P::ParsePaasAuthInfo, ConvertPaasAuthInfo)},
-    {"page_record_file_list", Reading(&P::ParsePageRecordFileList, ConvertPageRecordFileList)},
-    {"page_user_list", Reading(&P::ParsePageUserList, ConvertPageUserList)},
-    {"page_user_list_without_items", Reading(&P::ParsePageUserList, ConvertPageUserList)},
-    {"room_list", Reading(&P::ParseRoomList, ConvertRoomList)},
-    {"room_list_object", Reading(&P::ParseRoomList, ConvertRoomList)},
-    {"room_list_without_total", Reading(&P::ParseRoomList, ConvertRoomList)},
-    {"room_sample_info", Reading(&P::ParseRoomSampleInfo, ConvertRoomSampleInfo)},
-    {"room_sample_info_absent", Reading(&P::ParseRoomSampleInfo, ConvertRoomSampleInfo)},
-    {"schedule_list", Reading(&P::ParseScheduleList, ConvertScheduleList)},
-    {"schedule_list_without_result", Reading(&P::ParseScheduleList, ConvertScheduleList)},
-    {"user_function", Reading(&P::ParseUserFunction, ConvertUserFunction)},
-    {"user_info", Reading(&P::ParseUserInfo, ConvertUserInfo)},
-    {"user_info_absent", Reading(&P::ParseUserInfo, ConvertUserInfo)},
-    {"user_info_wide", Reading(&P::ParseUserInfo, ConvertUserInfo)},
-    {"user_info_without_sex", Reading(&P::ParseUserInfo, ConvertUserInfo)},
+    {"envelope_ok", "RespondInfo"},
+    {"envelope_code_as_string", "RespondInfo"},
+    {"envelope_invalid_utf8", "RespondInfo"},
+    {"envelope_nested_too_deep", "RespondInfo"},
+    {"envelope_not_json", "RespondInfo"},
+    {"envelope_without_message", "RespondInfo"},
+    {"envelope_error_info", "ErrorInfo"},
+    {"envelope_oauth_error", "ErrorInfo"},
+    {"dept_list", "DeptList"},
+    {"dept_list_without_name", "DeptList"},
+    {"group_list", "GroupList"},
+    {"instant_room_detail", "InstantRoomDetailInfo"},
+    {"instant_room_detail_without_invite", "InstantRoomDetailInfo"},
+    {"instant_room_list_array", "InstantRoomList"},
+    {"instant_room_list_object", "InstantRoomList"},
+    {"join_meeting_info", "JoinMeetingInfo"},
+    {"online_user_list", "OnlineUserList"},
+    {"online_user_list_object", "OnlineUserList"},
+    {"paas_auth_info", "PaasAuthInfo"},
+    {"paas_auth_info_without_token", "PaasAuthInfo"},
+    {"page_record_file_list", "PageRecordFileList"},
+    {"page_user_list", "PageUserList"},
+    {"page_user_list_without_items", "PageUserList"},
+    {"room_list", "RoomList"},
+    {"room_list_object", "RoomList"},
+    {"room_list_without_total", "RoomList"},
+    {"room_sample_info", "RoomSampleInfo"},
+    {"room_sample_info_absent", "RoomSampleInfo"},
+    {"schedule_list", "ScheduleList"},
+    {"schedule_list_without_result", "ScheduleList"},
+    {"user_function", "UserFunction"},
+    {"user_info", "UserInfo"},
+    {"user_info_absent", "UserInfo"},
+    {"user_info_wide", "UserInfo"},
+    {"user_info_without_sex", "UserInfo"},
 };
 
 // Compared as decoded values, so key order and spacing of the golden file do not count.
@@ -104,7 +69,7 @@ TEST(FrontConversions, EveryReplyFixturePrintsAsItsGoldenModel) {
   const bool write = std::getenv("CORVA_WRITE_GOLDEN") != nullptr;
   for (const FixtureCase& c : kFixtures) {
     SCOPED_TRACE(c.fixture);
-    const std::string actual = ModelPropertyJson(c.read(testsupport::ReadFile(data + "/replies/" + c.fixture + ".json")));
+    const std::string actual = ModelPropertyJson(testsupport::ReadFrontModel(c.kind, testsupport::ReadFile(data + "/replies/" + c.fixture + ".json")));
     const std::string goldenPath = data + "/front_models/" + c.fixture + ".json";
     if (write) std::ofstream(goldenPath) << actual << "\n";
     Id golden = jsonvalues::DecodeText(testsupport::ReadFile(goldenPath));
