@@ -196,28 +196,36 @@ void MeetingFrontManager::addConfigXMLToSandBox(const std::string& path) {
   else UiLogLine("Creat meetingMgrCfg.xml failed : %s", reason.c_str());
 }
 
+// The completion stored under the id, if any, is called outside the lock with the model
+// made for it, and only then leaves the table it was found in.
+void MeetingFrontManager::deliver(const std::weak_ptr<Cell>& weakCell, NSInteger taskId,
+                                  const std::function<Id()>& makeModel) {
+  auto cell = weakCell.lock();
+  if (!cell) return;
+  std::function<void(NSInteger, const Id&)> completion;
+  std::shared_ptr<Pending> table;
+  {
+    std::lock_guard<std::mutex> lock(*cell->mutex);
+    table = cell->table;
+    auto found = table->find(taskId);
+    if (found == table->end()) return;
+    completion = found->second;
+  }
+  if (completion) completion(taskId, makeModel());
+  std::lock_guard<std::mutex> lock(*cell->mutex);
+  table->erase(taskId);
+}
+
 template <class Record, class Model>
 mm::FrontCallback<Record> MeetingFrontManager::replyInto(bool (*convert)(const Record&, Model*)) {
   std::weak_ptr<Cell> weakCell = m_cell;
   return [weakCell, convert](uint32_t id, const Record& reply) {
-    auto cell = weakCell.lock();
-    if (!cell) return;
-    const NSInteger taskId = id;
-    std::function<void(NSInteger, const Id&)> completion;
-    std::shared_ptr<Pending> table;
-    {
-      std::lock_guard<std::mutex> lock(*cell->mutex);
-      table = cell->table;
-      auto found = table->find(taskId);
-      if (found == table->end()) return;
-      completion = found->second;
-    }
-    auto model = std::make_shared<Model>();
-    model->finishInit();
-    convert(reply, model.get());
-    if (completion) completion(taskId, model);
-    std::lock_guard<std::mutex> lock(*cell->mutex);
-    table->erase(taskId);
+    deliver(weakCell, id, [&]() -> Id {
+      auto model = std::make_shared<Model>();
+      model->finishInit();
+      convert(reply, model.get());
+      return model;
+    });
   };
 }
 
@@ -277,20 +285,7 @@ NSInteger MeetingFrontManager::accessUser(const std::string& user, const std::st
   mm::MakeAccessTokenParam(user, passWord, grantType, &param);
   std::weak_ptr<Cell> weakCell = m_cell;
   const uint32_t taskId = front()->AccessUser(param, [weakCell](uint32_t id, bool success) {
-    auto cell = weakCell.lock();
-    if (!cell) return;
-    std::function<void(NSInteger, const Id&)> completion;
-    std::shared_ptr<Pending> table;
-    {
-      std::lock_guard<std::mutex> lock(*cell->mutex);
-      table = cell->table;
-      auto found = table->find(id);
-      if (found == table->end()) return;
-      completion = found->second;
-    }
-    if (completion) completion(id, NSNumber::numberWithBool(success));
-    std::lock_guard<std::mutex> lock(*cell->mutex);
-    table->erase(id);
+    deliver(weakCell, id, [success]() -> Id { return NSNumber::numberWithBool(success); });
   });
   return keep<NSNumber>(taskId,
                         [callBack = std::move(callBack)](NSInteger id, const std::shared_ptr<NSNumber>& success) {

@@ -133,6 +133,7 @@ class MeetingFrontManager final : public NSObject, public LoginExStateDelegate {
   };
 
   meetingmanager::CMeetingFrontManager* front();
+  static void deliver(const std::weak_ptr<Cell>& cell, NSInteger taskId, const std::function<Id()>& makeModel);
   template <class Record, class Model>
   meetingmanager::FrontCallback<Record> replyInto(bool (*convert)(const Record&, Model*));
   template <class Model>
