@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "platform/foundation/NSString.h"
-#include "platform/foundation/NSValue.h"
+
+class NSDictionary;
 
 class NSBundle final : public NSObject {
  public:
