@@ -60,6 +60,9 @@ packages=(
   # audio codecs (Opus, AMR-WB decoding) and the pitch shifter of the send side; an
   # AMR-WB encoder of another origin, the Ogg muxer, opusenc and aubiopitch as peers
   libopus-dev libopencore-amrwb-dev libsoundtouch-dev libvo-amrwbenc-dev libavformat-dev opus-tools aubio-tools
+  # remembered passwords in the Secret Service, and the keyring and lookup tool their
+  # tests read them back with
+  libsecret-1-dev libsecret-tools gnome-keyring
   # the audio platform layer's ALSA backend, and the sound server its real-time tests
   # reach through ALSA's pulse plugin (a null sink, recorded from its monitor)
   libasound2-dev pulseaudio pulseaudio-utils libasound2-plugins

@@ -467,6 +467,14 @@ corva_stages(uiapp_tests
   # queries run in-process under ASan (ContactQueries.*).
   NOASAN UifrontCache.*)
 
+corva_stages(uifront_tests
+  # The REST client's request thread and the stand-in's server threads deliver to the
+  # main loop; the timers of the named-timer table are taken from any thread.
+  TSAN FrontManager.* StoredLogins.*
+  # A private session bus with a keyring, running this program again inside it.
+  # uifront in another process against the stand-in.
+  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.*)
+
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the
   # pool and hands its result to the main queue.

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSBundle.h"
 
+#include "platform/foundation/JsonValues.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/uloc.h>
@@ -119,6 +121,15 @@ std::vector<std::string> NSBundle::preferredLanguages() {
 std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const {
   const std::string path = m_resources + "/" + name + (type.empty() ? "" : "." + type);
   return IsFolder(path) || IsFile(path) ? path : "";
+}
+
+std::shared_ptr<NSDictionary> NSBundle::dictionaryForResource(const std::string& name, const std::string& type) const {
+  const std::string path = pathForResource(name, type);
+  if (path.empty() || !IsFile(path)) return nullptr;
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return ns_cast<NSDictionary>(jsonvalues::DecodeText(text.str()));
 }
 
 const std::map<std::string, std::string>& NSBundle::Table(const std::string& name) const {

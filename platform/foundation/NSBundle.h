@@ -20,6 +20,8 @@
 
 #include "platform/foundation/NSString.h"
 
+class NSDictionary;
+
 class NSBundle final : public NSObject {
  public:
   static std::shared_ptr<NSBundle> mainBundle();
@@ -36,6 +38,8 @@ class NSBundle final : public NSObject {
   const std::string& resourcePath() const { return m_resources; }
   // The path of name.type in the bundle's folder, "" when there is none.
   std::string pathForResource(const std::string& name, const std::string& type) const;
+  // A dictionary resource, kept as a JSON object; nil when missing or not an object.
+  std::shared_ptr<NSDictionary> dictionaryForResource(const std::string& name, const std::string& type) const;
   std::shared_ptr<NSString> localizedString(const std::string& key, const std::string& defaultValue,
                                             const std::string& table) const;
   // "CFBundleShortVersionString" and the like; "" when absent or not text.

@@ -2,13 +2,18 @@
 //   uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)
 //                      the signed-in user's contacts table in DIR/webcache.db
 //                      (CacheCommand.h)
+//   uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]
+//                      one web operation through the front manager (FrontCommand.h)
 #include <cstdio>
 #include <cstring>
 
 #include "tools/uifront/CacheCommand.h"
+#include "tools/uifront/FrontCommand.h"
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "cache") == 0) return CacheCommand(argc, argv);
-  std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n");
+  if (argc >= 2 && std::strcmp(argv[1], "front") == 0) return FrontCommand(argc, argv);
+  std::fprintf(stderr, "usage: uifront cache --data DIR --user ID (import FILE.json | search KEY | dept FILE.json | status UID S)\n"
+                       "       uifront front --cfg FILE [--login USER PASS] OPERATION [ARG...]\n");
   return 2;
 }
