@@ -214,7 +214,11 @@ void MeetingRoom::StartMeetingCompleted() {
 
 bool MeetingRoom::RestoreMeeting() {
   LogCall("meetingcore::MeetingRoom::RestoreMeeting");
-  if (m_object) m_object->MeetingServer().SetCallback([this](int event, SessionData* data) { OnSessionEvent(event, data); });
+  if (!m_object) return true;
+  m_object->MeetingServer().SetCallback([this](int event, SessionData* data) { OnSessionEvent(event, data); });
+  const uint32_t own = m_object->MeetingServer().SessionId();
+  for (const SessionData& notice : m_object->TakeUserNotices())
+    if (own != 0 && notice.sessionId == own) OnMeetingServerMessage(notice);
   return true;
 }
 
