@@ -216,9 +216,8 @@ bool MeetingRoom::RestoreMeeting() {
   LogCall("meetingcore::MeetingRoom::RestoreMeeting");
   if (!m_object) return true;
   m_object->MeetingServer().SetCallback([this](int event, SessionData* data) { OnSessionEvent(event, data); });
-  const uint32_t own = m_object->MeetingServer().SessionId();
-  for (const SessionData& notice : m_object->TakeUserNotices())
-    if (own != 0 && notice.sessionId == own) OnMeetingServerMessage(notice);
+  // As if they arrived now: those of an earlier session are left out there.
+  for (SessionData notice : m_object->TakeUserNotices()) OnSessionEvent(kSessionData, &notice);
   return true;
 }
 
