@@ -68,7 +68,11 @@ class GroupRoomInterop : public CoreInRoom<GroupCoreRecorder> {
     link = server.AddrLink();
     server.SetReplyPlaceholder("{self}", link.substr(4, link.size() - 5));
 
+    const size_t listsOnRoad = Log().CountContaining("] cmd:[6602];");
     ASSERT_NO_FATAL_FAILURE(JoinByStartupRoad(link, kGroupMainRoom, &meeting));
+    // The room takes the session once the road has had the list of the users present,
+    // as when the user interface starts the room a moment after the login.
+    ASSERT_TRUE(Pump([&] { return Log().CountContaining("] cmd:[6602];") > listsOnRoad; }));
     mainRoom = dynamic_cast<meetingcore::MeetingApplication*>(meeting)->Room();
     ASSERT_NE(mainRoom, nullptr);
     ASSERT_TRUE(mainRoom->InitMeeting());
@@ -104,13 +108,10 @@ class GroupRoomInterop : public CoreInRoom<GroupCoreRecorder> {
 };
 
 TEST_F(GroupRoomInterop, AVoteAndItsTallyReachTheOtherSideBothWays) {
-  // The room answers user-to-user messages of participants it knows: the core enters
-  // again now that the room holds the meeting session.
-  writer.WriteLoginReq(1, 1, "srv", kGroupMainRoom, kGroupCoreUser, 0, "mac", 1, "", 0, "", {0, 0}, 0, "");
-  ASSERT_TRUE(Pump([&] {
-    mc::RoomUserInfo known;
-    return meeting->GetDataContainer()->GetUserManager()->CopyUser(kGroupCoreUser, &known);
-  }));
+  // The core was in the room before the Windows client: the room knows it from the user
+  // list the start-up road received, and takes its user-to-user messages.
+  mc::RoomUserInfo known;
+  EXPECT_TRUE(meeting->GetDataContainer()->GetUserManager()->CopyUser(kGroupCoreUser, &known));
   auto* vote = dynamic_cast<mc::IMeetingVoteShareAction*>(mainRoom->GetAction(14));
   ASSERT_NE(vote, nullptr);
   mc::VoteInfo ballot = LunchBallot();

@@ -195,6 +195,35 @@ TEST_F(RoomNotices, AUserLeavingIsToldWithNoFlagsThenGone) {
   EXPECT_TRUE(observer.Saw("OnUserLeave(27)")) << "an unknown user still leaves";
 }
 
+// Each notice about a leaving user shows the states already gone and those still to go:
+// the audio notice still has the open camera, the video notice has neither.
+TEST_F(RoomNotices, ALeavingUsersNoticesClearItsStatesInTurn) {
+  struct Shown final : RoomStateRecorder {
+    void OnUserState(uint32_t flags, const meetingcore::RoomUserInfo& user) override {
+      std::string video;
+      for (const auto& [id, channel] : user.mapVideoChannel) video += std::to_string(int(channel.bState));
+      Add("state " + std::to_string(flags) + " audio " + std::to_string(int(user.audioChannel.bState)) +
+          " video " + video + " data " + std::to_string(int(user.bDataState)));
+    }
+  } shown;
+  InjectAndSettle("<cmd id=\"6602\">" +
+                  UserXml(29,
+                          R"(<Audio><ID val="0"/><Name val="mic"/><State val="2"/></Audio>)"
+                          R"(<Video><ID val="1"/><Name val="cam"/><State val="2"/></Video>)",
+                          1, 2) +
+                  "</cmd>");
+  room->AddNotify(&shown);
+  InjectAndSettle(R"(<cmd id="6605"><UserID val="29"/></cmd>)");
+  room->RemoveNotify(&shown);
+  std::vector<std::string> states;
+  for (const std::string& line : shown.calls)
+    if (line.rfind("state ", 0) == 0) states.push_back(line);
+  EXPECT_EQ(states, (std::vector<std::string>{"state 64 audio 0 video 2 data 0",
+                                                      "state 128 audio 0 video 0 data 0",
+                                                      "state 0 audio 0 video 0 data 0"}))
+      << shown.All();
+}
+
 // A request from someone the room does not know is neither shown nor answered.
 TEST_F(RoomNotices, UserMessagesFromStrangersAreDropped) {
   const std::string request = R"(<cmd id="6700"><SrcUserID val="77"/><DstUserID val="5001"/><msg id="6752"/></cmd>)";

@@ -146,7 +146,7 @@ TEST_F(ServerSessions, ReadsOnlyWhatTheEventProcessorKnows) {
   CallbackLog log;
   Open(server.AddrLink(), &log);
   const size_t undecodable = Log().CountContaining("FrontServerProtocol::ProcessSessionData: cann't En Data.");
-  // Flag byte 2, then an unknown command and 6620: none reaches the owner.
+  // Flag byte 2, then an unknown command and a 6620 without its groups: none reaches the owner.
   std::vector<uint8_t> body = FakeConfServer::PackBody(Cmd(6617), ConfPacking::kStored);
   body[0] = 2;
   ASSERT_EQ(server.Server().Send(ServerSession(), body), S_OK);

@@ -1,5 +1,6 @@
-// The event processors' dispatch: the rows that need no reader, and the role table
-// (6631) collected over several replies, bounded when it never ends.
+// The event processors' dispatch: the rows that need no reader, the mixing parameters
+// (6620) posted only whole, and the role table (6631) collected over several replies,
+// bounded when it never ends.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -45,7 +46,7 @@ TEST(SessionEventProcess, RowsWithoutAReader) {
     int id;
     bool posted;
   };
-  const Case cases[] = {{6617, true}, {6650, true}, {6620, false}, {6621, false}, {6999, false}, {30007, false}};
+  const Case cases[] = {{6617, true}, {6650, true}, {6621, false}, {6999, false}, {30007, false}};
   for (const Case& c : cases) {
     MeetingServerEventProcess process;
     SessionData data;
@@ -62,6 +63,24 @@ TEST(SessionEventProcess, RowsWithoutAReader) {
   EXPECT_FALSE(process.Process(&noId, &data));
   Parsed parsed("<cmd id=\"6617\"/>");
   EXPECT_FALSE(process.Process(&parsed.cmd, nullptr));
+}
+
+// 6620 has a reader now: it posts the mixing parameters only with both groups.
+TEST(SessionEventProcess, MixParametersNeedTheirAudioAndVideoGroups) {
+  struct Case {
+    const char* body;
+    bool posted;
+  };
+  const Case cases[] = {{"", false},
+                        {"<Audio><FecType val=\"1\"/></Audio>", false},
+                        {"<Video><Width val=\"640\"/></Video>", false},
+                        {"<Audio/><Video/>", true}};
+  for (const Case& c : cases) {
+    MeetingServerEventProcess process;
+    SessionData data;
+    EXPECT_EQ(Feed(process, std::string("<cmd id=\"6620\">") + c.body + "</cmd>", &data), c.posted) << c.body;
+    EXPECT_EQ(data.message != nullptr, c.posted) << c.body;
+  }
 }
 
 TEST(SessionEventProcess, RoleTableInTwoRepliesMakesOneMessage) {

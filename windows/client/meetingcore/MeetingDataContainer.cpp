@@ -1,6 +1,7 @@
 #include "windows/client/meetingcore/MeetingDataContainer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "windows/client/base/LogStatement.h"
 #include "windows/client/meetingcore/AVShareComponent.h"
@@ -188,6 +189,19 @@ void MeetingDataContainer::InitProductFunctions(const ProductFunctionMap& functi
   KQ_LOG("%s()\n", name);
   m_functions->WriteProductFunctionsData(functions, complete ? 1 : 0);
 }
+
+void MeetingDataContainer::HoldUserNotice(const SessionData& notice) {
+  // A room that never takes the session must not make the list grow without end.
+  constexpr size_t kMostHeld = 1024;
+  if (m_userNotices.size() >= kMostHeld) {
+    KQ_LOG("MeetingDataContainer::HoldUserNotice cmd:%u dropped, %d held.\n", notice.commandId,
+           int(m_userNotices.size()));
+    return;
+  }
+  m_userNotices.push_back(notice);
+}
+
+std::list<SessionData> MeetingDataContainer::TakeUserNotices() { return std::exchange(m_userNotices, {}); }
 
 void MeetingDataContainer::InitTranslateInfo(const TranslateMap& interpreters, bool complete) {
   const char* name = "meetingcore::MeetingDataContainer::InitTranslateInfo";

@@ -67,6 +67,12 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   void UpdateRolePermission(const std::wstring& role, const std::wstring& permission, int value);
   void InitProductFunctions(const ProductFunctionMap& functions, bool complete);
   void InitTranslateInfo(const TranslateMap& interpreters, bool complete);
+  // Participant notices (users entering, leaving, their states) that reach the start-up
+  // road before the room takes the meeting session. The room applies them, in order,
+  // when it takes the session: the users already present are then known to it.
+  void HoldUserNotice(const SessionData& notice);
+  std::list<SessionData> TakeUserNotices();
+  void DropUserNotices() { m_userNotices.clear(); }
 
   // A copy per GUID, in the order added; a type-4 record also becomes the last document.
   void AddFile(const WFILELISTITEM& item);
@@ -120,6 +126,7 @@ class MeetingDataContainer final : public IMeetingDataContainer {
   std::unique_ptr<ServerMsgProcessor> m_meetingServer;
   GUID m_lastDocument{};
   std::list<WFILELISTITEM> m_files;
+  std::list<SessionData> m_userNotices;
 };
 
 }  // namespace meetingcore

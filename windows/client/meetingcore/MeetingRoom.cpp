@@ -215,7 +215,10 @@ void MeetingRoom::StartMeetingCompleted() {
 
 bool MeetingRoom::RestoreMeeting() {
   LogCall("meetingcore::MeetingRoom::RestoreMeeting");
-  if (m_object) m_object->MeetingServer().SetCallback([this](int event, SessionData* data) { OnSessionEvent(event, data); });
+  if (!m_object) return true;
+  m_object->MeetingServer().SetCallback([this](int event, SessionData* data) { OnSessionEvent(event, data); });
+  // As if they arrived now: those of an earlier session are left out there.
+  for (SessionData notice : m_object->TakeUserNotices()) OnSessionEvent(kSessionData, &notice);
   return true;
 }
 

@@ -383,17 +383,24 @@ void MeetingRoom::OnUserLeave(uint32_t userId) {
   KQ_LOG("OnUserLeave:%u; (%d).\n", userId, users ? users->GetUserCount() : 0);
   RoomUserInfo known;
   if (users && userId != users->GetLocalUserID() && users->CopyUser(userId, &known)) {
-    const RoomUserInfo user = ClearedLeavingUser(known);
+    // The copy is cleared one state at a time: each notice shows the states already
+    // gone and those still to go.
+    RoomUserInfo user = known;
+    user.bDataState = 0;
+    user.bDataSharerState = 0;
+    user.privateTalk.bState = 0;
     if (known.audioChannel.bState != 0) {
+      user.audioChannel.bState = 0;
       if (m_audioShare) m_audioShare->OnUserAudioState(user, 0);
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserAudio, user); });
     }
     VideoChannelMap open = OpenVideoChannels(known);
     if (!open.empty()) {
-      for (auto& [id, channel] : open) channel.bState = 0;
+      for (auto& [id, channel] : open) channel.bState = user.mapVideoChannel[id].bState = 0;
       if (m_videoShare) m_videoShare->OnUserVideoChannels(userId, open);
       Tell([&](IMeetingStateNotify* n) { n->OnUserState(kUserVideo, user); });
     }
+    user = ClearedLeavingUser(user);
     if (known.vnc.bState != 0 && m_appShare) m_appShare->OnUserVncState(userId, user.vnc);
     if (known.mediaShare.bState != 0 && m_mediaShare) m_mediaShare->OnUserMediaShareState(userId, user.mediaShare);
     users->RemoveUser(userId);

@@ -384,6 +384,7 @@ int32_t StartupMeeting::LoginMeetingRoom() {
   ServerMsgProcessor& meeting = m_meeting_data->MeetingServer();
   if (meeting.SessionId() == 0) return CreateLoginMeetingRoomSession() ? int32_t(LPE_NONE) : int32_t(LPE_CREATE_ROOM_SESSION);
   NotifyStartupProgress(3);
+  m_meeting_data->DropUserNotices();  // those of an earlier login
   if (meeting.SendProtocolMsg(this, &StartupMeeting::DoLoginMeetingRoom)) {
     UpdateLoginState(LS_ROOM_LOGINING);
     return LPE_NONE;
@@ -577,6 +578,15 @@ void StartupMeeting::OnMeetingServerMessage(uint32_t sessionId, SessionData* dat
       break;
     case 6617:
       OnWaitingForAllow();
+      break;
+    case 6602:
+    case 6603:
+    case 6605:
+    case 6608:
+    case 6609:
+      // The server tells the users present right after the login, before the room has
+      // the session: kept for the room, which drops messages of users it does not know.
+      m_meeting_data->HoldUserNotice(*data);
       break;
     case 6631:
       DispatchSessionMsg<SharedRoleList, SharedPermissionTable>(
