@@ -119,8 +119,8 @@ class RoomControlActions : public JoinedRoom {
     JoinedRoom::SetUp();
     if (HasFatalFailure()) return;
     rights = Get<meetingcore::IRolePermissionAction>(1);
-    Get<meetingcore::IMeetingControlAction>(2);
-    Get<meetingcore::ILockMeetingRoomAction>(4);
+    control = Get<meetingcore::IMeetingControlAction>(2);
+    lock = Get<meetingcore::ILockMeetingRoomAction>(4);
     userControl = Get<meetingcore::IMeetingUserControlAction>(3);
     subtitle = Get<meetingcore::IMeetingSubtitleAction>(5);
     waterMark = Get<meetingcore::IMeetingWaterMarkAction>(6);
@@ -152,7 +152,9 @@ class RoomControlActions : public JoinedRoom {
 
   ActionRecorder calls;
   meetingcore::IRolePermissionAction* rights = nullptr;
+  meetingcore::IMeetingControlAction* control = nullptr;
   meetingcore::IMeetingUserControlAction* userControl = nullptr;
+  meetingcore::ILockMeetingRoomAction* lock = nullptr;
   meetingcore::IMeetingSubtitleAction* subtitle = nullptr;
   meetingcore::IMeetingWaterMarkAction* waterMark = nullptr;
   meetingcore::IMeetingRollCallAction* rollCall = nullptr;
@@ -266,6 +268,25 @@ TEST_F(RoomControlActions, TheChairPasswordIsMaskedInTheLog) {
   EXPECT_EQ(Log().CountContaining(R"(PrintXml:<cmd id="6511"><ChairRight val="3" /><ChairPwd val="************" /></cmd>.)"),
             1u);
   EXPECT_EQ(Log().CountContaining(password), 0u);
+}
+
+TEST_F(RoomControlActions, ControlCommandsCarryTheirFields) {
+  struct Case {
+    int32_t id;
+    std::function<bool()> call;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {6514, [&] { return control->MeetingSilent(); }, R"(<cmd id="6514"><SrcUserID val="5001" /></cmd>)"},
+      {6503, [&] { return userControl->QueryOfflineUser(); }, R"(<cmd id="6503" />)"},
+      {6506, [&] { return userControl->KickUser(kPeer); }, R"(<cmd id="6506"><UserID val="21" /></cmd>)"},
+      {6504, [&] { return lock->DisallowKnockUser(33); }, R"(<cmd id="6504"><UserID val="33" /><Allow val="0" /></cmd>)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.call()) << c.sent;
+    ASSERT_TRUE(WaitSent(c.id)) << c.sent;
+    EXPECT_EQ(Sent(c.id).back(), c.sent);
+  }
 }
 
 TEST_F(RoomControlActions, ControlAndUserControlNotices) {
