@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/winsessions/MeetingRoomKit.h"
+#include "windows/client/meetingcore/ILockMeetingRoomAction.h"
+#include "windows/client/meetingcore/IMeetingControlAction.h"
 #include "windows/client/meetingcore/IMeetingManualRollCallAction.h"
 #include "windows/client/meetingcore/IMeetingMessageAction.h"
 #include "windows/client/meetingcore/IMeetingRollCallAction.h"
@@ -34,6 +36,8 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 
 // Every observer call of the actions, one line each, on the pump's thread.
 struct ActionRecorder : meetingcore::IRolePermissionNotify,
+                        meetingcore::IMeetingControlNotify,
+                        meetingcore::ILockMeetingRoomNotify,
                         meetingcore::IMeetingUserControlNotify,
                         meetingcore::IMeetingMessageNotify,
                         meetingcore::IMeetingSubtitleNotify,
@@ -52,6 +56,18 @@ struct ActionRecorder : meetingcore::IRolePermissionNotify,
                               meetingcore::PermissionState state) override {
     Add("User(" + N(user) + "," + Narrow(name) + "," + N(index) + "," + N(state) + ")");
   }
+  void OnSilentNotify(uint32_t src) override { Add("Silent(" + N(src) + ")"); }
+  void OnKnockUserNotify(uint32_t user, const std::wstring& display, const std::wstring& nick, int online) override {
+    Add("Knock(" + N(user) + "," + Narrow(display) + "," + Narrow(nick) + "," + N(online) + ")");
+  }
+  void OnDeptListRep(const std::list<meetingcore::DeptNodeInfo>& nodes, int last) override {
+    std::string text = "Depts(" + N(last);
+    for (const auto& node : nodes)
+      text += "," + N(node.nNodeType) + ":" + Narrow(node.strNodeID) + ":" + Narrow(node.strNodeName) + ":" +
+              Narrow(node.strParentNodeID);
+    Add(text + ")");
+  }
+  void OnUserKicked(uint32_t kickId) override { Add("Kicked(" + N(kickId) + ")"); }
   void OnReqChairRightRet(int result, uint8_t state) override { Add("Chair(" + N(result) + "," + N(state) + ")"); }
   void OnSysMsg(const meetingcore::SystemMsg& m) override {
     Add("Sys(" + N(m.nType) + "," + N(m.nID) + "," + Narrow(m.strText) + ")");
@@ -61,6 +77,18 @@ struct ActionRecorder : meetingcore::IRolePermissionNotify,
   }
   void OnSubtitle(const meetingcore::MeetingSubtitle& c) override {
     Add("Subtitle(" + N(c.nType) + "," + N(c.nAlignment) + "," + N(c.nDuration) + "," + Narrow(c.strContent) + ")");
+  }
+  void OnSubtitleClose() override { Add("SubtitleClose()"); }
+  void OnStopQuickRollCall(uint32_t src, const GUID& guid) override {
+    Add("RollCallStop(" + N(src) + "," + N(guid == kRollCall) + ")");
+  }
+  void OnAckQuickRollCall(uint32_t src, uint32_t dst, const GUID& guid) override {
+    Add("RollCallAck(" + N(src) + "," + N(dst) + "," + N(guid == kRollCall) + ")");
+  }
+  void OnWaterMarkAbilityAck(uint32_t src) override { Add("WaterMarkAck(" + N(src) + ")"); }
+  void OnCallUserListRsp(meetingcore::CallInfo::CallType type, int32_t result,
+                         const meetingcore::CallInfo& callee) override {
+    Add("CallListRsp(" + N(type) + "," + N(result) + "," + Narrow(callee.strCalleeNum) + ")");
   }
   void OnStartQuickRollCall(uint32_t src, const GUID& guid, uint32_t duration) override {
     Add("RollCall(" + N(src) + "," + N(guid == kRollCall) + "," + N(duration) + ")");
@@ -91,6 +119,8 @@ class RoomControlActions : public JoinedRoom {
     JoinedRoom::SetUp();
     if (HasFatalFailure()) return;
     rights = Get<meetingcore::IRolePermissionAction>(1);
+    control = Get<meetingcore::IMeetingControlAction>(2);
+    lock = Get<meetingcore::ILockMeetingRoomAction>(4);
     userControl = Get<meetingcore::IMeetingUserControlAction>(3);
     subtitle = Get<meetingcore::IMeetingSubtitleAction>(5);
     waterMark = Get<meetingcore::IMeetingWaterMarkAction>(6);
@@ -122,7 +152,9 @@ class RoomControlActions : public JoinedRoom {
 
   ActionRecorder calls;
   meetingcore::IRolePermissionAction* rights = nullptr;
+  meetingcore::IMeetingControlAction* control = nullptr;
   meetingcore::IMeetingUserControlAction* userControl = nullptr;
+  meetingcore::ILockMeetingRoomAction* lock = nullptr;
   meetingcore::IMeetingSubtitleAction* subtitle = nullptr;
   meetingcore::IMeetingWaterMarkAction* waterMark = nullptr;
   meetingcore::IMeetingRollCallAction* rollCall = nullptr;
@@ -238,6 +270,46 @@ TEST_F(RoomControlActions, TheChairPasswordIsMaskedInTheLog) {
   EXPECT_EQ(Log().CountContaining(password), 0u);
 }
 
+TEST_F(RoomControlActions, ControlCommandsCarryTheirFields) {
+  struct Case {
+    int32_t id;
+    std::function<bool()> call;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {6514, [&] { return control->MeetingSilent(); }, R"(<cmd id="6514"><SrcUserID val="5001" /></cmd>)"},
+      {6503, [&] { return userControl->QueryOfflineUser(); }, R"(<cmd id="6503" />)"},
+      {6506, [&] { return userControl->KickUser(kPeer); }, R"(<cmd id="6506"><UserID val="21" /></cmd>)"},
+      {6504, [&] { return lock->DisallowKnockUser(33); }, R"(<cmd id="6504"><UserID val="33" /><Allow val="0" /></cmd>)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.call()) << c.sent;
+    ASSERT_TRUE(WaitSent(c.id)) << c.sent;
+    EXPECT_EQ(Sent(c.id).back(), c.sent);
+  }
+}
+
+TEST_F(RoomControlActions, ControlAndUserControlNotices) {
+  struct Case {
+    std::string notice;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {R"(<cmd id="6614"><SrcUserID val="21"/></cmd>)", {"Silent(21)"}},
+      {R"(<cmd id="6628"><Dept><DeptID val="d2"/><DeptName val="Sales"/><ParentDeptID val="d1"/></Dept><Dept><DeptID val="d3"/><DeptName val="Ops"/><ParentDeptID val="d1"/></Dept></cmd>)",
+       {"Depts(0,2:d2:Sales:d1,2:d3:Ops:d1)"}},
+      {R"(<cmd id="6628"><DeptEnd/></cmd>)", {"Depts(1)"}},
+      {R"(<cmd id="6606"><KickID val="21"/><UserID val="5001"/></cmd>)", {"Kicked(21)"}},
+      {R"(<cmd id="6604"><UserID val="33"/><DisplayName val="Knocker"/><NickName val="kn"/><Online val="1"/></cmd>)",
+       {"Knock(33,Knocker,kn,1)"}},
+  };
+  for (const Case& c : cases) {
+    calls.calls.clear();
+    Notice(c.notice);
+    EXPECT_EQ(calls.calls, c.calls) << c.notice;
+  }
+}
+
 // ---- chat, captions, roll calls, watermark ----
 
 TEST_F(RoomControlActions, ChatCaptionRollCallWaterMarkAndCallNotices) {
@@ -260,7 +332,17 @@ TEST_F(RoomControlActions, ChatCaptionRollCallWaterMarkAndCallNotices) {
        {"WaterMark(1,5)"}},
       {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserID val="5001"/><msg id="6721"><GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/><Duration val="60"/></msg></cmd>)",
        {"RollCall(21,1,60)"}},
+      {R"(<cmd id="6650"/>)", {"SubtitleClose()"}},
+      {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserList><UserID val="5001"/></DstUserList><msg id="6722"><GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/></msg></cmd>)",
+       {"RollCallStop(21,1)"}},
+      {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserID val="5001"/><msg id="6723"><GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/></msg></cmd>)",
+       {"RollCallAck(21,5001,1)"}},
       {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserID val="0"/><msg id="6748"/></cmd>)", {"WaterMarkQuery(21)"}},
+      {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserID val="5001"/><msg id="6749"><UserID val="21"/></msg></cmd>)",
+       {"WaterMarkAck(21)"}},
+      {R"(<cmd id="6700"><SrcUserID val="99"/><DstUserID val="0"/><msg id="6748"/></cmd>)", {}},
+      {R"(<cmd id="6744"><CallType val="2"/><OprResult val="3"/><CalleeNum val="5550101"/></cmd>)",
+       {"CallListRsp(2,3,5550101)"}},
       {R"(<cmd id="6700"><SrcUserID val="21"/><DstUserList><UserID val="5001"/></DstUserList><msg id="6724"><GUID val="{01234567-89AB-CDEF-0123-456789ABCDEF}"/><Type val="2"/></msg></cmd>)",
        {"Manual(21,1,2)"}},
       {R"(<cmd id="6742"><CallType val="2"/><OprResult val="0"/><ReqCallInfo><CalleeUserID val="0"/><CalleeNum val="5550100"/></ReqCallInfo></cmd>)",

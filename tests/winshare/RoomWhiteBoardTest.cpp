@@ -96,5 +96,37 @@ TEST_F(RoomWhiteBoard, ARefusedOperateRightWithdrawsTheBitsFromTheHolder) {
   EXPECT_EQ(AccessModes(), Modes{}) << "another user's right leaves the local whiteboard alone";
 }
 
+// A change of the local user's own or role right to create, mark or save whiteboards
+// grants (2) or withdraws (1) that one bit; state 2 hands the user back to the role and
+// withdraws it too. Other users, other roles and other rights leave the whiteboard alone.
+TEST_F(RoomWhiteBoard, TheLocalUsersWhiteBoardRightsReachTheWhiteBoard) {
+  const std::string local = std::to_string(kRoomUserId);
+  struct Case {
+    std::string notice;
+    Modes modes;
+  };
+  const Case cases[] = {
+      {R"(<cmd id="6632"><RoleCode val="speaker"/><MarkWhiteboard val="1"/></cmd>)",
+       {"MultiWhiteBoard.SetAccessMode(1,2)"}},
+      {R"(<cmd id="6632"><RoleCode val="speaker"/><SaveWhiteboard val="0"/></cmd>)",
+       {"MultiWhiteBoard.SetAccessMode(4,1)"}},
+      {R"(<cmd id="6632"><RoleCode val="attendee"/><CreateWhiteboard val="0"/></cmd>)", {}},
+      {R"(<cmd id="6632"><RoleCode val="speaker"/><ViewUserInfo val="1"/></cmd>)", {}},
+      {R"(<cmd id="6635"><UserID val=")" + local + R"("/><MarkWhiteboard val="2"/></cmd>)",
+       {"MultiWhiteBoard.SetAccessMode(1,1)"}},
+      {R"(<cmd id="6635"><UserID val=")" + local + R"("/><CreateWhiteboard val="0"/></cmd>)",
+       {"MultiWhiteBoard.SetAccessMode(2,1)"}},
+      {R"(<cmd id="6635"><UserID val=")" + local + R"("/><SaveWhiteboard val="1"/></cmd>)",
+       {"MultiWhiteBoard.SetAccessMode(4,2)"}},
+      {R"(<cmd id="6635"><UserID val=")" + std::to_string(kRoomUserId + 1) + R"("/><MarkWhiteboard val="1"/></cmd>)",
+       {}},
+  };
+  Kit().Trace().Clear();
+  for (const Case& c : cases) {
+    Deliver(c.notice);
+    EXPECT_EQ(AccessModes(), c.modes) << c.notice;
+  }
+}
+
 }  // namespace
 }  // namespace sharetest

@@ -1,11 +1,11 @@
 #include "tools/kqcore/RoomControlCommands.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <string>
 
+#include "tools/common/PrintLine.h"
 #include "windows/client/meetingcore/ILockMeetingRoomAction.h"
 #include "windows/client/meetingcore/IMeetingControlAction.h"
 #include "windows/client/meetingcore/IMeetingManualRollCallAction.h"
@@ -21,6 +21,8 @@
 #include "windows/client/meetingcore/MeetingRoom.h"
 #include "windows/client/meetingcore/MeetingUserManager.h"
 
+using tools::PrintLine;
+
 namespace {
 
 using namespace meetingcore;
@@ -28,15 +30,6 @@ using namespace meetingcore;
 // The roll calls this program starts.
 constexpr GUID kRollCall = {0x5EC0A11D, 0x0C0F, 0x4D1E, {0x9A, 0x31, 0x52, 0x4B, 0x10, 0x00, 0x00, 0x01}};
 
-// One line, flushed at once: a driving program reads them.
-void Print(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
 
 std::string U8(const std::wstring& text) {
   std::string out;
@@ -82,61 +75,63 @@ struct RoomControlCommands::Printers final : IRolePermissionNotify,
                                              IMeetingManualRollCallNotify {
   void OnRolePermissionNotify(const std::wstring& role, const std::wstring& name, uint32_t index,
                               bool enabled) override {
-    Print("OnRolePermissionNotify %s %s %u %d", U8(role).c_str(), U8(name).c_str(), index, int(enabled));
+    PrintLine("OnRolePermissionNotify %s %s %u %d", U8(role).c_str(), U8(name).c_str(), index, int(enabled));
   }
   void OnLocalPermissionChanged(const std::wstring& name, uint32_t index, uint32_t state) override {
-    Print("OnLocalPermissionChanged %s %u %u", U8(name).c_str(), index, state);
+    PrintLine("OnLocalPermissionChanged %s %u %u", U8(name).c_str(), index, state);
   }
   void OnUserPermissionNotify(uint32_t user, const std::wstring& name, uint32_t index, PermissionState state) override {
-    Print("OnUserPermissionNotify %u %s %u %d", user, U8(name).c_str(), index, int(state));
+    PrintLine("OnUserPermissionNotify %u %s %u %d", user, U8(name).c_str(), index, int(state));
   }
-  void OnSilentNotify(uint32_t src) override { Print("OnSilentNotify %u", src); }
+  void OnSilentNotify(uint32_t src) override { PrintLine("OnSilentNotify %u", src); }
   void OnDeptListRep(const std::list<DeptNodeInfo>& nodes, int last) override {
-    Print("OnDeptListRep %zu %d", nodes.size(), last);
+    PrintLine("OnDeptListRep %zu %d", nodes.size(), last);
   }
-  void OnUserKicked(uint32_t kickId) override { Print("OnUserKicked %u", kickId); }
-  void OnReqChairRightRet(int result, uint8_t state) override { Print("OnReqChairRightRet %d %u", result, unsigned(state)); }
+  void OnUserKicked(uint32_t kickId) override { PrintLine("OnUserKicked %u", kickId); }
+  void OnReqChairRightRet(int result, uint8_t state) override {
+    PrintLine("OnReqChairRightRet %d %u", result, unsigned(state));
+  }
   void OnKnockUserNotify(uint32_t user, const std::wstring& display, const std::wstring& nick, int online) override {
-    Print("OnKnockUserNotify %u %s %s %d", user, U8(display).c_str(), U8(nick).c_str(), online);
+    PrintLine("OnKnockUserNotify %u %s %s %d", user, U8(display).c_str(), U8(nick).c_str(), online);
   }
-  void OnSysMsg(const SystemMsg& m) override { Print("OnSysMsg %d %d %s", m.nType, m.nID, U8(m.strText).c_str()); }
+  void OnSysMsg(const SystemMsg& m) override { PrintLine("OnSysMsg %d %d %s", m.nType, m.nID, U8(m.strText).c_str()); }
   void OnChatMsg(const ChatMsgInfo& chat) override {
-    Print("OnChatMsg %u %u font %u face %s italic %u charset %u text %s", chat.dwSrcUserID, chat.dwDstUserID,
+    PrintLine("OnChatMsg %u %u font %u face %s italic %u charset %u text %s", chat.dwSrcUserID, chat.dwDstUserID,
           chat.dwHasFont, U8(chat.font.FaceName()).c_str(), unsigned(chat.font.lfItalic),
           unsigned(chat.font.lfCharSet), U8(chat.strText).c_str());
   }
   void OnChatMsgCheck(uint32_t serial, uint32_t checker, int result) override {
-    Print("OnChatMsgCheck %u %d %d", serial, int32_t(checker), result);
+    PrintLine("OnChatMsgCheck %u %d %d", serial, int32_t(checker), result);
   }
   void OnSubtitle(const MeetingSubtitle& c) override {
-    Print("OnSubtitle %d %d %d %s", c.nType, c.nAlignment, c.nDuration, U8(c.strContent).c_str());
+    PrintLine("OnSubtitle %d %d %d %s", c.nType, c.nAlignment, c.nDuration, U8(c.strContent).c_str());
   }
-  void OnSubtitleClose() override { Print("OnSubtitleClose"); }
+  void OnSubtitleClose() override { PrintLine("OnSubtitleClose"); }
   void OnStartQuickRollCall(uint32_t src, const GUID& guid, uint32_t duration) override {
     lastRollCall = guid;
     lastCaller = src;
-    Print("OnStartQuickRollCall %u %s %u", src, G(guid).c_str(), duration);
+    PrintLine("OnStartQuickRollCall %u %s %u", src, G(guid).c_str(), duration);
   }
   void OnStopQuickRollCall(uint32_t src, const GUID& guid) override {
-    Print("OnStopQuickRollCall %u %s", src, G(guid).c_str());
+    PrintLine("OnStopQuickRollCall %u %s", src, G(guid).c_str());
   }
   void OnAckQuickRollCall(uint32_t src, uint32_t dst, const GUID& guid) override {
-    Print("OnAckQuickRollCall %u %u %s", src, dst, G(guid).c_str());
+    PrintLine("OnAckQuickRollCall %u %u %s", src, dst, G(guid).c_str());
   }
-  void OnQueryWaterMarkAbility(uint32_t src) override { Print("OnQueryWaterMarkAbility %u", src); }
-  void OnWaterMarkAbilityAck(uint32_t src) override { Print("OnWaterMarkAbilityAck %u", src); }
-  void OnWaterMarkState(int state, int timer) override { Print("OnWaterMarkState %d %d", state, timer); }
+  void OnQueryWaterMarkAbility(uint32_t src) override { PrintLine("OnQueryWaterMarkAbility %u", src); }
+  void OnWaterMarkAbilityAck(uint32_t src) override { PrintLine("OnWaterMarkAbilityAck %u", src); }
+  void OnWaterMarkState(int state, int timer) override { PrintLine("OnWaterMarkState %d %d", state, timer); }
   void OnCallUserRsp(CallInfo::CallType type, int32_t result, const std::list<CallInfo>& callees) override {
-    Print("OnCallUserRsp %d %d %zu", int(type), result, callees.size());
+    PrintLine("OnCallUserRsp %d %d %zu", int(type), result, callees.size());
   }
   void OnCallState(CallInfo::CallType type, int32_t state, int32_t cause, const std::wstring& number) override {
-    Print("OnCallState %d %d %d %s", int(type), state, cause, U8(number).c_str());
+    PrintLine("OnCallState %d %d %d %s", int(type), state, cause, U8(number).c_str());
   }
   void OnCallUserListRsp(CallInfo::CallType type, int32_t result, const CallInfo& callee) override {
-    Print("OnCallUserListRsp %d %d %s", int(type), result, U8(callee.strCalleeNum).c_str());
+    PrintLine("OnCallUserListRsp %d %d %s", int(type), result, U8(callee.strCalleeNum).c_str());
   }
   void OnManualRollCall(uint32_t src, const GUID& guid, ManualRollCallType type) override {
-    Print("OnManualRollCall %u %s %d", src, G(guid).c_str(), int(type));
+    PrintLine("OnManualRollCall %u %s %d", src, G(guid).c_str(), int(type));
   }
 
   // The last roll call received, which "rollcall ack" answers.

@@ -1,7 +1,6 @@
 #include "tools/uibridge/MeetingCommand.h"
 
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/FakeComponents.h"
+#include "tools/common/PrintLine.h"
 #include "tests/support/FakeMeetingWindow.h"
 #include "tests/support/StateCallbackRecorders.h"
 #include "tools/corecli/InputLines.h"
@@ -34,6 +34,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "ui/bridges/permissions/RolePermissionManager.h"
 #include "ui/foundation/support/KQNotificationNames.h"
+
+using tools::PrintLine;
 
 namespace {
 
@@ -47,21 +49,12 @@ volatile std::sig_atomic_t g_meetingStop = 0;
 
 void MeetingStop(int) { g_meetingStop = 1; }
 
-void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Print(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
 
 // A completion that prints the answer: granted, then the reply's four numbers.
 OperateRightsDataObj::Callback PrintRights(const char* request) {
   return [request](bool granted, const std::shared_ptr<OperateRightsDataObj>& reply) {
-    if (!reply) return Print("%s answered %s without a reply", request, granted ? "YES" : "NO");
-    Print("%s answered %s operate %d rights %d user %d index %d", request, granted ? "YES" : "NO", reply->operate,
+    if (!reply) return PrintLine("%s answered %s without a reply", request, granted ? "YES" : "NO");
+    PrintLine("%s answered %s operate %d rights %d user %d index %d", request, granted ? "YES" : "NO", reply->operate,
           reply->rights, reply->user, reply->rights_index);
   };
 }
@@ -99,9 +92,9 @@ bool Request(const std::string& line, MeetingRoomStateAdaptor& room, uint32_t se
   } else if (verb == "share-layout" && words >> other) {
     RolePermissionManager::shared().sharedWithLayoutRights(1, other, int32_t(self), 0, PrintRights("share-layout"));
   } else if (verb == "net") {
-    Print("net %lld", room.checkNetState());
+    PrintLine("net %lld", room.checkNetState());
   } else if (!verb.empty()) {
-    Print("unknown request: %s", line.c_str());
+    PrintLine("unknown request: %s", line.c_str());
   }
   return true;
 }
@@ -122,7 +115,7 @@ bool WriteConfig(const std::string& path) {
 int InMeeting(IConfDataContainer& container) {
   bool gone = false;
   auto window = std::make_shared<testsupport::FakeMeetingWindow>([&gone](const std::string& message) {
-    Print("%s", message.c_str());
+    PrintLine("%s", message.c_str());
     if (message.rfind("OnCloseRoom ", 0) == 0 || message.rfind("OnUserKicked ", 0) == 0 ||
         message.rfind("OnSessionClosed ", 0) == 0)
       gone = true;
@@ -131,7 +124,7 @@ int InMeeting(IConfDataContainer& container) {
   window->adaptor = room;
   RolePermissionManager::shared().reset();
   room->startMeetingRoom();
-  Print("in the meeting as user %u", container.GetLocalUserID());
+  PrintLine("in the meeting as user %u", container.GetLocalUserID());
   std::signal(SIGTERM, MeetingStop);
   std::signal(SIGINT, MeetingStop);
   InputLines input;
@@ -154,7 +147,7 @@ int InMeeting(IConfDataContainer& container) {
   loop.RunUntilIdle();
   window->adaptor.reset();
   room.reset();
-  Print("left the meeting");
+  PrintLine("left the meeting");
   return gone ? 1 : 0;
 }
 
@@ -179,14 +172,14 @@ int MeetingCommand(int argc, char** argv) {
   platform::EnsureDir(folder);
   const std::string configPath = folder + "config.xml";
   if (!WriteConfig(configPath)) {
-    Print("FAIL config.xml");
+    PrintLine("FAIL config.xml");
     return 1;
   }
   int result = 1;
   {
     CConfDataContainer container;
     if (!container.InitConfig(configPath.c_str(), folder.c_str()) || !container.Init("", folder.c_str())) {
-      Print("FAIL container start-up");
+      PrintLine("FAIL container start-up");
       container.Release();
       return 1;
     }
@@ -214,7 +207,7 @@ int MeetingCommand(int argc, char** argv) {
         [&] {
           for (; printed < joinRecord.Calls().size(); ++printed) {
             const std::string& call = joinRecord.Calls()[printed];
-            Print("%s", call.c_str());
+            PrintLine("%s", call.c_str());
             if (call.rfind("Startup.OnActionResult(", 0) == 0 || call.rfind("Startup.OnSession", 0) == 0 ||
                 call.rfind("Startup.InputRoomPassword(", 0) == 0)
               ended = true;
@@ -223,7 +216,7 @@ int MeetingCommand(int argc, char** argv) {
         },
         15000);
     if (!joinRecord.Has("Startup.OnActionResult(0)")) {
-      Print("FAIL join");
+      PrintLine("FAIL join");
       startup->ExitStartupMeetingRoom();
       loop.RunUntilIdle();
     } else {
@@ -234,7 +227,7 @@ int MeetingCommand(int argc, char** argv) {
     startup->SetUICallback(nullptr);
     container.Release();
     loop.RunUntilIdle();
-    Print("released");
+    PrintLine("released");
   }
   return result;
 }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "platform/main_loop.h"
 #include "platform/paths.h"
 #include "tests/support/FakeComponents.h"
+#include "tools/common/PrintLine.h"
 #include "ui/bridges/adaptors/ClientUpdateAdaptor.h"
 #include "ui/bridges/adaptors/CLoginServerExNotify.h"
 #include "ui/bridges/adaptors/EntranceConfigAdaptor.h"
@@ -33,6 +33,8 @@
 #include "ui/bridges/objects/ConfigObjects.h"
 #include "ui/foundation/models/RoomUserObjects.h"
 
+using tools::PrintLine;
+
 namespace uibridgestates {
 
 // A join brings the room's components up: the framework's modules with the fake kit.
@@ -42,15 +44,6 @@ constexpr ModuleFillEntry kRoomModules[] = {
     &wmultiavmp::MultiAVFillModuleTable,      &vnchost::VncMPFillModuleTable,
 };
 
-void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Print(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
 
 std::string Text(const std::shared_ptr<NSMutableString>& text) { return text ? text->utf8() : "(nil)"; }
 
@@ -76,19 +69,21 @@ class StatePrinter final : public NSObject,
 
   void OnSessionClosed() override { End("OnSessionClosed", false); }
   void OnSessionCreateFailed() override { End("OnSessionCreateFailed", false); }
-  bool OnNotNeedUpdate() override { return Print("OnNotNeedUpdate"), false; }
+  bool OnNotNeedUpdate() override { return PrintLine("OnNotNeedUpdate"), false; }
   bool OnNeedUpdate(bool force, const std::shared_ptr<NSMutableString>& version,
                     const std::shared_ptr<NSMutableArray>& urls) override {
-    Print("OnNeedUpdate:%d updataVersion:%s downloadUrl:%s", force ? 1 : 0, Text(version).c_str(), List(urls).c_str());
+    PrintLine("OnNeedUpdate:%d updataVersion:%s downloadUrl:%s", force ? 1 : 0, Text(version).c_str(),
+              List(urls).c_str());
     return false;
   }
   void OnLoadRoomList(const std::shared_ptr<NSMutableArray>& rooms) override {
-    Print("OnLoadRoomList: %zu", rooms ? rooms->count() : 0);
+    PrintLine("OnLoadRoomList: %zu", rooms ? rooms->count() : 0);
     if (rooms) {
       for (const Id& item : rooms->items()) {
         auto room = ns_cast<RoomInfoObj>(item);
         if (room)
-          Print("RoomInfoObj %llu %s", static_cast<unsigned long long>(room->dwRoomID), Text(room->strRoomName).c_str());
+          PrintLine("RoomInfoObj %llu %s", static_cast<unsigned long long>(room->dwRoomID),
+                    Text(room->strRoomName).c_str());
       }
     }
     ended = true;
@@ -96,7 +91,7 @@ class StatePrinter final : public NSObject,
   }
   void OnActionResult(NSInteger result) override { End("OnActionResult: " + std::to_string(result), result == 0); }
   void OnLoadRoomFailed(NSInteger result) override { End("OnLoadRoomFailed: " + std::to_string(result), false); }
-  void OnState(NSInteger step) override { Print("OnState: %lld", step); }
+  void OnState(NSInteger step) override { PrintLine("OnState: %lld", step); }
   bool InputRoomPassword() override {
     End("InputRoomPassword", false);
     return false;
@@ -110,7 +105,7 @@ class StatePrinter final : public NSObject,
   void OnEntranceConfigFailed(NSInteger code) override { End("OnEntranceConfigFailed: " + std::to_string(code), false); }
 
   void End(const std::string& line, bool success) {
-    Print("%s", line.c_str());
+    PrintLine("%s", line.c_str());
     ended = true;
     ok = success;
   }
@@ -127,7 +122,7 @@ class UpdatePrinter final : public NSObject, public ClientUpdateDelegate {
         " downloadUrl:" + List(urls));
   }
   void End(const std::string& line) {
-    Print("%s", line.c_str());
+    PrintLine("%s", line.c_str());
     ended = true;
   }
 };
@@ -195,7 +190,7 @@ int Entrance(CConfDataContainer&, std::map<std::string, std::string>&) {
   auto adaptor = initWithUICallback<EntranceConfigAdaptor>(printer);
   platform::MainLoop& loop = platform::ProcessMainLoop();
   const bool opened = adaptor->startRequestEntranceConfig();
-  Print("startRequestEntranceConfig %s", opened ? "YES" : "NO");
+  PrintLine("startRequestEntranceConfig %s", opened ? "YES" : "NO");
   if (opened) loop.PumpUntil([&] { return printer->ended; }, kWaitMs);
   adaptor->requestEntranceConfigDone();
   loop.RunUntilIdle();
@@ -213,11 +208,11 @@ int Update(CConfDataContainer& container, std::map<std::string, std::string>&) {
   auto network = std::make_shared<NetworkParamObj>();
   platform::MainLoop& loop = platform::ProcessMainLoop();
   if (!adaptor->startUpdate(login.get(), network.get())) {
-    Print("FAIL startUpdate");
+    PrintLine("FAIL startUpdate");
     return 1;
   }
   loop.PumpUntil([&] { return printer->ended; }, 60000);
-  Print("getLastVersion %s", adaptor->getLastVersion()->utf8().c_str());
+  PrintLine("getLastVersion %s", adaptor->getLastVersion()->utf8().c_str());
   adaptor->stop();
   loop.RunUntilIdle();
   return printer->ended ? 0 : 1;
@@ -255,14 +250,14 @@ int StatesCommand(int argc, char** argv) {
   const std::string configPath = folder + "config.xml";
   if (!uibridgestates::WriteConfig(configPath, options.count("version") ? options["version"] : "3.2",
                                    which != "startup")) {
-    uibridgestates::Print("FAIL config.xml");
+    PrintLine("FAIL config.xml");
     return 1;
   }
   int result = 1;
   {
     CConfDataContainer container;
     if (!container.InitConfig(configPath.c_str(), folder.c_str()) || !container.Init("", folder.c_str())) {
-      uibridgestates::Print("FAIL container start-up");
+      PrintLine("FAIL container start-up");
       container.Release();
       return 1;
     }
@@ -275,7 +270,7 @@ int StatesCommand(int argc, char** argv) {
     result = run(container, options);
     container.Release();
     platform::ProcessMainLoop().RunUntilIdle();
-    uibridgestates::Print("released");
+    PrintLine("released");
   }
   return result;
 }
