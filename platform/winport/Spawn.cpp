@@ -24,6 +24,11 @@ pid_t Spawn(const std::vector<std::string>& argv, std::string* reason) {
 
 pid_t SpawnFromSignal(const char* const argv[]) {
   if (!argv || !argv[0] || !argv[0][0]) return 0;
+  // The child shares this process's memory until execve: a handler of ours run in it
+  // would change the parent's state, so no signal is taken until the child resets them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = vfork();
   if (pid == 0) {
     // The same start as SpawnDetached's: own session, standard streams on /dev/null, no
@@ -45,6 +50,7 @@ pid_t SpawnFromSignal(const char* const argv[]) {
     execve(argv[0], const_cast<char* const*>(argv), environ);
     _exit(127);
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return pid > 0 ? pid : 0;
 }
 
