@@ -635,7 +635,7 @@ corva_stages(winsessions_tests
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # The error-report command of a meeting joined over both sessions.
-       ReportHeader.* ReportTarget.*
+       ReportHeader.* ReportHeaderStates.* ReportTarget.*
   # The meeting room over a joined meeting; observers and user records on other threads.
        MeetingRoomTest.* RoomNotices.*
   # Call-outs and group rooms: writers and scripted replies over a session; chat, file

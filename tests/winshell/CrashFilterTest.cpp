@@ -186,6 +186,31 @@ TEST_F(CrashingChild, WithoutACommandNothingIsStarted) {
   EXPECT_EQ(crash.reported, "");
 }
 
+// The second thread to fault waits for the first one's report, which ends the process:
+// one report, one report program, death by the signal.
+TEST_F(CrashingChild, TwoThreadsFaultingAtOnceLeaveOneReport) {
+  const Crash crash = Run("threads", false, LogFolder(), KQREPORT_PATH);
+  EXPECT_EQ(crash.status, 128 + SIGSEGV);
+  const std::vector<std::string> reports = ReportFiles(LogFolder(), ".RPT");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Count(ReadUtf16(reports[0]), "Exception code: C0000005 ACCESS_VIOLATION\r\n"), 1u);
+  EXPECT_EQ(crash.reported, crash.prepared);
+}
+
+// A fault while the crash is being reported ends the process with a signal status
+// instead of waiting for a report that will never finish.
+TEST_F(CrashingChild, AFaultInsideTheCrashPathEndsTheProcess) {
+  const struct {
+    const char* mode;
+    int signal;
+  } cases[] = {{"nested-null", SIGSEGV}, {"nested-abort", SIGABRT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const Crash crash = Run(c.mode, true, m_dir / (std::string("Log-") + c.mode), "-");
+    EXPECT_EQ(crash.status, 128 + c.signal);
+  }
+}
+
 TEST(CrashBaseName, IsTheFileNameWithoutItsLastExtension) {
   const struct {
     const char* path;
@@ -234,7 +259,14 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   crashfilter::SetCrashLogFolder(dir / "Log");
   const std::string reportOut = dir / "report";
   setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
-  ASSERT_TRUE(crashfilter::SetCrashCommand({KQREPORT_PATH, "crash"}));
+  // Texts a server chose (room and user names) reach the program as they are: no shell
+  // sees them.
+  const std::string owned = dir / "owned";
+  const std::vector<std::string> values = {"crash", "Room \"Blue\" \"--upload=x\"", "$(touch " + owned + ")",
+                                           "; touch " + owned, "`touch " + owned + "`", "it's"};
+  std::vector<std::string> command{KQREPORT_PATH};
+  command.insert(command.end(), values.begin(), values.end());
+  ASSERT_TRUE(crashfilter::SetCrashCommand(command));
   ucontext_t context{};
   ASSERT_EQ(getcontext(&context), 0);
   siginfo_t info{};
@@ -248,7 +280,11 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   crashfilter::SetCrashCommand({});
   crashfilter::RemoveCrashFilter();
 
-  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, "crash\n", 10 * 1000));
+  std::string expected;
+  for (const std::string& value : values) expected += value + "\n";
+  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, expected, 10 * 1000));
+  EXPECT_EQ(ReadFile(reportOut), expected);
+  EXPECT_NE(access(owned.c_str(), F_OK), 0) << "a value ran as a command";
   const std::vector<std::string> reports = ReportFiles(dir / "Log", ".RPT");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(ReadUtf16(reports[0]).find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
