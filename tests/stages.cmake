@@ -673,7 +673,7 @@ corva_stages(winshell_tests
   # sanitizers keep their own signal handlers (the filter leaves them in place), so
   # these run only where the filter's handler is the one installed; the report command
   # runs under the sanitizer in ReportCommand.
-         CrashingChild.* DeadLockReport.*)
+         CrashingChild.* DeadLockReport.* CrashCommand.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

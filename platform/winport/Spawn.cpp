@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +30,8 @@ pid_t SpawnFromSignal(const char* const argv[]) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // Written by the child (which shares this frame) when execve fails.
+  volatile int execFailed = 0;
   const pid_t pid = vfork();
   if (pid == 0) {
     // The same start as SpawnDetached's: own session, standard streams on /dev/null, no
@@ -48,9 +51,15 @@ pid_t SpawnFromSignal(const char* const argv[]) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(argv[0], const_cast<char* const*>(argv), environ);
+    execFailed = 1;
     _exit(127);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid > 0 && execFailed) {
+    // A program that is not there is not reported as started.
+    waitpid(pid, nullptr, 0);
+    return 0;
+  }
   return pid > 0 ? pid : 0;
 }
 

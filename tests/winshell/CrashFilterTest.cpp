@@ -293,4 +293,19 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   }
 }
 
+// A report program that is not there is not reported as started, from the crash path
+// as from the dead-lock report.
+TEST(CrashCommand, AMissingProgramIsNotReportedAsStarted) {
+  TempDir dir;
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashLogFolder(dir / "Log");
+  const std::string missing = dir / "no-such-program";
+  const char* const command[] = {missing.c_str(), "crash", nullptr};
+  EXPECT_FALSE(crashfilter::WriteCrashReport(command, nullptr)) << "from the crash path";
+  EXPECT_FALSE(crashfilter::WriteCrashReport(std::vector<std::string>{missing, "deadlock"})) << "dead-lock report";
+  const char* const present[] = {"/bin/true", nullptr};
+  EXPECT_TRUE(crashfilter::WriteCrashReport(present, nullptr));
+  crashfilter::RemoveCrashFilter();
+}
+
 }  // namespace
