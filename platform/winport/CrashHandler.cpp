@@ -51,6 +51,7 @@ struct ModuleTable {
     uint64_t end;  // inclusive, as the section ranges of the report
     uint32_t module;
     uint32_t number;
+    bool code;
   };
   Segment segments[kMaxSegments];
   size_t segmentCount;
@@ -95,7 +96,8 @@ int AddModule(dl_phdr_info* info, size_t, void* data) {
     ++number;
     if (table->segmentCount >= kMaxSegments) return 1;
     const uint64_t start = info->dlpi_addr + header.p_vaddr;
-    table->segments[table->segmentCount++] = {start, start + header.p_memsz, module, number};
+    table->segments[table->segmentCount++] = {start, start + header.p_memsz, module, number,
+                                              (header.p_flags & PF_X) != 0};
   }
   return 0;
 }
@@ -151,6 +153,16 @@ void Handler(int signal, siginfo_t* info, void* context) {
 }
 
 }  // namespace
+
+// A stack slot that holds a pointer into a module's data is no return address.
+bool IsCodeAddress(uint64_t address) {
+  const int current = g_table.load();
+  if (current < 0) return false;
+  const ModuleTable& table = g_tables[current];
+  for (size_t i = 0; i < table.segmentCount; ++i)
+    if (address >= table.segments[i].start && address <= table.segments[i].end) return table.segments[i].code;
+  return false;
+}
 
 void RefreshCrashHandler() {
   std::lock_guard<std::mutex> hold(g_refreshLock);
@@ -222,7 +234,7 @@ size_t WalkCrashFrames(uint64_t ip, uint64_t fp, uint64_t sp, CrashFrame* frames
     // above the stack pointer whose return address lies in a loaded module.
     bool found = false;
     for (uint64_t slot = sp & ~uint64_t(7); !found && slot < sp + kStackScanBytes; slot += 8)
-      found = NextFrame(slot, &next) && next.frame - slot < kMaxFrameBytes && LogicalAddressOf(next.address).segment;
+      found = NextFrame(slot, &next) && next.frame - slot < kMaxFrameBytes && IsCodeAddress(next.address);
     if (!found) return count;
   }
   while (count < max) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +65,38 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// The number (from 1, as the report counts them) of the program's executable loaded
+// segment, in the report's "%04X" form.
+std::string CodeSegmentOf(const std::string& program) {
+  const std::string headers = testsupport::ShellOutput("readelf -lW " + program);
+  int number = 0;
+  size_t at = 0;
+  while ((at = headers.find("\n  LOAD ", at)) != std::string::npos) {
+    ++number;
+    const size_t end = headers.find('\n', at + 1);
+    if (headers.substr(at, end - at).find(" R E ") != std::string::npos) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%04X", number);
+      return text;
+    }
+    at = end;
+  }
+  return "";
+}
+
+// The call-stack lines of a report that name `module`: their segment numbers.
+std::vector<std::string> FrameSegmentsIn(const std::string& report, const std::string& module) {
+  std::vector<std::string> segments;
+  size_t at = report.find("Logical addr  Module\r\n");
+  if (at == std::string::npos) return segments;
+  at = report.find("\r\n", at) + 2;
+  for (size_t end; (end = report.find("\r\n", at)) != std::string::npos && end > at; at = end + 2) {
+    const std::string line = report.substr(at, end - at);
+    if (line.size() > 58 && line.compare(58, std::string::npos, module) == 0) segments.push_back(line.substr(36, 4));
+  }
+  return segments;
 }
 
 struct Crash {
@@ -136,6 +169,11 @@ TEST_F(CrashingChild, LeavesTheReportTheCoreAndTheReportProgramAndDiesByItsSigna
     // The frames name the program's own module; a fault in its code names it too.
     const std::string stack = text.substr(text.find("Call stack:"));
     EXPECT_NE(stack.find(CRASH_PEER_PATH), std::string::npos) << text;
+    // Every frame of the program is a return address in its code, never a pointer into
+    // its data that the stack happened to hold.
+    const std::string code = CodeSegmentOf(CRASH_PEER_PATH);
+    ASSERT_FALSE(code.empty());
+    for (const std::string& segment : FrameSegmentsIn(text, CRASH_PEER_PATH)) EXPECT_EQ(segment, code) << text;
     if (c.signal != SIGABRT) {
       const std::string fault = text.substr(text.find("Fault address:"), text.find("\r\n", text.find("Fault address:")) - text.find("Fault address:"));
       EXPECT_NE(fault.find(CRASH_PEER_PATH), std::string::npos) << fault;
