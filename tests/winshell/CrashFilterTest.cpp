@@ -331,6 +331,29 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   }
 }
 
+__attribute__((noinline)) void FirstCaller() { asm volatile(""); }
+__attribute__((noinline)) void SecondCaller() { asm volatile(""); }
+__attribute__((noinline)) void SavedRegisterCode() { asm volatile(""); }
+
+// A stack above code without frame pointers: a saved register pair that looks like a
+// frame (a stack address, then a code address) lies below the real chain of two frames.
+// The walk resumes at the real chain, not at the first look-alike.
+TEST(CrashStackWalk, ResumesAtTheChainThatRunsThroughCode) {
+  static uint64_t stack[8192];
+  const auto at = [](size_t index) { return uint64_t(reinterpret_cast<uintptr_t>(&stack[index])); };
+  const auto code = [](void (*function)()) { return uint64_t(reinterpret_cast<uintptr_t>(function)); };
+  stack[4] = at(10), stack[5] = code(SavedRegisterCode), stack[10] = 1;
+  stack[20] = at(30), stack[21] = code(FirstCaller);
+  stack[30] = at(40), stack[31] = code(SecondCaller);
+  winport::RefreshCrashHandler();
+  winport::CrashFrame frames[8];
+  const size_t count = winport::WalkCrashFrames(code(FirstCaller), 1, at(0), frames, 8);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(frames[1].address, code(FirstCaller));
+  EXPECT_EQ(frames[1].frame, at(30));
+  EXPECT_EQ(frames[2].address, code(SecondCaller));
+}
+
 // A report program that is not there is not reported as started, from the crash path
 // as from the dead-lock report.
 TEST(CrashCommand, AMissingProgramIsNotReportedAsStarted) {
