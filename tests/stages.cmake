@@ -643,7 +643,7 @@ corva_stages(winsessions_tests
   # and the meeting applications over their pumps.
        StartupMeetingTest.* StartupMeetingCancel.* SwitchMeetingTest.* MeetingApplicationTest.*
   # The error-report command of a meeting joined over both sessions.
-       ReportHeader.* ReportTarget.*
+       ReportHeader.* ReportHeaderStates.* ReportTarget.*
   # The meeting room over a joined meeting; observers and user records on other threads.
        MeetingRoomTest.* RoomNotices.*
   # The room's rights, control, chat, caption, roll-call, watermark and call actions.
@@ -686,7 +686,7 @@ corva_stages(winshell_tests
   # sanitizers keep their own signal handlers (the filter leaves them in place), so
   # these run only where the filter's handler is the one installed; the report command
   # runs under the sanitizer in ReportCommand.
-         CrashingChild.* DeadLockReport.*)
+         CrashingChild.* DeadLockReport.* CrashCommand.*)
 
 corva_stages(winclient_base_tests
   # kqcore runs as a program of its own, writing and reading a configuration: end to end,

@@ -44,6 +44,7 @@ constexpr size_t kPathBytes = 256 * 1024;
 constexpr int kCoreWaitMs = 60 * 1000;
 constexpr uint64_t kStackScanBytes = 64 * 1024;
 constexpr uint64_t kMaxFrameBytes = 1024 * 1024;
+constexpr int kScanCandidates = 32;
 
 struct ModuleTable {
   struct Segment {
@@ -51,6 +52,7 @@ struct ModuleTable {
     uint64_t end;  // inclusive, as the section ranges of the report
     uint32_t module;
     uint32_t number;
+    bool code;
   };
   Segment segments[kMaxSegments];
   size_t segmentCount;
@@ -95,7 +97,8 @@ int AddModule(dl_phdr_info* info, size_t, void* data) {
     ++number;
     if (table->segmentCount >= kMaxSegments) return 1;
     const uint64_t start = info->dlpi_addr + header.p_vaddr;
-    table->segments[table->segmentCount++] = {start, start + header.p_memsz, module, number};
+    table->segments[table->segmentCount++] = {start, start + header.p_memsz, module, number,
+                                              (header.p_flags & PF_X) != 0};
   }
   return 0;
 }
@@ -137,6 +140,15 @@ bool NextFrame(uint64_t fp, CrashFrame* next) {
   return true;
 }
 
+bool IsCodeAddressIn(uint64_t address);
+
+// How many frames, from this one, follow each other with return addresses in code.
+size_t CodeChainDepth(CrashFrame frame, size_t limit) {
+  size_t depth = 1;
+  while (depth < limit && NextFrame(frame.frame, &frame) && IsCodeAddressIn(frame.address)) ++depth;
+  return depth;
+}
+
 void Handler(int signal, siginfo_t* info, void* context) {
   const pid_t self = gettid();
   pid_t expected = 0;
@@ -148,6 +160,22 @@ void Handler(int signal, siginfo_t* info, void* context) {
   }
   if (CrashCallback callback = g_callback.load()) callback(CrashSignal{signal, info, context});
   EndWithSignal(signal);
+}
+
+}  // namespace
+
+// A stack slot that holds a pointer into a module's data is no return address.
+bool IsCodeAddress(uint64_t address) { return IsCodeAddressIn(address); }
+
+namespace {
+
+bool IsCodeAddressIn(uint64_t address) {
+  const int current = g_table.load();
+  if (current < 0) return false;
+  const ModuleTable& table = g_tables[current];
+  for (size_t i = 0; i < table.segmentCount; ++i)
+    if (address >= table.segments[i].start && address <= table.segments[i].end) return table.segments[i].code;
+  return false;
 }
 
 }  // namespace
@@ -218,12 +246,21 @@ size_t WalkCrashFrames(uint64_t ip, uint64_t fp, uint64_t sp, CrashFrame* frames
   CrashFrame next{};
   if (!NextFrame(fp, &next)) {
     // Code built without frame pointers (the C library's abort path among it) leaves the
-    // frame pointer unrelated to the stack: resume at the first saved frame pointer
-    // above the stack pointer whose return address lies in a loaded module.
-    bool found = false;
-    for (uint64_t slot = sp & ~uint64_t(7); !found && slot < sp + kStackScanBytes; slot += 8)
-      found = NextFrame(slot, &next) && next.frame - slot < kMaxFrameBytes && LogicalAddressOf(next.address).segment;
-    if (!found) return count;
+    // frame pointer unrelated to the stack: resume at a saved frame pointer above the
+    // stack pointer whose return address lies in code. Saved registers of such code can
+    // look like one too, so of the first few candidates the one whose chain runs
+    // longest through code is taken.
+    size_t best = 0;
+    int candidates = 0;
+    for (uint64_t slot = sp & ~uint64_t(7); candidates < kScanCandidates && slot < sp + kStackScanBytes; slot += 8) {
+      CrashFrame candidate{};
+      if (!NextFrame(slot, &candidate) || candidate.frame - slot >= kMaxFrameBytes || !IsCodeAddress(candidate.address))
+        continue;
+      ++candidates;
+      const size_t depth = CodeChainDepth(candidate, max);
+      if (depth > best) best = depth, next = candidate;
+    }
+    if (best == 0) return count;
   }
   while (count < max) {
     frames[count++] = next;

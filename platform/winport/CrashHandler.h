@@ -59,6 +59,8 @@ struct LogicalAddress {
 };
 // Signal-safe, from the table taken at install or refresh.
 LogicalAddress LogicalAddressOf(uint64_t address);
+// Signal-safe: whether the address lies in an executable segment of a loaded module.
+bool IsCodeAddress(uint64_t address);
 
 // Windows' exception code and name for a signal and its code; signals without one get
 // their number and the system's description.

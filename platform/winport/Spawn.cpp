@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +25,13 @@ pid_t Spawn(const std::vector<std::string>& argv, std::string* reason) {
 
 pid_t SpawnFromSignal(const char* const argv[]) {
   if (!argv || !argv[0] || !argv[0][0]) return 0;
+  // The child shares this process's memory until execve: a handler of ours run in it
+  // would change the parent's state, so no signal is taken until the child resets them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // Written by the child (which shares this frame) when execve fails.
+  volatile int execFailed = 0;
   const pid_t pid = vfork();
   if (pid == 0) {
     // The same start as SpawnDetached's: own session, standard streams on /dev/null, no
@@ -43,7 +51,14 @@ pid_t SpawnFromSignal(const char* const argv[]) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(argv[0], const_cast<char* const*>(argv), environ);
+    execFailed = 1;
     _exit(127);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid > 0 && execFailed) {
+    // A program that is not there is not reported as started.
+    waitpid(pid, nullptr, 0);
+    return 0;
   }
   return pid > 0 ? pid : 0;
 }

@@ -13,7 +13,7 @@ namespace winport {
 pid_t Spawn(const std::vector<std::string>& argv, std::string* reason);
 // The same from a signal handler: a null-terminated vector prepared beforehand, vfork
 // and execve, no allocation and no lock. The child is not collected: the caller waits
-// for it or is about to end. 0 when it could not start.
+// for it or is about to end. 0 when it could not start, the program's execve included.
 pid_t SpawnFromSignal(const char* const argv[]);
 bool IsDebuggerPresent();
 

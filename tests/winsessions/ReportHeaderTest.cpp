@@ -121,3 +121,21 @@ TEST(ReportTarget, HostAndPortComeFromTheMeetingManagersUrl) {
 
 }  // namespace
 }  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+class ReportHeaderStates : public JoinedRoom {};
+
+// The states the room server sets on the local user after the login reach the header.
+TEST_F(ReportHeaderStates, FollowTheLocalUsersAudioAndDataStates) {
+  room->StartMeetingCompleted();
+  InstallRoles();
+  InjectAndSettle(R"(<cmd id="6609"><UserID val="5001"/><DataState val="2"/><Audio><ID val="0"/><State val="3"/></Audio></cmd>)");
+  const std::wstring header = BuildReportHeader(meeting);
+  EXPECT_NE(header.find(L";UserID:5001;"), std::wstring::npos) << std::string(header.begin(), header.end());
+  EXPECT_NE(header.find(L";AudioState:3;DataState:2;"), std::wstring::npos) << std::string(header.begin(), header.end());
+}
+
+}  // namespace
+}  // namespace sessiontest

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -64,6 +65,38 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// The number (from 1, as the report counts them) of the program's executable loaded
+// segment, in the report's "%04X" form.
+std::string CodeSegmentOf(const std::string& program) {
+  const std::string headers = testsupport::ShellOutput("readelf -lW " + program);
+  int number = 0;
+  size_t at = 0;
+  while ((at = headers.find("\n  LOAD ", at)) != std::string::npos) {
+    ++number;
+    const size_t end = headers.find('\n', at + 1);
+    if (headers.substr(at, end - at).find(" R E ") != std::string::npos) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%04X", number);
+      return text;
+    }
+    at = end;
+  }
+  return "";
+}
+
+// The call-stack lines of a report that name `module`: their segment numbers.
+std::vector<std::string> FrameSegmentsIn(const std::string& report, const std::string& module) {
+  std::vector<std::string> segments;
+  size_t at = report.find("Logical addr  Module\r\n");
+  if (at == std::string::npos) return segments;
+  at = report.find("\r\n", at) + 2;
+  for (size_t end; (end = report.find("\r\n", at)) != std::string::npos && end > at; at = end + 2) {
+    const std::string line = report.substr(at, end - at);
+    if (line.size() > 58 && line.compare(58, std::string::npos, module) == 0) segments.push_back(line.substr(36, 4));
+  }
+  return segments;
 }
 
 struct Crash {
@@ -136,6 +169,11 @@ TEST_F(CrashingChild, LeavesTheReportTheCoreAndTheReportProgramAndDiesByItsSigna
     // The frames name the program's own module; a fault in its code names it too.
     const std::string stack = text.substr(text.find("Call stack:"));
     EXPECT_NE(stack.find(CRASH_PEER_PATH), std::string::npos) << text;
+    // Every frame of the program is a return address in its code, never a pointer into
+    // its data that the stack happened to hold.
+    const std::string code = CodeSegmentOf(CRASH_PEER_PATH);
+    ASSERT_FALSE(code.empty());
+    for (const std::string& segment : FrameSegmentsIn(text, CRASH_PEER_PATH)) EXPECT_EQ(segment, code) << text;
     if (c.signal != SIGABRT) {
       const std::string fault = text.substr(text.find("Fault address:"), text.find("\r\n", text.find("Fault address:")) - text.find("Fault address:"));
       EXPECT_NE(fault.find(CRASH_PEER_PATH), std::string::npos) << fault;
@@ -186,6 +224,31 @@ TEST_F(CrashingChild, WithoutACommandNothingIsStarted) {
   EXPECT_EQ(crash.reported, "");
 }
 
+// The second thread to fault waits for the first one's report, which ends the process:
+// one report, one report program, death by the signal.
+TEST_F(CrashingChild, TwoThreadsFaultingAtOnceLeaveOneReport) {
+  const Crash crash = Run("threads", false, LogFolder(), KQREPORT_PATH);
+  EXPECT_EQ(crash.status, 128 + SIGSEGV);
+  const std::vector<std::string> reports = ReportFiles(LogFolder(), ".RPT");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(Count(ReadUtf16(reports[0]), "Exception code: C0000005 ACCESS_VIOLATION\r\n"), 1u);
+  EXPECT_EQ(crash.reported, crash.prepared);
+}
+
+// A fault while the crash is being reported ends the process with a signal status
+// instead of waiting for a report that will never finish.
+TEST_F(CrashingChild, AFaultInsideTheCrashPathEndsTheProcess) {
+  const struct {
+    const char* mode;
+    int signal;
+  } cases[] = {{"nested-null", SIGSEGV}, {"nested-abort", SIGABRT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const Crash crash = Run(c.mode, true, m_dir / (std::string("Log-") + c.mode), "-");
+    EXPECT_EQ(crash.status, 128 + c.signal);
+  }
+}
+
 TEST(CrashBaseName, IsTheFileNameWithoutItsLastExtension) {
   const struct {
     const char* path;
@@ -234,7 +297,14 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   crashfilter::SetCrashLogFolder(dir / "Log");
   const std::string reportOut = dir / "report";
   setenv("KQREPORT_OUTPUT", reportOut.c_str(), 1);
-  ASSERT_TRUE(crashfilter::SetCrashCommand({KQREPORT_PATH, "crash"}));
+  // Texts a server chose (room and user names) reach the program as they are: no shell
+  // sees them.
+  const std::string owned = dir / "owned";
+  const std::vector<std::string> values = {"crash", "Room \"Blue\" \"--upload=x\"", "$(touch " + owned + ")",
+                                           "; touch " + owned, "`touch " + owned + "`", "it's"};
+  std::vector<std::string> command{KQREPORT_PATH};
+  command.insert(command.end(), values.begin(), values.end());
+  ASSERT_TRUE(crashfilter::SetCrashCommand(command));
   ucontext_t context{};
   ASSERT_EQ(getcontext(&context), 0);
   siginfo_t info{};
@@ -248,13 +318,55 @@ TEST(DeadLockReport, TheCrashPathAllocatesNothing) {
   crashfilter::SetCrashCommand({});
   crashfilter::RemoveCrashFilter();
 
-  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, "crash\n", 10 * 1000));
+  std::string expected;
+  for (const std::string& value : values) expected += value + "\n";
+  EXPECT_TRUE(testsupport::WaitForFileText(reportOut, expected, 10 * 1000));
+  EXPECT_EQ(ReadFile(reportOut), expected);
+  EXPECT_NE(access(owned.c_str(), F_OK), 0) << "a value ran as a command";
   const std::vector<std::string> reports = ReportFiles(dir / "Log", ".RPT");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(ReadUtf16(reports[0]).find("Exception code: C0000005 ACCESS_VIOLATION\r\n"), std::string::npos);
   if (HaveGdb()) {
     EXPECT_EQ(ReportFiles(dir / "Log", ".dmp").size(), 1u);
   }
+}
+
+__attribute__((noinline)) void FirstCaller() { asm volatile(""); }
+__attribute__((noinline)) void SecondCaller() { asm volatile(""); }
+__attribute__((noinline)) void SavedRegisterCode() { asm volatile(""); }
+
+// A stack above code without frame pointers: a saved register pair that looks like a
+// frame (a stack address, then a code address) lies below the real chain of two frames.
+// The walk resumes at the real chain, not at the first look-alike.
+TEST(CrashStackWalk, ResumesAtTheChainThatRunsThroughCode) {
+  static uint64_t stack[8192];
+  const auto at = [](size_t index) { return uint64_t(reinterpret_cast<uintptr_t>(&stack[index])); };
+  const auto code = [](void (*function)()) { return uint64_t(reinterpret_cast<uintptr_t>(function)); };
+  stack[4] = at(10), stack[5] = code(SavedRegisterCode), stack[10] = 1;
+  stack[20] = at(30), stack[21] = code(FirstCaller);
+  stack[30] = at(40), stack[31] = code(SecondCaller);
+  winport::RefreshCrashHandler();
+  winport::CrashFrame frames[8];
+  const size_t count = winport::WalkCrashFrames(code(FirstCaller), 1, at(0), frames, 8);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(frames[1].address, code(FirstCaller));
+  EXPECT_EQ(frames[1].frame, at(30));
+  EXPECT_EQ(frames[2].address, code(SecondCaller));
+}
+
+// A report program that is not there is not reported as started, from the crash path
+// as from the dead-lock report.
+TEST(CrashCommand, AMissingProgramIsNotReportedAsStarted) {
+  TempDir dir;
+  crashfilter::InstallCrashFilter();
+  crashfilter::SetCrashLogFolder(dir / "Log");
+  const std::string missing = dir / "no-such-program";
+  const char* const command[] = {missing.c_str(), "crash", nullptr};
+  EXPECT_FALSE(crashfilter::WriteCrashReport(command, nullptr)) << "from the crash path";
+  EXPECT_FALSE(crashfilter::WriteCrashReport(std::vector<std::string>{missing, "deadlock"})) << "dead-lock report";
+  const char* const present[] = {"/bin/true", nullptr};
+  EXPECT_TRUE(crashfilter::WriteCrashReport(present, nullptr));
+  crashfilter::RemoveCrashFilter();
 }
 
 }  // namespace

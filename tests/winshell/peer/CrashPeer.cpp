@@ -1,13 +1,16 @@
 // A program that crashes under the shell's crash filter. Usage:
 //   crash_peer MODE LOG_FOLDER SHOW REPORT_PROGRAM PREPARED_FILE
-// MODE: null (a write through a null pointer), div (an integer division by zero) or
-// abort. The filter writes into LOG_FOLDER ("-" keeps the install-time folder), shows
+// MODE: null (a write through a null pointer), div (an integer division by zero),
+// abort, threads (two threads write through a null pointer at once), or a fault inside
+// the crash path itself: nested-null (the same signal again) or nested-abort. The filter writes into LOG_FOLDER ("-" keeps the install-time folder), shows
 // its message when SHOW is 1, and starts REPORT_PROGRAM ("-" for none) with the crash
 // command's fifteen values, which are also written to PREPARED_FILE, one per line.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/charset.h"
@@ -17,6 +20,28 @@
 __attribute__((noinline)) void CrashByNullWrite(volatile int* target) { *target = 1; }
 __attribute__((noinline)) int CrashByDivision(const volatile int* divisor) { return 100 / *divisor; }
 __attribute__((noinline)) void CrashByAbort() { std::abort(); }
+
+namespace {
+
+volatile int* g_nowhere = nullptr;
+
+void FaultAgain(const winport::CrashSignal&) { CrashByNullWrite(g_nowhere); }
+void AbortInside(const winport::CrashSignal&) { CrashByAbort(); }
+
+void CrashOnTwoThreads() {
+  std::atomic<int> ready{0};
+  auto crash = [&] {
+    ++ready;
+    while (ready.load() < 2) {
+    }
+    CrashByNullWrite(g_nowhere);
+  };
+  std::thread first(crash), second(crash);
+  first.join();
+  second.join();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -39,8 +64,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[4], "-") == 0) command.clear();
   if (!crashfilter::SetCrashCommand(command)) return 2;
 
-  volatile int* nowhere = nullptr;
-  if (mode == "null") CrashByNullWrite(nowhere);
+  // The handler stays; only what it calls changes.
+  if (mode == "nested-null") winport::InstallCrashHandler(FaultAgain);
+  if (mode == "nested-abort") winport::InstallCrashHandler(AbortInside);
+  if (mode == "threads") CrashOnTwoThreads();
+  if (mode == "null" || mode.rfind("nested-", 0) == 0) CrashByNullWrite(g_nowhere);
   const volatile int zero = 0;
   if (mode == "div") return CrashByDivision(&zero);
   if (mode == "abort") CrashByAbort();
