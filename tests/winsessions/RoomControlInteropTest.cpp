@@ -5,79 +5,27 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "base/log/LogScramble.h"
-#include "gantrel/sessionmanager/SessionSecurity.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FakeConfServer.h"
-#include "tests/support/TempDir.h"
-#include "tests/winappconfig/ConfigFiles.h"
-#include "tests/winsessions/CoreCallRecorder.h"
-#include "tests/winsessions/ScriptedFront.h"
-#include "tests/winsessions/SessionKit.h"
+#include "tests/winsessions/RoomToolPair.h"
 
 namespace sessiontest {
 namespace controlinterop {
 namespace {
 
-using testsupport::FakeConfServer;
 using testsupport::ReadFile;
 using testsupport::WaitForFileText;
 
-constexpr uint32_t kMacUser = 5001;
-constexpr uint32_t kWindowsUser = 5002;
-
 // One room with the Windows room (an administrator of it) in it; the macOS user, a plain
 // attendee, joins when the test says.
-class RoomControlInterop : public ::testing::Test {
+class RoomControlInterop : public ::testing::Test, protected RoomToolPair {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(StartScriptedRoom(room));
-    room.SetRoomUser(kWindowsUser, RoomUserXml(kWindowsUser, "winnie"));
-    ASSERT_TRUE(macFront.Start(20, SESSION_SECURITY_NONE));
-    ASSERT_TRUE(winFront.Start(20, SESSION_SECURITY_NONE));
-    ScriptFront(macFront, kMacUser, room.AddrLink());
-    ScriptFront(winFront, kWindowsUser, room.AddrLink());
-    appconfigtest::WriteProductConfig(dir / "config.data", "<ProductID>KQT200</ProductID><Version>5.1.0.7</Version>");
-    std::ofstream(dir / "password") << "w1n-pass\n";
-    std::filesystem::create_directories(dir / "home");
-    windows = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", "HOME=" + (dir / "home"), KQCORE_PATH, "room", "--config",
-                                 dir / "config.data", "--doc", dir / "win", "--front", winFront.AddrLink(), "--user",
-                                 "winnie", "--password-file", dir / "password"},
-        testsupport::ChildOptions{win, false, true});
-    ASSERT_TRUE(WaitForFileText(win, "room ready", 20000)) << ReadFile(win);
-  }
-  void JoinMac() {
-    std::filesystem::create_directories(dir / "mac");
-    core = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{"/usr/bin/env", "CORVALINK_HOME=" + (dir / "mac"), CORECLI_PATH, "join", "--link",
-                                 macFront.AddrLink(), "--room", "801", "--user", "mac", "--meeting"},
-        testsupport::ChildOptions{mac, false, true});
-    ASSERT_TRUE(WaitForFileText(mac, "in the meeting as user 5001", 20000)) << ReadFile(mac);
-  }
-  void Leave() {
-    Say(*windows, "logout");
-    EXPECT_EQ(windows->Wait(30000), 0) << ReadFile(win);
-    if (!core) return;
-    Say(*core, "leave");
-    EXPECT_EQ(core->Wait(20000), 0) << ReadFile(mac);
-  }
-
-  testsupport::TempDir dir;
-  FakeConfServer room{Framework()};
-  FakeConfServer macFront{Framework()}, winFront{Framework()};
-  const std::string win = dir / "win.out";
-  const std::string mac = dir / "mac.out";
-  std::unique_ptr<testsupport::ChildProcess> windows, core;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartWindows(false)); }
 };
 
 TEST_F(RoomControlInterop, ChatCaptionRollCallAndWaterMarkReachTheOtherSide) {
-  JoinMac();
+  ASSERT_NO_FATAL_FAILURE(JoinMac());
   ASSERT_TRUE(WaitForFileText(win, "OnUserEnter 5001", 20000)) << ReadFile(win);
 
   // Chat both ways, the Windows one in an italic GB2312 font with a Chinese face name.
@@ -135,7 +83,7 @@ TEST_F(RoomControlInterop, ChatCaptionRollCallAndWaterMarkReachTheOtherSide) {
 TEST_F(RoomControlInterop, AKnockAtTheLockedRoomIsAnsweredByTheWindowsRoom) {
   Say(*windows, "knock lock");
   ASSERT_TRUE(WaitForFileText(win, "OnRoomInfoState 5002 0x1 Lock 1", 20000)) << ReadFile(win);
-  JoinMac();
+  ASSERT_NO_FATAL_FAILURE(JoinMac());
   ASSERT_TRUE(WaitForFileText(win, "OnKnockUserNotify 5001 mac mac 1", 20000)) << ReadFile(win);
   EXPECT_EQ(ReadFile(win).find("OnUserEnter 5001"), std::string::npos) << ReadFile(win);
   Say(*windows, "knock allow 5001");
