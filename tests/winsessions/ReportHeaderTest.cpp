@@ -83,11 +83,6 @@ TEST(ReportHeader, AJoinedMeetingNamesItsRoomServerUserRoleAndRoom) {
   platform::ProcessMainLoop().RunUntilIdle();
 }
 
-}  // namespace
-}  // namespace sessiontest
-
-namespace sessiontest {
-namespace {
 
 // The FTP target of the meeting manager: host and port from URLs of every form.
 TEST(ReportTarget, HostAndPortComeFromTheMeetingManagersUrl) {
@@ -119,11 +114,6 @@ TEST(ReportTarget, HostAndPortComeFromTheMeetingManagersUrl) {
   platform::ProcessMainLoop().RunUntilIdle();
 }
 
-}  // namespace
-}  // namespace sessiontest
-
-namespace sessiontest {
-namespace {
 
 class ReportHeaderStates : public JoinedRoom {};
 
