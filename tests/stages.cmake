@@ -473,7 +473,8 @@ corva_stages(uifront_tests
   TSAN FrontManager.* StoredLogins.*
   # A private session bus with a keyring, running this program again inside it.
   # uifront in another process against the stand-in.
-  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.*)
+  # The private deployment signs in against confserver, in a process of its own.
+  NOASAN AccountSecrets.* AccountSecretsInSession.* UifrontFront.* PrivateFrontLogin.* PrivateFrontLoginInProcess.*)
 
 corva_stages(uifoundation_tests
   # Dispatch timers whose blocks run on the worker pool; the contact sort sorts on the

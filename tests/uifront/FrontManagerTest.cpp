@@ -361,4 +361,24 @@ TEST_F(FrontManager, PrivateDeploymentSignsInThroughTheCoreAndListsRoomsWithACac
   MeetingFrontManager::setSupportOnlineSource(nullptr);
 }
 
+// A retried private sign-in keeps its whole guard: the earlier attempt's check stands down.
+TEST_F(FrontManager, RetriedPrivateSignInTimesOutOnlyAfterItsOwnGuard) {
+  MeetingFrontManager::setSupportOnlineSource([] { return false; });
+  auto m = Manager::instance();
+  std::vector<bool> results;
+  m->setPrivateAccessUserBlock([&](NSInteger, bool ok, NSInteger) { results.push_back(ok); });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool tokenDone = false;
+    ASSERT_NE(m->accessUser("alice", "alice-password-1", "password", [&](NSInteger, bool) { tokenDone = true; }), 0);
+    ASSERT_TRUE(NSRunLoop::runUntil([&] { return tokenDone; }, kWaitMs));
+    NSRunLoop::advance(60000);
+  }
+  EXPECT_TRUE(timedOut.empty()) << "the first attempt's check cut the retry short";
+  NSRunLoop::advance(60000);
+  EXPECT_EQ(timedOut, std::vector<NSInteger>{0});
+  m->OnActionResult(0);
+  EXPECT_TRUE(results.empty()) << "the time-out took the listener";
+  MeetingFrontManager::setSupportOnlineSource(nullptr);
+}
+
 }  // namespace

@@ -223,7 +223,7 @@ TEST(AccountSecrets, SecretServiceHoldsThePassword) {
   const std::string script =
       "export HOME='" + home.path() + "' XDG_RUNTIME_DIR='" + home.path() + "' XDG_DATA_HOME='" + home.path() +
       "/share'; mkdir -p \"$XDG_DATA_HOME\"; "
-      "printf 'corva' | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 3; "
+      "printf 'corva' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3; "
       "CORVA_SECRET_ACCOUNT=alice '" + std::string(self) +
       "' --gtest_filter=AccountSecretsInSession.* >/dev/null || exit 4; "
       "printf 'found=%s\\n' \"$(secret-tool lookup service '" + PrivateServerLoginInfos::kAccountSecretService +
@@ -231,6 +231,8 @@ TEST(AccountSecrets, SecretServiceHoldsThePassword) {
   testsupport::ChildProcess session({"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c", script}, output);
   ASSERT_TRUE(session.Started());
   const int code = session.Wait(60000);
+  // No bus or no keyring on this machine is no fault of the store.
+  if (code == 3 || code == 127) GTEST_SKIP() << "no private Secret Service here: " << testsupport::ReadFile(output);
   EXPECT_EQ(code, 0) << testsupport::ReadFile(output);
   EXPECT_NE(testsupport::ReadFile(output).find("found=keyring-pw-42"), std::string::npos) << testsupport::ReadFile(output);
 }

@@ -268,13 +268,19 @@ NSInteger MeetingFrontManager::accessUser(const std::string& user, const std::st
     UiLogLine("前置服务登录");
     initLoginAction();
     m_loginServerAction->loginServer();
-    NSRunLoop::postAfter(DelayMs(m_timeOut), [this] {
+    // Only the latest sign-in's check counts: an earlier one would cut a retry short.
+    const uint64_t attempt = ++m_privateSignInAttempt;
+    std::weak_ptr<NSObject> weak = shared_from_this();
+    NSRunLoop::postAfter(DelayMs(m_timeOut), [weak, attempt] {
+      auto self = std::static_pointer_cast<MeetingFrontManager>(weak.lock());
+      if (!self) return;
       TimeOutBlock block;
       {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_privateAccessUserBlock || !m_timeOutBlock) return;
-        m_privateAccessUserBlock = nullptr;
-        block = m_timeOutBlock;
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        if (attempt != self->m_privateSignInAttempt || !self->m_privateAccessUserBlock || !self->m_timeOutBlock)
+          return;
+        self->m_privateAccessUserBlock = nullptr;
+        block = self->m_timeOutBlock;
       }
       block(0);
     });

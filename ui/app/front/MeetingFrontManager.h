@@ -145,6 +145,7 @@ class MeetingFrontManager final : public NSObject, public LoginExStateDelegate {
   std::shared_ptr<Cell> m_cell;
   std::shared_ptr<LoginExStateAdaptor> m_loginServerAction;
   bool m_isPrivateLoginSuccess = false;
+  uint64_t m_privateSignInAttempt = 0;  // main thread
   double m_timeOut = 120.0;
   TimeOutBlock m_timeOutBlock;
   // Guarded by m_mutex.

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSLayoutConstraint.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "ui/foundation/support/UiLog.h"
 #include "ui/foundation/widgets/BLLabel.h"
 #include "ui/foundation/widgets/BLTableCellView.h"
