@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gantrel/sessionmanager/SessionSecurity.h"
 #include "tests/support/FakeConfServer.h"
 #include "tests/winsessions/CallLines.h"
 #include "tests/winsessions/ProtocolKit.h"
