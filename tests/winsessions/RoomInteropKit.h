@@ -75,17 +75,7 @@ class CoreInRoom : public ::testing::Test {
   // The first message of this command the side read that matches.
   template <class Message>
   std::shared_ptr<Message> Read(WindowsSide& side, uint32_t command, const std::function<bool(const Message&)>& match) {
-    std::shared_ptr<Message> found;
-    Pump([&] {
-      for (const Seen& seen : side.log.seen)
-        if (seen.event == SESSION_EVENT_DATA && seen.command == command)
-          if (auto message = std::dynamic_pointer_cast<Message>(seen.message); message && match(*message)) {
-            found = message;
-            return true;
-          }
-      return false;
-    });
-    return found;
+    return PumpForMessage(side.log.seen, command, match);
   }
 
   KnownProduct product;
