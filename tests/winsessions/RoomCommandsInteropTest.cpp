@@ -77,25 +77,12 @@ struct CoreRecorder final : CoreCallRecorder {
   }
 };
 
-class RoomCommandsInterop : public CoreInRoom<CoreRecorder> {
+class RoomCommandsInterop : public CoreAndOneWindowsSide<CoreRecorder> {
  protected:
-  void SetUp() override {
-    StartRoom(kInteropRoomApp, kInteropRoom, {{kCoreUser, "mac"}, {kWindowsUser, "win"}});
-    if (HasFatalFailure()) return;
-    Enter(&side, kWindowsUser);
-  }
-  void TearDown() override { CloseRoom({&side}); }
-
-
-  // The first message of this command the Windows side read that matches.
-  template <class Message>
-  std::shared_ptr<Message> WindowsRead(uint32_t command, const std::function<bool(const Message&)>& match) {
-    return Read<Message>(side, command, match);
-  }
+  void SetUp() override { EnterBoth(kInteropRoomApp, kInteropRoom, kCoreUser, kWindowsUser); }
 
   bool CoreSaw(const std::string& call) { return core.WaitFor(call); }
 
-  WindowsSide side;
   meetingcore::ServerMsgProcessor& windows = side.processor;
   CallbackLog& windowsLog = side.log;
   uint16_t& windowsSession = side.session;
