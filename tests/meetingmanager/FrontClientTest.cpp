@@ -502,7 +502,10 @@ TEST_F(FrontClientTest, ATaskThatCannotBeSentIsDeliveredAtOnceAsFailed) {
   EXPECT_EQ(m_server.Rest().Requests().size(), 0u);
 }
 
-TEST_F(FrontClientTest, AgainstADeadServerATokenBoundTaskWaitsForTheSignInWithoutSpinning) {
+// Measures the process's CPU time: a suite of its own, run in a process of its own.
+using FrontClientIdle = FrontClientTest;
+
+TEST_F(FrontClientIdle, AgainstADeadServerATokenBoundTaskWaitsForTheSignInWithoutSpinning) {
   // Every URL on a loopback port nothing listens on.
   const std::string dead = (m_dir / "dead.xml");
   const std::string xml = testsupport::ReadFile(m_dir / "meetingMgrCfg.xml");
